@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Orbisk needs to build, run and test.
+# Idempotent: when everything is present it only checks and returns.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain and build speed
+  build-essential cmake ninja-build ccache mold pkg-config git python3
+  # Qt 6.4
+  qt6-base-dev qt6-base-private-dev qt6-declarative-dev qt6-declarative-private-dev
+  qt6-tools-dev qt6-tools-dev-tools qt6-websockets-dev qt6-positioning-dev
+  qt6-multimedia-dev qt6-connectivity-dev qt6-serialport-dev qt6-svg-dev
+  qt6-speech-dev qt6-speech-flite-plugin qt6-sensors-dev qt6-scxml-dev
+  qt6-charts-dev qt6-quick3d-dev qt6-shadertools-dev qt6-5compat-dev
+  qt6-l10n-tools libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
+  qml6-module-qtquick-dialogs qml6-module-qtcharts qml6-module-qtpositioning
+  qml6-module-qtmultimedia qml6-module-quick3d qml6-module-qtquick-particles qml6-module-qtqml-models qml6-module-qt-labs-settings qml6-module-qtqml-statemachine qml6-module-qttest qml6-module-qtwebsockets qml6-module-qtsensors qml6-module-qttexttospeech qml6-module-qt-labs-folderlistmodel qml6-module-qt-labs-qmlmodels qml6-module-qtcore qml6-module-qtquick-shapes
+  qml6-module-qt5compat-graphicaleffects qml6-module-qtqml
+  # third-party libraries
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
+  gstreamer1.0-tools
+  libsdl2-dev libarchive-dev zlib1g-dev liblzma-dev libzstd-dev libbz2-dev
+  libosmium2-dev libexpat1-dev nlohmann-json3-dev libvalijson-dev qtkeychain-qt6-dev
+  libexif-dev libshp-dev libgeographiclib-dev libsodium-dev libsqlite3-dev
+  # test peers
+  xvfb xauth socat geographiclib-tools gdal-bin shapelib sqlite3
+  gnome-keyring dbus-x11 libsecret-tools zstd xz-utils bzip2 unzip zip
+)
+
+# Node.js may come from elsewhere on the machine; install Debian's only when absent.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  PACKAGES+=(nodejs npm)
+fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${#missing[@]} missing packages: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "setup: all system packages present"
+fi
+
+# Node packages used by the tests as independent protocol peers.
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ -f "$here/test/peers/package.json" ]; then
+  if [ ! -d "$here/test/peers/node_modules" ] || [ "$here/test/peers/package.json" -nt "$here/test/peers/node_modules" ]; then
+    echo "setup: installing test peers (npm)"
+    (cd "$here/test/peers" && npm install --no-audit --no-fund --loglevel=error && touch node_modules)
+  fi
+fi

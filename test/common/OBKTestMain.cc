@@ -1,0 +1,97 @@
+#include "OBKTestMain.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QLocale>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::map<std::string, OBKTest::Factory> &registry()
+{
+    static std::map<std::string, OBKTest::Factory> tests;
+    return tests;
+}
+
+// Tests never touch the user's files: every standard location points into a
+// private temporary HOME that is removed when the run ends.
+void isolateHome(const QString &home)
+{
+    const QByteArray h = QFile::encodeName(home);
+    qputenv("HOME", h);
+    qputenv("XDG_CONFIG_HOME", h + "/.config");
+    qputenv("XDG_DATA_HOME", h + "/.local/share");
+    qputenv("XDG_CACHE_HOME", h + "/.cache");
+    qputenv("XDG_STATE_HOME", h + "/.local/state");
+    qputenv("XDG_RUNTIME_DIR", h + "/runtime");
+    qputenv("TMPDIR", h + "/tmp");
+    for (const char *sub : {"/.config", "/.local/share", "/.cache", "/.local/state", "/runtime", "/tmp"}) {
+        QDir().mkpath(home + QLatin1String(sub));
+    }
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+bool OBKTest::registerTest(const char *className, Factory factory)
+{
+    registry()[className] = std::move(factory);
+    return true;
+}
+
+int main(int argc, char *argv[])
+{
+    // The program's default language is not English: pin it for the tests.
+    qputenv("LC_ALL", "C.UTF-8");
+    qputenv("LANG", "C.UTF-8");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    auto home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/obk-test-XXXXXX"));
+    if (!home->isValid()) {
+        std::fprintf(stderr, "cannot create a temporary HOME\n");
+        return 1;
+    }
+    isolateHome(home->path());
+
+    std::string only;
+    QStringList qtestArgs;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--obk-class") == 0 && i + 1 < argc) {
+            only = argv[++i];
+            continue;
+        }
+        qtestArgs << QString::fromLocal8Bit(argv[i]);
+    }
+
+    QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    int failures = 0;
+    bool ran = false;
+    for (auto &[name, factory] : registry()) {
+        if (!only.empty() && name != only) {
+            continue;
+        }
+        ran = true;
+        std::unique_ptr<QObject> test(factory());
+        failures += QTest::qExec(test.get(), qtestArgs);
+    }
+    if (!ran) {
+        std::fprintf(stderr, "no test class named '%s'\n", only.c_str());
+        return 1;
+    }
+    return failures == 0 ? 0 : 1;
+}
