@@ -1,6 +1,8 @@
 #include "GeoTestTools.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtPositioning/QGeoCoordinate>
 
 bool GeoTestTools::run(const QString &program, const QStringList &args, const QByteArray &input,
                        QByteArray &output, QString &error, const QString &workingDir)
@@ -33,4 +35,21 @@ bool GeoTestTools::run(const QString &program, const QStringList &args, const QB
         return false;
     }
     return true;
+}
+
+bool GeoTestTools::writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+bool GeoTestTools::isClockwise(const QList<QGeoCoordinate> &ring)
+{
+    double sum = 0.0;
+    for (qsizetype j = 0; j < ring.size(); ++j) {
+        const QGeoCoordinate &a = ring.at(j);
+        const QGeoCoordinate &b = ring.at((j + 1) % ring.size());
+        sum += (b.latitude() + a.latitude()) * (b.longitude() - a.longitude());
+    }
+    return sum > 0.0;
 }

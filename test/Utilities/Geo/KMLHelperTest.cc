@@ -21,8 +21,7 @@ private:
     QString writeFile(const QString &name, const QByteArray &content)
     {
         const QString path = _dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+        if (!GeoTestTools::writeFile(path, content)) {
             qWarning() << "cannot write" << path;
         }
         return path;
@@ -53,17 +52,6 @@ private:
 {"type":"Feature","properties":{"name":"multi"},"geometry":{"type":"MultiPolygon","coordinates":[[[[9,46],[9,46.01],[9.01,46.01],[9,46]]],[[[10,45],[10,45.01],[10.01,45.01],[10.01,45],[10,45]],[[10.002,45.002],[10.004,45.002],[10.004,45.004],[10.002,45.002]]]]}},
 {"type":"Feature","properties":{"name":"line"},"geometry":{"type":"LineString","coordinates":[[8,47,5],[8.1,47.1,6],[8.2,47.0,7]]}}
 ]})");
-    }
-
-    static bool isClockwise(const GeoList &ring)
-    {
-        double sum = 0.0;
-        for (qsizetype j = 0; j < ring.size(); ++j) {
-            const QGeoCoordinate &a = ring.at(j);
-            const QGeoCoordinate &b = ring.at((j + 1) % ring.size());
-            sum += (b.latitude() + a.latitude()) * (b.longitude() - a.longitude());
-        }
-        return sum > 0.0;
     }
 
     static int lineOf(const QString &path, const QByteArray &needle)
@@ -114,7 +102,7 @@ private slots:
         QCOMPARE(polygons.at(2), (GeoList{QGeoCoordinate(45.0, 10.0, 0), QGeoCoordinate(45.01, 10.0, 0), QGeoCoordinate(45.01, 10.01, 0),
                                           QGeoCoordinate(45.0, 10.01, 0)}));
         for (const GeoList &polygon : polygons) {
-            QVERIFY(isClockwise(polygon));
+            QVERIFY(GeoTestTools::isClockwise(polygon));
         }
 
         GeoLists polylines;
@@ -276,7 +264,7 @@ private slots:
         QVERIFY2(KMLHelper::loadPolygonFromFile(path, polygons, error, filter), qPrintable(error));
         QCOMPARE(polygons.size(), 1);
         QCOMPARE(polygons.first().size(), count);
-        QVERIFY(isClockwise(polygons.first()) || count < 3 || polygons.first().at(0) == polygons.first().at(2));
+        QVERIFY(GeoTestTools::isClockwise(polygons.first()) || count < 3 || polygons.first().at(0) == polygons.first().at(2));
     }
 
     void loadFailures_data()
