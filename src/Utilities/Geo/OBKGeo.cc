@@ -38,6 +38,27 @@ double altitudeOrZero(const QGeoCoordinate &coord)
 
 constexpr int maxInterpolationPoints = 10000;
 
+struct GridPosition
+{
+    int zone = 0;
+    bool northp = false;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// Forward UTM/UPS with the standard zone. A NaN position does not throw: the
+// library hands back an invalid zone and NaN grid values, which must not pass
+// for a result. Bad input otherwise throws GeographicLib's error.
+bool gridForward(const QGeoCoordinate &coord, GridPosition &grid)
+{
+    GeographicLib::UTMUPS::Forward(coord.latitude(), coord.longitude(), grid.zone, grid.northp, grid.x, grid.y);
+    if (grid.zone == GeographicLib::UTMUPS::INVALID) {
+        qCDebug(OBKGeoLog) << "no grid position for" << coord;
+        return false;
+    }
+    return true;
+}
+
 } // namespace Detail
 
 void convertGeodeticToNed(const QGeoCoordinate &coord, const QGeoCoordinate &origin,
@@ -87,20 +108,13 @@ QVector3D convertGeodeticToEnu(const QGeoCoordinate &coord, const QGeoCoordinate
 int convertGeoToUtm(const QGeoCoordinate &coord, double &easting, double &northing)
 {
     try {
-        int zone = 0;
-        bool northp = false;
-        double x = 0.0;
-        double y = 0.0;
-        GeographicLib::UTMUPS::Forward(coord.latitude(), coord.longitude(), zone, northp, x, y);
-        // A NaN position does not throw: the library hands back an invalid zone
-        // and NaN grid values, which must not pass for a result.
-        if (zone == GeographicLib::UTMUPS::INVALID) {
-            qCDebug(OBKGeoLog) << "convertGeoToUtm: invalid position" << coord;
+        Detail::GridPosition grid;
+        if (!Detail::gridForward(coord, grid)) {
             return 0;
         }
-        easting = x;
-        northing = y;
-        return zone;
+        easting = grid.x;
+        northing = grid.y;
+        return grid.zone;
     } catch (const std::exception &e) {
         qCDebug(OBKGeoLog) << e.what();
         return 0;
@@ -130,16 +144,11 @@ QString convertGeoToMgrs(const QGeoCoordinate &coord)
 {
     std::string raw;
     try {
-        int zone = 0;
-        bool northp = false;
-        double x = 0.0;
-        double y = 0.0;
-        GeographicLib::UTMUPS::Forward(coord.latitude(), coord.longitude(), zone, northp, x, y);
-        if (zone == GeographicLib::UTMUPS::INVALID) {
-            qCDebug(OBKGeoLog) << "convertGeoToMgrs: invalid position" << coord;
+        Detail::GridPosition grid;
+        if (!Detail::gridForward(coord, grid)) {
             return QString();
         }
-        GeographicLib::MGRS::Forward(zone, northp, x, y, coord.latitude(), 5, raw);
+        GeographicLib::MGRS::Forward(grid.zone, grid.northp, grid.x, grid.y, coord.latitude(), 5, raw);
     } catch (const std::exception &e) {
         qCDebug(OBKGeoLog) << e.what();
         return QString();
