@@ -241,6 +241,22 @@ private slots:
         QVERIFY(polylines.isEmpty());
     }
 
+    void unreadableRecordIsSkipped()
+    {
+        const QString shp = path(QStringLiteral("truncated.shp"));
+        QVERIFY(shapelibFile(shp, QStringLiteral("polygon"),
+                             {numbers({8, 47, 8, 47.01, 8.01, 47.01, 8, 47}), numbers({9, 46, 9, 46.01, 9.01, 46.01, 9, 46})},
+                             QStringLiteral("EPSG:4326")));
+        // Cut the file inside the second record; the index still lists it.
+        QVERIFY(QFile::resize(shp, QFileInfo(shp).size() - 90));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SHP Error: ")));
+        QTest::ignoreMessage(QtWarningMsg, "Failed to read polygon entity 1");
+        GeoLists polygons;
+        QString error;
+        QVERIFY2(SHPFileHelper::loadPolygonFromFile(shp, polygons, error, 0.0), qPrintable(error));
+        QCOMPARE(polygons, GeoLists{(GeoList{QGeoCoordinate(47, 8), QGeoCoordinate(47.01, 8), QGeoCoordinate(47.01, 8.01)})});
+    }
+
     void wrongShapeType_data()
     {
         QTest::addColumn<QString>("type");
@@ -409,6 +425,8 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "QFile write not supported - shapefiles are read-only in OBK");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SHP Error: ")));
         QCOMPARE(SHPWriteObject(handle.get(), -1, object.get()), -1);
+        // Closing tries to rewrite the header of the changed file, and fails too.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SHP Error: SHPWriteHeader failed")));
         handle.reset();
 
         QFile after(shp);
