@@ -131,9 +131,7 @@ void QmlObjectListModel::insert(int index, QObject *object)
         _setCppOwnership(object);
         _connectChildDirty(object);
     }
-    _objectList.insert(index, object);
-    insertRows(index, 1);
-    _markDirty();
+    _insertObjects(index, {object});
 }
 
 void QmlObjectListModel::insert(int index, const QList<QObject *> &objects)
@@ -146,13 +144,28 @@ void QmlObjectListModel::insert(int index, const QList<QObject *> &objects)
     if (objects.isEmpty()) {
         return;
     }
-    int position = index;
     for (QObject *object : objects) {
         _setCppOwnership(object);
         _connectChildDirty(object);
+    }
+    _insertObjects(index, objects);
+}
+
+void QmlObjectListModel::_insertObjects(int index, const QList<QObject *> &objects)
+{
+    // Views must hear of the rows before the list changes, as Qt's model contract says.
+    const bool nested = _resetModelNestingCount > 0;
+    if (!nested) {
+        beginInsertRows(QModelIndex(), index, index + static_cast<int>(objects.count()) - 1);
+    }
+    int position = index;
+    for (QObject *object : objects) {
         _objectList.insert(position++, object);
     }
-    insertRows(index, static_cast<int>(objects.count()));
+    if (!nested) {
+        endInsertRows();
+        _emitCountChangedIfNotNested();
+    }
     _markDirty();
 }
 

@@ -50,6 +50,7 @@ public:
 
 private:
     void _markDirty();
+    void _insertObjects(int index, const QList<QObject *> &objects);
 
     QList<QObject *> _objectList;
 };
