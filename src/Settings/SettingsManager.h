@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QJsonObject>
+#include <QtCore/QObject>
+#include <QtQml/qqmlregistration.h>
+
+class AppSettings;
+class FactMetaData;
+class UnitsSettings;
+
+// The process-wide owner of the application's settings groups. It also applies
+// the settings override files (JSON files "*.settings" in the "Settings" folder
+// of the save directory), which adjust or force individual settings.
+class SettingsManager : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+
+    Q_PROPERTY(QObject *appSettings READ _appSettingsObject CONSTANT)
+    Q_PROPERTY(QObject *unitsSettings READ _unitsSettingsObject CONSTANT)
+
+public:
+    // Null once the program's static objects have been destroyed.
+    static SettingsManager *instance();
+
+    // Creates the groups and loads the override files; once, at start-up.
+    void init();
+
+    // Applies the matching override to a setting's metadata and visibility, then
+    // gives the core plug-in its turn. Called for every setting before its value is read.
+    static void adjustSettingMetaData(const QString &settingsGroup, FactMetaData &metaData, bool &visible);
+
+    AppSettings *appSettings() const { return _appSettings; }
+    UnitsSettings *unitsSettings() const { return _unitsSettings; }
+
+private:
+    explicit SettingsManager(QObject *parent = nullptr);
+    ~SettingsManager() override;
+
+    void _loadSettingsFiles();
+    void _applyOverride(const QString &settingsGroup, FactMetaData &metaData, bool &visible) const;
+    static bool _isSecretSetting(const QString &name);
+    static void _deleteInstance();
+    QObject *_appSettingsObject() const;
+    QObject *_unitsSettingsObject() const;
+
+    AppSettings *_appSettings = nullptr;
+    UnitsSettings *_unitsSettings = nullptr;
+    // settings group -> setting name -> override object
+    QHash<QString, QHash<QString, QJsonObject>> _settingsFileOverrides;
+};
