@@ -36,3 +36,15 @@ void OBKCorePlugin::adjustSettingMetaData(const QString &settingsGroup, FactMeta
         visible = false;
     }
 }
+
+void OBKCorePlugin::paletteOverride(const QString &colorName, OBKPalette::PaletteColorInfo_t &colorInfo)
+{
+    // The edition's brand colour, in both themes and both groups.
+    if (colorName == QLatin1String("brandingPurple")) {
+        for (auto &theme : colorInfo) {
+            for (QColor &color : theme) {
+                color = QColor(QStringLiteral("#005bbb"));
+            }
+        }
+    }
+}
