@@ -36,6 +36,19 @@ public:
         return throttled;
     }
 
+    // Applies the stored language; the stand-in has no translators to install.
+    void setLanguage() {}
+    // Set by the "simple-boot-test" command-line option.
+    bool simpleBootTest() const { return false; }
+
 private:
     QElapsedTimer _lastRebootMessage;
 };
+
+// Shows a message through the application object while one exists.
+inline void showAppMessage(const QString &message, const QString &title = QString())
+{
+    if (auto *app = dynamic_cast<OBKApplication *>(QCoreApplication::instance())) {
+        app->showAppMessage(message, title);
+    }
+}

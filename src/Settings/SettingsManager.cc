@@ -2,6 +2,30 @@
 
 #include "API/OBKCorePlugin.h"
 #include "AppSettings.h"
+#include "ADSBVehicleManagerSettings.h"
+#include "APMMavlinkStreamRateSettings.h"
+#include "AutoConnectSettings.h"
+#include "BatteryIndicatorSettings.h"
+#include "FirmwareUpgradeSettings.h"
+#include "FlightMapSettings.h"
+#include "FlightModeSettings.h"
+#include "FlyViewSettings.h"
+#include "GimbalControllerSettings.h"
+#include "JoystickManagerSettings.h"
+#include "LogManagerSettings.h"
+#include "LogViewerSettings.h"
+#include "MapsSettings.h"
+#include "MavlinkActionsSettings.h"
+#include "MavlinkSettings.h"
+#include "NTRIPSettings.h"
+#include "OfflineMapsSettings.h"
+#include "PlanViewSettings.h"
+#include "RTKSettings.h"
+#include "RemoteIDSettings.h"
+#include "SarvoSettings.h"
+#include "UpdateSettings.h"
+#include "VideoSettings.h"
+#include "Viewer3DSettings.h"
 #include "FactSystem/FactMetaData.h"
 #include "UnitsSettings.h"
 #include "Utilities/FileSystem/OBKFileHelper.h"
@@ -76,6 +100,30 @@ void SettingsManager::init()
     _unitsSettings = new UnitsSettings(this);
     _appSettings = new AppSettings(this);
     _loadSettingsFiles();
+    _autoConnectSettings = new AutoConnectSettings(this);
+    _batteryIndicatorSettings = new BatteryIndicatorSettings(this);
+    _mavlinkActionsSettings = new MavlinkActionsSettings(this);
+    _firmwareUpgradeSettings = new FirmwareUpgradeSettings(this);
+    _flightMapSettings = new FlightMapSettings(this);
+    _flightModeSettings = new FlightModeSettings(this);
+    _flyViewSettings = new FlyViewSettings(this);
+    _gimbalControllerSettings = new GimbalControllerSettings(this);
+    _mapsSettings = new MapsSettings(this);
+    _offlineMapsSettings = new OfflineMapsSettings(this);
+    _planViewSettings = new PlanViewSettings(this);
+    _remoteIDSettings = new RemoteIDSettings(this);
+    _sarvoSettings = new SarvoSettings(this);
+    _rtkSettings = new RTKSettings(this);
+    _ntripSettings = new NTRIPSettings(this);
+    _videoSettings = new VideoSettings(this);
+    _mavlinkSettings = new MavlinkSettings(this);
+    _joystickManagerSettings = new JoystickManagerSettings(this);
+    _logManagerSettings = new LogManagerSettings(this);
+    _logViewerSettings = new LogViewerSettings(this);
+    _viewer3DSettings = new Viewer3DSettings(this);
+    _updateSettings = new UpdateSettings(this);
+    _adsbVehicleManagerSettings = new ADSBVehicleManagerSettings(this);
+    _apmMavlinkStreamRateSettings = new APMMavlinkStreamRateSettings(this);
 }
 
 QObject *SettingsManager::_appSettingsObject() const

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "SettingsGroup.h"
+
+#include <QtQml/qqmlregistration.h>
+
+class Fact;
+class SettingsFact;
+
+// The application log on disk: whether it is written, its size and backups, and the
+// format the log viewer saves in.
+class LogManagerSettings : public SettingsGroup
+{
+    Q_OBJECT
+    Q_MOC_INCLUDE("FactSystem/Fact.h")
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+
+    Q_PROPERTY(Fact *diskLoggingEnabled READ diskLoggingEnabled CONSTANT)
+    Q_PROPERTY(Fact *diskLoggingMaxFileSizeMB READ diskLoggingMaxFileSizeMB CONSTANT)
+    Q_PROPERTY(Fact *diskLoggingMaxBackupFiles READ diskLoggingMaxBackupFiles CONSTANT)
+    Q_PROPERTY(Fact *saveFormat READ saveFormat CONSTANT)
+
+public:
+    explicit LogManagerSettings(QObject *parent = nullptr);
+    ~LogManagerSettings() override;
+
+    Fact *diskLoggingEnabled();
+    Fact *diskLoggingMaxFileSizeMB();
+    Fact *diskLoggingMaxBackupFiles();
+    Fact *saveFormat();
+
+private:
+    SettingsFact *_diskLoggingEnabledFact = nullptr;
+    SettingsFact *_diskLoggingMaxFileSizeMBFact = nullptr;
+    SettingsFact *_diskLoggingMaxBackupFilesFact = nullptr;
+    SettingsFact *_saveFormatFact = nullptr;
+};
