@@ -15,6 +15,8 @@ public:
     {
     }
 
+    bool simpleBootTest() const { return false; }
+
     void showAppMessage(const QString &message, const QString &title = QString())
     {
         qInfo().noquote() << (title.isEmpty() ? applicationName() : title) << message;

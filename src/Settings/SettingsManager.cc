@@ -3,7 +3,9 @@
 #include "API/OBKCorePlugin.h"
 #include "AppSettings.h"
 #include "FactSystem/FactMetaData.h"
+#include "MavlinkSettings.h"
 #include "UnitsSettings.h"
+#include "UpdateSettings.h"
 #include "Utilities/FileSystem/OBKFileHelper.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Parsing/JsonParsing.h"
@@ -72,10 +74,16 @@ void SettingsManager::_deleteInstance()
 
 void SettingsManager::init()
 {
+    if (_unitsSettings) {
+        return;
+    }
     // Settings created by these two groups' constructors see no overrides.
     _unitsSettings = new UnitsSettings(this);
     _appSettings = new AppSettings(this);
     _loadSettingsFiles();
+    // The groups that follow, in start-up order, as they come to exist.
+    _mavlinkSettings = new MavlinkSettings(this);
+    _updateSettings = new UpdateSettings(this);
 }
 
 QObject *SettingsManager::_appSettingsObject() const
@@ -86,6 +94,16 @@ QObject *SettingsManager::_appSettingsObject() const
 QObject *SettingsManager::_unitsSettingsObject() const
 {
     return _unitsSettings;
+}
+
+QObject *SettingsManager::_mavlinkSettingsObject() const
+{
+    return _mavlinkSettings;
+}
+
+QObject *SettingsManager::_updateSettingsObject() const
+{
+    return _updateSettings;
 }
 
 void SettingsManager::_loadSettingsFiles()

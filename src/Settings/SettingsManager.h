@@ -7,7 +7,9 @@
 
 class AppSettings;
 class FactMetaData;
+class MavlinkSettings;
 class UnitsSettings;
+class UpdateSettings;
 
 // The process-wide owner of the application's settings groups. It also applies
 // the settings override files (JSON files "*.settings" in the "Settings" folder
@@ -20,6 +22,8 @@ class SettingsManager : public QObject
 
     Q_PROPERTY(QObject *appSettings READ _appSettingsObject CONSTANT)
     Q_PROPERTY(QObject *unitsSettings READ _unitsSettingsObject CONSTANT)
+    Q_PROPERTY(QObject *mavlinkSettings READ _mavlinkSettingsObject CONSTANT)
+    Q_PROPERTY(QObject *updateSettings READ _updateSettingsObject CONSTANT)
 
 public:
     // Null once the program's static objects have been destroyed.
@@ -34,6 +38,8 @@ public:
 
     AppSettings *appSettings() const { return _appSettings; }
     UnitsSettings *unitsSettings() const { return _unitsSettings; }
+    MavlinkSettings *mavlinkSettings() const { return _mavlinkSettings; }
+    UpdateSettings *updateSettings() const { return _updateSettings; }
 
 private:
     explicit SettingsManager(QObject *parent = nullptr);
@@ -45,9 +51,13 @@ private:
     static void _deleteInstance();
     QObject *_appSettingsObject() const;
     QObject *_unitsSettingsObject() const;
+    QObject *_mavlinkSettingsObject() const;
+    QObject *_updateSettingsObject() const;
 
     AppSettings *_appSettings = nullptr;
     UnitsSettings *_unitsSettings = nullptr;
+    MavlinkSettings *_mavlinkSettings = nullptr;
+    UpdateSettings *_updateSettings = nullptr;
     // settings group -> setting name -> override object
     QHash<QString, QHash<QString, QJsonObject>> _settingsFileOverrides;
 };

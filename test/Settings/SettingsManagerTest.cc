@@ -1,10 +1,13 @@
 #include "FactSystem/SettingsFact.h"
+#include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsTestHelpers.h"
+#include "Settings/UpdateSettings.h"
 #include "Settings/UnitsSettings.h"
 
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -19,6 +22,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void saveDirectoryDefault();
     void valuePersistsAcrossRestart();
     void storedTextThatIsNoNumber();
     void hiddenSettingStartsFromDefault();
@@ -52,7 +56,6 @@ void SettingsManagerTest::init()
 {
     SettingsTestHelpers::clearSettingsFile();
     QDir(_settingsDir).removeRecursively();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Settings directory does not exist:")));
     SettingsTestHelpers::restartSettingsManager();
 }
 
@@ -81,6 +84,24 @@ FactMetaData *SettingsManagerTest::_limitMetaData(QObject *parent)
     return metaData;
 }
 
+void SettingsManagerTest::saveDirectoryDefault()
+{
+    AppSettings *app = SettingsManager::instance()->appSettings();
+    const QString expected = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                 .filePath(QCoreApplication::applicationName());
+    QCOMPARE(app->savePath()->rawValue().toString(), expected);
+    QVERIFY(QFileInfo(QDir(expected).filePath(QStringLiteral("Settings"))).isDir());
+    QVERIFY(QFileInfo(QDir(expected).filePath(QStringLiteral("CrashLogs"))).isDir());
+    QCOMPARE(app->settingsSavePath(), QDir(expected).filePath(QStringLiteral("Settings")));
+
+    QSignalSpy pathsSpy(app, &AppSettings::savePathsChanged);
+    SettingsTestHelpers::setSavePath(_saveDir.path());
+    QCOMPARE(pathsSpy.count(), 1);
+    QVERIFY(QFileInfo(QDir(_saveDir.path()).filePath(QStringLiteral("Missions"))).isDir());
+    QCOMPARE(SettingsManager::instance()->mavlinkSettings()->gcsMavlinkSystemID()->rawValue(), QVariant(255u));
+    QCOMPARE(SettingsManager::instance()->updateSettings()->updateCheckEnabled()->rawValue(), QVariant(true));
+}
+
 void SettingsManagerTest::valuePersistsAcrossRestart()
 {
     Fact *speed = SettingsManager::instance()->unitsSettings()->speedUnits();
@@ -96,7 +117,6 @@ void SettingsManagerTest::valuePersistsAcrossRestart()
         QVERIFY(!settings.childGroups().contains(QStringLiteral("App")));
     }
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Settings directory does not exist:")));
     SettingsManager *manager = SettingsTestHelpers::restartSettingsManager();
     QCOMPARE(manager->unitsSettings()->speedUnits()->rawValue(), QVariant(uint(UnitsSettings::SpeedUnitsKnots)));
     QCOMPARE(manager->appSettings()->savePath()->rawValue().toString(), _saveDir.path());
@@ -110,7 +130,6 @@ void SettingsManagerTest::valuePersistsAcrossRestart()
 void SettingsManagerTest::storedTextThatIsNoNumber()
 {
     QSettings().setValue(QStringLiteral("Units/areaUnits"), QStringLiteral("lots"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Settings directory does not exist:")));
     SettingsManager *manager = SettingsTestHelpers::restartSettingsManager();
     QCOMPARE(manager->unitsSettings()->areaUnits()->rawValue(), QVariant(0u));
 }
@@ -269,7 +288,7 @@ void SettingsManagerTest::rejectedFiles()
 
 void SettingsManagerTest::noOverridesWithoutSaveDirectory()
 {
-    // A forcing file in the working directory must not be read when no save directory is set.
+    // A forcing file in the working directory must not be read when there is no save directory.
     QTemporaryDir workDir;
     QFile file(QDir(workDir.path()).filePath(QStringLiteral("planted.settings")));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -277,6 +296,8 @@ void SettingsManagerTest::noOverridesWithoutSaveDirectory()
     file.close();
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(workDir.path()));
+    // A save directory below a regular file can never be created.
+    QSettings().setValue(QStringLiteral("savePath"), QDir(workDir.path()).filePath(QStringLiteral("planted.settings/save")));
 
     QTest::ignoreMessage(QtWarningMsg, "Settings directory does not exist: \"\"");
     SettingsTestHelpers::restartSettingsManager();

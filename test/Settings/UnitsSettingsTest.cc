@@ -84,7 +84,6 @@ void UnitsSettingsTest::localeDefaults()
         UnitsSettings::setMeasurementSystemSource(_metric);
         break;
     }
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Settings directory does not exist:")));
     UnitsSettings *units = SettingsTestHelpers::restartSettingsManager()->unitsSettings();
 
     const QList<Fact *> facts = {units->horizontalDistanceUnits(), units->verticalDistanceUnits(), units->areaUnits(),
@@ -108,7 +107,6 @@ void UnitsSettingsTest::storedValueWinsOverLocale()
 {
     UnitsSettings::setMeasurementSystemSource(_usImperial);
     QSettings().setValue(QStringLiteral("Units/temperatureUnits"), 0);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Settings directory does not exist:")));
     UnitsSettings *units = SettingsTestHelpers::restartSettingsManager()->unitsSettings();
     QCOMPARE(units->temperatureUnits()->rawValue().toUInt(), uint(UnitsSettings::TemperatureUnitsCelsius));
     QCOMPARE(units->speedUnits()->rawValue().toUInt(), uint(UnitsSettings::SpeedUnitsMilesPerHour));
@@ -117,7 +115,6 @@ void UnitsSettingsTest::storedValueWinsOverLocale()
 void UnitsSettingsTest::settingsDescription()
 {
     UnitsSettings::setMeasurementSystemSource(_metric);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Settings directory does not exist:")));
     UnitsSettings *units = SettingsTestHelpers::restartSettingsManager()->unitsSettings();
     QCOMPARE(units->speedUnits(), units->speedUnits());
 
