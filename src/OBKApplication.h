@@ -15,6 +15,8 @@ public:
     {
     }
 
+    bool simpleBootTest() const { return false; }
+
     void showAppMessage(const QString &message, const QString &title = QString())
     {
         qInfo().noquote() << (title.isEmpty() ? applicationName() : title) << message;
@@ -38,8 +40,6 @@ public:
 
     // Applies the stored language; the stand-in has no translators to install.
     void setLanguage() {}
-    // Set by the "simple-boot-test" command-line option.
-    bool simpleBootTest() const { return false; }
 
 private:
     QElapsedTimer _lastRebootMessage;

@@ -262,6 +262,10 @@ QString Fact::_variantToString(const QVariant &value, int decimalPlaces) const
 {
     static const QRegularExpression negativeZero(QStringLiteral("^-0\\.0+$"));
     auto removeNegativeZero = [](QString text) {
+        // The cheap test first: formatting runs for every telemetry redraw.
+        if (!text.startsWith(QLatin1Char('-'))) {
+            return text;
+        }
         if (text == QLatin1String("-0") || negativeZero.match(text).hasMatch()) {
             text.remove(0, 1);
         }
@@ -274,14 +278,14 @@ QString Fact::_variantToString(const QVariant &value, int decimalPlaces) const
         if (std::isnan(f)) {
             return _invalidValueString(decimalPlaces);
         }
-        return removeNegativeZero(QStringLiteral("%1").arg(f, 0, 'f', decimalPlaces, QLatin1Char(' ')));
+        return removeNegativeZero(QString::number(f, 'f', decimalPlaces));
     }
     case FactMetaData::valueTypeDouble: {
         const double d = value.toDouble();
         if (std::isnan(d)) {
             return _invalidValueString(decimalPlaces);
         }
-        return removeNegativeZero(QStringLiteral("%1").arg(d, 0, 'f', decimalPlaces, QLatin1Char(' ')));
+        return removeNegativeZero(QString::number(d, 'f', decimalPlaces));
     }
     case FactMetaData::valueTypeBool:
         return value.toBool() ? tr("true") : tr("false");

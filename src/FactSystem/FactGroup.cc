@@ -40,20 +40,31 @@ QString FactGroup::_foldName(const QString &name)
     return folded;
 }
 
+bool FactGroup::_splitDottedName(const QString &name, FactGroup *&factGroup, QString &factName) const
+{
+    if (!name.contains(QLatin1Char('.'))) {
+        return false;
+    }
+    factGroup = nullptr;
+    const QStringList parts = name.split(QLatin1Char('.'));
+    if (parts.count() != 2) {
+        qCWarning(FactGroupLog) << "Only single level of hierarchy supported";
+        return true;
+    }
+    factGroup = getFactGroup(parts[0]);
+    if (!factGroup) {
+        qCWarning(FactGroupLog) << "Unknown FactGroup" << parts[0];
+    }
+    factName = parts[1];
+    return true;
+}
+
 Fact *FactGroup::getFact(const QString &name) const
 {
-    if (name.contains(QLatin1Char('.'))) {
-        const QStringList parts = name.split(QLatin1Char('.'));
-        if (parts.count() != 2) {
-            qCWarning(FactGroupLog) << "Only single level of hierarchy supported";
-            return nullptr;
-        }
-        FactGroup *factGroup = getFactGroup(parts[0]);
-        if (!factGroup) {
-            qCWarning(FactGroupLog) << "Unknown FactGroup" << parts[0];
-            return nullptr;
-        }
-        return factGroup->getFact(parts[1]);
+    FactGroup *factGroup = nullptr;
+    QString factName;
+    if (_splitDottedName(name, factGroup, factName)) {
+        return factGroup ? factGroup->getFact(factName) : nullptr;
     }
 
     const QString folded = _foldName(name);
@@ -66,18 +77,10 @@ Fact *FactGroup::getFact(const QString &name) const
 
 bool FactGroup::factExists(const QString &name) const
 {
-    if (name.contains(QLatin1Char('.'))) {
-        const QStringList parts = name.split(QLatin1Char('.'));
-        if (parts.count() != 2) {
-            qCWarning(FactGroupLog) << "Only single level of hierarchy supported";
-            return false;
-        }
-        FactGroup *factGroup = getFactGroup(parts[0]);
-        if (!factGroup) {
-            qCWarning(FactGroupLog) << "Unknown FactGroup" << parts[0];
-            return false;
-        }
-        return factGroup->factExists(parts[1]);
+    FactGroup *factGroup = nullptr;
+    QString factName;
+    if (_splitDottedName(name, factGroup, factName)) {
+        return factGroup && factGroup->factExists(factName);
     }
     return _nameToFactMap.contains(_foldName(name));
 }

@@ -64,6 +64,9 @@ protected:
 
 private:
     static QString _foldName(const QString &name);
+    // "group.fact": true when the name has a point; factGroup is then the named
+    // subgroup, or null after a warning.
+    bool _splitDottedName(const QString &name, FactGroup *&factGroup, QString &factName) const;
 
     // Adds the groups it creates to the vehicle, itself a fact group.
     friend class FactGroupListModel;

@@ -635,79 +635,83 @@ bool FactMetaData::_convertValue(const QVariant &value, QVariant &typedValue) co
     return ok;
 }
 
-bool FactMetaData::_checkRange(const QVariant &typedValue, const QVariant &min, const QVariant &max,
-                               QString &errorString) const
+namespace FactMetaDataInternal {
+
+// Where a value lies against [lo, hi], compared in type T; NaN is unordered.
+template<typename T>
+static FactMetaData::RangePosition rangePosition(T value, T lo, T hi)
 {
-    bool inRange = true;
-    QString minText;
-    QString maxText;
+    if (value < lo) {
+        return FactMetaData::BelowRange;
+    }
+    if (value > hi) {
+        return FactMetaData::AboveRange;
+    }
+    return (lo <= value && value <= hi) ? FactMetaData::InRange : FactMetaData::Unordered;
+}
+
+template<typename T>
+static FactMetaData::RangePosition integerRangePosition(T value, const QVariant &min, const QVariant &max,
+                                                        QString *minText, QString *maxText)
+{
+    const T lo = boundAs<T>(min);
+    const T hi = boundAs<T>(max);
+    if (minText) {
+        *minText = QString::number(lo);
+        *maxText = QString::number(hi);
+    }
+    return rangePosition(value, lo, hi);
+}
+
+template<typename T>
+static FactMetaData::RangePosition floatRangePosition(T value, T lo, T hi, QString *minText, QString *maxText)
+{
+    if (minText) {
+        *minText = doubleBoundText(lo);
+        *maxText = doubleBoundText(hi);
+    }
+    return rangePosition(value, lo, hi);
+}
+
+} // namespace FactMetaDataInternal
+
+FactMetaData::RangePosition FactMetaData::_rangePosition(const QVariant &typedValue, const QVariant &min,
+                                                         const QVariant &max, QString *minText, QString *maxText) const
+{
+    // 8- and 16-bit values are held in 32 bits; 64-bit bounds are written in full.
     switch (_type) {
     case valueTypeUint8:
     case valueTypeUint16:
-    case valueTypeUint32: {
-        const quint32 v = typedValue.toUInt();
-        const quint32 lo = boundAs<quint32>(min);
-        const quint32 hi = boundAs<quint32>(max);
-        inRange = lo <= v && v <= hi;
-        minText = QString::number(lo);
-        maxText = QString::number(hi);
-        break;
-    }
+    case valueTypeUint32:
+        return integerRangePosition<quint32>(typedValue.toUInt(), min, max, minText, maxText);
     case valueTypeInt8:
     case valueTypeInt16:
-    case valueTypeInt32: {
-        const qint32 v = typedValue.toInt();
-        const qint32 lo = boundAs<qint32>(min);
-        const qint32 hi = boundAs<qint32>(max);
-        inRange = lo <= v && v <= hi;
-        minText = QString::number(lo);
-        maxText = QString::number(hi);
-        break;
-    }
-    case valueTypeUint64: {
-        const quint64 v = typedValue.toULongLong();
-        const quint64 lo = boundAs<quint64>(min);
-        const quint64 hi = boundAs<quint64>(max);
-        inRange = lo <= v && v <= hi;
-        minText = QString::number(lo);
-        maxText = QString::number(hi);
-        break;
-    }
-    case valueTypeInt64: {
-        const qint64 v = typedValue.toLongLong();
-        const qint64 lo = boundAs<qint64>(min);
-        const qint64 hi = boundAs<qint64>(max);
-        inRange = lo <= v && v <= hi;
-        minText = QString::number(lo);
-        maxText = QString::number(hi);
-        break;
-    }
-    case valueTypeFloat: {
-        const float v = typedValue.toFloat();
-        const float lo = min.toFloat();
-        const float hi = max.toFloat();
-        inRange = lo <= v && v <= hi;
-        minText = doubleBoundText(lo);
-        maxText = doubleBoundText(hi);
-        break;
-    }
+    case valueTypeInt32:
+        return integerRangePosition<qint32>(typedValue.toInt(), min, max, minText, maxText);
+    case valueTypeUint64:
+        return integerRangePosition<quint64>(typedValue.toULongLong(), min, max, minText, maxText);
+    case valueTypeInt64:
+        return integerRangePosition<qint64>(typedValue.toLongLong(), min, max, minText, maxText);
+    case valueTypeFloat:
+        return floatRangePosition<float>(typedValue.toFloat(), min.toFloat(), max.toFloat(), minText, maxText);
     case valueTypeDouble:
-    case valueTypeElapsedTimeInSeconds: {
-        const double v = typedValue.toDouble();
-        const double lo = min.toDouble();
-        const double hi = max.toDouble();
-        inRange = lo <= v && v <= hi;
-        minText = doubleBoundText(lo);
-        maxText = doubleBoundText(hi);
-        break;
-    }
+    case valueTypeElapsedTimeInSeconds:
+        return floatRangePosition<double>(typedValue.toDouble(), min.toDouble(), max.toDouble(), minText, maxText);
     default:
-        break;
+        return InRange;
     }
-    if (!inRange) {
-        errorString = tr("Value must be within %1 and %2").arg(minText, maxText);
+}
+
+bool FactMetaData::_checkRange(const QVariant &typedValue, const QVariant &min, const QVariant &max,
+                               QString &errorString) const
+{
+    QString minText;
+    QString maxText;
+    if (_rangePosition(typedValue, min, max, &minText, &maxText) == InRange) {
+        return true;
     }
-    return inRange;
+    errorString = tr("Value must be within %1 and %2").arg(minText, maxText);
+    return false;
 }
 
 bool FactMetaData::convertAndValidateRaw(const QVariant &rawValue, bool convertOnly, QVariant &typedValue,
@@ -761,57 +765,15 @@ bool FactMetaData::clampValue(const QVariant &cookedValue, QVariant &typedValue)
     }
     const QVariant min = cookedMin();
     const QVariant max = cookedMax();
-    bool below = false;
-    bool above = false;
-    switch (_type) {
-    case valueTypeUint8:
-    case valueTypeUint16:
-    case valueTypeUint32: {
-        const quint32 v = typedValue.toUInt();
-        below = v < boundAs<quint32>(min);
-        above = v > boundAs<quint32>(max);
+    switch (_rangePosition(typedValue, min, max, nullptr, nullptr)) {
+    case BelowRange:
+        typedValue = min;
         break;
-    }
-    case valueTypeInt8:
-    case valueTypeInt16:
-    case valueTypeInt32: {
-        const qint32 v = typedValue.toInt();
-        below = v < boundAs<qint32>(min);
-        above = v > boundAs<qint32>(max);
+    case AboveRange:
+        typedValue = max;
         break;
-    }
-    case valueTypeUint64: {
-        const quint64 v = typedValue.toULongLong();
-        below = v < boundAs<quint64>(min);
-        above = v > boundAs<quint64>(max);
-        break;
-    }
-    case valueTypeInt64: {
-        const qint64 v = typedValue.toLongLong();
-        below = v < boundAs<qint64>(min);
-        above = v > boundAs<qint64>(max);
-        break;
-    }
-    case valueTypeFloat: {
-        const float v = typedValue.toFloat();
-        below = v < min.toFloat();
-        above = v > max.toFloat();
-        break;
-    }
-    case valueTypeDouble:
-    case valueTypeElapsedTimeInSeconds: {
-        const double v = typedValue.toDouble();
-        below = v < min.toDouble();
-        above = v > max.toDouble();
-        break;
-    }
     default:
         break;
-    }
-    if (below) {
-        typedValue = min;
-    } else if (above) {
-        typedValue = max;
     }
     return true;
 }

@@ -47,6 +47,9 @@ public:
         Weight,
     };
 
+    // Where a typed value lies against a range.
+    enum RangePosition { InRange, BelowRange, AboveRange, Unordered };
+
     typedef QVariant (*Translator)(const QVariant &from);
     typedef QString (*CustomCookedValidator)(const QVariant &cookedValue);
 
@@ -179,6 +182,8 @@ private:
     static bool _isInLimit(ValueType_t type, const QVariant &value, const QVariant &limit, LimitSide side);
     bool _convertValue(const QVariant &value, QVariant &typedValue) const;
     bool _checkRange(const QVariant &typedValue, const QVariant &min, const QVariant &max, QString &errorString) const;
+    RangePosition _rangePosition(const QVariant &typedValue, const QVariant &min, const QVariant &max, QString *minText,
+                                 QString *maxText) const;
     static int _unitChoice(int unitKind);
 
     ValueType_t _type = valueTypeInt32;

@@ -70,24 +70,30 @@ QHash<int, QByteArray> ObjectItemModelBase::roleNames() const
     return {{ObjectRole, "object"}, {TextRole, "text"}};
 }
 
-void ObjectItemModelBase::_connectChildDirty(QObject *object)
+void ObjectItemModelBase::_setChildDirtyConnection(QObject *object, bool connected)
 {
+    // Found by signature, so any class takes part by declaring the signal.
     const int signalIndex = object->metaObject()->indexOfSignal("dirtyChanged(bool)");
     if (signalIndex < 0) {
         return;
     }
+    const QMetaMethod signal = object->metaObject()->method(signalIndex);
     const QMetaMethod slot = staticMetaObject.method(staticMetaObject.indexOfSlot("_childDirtyChanged(bool)"));
-    connect(object, object->metaObject()->method(signalIndex), this, slot);
+    if (connected) {
+        connect(object, signal, this, slot);
+    } else {
+        disconnect(object, signal, this, slot);
+    }
+}
+
+void ObjectItemModelBase::_connectChildDirty(QObject *object)
+{
+    _setChildDirtyConnection(object, true);
 }
 
 void ObjectItemModelBase::_disconnectChildDirty(QObject *object)
 {
-    const int signalIndex = object->metaObject()->indexOfSignal("dirtyChanged(bool)");
-    if (signalIndex < 0) {
-        return;
-    }
-    const QMetaMethod slot = staticMetaObject.method(staticMetaObject.indexOfSlot("_childDirtyChanged(bool)"));
-    disconnect(object, object->metaObject()->method(signalIndex), this, slot);
+    _setChildDirtyConnection(object, false);
 }
 
 void ObjectItemModelBase::_setCppOwnership(QObject *object)

@@ -44,6 +44,7 @@ protected:
     // Any class takes part in dirty tracking by declaring dirtyChanged(bool).
     void _connectChildDirty(QObject *object);
     void _disconnectChildDirty(QObject *object);
+    void _setChildDirtyConnection(QObject *object, bool connected);
     // Native ownership: the QML engine must never delete what a model hands it.
     static void _setCppOwnership(QObject *object);
 

@@ -17,7 +17,6 @@ qt_add_resources(obkcore "obk_settings_groups_json"
         LogManager.SettingsGroup.json
         LogViewer.SettingsGroup.json
         Maps.SettingsGroup.json
-        Mavlink.SettingsGroup.json
         MavlinkActions.SettingsGroup.json
         NTRIP.SettingsGroup.json
         OfflineMaps.SettingsGroup.json
@@ -25,7 +24,6 @@ qt_add_resources(obkcore "obk_settings_groups_json"
         RemoteID.SettingsGroup.json
         RTK.SettingsGroup.json
         Sarvo.SettingsGroup.json
-        Update.SettingsGroup.json
         Video.SettingsGroup.json
         Viewer3D.SettingsGroup.json)
 

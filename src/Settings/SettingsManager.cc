@@ -96,6 +96,9 @@ void SettingsManager::_deleteInstance()
 
 void SettingsManager::init()
 {
+    if (_unitsSettings) {
+        return;
+    }
     // Settings created by these two groups' constructors see no overrides.
     _unitsSettings = new UnitsSettings(this);
     _appSettings = new AppSettings(this);

@@ -5,7 +5,9 @@
 
 #include <QtCore/QCoreApplication>
 
-struct UnitsSettings::UnitsSettingInfo {
+namespace UnitsSettingsInternal {
+
+struct UnitsSettingInfo {
     const char *name;
     const char *label;
     const char *shortDescription;
@@ -17,7 +19,39 @@ struct UnitsSettings::UnitsSettingInfo {
     int ukImperialDefault;
 };
 
-namespace UnitsSettingsInternal {
+// One row per unit kind, in the order of the kinds.
+static const UnitsSettingInfo unitsSettingInfo[] = {
+    {"horizontalDistanceUnits", QT_TRANSLATE_NOOP("UnitsSettings", "Horizontal Distance"),
+     QT_TRANSLATE_NOOP("UnitsSettings", "Display unit for horizontal distances and ranges."),
+     {QT_TRANSLATE_NOOP("UnitsSettings", "Feet"), QT_TRANSLATE_NOOP("UnitsSettings", "Meters")}, 0,
+     UnitsSettings::HorizontalDistanceUnitsMeters, UnitsSettings::HorizontalDistanceUnitsFeet,
+     UnitsSettings::HorizontalDistanceUnitsFeet},
+    {"verticalDistanceUnits", QT_TRANSLATE_NOOP("UnitsSettings", "Vertical Distance"),
+     QT_TRANSLATE_NOOP("UnitsSettings", "Display unit for altitudes and vertical heights."),
+     {QT_TRANSLATE_NOOP("UnitsSettings", "Feet"), QT_TRANSLATE_NOOP("UnitsSettings", "Meters")}, 0,
+     UnitsSettings::VerticalDistanceUnitsMeters, UnitsSettings::VerticalDistanceUnitsFeet,
+     UnitsSettings::VerticalDistanceUnitsFeet},
+    {"areaUnits", QT_TRANSLATE_NOOP("UnitsSettings", "Area"),
+     QT_TRANSLATE_NOOP("UnitsSettings", "Display unit for area measurements."),
+     {QT_TRANSLATE_NOOP("UnitsSettings", "SquareFeet"), QT_TRANSLATE_NOOP("UnitsSettings", "SquareMeters"),
+      QT_TRANSLATE_NOOP("UnitsSettings", "SquareKilometers"), QT_TRANSLATE_NOOP("UnitsSettings", "Hectares"),
+      QT_TRANSLATE_NOOP("UnitsSettings", "Acres"), QT_TRANSLATE_NOOP("UnitsSettings", "SquareMiles")},
+     0, UnitsSettings::AreaUnitsSquareMeters, UnitsSettings::AreaUnitsSquareMiles, UnitsSettings::AreaUnitsSquareMiles},
+    {"speedUnits", QT_TRANSLATE_NOOP("UnitsSettings", "Speed"),
+     QT_TRANSLATE_NOOP("UnitsSettings", "Display unit for speed and velocity values."),
+     {"Feet/second", "Meters/second", "Miles/hour", "Kilometers/hour", QT_TRANSLATE_NOOP("UnitsSettings", "Knots")}, 4,
+     UnitsSettings::SpeedUnitsMetersPerSecond, UnitsSettings::SpeedUnitsMilesPerHour,
+     UnitsSettings::SpeedUnitsMilesPerHour},
+    {"temperatureUnits", QT_TRANSLATE_NOOP("UnitsSettings", "Temperature"),
+     QT_TRANSLATE_NOOP("UnitsSettings", "Display unit for temperature readings."),
+     {QT_TRANSLATE_NOOP("UnitsSettings", "Celsius"), QT_TRANSLATE_NOOP("UnitsSettings", "Fahrenheit")}, 0,
+     UnitsSettings::TemperatureUnitsCelsius, UnitsSettings::TemperatureUnitsFarenheit,
+     UnitsSettings::TemperatureUnitsFarenheit},
+    {"weightUnits", QT_TRANSLATE_NOOP("UnitsSettings", "Weight"), QT_TRANSLATE_NOOP("UnitsSettings", "Weight"),
+     {QT_TRANSLATE_NOOP("UnitsSettings", "Grams"), QT_TRANSLATE_NOOP("UnitsSettings", "Kilograms"),
+      QT_TRANSLATE_NOOP("UnitsSettings", "Ounces"), QT_TRANSLATE_NOOP("UnitsSettings", "Pounds")},
+     0, UnitsSettings::WeightUnitsGrams, UnitsSettings::WeightUnitsOz, UnitsSettings::WeightUnitsGrams},
+};
 
 static QLocale::MeasurementSystem systemMeasurementSystem()
 {
@@ -40,8 +74,13 @@ void UnitsSettings::setMeasurementSystemSource(MeasurementSystemSource source)
     UnitsSettingsInternal::measurementSystemSource = source ? source : UnitsSettingsInternal::systemMeasurementSystem;
 }
 
-SettingsFact *UnitsSettings::_createUnitsFact(const UnitsSettingInfo &info)
+SettingsFact *UnitsSettings::_unitsFact(int kind)
 {
+    if (_unitsFacts[kind]) {
+        return _unitsFacts[kind];
+    }
+    const UnitsSettingsInternal::UnitsSettingInfo &info = UnitsSettingsInternal::unitsSettingInfo[kind];
+
     QStringList strings;
     QVariantList values;
     for (qsizetype i = 0; i < info.choices.count(); ++i) {
@@ -72,86 +111,36 @@ SettingsFact *UnitsSettings::_createUnitsFact(const UnitsSettingInfo &info)
     // Translators are chosen when metadata gets its units: a new choice needs a restart.
     metaData->setObkRebootRequired(true);
 
-    return new SettingsFact(_settingsGroup, metaData, this);
+    _unitsFacts[kind] = new SettingsFact(_settingsGroup, metaData, this);
+    return _unitsFacts[kind];
 }
 
 Fact *UnitsSettings::horizontalDistanceUnits()
 {
-    if (!_horizontalDistanceUnitsFact) {
-        static const UnitsSettingInfo info = {
-            "horizontalDistanceUnits", QT_TRANSLATE_NOOP("UnitsSettings", "Horizontal Distance"),
-            QT_TRANSLATE_NOOP("UnitsSettings", "Display unit for horizontal distances and ranges."),
-            {QT_TRANSLATE_NOOP("UnitsSettings", "Feet"), QT_TRANSLATE_NOOP("UnitsSettings", "Meters")},
-            0, HorizontalDistanceUnitsMeters, HorizontalDistanceUnitsFeet, HorizontalDistanceUnitsFeet};
-        _horizontalDistanceUnitsFact = _createUnitsFact(info);
-    }
-    return _horizontalDistanceUnitsFact;
+    return _unitsFact(FactMetaData::HorizontalDistance);
 }
 
 Fact *UnitsSettings::verticalDistanceUnits()
 {
-    if (!_verticalDistanceUnitsFact) {
-        static const UnitsSettingInfo info = {
-            "verticalDistanceUnits", QT_TRANSLATE_NOOP("UnitsSettings", "Vertical Distance"),
-            QT_TRANSLATE_NOOP("UnitsSettings", "Display unit for altitudes and vertical heights."),
-            {QT_TRANSLATE_NOOP("UnitsSettings", "Feet"), QT_TRANSLATE_NOOP("UnitsSettings", "Meters")},
-            0, VerticalDistanceUnitsMeters, VerticalDistanceUnitsFeet, VerticalDistanceUnitsFeet};
-        _verticalDistanceUnitsFact = _createUnitsFact(info);
-    }
-    return _verticalDistanceUnitsFact;
+    return _unitsFact(FactMetaData::VerticalDistance);
 }
 
 Fact *UnitsSettings::areaUnits()
 {
-    if (!_areaUnitsFact) {
-        static const UnitsSettingInfo info = {
-            "areaUnits", QT_TRANSLATE_NOOP("UnitsSettings", "Area"),
-            QT_TRANSLATE_NOOP("UnitsSettings", "Display unit for area measurements."),
-            {QT_TRANSLATE_NOOP("UnitsSettings", "SquareFeet"), QT_TRANSLATE_NOOP("UnitsSettings", "SquareMeters"),
-             QT_TRANSLATE_NOOP("UnitsSettings", "SquareKilometers"), QT_TRANSLATE_NOOP("UnitsSettings", "Hectares"),
-             QT_TRANSLATE_NOOP("UnitsSettings", "Acres"), QT_TRANSLATE_NOOP("UnitsSettings", "SquareMiles")},
-            0, AreaUnitsSquareMeters, AreaUnitsSquareMiles, AreaUnitsSquareMiles};
-        _areaUnitsFact = _createUnitsFact(info);
-    }
-    return _areaUnitsFact;
+    return _unitsFact(FactMetaData::Area);
 }
 
 Fact *UnitsSettings::speedUnits()
 {
-    if (!_speedUnitsFact) {
-        static const UnitsSettingInfo info = {
-            "speedUnits", QT_TRANSLATE_NOOP("UnitsSettings", "Speed"),
-            QT_TRANSLATE_NOOP("UnitsSettings", "Display unit for speed and velocity values."),
-            {"Feet/second", "Meters/second", "Miles/hour", "Kilometers/hour", QT_TRANSLATE_NOOP("UnitsSettings", "Knots")},
-            4,
-            SpeedUnitsMetersPerSecond, SpeedUnitsMilesPerHour, SpeedUnitsMilesPerHour};
-        _speedUnitsFact = _createUnitsFact(info);
-    }
-    return _speedUnitsFact;
+    return _unitsFact(FactMetaData::Speed);
 }
 
 Fact *UnitsSettings::temperatureUnits()
 {
-    if (!_temperatureUnitsFact) {
-        static const UnitsSettingInfo info = {
-            "temperatureUnits", QT_TRANSLATE_NOOP("UnitsSettings", "Temperature"),
-            QT_TRANSLATE_NOOP("UnitsSettings", "Display unit for temperature readings."),
-            {QT_TRANSLATE_NOOP("UnitsSettings", "Celsius"), QT_TRANSLATE_NOOP("UnitsSettings", "Fahrenheit")},
-            0, TemperatureUnitsCelsius, TemperatureUnitsFarenheit, TemperatureUnitsFarenheit};
-        _temperatureUnitsFact = _createUnitsFact(info);
-    }
-    return _temperatureUnitsFact;
+    return _unitsFact(FactMetaData::Temperature);
 }
 
 Fact *UnitsSettings::weightUnits()
 {
-    if (!_weightUnitsFact) {
-        static const UnitsSettingInfo info = {
-            "weightUnits", QT_TRANSLATE_NOOP("UnitsSettings", "Weight"), QT_TRANSLATE_NOOP("UnitsSettings", "Weight"),
-            {QT_TRANSLATE_NOOP("UnitsSettings", "Grams"), QT_TRANSLATE_NOOP("UnitsSettings", "Kilograms"),
-             QT_TRANSLATE_NOOP("UnitsSettings", "Ounces"), QT_TRANSLATE_NOOP("UnitsSettings", "Pounds")},
-            0, WeightUnitsGrams, WeightUnitsOz, WeightUnitsGrams};
-        _weightUnitsFact = _createUnitsFact(info);
-    }
-    return _weightUnitsFact;
+    return _unitsFact(FactMetaData::Weight);
 }

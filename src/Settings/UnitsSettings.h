@@ -87,13 +87,8 @@ public:
     static void setMeasurementSystemSource(MeasurementSystemSource source);
 
 private:
-    struct UnitsSettingInfo;
-    SettingsFact *_createUnitsFact(const UnitsSettingInfo &info);
+    // In the order of the unit kinds: horizontal, vertical, area, speed, temperature, weight.
+    SettingsFact *_unitsFact(int kind);
 
-    SettingsFact *_horizontalDistanceUnitsFact = nullptr;
-    SettingsFact *_verticalDistanceUnitsFact = nullptr;
-    SettingsFact *_areaUnitsFact = nullptr;
-    SettingsFact *_speedUnitsFact = nullptr;
-    SettingsFact *_temperatureUnitsFact = nullptr;
-    SettingsFact *_weightUnitsFact = nullptr;
+    SettingsFact *_unitsFacts[6] = {};
 };
