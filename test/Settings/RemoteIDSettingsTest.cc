@@ -38,7 +38,7 @@ private:
 void RemoteIDSettingsTest::initTestCase()
 {
     SettingsTestHelpers::useIniSettingsFile();
-    QSettings::setDefaultFormat(TestSettingsFormat::caseSensitiveRecording());
+    QSettings::setDefaultFormat(TestSettingsFormat::recording());
 }
 
 void RemoteIDSettingsTest::cleanupTestCase()

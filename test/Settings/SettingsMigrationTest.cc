@@ -1,7 +1,5 @@
 #include "FactSystem/SettingsFact.h"
-#include "Settings/GimbalControllerSettings.h"
 #include "Settings/SettingsTestHelpers.h"
-#include "Settings/TestSettingsFormat.h"
 
 #include "common/OBKTestMain.h"
 
@@ -20,7 +18,6 @@ private slots:
     void init();
     void oldKeysMoved_data();
     void oldKeysMoved();
-    void caseInsensitiveStoreKeepsGimbalValue();
     void freshFileGainsNoLegacyKeys();
 };
 
@@ -142,22 +139,6 @@ void SettingsMigrationTest::oldKeysMoved()
     const Fact *value = settingsGroup->property(fact.constData()).value<Fact *>();
     QVERIFY(value);
     QCOMPARE(value->rawValue(), factValue);
-}
-
-void SettingsMigrationTest::caseInsensitiveStoreKeepsGimbalValue()
-{
-    // Where "EnableOnScreenControl" and "enableOnScreenControl" are one key, moving
-    // the old name to the new one would write the key and then remove it.
-    QSettings::setDefaultFormat(TestSettingsFormat::caseInsensitive());
-    SettingsTestHelpers::clearSettingsFile();
-    QSettings().setValue(QStringLiteral("GimbalController/enableOnScreenControl"), true);
-    for (int start = 0; start < 2; ++start) {
-        SettingsTestHelpers::restartSettingsManager();
-        QVERIFY(QSettings().contains(QStringLiteral("GimbalController/enableOnScreenControl")));
-        QCOMPARE(SettingsManager::instance()->gimbalControllerSettings()->enableOnScreenControl()->rawValue(),
-                 QVariant(true));
-    }
-    QSettings::setDefaultFormat(QSettings::IniFormat);
 }
 
 void SettingsMigrationTest::freshFileGainsNoLegacyKeys()

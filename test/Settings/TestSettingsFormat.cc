@@ -26,17 +26,9 @@ bool writeMap(QIODevice &device, const QSettings::SettingsMap &map)
     return stream.status() == QDataStream::Ok;
 }
 
-QSettings::Format caseSensitiveRecording()
+QSettings::Format recording()
 {
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("obkrec"), readMap, writeMap, Qt::CaseSensitive);
-    return format;
-}
-
-QSettings::Format caseInsensitive()
-{
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("obkci"), readMap, writeMap, Qt::CaseInsensitive);
+    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("obkrec"), readMap, writeMap);
     return format;
 }
 

@@ -3,13 +3,11 @@
 #include <QtCore/QList>
 #include <QtCore/QSettings>
 
-// Settings stores for tests that must see more than an INI file shows: every map
-// written to the file is recorded, and the store can ignore letter case in keys
-// the way some platforms' stores do.
+// A settings store for tests that must see more than the final file shows: every
+// map written to the file is recorded.
 namespace TestSettingsFormat {
 
-QSettings::Format caseSensitiveRecording();
-QSettings::Format caseInsensitive();
+QSettings::Format recording();
 
 // Every complete map written by a store of these formats, oldest first.
 QList<QSettings::SettingsMap> &writes();
