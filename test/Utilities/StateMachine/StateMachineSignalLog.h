@@ -14,7 +14,7 @@ public:
     {
         connect(sender, signal, this, [this, name](Args... args) {
             QStringList parts;
-            (parts << ... << QVariant::fromValue(std::decay_t<Args>(args)).toString());
+            (_append<std::decay_t<Args>>(parts, args), ...);
             events << (parts.isEmpty() ? name : QStringLiteral("%1(%2)").arg(name, parts.join(QLatin1Char(','))));
         });
     }
@@ -22,4 +22,14 @@ public:
     void note(const QString &event) { events << event; }
 
     QStringList events;
+
+private:
+    // Qt's private-signal tag is an empty struct: not an argument to show.
+    template<typename T>
+    static void _append(QStringList &parts, const T &value)
+    {
+        if constexpr (!std::is_empty_v<T>) {
+            parts.append(QVariant::fromValue(value).toString());
+        }
+    }
 };
