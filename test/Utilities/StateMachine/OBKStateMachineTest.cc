@@ -29,6 +29,7 @@ private slots:
     void machineWithoutWeightsReportsNothing();
     void globalErrorState_data();
     void globalErrorState();
+    void deletedStatesAreNotTouched();
     void deleteOnStop_data();
     void deleteOnStop();
     void startWhileRunningIsReported();
@@ -223,6 +224,35 @@ void OBKStateMachineTest::globalErrorState()
     QTRY_VERIFY(!reached.isEmpty());
     QCOMPARE(reached, expectedEnd);
     QCOMPARE(work->transitions().size(), (globalErrorSet || localErrorSet) ? 2 : 1);
+}
+
+// The machine holds its progress states and error states through guarded
+// handles: an owner may delete them while the machine lives.
+void OBKStateMachineTest::deletedStatesAreNotTouched()
+{
+    OBKStateMachine machine(QStringLiteral("Owner"), nullptr);
+    auto *step = new OBKState(QStringLiteral("Step"), &machine);
+    auto *kept = new OBKState(QStringLiteral("Kept"), &machine);
+    machine.setProgressWeights({{step, 1}, {kept, 1}});
+    delete step;
+    machine.setProgressWeights({{kept, 1}}); // disconnects from the live states only
+
+    auto *errorEnd = new OBKFinalState(QStringLiteral("ErrorEnd"), &machine);
+    machine.setGlobalErrorState(errorEnd);
+    delete errorEnd;
+    QCOMPARE(machine.globalErrorState(), nullptr);
+    FunctionState *work = machine.addFunctionState(QStringLiteral("Work"), [] {});
+    QVERIFY(work->transitions().isEmpty());
+
+    auto *localEnd = new OBKFinalState(QStringLiteral("LocalEnd"), &machine);
+    auto *globalEnd = new OBKFinalState(QStringLiteral("GlobalEnd"), &machine);
+    machine.setGlobalErrorState(globalEnd);
+    auto *guarded = new OBKState(QStringLiteral("Guarded"), &machine);
+    guarded->setLocalErrorState(localEnd);
+    delete localEnd;
+    machine.wireGlobalErrorState(guarded);
+    QCOMPARE(guarded->transitions().size(), 1);
+    QCOMPARE(guarded->transitions().constFirst()->targetState(), globalEnd);
 }
 
 void OBKStateMachineTest::deleteOnStop_data()
