@@ -67,27 +67,30 @@ void WaitStateBase::_rearm()
 
 // A completion or failure that arrives after the state was left belongs to
 // an old wait and is ignored.
-void WaitStateBase::waitComplete()
+bool WaitStateBase::_endWait()
 {
     if (_completed || !isEntered()) {
-        return;
+        return false;
     }
     _completed = true;
     _timer.stop();
     disconnectWaitSignal();
-    emit completed();
-    emit advance();
+    return true;
+}
+
+void WaitStateBase::waitComplete()
+{
+    if (_endWait()) {
+        emit completed();
+        emit advance();
+    }
 }
 
 void WaitStateBase::waitFailed()
 {
-    if (_completed || !isEntered()) {
-        return;
+    if (_endWait()) {
+        emit error();
     }
-    _completed = true;
-    _timer.stop();
-    disconnectWaitSignal();
-    emit error();
 }
 
 void WaitStateBase::onWaitEntered()

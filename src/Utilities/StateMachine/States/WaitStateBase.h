@@ -48,6 +48,7 @@ private:
     // RetryTransition re-arms the wait of its source without leaving it.
     friend class RetryTransition;
     void _rearm();
+    bool _endWait();
 
     int _timeoutMsecs = 0;
     QTimer _timer;
