@@ -100,7 +100,7 @@ void ControlFlowStatesTest::leavingRetryStateCancelsPendingRetry()
     StateMachineTestTrigger trigger;
     OBKStateMachine machine(QStringLiteral("M"), nullptr);
     int runs = 0;
-    auto *retry = new RetryState(QStringLiteral("Retry"), &machine, [&runs] { ++runs; return false; }, 5, 30);
+    auto *retry = new RetryState(QStringLiteral("Retry"), &machine, [&runs] { ++runs; return false; }, 5, 100);
     auto *elsewhere = new OBKState(QStringLiteral("Elsewhere"), &machine);
     retry->addTransition(&trigger, &StateMachineTestTrigger::fire, elsewhere);
     machine.setInitialState(retry);
@@ -111,7 +111,7 @@ void ControlFlowStatesTest::leavingRetryStateCancelsPendingRetry()
     emit trigger.fire();
     QVERIFY(elsewhere->active());
 
-    QVERIFY(!retrying.wait(150));
+    QVERIFY(!retrying.wait(250));
     QCOMPARE(runs, 1);
     QCOMPARE(retrying.count(), 1); // the one announced before the state was left
 }

@@ -149,8 +149,8 @@ void ErrorRecoveryStateTest::leavingStopsRetryAndTimeout()
                                     .setAction([&attempts] { ++attempts; return false; })
                                     .setRollback([&log] { log.note(QStringLiteral("rollback")); })
                                     .setMaxRetries(3)
-                                    .setRetryDelay(30)
-                                    .setTimeout(50)
+                                    .setRetryDelay(100)
+                                    .setTimeout(120)
                                     .build();
     auto *elsewhere = new OBKState(QStringLiteral("Elsewhere"), &machine);
     state->addTransition(&trigger, &StateMachineTestTrigger::fire, elsewhere);
@@ -165,7 +165,7 @@ void ErrorRecoveryStateTest::leavingStopsRetryAndTimeout()
     QTimer pastBothTimers;
     pastBothTimers.setSingleShot(true);
     QSignalSpy elapsed(&pastBothTimers, &QTimer::timeout);
-    pastBothTimers.start(150);
+    pastBothTimers.start(300);
     QVERIFY(elapsed.wait(2000));
     QCOMPARE(attempts, 1);
     QCOMPARE(log.events, QStringList({"retrying(2,4)"}));

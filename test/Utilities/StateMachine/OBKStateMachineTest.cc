@@ -352,17 +352,17 @@ void OBKStateMachineTest::deletedWithTimerPendingFiresNothing()
 
     QAbstractState *initial = nullptr;
     if (kind == QLatin1String("retry")) {
-        initial = new RetryState(QStringLiteral("Retry"), machine, first, 3, 40);
+        initial = new RetryState(QStringLiteral("Retry"), machine, first, 3, 100);
     } else if (kind == QLatin1String("recovery")) {
         initial = ErrorRecoveryBuilder(machine, QStringLiteral("Recover"))
                       .setAction(first)
                       .setRollback(later)
                       .setMaxRetries(3)
-                      .setRetryDelay(40)
-                      .setTimeout(60)
+                      .setRetryDelay(100)
+                      .setTimeout(120)
                       .build();
     } else if (kind == QLatin1String("wait")) {
-        auto *wait = new AsyncFunctionState(QStringLiteral("Wait"), machine, [first](AsyncFunctionState *) { first(); }, 40);
+        auto *wait = new AsyncFunctionState(QStringLiteral("Wait"), machine, [first](AsyncFunctionState *) { first(); }, 100);
         QObject::connect(wait, &WaitStateBase::timedOut, &context, later);
         initial = wait;
     } else if (kind == QLatin1String("retryTransition")) {
@@ -375,7 +375,7 @@ void OBKStateMachineTest::deletedWithTimerPendingFiresNothing()
         sequence->addStep(QStringLiteral("second"), [later] { later(); return true; });
         initial = sequence;
     } else {
-        auto *delay = new DelayState(QStringLiteral("Delay"), machine, 40);
+        auto *delay = new DelayState(QStringLiteral("Delay"), machine, 100);
         delay->setOnEntry([first] { first(); });
         delay->addTransition(delay, &OBKAbstractState::advance, done);
         initial = delay;
@@ -388,7 +388,7 @@ void OBKStateMachineTest::deletedWithTimerPendingFiresNothing()
     QTimer afterAllTimers;
     afterAllTimers.setSingleShot(true);
     QSignalSpy elapsed(&afterAllTimers, &QTimer::timeout);
-    afterAllTimers.start(150);
+    afterAllTimers.start(300);
     QVERIFY(elapsed.wait(2000));
     QCOMPARE(laterRuns, 0);
 }
