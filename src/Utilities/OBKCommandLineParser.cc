@@ -45,7 +45,10 @@ QStringList normalizeArgs(const QStringList &args)
     normalized.reserve(args.size());
     for (const QString &arg : args) {
         const qsizetype colon = arg.indexOf(QLatin1Char(':'));
-        if (arg.startsWith(QLatin1String("--")) && colon >= 0) {
+        const qsizetype equals = arg.indexOf(QLatin1Char('='));
+        // "--logging=a:b" is the equals form: its value keeps its colons.
+        const bool equalsForm = equals >= 0 && equals < colon;
+        if (arg.startsWith(QLatin1String("--")) && colon >= 0 && !equalsForm) {
             normalized.append(arg.left(colon));
             const QString value = arg.mid(colon + 1);
             if (!value.isEmpty()) {
@@ -93,7 +96,7 @@ CommandLineParseResult parseCommandLineArgs(const QStringList &args)
         result.statusCode = CommandLineParseResult::Status::Error;
         result.errorMessage = QCoreApplication::translate("main", "Unexpected positional arguments: %1")
                                   .arg(result.positionalArguments.join(QStringLiteral(", ")));
-        qCWarning(OBKCommandLineParserLog) << *result.errorMessage;
+        qCWarning(OBKCommandLineParserLog).noquote() << *result.errorMessage;
         return result;
     }
 
@@ -104,7 +107,7 @@ CommandLineParseResult parseCommandLineArgs(const QStringList &args)
         if (!ok || id < 1 || id > 255) {
             result.statusCode = CommandLineParseResult::Status::Error;
             result.errorMessage = QCoreApplication::translate("main", "Invalid System ID (must be 1-255): %1").arg(value);
-            qCWarning(OBKCommandLineParserLog) << *result.errorMessage;
+            qCWarning(OBKCommandLineParserLog).noquote() << *result.errorMessage;
             return result;
         }
         result.systemId = static_cast<std::uint8_t>(id);

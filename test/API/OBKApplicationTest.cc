@@ -1,0 +1,201 @@
+#include "OBKApplication.h"
+
+#include "Utilities/Platform/OrbiskProcess.h"
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QSettings>
+#include <QtTest/QtTest>
+
+#include <csignal>
+
+// The application object cannot be built inside a test executable (its own
+// application object exists already), so start-up and settings are tested on
+// the real program and the message rules through their helpers.
+class OBKApplicationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void settingsVersion_data();
+    void settingsVersion();
+    void systemIdIsStored();
+    void bootTestLeavesNothingBehind();
+    void rebootMessageThrottle_data();
+    void rebootMessageThrottle();
+    void missingParameters();
+    void criticalMessageFilter_data();
+    void criticalMessageFilter();
+
+private:
+    static constexpr char kReady[] = "Starting application event loop";
+    static constexpr char kResetMessage[] =
+        "The format for OBK-Brakka-Mod saved settings has been modified. Your saved settings have been reset to defaults.";
+
+    // Runs the program until its event loop starts, then quits it in order.
+    static bool runUntilReady(OrbiskProcess &orbisk, const QStringList &args);
+};
+
+bool OBKApplicationTest::runUntilReady(OrbiskProcess &orbisk, const QStringList &args)
+{
+    if (!orbisk.start(QStringList{"--allow-multiple", "--logging:Main,API.OBKApplication.AppMessage"} + args)) {
+        return false;
+    }
+    const bool ready = orbisk.waitForOutput(QLatin1String(kReady));
+    ::kill(pid_t(orbisk.pid()), SIGTERM);
+    return orbisk.waitForFinished() && ready && orbisk.exitCode() == 0;
+}
+
+void OBKApplicationTest::settingsVersion_data()
+{
+    QTest::addColumn<QVariant>("storedVersion"); // invalid: no key
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("told");
+
+    QTest::newRow("older version") << QVariant(8) << QStringList{} << false << true;
+    QTest::newRow("newer version") << QVariant(10) << QStringList{} << false << true;
+    QTest::newRow("current version") << QVariant(9) << QStringList{} << true << false;
+    QTest::newRow("no version key") << QVariant() << QStringList{} << true << false;
+    QTest::newRow("clear-settings") << QVariant(9) << QStringList{"--clear-settings"} << false << false;
+    QTest::newRow("clear-settings on an old file") << QVariant(8) << QStringList{"--clear-settings"} << false << false;
+}
+
+void OBKApplicationTest::settingsVersion()
+{
+    QFETCH(QVariant, storedVersion);
+    QFETCH(QStringList, args);
+    QFETCH(bool, kept);
+    QFETCH(bool, told);
+
+    const OrbiskProcess::Home home;
+    {
+        QSettings stored(home.settingsFile(), QSettings::IniFormat);
+        stored.setValue(QStringLiteral("marker"), QStringLiteral("kept"));
+        if (storedVersion.isValid()) {
+            stored.setValue(QStringLiteral("SettingsVersion"), storedVersion);
+        }
+    }
+
+    OrbiskProcess orbisk(home);
+    QVERIFY2(runUntilReady(orbisk, args), qPrintable(orbisk.output()));
+    // The message reaches the main window before the event loop starts.
+    QCOMPARE(orbisk.output().contains(QLatin1String(kResetMessage)), told);
+
+    const QSettings after(home.settingsFile(), QSettings::IniFormat);
+    QCOMPARE(after.value(QStringLiteral("marker")).toString(), kept ? QStringLiteral("kept") : QString());
+    QCOMPARE(after.value(QStringLiteral("SettingsVersion")).toInt(), 9);
+}
+
+void OBKApplicationTest::systemIdIsStored()
+{
+    const OrbiskProcess::Home home;
+    OrbiskProcess orbisk(home);
+    QVERIFY2(runUntilReady(orbisk, {"--system-id:42"}), qPrintable(orbisk.output()));
+    QCOMPARE(QSettings(home.settingsFile(), QSettings::IniFormat).value(QStringLiteral("gcsMavlinkSystemID")).toInt(), 42);
+
+    // It stays for the next run without the option.
+    OrbiskProcess next(home);
+    QVERIFY2(runUntilReady(next, {}), qPrintable(next.output()));
+    QCOMPARE(QSettings(home.settingsFile(), QSettings::IniFormat).value(QStringLiteral("gcsMavlinkSystemID")).toInt(), 42);
+}
+
+void OBKApplicationTest::bootTestLeavesNothingBehind()
+{
+    const OrbiskProcess::Home home;
+    {
+        QSettings stored(home.settingsFile(), QSettings::IniFormat);
+        stored.setValue(QStringLiteral("marker"), QStringLiteral("kept"));
+        stored.setValue(QStringLiteral("SettingsVersion"), 9);
+    }
+    const auto snapshot = [&home] {
+        QStringList files;
+        QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            files.append(it.next());
+        }
+        files.sort();
+        return files;
+    };
+    const QStringList before = snapshot();
+
+    OrbiskProcess orbisk(home);
+    QVERIFY(orbisk.run({"--simple-boot-test", "--logging:Main"}));
+    QCOMPARE(orbisk.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(orbisk.output().contains(QStringLiteral("Simple boot test completed")), qPrintable(orbisk.output()));
+    QCOMPARE(orbisk.exitCode(), 0);
+
+    // Everything the boot test made under its own name is gone, caches
+    // included, and the operator's settings are untouched.
+    const QStringList leftOver = snapshot();
+    QStringList unittestFiles = leftOver.filter(QStringLiteral("_unittest_"));
+    QVERIFY2(unittestFiles.isEmpty(), qPrintable(unittestFiles.join(QLatin1Char('\n'))));
+    for (const QString &path : leftOver) {
+        QVERIFY2(before.contains(path) || QFileInfo(path).isDir(), qPrintable(path));
+    }
+    QCOMPARE(QSettings(home.settingsFile(), QSettings::IniFormat).value(QStringLiteral("marker")).toString(),
+             QStringLiteral("kept"));
+}
+
+void OBKApplicationTest::rebootMessageThrottle_data()
+{
+    QTest::addColumn<QList<qint64>>("callTimesMs");
+    QTest::addColumn<QList<bool>>("throttled");
+
+    QTest::newRow("first call shows") << QList<qint64>{5000} << QList<bool>{false};
+    QTest::newRow("60 s later is dropped, and restarts the window")
+        << QList<qint64>{0, 60000, 160000} << QList<bool>{false, true, true};
+    QTest::newRow("120 s later shows") << QList<qint64>{0, 120000} << QList<bool>{false, false};
+    QTest::newRow("just inside the window") << QList<qint64>{0, 119999} << QList<bool>{false, true};
+    QTest::newRow("after a dropped one, 120 s later shows")
+        << QList<qint64>{0, 1000, 121000} << QList<bool>{false, true, false};
+}
+
+void OBKApplicationTest::rebootMessageThrottle()
+{
+    QFETCH(QList<qint64>, callTimesMs);
+    QFETCH(QList<bool>, throttled);
+
+    qint64 last = -1;
+    for (qsizetype i = 0; i < callTimesMs.size(); ++i) {
+        QCOMPARE(OBKApplication::_rebootMessageThrottled(last, callTimesMs.at(i)), throttled.at(i));
+        QCOMPARE(last, callTimesMs.at(i));
+    }
+}
+
+void OBKApplicationTest::missingParameters()
+{
+    OBKApplication::MissingParameterList list;
+    OBKApplication::_addMissingParameter(list, 1, QStringLiteral("BAT_CAPACITY"));
+    OBKApplication::_addMissingParameter(list, 1, QStringLiteral("BAT_CAPACITY"));
+    OBKApplication::_addMissingParameter(list, 100, QStringLiteral("CAM_TRIG"));
+    OBKApplication::_addMissingParameter(list, 100, QStringLiteral("BAT_CAPACITY"));
+    OBKApplication::_addMissingParameter(list, 1, QStringLiteral("bat_capacity"));
+    QCOMPARE(OBKApplication::_missingParametersText(list),
+             QStringLiteral("1:BAT_CAPACITY, 100:CAM_TRIG, 100:BAT_CAPACITY, 1:bat_capacity"));
+    QCOMPARE(OBKApplication::_missingParametersText({}), QString());
+}
+
+void OBKApplicationTest::criticalMessageFilter_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("filtered");
+
+    QTest::newRow("PreArm") << "PreArm: Compass not calibrated" << true;
+    QTest::newRow("Preflight capital") << "Preflight Fail: Accel" << true;
+    QTest::newRow("preflight lower") << "preflight check" << true;
+    QTest::newRow("PREFLIGHT upper") << "PREFLIGHT" << true;
+    QTest::newRow("prearm lower is shown") << "prearm check" << false;
+    QTest::newRow("PREARM upper is shown") << "PREARM" << false;
+    QTest::newRow("leading blank is shown") << " PreArm: x" << false;
+    QTest::newRow("other") << "Crash: Disarming" << false;
+}
+
+void OBKApplicationTest::criticalMessageFilter()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, filtered);
+    QCOMPARE(OBKApplication::_isCriticalMessageFiltered(message), filtered);
+}
+
+OBK_REGISTER_TEST(OBKApplicationTest);
+#include "OBKApplicationTest.moc"
