@@ -19,6 +19,9 @@ private slots:
     void settingsVersion_data();
     void settingsVersion();
     void systemIdIsStored();
+    void language_data();
+    void language();
+    void bootTestLeavesNothingBehind_data();
     void bootTestLeavesNothingBehind();
     void rebootMessageThrottle_data();
     void rebootMessageThrottle();
@@ -37,7 +40,7 @@ private:
 
 bool OBKApplicationTest::runUntilReady(OrbiskProcess &orbisk, const QStringList &args)
 {
-    if (!orbisk.start(QStringList{"--allow-multiple", "--logging:Main,API.OBKApplication.AppMessage"} + args)) {
+    if (!orbisk.start(QStringList{"--allow-multiple", "--logging:Main,API.OBKApplication"} + args)) {
         return false;
     }
     const bool ready = orbisk.waitForOutput(QLatin1String(kReady));
@@ -99,8 +102,59 @@ void OBKApplicationTest::systemIdIsStored()
     QCOMPARE(QSettings(home.settingsFile(), QSettings::IniFormat).value(QStringLiteral("gcsMavlinkSystemID")).toInt(), 42);
 }
 
+void OBKApplicationTest::language_data()
+{
+    QTest::addColumn<QVariant>("stored"); // invalid: no key
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QVariant>("storedAfter");
+
+    // The tests run with LC_ALL=C.UTF-8: the system locale is "C".
+    QTest::newRow("no setting: Ukrainian") << QVariant() << "uk_UA" << QVariant();
+    QTest::newRow("0: the system's") << QVariant(0) << "C" << QVariant(0);
+    QTest::newRow("English") << QVariant(75) << "en_US" << QVariant(75);
+    QTest::newRow("German") << QVariant(94) << "de_DE" << QVariant(94);
+    QTest::newRow("outside the table: the system's, reset to 0") << QVariant(999) << "C" << QVariant(0);
+}
+
+void OBKApplicationTest::language()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, locale);
+    QFETCH(QVariant, storedAfter);
+
+    const OrbiskProcess::Home home;
+    if (stored.isValid()) {
+        QSettings(home.settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("qLocaleLanguage"), stored);
+    }
+    OrbiskProcess orbisk(home);
+    QVERIFY2(runUntilReady(orbisk, {}), qPrintable(orbisk.output()));
+    QVERIFY2(orbisk.output().contains(QStringLiteral("Loading localizations for \"%1\"").arg(locale)),
+             qPrintable(orbisk.output()));
+    const QVariant after = QSettings(home.settingsFile(), QSettings::IniFormat).value(QStringLiteral("qLocaleLanguage"));
+    QCOMPARE(after.isValid(), storedAfter.isValid());
+    if (storedAfter.isValid()) {
+        QCOMPARE(after.toInt(), storedAfter.toInt());
+    }
+}
+
+void OBKApplicationTest::bootTestLeavesNothingBehind_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("rhiBackend");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("default") << QStringList{} << QString() << QString();
+    QTest::newRow("software OpenGL") << QStringList{"--swrast"} << QString() << QString();
+    QTest::newRow("Direct3D 12 asked for") << QStringList{} << QStringLiteral("D3D12")
+                                           << QStringLiteral("Direct3D 12 is unavailable on this platform");
+}
+
 void OBKApplicationTest::bootTestLeavesNothingBehind()
 {
+    QFETCH(QStringList, args);
+    QFETCH(QString, rhiBackend);
+    QFETCH(QString, text);
+
     const OrbiskProcess::Home home;
     {
         QSettings stored(home.settingsFile(), QSettings::IniFormat);
@@ -119,7 +173,11 @@ void OBKApplicationTest::bootTestLeavesNothingBehind()
     const QStringList before = snapshot();
 
     OrbiskProcess orbisk(home);
-    QVERIFY(orbisk.run({"--simple-boot-test", "--logging:Main"}));
+    if (!rhiBackend.isEmpty()) {
+        orbisk.setEnvironmentVariable(QStringLiteral("QSG_RHI_BACKEND"), rhiBackend);
+    }
+    QVERIFY(orbisk.run(QStringList{"--simple-boot-test", "--logging:Main"} + args));
+    QVERIFY2(orbisk.output().contains(text), qPrintable(orbisk.output()));
     QCOMPARE(orbisk.exitStatus(), QProcess::NormalExit);
     QVERIFY2(orbisk.output().contains(QStringLiteral("Simple boot test completed")), qPrintable(orbisk.output()));
     QCOMPARE(orbisk.exitCode(), 0);

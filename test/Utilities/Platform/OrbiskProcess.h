@@ -73,6 +73,13 @@ public:
         }
     }
 
+    void setEnvironmentVariable(const QString &name, const QString &value)
+    {
+        QProcessEnvironment env = _process.processEnvironment();
+        env.insert(name, value);
+        _process.setProcessEnvironment(env);
+    }
+
     bool start(const QStringList &arguments)
     {
         _process.start(QStringLiteral(OBK_ORBISK_EXECUTABLE), arguments);
