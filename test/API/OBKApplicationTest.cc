@@ -36,7 +36,17 @@ private:
 
     // Runs the program until its event loop starts, then quits it in order.
     static bool runUntilReady(OrbiskProcess &orbisk, const QStringList &args);
+    // Writes top-level keys into the program's settings file before it starts.
+    static void storeSettings(const OrbiskProcess::Home &home, const QVariantHash &values);
 };
+
+void OBKApplicationTest::storeSettings(const OrbiskProcess::Home &home, const QVariantHash &values)
+{
+    QSettings stored(home.settingsFile(), QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        stored.setValue(it.key(), it.value());
+    }
+}
 
 bool OBKApplicationTest::runUntilReady(OrbiskProcess &orbisk, const QStringList &args)
 {
@@ -71,13 +81,11 @@ void OBKApplicationTest::settingsVersion()
     QFETCH(bool, told);
 
     const OrbiskProcess::Home home;
-    {
-        QSettings stored(home.settingsFile(), QSettings::IniFormat);
-        stored.setValue(QStringLiteral("marker"), QStringLiteral("kept"));
-        if (storedVersion.isValid()) {
-            stored.setValue(QStringLiteral("SettingsVersion"), storedVersion);
-        }
+    QVariantHash values{{QStringLiteral("marker"), QStringLiteral("kept")}};
+    if (storedVersion.isValid()) {
+        values.insert(QStringLiteral("SettingsVersion"), storedVersion);
     }
+    storeSettings(home, values);
 
     OrbiskProcess orbisk(home);
     QVERIFY2(runUntilReady(orbisk, args), qPrintable(orbisk.output()));
@@ -124,7 +132,7 @@ void OBKApplicationTest::language()
 
     const OrbiskProcess::Home home;
     if (stored.isValid()) {
-        QSettings(home.settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("qLocaleLanguage"), stored);
+        storeSettings(home, {{QStringLiteral("qLocaleLanguage"), stored}});
     }
     OrbiskProcess orbisk(home);
     QVERIFY2(runUntilReady(orbisk, {}), qPrintable(orbisk.output()));
@@ -156,11 +164,7 @@ void OBKApplicationTest::bootTestLeavesNothingBehind()
     QFETCH(QString, text);
 
     const OrbiskProcess::Home home;
-    {
-        QSettings stored(home.settingsFile(), QSettings::IniFormat);
-        stored.setValue(QStringLiteral("marker"), QStringLiteral("kept"));
-        stored.setValue(QStringLiteral("SettingsVersion"), 9);
-    }
+    storeSettings(home, {{QStringLiteral("marker"), QStringLiteral("kept")}, {QStringLiteral("SettingsVersion"), 9}});
     const auto snapshot = [&home] {
         QStringList files;
         QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
