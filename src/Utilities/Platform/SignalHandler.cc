@@ -97,12 +97,8 @@ void SignalHandler::_onSignalPipeActivated()
     char buffer[16];
     while (::read(_pipeRead, buffer, sizeof(buffer)) > 0) {
     }
-
-    const bool alreadyReceived = _sigintReceived;
-    _sigintReceived = true;
-    if (alreadyReceived) {
-        return;
-    }
+    // Only the first signal gets here: a second one has ended the process
+    // inside the signal handler.
     qCDebug(SignalHandlerLog) << "Console event\u2014press Ctrl+C again to exit immediately";
     QCoreApplication::quit();
 }

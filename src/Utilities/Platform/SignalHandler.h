@@ -26,6 +26,5 @@ private:
     QSocketNotifier *_notifier = nullptr;
     int _pipeRead = -1;
     int _pipeWrite = -1;
-    bool _sigintReceived = false;
     bool _installed = false;
 };
