@@ -1,6 +1,6 @@
 #include "Utilities/OBKCommandLineParser.h"
 
-#include "Utilities/Platform/OrbiskProcess.h"
+#include "common/OrbiskProcess.h"
 #include "common/OBKTestMain.h"
 
 #include <QtTest/QtTest>

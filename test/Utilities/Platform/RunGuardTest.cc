@@ -1,6 +1,6 @@
 #include "Utilities/Platform/RunGuard.h"
 
-#include "OrbiskProcess.h"
+#include "common/OrbiskProcess.h"
 #include "common/OBKTestMain.h"
 
 #include <QtTest/QtTest>
