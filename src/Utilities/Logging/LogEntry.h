@@ -52,6 +52,10 @@ public:
     static QString labelForLevel(int level);
     static Level levelForMessageType(QtMsgType type);
 
+    // "yyyy-MM-ddTHH:mm:ss.zzz" of the wall-clock time the value shows, without
+    // a zone suffix (what Qt's ISO format with milliseconds gives for local time).
+    static QString isoTimestamp(const QDateTime &timestamp);
+
     // "%1 [%2] %3: %4": ISO 8601 local time with milliseconds, level label, category, message.
     static QString formatRecord(const QDateTime &timestamp, Level level, const QString &category,
                                 const QString &message);

@@ -9,6 +9,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMutex>
 #include <QtCore/QPointer>
 #include <QtCore/QSaveFile>
 #include <QtCore/QSettings>
@@ -21,6 +22,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 OBK_LOGGING_CATEGORY(LogManagerLog, "Utilities.LogManager")
 
@@ -31,6 +34,28 @@ std::atomic<LogManager *> instance{nullptr};
 std::atomic<int> handlersInFlight{0};
 std::atomic<bool> logOutput{false};
 std::atomic<QtMessageHandler> previousHandler{nullptr};
+
+// Records built on any thread wait here for the main thread. Only the record
+// that finds the list empty posts a call: one queued call per burst instead of
+// one per message, which is most of the cost of a message otherwise.
+QMutex pendingMutex;
+std::vector<LogEntry> pendingEntries;
+
+// The local UTC offset, looked up once a second: asking for the local time on
+// every message costs a time-zone check (a system call) each time.
+std::atomic<qint64> utcOffsetValidUntilMs{std::numeric_limits<qint64>::min()};
+std::atomic<int> utcOffsetSeconds{0};
+
+QDateTime localNow()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now >= utcOffsetValidUntilMs.load(std::memory_order_acquire)) {
+        utcOffsetSeconds.store(QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc(), std::memory_order_relaxed);
+        // Offsets change on whole seconds.
+        utcOffsetValidUntilMs.store((now / 1000 + 1) * 1000, std::memory_order_release);
+    }
+    return QDateTime::fromMSecsSinceEpoch(now, Qt::OffsetFromUTC, utcOffsetSeconds.load(std::memory_order_relaxed));
+}
 
 // Started during static initialisation, before main(): elapsed times count from process start.
 struct ProcessClock
@@ -66,6 +91,9 @@ LogManager::~LogManager()
     }
     // Entries already posted still reach the model and the disk queue.
     QCoreApplication::processEvents();
+    // The rest of the slice in hand, then what is still pending.
+    _takePosted(std::numeric_limits<size_t>::max());
+    _takePosted(std::numeric_limits<size_t>::max());
     _flushTimer->stop();
     _flushToDisk();
     _writer->close();
@@ -121,7 +149,7 @@ void LogManager::_messageHandler(QtMsgType type, const QMessageLogContext &conte
 
     LogEntry entry;
     entry.elapsedMs = LogManagerState::processClock.timer.elapsed();
-    entry.timestamp = QDateTime::currentDateTime();
+    entry.timestamp = LogManagerState::localNow();
     entry.level = LogEntry::levelForMessageType(type);
     if (context.category) {
         entry.category = QString::fromLatin1(context.category);
@@ -140,21 +168,48 @@ void LogManager::_messageHandler(QtMsgType type, const QMessageLogContext &conte
 
     // Queued also on the main thread: the handler may run inside a model
     // update, and records must keep their order across threads.
-    QMetaObject::invokeMethod(
-        manager, [manager, entry = std::move(entry)]() mutable { manager->_handlePosted(std::move(entry)); },
-        Qt::QueuedConnection);
+    bool post = false;
+    {
+        QMutexLocker lock(&LogManagerState::pendingMutex);
+        post = LogManagerState::pendingEntries.empty();
+        LogManagerState::pendingEntries.push_back(std::move(entry));
+    }
+    if (post) {
+        QMetaObject::invokeMethod(manager, &LogManager::_handlePosted, Qt::QueuedConnection);
+    }
     LogManagerState::handlersInFlight.fetch_sub(1);
 }
 
-void LogManager::_handlePosted(LogEntry entry)
+void LogManager::_handlePosted()
 {
-    // One shared copy of each category name for all records.
-    auto pooled = _categoryPool.constFind(entry.category);
-    if (pooled == _categoryPool.cend()) {
-        pooled = _categoryPool.insert(entry.category);
+    // A long burst is taken in slices, so timers and painting get their turn
+    // in between.
+    constexpr size_t entriesPerCall = 2000;
+    if (_takePosted(entriesPerCall)) {
+        QMetaObject::invokeMethod(this, &LogManager::_handlePosted, Qt::QueuedConnection);
     }
-    entry.category = *pooled;
-    _handleEntry(entry);
+}
+
+bool LogManager::_takePosted(size_t maxEntries)
+{
+    if (_postedIndex >= _posted.size()) {
+        _posted.clear();
+        _postedIndex = 0;
+        QMutexLocker lock(&LogManagerState::pendingMutex);
+        _posted.swap(LogManagerState::pendingEntries);
+    }
+    const size_t end = _postedIndex + std::min(maxEntries, _posted.size() - _postedIndex);
+    for (; _postedIndex < end; ++_postedIndex) {
+        LogEntry &entry = _posted[_postedIndex];
+        // One shared copy of each category name for all records.
+        auto pooled = _categoryPool.constFind(entry.category);
+        if (pooled == _categoryPool.cend()) {
+            pooled = _categoryPool.insert(entry.category);
+        }
+        entry.category = *pooled;
+        _handleEntry(entry);
+    }
+    return _postedIndex < _posted.size();
 }
 
 void LogManager::_handleEntry(const LogEntry &entry)
@@ -446,7 +501,7 @@ bool LogManager::_exportEntries(const QList<LogEntry> &entries, const QString &d
         out.reserve(static_cast<qsizetype>(entries.size() + 1) * 100);
         out += "timestamp,level,category,message,file,line\n";
         for (const LogEntry &entry : entries) {
-            field(entry.timestamp.toString(Qt::ISODateWithMs));
+            field(LogEntry::isoTimestamp(entry.timestamp));
             out += ',';
             out += entry.levelLabel().toUtf8();
             out += ',';

@@ -4,6 +4,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 
+#include <vector>
+
 #include "LogEntry.h"
 #include "OBKLoggingCategory.h"
 
@@ -81,7 +83,8 @@ public slots:
     void _flushToDisk();
 
 private:
-    void _handlePosted(LogEntry entry);
+    void _handlePosted();
+    bool _takePosted(size_t maxEntries);
     void _writerError(const QString &message);
     void _rotateLogFiles(qint64 size);
     void _setDiskLoggingEnabled(bool enabled);
@@ -103,6 +106,8 @@ private:
     qint64 _maxFileSize = defaultMaxFileSize;
     int _maxBackupFiles = defaultMaxBackupFiles;
     QSet<QString> _categoryPool;
+    std::vector<LogEntry> _posted; // taken from the handlers, handled up to _postedIndex
+    size_t _postedIndex = 0;
     bool _hasError = false;
     QString _lastError;
 };

@@ -89,7 +89,9 @@ private slots:
         const QRegularExpression record(QStringLiteral(
             "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[W\\] Utilities\\.ObkLogManagerTest: link lost$"));
         QVERIFY2(record.match(entry->formatted).hasMatch(), qPrintable(entry->formatted));
-        QCOMPARE(entry->formatted.left(23), entry->timestamp.toString(Qt::ISODateWithMs));
+        // Local wall-clock time, written without a zone.
+        QCOMPARE(entry->timestamp.offsetFromUtc(), QDateTime::currentDateTime().offsetFromUtc());
+        QCOMPARE(entry->formatted.left(23), entry->timestamp.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
     }
 
     void levelsAndUncategorisedMessages()
