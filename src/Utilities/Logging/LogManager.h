@@ -34,8 +34,8 @@ public:
         "(%{function}:%{line})";
     static constexpr qint64 defaultMaxFileSize = 10 * 1024 * 1024;
     static constexpr int defaultMaxBackupFiles = 5;
-    // Records kept for the disk while it is blocked (error, no log folder);
-    // beyond that the oldest go.
+    // Records kept for the disk while it is blocked (error, no log folder),
+    // as many as the in-app model keeps by default; beyond that the oldest go.
     static constexpr int maxDiskQueueEntries = 100000;
 
     LogManager();

@@ -113,50 +113,24 @@ int LogManagerSettings::saveFormat() const
 
 bool LogManagerSettings::setDiskLoggingEnabled(bool enabled)
 {
-    const bool changed = diskLoggingEnabled() != enabled;
-    if (!_setValue(QStringLiteral("diskLoggingEnabled"), enabled)) {
-        return false;
-    }
-    if (changed) {
-        emit diskLoggingEnabledChanged();
-    }
-    return true;
+    return _setValue(QStringLiteral("diskLoggingEnabled"), enabled, &LogManagerSettings::diskLoggingEnabledChanged);
 }
 
 bool LogManagerSettings::setDiskLoggingMaxFileSizeMB(int megabytes)
 {
-    const bool changed = diskLoggingMaxFileSizeMB() != megabytes;
-    if (!_setValue(QStringLiteral("diskLoggingMaxFileSizeMB"), megabytes)) {
-        return false;
-    }
-    if (changed) {
-        emit diskLoggingMaxFileSizeMBChanged();
-    }
-    return true;
+    return _setValue(QStringLiteral("diskLoggingMaxFileSizeMB"), megabytes,
+                     &LogManagerSettings::diskLoggingMaxFileSizeMBChanged);
 }
 
 bool LogManagerSettings::setDiskLoggingMaxBackupFiles(int count)
 {
-    const bool changed = diskLoggingMaxBackupFiles() != count;
-    if (!_setValue(QStringLiteral("diskLoggingMaxBackupFiles"), count)) {
-        return false;
-    }
-    if (changed) {
-        emit diskLoggingMaxBackupFilesChanged();
-    }
-    return true;
+    return _setValue(QStringLiteral("diskLoggingMaxBackupFiles"), count,
+                     &LogManagerSettings::diskLoggingMaxBackupFilesChanged);
 }
 
 bool LogManagerSettings::setSaveFormat(int format)
 {
-    const bool changed = saveFormat() != format;
-    if (!_setValue(QStringLiteral("saveFormat"), format)) {
-        return false;
-    }
-    if (changed) {
-        emit saveFormatChanged();
-    }
-    return true;
+    return _setValue(QStringLiteral("saveFormat"), format, &LogManagerSettings::saveFormatChanged);
 }
 
 QVariant LogManagerSettings::_value(const QString &name) const
@@ -164,7 +138,7 @@ QVariant LogManagerSettings::_value(const QString &name) const
     return _d->values.value(name);
 }
 
-bool LogManagerSettings::_setValue(const QString &name, const QVariant &value)
+bool LogManagerSettings::_setValue(const QString &name, const QVariant &value, void (LogManagerSettings::*changed)())
 {
     const auto key = _d->keys.constFind(name);
     if (key == _d->keys.cend()) {
@@ -181,5 +155,6 @@ bool LogManagerSettings::_setValue(const QString &name, const QVariant &value)
     QSettings settings;
     settings.beginGroup(QLatin1String(settingsGroup));
     settings.setValue(name, checked);
+    emit(this->*changed)();
     return true;
 }

@@ -49,7 +49,7 @@ signals:
 private:
     struct Key;
     QVariant _value(const QString &name) const;
-    bool _setValue(const QString &name, const QVariant &value);
+    bool _setValue(const QString &name, const QVariant &value, void (LogManagerSettings::*changed)());
 
     struct Private;
     std::unique_ptr<Private> _d;
