@@ -18,7 +18,7 @@ AppSettings::AppSettings(QObject *parent)
     // a boot test uses the temporary folder so its clean-up can remove it.
     Fact *savePathFact = savePath();
     if (savePathFact->rawValue().toString().isEmpty() && savePathFact->rawDefaultValue().toString().isEmpty()) {
-        const auto *app = dynamic_cast<const OBKApplication *>(QCoreApplication::instance());
+        const auto *app = qobject_cast<const OBKApplication *>(QCoreApplication::instance());
         const bool bootTest = app && app->simpleBootTest();
         const QString base = QStandardPaths::writableLocation(bootTest ? QStandardPaths::TempLocation
                                                                        : QStandardPaths::DocumentsLocation);

@@ -10,7 +10,7 @@
 
 SettingsGroup::SettingsGroup(const QString &name, const QString &settingsGroup, QObject *parent)
     : QObject(parent)
-    , _visible(OBKCorePlugin::instance()->settingsGroupVisible(name))
+    , _visible(SettingsGroup::_corePluginGroupVisible(name))
     , _name(name)
     , _settingsGroup(settingsGroup)
 {
@@ -20,6 +20,12 @@ SettingsGroup::SettingsGroup(const QString &name, const QString &settingsGroup, 
 }
 
 SettingsGroup::~SettingsGroup() = default;
+
+bool SettingsGroup::_corePluginGroupVisible(const QString &name)
+{
+    OBKCorePlugin *plugin = OBKCorePlugin::instance();
+    return plugin ? plugin->settingsGroupVisible(name) : true;
+}
 
 void SettingsGroup::setUserVisible(bool visible)
 {

@@ -31,6 +31,7 @@ signals:
 protected:
     SettingsFact *_createSettingsFact(const QString &factName);
     QString _metaDataResourcePath() const;
+    static bool _corePluginGroupVisible(const QString &name);
 
     bool _visible = true;
     const QString _name;

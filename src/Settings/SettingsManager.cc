@@ -194,7 +194,9 @@ void SettingsManager::adjustSettingMetaData(const QString &settingsGroup, FactMe
         return;
     }
     manager->_applyOverride(settingsGroup, metaData, visible);
-    OBKCorePlugin::instance()->adjustSettingMetaData(settingsGroup, metaData, visible);
+    if (OBKCorePlugin *plugin = OBKCorePlugin::instance()) {
+        plugin->adjustSettingMetaData(settingsGroup, metaData, visible);
+    }
 }
 
 void SettingsManager::_applyOverride(const QString &settingsGroup, FactMetaData &metaData, bool &visible) const
