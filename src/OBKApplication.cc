@@ -24,6 +24,7 @@
 #include "Utilities/Network/OBKFileDownload.h"
 #include "Utilities/OBKCommandLineParser.h"
 #include "Utilities/Platform/GraphicsSetup.h"
+#include "Utilities/StateMachine/States/ShowAppMessageState.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "VideoManager/VideoManager.h"
 
@@ -107,6 +108,9 @@ OBKApplication::OBKApplication(int &argc, char *argv[], const OBKCommandLinePars
     _missingParamsDelayTimer.setInterval(1000);
     (void) connect(&_missingParamsDelayTimer, &QTimer::timeout, this, &OBKApplication::_missingParamsDisplay);
     _upTime.start();
+
+    // State machines tell the operator through the same channel as everything else.
+    ShowAppMessageState::setPresenter([](const QString &message, const QString &title) { ::showAppMessage(message, title); });
 
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
