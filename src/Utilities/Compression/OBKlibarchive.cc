@@ -248,7 +248,8 @@ bool writeEntryToFile(struct archive *handle, const QString &outputPath, qint64 
         if (result == ARCHIVE_EOF) {
             break;
         }
-        if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
+        // Data readers report a checksum mismatch as a warning: damaged data.
+        if (result != ARCHIVE_OK) {
             const QString error = obkLibarchiveErrorText(handle);
             qCWarning(OBKlibarchiveLog) << "Read error:" << error;
             out.cancelWriting();
@@ -599,7 +600,8 @@ static bool obkLibarchiveExtractEntries(struct archive *reader, struct archive *
                 if (result == ARCHIVE_EOF) {
                     break;
                 }
-                if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
+                // A checksum mismatch comes as a warning: damaged data.
+                if (result != ARCHIVE_OK) {
                     const QString error = obkLibarchiveErrorText(reader);
                     qCWarning(OBKlibarchiveLog) << "Failed to read data:" << error;
                     return obkLibarchiveFail(OBKCompression::InvalidArchive, error);
