@@ -26,7 +26,12 @@ bool run(const QString &program, const QStringList &arguments, const QString &wo
 
 bool python(const QString &script, const QStringList &arguments)
 {
-    return run(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + arguments);
+    // The system interpreter: version-manager shims in PATH take half a
+    // second to start.
+    static const QString interpreter = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+                                           ? QStringLiteral("/usr/bin/python3")
+                                           : QStringLiteral("python3");
+    return run(interpreter, QStringList{QStringLiteral("-c"), script} + arguments);
 }
 
 bool hasTool(const QString &program)
