@@ -42,7 +42,11 @@ bool loadGeoCoordinate(const QJsonValue &value, bool altitudeRequired, QGeoCoord
             return false;
         }
     }
-    coordinate = QGeoCoordinate(obkGeoJsonDouble(array[0]), obkGeoJsonDouble(array[1]));
+    // The setters keep a null (NaN) element next to valid ones; the
+    // constructor would drop both values.
+    coordinate = QGeoCoordinate();
+    coordinate.setLatitude(obkGeoJsonDouble(array[0]));
+    coordinate.setLongitude(obkGeoJsonDouble(array[1]));
     if (altitudeRequired) {
         coordinate.setAltitude(obkGeoJsonDouble(array[2]));
     }
