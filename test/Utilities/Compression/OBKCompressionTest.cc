@@ -170,15 +170,14 @@ private slots:
         QVERIFY(lastErrorString().startsWith(QStringLiteral("Failed to decompress data")));
         QCOMPARE(decompressData(gz, 5000), _plain);
 
-        const QString bomb = _dir.filePath(QStringLiteral("bomb.gz"));
-        QVERIFY(OBKArchiveFixtures::python(QStringLiteral(
-            "import gzip, sys\n"
-            "with gzip.open(sys.argv[1], 'wb', compresslevel=1) as f:\n"
-            "    block = bytes(1 << 20)\n"
-            "    for _ in range(int(sys.argv[2])): f.write(block)\n"),
-            {bomb, QString::number(DefaultMaxMemoryBytes / (1 << 20) + 8)}));
+        // The bomb: gzip members of 8 MiB of zeros, one after the other (a
+        // valid stream), together just past the default in-memory cap.
+        const QString zeros = _dir.filePath(QStringLiteral("zeros"));
+        QVERIFY(OBKArchiveFixtures::writeFile(zeros, QByteArray(8 << 20, '\0')));
+        QVERIFY(OBKArchiveFixtures::run(QStringLiteral("gzip"), {"-k", "-f", "zeros"}, _dir.path()));
+        const QByteArray member = OBKArchiveFixtures::readFile(zeros + QStringLiteral(".gz"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Size limit exceeded")));
-        QVERIFY(decompressData(OBKArchiveFixtures::readFile(bomb)).isEmpty());
+        QVERIFY(decompressData(member.repeated(DefaultMaxMemoryBytes / (8 << 20) + 1)).isEmpty());
         QCOMPARE(lastError(), SizeLimitExceeded);
     }
 
