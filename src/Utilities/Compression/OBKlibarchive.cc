@@ -207,6 +207,32 @@ static bool obkLibarchiveSizeExceeded(qint64 limit)
 // ---------------------------------------------------------------------------
 // Single streams and entries
 
+// Hands the current entry's data blocks to the sink until the entry ends.
+// Damaged data is a failure: the readers report a checksum mismatch as a
+// warning. The sink returns false (after recording why) to stop.
+template<typename Sink>
+static bool obkLibarchiveForEachBlock(struct archive *handle, const char *readError, Sink &&sink)
+{
+    for (;;) {
+        const void *block = nullptr;
+        size_t length = 0;
+        la_int64_t offset = 0;
+        const int result = archive_read_data_block(handle, &block, &length, &offset);
+        if (result == ARCHIVE_EOF) {
+            return true;
+        }
+        if (result != ARCHIVE_OK) {
+            const QString error = obkLibarchiveErrorText(handle);
+            qCWarning(OBKlibarchiveLog) << readError << error;
+            return obkLibarchiveFail(OBKCompression::InvalidArchive, error);
+        }
+        if (!sink(block, static_cast<qint64>(length), static_cast<qint64>(offset))) {
+            return false;
+        }
+    }
+}
+
+
 QByteArray readAllData(struct archive *handle, qint64 maxBytes)
 {
     const qint64 limit = effectiveLimit(maxBytes, OBKCompression::DefaultMaxMemoryBytes);
@@ -240,36 +266,25 @@ bool writeEntryToFile(struct archive *handle, const QString &outputPath, qint64 
         return obkLibarchiveFail(OBKCompression::IOError,
                                  QStringLiteral("Failed to open output file: %1 - %2").arg(outputPath, out.errorString()));
     }
-    const void *block = nullptr;
-    size_t length = 0;
-    la_int64_t offset = 0;
-    for (;;) {
-        const int result = archive_read_data_block(handle, &block, &length, &offset);
-        if (result == ARCHIVE_EOF) {
-            break;
-        }
-        // Data readers report a checksum mismatch as a warning: damaged data.
-        if (result != ARCHIVE_OK) {
-            const QString error = obkLibarchiveErrorText(handle);
-            qCWarning(OBKlibarchiveLog) << "Read error:" << error;
-            out.cancelWriting();
-            return obkLibarchiveFail(OBKCompression::InvalidArchive, error);
-        }
-        if (limit > 0 && offset + static_cast<qint64>(length) > limit) {
-            out.cancelWriting();
+    const bool read = obkLibarchiveForEachBlock(handle, "Read error:", [&](const void *block, qint64 length,
+                                                                          qint64 offset) {
+        if (limit > 0 && offset + length > limit) {
             return obkLibarchiveSizeExceeded(limit);
         }
         if (!out.seek(offset)) {
             qCWarning(OBKlibarchiveLog) << "Failed to seek:" << out.errorString();
-            out.cancelWriting();
             return obkLibarchiveFail(OBKCompression::IOError, out.errorString());
         }
-        if (out.write(static_cast<const char *>(block), static_cast<qint64>(length)) != static_cast<qint64>(length)) {
+        if (out.write(static_cast<const char *>(block), length) != length) {
             qCWarning(OBKlibarchiveLog) << "Failed to write output:" << out.errorString();
-            out.cancelWriting();
             return obkLibarchiveFail(OBKCompression::IOError,
                                      QStringLiteral("Failed to write %1 - %2").arg(outputPath, out.errorString()));
         }
+        return true;
+    });
+    if (!read) {
+        out.cancelWriting();
+        return false;
     }
     if (!out.commit()) {
         qCWarning(OBKlibarchiveLog) << "Failed to commit output file:" << out.errorString();
@@ -592,24 +607,12 @@ static bool obkLibarchiveExtractEntries(struct archive *reader, struct archive *
         // data has been read: read whenever the entry may carry data.
         const bool mayHaveData = type == AE_IFREG || isHardlink;
         if (mayHaveData && (archive_entry_size(entry) > 0 || !archive_entry_size_is_set(entry))) {
-            const void *block = nullptr;
-            size_t length = 0;
-            la_int64_t offset = 0;
-            for (;;) {
-                const int result = archive_read_data_block(reader, &block, &length, &offset);
-                if (result == ARCHIVE_EOF) {
-                    break;
-                }
-                // A checksum mismatch comes as a warning: damaged data.
-                if (result != ARCHIVE_OK) {
-                    const QString error = obkLibarchiveErrorText(reader);
-                    qCWarning(OBKlibarchiveLog) << "Failed to read data:" << error;
-                    return obkLibarchiveFail(OBKCompression::InvalidArchive, error);
-                }
-                if (limit > 0 && written + static_cast<qint64>(length) > limit) {
+            const bool read = obkLibarchiveForEachBlock(reader, "Failed to read data:", [&](const void *block,
+                                                                                          qint64 length, qint64 offset) {
+                if (limit > 0 && written + length > limit) {
                     return obkLibarchiveSizeExceeded(limit);
                 }
-                if (archive_write_data_block(writer, block, length, offset) < ARCHIVE_WARN) {
+                if (archive_write_data_block(writer, block, static_cast<size_t>(length), offset) < ARCHIVE_WARN) {
                     const QString error = obkLibarchiveErrorText(writer);
                     qCWarning(OBKlibarchiveLog) << "Failed to write data:" << error;
                     return obkLibarchiveFail(OBKCompression::IOError,
@@ -620,7 +623,11 @@ static bool obkLibarchiveExtractEntries(struct archive *reader, struct archive *
                     return obkLibarchiveFail(OBKCompression::Cancelled,
                                              OBKCompression::errorString(OBKCompression::Cancelled));
                 }
-                written += static_cast<qint64>(length);
+                written += length;
+                return true;
+            });
+            if (!read) {
+                return false;
             }
         }
         if (archive_write_finish_entry(writer) < ARCHIVE_WARN) {
