@@ -781,31 +781,34 @@ bool extractArchiveAtomic(const QString &archivePath, const QString &outputDirec
 // ---------------------------------------------------------------------------
 // Listing, validation, statistics
 
-static bool obkLibarchiveOpenForReading(ArchiveReader &reader, const QString &archivePath)
+// Opens the archive and hands every entry to the visitor, in archive order,
+// until the archive's real end. False when the archive can't be opened, a
+// header is damaged or the visitor stops.
+template<typename Visitor>
+static bool obkLibarchiveWalkEntries(const QString &archivePath, Visitor &&visitor)
 {
     obkLibarchiveClearFailure();
-    return reader.isValid() && openArchive(reader, archivePath);
-}
-
-QList<OBKCompression::ArchiveEntry> listEntriesWithMetadata(const QString &archivePath, bool *ok)
-{
-    if (ok) {
-        *ok = false;
-    }
-    QList<OBKCompression::ArchiveEntry> entries;
     ArchiveReader reader;
-    if (!obkLibarchiveOpenForReading(reader, archivePath)) {
-        return entries;
+    if (!reader.isValid() || !openArchive(reader, archivePath)) {
+        return false;
     }
     for (;;) {
         struct archive_entry *entry = nullptr;
         const int header = obkLibarchiveNextHeader(reader.handle(), &entry);
         if (header == ARCHIVE_EOF) {
-            break;
+            return true;
         }
-        if (header != ARCHIVE_OK) {
-            return {};
+        if (header != ARCHIVE_OK || !visitor(reader.handle(), entry)) {
+            return false;
         }
+    }
+}
+
+QList<OBKCompression::ArchiveEntry> listEntriesWithMetadata(const QString &archivePath, bool *ok)
+{
+    QList<OBKCompression::ArchiveEntry> entries;
+    const bool walked = obkLibarchiveWalkEntries(archivePath, [&entries](struct archive *handle,
+                                                                         struct archive_entry *entry) {
         OBKCompression::ArchiveEntry record;
         record.name = obkLibarchiveEntryName(entry);
         record.size = archive_entry_size(entry);
@@ -816,61 +819,42 @@ QList<OBKCompression::ArchiveEntry> listEntriesWithMetadata(const QString &archi
         record.isDirectory = archive_entry_filetype(entry) == AE_IFDIR;
         record.permissions = static_cast<quint32>(archive_entry_mode(entry)) & 07777u;
         entries.append(record);
-        archive_read_data_skip(reader.handle());
+        archive_read_data_skip(handle);
+        return true;
+    });
+    if (ok) {
+        *ok = walked;
+    }
+    if (!walked) {
+        return {};
     }
     qCDebug(OBKlibarchiveLog) << "Listed" << entries.size() << "entries with metadata in" << archivePath;
-    if (ok) {
-        *ok = true;
-    }
     return entries;
 }
 
 bool validateArchive(const QString &archivePath)
 {
-    ArchiveReader reader;
-    if (!obkLibarchiveOpenForReading(reader, archivePath)) {
-        return false;
-    }
     QByteArray chunk(kObkReadChunk, Qt::Uninitialized);
-    for (;;) {
-        struct archive_entry *entry = nullptr;
-        const int header = obkLibarchiveNextHeader(reader.handle(), &entry);
-        if (header == ARCHIVE_EOF) {
-            return true;
-        }
-        if (header != ARCHIVE_OK) {
-            return false;
-        }
+    return obkLibarchiveWalkEntries(archivePath, [&chunk](struct archive *handle, struct archive_entry *entry) {
         for (;;) {
-            const la_ssize_t n = archive_read_data(reader.handle(), chunk.data(), static_cast<size_t>(chunk.size()));
+            const la_ssize_t n = archive_read_data(handle, chunk.data(), static_cast<size_t>(chunk.size()));
             if (n == 0) {
-                break;
+                return true;
             }
             if (n < 0) {
-                const QString error = obkLibarchiveErrorText(reader.handle());
+                const QString error = obkLibarchiveErrorText(handle);
                 qCWarning(OBKlibarchiveLog) << "Validation failed for entry:" << obkLibarchiveEntryName(entry) << error;
                 return obkLibarchiveFail(OBKCompression::InvalidArchive, error);
             }
         }
-    }
+    });
 }
 
 OBKCompression::ArchiveStats getArchiveStats(const QString &archivePath)
 {
     OBKCompression::ArchiveStats stats;
-    ArchiveReader reader;
-    if (!obkLibarchiveOpenForReading(reader, archivePath)) {
-        return stats;
-    }
-    for (;;) {
-        struct archive_entry *entry = nullptr;
-        const int header = obkLibarchiveNextHeader(reader.handle(), &entry);
-        if (header == ARCHIVE_EOF) {
-            break;
-        }
-        if (header != ARCHIVE_OK) {
-            return {};
-        }
+    const bool walked = obkLibarchiveWalkEntries(archivePath, [&stats](struct archive *handle,
+                                                                       struct archive_entry *entry) {
         ++stats.totalEntries;
         if (archive_entry_filetype(entry) == AE_IFDIR) {
             ++stats.directoryCount;
@@ -883,7 +867,11 @@ OBKCompression::ArchiveStats getArchiveStats(const QString &archivePath)
                 stats.largestFileName = obkLibarchiveEntryName(entry);
             }
         }
-        archive_read_data_skip(reader.handle());
+        archive_read_data_skip(handle);
+        return true;
+    });
+    if (!walked) {
+        return {};
     }
     qCDebug(OBKlibarchiveLog) << "Archive stats:" << stats.fileCount << "files," << stats.directoryCount << "dirs,"
                               << stats.totalUncompressedSize << "bytes total";
