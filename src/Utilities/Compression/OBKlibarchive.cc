@@ -207,6 +207,62 @@ static bool obkLibarchiveSizeExceeded(qint64 limit)
 // ---------------------------------------------------------------------------
 // Single streams and entries
 
+// Commits a complete output; an incomplete one is discarded, so the target
+// keeps its previous content.
+static bool obkLibarchiveFinishOutput(QSaveFile &out, bool complete)
+{
+    if (!complete) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        qCWarning(OBKlibarchiveLog) << "Failed to commit output file:" << out.errorString();
+        return obkLibarchiveFail(OBKCompression::IOError,
+                                 QStringLiteral("Failed to write %1 - %2").arg(out.fileName(), out.errorString()));
+    }
+    return true;
+}
+
+// Output goes through a save file: the target is replaced only on commit.
+static bool obkLibarchiveOpenOutput(QSaveFile &out)
+{
+    if (out.open(QIODevice::WriteOnly)) {
+        return true;
+    }
+    qCWarning(OBKlibarchiveLog) << "Failed to open output file:" << out.fileName() << out.errorString();
+    return obkLibarchiveFail(OBKCompression::IOError,
+                             QStringLiteral("Failed to open output file: %1 - %2").arg(out.fileName(), out.errorString()));
+}
+
+// Reads the current entry's data in fixed chunks and hands them to the sink
+// until the entry ends. A read error fails with the warning "what" (and the
+// entry named, when given). The sink returns false (after recording why) to
+// stop.
+template<typename Sink>
+static bool obkLibarchiveForEachChunk(struct archive *handle, const char *what, const QString &entryName, Sink &&sink)
+{
+    QByteArray chunk(kObkReadChunk, Qt::Uninitialized);
+    for (;;) {
+        const la_ssize_t n = archive_read_data(handle, chunk.data(), static_cast<size_t>(chunk.size()));
+        if (n == 0) {
+            return true;
+        }
+        if (n < 0) {
+            const QString error = obkLibarchiveErrorText(handle);
+            if (entryName.isNull()) {
+                qCWarning(OBKlibarchiveLog) << what << error;
+            } else {
+                qCWarning(OBKlibarchiveLog) << what << entryName << error;
+            }
+            return obkLibarchiveFail(OBKCompression::InvalidArchive, error);
+        }
+        if (!sink(chunk.constData(), static_cast<qint64>(n))) {
+            return false;
+        }
+    }
+}
+
+
 // Hands the current entry's data blocks to the sink until the entry ends.
 // Damaged data is a failure: the readers report a checksum mismatch as a
 // warning. The sink returns false (after recording why) to stop.
@@ -237,34 +293,22 @@ QByteArray readAllData(struct archive *handle, qint64 maxBytes)
 {
     const qint64 limit = effectiveLimit(maxBytes, OBKCompression::DefaultMaxMemoryBytes);
     QByteArray result;
-    QByteArray chunk(kObkReadChunk, Qt::Uninitialized);
-    for (;;) {
-        const la_ssize_t n = archive_read_data(handle, chunk.data(), static_cast<size_t>(chunk.size()));
-        if (n == 0) {
-            return result;
-        }
-        if (n < 0) {
-            const QString error = obkLibarchiveErrorText(handle);
-            qCWarning(OBKlibarchiveLog) << "Read error:" << error;
-            obkLibarchiveFail(OBKCompression::InvalidArchive, error);
-            return {};
-        }
+    const bool read = obkLibarchiveForEachChunk(handle, "Read error:", QString(), [&](const char *data, qint64 n) {
         if (limit > 0 && result.size() + n > limit) {
-            obkLibarchiveSizeExceeded(limit);
-            return {};
+            return obkLibarchiveSizeExceeded(limit);
         }
-        result.append(chunk.constData(), n);
-    }
+        result.append(data, n);
+        return true;
+    });
+    return read ? result : QByteArray();
 }
 
 bool writeEntryToFile(struct archive *handle, const QString &outputPath, qint64 maxBytes)
 {
     const qint64 limit = effectiveLimit(maxBytes, OBKCompression::DefaultMaxExtractBytes);
     QSaveFile out(outputPath);
-    if (!out.open(QIODevice::WriteOnly)) {
-        qCWarning(OBKlibarchiveLog) << "Failed to open output file:" << outputPath << out.errorString();
-        return obkLibarchiveFail(OBKCompression::IOError,
-                                 QStringLiteral("Failed to open output file: %1 - %2").arg(outputPath, out.errorString()));
+    if (!obkLibarchiveOpenOutput(out)) {
+        return false;
     }
     const bool read = obkLibarchiveForEachBlock(handle, "Read error:", [&](const void *block, qint64 length,
                                                                           qint64 offset) {
@@ -282,16 +326,7 @@ bool writeEntryToFile(struct archive *handle, const QString &outputPath, qint64 
         }
         return true;
     });
-    if (!read) {
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
-        qCWarning(OBKlibarchiveLog) << "Failed to commit output file:" << out.errorString();
-        return obkLibarchiveFail(OBKCompression::IOError,
-                                 QStringLiteral("Failed to write %1 - %2").arg(outputPath, out.errorString()));
-    }
-    return true;
+    return obkLibarchiveFinishOutput(out, read);
 }
 
 bool decompressToFile(struct archive *handle, const QString &outputPath,
@@ -300,45 +335,31 @@ bool decompressToFile(struct archive *handle, const QString &outputPath,
     obkLibarchiveClearFailure();
     const qint64 limit = effectiveLimit(maxBytes, OBKCompression::DefaultMaxExtractBytes);
     QSaveFile out(outputPath);
-    if (!out.open(QIODevice::WriteOnly)) {
-        qCWarning(OBKlibarchiveLog) << "Failed to open output file:" << outputPath << out.errorString();
-        return obkLibarchiveFail(OBKCompression::IOError,
-                                 QStringLiteral("Failed to open output file: %1 - %2").arg(outputPath, out.errorString()));
+    if (!obkLibarchiveOpenOutput(out)) {
+        return false;
     }
-    QByteArray chunk(kObkReadChunk, Qt::Uninitialized);
     qint64 total = 0;
-    for (;;) {
-        const la_ssize_t n = archive_read_data(handle, chunk.data(), static_cast<size_t>(chunk.size()));
-        if (n < 0) {
-            const QString error = obkLibarchiveErrorText(handle);
-            qCWarning(OBKlibarchiveLog) << "Decompression error:" << error;
-            out.cancelWriting();
-            return obkLibarchiveFail(OBKCompression::InvalidArchive, error);
-        }
-        if (n == 0) {
-            if (!out.commit()) {
-                qCWarning(OBKlibarchiveLog) << "Failed to commit output file:" << out.errorString();
-                return obkLibarchiveFail(OBKCompression::IOError, out.errorString());
-            }
-            qCDebug(OBKlibarchiveLog) << "Decompressed" << total << "bytes to" << outputPath;
-            return true;
-        }
+    const bool read = obkLibarchiveForEachChunk(handle, "Decompression error:", QString(), [&](const char *data,
+                                                                                             qint64 n) {
         total += n;
         if (limit > 0 && total > limit) {
-            out.cancelWriting();
             return obkLibarchiveSizeExceeded(limit);
         }
-        if (out.write(chunk.constData(), n) != n) {
+        if (out.write(data, n) != n) {
             qCWarning(OBKlibarchiveLog) << "Failed to write output:" << out.errorString();
-            out.cancelWriting();
             return obkLibarchiveFail(OBKCompression::IOError, out.errorString());
         }
         if (progress && !progress(archive_filter_bytes(handle, -1), totalBytes)) {
             qCDebug(OBKlibarchiveLog) << "Decompression cancelled by user";
-            out.cancelWriting();
             return obkLibarchiveFail(OBKCompression::Cancelled, OBKCompression::errorString(OBKCompression::Cancelled));
         }
+        return true;
+    });
+    if (!obkLibarchiveFinishOutput(out, read)) {
+        return false;
     }
+    qCDebug(OBKlibarchiveLog) << "Decompressed" << total << "bytes to" << outputPath;
+    return true;
 }
 
 QByteArray decompressData(const QByteArray &data, qint64 maxBytes)
@@ -834,19 +855,9 @@ QList<OBKCompression::ArchiveEntry> listEntriesWithMetadata(const QString &archi
 
 bool validateArchive(const QString &archivePath)
 {
-    QByteArray chunk(kObkReadChunk, Qt::Uninitialized);
-    return obkLibarchiveWalkEntries(archivePath, [&chunk](struct archive *handle, struct archive_entry *entry) {
-        for (;;) {
-            const la_ssize_t n = archive_read_data(handle, chunk.data(), static_cast<size_t>(chunk.size()));
-            if (n == 0) {
-                return true;
-            }
-            if (n < 0) {
-                const QString error = obkLibarchiveErrorText(handle);
-                qCWarning(OBKlibarchiveLog) << "Validation failed for entry:" << obkLibarchiveEntryName(entry) << error;
-                return obkLibarchiveFail(OBKCompression::InvalidArchive, error);
-            }
-        }
+    return obkLibarchiveWalkEntries(archivePath, [](struct archive *handle, struct archive_entry *entry) {
+        return obkLibarchiveForEachChunk(handle, "Validation failed for entry:", obkLibarchiveEntryName(entry),
+                                         [](const char *, qint64) { return true; });
     });
 }
 
