@@ -569,6 +569,7 @@ static bool obkLibarchiveExtractEntries(struct archive *reader, struct archive *
                                         qint64 limit)
 {
     qint64 written = 0;
+    qint64 declared = 0;
     bool first = true;
     for (;;) {
         struct archive_entry *entry = nullptr;
@@ -590,6 +591,14 @@ static bool obkLibarchiveExtractEntries(struct archive *reader, struct archive *
         }
         const mode_t type = archive_entry_filetype(entry);
         const bool isHardlink = archive_entry_hardlink(entry) != nullptr;
+        // Sizes count as well as data: a sparse entry writes little data but
+        // becomes a file of its full size.
+        if (type == AE_IFREG && archive_entry_size_is_set(entry)) {
+            declared += archive_entry_size(entry);
+            if (limit > 0 && declared > limit) {
+                return obkLibarchiveSizeExceeded(limit);
+            }
+        }
         const QStringList missingParents = obkLibarchiveMissingParents(state, absoluteTarget);
         const bool existedBefore = QFileInfo::exists(absoluteTarget) || QFileInfo(absoluteTarget).isSymLink();
 

@@ -129,6 +129,7 @@ private slots:
     {
         const QString base = _dir.filePath(QStringLiteral("bomb"));
         QVERIFY(QDir().mkpath(base + QStringLiteral("/src/deep")));
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/sparse")));
         QVERIFY(OBKArchiveFixtures::writeFile(base + QStringLiteral("/src/first.txt"), QByteArray(600, 'a')));
         QVERIFY(OBKArchiveFixtures::python(QStringLiteral("import sys\n"
                                                           "with open(sys.argv[1], 'wb') as f:\n"
@@ -144,6 +145,18 @@ private slots:
         QCOMPARE(lastError(), SizeLimitExceeded);
         QVERIFY(lastErrorString().startsWith(QStringLiteral("Failed to extract archive: ")));
         QVERIFY(lastErrorString().contains(QStringLiteral("Size limit exceeded")));
+        QCOMPARE(OBKArchiveFixtures::listAll(out), (QStringList{"kept", "kept/mine.txt"}));
+
+        // A sparse entry carries almost no data but its full size.
+        QVERIFY(OBKArchiveFixtures::python(QStringLiteral("import sys\n"
+                                                          "with open(sys.argv[1], 'wb') as f:\n"
+                                                          "    f.truncate(64 << 20)\n"),
+                                           {base + QStringLiteral("/sparse/holes.bin")}));
+        QVERIFY(OBKArchiveFixtures::run(QStringLiteral("bsdtar"), {"-czf", "sparse.tar.gz", "-C", "sparse", "holes.bin"},
+                                        base));
+        QVERIFY(QFileInfo(base + QStringLiteral("/sparse.tar.gz")).size() < 100000);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Size limit exceeded: 1048576 bytes")));
+        QVERIFY(!extractArchive(base + QStringLiteral("/sparse.tar.gz"), out, Auto, ProgressCallback(), 1 << 20));
         QCOMPARE(OBKArchiveFixtures::listAll(out), (QStringList{"kept", "kept/mine.txt"}));
 
         // The caller may raise the cap.
