@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OBKCompression.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -8,6 +9,8 @@
 #include <archive.h>
 
 class QIODevice;
+
+OBK_DECLARE_LOGGING_CATEGORY(OBKlibarchiveLog)
 
 // The engine beneath OBKCompression: opens archives from disk or resources,
 // extracts them under path-safety rules with a size cap, progress and
