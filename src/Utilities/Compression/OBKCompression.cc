@@ -473,7 +473,7 @@ bool extractArchiveAtomic(const QString &archivePath, const QString &outputDirec
 
 static bool obkCompressionNotFound(const QString &name)
 {
-    qCWarning(OBKCompressionLog) << "File not found in archive:" << name;
+    qCWarning(OBKlibarchiveLog) << "File not found in archive:" << name;
     setLastError(FileNotFoundInArchive, QStringLiteral("File not found in archive: ") + name);
     return false;
 }
@@ -610,7 +610,7 @@ bool extractFiles(const QString &archivePath, const QStringList &fileNames, cons
     QStringList missing;
     for (const QString &name : fileNames) {
         if (!extracted.contains(name) && !missing.contains(name)) {
-            qCWarning(OBKCompressionLog) << "File not found in archive:" << name;
+            qCWarning(OBKlibarchiveLog) << "File not found in archive:" << name;
             missing.append(name);
         }
     }
