@@ -4,6 +4,7 @@
 #include "Utilities/FileSystem/OBKFileHelper.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QCollator>
 #include <QtCore/QLocale>
 #include <QtQml/QQmlEngine>
@@ -23,6 +24,13 @@ void OBKArchiveModel::registerQmlTypes()
 {
     qmlRegisterType<OBKArchiveModel>("Orbisk.Compression", 1, 0, "OBKArchiveModel");
 }
+
+// Registered when the application object is created, like the other QML modules.
+static void obkArchiveModelRegisterQmlTypes()
+{
+    OBKArchiveModel::registerQmlTypes();
+}
+Q_COREAPP_STARTUP_FUNCTION(obkArchiveModelRegisterQmlTypes)
 
 int OBKArchiveModel::rowCount(const QModelIndex &parent) const
 {
