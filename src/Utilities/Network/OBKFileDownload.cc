@@ -179,8 +179,10 @@ QString OBKFileDownload::_defaultOutputPath(const QString &remoteUrl) const
 bool OBKFileDownload::_openOutputFile(bool exclusive)
 {
     _outputFile = new QFile(_localPath, this);
-    const QIODevice::OpenMode mode = exclusive ? (QIODevice::WriteOnly | QIODevice::NewOnly)
-                                               : (QIODevice::WriteOnly | QIODevice::Truncate);
+    // Unbuffered: a full disk must fail the write that hit it, not a flush in
+    // close() that nobody checks and that would pass a cut file as complete.
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered
+                                     | (exclusive ? QIODevice::NewOnly : QIODevice::Truncate);
     if (!_outputFile->open(mode)) {
         _setErrorString(tr("Cannot open output file: %1").arg(_outputFile->errorString()));
         delete _outputFile;
@@ -381,7 +383,7 @@ void OBKFileDownload::_onDecompressionFinished(bool success)
         _emitFinished(true, _localPath, QString());
     } else {
         const QString message = tr("Decompression failed: %1").arg(_decompressionJob->errorString());
-        qCWarning(OBKFileDownloadLog) << message;
+        qCWarning(OBKFileDownloadLog).noquote() << message;
         _setErrorString(message);
         _setState(Failed);
         _emitFinished(false, _compressedFilePath, message);
@@ -446,7 +448,7 @@ void OBKFileDownload::_handleWriteError(const QString &context)
 {
     const QString message = tr("Failed to write downloaded file (%1): %2")
                                 .arg(context, _outputFile ? _outputFile->errorString() : QString());
-    qCWarning(OBKFileDownloadLog) << message;
+    qCWarning(OBKFileDownloadLog).noquote() << message;
     _setErrorString(message);
     _setState(Failed);
     if (_reply) {

@@ -154,8 +154,7 @@ QString redactUrlInText(const QString &text, const QUrl &url)
     const QString redacted = OBKLogRedaction::redactedUrl(url);
     QString result = text;
     // Longest forms first, so a shorter one never splits a longer one.
-    QStringList forms = {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString(),
-                         url.toString(QUrl::FullyDecoded)};
+    QStringList forms = {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()};
     std::sort(forms.begin(), forms.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &form : std::as_const(forms)) {
         if (!form.isEmpty()) {
