@@ -19,6 +19,11 @@ OBKCompression::Format OBKCompression::detectFormat(const QString &filePath)
     return Auto;
 }
 
+bool OBKCompression::isCompressionFormat(Format format)
+{
+    return format == Gzip || format == Xz || format == Zstd || format == Bzip2 || format == Lz4;
+}
+
 QString OBKCompression::stripCompressionExtension(const QString &filePath)
 {
     if (filePath.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive)) {

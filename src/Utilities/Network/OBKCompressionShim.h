@@ -9,6 +9,7 @@
 namespace OBKCompression {
 enum Format { Auto = 0, Zip, SevenZip, Gzip, Xz, Zstd, Bzip2, Lz4, Tar, TarGz, TarXz, TarZstd, TarBz2, TarLz4 };
 Format detectFormat(const QString &filePath);
+bool isCompressionFormat(Format format);
 QString stripCompressionExtension(const QString &filePath);
 }
 
@@ -19,7 +20,7 @@ class OBKCompressionJob : public QObject
 public:
     explicit OBKCompressionJob(QObject *parent = nullptr);
 
-    bool isRunning() const { return _running; }
+    bool running() const { return _running; }
     QString errorString() const { return _errorString; }
     QString outputPath() const { return _outputPath; }
 

@@ -205,7 +205,7 @@ void OBKFileDownload::cancel()
         // in state Cancelled they only release the reply and the file.
         _reply->abort();
     }
-    if (_decompressionJob && _decompressionJob->isRunning()) {
+    if (_decompressionJob && _decompressionJob->running()) {
         _decompressionJob->cancel();
     }
     _cleanup();
@@ -339,26 +339,21 @@ void OBKFileDownload::_onDownloadFinished()
         qCDebug(OBKFileDownloadLog) << "Hash verified successfully";
     }
 
-    if (_autoDecompress) {
-        const OBKCompression::Format format = OBKCompression::detectFormat(_localPath);
-        const bool singleFile = format == OBKCompression::Gzip || format == OBKCompression::Xz
-                                || format == OBKCompression::Zstd || format == OBKCompression::Bzip2
-                                || format == OBKCompression::Lz4;
-        if (singleFile) {
-            _compressedFilePath = _localPath;
-            const QString target = OBKCompression::stripCompressionExtension(_localPath);
-            qCDebug(OBKFileDownloadLog) << "Starting decompression:" << _localPath << "->" << target;
-            _setState(Decompressing);
-            if (!_decompressionJob) {
-                _decompressionJob = new OBKCompressionJob(this);
-                connect(_decompressionJob, &OBKCompressionJob::progressChanged, this,
-                        &OBKFileDownload::decompressionProgress);
-                connect(_decompressionJob, &OBKCompressionJob::finished, this,
-                        &OBKFileDownload::_onDecompressionFinished);
-            }
-            _decompressionJob->decompressFile(_localPath, target, 0);
-            return;
+    // Archives are never unpacked here, only single compressed files.
+    if (_autoDecompress && OBKCompression::isCompressionFormat(OBKCompression::detectFormat(_localPath))) {
+        _compressedFilePath = _localPath;
+        const QString target = OBKCompression::stripCompressionExtension(_localPath);
+        qCDebug(OBKFileDownloadLog) << "Starting decompression:" << _localPath << "->" << target;
+        _setState(Decompressing);
+        if (!_decompressionJob) {
+            _decompressionJob = new OBKCompressionJob(this);
+            connect(_decompressionJob, &OBKCompressionJob::progressChanged, this,
+                    &OBKFileDownload::decompressionProgress);
+            connect(_decompressionJob, &OBKCompressionJob::finished, this,
+                    &OBKFileDownload::_onDecompressionFinished);
         }
+        _decompressionJob->decompressFile(_localPath, target, 0);
+        return;
     }
 
     _setState(Completed);

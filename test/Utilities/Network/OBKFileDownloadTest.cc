@@ -26,6 +26,7 @@ private slots:
     void hashCheck();
     void compressedDownload_data();
     void compressedDownload();
+    void failedDecompressionKeepsDownload();
     void cancelGivesExactlyOneFinished();
     void destroyingRunningDownloadReportsCancel();
     void secondStartIsRefused();
@@ -258,6 +259,25 @@ void OBKFileDownloadTest::compressedDownload()
         QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("file.bin.gz"));
         QCOMPARE(obkReadAll(path).left(2), QByteArray("\x1f\x8b"));
     }
+}
+
+void OBKFileDownloadTest::failedDecompressionKeepsDownload()
+{
+    // Only the canonical ".gz" is stripped: the target would be the download
+    // itself, which the decompressor refuses to overwrite.
+    OBKFileDownload download;
+    download.setAutoDecompress(true);
+    QSignalSpy finished(&download, &OBKFileDownload::finished);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Decompression failed: ")));
+    QVERIFY(download.start(_server.url(QStringLiteral("/file.bin.gzip"))));
+    QVERIFY(finished.wait(10000));
+
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    const QString path = finished.at(0).at(1).toString();
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("file.bin.gzip"));
+    QCOMPARE(obkReadAll(path).left(2), QByteArray("\x1f\x8b"));
+    QVERIFY(download.errorString().startsWith(QLatin1String("Decompression failed: ")));
+    QCOMPARE(download.state(), OBKFileDownload::Failed);
 }
 
 void OBKFileDownloadTest::cancelGivesExactlyOneFinished()

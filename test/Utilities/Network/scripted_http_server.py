@@ -55,7 +55,7 @@ class Handler(BaseHTTPRequestHandler):
         elif path == "/paced.bin":
             # Qt reports progress at most every 100 ms: take longer than that.
             self._send(200, FILE_BODY, chunk=25 * 1024, pause=0.06)
-        elif path == "/file.bin.gz":
+        elif path in ("/file.bin.gz", "/file.bin.gzip"):
             self._send(200, gzip.compress(FILE_BODY), "application/gzip")
         elif path == "/missing":
             self._send(404, b"not here", "text/plain")
