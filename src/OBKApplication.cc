@@ -23,7 +23,9 @@
 #include "Utilities/Logging/OBKLoggingCategoryManager.h"
 #include "Utilities/Network/OBKFileDownload.h"
 #include "Utilities/OBKCommandLineParser.h"
+#include "Utilities/Parsing/JsonParsing.h"
 #include "Utilities/Platform/GraphicsSetup.h"
+#include "Utilities/StateMachine/States/ShowAppMessageState.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "VideoManager/VideoManager.h"
 
@@ -108,6 +110,9 @@ OBKApplication::OBKApplication(int &argc, char *argv[], const OBKCommandLinePars
     (void) connect(&_missingParamsDelayTimer, &QTimer::timeout, this, &OBKApplication::_missingParamsDisplay);
     _upTime.start();
 
+    // State machines tell the operator through the same channel as everything else.
+    ShowAppMessageState::setPresenter([](const QString &message, const QString &title) { ::showAppMessage(message, title); });
+
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     // A boot test runs under a name of its own, so it never touches the
@@ -154,7 +159,6 @@ OBKApplication::OBKApplication(int &argc, char *argv[], const OBKCommandLinePars
 
     _sourceTranslator = new QTranslator(this);
     _qtTranslator = new QTranslator(this);
-    _jsonTranslator = new QTranslator(this);
     setLanguage();
     // Qt 6.4's SVG renderer has no option to restrict itself to SVG Tiny 1.2.
 }
@@ -234,7 +238,9 @@ void OBKApplication::setLanguage()
     }
 
     qCDebug(OBKApplicationLog) << "Loading localizations for" << _locale.name();
-    removeTranslator(_jsonTranslator);
+    if (QTranslator *jsonTranslator = JsonParsing::jsonTranslator()) {
+        removeTranslator(jsonTranslator);
+    }
     removeTranslator(_sourceTranslator);
     removeTranslator(_qtTranslator);
 
@@ -250,8 +256,9 @@ void OBKApplication::setLanguage()
         } else {
             qCWarning(OBKApplicationLog) << "Error loading source localization for" << _locale.name();
         }
-        if (_jsonTranslator->load(_locale, QStringLiteral("obk_json_"), QString(), QStringLiteral(":/i18n"))) {
-            installTranslator(_jsonTranslator);
+        QTranslator *jsonTranslator = JsonParsing::jsonTranslator();
+        if (jsonTranslator && jsonTranslator->load(_locale, QStringLiteral("obk_json_"), QString(), QStringLiteral(":/i18n"))) {
+            installTranslator(jsonTranslator);
         } else {
             qCWarning(OBKApplicationLog) << "Error loading json localization for" << _locale.name();
         }

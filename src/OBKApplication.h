@@ -137,7 +137,6 @@ private:
     QTranslator *_sourceTranslator = nullptr;
     QTranslator *_qtTranslator = nullptr;
     // Translator of the JSON metadata texts; moves to the JSON helpers with them.
-    QTranslator *_jsonTranslator = nullptr;
     QLocale _locale;
     bool _startupComplete = false;
     QElapsedTimer _upTime;
