@@ -650,15 +650,14 @@ FactValueSliderListModel *Fact::valueSliderModel()
 
 void Fact::_checkForRebootMessaging()
 {
-    OBKApplication *app = dynamic_cast<OBKApplication *>(QCoreApplication::instance());
+    OBKApplication *app = qobject_cast<OBKApplication *>(QCoreApplication::instance());
     if (!app || !_metaData) {
         return;
     }
     if (_metaData->vehicleRebootRequired()) {
         app->showRebootVehicleMessage(tr("Reboot vehicle for changes to take effect."), QString());
     } else if (_metaData->obkRebootRequired()) {
-        if (!app->rebootMessageThrottled()) {
-            app->showAppMessage(tr("Restart application for changes to take effect."), QString());
-        }
+        // Shown unless a reboot message of either kind was asked for in the last two minutes.
+        app->showRebootAppMessage(tr("Restart application for changes to take effect."), QString());
     }
 }

@@ -22,7 +22,7 @@ AppSettings::AppSettings(QObject *parent)
 
     Fact *savePathFact = savePath();
     if (savePathFact->rawValue().toString().isEmpty() && savePathFact->rawDefaultValue().toString().isEmpty()) {
-        const auto *app = dynamic_cast<const OBKApplication *>(QCoreApplication::instance());
+        const auto *app = qobject_cast<const OBKApplication *>(QCoreApplication::instance());
         const bool simpleBootTest = app && app->simpleBootTest();
         const QString parentFolder = QStandardPaths::writableLocation(
             simpleBootTest ? QStandardPaths::TempLocation : QStandardPaths::DocumentsLocation);
@@ -137,7 +137,7 @@ void AppSettings::_indoorPaletteChanged()
 
 void AppSettings::_qLocaleLanguageChanged()
 {
-    if (auto *app = dynamic_cast<OBKApplication *>(QCoreApplication::instance())) {
+    if (auto *app = qobject_cast<OBKApplication *>(QCoreApplication::instance())) {
         app->setLanguage();
     }
 }

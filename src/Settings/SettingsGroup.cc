@@ -16,7 +16,7 @@ OBK_LOGGING_CATEGORY(SettingsGroupLog, "Settings.SettingsGroup")
 
 SettingsGroup::SettingsGroup(const QString &name, const QString &settingsGroup, QObject *parent)
     : QObject(parent)
-    , _visible(OBKCorePlugin::instance()->settingsGroupVisible(name))
+    , _visible(SettingsGroup::_corePluginGroupVisible(name))
     , _name(name)
     , _settingsGroup(settingsGroup)
 {
@@ -26,6 +26,12 @@ SettingsGroup::SettingsGroup(const QString &name, const QString &settingsGroup, 
 }
 
 SettingsGroup::~SettingsGroup() = default;
+
+bool SettingsGroup::_corePluginGroupVisible(const QString &name)
+{
+    OBKCorePlugin *plugin = OBKCorePlugin::instance();
+    return plugin ? plugin->settingsGroupVisible(name) : true;
+}
 
 void SettingsGroup::setUserVisible(bool visible)
 {

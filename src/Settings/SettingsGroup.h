@@ -35,6 +35,7 @@ protected:
     // limits is replaced by the default, since readers use such values as indexes.
     SettingsFact *_settingsFact(SettingsFact *&fact, const QString &factName);
     QString _metaDataResourcePath() const;
+    static bool _corePluginGroupVisible(const QString &name);
 
     bool _visible = true;
     const QString _name;

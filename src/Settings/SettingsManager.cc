@@ -12,7 +12,6 @@
 #include "FlyViewSettings.h"
 #include "GimbalControllerSettings.h"
 #include "JoystickManagerSettings.h"
-#include "LogManagerSettings.h"
 #include "LogViewerSettings.h"
 #include "MapsSettings.h"
 #include "MavlinkActionsSettings.h"
@@ -121,7 +120,6 @@ void SettingsManager::init()
     _videoSettings = new VideoSettings(this);
     _mavlinkSettings = new MavlinkSettings(this);
     _joystickManagerSettings = new JoystickManagerSettings(this);
-    _logManagerSettings = new LogManagerSettings(this);
     _logViewerSettings = new LogViewerSettings(this);
     _viewer3DSettings = new Viewer3DSettings(this);
     _updateSettings = new UpdateSettings(this);
@@ -227,7 +225,9 @@ void SettingsManager::adjustSettingMetaData(const QString &settingsGroup, FactMe
         return;
     }
     manager->_applyOverride(settingsGroup, metaData, visible);
-    OBKCorePlugin::instance()->adjustSettingMetaData(settingsGroup, metaData, visible);
+    if (OBKCorePlugin *plugin = OBKCorePlugin::instance()) {
+        plugin->adjustSettingMetaData(settingsGroup, metaData, visible);
+    }
 }
 
 void SettingsManager::_applyOverride(const QString &settingsGroup, FactMetaData &metaData, bool &visible) const

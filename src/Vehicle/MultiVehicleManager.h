@@ -3,10 +3,12 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+class QTimer;
 class Vehicle;
 
-// Stand-in until the vehicle core lands: only the active vehicle that the
-// stream-rate settings talk to. Vehicles are not created from heartbeats yet.
+// Minimal stand-in for start-up order: the vehicle manager's one-time set-up
+// with its 1000 ms ground-station heartbeat timer, and the active vehicle that
+// the stream-rate settings talk to. Vehicles are not created from heartbeats yet.
 class MultiVehicleManager : public QObject
 {
     Q_OBJECT
@@ -14,8 +16,10 @@ class MultiVehicleManager : public QObject
 public:
     static MultiVehicleManager *instance();
 
+    void init();
+
     // Null when no vehicle is active.
-    Vehicle *activeVehicle() const { return _activeVehicle; }
+    Vehicle *activeVehicle() const;
     void setActiveVehicle(Vehicle *vehicle);
 
 signals:
@@ -24,5 +28,6 @@ signals:
 private:
     explicit MultiVehicleManager(QObject *parent);
 
+    QTimer *_gcsHeartbeatTimer = nullptr;
     QPointer<Vehicle> _activeVehicle;
 };

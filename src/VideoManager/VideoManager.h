@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QtCore/QList>
 #include <QtCore/QObject>
 
-// Stand-in until the video manager lands: only the two answers the video settings
-// ask of it. No receiver exists yet, so no stream is configured from a camera or resolved.
+class QQuickWindow;
+
+// Minimal stand-in for start-up order: the video back end and its binding to the
+// main window, and the two answers the video settings ask of it. No receiver
+// exists yet, so no stream is configured from a camera or resolved.
 class VideoManager : public QObject
 {
     Q_OBJECT
@@ -11,6 +15,16 @@ class VideoManager : public QObject
 
 public:
     static VideoManager *instance();
+
+    void startVideoBackendInit();
+    bool waitForVideoBackendReady(int timeoutMs);
+    void init(QQuickWindow *mainWindow);
+
+    // The video sink of every receiver, for the core plug-in to release at shut-down.
+    QList<void *> videoSinks() const { return {}; }
+
+    bool sarvoVideoOverrideActive() const { return _sarvoVideoOverrideActive; }
+    void clearSarvoVideoOverride();
 
     // The effective source came from the vehicle's own camera stream information.
     bool autoStreamConfigured() const { return _autoStreamConfigured; }
@@ -23,6 +37,8 @@ signals:
 private:
     explicit VideoManager(QObject *parent);
 
+    QQuickWindow *_mainWindow = nullptr;
+    bool _sarvoVideoOverrideActive = false;
     bool _autoStreamConfigured = false;
     bool _sourceConfigured = false;
 };

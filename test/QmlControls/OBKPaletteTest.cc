@@ -63,10 +63,9 @@ void OBKPaletteTest::colorForThemeAndGroup_data()
         << QByteArray("windowTransparent") << int(OBKPalette::Light) << true << "#ccffffff";
     QTest::newRow("toolbarBackground transparent")
         << QByteArray("toolbarBackground") << int(OBKPalette::Dark) << true << "#00222222";
-    QTest::newRow("brandingPurple from the edition light")
-        << QByteArray("brandingPurple") << int(OBKPalette::Light) << false << "#005bbb";
-    QTest::newRow("brandingPurple from the edition dark")
-        << QByteArray("brandingPurple") << int(OBKPalette::Dark) << true << "#005bbb";
+    // The base core plug-in leaves the table as it is.
+    QTest::newRow("brandingPurple light") << QByteArray("brandingPurple") << int(OBKPalette::Light) << false
+                                          << "#4a2c6d";
     QTest::newRow("keyword green") << QByteArray("surveyPolygonInterior") << int(OBKPalette::Dark) << true << "#008000";
 }
 

@@ -84,7 +84,8 @@ void SettingsGroupsTest::everyKeyStartsAtItsDefault()
             ++keys;
         }
     }
-    QCOMPARE(groups, 26);
+    // The log manager keeps its own settings object for now.
+    QCOMPARE(groups, 25);
     QVERIFY(keys > 200);
 }
 
@@ -112,8 +113,6 @@ void SettingsGroupsTest::defaultsOfTheTables_data()
                                      << QVariant(QStringLiteral("localhost:14445"));
     QTest::newRow("firmware to flash") << QByteArray("firmwareUpgradeSettings") << QByteArray("defaultFirmwareType")
                                        << QVariant(12u);
-    QTest::newRow("disk log size") << QByteArray("logManagerSettings") << QByteArray("diskLoggingMaxFileSizeMB")
-                                   << QVariant(10u);
     QTest::newRow("map provider") << QByteArray("flightMapSettings") << QByteArray("mapProvider")
                                   << QVariant(QStringLiteral("Google"));
     QTest::newRow("PX4 multi-rotor hidden modes")

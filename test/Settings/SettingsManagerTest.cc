@@ -36,6 +36,7 @@ private slots:
     void noOverridesWithoutSaveDirectory();
     void secretOverrideValueNotLogged();
     void groupVisibilitySignal();
+    void corePluginHasTheLastWord();
 
 private:
     // Writes an override file and starts a new manager that reads it.
@@ -368,6 +369,28 @@ void SettingsManagerTest::groupVisibilitySignal()
     units->setUserVisible(true);
     units->setUserVisible(true);
     QCOMPARE(spy.count(), 2);
+}
+
+void SettingsManagerTest::corePluginHasTheLastWord()
+{
+    // Even over an override file, the core plug-in adjusts root settings last.
+    _startWithOverrideFile(R"({"fileType": "Settings", "version": 1,
+                               "groups": {"": {"indoorPalette": {"default": 0}}}})");
+    QObject owner;
+    auto paletteMetaData = [&owner]() {
+        auto *metaData = new FactMetaData(FactMetaData::valueTypeUint32, QStringLiteral("indoorPalette"), &owner);
+        metaData->setRawDefaultValue(0u);
+        return metaData;
+    };
+    SettingsFact root(QString(), paletteMetaData());
+    QCOMPARE(root.rawValue().toUInt(), 1u);
+    SettingsFact other(QStringLiteral("Test"), paletteMetaData());
+    QCOMPARE(other.rawValue().toUInt(), 0u);
+
+    auto *hiddenMetaData = new FactMetaData(FactMetaData::valueTypeBool, QStringLiteral("androidDontSaveToSDCard"), &owner);
+    hiddenMetaData->setRawDefaultValue(false);
+    SettingsFact hidden(QString(), hiddenMetaData);
+    QVERIFY(!hidden.userVisible());
 }
 
 OBK_REGISTER_TEST(SettingsManagerTest);

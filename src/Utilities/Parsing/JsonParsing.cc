@@ -1,99 +1,110 @@
 #include "JsonParsing.h"
 
+#include "Utilities/Compression/OBKCompression.h"
 #include "Utilities/FileSystem/OBKFileHelper.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
+#include <QtCore/QGlobalStatic>
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
+#include <QtCore/QMutex>
+#include <QtCore/QTranslator>
+
+#include <limits>
 
 OBK_LOGGING_CATEGORY(JsonParsingLog, "Utilities.Parsing.Json")
 
 namespace JsonParsing {
 
-bool validateRequiredKeys(const QJsonObject &jsonObject, const QStringList &keys, QString &errorString)
+// The only version of the system's versioned JSON files.
+static constexpr int kObkJsonSupportedVersion = 1;
+
+static QString obkJsonTr(const char *text)
 {
-    QStringList missing;
-    for (const QString &key : keys) {
-        if (!jsonObject.contains(key)) {
-            missing.append(key);
-        }
-    }
-    if (!missing.isEmpty()) {
-        errorString = QObject::tr("The following required keys are missing: %1").arg(missing.join(QStringLiteral(", ")));
-        return false;
-    }
-    return true;
+    return QCoreApplication::translate("QObject", text);
 }
 
-static bool jsonParsingTypeMatches(const QJsonValue &value, QJsonValue::Type expected)
+static bool obkJsonTypeMatches(const QJsonValue &value, QJsonValue::Type expected)
 {
     if (expected == QJsonValue::Undefined) {
         return true;
     }
+    // JSON has no NaN: a double that may be NaN is written as null.
     if (expected == QJsonValue::Null) {
-        // JSON has no NaN: a double that may be NaN is written as null.
         return value.type() == QJsonValue::Null || value.type() == QJsonValue::Double;
     }
     return value.type() == expected;
 }
 
-bool validateKeyTypes(const QJsonObject &jsonObject, const QStringList &keys, const QList<QJsonValue::Type> &types,
-                      QString &errorString)
+bool validateRequiredKeys(const QJsonObject &object, const QStringList &keys, QString &errorString)
 {
-    if (keys.count() != types.count()) {
-        errorString = QObject::tr("Mismatched key and type list sizes: keys=%1 types=%2").arg(keys.count()).arg(types.count());
+    QStringList missing;
+    for (const QString &key : keys) {
+        if (!object.contains(key)) {
+            missing.append(key);
+        }
+    }
+    if (!missing.isEmpty()) {
+        errorString = obkJsonTr("The following required keys are missing: %1").arg(missing.join(QStringLiteral(", ")));
         return false;
     }
-    for (qsizetype i = 0; i < keys.count(); ++i) {
-        if (!jsonObject.contains(keys[i])) {
+    return true;
+}
+
+bool validateKeyTypes(const QJsonObject &object, const QStringList &keys, const QList<QJsonValue::Type> &types,
+                      QString &errorString)
+{
+    if (keys.size() != types.size()) {
+        errorString = obkJsonTr("Mismatched key and type list sizes: keys=%1 types=%2").arg(keys.size()).arg(types.size());
+        return false;
+    }
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const auto it = object.constFind(keys[i]);
+        if (it == object.constEnd()) {
             continue;
         }
-        const QJsonValue value = jsonObject.value(keys[i]);
-        if (!jsonParsingTypeMatches(value, types[i])) {
-            errorString = QObject::tr("Incorrect value type - key:type:expected %1:%2:%3")
-                              .arg(keys[i], jsonValueTypeName(value.type()), jsonValueTypeName(types[i]));
+        if (!obkJsonTypeMatches(it.value(), types[i])) {
+            errorString = obkJsonTr("Incorrect value type - key:type:expected %1:%2:%3")
+                              .arg(keys[i], jsonValueTypeName(it.value().type()), jsonValueTypeName(types[i]));
             return false;
         }
     }
     return true;
 }
 
-bool validateKeys(const QJsonObject &jsonObject, const QList<KeyValidateInfo> &keyInfo, QString &errorString)
+bool validateKeys(const QJsonObject &object, const QList<KeyValidateInfo> &keyInfo, QString &errorString)
 {
-    QStringList requiredKeys;
+    QStringList required;
+    for (const KeyValidateInfo &info : keyInfo) {
+        if (info.required) {
+            required.append(QString::fromLatin1(info.key));
+        }
+    }
+    if (!validateRequiredKeys(object, required, errorString)) {
+        return false;
+    }
     QStringList keys;
     QList<QJsonValue::Type> types;
     for (const KeyValidateInfo &info : keyInfo) {
-        if (info.required) {
-            requiredKeys.append(QString::fromLatin1(info.key));
-        }
         keys.append(QString::fromLatin1(info.key));
         types.append(info.type);
     }
-    if (!validateRequiredKeys(jsonObject, requiredKeys, errorString)) {
-        return false;
-    }
-    return validateKeyTypes(jsonObject, keys, types, errorString);
+    return validateKeyTypes(object, keys, types, errorString);
 }
 
-bool validateNoUnknownKeys(const QJsonObject &jsonObject, const QList<KeyValidateInfo> &keyInfo, QString &errorString)
+bool validateNoUnknownKeys(const QJsonObject &object, const QList<KeyValidateInfo> &keyInfo, QString &errorString)
 {
-    if (!validateKeys(jsonObject, keyInfo, errorString)) {
+    if (!validateKeys(object, keyInfo, errorString)) {
         return false;
     }
-    for (auto it = jsonObject.constBegin(); it != jsonObject.constEnd(); ++it) {
-        bool known = false;
-        for (const KeyValidateInfo &info : keyInfo) {
-            if (it.key() == QLatin1String(info.key)) {
-                known = true;
-                break;
-            }
-        }
-        if (!known) {
-            errorString = QObject::tr("Unknown key: %1").arg(it.key());
+    QStringList known;
+    for (const KeyValidateInfo &info : keyInfo) {
+        known.append(QString::fromLatin1(info.key));
+    }
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!known.contains(it.key())) {
+            errorString = obkJsonTr("Unknown key: %1").arg(it.key());
             return false;
         }
     }
@@ -118,116 +129,188 @@ QString jsonValueTypeName(int type)
     case QJsonValue::Undefined:
         return QStringLiteral("Undefined");
     default:
-        return QObject::tr("Unknown type: %1").arg(type);
+        return obkJsonTr("Unknown type: %1").arg(type);
     }
 }
 
-bool parseJsonData(const QByteArray &bytes, QJsonDocument &jsonDoc, QString &errorString)
+bool parseJsonData(const QByteArray &bytes, QJsonDocument &document, QString &errorString)
 {
-    QJsonParseError parseError;
-    jsonDoc = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error == QJsonParseError::NoError) {
-        return true;
+    QByteArray data = bytes;
+    const bool compressed = OBKCompression::isCompressionFormat(OBKCompression::detectFormatFromData(bytes));
+    QJsonParseError error{0, QJsonParseError::NoError};
+    if (compressed) {
+        data = OBKCompression::decompressData(bytes);
+        if (data.isEmpty()) {
+            error = QJsonParseError{0, QJsonParseError::IllegalValue};
+        }
     }
-    qCDebug(JsonParsingLog) << "Json read error" << bytes.mid(qMax(0, parseError.offset - 100), 200);
-    errorString = QStringLiteral("%1 (offset %2)").arg(parseError.errorString()).arg(parseError.offset);
+    if (error.error == QJsonParseError::NoError) {
+        document = QJsonDocument::fromJson(data, &error);
+        if (error.error == QJsonParseError::NoError) {
+            return true;
+        }
+    }
+    if (compressed) {
+        qCDebug(JsonParsingLog) << "Json read error (compressed input) offset" << error.offset;
+    } else {
+        const qsizetype start = error.offset > 100 ? error.offset - 100 : 0;
+        qCDebug(JsonParsingLog) << "Json read error" << data.mid(start, 200);
+    }
+    errorString = QStringLiteral("%1 (offset %2)").arg(error.errorString()).arg(error.offset);
+    document = QJsonDocument();
     return false;
 }
 
-bool validateFileTypeAndVersion(const QJsonObject &jsonObject, const QString &expectedFileType, int &version,
+double doubleOrNaN(const QJsonValue &value)
+{
+    return value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble();
+}
+
+bool validateFileTypeAndVersion(const QJsonObject &object, const QString &expectedFileType, int &version,
                                 QString &errorString)
 {
-    static const QList<KeyValidateInfo> headerKeys = {
+    static const QList<KeyValidateInfo> header = {
         {"fileType", QJsonValue::String, true},
         {"version", QJsonValue::Double, true},
     };
-    if (!validateKeys(jsonObject, headerKeys, errorString)) {
+    if (!validateKeys(object, header, errorString)) {
         return false;
     }
-    const QString fileType = jsonObject.value(QStringLiteral("fileType")).toString();
+    const QString fileType = object.value(QStringLiteral("fileType")).toString();
     if (fileType != expectedFileType) {
-        errorString = QObject::tr("Incorrect file type key expected:%1 actual:%2").arg(expectedFileType, fileType);
+        errorString = obkJsonTr("Incorrect file type key expected:%1 actual:%2").arg(expectedFileType, fileType);
         return false;
     }
-    version = jsonObject.value(QStringLiteral("version")).toInt();
-    constexpr int supportedVersion = 1;
-    if (version < supportedVersion) {
-        errorString = QObject::tr("File version %1 is no longer supported").arg(version);
+    version = object.value(QStringLiteral("version")).toInt();
+    if (version < kObkJsonSupportedVersion) {
+        errorString = obkJsonTr("File version %1 is no longer supported").arg(version);
         return false;
     }
-    if (version > supportedVersion) {
-        errorString = QObject::tr("File version %1 is newer than current supported version %2").arg(version).arg(supportedVersion);
+    if (version > kObkJsonSupportedVersion) {
+        errorString = obkJsonTr("File version %1 is newer than current supported version %2")
+                          .arg(version)
+                          .arg(kObkJsonSupportedVersion);
         return false;
     }
     return true;
 }
 
-QJsonObject openJsonFile(const QString &filePath, const QString &expectedFileType, int &version, QString &errorString,
-                         const QStringList &defaultTranslateKeys, const QStringList &defaultArrayIdKeys)
+QJsonObject openJsonFile(const QString &filePath, const QString &expectedFileType, int &version,
+                         QString &errorString, const QStringList &defaultTranslateKeys,
+                         const QStringList &defaultArrayIDKeys)
 {
-    errorString.clear();
-    const QByteArray bytes = OBKFileHelper::readFile(filePath, errorString);
-    QJsonDocument doc;
-    const bool readFailed = bytes.isEmpty() && !errorString.isEmpty();
-    if (readFailed || !parseJsonData(bytes, doc, errorString)) {
-        errorString = QObject::tr("Unable to parse json file: %1 error: %2").arg(filePath, errorString);
-        return QJsonObject();
+    QString readError;
+    const QByteArray bytes = OBKFileHelper::readFile(filePath, &readError);
+    QJsonDocument document;
+    bool ok = false;
+    if (bytes.isEmpty() && !readError.isEmpty()) {
+        errorString = readError;
+    } else {
+        ok = parseJsonData(bytes, document, errorString);
     }
-    if (!doc.isObject()) {
-        errorString = QObject::tr("Root of json file is not object: %1").arg(filePath);
-        return QJsonObject();
+    if (!ok) {
+        errorString = obkJsonTr("Unable to parse json file: %1 error: %2").arg(filePath, errorString);
+        return {};
     }
-    QJsonObject root = doc.object();
+    if (!document.isObject()) {
+        errorString = obkJsonTr("Root of json file is not object: %1").arg(filePath);
+        return {};
+    }
+    QJsonObject root = document.object();
     if (!validateFileTypeAndVersion(root, expectedFileType, version, errorString)) {
-        errorString = QObject::tr("Json file: '%1'. %2").arg(filePath, errorString);
-        return QJsonObject();
+        errorString = obkJsonTr("Json file: '%1'. %2").arg(filePath, errorString);
+        return {};
     }
 
     const QString translateKeysKey = QStringLiteral("translateKeys");
-    if (!root.contains(translateKeysKey) && !defaultTranslateKeys.isEmpty()) {
-        root[translateKeysKey] = defaultTranslateKeys.join(QLatin1Char(','));
+    const QString arrayIDKeysKey = QStringLiteral("_arrayIDKeys");
+    QString translateKeys;
+    if (root.contains(translateKeysKey)) {
+        translateKeys = root.value(translateKeysKey).toString();
+    } else if (!defaultTranslateKeys.isEmpty()) {
+        translateKeys = defaultTranslateKeys.join(QLatin1Char(','));
+        root.insert(translateKeysKey, translateKeys);
     }
-    const QString arrayIdKeysKey = QStringLiteral("_arrayIDKeys");
-    if (!root.contains(arrayIdKeysKey) && !defaultArrayIdKeys.isEmpty()) {
-        root[arrayIdKeysKey] = defaultArrayIdKeys.join(QLatin1Char(','));
+    if (!root.contains(arrayIDKeysKey) && !defaultArrayIDKeys.isEmpty()) {
+        root.insert(arrayIDKeysKey, defaultArrayIDKeys.join(QLatin1Char(',')));
     }
-    const QString keyList = root.value(translateKeysKey).toString();
-    const QStringList keys = keyList.isEmpty() ? QStringList() : keyList.split(QLatin1Char(','));
+    const QStringList keys = translateKeys.isEmpty() ? QStringList() : translateKeys.split(QLatin1Char(','));
     return translateJsonObject(root, QFileInfo(filePath).fileName(), keys);
 }
 
-QJsonObject translateJsonObject(const QJsonObject &jsonObject, const QString &context, const QStringList &translateKeys)
+QJsonObject translateJsonObject(const QJsonObject &object, const QString &translateContext,
+                                const QStringList &translateKeys)
 {
-    QJsonObject result = jsonObject;
-    for (auto it = jsonObject.constBegin(); it != jsonObject.constEnd(); ++it) {
+    static const QString disambiguationPrefix = QStringLiteral("#loc.disambiguation#");
+    QJsonObject result = object;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QJsonValue value = it.value();
         if (value.isString() && translateKeys.contains(it.key())) {
             QString source = value.toString();
             QString disambiguation;
-            static const QString prefix = QStringLiteral("#loc.disambiguation#");
-            if (source.startsWith(prefix)) {
-                const qsizetype end = source.indexOf(QLatin1Char('#'), prefix.length());
+            if (source.startsWith(disambiguationPrefix)) {
+                const qsizetype end = source.indexOf(QLatin1Char('#'), disambiguationPrefix.size());
                 if (end >= 0) {
-                    disambiguation = source.mid(prefix.length(), end - prefix.length());
+                    disambiguation = source.mid(disambiguationPrefix.size(), end - disambiguationPrefix.size());
                     source = source.mid(end + 1);
                 }
             }
-            const QString translated = QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData(),
-                                                                   disambiguation.isEmpty() ? nullptr : disambiguation.toUtf8().constData());
-            if (translated != source) {
-                result[it.key()] = translated;
+            QTranslator *translator = jsonTranslator();
+            if (translator) {
+                const QByteArray disambiguationUtf8 = disambiguation.toUtf8();
+                const QString translated = translator->translate(
+                    translateContext.toUtf8().constData(), source.toUtf8().constData(),
+                    disambiguation.isEmpty() ? nullptr : disambiguationUtf8.constData(), -1);
+                if (!translated.isNull()) {
+                    result.insert(it.key(), translated);
+                }
             }
         } else if (value.isArray()) {
-            QJsonArray array;
-            for (const QJsonValue &element : value.toArray()) {
-                array.append(translateJsonObject(element.toObject(), context, translateKeys));
+            const QJsonArray array = value.toArray();
+            QJsonArray rebuilt;
+            for (const QJsonValue element : array) {
+                rebuilt.append(translateJsonObject(element.toObject(), translateContext, translateKeys));
             }
-            result[it.key()] = array;
+            result.insert(it.key(), rebuilt);
         } else if (value.isObject()) {
-            result[it.key()] = translateJsonObject(value.toObject(), context, translateKeys);
+            result.insert(it.key(), translateJsonObject(value.toObject(), translateContext, translateKeys));
         }
     }
     return result;
+}
+
+namespace {
+struct ObkJsonTranslatorHolder {
+    QMutex mutex;
+    QTranslator *translator = nullptr;
+};
+Q_GLOBAL_STATIC(ObkJsonTranslatorHolder, obkJsonTranslatorHolder)
+} // namespace
+
+QTranslator *jsonTranslator()
+{
+    if (obkJsonTranslatorHolder.isDestroyed()) {
+        return nullptr;
+    }
+    ObkJsonTranslatorHolder *holder = obkJsonTranslatorHolder();
+    QMutexLocker lock(&holder->mutex);
+    if (!holder->translator) {
+        holder->translator = new QTranslator();
+        // Lives as long as the application object; a later application
+        // object gets a new one.
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QObject::connect(app, &QObject::destroyed, app, [] {
+                if (obkJsonTranslatorHolder.isDestroyed()) {
+                    return;
+                }
+                ObkJsonTranslatorHolder *h = obkJsonTranslatorHolder();
+                QMutexLocker guard(&h->mutex);
+                delete h->translator;
+                h->translator = nullptr;
+            });
+        }
+    }
+    return holder->translator;
 }
 
 } // namespace JsonParsing

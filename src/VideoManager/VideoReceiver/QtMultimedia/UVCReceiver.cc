@@ -1,33 +1,31 @@
 #include "UVCReceiver.h"
 
-#include <QtMultimedia/QCameraDevice>
-#include <QtMultimedia/QMediaDevices>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 
 bool UVCReceiver::enabled()
 {
-    return !QMediaDevices::videoInputs().isEmpty();
+    return !getDeviceNameList().isEmpty();
 }
 
 QStringList UVCReceiver::getDeviceNameList()
 {
+    // One entry per capture node: /sys/class/video4linux/videoN/name, in node order.
+    const QDir devices(QStringLiteral("/sys/class/video4linux"));
     QStringList names;
-    for (const QCameraDevice &device : QMediaDevices::videoInputs()) {
-        names.append(device.description());
+    for (const QString &node : devices.entryList({QStringLiteral("video*")}, QDir::Dirs | QDir::System, QDir::Name)) {
+        QFile nameFile(devices.filePath(node + QStringLiteral("/name")));
+        if (nameFile.open(QIODevice::ReadOnly)) {
+            const QString name = QString::fromUtf8(nameFile.readAll()).trimmed();
+            if (!name.isEmpty() && !names.contains(name)) {
+                names.append(name);
+            }
+        }
     }
     return names;
 }
 
-QCameraDevice UVCReceiver::findCameraDevice(const QString &name)
-{
-    for (const QCameraDevice &device : QMediaDevices::videoInputs()) {
-        if (device.description() == name) {
-            return device;
-        }
-    }
-    return QCameraDevice();
-}
-
 bool UVCReceiver::deviceExists(const QString &name)
 {
-    return !findCameraDevice(name).isNull();
+    return getDeviceNameList().contains(name);
 }

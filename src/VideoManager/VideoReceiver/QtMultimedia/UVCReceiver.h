@@ -2,10 +2,10 @@
 
 #include <QtCore/QStringList>
 
-class QCameraDevice;
-
 // Stand-in until the Qt Multimedia receiver lands: only the lookups of local video
-// input devices (USB cameras) that the video settings make.
+// input devices (USB cameras) that the video settings make. It reads the names
+// from Linux's video4linux class, because asking Qt Multimedia would start
+// GStreamer (and write its registry cache) while the settings are being built.
 class UVCReceiver
 {
 public:
@@ -13,7 +13,6 @@ public:
     static bool enabled();
     // Descriptions of all local video input devices, in the system's order.
     static QStringList getDeviceNameList();
-    // The first device whose description equals the name exactly; a null device otherwise.
-    static QCameraDevice findCameraDevice(const QString &name);
+    // Whether a device with exactly this description exists.
     static bool deviceExists(const QString &name);
 };

@@ -1,0 +1,49 @@
+#include "OBKDecompressDevice.h"
+
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+#include <archive.h>
+
+OBK_LOGGING_CATEGORY(OBKDecompressDeviceLog, "Utilities.OBKDecompressDevice")
+
+OBKDecompressDevice::OBKDecompressDevice(const QString &filePath)
+    : OBKArchiveDeviceBase(filePath)
+{
+}
+
+bool OBKDecompressDevice::open(QIODevice::OpenMode mode)
+{
+    return openReadOnly(mode, QStringLiteral("OBKDecompressDevice only supports ReadOnly mode"));
+}
+
+bool OBKDecompressDevice::initArchive()
+{
+    // The raw format reads any single compressed stream as one entry.
+    return openHandle(true);
+}
+
+bool OBKDecompressDevice::prepareForReading()
+{
+    struct archive_entry *entry = nullptr;
+    if (archive_read_next_header(_archive, &entry) != ARCHIVE_OK) {
+        const char *error = archive_error_string(_archive);
+        setErrorString(QString::fromUtf8(error ? error : "Failed to read stream header"));
+        freeHandle();
+        return false;
+    }
+    _headerRead = true;
+    setFormatNames();
+    qCDebug(OBKDecompressDeviceLog) << "Opened compressed stream, format:" << _formatName << "filter:" << _filterName;
+    return true;
+}
+
+bool OBKDecompressDevice::isReadyToRead() const
+{
+    return _headerRead;
+}
+
+void OBKDecompressDevice::resetState()
+{
+    OBKArchiveDeviceBase::resetState();
+    _headerRead = false;
+}

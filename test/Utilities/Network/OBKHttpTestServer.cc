@@ -1,0 +1,44 @@
+#include "OBKHttpTestServer.h"
+
+OBKHttpTestServer::~OBKHttpTestServer()
+{
+    stop();
+}
+
+bool OBKHttpTestServer::start(const QString &certFile, const QString &keyFile)
+{
+    QStringList args {QStringLiteral(OBK_TEST_SOURCE_DIR "/Utilities/Network/scripted_http_server.py")};
+    _tls = !certFile.isEmpty();
+    if (_tls) {
+        args << QStringLiteral("--tls") << certFile << keyFile;
+    }
+    _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    _process.start(QStringLiteral("python3"), args);
+    if (!_process.waitForStarted(5000)) {
+        return false;
+    }
+    while (!_process.canReadLine()) {
+        if (!_process.waitForReadyRead(10000)) {
+            return false;
+        }
+    }
+    const QByteArray line = _process.readLine().trimmed();
+    if (!line.startsWith("PORT ")) {
+        return false;
+    }
+    _port = static_cast<quint16>(line.mid(5).toUInt());
+    return _port != 0;
+}
+
+void OBKHttpTestServer::stop()
+{
+    if (_process.state() != QProcess::NotRunning) {
+        _process.kill();
+        _process.waitForFinished(5000);
+    }
+}
+
+QString OBKHttpTestServer::url(const QString &path) const
+{
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(_port).arg(path);
+}

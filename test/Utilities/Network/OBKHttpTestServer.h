@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtCore/QProcess>
+#include <QtCore/QString>
+
+// A real HTTP(S) server on 127.0.0.1 (scripted_http_server.py) for the
+// network tests, on a port chosen by the system.
+class OBKHttpTestServer
+{
+public:
+    ~OBKHttpTestServer();
+
+    // Plain HTTP, or HTTPS with the given certificate and key files.
+    bool start(const QString &certFile = QString(), const QString &keyFile = QString());
+    void stop();
+
+    quint16 port() const { return _port; }
+    QString url(const QString &path) const;
+
+private:
+    QProcess _process;
+    quint16 _port = 0;
+    bool _tls = false;
+};

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""HTTP peer for the network tests.
+
+Binds 127.0.0.1 on a port chosen by the system, prints "PORT <n>" and serves
+scripted routes until it is killed. With --tls CERT KEY it speaks HTTPS.
+"""
+import gzip
+import ssl
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+FILE_SIZE = 200 * 1024
+FILE_BODY = bytes(i % 251 for i in range(FILE_SIZE))
+LAST_MODIFIED = "Mon, 01 Jan 2024 00:00:00 GMT"
+
+counter_lock = threading.Lock()
+counters = {}
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def _send(self, status, body, content_type="application/octet-stream", extra=None, chunk=0, pause=0.0):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Last-Modified", LAST_MODIFIED)
+        for key, value in (extra or {}).items():
+            self.send_header(key, value)
+        self.end_headers()
+        if chunk <= 0:
+            self.wfile.write(body)
+            return
+        # Several writes with short pauses, so the client sees progress in steps.
+        for start in range(0, len(body), chunk):
+            self.wfile.write(body[start:start + chunk])
+            self.wfile.flush()
+            time.sleep(pause)
+
+    def do_GET(self):
+        try:
+            self._route(self.path.split("?", 1)[0])
+        except (BrokenPipeError, ConnectionResetError):
+            # The client gave up (cancel, write failure): nothing to report.
+            pass
+
+    def _route(self, path):
+        if path == "/file.bin":
+            self._send(200, FILE_BODY)
+        elif path == "/paced.bin":
+            # Qt reports progress at most every 100 ms: take longer than that.
+            self._send(200, FILE_BODY, chunk=25 * 1024, pause=0.06)
+        elif path in ("/file.bin.gz", "/file.bin.gzip"):
+            self._send(200, gzip.compress(FILE_BODY), "application/gzip")
+        elif path == "/missing":
+            self._send(404, b"not here", "text/plain")
+        elif path == "/busy":
+            self._send(503, b"busy", "text/plain")
+        elif path == "/redirect":
+            self._send(301, b"", "text/plain", {"Location": "/file.bin"})
+        elif path == "/headers":
+            text = "".join(f"{k}: {v}\n" for k, v in self.headers.items())
+            self._send(200, text.encode(), "text/plain")
+        elif path.startswith("/counter"):
+            with counter_lock:
+                counters[path] = counters.get(path, 0) + 1
+                count = counters[path]
+            self._send(200, f"count={count}".encode(), "text/plain")
+        elif path == "/slow":
+            self._slow()
+        else:
+            self._send(200, b"root", "text/plain")
+
+    def _slow(self):
+        # Announces far more than it sends, then trickles until the client
+        # goes away: the transfer only ends by cancelling.
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(100 * 1024 * 1024))
+        self.end_headers()
+        for _ in range(600):
+            self.wfile.write(b"x" * 1024)
+            self.wfile.flush()
+            time.sleep(0.05)
+
+
+def main():
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    if len(sys.argv) == 4 and sys.argv[1] == "--tls":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(f"PORT {server.server_address[1]}", flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
