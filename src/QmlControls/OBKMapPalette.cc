@@ -1,5 +1,6 @@
 #include "OBKMapPalette.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtQml/QQmlEngine>
 
 OBKMapPalette::OBKMapPalette(QObject *parent)
@@ -32,3 +33,10 @@ void OBKMapPalette::registerQmlType()
 {
     qmlRegisterType<OBKMapPalette>("OBK", 1, 0, "OBKMapPalette");
 }
+
+// Registered when the application object is created, like the other QML types.
+static void obkMapPaletteRegisterQmlType()
+{
+    OBKMapPalette::registerQmlType();
+}
+Q_COREAPP_STARTUP_FUNCTION(obkMapPaletteRegisterQmlType)

@@ -5,6 +5,7 @@
 #include <QtCore/QDebug>
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QCoreApplication>
 #include <QtQml/QQmlEngine>
 
 namespace OBKPaletteState {
@@ -113,7 +114,9 @@ void OBKPalette::_buildColorTable()
         colorInfo[Dark][ColorGroupDisabled] = QColor(QLatin1String(entry.darkDisabled));
         colorInfo[Dark][ColorGroupEnabled] = QColor(QLatin1String(entry.darkEnabled));
 
-        OBKCorePlugin::instance()->paletteOverride(name, colorInfo);
+        if (OBKCorePlugin *plugin = OBKCorePlugin::instance()) {
+            plugin->paletteOverride(name, colorInfo);
+        }
 
         shared.table[Light][ColorGroupEnabled].insert(name, colorInfo[Light][ColorGroupEnabled]);
         shared.table[Light][ColorGroupDisabled].insert(name, colorInfo[Light][ColorGroupDisabled]);
@@ -190,3 +193,10 @@ void OBKPalette::registerQmlType()
 {
     qmlRegisterType<OBKPalette>("OBK", 1, 0, "OBKPalette");
 }
+
+// Registered when the application object is created, like the other QML types.
+static void obkPaletteRegisterQmlType()
+{
+    OBKPalette::registerQmlType();
+}
+Q_COREAPP_STARTUP_FUNCTION(obkPaletteRegisterQmlType)

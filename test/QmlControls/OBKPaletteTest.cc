@@ -231,9 +231,7 @@ void OBKPaletteTest::mapPalette()
 
 void OBKPaletteTest::qmlModule()
 {
-    OBKPalette::registerQmlType();
-    OBKMapPalette::registerQmlType();
-
+    // Both types were registered when the application object was created.
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(R"(
