@@ -49,31 +49,8 @@ AppSettings::~AppSettings() = default;
 
 const QList<QPair<int, QString>> &AppSettings::languageTable()
 {
-    static const QList<QPair<int, QString>> languages = {
-        {0, QStringLiteral("System")},
-        {25, QStringLiteral("Azerbaijani (Azerbaijani)")},
-        {45, QStringLiteral("български (Bulgarian)")},
-        {58, QStringLiteral("中文 (Chinese)")},
-        {72, QStringLiteral("Nederlands (Dutch)")},
-        {75, QStringLiteral("English")},
-        {84, QStringLiteral("Suomi (Finnish)")},
-        {85, QStringLiteral("Français (French)")},
-        {94, QStringLiteral("Deutsche (German)")},
-        {96, QStringLiteral("Ελληνικά (Greek)")},
-        {103, QStringLiteral("עברית (Hebrew)")},
-        {119, QStringLiteral("Italiano (Italian)")},
-        {120, QStringLiteral("日本語 (Japanese)")},
-        {142, QStringLiteral("한국어 (Korean)")},
-        {209, QStringLiteral("Norsk (Norwegian)")},
-        {230, QStringLiteral("Polskie (Polish)")},
-        {231, QStringLiteral("Português (Portuguese)")},
-        {239, QStringLiteral("Pусский (Russian)")},
-        {270, QStringLiteral("Español (Spanish)")},
-        {275, QStringLiteral("Svenska (Swedish)")},
-        {298, QStringLiteral("Türk (Turkish)")},
-        {303, QStringLiteral("Українська (Ukrainian)")},
-    };
-    return languages;
+    // One table for the language choice here and for the translators the application installs.
+    return OBKApplication::supportedLanguages();
 }
 
 const QList<int> &AppSettings::completeTranslations()
