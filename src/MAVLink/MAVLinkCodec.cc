@@ -22,7 +22,7 @@ namespace MAVLinkCodecDetail {
 mavlink_status_t channelStatus[MAVLINK_COMM_NUM_BUFFERS];
 mavlink_message_t channelBuffer[MAVLINK_COMM_NUM_BUFFERS];
 
-QReadWriteLock *channelSigningLock(size_t chan)
+inline QReadWriteLock *channelSigningLock(size_t chan)
 {
     // Recursive, so that a thread that holds it for writing may still finalise on the channel.
     static const auto locks = [] {
@@ -60,7 +60,37 @@ constexpr CrcTables makeCrcTables()
 
 constexpr CrcTables crcTables = makeCrcTables();
 
-QReadWriteLock *signingLockFor(const mavlink_status_t *status)
+inline void crcAccumulateBuffer(uint16_t *crcAccum, const uint8_t *p, size_t length)
+{
+    const auto &t = crcTables.table;
+    uint16_t crc = *crcAccum;
+    while (length >= 8) {
+        const uint16_t low = static_cast<uint16_t>(crc ^ (p[0] | (p[1] << 8)));
+        crc = t[7][low & 0xFF] ^ t[6][low >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^
+              t[0][p[7]];
+        p += 8;
+        length -= 8;
+    }
+    while (length--) {
+        crc = static_cast<uint16_t>((crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF]);
+    }
+    *crcAccum = crc;
+}
+
+inline const mavlink_msg_entry_t *findEntry(uint32_t msgid)
+{
+    const mavlink_msg_entry_t *begin = mavlink_message_entries_table;
+    const mavlink_msg_entry_t *end = begin + mavlink_message_entries_count;
+    const mavlink_msg_entry_t *found = std::lower_bound(
+        begin, end, msgid, [](const mavlink_msg_entry_t &entry, uint32_t id) { return entry.msgid < id; });
+    if (found != end && found->msgid == msgid) {
+        return found;
+    }
+    return nullptr;
+}
+
+
+inline QReadWriteLock *signingLockFor(const mavlink_status_t *status)
 {
     if (status != nullptr && status >= channelStatus && status < channelStatus + MAVLINK_COMM_NUM_BUFFERS) {
         return channelSigningLock(size_t(status - channelStatus));
@@ -70,7 +100,7 @@ QReadWriteLock *signingLockFor(const mavlink_status_t *status)
 
 // The signing pointer is installed under the lock but peeked at without it, so that channels
 // without signing pay nothing per frame.
-bool hasSigning(mavlink_status_t *status)
+inline bool hasSigning(mavlink_status_t *status)
 {
     return std::atomic_ref<mavlink_signing_t *>(status->signing).load(std::memory_order_acquire) != nullptr;
 }
@@ -99,12 +129,12 @@ private:
 };
 
 // The flags byte is read by senders on other threads while the parser flips the receive bit.
-uint8_t loadFlags(mavlink_status_t *status)
+inline uint8_t loadFlags(mavlink_status_t *status)
 {
     return std::atomic_ref<uint8_t>(status->flags).load(std::memory_order_relaxed);
 }
 
-void setFlag(mavlink_status_t *status, uint8_t flag, bool on)
+inline void setFlag(mavlink_status_t *status, uint8_t flag, bool on)
 {
     std::atomic_ref<uint8_t> flags(status->flags);
     if (((flags.load(std::memory_order_relaxed) & flag) != 0) == on) {
@@ -117,7 +147,7 @@ void setFlag(mavlink_status_t *status, uint8_t flag, bool on)
     }
 }
 
-uint8_t trimPayload(const char *payload, uint8_t length)
+inline uint8_t trimPayload(const char *payload, uint8_t length)
 {
     while (length > 1 && payload[length - 1] == 0) {
         --length;
@@ -125,26 +155,26 @@ uint8_t trimPayload(const char *payload, uint8_t length)
     return length;
 }
 
-void startChecksum(mavlink_message_t *msg)
+inline void startChecksum(mavlink_message_t *msg)
 {
     crc_init(&msg->checksum);
 }
 
-void updateChecksum(mavlink_message_t *msg, uint8_t c)
+inline void updateChecksum(mavlink_message_t *msg, uint8_t c)
 {
     uint16_t checksum = msg->checksum;
     crc_accumulate(c, &checksum);
     msg->checksum = checksum;
 }
 
-void parseError(mavlink_status_t *status)
+inline void parseError(mavlink_status_t *status)
 {
     status->parse_error++;
 }
 
 // The verdict on a frame whose CRC is good: signature check for signed frames, the
 // accept-unsigned rule for unsigned frames on a channel that has signing installed.
-uint8_t signingVerdict(mavlink_status_t *status, const mavlink_message_t *rxmsg)
+inline uint8_t signingVerdict(mavlink_status_t *status, const mavlink_message_t *rxmsg)
 {
     if (!hasSigning(status)) {
         return MAVLINK_FRAMING_OK;
@@ -168,7 +198,7 @@ uint8_t signingVerdict(mavlink_status_t *status, const mavlink_message_t *rxmsg)
     return MAVLINK_FRAMING_OK;
 }
 
-void countGoodFrame(mavlink_status_t *status, const mavlink_message_t *rxmsg)
+inline void countGoodFrame(mavlink_status_t *status, const mavlink_message_t *rxmsg)
 {
     status->current_rx_seq = rxmsg->seq;
     // Initial condition: if no packet has been received so far, the drop count is undefined.
@@ -179,7 +209,7 @@ void countGoodFrame(mavlink_status_t *status, const mavlink_message_t *rxmsg)
 }
 
 // What mavlink_parse_char does after a bad CRC or signature.
-void recoverFromBadFrame(mavlink_status_t *status, mavlink_message_t *rxmsg, uint8_t c)
+inline void recoverFromBadFrame(mavlink_status_t *status, mavlink_message_t *rxmsg, uint8_t c)
 {
     parseError(status);
     status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
@@ -191,7 +221,7 @@ void recoverFromBadFrame(mavlink_status_t *status, mavlink_message_t *rxmsg, uin
     }
 }
 
-void reportBadFrame(mavlink_frame_callback_t callback, void *context, uint8_t result, const mavlink_message_t *rxmsg)
+inline void reportBadFrame(mavlink_frame_callback_t callback, void *context, uint8_t result, const mavlink_message_t *rxmsg)
 {
     // As mavlink_frame_char does: the caller sees the CRC from the wire.
     mavlink_message_t copy;
@@ -200,10 +230,194 @@ void reportBadFrame(mavlink_frame_callback_t callback, void *context, uint8_t re
     callback(context, result, &copy);
 }
 
+// The byte parser: the standard's state machine, one byte at a time.
+inline uint8_t frameCharBuffer(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c,
+                               mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status)
+{
+    status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
+
+    switch (status->parse_state) {
+    case MAVLINK_PARSE_STATE_UNINIT:
+    case MAVLINK_PARSE_STATE_IDLE:
+        if (c == MAVLINK_STX || c == MAVLINK_STX_MAVLINK1) {
+            status->parse_state = MAVLINK_PARSE_STATE_GOT_STX;
+            rxmsg->len = 0;
+            rxmsg->magic = c;
+            setFlag(status, MAVLINK_STATUS_FLAG_IN_MAVLINK1, c == MAVLINK_STX_MAVLINK1);
+            startChecksum(rxmsg);
+        }
+        break;
+
+    case MAVLINK_PARSE_STATE_GOT_STX:
+        // not counting STX, LENGTH, SEQ, SYSID, COMPID, MSGID, CRC1 and CRC2
+        rxmsg->len = c;
+        status->packet_idx = 0;
+        updateChecksum(rxmsg, c);
+        if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
+            rxmsg->incompat_flags = 0;
+            rxmsg->compat_flags = 0;
+            status->parse_state = MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS;
+        } else {
+            status->parse_state = MAVLINK_PARSE_STATE_GOT_LENGTH;
+        }
+        break;
+
+    case MAVLINK_PARSE_STATE_GOT_LENGTH:
+        rxmsg->incompat_flags = c;
+        if ((rxmsg->incompat_flags & ~MAVLINK_IFLAG_MASK) != 0) {
+            // the frame uses an incompatible feature this codec does not know
+            parseError(status);
+            status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
+            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
+            break;
+        }
+        updateChecksum(rxmsg, c);
+        status->parse_state = MAVLINK_PARSE_STATE_GOT_INCOMPAT_FLAGS;
+        break;
+
+    case MAVLINK_PARSE_STATE_GOT_INCOMPAT_FLAGS:
+        rxmsg->compat_flags = c;
+        updateChecksum(rxmsg, c);
+        status->parse_state = MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS;
+        break;
+
+    case MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS:
+        rxmsg->seq = c;
+        updateChecksum(rxmsg, c);
+        status->parse_state = MAVLINK_PARSE_STATE_GOT_SEQ;
+        break;
+
+    case MAVLINK_PARSE_STATE_GOT_SEQ:
+        rxmsg->sysid = c;
+        updateChecksum(rxmsg, c);
+        status->parse_state = MAVLINK_PARSE_STATE_GOT_SYSID;
+        break;
+
+    case MAVLINK_PARSE_STATE_GOT_SYSID:
+        rxmsg->compid = c;
+        updateChecksum(rxmsg, c);
+        status->parse_state = MAVLINK_PARSE_STATE_GOT_COMPID;
+        break;
+
+    case MAVLINK_PARSE_STATE_GOT_COMPID:
+        rxmsg->msgid = c;
+        updateChecksum(rxmsg, c);
+        if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
+            status->parse_state = rxmsg->len > 0 ? MAVLINK_PARSE_STATE_GOT_MSGID3 : MAVLINK_PARSE_STATE_GOT_PAYLOAD;
+        } else {
+            status->parse_state = MAVLINK_PARSE_STATE_GOT_MSGID1;
+        }
+        break;
+
+    case MAVLINK_PARSE_STATE_GOT_MSGID1:
+        rxmsg->msgid = rxmsg->msgid | (c << 8);
+        updateChecksum(rxmsg, c);
+        status->parse_state = MAVLINK_PARSE_STATE_GOT_MSGID2;
+        break;
+
+    case MAVLINK_PARSE_STATE_GOT_MSGID2:
+        rxmsg->msgid = rxmsg->msgid | (static_cast<uint32_t>(c) << 16);
+        updateChecksum(rxmsg, c);
+        status->parse_state = rxmsg->len > 0 ? MAVLINK_PARSE_STATE_GOT_MSGID3 : MAVLINK_PARSE_STATE_GOT_PAYLOAD;
+        break;
+
+    case MAVLINK_PARSE_STATE_GOT_MSGID3:
+        _MAV_PAYLOAD_NON_CONST(rxmsg)[status->packet_idx++] = static_cast<char>(c);
+        updateChecksum(rxmsg, c);
+        if (status->packet_idx == rxmsg->len) {
+            status->parse_state = MAVLINK_PARSE_STATE_GOT_PAYLOAD;
+        }
+        break;
+
+    case MAVLINK_PARSE_STATE_GOT_PAYLOAD: {
+        const mavlink_msg_entry_t *entry = findEntry(rxmsg->msgid);
+        rxmsg->ck[0] = c;
+        if (entry == nullptr) {
+            // An id outside the message set has no CRC extra to check with: a bad CRC.
+            status->parse_state = MAVLINK_PARSE_STATE_GOT_BAD_CRC1;
+            break;
+        }
+        updateChecksum(rxmsg, entry->crc_extra);
+        status->parse_state = c != (rxmsg->checksum & 0xFF) ? MAVLINK_PARSE_STATE_GOT_BAD_CRC1
+                                                             : MAVLINK_PARSE_STATE_GOT_CRC1;
+        // MAVLink 2 drops trailing zero bytes: fill the payload back up to the message's length.
+        if (status->packet_idx < entry->max_msg_len) {
+            memset(&_MAV_PAYLOAD_NON_CONST(rxmsg)[status->packet_idx], 0, entry->max_msg_len - status->packet_idx);
+        }
+        break;
+    }
+
+    case MAVLINK_PARSE_STATE_GOT_CRC1:
+    case MAVLINK_PARSE_STATE_GOT_BAD_CRC1:
+        if (status->parse_state == MAVLINK_PARSE_STATE_GOT_BAD_CRC1 || c != (rxmsg->checksum >> 8)) {
+            status->msg_received = MAVLINK_FRAMING_BAD_CRC;
+        } else {
+            status->msg_received = MAVLINK_FRAMING_OK;
+        }
+        rxmsg->ck[1] = c;
+
+        if (status->msg_received == MAVLINK_FRAMING_BAD_CRC) {
+            // A bad frame is over here, signed or not: its signature bytes are scanned as any
+            // other bytes, so a bad CRC is reported once and never followed by a verdict.
+            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
+            if (r_message != nullptr) {
+                memcpy(r_message, rxmsg, sizeof(mavlink_message_t));
+            }
+        } else if (rxmsg->incompat_flags & MAVLINK_IFLAG_SIGNED) {
+            status->parse_state = MAVLINK_PARSE_STATE_SIGNATURE_WAIT;
+            status->signature_wait = MAVLINK_SIGNATURE_BLOCK_LEN;
+            status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
+        } else {
+            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
+            status->msg_received = signingVerdict(status, rxmsg);
+            if (r_message != nullptr) {
+                memcpy(r_message, rxmsg, sizeof(mavlink_message_t));
+            }
+        }
+        break;
+
+    case MAVLINK_PARSE_STATE_SIGNATURE_WAIT:
+        rxmsg->signature[MAVLINK_SIGNATURE_BLOCK_LEN - status->signature_wait] = c;
+        status->signature_wait--;
+        if (status->signature_wait == 0) {
+            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
+            status->msg_received = signingVerdict(status, rxmsg);
+            if (r_message != nullptr) {
+                memcpy(r_message, rxmsg, sizeof(mavlink_message_t));
+            }
+        }
+        break;
+    }
+
+    if (status->msg_received == MAVLINK_FRAMING_OK) {
+        countGoodFrame(status, rxmsg);
+    }
+
+    if (r_message != nullptr) {
+        r_message->len = rxmsg->len; // shows how far into the current message the parser is
+    }
+    if (r_mavlink_status != nullptr) {
+        r_mavlink_status->parse_state = status->parse_state;
+        r_mavlink_status->packet_idx = status->packet_idx;
+        r_mavlink_status->current_rx_seq = status->current_rx_seq + 1;
+        r_mavlink_status->packet_rx_success_count = status->packet_rx_success_count;
+        r_mavlink_status->packet_rx_drop_count = status->parse_error;
+        r_mavlink_status->flags = status->flags;
+    }
+    status->parse_error = 0;
+
+    if (status->msg_received == MAVLINK_FRAMING_BAD_CRC && r_message != nullptr) {
+        // Keep the CRC from the wire, so that a caller forwarding the frame anyway does not
+        // replace it with the computed one.
+        r_message->checksum = static_cast<uint16_t>(rxmsg->ck[0] | (rxmsg->ck[1] << 8));
+    }
+    return status->msg_received;
+}
+
 // Checks a frame that lies entirely in the buffer, leaving the channel exactly as the byte
 // parser would. Returns the bytes consumed, or 0 when the byte parser must take the frame
 // (incomplete frame, unknown incompatibility flags).
-size_t parseWholeFrame(mavlink_status_t *status, mavlink_message_t *rxmsg, const uint8_t *p, size_t available,
+inline size_t parseWholeFrame(mavlink_status_t *status, mavlink_message_t *rxmsg, const uint8_t *p, size_t available,
                        mavlink_frame_callback_t callback, void *context)
 {
     const uint8_t magic = p[0];
@@ -259,19 +473,21 @@ size_t parseWholeFrame(mavlink_status_t *status, mavlink_message_t *rxmsg, const
     char *payload = _MAV_PAYLOAD_NON_CONST(rxmsg);
     memcpy(payload, p + headerLength, len);
 
-    const mavlink_msg_entry_t *entry = mavlink_get_msg_entry(msgid);
+    const mavlink_msg_entry_t *entry = findEntry(msgid);
     uint16_t checksum = X25_INIT_CRC;
-    crc_accumulate_buffer(&checksum, reinterpret_cast<const char *>(p + 1), static_cast<uint16_t>(headerLength - 1 + len));
-    crc_accumulate(entry ? entry->crc_extra : 0, &checksum);
-    rxmsg->checksum = checksum;
-    if (entry && len < entry->max_msg_len) {
-        memset(payload + len, 0, entry->max_msg_len - len);
+    crcAccumulateBuffer(&checksum, p + 1, size_t(headerLength) - 1 + len);
+    if (entry) {
+        crc_accumulate(entry->crc_extra, &checksum);
+        if (len < entry->max_msg_len) {
+            memset(payload + len, 0, entry->max_msg_len - len);
+        }
     }
+    rxmsg->checksum = checksum;
     rxmsg->ck[0] = p[crc2Index - 1];
     rxmsg->ck[1] = p[crc2Index];
     status->parse_error = 0;
 
-    if (rxmsg->ck[0] != (checksum & 0xFF) || rxmsg->ck[1] != (checksum >> 8)) {
+    if (entry == nullptr || rxmsg->ck[0] != (checksum & 0xFF) || rxmsg->ck[1] != (checksum >> 8)) {
         status->parse_state = MAVLINK_PARSE_STATE_IDLE;
         status->msg_received = MAVLINK_FRAMING_BAD_CRC;
         recoverFromBadFrame(status, rxmsg, p[crc2Index]);
@@ -361,14 +577,7 @@ void mavlink_set_channel_signing(uint8_t chan, mavlink_signing_t *signing, mavli
 
 const mavlink_msg_entry_t *mavlink_get_msg_entry(uint32_t msgid)
 {
-    const mavlink_msg_entry_t *begin = mavlink_message_entries_table;
-    const mavlink_msg_entry_t *end = begin + mavlink_message_entries_count;
-    const mavlink_msg_entry_t *found = std::lower_bound(
-        begin, end, msgid, [](const mavlink_msg_entry_t &entry, uint32_t id) { return entry.msgid < id; });
-    if (found != end && found->msgid == msgid) {
-        return found;
-    }
-    return nullptr;
+    return findEntry(msgid);
 }
 
 const mavlink_msg_entry_t *mavlink_msg_entries(size_t *count)
@@ -381,20 +590,7 @@ const mavlink_msg_entry_t *mavlink_msg_entries(size_t *count)
 
 void crc_accumulate_buffer(uint16_t *crcAccum, const char *buffer, uint16_t length)
 {
-    const auto &t = crcTables.table;
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(buffer);
-    uint16_t crc = *crcAccum;
-    while (length >= 8) {
-        const uint16_t low = static_cast<uint16_t>(crc ^ (p[0] | (p[1] << 8)));
-        crc = t[7][low & 0xFF] ^ t[6][low >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^
-              t[0][p[7]];
-        p += 8;
-        length -= 8;
-    }
-    while (length--) {
-        crc = static_cast<uint16_t>((crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF]);
-    }
-    *crcAccum = crc;
+    crcAccumulateBuffer(crcAccum, reinterpret_cast<const uint8_t *>(buffer), length);
 }
 
 uint8_t mavlink_sign_packet(mavlink_signing_t *signing, uint8_t signature[MAVLINK_SIGNATURE_BLOCK_LEN],
@@ -622,196 +818,27 @@ uint16_t mavlink_msg_get_send_buffer_length(const mavlink_message_t *msg)
 uint8_t mavlink_frame_char_buffer(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c,
                                   mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status)
 {
-    status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
-
-    switch (status->parse_state) {
-    case MAVLINK_PARSE_STATE_UNINIT:
-    case MAVLINK_PARSE_STATE_IDLE:
-        if (c == MAVLINK_STX || c == MAVLINK_STX_MAVLINK1) {
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_STX;
-            rxmsg->len = 0;
-            rxmsg->magic = c;
-            setFlag(status, MAVLINK_STATUS_FLAG_IN_MAVLINK1, c == MAVLINK_STX_MAVLINK1);
-            startChecksum(rxmsg);
-        }
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_STX:
-        // not counting STX, LENGTH, SEQ, SYSID, COMPID, MSGID, CRC1 and CRC2
-        rxmsg->len = c;
-        status->packet_idx = 0;
-        updateChecksum(rxmsg, c);
-        if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
-            rxmsg->incompat_flags = 0;
-            rxmsg->compat_flags = 0;
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS;
-        } else {
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_LENGTH;
-        }
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_LENGTH:
-        rxmsg->incompat_flags = c;
-        if ((rxmsg->incompat_flags & ~MAVLINK_IFLAG_MASK) != 0) {
-            // the frame uses an incompatible feature this codec does not know
-            parseError(status);
-            status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
-            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-            break;
-        }
-        updateChecksum(rxmsg, c);
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_INCOMPAT_FLAGS;
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_INCOMPAT_FLAGS:
-        rxmsg->compat_flags = c;
-        updateChecksum(rxmsg, c);
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS;
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS:
-        rxmsg->seq = c;
-        updateChecksum(rxmsg, c);
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_SEQ;
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_SEQ:
-        rxmsg->sysid = c;
-        updateChecksum(rxmsg, c);
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_SYSID;
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_SYSID:
-        rxmsg->compid = c;
-        updateChecksum(rxmsg, c);
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_COMPID;
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_COMPID:
-        rxmsg->msgid = c;
-        updateChecksum(rxmsg, c);
-        if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
-            status->parse_state = rxmsg->len > 0 ? MAVLINK_PARSE_STATE_GOT_MSGID3 : MAVLINK_PARSE_STATE_GOT_PAYLOAD;
-        } else {
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_MSGID1;
-        }
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_MSGID1:
-        rxmsg->msgid = rxmsg->msgid | (c << 8);
-        updateChecksum(rxmsg, c);
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_MSGID2;
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_MSGID2:
-        rxmsg->msgid = rxmsg->msgid | (static_cast<uint32_t>(c) << 16);
-        updateChecksum(rxmsg, c);
-        status->parse_state = rxmsg->len > 0 ? MAVLINK_PARSE_STATE_GOT_MSGID3 : MAVLINK_PARSE_STATE_GOT_PAYLOAD;
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_MSGID3:
-        _MAV_PAYLOAD_NON_CONST(rxmsg)[status->packet_idx++] = static_cast<char>(c);
-        updateChecksum(rxmsg, c);
-        if (status->packet_idx == rxmsg->len) {
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_PAYLOAD;
-        }
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_PAYLOAD: {
-        // An id outside the message set has no CRC extra: its frames fail the CRC check.
-        const mavlink_msg_entry_t *entry = mavlink_get_msg_entry(rxmsg->msgid);
-        updateChecksum(rxmsg, entry ? entry->crc_extra : 0);
-        status->parse_state = c != (rxmsg->checksum & 0xFF) ? MAVLINK_PARSE_STATE_GOT_BAD_CRC1
-                                                             : MAVLINK_PARSE_STATE_GOT_CRC1;
-        rxmsg->ck[0] = c;
-        // MAVLink 2 drops trailing zero bytes: fill the payload back up to the message's length.
-        if (entry && status->packet_idx < entry->max_msg_len) {
-            memset(&_MAV_PAYLOAD_NON_CONST(rxmsg)[status->packet_idx], 0, entry->max_msg_len - status->packet_idx);
-        }
-        break;
-    }
-
-    case MAVLINK_PARSE_STATE_GOT_CRC1:
-    case MAVLINK_PARSE_STATE_GOT_BAD_CRC1:
-        if (status->parse_state == MAVLINK_PARSE_STATE_GOT_BAD_CRC1 || c != (rxmsg->checksum >> 8)) {
-            status->msg_received = MAVLINK_FRAMING_BAD_CRC;
-        } else {
-            status->msg_received = MAVLINK_FRAMING_OK;
-        }
-        rxmsg->ck[1] = c;
-
-        if (status->msg_received == MAVLINK_FRAMING_BAD_CRC) {
-            // A bad frame is over here, signed or not: its signature bytes are scanned as any
-            // other bytes, so a bad CRC is reported once and never followed by a verdict.
-            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-            if (r_message != nullptr) {
-                memcpy(r_message, rxmsg, sizeof(mavlink_message_t));
-            }
-        } else if (rxmsg->incompat_flags & MAVLINK_IFLAG_SIGNED) {
-            status->parse_state = MAVLINK_PARSE_STATE_SIGNATURE_WAIT;
-            status->signature_wait = MAVLINK_SIGNATURE_BLOCK_LEN;
-            status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
-        } else {
-            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-            status->msg_received = signingVerdict(status, rxmsg);
-            if (r_message != nullptr) {
-                memcpy(r_message, rxmsg, sizeof(mavlink_message_t));
-            }
-        }
-        break;
-
-    case MAVLINK_PARSE_STATE_SIGNATURE_WAIT:
-        rxmsg->signature[MAVLINK_SIGNATURE_BLOCK_LEN - status->signature_wait] = c;
-        status->signature_wait--;
-        if (status->signature_wait == 0) {
-            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-            status->msg_received = signingVerdict(status, rxmsg);
-            if (r_message != nullptr) {
-                memcpy(r_message, rxmsg, sizeof(mavlink_message_t));
-            }
-        }
-        break;
-    }
-
-    if (status->msg_received == MAVLINK_FRAMING_OK) {
-        countGoodFrame(status, rxmsg);
-    }
-
-    if (r_message != nullptr) {
-        r_message->len = rxmsg->len; // shows how far into the current message the parser is
-    }
-    if (r_mavlink_status != nullptr) {
-        r_mavlink_status->parse_state = status->parse_state;
-        r_mavlink_status->packet_idx = status->packet_idx;
-        r_mavlink_status->current_rx_seq = status->current_rx_seq + 1;
-        r_mavlink_status->packet_rx_success_count = status->packet_rx_success_count;
-        r_mavlink_status->packet_rx_drop_count = status->parse_error;
-        r_mavlink_status->flags = status->flags;
-    }
-    status->parse_error = 0;
-
-    if (status->msg_received == MAVLINK_FRAMING_BAD_CRC && r_message != nullptr) {
-        // Keep the CRC from the wire, so that a caller forwarding the frame anyway does not
-        // replace it with the computed one.
-        r_message->checksum = static_cast<uint16_t>(rxmsg->ck[0] | (rxmsg->ck[1] << 8));
-    }
-    return status->msg_received;
+    return frameCharBuffer(rxmsg, status, c, r_message, r_mavlink_status);
 }
 
 uint8_t mavlink_frame_char(uint8_t chan, uint8_t c, mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status)
 {
-    mavlink_status_t *status = mavlink_get_channel_status(chan);
-    if (status == nullptr) {
+    if (chan >= MAVLINK_COMM_NUM_BUFFERS) {
+        mavlink_get_channel_status(chan); // warns
         return MAVLINK_FRAMING_INCOMPLETE;
     }
-    return mavlink_frame_char_buffer(mavlink_get_channel_buffer(chan), status, c, r_message, r_mavlink_status);
+    return frameCharBuffer(&channelBuffer[chan], &channelStatus[chan], c, r_message, r_mavlink_status);
 }
 
 uint8_t mavlink_parse_char(uint8_t chan, uint8_t c, mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status)
 {
-    const uint8_t result = mavlink_frame_char(chan, c, r_message, r_mavlink_status);
+    if (chan >= MAVLINK_COMM_NUM_BUFFERS) {
+        mavlink_get_channel_status(chan); // warns
+        return MAVLINK_FRAMING_INCOMPLETE;
+    }
+    const uint8_t result = frameCharBuffer(&channelBuffer[chan], &channelStatus[chan], c, r_message, r_mavlink_status);
     if (result == MAVLINK_FRAMING_BAD_CRC || result == MAVLINK_FRAMING_BAD_SIGNATURE) {
-        recoverFromBadFrame(mavlink_get_channel_status(chan), mavlink_get_channel_buffer(chan), c);
+        recoverFromBadFrame(&channelStatus[chan], &channelBuffer[chan], c);
         return MAVLINK_FRAMING_INCOMPLETE;
     }
     return result;
@@ -849,7 +876,7 @@ void mavlink_parse_buffer(uint8_t chan, const uint8_t *data, size_t length, mavl
         }
         // Inside a frame that started in an earlier buffer, or one that ends beyond this one.
         const uint8_t c = data[i++];
-        const uint8_t result = mavlink_frame_char_buffer(rxmsg, status, c, nullptr, nullptr);
+        const uint8_t result = frameCharBuffer(rxmsg, status, c, nullptr, nullptr);
         if (result == MAVLINK_FRAMING_OK) {
             callback(context, result, rxmsg);
         } else if (result != MAVLINK_FRAMING_INCOMPLETE) {

@@ -336,6 +336,8 @@ def umbrella_header(messages):
 def entries_source(messages):
     out = [HEADER_NOTE.rstrip('\n'), '#include "MAVLink/MAVLinkCodec.h"', '',
            '// {msgid, crc_extra, min_msg_len, max_msg_len, flags, target_system_ofs, target_component_ofs}, sorted by id.',
+           'extern const mavlink_msg_entry_t mavlink_message_entries_table[];',
+           'extern const size_t mavlink_message_entries_count;', '',
            'const mavlink_msg_entry_t mavlink_message_entries_table[] = {']
     for m in messages:
         out.append('    {%d, %d, %d, %d, %d, %d, %d}, // %s' % (m.id, m.crc_extra, m.min_length, m.max_length, m.flags,
