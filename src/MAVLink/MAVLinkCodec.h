@@ -252,6 +252,17 @@ inline void mav_array_memcpy(void *dest, const void *src, size_t n)
     }
 }
 
+// Copies a text argument into a char field: up to its terminating NUL (never beyond, so a
+// short string may be passed), the rest zero; a text that fills the field has no NUL.
+inline void mav_char_array_copy(char *dest, const char *src, size_t n)
+{
+    const size_t length = src == nullptr ? 0 : strnlen(src, n);
+    if (length > 0) {
+        memcpy(dest, src, length);
+    }
+    memset(dest + length, 0, n - length);
+}
+
 // ---- Sending --------------------------------------------------------------------------------
 
 // Completes a message whose payload and msgid are set: start byte, trimmed length, sequence

@@ -268,6 +268,8 @@ def message_source(m):
     for f in m.ordered:
         if f.const_value is not None:
             fill.append('    packet.%s = %d;' % (f.cname, f.const_value))
+        elif f.array_length and f.type == 'char':
+            fill.append('    mav_char_array_copy(packet.%s, %s, %d);' % (f.cname, f.cname, f.array_length))
         elif f.array_length:
             fill.append('    mav_array_memcpy(packet.%s, %s, sizeof(%s) * %d);' % (f.cname, f.cname, f.type, f.array_length))
         else:

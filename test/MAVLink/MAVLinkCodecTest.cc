@@ -27,6 +27,7 @@ private slots:
     void entriesOfKnownMessages();
     void crcTableMatchesBitwiseCrc();
     void heartbeatTrailingZerosTrimmedAndRefilled();
+    void textArgumentsStopAtTheirEnd();
     void unknownMessageIdIsBadCrc();
     void badCrcFrameEndingInStartByteStartsNextFrame_data();
     void badCrcFrameEndingInStartByteStartsNextFrame();
@@ -41,6 +42,10 @@ private slots:
     void bufferParserMatchesByteParser();
 
 private:
+    static constexpr uint8_t byteChannel = MAVLINK_COMM_9;
+    static constexpr uint8_t bufferChannel = MAVLINK_COMM_10;
+    static constexpr uint8_t sendChannel = MAVLINK_COMM_11;
+
     struct DerivedEntry {
         QString name;
         uint8_t crcExtra = 0;
@@ -60,10 +65,6 @@ private:
 };
 
 namespace MAVLinkCodecTestData {
-
-constexpr uint8_t byteChannel = MAVLINK_COMM_9;
-constexpr uint8_t bufferChannel = MAVLINK_COMM_10;
-constexpr uint8_t sendChannel = MAVLINK_COMM_11;
 
 uint16_t bitwiseCrc(const QByteArray &bytes)
 {
@@ -88,8 +89,6 @@ void fillKey(mavlink_signing_t &signing, uint8_t seed)
 }
 
 } // namespace MAVLinkCodecTestData
-
-using namespace MAVLinkCodecTestData;
 
 void MAVLinkCodecTest::init()
 {
@@ -338,7 +337,7 @@ void MAVLinkCodecTest::crcTableMatchesBitwiseCrc()
             c = char(random.bounded(256));
         }
         QCOMPARE(crc_calculate(reinterpret_cast<const uint8_t *>(bytes.constData()), uint16_t(length)),
-                 bitwiseCrc(bytes));
+                 MAVLinkCodecTestData::bitwiseCrc(bytes));
     }
 }
 
@@ -380,6 +379,26 @@ void MAVLinkCodecTest::heartbeatTrailingZerosTrimmedAndRefilled()
     mavlink_finalize_message_chan(&empty, 1, 1, sendChannel, 9, 9, MAVLINK_MSG_ID_HEARTBEAT_CRC);
     QCOMPARE(empty.len, uint8_t(1));
     QCOMPARE(parseBuffer(bufferChannel, frameBytes(empty)).size(), 1);
+}
+
+void MAVLinkCodecTest::textArgumentsStopAtTheirEnd()
+{
+    // A short text whose buffer goes on with other bytes: only the text reaches the frame.
+    char buffer[64];
+    memset(buffer, 'X', sizeof(buffer));
+    memcpy(buffer, "PreArm", 7);
+    mavlink_message_t msg;
+    mavlink_msg_statustext_pack_chan(1, 1, sendChannel, &msg, MAV_SEVERITY_CRITICAL, buffer, 0, 0);
+    QCOMPARE(msg.len, uint8_t(1 + 6));
+    mavlink_statustext_t decoded;
+    mavlink_msg_statustext_decode(&msg, &decoded);
+    QCOMPARE(QByteArray(decoded.text, sizeof(decoded.text)), QByteArray("PreArm") + QByteArray(44, '\0'));
+
+    // A name that fills its field is taken whole, without a terminating NUL.
+    mavlink_msg_param_set_pack_chan(1, 1, sendChannel, &msg, 1, 1, "ABCDEFGHIJKLMNOPQRS", 1.0f, MAV_PARAM_TYPE_REAL32);
+    char name[16];
+    mavlink_msg_param_set_get_param_id(&msg, name);
+    QCOMPARE(QByteArray(name, 16), QByteArray("ABCDEFGHIJKLMNOP"));
 }
 
 void MAVLinkCodecTest::unknownMessageIdIsBadCrc()
@@ -509,12 +528,12 @@ void MAVLinkCodecTest::signatureChecks()
     sender.flags = MAVLINK_SIGNING_FLAG_SIGN_OUTGOING;
     sender.link_id = 1;
     sender.timestamp = 500000000;
-    fillKey(sender, 3);
+    MAVLinkCodecTestData::fillKey(sender, 3);
     mavlink_signing_streams_t senderStreams{};
     mavlink_set_channel_signing(sendChannel, &sender, &senderStreams);
 
     mavlink_signing_t receiver;
-    fillKey(receiver, 3);
+    MAVLinkCodecTestData::fillKey(receiver, 3);
     receiver.timestamp = 500000000;
     mavlink_signing_streams_t streams{};
     mavlink_set_channel_signing(bufferChannel, &receiver, &streams);
@@ -570,8 +589,8 @@ void MAVLinkCodecTest::unsignedFramesOnSigningChannel()
     QFETCH(bool, buffered);
     const uint8_t chan = buffered ? bufferChannel : byteChannel;
     mavlink_signing_t receiver;
-    fillKey(receiver, 9);
-    receiver.accept_unsigned_callback = acceptRadioStatus;
+    MAVLinkCodecTestData::fillKey(receiver, 9);
+    receiver.accept_unsigned_callback = MAVLinkCodecTestData::acceptRadioStatus;
     mavlink_signing_streams_t streams{};
     mavlink_set_channel_signing(chan, &receiver, &streams);
 
@@ -603,7 +622,7 @@ void MAVLinkCodecTest::bufferParserMatchesByteParser()
     mavlink_signing_t sender;
     sender.flags = MAVLINK_SIGNING_FLAG_SIGN_OUTGOING;
     sender.timestamp = 900000000;
-    fillKey(sender, 1);
+    MAVLinkCodecTestData::fillKey(sender, 1);
     mavlink_signing_streams_t senderStreams{};
     QByteArray stream;
     for (int n = 0; n < 400; ++n) {
@@ -661,10 +680,10 @@ void MAVLinkCodecTest::bufferParserMatchesByteParser()
     mavlink_signing_streams_t byteStreams{};
     mavlink_signing_streams_t bufferStreams{};
     if (withSigning) {
-        fillKey(byteSigning, 1);
-        fillKey(bufferSigning, 1);
-        byteSigning.accept_unsigned_callback = acceptRadioStatus;
-        bufferSigning.accept_unsigned_callback = acceptRadioStatus;
+        MAVLinkCodecTestData::fillKey(byteSigning, 1);
+        MAVLinkCodecTestData::fillKey(bufferSigning, 1);
+        byteSigning.accept_unsigned_callback = MAVLinkCodecTestData::acceptRadioStatus;
+        bufferSigning.accept_unsigned_callback = MAVLinkCodecTestData::acceptRadioStatus;
         mavlink_set_channel_signing(byteChannel, &byteSigning, &byteStreams);
         mavlink_set_channel_signing(bufferChannel, &bufferSigning, &bufferStreams);
     }
