@@ -26,7 +26,7 @@ PACKAGES=(
   libosmium2-dev libexpat1-dev nlohmann-json3-dev libvalijson-dev qtkeychain-qt6-dev
   libexif-dev libshp-dev libgeographiclib-dev libsodium-dev libsqlite3-dev
   # test peers
-  xvfb xauth socat geographiclib-tools gdal-bin shapelib sqlite3
+  xvfb xauth socat openssl geographiclib-tools gdal-bin shapelib sqlite3
   gnome-keyring dbus-x11 libsecret-tools zstd xz-utils bzip2 unzip zip
 )
 

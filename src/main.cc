@@ -1,7 +1,94 @@
-#include <QtGui/QGuiApplication>
+#include "AppUpdate/UpdaterStartHook.h"
+#include "OBKApplication.h"
+#include "Utilities/Logging/LogManager.h"
+#include "Utilities/OBKCommandLineParser.h"
+#include "Utilities/Platform/FaultHooks.h"
+#include "Utilities/Platform/RunGuard.h"
+#include "Utilities/Platform/SignalHandler.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
-    return 0;
+    // The updater's hooks come first, before any other work.
+    vpkc_app_run(nullptr);
+
+    OBKCommandLineParser::CommandLineParseResult args;
+    {
+        // A throw-away core application only to read the command line; the
+        // parser's version output uses its name and version.
+        QCoreApplication preApp(argc, argv);
+        QCoreApplication::setApplicationName(QString::fromLatin1(OBKApplication::kApplicationName));
+        QCoreApplication::setApplicationVersion(QStringLiteral(OBK_APP_VERSION));
+        args = OBKCommandLineParser::parseCommandLineArgs(QCoreApplication::arguments());
+    }
+
+    if (args.statusCode == OBKCommandLineParser::CommandLineParseResult::Status::Error) {
+        OBKCommandLineParser::showMessageAndExit(true, args.errorMessage.value_or(QStringLiteral("Unknown error")), 1);
+    }
+
+    if (!args.allowMultiple) {
+        static RunGuard runGuard(QStringLiteral("%1 RunGuardKey").arg(QLatin1String(OBKApplication::kApplicationName)));
+        if (!runGuard.tryToRun()) {
+            const QString text = QCoreApplication::translate("main", "A second instance of %1 is already running. "
+                                                                     "Please close the other instance and try again.")
+                                     .arg(QLatin1String(OBKApplication::kApplicationName));
+            // No display is needed to tell the operator: the text goes to standard error.
+            std::fprintf(stderr, "Error: %s\n", text.toLocal8Bit().constData());
+            return -1;
+        }
+    }
+
+    // Direct3D 12 does not exist on this platform; the default graphics API stays.
+    if (qEnvironmentVariable("QSG_RHI_BACKEND").compare(QLatin1String("d3d12"), Qt::CaseInsensitive) == 0) {
+        qCWarning(MainLog) << "QSG_RHI_BACKEND=d3d12: Direct3D 12 is unavailable on this platform; using the default graphics API";
+        qunsetenv("QSG_RHI_BACKEND");
+    }
+
+    FaultHooks::install();
+    // "no-windows-assert-ui" only concerns the Windows run-time's dialogs:
+    // aborts and assertions already report on standard error here.
+
+    if (args.softwareRendering) {
+        // Through the environment rather than QQuickWindow::setGraphicsApi: the
+        // API call would start the scene graph's set-up before the pipeline-cache
+        // choices are made (they are read once, at that moment).
+        qputenv("QSG_RHI_BACKEND", "opengl");
+        QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents);
+
+    OBKApplication app(argc, argv, args);
+
+    auto *logManager = new LogManager();
+    LogManager::setLogOutput(args.logOutput);
+    qSetMessagePattern(QStringLiteral("%{time process}%{if-warning} Warning:%{endif}%{if-critical} Critical:%{endif} "
+                                      "%{message} - %{category} - (%{function}:%{line})"));
+    LogManager::installMessageHandler();
+
+    auto *signalHandler = new SignalHandler(&app);
+    signalHandler->setupSignalHandlers();
+
+    app.init();
+
+    int exitCode = 0;
+    if (args.simpleBootTest) {
+        if (app.bootTestPassed()) {
+            qCInfo(MainLog) << "Simple boot test completed";
+        } else {
+            qCCritical(MainLog) << "Simple boot test failed";
+            exitCode = 1;
+        }
+    } else {
+        qCInfo(MainLog) << "Starting application event loop";
+        exitCode = app.exec();
+    }
+
+    app.shutdown();
+    qCInfo(MainLog) << "Exiting main";
+    delete logManager;
+    return exitCode;
 }

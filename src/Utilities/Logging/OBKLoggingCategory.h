@@ -12,6 +12,20 @@
 //            OBK_LOGGING_CATEGORY_ON(MainLog, "Main", QtInfoMsg)
 
 void registerLoggingCategory(const char *name);
+void registerLoggingCategory(const QString &name);
+
+// The names registered so far, and the hand-over to the logging-category
+// manager, which exists only once main() runs.
+namespace OBKLoggingCategoryRegistry {
+using Sink = void (*)(const QString &name);
+
+// Calls `sink` for every name registered so far, in registration order, and
+// from then on for every newly registered name.
+void attach(Sink sink);
+// Names registered later are only remembered again.
+void detach(Sink sink);
+QStringList registeredNames();
+} // namespace OBKLoggingCategoryRegistry
 
 #define OBK_DECLARE_LOGGING_CATEGORY(name) Q_DECLARE_LOGGING_CATEGORY(name)
 

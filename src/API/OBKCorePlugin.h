@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+class QQmlApplicationEngine;
+
+// The customisation seam of the program: one process-wide object whose virtual
+// operations an edition may override. This is the part start-up and shut-down
+// call; the rest of the interface and the edition's subclass build on it.
+class OBKCorePlugin : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~OBKCorePlugin() override;
+
+    // Created on first use; destroyed with the application object (a later call
+    // then creates a fresh one). Null once the process has begun its exit.
+    static OBKCorePlugin *instance();
+
+    virtual void init();
+    virtual void cleanup();
+    virtual QQmlApplicationEngine *createQmlApplicationEngine(QObject *parent);
+    virtual void createRootWindow(QQmlApplicationEngine *engine);
+    // Gives back one reference to a sink made for a video receiver; null is ignored.
+    virtual void releaseVideoSink(void *sink);
+    virtual QString stableVersionCheckFileUrl() const;
+    virtual QString downloadPageUrl() const;
+
+protected:
+    OBKCorePlugin();
+};

@@ -1,0 +1,255 @@
+#include "KMLHelper.h"
+
+#include "KMLSchemaValidator.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtXml/QDomDocument>
+
+#include <algorithm>
+#include <cmath>
+
+OBK_LOGGING_CATEGORY(KMLHelperLog, "Utilities.KMLHelper")
+
+namespace KMLHelper {
+
+namespace Detail {
+
+QString loadFailed(const QString &inner)
+{
+    return QCoreApplication::translate("KMLHelper", "KML file load failed. %1").arg(inner);
+}
+
+QString lineText(const QDomNode &node)
+{
+    return QStringLiteral("(line %1)").arg(node.lineNumber());
+}
+
+// "nan" and "inf" convert, but are no position.
+bool toFiniteDouble(const QString &text, double &value)
+{
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+// Shoelace sum in the longitude/latitude plane: negative means counter-clockwise.
+bool isCounterClockwise(const QList<QGeoCoordinate> &ring)
+{
+    double sum = 0.0;
+    for (qsizetype j = 0; j < ring.size(); ++j) {
+        const QGeoCoordinate &a = ring.at(j);
+        const QGeoCoordinate &b = ring.at((j + 1) % ring.size());
+        sum += (b.latitude() + a.latitude()) * (b.longitude() - a.longitude());
+    }
+    return sum < 0.0;
+}
+
+enum class GeometryKind { Polygon, Polyline };
+
+bool loadGeometries(GeometryKind kind, const QString &file, QList<QList<QGeoCoordinate>> &geometries,
+                    QString &errorString, double filterMeters)
+{
+    const bool polygon = kind == GeometryKind::Polygon;
+    const QString elementName = polygon ? QStringLiteral("Polygon") : QStringLiteral("LineString");
+    const int minVertices = polygon ? 3 : 2;
+
+    errorString.clear();
+    geometries.clear();
+
+    const QDomDocument doc = loadFile(file, errorString);
+    if (!errorString.isEmpty()) {
+        return false;
+    }
+
+    const QDomNodeList nodes = doc.elementsByTagName(elementName);
+    if (nodes.isEmpty()) {
+        errorString = loadFailed(polygon ? QCoreApplication::translate("KML", "Unable to find Polygon node in KML")
+                                         : QCoreApplication::translate("KML", "Unable to find LineString node in KML"));
+        return false;
+    }
+
+    for (int i = 0; i < nodes.count(); ++i) {
+        const QDomNode node = nodes.at(i);
+        checkAltitudeMode(node, elementName, i);
+
+        const QDomElement coordinatesNode =
+            polygon ? node.firstChildElement(QStringLiteral("outerBoundaryIs"))
+                          .firstChildElement(QStringLiteral("LinearRing"))
+                          .firstChildElement(QStringLiteral("coordinates"))
+                    : node.firstChildElement(QStringLiteral("coordinates"));
+        if (coordinatesNode.isNull()) {
+            qCWarning(KMLHelperLog).noquote() << elementName << i << lineText(node) << "missing coordinates node, skipping";
+            continue;
+        }
+
+        QList<QGeoCoordinate> vertices;
+        if (!parseCoordinateString(coordinatesNode.text(), vertices, errorString)) {
+            qCWarning(KMLHelperLog).noquote() << elementName << i << lineText(coordinatesNode)
+                                              << "failed to parse coordinates:" << errorString;
+            errorString.clear();
+            continue;
+        }
+
+        if (vertices.size() < minVertices) {
+            qCWarning(KMLHelperLog).noquote() << elementName << i << lineText(node)
+                                              << QStringLiteral("has fewer than %1 vertices, skipping").arg(minVertices);
+            continue;
+        }
+
+        if (polygon) {
+            // KML rings repeat their first vertex at the end; the plan's polygons are open.
+            if (vertices.size() > 3 && vertices.last().latitude() == vertices.first().latitude()
+                && vertices.last().longitude() == vertices.first().longitude()) {
+                vertices.removeLast();
+            }
+            if (isCounterClockwise(vertices)) {
+                std::reverse(vertices.begin(), vertices.end());
+            }
+        }
+
+        filterVertices(vertices, filterMeters, minVertices);
+        geometries.append(vertices);
+    }
+
+    if (geometries.isEmpty()) {
+        errorString = loadFailed(polygon ? QCoreApplication::translate("KML", "No valid polygons found in KML file")
+                                         : QCoreApplication::translate("KML", "No valid polylines found in KML file"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace Detail
+
+QDomDocument loadFile(const QString &file, QString &errorString)
+{
+    errorString.clear();
+
+    QFile kmlFile(file);
+    if (!kmlFile.exists()) {
+        errorString = Detail::loadFailed(QCoreApplication::translate("KML", "File not found: %1").arg(file));
+        return QDomDocument();
+    }
+    if (!kmlFile.open(QIODevice::ReadOnly)) {
+        errorString = Detail::loadFailed(
+            QCoreApplication::translate("KML", "Unable to open file: %1 error: %2").arg(file, kmlFile.errorString()));
+        return QDomDocument();
+    }
+
+    // No namespace processing: names are matched as written, so a prefixed
+    // "kml:Polygon" is not a Polygon here.
+    QDomDocument doc;
+    QString errorMessage;
+    int errorLine = 0;
+    if (!doc.setContent(&kmlFile, false, &errorMessage, &errorLine)) {
+        errorString = Detail::loadFailed(QCoreApplication::translate("KML", "Unable to parse KML file: %1 error: %2 line: %3")
+                                             .arg(file, errorMessage)
+                                             .arg(errorLine));
+        return QDomDocument();
+    }
+    return doc;
+}
+
+bool parseCoordinateString(const QString &coordinatesString, QList<QGeoCoordinate> &coords, QString &errorString)
+{
+    coords.clear();
+    const QString simplified = coordinatesString.simplified();
+    if (simplified.isEmpty()) {
+        errorString = Detail::loadFailed(QCoreApplication::translate("KML", "Empty coordinates string"));
+        return false;
+    }
+
+    const QStringList tuples = simplified.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &tuple : tuples) {
+        const QStringList parts = tuple.split(QLatin1Char(','));
+        if (parts.size() < 2) {
+            qCWarning(KMLHelperLog) << "Invalid coordinate format, expected lon,lat[,alt]:" << tuple;
+            continue;
+        }
+
+        double lon = 0.0;
+        double lat = 0.0;
+        if (!Detail::toFiniteDouble(parts.at(0), lon) || !Detail::toFiniteDouble(parts.at(1), lat)) {
+            qCWarning(KMLHelperLog) << "Failed to parse coordinate values:" << tuple;
+            continue;
+        }
+        if (lat < -90.0 || lat > 90.0) {
+            qCWarning(KMLHelperLog) << "Latitude out of range [-90, 90]:" << lat << "in:" << tuple;
+            continue;
+        }
+        if (lon < -180.0 || lon > 180.0) {
+            qCWarning(KMLHelperLog) << "Longitude out of range [-180, 180]:" << lon << "in:" << tuple;
+            continue;
+        }
+
+        double alt = 0.0;
+        if (parts.size() >= 3 && !Detail::toFiniteDouble(parts.at(2), alt)) {
+            alt = 0.0;
+        }
+        coords.append(QGeoCoordinate(lat, lon, alt));
+    }
+
+    if (coords.isEmpty()) {
+        errorString = Detail::loadFailed(QCoreApplication::translate("KML", "No valid coordinates found"));
+        return false;
+    }
+    return true;
+}
+
+void filterVertices(QList<QGeoCoordinate> &vertices, double filterMeters, int minVertices)
+{
+    if (filterMeters <= 0.0 || vertices.size() <= minVertices) {
+        return;
+    }
+
+    // Runs of close vertices collapse onto the first of the run; the first vertex stays.
+    for (qsizetype i = 0; i < vertices.size() - 1; ++i) {
+        while (vertices.size() > minVertices && i + 1 < vertices.size()
+               && vertices.at(i).distanceTo(vertices.at(i + 1)) < filterMeters) {
+            vertices.removeAt(i + 1);
+        }
+    }
+}
+
+void checkAltitudeMode(const QDomNode &geometryNode, const QString &geometryName, int geometryIndex)
+{
+    const QDomElement modeNode = geometryNode.firstChildElement(QStringLiteral("altitudeMode"));
+    if (modeNode.isNull()) {
+        return;
+    }
+    const QString mode = modeNode.text();
+    if (mode.isEmpty()) {
+        return;
+    }
+
+    const QString enumType = QStringLiteral("altitudeModeEnumType");
+    const KMLSchemaValidator *validator = KMLSchemaValidator::instance();
+    if (validator->isValidEnumValue(enumType, mode)) {
+        if (mode != QLatin1String("absolute")) {
+            qCWarning(KMLHelperLog).noquote() << geometryName << geometryIndex << Detail::lineText(modeNode)
+                                              << "uses altitudeMode:" << mode
+                                              << "- OBK will treat coordinates as absolute (AMSL)";
+        }
+    } else {
+        qCWarning(KMLHelperLog).noquote() << geometryName << geometryIndex << Detail::lineText(modeNode)
+                                          << "has invalid altitudeMode:" << mode << "- valid values are:"
+                                          << validator->validEnumValues(enumType).join(QStringLiteral(", "));
+    }
+}
+
+bool loadPolygonFromFile(const QString &file, QList<QList<QGeoCoordinate>> &polygons, QString &errorString,
+                         double filterMeters)
+{
+    return Detail::loadGeometries(Detail::GeometryKind::Polygon, file, polygons, errorString, filterMeters);
+}
+
+bool loadPolylineFromFile(const QString &file, QList<QList<QGeoCoordinate>> &polylines, QString &errorString,
+                          double filterMeters)
+{
+    return Detail::loadGeometries(Detail::GeometryKind::Polyline, file, polylines, errorString, filterMeters);
+}
+
+} // namespace KMLHelper

@@ -1,0 +1,16 @@
+#include "OBKState.h"
+
+OBKState::OBKState(const QString &name, QState *parent)
+    : OBKAbstractState(name, parent)
+{
+}
+
+void OBKState::setLocalErrorState(QAbstractState *state)
+{
+    _localErrorState = state;
+}
+
+QAbstractState *OBKState::localErrorState() const
+{
+    return _localErrorState;
+}

@@ -1,0 +1,8 @@
+#include "InternalTransition.h"
+
+void InternalTransition::onTransition(QEvent *)
+{
+    if (_action) {
+        _action();
+    }
+}

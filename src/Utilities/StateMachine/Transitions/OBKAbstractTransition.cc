@@ -1,0 +1,6 @@
+#include "OBKAbstractTransition.h"
+
+OBKAbstractTransition::OBKAbstractTransition(QState *sourceState)
+    : QAbstractTransition(sourceState)
+{
+}

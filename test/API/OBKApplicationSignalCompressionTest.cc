@@ -1,0 +1,265 @@
+#include "OBKApplication.h"
+
+#include "common/OBKTestMain.h"
+
+#include <QtCore/private/qmetaobject_p.h>
+#include <QtCore/private/qobject_p.h>
+#include <QtCore/private/qthread_p.h>
+#include <QtTest/QtTest>
+
+// The test executable's application object is a plain QGuiApplication, so the
+// hook is driven the way QCoreApplication::postEvent drives compressEvent: with
+// the receiver thread's posted-event list locked, before the event would be
+// queued. The queued calls are built as Qt builds them for a queued connection.
+class CompressionEmitter : public QObject
+{
+    Q_OBJECT
+signals:
+    void valueChanged(int value);
+    void otherValueChanged(int value);
+};
+
+class CompressionEmitterSubclass : public CompressionEmitter
+{
+    Q_OBJECT
+signals:
+    void extra();
+};
+
+class CompressionReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    QList<int> first;
+    QList<int> second;
+public slots:
+    void onFirst(int value) { first.append(value); }
+    void onSecond(int value) { second.append(value); }
+};
+
+class OBKApplicationSignalCompressionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void signalIndex();
+    void notASignal();
+    void registrySearch();
+    void burstCollapsesToLastValue();
+    void unregisteredSignalIsDeliveredEachTime();
+    void twoReceiversEachOnce();
+    void twoSlotsOfOneReceiverEachOnce_data();
+    void twoSlotsOfOneReceiverEachOnce();
+    void subclassSenderIsNotCompressed();
+    void otherSenderIsNotMerged();
+
+private:
+    using Slot = void (CompressionReceiver::*)(int);
+
+    // Builds and posts one queued call of `signal` from `sender` to `slot` of
+    // `receiver`, through a member-function connection (slot object) or a
+    // string connection (slot index).
+    void post(QObject *sender, const QMetaMethod &signal, CompressionReceiver *receiver, Slot slot, bool slotObject,
+              int value);
+    void deliver(QObject *receiver) { QCoreApplication::sendPostedEvents(receiver, QEvent::MetaCall); }
+
+    OBKApplication::CompressedSignalList _registry;
+    QList<QPair<Slot, QtPrivate::QSlotObjectBase *>> _slotObjects;
+};
+
+void OBKApplicationSignalCompressionTest::init()
+{
+    _registry = {};
+    for (const auto &entry : std::as_const(_slotObjects)) {
+        entry.second->destroyIfLastRef();
+    }
+    _slotObjects.clear();
+}
+
+void OBKApplicationSignalCompressionTest::post(QObject *sender, const QMetaMethod &signal,
+                                                CompressionReceiver *receiver, Slot slot, bool slotObject, int value)
+{
+    const int signalIndex = QMetaObjectPrivate::signalIndex(signal);
+    QMetaCallEvent *event = nullptr;
+    if (slotObject) {
+        // One slot object per connection, as Qt keeps it.
+        QtPrivate::QSlotObjectBase *object = nullptr;
+        for (const auto &entry : std::as_const(_slotObjects)) {
+            if (entry.first == slot) {
+                object = entry.second;
+            }
+        }
+        if (!object) {
+            object = new QtPrivate::QSlotObject<Slot, QtPrivate::List<int>, void>(slot);
+            _slotObjects.append({slot, object});
+        }
+        event = new QMetaCallEvent(object, sender, signalIndex, 2);
+    } else {
+        const QMetaObject *mo = &CompressionReceiver::staticMetaObject;
+        const char *name = slot == &CompressionReceiver::onFirst ? "onFirst(int)" : "onSecond(int)";
+        const int methodIndex = mo->indexOfSlot(name);
+        event = new QMetaCallEvent(ushort(mo->methodOffset()), ushort(methodIndex - mo->methodOffset()),
+                                   mo->d.static_metacall, sender, signalIndex, 2);
+    }
+    event->types()[0] = QMetaType();
+    event->args()[0] = nullptr;
+    event->types()[1] = QMetaType::fromType<int>();
+    event->args()[1] = event->types()[1].create(&value);
+
+    QThreadData *data = QThreadData::get2(receiver->thread());
+    {
+        // A compression that deletes a still-posted event would deadlock here.
+        QMutexLocker locker(&data->postEventList.mutex);
+        if (OBKApplication::compressQueuedSignal(_registry, event, receiver, &data->postEventList)) {
+            return;
+        }
+    }
+    QCoreApplication::postEvent(receiver, event);
+}
+
+void OBKApplicationSignalCompressionTest::signalIndex()
+{
+    for (const QMetaMethod &signal :
+         {QMetaMethod::fromSignal(&QObject::destroyed), QMetaMethod::fromSignal(&QObject::objectNameChanged),
+          QMetaMethod::fromSignal(&CompressionEmitter::valueChanged),
+          QMetaMethod::fromSignal(&CompressionEmitter::otherValueChanged),
+          QMetaMethod::fromSignal(&CompressionEmitterSubclass::extra)}) {
+        QCOMPARE(OBKApplication::CompressedSignalList::_signalIndex(signal), QMetaObjectPrivate::signalIndex(signal));
+    }
+}
+
+void OBKApplicationSignalCompressionTest::notASignal()
+{
+    const QMetaObject *mo = &CompressionReceiver::staticMetaObject;
+    const QMetaMethod slot = mo->method(mo->indexOfSlot("onFirst(int)"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Internal error: .* not a signal")));
+    QCOMPARE(OBKApplication::CompressedSignalList::_signalIndex(slot), -1);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a signal")));
+    _registry.add(slot);
+    for (int i = 0; i < 10; ++i) {
+        QVERIFY(!_registry.contains(mo, i));
+    }
+}
+
+void OBKApplicationSignalCompressionTest::registrySearch()
+{
+    const QMetaMethod valueChanged = QMetaMethod::fromSignal(&CompressionEmitter::valueChanged);
+    const int index = QMetaObjectPrivate::signalIndex(valueChanged);
+    _registry.add(valueChanged);
+    _registry.add(valueChanged);
+    QVERIFY(_registry.contains(&CompressionEmitter::staticMetaObject, index));
+    QVERIFY(!_registry.contains(&CompressionEmitter::staticMetaObject, index + 1));
+    QVERIFY(!_registry.contains(&CompressionEmitterSubclass::staticMetaObject, index));
+}
+
+void OBKApplicationSignalCompressionTest::burstCollapsesToLastValue()
+{
+    CompressionEmitter emitter;
+    CompressionReceiver receiver;
+    QObject queuedBefore; // another receiver's call stays where it was
+    const QMetaMethod signal = QMetaMethod::fromSignal(&CompressionEmitter::valueChanged);
+    _registry.add(signal);
+
+    for (int value = 1; value <= 10; ++value) {
+        post(&emitter, signal, &receiver, &CompressionReceiver::onFirst, true, value);
+    }
+    deliver(&receiver);
+    QCOMPARE(receiver.first, QList<int>{10});
+
+    // A call made after the delivery is a new one.
+    post(&emitter, signal, &receiver, &CompressionReceiver::onFirst, true, 11);
+    deliver(&receiver);
+    QCOMPARE(receiver.first, (QList<int>{10, 11}));
+}
+
+void OBKApplicationSignalCompressionTest::unregisteredSignalIsDeliveredEachTime()
+{
+    CompressionEmitter emitter;
+    CompressionReceiver receiver;
+    _registry.add(QMetaMethod::fromSignal(&CompressionEmitter::valueChanged));
+    const QMetaMethod other = QMetaMethod::fromSignal(&CompressionEmitter::otherValueChanged);
+
+    for (int value = 1; value <= 10; ++value) {
+        post(&emitter, other, &receiver, &CompressionReceiver::onFirst, true, value);
+    }
+    deliver(&receiver);
+    QCOMPARE(receiver.first, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+void OBKApplicationSignalCompressionTest::twoReceiversEachOnce()
+{
+    CompressionEmitter emitter;
+    CompressionReceiver a;
+    CompressionReceiver b;
+    const QMetaMethod signal = QMetaMethod::fromSignal(&CompressionEmitter::valueChanged);
+    _registry.add(signal);
+
+    for (int value = 1; value <= 3; ++value) {
+        post(&emitter, signal, &a, &CompressionReceiver::onFirst, true, value);
+        post(&emitter, signal, &b, &CompressionReceiver::onFirst, true, value);
+    }
+    deliver(&a);
+    deliver(&b);
+    QCOMPARE(a.first, QList<int>{3});
+    QCOMPARE(b.first, QList<int>{3});
+}
+
+void OBKApplicationSignalCompressionTest::twoSlotsOfOneReceiverEachOnce_data()
+{
+    QTest::addColumn<bool>("slotObject");
+    QTest::newRow("member-function connections") << true;
+    QTest::newRow("string connections") << false;
+}
+
+void OBKApplicationSignalCompressionTest::twoSlotsOfOneReceiverEachOnce()
+{
+    QFETCH(bool, slotObject);
+
+    CompressionEmitter emitter;
+    CompressionReceiver receiver;
+    const QMetaMethod signal = QMetaMethod::fromSignal(&CompressionEmitter::valueChanged);
+    _registry.add(signal);
+
+    for (int value = 1; value <= 4; ++value) {
+        post(&emitter, signal, &receiver, &CompressionReceiver::onFirst, slotObject, value);
+        post(&emitter, signal, &receiver, &CompressionReceiver::onSecond, slotObject, value);
+    }
+    deliver(&receiver);
+    QCOMPARE(receiver.first, QList<int>{4});
+    QCOMPARE(receiver.second, QList<int>{4});
+}
+
+void OBKApplicationSignalCompressionTest::subclassSenderIsNotCompressed()
+{
+    CompressionEmitterSubclass emitter;
+    CompressionReceiver receiver;
+    const QMetaMethod signal = QMetaMethod::fromSignal(&CompressionEmitter::valueChanged);
+    _registry.add(signal);
+
+    for (int value = 1; value <= 3; ++value) {
+        post(&emitter, signal, &receiver, &CompressionReceiver::onFirst, true, value);
+    }
+    deliver(&receiver);
+    QCOMPARE(receiver.first, (QList<int>{1, 2, 3}));
+}
+
+void OBKApplicationSignalCompressionTest::otherSenderIsNotMerged()
+{
+    CompressionEmitter one;
+    CompressionEmitter two;
+    CompressionReceiver receiver;
+    const QMetaMethod signal = QMetaMethod::fromSignal(&CompressionEmitter::valueChanged);
+    _registry.add(signal);
+
+    post(&one, signal, &receiver, &CompressionReceiver::onFirst, true, 1);
+    post(&two, signal, &receiver, &CompressionReceiver::onFirst, true, 2);
+    post(&one, signal, &receiver, &CompressionReceiver::onFirst, true, 3);
+    deliver(&receiver);
+    // The newer call of the first sender took the older one's place.
+    QCOMPARE(receiver.first, (QList<int>{3, 2}));
+}
+
+OBK_REGISTER_TEST(OBKApplicationSignalCompressionTest);
+#include "OBKApplicationSignalCompressionTest.moc"

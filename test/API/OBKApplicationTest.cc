@@ -1,0 +1,263 @@
+#include "OBKApplication.h"
+
+#include "common/OrbiskProcess.h"
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QSettings>
+#include <QtTest/QtTest>
+
+#include <csignal>
+
+// The application object cannot be built inside a test executable (its own
+// application object exists already), so start-up and settings are tested on
+// the real program and the message rules through their helpers.
+class OBKApplicationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void settingsVersion_data();
+    void settingsVersion();
+    void systemIdIsStored();
+    void language_data();
+    void language();
+    void bootTestLeavesNothingBehind_data();
+    void bootTestLeavesNothingBehind();
+    void rebootMessageThrottle_data();
+    void rebootMessageThrottle();
+    void missingParameters();
+    void criticalMessageFilter_data();
+    void criticalMessageFilter();
+
+private:
+    static constexpr char kReady[] = "Starting application event loop";
+    static constexpr char kResetMessage[] =
+        "The format for OBK-Brakka-Mod saved settings has been modified. Your saved settings have been reset to defaults.";
+
+    // Runs the program until its event loop starts, then quits it in order.
+    static bool runUntilReady(OrbiskProcess &orbisk, const QStringList &args);
+    // Writes top-level keys into the program's settings file before it starts.
+    static void storeSettings(const OrbiskProcess::Home &home, const QVariantHash &values);
+};
+
+void OBKApplicationTest::storeSettings(const OrbiskProcess::Home &home, const QVariantHash &values)
+{
+    QSettings stored(home.settingsFile(), QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        stored.setValue(it.key(), it.value());
+    }
+}
+
+bool OBKApplicationTest::runUntilReady(OrbiskProcess &orbisk, const QStringList &args)
+{
+    if (!orbisk.start(QStringList{"--allow-multiple", "--logging:Main,API.OBKApplication"} + args)) {
+        return false;
+    }
+    const bool ready = orbisk.waitForOutput(QLatin1String(kReady));
+    ::kill(pid_t(orbisk.pid()), SIGTERM);
+    return orbisk.waitForFinished() && ready && orbisk.exitCode() == 0;
+}
+
+void OBKApplicationTest::settingsVersion_data()
+{
+    QTest::addColumn<QVariant>("storedVersion"); // invalid: no key
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("told");
+
+    QTest::newRow("older version") << QVariant(8) << QStringList{} << false << true;
+    QTest::newRow("newer version") << QVariant(10) << QStringList{} << false << true;
+    QTest::newRow("current version") << QVariant(9) << QStringList{} << true << false;
+    QTest::newRow("no version key") << QVariant() << QStringList{} << true << false;
+    QTest::newRow("clear-settings") << QVariant(9) << QStringList{"--clear-settings"} << false << false;
+    QTest::newRow("clear-settings on an old file") << QVariant(8) << QStringList{"--clear-settings"} << false << false;
+}
+
+void OBKApplicationTest::settingsVersion()
+{
+    QFETCH(QVariant, storedVersion);
+    QFETCH(QStringList, args);
+    QFETCH(bool, kept);
+    QFETCH(bool, told);
+
+    const OrbiskProcess::Home home;
+    QVariantHash values{{QStringLiteral("marker"), QStringLiteral("kept")}};
+    if (storedVersion.isValid()) {
+        values.insert(QStringLiteral("SettingsVersion"), storedVersion);
+    }
+    storeSettings(home, values);
+
+    OrbiskProcess orbisk(home);
+    QVERIFY2(runUntilReady(orbisk, args), qPrintable(orbisk.output()));
+    // The message reaches the main window before the event loop starts.
+    QCOMPARE(orbisk.output().contains(QLatin1String(kResetMessage)), told);
+
+    const QSettings after(home.settingsFile(), QSettings::IniFormat);
+    QCOMPARE(after.value(QStringLiteral("marker")).toString(), kept ? QStringLiteral("kept") : QString());
+    QCOMPARE(after.value(QStringLiteral("SettingsVersion")).toInt(), 9);
+}
+
+void OBKApplicationTest::systemIdIsStored()
+{
+    const OrbiskProcess::Home home;
+    OrbiskProcess orbisk(home);
+    QVERIFY2(runUntilReady(orbisk, {"--system-id:42"}), qPrintable(orbisk.output()));
+    QCOMPARE(QSettings(home.settingsFile(), QSettings::IniFormat).value(QStringLiteral("gcsMavlinkSystemID")).toInt(), 42);
+
+    // It stays for the next run without the option.
+    OrbiskProcess next(home);
+    QVERIFY2(runUntilReady(next, {}), qPrintable(next.output()));
+    QCOMPARE(QSettings(home.settingsFile(), QSettings::IniFormat).value(QStringLiteral("gcsMavlinkSystemID")).toInt(), 42);
+}
+
+void OBKApplicationTest::language_data()
+{
+    QTest::addColumn<QVariant>("stored"); // invalid: no key
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QVariant>("storedAfter");
+
+    // The tests run with LC_ALL=C.UTF-8: the system locale is "C".
+    QTest::newRow("no setting: Ukrainian") << QVariant() << "uk_UA" << QVariant();
+    QTest::newRow("0: the system's") << QVariant(0) << "C" << QVariant(0);
+    QTest::newRow("English") << QVariant(75) << "en_US" << QVariant(75);
+    QTest::newRow("German") << QVariant(94) << "de_DE" << QVariant(94);
+    QTest::newRow("outside the table: the system's, reset to 0") << QVariant(999) << "C" << QVariant(0);
+}
+
+void OBKApplicationTest::language()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, locale);
+    QFETCH(QVariant, storedAfter);
+
+    const OrbiskProcess::Home home;
+    if (stored.isValid()) {
+        storeSettings(home, {{QStringLiteral("qLocaleLanguage"), stored}});
+    }
+    OrbiskProcess orbisk(home);
+    QVERIFY2(runUntilReady(orbisk, {}), qPrintable(orbisk.output()));
+    QVERIFY2(orbisk.output().contains(QStringLiteral("Loading localizations for \"%1\"").arg(locale)),
+             qPrintable(orbisk.output()));
+    const QVariant after = QSettings(home.settingsFile(), QSettings::IniFormat).value(QStringLiteral("qLocaleLanguage"));
+    QCOMPARE(after.isValid(), storedAfter.isValid());
+    if (storedAfter.isValid()) {
+        QCOMPARE(after.toInt(), storedAfter.toInt());
+    }
+}
+
+void OBKApplicationTest::bootTestLeavesNothingBehind_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("rhiBackend");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("default") << QStringList{} << QString() << QString();
+    QTest::newRow("software OpenGL") << QStringList{"--swrast"} << QString() << QString();
+    QTest::newRow("Direct3D 12 asked for") << QStringList{} << QStringLiteral("D3D12")
+                                           << QStringLiteral("Direct3D 12 is unavailable on this platform");
+}
+
+void OBKApplicationTest::bootTestLeavesNothingBehind()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, rhiBackend);
+    QFETCH(QString, text);
+
+    const OrbiskProcess::Home home;
+    storeSettings(home, {{QStringLiteral("marker"), QStringLiteral("kept")}, {QStringLiteral("SettingsVersion"), 9}});
+    const auto snapshot = [&home] {
+        QStringList files;
+        QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            files.append(it.next());
+        }
+        files.sort();
+        return files;
+    };
+    const QStringList before = snapshot();
+
+    OrbiskProcess orbisk(home);
+    if (!rhiBackend.isEmpty()) {
+        orbisk.setEnvironmentVariable(QStringLiteral("QSG_RHI_BACKEND"), rhiBackend);
+    }
+    QVERIFY(orbisk.run(QStringList{"--simple-boot-test", "--logging:Main"} + args));
+    QVERIFY2(orbisk.output().contains(text), qPrintable(orbisk.output()));
+    QCOMPARE(orbisk.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(orbisk.output().contains(QStringLiteral("Simple boot test completed")), qPrintable(orbisk.output()));
+    QCOMPARE(orbisk.exitCode(), 0);
+
+    // Everything the boot test made under its own name is gone, caches
+    // included, and the operator's settings are untouched.
+    const QStringList leftOver = snapshot();
+    QStringList unittestFiles = leftOver.filter(QStringLiteral("_unittest_"));
+    QVERIFY2(unittestFiles.isEmpty(), qPrintable(unittestFiles.join(QLatin1Char('\n'))));
+    for (const QString &path : leftOver) {
+        QVERIFY2(before.contains(path) || QFileInfo(path).isDir(), qPrintable(path));
+    }
+    QCOMPARE(QSettings(home.settingsFile(), QSettings::IniFormat).value(QStringLiteral("marker")).toString(),
+             QStringLiteral("kept"));
+}
+
+void OBKApplicationTest::rebootMessageThrottle_data()
+{
+    QTest::addColumn<QList<qint64>>("callTimesMs");
+    QTest::addColumn<QList<bool>>("throttled");
+
+    QTest::newRow("first call shows") << QList<qint64>{5000} << QList<bool>{false};
+    QTest::newRow("60 s later is dropped, and restarts the window")
+        << QList<qint64>{0, 60000, 160000} << QList<bool>{false, true, true};
+    QTest::newRow("120 s later shows") << QList<qint64>{0, 120000} << QList<bool>{false, false};
+    QTest::newRow("just inside the window") << QList<qint64>{0, 119999} << QList<bool>{false, true};
+    QTest::newRow("after a dropped one, 120 s later shows")
+        << QList<qint64>{0, 1000, 121000} << QList<bool>{false, true, false};
+}
+
+void OBKApplicationTest::rebootMessageThrottle()
+{
+    QFETCH(QList<qint64>, callTimesMs);
+    QFETCH(QList<bool>, throttled);
+
+    qint64 last = -1;
+    for (qsizetype i = 0; i < callTimesMs.size(); ++i) {
+        QCOMPARE(OBKApplication::_rebootMessageThrottled(last, callTimesMs.at(i)), throttled.at(i));
+        QCOMPARE(last, callTimesMs.at(i));
+    }
+}
+
+void OBKApplicationTest::missingParameters()
+{
+    OBKApplication::MissingParameterList list;
+    OBKApplication::_addMissingParameter(list, 1, QStringLiteral("BAT_CAPACITY"));
+    OBKApplication::_addMissingParameter(list, 1, QStringLiteral("BAT_CAPACITY"));
+    OBKApplication::_addMissingParameter(list, 100, QStringLiteral("CAM_TRIG"));
+    OBKApplication::_addMissingParameter(list, 100, QStringLiteral("BAT_CAPACITY"));
+    OBKApplication::_addMissingParameter(list, 1, QStringLiteral("bat_capacity"));
+    QCOMPARE(OBKApplication::_missingParametersText(list),
+             QStringLiteral("1:BAT_CAPACITY, 100:CAM_TRIG, 100:BAT_CAPACITY, 1:bat_capacity"));
+    QCOMPARE(OBKApplication::_missingParametersText({}), QString());
+}
+
+void OBKApplicationTest::criticalMessageFilter_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("filtered");
+
+    QTest::newRow("PreArm") << "PreArm: Compass not calibrated" << true;
+    QTest::newRow("Preflight capital") << "Preflight Fail: Accel" << true;
+    QTest::newRow("preflight lower") << "preflight check" << true;
+    QTest::newRow("PREFLIGHT upper") << "PREFLIGHT" << true;
+    QTest::newRow("prearm lower is shown") << "prearm check" << false;
+    QTest::newRow("PREARM upper is shown") << "PREARM" << false;
+    QTest::newRow("leading blank is shown") << " PreArm: x" << false;
+    QTest::newRow("other") << "Crash: Disarming" << false;
+}
+
+void OBKApplicationTest::criticalMessageFilter()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, filtered);
+    QCOMPARE(OBKApplication::_isCriticalMessageFiltered(message), filtered);
+}
+
+OBK_REGISTER_TEST(OBKApplicationTest);
+#include "OBKApplicationTest.moc"

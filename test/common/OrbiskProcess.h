@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <memory>
+
+// Runs the built orbisk executable the way a user would, but in a private HOME
+// (settings, caches, documents, runtime and temporary folders) under the
+// offscreen platform. Several runs may share one Home, as two instances of the
+// program on one desktop do. Header-only: the API and Utilities tests use it.
+class OrbiskProcess
+{
+public:
+    static constexpr int kTimeoutMs = 30000;
+
+    class Home
+    {
+    public:
+        Home()
+            : _dir(std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orbisk-home-XXXXXX")))
+        {
+            for (const char *sub : {"/.config", "/.local/share", "/.cache", "/.local/state", "/runtime", "/tmp"}) {
+                QDir().mkpath(path() + QLatin1String(sub));
+            }
+            // The runtime folder must be private, or Qt refuses it.
+            QFile::setPermissions(path() + QStringLiteral("/runtime"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+
+        QString path() const { return _dir->path(); }
+        QString settingsFile() const { return path() + QStringLiteral("/.config/Tollmark/OBK-Brakka-Mod.ini"); }
+        QString tempDir() const { return path() + QStringLiteral("/tmp"); }
+
+        QProcessEnvironment environment() const
+        {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("HOME"), path());
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), path() + QStringLiteral("/.config"));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), path() + QStringLiteral("/.local/share"));
+            env.insert(QStringLiteral("XDG_CACHE_HOME"), path() + QStringLiteral("/.cache"));
+            env.insert(QStringLiteral("XDG_STATE_HOME"), path() + QStringLiteral("/.local/state"));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path() + QStringLiteral("/runtime"));
+            env.insert(QStringLiteral("TMPDIR"), tempDir());
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+            env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+            env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+            env.remove(QStringLiteral("OBK_LOG_LEVEL"));
+            env.remove(QStringLiteral("QT_LOGGING_RULES"));
+            return env;
+        }
+
+    private:
+        std::shared_ptr<QTemporaryDir> _dir;
+    };
+
+    explicit OrbiskProcess(const Home &home)
+    {
+        _process.setProcessEnvironment(home.environment());
+        _process.setWorkingDirectory(home.path());
+        _process.setProcessChannelMode(QProcess::MergedChannels);
+    }
+
+    ~OrbiskProcess()
+    {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.kill();
+            _process.waitForFinished(kTimeoutMs);
+        }
+    }
+
+    void setEnvironmentVariable(const QString &name, const QString &value)
+    {
+        QProcessEnvironment env = _process.processEnvironment();
+        env.insert(name, value);
+        _process.setProcessEnvironment(env);
+    }
+
+    bool start(const QStringList &arguments)
+    {
+        _process.start(QStringLiteral(OBK_ORBISK_EXECUTABLE), arguments);
+        return _process.waitForStarted(kTimeoutMs);
+    }
+
+    // Starts, waits for the end and returns whether the process ended by itself.
+    bool run(const QStringList &arguments) { return start(arguments) && waitForFinished(); }
+
+    bool waitForOutput(const QString &text, int timeoutMs = kTimeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!output().contains(text)) {
+            if (_process.state() == QProcess::NotRunning || deadline.hasExpired()) {
+                return output().contains(text);
+            }
+            _process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        }
+        return true;
+    }
+
+    bool waitForFinished(int timeoutMs = kTimeoutMs)
+    {
+        const bool finished = _process.state() == QProcess::NotRunning || _process.waitForFinished(timeoutMs);
+        (void) output();
+        return finished;
+    }
+
+    // Everything the process wrote so far (standard output and error merged).
+    QString output()
+    {
+        _output += QString::fromUtf8(_process.readAll());
+        return _output;
+    }
+
+    qint64 pid() const { return _process.processId(); }
+    int exitCode() const { return _process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return _process.exitStatus(); }
+
+private:
+    QProcess _process;
+    QString _output;
+};
