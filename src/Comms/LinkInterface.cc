@@ -2,6 +2,7 @@
 
 #include "Comms/LinkRegistry.h"
 #include "MAVLink/Signing/SigningController.h"
+#include "OBKApplication.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QCoreApplication>
@@ -9,12 +10,6 @@
 #include <QtQml/QQmlEngine>
 
 OBK_LOGGING_CATEGORY(LinkInterfaceLog, "Comms.LinkInterface")
-
-// TEMPORARY until the application object lands on main: then include "OBKApplication.h".
-void showAppMessage(const QString &message, const QString &title);
-__attribute__((weak)) void showAppMessage(const QString &, const QString &)
-{
-}
 
 LinkInterface::LinkInterface(const SharedLinkConfigurationPtr &config, QObject *parent)
     : QObject(parent), _config(config), _clock([] { return QDeadlineTimer::current().deadline(); })

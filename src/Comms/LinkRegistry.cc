@@ -6,8 +6,6 @@
 
 #include <atomic>
 
-OBK_LOGGING_CATEGORY(LinkRegistryLog, "Comms.LinkManager")
-
 namespace LinkRegistryInstance {
 std::atomic<LinkRegistry *> current{nullptr};
 }
@@ -38,16 +36,16 @@ uint8_t LinkRegistry::allocateMavlinkChannel()
         // Every channel starts out sending MAVLink 1; a link switches its own to MAVLink 2.
         mavlink_set_proto_version(channel, 1);
         _usedChannelMask |= 1u << channel;
-        qCDebug(LinkRegistryLog) << "allocateMavlinkChannel" << channel;
+        qCDebug(LinkManagerLog) << "allocateMavlinkChannel" << channel;
         return channel;
     }
-    qCWarning(LinkRegistryLog) << "allocateMavlinkChannel: all channels reserved!";
+    qCWarning(LinkManagerLog) << "allocateMavlinkChannel: all channels reserved!";
     return 255;
 }
 
 void LinkRegistry::freeMavlinkChannel(uint8_t channel)
 {
-    qCDebug(LinkRegistryLog) << "freeMavlinkChannel" << channel;
+    qCDebug(LinkManagerLog) << "freeMavlinkChannel" << channel;
     if (channel < MAVLINK_COMM_NUM_BUFFERS) {
         _usedChannelMask &= ~(1u << channel);
     }
@@ -63,7 +61,7 @@ SharedLinkInterfacePtr LinkRegistry::sharedLinkInterfacePointerForLink(const Lin
             }
         }
     }
-    qCDebug(LinkRegistryLog) << "link not in list (likely disconnected)";
+    qCDebug(LinkManagerLog) << "link not in list (likely disconnected)";
     return nullptr;
 }
 

@@ -11,7 +11,8 @@
 class LinkInterface;
 using SharedLinkInterfacePtr = std::shared_ptr<LinkInterface>;
 
-OBK_DECLARE_LOGGING_CATEGORY(LinkRegistryLog)
+// "Comms.LinkManager", defined with the link manager.
+OBK_DECLARE_LOGGING_CATEGORY(LinkManagerLog)
 
 // The core of the link manager that links, the receive path and the signing-key store rely
 // on: the list of live links with the mutex that guards it, the look-ups on that list, the
