@@ -195,6 +195,7 @@ void OBKFileWriter::_run()
         _d->progress.wakeAll();
         return;
     }
+    bool failed = false;
     for (;;) {
         QList<QByteArray> batch;
         {
@@ -222,6 +223,7 @@ void OBKFileWriter::_run()
             _d->lostBlocks += batch.size();
             recordErrorLocked(file.errorString());
             _d->progress.wakeAll();
+            failed = true;
             break;
         }
         const qint64 size = file.size();
@@ -229,9 +231,10 @@ void OBKFileWriter::_run()
         _d->progress.wakeAll();
     }
 
-    // Drain: whatever was queued after the last batch still goes to the file.
+    // Drain on an orderly stop: whatever was queued after the last batch still
+    // goes to the file. After a write failure the queue waits for a new path.
     QMutexLocker lock(&_d->mutex);
-    if (!_d->queue.isEmpty()) {
+    if (!failed && !_d->queue.isEmpty()) {
         if (!writeBlocks(file, _d->queue)) {
             _d->lostBlocks += _d->queue.size();
         }

@@ -8,6 +8,7 @@
 #include "Utilities/StateMachine/Helpers/StateMachineProfiler.h"
 #include "Utilities/StateMachine/OBKStateMachine.h"
 #include "Utilities/StateMachine/States/OBKFinalState.h"
+#include "Utilities/StateMachine/States/OBKState.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
