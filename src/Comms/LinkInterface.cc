@@ -8,6 +8,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtQml/QQmlEngine>
+#include <QtQml/qqml.h>
 
 OBK_LOGGING_CATEGORY(LinkInterfaceLog, "Comms.LinkInterface")
 
@@ -124,3 +125,13 @@ void LinkInterface::reportMavlinkV1Traffic()
                        .arg(linkName, QCoreApplication::applicationName()),
                    QString());
 }
+
+// QML shows links and their configurations but never creates them.
+static void obkRegisterLinkQmlTypes()
+{
+    qmlRegisterUncreatableType<LinkInterface>("OBK", 1, 0, "LinkInterface",
+                                              QStringLiteral("Links are created by the link manager"));
+    qmlRegisterUncreatableType<LinkConfiguration>("OBK", 1, 0, "LinkConfiguration",
+                                                  QStringLiteral("Link configurations are created by the link manager"));
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterLinkQmlTypes)

@@ -5,6 +5,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
+#include <QtQml/qqml.h>
 
 OBK_LOGGING_CATEGORY(OBKMAVLinkLog, "MAVLink.OBKMAVLink")
 
@@ -290,3 +291,11 @@ QString OBKMAVLink::compIdToString(uint8_t compId)
     const QString name = OBKMAVLinkTables::componentNames().value(compId, QStringLiteral("Unknown"));
     return QStringLiteral("%1 (%2)").arg(name).arg(compId);
 }
+
+// QML reaches the calibration types through the singleton "MAVLink" of the module "OBK".
+static void obkRegisterOBKMAVLinkQmlTypes()
+{
+    qmlRegisterSingletonType<OBKMAVLink>("OBK", 1, 0, "MAVLink",
+                                         [](QQmlEngine *, QJSEngine *) -> QObject * { return new OBKMAVLink; });
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterOBKMAVLinkQmlTypes)

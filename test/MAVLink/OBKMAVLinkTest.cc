@@ -4,6 +4,8 @@
 #include "mavlink_enums.h"
 
 #include <QtCore/QMetaType>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtTest/QTest>
 
 // The program's MAVLink vocabulary: vehicle classes, names of types, results, sensors,
@@ -14,6 +16,7 @@ class OBKMAVLinkTest : public QObject
 
 private slots:
     void registersMessageTypes();
+    void calibrationTypesReachQml();
     void vehicleClass_data();
     void vehicleClass();
     void allVehicleClassesInOrder();
@@ -37,6 +40,16 @@ void OBKMAVLinkTest::registersMessageTypes()
     QVERIFY(QMetaType::fromName("mavlink_message_t").isValid());
     QVERIFY(QMetaType::fromName("GRIPPER_ACTIONS").isValid());
     QCOMPARE(QMetaEnum::fromType<OBKMAVLink::CalibrationType>().keyToValue("CalibrationAPMAccelSimple"), 13);
+}
+
+void OBKMAVLinkTest::calibrationTypesReachQml()
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport OBK 1.0\nQtObject { property int type: MAVLink.CalibrationMag }", QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QCOMPARE(object->property("type").toInt(), int(OBKMAVLink::CalibrationMag));
 }
 
 void OBKMAVLinkTest::vehicleClass_data()
