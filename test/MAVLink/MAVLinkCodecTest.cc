@@ -1,3 +1,4 @@
+#include "MAVLinkTestSupport.h"
 #include "common/OBKTestMain.h"
 
 #include "MAVLinkLib.h"
@@ -57,11 +58,8 @@ private:
     };
 
     static QMap<uint32_t, DerivedEntry> deriveFromDefinitions(QString *error);
-    static void resetChannel(uint8_t chan);
-    static QByteArray frameBytes(const mavlink_message_t &msg);
     static QByteArray heartbeatFrame(uint8_t chan, uint8_t seq);
     static QList<mavlink_message_t> parseBytes(uint8_t chan, const QByteArray &bytes);
-    static QList<mavlink_message_t> parseBuffer(uint8_t chan, const QByteArray &bytes, int *bad = nullptr);
 };
 
 namespace MAVLinkCodecTestData {
@@ -93,7 +91,7 @@ void fillKey(mavlink_signing_t &signing, uint8_t seed)
 void MAVLinkCodecTest::init()
 {
     for (uint8_t chan : {byteChannel, bufferChannel, sendChannel}) {
-        resetChannel(chan);
+        MAVLinkTestSupport::resetChannel(chan);
     }
 }
 
@@ -102,26 +100,13 @@ void MAVLinkCodecTest::cleanup()
     init();
 }
 
-void MAVLinkCodecTest::resetChannel(uint8_t chan)
-{
-    mavlink_set_channel_signing(chan, nullptr, nullptr);
-    memset(mavlink_get_channel_status(chan), 0, sizeof(mavlink_status_t));
-    memset(mavlink_get_channel_buffer(chan), 0, sizeof(mavlink_message_t));
-}
-
-QByteArray MAVLinkCodecTest::frameBytes(const mavlink_message_t &msg)
-{
-    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-    return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &msg));
-}
-
 QByteArray MAVLinkCodecTest::heartbeatFrame(uint8_t chan, uint8_t seq)
 {
     mavlink_get_channel_status(chan)->current_tx_seq = seq;
     mavlink_message_t msg;
     mavlink_msg_heartbeat_pack_chan(1, 1, chan, &msg, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_PX4, 0x51, 0x10000,
                                     MAV_STATE_ACTIVE);
-    return frameBytes(msg);
+    return MAVLinkTestSupport::frameBytes(msg);
 }
 
 QList<mavlink_message_t> MAVLinkCodecTest::parseBytes(uint8_t chan, const QByteArray &bytes)
@@ -133,24 +118,6 @@ QList<mavlink_message_t> MAVLinkCodecTest::parseBytes(uint8_t chan, const QByteA
         if (mavlink_parse_char(chan, uint8_t(c), &msg, &status) == MAVLINK_FRAMING_OK) {
             messages.append(msg);
         }
-    }
-    return messages;
-}
-
-QList<mavlink_message_t> MAVLinkCodecTest::parseBuffer(uint8_t chan, const QByteArray &bytes, int *bad)
-{
-    QList<mavlink_message_t> messages;
-    int badFrames = 0;
-    mavlink_parse_buffer(chan, reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()),
-                         [&](uint8_t result, const mavlink_message_t &msg) {
-                             if (result == MAVLINK_FRAMING_OK) {
-                                 messages.append(msg);
-                             } else {
-                                 ++badFrames;
-                             }
-                         });
-    if (bad) {
-        *bad = badFrames;
     }
     return messages;
 }
@@ -355,14 +322,14 @@ void MAVLinkCodecTest::heartbeatTrailingZerosTrimmedAndRefilled()
     const uint16_t length = mavlink_finalize_message_chan(&msg, 255, 190, sendChannel, MAVLINK_MSG_ID_HEARTBEAT_MIN_LEN,
                                                           MAVLINK_MSG_ID_HEARTBEAT_LEN, MAVLINK_MSG_ID_HEARTBEAT_CRC);
     QCOMPARE(msg.len, uint8_t(6));
-    const QByteArray frame = frameBytes(msg);
+    const QByteArray frame = MAVLinkTestSupport::frameBytes(msg);
     QCOMPARE(frame.size(), int(length));
     QCOMPARE(frame.size(), 6 + 12);
 
     // Leave stale bytes in the receive buffer: the zero fill must overwrite them.
     memset(_MAV_PAYLOAD_NON_CONST(mavlink_get_channel_buffer(byteChannel)), 0xEE, MAVLINK_MAX_PAYLOAD_LEN);
     memset(_MAV_PAYLOAD_NON_CONST(mavlink_get_channel_buffer(bufferChannel)), 0xEE, MAVLINK_MAX_PAYLOAD_LEN);
-    for (const QList<mavlink_message_t> &received : {parseBytes(byteChannel, frame), parseBuffer(bufferChannel, frame)}) {
+    for (const QList<mavlink_message_t> &received : {parseBytes(byteChannel, frame), MAVLinkTestSupport::parseBuffer(bufferChannel, frame)}) {
         QCOMPARE(received.size(), 1);
         QCOMPARE(received.first().len, uint8_t(6));
         mavlink_heartbeat_t decoded;
@@ -378,7 +345,7 @@ void MAVLinkCodecTest::heartbeatTrailingZerosTrimmedAndRefilled()
     empty.msgid = MAVLINK_MSG_ID_HEARTBEAT;
     mavlink_finalize_message_chan(&empty, 1, 1, sendChannel, 9, 9, MAVLINK_MSG_ID_HEARTBEAT_CRC);
     QCOMPARE(empty.len, uint8_t(1));
-    QCOMPARE(parseBuffer(bufferChannel, frameBytes(empty)).size(), 1);
+    QCOMPARE(MAVLinkTestSupport::parseBuffer(bufferChannel, MAVLinkTestSupport::frameBytes(empty)).size(), 1);
 }
 
 void MAVLinkCodecTest::textArgumentsStopAtTheirEnd()
@@ -409,18 +376,18 @@ void MAVLinkCodecTest::unknownMessageIdIsBadCrc()
     msg.msgid = 9999;
     _MAV_PAYLOAD_NON_CONST(&msg)[0] = 42;
     mavlink_finalize_message_chan(&msg, 1, 1, sendChannel, 1, 1, 0);
-    const QByteArray frame = frameBytes(msg) + heartbeatFrame(sendChannel, 3);
+    const QByteArray frame = MAVLinkTestSupport::frameBytes(msg) + heartbeatFrame(sendChannel, 3);
 
     QCOMPARE(parseBytes(byteChannel, frame).size(), 1);
     int bad = 0;
-    const QList<mavlink_message_t> messages = parseBuffer(bufferChannel, frame, &bad);
+    const QList<mavlink_message_t> messages = MAVLinkTestSupport::parseBuffer(bufferChannel, frame, &bad);
     QCOMPARE(bad, 1);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().msgid, MAVLINK_MSG_ID_HEARTBEAT);
 
     mavlink_message_t out;
     uint8_t last = MAVLINK_FRAMING_INCOMPLETE;
-    resetChannel(byteChannel);
+    MAVLinkTestSupport::resetChannel(byteChannel);
     for (char c : frame.left(frame.size() - 21)) {
         last = mavlink_frame_char(byteChannel, uint8_t(c), &out, nullptr);
     }
@@ -446,7 +413,7 @@ void MAVLinkCodecTest::badCrcFrameEndingInStartByteStartsNextFrame()
     const QByteArray stream = bad + next.mid(1);
 
     const uint8_t chan = buffered ? bufferChannel : byteChannel;
-    const QList<mavlink_message_t> messages = buffered ? parseBuffer(chan, stream) : parseBytes(chan, stream);
+    const QList<mavlink_message_t> messages = buffered ? MAVLinkTestSupport::parseBuffer(chan, stream) : parseBytes(chan, stream);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().seq, uint8_t(2));
     QCOMPARE(mavlink_get_channel_status(chan)->parse_state, MAVLINK_PARSE_STATE_IDLE);
@@ -457,7 +424,7 @@ void MAVLinkCodecTest::unknownIncompatibilityFlagDropsFrame()
     QByteArray frame = heartbeatFrame(sendChannel, 5);
     frame[2] = char(0x02);
     const QByteArray stream = frame + heartbeatFrame(sendChannel, 6);
-    for (const QList<mavlink_message_t> &received : {parseBytes(byteChannel, stream), parseBuffer(bufferChannel, stream)}) {
+    for (const QList<mavlink_message_t> &received : {parseBytes(byteChannel, stream), MAVLinkTestSupport::parseBuffer(bufferChannel, stream)}) {
         QCOMPARE(received.size(), 1);
         QCOMPARE(received.first().seq, uint8_t(6));
     }
@@ -541,37 +508,37 @@ void MAVLinkCodecTest::signatureChecks()
     const QByteArray first = heartbeatFrame(sendChannel, 1);
     QCOMPARE(uint8_t(first[2]) & MAVLINK_IFLAG_SIGNED, int(MAVLINK_IFLAG_SIGNED));
     QCOMPARE(sender.timestamp, uint64_t(500000001));
-    QCOMPARE(parseBuffer(bufferChannel, first).size(), 1);
+    QCOMPARE(MAVLinkTestSupport::parseBuffer(bufferChannel, first).size(), 1);
     QCOMPARE(receiver.last_status, MAVLINK_SIGNING_STATUS_OK);
     QCOMPARE(streams.count, uint16_t(1));
 
     // The same frame again is a replay.
     int bad = 0;
-    QCOMPARE(parseBuffer(bufferChannel, first, &bad).size(), 0);
+    QCOMPARE(MAVLinkTestSupport::parseBuffer(bufferChannel, first, &bad).size(), 0);
     QCOMPARE(bad, 1);
     QCOMPARE(receiver.last_status, MAVLINK_SIGNING_STATUS_REPLAY);
 
     // A tampered signature.
     QByteArray tampered = heartbeatFrame(sendChannel, 2);
     tampered.back() = char(tampered.back() ^ 1);
-    QCOMPARE(parseBuffer(bufferChannel, tampered).size(), 0);
+    QCOMPARE(MAVLinkTestSupport::parseBuffer(bufferChannel, tampered).size(), 0);
     QCOMPARE(receiver.last_status, MAVLINK_SIGNING_STATUS_BAD_SIGNATURE);
 
     // A new stream (another link id) more than a minute older than what the receiver has seen.
     receiver.timestamp = sender.timestamp + 7000000;
     sender.link_id = 2;
-    QCOMPARE(parseBuffer(bufferChannel, heartbeatFrame(sendChannel, 3)).size(), 0);
+    QCOMPARE(MAVLinkTestSupport::parseBuffer(bufferChannel, heartbeatFrame(sendChannel, 3)).size(), 0);
     QCOMPARE(receiver.last_status, MAVLINK_SIGNING_STATUS_OLD_TIMESTAMP);
 
     // Sixteen streams are tracked; the seventeenth is refused.
     receiver.timestamp = 0;
     for (uint8_t link = 2; link <= 16; ++link) {
         sender.link_id = link;
-        QCOMPARE(parseBuffer(bufferChannel, heartbeatFrame(sendChannel, link)).size(), 1);
+        QCOMPARE(MAVLinkTestSupport::parseBuffer(bufferChannel, heartbeatFrame(sendChannel, link)).size(), 1);
     }
     QCOMPARE(streams.count, uint16_t(16));
     sender.link_id = 17;
-    QCOMPARE(parseBuffer(bufferChannel, heartbeatFrame(sendChannel, 17)).size(), 0);
+    QCOMPARE(MAVLinkTestSupport::parseBuffer(bufferChannel, heartbeatFrame(sendChannel, 17)).size(), 0);
     QCOMPARE(receiver.last_status, MAVLINK_SIGNING_STATUS_TOO_MANY_STREAMS);
     // The receiver's timestamp follows the newest accepted frame (the sender has signed two more since).
     QCOMPARE(receiver.timestamp, sender.timestamp - 2);
@@ -596,8 +563,8 @@ void MAVLinkCodecTest::unsignedFramesOnSigningChannel()
 
     mavlink_message_t radio;
     mavlink_msg_radio_status_pack_chan(51, 68, sendChannel, &radio, 200, 190, 0, 80, 70, 0, 0);
-    const QByteArray stream = heartbeatFrame(sendChannel, 1) + frameBytes(radio);
-    const QList<mavlink_message_t> messages = buffered ? parseBuffer(chan, stream) : parseBytes(chan, stream);
+    const QByteArray stream = heartbeatFrame(sendChannel, 1) + MAVLinkTestSupport::frameBytes(radio);
+    const QList<mavlink_message_t> messages = buffered ? MAVLinkTestSupport::parseBuffer(chan, stream) : parseBytes(chan, stream);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().msgid, MAVLINK_MSG_ID_RADIO_STATUS);
 }
@@ -645,7 +612,7 @@ void MAVLinkCodecTest::bufferParserMatchesByteParser()
                                               0, 0, 0, 0, 0, 0, 0, 0, random.bounded(2u) * 7, 0, 0, 0, 0);
             break;
         }
-        QByteArray frame = frameBytes(msg);
+        QByteArray frame = MAVLinkTestSupport::frameBytes(msg);
         switch (kind) {
         case 4: // a flipped bit anywhere
             frame[int(random.bounded(frame.size()))] ^= char(1 << random.bounded(8));

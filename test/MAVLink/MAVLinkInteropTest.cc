@@ -1,3 +1,4 @@
+#include "MAVLinkTestSupport.h"
 #include "NodeMAVLinkPeer.h"
 #include "common/OBKTestMain.h"
 
@@ -43,9 +44,6 @@ private:
     };
 
     static QList<Case> cases();
-    static QByteArray frameBytes(const mavlink_message_t &msg);
-    static void resetChannel(uint8_t chan);
-    static QList<mavlink_message_t> parse(uint8_t chan, const QByteArray &bytes, int *badFrames = nullptr);
     QByteArray packHere(const Case &c);
 
     QList<Case> _cases;
@@ -322,42 +320,9 @@ QList<MAVLinkInteropTest::Case> MAVLinkInteropTest::cases()
     return list;
 }
 
-QByteArray MAVLinkInteropTest::frameBytes(const mavlink_message_t &msg)
-{
-    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-    const uint16_t length = mavlink_msg_to_send_buffer(buffer, &msg);
-    return QByteArray(reinterpret_cast<const char *>(buffer), length);
-}
-
-void MAVLinkInteropTest::resetChannel(uint8_t chan)
-{
-    mavlink_set_channel_signing(chan, nullptr, nullptr);
-    mavlink_status_t *status = mavlink_get_channel_status(chan);
-    memset(status, 0, sizeof(*status));
-    status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-}
-
-QList<mavlink_message_t> MAVLinkInteropTest::parse(uint8_t chan, const QByteArray &bytes, int *badFrames)
-{
-    QList<mavlink_message_t> messages;
-    int bad = 0;
-    mavlink_parse_buffer(chan, reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()),
-                         [&](uint8_t result, const mavlink_message_t &msg) {
-                             if (result == MAVLINK_FRAMING_OK) {
-                                 messages.append(msg);
-                             } else {
-                                 ++bad;
-                             }
-                         });
-    if (badFrames) {
-        *badFrames = bad;
-    }
-    return messages;
-}
-
 QByteArray MAVLinkInteropTest::packHere(const Case &c)
 {
-    resetChannel(_channel);
+    MAVLinkTestSupport::resetChannel(_channel);
     mavlink_signing_t signing;
     mavlink_signing_streams_t streams{};
     if (c.sign) {
@@ -370,8 +335,8 @@ QByteArray MAVLinkInteropTest::packHere(const Case &c)
     mavlink_get_channel_status(_channel)->current_tx_seq = uint8_t(c.seq);
     mavlink_message_t msg;
     c.pack(&msg, _channel, c);
-    resetChannel(_channel);
-    return frameBytes(msg);
+    MAVLinkTestSupport::resetChannel(_channel);
+    return MAVLinkTestSupport::frameBytes(msg);
 }
 
 void MAVLinkInteropTest::initTestCase()
@@ -396,13 +361,13 @@ void MAVLinkInteropTest::initTestCase()
         77, 5, 1);
     v1.insert("version", 1);
     requests.append(v1);
-    resetChannel(_channel);
+    MAVLinkTestSupport::resetChannel(_channel);
     mavlink_set_proto_version(_channel, 1);
     mavlink_get_channel_status(_channel)->current_tx_seq = 78;
     mavlink_message_t msg;
     mavlink_msg_heartbeat_pack_chan(6, 1, _channel, &msg, 2, 12, 0, 0, 0);
-    _ourMavlink1Heartbeat = frameBytes(msg);
-    resetChannel(_channel);
+    _ourMavlink1Heartbeat = MAVLinkTestSupport::frameBytes(msg);
+    MAVLinkTestSupport::resetChannel(_channel);
     requests.append(NodeMAVLinkPeer::decodeRequest(_ourMavlink1Heartbeat));
     requests.append(QJsonObject{{"op", "messages"}});
 
@@ -434,7 +399,7 @@ void MAVLinkInteropTest::peerFrameDecodesHere()
 {
     QFETCH(int, index);
     const Case &c = _cases[index];
-    resetChannel(_channel);
+    MAVLinkTestSupport::resetChannel(_channel);
     mavlink_signing_t signing;
     mavlink_signing_streams_t streams{};
     if (c.sign) {
@@ -444,8 +409,8 @@ void MAVLinkInteropTest::peerFrameDecodesHere()
         mavlink_set_channel_signing(_channel, &signing, &streams);
     }
     int bad = 0;
-    const QList<mavlink_message_t> messages = parse(_channel, _peerFrames[index], &bad);
-    resetChannel(_channel);
+    const QList<mavlink_message_t> messages = MAVLinkTestSupport::parseBuffer(_channel, _peerFrames[index], &bad);
+    MAVLinkTestSupport::resetChannel(_channel);
     QCOMPARE(bad, 0);
     QCOMPARE(messages.size(), 1);
     const mavlink_message_t &msg = messages.first();
@@ -511,24 +476,24 @@ void MAVLinkInteropTest::signedPeerFrameWithWrongKeyIsRejected()
     mavlink_signing_t signing;
     mavlink_signing_streams_t streams{};
     memset(signing.secret_key, 0x5A, 32);
-    resetChannel(_channel);
+    MAVLinkTestSupport::resetChannel(_channel);
     mavlink_set_channel_signing(_channel, &signing, &streams);
     int bad = 0;
-    const QList<mavlink_message_t> messages = parse(_channel, _peerFrames[signedIndex], &bad);
-    resetChannel(_channel);
+    const QList<mavlink_message_t> messages = MAVLinkTestSupport::parseBuffer(_channel, _peerFrames[signedIndex], &bad);
+    MAVLinkTestSupport::resetChannel(_channel);
     QCOMPARE(messages.size(), 0);
     QCOMPARE(bad, 1);
     QCOMPARE(signing.last_status, MAVLINK_SIGNING_STATUS_BAD_SIGNATURE);
 
     // Without a key installed, signed frames are taken as they are.
-    QCOMPARE(parse(_channel, _peerFrames[signedIndex]).size(), 1);
-    resetChannel(_channel);
+    QCOMPARE(MAVLinkTestSupport::parseBuffer(_channel, _peerFrames[signedIndex]).size(), 1);
+    MAVLinkTestSupport::resetChannel(_channel);
 }
 
 void MAVLinkInteropTest::mavlink1FramesBothWays()
 {
-    const QList<mavlink_message_t> messages = parse(_channel, _peerMavlink1Heartbeat);
-    resetChannel(_channel);
+    const QList<mavlink_message_t> messages = MAVLinkTestSupport::parseBuffer(_channel, _peerMavlink1Heartbeat);
+    MAVLinkTestSupport::resetChannel(_channel);
     QCOMPARE(messages.size(), 1);
     const mavlink_message_t &msg = messages.first();
     QCOMPARE(msg.magic, MAVLINK_STX_MAVLINK1);
@@ -570,9 +535,9 @@ void MAVLinkInteropTest::garbageBadAndTruncatedFramesBetweenPeerFrames()
     }
     stream += _peerFrames.first().left(7);
     int bad = 0;
-    const QList<mavlink_message_t> messages = parse(_channel, stream, &bad);
+    const QList<mavlink_message_t> messages = MAVLinkTestSupport::parseBuffer(_channel, stream, &bad);
     QCOMPARE(mavlink_get_channel_status(_channel)->parse_state, MAVLINK_PARSE_STATE_GOT_COMPID);
-    resetChannel(_channel);
+    MAVLinkTestSupport::resetChannel(_channel);
     QCOMPARE(messages.size(), expected.size());
     for (int n = 0; n < expected.size(); ++n) {
         QCOMPARE(_cases[expected[n]].toJson(messages[n]), _cases[expected[n]].fields);

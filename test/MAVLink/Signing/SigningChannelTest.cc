@@ -1,3 +1,4 @@
+#include "MAVLinkTestSupport.h"
 #include "common/OBKTestMain.h"
 
 #include "MAVLink/Signing/SigningChannel.h"
@@ -22,22 +23,13 @@ private:
     static constexpr uint8_t sendChannel = MAVLINK_COMM_13;
     static constexpr uint8_t receiveChannel = MAVLINK_COMM_14;
 
-    static QByteArray frameBytes(const mavlink_message_t &msg);
     static mavlink_message_t parseOne(const QByteArray &bytes);
 };
 
 void SigningChannelTest::cleanup()
 {
-    for (uint8_t chan : {sendChannel, receiveChannel}) {
-        mavlink_set_channel_signing(chan, nullptr, nullptr);
-        memset(mavlink_get_channel_status(chan), 0, sizeof(mavlink_status_t));
-    }
-}
-
-QByteArray SigningChannelTest::frameBytes(const mavlink_message_t &msg)
-{
-    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-    return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &msg));
+    MAVLinkTestSupport::resetChannel(sendChannel);
+    MAVLinkTestSupport::resetChannel(receiveChannel);
 }
 
 mavlink_message_t SigningChannelTest::parseOne(const QByteArray &bytes)
@@ -69,7 +61,7 @@ void SigningChannelTest::signedFrameLosesSignature()
     mavlink_message_t msg;
     mavlink_msg_statustext_pack_chan(1, 1, sendChannel, &msg, 4, "signed text", 0, 0);
     mavlink_set_channel_signing(sendChannel, nullptr, nullptr);
-    const QByteArray signedFrame = frameBytes(msg);
+    const QByteArray signedFrame = MAVLinkTestSupport::frameBytes(msg);
     QCOMPARE(signedFrame.size(), 10 + 12 + 2 + 13);
 
     const mavlink_message_t received = parseOne(signedFrame);
@@ -115,7 +107,7 @@ void SigningChannelTest::mavlink1FrameUnchanged()
     mavlink_set_proto_version(sendChannel, 1);
     mavlink_message_t msg;
     mavlink_msg_radio_status_pack_chan(3, 68, sendChannel, &msg, 100, 90, 50, 0, 0, 0, 0);
-    const QByteArray frame = frameBytes(msg);
+    const QByteArray frame = MAVLinkTestSupport::frameBytes(msg);
     QCOMPARE(uint8_t(frame[0]), MAVLINK_STX_MAVLINK1);
     QCOMPARE(SigningChannel::unsignedFrameBytes(parseOne(frame)), frame);
 }
