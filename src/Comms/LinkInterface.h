@@ -11,7 +11,6 @@
 #include <memory>
 
 class LinkManager;
-class MAVLinkProtocol;
 class SigningController;
 
 // The base of every live link. A link carries its configuration, owns one MAVLink channel and,
@@ -22,8 +21,8 @@ class LinkInterface : public QObject
 {
     Q_OBJECT
 
+    // The link manager allocates and frees the channel and asks the link to connect.
     friend class LinkManager;
-    friend class MAVLinkProtocol;
 
 public:
     ~LinkInterface() override;
@@ -48,6 +47,7 @@ public:
 
     // Called for every MAVLink 1 frame dropped from this link; warns the user once.
     void reportMavlinkV1Traffic();
+    // Set by the receive path when a MAVLink 2 frame was decoded on this link; never cleared.
     bool mavlink2Seen() const { return _mavlink2Seen; }
     void setMavlink2Seen() { _mavlink2Seen = true; }
 
