@@ -89,7 +89,6 @@ inline const mavlink_msg_entry_t *findEntry(uint32_t msgid)
     return nullptr;
 }
 
-
 inline QReadWriteLock *signingLockFor(const mavlink_status_t *status)
 {
     if (status != nullptr && status >= channelStatus && status < channelStatus + MAVLINK_COMM_NUM_BUFFERS) {
