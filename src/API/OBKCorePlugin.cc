@@ -1,5 +1,6 @@
 #include "OBKCorePlugin.h"
 
+#include "FactSystem/FactMetaData.h"
 #include "Joystick/JoystickManager.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
@@ -98,4 +99,25 @@ QString OBKCorePlugin::stableVersionCheckFileUrl() const
 QString OBKCorePlugin::downloadPageUrl() const
 {
     return QStringLiteral("https://orbisk.tollmark.example/");
+}
+
+bool OBKCorePlugin::settingsGroupVisible(const QString &name)
+{
+    Q_UNUSED(name)
+    return true;
+}
+
+void OBKCorePlugin::adjustSettingMetaData(const QString &settingsGroup, FactMetaData &metaData, bool &visible)
+{
+    // Only the application group, whose settings live at the root of the file.
+    if (!settingsGroup.isEmpty()) {
+        return;
+    }
+    if (metaData.name() == QLatin1String("indoorPalette")) {
+        metaData.setRawDefaultValue(1);
+    } else if (metaData.name() == QLatin1String("qLocaleLanguage")) {
+        metaData.setRawDefaultValue(303u);
+    } else if (metaData.name() == QLatin1String("androidDontSaveToSDCard")) {
+        visible = false;
+    }
 }

@@ -3,6 +3,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+class FactMetaData;
 class QQmlApplicationEngine;
 
 // The customisation seam of the program: one process-wide object whose virtual
@@ -27,6 +28,10 @@ public:
     virtual void releaseVideoSink(void *sink);
     virtual QString stableVersionCheckFileUrl() const;
     virtual QString downloadPageUrl() const;
+    // Whether a settings group's page is shown; every group's is.
+    virtual bool settingsGroupVisible(const QString &name);
+    // Called last for every setting as its fact is created, after the override files.
+    virtual void adjustSettingMetaData(const QString &settingsGroup, FactMetaData &metaData, bool &visible);
 
 protected:
     OBKCorePlugin();

@@ -1,7 +1,8 @@
 #include "AppSettings.h"
 
-#include "FactSystem/Fact.h"
+#include "FactSystem/SettingsFact.h"
 #include "OBKApplication.h"
+#include "Utilities/FileSystem/OBKFileHelper.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QCoreApplication>
@@ -11,23 +12,74 @@
 OBK_LOGGING_CATEGORY(AppSettingsLog, "Settings.AppSettings")
 
 AppSettings::AppSettings(QObject *parent)
-    : QObject(parent)
-    , _audioVolume(new Fact(QString(), QStringLiteral("audioVolume"), 100.0, this))
-    , _audioMuted(new Fact(QString(), QStringLiteral("audioMuted"), false, this))
-    , _followTarget(new Fact(QString(), QStringLiteral("followTarget"), 2u, this))
-    , _savePath(new Fact(QString(), QStringLiteral("savePath"), QString(), this))
+    : SettingsGroup(QStringLiteral("App"), QString(), parent)
 {
-    // The save directory defaults to the documents folder, or to the temporary
-    // folder in a boot test, so that the boot test's clean-up can remove it.
-    if (_savePath->rawValue().toString().isEmpty()) {
-        const OBKApplication *app = qobject_cast<OBKApplication *>(QCoreApplication::instance());
+    // Without a stored or overridden save directory, use the documents folder;
+    // a boot test uses the temporary folder so its clean-up can remove it.
+    Fact *savePathFact = savePath();
+    if (savePathFact->rawValue().toString().isEmpty() && savePathFact->rawDefaultValue().toString().isEmpty()) {
+        const auto *app = qobject_cast<const OBKApplication *>(QCoreApplication::instance());
         const bool bootTest = app && app->simpleBootTest();
         const QString base = QStandardPaths::writableLocation(bootTest ? QStandardPaths::TempLocation
                                                                        : QStandardPaths::DocumentsLocation);
-        _savePath->setRawValue(QDir(base).filePath(QCoreApplication::applicationName()));
+        savePathFact->setRawValue(QDir(base).filePath(QCoreApplication::applicationName()));
     }
-    const QString savePath = _savePath->rawValue().toString();
-    if (!QDir().mkpath(savePath)) {
-        qCWarning(AppSettingsLog) << "Could not create the save directory" << savePath;
+    connect(savePathFact, &Fact::rawValueChanged, this, &AppSettings::savePathsChanged);
+    connect(savePathFact, &Fact::rawValueChanged, this, &AppSettings::_checkSavePathDirectories);
+    _checkSavePathDirectories();
+}
+
+void AppSettings::_checkSavePathDirectories()
+{
+    const QString path = savePath()->rawValue().toString();
+    // An empty path would name the working directory (and "/Logs" below it the root).
+    if (path.isEmpty() || !OBKFileHelper::ensureDirectoryExists(path)) {
+        return;
     }
+    static const char *const children[] = {"Parameters", "Telemetry", "Missions", "Logs", "Video",
+                                           "Photo", "CrashLogs", "MavlinkActions", "Settings"};
+    const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    for (const char *child : children) {
+        OBKFileHelper::ensureDirectoryExists(prefix + QLatin1String(child));
+    }
+}
+
+AppSettings::~AppSettings() = default;
+
+SettingsFact *AppSettings::_fact(SettingsFact *&cache, const char *name) const
+{
+    // Facts are made on first use; the getters stay callable on a const group.
+    if (!cache) {
+        cache = const_cast<AppSettings *>(this)->_createSettingsFact(QString::fromLatin1(name));
+    }
+    return cache;
+}
+
+Fact *AppSettings::audioMuted() const
+{
+    return _fact(_audioMutedFact, "audioMuted");
+}
+
+Fact *AppSettings::audioVolume() const
+{
+    return _fact(_audioVolumeFact, "audioVolume");
+}
+
+Fact *AppSettings::savePath() const
+{
+    return _fact(_savePathFact, "savePath");
+}
+
+Fact *AppSettings::followTarget() const
+{
+    return _fact(_followTargetFact, "followTarget");
+}
+
+QString AppSettings::_childSavePath(const QString &childName) const
+{
+    const QString path = savePath()->rawValue().toString();
+    if (path.isEmpty() || !QDir(path).exists()) {
+        return QString();
+    }
+    return QDir(path).filePath(childName);
 }

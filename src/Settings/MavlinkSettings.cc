@@ -1,9 +1,18 @@
 #include "MavlinkSettings.h"
 
-#include "FactSystem/Fact.h"
+#include "FactSystem/SettingsFact.h"
 
 MavlinkSettings::MavlinkSettings(QObject *parent)
-    : QObject(parent)
-    , _gcsMavlinkSystemID(new Fact(QString(), QStringLiteral("gcsMavlinkSystemID"), 255u, this))
+    : SettingsGroup(QStringLiteral("Mavlink"), QString(), parent)
 {
+}
+
+MavlinkSettings::~MavlinkSettings() = default;
+
+Fact *MavlinkSettings::gcsMavlinkSystemID() const
+{
+    if (!_gcsMavlinkSystemIDFact) {
+        _gcsMavlinkSystemIDFact = const_cast<MavlinkSettings *>(this)->_createSettingsFact(QStringLiteral("gcsMavlinkSystemID"));
+    }
+    return _gcsMavlinkSystemIDFact;
 }

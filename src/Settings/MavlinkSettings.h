@@ -1,20 +1,29 @@
 #pragma once
 
-#include <QtCore/QObject>
+#include "SettingsGroup.h"
+
+#include <QtQml/qqmlregistration.h>
 
 class Fact;
+class SettingsFact;
 
-// Minimal stand-in for start-up order: the ground station's MAVLink system id,
-// kept at the top level of the settings file.
-class MavlinkSettings : public QObject
+// MAVLink settings, stored at the root of the settings file. Only the ground
+// station's system id exists so far.
+class MavlinkSettings : public SettingsGroup
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+    Q_MOC_INCLUDE("FactSystem/Fact.h")
+
+    Q_PROPERTY(Fact *gcsMavlinkSystemID READ gcsMavlinkSystemID CONSTANT)
 
 public:
-    explicit MavlinkSettings(QObject *parent);
+    explicit MavlinkSettings(QObject *parent = nullptr);
+    ~MavlinkSettings() override;
 
-    Fact *gcsMavlinkSystemID() const { return _gcsMavlinkSystemID; }
+    Fact *gcsMavlinkSystemID() const;
 
 private:
-    Fact *_gcsMavlinkSystemID = nullptr;
+    mutable SettingsFact *_gcsMavlinkSystemIDFact = nullptr;
 };

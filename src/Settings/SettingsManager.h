@@ -1,30 +1,63 @@
 #pragma once
 
+#include <QtCore/QHash>
+#include <QtCore/QJsonObject>
 #include <QtCore/QObject>
+#include <QtQml/qqmlregistration.h>
 
 class AppSettings;
+class FactMetaData;
 class MavlinkSettings;
+class UnitsSettings;
 class UpdateSettings;
 
-// Minimal stand-in for start-up order: creates the settings groups that
-// start-up reads; the full set with override files arrives with the fact system.
+// The process-wide owner of the application's settings groups. It also applies
+// the settings override files (JSON files "*.settings" in the "Settings" folder
+// of the save directory), which adjust or force individual settings.
 class SettingsManager : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+
+    Q_PROPERTY(QObject *appSettings READ _appSettingsObject CONSTANT)
+    Q_PROPERTY(QObject *unitsSettings READ _unitsSettingsObject CONSTANT)
+    Q_PROPERTY(QObject *mavlinkSettings READ _mavlinkSettingsObject CONSTANT)
+    Q_PROPERTY(QObject *updateSettings READ _updateSettingsObject CONSTANT)
 
 public:
+    // Null once the program's static objects have been destroyed.
     static SettingsManager *instance();
 
+    // Creates the groups and loads the override files; once, at start-up.
     void init();
 
+    // Applies the matching override to a setting's metadata and visibility, then
+    // gives the core plug-in its turn. Called for every setting before its value is read.
+    static void adjustSettingMetaData(const QString &settingsGroup, FactMetaData &metaData, bool &visible);
+
     AppSettings *appSettings() const { return _appSettings; }
+    UnitsSettings *unitsSettings() const { return _unitsSettings; }
     MavlinkSettings *mavlinkSettings() const { return _mavlinkSettings; }
     UpdateSettings *updateSettings() const { return _updateSettings; }
 
 private:
-    explicit SettingsManager(QObject *parent);
+    explicit SettingsManager(QObject *parent = nullptr);
+    ~SettingsManager() override;
+
+    void _loadSettingsFiles();
+    void _applyOverride(const QString &settingsGroup, FactMetaData &metaData, bool &visible) const;
+    static bool _isSecretSetting(const QString &name);
+    static void _deleteInstance();
+    QObject *_appSettingsObject() const;
+    QObject *_unitsSettingsObject() const;
+    QObject *_mavlinkSettingsObject() const;
+    QObject *_updateSettingsObject() const;
 
     AppSettings *_appSettings = nullptr;
+    UnitsSettings *_unitsSettings = nullptr;
     MavlinkSettings *_mavlinkSettings = nullptr;
     UpdateSettings *_updateSettings = nullptr;
+    // settings group -> setting name -> override object
+    QHash<QString, QHash<QString, QJsonObject>> _settingsFileOverrides;
 };

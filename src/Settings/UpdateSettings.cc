@@ -1,9 +1,18 @@
 #include "UpdateSettings.h"
 
-#include "FactSystem/Fact.h"
+#include "FactSystem/SettingsFact.h"
 
 UpdateSettings::UpdateSettings(QObject *parent)
-    : QObject(parent)
-    , _updateCheckEnabled(new Fact(QStringLiteral("Update"), QStringLiteral("updateCheckEnabled"), true, this))
+    : SettingsGroup(QStringLiteral("Update"), QStringLiteral("Update"), parent)
 {
+}
+
+UpdateSettings::~UpdateSettings() = default;
+
+Fact *UpdateSettings::updateCheckEnabled() const
+{
+    if (!_updateCheckEnabledFact) {
+        _updateCheckEnabledFact = const_cast<UpdateSettings *>(this)->_createSettingsFact(QStringLiteral("updateCheckEnabled"));
+    }
+    return _updateCheckEnabledFact;
 }

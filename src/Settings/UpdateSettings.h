@@ -1,19 +1,28 @@
 #pragma once
 
-#include <QtCore/QObject>
+#include "SettingsGroup.h"
+
+#include <QtQml/qqmlregistration.h>
 
 class Fact;
+class SettingsFact;
 
-// Minimal stand-in for start-up order: whether the update check runs at start.
-class UpdateSettings : public QObject
+// Settings of the application update. Only the automatic check exists so far.
+class UpdateSettings : public SettingsGroup
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+    Q_MOC_INCLUDE("FactSystem/Fact.h")
+
+    Q_PROPERTY(Fact *updateCheckEnabled READ updateCheckEnabled CONSTANT)
 
 public:
-    explicit UpdateSettings(QObject *parent);
+    explicit UpdateSettings(QObject *parent = nullptr);
+    ~UpdateSettings() override;
 
-    Fact *updateCheckEnabled() const { return _updateCheckEnabled; }
+    Fact *updateCheckEnabled() const;
 
 private:
-    Fact *_updateCheckEnabled = nullptr;
+    mutable SettingsFact *_updateCheckEnabledFact = nullptr;
 };

@@ -1,0 +1,53 @@
+#include "SettingsGroup.h"
+
+#include "API/OBKCorePlugin.h"
+#include "FactSystem/FactMetaData.h"
+#include "FactSystem/SettingsFact.h"
+
+#include <QtQml/QJSEngine>
+
+#include <cstdlib>
+
+SettingsGroup::SettingsGroup(const QString &name, const QString &settingsGroup, QObject *parent)
+    : QObject(parent)
+    , _visible(SettingsGroup::_corePluginGroupVisible(name))
+    , _name(name)
+    , _settingsGroup(settingsGroup)
+{
+    // QML receives the group through properties; it must never delete it.
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+    _nameToMetaDataMap = FactMetaData::createMapFromJsonFile(_metaDataResourcePath(), this);
+}
+
+SettingsGroup::~SettingsGroup() = default;
+
+bool SettingsGroup::_corePluginGroupVisible(const QString &name)
+{
+    OBKCorePlugin *plugin = OBKCorePlugin::instance();
+    return plugin ? plugin->settingsGroupVisible(name) : true;
+}
+
+void SettingsGroup::setUserVisible(bool visible)
+{
+    _visible = visible;
+    emit userVisibleChanged();
+}
+
+QString SettingsGroup::_metaDataResourcePath() const
+{
+    return QStringLiteral(":/json/%1.SettingsGroup.json").arg(_name);
+}
+
+SettingsFact *SettingsGroup::_createSettingsFact(const QString &factName)
+{
+    FactMetaData *metaData = _nameToMetaDataMap.value(factName);
+    if (!metaData) {
+        // A key the resource does not describe is a programming error.
+        qCritical() << "Fact name " << factName << "not found in" << _metaDataResourcePath();
+        std::exit(-1);
+    }
+    if (metaData->label().isEmpty()) {
+        qCritical() << "Missing or empty label for" << factName << "in" << _metaDataResourcePath();
+    }
+    return new SettingsFact(_settingsGroup, metaData, this);
+}

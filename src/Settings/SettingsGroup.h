@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+class FactMetaData;
+class SettingsFact;
+
+// One group of application settings. Subclasses publish one Fact per key and
+// create it on first use with _createSettingsFact; the keys' metadata comes
+// from the group's JSON resource ":/json/<name>.SettingsGroup.json".
+class SettingsGroup : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool userVisible READ userVisible WRITE setUserVisible NOTIFY userVisibleChanged)
+
+public:
+    SettingsGroup(const QString &name, const QString &settingsGroup, QObject *parent = nullptr);
+    ~SettingsGroup() override;
+
+    virtual bool userVisible() const { return _visible; }
+    virtual void setUserVisible(bool visible);
+
+    QString name() const { return _name; }
+    QString settingsGroup() const { return _settingsGroup; }
+
+signals:
+    void userVisibleChanged();
+
+protected:
+    SettingsFact *_createSettingsFact(const QString &factName);
+    QString _metaDataResourcePath() const;
+    static bool _corePluginGroupVisible(const QString &name);
+
+    bool _visible = true;
+    const QString _name;
+    const QString _settingsGroup;
+    QMap<QString, FactMetaData *> _nameToMetaDataMap;
+};
