@@ -85,7 +85,8 @@ enum mavlink_signing_status_t : uint8_t {
 };
 
 #pragma pack(push, 1)
-struct mavlink_message_t {
+// Tagged as in the C library, so light headers can forward-declare it.
+typedef struct __mavlink_message {
     uint16_t checksum;      ///< CRC of the frame (header after the start byte, payload, CRC extra)
     uint8_t magic;          ///< 254 for MAVLink 1, 253 for MAVLink 2
     uint8_t len;            ///< payload length
@@ -98,7 +99,7 @@ struct mavlink_message_t {
     uint64_t payload64[(MAVLINK_MAX_PAYLOAD_LEN + MAVLINK_NUM_CHECKSUM_BYTES + 7) / 8];
     uint8_t ck[2];                                   ///< CRC bytes as received
     uint8_t signature[MAVLINK_SIGNATURE_BLOCK_LEN]; ///< link id, 48-bit timestamp, 48-bit signature
-};
+} mavlink_message_t;
 #pragma pack(pop)
 Q_DECLARE_METATYPE(mavlink_message_t)
 
