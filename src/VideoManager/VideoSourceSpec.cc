@@ -5,48 +5,49 @@
 
 namespace VideoSourceSpecRules {
 
-const QStringList &presetTypes()
+bool isPreset(const QString &type)
 {
-    static const QStringList types = {
-        QStringLiteral("preset.3dr-solo"),      QStringLiteral("preset.parrot-discovery"),
+    static const QStringList presets{
+        QStringLiteral("preset.3dr-solo"),        QStringLiteral("preset.parrot-discovery"),
         QStringLiteral("preset.yuneec-mantis-g"), QStringLiteral("preset.herelink-airunit"),
         QStringLiteral("preset.herelink-hotspot"),
     };
-    return types;
+    return presets.contains(type);
 }
 
-const QStringList &hostPortTypes()
+bool isHostPortType(const QString &type)
 {
-    static const QStringList types = {
-        QStringLiteral("udp-h264"),
-        QStringLiteral("udp-h265"),
-        QStringLiteral("mpegts"),
-        QStringLiteral("tcp-mpeg"),
-    };
-    return types;
+    return type == QLatin1String("udp-h264") || type == QLatin1String("udp-h265") || type == QLatin1String("mpegts") ||
+           type == QLatin1String("tcp-mpeg");
 }
 
-bool portAcceptable(const QUrl &url, bool required)
+bool portInRange(const QUrl &url)
 {
     const int port = url.port(-1);
-    if (port == -1) {
-        return !required;
-    }
-    return port >= 1 && port <= 65535;
+    return port == -1 || (port >= 1 && port <= 65535);
 }
 
-bool urlAcceptable(const QString &address, const QStringList &schemes)
+bool isSchemeUrl(const QString &address, const QStringList &schemes)
 {
     const QUrl url(address.trimmed(), QUrl::TolerantMode);
-    return url.isValid() && schemes.contains(url.scheme().toLower())
-           && !url.host(QUrl::FullyDecoded).isEmpty() && portAcceptable(url, false);
+    return url.isValid() && schemes.contains(url.scheme().toLower()) &&
+           !url.host(QUrl::FullyDecoded).isEmpty() && portInRange(url);
+}
+
+bool isHostAndPort(const QString &type, const QString &address)
+{
+    const QString scheme = type == QLatin1String("tcp-mpeg") ? QStringLiteral("tcp://") : QStringLiteral("udp://");
+    const QUrl url(scheme + address.trimmed(), QUrl::TolerantMode);
+    const int port = url.port(-1);
+    return url.isValid() && !url.host().isEmpty() && url.path().isEmpty() && url.userInfo().isEmpty() &&
+           url.fragment().isEmpty() && port >= 1 && port <= 65535;
 }
 
 } // namespace VideoSourceSpecRules
 
 QVariantMap VideoSourceSpec::toVariantMap() const
 {
-    return {
+    return QVariantMap{
         {QStringLiteral("type"), type},
         {QStringLiteral("address"), address},
         {QStringLiteral("stunServer"), stunServer},
@@ -55,41 +56,36 @@ QVariantMap VideoSourceSpec::toVariantMap() const
 
 VideoSourceSpec VideoSourceSpec::fromVariantMap(const QVariantMap &map)
 {
-    VideoSourceSpec spec;
-    spec.type = map.value(QStringLiteral("type")).toString();
-    spec.address = map.value(QStringLiteral("address")).toString();
-    spec.stunServer = map.value(QStringLiteral("stunServer")).toString();
-    return spec;
+    return VideoSourceSpec{
+        map.value(QStringLiteral("type")).toString(),
+        map.value(QStringLiteral("address")).toString(),
+        map.value(QStringLiteral("stunServer")).toString(),
+    };
 }
 
 bool VideoSourceSpec::isValid() const
 {
     using namespace VideoSourceSpecRules;
-
-    if (presetTypes().contains(type)) {
+    if (isPreset(type)) {
         return address.isEmpty() && stunServer.isEmpty();
     }
     if (type == QLatin1String("whep")) {
-        return urlAcceptable(address, {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("whep"),
-                                       QStringLiteral("wheps")});
+        return isSchemeUrl(address, {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("whep"),
+                                     QStringLiteral("wheps")});
     }
     if (type == QLatin1String("uvc")) {
         return !address.isEmpty() && stunServer.isEmpty();
     }
-    const bool rtsp = type == QLatin1String("rtsp");
-    if (!rtsp && !hostPortTypes().contains(type)) {
+    if (type != QLatin1String("rtsp") && !isHostPortType(type)) {
         return false;
     }
     if (!stunServer.isEmpty()) {
         return false;
     }
-    if (rtsp) {
-        return urlAcceptable(address, {QStringLiteral("rtsp"), QStringLiteral("rtspt"), QStringLiteral("rtsps"),
-                                       QStringLiteral("rtspu"), QStringLiteral("rtsph"), QStringLiteral("rtspsu"),
-                                       QStringLiteral("rtspsh")});
+    if (type == QLatin1String("rtsp")) {
+        return isSchemeUrl(address, {QStringLiteral("rtsp"), QStringLiteral("rtspt"), QStringLiteral("rtsps"),
+                                     QStringLiteral("rtspu"), QStringLiteral("rtsph"), QStringLiteral("rtspsu"),
+                                     QStringLiteral("rtspsh")});
     }
-    const QString scheme = type == QLatin1String("tcp-mpeg") ? QStringLiteral("tcp://") : QStringLiteral("udp://");
-    const QUrl url(scheme + address.trimmed(), QUrl::TolerantMode);
-    return url.isValid() && !url.host().isEmpty() && url.path().isEmpty() && url.userInfo().isEmpty()
-           && url.fragment().isEmpty() && portAcceptable(url, true);
+    return isHostAndPort(type, address);
 }

@@ -3,22 +3,16 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
-// One video source: its type keyword ("rtsp", "whep", "udp-h264", "uvc",
-// "preset.parrot-discovery" ...), where the stream comes from and, for WebRTC,
-// the STUN server. The video manager, the video settings and link configurations
-// exchange sources in the stored form of toVariantMap.
-struct VideoSourceSpec
-{
+// One video source: its type keyword, where the stream comes from and, for WebRTC, the STUN
+// server. Stored as a map with exactly the keys "type", "address" and "stunServer".
+struct VideoSourceSpec {
     QString type;
     QString address;
     QString stunServer;
 
-    // The three fields under "type", "address" and "stunServer", always all three.
     QVariantMap toVariantMap() const;
-    // Missing keys give empty fields; other keys are ignored.
     static VideoSourceSpec fromVariantMap(const QVariantMap &map);
 
-    // Whether the type is known and address and STUN server fit it. A spec with
-    // all fields empty names no source and is not valid.
+    // Whether the type is a known keyword and the address (and STUN server) fit it.
     bool isValid() const;
 };
