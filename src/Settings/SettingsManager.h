@@ -5,11 +5,12 @@
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
 
-class AppSettings;
 class ADSBVehicleManagerSettings;
 class APMMavlinkStreamRateSettings;
+class AppSettings;
 class AutoConnectSettings;
 class BatteryIndicatorSettings;
+class FactMetaData;
 class FirmwareUpgradeSettings;
 class FlightMapSettings;
 class FlightModeSettings;
@@ -23,14 +24,13 @@ class MavlinkSettings;
 class NTRIPSettings;
 class OfflineMapsSettings;
 class PlanViewSettings;
-class RTKSettings;
 class RemoteIDSettings;
+class RTKSettings;
 class SarvoSettings;
+class UnitsSettings;
 class UpdateSettings;
 class VideoSettings;
 class Viewer3DSettings;
-class FactMetaData;
-class UnitsSettings;
 
 // The process-wide owner of the application's settings groups. It also applies
 // the settings override files (JSON files "*.settings" in the "Settings" folder
