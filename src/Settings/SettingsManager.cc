@@ -26,6 +26,7 @@
 #include "UnitsSettings.h"
 #include "UpdateSettings.h"
 #include "Utilities/FileSystem/OBKFileHelper.h"
+#include "Utilities/Logging/LogManagerSettings.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Parsing/JsonParsing.h"
 #include "VideoSettings.h"
@@ -120,6 +121,7 @@ void SettingsManager::init()
     _videoSettings = new VideoSettings(this);
     _mavlinkSettings = new MavlinkSettings(this);
     _joystickManagerSettings = new JoystickManagerSettings(this);
+    _logManagerSettings = new LogManagerSettings(this);
     _logViewerSettings = new LogViewerSettings(this);
     _viewer3DSettings = new Viewer3DSettings(this);
     _updateSettings = new UpdateSettings(this);

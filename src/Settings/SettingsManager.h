@@ -17,6 +17,7 @@ class FlightModeSettings;
 class FlyViewSettings;
 class GimbalControllerSettings;
 class JoystickManagerSettings;
+class LogManagerSettings;
 class LogViewerSettings;
 class MapsSettings;
 class MavlinkActionsSettings;
@@ -61,6 +62,7 @@ class SettingsManager : public QObject
     Q_MOC_INCLUDE("Settings/VideoSettings.h")
     Q_MOC_INCLUDE("Settings/MavlinkSettings.h")
     Q_MOC_INCLUDE("Settings/JoystickManagerSettings.h")
+    Q_MOC_INCLUDE("Utilities/Logging/LogManagerSettings.h")
     Q_MOC_INCLUDE("Settings/LogViewerSettings.h")
     Q_MOC_INCLUDE("Settings/Viewer3DSettings.h")
     Q_MOC_INCLUDE("Settings/UpdateSettings.h")
@@ -87,6 +89,7 @@ class SettingsManager : public QObject
     Q_PROPERTY(QObject *videoSettings READ videoSettings CONSTANT)
     Q_PROPERTY(QObject *mavlinkSettings READ mavlinkSettings CONSTANT)
     Q_PROPERTY(QObject *joystickManagerSettings READ joystickManagerSettings CONSTANT)
+    Q_PROPERTY(QObject *logManagerSettings READ logManagerSettings CONSTANT)
     Q_PROPERTY(QObject *logViewerSettings READ logViewerSettings CONSTANT)
     Q_PROPERTY(QObject *viewer3DSettings READ viewer3DSettings CONSTANT)
     Q_PROPERTY(QObject *updateSettings READ updateSettings CONSTANT)
@@ -124,6 +127,7 @@ public:
     VideoSettings *videoSettings() const { return _videoSettings; }
     MavlinkSettings *mavlinkSettings() const { return _mavlinkSettings; }
     JoystickManagerSettings *joystickManagerSettings() const { return _joystickManagerSettings; }
+    LogManagerSettings *logManagerSettings() const { return _logManagerSettings; }
     LogViewerSettings *logViewerSettings() const { return _logViewerSettings; }
     Viewer3DSettings *viewer3DSettings() const { return _viewer3DSettings; }
     UpdateSettings *updateSettings() const { return _updateSettings; }
@@ -161,6 +165,7 @@ private:
     VideoSettings *_videoSettings = nullptr;
     MavlinkSettings *_mavlinkSettings = nullptr;
     JoystickManagerSettings *_joystickManagerSettings = nullptr;
+    LogManagerSettings *_logManagerSettings = nullptr;
     LogViewerSettings *_logViewerSettings = nullptr;
     Viewer3DSettings *_viewer3DSettings = nullptr;
     UpdateSettings *_updateSettings = nullptr;

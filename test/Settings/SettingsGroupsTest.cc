@@ -84,8 +84,7 @@ void SettingsGroupsTest::everyKeyStartsAtItsDefault()
             ++keys;
         }
     }
-    // The log manager keeps its own settings object for now.
-    QCOMPARE(groups, 25);
+    QCOMPARE(groups, 26);
     QVERIFY(keys > 200);
 }
 

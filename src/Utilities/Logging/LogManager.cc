@@ -1,7 +1,10 @@
 #include "LogManager.h"
 
+#include "FactSystem/Fact.h"
 #include "LogManagerSettings.h"
 #include "LogModel.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
 #include "Utilities/FileSystem/OBKFileWriter.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -12,8 +15,6 @@
 #include <QtCore/QMutex>
 #include <QtCore/QPointer>
 #include <QtCore/QSaveFile>
-#include <QtCore/QSettings>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtQml/QJSEngine>
@@ -265,59 +266,51 @@ void LogManager::applyEnvironmentLogLevel()
     QLoggingCategory::setFilterRules(rules);
 }
 
-LogManagerSettings *LogManager::logManagerSettings()
-{
-    if (!_settings) {
-        _settings = new LogManagerSettings(this);
-    }
-    return _settings;
-}
-
-// Until the application settings group exists, the save path is read the way
-// it stores it (top-level "savePath", defaulting to the documents folder
-// joined with the application name) and its "Logs" child is made here.
-QString LogManager::_logSavePath()
-{
-    QString savePath = QSettings().value(QStringLiteral("savePath")).toString();
-    if (savePath.isEmpty()) {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (documents.isEmpty()) {
-            return QString();
-        }
-        savePath = QDir(documents).filePath(QCoreApplication::applicationName());
-        QDir().mkpath(savePath);
-    }
-    if (!QFileInfo(savePath).isDir()) {
-        return QString();
-    }
-    const QString logs = QDir(savePath).filePath(QStringLiteral("Logs"));
-    QDir().mkpath(logs);
-    return logs;
-}
-
 void LogManager::setupDiskLogging()
 {
     if (_diskLoggingSetUp) {
         return;
     }
+    SettingsManager *settingsManager = SettingsManager::instance();
+    AppSettings *appSettings = settingsManager ? settingsManager->appSettings() : nullptr;
+    LogManagerSettings *settings = settingsManager ? settingsManager->logManagerSettings() : nullptr;
+    if (!appSettings || !settings) {
+        qCWarning(LogManagerLog) << "Disk logging not set up: the settings manager is not initialised";
+        return;
+    }
     _diskLoggingSetUp = true;
-    _setLogDirectory(_logSavePath());
 
-    LogManagerSettings *settings = logManagerSettings();
-    _setDiskLoggingEnabled(settings->diskLoggingEnabled());
-    connect(settings, &LogManagerSettings::diskLoggingEnabledChanged, this,
-            [this, settings] { _setDiskLoggingEnabled(settings->diskLoggingEnabled()); });
+    _setLogDirectory(appSettings->logSavePath());
+    // Queued: the new save path is announced before its folders are created,
+    // and "Logs" must exist by the time it is looked up.
+    const QPointer<AppSettings> app(appSettings);
+    connect(
+        appSettings, &AppSettings::savePathsChanged, this,
+        [this, app] {
+            if (app) {
+                _setLogDirectory(app->logSavePath());
+            }
+        },
+        Qt::QueuedConnection);
 
-    _maxFileSize = static_cast<qint64>(settings->diskLoggingMaxFileSizeMB()) * 1024 * 1024;
-    _maxBackupFiles = settings->diskLoggingMaxBackupFiles();
-    connect(settings, &LogManagerSettings::diskLoggingMaxFileSizeMBChanged, this, [this, settings] {
-        _maxFileSize = static_cast<qint64>(settings->diskLoggingMaxFileSizeMB()) * 1024 * 1024;
-    });
-    connect(settings, &LogManagerSettings::diskLoggingMaxBackupFilesChanged, this,
-            [this, settings] { _maxBackupFiles = settings->diskLoggingMaxBackupFiles(); });
+    Fact *enabled = settings->diskLoggingEnabled();
+    _setDiskLoggingEnabled(enabled->rawValue().toBool());
+    connect(enabled, &Fact::rawValueChanged, this,
+            [this](const QVariant &value) { _setDiskLoggingEnabled(value.toBool()); });
 
-    _model->setTimestampAsElapsed(
-        QSettings().value(QStringLiteral("showAppLogTimestampAsElapsedTime"), true).toBool());
+    Fact *maxFileSize = settings->diskLoggingMaxFileSizeMB();
+    Fact *maxBackupFiles = settings->diskLoggingMaxBackupFiles();
+    _maxFileSize = static_cast<qint64>(maxFileSize->rawValue().toUInt()) * 1024 * 1024;
+    _maxBackupFiles = static_cast<int>(maxBackupFiles->rawValue().toUInt());
+    connect(maxFileSize, &Fact::rawValueChanged, this,
+            [this](const QVariant &value) { _maxFileSize = static_cast<qint64>(value.toUInt()) * 1024 * 1024; });
+    connect(maxBackupFiles, &Fact::rawValueChanged, this,
+            [this](const QVariant &value) { _maxBackupFiles = static_cast<int>(value.toUInt()); });
+
+    Fact *elapsed = appSettings->showAppLogTimestampAsElapsedTime();
+    _model->setTimestampAsElapsed(elapsed->rawValue().toBool());
+    connect(elapsed, &Fact::rawValueChanged, _model,
+            [model = _model](const QVariant &value) { model->setTimestampAsElapsed(value.toBool()); });
 
     if (_diskLoggingEnabled) {
         // The records kept from before this point go to the file first.

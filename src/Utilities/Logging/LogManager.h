@@ -9,7 +9,6 @@
 #include "LogEntry.h"
 #include "OBKLoggingCategory.h"
 
-class LogManagerSettings;
 class LogModel;
 class OBKFileWriter;
 class QTimer;
@@ -52,9 +51,9 @@ public:
     static void setLogOutput(bool enabled);
     static void applyEnvironmentLogLevel();
 
-    // Starts following the disk-log settings; call once the settings exist.
+    // Starts following the disk-log settings and the save path; call once the
+    // settings manager is initialised.
     void setupDiskLogging();
-    LogManagerSettings *logManagerSettings();
 
     LogModel *model() const { return _model; }
     bool hasError() const { return _hasError; }
@@ -90,11 +89,9 @@ private:
     void _setDiskLoggingEnabled(bool enabled);
     void _queueForDisk(const LogEntry &entry);
     bool _diskBlocked() const;
-    static QString _logSavePath();
 
     LogModel *_model = nullptr;
     OBKFileWriter *_writer = nullptr;
-    LogManagerSettings *_settings = nullptr;
     QList<QFuture<void>> _exportFutures;
     QTimer *_flushTimer = nullptr;
     QList<LogEntry> _diskQueue;

@@ -1,5 +1,7 @@
 #include "common/OBKTestMain.h"
 
+#include "FactSystem/Fact.h"
+#include "Settings/SettingsTestHelpers.h"
 #include "Utilities/Logging/LogEntry.h"
 #include "Utilities/Logging/LogManager.h"
 #include "Utilities/Logging/LogManagerSettings.h"
@@ -7,14 +9,15 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QSettings>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <memory>
 
-// The disk log of LogManager, on real files in the test's HOME.
+// The disk log of LogManager, on real files in the test's HOME, driven by the
+// real settings groups.
 class DiskLogTest : public QObject
 {
     Q_OBJECT
@@ -49,10 +52,12 @@ private:
         return QDir(_saveDir->path()).filePath(QStringLiteral("Logs/") + name);
     }
 
+    static LogManagerSettings *settings() { return SettingsManager::instance()->logManagerSettings(); }
+
     // Starts the manager the way start-up does, with disk logging on.
     LogManager *startManager(bool enabled = true)
     {
-        QSettings().setValue(QStringLiteral("LogManager/diskLoggingEnabled"), enabled);
+        settings()->diskLoggingEnabled()->setRawValue(enabled);
         _manager = std::make_unique<LogManager>();
         _manager->setupDiskLogging();
         return _manager.get();
@@ -70,12 +75,14 @@ private:
     std::unique_ptr<LogManager> _manager;
 
 private slots:
+    void initTestCase() { SettingsTestHelpers::useIniSettingsFile(); }
+
     void init()
     {
         _saveDir = std::make_unique<QTemporaryDir>();
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("savePath"), _saveDir->path());
+        SettingsTestHelpers::clearSettingsFile();
+        SettingsTestHelpers::restartSettingsManager();
+        SettingsTestHelpers::setSavePath(_saveDir->path());
     }
 
     void cleanup()
@@ -86,7 +93,7 @@ private slots:
 
     void writesTheLineFormatAfterTheKeptRecords()
     {
-        QSettings().setValue(QStringLiteral("LogManager/diskLoggingEnabled"), true);
+        settings()->diskLoggingEnabled()->setRawValue(true);
         _manager = std::make_unique<LogManager>();
         // Kept by the model before the disk log starts.
         _manager->_handleEntry(entry(QStringLiteral("with line"), QStringLiteral("LinkManager.cc"), 12));
@@ -116,22 +123,69 @@ private slots:
         QVERIFY(written.endsWith(" [I] Comms.LinkManager: posted (LinkManager.cc:7)\n"));
     }
 
+    // The setting switched at run time, as the settings page does.
     void switchingOffAndOn()
     {
-        LogManager *manager = startManager();
-        LogManagerSettings *settings = manager->logManagerSettings();
+        LogManager *manager = startManager(false);
+        manager->_handleEntry(entry(QStringLiteral("before")));
+        flushToFile();
+        QVERIFY(!QFile::exists(logPath()));
+
+        Fact *enabled = settings()->diskLoggingEnabled();
+        enabled->setRawValue(true);
         manager->_handleEntry(entry(QStringLiteral("a")));
         flushToFile();
         manager->_handleEntry(entry(QStringLiteral("b")));
         // Switching off writes what is queued and closes the file.
-        QVERIFY(settings->setDiskLoggingEnabled(false));
+        enabled->setRawValue(false);
         QCOMPARE(readAll(logPath()), line(QStringLiteral("a")) + line(QStringLiteral("b")));
         manager->_handleEntry(entry(QStringLiteral("while off")));
         flushToFile();
-        QVERIFY(settings->setDiskLoggingEnabled(true));
+        enabled->setRawValue(true);
         manager->_handleEntry(entry(QStringLiteral("c")));
         flushToFile();
         QCOMPARE(readAll(logPath()), line(QStringLiteral("a")) + line(QStringLiteral("b")) + line(QStringLiteral("c")));
+    }
+
+    // A new save path moves the live file to its "Logs" folder; the old file stays as it was.
+    void logFolderFollowsTheSavePath()
+    {
+        LogManager *manager = startManager();
+        manager->_handleEntry(entry(QStringLiteral("old")));
+        flushToFile();
+
+        const QString newSavePath = _saveDir->filePath(QStringLiteral("moved/here"));
+        const QString newLog = newSavePath + QStringLiteral("/Logs/AppLog.log");
+        SettingsManager::instance()->appSettings()->savePath()->setRawValue(newSavePath);
+        // The manager takes the new folder on the next turn of the event loop.
+        QCoreApplication::processEvents();
+        manager->_handleEntry(entry(QStringLiteral("new")));
+        flushToFile();
+        QCOMPARE(readAll(newLog), line(QStringLiteral("new")));
+        QCOMPARE(readAll(logPath()), line(QStringLiteral("old")));
+        QVERIFY(!manager->hasError());
+    }
+
+    void elapsedTimestampSettingRefreshesTheTimeColumn()
+    {
+        Fact *elapsed = SettingsManager::instance()->appSettings()->showAppLogTimestampAsElapsedTime();
+        elapsed->setRawValue(false);
+        LogManager *manager = startManager();
+        LogModel *model = manager->model();
+        LogEntry record = entry(QStringLiteral("timed"));
+        record.elapsedMs = 3727;
+        manager->_handleEntry(record);
+        model->_flushPending();
+        const QModelIndex time = model->index(0, LogEntry::TimestampColumn);
+        QCOMPARE(time.data().toString(), QStringLiteral("07:08:09.045"));
+
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        elapsed->setRawValue(true);
+        QCOMPARE(time.data().toString(), QStringLiteral("3.727"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex(), time);
+        elapsed->setRawValue(false);
+        QCOMPARE(time.data().toString(), QStringLiteral("07:08:09.045"));
     }
 
     void rotatesBySize_data()
@@ -146,9 +200,10 @@ private slots:
     void rotatesBySize()
     {
         QFETCH(int, backups);
-        QSettings().setValue(QStringLiteral("LogManager/diskLoggingMaxFileSizeMB"), 1);
-        QSettings().setValue(QStringLiteral("LogManager/diskLoggingMaxBackupFiles"), backups);
+        // The size is read at start-up, the backup count follows its fact afterwards.
+        settings()->diskLoggingMaxFileSizeMB()->setRawValue(1);
         startManager();
+        settings()->diskLoggingMaxBackupFiles()->setRawValue(backups);
 
         // Every round passes 1 MiB in one batch, so each ends in one rotation;
         // the last round leaves a small live file.
@@ -190,17 +245,18 @@ private slots:
     void blockedQueueStaysBounded()
     {
         QFETCH(bool, writerFails);
+        // A folder whose parent is a file: no user can create it, root included.
+        QFile blocker(_saveDir->filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
         if (!writerFails) {
-            QSettings().setValue(QStringLiteral("savePath"), _saveDir->filePath(QStringLiteral("missing")));
+            const QString unreachable = blocker.fileName() + QStringLiteral("/missing");
+            SettingsManager::instance()->appSettings()->savePath()->setRawValue(unreachable);
         }
         LogManager *manager = startManager();
         QSignalSpy hasErrorChanged(manager, &LogManager::hasErrorChanged);
         QSignalSpy lastErrorChanged(manager, &LogManager::lastErrorChanged);
         QByteArray expected;
         if (writerFails) {
-            // A folder whose parent is a file: no user can create it, root included.
-            QFile blocker(_saveDir->filePath(QStringLiteral("blocker")));
-            QVERIFY(blocker.open(QIODevice::WriteOnly));
             manager->_setLogDirectory(blocker.fileName() + QStringLiteral("/Logs"));
             manager->_handleEntry(entry(QStringLiteral("probe")));
             manager->flush();

@@ -1,106 +1,106 @@
 #include "common/OBKTestMain.h"
 
+#include "FactSystem/Fact.h"
+#include "Settings/SettingsTestHelpers.h"
 #include "Utilities/Logging/LogManagerSettings.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+// The "LogManager" settings group on the real INI file: what a fresh file
+// gives, what a later run reads back, and what the limits keep out.
 class LogManagerSettingsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void init()
+private:
+    static LogManagerSettings *group() { return SettingsManager::instance()->logManagerSettings(); }
+
+    static Fact *fact(const QString &key)
     {
-        QSettings().remove(QLatin1String(LogManagerSettings::settingsGroup));
+        return group()->property(key.toLatin1().constData()).value<Fact *>();
     }
 
-    // The resource follows the fact-metadata file form the settings groups load.
-    void metaDataResourceIsAFactMetaDataFile()
+private slots:
+    void initTestCase() { SettingsTestHelpers::useIniSettingsFile(); }
+
+    void init()
     {
-        QFile file(QString::fromLatin1(LogManagerSettings::metaDataFile));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QJsonParseError error;
-        const QJsonObject root = QJsonDocument::fromJson(file.readAll(), &error).object();
-        QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(root.value(QLatin1String("fileType")).toString(), QStringLiteral("FactMetaData"));
-        QCOMPARE(root.value(QLatin1String("version")).toInt(), 1);
-        QStringList names;
-        const QStringList allowed{"name", "label", "type", "shortDesc", "default", "mobileDefault", "min", "max",
-                                  "group", "enumStrings", "enumValues"};
-        for (const QJsonValue &fact : root.value(QLatin1String("OBK.MetaData.Facts")).toArray()) {
-            const QJsonObject object = fact.toObject();
-            names.append(object.value(QLatin1String("name")).toString());
-            for (const QString &key : object.keys()) {
-                QVERIFY2(allowed.contains(key), qPrintable(key));
-            }
-        }
-        QCOMPARE(names, (QStringList{"diskLoggingEnabled", "diskLoggingMaxFileSizeMB", "diskLoggingMaxBackupFiles",
-                                     "saveFormat"}));
+        SettingsTestHelpers::clearSettingsFile();
+        SettingsTestHelpers::restartSettingsManager();
     }
 
     void defaults()
     {
-        LogManagerSettings settings;
-        QCOMPARE(settings.diskLoggingEnabled(), false);
-        QCOMPARE(settings.diskLoggingMaxFileSizeMB(), 10);
-        QCOMPARE(settings.diskLoggingMaxBackupFiles(), 5);
-        QCOMPARE(settings.saveFormat(), int(LogManagerSettings::SaveFormatText));
+        // QML reaches the group through the manager's property.
+        QCOMPARE(SettingsManager::instance()->property("logManagerSettings").value<QObject *>(),
+                 static_cast<QObject *>(group()));
+        QCOMPARE(group()->diskLoggingEnabled()->rawValue(), QVariant(false));
+        QCOMPARE(group()->diskLoggingMaxFileSizeMB()->rawValue(), QVariant(10u));
+        QCOMPARE(group()->diskLoggingMaxBackupFiles()->rawValue(), QVariant(5u));
+        QCOMPARE(group()->saveFormat()->rawValue(), QVariant(0u));
+        QCOMPARE(group()->saveFormat()->enumStrings(), (QStringList{"Text (.txt)", "CSV (.csv)"}));
+        // Each accessor keeps its fact.
+        QCOMPARE(group()->diskLoggingEnabled(), group()->diskLoggingEnabled());
+        QCOMPARE(group()->diskLoggingMaxFileSizeMB()->label(), QStringLiteral("Max File Size (MB)"));
     }
 
-    void valuesPersist()
+    void valuesPersistAcrossRestart()
     {
-        {
-            LogManagerSettings settings;
-            QSignalSpy changed(&settings, &LogManagerSettings::diskLoggingMaxFileSizeMBChanged);
-            QVERIFY(settings.setDiskLoggingEnabled(true));
-            QVERIFY(settings.setDiskLoggingMaxFileSizeMB(100));
-            QVERIFY(settings.setDiskLoggingMaxFileSizeMB(100));
-            QVERIFY(settings.setDiskLoggingMaxBackupFiles(0));
-            QVERIFY(settings.setSaveFormat(LogManagerSettings::SaveFormatCsv));
-            QCOMPARE(changed.count(), 1);
-        }
-        QCOMPARE(QSettings().value(QStringLiteral("LogManager/diskLoggingMaxFileSizeMB")).toInt(), 100);
-        LogManagerSettings settings;
-        QCOMPARE(settings.diskLoggingEnabled(), true);
-        QCOMPARE(settings.diskLoggingMaxFileSizeMB(), 100);
-        QCOMPARE(settings.diskLoggingMaxBackupFiles(), 0);
-        QCOMPARE(settings.saveFormat(), int(LogManagerSettings::SaveFormatCsv));
+        group()->diskLoggingEnabled()->setRawValue(true);
+        group()->diskLoggingMaxFileSizeMB()->setRawValue(100);
+        group()->diskLoggingMaxBackupFiles()->setRawValue(0);
+        group()->saveFormat()->setRawValue(1);
+        // In the group's own section of the file.
+        QCOMPARE(QSettings().value(QStringLiteral("LogManager/diskLoggingMaxFileSizeMB")).toUInt(), 100u);
+
+        SettingsTestHelpers::restartSettingsManager();
+        QCOMPARE(group()->diskLoggingEnabled()->rawValue(), QVariant(true));
+        QCOMPARE(group()->diskLoggingMaxFileSizeMB()->rawValue(), QVariant(100u));
+        QCOMPARE(group()->diskLoggingMaxBackupFiles()->rawValue(), QVariant(0u));
+        QCOMPARE(group()->saveFormat()->rawValue(), QVariant(1u));
     }
 
-    void outOfRangeIsRefused_data()
+    // Out-of-range input is refused where the user enters it, and a value
+    // edited into the file is replaced by the default at the next start.
+    void limits_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::addColumn<int>("value");
-        QTest::newRow("0 MB") << "diskLoggingMaxFileSizeMB" << 0;
-        QTest::newRow("101 MB") << "diskLoggingMaxFileSizeMB" << 101;
-        QTest::newRow("21 backups") << "diskLoggingMaxBackupFiles" << 21;
-        QTest::newRow("negative backups") << "diskLoggingMaxBackupFiles" << -1;
-        QTest::newRow("unknown format") << "saveFormat" << 2;
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QVariant>("afterRestart");
+        QTest::newRow("0 MB") << "diskLoggingMaxFileSizeMB" << "0" << false << QVariant(10u);
+        QTest::newRow("1 MB") << "diskLoggingMaxFileSizeMB" << "1" << true << QVariant(1u);
+        QTest::newRow("100 MB") << "diskLoggingMaxFileSizeMB" << "100" << true << QVariant(100u);
+        QTest::newRow("101 MB") << "diskLoggingMaxFileSizeMB" << "101" << false << QVariant(10u);
+        QTest::newRow("no backups") << "diskLoggingMaxBackupFiles" << "0" << true << QVariant(0u);
+        QTest::newRow("20 backups") << "diskLoggingMaxBackupFiles" << "20" << true << QVariant(20u);
+        QTest::newRow("21 backups") << "diskLoggingMaxBackupFiles" << "21" << false << QVariant(5u);
+        QTest::newRow("CSV format") << "saveFormat" << "1" << true << QVariant(1u);
+        QTest::newRow("unknown format") << "saveFormat" << "2" << false << QVariant(0u);
     }
 
-    void outOfRangeIsRefused()
+    void limits()
     {
         QFETCH(QString, key);
-        QFETCH(int, value);
-        LogManagerSettings settings;
-        const QVariant before = settings.property(key.toLatin1());
-        const bool accepted = key == QLatin1String("saveFormat") ? settings.setSaveFormat(value)
-                              : key == QLatin1String("diskLoggingMaxFileSizeMB")
-                                  ? settings.setDiskLoggingMaxFileSizeMB(value)
-                                  : settings.setDiskLoggingMaxBackupFiles(value);
-        QVERIFY(!accepted);
-        QCOMPARE(settings.property(key.toLatin1()), before);
+        QFETCH(QString, value);
+        QFETCH(bool, accepted);
+        QFETCH(QVariant, afterRestart);
 
-        // A stored value out of range (edited file) falls back to the default.
+        // A choice key is set from its list of choices, the others through validation.
+        const QVariantList choices = fact(key)->enumValues();
+        QCOMPARE(choices.isEmpty() ? fact(key)->validate(value, false).isEmpty() : choices.contains(value.toUInt()),
+                 accepted);
+
         QSettings().setValue(QStringLiteral("LogManager/") + key, value);
-        LogManagerSettings reloaded;
-        QCOMPARE(reloaded.property(key.toLatin1()), before);
+        if (!accepted) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("Stored value out of bounds.*%1").arg(key)));
+        }
+        SettingsTestHelpers::restartSettingsManager();
+        QCOMPARE(fact(key)->rawValue(), afterRestart);
+        QCOMPARE(QSettings().value(QStringLiteral("LogManager/") + key).toUInt(), afterRestart.toUInt());
     }
 };
 
