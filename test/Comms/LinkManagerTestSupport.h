@@ -24,6 +24,7 @@ public:
         RefusesConnect,    // the connect request cannot be queued
         FailsToConnect,    // reports an error from the event loop and never connects
         IgnoresDisconnect, // connects, and a disconnect request does nothing (a stuck worker)
+        StaysConnecting,   // takes the request and never reports anything
     };
     enum Transport { NoSocket, Udp, Tcp };
 
@@ -118,6 +119,8 @@ protected:
         switch (_config->behaviour) {
         case LoopbackConfiguration::RefusesConnect:
             return false;
+        case LoopbackConfiguration::StaysConnecting:
+            return true;
         case LoopbackConfiguration::FailsToConnect:
             QTimer::singleShot(0, this, [this] {
                 emit communicationError(QStringLiteral("Loopback Link Error"), QStringLiteral("cannot open the port"));
