@@ -472,6 +472,15 @@ void TelemetryLogTest::leftoverLogsRecoveredAtStart()
     QCOMPARE(savedLogs().count(), 3);
     QVERIFY(!QFileInfo::exists(tempDir.filePath(QStringLiteral("FlightDataLive01.mavlink"))));
     QVERIFY(_protocol->telemetryLog()->isOpen());
+
+    // Deleting the temporary logs spares those in use, this instance's own among them.
+    writeFile(QStringLiteral("FlightDataCrash2.mavlink"), record);
+    if (canChown) {
+        QTest::ignoreMessage(QtWarningMsg, otherUser);
+    }
+    _protocol->deleteTempLogFiles();
+    QVERIFY(!QFileInfo::exists(tempDir.filePath(QStringLiteral("FlightDataCrash2.mavlink"))));
+    QVERIFY(QFileInfo::exists(ownLog));
     if (canChown) {
         QVERIFY(QFile::remove(tempDir.filePath(QStringLiteral("FlightDataOther1.mavlink"))));
     }
