@@ -88,31 +88,21 @@ void LinkManager::resumeConnections()
 
 SharedLinkInterfacePtr LinkManager::_createLink(const SharedLinkConfigurationPtr &config)
 {
+    // Each link type adds its case: its link class made with the configuration.
     switch (config->linkType()) {
-    case LinkConfiguration::TypeSerial:
-    case LinkConfiguration::TypeUdp:
-    case LinkConfiguration::TypeTcp:
-    case LinkConfiguration::TypeBluetooth:
-    case LinkConfiguration::TypeLogReplay:
     default:
-        break;
+        return nullptr;
     }
-    return nullptr;
 }
 
 LinkConfiguration *LinkManager::_createConfigurationOfType(int type, const QString &name)
 {
     Q_UNUSED(name)
+    // Each link type adds its case: its configuration class made with the name.
     switch (type) {
-    case LinkConfiguration::TypeSerial:
-    case LinkConfiguration::TypeUdp:
-    case LinkConfiguration::TypeTcp:
-    case LinkConfiguration::TypeBluetooth:
-    case LinkConfiguration::TypeLogReplay:
     default:
-        break;
+        return nullptr;
     }
-    return nullptr;
 }
 
 bool LinkManager::createConnectedLink(const SharedLinkConfigurationPtr &config)
