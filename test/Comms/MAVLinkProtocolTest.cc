@@ -36,6 +36,7 @@ private slots:
     void runningLossPercent();
     void statusEveryThirtyFirstMessage();
     void resetMetadataStartsPairsAfresh();
+    void lossFromLossyPeer();
     void mavlink1HeartbeatAndRadioStatusOnly();
     void heartbeatInfo_data();
     void heartbeatInfo();
@@ -225,6 +226,34 @@ void MAVLinkProtocolTest::resetMetadataStartsPairsAfresh()
     link->feed(heartbeats(QStringLiteral("1:50 1:51")));
     QCOMPARE(_protocol->totalReceived(channel), 4ULL);
     QCOMPARE(_protocol->totalLoss(channel), 0ULL);
+}
+
+void MAVLinkProtocolTest::lossFromLossyPeer()
+{
+    // Every 4th frame numbered and never sent, every 3rd sent twice, all a little late.
+    ScriptedVehicle vehicle;
+    QString error;
+    QVERIFY2(vehicle.start({{"transport", "tcp"},
+                            {"heartbeatMs", 0},
+                            {"reportSent", true},
+                            {"delayMs", 5},
+                            {"loss", QJsonObject{{"every", 4}}},
+                            {"duplicate", QJsonObject{{"every", 3}}}},
+                           &error),
+             qPrintable(error));
+    LoopbackLink *link = connectedLink(QStringLiteral("Vehicle link"), LinkConfiguration::TypeTcp,
+                                       LoopbackConfiguration::Tcp, vehicle.port());
+    QVERIFY(link);
+    QVERIFY(!vehicle.waitForEvent(QStringLiteral("connected")).isEmpty());
+    QSignalSpy messages(_protocol.get(), &MAVLinkProtocol::messageReceived);
+
+    vehicle.command({{"do", "send"}, {"name", "SYSTEM_TIME"}, {"fields", QJsonObject{{"time_boot_ms", 1}}}, {"count", 41}});
+    // Frames 4, 8, ... 40 are lost; 3, 6, ... 39 arrive twice unless lost: 31 + 10 copies.
+    QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 41, 5000);
+    QCOMPARE(vehicle.events(QStringLiteral("sent"), {{"dropped", true}}).count(), 10);
+    const uint8_t channel = link->mavlinkChannel();
+    QCOMPARE(_protocol->totalReceived(channel), 41ULL);
+    QCOMPARE(_protocol->totalLoss(channel), 10ULL);
 }
 
 void MAVLinkProtocolTest::mavlink1HeartbeatAndRadioStatusOnly()
