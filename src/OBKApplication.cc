@@ -320,7 +320,7 @@ void OBKApplication::init()
         LinkManager::instance()->startAutoConnectedLinks();
     }
 
-    const UpdateSettings *updateSettings = SettingsManager::instance()->updateSettings();
+    UpdateSettings *updateSettings = SettingsManager::instance()->updateSettings();
     const bool updateCheckEnabled = updateSettings && updateSettings->updateCheckEnabled()->rawValue().toBool();
     if (AppUpdateManager::instance()->isUpdaterAvailable() && updateCheckEnabled) {
         AppUpdateManager::instance()->checkForUpdates();

@@ -121,3 +121,9 @@ void OBKCorePlugin::adjustSettingMetaData(const QString &settingsGroup, FactMeta
         visible = false;
     }
 }
+
+void OBKCorePlugin::paletteOverride(const QString &colorName, OBKPalette::PaletteColorInfo_t &colorInfo)
+{
+    Q_UNUSED(colorName)
+    Q_UNUSED(colorInfo)
+}

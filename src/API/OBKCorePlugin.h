@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QmlControls/OBKPalette.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
@@ -32,6 +34,9 @@ public:
     virtual bool settingsGroupVisible(const QString &name);
     // Called last for every setting as its fact is created, after the override files.
     virtual void adjustSettingMetaData(const QString &settingsGroup, FactMetaData &metaData, bool &visible);
+    // Called once per named colour while the palette builds its table; may change
+    // any of the four values. The base plug-in changes none.
+    virtual void paletteOverride(const QString &colorName, OBKPalette::PaletteColorInfo_t &colorInfo);
 
 protected:
     OBKCorePlugin();

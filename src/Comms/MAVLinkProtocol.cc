@@ -75,7 +75,7 @@ void MAVLinkProtocol::init()
 int MAVLinkProtocol::getSystemId()
 {
     const SettingsManager *manager = SettingsManager::instance();
-    const MavlinkSettings *settings = manager ? manager->mavlinkSettings() : nullptr;
+    MavlinkSettings *settings = manager ? manager->mavlinkSettings() : nullptr;
     return settings ? settings->gcsMavlinkSystemID()->rawValue().toInt() : 255;
 }
 
@@ -223,7 +223,7 @@ void MAVLinkProtocol::_forward(const mavlink_message_t &message)
 {
     const LinkRegistry *registry = LinkRegistry::instance();
     const SettingsManager *manager = SettingsManager::instance();
-    const MavlinkSettings *settings = manager ? manager->mavlinkSettings() : nullptr;
+    MavlinkSettings *settings = manager ? manager->mavlinkSettings() : nullptr;
     if (!registry || !settings) {
         return;
     }

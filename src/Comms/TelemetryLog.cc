@@ -53,7 +53,7 @@ TelemetryLog::~TelemetryLog()
 bool TelemetryLog::_persistenceDisabled()
 {
     const SettingsManager *manager = SettingsManager::instance();
-    const AppSettings *appSettings = manager ? manager->appSettings() : nullptr;
+    AppSettings *appSettings = manager ? manager->appSettings() : nullptr;
     return appSettings && appSettings->disableAllPersistence()->rawValue().toBool();
 }
 
@@ -114,7 +114,7 @@ void TelemetryLog::_releaseLock()
 void TelemetryLog::stopLogging()
 {
     if (_tempLogFile.isOpen() && _closeLogFile()) {
-        const MavlinkSettings *settings = SettingsManager::instance()->mavlinkSettings();
+        MavlinkSettings *settings = SettingsManager::instance()->mavlinkSettings();
         const bool saveNotArmed = settings->telemetrySaveNotArmed()->rawValue().toBool();
         const bool save = settings->telemetrySave()->rawValue().toBool();
         if ((_vehicleWasArmed || saveNotArmed) && save && !_persistenceDisabled()) {

@@ -5,7 +5,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 
-OBK_LOGGING_CATEGORY(SarvoLog, "Sarvo")
+OBK_LOGGING_CATEGORY(SarvoServiceLog, "Sarvo")
 
 SarvoService::SarvoService(QObject *parent)
     : QObject(parent)

@@ -2,73 +2,91 @@
 
 #include "FactSystem/SettingsFact.h"
 
+#include <QtCore/QList>
+#include <QtCore/QPair>
+#include <QtCore/QSettings>
+
 AutoConnectSettings::AutoConnectSettings(QObject *parent)
     : SettingsGroup(QStringLiteral("AutoConnect"), QStringLiteral("AutoConnect"), parent)
 {
+    _moveLinkManagerKeys();
+}
+
+void AutoConnectSettings::_moveLinkManagerKeys()
+{
+    const QString oldSection = QStringLiteral("LinkManager");
+    QSettings settings;
+    if (!settings.childGroups().contains(oldSection)) {
+        return;
+    }
+    QList<QPair<QString, QVariant>> moved;
+    settings.beginGroup(oldSection);
+    for (const QString &key : settings.childKeys()) {
+        moved.append({key, settings.value(key)});
+    }
+    settings.endGroup();
+    settings.remove(oldSection);
+
+    settings.beginGroup(_settingsGroup);
+    for (const auto &[key, value] : moved) {
+        settings.setValue(key, value);
+    }
+    settings.endGroup();
 }
 
 AutoConnectSettings::~AutoConnectSettings() = default;
 
-SettingsFact *AutoConnectSettings::_fact(SettingsFact *&cache, const char *name) const
+Fact *AutoConnectSettings::autoConnectUDP()
 {
-    // Facts are made on first use; the getters stay callable on a const group.
-    if (!cache) {
-        cache = const_cast<AutoConnectSettings *>(this)->_createSettingsFact(QString::fromLatin1(name));
-    }
-    return cache;
+    return _settingsFact(_autoConnectUDPFact, QStringLiteral("autoConnectUDP"));
 }
 
-Fact *AutoConnectSettings::autoConnectUDP() const
+Fact *AutoConnectSettings::autoConnectPixhawk()
 {
-    return _fact(_autoConnectUDPFact, "autoConnectUDP");
+    return _settingsFact(_autoConnectPixhawkFact, QStringLiteral("autoConnectPixhawk"));
 }
 
-Fact *AutoConnectSettings::autoConnectPixhawk() const
+Fact *AutoConnectSettings::autoConnectSiKRadio()
 {
-    return _fact(_autoConnectPixhawkFact, "autoConnectPixhawk");
+    return _settingsFact(_autoConnectSiKRadioFact, QStringLiteral("autoConnectSiKRadio"));
 }
 
-Fact *AutoConnectSettings::autoConnectSiKRadio() const
+Fact *AutoConnectSettings::autoConnectRTKGPS()
 {
-    return _fact(_autoConnectSiKRadioFact, "autoConnectSiKRadio");
+    return _settingsFact(_autoConnectRTKGPSFact, QStringLiteral("autoConnectRTKGPS"));
 }
 
-Fact *AutoConnectSettings::autoConnectRTKGPS() const
+Fact *AutoConnectSettings::autoConnectLibrePilot()
 {
-    return _fact(_autoConnectRTKGPSFact, "autoConnectRTKGPS");
+    return _settingsFact(_autoConnectLibrePilotFact, QStringLiteral("autoConnectLibrePilot"));
 }
 
-Fact *AutoConnectSettings::autoConnectLibrePilot() const
+Fact *AutoConnectSettings::autoConnectNmeaPort()
 {
-    return _fact(_autoConnectLibrePilotFact, "autoConnectLibrePilot");
+    return _settingsFact(_autoConnectNmeaPortFact, QStringLiteral("autoConnectNmeaPort"));
 }
 
-Fact *AutoConnectSettings::autoConnectNmeaPort() const
+Fact *AutoConnectSettings::autoConnectNmeaBaud()
 {
-    return _fact(_autoConnectNmeaPortFact, "autoConnectNmeaPort");
+    return _settingsFact(_autoConnectNmeaBaudFact, QStringLiteral("autoConnectNmeaBaud"));
 }
 
-Fact *AutoConnectSettings::autoConnectNmeaBaud() const
+Fact *AutoConnectSettings::udpListenPort()
 {
-    return _fact(_autoConnectNmeaBaudFact, "autoConnectNmeaBaud");
+    return _settingsFact(_udpListenPortFact, QStringLiteral("udpListenPort"));
 }
 
-Fact *AutoConnectSettings::udpListenPort() const
+Fact *AutoConnectSettings::udpTargetHostIP()
 {
-    return _fact(_udpListenPortFact, "udpListenPort");
+    return _settingsFact(_udpTargetHostIPFact, QStringLiteral("udpTargetHostIP"));
 }
 
-Fact *AutoConnectSettings::udpTargetHostIP() const
+Fact *AutoConnectSettings::udpTargetHostPort()
 {
-    return _fact(_udpTargetHostIPFact, "udpTargetHostIP");
+    return _settingsFact(_udpTargetHostPortFact, QStringLiteral("udpTargetHostPort"));
 }
 
-Fact *AutoConnectSettings::udpTargetHostPort() const
+Fact *AutoConnectSettings::nmeaUdpPort()
 {
-    return _fact(_udpTargetHostPortFact, "udpTargetHostPort");
-}
-
-Fact *AutoConnectSettings::nmeaUdpPort() const
-{
-    return _fact(_nmeaUdpPortFact, "nmeaUdpPort");
+    return _settingsFact(_nmeaUdpPortFact, QStringLiteral("nmeaUdpPort"));
 }

@@ -8,13 +8,14 @@ class Fact;
 class SettingsFact;
 
 // The links the program opens by itself when a device appears: UDP, USB boards,
-// radios, RTK GPS and an NMEA position source. Stored in the section "AutoConnect".
+// radios, RTK GPS and an NMEA position source. Moves the keys an older version
+// kept in the section "LinkManager" at construction.
 class AutoConnectSettings : public SettingsGroup
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("FactSystem/Fact.h")
     QML_ELEMENT
     QML_UNCREATABLE("")
-    Q_MOC_INCLUDE("FactSystem/Fact.h")
 
     Q_PROPERTY(Fact *autoConnectUDP READ autoConnectUDP CONSTANT)
     Q_PROPERTY(Fact *autoConnectPixhawk READ autoConnectPixhawk CONSTANT)
@@ -32,30 +33,30 @@ public:
     explicit AutoConnectSettings(QObject *parent = nullptr);
     ~AutoConnectSettings() override;
 
-    Fact *autoConnectUDP() const;
-    Fact *autoConnectPixhawk() const;
-    Fact *autoConnectSiKRadio() const;
-    Fact *autoConnectRTKGPS() const;
-    Fact *autoConnectLibrePilot() const;
-    Fact *autoConnectNmeaPort() const;
-    Fact *autoConnectNmeaBaud() const;
-    Fact *udpListenPort() const;
-    Fact *udpTargetHostIP() const;
-    Fact *udpTargetHostPort() const;
-    Fact *nmeaUdpPort() const;
+    Fact *autoConnectUDP();
+    Fact *autoConnectPixhawk();
+    Fact *autoConnectSiKRadio();
+    Fact *autoConnectRTKGPS();
+    Fact *autoConnectLibrePilot();
+    Fact *autoConnectNmeaPort();
+    Fact *autoConnectNmeaBaud();
+    Fact *udpListenPort();
+    Fact *udpTargetHostIP();
+    Fact *udpTargetHostPort();
+    Fact *nmeaUdpPort();
 
 private:
-    SettingsFact *_fact(SettingsFact *&cache, const char *name) const;
+    void _moveLinkManagerKeys();
 
-    mutable SettingsFact *_autoConnectUDPFact = nullptr;
-    mutable SettingsFact *_autoConnectPixhawkFact = nullptr;
-    mutable SettingsFact *_autoConnectSiKRadioFact = nullptr;
-    mutable SettingsFact *_autoConnectRTKGPSFact = nullptr;
-    mutable SettingsFact *_autoConnectLibrePilotFact = nullptr;
-    mutable SettingsFact *_autoConnectNmeaPortFact = nullptr;
-    mutable SettingsFact *_autoConnectNmeaBaudFact = nullptr;
-    mutable SettingsFact *_udpListenPortFact = nullptr;
-    mutable SettingsFact *_udpTargetHostIPFact = nullptr;
-    mutable SettingsFact *_udpTargetHostPortFact = nullptr;
-    mutable SettingsFact *_nmeaUdpPortFact = nullptr;
+    SettingsFact *_autoConnectUDPFact = nullptr;
+    SettingsFact *_autoConnectPixhawkFact = nullptr;
+    SettingsFact *_autoConnectSiKRadioFact = nullptr;
+    SettingsFact *_autoConnectRTKGPSFact = nullptr;
+    SettingsFact *_autoConnectLibrePilotFact = nullptr;
+    SettingsFact *_autoConnectNmeaPortFact = nullptr;
+    SettingsFact *_autoConnectNmeaBaudFact = nullptr;
+    SettingsFact *_udpListenPortFact = nullptr;
+    SettingsFact *_udpTargetHostIPFact = nullptr;
+    SettingsFact *_udpTargetHostPortFact = nullptr;
+    SettingsFact *_nmeaUdpPortFact = nullptr;
 };

@@ -2,48 +2,80 @@
 
 #include "FactSystem/SettingsFact.h"
 
+#include <QtCore/QList>
+#include <QtCore/QPair>
+#include <QtCore/QSettings>
+
 MavlinkSettings::MavlinkSettings(QObject *parent)
     : SettingsGroup(QStringLiteral("Mavlink"), QString(), parent)
 {
+    _moveOldKeys();
+}
+
+void MavlinkSettings::_moveOldKeys()
+{
+    // A value already stored under the current name wins; the old key then stays.
+    const QList<QPair<QString, QString>> renamed = {
+        {QStringLiteral("gcsHeartbeatEnabled"), QStringLiteral("sendGCSHeartbeat")},
+        {QStringLiteral("OBK_MAVLINK_PROTOCOL/GCS_SYSTEM_ID"), QStringLiteral("gcsMavlinkSystemID")},
+    };
+    QSettings settings;
+    for (const auto &[oldKey, newKey] : renamed) {
+        if (!settings.contains(newKey) && settings.contains(oldKey)) {
+            settings.setValue(newKey, settings.value(oldKey));
+            settings.remove(oldKey);
+        }
+    }
 }
 
 MavlinkSettings::~MavlinkSettings() = default;
 
-SettingsFact *MavlinkSettings::_fact(SettingsFact *&cache, const char *name) const
+Fact *MavlinkSettings::telemetrySave()
 {
-    // Facts are made on first use; the getters stay callable on a const group.
-    if (!cache) {
-        cache = const_cast<MavlinkSettings *>(this)->_createSettingsFact(QString::fromLatin1(name));
-    }
-    return cache;
+    return _settingsFact(_telemetrySaveFact, QStringLiteral("telemetrySave"));
 }
 
-Fact *MavlinkSettings::gcsMavlinkSystemID() const
+Fact *MavlinkSettings::telemetrySaveNotArmed()
 {
-    return _fact(_gcsMavlinkSystemIDFact, "gcsMavlinkSystemID");
+    return _settingsFact(_telemetrySaveNotArmedFact, QStringLiteral("telemetrySaveNotArmed"));
 }
 
-Fact *MavlinkSettings::telemetrySave() const
+Fact *MavlinkSettings::saveCsvTelemetry()
 {
-    return _fact(_telemetrySaveFact, "telemetrySave");
+    return _settingsFact(_saveCsvTelemetryFact, QStringLiteral("saveCsvTelemetry"));
 }
 
-Fact *MavlinkSettings::telemetrySaveNotArmed() const
+Fact *MavlinkSettings::forwardMavlink()
 {
-    return _fact(_telemetrySaveNotArmedFact, "telemetrySaveNotArmed");
+    return _settingsFact(_forwardMavlinkFact, QStringLiteral("forwardMavlink"));
 }
 
-Fact *MavlinkSettings::forwardMavlink() const
+Fact *MavlinkSettings::forwardMavlinkHostName()
 {
-    return _fact(_forwardMavlinkFact, "forwardMavlink");
+    return _settingsFact(_forwardMavlinkHostNameFact, QStringLiteral("forwardMavlinkHostName"));
 }
 
-Fact *MavlinkSettings::forwardMavlinkHostName() const
+Fact *MavlinkSettings::forwardMavlinkAPMSupportHostName()
 {
-    return _fact(_forwardMavlinkHostNameFact, "forwardMavlinkHostName");
+    return _settingsFact(_forwardMavlinkAPMSupportHostNameFact, QStringLiteral("forwardMavlinkAPMSupportHostName"));
 }
 
-Fact *MavlinkSettings::forwardMavlinkAPMSupportHostName() const
+Fact *MavlinkSettings::sendGCSHeartbeat()
 {
-    return _fact(_forwardMavlinkAPMSupportHostNameFact, "forwardMavlinkAPMSupportHostName");
+    return _settingsFact(_sendGCSHeartbeatFact, QStringLiteral("sendGCSHeartbeat"));
+}
+
+Fact *MavlinkSettings::gcsMavlinkSystemID()
+{
+    return _settingsFact(_gcsMavlinkSystemIDFact, QStringLiteral("gcsMavlinkSystemID"));
+}
+
+Fact *MavlinkSettings::noInitialDownloadWhenFlying()
+{
+    return _settingsFact(_noInitialDownloadWhenFlyingFact, QStringLiteral("noInitialDownloadWhenFlying"));
+}
+
+Fact *MavlinkSettings::apmStartMavlinkStreams()
+{
+    return _settingsFact(_apmStartMavlinkStreamsFact, QStringLiteral("apmStartMavlinkStreams"));
 }

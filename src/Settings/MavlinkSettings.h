@@ -7,40 +7,53 @@
 class Fact;
 class SettingsFact;
 
-// MAVLink settings, stored at the root of the settings file: the ground
-// station's system id, telemetry logs and forwarding.
+// MAVLink on the ground station's side: telemetry logs, forwarding, the
+// heartbeat and the system id. Its keys live at the root of the settings file;
+// construction moves two keys of older versions to their current names.
 class MavlinkSettings : public SettingsGroup
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("FactSystem/Fact.h")
     QML_ELEMENT
     QML_UNCREATABLE("")
-    Q_MOC_INCLUDE("FactSystem/Fact.h")
 
-    Q_PROPERTY(Fact *gcsMavlinkSystemID READ gcsMavlinkSystemID CONSTANT)
     Q_PROPERTY(Fact *telemetrySave READ telemetrySave CONSTANT)
     Q_PROPERTY(Fact *telemetrySaveNotArmed READ telemetrySaveNotArmed CONSTANT)
+    Q_PROPERTY(Fact *saveCsvTelemetry READ saveCsvTelemetry CONSTANT)
     Q_PROPERTY(Fact *forwardMavlink READ forwardMavlink CONSTANT)
     Q_PROPERTY(Fact *forwardMavlinkHostName READ forwardMavlinkHostName CONSTANT)
     Q_PROPERTY(Fact *forwardMavlinkAPMSupportHostName READ forwardMavlinkAPMSupportHostName CONSTANT)
+    Q_PROPERTY(Fact *sendGCSHeartbeat READ sendGCSHeartbeat CONSTANT)
+    Q_PROPERTY(Fact *gcsMavlinkSystemID READ gcsMavlinkSystemID CONSTANT)
+    Q_PROPERTY(Fact *noInitialDownloadWhenFlying READ noInitialDownloadWhenFlying CONSTANT)
+    Q_PROPERTY(Fact *apmStartMavlinkStreams READ apmStartMavlinkStreams CONSTANT)
 
 public:
     explicit MavlinkSettings(QObject *parent = nullptr);
     ~MavlinkSettings() override;
 
-    Fact *gcsMavlinkSystemID() const;
-    Fact *telemetrySave() const;
-    Fact *telemetrySaveNotArmed() const;
-    Fact *forwardMavlink() const;
-    Fact *forwardMavlinkHostName() const;
-    Fact *forwardMavlinkAPMSupportHostName() const;
+    Fact *telemetrySave();
+    Fact *telemetrySaveNotArmed();
+    Fact *saveCsvTelemetry();
+    Fact *forwardMavlink();
+    Fact *forwardMavlinkHostName();
+    Fact *forwardMavlinkAPMSupportHostName();
+    Fact *sendGCSHeartbeat();
+    Fact *gcsMavlinkSystemID();
+    Fact *noInitialDownloadWhenFlying();
+    Fact *apmStartMavlinkStreams();
 
 private:
-    SettingsFact *_fact(SettingsFact *&cache, const char *name) const;
+    void _moveOldKeys();
 
-    mutable SettingsFact *_gcsMavlinkSystemIDFact = nullptr;
-    mutable SettingsFact *_telemetrySaveFact = nullptr;
-    mutable SettingsFact *_telemetrySaveNotArmedFact = nullptr;
-    mutable SettingsFact *_forwardMavlinkFact = nullptr;
-    mutable SettingsFact *_forwardMavlinkHostNameFact = nullptr;
-    mutable SettingsFact *_forwardMavlinkAPMSupportHostNameFact = nullptr;
+    SettingsFact *_telemetrySaveFact = nullptr;
+    SettingsFact *_telemetrySaveNotArmedFact = nullptr;
+    SettingsFact *_saveCsvTelemetryFact = nullptr;
+    SettingsFact *_forwardMavlinkFact = nullptr;
+    SettingsFact *_forwardMavlinkHostNameFact = nullptr;
+    SettingsFact *_forwardMavlinkAPMSupportHostNameFact = nullptr;
+    SettingsFact *_sendGCSHeartbeatFact = nullptr;
+    SettingsFact *_gcsMavlinkSystemIDFact = nullptr;
+    SettingsFact *_noInitialDownloadWhenFlyingFact = nullptr;
+    SettingsFact *_apmStartMavlinkStreamsFact = nullptr;
 };

@@ -4,9 +4,15 @@
 #include "FactSystem/FactMetaData.h"
 #include "FactSystem/SettingsFact.h"
 
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
 #include <QtQml/QJSEngine>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+
+OBK_LOGGING_CATEGORY(SettingsGroupLog, "Settings.SettingsGroup")
 
 SettingsGroup::SettingsGroup(const QString &name, const QString &settingsGroup, QObject *parent)
     : QObject(parent)
@@ -50,4 +56,38 @@ SettingsFact *SettingsGroup::_createSettingsFact(const QString &factName)
         qCritical() << "Missing or empty label for" << factName << "in" << _metaDataResourcePath();
     }
     return new SettingsFact(_settingsGroup, metaData, this);
+}
+
+SettingsFact *SettingsGroup::_settingsFact(SettingsFact *&fact, const QString &factName)
+{
+    if (fact) {
+        return fact;
+    }
+    fact = _createSettingsFact(factName);
+
+    // A hidden setting holds its (possibly forced) default and is left alone.
+    const FactMetaData *metaData = fact->metaData();
+    if (!fact->userVisible() || !metaData->defaultValueAvailable()) {
+        return fact;
+    }
+    const QVariant value = fact->rawValue();
+    bool inBounds = true;
+    const QVariantList choices = metaData->enumValues();
+    if (!choices.isEmpty()) {
+        const bool floating = metaData->type() == FactMetaData::valueTypeFloat
+                              || metaData->type() == FactMetaData::valueTypeDouble;
+        inBounds = std::any_of(choices.cbegin(), choices.cend(), [&](const QVariant &choice) {
+            return choice == value || (floating && std::fabs(choice.toDouble() - value.toDouble()) < 1e-6);
+        });
+    } else {
+        QVariant typedValue;
+        QString errorString;
+        inBounds = metaData->convertAndValidateRaw(value, false /* convertOnly */, typedValue, errorString);
+    }
+    if (!inBounds) {
+        qCWarning(SettingsGroupLog) << "Stored value out of bounds, using the default:" << _settingsGroup << factName
+                                    << value;
+        fact->setRawValue(metaData->rawDefaultValue());
+    }
+    return fact;
 }

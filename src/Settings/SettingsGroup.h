@@ -30,6 +30,10 @@ signals:
 
 protected:
     SettingsFact *_createSettingsFact(const QString &factName);
+    // The accessors' form: creates the key's fact into `fact` on first use and
+    // returns it. A value read back from the file outside the key's choices or
+    // limits is replaced by the default, since readers use such values as indexes.
+    SettingsFact *_settingsFact(SettingsFact *&fact, const QString &factName);
     QString _metaDataResourcePath() const;
     static bool _corePluginGroupVisible(const QString &name);
 

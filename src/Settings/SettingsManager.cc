@@ -1,15 +1,35 @@
 #include "SettingsManager.h"
 
+#include "ADSBVehicleManagerSettings.h"
 #include "API/OBKCorePlugin.h"
+#include "APMMavlinkStreamRateSettings.h"
 #include "AppSettings.h"
 #include "AutoConnectSettings.h"
+#include "BatteryIndicatorSettings.h"
 #include "FactSystem/FactMetaData.h"
+#include "FirmwareUpgradeSettings.h"
+#include "FlightMapSettings.h"
+#include "FlightModeSettings.h"
+#include "FlyViewSettings.h"
+#include "GimbalControllerSettings.h"
+#include "JoystickManagerSettings.h"
+#include "LogViewerSettings.h"
+#include "MapsSettings.h"
+#include "MavlinkActionsSettings.h"
 #include "MavlinkSettings.h"
+#include "NTRIPSettings.h"
+#include "OfflineMapsSettings.h"
+#include "PlanViewSettings.h"
+#include "RemoteIDSettings.h"
+#include "RTKSettings.h"
+#include "SarvoSettings.h"
 #include "UnitsSettings.h"
 #include "UpdateSettings.h"
 #include "Utilities/FileSystem/OBKFileHelper.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Parsing/JsonParsing.h"
+#include "VideoSettings.h"
+#include "Viewer3DSettings.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -82,10 +102,29 @@ void SettingsManager::init()
     _unitsSettings = new UnitsSettings(this);
     _appSettings = new AppSettings(this);
     _loadSettingsFiles();
-    // The groups that follow, in start-up order, as they come to exist.
-    _mavlinkSettings = new MavlinkSettings(this);
-    _updateSettings = new UpdateSettings(this);
     _autoConnectSettings = new AutoConnectSettings(this);
+    _batteryIndicatorSettings = new BatteryIndicatorSettings(this);
+    _mavlinkActionsSettings = new MavlinkActionsSettings(this);
+    _firmwareUpgradeSettings = new FirmwareUpgradeSettings(this);
+    _flightMapSettings = new FlightMapSettings(this);
+    _flightModeSettings = new FlightModeSettings(this);
+    _flyViewSettings = new FlyViewSettings(this);
+    _gimbalControllerSettings = new GimbalControllerSettings(this);
+    _mapsSettings = new MapsSettings(this);
+    _offlineMapsSettings = new OfflineMapsSettings(this);
+    _planViewSettings = new PlanViewSettings(this);
+    _remoteIDSettings = new RemoteIDSettings(this);
+    _sarvoSettings = new SarvoSettings(this);
+    _rtkSettings = new RTKSettings(this);
+    _ntripSettings = new NTRIPSettings(this);
+    _videoSettings = new VideoSettings(this);
+    _mavlinkSettings = new MavlinkSettings(this);
+    _joystickManagerSettings = new JoystickManagerSettings(this);
+    _logViewerSettings = new LogViewerSettings(this);
+    _viewer3DSettings = new Viewer3DSettings(this);
+    _updateSettings = new UpdateSettings(this);
+    _adsbVehicleManagerSettings = new ADSBVehicleManagerSettings(this);
+    _apmMavlinkStreamRateSettings = new APMMavlinkStreamRateSettings(this);
 }
 
 QObject *SettingsManager::_appSettingsObject() const
@@ -96,16 +135,6 @@ QObject *SettingsManager::_appSettingsObject() const
 QObject *SettingsManager::_unitsSettingsObject() const
 {
     return _unitsSettings;
-}
-
-QObject *SettingsManager::_mavlinkSettingsObject() const
-{
-    return _mavlinkSettings;
-}
-
-QObject *SettingsManager::_updateSettingsObject() const
-{
-    return _updateSettings;
 }
 
 void SettingsManager::_loadSettingsFiles()
@@ -282,9 +311,4 @@ void SettingsManager::_applyOverride(const QString &settingsGroup, FactMetaData 
     }
 
     delete overrideMetaData;
-}
-
-QObject *SettingsManager::_autoConnectSettingsObject() const
-{
-    return _autoConnectSettings;
 }

@@ -9,10 +9,17 @@ UpdateSettings::UpdateSettings(QObject *parent)
 
 UpdateSettings::~UpdateSettings() = default;
 
-Fact *UpdateSettings::updateCheckEnabled() const
+Fact *UpdateSettings::updateCheckEnabled()
 {
-    if (!_updateCheckEnabledFact) {
-        _updateCheckEnabledFact = const_cast<UpdateSettings *>(this)->_createSettingsFact(QStringLiteral("updateCheckEnabled"));
-    }
-    return _updateCheckEnabledFact;
+    return _settingsFact(_updateCheckEnabledFact, QStringLiteral("updateCheckEnabled"));
+}
+
+Fact *UpdateSettings::updateChannel()
+{
+    return _settingsFact(_updateChannelFact, QStringLiteral("updateChannel"));
+}
+
+Fact *UpdateSettings::allowSilentCritical()
+{
+    return _settingsFact(_allowSilentCriticalFact, QStringLiteral("allowSilentCritical"));
 }

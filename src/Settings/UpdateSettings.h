@@ -7,22 +7,34 @@
 class Fact;
 class SettingsFact;
 
-// Settings of the application update. Only the automatic check exists so far.
+// The application update check.
 class UpdateSettings : public SettingsGroup
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("FactSystem/Fact.h")
     QML_ELEMENT
     QML_UNCREATABLE("")
-    Q_MOC_INCLUDE("FactSystem/Fact.h")
 
     Q_PROPERTY(Fact *updateCheckEnabled READ updateCheckEnabled CONSTANT)
+    Q_PROPERTY(Fact *updateChannel READ updateChannel CONSTANT)
+    Q_PROPERTY(Fact *allowSilentCritical READ allowSilentCritical CONSTANT)
 
 public:
     explicit UpdateSettings(QObject *parent = nullptr);
     ~UpdateSettings() override;
 
-    Fact *updateCheckEnabled() const;
+    enum UpdateChannel {
+        Stable = 0,
+        Dev = 1,
+    };
+    Q_ENUM(UpdateChannel)
+
+    Fact *updateCheckEnabled();
+    Fact *updateChannel();
+    Fact *allowSilentCritical();
 
 private:
-    mutable SettingsFact *_updateCheckEnabledFact = nullptr;
+    SettingsFact *_updateCheckEnabledFact = nullptr;
+    SettingsFact *_updateChannelFact = nullptr;
+    SettingsFact *_allowSilentCriticalFact = nullptr;
 };

@@ -158,19 +158,21 @@ void SettingsManagerTest::metaDataWithoutDefaultIsNotRead()
 
 void SettingsManagerTest::overrideForcesValueAndHides()
 {
-    QSettings().setValue(QStringLiteral("Units/speedUnits"), 1);
+    QSettings().setValue(QStringLiteral("Units/areaUnits"), 1);
     _startWithOverrideFile(R"({"fileType": "Settings", "version": 1,
-                               "groups": {"Units": {"speedUnits": {"forceRawValue": 4}}}})");
+                               "groups": {"Units": {"areaUnits": {"forceRawValue": 4}}}})");
     SettingsManager *manager = SettingsManager::instance();
-    auto *speed = qobject_cast<SettingsFact *>(manager->unitsSettings()->speedUnits());
-    QVERIFY(!speed->userVisible());
-    QCOMPARE(speed->rawValue().toUInt(), 4u);
+    // Not the speed units: the application group's speeds create that fact before
+    // the override files are read.
+    auto *area = qobject_cast<SettingsFact *>(manager->unitsSettings()->areaUnits());
+    QVERIFY(!area->userVisible());
+    QCOMPARE(area->rawValue().toUInt(), 4u);
 
     // A change made by the program is written, but the next start ignores it.
-    speed->setRawValue(2u);
-    QCOMPARE(QSettings().value(QStringLiteral("Units/speedUnits")).toUInt(), 2u);
+    area->setRawValue(2u);
+    QCOMPARE(QSettings().value(QStringLiteral("Units/areaUnits")).toUInt(), 2u);
     SettingsTestHelpers::restartSettingsManager();
-    QCOMPARE(SettingsManager::instance()->unitsSettings()->speedUnits()->rawValue().toUInt(), 4u);
+    QCOMPARE(SettingsManager::instance()->unitsSettings()->areaUnits()->rawValue().toUInt(), 4u);
 }
 
 void SettingsManagerTest::overrideAdjustsMetaData()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+
+class SettingsFact;
+
+// Keeps secret settings (map-service tokens, the NTRIP password) in the operating
+// system's credential store instead of the settings file. A bound fact is loaded
+// from the store when it is bound and saved there at every change; its value never
+// goes to the settings file. A clear-text value an older settings file still holds
+// is moved into the store and removed from the file once the store has it. When no
+// store answers, the value lives for this run only and the user is told once;
+// nothing falls back to clear text.
+class SecretSettingsStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One per process, owned by the application object.
+    static SecretSettingsStore *instance();
+
+    // Takes over the fact's storage; binding a fact again changes nothing.
+    SettingsFact *bind(SettingsFact *fact);
+
+    // False once the credential store failed to answer during this run.
+    bool available() const { return _available; }
+
+    // Service name of the program's entries in the credential store.
+    static QString serviceName();
+    // The entry name of a setting: its settings group and name.
+    static QString entryKey(const SettingsFact *fact);
+
+signals:
+    void secretLoaded(const QString &key, bool success);
+    void secretStored(const QString &key, bool success);
+    void availableChanged(bool available);
+
+private:
+    explicit SecretSettingsStore(QObject *parent);
+
+    void _load(SettingsFact *fact);
+    void _store(SettingsFact *fact, const QString &value, bool removeFromSettingsFile);
+    void _storeFailed(const QString &key, const QString &reason);
+    static void _removeFromSettingsFile(const QString &settingsGroup, const QString &name);
+
+    QSet<SettingsFact *> _bound;
+    // Bumped at every save, so that a load answered after a newer save is dropped.
+    QHash<SettingsFact *, quint64> _saveGeneration;
+    // Facts whose loaded value is being applied: not saved back.
+    QSet<SettingsFact *> _applying;
+    bool _available = true;
+    bool _userWarned = false;
+};
