@@ -71,12 +71,14 @@ void SerialWorker::connectToPort()
 void SerialWorker::_onPortConnected()
 {
     qCDebug(SerialLinkLog) << "Port connected:" << _port->portName();
+    _applyingLineSettings = true;
     (void)_port->setDataTerminalReady(!_config->dtrForceLow());
     (void)_port->setBaudRate(_config->baud());
     (void)_port->setDataBits(_config->dataBits());
     (void)_port->setFlowControl(_config->flowControl());
     (void)_port->setStopBits(_config->stopBits());
     (void)_port->setParity(_config->parity());
+    _applyingLineSettings = false;
     _portSeenListed = _portIsListed();
     _availabilityTimer->start(availabilityPollMs);
     _errorEmitted = false;
@@ -107,6 +109,13 @@ void SerialWorker::_onPortErrorOccurred(QSerialPort::SerialPortError portError)
         return;
     case QSerialPort::PermissionError:
         if (_config->autoConnect()) {
+            return;
+        }
+        break;
+    case QSerialPort::UnsupportedOperationError:
+        if (_applyingLineSettings) {
+            // A port without modem lines (a pseudo-terminal) cannot set DTR, yet carries data.
+            qCWarning(SerialLinkLog) << "Line setting not supported by" << _port->portName() << _port->errorString();
             return;
         }
         break;

@@ -42,6 +42,7 @@ private:
     QSerialPort *_port = nullptr;
     QTimer *_availabilityTimer = nullptr;
     bool _errorEmitted = false;
+    bool _applyingLineSettings = false;
     // The open port has been seen in the system's port list. Only a port that was listed is
     // closed when it leaves the list: pseudo-terminals and other unlisted ports never are.
     bool _portSeenListed = false;
