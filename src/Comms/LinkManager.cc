@@ -1,34 +1,620 @@
 #include "LinkManager.h"
 
-#include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Comms/LinkInterface.h"
+#include "Comms/MAVLinkProtocol.h"
+#include "FactSystem/Fact.h"
+#include "OBKApplication.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Settings/AutoConnectSettings.h"
+#include "Settings/MavlinkSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
 
+#include <QtBluetooth/QBluetoothLocalDevice>
+#include <QtNetwork/QAbstractSocket>
 #include <QtCore/QCoreApplication>
-#include <QtCore/QPointer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QMutex>
+#include <QtCore/QSettings>
+#include <QtCore/QTimer>
+#include <QtQml/qqml.h>
+#include <QtSerialPort/QSerialPortInfo>
+
+#include <algorithm>
 
 OBK_LOGGING_CATEGORY(LinkManagerLog, "Comms.LinkManager")
+OBK_LOGGING_CATEGORY(LinkManagerVerboseLog, "Comms.LinkManager:verbose")
+
+namespace LinkManagerSettings {
+const QString group = QStringLiteral("LinkConfigurations");
+const QString countKey = group + QStringLiteral("/count");
+
+QString root(int index)
+{
+    return group + QStringLiteral("/Link%1").arg(index);
+}
+} // namespace LinkManagerSettings
 
 LinkManager::LinkManager(QObject *parent)
-    : QObject(parent)
+    : LinkRegistry(parent)
+    , _autoConnectTimer(new QTimer(this))
+    , _configurationModel(new QmlObjectListModel(this))
 {
+    qCDebug(LinkManagerLog) << this;
+    (void) qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
+    (void) qRegisterMetaType<LinkInterface *>("LinkInterface*");
+}
+
+LinkManager::~LinkManager()
+{
+    qCDebug(LinkManagerLog) << this;
 }
 
 LinkManager *LinkManager::instance()
 {
-    static QPointer<LinkManager> manager;
-    if (!manager) {
-        manager = new LinkManager(QCoreApplication::instance());
+    static QMutex mutex;
+    QMutexLocker locker(&mutex);
+    if (auto *manager = qobject_cast<LinkManager *>(LinkRegistry::instance())) {
+        return manager;
     }
-    return manager;
+    return new LinkManager(QCoreApplication::instance());
 }
 
 void LinkManager::init()
 {
+    _autoConnectSettings = SettingsManager::instance()->autoConnectSettings();
+    (void) connect(_autoConnectSettings->autoConnectUDP(), &Fact::rawValueChanged, this,
+                   [this] { _udpAutoConnectUserDisconnected = false; });
+    for (Fact *fact : {_autoConnectSettings->autoConnectPixhawk(), _autoConnectSettings->autoConnectSiKRadio(),
+                       _autoConnectSettings->autoConnectLibrePilot()}) {
+        (void) connect(fact, &Fact::rawValueChanged, this, [this] { _userDisconnectedSerialPorts.clear(); });
+    }
+    (void) connect(_autoConnectTimer, &QTimer::timeout, this, &LinkManager::_updateAutoConnectLinks);
+    _autoConnectTimer->setSingleShot(false);
+    _autoConnectTimer->start(1000);
 }
 
-void LinkManager::loadLinkConfigurationList()
+void LinkManager::suspendConnections(const QString &reason)
 {
+    _suspended = true;
+    _suspendReason = reason;
+}
+
+void LinkManager::resumeConnections()
+{
+    _suspended = false;
+}
+
+SharedLinkInterfacePtr LinkManager::_createLink(const SharedLinkConfigurationPtr &config)
+{
+    switch (config->linkType()) {
+    case LinkConfiguration::TypeSerial:
+    case LinkConfiguration::TypeUdp:
+    case LinkConfiguration::TypeTcp:
+    case LinkConfiguration::TypeBluetooth:
+    case LinkConfiguration::TypeLogReplay:
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+LinkConfiguration *LinkManager::_createConfigurationOfType(int type, const QString &name)
+{
+    Q_UNUSED(name)
+    switch (type) {
+    case LinkConfiguration::TypeSerial:
+    case LinkConfiguration::TypeUdp:
+    case LinkConfiguration::TypeTcp:
+    case LinkConfiguration::TypeBluetooth:
+    case LinkConfiguration::TypeLogReplay:
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+bool LinkManager::createConnectedLink(const SharedLinkConfigurationPtr &config)
+{
+    config->setUserDisconnected(false);
+
+    const SharedLinkInterfacePtr link = _createLink(config);
+    if (!link) {
+        return false;
+    }
+    if (!link->_allocateMavlinkChannel()) {
+        qCWarning(LinkManagerLog) << "Link failed to setup mavlink channels";
+        return false;
+    }
+
+    LinkInterface *raw = link.get();
+    MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
+    (void) connect(raw, &LinkInterface::communicationError, this, &LinkManager::_communicationError);
+    (void) connect(raw, &LinkInterface::bytesReceived, protocol, &MAVLinkProtocol::receiveBytes);
+    (void) connect(raw, &LinkInterface::bytesSent, protocol, &MAVLinkProtocol::logSentBytes);
+    (void) connect(raw, &LinkInterface::connected, this, &LinkManager::_linkConnected);
+    (void) connect(raw, &LinkInterface::disconnected, this, &LinkManager::_linkDisconnected);
+
+    protocol->resetChannelTotals(raw->mavlinkChannel());
+
+    if (!raw->_connect()) {
+        _unwireLink(raw);
+        raw->_freeMavlinkChannel();
+        config->setLink(nullptr);
+        return false;
+    }
+
+    {
+        QMutexLocker locker(&_linksMutex);
+        _links.append(link);
+    }
+    config->setLink(link);
+    emit connectedLinksChanged();
+    return true;
+}
+
+void LinkManager::_unwireLink(LinkInterface *link)
+{
+    MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
+    (void) disconnect(link, &LinkInterface::communicationError, this, &LinkManager::_communicationError);
+    (void) disconnect(link, &LinkInterface::bytesReceived, protocol, &MAVLinkProtocol::receiveBytes);
+    (void) disconnect(link, &LinkInterface::bytesSent, protocol, &MAVLinkProtocol::logSentBytes);
+    (void) disconnect(link, &LinkInterface::connected, this, &LinkManager::_linkConnected);
+    (void) disconnect(link, &LinkInterface::disconnected, this, &LinkManager::_linkDisconnected);
+}
+
+void LinkManager::_linkConnected()
+{
+    auto *link = qobject_cast<LinkInterface *>(sender());
+    if (!link) {
+        return;
+    }
+    if (const SharedLinkConfigurationPtr config = link->linkConfiguration()) {
+        config->connectedTimer().start();
+    }
+    bool listed = false;
+    {
+        QMutexLocker locker(&_linksMutex);
+        listed = std::any_of(_links.cbegin(), _links.cend(),
+                             [link](const SharedLinkInterfacePtr &entry) { return entry.get() == link; });
+    }
+    if (listed) {
+        emit connectedLinksChanged();
+    }
+}
+
+void LinkManager::_linkDisconnected()
+{
+    if (auto *link = qobject_cast<LinkInterface *>(sender())) {
+        _dropLink(link);
+    }
+}
+
+void LinkManager::_dropLink(LinkInterface *link)
+{
+    SharedLinkInterfacePtr dropped;
+    {
+        QMutexLocker locker(&_linksMutex);
+        const auto it = std::find_if(_links.begin(), _links.end(),
+                                     [link](const SharedLinkInterfacePtr &entry) { return entry.get() == link; });
+        if (it == _links.end()) {
+            qCDebug(LinkManagerLog) << "link already removed";
+            return;
+        }
+        dropped = *it;
+        const SharedLinkConfigurationPtr config = link->linkConfiguration();
+        qCDebug(LinkManagerLog) << (config ? config->name() : QStringLiteral("<null config>")) << "use_count:"
+                                << dropped.use_count();
+        _links.erase(it);
+    }
+
+    if (const SharedLinkConfigurationPtr config = link->linkConfiguration()) {
+        // A link that stayed up for 2 s starts its reconnect back-off afresh.
+        if (config->connectedTimer().isValid() && config->connectedTimer().elapsed() >= 2000) {
+            config->setReconnectAttempts(0);
+            config->setReconnectDeadline(QDeadlineTimer(0));
+        }
+        config->connectedTimer().invalidate();
+        config->setLink(nullptr);
+    }
+
+    emit connectedLinksChanged();
+
+    _unwireLink(link);
+    link->_freeMavlinkChannel();
+
+    // The link may be the sender whose signal brought us here: let it go only once control is
+    // back in the event loop.
+    QTimer::singleShot(0, this, [dropped] {});
+}
+
+void LinkManager::_communicationError(const QString &title, const QString &error)
+{
+    auto *link = qobject_cast<LinkInterface *>(sender());
+    const SharedLinkConfigurationPtr config = link ? link->linkConfiguration() : nullptr;
+    if (config && config->autoConnect() && !config->userDisconnected()) {
+        qCDebug(LinkManagerLog) << "Auto-connect link error (will retry):" << title << error;
+    } else {
+        showAppMessage(error, title);
+    }
+
+    // A link that fails before it is open (a port that cannot be bound, a host that is not
+    // there, a log that cannot be read) never reports a disconnect: drop it here, so that its
+    // channel comes back and auto-connect and the user can try again.
+    if (link && !link->isConnected()) {
+        _dropLink(link);
+    }
+}
+
+void LinkManager::_disconnectOrDrop(const SharedLinkInterfacePtr &link)
+{
+    link->disconnect();
+    // Closing a link that never opened has nothing to close and reports nothing.
+    if (!link->isConnected()) {
+        _dropLink(link.get());
+    }
+}
+
+void LinkManager::disconnectAll()
+{
+    const QList<SharedLinkInterfacePtr> copy = links();
+    for (const SharedLinkInterfacePtr &link : copy) {
+        _disconnectOrDrop(link);
+    }
+}
+
+void LinkManager::_createDynamicForwardLink(const char *name, const QString &hostText)
+{
+    LinkConfiguration *config = _createConfigurationOfType(LinkConfiguration::TypeUdp, QString::fromUtf8(name));
+    if (!config) {
+        qCWarning(LinkManagerLog) << "No UDP links: cannot forward to" << hostText;
+        return;
+    }
+    config->setDynamic(true);
+    config->setForwardingLink(true);
+    // The UDP configuration's target-host operation, also invokable from its settings page.
+    (void) QMetaObject::invokeMethod(config, "addHost", Qt::DirectConnection, Q_ARG(QString, hostText));
+    const SharedLinkConfigurationPtr shared = addConfiguration(config);
+    (void) createConnectedLink(shared);
+    qCDebug(LinkManagerLog) << "New dynamic MAVLink forwarding port added:" << name << " hostname:" << hostText;
+}
+
+void LinkManager::disconnectLink(LinkInterface *link)
+{
+    if (!link) {
+        return;
+    }
+    if (const SharedLinkConfigurationPtr config = link->linkConfiguration()) {
+        config->setUserDisconnected(true);
+        _rememberUserDisconnect(config.get());
+    }
+    if (const SharedLinkInterfacePtr shared = sharedLinkInterfacePointerForLink(link)) {
+        _disconnectOrDrop(shared);
+    } else {
+        link->disconnect();
+    }
+}
+
+void LinkManager::_rememberUserDisconnect(const LinkConfiguration *config)
+{
+    if (!config->dynamic() || !config->autoConnect()) {
+        return;
+    }
+    if (config->linkType() == LinkConfiguration::TypeUdp && config->name() == QStringLiteral("UDP Link (AutoConnect)")) {
+        _udpAutoConnectUserDisconnected = true;
+    } else if (config->linkType() == LinkConfiguration::TypeSerial) {
+        _userDisconnectedSerialPorts.insert(config->property("portName").toString());
+    }
+}
+
+SharedLinkConfigurationPtr LinkManager::addConfiguration(LinkConfiguration *config)
+{
+    _configurationModel->insert(_configurationModel->count(), config);
+    SharedLinkConfigurationPtr shared(config);
+    _configurations.append(shared);
+    return shared;
 }
 
 void LinkManager::startAutoConnectedLinks()
 {
+    const QList<SharedLinkConfigurationPtr> configurations = _configurations;
+    for (const SharedLinkConfigurationPtr &config : configurations) {
+        if (config && config->autoConnect()) {
+            config->setConnectRequested(true);
+            (void) createConnectedLink(config);
+        }
+    }
 }
+
+LinkConfiguration *LinkManager::createConfiguration(int type, const QString &name)
+{
+    if (type == LinkConfiguration::TypeSerial) {
+        _refreshSerialPortLists();
+    }
+    return _createConfigurationOfType(type, name);
+}
+
+LinkConfiguration *LinkManager::startConfigurationEditing(LinkConfiguration *config)
+{
+    if (!config) {
+        qCWarning(LinkManagerLog) << "Internal error";
+        return nullptr;
+    }
+    if (config->linkType() == LinkConfiguration::TypeSerial) {
+        _refreshSerialPortLists();
+    }
+    return LinkConfiguration::duplicate(config);
+}
+
+void LinkManager::cancelConfigurationEditing(LinkConfiguration *config)
+{
+    delete config;
+}
+
+void LinkManager::endConfigurationEditing(LinkConfiguration *config, LinkConfiguration *editedConfig)
+{
+    if (!config || !editedConfig) {
+        qCWarning(LinkManagerLog) << "Internal error";
+        return;
+    }
+    config->copyFrom(editedConfig);
+    saveLinkConfigurationList();
+    emit config->nameChanged(config->name());
+    delete editedConfig;
+}
+
+void LinkManager::endCreateConfiguration(LinkConfiguration *config)
+{
+    if (!config) {
+        qCWarning(LinkManagerLog) << "Internal error";
+        return;
+    }
+    (void) addConfiguration(config);
+    saveLinkConfigurationList();
+}
+
+void LinkManager::removeConfiguration(LinkConfiguration *config)
+{
+    if (!config) {
+        qCWarning(LinkManagerLog) << "Internal error";
+        return;
+    }
+    // Held until the end: removing the list's entry may release the last owner.
+    SharedLinkConfigurationPtr keep;
+    for (const SharedLinkConfigurationPtr &entry : std::as_const(_configurations)) {
+        if (entry.get() == config) {
+            keep = entry;
+        }
+    }
+    if (LinkInterface *link = config->link()) {
+        if (const SharedLinkInterfacePtr shared = sharedLinkInterfacePointerForLink(link)) {
+            _disconnectOrDrop(shared);
+        } else {
+            link->disconnect();
+        }
+    }
+    if (_configurationModel->contains(config)) {
+        (void) _configurationModel->removeOne(config);
+    }
+    _removeConfiguration(config);
+}
+
+void LinkManager::_removeConfiguration(const LinkConfiguration *config)
+{
+    const auto it = std::find_if(_configurations.begin(), _configurations.end(),
+                                 [config](const SharedLinkConfigurationPtr &entry) { return entry.get() == config; });
+    if (it != _configurations.end()) {
+        _configurations.erase(it);
+    } else {
+        qCWarning(LinkManagerLog) << "called with unknown config";
+    }
+    saveLinkConfigurationList();
+}
+
+void LinkManager::createConnectedLink(const LinkConfiguration *config)
+{
+    const QList<SharedLinkConfigurationPtr> configurations = _configurations;
+    for (const SharedLinkConfigurationPtr &entry : configurations) {
+        if (entry.get() != config) {
+            continue;
+        }
+        entry->setConnectRequested(true);
+        entry->setReconnectAttempts(0);
+        entry->setReconnectDeadline(QDeadlineTimer(0));
+        (void) createConnectedLink(entry);
+    }
+}
+
+void LinkManager::disconnectLinkConfiguration(LinkConfiguration *config)
+{
+    if (!config) {
+        return;
+    }
+    config->setUserDisconnected(true);
+    _rememberUserDisconnect(config);
+    if (LinkInterface *link = config->link()) {
+        if (const SharedLinkInterfacePtr shared = sharedLinkInterfacePointerForLink(link)) {
+            _disconnectOrDrop(shared);
+        } else {
+            link->disconnect();
+        }
+    }
+}
+
+void LinkManager::createMavlinkForwardingSupportLink()
+{
+    const QString hostText =
+        SettingsManager::instance()->mavlinkSettings()->forwardMavlinkAPMSupportHostName()->rawValue().toString();
+    _createDynamicForwardLink("MAVLink Support Forwarding Link", hostText);
+    _setMavlinkSupportForwardingEnabled(true);
+}
+
+void LinkManager::shutdown()
+{
+    suspendConnections(tr("Shutdown"));
+    disconnectAll();
+    _waitForVehiclesToGo();
+}
+
+void LinkManager::_waitForVehiclesToGo()
+{
+    MultiVehicleManager *vehicleManager = MultiVehicleManager::instance();
+    const QmlObjectListModel *vehicles = vehicleManager->vehicles();
+    if (vehicles->count() == 0) {
+        return;
+    }
+    // The vehicles go once their links have closed; a vehicle that never does must not keep
+    // the application from closing.
+    QEventLoop loop;
+    (void) connect(vehicleManager, &MultiVehicleManager::vehicleRemoved, &loop, [&loop, vehicles] {
+        if (vehicles->count() == 0) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(_shutdownVehicleTimeout, &loop, &QEventLoop::quit);
+    (void) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (vehicles->count() > 0) {
+        qCWarning(LinkManagerLog) << "shutdown: vehicles still present after" << _shutdownVehicleTimeout.count() << "ms:"
+                                  << vehicles->count();
+    }
+}
+
+bool LinkManager::isBluetoothAvailable() const
+{
+    return !QBluetoothLocalDevice::allDevices().isEmpty();
+}
+
+QStringList LinkManager::linkTypeStrings() const
+{
+    static QStringList list;
+    if (list.isEmpty()) {
+        list = {tr("Serial"), tr("UDP"), tr("TCP"), tr("Bluetooth"), tr("Log Replay")};
+        if (list.size() != LinkConfiguration::TypeLast) {
+            qCWarning(LinkManagerLog) << "Internal error";
+        }
+    }
+    return list;
+}
+
+QStringList LinkManager::serialBaudRates() const
+{
+    static const QList<qint32> fixedRates = {110,   300,   600,    1200,   2400,   4800,   9600,
+                                             14400, 19200, 38400,  56000,  57600,  115200, 128000,
+                                             230400, 256000, 460800, 500000, 921600};
+    QList<qint32> rates = fixedRates + QSerialPortInfo::standardBaudRates();
+    std::sort(rates.begin(), rates.end());
+    rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+    QStringList list;
+    list.reserve(rates.size());
+    for (const qint32 rate : std::as_const(rates)) {
+        list.append(QString::number(rate));
+    }
+    return list;
+}
+
+QStringList LinkManager::serialPortStrings()
+{
+    if (_serialPortDisplayNames.isEmpty()) {
+        _refreshSerialPortLists();
+    }
+    return _serialPortDisplayNames;
+}
+
+QStringList LinkManager::serialPorts()
+{
+    if (_serialPortLocations.isEmpty()) {
+        _refreshSerialPortLists();
+    }
+    return _serialPortLocations;
+}
+
+void LinkManager::_refreshSerialPortLists()
+{
+    _serialPortLocations.clear();
+    _serialPortDisplayNames.clear();
+    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
+        _serialPortLocations.append(port.systemLocation().trimmed());
+        _serialPortDisplayNames.append(port.portName());
+    }
+}
+
+void LinkManager::saveLinkConfigurationList()
+{
+    QSettings settings;
+    settings.remove(LinkManagerSettings::group);
+
+    int count = 0;
+    for (const SharedLinkConfigurationPtr &config : std::as_const(_configurations)) {
+        if (!config) {
+            qCWarning(LinkManagerLog) << "Internal error for link configuration in LinkManager";
+            continue;
+        }
+        if (config->dynamic()) {
+            continue;
+        }
+        const QString root = LinkManagerSettings::root(count++);
+        settings.setValue(root + QStringLiteral("/name"), config->name());
+        settings.setValue(root + QStringLiteral("/type"), int(config->linkType()));
+        settings.setValue(root + QStringLiteral("/auto"), config->autoConnect());
+        settings.setValue(root + QStringLiteral("/high_latency"), config->highLatency());
+        config->saveToSettings(settings, root);
+        if (!config->videoSource().isEmpty()) {
+            settings.setValue(root + QStringLiteral("/video_source"), config->videoSource());
+        } else {
+            settings.remove(root + QStringLiteral("/video_source"));
+        }
+    }
+    settings.setValue(LinkManagerSettings::countKey, count);
+}
+
+void LinkManager::loadLinkConfigurationList()
+{
+    QSettings settings;
+    if (settings.contains(LinkManagerSettings::countKey)) {
+        const int count = settings.value(LinkManagerSettings::countKey).toInt();
+        for (int i = 0; i < count; ++i) {
+            const QString root = LinkManagerSettings::root(i);
+            if (!settings.contains(root + QStringLiteral("/type"))) {
+                qCWarning(LinkManagerLog) << "Link Configuration" << root << "has no type.";
+                continue;
+            }
+            const int type = settings.value(root + QStringLiteral("/type")).toInt();
+            if (type >= LinkConfiguration::TypeLast) {
+                qCWarning(LinkManagerLog) << "Link Configuration" << root << "an invalid type:"
+                                          << static_cast<LinkConfiguration::LinkType>(type);
+                continue;
+            }
+            if (type < 0) {
+                continue;
+            }
+            if (!settings.contains(root + QStringLiteral("/name"))) {
+                qCWarning(LinkManagerLog) << "Link Configuration" << root << "has no name.";
+                continue;
+            }
+            const QString name = settings.value(root + QStringLiteral("/name")).toString();
+            if (name.isEmpty()) {
+                qCWarning(LinkManagerLog) << "Link Configuration" << root << "has an empty name.";
+                continue;
+            }
+            LinkConfiguration *config = _createConfigurationOfType(type, name);
+            if (!config) {
+                continue;
+            }
+            config->setAutoConnect(settings.value(root + QStringLiteral("/auto")).toBool());
+            config->setHighLatency(settings.value(root + QStringLiteral("/high_latency")).toBool());
+            config->loadFromSettings(settings, root);
+            config->loadVideoSourceSettings(settings, root);
+            (void) addConfiguration(config);
+        }
+    }
+    emit connectedLinksChanged();
+}
+
+// QML shows the link manager but never creates it.
+static void obkRegisterLinkManagerQmlType()
+{
+    qmlRegisterUncreatableType<LinkManager>("OBK", 1, 0, "LinkManager",
+                                            QStringLiteral("Reference only"));
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterLinkManagerQmlType)

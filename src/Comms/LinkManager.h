@@ -1,20 +1,129 @@
 #pragma once
 
-#include <QtCore/QObject>
+#include "Comms/LinkConfiguration.h"
+#include "Comms/LinkRegistry.h"
 
-// Minimal stand-in for start-up order: auto-connect switches, saved link
-// configurations and the auto-connected links.
-class LinkManager : public QObject
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <chrono>
+
+class AutoConnectSettings;
+class QmlObjectListModel;
+class QTimer;
+
+Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
+
+// "Comms.LinkManager:verbose": per-port detail of the auto-connect pass.
+OBK_DECLARE_LOGGING_CATEGORY(LinkManagerVerboseLog)
+
+// The application-wide owner of link configurations and live links. It keeps the list of
+// configurations that the user sees and edits (saved in the settings file), creates the live
+// link of a configuration and wires it to MAVLinkProtocol, drops the link when it disconnects
+// or fails to connect, hands out MAVLink channels (LinkRegistry), and publishes all of this
+// to the link settings page. The auto-connect pass lives in LinkManagerAutoConnect.cc.
+class LinkManager : public LinkRegistry
 {
     Q_OBJECT
+    Q_PROPERTY(bool isBluetoothAvailable READ isBluetoothAvailable NOTIFY isBluetoothAvailableChanged)
+    Q_PROPERTY(QmlObjectListModel *linkConfigurations READ linkConfigurations CONSTANT)
+    Q_PROPERTY(QStringList linkTypeStrings READ linkTypeStrings CONSTANT)
+    Q_PROPERTY(QStringList serialBaudRates READ serialBaudRates CONSTANT)
+    Q_PROPERTY(QStringList serialPortStrings READ serialPortStrings NOTIFY commPortStringsChanged)
+    Q_PROPERTY(QStringList serialPorts READ serialPorts NOTIFY commPortsChanged)
 
 public:
+    ~LinkManager() override;
+
+    // The link manager of the running program, created on first use and destroyed with the
+    // application object.
     static LinkManager *instance();
 
+    // Auto-connect switches and the 1000 ms auto-connect timer.
     void init();
-    void loadLinkConfigurationList();
+
+    // While suspended the auto-connect pass does nothing (firmware upgrade, replay, shutdown).
+    void suspendConnections(const QString &reason);
+    void resumeConnections();
+
+    // Creates, wires and connects the live link of a configuration. True means the connect
+    // request reached the link; the link reports the outcome later (connected, or an error).
+    bool createConnectedLink(const SharedLinkConfigurationPtr &config);
+    void disconnectAll();
+
+    // Takes the configuration over.
+    SharedLinkConfigurationPtr addConfiguration(LinkConfiguration *config);
     void startAutoConnectedLinks();
 
+    void saveLinkConfigurationList();
+    void loadLinkConfigurationList();
+
+    bool isBluetoothAvailable() const;
+    QmlObjectListModel *linkConfigurations() const { return _configurationModel; }
+    QStringList linkTypeStrings() const;
+    QStringList serialBaudRates() const;
+    QStringList serialPortStrings();
+    QStringList serialPorts();
+
+    Q_INVOKABLE LinkConfiguration *createConfiguration(int type, const QString &name);
+    Q_INVOKABLE LinkConfiguration *startConfigurationEditing(LinkConfiguration *config);
+    Q_INVOKABLE void cancelConfigurationEditing(LinkConfiguration *config);
+    Q_INVOKABLE void endConfigurationEditing(LinkConfiguration *config, LinkConfiguration *editedConfig);
+    Q_INVOKABLE void endCreateConfiguration(LinkConfiguration *config);
+    Q_INVOKABLE void removeConfiguration(LinkConfiguration *config);
+    // Connects a configuration of the list; an editing copy is not in the list and connects nothing.
+    Q_INVOKABLE void createConnectedLink(const LinkConfiguration *config);
+    Q_INVOKABLE void disconnectLink(LinkInterface *link);
+    Q_INVOKABLE void disconnectLinkConfiguration(LinkConfiguration *config);
+    Q_INVOKABLE void createMavlinkForwardingSupportLink();
+    // Called when the application closes: stops all links and waits, with a bound, for the
+    // vehicles to go.
+    Q_INVOKABLE void shutdown();
+
+signals:
+    void isBluetoothAvailableChanged();
+    void connectedLinksChanged();
+    void commPortStringsChanged();
+    void commPortsChanged();
+
+protected:
+    explicit LinkManager(QObject *parent = nullptr);
+
+    // The live link of a configuration's type; null for a type that has no link.
+    virtual SharedLinkInterfacePtr _createLink(const SharedLinkConfigurationPtr &config);
+    // A new configuration of a link type with a name; null for any other type.
+    virtual LinkConfiguration *_createConfigurationOfType(int type, const QString &name);
+
+    // How long shutdown waits for the vehicles to go once their links are closed.
+    std::chrono::milliseconds _shutdownVehicleTimeout{5000};
+
+private slots:
+    void _linkConnected();
+    void _linkDisconnected();
+    void _communicationError(const QString &title, const QString &error);
+    // The auto-connect pass, every 1000 ms.
+    void _updateAutoConnectLinks();
+
 private:
-    explicit LinkManager(QObject *parent);
+    void _dropLink(LinkInterface *link);
+    void _disconnectOrDrop(const SharedLinkInterfacePtr &link);
+    void _unwireLink(LinkInterface *link);
+    void _removeConfiguration(const LinkConfiguration *config);
+    void _rememberUserDisconnect(const LinkConfiguration *config);
+    void _createDynamicForwardLink(const char *name, const QString &hostText);
+    void _refreshSerialPortLists();
+    void _waitForVehiclesToGo();
+
+    QTimer *_autoConnectTimer = nullptr;
+    QmlObjectListModel *_configurationModel = nullptr;
+    AutoConnectSettings *_autoConnectSettings = nullptr;
+    bool _suspended = false;
+    bool _udpAutoConnectUserDisconnected = false;
+    QString _suspendReason;
+    QList<SharedLinkConfigurationPtr> _configurations;
+    QSet<QString> _userDisconnectedSerialPorts;
+    QStringList _serialPortLocations;
+    QStringList _serialPortDisplayNames;
 };

@@ -75,6 +75,11 @@ Fact *AppSettings::followTarget() const
     return _fact(_followTargetFact, "followTarget");
 }
 
+Fact *AppSettings::disableAllPersistence() const
+{
+    return _fact(_disableAllPersistenceFact, "disableAllPersistence");
+}
+
 QString AppSettings::_childSavePath(const QString &childName) const
 {
     const QString path = savePath()->rawValue().toString();

@@ -21,7 +21,9 @@ class AppSettings : public SettingsGroup
     Q_PROPERTY(Fact *audioVolume READ audioVolume CONSTANT)
     Q_PROPERTY(Fact *savePath READ savePath CONSTANT)
     Q_PROPERTY(Fact *followTarget READ followTarget CONSTANT)
+    Q_PROPERTY(Fact *disableAllPersistence READ disableAllPersistence CONSTANT)
     Q_PROPERTY(QString settingsSavePath READ settingsSavePath NOTIFY savePathsChanged)
+    Q_PROPERTY(QString telemetrySavePath READ telemetrySavePath NOTIFY savePathsChanged)
 
 public:
     explicit AppSettings(QObject *parent = nullptr);
@@ -31,8 +33,11 @@ public:
     Fact *audioVolume() const;
     Fact *savePath() const;
     Fact *followTarget() const;
+    // Nothing is written to disk while set (telemetry logs among others).
+    Fact *disableAllPersistence() const;
 
     QString settingsSavePath() const { return _childSavePath(QStringLiteral("Settings")); }
+    QString telemetrySavePath() const { return _childSavePath(QStringLiteral("Telemetry")); }
 
     // The child folder under the save directory; empty when the save directory
     // is not set or does not exist. The child itself is not created.
@@ -52,4 +57,5 @@ private:
     mutable SettingsFact *_audioVolumeFact = nullptr;
     mutable SettingsFact *_savePathFact = nullptr;
     mutable SettingsFact *_followTargetFact = nullptr;
+    mutable SettingsFact *_disableAllPersistenceFact = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "API/OBKCorePlugin.h"
 #include "AppSettings.h"
+#include "AutoConnectSettings.h"
 #include "FactSystem/FactMetaData.h"
 #include "MavlinkSettings.h"
 #include "UnitsSettings.h"
@@ -84,6 +85,7 @@ void SettingsManager::init()
     // The groups that follow, in start-up order, as they come to exist.
     _mavlinkSettings = new MavlinkSettings(this);
     _updateSettings = new UpdateSettings(this);
+    _autoConnectSettings = new AutoConnectSettings(this);
 }
 
 QObject *SettingsManager::_appSettingsObject() const
@@ -280,4 +282,9 @@ void SettingsManager::_applyOverride(const QString &settingsGroup, FactMetaData 
     }
 
     delete overrideMetaData;
+}
+
+QObject *SettingsManager::_autoConnectSettingsObject() const
+{
+    return _autoConnectSettings;
 }

@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class AppSettings;
+class AutoConnectSettings;
 class FactMetaData;
 class MavlinkSettings;
 class UnitsSettings;
@@ -24,6 +25,7 @@ class SettingsManager : public QObject
     Q_PROPERTY(QObject *unitsSettings READ _unitsSettingsObject CONSTANT)
     Q_PROPERTY(QObject *mavlinkSettings READ _mavlinkSettingsObject CONSTANT)
     Q_PROPERTY(QObject *updateSettings READ _updateSettingsObject CONSTANT)
+    Q_PROPERTY(QObject *autoConnectSettings READ _autoConnectSettingsObject CONSTANT)
 
 public:
     // Null once the program's static objects have been destroyed.
@@ -40,6 +42,7 @@ public:
     UnitsSettings *unitsSettings() const { return _unitsSettings; }
     MavlinkSettings *mavlinkSettings() const { return _mavlinkSettings; }
     UpdateSettings *updateSettings() const { return _updateSettings; }
+    AutoConnectSettings *autoConnectSettings() const { return _autoConnectSettings; }
 
 private:
     explicit SettingsManager(QObject *parent = nullptr);
@@ -53,11 +56,13 @@ private:
     QObject *_unitsSettingsObject() const;
     QObject *_mavlinkSettingsObject() const;
     QObject *_updateSettingsObject() const;
+    QObject *_autoConnectSettingsObject() const;
 
     AppSettings *_appSettings = nullptr;
     UnitsSettings *_unitsSettings = nullptr;
     MavlinkSettings *_mavlinkSettings = nullptr;
     UpdateSettings *_updateSettings = nullptr;
+    AutoConnectSettings *_autoConnectSettings = nullptr;
     // settings group -> setting name -> override object
     QHash<QString, QHash<QString, QJsonObject>> _settingsFileOverrides;
 };
