@@ -2,6 +2,12 @@
 
 #include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
+#include "Comms/SerialConfiguration.h"
+#include "Comms/SerialLink.h"
+#include "Comms/TCPConfiguration.h"
+#include "Comms/TCPLink.h"
+#include "Comms/UDPConfiguration.h"
+#include "Comms/UDPLink.h"
 #include "FactSystem/Fact.h"
 #include "OBKApplication.h"
 #include "QmlControls/QmlObjectListModel.h"
@@ -90,8 +96,11 @@ SharedLinkInterfacePtr LinkManager::_createLink(const SharedLinkConfigurationPtr
 {
     switch (config->linkType()) {
     case LinkConfiguration::TypeSerial:
+        return std::make_shared<SerialLink>(config);
     case LinkConfiguration::TypeUdp:
+        return std::make_shared<UDPLink>(config);
     case LinkConfiguration::TypeTcp:
+        return std::make_shared<TCPLink>(config);
     case LinkConfiguration::TypeBluetooth:
     case LinkConfiguration::TypeLogReplay:
     default:
@@ -102,11 +111,13 @@ SharedLinkInterfacePtr LinkManager::_createLink(const SharedLinkConfigurationPtr
 
 LinkConfiguration *LinkManager::_createConfigurationOfType(int type, const QString &name)
 {
-    Q_UNUSED(name)
     switch (type) {
     case LinkConfiguration::TypeSerial:
+        return new SerialConfiguration(name);
     case LinkConfiguration::TypeUdp:
+        return new UDPConfiguration(name);
     case LinkConfiguration::TypeTcp:
+        return new TCPConfiguration(name);
     case LinkConfiguration::TypeBluetooth:
     case LinkConfiguration::TypeLogReplay:
     default:

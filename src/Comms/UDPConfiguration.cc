@@ -1,5 +1,9 @@
 #include "UDPConfiguration.h"
 
+#include "FactSystem/Fact.h"
+#include "Settings/AutoConnectSettings.h"
+#include "Settings/SettingsManager.h"
+
 #include <QtCore/QSettings>
 
 #include <algorithm>
@@ -7,18 +11,21 @@
 
 namespace UDPConfigurationDetail {
 
-// Stand-in until the AutoConnect settings group is merged: the same keys and defaults,
-// read from the settings file.
-QVariant autoConnectSetting(const QString &name, const QVariant &defaultValue)
+// A setting of the AutoConnect group, read under the fact's lock.
+QVariant autoConnectValue(Fact *(AutoConnectSettings::*fact)() const)
 {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("AutoConnect"));
-    return settings.value(name, defaultValue);
+    const SettingsManager *manager = SettingsManager::instance();
+    const AutoConnectSettings *settings = manager ? manager->autoConnectSettings() : nullptr;
+    if (settings == nullptr) {
+        qCWarning(UDPLinkLog) << "AutoConnect settings are not loaded";
+        return QVariant();
+    }
+    return (settings->*fact)()->rawValue();
 }
 
 quint16 udpListenPort()
 {
-    return static_cast<quint16>(autoConnectSetting(QStringLiteral("udpListenPort"), 14550).toUInt());
+    return static_cast<quint16>(autoConnectValue(&AutoConnectSettings::udpListenPort).toUInt());
 }
 
 } // namespace UDPConfigurationDetail
@@ -213,9 +220,9 @@ void UDPConfiguration::setAutoConnect(bool autoConnect)
         return;
     }
     const QString targetIP =
-        UDPConfigurationDetail::autoConnectSetting(QStringLiteral("udpTargetHostIP"), QString()).toString();
-    const quint16 targetPort = static_cast<quint16>(
-        UDPConfigurationDetail::autoConnectSetting(QStringLiteral("udpTargetHostPort"), 14550).toUInt());
+        UDPConfigurationDetail::autoConnectValue(&AutoConnectSettings::udpTargetHostIP).toString();
+    const quint16 targetPort =
+        static_cast<quint16>(UDPConfigurationDetail::autoConnectValue(&AutoConnectSettings::udpTargetHostPort).toUInt());
     if (autoConnect) {
         setLocalPort(UDPConfigurationDetail::udpListenPort());
         if (!targetIP.isEmpty()) {

@@ -1,4 +1,7 @@
 #include "Comms/UDPConfiguration.h"
+#include "FactSystem/Fact.h"
+#include "Settings/AutoConnectSettings.h"
+#include "Settings/SettingsManager.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QSettings>
@@ -12,6 +15,7 @@ class UDPConfigurationTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
     void addHostText_data();
     void addHostText();
@@ -23,6 +27,11 @@ private slots:
     void autoConnectAppliesTheAutoConnectTarget();
     void duplicateCopiesTargetsIndependently();
 };
+
+void UDPConfigurationTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+}
 
 void UDPConfigurationTest::cleanup()
 {
@@ -112,8 +121,8 @@ void UDPConfigurationTest::settingsRoundTrip()
 
 void UDPConfigurationTest::settingsSkipIncompleteTargetsAndDefaultThePort()
 {
+    SettingsManager::instance()->autoConnectSettings()->udpListenPort()->setRawValue(14570);
     QSettings settings;
-    settings.setValue(QStringLiteral("AutoConnect/udpListenPort"), 14570);
     settings.beginGroup(QStringLiteral("Root"));
     settings.setValue(QStringLiteral("hostCount"), 3);
     settings.setValue(QStringLiteral("host0"), QStringLiteral("10.0.0.1"));
@@ -144,10 +153,10 @@ void UDPConfigurationTest::autoConnectAppliesTheAutoConnectTarget()
     QFETCH(QString, targetIP);
     QFETCH(QStringList, hostListWhileEnabled);
 
-    QSettings settings;
-    settings.setValue(QStringLiteral("AutoConnect/udpListenPort"), 14560);
-    settings.setValue(QStringLiteral("AutoConnect/udpTargetHostIP"), targetIP);
-    settings.setValue(QStringLiteral("AutoConnect/udpTargetHostPort"), 14555);
+    AutoConnectSettings *autoConnect = SettingsManager::instance()->autoConnectSettings();
+    autoConnect->udpListenPort()->setRawValue(14560);
+    autoConnect->udpTargetHostIP()->setRawValue(targetIP);
+    autoConnect->udpTargetHostPort()->setRawValue(14555);
 
     UDPConfiguration config(QStringLiteral("UDP Link (AutoConnect)"));
     config.addHost(QStringLiteral("10.0.0.9:7"));
