@@ -136,35 +136,30 @@ void UDPConfiguration::removeHost(const QString &host)
 void UDPConfiguration::removeHost(const QString &host, quint16 port)
 {
     const QString name = host.trimmed();
-    bool removed = false;
-    {
-        QMutexLocker locker(&_targetHostsMutex);
-        for (qsizetype i = 0; i < _targetHosts.size(); ++i) {
-            if (_targetHosts.at(i)->host == name && _targetHosts.at(i)->port == port) {
-                _targetHosts.removeAt(i);
-                removed = true;
-                break;
-            }
-        }
-    }
+    bool removed = _removeFirstTarget([&](const UDPClient &target) { return target.host == name && target.port == port; });
     if (!removed) {
         const QHostAddress address(lookupHostAddress(name));
-        if (!address.isNull()) {
-            QMutexLocker locker(&_targetHostsMutex);
-            for (qsizetype i = 0; i < _targetHosts.size(); ++i) {
-                if (_targetHosts.at(i)->address == address && _targetHosts.at(i)->port == port) {
-                    _targetHosts.removeAt(i);
-                    removed = true;
-                    break;
-                }
-            }
-        }
+        removed = !address.isNull() && _removeFirstTarget([&](const UDPClient &target) {
+            return target.address == address && target.port == port;
+        });
     }
     if (removed) {
         _updateHostList();
     } else {
         qCWarning(UDPLinkLog) << "Could not remove unknown host:" << host << "port:" << port;
     }
+}
+
+bool UDPConfiguration::_removeFirstTarget(const std::function<bool(const UDPClient &)> &matches)
+{
+    QMutexLocker locker(&_targetHostsMutex);
+    for (qsizetype i = 0; i < _targetHosts.size(); ++i) {
+        if (matches(*_targetHosts.at(i))) {
+            _targetHosts.removeAt(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 void UDPConfiguration::resolveHosts() const

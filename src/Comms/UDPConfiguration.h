@@ -8,6 +8,7 @@
 #include <QtCore/QStringList>
 #include <QtNetwork/QHostAddress>
 
+#include <functional>
 #include <memory>
 
 // "Comms.UDPLink", defined with the link: the configuration, worker and link log together.
@@ -71,6 +72,7 @@ private:
     // Splits "host:port" (exactly one colon); a text without a colon gets the local port.
     bool _splitHostText(const QString &text, QString &host, quint16 &port) const;
     void _updateHostList();
+    bool _removeFirstTarget(const std::function<bool(const UDPClient &)> &matches);
 
     quint16 _localPort = 0;
     // Guards the list and the records' addresses: the worker reads and resolves them on its thread.

@@ -1,7 +1,7 @@
 #include "Comms/OBKSerialPortInfo.h"
 #include "Comms/SerialConfiguration.h"
 #include "Comms/SerialLink.h"
-#include "ConnectableLink.h"
+#include "LinkTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QFileInfo>
@@ -182,35 +182,22 @@ void SerialLinkTest::trafficBothWays()
     const QByteArray fromVehicle(3000, 'v');
     QCOMPARE(peer.write(fromVehicle), fromVehicle.size());
     QVERIFY(peer.waitForBytesWritten(3000));
-    QByteArray atLink;
-    while (atLink.size() < fromVehicle.size()) {
-        if (received.isEmpty()) {
-            QVERIFY(received.wait(3000));
-        }
-        atLink += received.takeFirst().at(1).toByteArray();
-    }
-    QCOMPARE(atLink, fromVehicle);
+    QCOMPARE(LinkTestHelpers::receivedBytes(received, fromVehicle.size()), fromVehicle);
     QCOMPARE(errors.count(), 0);
 }
 
 void SerialLinkTest::bootloaderIsRefused()
 {
     listPort(QStringLiteral("PX4 BL FMU v5.x"));
-    auto config = configFor(QStringLiteral("Board"));
-    Link link(config);
-    QSignalSpy errors(&link, &LinkInterface::communicationError);
-    QSignalSpy disconnected(&link, &LinkInterface::disconnected);
-    QSignalSpy connected(&link, &LinkInterface::connected);
-    QVERIFY(link.connectLink());
-    QVERIFY(disconnected.wait(3000));
-    link.writeRawBytesThreadSafe("x", 1);
-    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 2, 3000);
+    Link link(configFor(QStringLiteral("Board")));
+    const LinkTestHelpers::FailedConnect failed = LinkTestHelpers::failConnect(link, QStringLiteral("Port is not Connected"));
 
-    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Serial Link Error"));
-    QCOMPARE(errors.at(0).at(1).toString(), QStringLiteral("Link Board: (Port: %1) Not connecting to a bootloader").arg(_linkEnd));
-    QCOMPARE(errors.at(1).at(1).toString(), QStringLiteral("Link Board: (Port: %1) Port is not Connected").arg(_linkEnd));
-    QCOMPARE(disconnected.count(), 1);
-    QCOMPARE(connected.count(), 0);
+    QCOMPARE(failed.errors.size(), 1);
+    QCOMPARE(failed.errors.at(0).first, QStringLiteral("Serial Link Error"));
+    QCOMPARE(failed.errors.at(0).second,
+             QStringLiteral("Link Board: (Port: %1) Not connecting to a bootloader").arg(_linkEnd));
+    QCOMPARE(failed.disconnected, 1);
+    QCOMPARE(failed.connected, 0);
     QVERIFY(!link.isConnected());
 }
 
@@ -264,14 +251,10 @@ void SerialLinkTest::failedOpenReportsOnceAndDisconnectsOnce()
     auto config = std::make_shared<SerialConfiguration>(QStringLiteral("Missing"));
     config->setPortName(_dir->filePath(QStringLiteral("ttyObkMissing")));
     Link link(config);
-    QSignalSpy errors(&link, &LinkInterface::communicationError);
-    QSignalSpy disconnected(&link, &LinkInterface::disconnected);
-    QVERIFY(link.connectLink());
-    QVERIFY(disconnected.wait(3000));
-    link.writeRawBytesThreadSafe("x", 1);
-    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 2, 3000);
-    QVERIFY(errors.at(1).at(1).toString().endsWith(QStringLiteral("Port is not Connected")));
-    QCOMPARE(disconnected.count(), 1);
+    const LinkTestHelpers::FailedConnect failed = LinkTestHelpers::failConnect(link, QStringLiteral("Port is not Connected"));
+    QCOMPARE(failed.errors.size(), 1);
+    QCOMPARE(failed.disconnected, 1);
+    QCOMPARE(failed.connected, 0);
 }
 
 OBK_REGISTER_TEST(SerialLinkTest);

@@ -1,6 +1,6 @@
 #include "Comms/TCPConfiguration.h"
 #include "Comms/TCPLink.h"
-#include "ConnectableLink.h"
+#include "LinkTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QSettings>
@@ -97,14 +97,7 @@ void TCPLinkTest::trafficBothWays()
     QSignalSpy received(&link, &LinkInterface::bytesReceived);
     const QByteArray fromVehicle(70000, 'v');
     QCOMPARE(peer->write(fromVehicle), fromVehicle.size());
-    QByteArray atLink;
-    while (atLink.size() < fromVehicle.size()) {
-        if (received.isEmpty()) {
-            QVERIFY(received.wait(3000));
-        }
-        atLink += received.takeFirst().at(1).toByteArray();
-    }
-    QCOMPARE(atLink, fromVehicle);
+    QCOMPARE(LinkTestHelpers::receivedBytes(received, fromVehicle.size()), fromVehicle);
 }
 
 void TCPLinkTest::failedConnectReportsOnceAndDisconnectsOnce_data()
@@ -133,18 +126,14 @@ void TCPLinkTest::failedConnectReportsOnceAndDisconnectsOnce()
     }
     config->setPort(port);
     Link link(config);
-    QSignalSpy errors(&link, &LinkInterface::communicationError);
-    QSignalSpy disconnected(&link, &LinkInterface::disconnected);
-    QSignalSpy connected(&link, &LinkInterface::connected);
-    QVERIFY(link.connectLink());
-    QVERIFY(disconnected.wait(5000));
-    flushWorker(link, errors);
+    const LinkTestHelpers::FailedConnect failed =
+        LinkTestHelpers::failConnect(link, QStringLiteral("Socket is not connected"));
 
-    QCOMPARE(errors.count(), 1);
-    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("TCP Link Error"));
-    QVERIFY2(errors.at(0).at(1).toString().startsWith(errorStart.arg(port)), qPrintable(errors.at(0).at(1).toString()));
-    QCOMPARE(disconnected.count(), 1);
-    QCOMPARE(connected.count(), 0);
+    QCOMPARE(failed.errors.size(), 1);
+    QCOMPARE(failed.errors.at(0).first, QStringLiteral("TCP Link Error"));
+    QVERIFY2(failed.errors.at(0).second.startsWith(errorStart.arg(port)), qPrintable(failed.errors.at(0).second));
+    QCOMPARE(failed.disconnected, 1);
+    QCOMPARE(failed.connected, 0);
     QVERIFY(!link.isConnected());
 }
 

@@ -1,6 +1,6 @@
 #include "Comms/UDPConfiguration.h"
 #include "Comms/UDPLink.h"
-#include "ConnectableLink.h"
+#include "LinkTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include "mavlink_msg_heartbeat.h"
@@ -298,20 +298,14 @@ void UDPLinkTest::failedBindReportsOneErrorAndOneDisconnect()
     auto config = std::make_shared<UDPConfiguration>(QStringLiteral("Busy"));
     config->setLocalPort(holder.localPort());
     Link link(config);
-    QSignalSpy errors(&link, &LinkInterface::communicationError);
-    QSignalSpy disconnected(&link, &LinkInterface::disconnected);
-    QSignalSpy connected(&link, &LinkInterface::connected);
-    QVERIFY(link.connectLink());
-    QVERIFY(disconnected.wait(3000));
+    const LinkTestHelpers::FailedConnect failed =
+        LinkTestHelpers::failConnect(link, QStringLiteral("Could Not Send Data - Link is Disconnected!"));
 
-    // Everything the failed connect reported arrives before the answer to a later write.
-    link.writeRawBytesThreadSafe("x", 1);
-    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 2, 3000);
-    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("UDP Link Error"));
-    QVERIFY(errors.at(0).at(1).toString().startsWith(QStringLiteral("Link Busy: ")));
-    QCOMPARE(errors.at(1).at(1).toString(), QStringLiteral("Link Busy: Could Not Send Data - Link is Disconnected!"));
-    QCOMPARE(disconnected.count(), 1);
-    QCOMPARE(connected.count(), 0);
+    QCOMPARE(failed.errors.size(), 1);
+    QCOMPARE(failed.errors.at(0).first, QStringLiteral("UDP Link Error"));
+    QVERIFY(failed.errors.at(0).second.startsWith(QStringLiteral("Link Busy: ")));
+    QCOMPARE(failed.disconnected, 1);
+    QCOMPARE(failed.connected, 0);
     QVERIFY(!link.isConnected());
 }
 
