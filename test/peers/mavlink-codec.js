@@ -14,69 +14,16 @@
 
 'use strict';
 
-const {
-    MavLinkProtocolV1, MavLinkProtocolV2, MavLinkPacketSplitter, MavLinkPacketParser,
-    minimal, common, standard, ardupilotmega, uavionix, icarous, asluav, development, ualberta, storm32,
-} = require('node-mavlink');
+const { MavLinkPacketSplitter, MavLinkPacketParser } = require('node-mavlink');
 const { MSG_ID_MAGIC_NUMBER } = require('mavlink-mappings');
-
-const REGISTRY = {
-    ...storm32.REGISTRY, ...ualberta.REGISTRY, ...development.REGISTRY, ...asluav.REGISTRY,
-    ...icarous.REGISTRY, ...uavionix.REGISTRY, ...ardupilotmega.REGISTRY, ...standard.REGISTRY,
-    ...common.REGISTRY, ...minimal.REGISTRY,
-};
-const BY_NAME = {};
-for (const clazz of Object.values(REGISTRY)) {
-    BY_NAME[clazz.MSG_NAME] = clazz;
-}
-
-const is64 = (type) => type.startsWith('int64_t') || type.startsWith('uint64_t');
-
-function toWire(field, value) {
-    if (is64(field.type)) {
-        return Array.isArray(value) ? value.map((v) => BigInt(v)) : BigInt(value);
-    }
-    return value;
-}
-
-function fromWire(field, value) {
-    if (typeof value === 'bigint') {
-        return value.toString();
-    }
-    if (Array.isArray(value)) {
-        return value.map((v) => (typeof v === 'bigint' ? v.toString() : v));
-    }
-    return value;
-}
+const { REGISTRY, buildMessage, frameBytes, describePacket } = require('./lib/mavlink-messages');
 
 function encode(request) {
-    const clazz = BY_NAME[request.name];
-    if (!clazz) {
-        throw new Error(`unknown message ${request.name}`);
-    }
-    const message = new clazz();
-    for (const field of clazz.FIELDS) {
-        if (field.source in request.fields) {
-            message[field.name] = toWire(field, request.fields[field.source]);
-        } else if (field.type.endsWith('[]')) {
-            message[field.name] = field.type === 'char[]' ? '' : [];
-        }
-    }
-    const sysid = request.sysid ?? 1;
-    const compid = request.compid ?? 1;
-    if (request.version === 1) {
-        return { hex: new MavLinkProtocolV1(sysid, compid).serialize(message, request.seq ?? 0).toString('hex') };
-    }
-    const signed = Boolean(request.sign);
-    const protocol = new MavLinkProtocolV2(sysid, compid, signed ? MavLinkProtocolV2.IFLAG_SIGNED : 0);
-    let buffer = protocol.serialize(message, request.seq ?? 0);
-    if (signed) {
-        // node-mavlink takes the signing time in milliseconds since 1970; the frame carries
-        // 10-microsecond units since 2015.
-        const units = BigInt(request.sign.timestamp);
-        const ms = Number(units / 100n) + MavLinkProtocolV2.SIGNATURE_START_TIME;
-        buffer = protocol.sign(buffer, request.sign.linkId, Buffer.from(request.sign.key, 'hex'), ms);
-    }
+    const message = buildMessage(request.name, request.fields);
+    const buffer = frameBytes(message, {
+        seq: request.seq ?? 0, sysid: request.sysid ?? 1, compid: request.compid ?? 1,
+        version: request.version ?? 2, sign: request.sign ?? null,
+    });
     return { hex: buffer.toString('hex') };
 }
 
@@ -87,29 +34,7 @@ function decode(request) {
         const frames = [];
         const key = request.key ? Buffer.from(request.key, 'hex') : null;
         parser.on('data', (packet) => {
-            const clazz = REGISTRY[packet.header.msgid];
-            const frame = {
-                magic: packet.header.magic || MavLinkProtocolV1.START_BYTE,
-                seq: packet.header.seq,
-                sysid: packet.header.sysid,
-                compid: packet.header.compid,
-                msgid: packet.header.msgid,
-                name: clazz ? clazz.MSG_NAME : null,
-                signed: Boolean(packet.signature),
-            };
-            if (clazz) {
-                const data = packet.protocol.data(packet.payload, clazz);
-                frame.fields = {};
-                for (const field of clazz.FIELDS) {
-                    frame.fields[field.source] = fromWire(field, data[field.name]);
-                }
-            }
-            if (packet.signature) {
-                frame.linkId = packet.signature.linkId;
-                frame.timestamp = String(packet.signature.timestamp);
-                frame.signatureMatches = key ? packet.signature.matches(key) : null;
-            }
-            frames.push(frame);
+            frames.push(describePacket(packet, key));
         });
         parser.on('end', () => resolve({
             frames, invalid: splitter.invalidPackages, unknown: splitter.unknownPackagesCount,

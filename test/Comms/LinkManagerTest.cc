@@ -1,0 +1,356 @@
+#include "CommsTestFrames.h"
+#include "LinkManagerTestSupport.h"
+#include "common/OBKTestMain.h"
+
+#include "Comms/MAVLinkProtocol.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Settings/SettingsManager.h"
+#include "Vehicle/MultiVehicleManager.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSettings>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// The link manager: links made, wired and dropped with their channels, links that fail to
+// connect dropped instead of left behind, configurations edited, saved and loaded through
+// the settings file, and a shutdown that waits for the vehicles, but not forever.
+class LinkManagerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void channelsComeBackWhenLinksGo();
+    void failedConnectLeavesNoLink_data();
+    void failedConnectLeavesNoLink();
+    void saveAndLoadConfigurations();
+    void loadSkipsInvalidEntries();
+    void removeConfiguration();
+    void editingCopyConnectsNothing();
+    void startAutoConnectedLinks();
+    void shutdownWaitsForVehiclesWithBound_data();
+    void shutdownWaitsForVehiclesWithBound();
+    void serialBaudRatesAndTypeNames();
+
+private:
+    SharedLinkConfigurationPtr addConfiguration(const QString &name, LoopbackConfiguration::Behaviour behaviour =
+                                                                         LoopbackConfiguration::Connects);
+    static LoopbackConfiguration *loopback(const SharedLinkConfigurationPtr &config)
+    {
+        return static_cast<LoopbackConfiguration *>(config.get());
+    }
+    QStringList configurationNames() const;
+    static QSettings::SettingsMap linkSettings();
+
+    std::unique_ptr<MAVLinkProtocol> _protocol;
+    std::unique_ptr<TestLinkManager> _manager;
+};
+
+void LinkManagerTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+}
+
+void LinkManagerTest::init()
+{
+    QSettings().remove(QStringLiteral("LinkConfigurations"));
+    _protocol = std::make_unique<MAVLinkProtocol>();
+    _manager = std::make_unique<TestLinkManager>();
+}
+
+void LinkManagerTest::cleanup()
+{
+    _manager->disconnectAll();
+    _manager.reset();
+    _protocol.reset();
+}
+
+SharedLinkConfigurationPtr LinkManagerTest::addConfiguration(const QString &name,
+                                                             LoopbackConfiguration::Behaviour behaviour)
+{
+    auto *config = new LoopbackConfiguration(name);
+    config->behaviour = behaviour;
+    return _manager->addConfiguration(config);
+}
+
+QStringList LinkManagerTest::configurationNames() const
+{
+    QStringList names;
+    const QmlObjectListModel *model = _manager->linkConfigurations();
+    for (int i = 0; i < model->count(); ++i) {
+        names.append(model->value<LinkConfiguration *>(i)->name());
+    }
+    return names;
+}
+
+QSettings::SettingsMap LinkManagerTest::linkSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("LinkConfigurations"));
+    QSettings::SettingsMap map;
+    for (const QString &key : settings.allKeys()) {
+        map.insert(key, settings.value(key));
+    }
+    return map;
+}
+
+void LinkManagerTest::channelsComeBackWhenLinksGo()
+{
+    QList<SharedLinkConfigurationPtr> configs;
+    for (int n = 1; n <= 15; ++n) {
+        configs.append(addConfiguration(QStringLiteral("link %1").arg(n)));
+        QVERIFY(_manager->createConnectedLink(configs.last()));
+        QCOMPARE(configs.last()->link()->mavlinkChannel(), uint8_t(n));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(configs.last()->link()->isConnected(), 5000);
+    const SharedLinkConfigurationPtr sixteenth = addConfiguration(QStringLiteral("link 16"));
+    QTest::ignoreMessage(QtWarningMsg, "allocateMavlinkChannel: all channels reserved!");
+    QTest::ignoreMessage(QtWarningMsg, "failed");
+    QTest::ignoreMessage(QtWarningMsg, "Link failed to setup mavlink channels");
+    QVERIFY(!_manager->createConnectedLink(sixteenth));
+    QVERIFY(!sixteenth->link());
+    QCOMPARE(_manager->links().count(), 15);
+
+    configs.at(2)->link()->disconnect();
+    QVERIFY(!configs.at(2)->link());
+    QVERIFY(_manager->createConnectedLink(sixteenth));
+    QCOMPARE(sixteenth->link()->mavlinkChannel(), uint8_t(3));
+}
+
+void LinkManagerTest::failedConnectLeavesNoLink_data()
+{
+    QTest::addColumn<int>("behaviour");
+
+    QTest::newRow("connect request refused") << int(LoopbackConfiguration::RefusesConnect);
+    QTest::newRow("port cannot be opened") << int(LoopbackConfiguration::FailsToConnect);
+    QTest::newRow("never opens, user disconnects") << int(LoopbackConfiguration::StaysConnecting);
+    QTest::newRow("never opens, configuration removed") << int(LoopbackConfiguration::StaysConnecting);
+}
+
+void LinkManagerTest::failedConnectLeavesNoLink()
+{
+    QFETCH(int, behaviour);
+
+    const SharedLinkConfigurationPtr config =
+        addConfiguration(QStringLiteral("Radio"), static_cast<LoopbackConfiguration::Behaviour>(behaviour));
+    // An auto-connect configuration: a link left behind would keep it from ever reconnecting.
+    config->setAutoConnect(true);
+    config->setConnectRequested(true);
+    const bool taken = _manager->createConnectedLink(config);
+    QCOMPARE(taken, behaviour != LoopbackConfiguration::RefusesConnect);
+    QPointer<LinkInterface> link = config->link();
+    QSignalSpy linksChanged(_manager.get(), &LinkManager::connectedLinksChanged);
+    QSignalSpy linkChanged(config.get(), &LinkConfiguration::linkChanged);
+
+    if (QTest::currentDataTag() == QLatin1String("never opens, user disconnects")) {
+        _manager->disconnectLinkConfiguration(config.get());
+    } else if (QTest::currentDataTag() == QLatin1String("never opens, configuration removed")) {
+        _manager->removeConfiguration(config.get());
+        QVERIFY(configurationNames().isEmpty());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!config->link(), 5000);
+    QVERIFY(_manager->links().isEmpty());
+    QCOMPARE(_manager->usedChannelMask(), 1u);
+    if (taken) {
+        QCOMPARE(linksChanged.count(), 1);
+        QCOMPARE(linkChanged.count(), 1);
+        // Nothing holds the link any more once the event loop has run.
+        QTRY_VERIFY_WITH_TIMEOUT(link.isNull(), 5000);
+    }
+
+    // The configuration can be connected again (as auto-connect would) and gets a channel.
+    loopback(config)->behaviour = LoopbackConfiguration::Connects;
+    QVERIFY(_manager->createConnectedLink(config));
+    QCOMPARE(config->link()->mavlinkChannel(), uint8_t(1));
+}
+
+void LinkManagerTest::saveAndLoadConfigurations()
+{
+    const SharedLinkConfigurationPtr first = addConfiguration(QStringLiteral("Bench UDP"));
+    first->setAutoConnect(true);
+    first->setHighLatency(true);
+    loopback(first)->peerPort = 14560;
+    auto *dynamic = new LoopbackConfiguration(QStringLiteral("UDP Link (AutoConnect)"));
+    dynamic->setDynamic(true);
+    (void) _manager->addConfiguration(dynamic);
+    _manager->endCreateConfiguration(new LoopbackConfiguration(QStringLiteral("Telemetry radio"),
+                                                               LinkConfiguration::TypeSerial));
+
+    // endCreateConfiguration saved the list: the dynamic configuration is not in it.
+    const QSettings::SettingsMap saved = linkSettings();
+    QCOMPARE(saved.value(QStringLiteral("count")).toInt(), 2);
+    QCOMPARE(saved.value(QStringLiteral("Link0/name")).toString(), QStringLiteral("Bench UDP"));
+    QCOMPARE(saved.value(QStringLiteral("Link0/type")).toInt(), int(LinkConfiguration::TypeUdp));
+    QCOMPARE(saved.value(QStringLiteral("Link0/auto")).toBool(), true);
+    QCOMPARE(saved.value(QStringLiteral("Link0/high_latency")).toBool(), true);
+    QCOMPARE(saved.value(QStringLiteral("Link0/peerPort")).toInt(), 14560);
+    QCOMPARE(saved.value(QStringLiteral("Link1/name")).toString(), QStringLiteral("Telemetry radio"));
+    QCOMPARE(saved.value(QStringLiteral("Link1/type")).toInt(), int(LinkConfiguration::TypeSerial));
+    QVERIFY(!saved.contains(QStringLiteral("Link2/name")));
+    QVERIFY(!saved.contains(QStringLiteral("Link0/video_source")));
+
+    _manager.reset();
+    _manager = std::make_unique<TestLinkManager>();
+    QSignalSpy linksChanged(_manager.get(), &LinkManager::connectedLinksChanged);
+    _manager->loadLinkConfigurationList();
+    QCOMPARE(linksChanged.count(), 1);
+    QCOMPARE(configurationNames(), QStringList({QStringLiteral("Bench UDP"), QStringLiteral("Telemetry radio")}));
+    auto *loaded = _manager->linkConfigurations()->value<LoopbackConfiguration *>(0);
+    QCOMPARE(loaded->linkType(), LinkConfiguration::TypeUdp);
+    QVERIFY(loaded->autoConnect());
+    QVERIFY(loaded->highLatency());
+    QCOMPARE(loaded->peerPort, quint16(14560));
+    QCOMPARE(_manager->linkConfigurations()->value<LinkConfiguration *>(1)->linkType(), LinkConfiguration::TypeSerial);
+    // Loading connects nothing.
+    QVERIFY(_manager->links().isEmpty());
+}
+
+void LinkManagerTest::loadSkipsInvalidEntries()
+{
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("LinkConfigurations"));
+        settings.setValue(QStringLiteral("count"), 7);
+        settings.setValue(QStringLiteral("Link0/name"), QStringLiteral("First"));
+        settings.setValue(QStringLiteral("Link0/type"), int(LinkConfiguration::TypeTcp));
+        settings.setValue(QStringLiteral("Link1/name"), QStringLiteral("No type"));
+        settings.setValue(QStringLiteral("Link2/name"), QStringLiteral("Bad type"));
+        settings.setValue(QStringLiteral("Link2/type"), 7);
+        settings.setValue(QStringLiteral("Link3/type"), int(LinkConfiguration::TypeUdp));
+        settings.setValue(QStringLiteral("Link4/name"), QString());
+        settings.setValue(QStringLiteral("Link4/type"), int(LinkConfiguration::TypeUdp));
+        settings.setValue(QStringLiteral("Link5/name"), QStringLiteral("Negative type"));
+        settings.setValue(QStringLiteral("Link5/type"), -1);
+        settings.setValue(QStringLiteral("Link6/name"), QStringLiteral("Last"));
+        settings.setValue(QStringLiteral("Link6/type"), int(LinkConfiguration::TypeLogReplay));
+    }
+    QTest::ignoreMessage(QtWarningMsg, "Link Configuration \"LinkConfigurations/Link1\" has no type.");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(R"(Link Configuration "LinkConfigurations/Link2" an invalid type: .*7)"));
+    QTest::ignoreMessage(QtWarningMsg, "Link Configuration \"LinkConfigurations/Link3\" has no name.");
+    QTest::ignoreMessage(QtWarningMsg, "Link Configuration \"LinkConfigurations/Link4\" has an empty name.");
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Link5")));
+    _manager->loadLinkConfigurationList();
+    QCOMPARE(configurationNames(), QStringList({QStringLiteral("First"), QStringLiteral("Last")}));
+    QCOMPARE(_manager->linkConfigurations()->value<LinkConfiguration *>(1)->linkType(), LinkConfiguration::TypeLogReplay);
+}
+
+void LinkManagerTest::removeConfiguration()
+{
+    const SharedLinkConfigurationPtr kept = addConfiguration(QStringLiteral("Kept"));
+    const SharedLinkConfigurationPtr removed = addConfiguration(QStringLiteral("Removed"));
+    QVERIFY(_manager->createConnectedLink(removed));
+    QTRY_VERIFY_WITH_TIMEOUT(removed->link()->isConnected(), 5000);
+
+    _manager->removeConfiguration(removed.get());
+    QVERIFY(!removed->link());
+    QVERIFY(_manager->links().isEmpty());
+    QCOMPARE(configurationNames(), QStringList({QStringLiteral("Kept")}));
+    QCOMPARE(linkSettings().value(QStringLiteral("count")).toInt(), 1);
+
+    // A configuration the manager does not know: a warning, and the list is saved all the same.
+    QSettings().remove(QStringLiteral("LinkConfigurations"));
+    LoopbackConfiguration stranger(QStringLiteral("Stranger"));
+    QTest::ignoreMessage(QtWarningMsg, "called with unknown config");
+    _manager->removeConfiguration(&stranger);
+    QCOMPARE(linkSettings().value(QStringLiteral("count")).toInt(), 1);
+    QTest::ignoreMessage(QtWarningMsg, "Internal error");
+    _manager->removeConfiguration(nullptr);
+}
+
+void LinkManagerTest::editingCopyConnectsNothing()
+{
+    const SharedLinkConfigurationPtr config = addConfiguration(QStringLiteral("Before"));
+    // The editable copy, as startConfigurationEditing hands it out (LinkConfiguration::duplicate).
+    LinkConfiguration *copy = new LoopbackConfiguration(loopback(config));
+
+    _manager->createConnectedLink(copy);
+    QVERIFY(!copy->link());
+    QVERIFY(_manager->links().isEmpty());
+
+    copy->setName(QStringLiteral("After"));
+    QSignalSpy nameChanged(config.get(), &LinkConfiguration::nameChanged);
+    _manager->endConfigurationEditing(config.get(), copy);
+    QCOMPARE(config->name(), QStringLiteral("After"));
+    QVERIFY(nameChanged.count() >= 1);
+    QCOMPARE(linkSettings().value(QStringLiteral("Link0/name")).toString(), QStringLiteral("After"));
+
+    QTest::ignoreMessage(QtWarningMsg, "Internal error");
+    _manager->endConfigurationEditing(config.get(), nullptr);
+    QTest::ignoreMessage(QtWarningMsg, "Internal error");
+    QVERIFY(!_manager->startConfigurationEditing(nullptr));
+}
+
+void LinkManagerTest::startAutoConnectedLinks()
+{
+    const SharedLinkConfigurationPtr manual = addConfiguration(QStringLiteral("Manual"));
+    const SharedLinkConfigurationPtr automatic = addConfiguration(QStringLiteral("Automatic"));
+    automatic->setAutoConnect(true);
+    _manager->startAutoConnectedLinks();
+    QVERIFY(!manual->link());
+    QVERIFY(automatic->link());
+    QVERIFY(automatic->connectRequested());
+    QVERIFY(!manual->connectRequested());
+}
+
+void LinkManagerTest::shutdownWaitsForVehiclesWithBound_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<bool>("vehicleGoes");
+
+    QTest::newRow("link closes, vehicle goes") << int(LoopbackConfiguration::Connects) << true;
+    QTest::newRow("stuck link keeps its vehicle") << int(LoopbackConfiguration::IgnoresDisconnect) << false;
+}
+
+void LinkManagerTest::shutdownWaitsForVehiclesWithBound()
+{
+    QFETCH(int, behaviour);
+    QFETCH(bool, vehicleGoes);
+
+    _protocol->init();
+    MultiVehicleManager::instance()->init();
+    const SharedLinkConfigurationPtr config =
+        addConfiguration(QStringLiteral("Vehicle link"), static_cast<LoopbackConfiguration::Behaviour>(behaviour));
+    QVERIFY(_manager->createConnectedLink(config));
+    auto *link = TestLinkManager::loopbackLink(config.get());
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
+    link->feed(CommsTestFrames::heartbeat());
+    const QmlObjectListModel *vehicles = MultiVehicleManager::instance()->vehicles();
+    QCOMPARE(vehicles->count(), 1);
+
+    _manager->setShutdownVehicleTimeout(std::chrono::milliseconds(300));
+    if (!vehicleGoes) {
+        QTest::ignoreMessage(QtWarningMsg, "shutdown: vehicles still present after 300 ms: 1");
+    }
+    QElapsedTimer timer;
+    timer.start();
+    _manager->shutdown();
+    QCOMPARE(vehicles->count(), vehicleGoes ? 0 : 1);
+    QVERIFY(vehicleGoes ? timer.elapsed() < 300 : timer.elapsed() >= 300);
+    QVERIFY(timer.elapsed() < 3000);
+
+    loopback(config)->behaviour = LoopbackConfiguration::Connects;
+    link->disconnect();
+    QCOMPARE(vehicles->count(), 0);
+}
+
+void LinkManagerTest::serialBaudRatesAndTypeNames()
+{
+    const QStringList rates = _manager->serialBaudRates();
+    QCOMPARE(rates.count(QStringLiteral("57600")), 1);
+    QVERIFY(rates.contains(QStringLiteral("921600")));
+    for (qsizetype i = 1; i < rates.size(); ++i) {
+        QVERIFY(rates.at(i - 1).toInt() < rates.at(i).toInt());
+    }
+    QCOMPARE(_manager->linkTypeStrings(), QStringList({QStringLiteral("Serial"), QStringLiteral("UDP"), QStringLiteral("TCP"),
+                                                       QStringLiteral("Bluetooth"), QStringLiteral("Log Replay")}));
+}
+
+OBK_REGISTER_TEST(LinkManagerTest);
+#include "LinkManagerTest.moc"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QProcess>
+
+// A scripted vehicle for the tests: test/peers/vehicle.js (node-mavlink) in a child process,
+// listening on 127.0.0.1 over UDP or TCP. The configuration and commands are the JSON objects
+// that vehicle.js describes; its reports arrive as events.
+class ScriptedVehicle : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ScriptedVehicle(QObject *parent = nullptr);
+    // Ends the peer.
+    ~ScriptedVehicle() override;
+
+    // Starts the peer and waits (bounded) for its "listening" report. False with the reason
+    // in *error.
+    bool start(const QJsonObject &config, QString *error);
+    quint16 port() const { return _port; }
+
+    // One command on the peer's stdin, e.g. {"do": "arm"}.
+    void command(const QJsonObject &command);
+
+    // The first event of that name whose fields include all of `match`, not returned before;
+    // waits for it with a bound. Empty when none came.
+    QJsonObject waitForEvent(const QString &event, const QJsonObject &match = {}, int timeoutMs = 10000);
+    // Every event of that name (and match) so far.
+    QList<QJsonObject> events(const QString &event, const QJsonObject &match = {}) const;
+
+signals:
+    void eventReceived(const QJsonObject &event);
+
+private:
+    void _readEvents();
+    static bool _matches(const QJsonObject &event, const QString &name, const QJsonObject &match);
+
+    QProcess _process;
+    QList<QJsonObject> _events;
+    QList<bool> _taken;
+    quint16 _port = 0;
+};

@@ -1,0 +1,298 @@
+#!/usr/bin/env node
+// A scripted vehicle for the tests, on node-mavlink (independent of the program's codec).
+//
+//   node vehicle.js '<configuration as JSON>'
+//
+// It listens on 127.0.0.1 (UDP, or TCP as a server), sends HEARTBEATs to its peer, runs
+// scripted actions, and reports on stdout, one JSON object per line. The first line is always
+//   {"event":"listening","transport":"udp"|"tcp","port":N}
+// Later lines:
+//   {"event":"connected","port":N}          the peer appeared (TCP connect, first UDP datagram)
+//   {"event":"disconnected","port":N}       a TCP peer went away
+//   {"event":"message", ...frame}           every frame received; see describePacket in
+//                                           lib/mavlink-messages.js (name, seq, signed, fields...)
+//   {"event":"sent","name","seq","dropped"} every frame sent, when "reportSent" is set
+//   {"event":"error","message"}
+//
+// Configuration (every key is optional):
+//   transport     "udp" (default) or "tcp"
+//   port          local port; 0 (default) lets the system choose
+//   target        {"port": N, "host": "127.0.0.1"}: UDP peer to send to from the start; without
+//                 it a UDP vehicle answers whoever sent to it last
+//   sysid 1, compid 1, autopilot 12 (PX4), type 2 (quadrotor), baseMode 0, customMode 0,
+//   systemStatus 3 (standby), version 2 (1 sends MAVLink 1 frames)
+//   heartbeatMs   heartbeat period, 1000 by default; 0 sends none
+//   sign          {"key": "<64 hex digits>", "linkId": N}: every frame is signed
+//   loss          {"probability": p, "every": n, "seqs": [..], "seed": s}: frames that are
+//                 numbered and then not put on the wire (every n-th frame, the listed sequence
+//                 numbers, or at random)
+//   delayMs       every frame leaves this much later
+//   duplicate     {"probability": p, "every": n, "seed": s}: frames that are sent twice
+//   reportSent    report every frame sent
+//   actions       [{"at": ms, ...command}]: commands run that many ms after the peer appears
+//                 (after start when a UDP target is given)
+//
+// Commands, as JSON lines on stdin or as actions:
+//   {"do":"arm"} / {"do":"disarm"}    set or clear the armed bit (128) of HEARTBEAT base_mode
+//   {"do":"silent"} / {"do":"resume"} stop or restart sending anything
+//   {"do":"send","name":"STATUSTEXT","fields":{...},"compid":N,"version":1,"count":N}
+//   {"do":"set", ...}                 change heartbeatMs, loss, delayMs, duplicate, baseMode
+//   {"do":"close"}                    close the TCP connections
+//   {"do":"quit"}
+
+'use strict';
+
+const dgram = require('dgram');
+const net = require('net');
+const readline = require('readline');
+const { MavLinkPacketSplitter, MavLinkPacketParser } = require('node-mavlink');
+const { buildMessage, frameBytes, describePacket } = require('./lib/mavlink-messages');
+
+const ARMED = 128;
+const config = JSON.parse(process.argv[2] || '{}');
+const host = '127.0.0.1';
+
+const state = {
+    sysid: config.sysid ?? 1,
+    compid: config.compid ?? 1,
+    autopilot: config.autopilot ?? 12,
+    type: config.type ?? 2,
+    baseMode: config.baseMode ?? 0,
+    customMode: config.customMode ?? 0,
+    systemStatus: config.systemStatus ?? 3,
+    version: config.version ?? 2,
+    heartbeatMs: config.heartbeatMs ?? 1000,
+    loss: config.loss ?? null,
+    delayMs: config.delayMs ?? 0,
+    duplicate: config.duplicate ?? null,
+    silent: false,
+    started: false,
+    sequences: new Map(),
+    frameCount: 0,
+};
+
+function report(event) {
+    process.stdout.write(JSON.stringify(event) + '\n');
+}
+
+// A small seeded generator, so that random loss repeats from run to run.
+function makeRandom(seed) {
+    let value = (seed ?? 1) >>> 0 || 1;
+    return () => {
+        value ^= value << 13;
+        value ^= value >>> 17;
+        value ^= value << 5;
+        return (value >>> 0) / 4294967296;
+    };
+}
+let lossRandom = makeRandom(state.loss && state.loss.seed);
+let duplicateRandom = makeRandom(state.duplicate && state.duplicate.seed);
+
+function chosen(rule, random, count, seq) {
+    if (!rule) {
+        return false;
+    }
+    if (rule.every && count % rule.every === 0) {
+        return true;
+    }
+    if (rule.seqs && rule.seqs.includes(seq)) {
+        return true;
+    }
+    return Boolean(rule.probability) && random() < rule.probability;
+}
+
+// ---- Transport ---------------------------------------------------------------------------
+
+let udp = null;
+let udpPeer = config.target ? { port: config.target.port, address: config.target.host ?? host } : null;
+const tcpClients = new Set();
+
+function writeWire(buffer) {
+    if (udp && udpPeer) {
+        udp.send(buffer, udpPeer.port, udpPeer.address);
+    }
+    for (const socket of tcpClients) {
+        socket.write(buffer);
+    }
+}
+
+function hasPeer() {
+    return Boolean(udpPeer) || tcpClients.size > 0;
+}
+
+function makeReader() {
+    const splitter = new MavLinkPacketSplitter();
+    const parser = new MavLinkPacketParser();
+    splitter.pipe(parser);
+    parser.on('data', (packet) => report({ event: 'message', ...describePacket(packet) }));
+    return splitter;
+}
+
+// ---- Sending -----------------------------------------------------------------------------
+
+function nextSeq(compid) {
+    const seq = state.sequences.get(compid) ?? 0;
+    state.sequences.set(compid, (seq + 1) & 0xff);
+    return seq;
+}
+
+function sendMessage(name, fields, { compid = state.compid, version = state.version } = {}) {
+    if (state.silent || !hasPeer()) {
+        return;
+    }
+    const seq = nextSeq(compid);
+    const count = ++state.frameCount;
+    const buffer = frameBytes(buildMessage(name, fields), {
+        seq, sysid: state.sysid, compid, version, sign: version === 2 ? config.sign ?? null : null,
+    });
+    const dropped = chosen(state.loss, lossRandom, count, seq);
+    if (config.reportSent) {
+        report({ event: 'sent', name, seq, dropped });
+    }
+    if (dropped) {
+        return;
+    }
+    const copies = chosen(state.duplicate, duplicateRandom, count, seq) ? 2 : 1;
+    const put = () => {
+        for (let i = 0; i < copies; ++i) {
+            writeWire(buffer);
+        }
+    };
+    if (state.delayMs > 0) {
+        setTimeout(put, state.delayMs);
+    } else {
+        put();
+    }
+}
+
+function sendHeartbeat() {
+    sendMessage('HEARTBEAT', {
+        type: state.type, autopilot: state.autopilot, base_mode: state.baseMode,
+        custom_mode: state.customMode, system_status: state.systemStatus, mavlink_version: 3,
+    });
+}
+
+let heartbeatTimer = null;
+function scheduleHeartbeats() {
+    if (heartbeatTimer) {
+        clearInterval(heartbeatTimer);
+        heartbeatTimer = null;
+    }
+    if (state.heartbeatMs > 0 && state.started) {
+        heartbeatTimer = setInterval(sendHeartbeat, state.heartbeatMs);
+    }
+}
+
+// ---- Commands ----------------------------------------------------------------------------
+
+function run(command) {
+    switch (command.do) {
+    case 'arm':
+        state.baseMode |= ARMED;
+        sendHeartbeat();
+        break;
+    case 'disarm':
+        state.baseMode &= ~ARMED;
+        sendHeartbeat();
+        break;
+    case 'silent':
+        state.silent = true;
+        break;
+    case 'resume':
+        state.silent = false;
+        break;
+    case 'send':
+        for (let i = 0; i < (command.count ?? 1); ++i) {
+            sendMessage(command.name, command.fields ?? {}, { compid: command.compid, version: command.version });
+        }
+        break;
+    case 'set':
+        for (const key of ['heartbeatMs', 'loss', 'delayMs', 'duplicate', 'baseMode']) {
+            if (key in command) {
+                state[key] = command[key];
+            }
+        }
+        lossRandom = makeRandom(state.loss && state.loss.seed);
+        duplicateRandom = makeRandom(state.duplicate && state.duplicate.seed);
+        scheduleHeartbeats();
+        break;
+    case 'close':
+        for (const socket of tcpClients) {
+            socket.destroy();
+        }
+        break;
+    case 'quit':
+        process.exit(0);
+        break;
+    default:
+        report({ event: 'error', message: `unknown command ${command.do}` });
+    }
+}
+
+// The peer is there: heartbeats begin and the scripted actions start counting.
+function start() {
+    if (state.started) {
+        return;
+    }
+    state.started = true;
+    scheduleHeartbeats();
+    if (state.heartbeatMs > 0) {
+        sendHeartbeat();
+    }
+    for (const action of config.actions ?? []) {
+        setTimeout(() => run(action), action.at ?? 0);
+    }
+}
+
+function listen() {
+    if ((config.transport ?? 'udp') === 'tcp') {
+        const server = net.createServer((socket) => {
+            tcpClients.add(socket);
+            const reader = makeReader();
+            socket.on('data', (data) => reader.write(data));
+            socket.on('error', () => {});
+            socket.on('close', () => {
+                tcpClients.delete(socket);
+                report({ event: 'disconnected', port: socket.remotePort });
+            });
+            report({ event: 'connected', port: socket.remotePort });
+            start();
+        });
+        server.listen(config.port ?? 0, host, () => {
+            report({ event: 'listening', transport: 'tcp', port: server.address().port });
+        });
+        return;
+    }
+    udp = dgram.createSocket('udp4');
+    const reader = makeReader();
+    udp.on('message', (data, remote) => {
+        const known = udpPeer && udpPeer.port === remote.port && udpPeer.address === remote.address;
+        udpPeer = { port: remote.port, address: remote.address };
+        if (!known) {
+            report({ event: 'connected', port: remote.port });
+        }
+        reader.write(data);
+        start();
+    });
+    udp.bind(config.port ?? 0, host, () => {
+        report({ event: 'listening', transport: 'udp', port: udp.address().port });
+        if (udpPeer) {
+            start();
+        }
+    });
+}
+
+readline.createInterface({ input: process.stdin }).on('line', (line) => {
+    if (line.trim() === '') {
+        return;
+    }
+    try {
+        run(JSON.parse(line));
+    } catch (error) {
+        report({ event: 'error', message: String(error) });
+    }
+});
+// The test is gone: so is the vehicle.
+process.stdin.on('end', () => process.exit(0));
+
+listen();
