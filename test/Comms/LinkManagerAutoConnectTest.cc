@@ -49,6 +49,8 @@ private slots:
     void boardConnectsOnTheSeventhPass_data();
     void boardConnectsOnTheSeventhPass();
     void bootloaderIsNeverConnected();
+    void userDisconnectedBoardWaitsForReplug();
+    void suspendedPassDoesNothing();
     void compositeDeviceGivesOneLink_data();
     void compositeDeviceGivesOneLink();
     void rtkGpsGoesToTheBaseStation();
@@ -208,6 +210,43 @@ void LinkManagerAutoConnectTest::bootloaderIsNeverConnected()
     setPorts({port(_boardEnd, -1, -1, QStringLiteral("PX4 BL FMU v5.x"))});
     runPasses(10);
     QVERIFY(_manager->links().isEmpty());
+}
+
+void LinkManagerAutoConnectTest::userDisconnectedBoardWaitsForReplug()
+{
+    setPorts({port(_boardEnd, 9900, 50)});
+    runPasses(7);
+    QCOMPARE(_manager->links().size(), 1);
+    _manager->disconnectLink(_manager->links().first().get());
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->links().isEmpty(), 3000);
+
+    // Not while it stays plugged in.
+    runPasses(10);
+    QVERIFY(_manager->links().isEmpty());
+
+    // Unplugged for one pass and back: connected again after the usual wait.
+    setPorts({});
+    runPasses(1);
+    setPorts({port(_boardEnd, 9900, 50)});
+    runPasses(6);
+    QVERIFY(_manager->links().isEmpty());
+    runPasses(1);
+    QCOMPARE(_manager->links().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->links().first()->isConnected(), 3000);
+}
+
+void LinkManagerAutoConnectTest::suspendedPassDoesNothing()
+{
+    setPorts({port(_boardEnd, 9900, 50)});
+    _manager->suspendConnections(QStringLiteral("Connect not allowed during Firmware Upgrade."));
+    runPasses(10);
+    QVERIFY(_manager->links().isEmpty());
+    // Nothing was counted while suspended: the wait starts on resuming.
+    _manager->resumeConnections();
+    runPasses(6);
+    QVERIFY(_manager->links().isEmpty());
+    runPasses(1);
+    QCOMPARE(_manager->links().size(), 1);
 }
 
 void LinkManagerAutoConnectTest::compositeDeviceGivesOneLink_data()
