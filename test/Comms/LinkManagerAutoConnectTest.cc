@@ -217,8 +217,12 @@ void LinkManagerAutoConnectTest::userDisconnectedBoardWaitsForReplug()
     setPorts({port(_boardEnd, 9900, 50)});
     runPasses(7);
     QCOMPARE(_manager->links().size(), 1);
-    _manager->disconnectLink(_manager->links().first().get());
-    QTRY_VERIFY_WITH_TIMEOUT(_manager->links().isEmpty(), 3000);
+    std::weak_ptr<LinkInterface> first = _manager->links().first();
+    QTRY_VERIFY_WITH_TIMEOUT(first.lock()->isConnected(), 3000);
+    _manager->disconnectLink(first.lock().get());
+    // Gone, and its port closed, before the next link may open the port.
+    QTRY_VERIFY_WITH_TIMEOUT(first.expired(), 3000);
+    QVERIFY(_manager->links().isEmpty());
 
     // Not while it stays plugged in.
     runPasses(10);

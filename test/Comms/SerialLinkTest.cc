@@ -231,7 +231,8 @@ void SerialLinkTest::availabilityPoll()
     if (vanishes) {
         _ports->listed = false;
         QVERIFY(disconnected.wait(3000));
-        QVERIFY(!link.isConnected());
+        // The port reports its closing just before it is closed.
+        QTRY_VERIFY_WITH_TIMEOUT(!link.isConnected(), 3000);
         QCOMPARE(errors.count(), 0); // an unplugged device ends the link quietly
         return;
     }
