@@ -35,6 +35,18 @@ struct BoardTable
     bool loaded = false;
 };
 
+// The board table's class texts, exactly and case-sensitively; anything else is unknown.
+OBKSerialPortInfo::BoardType_t boardClassFromString(const QString &boardClass)
+{
+    for (const OBKSerialPortInfo::BoardType_t type : {OBKSerialPortInfo::BoardPixhawk, OBKSerialPortInfo::BoardSiKRadio,
+                                                      OBKSerialPortInfo::BoardOpenPilot, OBKSerialPortInfo::BoardRTKGPS}) {
+        if (boardClass == OBKSerialPortInfo::boardTypeName(type)) {
+            return type;
+        }
+    }
+    return OBKSerialPortInfo::BoardUnknown;
+}
+
 bool loadPatterns(const QJsonObject &root, const QString &key, const QString &invalidText, QList<BoardPattern> &patterns)
 {
     static const QList<JsonParsing::KeyValidateInfo> patternKeys = {
@@ -62,7 +74,7 @@ bool loadPatterns(const QJsonObject &root, const QString &key, const QString &in
             return false;
         }
         const QString boardClass = object.value(QStringLiteral("boardClass")).toString();
-        const OBKSerialPortInfo::BoardType_t type = OBKSerialPortInfo::_boardClassFromString(boardClass);
+        const OBKSerialPortInfo::BoardType_t type = boardClassFromString(boardClass);
         if (type == OBKSerialPortInfo::BoardUnknown) {
             qCWarning(OBKSerialPortInfoLog) << "Bad board class" << boardClass;
             return false;
@@ -113,7 +125,7 @@ bool loadTable(BoardTable &table)
             return false;
         }
         const QString boardClass = object.value(QStringLiteral("boardClass")).toString();
-        const OBKSerialPortInfo::BoardType_t type = OBKSerialPortInfo::_boardClassFromString(boardClass);
+        const OBKSerialPortInfo::BoardType_t type = boardClassFromString(boardClass);
         if (type == OBKSerialPortInfo::BoardUnknown) {
             qCWarning(OBKSerialPortInfoLog) << "Bad board class" << boardClass;
             return false;
@@ -280,16 +292,6 @@ QString OBKSerialPortInfo::boardTypeName(BoardType_t type)
         break;
     }
     return QStringLiteral("Unknown");
-}
-
-OBKSerialPortInfo::BoardType_t OBKSerialPortInfo::_boardClassFromString(const QString &boardClass)
-{
-    for (const BoardType_t type : {BoardPixhawk, BoardSiKRadio, BoardOpenPilot, BoardRTKGPS}) {
-        if (boardClass == boardTypeName(type)) {
-            return type;
-        }
-    }
-    return BoardUnknown;
 }
 
 bool OBKSerialPortInfo::_loadJsonData()

@@ -63,9 +63,9 @@ public:
     static QList<PortData> availablePortData();
     static void setPortDataSource(PortDataSource source);
 
+private:
     // Loads the board table once; every later call returns the first call's result.
     static bool _loadJsonData();
-    static BoardType_t _boardClassFromString(const QString &boardClass);
 };
 
 Q_DECLARE_METATYPE(OBKSerialPortInfo)

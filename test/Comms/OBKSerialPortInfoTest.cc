@@ -99,7 +99,6 @@ void OBKSerialPortInfoTest::classify()
 
 void OBKSerialPortInfoTest::nullPortIsNotClassified()
 {
-    QVERIFY(OBKSerialPortInfo::_loadJsonData());
     const OBKSerialPortInfo info;
     OBKSerialPortInfo::BoardType_t type = OBKSerialPortInfo::BoardPixhawk;
     QString name;
