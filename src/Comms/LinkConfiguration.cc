@@ -1,12 +1,25 @@
 #include "LinkConfiguration.h"
 
 #include "Comms/LinkInterface.h"
+#include "Comms/SerialConfiguration.h"
+#include "Comms/TCPConfiguration.h"
+#include "Comms/UDPConfiguration.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "VideoManager/VideoSourceSpec.h"
 
 #include <QtCore/QSettings>
 
 OBK_LOGGING_CATEGORY(LinkConfigurationLog, "Comms.LinkConfiguration")
+
+namespace LinkConfigurationDetail {
+// A copy made by the type's copy constructor; null when the source is not of that class.
+template <typename T>
+LinkConfiguration *copyAs(const LinkConfiguration *source)
+{
+    const auto *typed = qobject_cast<const T *>(source);
+    return typed ? new T(typed) : nullptr;
+}
+} // namespace LinkConfigurationDetail
 
 LinkConfiguration::LinkConfiguration(const QString &name, QObject *parent) : QObject(parent), _name(name)
 {
@@ -143,6 +156,12 @@ LinkConfiguration *LinkConfiguration::duplicate(const LinkConfiguration *source)
     }
     // Each link type adds its own case: the copy constructor of its configuration class.
     switch (source->linkType()) {
+    case TypeSerial:
+        return LinkConfigurationDetail::copyAs<SerialConfiguration>(source);
+    case TypeUdp:
+        return LinkConfigurationDetail::copyAs<UDPConfiguration>(source);
+    case TypeTcp:
+        return LinkConfigurationDetail::copyAs<TCPConfiguration>(source);
     default:
         return nullptr;
     }

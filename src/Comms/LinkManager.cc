@@ -2,6 +2,12 @@
 
 #include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
+#include "Comms/SerialConfiguration.h"
+#include "Comms/SerialLink.h"
+#include "Comms/TCPConfiguration.h"
+#include "Comms/TCPLink.h"
+#include "Comms/UDPConfiguration.h"
+#include "Comms/UDPLink.h"
 #include "FactSystem/Fact.h"
 #include "OBKApplication.h"
 #include "QmlControls/QmlObjectListModel.h"
@@ -90,6 +96,14 @@ SharedLinkInterfacePtr LinkManager::_createLink(const SharedLinkConfigurationPtr
 {
     // Each link type adds its case: its link class made with the configuration.
     switch (config->linkType()) {
+    case LinkConfiguration::TypeSerial:
+        return std::make_shared<SerialLink>(config);
+    case LinkConfiguration::TypeUdp:
+        return std::make_shared<UDPLink>(config);
+    case LinkConfiguration::TypeTcp:
+        return std::make_shared<TCPLink>(config);
+    case LinkConfiguration::TypeBluetooth:
+    case LinkConfiguration::TypeLogReplay:
     default:
         return nullptr;
     }
@@ -97,9 +111,16 @@ SharedLinkInterfacePtr LinkManager::_createLink(const SharedLinkConfigurationPtr
 
 LinkConfiguration *LinkManager::_createConfigurationOfType(int type, const QString &name)
 {
-    Q_UNUSED(name)
     // Each link type adds its case: its configuration class made with the name.
     switch (type) {
+    case LinkConfiguration::TypeSerial:
+        return new SerialConfiguration(name);
+    case LinkConfiguration::TypeUdp:
+        return new UDPConfiguration(name);
+    case LinkConfiguration::TypeTcp:
+        return new TCPConfiguration(name);
+    case LinkConfiguration::TypeBluetooth:
+    case LinkConfiguration::TypeLogReplay:
     default:
         return nullptr;
     }

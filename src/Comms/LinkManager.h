@@ -2,17 +2,22 @@
 
 #include "Comms/LinkConfiguration.h"
 #include "Comms/LinkRegistry.h"
+#include "Comms/OBKSerialPortInfo.h"
 
 #include <QtCore/QList>
+#include <QtCore/QMap>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <chrono>
+#include <functional>
 
 class AutoConnectSettings;
 class QmlObjectListModel;
+class QSerialPort;
 class QTimer;
+class UdpIODevice;
 
 Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
 
@@ -126,4 +131,30 @@ private:
     QSet<QString> _userDisconnectedSerialPorts;
     QStringList _serialPortLocations;
     QStringList _serialPortDisplayNames;
+
+    // ---- Auto-connect (LinkManagerAutoConnect.cc) ----
+protected:
+    // Monotonic milliseconds for the reconnect back-off; tests replace it so they need not wait.
+    std::function<qint64()> _autoConnectClock;
+
+private:
+    qint64 _autoConnectNow() const;
+    void _addUDPAutoConnectLink();
+    void _addForwardingAutoConnectLink();
+    // Dynamic configurations of this name whose link is gone, replaced by a new one.
+    void _removeStaleDynamicConfigurations(const QString &name);
+    void _reconnectAutoConnectLinks();
+    void _updateNmeaUdpSource();
+    void _addSerialAutoConnectLink();
+    void _updateNmeaSerialSource(const OBKSerialPortInfo::PortData &port);
+    static void _filterCompositePorts(QList<OBKSerialPortInfo::PortData> &ports);
+    bool _allowAutoConnectToBoard(OBKSerialPortInfo::BoardType_t boardType) const;
+    bool _serialPortInUse(const QString &portLocation) const;
+
+    QMap<QString, int> _portWaitCounts;
+    QString _rtkGpsPortLocation;
+    QString _nmeaSerialDeviceName;
+    uint32_t _nmeaSerialBaud = 0;
+    QSerialPort *_nmeaSerialPort = nullptr;
+    UdpIODevice *_nmeaUdpSocket = nullptr;
 };

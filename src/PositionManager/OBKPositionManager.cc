@@ -4,6 +4,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtPositioning/QNmeaPositionInfoSource>
 
 OBK_LOGGING_CATEGORY(OBKPositionManagerLog, "PositionManager.OBKPositionManager")
 
@@ -23,4 +24,17 @@ OBKPositionManager *OBKPositionManager::instance()
 
 void OBKPositionManager::init()
 {
+}
+
+void OBKPositionManager::setNmeaSourceDevice(QIODevice *device)
+{
+    delete _nmeaSource;
+    _nmeaSource = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::RealTimeMode, this);
+    _nmeaSource->setDevice(device);
+    qCDebug(OBKPositionManagerLog) << "NMEA position source reads" << device;
+}
+
+QGeoPositionInfoSource *OBKPositionManager::currentSource() const
+{
+    return _nmeaSource;
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Comms/LinkInterface.h"
+
+#include <atomic>
+
+class LinkWorker;
+class QThread;
+
+// A live link whose worker owns the socket or port on a thread of the link's own. The link
+// never touches the socket: it queues calls to the worker and hears the worker's queued
+// signals, and it reports each loss of connection once however often the worker reports it.
+class ThreadedLink : public LinkInterface
+{
+    Q_OBJECT
+
+public:
+    ~ThreadedLink() override;
+
+    void disconnect() override;
+    bool isConnected() const override;
+
+protected:
+    // Names of the worker's slots that the link invokes.
+    struct WorkerSlots
+    {
+        const char *setup;
+        const char *connect;
+        const char *disconnect;
+    };
+
+    ThreadedLink(const SharedLinkConfigurationPtr &config, QObject *parent);
+
+    // Moves the worker (created without a parent) to a new thread named threadName, wires it
+    // and starts the thread; the set-up slot runs there before any queued call.
+    void _startWorker(LinkWorker *worker, const QString &threadName, const WorkerSlots &workerSlots);
+    // Closes the worker synchronously, emits a disconnected still owed, and stops the thread,
+    // waiting at most waitMs (negative: without limit). Subclasses call it from their
+    // destructor; false when the thread did not end in time.
+    bool _stopWorker(int waitMs);
+
+    bool _connect() override;
+
+protected slots:
+    void _writeBytes(const QByteArray &bytes) override;
+    virtual void _onErrorOccurred(const QString &errorString) = 0;
+
+private slots:
+    void _onConnected();
+    void _onDisconnected();
+    void _onDataReceived(const QByteArray &data);
+    void _onDataSent(const QByteArray &data);
+
+private:
+    LinkWorker *_worker = nullptr;
+    QThread *_workerThread = nullptr;
+    WorkerSlots _slots{};
+    std::atomic<bool> _disconnectedEmitted{false};
+};

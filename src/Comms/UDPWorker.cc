@@ -1,0 +1,226 @@
+#include "UDPWorker.h"
+
+#include "Comms/UDPConfiguration.h"
+#include "Comms/UDPLearnedTargets.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtNetwork/QNetworkDatagram>
+#include <QtNetwork/QNetworkInterface>
+#include <QtNetwork/QNetworkProxy>
+#include <QtNetwork/QUdpSocket>
+
+namespace UDPWorkerDetail {
+// Joined on connect so that vehicles announcing themselves by multicast are heard.
+const QHostAddress &multicastGroup()
+{
+    static const QHostAddress group(QStringLiteral("224.0.0.1"));
+    return group;
+}
+} // namespace UDPWorkerDetail
+
+UDPWorker::UDPWorker(const UDPConfiguration *config, QObject *parent)
+    : LinkWorker(parent), _config(config), _learnedTargets(std::make_unique<UDPLearnedTargets>())
+{
+}
+
+UDPWorker::~UDPWorker()
+{
+    disconnectLink();
+}
+
+bool UDPWorker::isConnected() const
+{
+    return _socket && _socket->isValid() && _connected;
+}
+
+void UDPWorker::setupSocket()
+{
+    if (_socket == nullptr) {
+        _socket = new QUdpSocket(this);
+    }
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    _localAddresses = QSet<QHostAddress>(addresses.cbegin(), addresses.cend());
+    _socket->setProxy(QNetworkProxy::NoProxy);
+
+    (void)connect(_socket, &QAbstractSocket::connected, this, &UDPWorker::_onSocketConnected);
+    (void)connect(_socket, &QAbstractSocket::disconnected, this, &UDPWorker::_onSocketDisconnected);
+    (void)connect(_socket, &QIODevice::readyRead, this, &UDPWorker::_onSocketReadyRead);
+    (void)connect(_socket, &QIODevice::bytesWritten, this, &UDPWorker::_onSocketBytesWritten);
+    (void)connect(_socket, &QAbstractSocket::errorOccurred, this, &UDPWorker::_onSocketErrorOccurred);
+    (void)connect(_socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        qCDebug(UDPLinkLog) << "UDP State Changed:" << state;
+        switch (state) {
+        case QAbstractSocket::UnconnectedState:
+        case QAbstractSocket::ClosingState:
+            _onSocketDisconnected();
+            break;
+        case QAbstractSocket::BoundState:
+            _onSocketConnected();
+            break;
+        default:
+            break;
+        }
+    });
+    if (UDPLinkLog().isDebugEnabled()) {
+        (void)connect(_socket, &QAbstractSocket::hostFound, this, [] { qCDebug(UDPLinkLog) << "UDP Host Found"; });
+    }
+}
+
+void UDPWorker::connectLink()
+{
+    if (isConnected()) {
+        qCWarning(UDPLinkLog) << "Already connected to" << _config->localPort();
+        return;
+    }
+    _errorEmitted = false;
+    _config->resolveHosts();
+
+    const quint16 port = _config->localPort();
+    if (_socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        if (!_socket->joinMulticastGroup(UDPWorkerDetail::multicastGroup())) {
+            qCWarning(UDPLinkLog) << "Failed to join multicast group" << UDPWorkerDetail::multicastGroup();
+        }
+        return; // the bound state reports the connection
+    }
+    qCWarning(UDPLinkLog) << "Failed to bind UDP socket to port" << port;
+    _emitErrorOnce(tr("Failed to bind UDP socket to port"));
+    // A bind that never succeeded is a failed connect: the link hears of it, so that whoever
+    // holds it can drop it.
+    emit disconnected();
+}
+
+void UDPWorker::disconnectLink()
+{
+    if (!isConnected()) {
+        qCDebug(UDPLinkLog) << "Already disconnected";
+        return;
+    }
+    qCDebug(UDPLinkLog) << "Disconnecting UDP link";
+    (void)_socket->leaveMulticastGroup(UDPWorkerDetail::multicastGroup());
+    _socket->close();
+    _learnedTargets->clear();
+}
+
+void UDPWorker::_onSocketConnected()
+{
+    qCDebug(UDPLinkLog) << "UDP connected to" << _config->localPort();
+    _connected = true;
+    _errorEmitted = false;
+    emit connected();
+}
+
+void UDPWorker::_onSocketDisconnected()
+{
+    qCDebug(UDPLinkLog) << "UDP disconnected from" << _config->localPort();
+    _connected = false;
+    _errorEmitted = false;
+    emit disconnected();
+}
+
+void UDPWorker::_onSocketReadyRead()
+{
+    if (!isConnected()) {
+        emit errorOccurred(tr("Could Not Read Data - Link is Disconnected!"));
+        return;
+    }
+    if (_socket->pendingDatagramSize() <= 0) {
+        emit errorOccurred(tr("Could Not Read Data - No Data Available!"));
+        return;
+    }
+
+    QByteArray buffer;
+    buffer.reserve(receiveChunkBytes);
+    QElapsedTimer chunkTimer;
+    chunkTimer.start();
+    bool chunkEmitted = false;
+    while (_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = _socket->receiveDatagram();
+        if (datagram.isNull() || datagram.data().isEmpty()) {
+            continue;
+        }
+        buffer.append(datagram.data());
+        if (buffer.size() > receiveChunkBytes || chunkTimer.elapsed() > receiveChunkMs) {
+            emit dataReceived(buffer);
+            buffer.clear();
+            chunkTimer.restart();
+            chunkEmitted = true;
+        }
+
+        // Traffic from this machine is answered on the loopback address.
+        QHostAddress sender = datagram.senderAddress();
+        if (sender.isLoopback() || _localAddresses.contains(sender)) {
+            sender = QHostAddress(QHostAddress::LocalHost);
+        }
+        const quint16 senderPort = static_cast<quint16>(datagram.senderPort());
+        if (_learnedTargets->learn(sender, senderPort, datagram.data())) {
+            qCDebug(UDPLinkLog) << "UDP Adding target:" << sender << senderPort;
+        }
+    }
+
+    if (chunkEmitted || !buffer.isEmpty()) {
+        emit dataReceived(buffer);
+    } else {
+        qCWarning(UDPLinkLog) << "No Data Available to Read!";
+    }
+}
+
+void UDPWorker::writeData(const QByteArray &data)
+{
+    if (!isConnected()) {
+        emit errorOccurred(tr("Could Not Send Data - Link is Disconnected!"));
+        return;
+    }
+
+    // The signing set-up carries the key: it goes only to the peer the vehicle's own frames
+    // come from, never to every target.
+    if (const std::optional<uint8_t> signingTarget = UDPLearnedTargets::setupSigningTarget(data)) {
+        if (const auto peer = _learnedTargets->peerForSystem(*signingTarget)) {
+            _sendTo(data, peer->address, peer->port);
+        } else {
+            qCWarning(UDPLinkLog) << "Signing set-up not sent: no peer has sent frames of system" << *signingTarget;
+        }
+        emit dataSent(data);
+        return;
+    }
+
+    const QList<UDPLearnedTargets::Peer> learned = _learnedTargets->peers();
+    for (const UDPClient &target : _config->targetHosts()) {
+        if (target.address.isNull()) {
+            continue; // unresolved: a later connect may resolve it
+        }
+        if (learned.contains(UDPLearnedTargets::Peer{target.address, target.port})) {
+            continue; // gets its copy below, once
+        }
+        _sendTo(data, target.address, target.port);
+    }
+    for (const UDPLearnedTargets::Peer &peer : learned) {
+        _sendTo(data, peer.address, peer.port);
+    }
+    emit dataSent(data);
+}
+
+void UDPWorker::_sendTo(const QByteArray &data, const QHostAddress &address, quint16 port)
+{
+    if (_socket->writeDatagram(data, address, port) < 0) {
+        qCWarning(UDPLinkLog) << "Could Not Send Data - Write Failed!";
+    }
+}
+
+void UDPWorker::_onSocketBytesWritten(qint64 bytes)
+{
+    qCDebug(UDPLinkLog) << "Wrote" << bytes << "bytes";
+}
+
+void UDPWorker::_onSocketErrorOccurred(QAbstractSocket::SocketError socketError)
+{
+    qCWarning(UDPLinkLog) << "UDP Link error:" << socketError << _socket->errorString();
+    _emitErrorOnce(_socket->errorString());
+}
+
+void UDPWorker::_emitErrorOnce(const QString &errorString)
+{
+    if (!_errorEmitted) {
+        _errorEmitted = true;
+        emit errorOccurred(errorString);
+    }
+}

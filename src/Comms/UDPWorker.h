@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Comms/LinkWorker.h"
+
+#include <QtCore/QSet>
+#include <QtNetwork/QAbstractSocket>
+#include <QtNetwork/QHostAddress>
+
+#include <memory>
+
+class QUdpSocket;
+class UDPConfiguration;
+class UDPLearnedTargets;
+
+// Owns a UDP link's socket on the link's own thread. Binds every IPv4 address on the local
+// port, receives from anyone, learns senders as targets and sends each chunk to every
+// configured and learned target. The link reaches it only by queued calls.
+class UDPWorker : public LinkWorker
+{
+    Q_OBJECT
+
+public:
+    explicit UDPWorker(const UDPConfiguration *config, QObject *parent = nullptr);
+    ~UDPWorker() override;
+
+    bool isConnected() const override;
+
+    // Received datagrams go up in chunks: one when the gathered bytes pass this size or the
+    // read has taken longer than the chunk time, the rest when the read ends.
+    static constexpr qsizetype receiveChunkBytes = 10240;
+    static constexpr qint64 receiveChunkMs = 50;
+
+public slots:
+    void setupSocket();
+    void connectLink();
+    void disconnectLink();
+    void writeData(const QByteArray &data) override;
+
+private slots:
+    void _onSocketConnected();
+    void _onSocketDisconnected();
+    void _onSocketReadyRead();
+    void _onSocketBytesWritten(qint64 bytes);
+    void _onSocketErrorOccurred(QAbstractSocket::SocketError socketError);
+
+private:
+    void _emitErrorOnce(const QString &errorString);
+    void _sendTo(const QByteArray &data, const QHostAddress &address, quint16 port);
+
+    const UDPConfiguration *_config = nullptr;
+    QUdpSocket *_socket = nullptr;
+    std::unique_ptr<UDPLearnedTargets> _learnedTargets;
+    bool _connected = false;
+    bool _errorEmitted = false;
+    QSet<QHostAddress> _localAddresses;
+};

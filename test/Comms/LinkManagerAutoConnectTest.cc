@@ -1,0 +1,405 @@
+#include "Comms/LinkManager.h"
+#include "Comms/OBKSerialPortInfo.h"
+#include "Comms/SerialConfiguration.h"
+#include "Comms/TCPConfiguration.h"
+#include "Comms/UDPConfiguration.h"
+#include "FactSystem/Fact.h"
+#include "GPS/GPSManager.h"
+#include "GPS/GPSRtk.h"
+#include "PositionManager/OBKPositionManager.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Settings/AutoConnectSettings.h"
+#include "Settings/MavlinkSettings.h"
+#include "Settings/SettingsManager.h"
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QMutex>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtCore/QUuid>
+#include <QtNetwork/QUdpSocket>
+#include <QtPositioning/QGeoPositionInfoSource>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// The link manager with its auto-connect pass run by the test, on the test's clock.
+class AutoConnectTestLinkManager : public LinkManager
+{
+public:
+    AutoConnectTestLinkManager() : LinkManager(nullptr) {}
+
+    void setClock(std::function<qint64()> clock) { _autoConnectClock = std::move(clock); }
+    void runPass() { (void)QMetaObject::invokeMethod(this, "_updateAutoConnectLinks", Qt::DirectConnection); }
+};
+
+// Auto-connect over a port list the test describes (real USB boards cannot be faked); boards
+// are connected to one end of a socat pseudo-terminal pair, so their serial links really open.
+class LinkManagerAutoConnectTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void boardConnectsOnTheSeventhPass_data();
+    void boardConnectsOnTheSeventhPass();
+    void bootloaderIsNeverConnected();
+    void userDisconnectedBoardWaitsForReplug();
+    void suspendedPassDoesNothing();
+    void compositeDeviceGivesOneLink_data();
+    void compositeDeviceGivesOneLink();
+    void rtkGpsGoesToTheBaseStation();
+    void reconnectBacksOff();
+    void nmeaOverUdp();
+    void udpLinkIsMadeOnceAndNotPiledUp();
+
+private:
+    struct PortList
+    {
+        QMutex mutex;
+        QList<OBKSerialPortInfo::PortData> ports;
+    };
+
+    static OBKSerialPortInfo::PortData port(const QString &location, int vendorId, int productId,
+                                            const QString &description = QString());
+    void setPorts(const QList<OBKSerialPortInfo::PortData> &ports);
+    void runPasses(int count);
+    static AutoConnectSettings *autoConnect() { return SettingsManager::instance()->autoConnectSettings(); }
+
+    std::unique_ptr<AutoConnectTestLinkManager> _manager;
+    std::shared_ptr<PortList> _portList;
+    qint64 _now = 0;
+    std::unique_ptr<QTemporaryDir> _dir;
+    QProcess _socat;
+    QString _boardEnd;
+};
+
+void LinkManagerAutoConnectTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+}
+
+void LinkManagerAutoConnectTest::init()
+{
+    autoConnect()->autoConnectUDP()->setRawValue(false);
+    autoConnect()->autoConnectNmeaPort()->setRawValue(QStringLiteral("Disabled"));
+    for (Fact *fact : {autoConnect()->autoConnectPixhawk(), autoConnect()->autoConnectSiKRadio(),
+                       autoConnect()->autoConnectLibrePilot(), autoConnect()->autoConnectRTKGPS()}) {
+        fact->setRawValue(true);
+    }
+    SettingsManager::instance()->mavlinkSettings()->forwardMavlink()->setRawValue(false);
+
+    _portList = std::make_shared<PortList>();
+    OBKSerialPortInfo::setPortDataSource([ports = _portList] {
+        QMutexLocker locker(&ports->mutex);
+        return ports->ports;
+    });
+
+    _now = QDeadlineTimer::current().deadline();
+    _manager = std::make_unique<AutoConnectTestLinkManager>();
+    _manager->init();
+    // The test runs the passes itself.
+    _manager->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly)->stop();
+    _manager->setClock([this] { return _now; });
+
+    _dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(_dir->isValid());
+    // Unique names: the serial port's lock file is named after the port.
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    _boardEnd = _dir->filePath(QStringLiteral("ttyObkB%1").arg(tag));
+    _socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
+                                           QStringLiteral("pty,raw,echo=0,link=%1").arg(_boardEnd),
+                                           QStringLiteral("pty,raw,echo=0,link=%1").arg(_dir->filePath(QStringLiteral("peer")))});
+    QVERIFY(_socat.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(_boardEnd), 5000);
+}
+
+void LinkManagerAutoConnectTest::cleanup()
+{
+    // As the program does before it closes: links go before their manager.
+    _manager->disconnectAll();
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->links().isEmpty(), 5000);
+    _manager.reset();
+    OBKSerialPortInfo::setPortDataSource({});
+    GPSManager::instance()->gpsRtk()->disconnectGPS();
+    _socat.kill();
+    (void)_socat.waitForFinished(5000);
+    _dir.reset();
+}
+
+OBKSerialPortInfo::PortData LinkManagerAutoConnectTest::port(const QString &location, int vendorId, int productId,
+                                                             const QString &description)
+{
+    OBKSerialPortInfo::PortData data;
+    data.portName = QStringLiteral("COM7");
+    data.systemLocation = location;
+    data.description = description;
+    data.hasVendorId = vendorId >= 0;
+    data.hasProductId = productId >= 0;
+    data.vendorId = static_cast<quint16>(qMax(vendorId, 0));
+    data.productId = static_cast<quint16>(qMax(productId, 0));
+    return data;
+}
+
+void LinkManagerAutoConnectTest::setPorts(const QList<OBKSerialPortInfo::PortData> &ports)
+{
+    QMutexLocker locker(&_portList->mutex);
+    _portList->ports = ports;
+}
+
+void LinkManagerAutoConnectTest::runPasses(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        _now += 1000;
+        _manager->runPass();
+    }
+}
+
+void LinkManagerAutoConnectTest::boardConnectsOnTheSeventhPass_data()
+{
+    QTest::addColumn<int>("vendorId");
+    QTest::addColumn<int>("productId");
+    QTest::addColumn<QString>("linkName");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<bool>("usbDirect");
+
+    QTest::newRow("Pixhawk") << 9900 << 50 << "PX4 FMU V5 on COM7 (AutoConnect)" << 115200 << true;
+    QTest::newRow("SiK radio") << 1027 << 24597 << "SiK Radio on COM7 (AutoConnect)" << 57600 << false;
+    QTest::newRow("OpenPilot") << 8352 << 16733 << "OpenPilot CC3D on COM7 (AutoConnect)" << 115200 << false;
+}
+
+void LinkManagerAutoConnectTest::boardConnectsOnTheSeventhPass()
+{
+    QFETCH(int, vendorId);
+    QFETCH(int, productId);
+    QFETCH(QString, linkName);
+    QFETCH(int, baud);
+    QFETCH(bool, usbDirect);
+
+    setPorts({port(_boardEnd, vendorId, productId)});
+    runPasses(6);
+    QVERIFY(_manager->links().isEmpty());
+    runPasses(1);
+    QCOMPARE(_manager->links().size(), 1);
+
+    const SharedLinkInterfacePtr link = _manager->links().first();
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 3000);
+    const auto config = std::dynamic_pointer_cast<SerialConfiguration>(link->linkConfiguration());
+    QVERIFY(config);
+    QCOMPARE(config->name(), linkName);
+    QCOMPARE(config->baud(), baud);
+    QCOMPARE(config->usbDirect(), usbDirect);
+    QCOMPARE(config->portName(), _boardEnd);
+    QVERIFY(config->dynamic());
+    QVERIFY(config->autoConnect());
+    // Not in the configuration list: the link is its only holder.
+    QCOMPARE(_manager->linkConfigurations()->count(), 0);
+
+    // The port is in use now: later passes make no second link.
+    runPasses(8);
+    QCOMPARE(_manager->links().size(), 1);
+}
+
+void LinkManagerAutoConnectTest::bootloaderIsNeverConnected()
+{
+    setPorts({port(_boardEnd, -1, -1, QStringLiteral("PX4 BL FMU v5.x"))});
+    runPasses(10);
+    QVERIFY(_manager->links().isEmpty());
+}
+
+void LinkManagerAutoConnectTest::userDisconnectedBoardWaitsForReplug()
+{
+    setPorts({port(_boardEnd, 9900, 50)});
+    runPasses(7);
+    QCOMPARE(_manager->links().size(), 1);
+    std::weak_ptr<LinkInterface> first = _manager->links().first();
+    QTRY_VERIFY_WITH_TIMEOUT(first.lock()->isConnected(), 3000);
+    _manager->disconnectLink(first.lock().get());
+    // Gone, and its port closed, before the next link may open the port.
+    QTRY_VERIFY_WITH_TIMEOUT(first.expired(), 3000);
+    QVERIFY(_manager->links().isEmpty());
+
+    // Not while it stays plugged in.
+    runPasses(10);
+    QVERIFY(_manager->links().isEmpty());
+
+    // Unplugged for one pass and back: connected again after the usual wait.
+    setPorts({});
+    runPasses(1);
+    setPorts({port(_boardEnd, 9900, 50)});
+    runPasses(6);
+    QVERIFY(_manager->links().isEmpty());
+    runPasses(1);
+    QCOMPARE(_manager->links().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->links().first()->isConnected(), 3000);
+}
+
+void LinkManagerAutoConnectTest::suspendedPassDoesNothing()
+{
+    setPorts({port(_boardEnd, 9900, 50)});
+    _manager->suspendConnections(QStringLiteral("Connect not allowed during Firmware Upgrade."));
+    runPasses(10);
+    QVERIFY(_manager->links().isEmpty());
+    // Nothing was counted while suspended: the wait starts on resuming.
+    _manager->resumeConnections();
+    runPasses(6);
+    QVERIFY(_manager->links().isEmpty());
+    runPasses(1);
+    QCOMPARE(_manager->links().size(), 1);
+}
+
+void LinkManagerAutoConnectTest::compositeDeviceGivesOneLink_data()
+{
+    QTest::addColumn<QString>("secondSerialNumber");
+    QTest::addColumn<QString>("secondDescription");
+    QTest::addColumn<int>("links");
+
+    QTest::newRow("same device") << "ABC" << "" << 1;
+    QTest::newRow("second port carries NMEA") << "ABC" << "GPS NMEA" << 2;
+    QTest::newRow("other device") << "ABD" << "" << 2;
+    QTest::newRow("serial number 0 is never filtered") << "0" << "" << 2;
+}
+
+void LinkManagerAutoConnectTest::compositeDeviceGivesOneLink()
+{
+    QFETCH(QString, secondSerialNumber);
+    QFETCH(QString, secondDescription);
+    QFETCH(int, links);
+
+    OBKSerialPortInfo::PortData first = port(_boardEnd, 9900, 50);
+    first.serialNumber = secondSerialNumber == QStringLiteral("0") ? QStringLiteral("0") : QStringLiteral("ABC");
+    OBKSerialPortInfo::PortData second = port(_dir->filePath(QStringLiteral("ttyObkSecond")), 9900, 50, secondDescription);
+    second.portName = QStringLiteral("COM8");
+    second.serialNumber = secondSerialNumber;
+    setPorts({first, second});
+    runPasses(7);
+    // Counted at once: the second port's link fails to open later, on its own thread.
+    QCOMPARE(_manager->links().size(), links);
+}
+
+void LinkManagerAutoConnectTest::rtkGpsGoesToTheBaseStation()
+{
+    GPSRtk *rtk = GPSManager::instance()->gpsRtk();
+    setPorts({port(QStringLiteral("/dev/ttyObkRtk"), 5446, 425)});
+    runPasses(7);
+    QVERIFY(_manager->links().isEmpty());
+    QVERIFY(rtk->isReceiverRunning());
+    QCOMPARE(rtk->device(), QStringLiteral("/dev/ttyObkRtk"));
+    QCOMPARE(rtk->gpsType(), QStringLiteral("U-blox RTK GPS"));
+
+    // While its receiver runs, a second RTK port is left alone.
+    setPorts({port(QStringLiteral("/dev/ttyObkRtk"), 5446, 425), port(QStringLiteral("/dev/ttyObkRtk2"), 5446, 424)});
+    runPasses(8);
+    QCOMPARE(rtk->device(), QStringLiteral("/dev/ttyObkRtk"));
+
+    setPorts({});
+    runPasses(1);
+    QVERIFY(!rtk->isReceiverRunning());
+}
+
+void LinkManagerAutoConnectTest::reconnectBacksOff()
+{
+    // A saved configuration whose every attempt fails at once (no host).
+    auto *tcp = new TCPConfiguration(QStringLiteral("Saved"));
+    const SharedLinkConfigurationPtr config = _manager->addConfiguration(tcp);
+    config->setAutoConnect(true);
+    config->setConnectRequested(true);
+
+    QList<qint64> waits;
+    qint64 lastAttempt = -1;
+    int attempts = 0;
+    const qint64 start = _now;
+    while (_now - start < 26000) {
+        _manager->runPass();
+        if (config->reconnectAttempts() != attempts) {
+            attempts = config->reconnectAttempts();
+            if (lastAttempt >= 0) {
+                waits.append(_now - lastAttempt);
+            }
+            lastAttempt = _now;
+            QTRY_VERIFY_WITH_TIMEOUT(config->link() == nullptr, 5000);
+        }
+        _now += 250;
+    }
+    QCOMPARE(waits, (QList<qint64>{1000, 2000, 4000, 5000, 5000, 5000}));
+
+    // Once the user disconnects it, it is not tried again.
+    config->setUserDisconnected(true);
+    const int before = config->reconnectAttempts();
+    _now += 10000;
+    _manager->runPass();
+    QCOMPARE(config->reconnectAttempts(), before);
+    QVERIFY(config->link() == nullptr);
+}
+
+void LinkManagerAutoConnectTest::nmeaOverUdp()
+{
+    quint16 nmeaPort = 0;
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        nmeaPort = probe.localPort();
+    }
+    autoConnect()->nmeaUdpPort()->setRawValue(nmeaPort);
+    autoConnect()->autoConnectNmeaPort()->setRawValue(QStringLiteral("UDP Port"));
+    runPasses(1);
+
+    QGeoPositionInfoSource *source = OBKPositionManager::instance()->currentSource();
+    QVERIFY(source);
+    QSignalSpy positions(source, &QGeoPositionInfoSource::positionUpdated);
+    source->startUpdates();
+    QUdpSocket gps;
+    const QByteArray sentence("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n");
+    QCOMPARE(gps.writeDatagram(sentence, QHostAddress::LocalHost, nmeaPort), sentence.size());
+    QVERIFY(positions.wait(3000));
+    const QGeoCoordinate coordinate = positions.first().first().value<QGeoPositionInfo>().coordinate();
+    QCOMPARE(qRound(coordinate.latitude() * 1e4), 481173);
+    QCOMPARE(qRound(coordinate.longitude() * 1e4), 115167);
+
+    // A later pass keeps the same source.
+    runPasses(1);
+    QCOMPARE(OBKPositionManager::instance()->currentSource(), source);
+
+    // Switched off: the port is let go.
+    autoConnect()->autoConnectNmeaPort()->setRawValue(QStringLiteral("Disabled"));
+    runPasses(1);
+    QUdpSocket rebind;
+    QVERIFY(rebind.bind(QHostAddress::AnyIPv4, nmeaPort, QAbstractSocket::DontShareAddress));
+}
+
+void LinkManagerAutoConnectTest::udpLinkIsMadeOnceAndNotPiledUp()
+{
+    // The listening port is taken by another program: every attempt fails.
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+    const quint16 listenPort = holder.localPort();
+    autoConnect()->udpListenPort()->setRawValue(listenPort);
+    autoConnect()->autoConnectUDP()->setRawValue(true);
+    for (int i = 0; i < 5; ++i) {
+        runPasses(1);
+        QTRY_VERIFY_WITH_TIMEOUT(_manager->links().isEmpty(), 3000);
+    }
+    QCOMPARE(_manager->linkConfigurations()->count(), 1);
+
+    // Free: one link, kept across passes.
+    holder.close();
+    runPasses(1);
+    QCOMPARE(_manager->links().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->links().first()->isConnected(), 3000);
+    runPasses(3);
+    QCOMPARE(_manager->links().size(), 1);
+    const auto config = std::dynamic_pointer_cast<UDPConfiguration>(_manager->links().first()->linkConfiguration());
+    QVERIFY(config);
+    QCOMPARE(config->name(), QStringLiteral("UDP Link (AutoConnect)"));
+    QCOMPARE(config->localPort(), listenPort);
+    QVERIFY(config->dynamic());
+    QCOMPARE(_manager->linkConfigurations()->count(), 1);
+}
+
+OBK_REGISTER_TEST(LinkManagerAutoConnectTest);
+#include "LinkManagerAutoConnectTest.moc"
