@@ -12,10 +12,10 @@
 namespace UDPConfigurationDetail {
 
 // A setting of the AutoConnect group, read under the fact's lock.
-QVariant autoConnectValue(Fact *(AutoConnectSettings::*fact)() const)
+QVariant autoConnectValue(Fact *(AutoConnectSettings::*fact)())
 {
-    const SettingsManager *manager = SettingsManager::instance();
-    const AutoConnectSettings *settings = manager ? manager->autoConnectSettings() : nullptr;
+    SettingsManager *manager = SettingsManager::instance();
+    AutoConnectSettings *settings = manager ? manager->autoConnectSettings() : nullptr;
     if (settings == nullptr) {
         qCWarning(UDPLinkLog) << "AutoConnect settings are not loaded";
         return QVariant();
