@@ -2,6 +2,7 @@
 
 #include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
+#include "Comms/OBKSerialPortInfo.h"
 #include "Comms/SerialConfiguration.h"
 #include "Comms/SerialLink.h"
 #include "Comms/TCPConfiguration.h"
@@ -55,6 +56,18 @@ LinkManager::LinkManager(QObject *parent)
 LinkManager::~LinkManager()
 {
     qCDebug(LinkManagerLog) << this;
+    // Links report `disconnected` from their destructors; none may reach this manager once
+    // it is half destroyed, so cut them loose before the registry releases them.
+    QList<SharedLinkInterfacePtr> links;
+    {
+        QMutexLocker lock(&_linksMutex);
+        links.swap(_links);
+    }
+    for (const SharedLinkInterfacePtr &link : std::as_const(links)) {
+        if (link) {
+            QObject::disconnect(link.get(), nullptr, this, nullptr);
+        }
+    }
 }
 
 LinkManager *LinkManager::instance()
@@ -544,9 +557,11 @@ void LinkManager::_refreshSerialPortLists()
 {
     _serialPortLocations.clear();
     _serialPortDisplayNames.clear();
-    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
-        _serialPortLocations.append(port.systemLocation().trimmed());
-        _serialPortDisplayNames.append(port.portName());
+    // Through the port list auto-connect and the serial link read, so a test's ports show here too.
+    for (const OBKSerialPortInfo::PortData &port : OBKSerialPortInfo::availablePortData()) {
+        const QString location = port.systemLocation.trimmed();
+        _serialPortLocations.append(location);
+        _serialPortDisplayNames.append(SerialConfiguration::displayNameForPort(location));
     }
 }
 

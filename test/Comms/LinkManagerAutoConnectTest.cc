@@ -57,6 +57,7 @@ private slots:
     void reconnectBacksOff();
     void nmeaOverUdp();
     void udpLinkIsMadeOnceAndNotPiledUp();
+    void managerGoesBeforeItsLiveLinks();
 
 private:
     struct PortList
@@ -122,9 +123,11 @@ void LinkManagerAutoConnectTest::init()
 void LinkManagerAutoConnectTest::cleanup()
 {
     // As the program does before it closes: links go before their manager.
-    _manager->disconnectAll();
-    QTRY_VERIFY_WITH_TIMEOUT(_manager->links().isEmpty(), 5000);
-    _manager.reset();
+    if (_manager) {
+        _manager->disconnectAll();
+        QTRY_VERIFY_WITH_TIMEOUT(_manager->links().isEmpty(), 5000);
+        _manager.reset();
+    }
     OBKSerialPortInfo::setPortDataSource({});
     GPSManager::instance()->gpsRtk()->disconnectGPS();
     _socat.kill();
@@ -399,6 +402,20 @@ void LinkManagerAutoConnectTest::udpLinkIsMadeOnceAndNotPiledUp()
     QCOMPARE(config->localPort(), listenPort);
     QVERIFY(config->dynamic());
     QCOMPARE(_manager->linkConfigurations()->count(), 1);
+}
+
+// At exit the manager may go while links still run: their last `disconnected`
+// must not reach a half-destroyed manager.
+void LinkManagerAutoConnectTest::managerGoesBeforeItsLiveLinks()
+{
+    autoConnect()->udpListenPort()->setRawValue(0);
+    autoConnect()->autoConnectUDP()->setRawValue(true);
+    runPasses(1);
+    QCOMPARE(_manager->links().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->links().first()->isConnected(), 3000);
+    const std::weak_ptr<LinkInterface> link = _manager->links().first();
+    _manager.reset();
+    QVERIFY(link.expired());
 }
 
 OBK_REGISTER_TEST(LinkManagerAutoConnectTest);

@@ -1,6 +1,6 @@
 #include "CommsTestFrames.h"
 #include "LinkManagerTestSupport.h"
-#include "ScriptedVehicle.h"
+#include "common/ScriptedVehicle.h"
 #include "common/OBKTestMain.h"
 
 #include "Comms/MAVLinkProtocol.h"

@@ -1,4 +1,4 @@
-#include "ScriptedVehicle.h"
+#include "common/ScriptedVehicle.h"
 
 #include "common/OBKTestHelpers.h"
 
