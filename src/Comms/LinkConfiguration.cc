@@ -5,7 +5,7 @@
 #include "Comms/TCPConfiguration.h"
 #include "Comms/UDPConfiguration.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
-#include "VideoManager/VideoSourceSpec.h"
+#include "VideoManager/VideoSource.h"
 
 #include <QtCore/QSettings>
 

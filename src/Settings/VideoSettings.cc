@@ -6,7 +6,7 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "VideoManager/VideoManager.h"
 #include "VideoManager/VideoReceiver/QtMultimedia/UVCReceiver.h"
-#include "VideoManager/VideoSourceSpec.h"
+#include "VideoManager/VideoSource.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>

@@ -1,11 +1,11 @@
-#include "VideoManager/VideoSourceSpec.h"
+#include "VideoManager/VideoSource.h"
 
 #include "common/OBKTestMain.h"
 
 #include <QtTest/QTest>
 
 // Which video sources are well formed, as the video settings rely on it.
-class VideoSourceSpecTest : public QObject
+class VideoSourceTest : public QObject
 {
     Q_OBJECT
 
@@ -15,7 +15,7 @@ private slots:
     void storedForm();
 };
 
-void VideoSourceSpecTest::validity_data()
+void VideoSourceTest::validity_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("address");
@@ -45,7 +45,7 @@ void VideoSourceSpecTest::validity_data()
     QTest::newRow("preset with address") << "preset.3dr-solo" << "10.1.1.1:5600" << "" << false;
 }
 
-void VideoSourceSpecTest::validity()
+void VideoSourceTest::validity()
 {
     QFETCH(QString, type);
     QFETCH(QString, address);
@@ -55,7 +55,7 @@ void VideoSourceSpecTest::validity()
     QCOMPARE((VideoSourceSpec{type, address, stunServer}.isValid()), valid);
 }
 
-void VideoSourceSpecTest::storedForm()
+void VideoSourceTest::storedForm()
 {
     const VideoSourceSpec empty = VideoSourceSpec::fromVariantMap(QVariantMap());
     QVERIFY(empty.type.isEmpty() && empty.address.isEmpty() && empty.stunServer.isEmpty());
@@ -69,5 +69,5 @@ void VideoSourceSpecTest::storedForm()
     QCOMPARE(spec.toVariantMap().count(), 3);
 }
 
-OBK_REGISTER_TEST(VideoSourceSpecTest);
-#include "VideoSourceSpecTest.moc"
+OBK_REGISTER_TEST(VideoSourceTest);
+#include "VideoSourceTest.moc"
