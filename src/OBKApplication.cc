@@ -25,7 +25,7 @@
 #include "Utilities/OBKCommandLineParser.h"
 #include "Utilities/Parsing/JsonParsing.h"
 #include "Utilities/Platform/GraphicsSetup.h"
-#include "Utilities/StateMachine/States/ShowAppMessageState.h"
+#include "Utilities/OBKAppMessages.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "VideoManager/VideoManager.h"
 
@@ -110,8 +110,23 @@ OBKApplication::OBKApplication(int &argc, char *argv[], const OBKCommandLinePars
     (void) connect(&_missingParamsDelayTimer, &QTimer::timeout, this, &OBKApplication::_missingParamsDisplay);
     _upTime.start();
 
-    // State machines tell the operator through the same channel as everything else.
-    ShowAppMessageState::setPresenter([](const QString &message, const QString &title) { ::showAppMessage(message, title); });
+    // Every layer tells the operator through this object while it lives.
+    (void) OBKAppMessages::setPresenter([this](OBKAppMessages::Kind kind, const QString &message, const QString &title) {
+        switch (kind) {
+        case OBKAppMessages::Kind::App:
+            showAppMessage(message, title);
+            break;
+        case OBKAppMessages::Kind::RebootApp:
+            showRebootAppMessage(message, title);
+            break;
+        case OBKAppMessages::Kind::RebootVehicle:
+            showRebootVehicleMessage(message, title);
+            break;
+        case OBKAppMessages::Kind::CriticalVehicle:
+            showCriticalVehicleMessage(message);
+            break;
+        }
+    });
 
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
@@ -163,7 +178,10 @@ OBKApplication::OBKApplication(int &argc, char *argv[], const OBKCommandLinePars
     // Qt 6.4's SVG renderer has no option to restrict itself to SVG Tiny 1.2.
 }
 
-OBKApplication::~OBKApplication() = default;
+OBKApplication::~OBKApplication()
+{
+    (void) OBKAppMessages::setPresenter({});
+}
 
 const QList<QPair<int, QString>> &OBKApplication::supportedLanguages()
 {
@@ -733,11 +751,4 @@ bool OBKApplication::compressEvent(QEvent *event, QObject *receiver, QPostEventL
         return true;
     }
     return QGuiApplication::compressEvent(event, receiver, postedEvents);
-}
-
-void showAppMessage(const QString &message, const QString &title)
-{
-    if (auto *app = qobject_cast<OBKApplication *>(QCoreApplication::instance())) {
-        app->showAppMessage(message, title);
-    }
 }

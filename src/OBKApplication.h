@@ -145,7 +145,3 @@ private:
     QList<QPair<QString, QString>> _delayedAppMessages;
     CompressedSignalList _compressedSignals;
 };
-
-// Shows a message through the application object while one exists; does
-// nothing before or after its life.
-void showAppMessage(const QString &message, const QString &title = QString());

@@ -2,7 +2,7 @@
 
 #include "Comms/LinkRegistry.h"
 #include "MAVLink/Signing/SigningController.h"
-#include "OBKApplication.h"
+#include "Utilities/OBKAppMessages.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QCoreApplication>

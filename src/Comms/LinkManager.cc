@@ -10,7 +10,7 @@
 #include "Comms/UDPConfiguration.h"
 #include "Comms/UDPLink.h"
 #include "FactSystem/Fact.h"
-#include "OBKApplication.h"
+#include "Utilities/OBKAppMessages.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/AutoConnectSettings.h"
 #include "Settings/MavlinkSettings.h"

@@ -3,7 +3,7 @@
 #include "Comms/MAVLinkProtocol.h"
 #include "FactSystem/Fact.h"
 #include "MAVLink/Signing/SigningChannel.h"
-#include "OBKApplication.h"
+#include "Utilities/OBKAppMessages.h"
 #include "Settings/AppSettings.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"

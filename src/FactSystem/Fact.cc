@@ -1,7 +1,7 @@
 #include "Fact.h"
 
 #include "FactValueSliderListModel.h"
-#include "OBKApplication.h"
+#include "Utilities/OBKAppMessages.h"
 #include "Settings/SettingsManager.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
@@ -650,14 +650,13 @@ FactValueSliderListModel *Fact::valueSliderModel()
 
 void Fact::_checkForRebootMessaging()
 {
-    OBKApplication *app = qobject_cast<OBKApplication *>(QCoreApplication::instance());
-    if (!app || !_metaData) {
+    if (!_metaData) {
         return;
     }
     if (_metaData->vehicleRebootRequired()) {
-        app->showRebootVehicleMessage(tr("Reboot vehicle for changes to take effect."), QString());
+        showRebootVehicleMessage(tr("Reboot vehicle for changes to take effect."));
     } else if (_metaData->obkRebootRequired()) {
         // Shown unless a reboot message of either kind was asked for in the last two minutes.
-        app->showRebootAppMessage(tr("Restart application for changes to take effect."), QString());
+        showRebootAppMessage(tr("Restart application for changes to take effect."));
     }
 }

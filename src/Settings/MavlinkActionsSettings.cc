@@ -1,7 +1,7 @@
 #include "MavlinkActionsSettings.h"
 
 #include "FactSystem/SettingsFact.h"
-#include "OBKApplication.h"
+#include "Utilities/OBKAppMessages.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QSettings>

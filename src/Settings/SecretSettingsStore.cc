@@ -1,7 +1,7 @@
 #include "SecretSettingsStore.h"
 
 #include "FactSystem/SettingsFact.h"
-#include "OBKApplication.h"
+#include "Utilities/OBKAppMessages.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QCoreApplication>

@@ -1,6 +1,6 @@
 #include "ShowAppMessageState.h"
 
-#include "Utilities/StateMachine/OBKStateMachine.h"
+#include "Utilities/OBKAppMessages.h"
 
 ShowAppMessageState::ShowAppMessageState(const QString &name, QState *parent, const QString &message,
                                          const QString &title)
@@ -10,23 +10,8 @@ ShowAppMessageState::ShowAppMessageState(const QString &name, QState *parent, co
 {
 }
 
-ShowAppMessageState::Presenter &ShowAppMessageState::_presenter()
-{
-    static Presenter presenter;
-    return presenter;
-}
-
-void ShowAppMessageState::setPresenter(Presenter presenter)
-{
-    _presenter() = std::move(presenter);
-}
-
 void ShowAppMessageState::onEnter()
 {
-    if (const Presenter &presenter = _presenter()) {
-        presenter(_message, _title);
-    } else {
-        qCInfo(OBKStateMachineLog).noquote() << stateName() << "message:" << _message;
-    }
+    showAppMessage(_message, _title);
     emit advance();
 }
