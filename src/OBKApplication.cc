@@ -409,7 +409,8 @@ void OBKApplication::wireComms()
         }
     });
     for (const auto signal : {&MultiVehicleManager::vehicleAdded, &MultiVehicleManager::vehicleRemoved}) {
-        (void) connect(vehicles, signal, linkManager, [linkManager, vehicleCount] { linkManager->setVehicleCount(vehicleCount()); });
+        (void) connect(vehicles, signal, linkManager,
+                       [linkManager, vehicleCount] { linkManager->setVehicleCount(vehicleCount()); });
     }
     linkManager->setVehicleCount(vehicleCount());
 
