@@ -7,11 +7,14 @@
 #include "FactSystem/Fact.h"
 #include "FactSystem/ParameterManager.h"
 #include "FollowMe/FollowMe.h"
+#include "GPS/GPSManager.h"
+#include "GPS/GPSRtk.h"
 #include "GPS/NTRIPManager.h"
 #include "Joystick/JoystickManager.h"
 #include "PositionManager/OBKPositionManager.h"
 #include "QmlControls/ColoredSvgImageProvider.h"
 #include "QmlControls/OBKImageProvider.h"
+#include "QmlControls/QmlObjectListModel.h"
 #include "Sarvo/SarvoService.h"
 #include "Settings/AppSettings.h"
 #include "Settings/MavlinkSettings.h"
@@ -27,7 +30,9 @@
 #include "Utilities/Platform/GraphicsSetup.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
 #include "VideoManager/VideoManager.h"
+#include "VideoManager/VideoSource.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -366,7 +371,7 @@ bool OBKApplication::_initUserInterface()
 {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     OBKCorePlugin::instance()->init();
-    MAVLinkProtocol::instance()->init();
+    wireComms();
     MultiVehicleManager::instance()->init();
 
     // Qt 6.4 takes the pipeline-cache and debug choices when the first Qt Quick
@@ -384,6 +389,56 @@ bool OBKApplication::_initUserInterface()
     GraphicsSetup::configureMainWindow(window);
     return window != nullptr;
 }
+
+// ---- Comms wiring: the layers above comms hear it through signals and install its hooks ----
+
+void OBKApplication::wireComms()
+{
+    wireLinkVideoSources();
+
+    MultiVehicleManager *vehicles = MultiVehicleManager::instance();
+    MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
+    LinkManager *linkManager = LinkManager::instance();
+
+    // The telemetry log closes with the last vehicle; shutdown waits for the vehicles to go.
+    // The comms objects are the contexts: the connections go with them.
+    const auto vehicleCount = [vehicles] { return int(vehicles->vehicles()->count()); };
+    (void) connect(vehicles, &MultiVehicleManager::vehicleRemoved, protocol, [protocol, vehicleCount] {
+        if (vehicleCount() == 0) {
+            protocol->lastVehicleRemoved();
+        }
+    });
+    for (const auto signal : {&MultiVehicleManager::vehicleAdded, &MultiVehicleManager::vehicleRemoved}) {
+        (void) connect(vehicles, signal, linkManager,
+                       [linkManager, vehicleCount] { linkManager->setVehicleCount(vehicleCount()); });
+    }
+    linkManager->setVehicleCount(vehicleCount());
+
+    // Auto-connect hands RTK GPS boards to the GPS side and NMEA devices to the position source.
+    GPSRtk *rtk = GPSManager::instance()->gpsRtk();
+    linkManager->setRtkGpsRunningCheck([rtk = QPointer<GPSRtk>(rtk)] { return rtk && rtk->isReceiverRunning(); });
+    (void) connect(linkManager, &LinkManager::rtkGpsPortFound, rtk,
+                   [rtk](const QString &location, const QString &boardName) { rtk->connectGPS(location, boardName); });
+    (void) connect(linkManager, &LinkManager::rtkGpsPortLost, rtk, &GPSRtk::disconnectGPS);
+    (void) connect(linkManager, &LinkManager::nmeaSourceDeviceChanged, OBKPositionManager::instance(),
+                   &OBKPositionManager::setNmeaSourceDevice);
+}
+
+void OBKApplication::wireLinkVideoSources()
+{
+    LinkConfiguration::setVideoSourceFilter([](const QVariantMap &source) -> std::optional<QVariantMap> {
+        const VideoSourceSpec spec = VideoSourceSpec::fromVariantMap(source);
+        if (spec.type.isEmpty()) {
+            return QVariantMap();
+        }
+        if (!spec.isValid()) {
+            return std::nullopt;
+        }
+        return spec.toVariantMap();
+    });
+}
+
+// ---- End of comms wiring ----
 
 void OBKApplication::shutdown()
 {

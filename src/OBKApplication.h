@@ -75,6 +75,14 @@ public:
     QLocale locale() const { return _locale; }
     const QElapsedTimer &upTime() const { return _upTime; }
 
+    // Connects the comms layer to the services above it (vehicles, GPS, position, video):
+    // comms only signals and calls hooks, so the wiring lives here. Once per protocol and link
+    // manager object; tests that make their own call it after making them.
+    static void wireComms();
+    // The video part of wireComms: link configurations keep only video sources the video
+    // code accepts, in its stored form.
+    static void wireLinkVideoSources();
+
     static QString parameterMetaDataCacheFile();
     static QString airframeMetaDataCacheFile();
 

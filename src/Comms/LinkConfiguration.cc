@@ -5,13 +5,14 @@
 #include "Comms/TCPConfiguration.h"
 #include "Comms/UDPConfiguration.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
-#include "VideoManager/VideoSource.h"
 
 #include <QtCore/QSettings>
 
 OBK_LOGGING_CATEGORY(LinkConfigurationLog, "Comms.LinkConfiguration")
 
 namespace LinkConfigurationDetail {
+LinkConfiguration::VideoSourceFilter videoSourceFilter;
+
 // A copy made by the type's copy constructor; null when the source is not of that class.
 template <typename T>
 LinkConfiguration *copyAs(const LinkConfiguration *source)
@@ -112,25 +113,28 @@ void LinkConfiguration::setConnectRequested(bool connectRequested)
     }
 }
 
+void LinkConfiguration::setVideoSourceFilter(VideoSourceFilter filter)
+{
+    LinkConfigurationDetail::videoSourceFilter = std::move(filter);
+}
+
 void LinkConfiguration::setVideoSource(const QVariantMap &source)
 {
-    const VideoSourceSpec spec = VideoSourceSpec::fromVariantMap(source);
-    if (source.isEmpty() || spec.type.isEmpty()) {
-        if (!_videoSource.isEmpty()) {
-            _videoSource.clear();
-            emit videoSourceChanged(_videoSource);
-        }
+    const std::optional<QVariantMap> normalized =
+        LinkConfigurationDetail::videoSourceFilter ? LinkConfigurationDetail::videoSourceFilter(source) : source;
+    if (!normalized) {
+        qCDebug(LinkConfigurationLog) << "Ignoring invalid video source for" << _name << source;
         return;
     }
-    if (!spec.isValid()) {
-        qCDebug(LinkConfigurationLog) << "Ignoring invalid video source for" << _name << "type" << spec.type;
-        return;
-    }
-    const QVariantMap normalized = spec.toVariantMap();
-    if (normalized != _videoSource) {
-        _videoSource = normalized;
+    if (*normalized != _videoSource) {
+        _videoSource = *normalized;
         emit videoSourceChanged(_videoSource);
     }
+}
+
+void LinkConfiguration::addTargetHost(const QString &host)
+{
+    qCWarning(LinkConfigurationLog) << _name << "has no targets: cannot send to" << host;
 }
 
 void LinkConfiguration::loadVideoSourceSettings(QSettings &settings, const QString &root)

@@ -6,7 +6,9 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class LinkInterface;
 class LinkConfiguration;
@@ -71,6 +73,15 @@ public:
     QVariantMap videoSource() const { return _videoSource; }
     void setVideoSource(const QVariantMap &source);
     void loadVideoSourceSettings(QSettings &settings, const QString &root);
+
+    // Turns a video source into its stored form: an empty map for "no source", nothing for one
+    // that is not valid (it is then ignored). Installed by the video side at start-up; without
+    // it a source is stored as given.
+    using VideoSourceFilter = std::function<std::optional<QVariantMap>(const QVariantMap &)>;
+    static void setVideoSourceFilter(VideoSourceFilter filter);
+
+    // Adds a "host:port" this link sends to; only configurations that have targets take one.
+    virtual void addTargetHost(const QString &host);
 
     // Reconnect state that the link manager drives; the configuration only keeps it.
     bool userDisconnected() const { return _userDisconnected; }

@@ -96,13 +96,17 @@ void LinkInterface::writeMessage(mavlink_message_t message)
     uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
     const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
     // Direct on the link's own thread, queued from any other: calls from one thread keep their order.
-    (void)QMetaObject::invokeMethod(this, "_writeBytes", Qt::AutoConnection,
-                                    Q_ARG(QByteArray, QByteArray(reinterpret_cast<const char *>(buffer), length)));
+    _queueWrite(QByteArray(reinterpret_cast<const char *>(buffer), length));
 }
 
 void LinkInterface::writeRawBytesThreadSafe(const char *bytes, int length)
 {
-    (void)QMetaObject::invokeMethod(this, "_writeBytes", Qt::AutoConnection, Q_ARG(QByteArray, QByteArray(bytes, length)));
+    _queueWrite(QByteArray(bytes, length));
+}
+
+void LinkInterface::_queueWrite(const QByteArray &bytes)
+{
+    (void)QMetaObject::invokeMethod(this, [this, bytes] { _writeBytes(bytes); }, Qt::AutoConnection);
 }
 
 void LinkInterface::reportMavlinkV1Traffic()

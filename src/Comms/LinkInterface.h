@@ -79,6 +79,9 @@ protected:
     virtual bool _connect() = 0;
 
 private:
+    // Direct on the link's own thread, queued from any other.
+    void _queueWrite(const QByteArray &bytes);
+
     static constexpr uint8_t _invalidChannel = 255;
     static constexpr qint64 _mavlinkV1WarningDelayMs = 10000;
 

@@ -15,8 +15,6 @@
 #include "Settings/AutoConnectSettings.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
-#include "Vehicle/MultiVehicleManager.h"
-#include "Vehicle/Vehicle.h"
 
 #include <QtBluetooth/QBluetoothLocalDevice>
 #include <QtNetwork/QAbstractSocket>
@@ -297,8 +295,7 @@ void LinkManager::_createDynamicForwardLink(const char *name, const QString &hos
     }
     config->setDynamic(true);
     config->setForwardingLink(true);
-    // The UDP configuration's target-host operation, also invokable from its settings page.
-    (void) QMetaObject::invokeMethod(config, "addHost", Qt::DirectConnection, Q_ARG(QString, hostText));
+    config->addTargetHost(hostText);
     const SharedLinkConfigurationPtr shared = addConfiguration(config);
     (void) createConnectedLink(shared);
     qCDebug(LinkManagerLog) << "New dynamic MAVLink forwarding port added:" << name << " hostname:" << hostText;
@@ -481,26 +478,32 @@ void LinkManager::shutdown()
     _waitForVehiclesToGo();
 }
 
+void LinkManager::setVehicleCount(int count)
+{
+    if (count != _vehicleCount) {
+        _vehicleCount = count;
+        emit vehicleCountChanged(count);
+    }
+}
+
 void LinkManager::_waitForVehiclesToGo()
 {
-    MultiVehicleManager *vehicleManager = MultiVehicleManager::instance();
-    const QmlObjectListModel *vehicles = vehicleManager->vehicles();
-    if (vehicles->count() == 0) {
+    if (_vehicleCount == 0) {
         return;
     }
     // The vehicles go once their links have closed; a vehicle that never does must not keep
     // the application from closing.
     QEventLoop loop;
-    (void) connect(vehicleManager, &MultiVehicleManager::vehicleRemoved, &loop, [&loop, vehicles] {
-        if (vehicles->count() == 0) {
+    (void) connect(this, &LinkManager::vehicleCountChanged, &loop, [&loop](int count) {
+        if (count == 0) {
             loop.quit();
         }
     });
     QTimer::singleShot(_shutdownVehicleTimeout, &loop, &QEventLoop::quit);
     (void) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (vehicles->count() > 0) {
+    if (_vehicleCount > 0) {
         qCWarning(LinkManagerLog) << "shutdown: vehicles still present after" << _shutdownVehicleTimeout.count() << "ms:"
-                                  << vehicles->count();
+                                  << _vehicleCount;
     }
 }
 
@@ -571,6 +574,20 @@ void LinkManager::saveLinkConfigurationList()
     settings.remove(LinkManagerSettings::group);
 
     int count = 0;
+    int saved = 0;
+    // Kept entries whose place is past the configurations saved (some were removed since)
+    // follow the rest.
+    const auto writeKept = [&](bool atEnd) {
+        for (const KeptSavedLink &kept : std::as_const(_keptSavedLinks)) {
+            if (atEnd ? kept.position < saved : kept.position != saved) {
+                continue;
+            }
+            const QString root = LinkManagerSettings::root(count++);
+            for (const auto &[key, value] : kept.values) {
+                settings.setValue(root + QLatin1Char('/') + key, value);
+            }
+        }
+    };
     for (const SharedLinkConfigurationPtr &config : std::as_const(_configurations)) {
         if (!config) {
             qCWarning(LinkManagerLog) << "Internal error for link configuration in LinkManager";
@@ -579,6 +596,8 @@ void LinkManager::saveLinkConfigurationList()
         if (config->dynamic()) {
             continue;
         }
+        writeKept(false);
+        ++saved;
         const QString root = LinkManagerSettings::root(count++);
         settings.setValue(root + QStringLiteral("/name"), config->name());
         settings.setValue(root + QStringLiteral("/type"), int(config->linkType()));
@@ -591,12 +610,15 @@ void LinkManager::saveLinkConfigurationList()
             settings.remove(root + QStringLiteral("/video_source"));
         }
     }
+    writeKept(true);
     settings.setValue(LinkManagerSettings::countKey, count);
 }
 
 void LinkManager::loadLinkConfigurationList()
 {
     QSettings settings;
+    _keptSavedLinks.clear();
+    int loaded = 0;
     if (settings.contains(LinkManagerSettings::countKey)) {
         const int count = settings.value(LinkManagerSettings::countKey).toInt();
         for (int i = 0; i < count; ++i) {
@@ -625,6 +647,16 @@ void LinkManager::loadLinkConfigurationList()
             }
             LinkConfiguration *config = _createConfigurationOfType(type, name);
             if (!config) {
+                qCDebug(LinkManagerLog) << "Keeping saved link" << name << "of a type this build does not handle:"
+                                        << static_cast<LinkConfiguration::LinkType>(type);
+                KeptSavedLink kept;
+                kept.position = loaded;
+                settings.beginGroup(root);
+                for (const QString &key : settings.allKeys()) {
+                    kept.values.append({key, settings.value(key)});
+                }
+                settings.endGroup();
+                _keptSavedLinks.append(kept);
                 continue;
             }
             config->setAutoConnect(settings.value(root + QStringLiteral("/auto")).toBool());
@@ -632,6 +664,7 @@ void LinkManager::loadLinkConfigurationList()
             config->loadFromSettings(settings, root);
             config->loadVideoSourceSettings(settings, root);
             (void) addConfiguration(config);
+            ++loaded;
         }
     }
     emit connectedLinksChanged();

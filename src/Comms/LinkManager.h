@@ -14,6 +14,7 @@
 #include <functional>
 
 class AutoConnectSettings;
+class QIODevice;
 class QmlObjectListModel;
 class QSerialPort;
 class QTimer;
@@ -87,11 +88,23 @@ public:
     // vehicles to go.
     Q_INVOKABLE void shutdown();
 
+    // The vehicle side reports how many vehicles it has, so that shutdown knows when they are gone.
+    void setVehicleCount(int count);
+    // Whether an RTK GPS receiver is running already (auto-connect then leaves RTK ports alone);
+    // installed by the GPS side, none means no receiver.
+    void setRtkGpsRunningCheck(std::function<bool()> check) { _rtkGpsRunning = std::move(check); }
+
 signals:
     void isBluetoothAvailableChanged();
     void connectedLinksChanged();
     void commPortStringsChanged();
     void commPortsChanged();
+    void vehicleCountChanged(int count);
+    // Auto-connect found an RTK GPS board on a port, or the port it used went away.
+    void rtkGpsPortFound(const QString &portLocation, const QString &boardName);
+    void rtkGpsPortLost();
+    // Auto-connect made a device the NMEA position source; the device stays the link manager's.
+    void nmeaSourceDeviceChanged(QIODevice *device);
 
 protected:
     explicit LinkManager(QObject *parent = nullptr);
@@ -131,6 +144,17 @@ private:
     QSet<QString> _userDisconnectedSerialPorts;
     QStringList _serialPortLocations;
     QStringList _serialPortDisplayNames;
+    int _vehicleCount = 0;
+    std::function<bool()> _rtkGpsRunning;
+
+    // A saved entry of a link type this build cannot make (yet): written back as it was read,
+    // before the position-th configuration saved, so that a later build still finds it.
+    struct KeptSavedLink
+    {
+        int position = 0;
+        QList<QPair<QString, QVariant>> values;
+    };
+    QList<KeptSavedLink> _keptSavedLinks;
 
     // ---- Auto-connect (LinkManagerAutoConnect.cc) ----
 protected:

@@ -8,9 +8,6 @@
 #include "Comms/SerialConfiguration.h"
 #include "Comms/UdpIODevice.h"
 #include "FactSystem/Fact.h"
-#include "GPS/GPSManager.h"
-#include "GPS/GPSRtk.h"
-#include "PositionManager/OBKPositionManager.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/AutoConnectSettings.h"
 #include "Settings/MavlinkSettings.h"
@@ -140,7 +137,7 @@ void LinkManager::_updateNmeaUdpSource()
         _nmeaUdpSocket->close();
         // A bind that fails is tried again on the next pass.
         (void)_nmeaUdpSocket->bind(QHostAddress::AnyIPv4, port);
-        OBKPositionManager::instance()->setNmeaSourceDevice(_nmeaUdpSocket);
+        emit nmeaSourceDeviceChanged(_nmeaUdpSocket);
     }
     if (_nmeaSerialPort) {
         _nmeaSerialPort->close();
@@ -217,7 +214,7 @@ void LinkManager::_addSerialAutoConnectLink()
         case OBKSerialPortInfo::BoardRTKGPS:
             qCDebug(LinkManagerLog) << "RTK GPS auto-connected" << port.portName.trimmed();
             _rtkGpsPortLocation = location;
-            GPSManager::instance()->gpsRtk()->connectGPS(location, boardName);
+            emit rtkGpsPortFound(location, boardName);
             break;
         default:
             qCWarning(LinkManagerLog) << "Internal error: Unknown board type" << boardType;
@@ -238,7 +235,7 @@ void LinkManager::_addSerialAutoConnectLink()
 
     if (!_rtkGpsPortLocation.isEmpty() && !seenLocations.contains(_rtkGpsPortLocation)) {
         qCDebug(LinkManagerLog) << "RTK GPS disconnected" << _rtkGpsPortLocation;
-        GPSManager::instance()->gpsRtk()->disconnectGPS();
+        emit rtkGpsPortLost();
         _rtkGpsPortLocation.clear();
     }
 
@@ -264,7 +261,7 @@ void LinkManager::_updateNmeaSerialSource(const OBKSerialPortInfo::PortData &por
         _nmeaSerialBaud = baud;
         (void)serialPort->setBaudRate(static_cast<qint32>(baud));
         qCDebug(LinkManagerLog) << "Configuring nmea baudrate" << baud;
-        OBKPositionManager::instance()->setNmeaSourceDevice(serialPort);
+        emit nmeaSourceDeviceChanged(serialPort);
         delete _nmeaSerialPort;
         _nmeaSerialPort = serialPort;
     } else if (baud != _nmeaSerialBaud && _nmeaSerialPort) {
@@ -312,7 +309,7 @@ bool LinkManager::_allowAutoConnectToBoard(OBKSerialPortInfo::BoardType_t boardT
         return _autoConnectSettings->autoConnectLibrePilot()->rawValue().toBool();
     case OBKSerialPortInfo::BoardRTKGPS:
         return _autoConnectSettings->autoConnectRTKGPS()->rawValue().toBool() &&
-               !GPSManager::instance()->gpsRtk()->isReceiverRunning();
+               !(_rtkGpsRunning && _rtkGpsRunning());
     default:
         qCWarning(LinkManagerLog) << "Internal error: Unknown board type" << boardType;
         return false;

@@ -6,8 +6,8 @@
 class QIODevice;
 
 // The base of the objects that own a link's socket or port on the link's own thread. The link
-// reaches a worker only by queued calls by name (its set-up, connect and disconnect slots, and
-// "writeData"), and the worker reaches the link only by these queued signals.
+// reaches a worker only by queued calls of these slots, and the worker reaches the link only by
+// these queued signals.
 class LinkWorker : public QObject
 {
     Q_OBJECT
@@ -15,7 +15,8 @@ class LinkWorker : public QObject
 public:
     using QObject::QObject;
 
-    // Read from the link's thread: whether the socket or port is open.
+    // Only on the worker's own thread: whether the socket or port is open. The link keeps its
+    // own copy from the connected and disconnected signals.
     virtual bool isConnected() const = 0;
 
 signals:
@@ -26,6 +27,11 @@ signals:
     void dataSent(const QByteArray &data);
 
 public slots:
+    // Runs first on the worker's thread: creates the socket or port there.
+    virtual void setup() = 0;
+    // Both do nothing when already connected or disconnected.
+    virtual void connectLink() = 0;
+    virtual void disconnectLink() = 0;
     virtual void writeData(const QByteArray &data) = 0;
 
 protected:

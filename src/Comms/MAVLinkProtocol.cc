@@ -6,11 +6,8 @@
 #include "Comms/TelemetryLog.h"
 #include "FactSystem/Fact.h"
 #include "MAVLink/Signing/SigningChannel.h"
-#include "QmlControls/QmlObjectListModel.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
-#include "Vehicle/MultiVehicleManager.h"
-#include "Vehicle/Vehicle.h"
 #include "mavlink_msg_heartbeat.h"
 #include "mavlink_msg_high_latency.h"
 #include "mavlink_msg_high_latency2.h"
@@ -60,16 +57,6 @@ MAVLinkProtocol *MAVLinkProtocol::instance()
         (void) new MAVLinkProtocol(QCoreApplication::instance());
     }
     return MAVLinkProtocolInstance::current;
-}
-
-void MAVLinkProtocol::init()
-{
-    if (_initialized) {
-        return;
-    }
-    (void) connect(MultiVehicleManager::instance(), &MultiVehicleManager::vehicleRemoved, this,
-                   &MAVLinkProtocol::_vehicleCountChanged);
-    _initialized = true;
 }
 
 int MAVLinkProtocol::getSystemId()
@@ -268,9 +255,7 @@ void MAVLinkProtocol::setLoggingSuspendedForReplay(bool suspended)
     _telemetryLog->setSuspendedForReplay(suspended);
 }
 
-void MAVLinkProtocol::_vehicleCountChanged()
+void MAVLinkProtocol::lastVehicleRemoved()
 {
-    if (MultiVehicleManager::instance()->vehicles()->count() == 0) {
-        _telemetryLog->stopLogging();
-    }
+    _telemetryLog->stopLogging();
 }

@@ -31,9 +31,6 @@ public:
     // The current protocol object, created on first use and destroyed with the application.
     static MAVLinkProtocol *instance();
 
-    // Listens for vehicles going away (the telemetry log is closed with the last); once.
-    void init();
-
     // The ground station's system id, read anew from the MAVLink settings on every call.
     static int getSystemId();
     static constexpr int componentId() { return 190; }
@@ -64,9 +61,8 @@ public slots:
     void receiveBytes(LinkInterface *link, const QByteArray &data);
     void logSentBytes(const LinkInterface *link, const QByteArray &data);
     void deleteTempLogFiles();
-
-private slots:
-    void _vehicleCountChanged();
+    // The vehicle side calls this when its last vehicle is gone: the telemetry log closes.
+    void lastVehicleRemoved();
 
 private:
     struct Statistics;
@@ -77,5 +73,4 @@ private:
 
     TelemetryLog *_telemetryLog = nullptr;
     std::unique_ptr<Statistics> _statistics;
-    bool _initialized = false;
 };

@@ -9,8 +9,7 @@ SerialLink::SerialLink(const SharedLinkConfigurationPtr &config, QObject *parent
     : ThreadedLink(config, parent), _serialConfig(qobject_cast<const SerialConfiguration *>(config.get()))
 {
     qRegisterMetaType<QSerialPort::SerialPortError>("QSerialPort::SerialPortError");
-    _startWorker(new SerialWorker(_serialConfig), QStringLiteral("Serial_%1").arg(config->name()),
-                 WorkerSlots{"setupPort", "connectToPort", "disconnectFromPort"});
+    _startWorker(new SerialWorker(_serialConfig), QStringLiteral("Serial_%1").arg(config->name()));
 }
 
 SerialLink::~SerialLink()

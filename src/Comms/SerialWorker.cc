@@ -12,7 +12,7 @@ SerialWorker::SerialWorker(const SerialConfiguration *config, QObject *parent) :
 
 SerialWorker::~SerialWorker()
 {
-    disconnectFromPort();
+    disconnectLink();
 }
 
 bool SerialWorker::isConnected() const
@@ -20,7 +20,7 @@ bool SerialWorker::isConnected() const
     return _port && _port->isOpen();
 }
 
-void SerialWorker::setupPort()
+void SerialWorker::setup()
 {
     if (_port == nullptr) {
         _port = new QSerialPort(this);
@@ -35,7 +35,7 @@ void SerialWorker::setupPort()
     (void)connect(_availabilityTimer, &QTimer::timeout, this, &SerialWorker::_checkPortAvailability);
 }
 
-void SerialWorker::connectToPort()
+void SerialWorker::connectLink()
 {
     if (isConnected()) {
         qCWarning(SerialLinkLog) << "Already connected to" << _port->portName();
@@ -159,7 +159,7 @@ void SerialWorker::_checkPortAvailability()
     }
 }
 
-void SerialWorker::disconnectFromPort()
+void SerialWorker::disconnectLink()
 {
     if (!isConnected()) {
         qCDebug(SerialLinkLog) << "Already disconnected from port:" << (_port ? _port->portName() : QString());

@@ -22,9 +22,9 @@ public:
     static constexpr int availabilityPollMs = 1000;
 
 public slots:
-    void setupPort();
-    void connectToPort();
-    void disconnectFromPort();
+    void setup() override;
+    void connectLink() override;
+    void disconnectLink() override;
     void writeData(const QByteArray &data) override;
 
 private slots:

@@ -9,8 +9,7 @@ OBK_LOGGING_CATEGORY(TCPLinkLog, "Comms.TCPLink")
 TCPLink::TCPLink(const SharedLinkConfigurationPtr &config, QObject *parent)
     : ThreadedLink(config, parent), _tcpConfig(qobject_cast<const TCPConfiguration *>(config.get()))
 {
-    _startWorker(new TCPWorker(_tcpConfig), QStringLiteral("TCP_%1").arg(config->name()),
-                 WorkerSlots{"setupSocket", "connectToHost", "disconnectFromHost"});
+    _startWorker(new TCPWorker(_tcpConfig), QStringLiteral("TCP_%1").arg(config->name()));
 }
 
 TCPLink::~TCPLink()

@@ -10,7 +10,7 @@ TCPWorker::TCPWorker(const TCPConfiguration *config, QObject *parent) : LinkWork
 
 TCPWorker::~TCPWorker()
 {
-    disconnectFromHost();
+    disconnectLink();
 }
 
 bool TCPWorker::isConnected() const
@@ -18,7 +18,7 @@ bool TCPWorker::isConnected() const
     return _socket && _socket->isOpen() && _socket->state() == QAbstractSocket::ConnectedState;
 }
 
-void TCPWorker::setupSocket()
+void TCPWorker::setup()
 {
     if (_socket == nullptr) {
         _socket = new QTcpSocket(this);
@@ -41,7 +41,7 @@ void TCPWorker::setupSocket()
     }
 }
 
-void TCPWorker::connectToHost()
+void TCPWorker::connectLink()
 {
     const QString host = _config->host();
     const quint16 port = _config->port();
@@ -77,7 +77,7 @@ void TCPWorker::connectToHost()
     _onSocketDisconnected();
 }
 
-void TCPWorker::disconnectFromHost()
+void TCPWorker::disconnectLink()
 {
     if (!isConnected()) {
         qCDebug(TCPLinkLog) << "Already disconnected from host:" << _config->host() << "port:" << _config->port();
@@ -134,7 +134,7 @@ void TCPWorker::_onSocketErrorOccurred(QAbstractSocket::SocketError socketError)
 {
     qCWarning(TCPLinkLog) << "Socket error:" << socketError << _socket->errorString();
     if (_connecting) {
-        return; // connectToHost reports the failed attempt as "Connection Failed: ..."
+        return; // connectLink reports the failed attempt as "Connection Failed: ..."
     }
     if (!_errorEmitted.exchange(true)) {
         emit errorOccurred(_socket->errorString());

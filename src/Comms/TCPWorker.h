@@ -25,9 +25,9 @@ public:
     static constexpr int disconnectTimeoutMs = 1000;
 
 public slots:
-    void setupSocket();
-    void connectToHost();
-    void disconnectFromHost();
+    void setup() override;
+    void connectLink() override;
+    void disconnectLink() override;
     void writeData(const QByteArray &data) override;
 
 private slots:
@@ -41,6 +41,6 @@ private:
     const TCPConfiguration *_config = nullptr;
     QTcpSocket *_socket = nullptr;
     std::atomic<bool> _errorEmitted{false};
-    // Inside connectToHost: the attempt reports its own failure, once.
+    // Inside connectLink: the attempt reports its own failure, once.
     bool _connecting = false;
 };

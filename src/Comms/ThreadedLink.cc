@@ -14,18 +14,15 @@ ThreadedLink::~ThreadedLink()
     (void)_stopWorker(3000);
 }
 
-void ThreadedLink::_startWorker(LinkWorker *worker, const QString &threadName, const WorkerSlots &workerSlots)
+void ThreadedLink::_startWorker(LinkWorker *worker, const QString &threadName)
 {
     _worker = worker;
-    _slots = workerSlots;
     _workerThread = new QThread(this);
     _workerThread->setObjectName(threadName);
     _disconnectedEmitted = false;
     _worker->moveToThread(_workerThread);
 
-    (void)connect(_workerThread, &QThread::started, _worker, [worker = _worker, setup = _slots.setup] {
-        (void)QMetaObject::invokeMethod(worker, setup, Qt::DirectConnection);
-    });
+    (void)connect(_workerThread, &QThread::started, _worker, &LinkWorker::setup);
     (void)connect(_workerThread, &QThread::finished, _worker, &QObject::deleteLater);
 
     (void)connect(_worker, &LinkWorker::connected, this, &ThreadedLink::_onConnected, Qt::QueuedConnection);
@@ -42,10 +39,12 @@ bool ThreadedLink::_stopWorker(int waitMs)
     if (_workerThread == nullptr) {
         return true;
     }
-    if (_worker && _worker->isConnected()) {
-        // The main thread waits until the worker has closed its socket or port.
-        (void)QMetaObject::invokeMethod(_worker, _slots.disconnect, Qt::BlockingQueuedConnection);
+    if (_worker && _workerThread->isRunning()) {
+        // The main thread waits until the worker has closed its socket or port; a worker that
+        // is not connected has nothing to close.
+        (void)QMetaObject::invokeMethod(_worker, &LinkWorker::disconnectLink, Qt::BlockingQueuedConnection);
     }
+    _connected = false;
     if (!_disconnectedEmitted.exchange(true)) {
         emit disconnected();
     }
@@ -58,36 +57,41 @@ bool ThreadedLink::_stopWorker(int waitMs)
 
 void ThreadedLink::disconnect()
 {
-    if (isConnected()) {
-        (void)QMetaObject::invokeMethod(_worker, _slots.disconnect, Qt::QueuedConnection);
+    // Asked even when this side has not heard "connected" yet: the worker may be connected
+    // already, and closing a closed socket does nothing.
+    if (_worker) {
+        (void)QMetaObject::invokeMethod(_worker, &LinkWorker::disconnectLink, Qt::QueuedConnection);
     }
 }
 
 bool ThreadedLink::isConnected() const
 {
-    return _worker && _worker->isConnected();
+    return _connected;
 }
 
 bool ThreadedLink::_connect()
 {
-    return _worker && QMetaObject::invokeMethod(_worker, _slots.connect, Qt::QueuedConnection);
+    return _worker && QMetaObject::invokeMethod(_worker, &LinkWorker::connectLink, Qt::QueuedConnection);
 }
 
 void ThreadedLink::_writeBytes(const QByteArray &bytes)
 {
     if (_worker) {
-        (void)QMetaObject::invokeMethod(_worker, "writeData", Qt::QueuedConnection, Q_ARG(QByteArray, bytes));
+        (void)QMetaObject::invokeMethod(
+            _worker, [worker = _worker, bytes] { worker->writeData(bytes); }, Qt::QueuedConnection);
     }
 }
 
 void ThreadedLink::_onConnected()
 {
+    _connected = true;
     _disconnectedEmitted = false;
     emit connected();
 }
 
 void ThreadedLink::_onDisconnected()
 {
+    _connected = false;
     if (!_disconnectedEmitted.exchange(true)) {
         emit disconnected();
     }

@@ -8,8 +8,9 @@ class LinkWorker;
 class QThread;
 
 // A live link whose worker owns the socket or port on a thread of the link's own. The link
-// never touches the socket: it queues calls to the worker and hears the worker's queued
-// signals, and it reports each loss of connection once however often the worker reports it.
+// never touches the socket nor reads the worker's state: it queues calls to the worker, keeps
+// its own connected state from the worker's queued signals, and reports each loss of
+// connection once however often the worker reports it.
 class ThreadedLink : public LinkInterface
 {
     Q_OBJECT
@@ -21,19 +22,11 @@ public:
     bool isConnected() const override;
 
 protected:
-    // Names of the worker's slots that the link invokes.
-    struct WorkerSlots
-    {
-        const char *setup;
-        const char *connect;
-        const char *disconnect;
-    };
-
     ThreadedLink(const SharedLinkConfigurationPtr &config, QObject *parent);
 
     // Moves the worker (created without a parent) to a new thread named threadName, wires it
-    // and starts the thread; the set-up slot runs there before any queued call.
-    void _startWorker(LinkWorker *worker, const QString &threadName, const WorkerSlots &workerSlots);
+    // and starts the thread; the worker's set-up runs there before any queued call.
+    void _startWorker(LinkWorker *worker, const QString &threadName);
     // Closes the worker synchronously, emits a disconnected still owed, and stops the thread,
     // waiting at most waitMs (negative: without limit). Subclasses call it from their
     // destructor; false when the thread did not end in time.
@@ -54,6 +47,7 @@ private slots:
 private:
     LinkWorker *_worker = nullptr;
     QThread *_workerThread = nullptr;
-    WorkerSlots _slots{};
+    // Written on the link's thread only; atomic because any thread may ask isConnected().
+    std::atomic<bool> _connected{false};
     std::atomic<bool> _disconnectedEmitted{false};
 };

@@ -43,6 +43,7 @@ public:
 
     // "host:port", or a host alone, which then gets the local port.
     Q_INVOKABLE void addHost(const QString &host);
+    void addTargetHost(const QString &host) override { addHost(host); }
     Q_INVOKABLE void addHost(const QString &host, quint16 port);
     Q_INVOKABLE void removeHost(const QString &host);
     Q_INVOKABLE void removeHost(const QString &host, quint16 port);

@@ -9,8 +9,7 @@ OBK_LOGGING_CATEGORY(UDPLinkLog, "Comms.UDPLink")
 UDPLink::UDPLink(const SharedLinkConfigurationPtr &config, QObject *parent)
     : ThreadedLink(config, parent), _udpConfig(qobject_cast<const UDPConfiguration *>(config.get()))
 {
-    _startWorker(new UDPWorker(_udpConfig), QStringLiteral("UDP_%1").arg(config->name()),
-                 WorkerSlots{"setupSocket", "connectLink", "disconnectLink"});
+    _startWorker(new UDPWorker(_udpConfig), QStringLiteral("UDP_%1").arg(config->name()));
 }
 
 UDPLink::~UDPLink()

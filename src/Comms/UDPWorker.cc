@@ -33,7 +33,7 @@ bool UDPWorker::isConnected() const
     return _socket && _socket->isValid() && _connected;
 }
 
-void UDPWorker::setupSocket()
+void UDPWorker::setup()
 {
     if (_socket == nullptr) {
         _socket = new QUdpSocket(this);

@@ -31,9 +31,9 @@ public:
     static constexpr qint64 receiveChunkMs = 50;
 
 public slots:
-    void setupSocket();
-    void connectLink();
-    void disconnectLink();
+    void setup() override;
+    void connectLink() override;
+    void disconnectLink() override;
     void writeData(const QByteArray &data) override;
 
 private slots:

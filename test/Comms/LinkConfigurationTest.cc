@@ -1,5 +1,6 @@
-#include "CommsTestLinks.h"
+#include "OBKApplication.h"
 #include "common/OBKTestMain.h"
+#include "common/TestLink.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -7,12 +8,13 @@
 #include <QtTest/QTest>
 
 // The stored description of a link: its weak hold on the live link, the active state, copying
-// and the video source.
+// and the video source as the video code accepts it.
 class LinkConfigurationTest : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void setLinkSignalsOnlyOnChange();
     void neverKeepsItsLinkAlive();
     void disconnectTellsTheUserInterfaceLater();
@@ -32,6 +34,11 @@ QVariantMap rtsp(const QString &address)
     return {{"type", "rtsp"}, {"address", address}, {"stunServer", ""}};
 }
 } // namespace LinkConfigurationTestData
+
+void LinkConfigurationTest::initTestCase()
+{
+    OBKApplication::wireLinkVideoSources();
+}
 
 void LinkConfigurationTest::setLinkSignalsOnlyOnChange()
 {
@@ -76,6 +83,8 @@ void LinkConfigurationTest::disconnectTellsTheUserInterfaceLater()
     auto config = std::make_shared<TestLinkConfiguration>("one");
     auto link = std::make_shared<TestLink>(config);
     config->setLink(link);
+    QVERIFY(link->connectLink());
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
     QSignalSpy linkChanged(config.get(), &LinkConfiguration::linkChanged);
     link->disconnect();
     QCOMPARE(linkChanged.count(), 0);

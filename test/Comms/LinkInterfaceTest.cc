@@ -1,4 +1,5 @@
-#include "CommsTestLinks.h"
+#include "TestLinkRegistry.h"
+#include "common/AppMessageRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "MAVLink/Signing/SigningController.h"
@@ -198,22 +199,32 @@ void LinkInterfaceTest::writeMessageOnOwnThreadIsDirect()
 void LinkInterfaceTest::mavlinkV1WarningAfterTenSeconds()
 {
     QTest::failOnWarning(QRegularExpression("MAVLink v1 traffic"));
+    AppMessageRecorder recorder;
     auto link = newLink("Telemetry radio");
     qint64 now = 1000;
     link->setClock([&now] { return now; });
     link->reportMavlinkV1Traffic();
     now += 9999;
     link->reportMavlinkV1Traffic();
+    QVERIFY(recorder.messages().isEmpty());
     now += 1;
     QTest::ignoreMessage(QtWarningMsg, "MAVLink v1 traffic detected on link \"Telemetry radio\"");
     link->reportMavlinkV1Traffic();
     now += 60000;
     link->reportMavlinkV1Traffic();
+    // Told once, without a title.
+    QCOMPARE(recorder.messages().size(), 1);
+    QCOMPARE(recorder.messages().first().title, QString());
+    QCOMPARE(recorder.texts(), QStringList({QStringLiteral("MAVLink v1 traffic detected on link 'Telemetry radio'. %1 "
+                                                           "only supports MAVLink v2. Please ensure your vehicle is "
+                                                           "configured to use MAVLink v2.")
+                                                .arg(QCoreApplication::applicationName())}));
 }
 
 void LinkInterfaceTest::mavlinkV1WarningNeverAfterMavlink2()
 {
     QTest::failOnWarning(QRegularExpression("MAVLink v1 traffic"));
+    AppMessageRecorder recorder;
     auto link = newLink();
     qint64 now = 0;
     link->setClock([&now] { return now; });
@@ -222,6 +233,7 @@ void LinkInterfaceTest::mavlinkV1WarningNeverAfterMavlink2()
     now += 20000;
     link->reportMavlinkV1Traffic();
     QVERIFY(link->mavlink2Seen());
+    QVERIFY(recorder.messages().isEmpty());
 }
 
 OBK_REGISTER_TEST(LinkInterfaceTest);

@@ -11,6 +11,7 @@
 #include "Settings/AutoConnectSettings.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
+#include "OBKApplication.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QFileInfo>
@@ -103,6 +104,8 @@ void LinkManagerAutoConnectTest::init()
 
     _now = QDeadlineTimer::current().deadline();
     _manager = std::make_unique<AutoConnectTestLinkManager>();
+    // RTK GPS boards and NMEA devices reach their services as in the program.
+    OBKApplication::wireComms();
     _manager->init();
     // The test runs the passes itself.
     _manager->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly)->stop();

@@ -1,24 +1,30 @@
 #include "CommsTestFrames.h"
-#include "LinkManagerTestSupport.h"
+#include "TestLinkManager.h"
+#include "common/AppMessageRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "Comms/MAVLinkProtocol.h"
+#include "Comms/TCPConfiguration.h"
+#include "OBKApplication.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/SettingsManager.h"
 #include "Vehicle/MultiVehicleManager.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
+#include <QtNetwork/QTcpServer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <memory>
 
 // The link manager: links made, wired and dropped with their channels, links that fail to
-// connect dropped instead of left behind, configurations edited, saved and loaded through
-// the settings file, and a shutdown that waits for the vehicles, but not forever.
+// connect dropped instead of left behind and their errors told to the operator, configurations
+// edited, saved and loaded through the settings file (keeping entries of link types this build
+// cannot make), and a shutdown that waits for the vehicles, but not forever.
 class LinkManagerTest : public QObject
 {
     Q_OBJECT
@@ -30,8 +36,11 @@ private slots:
     void channelsComeBackWhenLinksGo();
     void failedConnectLeavesNoLink_data();
     void failedConnectLeavesNoLink();
+    void linkErrorToldToOperator_data();
+    void linkErrorToldToOperator();
     void saveAndLoadConfigurations();
     void loadSkipsInvalidEntries();
+    void savedLinksOfUnhandledTypesSurvive();
     void removeConfiguration();
     void editingCopyConnectsNothing();
     void startAutoConnectedLinks();
@@ -40,11 +49,11 @@ private slots:
     void serialBaudRatesAndTypeNames();
 
 private:
-    SharedLinkConfigurationPtr addConfiguration(const QString &name, LoopbackConfiguration::Behaviour behaviour =
-                                                                         LoopbackConfiguration::Connects);
-    static LoopbackConfiguration *loopback(const SharedLinkConfigurationPtr &config)
+    SharedLinkConfigurationPtr addConfiguration(const QString &name, TestLinkConfiguration::Behaviour behaviour =
+                                                                         TestLinkConfiguration::Connects);
+    static TestLinkConfiguration *testConfig(const SharedLinkConfigurationPtr &config)
     {
-        return static_cast<LoopbackConfiguration *>(config.get());
+        return static_cast<TestLinkConfiguration *>(config.get());
     }
     QStringList configurationNames() const;
     static QSettings::SettingsMap linkSettings();
@@ -73,9 +82,9 @@ void LinkManagerTest::cleanup()
 }
 
 SharedLinkConfigurationPtr LinkManagerTest::addConfiguration(const QString &name,
-                                                             LoopbackConfiguration::Behaviour behaviour)
+                                                             TestLinkConfiguration::Behaviour behaviour)
 {
-    auto *config = new LoopbackConfiguration(name);
+    auto *config = new TestLinkConfiguration(name);
     config->behaviour = behaviour;
     return _manager->addConfiguration(config);
 }
@@ -128,10 +137,10 @@ void LinkManagerTest::failedConnectLeavesNoLink_data()
 {
     QTest::addColumn<int>("behaviour");
 
-    QTest::newRow("connect request refused") << int(LoopbackConfiguration::RefusesConnect);
-    QTest::newRow("port cannot be opened") << int(LoopbackConfiguration::FailsToConnect);
-    QTest::newRow("never opens, user disconnects") << int(LoopbackConfiguration::StaysConnecting);
-    QTest::newRow("never opens, configuration removed") << int(LoopbackConfiguration::StaysConnecting);
+    QTest::newRow("connect request refused") << int(TestLinkConfiguration::RefusesConnect);
+    QTest::newRow("port cannot be opened") << int(TestLinkConfiguration::FailsToConnect);
+    QTest::newRow("never opens, user disconnects") << int(TestLinkConfiguration::StaysConnecting);
+    QTest::newRow("never opens, configuration removed") << int(TestLinkConfiguration::StaysConnecting);
 }
 
 void LinkManagerTest::failedConnectLeavesNoLink()
@@ -139,12 +148,12 @@ void LinkManagerTest::failedConnectLeavesNoLink()
     QFETCH(int, behaviour);
 
     const SharedLinkConfigurationPtr config =
-        addConfiguration(QStringLiteral("Radio"), static_cast<LoopbackConfiguration::Behaviour>(behaviour));
+        addConfiguration(QStringLiteral("Radio"), static_cast<TestLinkConfiguration::Behaviour>(behaviour));
     // An auto-connect configuration: a link left behind would keep it from ever reconnecting.
     config->setAutoConnect(true);
     config->setConnectRequested(true);
     const bool taken = _manager->createConnectedLink(config);
-    QCOMPARE(taken, behaviour != LoopbackConfiguration::RefusesConnect);
+    QCOMPARE(taken, behaviour != TestLinkConfiguration::RefusesConnect);
     QPointer<LinkInterface> link = config->link();
     QSignalSpy linksChanged(_manager.get(), &LinkManager::connectedLinksChanged);
     QSignalSpy linkChanged(config.get(), &LinkConfiguration::linkChanged);
@@ -166,9 +175,52 @@ void LinkManagerTest::failedConnectLeavesNoLink()
     }
 
     // The configuration can be connected again (as auto-connect would) and gets a channel.
-    loopback(config)->behaviour = LoopbackConfiguration::Connects;
+    testConfig(config)->behaviour = TestLinkConfiguration::Connects;
     QVERIFY(_manager->createConnectedLink(config));
     QCOMPARE(config->link()->mavlinkChannel(), uint8_t(1));
+}
+
+void LinkManagerTest::linkErrorToldToOperator_data()
+{
+    QTest::addColumn<bool>("autoConnect");
+    QTest::addColumn<bool>("told");
+
+    QTest::newRow("link the operator connected") << false << true;
+    // Auto-connect tries again by itself: no dialog every few seconds.
+    QTest::newRow("auto-connect link") << true << false;
+}
+
+void LinkManagerTest::linkErrorToldToOperator()
+{
+    QFETCH(bool, autoConnect);
+    QFETCH(bool, told);
+
+    quint16 port = 0;
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        port = server.serverPort();
+    }
+    auto *tcp = new TCPConfiguration(QStringLiteral("Bench TCP"));
+    tcp->setHost(QStringLiteral("127.0.0.1"));
+    tcp->setPort(port);
+    const SharedLinkConfigurationPtr config = _manager->addConfiguration(tcp);
+    config->setAutoConnect(autoConnect);
+
+    AppMessageRecorder recorder;
+    QVERIFY(_manager->createConnectedLink(config));
+    QVERIFY(config->link());
+    // The refused connect drops the link (and shows its error first).
+    QTRY_VERIFY_WITH_TIMEOUT(!config->link(), 10000);
+    QVERIFY(_manager->links().isEmpty());
+    const QList<AppMessageRecorder::Message> messages = recorder.messages();
+    QCOMPARE(messages.size(), told ? 1 : 0);
+    if (told) {
+        QCOMPARE(messages.first().kind, OBKAppMessages::Kind::App);
+        QCOMPARE(messages.first().title, QStringLiteral("TCP Link Error"));
+        QCOMPARE(messages.first().message,
+                 QStringLiteral("Link Bench TCP: (Host: 127.0.0.1 Port: %1) Connection Failed: Connection refused").arg(port));
+    }
 }
 
 void LinkManagerTest::saveAndLoadConfigurations()
@@ -176,11 +228,11 @@ void LinkManagerTest::saveAndLoadConfigurations()
     const SharedLinkConfigurationPtr first = addConfiguration(QStringLiteral("Bench UDP"));
     first->setAutoConnect(true);
     first->setHighLatency(true);
-    loopback(first)->peerPort = 14560;
-    auto *dynamic = new LoopbackConfiguration(QStringLiteral("UDP Link (AutoConnect)"));
+    testConfig(first)->peerPort = 14560;
+    auto *dynamic = new TestLinkConfiguration(QStringLiteral("UDP Link (AutoConnect)"));
     dynamic->setDynamic(true);
     (void) _manager->addConfiguration(dynamic);
-    _manager->endCreateConfiguration(new LoopbackConfiguration(QStringLiteral("Telemetry radio"),
+    _manager->endCreateConfiguration(new TestLinkConfiguration(QStringLiteral("Telemetry radio"),
                                                                LinkConfiguration::TypeSerial));
 
     // endCreateConfiguration saved the list: the dynamic configuration is not in it.
@@ -202,7 +254,7 @@ void LinkManagerTest::saveAndLoadConfigurations()
     _manager->loadLinkConfigurationList();
     QCOMPARE(linksChanged.count(), 1);
     QCOMPARE(configurationNames(), QStringList({QStringLiteral("Bench UDP"), QStringLiteral("Telemetry radio")}));
-    auto *loaded = _manager->linkConfigurations()->value<LoopbackConfiguration *>(0);
+    auto *loaded = _manager->linkConfigurations()->value<TestLinkConfiguration *>(0);
     QCOMPARE(loaded->linkType(), LinkConfiguration::TypeUdp);
     QVERIFY(loaded->autoConnect());
     QVERIFY(loaded->highLatency());
@@ -241,6 +293,78 @@ void LinkManagerTest::loadSkipsInvalidEntries()
     QCOMPARE(_manager->linkConfigurations()->value<LinkConfiguration *>(1)->linkType(), LinkConfiguration::TypeLogReplay);
 }
 
+void LinkManagerTest::savedLinksOfUnhandledTypesSurvive()
+{
+    // Entries as a build with Bluetooth and log replay links saved them, among UDP and TCP ones.
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("LinkConfigurations"));
+        settings.setValue(QStringLiteral("count"), 4);
+        settings.setValue(QStringLiteral("Link0/name"), QStringLiteral("Bench UDP"));
+        settings.setValue(QStringLiteral("Link0/type"), int(LinkConfiguration::TypeUdp));
+        settings.setValue(QStringLiteral("Link1/name"), QStringLiteral("Handheld radio"));
+        settings.setValue(QStringLiteral("Link1/type"), int(LinkConfiguration::TypeBluetooth));
+        settings.setValue(QStringLiteral("Link1/auto"), true);
+        settings.setValue(QStringLiteral("Link1/deviceName"), QStringLiteral("HC-05 \u00e9, \"left\""));
+        settings.setValue(QStringLiteral("Link1/device/address"), QStringLiteral("98:D3:31:F5:2A:11"));
+        settings.setValue(QStringLiteral("Link1/video_source"),
+                          QVariantMap{{"type", "rtsp"}, {"address", "rtsp://10.0.0.2/main"}, {"stunServer", ""}});
+        settings.setValue(QStringLiteral("Link2/name"), QStringLiteral("Bench TCP"));
+        settings.setValue(QStringLiteral("Link2/type"), int(LinkConfiguration::TypeTcp));
+        settings.setValue(QStringLiteral("Link3/name"), QStringLiteral("Tuesday's flight"));
+        settings.setValue(QStringLiteral("Link3/type"), int(LinkConfiguration::TypeLogReplay));
+        settings.setValue(QStringLiteral("Link3/filename"), QStringLiteral("/home/op/Logs/flight 3; part 2.tlog"));
+        settings.setValue(QStringLiteral("Link3/playbackSpeed"), 2.5);
+    }
+    // The lines of the settings file that belong to an entry, as the file holds them.
+    const auto entryLines = [](int index) {
+        QSettings().sync();
+        QFile file(QSettings().fileName());
+        if (!file.open(QIODevice::ReadOnly)) {
+            return QByteArrayList();
+        }
+        QByteArrayList lines;
+        const QByteArray prefix = QByteArray("Link") + QByteArray::number(index) + '\\';
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.startsWith(prefix)) {
+                lines.append(line);
+            }
+        }
+        return lines;
+    };
+    const QByteArrayList bluetooth = entryLines(1);
+    const QByteArrayList logReplay = entryLines(3);
+    QCOMPARE(bluetooth.size(), 6);
+    QCOMPARE(logReplay.size(), 4);
+
+    _manager->typesNotHandled = {LinkConfiguration::TypeBluetooth, LinkConfiguration::TypeLogReplay};
+    _manager->loadLinkConfigurationList();
+    QCOMPARE(configurationNames(), QStringList({QStringLiteral("Bench UDP"), QStringLiteral("Bench TCP")}));
+    _manager->saveLinkConfigurationList();
+
+    QCOMPARE(entryLines(1), bluetooth);
+    QCOMPARE(entryLines(3), logReplay);
+    const QSettings::SettingsMap saved = linkSettings();
+    QCOMPARE(saved.value(QStringLiteral("count")).toInt(), 4);
+    QCOMPARE(saved.value(QStringLiteral("Link0/name")).toString(), QStringLiteral("Bench UDP"));
+    QCOMPARE(saved.value(QStringLiteral("Link2/name")).toString(), QStringLiteral("Bench TCP"));
+
+    // Still kept once the configuration before them is gone, and by a manager that loads again.
+    _manager->removeConfiguration(_manager->linkConfigurations()->value<LinkConfiguration *>(1));
+    _manager.reset();
+    _manager = std::make_unique<TestLinkManager>();
+    _manager->typesNotHandled = {LinkConfiguration::TypeBluetooth, LinkConfiguration::TypeLogReplay};
+    _manager->loadLinkConfigurationList();
+    _manager->saveLinkConfigurationList();
+    QCOMPARE(linkSettings().value(QStringLiteral("count")).toInt(), 3);
+    QCOMPARE(entryLines(1), bluetooth);
+    QByteArrayList movedUp;
+    for (const QByteArray &line : logReplay) {
+        movedUp.append(QByteArray("Link2") + line.mid(5));
+    }
+    QCOMPARE(entryLines(2), movedUp);
+}
+
 void LinkManagerTest::removeConfiguration()
 {
     const SharedLinkConfigurationPtr kept = addConfiguration(QStringLiteral("Kept"));
@@ -256,7 +380,7 @@ void LinkManagerTest::removeConfiguration()
 
     // A configuration the manager does not know: a warning, and the list is saved all the same.
     QSettings().remove(QStringLiteral("LinkConfigurations"));
-    LoopbackConfiguration stranger(QStringLiteral("Stranger"));
+    TestLinkConfiguration stranger(QStringLiteral("Stranger"));
     QTest::ignoreMessage(QtWarningMsg, "called with unknown config");
     _manager->removeConfiguration(&stranger);
     QCOMPARE(linkSettings().value(QStringLiteral("count")).toInt(), 1);
@@ -268,7 +392,7 @@ void LinkManagerTest::editingCopyConnectsNothing()
 {
     const SharedLinkConfigurationPtr config = addConfiguration(QStringLiteral("Before"));
     // The editable copy, as startConfigurationEditing hands it out (LinkConfiguration::duplicate).
-    LinkConfiguration *copy = new LoopbackConfiguration(loopback(config));
+    LinkConfiguration *copy = new TestLinkConfiguration(testConfig(config));
 
     _manager->createConnectedLink(copy);
     QVERIFY(!copy->link());
@@ -304,8 +428,8 @@ void LinkManagerTest::shutdownWaitsForVehiclesWithBound_data()
     QTest::addColumn<int>("behaviour");
     QTest::addColumn<bool>("vehicleGoes");
 
-    QTest::newRow("link closes, vehicle goes") << int(LoopbackConfiguration::Connects) << true;
-    QTest::newRow("stuck link keeps its vehicle") << int(LoopbackConfiguration::IgnoresDisconnect) << false;
+    QTest::newRow("link closes, vehicle goes") << int(TestLinkConfiguration::Connects) << true;
+    QTest::newRow("stuck link keeps its vehicle") << int(TestLinkConfiguration::IgnoresDisconnect) << false;
 }
 
 void LinkManagerTest::shutdownWaitsForVehiclesWithBound()
@@ -313,12 +437,12 @@ void LinkManagerTest::shutdownWaitsForVehiclesWithBound()
     QFETCH(int, behaviour);
     QFETCH(bool, vehicleGoes);
 
-    _protocol->init();
+    OBKApplication::wireComms();
     MultiVehicleManager::instance()->init();
     const SharedLinkConfigurationPtr config =
-        addConfiguration(QStringLiteral("Vehicle link"), static_cast<LoopbackConfiguration::Behaviour>(behaviour));
+        addConfiguration(QStringLiteral("Vehicle link"), static_cast<TestLinkConfiguration::Behaviour>(behaviour));
     QVERIFY(_manager->createConnectedLink(config));
-    auto *link = TestLinkManager::loopbackLink(config.get());
+    auto *link = TestLinkManager::testLink(config.get());
     QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
     link->feed(CommsTestFrames::heartbeat());
     const QmlObjectListModel *vehicles = MultiVehicleManager::instance()->vehicles();
@@ -335,7 +459,7 @@ void LinkManagerTest::shutdownWaitsForVehiclesWithBound()
     QVERIFY(vehicleGoes ? timer.elapsed() < 300 : timer.elapsed() >= 300);
     QVERIFY(timer.elapsed() < 3000);
 
-    loopback(config)->behaviour = LoopbackConfiguration::Connects;
+    testConfig(config)->behaviour = TestLinkConfiguration::Connects;
     link->disconnect();
     QCOMPARE(vehicles->count(), 0);
 }

@@ -1,4 +1,4 @@
-#include "CommsTestLinks.h"
+#include "TestLinkRegistry.h"
 #include "common/OBKTestMain.h"
 
 #include "MAVLink/MAVLinkCodec.h"

@@ -1,5 +1,5 @@
 #include "CommsTestFrames.h"
-#include "LinkManagerTestSupport.h"
+#include "TestLinkManager.h"
 #include "common/ScriptedVehicle.h"
 #include "common/OBKTestMain.h"
 
@@ -46,9 +46,9 @@ private slots:
 
 private:
     // A connected loopback link of the manager.
-    LoopbackLink *connectedLink(const QString &name = QStringLiteral("Vehicle link"),
+    TestLink *connectedLink(const QString &name = QStringLiteral("Vehicle link"),
                                 LinkConfiguration::LinkType type = LinkConfiguration::TypeUdp,
-                                LoopbackConfiguration::Transport transport = LoopbackConfiguration::NoSocket,
+                                TestLinkConfiguration::Transport transport = TestLinkConfiguration::NoSocket,
                                 quint16 peerPort = 0);
     // Frames "compid:seq compid:seq ..." of system 1 as heartbeats.
     static QByteArray heartbeats(const QString &frames);
@@ -76,17 +76,17 @@ void MAVLinkProtocolTest::cleanup()
     _protocol.reset();
 }
 
-LoopbackLink *MAVLinkProtocolTest::connectedLink(const QString &name, LinkConfiguration::LinkType type,
-                                                 LoopbackConfiguration::Transport transport, quint16 peerPort)
+TestLink *MAVLinkProtocolTest::connectedLink(const QString &name, LinkConfiguration::LinkType type,
+                                                 TestLinkConfiguration::Transport transport, quint16 peerPort)
 {
-    auto *config = new LoopbackConfiguration(name, type);
+    auto *config = new TestLinkConfiguration(name, type);
     config->transport = transport;
     config->peerPort = peerPort;
     const SharedLinkConfigurationPtr shared = _manager->addConfiguration(config);
     if (!_manager->createConnectedLink(shared)) {
         return nullptr;
     }
-    LoopbackLink *link = TestLinkManager::loopbackLink(config);
+    TestLink *link = TestLinkManager::testLink(config);
     if (!QTest::qWaitFor([link] { return link->isConnected(); }, 5000)) {
         return nullptr;
     }
@@ -127,7 +127,7 @@ void MAVLinkProtocolTest::lossCounting()
     QFETCH(int, received);
     QFETCH(int, lost);
 
-    LoopbackLink *link = connectedLink();
+    TestLink *link = connectedLink();
     QVERIFY(link);
     const uint8_t channel = link->mavlinkChannel();
     const QByteArray bytes = heartbeats(frames);
@@ -152,7 +152,7 @@ void MAVLinkProtocolTest::lossCounting()
 
 void MAVLinkProtocolTest::runningLossPercent()
 {
-    LoopbackLink *link = connectedLink();
+    TestLink *link = connectedLink();
     QVERIFY(link);
     const uint8_t channel = link->mavlinkChannel();
 
@@ -191,7 +191,7 @@ void MAVLinkProtocolTest::runningLossPercent()
 
 void MAVLinkProtocolTest::statusEveryThirtyFirstMessage()
 {
-    LoopbackLink *link = connectedLink();
+    TestLink *link = connectedLink();
     QVERIFY(link);
     QSignalSpy status(_protocol.get(), &MAVLinkProtocol::mavlinkMessageStatus);
 
@@ -216,7 +216,7 @@ void MAVLinkProtocolTest::statusEveryThirtyFirstMessage()
 
 void MAVLinkProtocolTest::resetMetadataStartsPairsAfresh()
 {
-    LoopbackLink *link = connectedLink();
+    TestLink *link = connectedLink();
     QVERIFY(link);
     const uint8_t channel = link->mavlinkChannel();
     link->feed(heartbeats(QStringLiteral("1:10 1:11")));
@@ -241,8 +241,8 @@ void MAVLinkProtocolTest::lossFromLossyPeer()
                             {"duplicate", QJsonObject{{"every", 3}}}},
                            &error),
              qPrintable(error));
-    LoopbackLink *link = connectedLink(QStringLiteral("Vehicle link"), LinkConfiguration::TypeTcp,
-                                       LoopbackConfiguration::Tcp, vehicle.port());
+    TestLink *link = connectedLink(QStringLiteral("Vehicle link"), LinkConfiguration::TypeTcp,
+                                       TestLinkConfiguration::Tcp, vehicle.port());
     QVERIFY(link);
     QVERIFY(!vehicle.waitForEvent(QStringLiteral("connected")).isEmpty());
     QSignalSpy messages(_protocol.get(), &MAVLinkProtocol::messageReceived);
@@ -258,7 +258,7 @@ void MAVLinkProtocolTest::lossFromLossyPeer()
 
 void MAVLinkProtocolTest::mavlink1HeartbeatAndRadioStatusOnly()
 {
-    LoopbackLink *link = connectedLink(QStringLiteral("Telemetry radio"));
+    TestLink *link = connectedLink(QStringLiteral("Telemetry radio"));
     QVERIFY(link);
     qint64 now = 0;
     link->setClock([&now] { return now; });
@@ -329,7 +329,7 @@ void MAVLinkProtocolTest::heartbeatInfo()
     QFETCH(int, firmwareType);
     QFETCH(int, vehicleType);
 
-    LoopbackLink *link = connectedLink();
+    TestLink *link = connectedLink();
     QVERIFY(link);
     QSignalSpy heartbeats(_protocol.get(), &MAVLinkProtocol::vehicleHeartbeatInfo);
     link->feed(frame);
@@ -343,7 +343,7 @@ void MAVLinkProtocolTest::heartbeatInfo()
 
 void MAVLinkProtocolTest::bytesOfDroppedLinkIgnored()
 {
-    LoopbackLink *link = connectedLink();
+    TestLink *link = connectedLink();
     QVERIFY(link);
     const SharedLinkInterfacePtr keep = _manager->sharedLinkInterfacePointerForLink(link);
     QSignalSpy messages(_protocol.get(), &MAVLinkProtocol::messageReceived);
@@ -363,8 +363,8 @@ void MAVLinkProtocolTest::forwardsUnsignedToUdpPeer()
     QVERIFY2(supportPeer.start({{"transport", "udp"}, {"heartbeatMs", 0}}, &error), qPrintable(error));
 
     SettingsManager::instance()->mavlinkSettings()->forwardMavlink()->setRawValue(true);
-    LoopbackLink *forwarding = connectedLink(QStringLiteral("MAVLink Forwarding Link"), LinkConfiguration::TypeUdp,
-                                             LoopbackConfiguration::Udp, forwardPeer.port());
+    TestLink *forwarding = connectedLink(QStringLiteral("MAVLink Forwarding Link"), LinkConfiguration::TypeUdp,
+                                             TestLinkConfiguration::Udp, forwardPeer.port());
     QVERIFY(forwarding);
     forwarding->linkConfiguration()->setForwardingLink(true);
 
@@ -382,7 +382,7 @@ void MAVLinkProtocolTest::forwardsUnsignedToUdpPeer()
     QVERIFY(support->linkConfiguration()->forwardingLink());
     QTRY_VERIFY_WITH_TIMEOUT(support->isConnected(), 5000);
 
-    LoopbackLink *vehicle = connectedLink();
+    TestLink *vehicle = connectedLink();
     QVERIFY(vehicle);
     QSignalSpy messages(_protocol.get(), &MAVLinkProtocol::messageReceived);
 
@@ -426,10 +426,10 @@ void MAVLinkProtocolTest::forwardsUnsignedToUdpPeer()
 void MAVLinkProtocolTest::forwardingNeedsUdpLinkOfThatName()
 {
     SettingsManager::instance()->mavlinkSettings()->forwardMavlink()->setRawValue(true);
-    LoopbackLink *tcpNamedLikeForwarding =
+    TestLink *tcpNamedLikeForwarding =
         connectedLink(QStringLiteral("MAVLink Forwarding Link"), LinkConfiguration::TypeTcp);
-    LoopbackLink *udpOtherName = connectedLink(QStringLiteral("MAVLink Forwarding Link 2"));
-    LoopbackLink *vehicle = connectedLink();
+    TestLink *udpOtherName = connectedLink(QStringLiteral("MAVLink Forwarding Link 2"));
+    TestLink *vehicle = connectedLink();
     QVERIFY(tcpNamedLikeForwarding && udpOtherName && vehicle);
 
     vehicle->feed(heartbeats(QStringLiteral("1:1")));

@@ -1,10 +1,12 @@
 #include "CommsTestFrames.h"
-#include "LinkManagerTestSupport.h"
+#include "TestLinkManager.h"
+#include "common/AppMessageRecorder.h"
 #include "common/ScriptedVehicle.h"
 #include "common/OBKTestMain.h"
 
 #include "Comms/MAVLinkProtocol.h"
 #include "Comms/TelemetryLog.h"
+#include "OBKApplication.h"
 #include "FactSystem/Fact.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/AppSettings.h"
@@ -52,7 +54,7 @@ private slots:
     void leftoverLogsRecoveredAtStart();
 
 private:
-    LoopbackLink *connectedLink(LoopbackConfiguration::Transport transport = LoopbackConfiguration::NoSocket,
+    TestLink *connectedLink(TestLinkConfiguration::Transport transport = TestLinkConfiguration::NoSocket,
                                 quint16 peerPort = 0);
     // Opens a log with one heartbeat, records a second one (armed or not) and lets the vehicle go.
     void runFedSession(bool armed);
@@ -86,7 +88,7 @@ void TelemetryLogTest::init()
 
     _protocol = std::make_unique<MAVLinkProtocol>();
     _manager = std::make_unique<TestLinkManager>();
-    _protocol->init();
+    OBKApplication::wireComms();
     MultiVehicleManager::instance()->init();
 }
 
@@ -131,21 +133,21 @@ bool TelemetryLogTest::ownerOnly(const QString &path)
     return (permissions & others) == 0 && (permissions & QFileDevice::ReadOwner);
 }
 
-LoopbackLink *TelemetryLogTest::connectedLink(LoopbackConfiguration::Transport transport, quint16 peerPort)
+TestLink *TelemetryLogTest::connectedLink(TestLinkConfiguration::Transport transport, quint16 peerPort)
 {
-    auto *config = new LoopbackConfiguration(QStringLiteral("Vehicle link"));
+    auto *config = new TestLinkConfiguration(QStringLiteral("Vehicle link"));
     config->transport = transport;
     config->peerPort = peerPort;
     if (!_manager->createConnectedLink(_manager->addConfiguration(config))) {
         return nullptr;
     }
-    LoopbackLink *link = TestLinkManager::loopbackLink(config);
+    TestLink *link = TestLinkManager::testLink(config);
     return QTest::qWaitFor([link] { return link->isConnected(); }, 5000) ? link : nullptr;
 }
 
 void TelemetryLogTest::runFedSession(bool armed)
 {
-    LoopbackLink *link = connectedLink();
+    TestLink *link = connectedLink();
     QVERIFY(link);
     Options options;
     link->feed(CommsTestFrames::heartbeat(options));
@@ -195,7 +197,7 @@ void TelemetryLogTest::lifecycleAgainstArmingVehicle()
                        vehicleSetupSigningSeen |= message.msgid == MAVLINK_MSG_ID_SETUP_SIGNING;
                    });
 
-    LoopbackLink *link = connectedLink(LoopbackConfiguration::Tcp, vehicle.port());
+    TestLink *link = connectedLink(TestLinkConfiguration::Tcp, vehicle.port());
     QVERIFY(link);
     QTRY_VERIFY_WITH_TIMEOUT(_protocol->telemetryLog()->isOpen(), 5000);
 
@@ -264,7 +266,7 @@ void TelemetryLogTest::emptyLogDeleted()
                             {"actions", QJsonArray{QJsonObject{{"at", 300}, {"do", "close"}}}}},
                            &error),
              qPrintable(error));
-    LoopbackLink *link = connectedLink(LoopbackConfiguration::Tcp, vehicle.port());
+    TestLink *link = connectedLink(TestLinkConfiguration::Tcp, vehicle.port());
     QVERIFY(link);
     QTRY_VERIFY_WITH_TIMEOUT(_protocol->telemetryLog()->isOpen(), 5000);
     const QString tempPath = _protocol->telemetryLog()->tempLogPath();
@@ -292,13 +294,21 @@ void TelemetryLogTest::keptOrDeletedBySettings_data()
     QTest::addColumn<bool>("save");
     QTest::addColumn<bool>("persistenceDisabled");
     QTest::addColumn<bool>("telemetryFolderGone");
+    QTest::addColumn<bool>("saveFolderGone");
     QTest::addColumn<bool>("kept");
+    // What the operator is told, when the log opens and again when it is saved; %1 is the
+    // telemetry folder.
+    QTest::addColumn<QString>("told");
 
-    QTest::newRow("armed") << true << false << true << false << false << true;
-    QTest::newRow("never armed") << false << false << true << false << false << false;
-    QTest::newRow("never armed, saved anyway") << false << true << true << false << false << true;
-    QTest::newRow("saving off") << true << true << false << false << false << false;
-    QTest::newRow("telemetry folder gone") << true << false << true << false << true << false;
+    QTest::newRow("armed") << true << false << true << false << false << false << true << QString();
+    QTest::newRow("never armed") << false << false << true << false << false << false << false << QString();
+    QTest::newRow("never armed, saved anyway") << false << true << true << false << false << false << true << QString();
+    QTest::newRow("saving off") << true << true << false << false << false << false << false << QString();
+    QTest::newRow("telemetry folder gone")
+        << true << false << true << false << true << false << false
+        << QStringLiteral("Unable to save telemetry log. Telemetry save directory \"%1\" does not exist.");
+    QTest::newRow("no save folder") << true << false << true << false << false << true << false
+                                    << QStringLiteral("Unable to save telemetry log. Application save directory is not set.");
 }
 
 void TelemetryLogTest::keptOrDeletedBySettings()
@@ -308,26 +318,35 @@ void TelemetryLogTest::keptOrDeletedBySettings()
     QFETCH(bool, save);
     QFETCH(bool, persistenceDisabled);
     QFETCH(bool, telemetryFolderGone);
+    QFETCH(bool, saveFolderGone);
     QFETCH(bool, kept);
+    QFETCH(QString, told);
 
     _mavlinkSettings->telemetrySaveNotArmed()->setRawValue(saveNotArmed);
     _mavlinkSettings->telemetrySave()->setRawValue(save);
     _appSettings->disableAllPersistence()->setRawValue(persistenceDisabled);
+    const QString folder = telemetryFolder();
     if (telemetryFolderGone) {
-        QVERIFY(QDir(telemetryFolder()).removeRecursively());
+        QVERIFY(QDir(folder).removeRecursively());
     }
+    if (saveFolderGone) {
+        QVERIFY(_saveDir->remove());
+    }
+    AppMessageRecorder recorder;
     runFedSession(armed);
     QVERIFY(tempLogs().isEmpty());
-    if (!telemetryFolderGone) {
+    if (!telemetryFolderGone && !saveFolderGone) {
         QCOMPARE(savedLogs().count(), kept ? 1 : 0);
     }
+    const QString text = told.contains(QLatin1String("%1")) ? told.arg(folder) : told;
+    QCOMPARE(recorder.texts(), text.isEmpty() ? QStringList() : QStringList({text, text}));
 }
 
 void TelemetryLogTest::setupSigningNeverRecorded()
 {
     // With persistence off not even a temporary log is opened.
     _appSettings->disableAllPersistence()->setRawValue(true);
-    LoopbackLink *link = connectedLink();
+    TestLink *link = connectedLink();
     QVERIFY(link);
     link->feed(CommsTestFrames::heartbeat());
     QVERIFY(!_protocol->telemetryLog()->isOpen());
@@ -432,7 +451,7 @@ void TelemetryLogTest::leftoverLogsRecoveredAtStart()
                  0);
     }
     // This instance's own open log is not a leftover either.
-    LoopbackLink *link = connectedLink();
+    TestLink *link = connectedLink();
     QVERIFY(link);
     link->feed(CommsTestFrames::heartbeat());
     const QString ownLog = _protocol->telemetryLog()->tempLogPath();
