@@ -4,8 +4,8 @@
 #include "Comms/SerialConfiguration.h"
 #include "Comms/TCPConfiguration.h"
 #include "Comms/UDPConfiguration.h"
+#include "Settings/VideoSourceSpec.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
-#include "VideoManager/VideoSource.h"
 
 #include <QtCore/QSettings>
 
