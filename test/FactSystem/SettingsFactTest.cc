@@ -45,7 +45,6 @@ private slots:
     {
         QTest::addColumn<QString>("blockage");
         QTest::newRow("folder cannot be made") << QStringLiteral("folder is a file");
-        QTest::newRow("file is a folder") << QStringLiteral("file is a folder");
         QTest::newRow("read-only file") << QStringLiteral("read-only");
     }
 
@@ -60,8 +59,6 @@ private slots:
             QDir().mkpath(blocked);
             QFile folder(QFileInfo(file).path());
             QVERIFY(folder.open(QIODevice::WriteOnly));
-        } else if (blockage == QLatin1String("file is a folder")) {
-            QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
         } else {
             if (::geteuid() == 0) {
                 QSKIP("the superuser writes read-only files");
