@@ -3,6 +3,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 start=$(date +%s)
+python3 "$here/scripts/check-layers.py"
 bash "$here/scripts/build.sh" -DOBK_BUILD_TESTS=ON
 built=$(date +%s)
 

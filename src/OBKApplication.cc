@@ -17,6 +17,7 @@
 #include "QmlControls/QmlObjectListModel.h"
 #include "Sarvo/SarvoService.h"
 #include "Settings/AppSettings.h"
+#include "Settings/LogManagerSettings.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/UpdateSettings.h"
@@ -180,41 +181,23 @@ OBKApplication::OBKApplication(int &argc, char *argv[], const OBKCommandLinePars
     _sourceTranslator = new QTranslator(this);
     _qtTranslator = new QTranslator(this);
     setLanguage();
+
+    // What the settings need from the application while it lives.
+    AppSettings::setSavePathUnderTemp(_simpleBootTest);
+    AppSettings::setLanguageFollower([this] { setLanguage(); });
     // Qt 6.4's SVG renderer has no option to restrict itself to SVG Tiny 1.2.
 }
 
 OBKApplication::~OBKApplication()
 {
+    AppSettings::setLanguageFollower({});
+    AppSettings::setSavePathUnderTemp(false);
     (void) OBKAppMessages::setPresenter({});
 }
 
 const QList<QPair<int, QString>> &OBKApplication::supportedLanguages()
 {
-    static const QList<QPair<int, QString>> languages = {
-        {0, QStringLiteral("System")},
-        {25, QStringLiteral("Azerbaijani (Azerbaijani)")},
-        {45, QStringLiteral("български (Bulgarian)")},
-        {58, QStringLiteral("中文 (Chinese)")},
-        {72, QStringLiteral("Nederlands (Dutch)")},
-        {75, QStringLiteral("English")},
-        {84, QStringLiteral("Suomi (Finnish)")},
-        {85, QStringLiteral("Français (French)")},
-        {94, QStringLiteral("Deutsche (German)")},
-        {96, QStringLiteral("Ελληνικά (Greek)")},
-        {103, QStringLiteral("עברית (Hebrew)")},
-        {119, QStringLiteral("Italiano (Italian)")},
-        {120, QStringLiteral("日本語 (Japanese)")},
-        {142, QStringLiteral("한국어 (Korean)")},
-        {209, QStringLiteral("Norsk (Norwegian)")},
-        {230, QStringLiteral("Polskie (Polish)")},
-        {231, QStringLiteral("Português (Portuguese)")},
-        {239, QStringLiteral("Pусский (Russian)")},
-        {270, QStringLiteral("Español (Spanish)")},
-        {275, QStringLiteral("Svenska (Swedish)")},
-        {298, QStringLiteral("Türk (Turkish)")},
-        {303, QStringLiteral("Українська (Ukrainian)")},
-    };
-    return languages;
+    return AppSettings::languageTable();
 }
 
 QString OBKApplication::parameterMetaDataCacheFile()
@@ -303,7 +286,8 @@ void OBKApplication::init()
     }
 
     if (LogManager *logManager = LogManager::instance()) {
-        logManager->setupDiskLogging();
+        SettingsManager *settings = SettingsManager::instance();
+        settings->logManagerSettings()->connectLogManager(logManager, settings->appSettings());
     }
 
     SarvoService::instance()->init();

@@ -2,7 +2,17 @@
 
 #include "FactSystem/FactMetaData.h"
 #include "Joystick/JoystickManager.h"
+#include "Sarvo/SarvoLog.h"
+#include "Settings/APMMavlinkStreamRateSettings.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsGroup.h"
+#include "Settings/SettingsManager.h"
+#include "Settings/VideoSettings.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
+#include "VideoManager/VideoManager.h"
+#include "VideoManager/VideoReceiver/QtMultimedia/UVCReceiver.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
@@ -60,6 +70,49 @@ OBKCorePlugin *OBKCorePlugin::instance()
     }
     return plugin.get();
 }
+
+void OBKCorePlugin::installHooks()
+{
+    SettingsManager::installFactHooks();
+    APMMavlinkStreamRateSettings::setStreamRateSender([](int stream, quint16 rateHz) {
+        if (Vehicle *vehicle = MultiVehicleManager::instance()->activeVehicle()) {
+            vehicle->requestDataStream(stream, rateHz);
+        }
+    });
+    VideoSettings::setVideoSide({
+        .localCameras = [] { return UVCReceiver::getDeviceNameList(); },
+        .streamConfigured =
+            [] {
+                const VideoManager *videoManager = VideoManager::instance();
+                return videoManager->autoStreamConfigured() || videoManager->sourceConfigured();
+            },
+        .redact = [](const QString &url) { return SarvoLog::redact(url); },
+    });
+    AppSettings::setThemeFollower(
+        [](bool indoor) { OBKPalette::setGlobalTheme(indoor ? OBKPalette::Dark : OBKPalette::Light); });
+    // Each call asks for the plug-in anew: it is made on first use and may be
+    // replaced after the application object goes.
+    SettingsGroup::setVisibilityRule([](const QString &name) {
+        OBKCorePlugin *plugin = instance();
+        return plugin ? plugin->settingsGroupVisible(name) : true;
+    });
+    SettingsManager::setEditionAdjuster([](const QString &settingsGroup, FactMetaData &metaData, bool &visible) {
+        if (OBKCorePlugin *plugin = instance()) {
+            plugin->adjustSettingMetaData(settingsGroup, metaData, visible);
+        }
+    });
+    OBKPalette::setColorOverride([](const QString &colorName, OBKPalette::PaletteColorInfo_t &colorInfo) {
+        if (OBKCorePlugin *plugin = instance()) {
+            plugin->paletteOverride(colorName, colorInfo);
+        }
+    });
+}
+
+static void obkInstallCorePluginHooks()
+{
+    OBKCorePlugin::installHooks();
+}
+Q_COREAPP_STARTUP_FUNCTION(obkInstallCorePluginHooks)
 
 void OBKCorePlugin::init()
 {

@@ -21,6 +21,10 @@ public:
     // Created on first use; destroyed with the application object (a later call
     // then creates a fresh one). Null once the process has begun its exit.
     static OBKCorePlugin *instance();
+    // Wires the lower layers up: facts to the settings manager, the palette to
+    // the colour-scheme setting, stream-rate settings to the active vehicle, and
+    // settings and palette to the plug-in of the moment. Done at start-up of every process that has an application object.
+    static void installHooks();
 
     virtual void init();
     virtual void cleanup();

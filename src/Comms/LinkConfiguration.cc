@@ -4,6 +4,7 @@
 #include "Comms/SerialConfiguration.h"
 #include "Comms/TCPConfiguration.h"
 #include "Comms/UDPConfiguration.h"
+#include "Settings/VideoSourceSpec.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QSettings>

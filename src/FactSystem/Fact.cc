@@ -2,7 +2,6 @@
 
 #include "FactValueSliderListModel.h"
 #include "Utilities/OBKAppMessages.h"
-#include "Settings/SettingsManager.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QCoreApplication>
@@ -42,7 +41,7 @@ Fact::Fact(const QString &settingsGroup, FactMetaData *metaData, QObject *parent
     , _type(metaData->type())
 {
     bool visible = true;
-    SettingsManager::adjustSettingMetaData(settingsGroup, *metaData, visible);
+    FactMetaData::adjustSetting(settingsGroup, *metaData, visible);
     setMetaData(metaData, true /* setDefaultFromMetaData */);
     if (metaData->defaultValueAvailable() && !visible) {
         _setRawValueSilently(metaData->rawDefaultValue());

@@ -1,7 +1,6 @@
 #include "FactGroupListModel.h"
 
 #include "FactGroupWithId.h"
-#include "Vehicle/Vehicle.h"
 
 FactGroupListModel::FactGroupListModel(const char *factGroupNamePrefix, QObject *parent)
     : QmlObjectListModel(parent)
@@ -11,18 +10,18 @@ FactGroupListModel::FactGroupListModel(const char *factGroupNamePrefix, QObject 
 
 FactGroupListModel::~FactGroupListModel() = default;
 
-void FactGroupListModel::handleMessageForFactGroupCreation(Vehicle *vehicle, const mavlink_message_t &message)
+void FactGroupListModel::handleMessageForFactGroupCreation(FactGroup *owner, const mavlink_message_t &message)
 {
     QList<uint32_t> ids;
     if (!_shouldHandleMessage(message, ids)) {
         return;
     }
     for (const uint32_t id : std::as_const(ids)) {
-        _findOrAddFactGroupById(vehicle, id);
+        _findOrAddFactGroupById(owner, id);
     }
 }
 
-FactGroupWithId *FactGroupListModel::_findOrAddFactGroupById(Vehicle *vehicle, uint32_t id)
+FactGroupWithId *FactGroupListModel::_findOrAddFactGroupById(FactGroup *owner, uint32_t id)
 {
     const int wantedId = static_cast<int>(id);
     int position = 0;
@@ -39,6 +38,6 @@ FactGroupWithId *FactGroupListModel::_findOrAddFactGroupById(Vehicle *vehicle, u
 
     FactGroupWithId *group = _createFactGroupWithId(id);
     insert(position, group);
-    vehicle->_addFactGroup(group, QStringLiteral("%1%2").arg(QLatin1String(_factGroupNamePrefix)).arg(id));
+    owner->_addFactGroup(group, QStringLiteral("%1%2").arg(QLatin1String(_factGroupNamePrefix)).arg(id));
     return group;
 }

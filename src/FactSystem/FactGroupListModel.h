@@ -4,8 +4,8 @@
 
 #include <QtCore/QList>
 
+class FactGroup;
 class FactGroupWithId;
-class Vehicle;
 typedef struct __mavlink_message mavlink_message_t;
 
 // The QML list of like-device fact groups (batteries, ESCs ...), kept in
@@ -21,14 +21,15 @@ public:
     explicit FactGroupListModel(const char *factGroupNamePrefix, QObject *parent = nullptr);
     ~FactGroupListModel() override;
 
-    void handleMessageForFactGroupCreation(Vehicle *vehicle, const mavlink_message_t &message);
+    // New groups are also added to `owner` (the vehicle) as "<prefix><id>".
+    void handleMessageForFactGroupCreation(FactGroup *owner, const mavlink_message_t &message);
 
 protected:
     virtual bool _shouldHandleMessage(const mavlink_message_t &message, QList<uint32_t> &ids) const = 0;
     virtual FactGroupWithId *_createFactGroupWithId(uint32_t id) = 0;
 
 private:
-    FactGroupWithId *_findOrAddFactGroupById(Vehicle *vehicle, uint32_t id);
+    FactGroupWithId *_findOrAddFactGroupById(FactGroup *owner, uint32_t id);
 
     const char *const _factGroupNamePrefix;
 };

@@ -2,8 +2,6 @@
 
 #include "Fact.h"
 #include "FactUnitTranslation.h"
-#include "Settings/SettingsManager.h"
-#include "Settings/UnitsSettings.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Parsing/JsonParsing.h"
 
@@ -778,37 +776,43 @@ bool FactMetaData::clampValue(const QVariant &cookedValue, QVariant &typedValue)
     return true;
 }
 
+namespace FactMetaDataHooks {
+FactMetaData::SettingAdjuster &settingAdjuster()
+{
+    static FactMetaData::SettingAdjuster adjuster;
+    return adjuster;
+}
+
+FactMetaData::UnitChoice &unitChoice()
+{
+    static FactMetaData::UnitChoice choice;
+    return choice;
+}
+} // namespace FactMetaDataHooks
+
+void FactMetaData::setSettingAdjuster(SettingAdjuster adjuster)
+{
+    FactMetaDataHooks::settingAdjuster() = std::move(adjuster);
+}
+
+void FactMetaData::setUnitChoice(UnitChoice choice)
+{
+    FactMetaDataHooks::unitChoice() = std::move(choice);
+}
+
+void FactMetaData::adjustSetting(const QString &settingsGroup, FactMetaData &metaData, bool &visible)
+{
+    visible = true;
+    if (const SettingAdjuster &adjuster = FactMetaDataHooks::settingAdjuster()) {
+        adjuster(settingsGroup, metaData, visible);
+    }
+}
+
 int FactMetaData::_unitChoice(int unitKind)
 {
-    SettingsManager *manager = SettingsManager::instance();
-    UnitsSettings *units = manager ? manager->unitsSettings() : nullptr;
-    if (!units) {
-        // No units settings yet: no row matches and values stay in raw units.
-        return -1;
-    }
-    Fact *fact = nullptr;
-    switch (unitKind) {
-    case VerticalDistance:
-        fact = units->verticalDistanceUnits();
-        break;
-    case Area:
-        fact = units->areaUnits();
-        break;
-    case Speed:
-        fact = units->speedUnits();
-        break;
-    case Temperature:
-        fact = units->temperatureUnits();
-        break;
-    case Weight:
-        fact = units->weightUnits();
-        break;
-    case HorizontalDistance:
-    default:
-        fact = units->horizontalDistanceUnits();
-        break;
-    }
-    return static_cast<int>(fact->rawValue().toUInt());
+    // No units settings yet: no row matches and values stay in raw units.
+    const UnitChoice &choice = FactMetaDataHooks::unitChoice();
+    return choice ? choice(static_cast<UnitKind>(unitKind)) : -1;
 }
 
 void FactMetaData::_setBuiltInTranslator()

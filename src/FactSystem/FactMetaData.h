@@ -6,6 +6,8 @@
 #include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 class QJsonArray;
 class QJsonObject;
 
@@ -172,6 +174,16 @@ public:
     static FactMetaData *createFromJsonObject(const QJsonObject &json, const QMap<QString, QString> &defineMap,
                                               QObject *metaDataParent);
     static QStringList splitTranslatedList(const QString &translatedList);
+
+    // Hooks the settings layer installs at start-up. The adjuster sees every
+    // setting's meta data as its fact is made (override files, editions); the
+    // unit choice names the user's unit for a UnitKind, or -1 for raw units.
+    using SettingAdjuster = std::function<void(const QString &settingsGroup, FactMetaData &metaData, bool &visible)>;
+    using UnitChoice = std::function<int(UnitKind kind)>;
+    static void setSettingAdjuster(SettingAdjuster adjuster);
+    static void setUnitChoice(UnitChoice choice);
+    // Runs the installed adjuster; `visible` starts true.
+    static void adjustSetting(const QString &settingsGroup, FactMetaData &metaData, bool &visible);
 
     // Chooses cookedUnits and the translator pair from rawUnits, type, choices and
     // the current units settings.

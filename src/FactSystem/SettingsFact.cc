@@ -1,11 +1,16 @@
 #include "SettingsFact.h"
 
-#include "Settings/SettingsManager.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/OBKAppMessages.h"
 
 #include <QtCore/QSettings>
 
 OBK_LOGGING_CATEGORY(SettingsFactLog, "FactSystem.SettingsFact")
+
+namespace SettingsFactState {
+// The operator hears of failed saves once, until a save works again.
+bool saveFailureShown = false;
+} // namespace SettingsFactState
 
 SettingsFact::SettingsFact(QObject *parent)
     : Fact(parent)
@@ -21,7 +26,7 @@ SettingsFact::SettingsFact(const QString &settingsGroup, FactMetaData *metaData,
         settings.beginGroup(_settingsGroup);
     }
 
-    SettingsManager::adjustSettingMetaData(_settingsGroup, *metaData, _visible);
+    FactMetaData::adjustSetting(_settingsGroup, *metaData, _visible);
     setMetaData(metaData);
 
     if (metaData->defaultValueAvailable()) {
@@ -65,4 +70,16 @@ void SettingsFact::_rawValueChanged(const QVariant &value)
         settings.beginGroup(_settingsGroup);
     }
     settings.setValue(name(), value);
+    settings.sync();
+    if (settings.status() != QSettings::AccessError) {
+        SettingsFactState::saveFailureShown = false;
+        return;
+    }
+    qCWarning(SettingsFactLog) << "Could not save setting" << settings.group() << name() << "to" << settings.fileName();
+    if (!SettingsFactState::saveFailureShown) {
+        SettingsFactState::saveFailureShown = true;
+        showAppMessage(tr("Settings could not be saved to %1. Changes made now will be lost when the program closes.")
+                           .arg(settings.fileName()),
+                       tr("Settings not saved"));
+    }
 }

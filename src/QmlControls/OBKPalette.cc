@@ -1,7 +1,5 @@
 #include "OBKPalette.h"
 
-#include "API/OBKCorePlugin.h"
-
 #include <QtCore/QDebug>
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -77,6 +75,7 @@ struct State {
     QHash<QString, QColor> table[OBKPalette::cMaxTheme][OBKPalette::cMaxColorGroup];
     QStringList names;
     QList<OBKPalette *> instances;
+    OBKPalette::ColorOverride colorOverride;
 };
 
 State &state()
@@ -114,8 +113,8 @@ void OBKPalette::_buildColorTable()
         colorInfo[Dark][ColorGroupDisabled] = QColor(QLatin1String(entry.darkDisabled));
         colorInfo[Dark][ColorGroupEnabled] = QColor(QLatin1String(entry.darkEnabled));
 
-        if (OBKCorePlugin *plugin = OBKCorePlugin::instance()) {
-            plugin->paletteOverride(name, colorInfo);
+        if (shared.colorOverride) {
+            shared.colorOverride(name, colorInfo);
         }
 
         shared.table[Light][ColorGroupEnabled].insert(name, colorInfo[Light][ColorGroupEnabled]);
@@ -124,6 +123,11 @@ void OBKPalette::_buildColorTable()
         shared.table[Dark][ColorGroupDisabled].insert(name, colorInfo[Dark][ColorGroupDisabled]);
         shared.names.append(name);
     }
+}
+
+void OBKPalette::setColorOverride(ColorOverride colorOverride)
+{
+    OBKPaletteState::state().colorOverride = std::move(colorOverride);
 }
 
 OBKPalette::Theme OBKPalette::globalTheme()

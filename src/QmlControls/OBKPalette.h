@@ -4,6 +4,8 @@
 #include <QtCore/QStringList>
 #include <QtGui/QColor>
 
+#include <functional>
+
 // The named colours the whole interface draws with, for two themes (Light for
 // bright surroundings, Dark for indoors) and two colour groups (enabled and
 // disabled controls). The theme is process-wide: switching it notifies every live
@@ -103,6 +105,11 @@ public:
     // A theme equal to the current one changes nothing; otherwise every palette is notified once.
     static void setGlobalTheme(Theme theme);
     static void signalPaletteChangeToAll();
+
+    // Called once per named colour while the table is built, before the first
+    // palette exists; may change any of the four values. Installed by the core plug-in.
+    using ColorOverride = std::function<void(const QString &colorName, PaletteColorInfo_t &colorInfo)>;
+    static void setColorOverride(ColorOverride colorOverride);
 
     bool colorGroupEnabled() const { return _colorGroupEnabled; }
     void setColorGroupEnabled(bool enabled);

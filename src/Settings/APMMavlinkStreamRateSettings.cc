@@ -1,8 +1,6 @@
 #include "APMMavlinkStreamRateSettings.h"
 
 #include "FactSystem/SettingsFact.h"
-#include "Vehicle/MultiVehicleManager.h"
-#include "Vehicle/Vehicle.h"
 
 #include <limits>
 
@@ -23,6 +21,19 @@ APMMavlinkStreamRateSettings::APMMavlinkStreamRateSettings(QObject *parent)
 }
 
 APMMavlinkStreamRateSettings::~APMMavlinkStreamRateSettings() = default;
+
+namespace APMMavlinkStreamRateSettingsHooks {
+APMMavlinkStreamRateSettings::StreamRateSender &sender()
+{
+    static APMMavlinkStreamRateSettings::StreamRateSender send;
+    return send;
+}
+} // namespace APMMavlinkStreamRateSettingsHooks
+
+void APMMavlinkStreamRateSettings::setStreamRateSender(StreamRateSender sender)
+{
+    APMMavlinkStreamRateSettingsHooks::sender() = std::move(sender);
+}
 
 Fact *APMMavlinkStreamRateSettings::streamRateRawSensors()
 {
@@ -96,14 +107,14 @@ void APMMavlinkStreamRateSettings::_updateStreamRateExtra3(const QVariant &value
 
 void APMMavlinkStreamRateSettings::_requestStreamRate(DataStream stream, const QVariant &value)
 {
-    Vehicle *vehicle = MultiVehicleManager::instance()->activeVehicle();
-    if (!vehicle) {
+    const StreamRateSender &send = APMMavlinkStreamRateSettingsHooks::sender();
+    if (!send) {
         return;
     }
     // -1 leaves the rate to the vehicle; the message carries the rate in 16 bits.
     bool ok = false;
     const int rate = value.toInt(&ok);
     if (ok && rate >= 0 && rate <= std::numeric_limits<quint16>::max()) {
-        vehicle->requestDataStream(stream, static_cast<quint16>(rate));
+        send(stream, static_cast<quint16>(rate));
     }
 }

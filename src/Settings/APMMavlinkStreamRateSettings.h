@@ -5,11 +5,14 @@
 #include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 class Fact;
 class SettingsFact;
 
 // The telemetry stream rates asked of ArduPilot vehicles. A changed rate is sent
-// at once to the active vehicle; "Controlled By Vehicle" (-1) sends nothing.
+// at once to the active vehicle through the sender installed at start-up;
+// "Controlled By Vehicle" (-1) sends nothing.
 class APMMavlinkStreamRateSettings : public SettingsGroup
 {
     Q_OBJECT
@@ -36,6 +39,11 @@ public:
     Fact *streamRateExtra1();
     Fact *streamRateExtra2();
     Fact *streamRateExtra3();
+
+    // Sends a rate to the active vehicle, if any; `stream` is a MAVLink
+    // MAV_DATA_STREAM number. Installed by the vehicle side at start-up.
+    using StreamRateSender = std::function<void(int stream, quint16 rateHz)>;
+    static void setStreamRateSender(StreamRateSender sender);
 
 private slots:
     void _updateStreamRateRawSensors(const QVariant &value);

@@ -1,17 +1,47 @@
 #include "AppSettings.h"
 
 #include "FactSystem/SettingsFact.h"
-#include "OBKApplication.h"
-#include "QmlControls/OBKPalette.h"
 #include "SecretSettingsStore.h"
 #include "Utilities/FileSystem/OBKFileHelper.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/OBKAppMessages.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
 
 OBK_LOGGING_CATEGORY(AppSettingsLog, "Settings.AppSettings")
+
+namespace AppSettingsHooks {
+bool savePathUnderTemp = false;
+
+std::function<void(bool)> &themeFollower()
+{
+    static std::function<void(bool)> follower;
+    return follower;
+}
+
+std::function<void()> &languageFollower()
+{
+    static std::function<void()> follower;
+    return follower;
+}
+} // namespace AppSettingsHooks
+
+void AppSettings::setSavePathUnderTemp(bool underTemp)
+{
+    AppSettingsHooks::savePathUnderTemp = underTemp;
+}
+
+void AppSettings::setThemeFollower(std::function<void(bool indoor)> follower)
+{
+    AppSettingsHooks::themeFollower() = std::move(follower);
+}
+
+void AppSettings::setLanguageFollower(std::function<void()> follower)
+{
+    AppSettingsHooks::languageFollower() = std::move(follower);
+}
 
 AppSettings::AppSettings(QObject *parent)
     : SettingsGroup(QStringLiteral("App"), QString(), parent)
@@ -22,10 +52,8 @@ AppSettings::AppSettings(QObject *parent)
 
     Fact *savePathFact = savePath();
     if (savePathFact->rawValue().toString().isEmpty() && savePathFact->rawDefaultValue().toString().isEmpty()) {
-        const auto *app = qobject_cast<const OBKApplication *>(QCoreApplication::instance());
-        const bool simpleBootTest = app && app->simpleBootTest();
         const QString parentFolder = QStandardPaths::writableLocation(
-            simpleBootTest ? QStandardPaths::TempLocation : QStandardPaths::DocumentsLocation);
+            AppSettingsHooks::savePathUnderTemp ? QStandardPaths::TempLocation : QStandardPaths::DocumentsLocation);
         savePathFact->setRawValue(QDir(parentFolder).filePath(QCoreApplication::applicationName()));
     }
     connect(savePathFact, &Fact::rawValueChanged, this, &AppSettings::savePathsChanged);
@@ -50,7 +78,31 @@ AppSettings::~AppSettings() = default;
 const QList<QPair<int, QString>> &AppSettings::languageTable()
 {
     // One table for the language choice here and for the translators the application installs.
-    return OBKApplication::supportedLanguages();
+    static const QList<QPair<int, QString>> languages = {
+        {0, QStringLiteral("System")},
+        {25, QStringLiteral("Azerbaijani (Azerbaijani)")},
+        {45, QStringLiteral("български (Bulgarian)")},
+        {58, QStringLiteral("中文 (Chinese)")},
+        {72, QStringLiteral("Nederlands (Dutch)")},
+        {75, QStringLiteral("English")},
+        {84, QStringLiteral("Suomi (Finnish)")},
+        {85, QStringLiteral("Français (French)")},
+        {94, QStringLiteral("Deutsche (German)")},
+        {96, QStringLiteral("Ελληνικά (Greek)")},
+        {103, QStringLiteral("עברית (Hebrew)")},
+        {119, QStringLiteral("Italiano (Italian)")},
+        {120, QStringLiteral("日本語 (Japanese)")},
+        {142, QStringLiteral("한국어 (Korean)")},
+        {209, QStringLiteral("Norsk (Norwegian)")},
+        {230, QStringLiteral("Polskie (Polish)")},
+        {231, QStringLiteral("Português (Portuguese)")},
+        {239, QStringLiteral("Pусский (Russian)")},
+        {270, QStringLiteral("Español (Spanish)")},
+        {275, QStringLiteral("Svenska (Swedish)")},
+        {298, QStringLiteral("Türk (Turkish)")},
+        {303, QStringLiteral("Українська (Ukrainian)")},
+    };
+    return languages;
 }
 
 const QList<int> &AppSettings::completeTranslations()
@@ -108,21 +160,31 @@ Fact *AppSettings::qLocaleLanguage()
 
 void AppSettings::_indoorPaletteChanged()
 {
-    const bool indoor = indoorPalette()->rawValue().toBool();
-    OBKPalette::setGlobalTheme(indoor ? OBKPalette::Dark : OBKPalette::Light);
+    if (const auto &follower = AppSettingsHooks::themeFollower()) {
+        follower(indoorPalette()->rawValue().toBool());
+    }
 }
 
 void AppSettings::_qLocaleLanguageChanged()
 {
-    if (auto *app = qobject_cast<OBKApplication *>(QCoreApplication::instance())) {
-        app->setLanguage();
+    if (const auto &follower = AppSettingsHooks::languageFollower()) {
+        follower();
     }
 }
 
 void AppSettings::_checkSavePathDirectories()
 {
     const QString path = savePath()->rawValue().toString();
-    if (path.isEmpty() || !QDir().mkpath(path)) {
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!QDir().mkpath(path)) {
+        // Logs, missions and telemetry would otherwise be lost without a word.
+        qCWarning(AppSettingsLog) << "Could not create the save folder" << path;
+        showAppMessage(tr("The save folder %1 could not be created. Logs, missions and telemetry will not be saved "
+                          "until another folder is chosen in the general settings.")
+                           .arg(QDir::toNativeSeparators(path)),
+                       tr("Save folder"));
         return;
     }
     const QString separator = path.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");

@@ -7,6 +7,8 @@
 #include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 class Fact;
 class SettingsFact;
 
@@ -155,6 +157,14 @@ public:
     static const QList<QPair<int, QString>> &languageTable();
     static const QList<int> &completeTranslations();
     static const QList<int> &partialTranslations();
+
+    // Start-up wiring from above. A boot test keeps its save folder under the
+    // temporary folder; the theme follower is told the "indoor" choice whenever
+    // it is set, also as the group is built; the language follower runs when the
+    // operator picks another language.
+    static void setSavePathUnderTemp(bool underTemp);
+    static void setThemeFollower(std::function<void(bool indoor)> follower);
+    static void setLanguageFollower(std::function<void()> follower);
 
 signals:
     void savePathsChanged();

@@ -1,9 +1,7 @@
 #include "SettingsGroup.h"
 
-#include "API/OBKCorePlugin.h"
 #include "FactSystem/FactMetaData.h"
 #include "FactSystem/SettingsFact.h"
-
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtQml/QJSEngine>
@@ -16,7 +14,7 @@ OBK_LOGGING_CATEGORY(SettingsGroupLog, "Settings.SettingsGroup")
 
 SettingsGroup::SettingsGroup(const QString &name, const QString &settingsGroup, QObject *parent)
     : QObject(parent)
-    , _visible(SettingsGroup::_corePluginGroupVisible(name))
+    , _visible(SettingsGroup::_editionGroupVisible(name))
     , _name(name)
     , _settingsGroup(settingsGroup)
 {
@@ -27,10 +25,23 @@ SettingsGroup::SettingsGroup(const QString &name, const QString &settingsGroup, 
 
 SettingsGroup::~SettingsGroup() = default;
 
-bool SettingsGroup::_corePluginGroupVisible(const QString &name)
+namespace SettingsGroupInternal {
+std::function<bool(const QString &)> &visibilityRule()
 {
-    OBKCorePlugin *plugin = OBKCorePlugin::instance();
-    return plugin ? plugin->settingsGroupVisible(name) : true;
+    static std::function<bool(const QString &)> rule;
+    return rule;
+}
+} // namespace SettingsGroupInternal
+
+void SettingsGroup::setVisibilityRule(std::function<bool(const QString &name)> rule)
+{
+    SettingsGroupInternal::visibilityRule() = std::move(rule);
+}
+
+bool SettingsGroup::_editionGroupVisible(const QString &name)
+{
+    const auto &rule = SettingsGroupInternal::visibilityRule();
+    return rule ? rule(name) : true;
 }
 
 void SettingsGroup::setUserVisible(bool visible)

@@ -4,6 +4,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <functional>
+
 class FactMetaData;
 class SettingsFact;
 
@@ -25,6 +27,10 @@ public:
     QString name() const { return _name; }
     QString settingsGroup() const { return _settingsGroup; }
 
+    // Whether a group's page is shown, by its name; installed by the core
+    // plug-in. Without one every group is shown.
+    static void setVisibilityRule(std::function<bool(const QString &name)> rule);
+
 signals:
     void userVisibleChanged();
 
@@ -35,7 +41,7 @@ protected:
     // limits is replaced by the default, since readers use such values as indexes.
     SettingsFact *_settingsFact(SettingsFact *&fact, const QString &factName);
     QString _metaDataResourcePath() const;
-    static bool _corePluginGroupVisible(const QString &name);
+    static bool _editionGroupVisible(const QString &name);
 
     bool _visible = true;
     const QString _name;

@@ -14,6 +14,7 @@ qt_add_resources(obkcore "obk_settings_groups_json"
         GimbalController.SettingsGroup.json
         Joystick.SettingsGroup.json
         JoystickManager.SettingsGroup.json
+        LogManager.SettingsGroup.json
         LogViewer.SettingsGroup.json
         Maps.SettingsGroup.json
         MavlinkActions.SettingsGroup.json

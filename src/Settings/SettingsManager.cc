@@ -1,7 +1,6 @@
 #include "SettingsManager.h"
 
 #include "ADSBVehicleManagerSettings.h"
-#include "API/OBKCorePlugin.h"
 #include "APMMavlinkStreamRateSettings.h"
 #include "AppSettings.h"
 #include "AutoConnectSettings.h"
@@ -13,6 +12,7 @@
 #include "FlyViewSettings.h"
 #include "GimbalControllerSettings.h"
 #include "JoystickManagerSettings.h"
+#include "LogManagerSettings.h"
 #include "LogViewerSettings.h"
 #include "MapsSettings.h"
 #include "MavlinkActionsSettings.h"
@@ -26,7 +26,6 @@
 #include "UnitsSettings.h"
 #include "UpdateSettings.h"
 #include "Utilities/FileSystem/OBKFileHelper.h"
-#include "Utilities/Logging/LogManagerSettings.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Parsing/JsonParsing.h"
 #include "VideoSettings.h"
@@ -46,6 +45,12 @@ struct Storage {
     QMutex mutex;
     SettingsManager *manager = nullptr;
 };
+
+std::function<void(const QString &, FactMetaData &, bool &)> &editionAdjuster()
+{
+    static std::function<void(const QString &, FactMetaData &, bool &)> adjuster;
+    return adjuster;
+}
 
 } // namespace SettingsManagerInternal
 
@@ -227,9 +232,24 @@ void SettingsManager::adjustSettingMetaData(const QString &settingsGroup, FactMe
         return;
     }
     manager->_applyOverride(settingsGroup, metaData, visible);
-    if (OBKCorePlugin *plugin = OBKCorePlugin::instance()) {
-        plugin->adjustSettingMetaData(settingsGroup, metaData, visible);
+    if (const auto &adjuster = SettingsManagerInternal::editionAdjuster()) {
+        adjuster(settingsGroup, metaData, visible);
     }
+}
+
+void SettingsManager::setEditionAdjuster(std::function<void(const QString &, FactMetaData &, bool &)> adjuster)
+{
+    SettingsManagerInternal::editionAdjuster() = std::move(adjuster);
+}
+
+void SettingsManager::installFactHooks()
+{
+    FactMetaData::setSettingAdjuster(&SettingsManager::adjustSettingMetaData);
+    FactMetaData::setUnitChoice([](FactMetaData::UnitKind kind) {
+        SettingsManager *manager = instance();
+        UnitsSettings *units = manager ? manager->unitsSettings() : nullptr;
+        return units ? units->unitChoice(kind) : -1;
+    });
 }
 
 void SettingsManager::_applyOverride(const QString &settingsGroup, FactMetaData &metaData, bool &visible) const

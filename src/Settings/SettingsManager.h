@@ -5,6 +5,8 @@
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 class ADSBVehicleManagerSettings;
 class APMMavlinkStreamRateSettings;
 class AppSettings;
@@ -62,7 +64,7 @@ class SettingsManager : public QObject
     Q_MOC_INCLUDE("Settings/VideoSettings.h")
     Q_MOC_INCLUDE("Settings/MavlinkSettings.h")
     Q_MOC_INCLUDE("Settings/JoystickManagerSettings.h")
-    Q_MOC_INCLUDE("Utilities/Logging/LogManagerSettings.h")
+    Q_MOC_INCLUDE("Settings/LogManagerSettings.h")
     Q_MOC_INCLUDE("Settings/LogViewerSettings.h")
     Q_MOC_INCLUDE("Settings/Viewer3DSettings.h")
     Q_MOC_INCLUDE("Settings/UpdateSettings.h")
@@ -102,8 +104,14 @@ public:
     void init();
 
     // Applies the matching override to a setting's metadata and visibility, then
-    // gives the core plug-in its turn. Called for every setting before its value is read.
+    // gives the edition its turn. Called for every setting before its value is read.
     static void adjustSettingMetaData(const QString &settingsGroup, FactMetaData &metaData, bool &visible);
+
+    // The edition's last word on every setting, installed by the core plug-in.
+    static void setEditionAdjuster(std::function<void(const QString &, FactMetaData &, bool &)> adjuster);
+    // Makes facts ask this manager for overrides and units (installed at start-up
+    // by OBKCorePlugin::installHooks).
+    static void installFactHooks();
 
     AppSettings *appSettings() const { return _appSettings; }
     UnitsSettings *unitsSettings() const { return _unitsSettings; }

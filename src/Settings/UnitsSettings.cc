@@ -115,6 +115,12 @@ SettingsFact *UnitsSettings::_unitsFact(int kind)
     return _unitsFacts[kind];
 }
 
+int UnitsSettings::unitChoice(int kind)
+{
+    const bool known = kind >= FactMetaData::HorizontalDistance && kind <= FactMetaData::Weight;
+    return static_cast<int>(_unitsFact(known ? kind : FactMetaData::HorizontalDistance)->rawValue().toUInt());
+}
+
 Fact *UnitsSettings::horizontalDistanceUnits()
 {
     return _unitsFact(FactMetaData::HorizontalDistance);

@@ -80,6 +80,8 @@ public:
     Fact *speedUnits();
     Fact *temperatureUnits();
     Fact *weightUnits();
+    // The chosen unit of a kind (a FactMetaData::UnitKind); unknown kinds read as horizontal distance.
+    int unitChoice(int kind);
 
     // Where the locale's measurement system comes from. Qt reads the system
     // locale once per process, so tests put their own answer here.

@@ -1,12 +1,9 @@
 #include "VideoSettings.h"
 
 #include "FactSystem/SettingsFact.h"
-#include "Sarvo/SarvoLog.h"
 #include "Utilities/Logging/OBKLogRedaction.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
-#include "VideoManager/VideoManager.h"
-#include "VideoManager/VideoReceiver/QtMultimedia/UVCReceiver.h"
-#include "VideoManager/VideoSource.h"
+#include "VideoSourceSpec.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
@@ -95,13 +92,37 @@ VideoSettings::VideoSettings(QObject *parent)
 
 VideoSettings::~VideoSettings() = default;
 
+namespace VideoSettingsHooks {
+VideoSettings::VideoSide &videoSide()
+{
+    static VideoSettings::VideoSide side;
+    return side;
+}
+
+QStringList localCameras()
+{
+    const auto &cameras = videoSide().localCameras;
+    return cameras ? cameras() : QStringList();
+}
+
+bool localCameraExists(const QString &name)
+{
+    return localCameras().contains(name);
+}
+} // namespace VideoSettingsHooks
+
+void VideoSettings::setVideoSide(VideoSide side)
+{
+    VideoSettingsHooks::videoSide() = std::move(side);
+}
+
 void VideoSettings::_buildVideoSourceList()
 {
     QStringList values;
     for (const VideoSettingsSources::Source &source : VideoSettingsSources::fixedSources) {
         values.append(QString::fromLatin1(source.text));
     }
-    values.append(UVCReceiver::getDeviceNameList());
+    values.append(VideoSettingsHooks::localCameras());
     values.prepend(QString::fromLatin1(VideoSettingsSources::disabledText));
 
     QStringList strings;
@@ -308,17 +329,16 @@ void VideoSettings::_configChanged(const QVariant &value)
 
 bool VideoSettings::streamConfigured()
 {
-    VideoManager *videoManager = VideoManager::instance();
-    if (videoManager->autoStreamConfigured()) {
-        qCDebug(VideoSettingsLog) << "Stream auto configured";
-        return true;
-    }
-    if (videoManager->sourceConfigured()) {
+    const VideoSide &side = VideoSettingsHooks::videoSide();
+    if (side.streamConfigured && side.streamConfigured()) {
         return true;
     }
 
     // Stream URLs may carry credentials and access tokens.
-    const auto redacted = [](const QString &url) { return SarvoLog::redact(OBKLogRedaction::redactedUrl(url)); };
+    const auto redacted = [&side](const QString &url) {
+        const QString common = OBKLogRedaction::redactedUrl(url);
+        return side.redact ? side.redact(common) : common;
+    };
     const QString source = videoSource()->rawValue().toString();
     if (source == disabledVideoSource()) {
         return false;
@@ -348,7 +368,7 @@ bool VideoSettings::streamConfigured()
         qCDebug(VideoSettingsLog) << "Stream configured for Herelink Hotspot";
         return true;
     }
-    if (!UVCReceiver::enabled() || !UVCReceiver::deviceExists(source)) {
+    if (!VideoSettingsHooks::localCameraExists(source)) {
         return false;
     }
     qCDebug(VideoSettingsLog) << "Stream configured for UVC";
@@ -364,7 +384,7 @@ VideoSourceSpec VideoSettings::_sourceSpecFromSettings()
     }
     const VideoSettingsSources::Source *fixed = VideoSettingsSources::findByText(source);
     if (!fixed) {
-        if (UVCReceiver::enabled() && UVCReceiver::deviceExists(source)) {
+        if (VideoSettingsHooks::localCameraExists(source)) {
             spec.type = QStringLiteral("uvc");
             spec.address = source;
         }
@@ -441,13 +461,11 @@ QVariantList VideoSettings::availableVideoSources() const
             {QStringLiteral("label"), VideoSettingsSources::translated(source.text)},
         });
     }
-    if (UVCReceiver::enabled()) {
-        for (const QString &device : UVCReceiver::getDeviceNameList()) {
-            sources.append(QVariantMap{
-                {QStringLiteral("type"), QStringLiteral("uvc")},
-                {QStringLiteral("label"), device},
-            });
-        }
+    for (const QString &device : VideoSettingsHooks::localCameras()) {
+        sources.append(QVariantMap{
+            {QStringLiteral("type"), QStringLiteral("uvc")},
+            {QStringLiteral("label"), device},
+        });
     }
     return sources;
 }
@@ -464,7 +482,7 @@ bool VideoSettings::_isManualSourceValid(const VideoSourceSpec &spec) const
         return webrtcAvailable();
     }
     if (spec.type == QLatin1String("uvc")) {
-        return UVCReceiver::enabled() && UVCReceiver::deviceExists(spec.address);
+        return VideoSettingsHooks::localCameraExists(spec.address);
     }
     const QVariantList sources = availableVideoSources();
     return std::any_of(sources.cbegin(), sources.cend(), [&spec](const QVariant &source) {

@@ -5,6 +5,8 @@
 #include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 struct VideoSourceSpec;
 class Fact;
 class SettingsFact;
@@ -109,6 +111,16 @@ public:
     // Writes a valid source into the settings in one step and records it in the history.
     Q_INVOKABLE bool applyManualSource(const QVariantMap &source);
     Q_INVOKABLE void removeVideoSourceHistory(int index);
+
+    // What the video side tells these settings; installed at start-up. Without
+    // it there are no local cameras, no stream is configured elsewhere and URLs
+    // get the common redaction only.
+    struct VideoSide {
+        std::function<QStringList()> localCameras; // names of the attached local cameras
+        std::function<bool()> streamConfigured;    // the video manager has a stream of its own
+        std::function<QString(const QString &)> redact; // more redaction for logged stream URLs
+    };
+    static void setVideoSide(VideoSide side);
 
     // An empty spec (no source) is valid; the video manager checks link sources with it too.
     bool _isManualSourceValid(const VideoSourceSpec &spec) const;

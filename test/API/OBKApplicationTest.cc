@@ -28,6 +28,7 @@ private slots:
     void missingParameters();
     void criticalMessageFilter_data();
     void criticalMessageFilter();
+    void earlyMessageWaitsForWindow();
 
 private:
     static constexpr char kReady[] = "Starting application event loop";
@@ -257,6 +258,32 @@ void OBKApplicationTest::criticalMessageFilter()
     QFETCH(QString, message);
     QFETCH(bool, filtered);
     QCOMPARE(OBKApplication::_isCriticalMessageFiltered(message), filtered);
+}
+
+// A warning raised while the settings load, before any window exists, is kept
+// and shown once the main window is there.
+void OBKApplicationTest::earlyMessageWaitsForWindow()
+{
+    const OrbiskProcess::Home home;
+    // A folder below a plain file can never be made, not even by the superuser.
+    const QString blocker = home.path() + QStringLiteral("/plain-file");
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString saveDir = blocker + QStringLiteral("/Orbisk");
+    storeSettings(home, {{QStringLiteral("SettingsVersion"), 9}, {QStringLiteral("savePath"), saveDir}});
+
+    OrbiskProcess orbisk(home);
+    QVERIFY(orbisk.start({"--allow-multiple", "--logging:Main,API.OBKApplication"}));
+    const QString told = QStringLiteral("The save folder %1 could not be created.").arg(saveDir);
+    const bool shown = orbisk.waitForOutput(told);
+    ::kill(pid_t(orbisk.pid()), SIGTERM);
+    QVERIFY(orbisk.waitForFinished());
+    const QString output = orbisk.output();
+    QVERIFY2(shown, qPrintable(output));
+    // Shown through the window (the dialog log names the window's title), and only once.
+    QVERIFY2(output.contains(QStringLiteral("\"Save folder\"")), qPrintable(output));
+    QCOMPARE(output.count(told), 1);
 }
 
 OBK_REGISTER_TEST(OBKApplicationTest);

@@ -2,6 +2,7 @@
 #include "QmlControls/OBKPalette.h"
 #include "Settings/SettingsTestHelpers.h"
 
+#include "common/AppMessageRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QStandardPaths>
@@ -30,6 +31,8 @@ private slots:
     void firstRunPromptIds_data();
     void firstRunPromptIds();
     void colourSchemeDrivesPalette();
+    void unmakeableSaveFolderIsTold_data();
+    void unmakeableSaveFolderIsTold();
 
 private:
     static AppSettings *_app() { return SettingsManager::instance()->appSettings(); }
@@ -207,6 +210,37 @@ void AppSettingsTest::colourSchemeDrivesPalette()
     OBKPalette::setGlobalTheme(OBKPalette::Dark);
     SettingsTestHelpers::restartSettingsManager();
     QCOMPARE(OBKPalette::globalTheme(), OBKPalette::Light);
+}
+
+void AppSettingsTest::unmakeableSaveFolderIsTold_data()
+{
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("stored folder at start") << true;
+    QTest::newRow("folder chosen later") << false;
+}
+
+void AppSettingsTest::unmakeableSaveFolderIsTold()
+{
+    QFETCH(bool, atStart);
+    // A folder below a plain file can never be made, not even by the superuser.
+    const QString blocker = _scratch.filePath(QStringLiteral("plain-file"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString saveDir = blocker + QStringLiteral("/Orbisk");
+
+    AppMessageRecorder recorder;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not create the save folder")));
+    if (atStart) {
+        QSettings().setValue(QStringLiteral("savePath"), saveDir);
+        SettingsTestHelpers::restartSettingsManager();
+    } else {
+        _app()->savePath()->setRawValue(saveDir);
+    }
+    QCOMPARE(recorder.texts().size(), 1);
+    QVERIFY2(recorder.texts().first().contains(saveDir), qPrintable(recorder.texts().first()));
+    QCOMPARE(recorder.messages().first().title, QStringLiteral("Save folder"));
+    QVERIFY(_app()->logSavePath().isEmpty());
 }
 
 OBK_REGISTER_TEST(AppSettingsTest);

@@ -1,4 +1,4 @@
-#include "VideoManager/VideoSource.h"
+#include "Settings/VideoSourceSpec.h"
 
 #include "common/OBKTestMain.h"
 

@@ -1,10 +1,6 @@
 #include "LogManager.h"
 
-#include "FactSystem/Fact.h"
-#include "LogManagerSettings.h"
 #include "LogModel.h"
-#include "Settings/AppSettings.h"
-#include "Settings/SettingsManager.h"
 #include "Utilities/FileSystem/OBKFileWriter.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -266,52 +262,12 @@ void LogManager::applyEnvironmentLogLevel()
     QLoggingCategory::setFilterRules(rules);
 }
 
-void LogManager::setupDiskLogging()
+void LogManager::startDiskLogging()
 {
     if (_diskLoggingSetUp) {
         return;
     }
-    SettingsManager *settingsManager = SettingsManager::instance();
-    AppSettings *appSettings = settingsManager ? settingsManager->appSettings() : nullptr;
-    LogManagerSettings *settings = settingsManager ? settingsManager->logManagerSettings() : nullptr;
-    if (!appSettings || !settings) {
-        qCWarning(LogManagerLog) << "Disk logging not set up: the settings manager is not initialised";
-        return;
-    }
     _diskLoggingSetUp = true;
-
-    _setLogDirectory(appSettings->logSavePath());
-    // Queued: the new save path is announced before its folders are created,
-    // and "Logs" must exist by the time it is looked up.
-    const QPointer<AppSettings> app(appSettings);
-    connect(
-        appSettings, &AppSettings::savePathsChanged, this,
-        [this, app] {
-            if (app) {
-                _setLogDirectory(app->logSavePath());
-            }
-        },
-        Qt::QueuedConnection);
-
-    Fact *enabled = settings->diskLoggingEnabled();
-    _setDiskLoggingEnabled(enabled->rawValue().toBool());
-    connect(enabled, &Fact::rawValueChanged, this,
-            [this](const QVariant &value) { _setDiskLoggingEnabled(value.toBool()); });
-
-    Fact *maxFileSize = settings->diskLoggingMaxFileSizeMB();
-    Fact *maxBackupFiles = settings->diskLoggingMaxBackupFiles();
-    _maxFileSize = static_cast<qint64>(maxFileSize->rawValue().toUInt()) * 1024 * 1024;
-    _maxBackupFiles = static_cast<int>(maxBackupFiles->rawValue().toUInt());
-    connect(maxFileSize, &Fact::rawValueChanged, this,
-            [this](const QVariant &value) { _maxFileSize = static_cast<qint64>(value.toUInt()) * 1024 * 1024; });
-    connect(maxBackupFiles, &Fact::rawValueChanged, this,
-            [this](const QVariant &value) { _maxBackupFiles = static_cast<int>(value.toUInt()); });
-
-    Fact *elapsed = appSettings->showAppLogTimestampAsElapsedTime();
-    _model->setTimestampAsElapsed(elapsed->rawValue().toBool());
-    connect(elapsed, &Fact::rawValueChanged, _model,
-            [model = _model](const QVariant &value) { model->setTimestampAsElapsed(value.toBool()); });
-
     if (_diskLoggingEnabled) {
         // The records kept from before this point go to the file first.
         const QList<LogEntry> kept = _model->entries();
@@ -324,7 +280,7 @@ void LogManager::setupDiskLogging()
     }
 }
 
-void LogManager::_setDiskLoggingEnabled(bool enabled)
+void LogManager::setDiskLoggingEnabled(bool enabled)
 {
     if (enabled == _diskLoggingEnabled) {
         return;

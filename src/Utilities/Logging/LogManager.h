@@ -51,9 +51,15 @@ public:
     static void setLogOutput(bool enabled);
     static void applyEnvironmentLogLevel();
 
-    // Starts following the disk-log settings and the save path; call once the
-    // settings manager is initialised.
-    void setupDiskLogging();
+    // The disk-log options. The settings layer applies them at start-up and on
+    // every change (LogManagerSettings::connectLogManager), then calls
+    // startDiskLogging() once.
+    void setDiskLoggingEnabled(bool enabled);
+    void setMaxFileSizeMB(uint megabytes) { _maxFileSize = static_cast<qint64>(megabytes) * 1024 * 1024; }
+    void setMaxBackupFiles(int count) { _maxBackupFiles = count; }
+    // The records kept since start go to the file first; later calls do nothing.
+    void startDiskLogging();
+    bool diskLoggingStarted() const { return _diskLoggingSetUp; }
 
     LogModel *model() const { return _model; }
     bool hasError() const { return _hasError; }
@@ -86,7 +92,6 @@ private:
     bool _takePosted(size_t maxEntries);
     void _writerError(const QString &message);
     void _rotateLogFiles(qint64 size);
-    void _setDiskLoggingEnabled(bool enabled);
     void _queueForDisk(const LogEntry &entry);
     bool _diskBlocked() const;
 

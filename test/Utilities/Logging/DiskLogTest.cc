@@ -1,10 +1,10 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
+#include "Settings/LogManagerSettings.h"
 #include "Settings/SettingsTestHelpers.h"
 #include "Utilities/Logging/LogEntry.h"
 #include "Utilities/Logging/LogManager.h"
-#include "Utilities/Logging/LogManagerSettings.h"
 #include "Utilities/Logging/LogModel.h"
 
 #include <QtCore/QDir>
@@ -59,7 +59,7 @@ private:
     {
         settings()->diskLoggingEnabled()->setRawValue(enabled);
         _manager = std::make_unique<LogManager>();
-        _manager->setupDiskLogging();
+        settings()->connectLogManager(_manager.get(), SettingsManager::instance()->appSettings());
         return _manager.get();
     }
 
@@ -101,7 +101,7 @@ private slots:
         _manager->_handleEntry(entry(QStringLiteral("no file, ümlaut")));
         _manager->model()->_flushPending();
 
-        _manager->setupDiskLogging();
+        settings()->connectLogManager(_manager.get(), SettingsManager::instance()->appSettings());
         _manager->_handleEntry(entry(QStringLiteral("after set-up")));
         flushToFile();
 

@@ -1,8 +1,8 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
+#include "Settings/LogManagerSettings.h"
 #include "Settings/SettingsTestHelpers.h"
-#include "Utilities/Logging/LogManagerSettings.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>

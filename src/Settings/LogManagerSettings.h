@@ -1,10 +1,12 @@
 #pragma once
 
-#include "Settings/SettingsGroup.h"
+#include "SettingsGroup.h"
 
 #include <QtQml/qqmlregistration.h>
 
+class AppSettings;
 class Fact;
+class LogManager;
 class SettingsFact;
 
 // The disk log's switches and the log viewer's export format, stored in the
@@ -30,6 +32,10 @@ public:
     Fact *diskLoggingMaxFileSizeMB();
     Fact *diskLoggingMaxBackupFiles();
     Fact *saveFormat();
+
+    // Makes the log manager follow these facts, the log folder and the
+    // timestamp option of `appSettings`; once per manager.
+    void connectLogManager(LogManager *manager, AppSettings *appSettings);
 
 private:
     SettingsFact *_diskLoggingEnabledFact = nullptr;

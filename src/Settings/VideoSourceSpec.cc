@@ -1,4 +1,4 @@
-#include "VideoSource.h"
+#include "VideoSourceSpec.h"
 
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Tests scripts/check-layers.py on small trees made for each case."""
+
+import importlib.util
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "..", "..", "scripts", "check-layers.py")
+
+spec = importlib.util.spec_from_file_location("check_layers", SCRIPT)
+check_layers = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(check_layers)
+
+# Bottom up: Base, then Mid and Side side by side, then Top. Base/Model. sits
+# below the rest of Base to show that the longest prefix wins.
+LAYERS = {"Base/": 1, "Base/Model.": 0, "Mid/": 2, "Side/": 2, "Top/": 3, "main.cc": 3}
+
+# A tree that follows every rule: includes beside the file, from src/, and a
+# third-party one that is not in the tree at all.
+CLEAN = {
+    "Base/Model.h": '#include <QtCore/QObject>\n',
+    "Base/Util.h": '#include "Model.h"\n#include "zlib.h"\n',
+    "Mid/Mid.cc": '#include "Mid.h"\n#include "Base/Util.h"\n',
+    "Mid/Mid.h": "",
+    "Side/Side.cc": '#include "Mid/Mid.h"\n',
+    "Top/Top.cc": '#include "Side/Side.cc"\n#include "Base/Model.h"\n',
+    "main.cc": '#include "Top/Top.cc"\n',
+}
+
+
+def make_tree(root, files):
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+class CheckLayersTest(unittest.TestCase):
+    def run_check(self, extra, exceptions=()):
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, {**CLEAN, **extra})
+            return check_layers.check(root, LAYERS, list(exceptions))
+
+    def test_clean_tree_passes(self):
+        self.assertEqual(self.run_check({}), [])
+
+    def test_failures_name_file_and_line(self):
+        cases = [
+            ("upward include", {"Base/Util.h": '#include "Model.h"\n\n#include "Mid/Mid.h"\n'},
+             ["src/Base/Util.h:3: includes Mid/Mid.h (layer 2) from layer 1: points up"]),
+            ("relative upward include", {"Base/Model.h": '#include "Util.h"\n'},
+             ["src/Base/Model.h:1: includes Base/Util.h (layer 1) from layer 0: points up"]),
+            ("cycle inside one layer", {"Mid/Mid.h": '#include "Side/Side.cc"\n'},
+             ["cycle between Mid, Side:",
+              "  src/Mid/Mid.h:1: Mid -> Side (Side/Side.cc)",
+              "  src/Side/Side.cc:1: Side -> Mid (Mid/Mid.h)"]),
+            ("file outside every layer", {"Stray/Stray.h": '#include "Base/Util.h"\n'},
+             ["src/Stray/Stray.h: no layer for this file"]),
+        ]
+        for name, extra, expected in cases:
+            with self.subTest(name):
+                failures = self.run_check(extra)
+                for line in expected:
+                    self.assertIn(line, failures)
+
+    def test_exception_lets_one_include_through(self):
+        extra = {"Base/Util.h": '#include "Mid/Mid.h"\n#include "Top/Top.cc"\n'}
+        failures = self.run_check(extra, [("Base/Util.h", "Mid/Mid.h", "why")])
+        self.assertIn("src/Base/Util.h:2: includes Top/Top.cc (layer 3) from layer 1: points up",
+                      failures)
+        self.assertFalse([f for f in failures if "src/Base/Util.h:1:" in f], failures)
+        self.assertEqual(self.run_check(extra, [("Base/Util.h", "Mid/Mid.h", "why"),
+                                                ("Base/Util.h", "Top/Top.cc", "why")]), [])
+
+    def test_command_exit_code_and_output(self):
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, {"Utilities/A.h": "", "main.cc": '#include "Utilities/A.h"\n'})
+            ok = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
+            self.assertEqual(ok.returncode, 0, ok.stdout + ok.stderr)
+            self.assertEqual(len(ok.stdout.splitlines()), 1)
+            make_tree(root, {"Utilities/A.h": '#include "main.cc"\n'})
+            bad = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
+            self.assertNotEqual(bad.returncode, 0)
+            self.assertIn("src/Utilities/A.h:1: includes main.cc", bad.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
