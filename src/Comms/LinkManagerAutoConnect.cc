@@ -16,7 +16,8 @@
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
 
-#include <QtCore/QDeadlineTimer>
+#include "Utilities/Time/OBKClock.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QPair>
 #include <QtSerialPort/QSerialPort>
@@ -43,11 +44,6 @@ void LinkManager::_updateAutoConnectLinks()
     _reconnectAutoConnectLinks();
     _updateNmeaUdpSource();
     _addSerialAutoConnectLink();
-}
-
-qint64 LinkManager::_autoConnectNow() const
-{
-    return _autoConnectClock ? _autoConnectClock() : QDeadlineTimer::current().deadline();
 }
 
 void LinkManager::_addUDPAutoConnectLink()
@@ -100,14 +96,14 @@ void LinkManager::_removeStaleDynamicConfigurations(const QString &name)
 
 void LinkManager::_reconnectAutoConnectLinks()
 {
-    const qint64 now = _autoConnectNow();
+    const qint64 now = OBKClock::nowMsecs();
     const QList<SharedLinkConfigurationPtr> configurations = _configurations;
     for (const SharedLinkConfigurationPtr &config : configurations) {
         if (!config || config->dynamic() || !config->autoConnect() || config->link()) {
             continue;
         }
-        const QDeadlineTimer deadline = config->reconnectDeadline();
-        const bool expired = !deadline.isForever() && deadline.deadline() <= now;
+        const qint64 reconnectAt = config->reconnectAtMsecs();
+        const bool expired = reconnectAt >= 0 && reconnectAt <= now;
         if (config->userDisconnected() || !config->connectRequested() || !expired) {
             continue;
         }
@@ -116,9 +112,7 @@ void LinkManager::_reconnectAutoConnectLinks()
         const int attempts = config->reconnectAttempts();
         config->setReconnectAttempts(qMin(attempts + 1, LinkManagerAutoConnect::maxReconnectAttempts));
         const qint64 waitMs = qMin<qint64>(qint64(1000) << qMin(attempts, 16), LinkManagerAutoConnect::maxReconnectWaitMs);
-        QDeadlineTimer next(Qt::CoarseTimer);
-        next.setDeadline(now + waitMs, Qt::CoarseTimer);
-        config->setReconnectDeadline(next);
+        config->setReconnectAtMsecs(now + waitMs);
         (void)createConnectedLink(config);
     }
 }

@@ -52,7 +52,6 @@ public:
 
     bool allocateMavlinkChannel() { return _allocateMavlinkChannel(); }
     void freeMavlinkChannel() { _freeMavlinkChannel(); }
-    void setClock(std::function<qint64()> clock) { _setClockForMavlinkV1Warning(std::move(clock)); }
 
     int disconnectCalls = 0;
     QByteArrayList written;

@@ -97,7 +97,6 @@ public:
     bool isConnected() const override { return _connected; }
 
     void feed(const QByteArray &bytes) { emit bytesReceived(this, bytes); }
-    void setClock(std::function<qint64()> clock) { _setClockForMavlinkV1Warning(std::move(clock)); }
 
     QByteArrayList written;
     int disconnectCalls = 0;
@@ -180,7 +179,6 @@ class TestLinkManager : public LinkManager
 public:
     TestLinkManager() = default;
 
-    void setShutdownVehicleTimeout(std::chrono::milliseconds timeout) { _shutdownVehicleTimeout = timeout; }
     uint32_t usedChannelMask() const { return _usedChannelMask; }
 
     // The live loopback link of a configuration, null when it has none.

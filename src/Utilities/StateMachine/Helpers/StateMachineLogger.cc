@@ -142,7 +142,6 @@ void StateMachineLogger::_onMachineStarted()
     if (!isEnabled()) {
         return;
     }
-    _d->clock.setSource(machine()->clockSource());
     _d->clock.start();
     _d->depth = 0;
     _d->previousState.clear();
