@@ -4,6 +4,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include <limits>
 #include <memory>
 
 class LinkInterface;
@@ -77,7 +78,8 @@ public:
     void setConnectRequested(bool connectRequested);
     int reconnectAttempts() const { return _reconnectAttempts; }
     void setReconnectAttempts(int attempts) { _reconnectAttempts = attempts; }
-    // Times on the program's clock (OBKClock::nowMsecs()); -1: none.
+    // Times on the program's clock (OBKClock::nowMsecs()). A reconnect is due at once until
+    // the first attempt sets its time; the connected time is -1 while the link is down.
     qint64 reconnectAtMsecs() const { return _reconnectAtMsecs; }
     void setReconnectAtMsecs(qint64 msecs) { _reconnectAtMsecs = msecs; }
     qint64 connectedSinceMsecs() const { return _connectedSinceMsecs; }
@@ -115,6 +117,6 @@ private:
     bool _userDisconnected = false;
     bool _connectRequested = false;
     int _reconnectAttempts = 0;
-    qint64 _reconnectAtMsecs = -1;
+    qint64 _reconnectAtMsecs = std::numeric_limits<qint64>::min();
     qint64 _connectedSinceMsecs = -1;
 };

@@ -102,8 +102,7 @@ void LinkManager::_reconnectAutoConnectLinks()
         if (!config || config->dynamic() || !config->autoConnect() || config->link()) {
             continue;
         }
-        const qint64 reconnectAt = config->reconnectAtMsecs();
-        const bool expired = reconnectAt >= 0 && reconnectAt <= now;
+        const bool expired = config->reconnectAtMsecs() <= now;
         if (config->userDisconnected() || !config->connectRequested() || !expired) {
             continue;
         }

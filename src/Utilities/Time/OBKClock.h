@@ -35,8 +35,8 @@ protected:
     // Whether timers started on the calling thread may be driven by this
     // clock; others run on the system clock.
     virtual bool drivesCurrentThread() const { return true; }
-    // Schedules `timer` to fire after `msecs`; replaces an earlier schedule.
-    virtual void armTimer(OBKTimer *timer, int msecs) = 0;
+    // Schedules `timer` to fire after `intervalMsecs`; replaces an earlier schedule.
+    virtual void armTimer(OBKTimer *timer, int intervalMsecs) = 0;
     virtual void disarmTimer(OBKTimer *timer) = 0;
     virtual int remainingMsecs(const OBKTimer *timer) const = 0;
 

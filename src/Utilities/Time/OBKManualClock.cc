@@ -34,9 +34,9 @@ bool OBKManualClock::drivesCurrentThread() const
     return QThread::currentThread() == _thread;
 }
 
-void OBKManualClock::armTimer(OBKTimer *timer, int msecs)
+void OBKManualClock::armTimer(OBKTimer *timer, int intervalMsecs)
 {
-    _schedule(timer, this->msecs() + msecs);
+    _schedule(timer, msecs() + intervalMsecs);
 }
 
 void OBKManualClock::_schedule(OBKTimer *timer, qint64 deadline)
@@ -67,18 +67,18 @@ std::vector<OBKManualClock::Pending>::iterator OBKManualClock::_find(const OBKTi
     return std::find_if(_pending.begin(), _pending.end(), [timer](const Pending &p) { return p.timer == timer; });
 }
 
-void OBKManualClock::advance(qint64 msecs)
+void OBKManualClock::advance(qint64 byMsecs)
 {
     if (_advancing) {
         qCWarning(OBKManualClockLog) << "advance() from a timer handler is ignored";
         return;
     }
-    if (msecs < 0) {
-        qCWarning(OBKManualClockLog) << "cannot go back in time:" << msecs;
+    if (byMsecs < 0) {
+        qCWarning(OBKManualClockLog) << "cannot go back in time:" << byMsecs;
         return;
     }
     _advancing = true;
-    const qint64 target = this->msecs() + msecs;
+    const qint64 target = msecs() + byMsecs;
     for (;;) {
         const auto next = std::min_element(_pending.begin(), _pending.end(), [](const Pending &a, const Pending &b) {
             return a.deadline != b.deadline ? a.deadline < b.deadline : a.order < b.order;
@@ -92,7 +92,7 @@ void OBKManualClock::advance(qint64 msecs)
             _pending.erase(next);
         } else {
             // At least 1 ms apart, so a repeating 0-ms timer cannot hold the advance forever.
-            _schedule(timer, this->msecs() + qMax(1, timer->interval()));
+            _schedule(timer, msecs() + qMax(1, timer->interval()));
         }
         fireTimer(timer);
     }

@@ -26,14 +26,14 @@ public:
     qint64 msecs() const override { return _now.load(std::memory_order_relaxed); }
     QDateTime utc() const override { return _utcAtStart.addMSecs(msecs() - _startMsecs); }
 
-    void advance(qint64 msecs);
-    void advance(std::chrono::milliseconds interval) { advance(qint64(interval.count())); }
+    void advance(qint64 byMsecs);
+    void advance(std::chrono::milliseconds by) { advance(qint64(by.count())); }
     // Timers waiting on this clock.
     int pendingTimers() const { return int(_pending.size()); }
 
 protected:
     bool drivesCurrentThread() const override;
-    void armTimer(OBKTimer *timer, int msecs) override;
+    void armTimer(OBKTimer *timer, int intervalMsecs) override;
     void disarmTimer(OBKTimer *timer) override;
     int remainingMsecs(const OBKTimer *timer) const override;
 

@@ -24,12 +24,12 @@ QDateTime OBKSystemClock::utc() const
     return QDateTime::currentDateTimeUtc();
 }
 
-void OBKSystemClock::armTimer(OBKTimer *timer, int msecs)
+void OBKSystemClock::armTimer(OBKTimer *timer, int intervalMsecs)
 {
     QTimer *backing = timer->_systemTimer();
     backing->setSingleShot(timer->isSingleShot());
-    backing->setTimerType(msecs < preciseBelowMsecs ? Qt::PreciseTimer : Qt::CoarseTimer);
-    backing->start(msecs);
+    backing->setTimerType(intervalMsecs < preciseBelowMsecs ? Qt::PreciseTimer : Qt::CoarseTimer);
+    backing->start(intervalMsecs);
 }
 
 void OBKSystemClock::disarmTimer(OBKTimer *timer)

@@ -12,7 +12,7 @@ public:
     QDateTime utc() const override;
 
 protected:
-    void armTimer(OBKTimer *timer, int msecs) override;
+    void armTimer(OBKTimer *timer, int intervalMsecs) override;
     void disarmTimer(OBKTimer *timer) override;
     int remainingMsecs(const OBKTimer *timer) const override;
 };

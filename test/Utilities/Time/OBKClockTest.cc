@@ -236,7 +236,7 @@ void OBKClockTest::systemClockFires()
     bool fired = false;
     OBKTimer::singleShot(5, &context, [&fired] { fired = true; });
     QTRY_VERIFY_WITH_TIMEOUT(fired, 30000);
-    QVERIFY(OBKClock::nowMsecs() - before >= 5);
+    QVERIFY(OBKClock::nowMsecs() - before >= 4); // millisecond rounding on either side
     QVERIFY(qAbs(OBKClock::nowUtc().msecsTo(QDateTime::currentDateTimeUtc())) < 60000);
 }
 
