@@ -11,7 +11,13 @@ namespace {
 std::atomic<OBKClock *> currentClock{nullptr};
 }
 
-OBKClock::~OBKClock() = default;
+// A clock that goes while still current leaves the system clock in its place
+// rather than a dangling one.
+OBKClock::~OBKClock()
+{
+    OBKClock *self = this;
+    (void)currentClock.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
 
 OBKClock *OBKClock::system()
 {

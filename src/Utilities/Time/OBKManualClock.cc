@@ -17,8 +17,8 @@ OBKManualClock::OBKManualClock(qint64 startMsecs, QDateTime utcAtStart)
 {
 }
 
-// Timers still waiting lose their clock and become inactive; a scope that
-// still holds this clock would be a fault in the test.
+// Timers still waiting lose their clock and become inactive. Still being
+// current means the clock went before its scope: a fault in the test.
 OBKManualClock::~OBKManualClock()
 {
     if (OBKClock::current() == this) {
