@@ -30,6 +30,7 @@
 #include "Utilities/Parsing/JsonParsing.h"
 #include "Utilities/Platform/GraphicsSetup.h"
 #include "Utilities/OBKAppMessages.h"
+#include "Utilities/Time/OBKClock.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 #include "VideoManager/VideoManager.h"
@@ -113,7 +114,7 @@ OBKApplication::OBKApplication(int &argc, char *argv[], const OBKCommandLinePars
 {
     _missingParamsDelayTimer.setSingleShot(true);
     _missingParamsDelayTimer.setInterval(1000);
-    (void) connect(&_missingParamsDelayTimer, &QTimer::timeout, this, &OBKApplication::_missingParamsDisplay);
+    (void) connect(&_missingParamsDelayTimer, &OBKTimer::timeout, this, &OBKApplication::_missingParamsDisplay);
     _upTime.start();
 
     // Every layer tells the operator through this object while it lives.
@@ -535,7 +536,7 @@ void OBKApplication::_showMessage(const char *qmlFunction, const QString &messag
         return;
     }
     _delayedAppMessages.append({dialogTitle, message});
-    QTimer::singleShot(kDelayedMessageRetryMs, this, &OBKApplication::_showDelayedAppMessages);
+    OBKTimer::singleShot(kDelayedMessageRetryMs, this, &OBKApplication::_showDelayedAppMessages);
 }
 
 void OBKApplication::showAppMessage(const QString &message, const QString &title)
@@ -549,7 +550,7 @@ void OBKApplication::_showDelayedAppMessages()
         return;
     }
     if (!mainRootWindow()) {
-        QTimer::singleShot(kDelayedMessageRetryMs, this, &OBKApplication::_showDelayedAppMessages);
+        OBKTimer::singleShot(kDelayedMessageRetryMs, this, &OBKApplication::_showDelayedAppMessages);
         return;
     }
     const QList<QPair<QString, QString>> messages = std::exchange(_delayedAppMessages, {});
@@ -567,7 +568,7 @@ bool OBKApplication::_rebootMessageThrottled(qint64 &lastRebootMessageMs, qint64
 bool OBKApplication::rebootMessageThrottled()
 {
     // A monotonic clock: the time of day jumps at midnight and with clock changes.
-    return _rebootMessageThrottled(_lastRebootMessageMs, _upTime.elapsed());
+    return _rebootMessageThrottled(_lastRebootMessageMs, OBKClock::nowMsecs());
 }
 
 void OBKApplication::showRebootAppMessage(const QString &message, const QString &title)

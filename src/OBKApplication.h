@@ -7,8 +7,9 @@
 #include <QtCore/QPair>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
-#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
+
+#include "Utilities/Time/OBKTimer.h"
 
 #include <cstdint>
 
@@ -134,7 +135,7 @@ private:
     bool _logOutput = false;
     std::uint8_t _systemId = 0;
     qint64 _lastRebootMessageMs = -1;
-    QTimer _missingParamsDelayTimer;
+    OBKTimer _missingParamsDelayTimer;
     MissingParameterList _missingParams;
     QQmlApplicationEngine *_qmlAppEngine = nullptr;
     bool _settingsWereReset = false;

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QtCore/QDeadlineTimer>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -90,9 +89,12 @@ public:
     void setConnectRequested(bool connectRequested);
     int reconnectAttempts() const { return _reconnectAttempts; }
     void setReconnectAttempts(int attempts) { _reconnectAttempts = attempts; }
-    QDeadlineTimer reconnectDeadline() const { return _reconnectDeadline; }
-    void setReconnectDeadline(QDeadlineTimer deadline) { _reconnectDeadline = deadline; }
-    QElapsedTimer &connectedTimer() { return _connectedTimer; }
+    // Times on the program's clock (OBKClock::nowMsecs()). A reconnect is due at once until
+    // the first attempt sets its time; the connected time is -1 while the link is down.
+    qint64 reconnectAtMsecs() const { return _reconnectAtMsecs; }
+    void setReconnectAtMsecs(qint64 msecs) { _reconnectAtMsecs = msecs; }
+    qint64 connectedSinceMsecs() const { return _connectedSinceMsecs; }
+    void setConnectedSinceMsecs(qint64 msecs) { _connectedSinceMsecs = msecs; }
 
     // A new configuration of the same type made by that type's copy constructor; null for a
     // type that is not one of the link types. The caller owns it.
@@ -126,6 +128,6 @@ private:
     bool _userDisconnected = false;
     bool _connectRequested = false;
     int _reconnectAttempts = 0;
-    QDeadlineTimer _reconnectDeadline;
-    QElapsedTimer _connectedTimer;
+    qint64 _reconnectAtMsecs = std::numeric_limits<qint64>::min();
+    qint64 _connectedSinceMsecs = -1;
 };

@@ -4,16 +4,16 @@
 #include "MAVLink/Signing/SigningController.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Time/OBKClock.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqml.h>
 
 OBK_LOGGING_CATEGORY(LinkInterfaceLog, "Comms.LinkInterface")
 
 LinkInterface::LinkInterface(const SharedLinkConfigurationPtr &config, QObject *parent)
-    : QObject(parent), _config(config), _clock([] { return QDeadlineTimer::current().deadline(); })
+    : QObject(parent), _config(config)
 {
     // QML shows links but never owns them: the link manager's shared pointers do.
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
@@ -114,7 +114,7 @@ void LinkInterface::reportMavlinkV1Traffic()
     if (_mavlinkV1TrafficReported || _mavlink2Seen) {
         return;
     }
-    const qint64 now = _clock();
+    const qint64 now = OBKClock::nowMsecs();
     if (_mavlinkV1TimerStart < 0) {
         _mavlinkV1TimerStart = now;
     }

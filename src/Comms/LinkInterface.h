@@ -69,9 +69,6 @@ protected:
     virtual bool _allocateMavlinkChannel();
     virtual void _freeMavlinkChannel();
 
-    // Monotonic milliseconds for the MAVLink 1 warning; replaceable so tests need not wait.
-    void _setClockForMavlinkV1Warning(std::function<qint64()> clock) { _clock = std::move(clock); }
-
 protected slots:
     virtual void _writeBytes(const QByteArray &bytes) = 0;
 
@@ -92,5 +89,4 @@ private:
     bool _mavlink2Seen = false;
     qint64 _mavlinkV1TimerStart = -1;
     std::unique_ptr<SigningController> _signingController;
-    std::function<qint64()> _clock;
 };

@@ -15,6 +15,8 @@
 #include "Settings/AutoConnectSettings.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
+#include "Utilities/Time/OBKClock.h"
+#include "Utilities/Time/OBKTimer.h"
 
 #include <QtBluetooth/QBluetoothLocalDevice>
 #include <QtNetwork/QAbstractSocket>
@@ -43,7 +45,7 @@ QString root(int index)
 
 LinkManager::LinkManager(QObject *parent)
     : LinkRegistry(parent)
-    , _autoConnectTimer(new QTimer(this))
+    , _autoConnectTimer(new OBKTimer(this))
     , _configurationModel(new QmlObjectListModel(this))
 {
     qCDebug(LinkManagerLog) << this;
@@ -87,7 +89,7 @@ void LinkManager::init()
                        _autoConnectSettings->autoConnectLibrePilot()}) {
         (void) connect(fact, &Fact::rawValueChanged, this, [this] { _userDisconnectedSerialPorts.clear(); });
     }
-    (void) connect(_autoConnectTimer, &QTimer::timeout, this, &LinkManager::_updateAutoConnectLinks);
+    (void) connect(_autoConnectTimer, &OBKTimer::timeout, this, &LinkManager::_updateAutoConnectLinks);
     _autoConnectTimer->setSingleShot(false);
     _autoConnectTimer->start(1000);
 }
@@ -193,7 +195,7 @@ void LinkManager::_linkConnected()
         return;
     }
     if (const SharedLinkConfigurationPtr config = link->linkConfiguration()) {
-        config->connectedTimer().start();
+        config->setConnectedSinceMsecs(OBKClock::nowMsecs());
     }
     bool listed = false;
     {
@@ -233,11 +235,12 @@ void LinkManager::_dropLink(LinkInterface *link)
 
     if (const SharedLinkConfigurationPtr config = link->linkConfiguration()) {
         // A link that stayed up for 2 s starts its reconnect back-off afresh.
-        if (config->connectedTimer().isValid() && config->connectedTimer().elapsed() >= 2000) {
+        const qint64 now = OBKClock::nowMsecs();
+        if (config->connectedSinceMsecs() >= 0 && now - config->connectedSinceMsecs() >= 2000) {
             config->setReconnectAttempts(0);
-            config->setReconnectDeadline(QDeadlineTimer(0));
+            config->setReconnectAtMsecs(now);
         }
-        config->connectedTimer().invalidate();
+        config->setConnectedSinceMsecs(-1);
         config->setLink(nullptr);
     }
 
@@ -442,7 +445,7 @@ void LinkManager::createConnectedLink(const LinkConfiguration *config)
         }
         entry->setConnectRequested(true);
         entry->setReconnectAttempts(0);
-        entry->setReconnectDeadline(QDeadlineTimer(0));
+        entry->setReconnectAtMsecs(OBKClock::nowMsecs());
         (void) createConnectedLink(entry);
     }
 }
@@ -499,7 +502,7 @@ void LinkManager::_waitForVehiclesToGo()
             loop.quit();
         }
     });
-    QTimer::singleShot(_shutdownVehicleTimeout, &loop, &QEventLoop::quit);
+    OBKTimer::singleShot(_shutdownVehicleTimeout, &loop, &QEventLoop::quit);
     (void) loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (_vehicleCount > 0) {
         qCWarning(LinkManagerLog) << "shutdown: vehicles still present after" << _shutdownVehicleTimeout.count() << "ms:"

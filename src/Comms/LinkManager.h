@@ -17,7 +17,7 @@ class AutoConnectSettings;
 class QIODevice;
 class QmlObjectListModel;
 class QSerialPort;
-class QTimer;
+class OBKTimer;
 class UdpIODevice;
 
 Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
@@ -134,7 +134,7 @@ private:
     void _refreshSerialPortLists();
     void _waitForVehiclesToGo();
 
-    QTimer *_autoConnectTimer = nullptr;
+    OBKTimer *_autoConnectTimer = nullptr;
     QmlObjectListModel *_configurationModel = nullptr;
     AutoConnectSettings *_autoConnectSettings = nullptr;
     bool _suspended = false;
@@ -157,12 +157,7 @@ private:
     QList<KeptSavedLink> _keptSavedLinks;
 
     // ---- Auto-connect (LinkManagerAutoConnect.cc) ----
-protected:
-    // Monotonic milliseconds for the reconnect back-off; tests replace it so they need not wait.
-    std::function<qint64()> _autoConnectClock;
-
 private:
-    qint64 _autoConnectNow() const;
     void _addUDPAutoConnectLink();
     void _addForwardingAutoConnectLink();
     // Dynamic configurations of this name whose link is gone, replaced by a new one.

@@ -13,7 +13,8 @@
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
 
-#include <QtCore/QDeadlineTimer>
+#include "Utilities/Time/OBKClock.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QPair>
 #include <QtSerialPort/QSerialPort>
@@ -40,11 +41,6 @@ void LinkManager::_updateAutoConnectLinks()
     _reconnectAutoConnectLinks();
     _updateNmeaUdpSource();
     _addSerialAutoConnectLink();
-}
-
-qint64 LinkManager::_autoConnectNow() const
-{
-    return _autoConnectClock ? _autoConnectClock() : QDeadlineTimer::current().deadline();
 }
 
 void LinkManager::_addUDPAutoConnectLink()
@@ -97,14 +93,13 @@ void LinkManager::_removeStaleDynamicConfigurations(const QString &name)
 
 void LinkManager::_reconnectAutoConnectLinks()
 {
-    const qint64 now = _autoConnectNow();
+    const qint64 now = OBKClock::nowMsecs();
     const QList<SharedLinkConfigurationPtr> configurations = _configurations;
     for (const SharedLinkConfigurationPtr &config : configurations) {
         if (!config || config->dynamic() || !config->autoConnect() || config->link()) {
             continue;
         }
-        const QDeadlineTimer deadline = config->reconnectDeadline();
-        const bool expired = !deadline.isForever() && deadline.deadline() <= now;
+        const bool expired = config->reconnectAtMsecs() <= now;
         if (config->userDisconnected() || !config->connectRequested() || !expired) {
             continue;
         }
@@ -113,9 +108,7 @@ void LinkManager::_reconnectAutoConnectLinks()
         const int attempts = config->reconnectAttempts();
         config->setReconnectAttempts(qMin(attempts + 1, LinkManagerAutoConnect::maxReconnectAttempts));
         const qint64 waitMs = qMin<qint64>(qint64(1000) << qMin(attempts, 16), LinkManagerAutoConnect::maxReconnectWaitMs);
-        QDeadlineTimer next(Qt::CoarseTimer);
-        next.setDeadline(now + waitMs, Qt::CoarseTimer);
-        config->setReconnectDeadline(next);
+        config->setReconnectAtMsecs(now + waitMs);
         (void)createConnectedLink(config);
     }
 }

@@ -3,16 +3,11 @@
 #include "MAVLink/MAVLinkCodec.h"
 #include "mavlink_msg_setup_signing.h"
 
-#include <QtCore/QDeadlineTimer>
-
-UDPLearnedTargets::UDPLearnedTargets(std::function<qint64()> clock)
-    : _clock(clock ? std::move(clock) : [] { return QDeadlineTimer::current().deadline(); })
-{
-}
+#include "Utilities/Time/OBKClock.h"
 
 bool UDPLearnedTargets::learn(const QHostAddress &address, quint16 port, const QByteArray &datagram)
 {
-    const qint64 now = _clock();
+    const qint64 now = OBKClock::nowMsecs();
     _expire(now);
     const Peer peer{address, port};
     bool added = false;
@@ -40,7 +35,7 @@ bool UDPLearnedTargets::learn(const QHostAddress &address, quint16 port, const Q
 
 QList<UDPLearnedTargets::Peer> UDPLearnedTargets::peers()
 {
-    _expire(_clock());
+    _expire(OBKClock::nowMsecs());
     QList<Peer> result;
     result.reserve(_entries.size());
     for (const Entry &entry : std::as_const(_entries)) {
@@ -56,7 +51,7 @@ bool UDPLearnedTargets::contains(const QHostAddress &address, quint16 port)
 
 std::optional<UDPLearnedTargets::Peer> UDPLearnedTargets::peerForSystem(uint8_t systemId)
 {
-    _expire(_clock());
+    _expire(OBKClock::nowMsecs());
     const auto it = _systemPeers.constFind(systemId);
     if (it == _systemPeers.cend()) {
         return std::nullopt;

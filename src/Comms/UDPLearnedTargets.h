@@ -29,9 +29,6 @@ public:
     // still counts as present is never forgotten.
     static constexpr qint64 silenceTimeoutMs = 30000;
 
-    // Monotonic milliseconds; replaceable so tests need not wait.
-    explicit UDPLearnedTargets(std::function<qint64()> clock = {});
-
     // Records a datagram from a sender: the sender is (re)learned and becomes the latest peer
     // of every MAVLink system whose valid frame the datagram holds. Returns true when the
     // sender was new.
@@ -61,7 +58,6 @@ private:
     static void _forEachFrame(const QByteArray &bytes,
                               const std::function<void(uint8_t, uint32_t, const uint8_t *, uint8_t)> &visit);
 
-    std::function<qint64()> _clock;
     QList<Entry> _entries;
     QHash<uint8_t, Peer> _systemPeers;
 };

@@ -4,6 +4,8 @@
 
 #include "MAVLink/Signing/SigningController.h"
 #include "MAVLinkLib.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
@@ -201,16 +203,16 @@ void LinkInterfaceTest::mavlinkV1WarningAfterTenSeconds()
     QTest::failOnWarning(QRegularExpression("MAVLink v1 traffic"));
     AppMessageRecorder recorder;
     auto link = newLink("Telemetry radio");
-    qint64 now = 1000;
-    link->setClock([&now] { return now; });
+    OBKManualClock clock(1000);
+    OBKClockScope scope(&clock);
     link->reportMavlinkV1Traffic();
-    now += 9999;
+    clock.advance(9999);
     link->reportMavlinkV1Traffic();
     QVERIFY(recorder.messages().isEmpty());
-    now += 1;
+    clock.advance(1);
     QTest::ignoreMessage(QtWarningMsg, "MAVLink v1 traffic detected on link \"Telemetry radio\"");
     link->reportMavlinkV1Traffic();
-    now += 60000;
+    clock.advance(60000);
     link->reportMavlinkV1Traffic();
     // Told once, without a title.
     QCOMPARE(recorder.messages().size(), 1);
@@ -226,11 +228,11 @@ void LinkInterfaceTest::mavlinkV1WarningNeverAfterMavlink2()
     QTest::failOnWarning(QRegularExpression("MAVLink v1 traffic"));
     AppMessageRecorder recorder;
     auto link = newLink();
-    qint64 now = 0;
-    link->setClock([&now] { return now; });
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     link->reportMavlinkV1Traffic();
     link->setMavlink2Seen();
-    now += 20000;
+    clock.advance(20000);
     link->reportMavlinkV1Traffic();
     QVERIFY(link->mavlink2Seen());
     QVERIFY(recorder.messages().isEmpty());

@@ -12,13 +12,14 @@
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
 #include "OBKApplication.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutex>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtNetwork/QUdpSocket>
 #include <QtPositioning/QGeoPositionInfoSource>
@@ -27,13 +28,13 @@
 
 #include <memory>
 
-// The link manager with its auto-connect pass run by the test, on the test's clock.
+// The link manager, its auto-connect passes driven by the test's clock; a pass can also be run
+// between two of them.
 class AutoConnectTestLinkManager : public LinkManager
 {
 public:
     AutoConnectTestLinkManager() : LinkManager(nullptr) {}
 
-    void setClock(std::function<qint64()> clock) { _autoConnectClock = std::move(clock); }
     void runPass() { (void)QMetaObject::invokeMethod(this, "_updateAutoConnectLinks", Qt::DirectConnection); }
 };
 
@@ -75,7 +76,8 @@ private:
 
     std::unique_ptr<AutoConnectTestLinkManager> _manager;
     std::shared_ptr<PortList> _portList;
-    qint64 _now = 0;
+    OBKManualClock _clock{1000000};
+    OBKClockScope _clockScope{&_clock};
     std::unique_ptr<QTemporaryDir> _dir;
     QProcess _socat;
     QString _boardEnd;
@@ -102,14 +104,10 @@ void LinkManagerAutoConnectTest::init()
         return ports->ports;
     });
 
-    _now = QDeadlineTimer::current().deadline();
     _manager = std::make_unique<AutoConnectTestLinkManager>();
     // RTK GPS boards and NMEA devices reach their services as in the program.
     OBKApplication::wireComms();
     _manager->init();
-    // The test runs the passes itself.
-    _manager->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly)->stop();
-    _manager->setClock([this] { return _now; });
 
     _dir = std::make_unique<QTemporaryDir>();
     QVERIFY(_dir->isValid());
@@ -160,10 +158,8 @@ void LinkManagerAutoConnectTest::setPorts(const QList<OBKSerialPortInfo::PortDat
 
 void LinkManagerAutoConnectTest::runPasses(int count)
 {
-    for (int i = 0; i < count; ++i) {
-        _now += 1000;
-        _manager->runPass();
-    }
+    // The manager's own timer runs a pass each second.
+    _clock.advance(qint64(count) * 1000);
 }
 
 void LinkManagerAutoConnectTest::boardConnectsOnTheSeventhPass_data()
@@ -319,25 +315,25 @@ void LinkManagerAutoConnectTest::reconnectBacksOff()
     QList<qint64> waits;
     qint64 lastAttempt = -1;
     int attempts = 0;
-    const qint64 start = _now;
-    while (_now - start < 26000) {
+    const qint64 start = _clock.msecs();
+    while (_clock.msecs() - start < 26000) {
         _manager->runPass();
         if (config->reconnectAttempts() != attempts) {
             attempts = config->reconnectAttempts();
             if (lastAttempt >= 0) {
-                waits.append(_now - lastAttempt);
+                waits.append(_clock.msecs() - lastAttempt);
             }
-            lastAttempt = _now;
+            lastAttempt = _clock.msecs();
             QTRY_VERIFY_WITH_TIMEOUT(config->link() == nullptr, 5000);
         }
-        _now += 250;
+        _clock.advance(250);
     }
     QCOMPARE(waits, (QList<qint64>{1000, 2000, 4000, 5000, 5000, 5000}));
 
     // Once the user disconnects it, it is not tried again.
     config->setUserDisconnected(true);
     const int before = config->reconnectAttempts();
-    _now += 10000;
+    _clock.advance(10000);
     _manager->runPass();
     QCOMPARE(config->reconnectAttempts(), before);
     QVERIFY(config->link() == nullptr);

@@ -8,9 +8,10 @@
 #include "OBKApplication.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/SettingsManager.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 #include "Vehicle/MultiVehicleManager.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -437,6 +438,8 @@ void LinkManagerTest::shutdownWaitsForVehiclesWithBound()
     QFETCH(int, behaviour);
     QFETCH(bool, vehicleGoes);
 
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     OBKApplication::wireComms();
     MultiVehicleManager::instance()->init();
     const SharedLinkConfigurationPtr config =
@@ -448,16 +451,31 @@ void LinkManagerTest::shutdownWaitsForVehiclesWithBound()
     const QmlObjectListModel *vehicles = MultiVehicleManager::instance()->vehicles();
     QCOMPARE(vehicles->count(), 1);
 
-    _manager->setShutdownVehicleTimeout(std::chrono::milliseconds(300));
     if (!vehicleGoes) {
-        QTest::ignoreMessage(QtWarningMsg, "shutdown: vehicles still present after 300 ms: 1");
+        QTest::ignoreMessage(QtWarningMsg, "shutdown: vehicles still present after 5000 ms: 1");
     }
-    QElapsedTimer timer;
-    timer.start();
+    // The clock moves from inside the shutdown's wait: its give-up timer is still pending 1 ms
+    // before the 5 s and gone at them.
+    bool returned = false;
+    int pendingJustBefore = -1;
+    int pendingAt = -1;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        if (returned || vehicles->count() == 0) {
+            return;
+        }
+        clock.advance(4999);
+        pendingJustBefore = clock.pendingTimers();
+        clock.advance(1);
+        pendingAt = clock.pendingTimers();
+    });
+    const qint64 start = clock.msecs();
     _manager->shutdown();
+    returned = true;
     QCOMPARE(vehicles->count(), vehicleGoes ? 0 : 1);
-    QVERIFY(vehicleGoes ? timer.elapsed() < 300 : timer.elapsed() >= 300);
-    QVERIFY(timer.elapsed() < 3000);
+    QCOMPARE(clock.msecs() - start, vehicleGoes ? 0 : 5000);
+    QCOMPARE(pendingJustBefore, vehicleGoes ? -1 : 1);
+    QCOMPARE(pendingAt, vehicleGoes ? -1 : 0);
 
     testConfig(config)->behaviour = TestLinkConfiguration::Connects;
     link->disconnect();

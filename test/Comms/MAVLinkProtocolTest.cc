@@ -7,6 +7,8 @@
 #include "FactSystem/Fact.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 #include "mavlink_msg_high_latency.h"
 #include "mavlink_msg_high_latency2.h"
 #include "mavlink_msg_param_value.h"
@@ -260,8 +262,8 @@ void MAVLinkProtocolTest::mavlink1HeartbeatAndRadioStatusOnly()
 {
     TestLink *link = connectedLink(QStringLiteral("Telemetry radio"));
     QVERIFY(link);
-    qint64 now = 0;
-    link->setClock([&now] { return now; });
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     const uint8_t channel = link->mavlinkChannel();
     QSignalSpy messages(_protocol.get(), &MAVLinkProtocol::messageReceived);
     QSignalSpy heartbeats(_protocol.get(), &MAVLinkProtocol::vehicleHeartbeatInfo);
@@ -289,13 +291,13 @@ void MAVLinkProtocolTest::mavlink1HeartbeatAndRadioStatusOnly()
     mavlink_param_value_t param{};
     const QByteArray paramFrame = CommsTestFrames::frame(MAVLINK_MSG_ID_PARAM_VALUE, &param, sizeof(param), v1);
     link->feed(paramFrame);
-    now = 9999;
+    clock.advance(9999);
     link->feed(paramFrame);
     QCOMPARE(messages.count(), 2);
     QTest::ignoreMessage(QtWarningMsg, "MAVLink v1 traffic detected on link \"Telemetry radio\"");
-    now = 10000;
+    clock.advance(1);
     link->feed(paramFrame);
-    now = 20000;
+    clock.advance(10000);
     link->feed(paramFrame);
     QCOMPARE(messages.count(), 2);
 }

@@ -17,7 +17,6 @@ class TestLinkManager : public LinkManager
 public:
     TestLinkManager() = default;
 
-    void setShutdownVehicleTimeout(std::chrono::milliseconds timeout) { _shutdownVehicleTimeout = timeout; }
     uint32_t usedChannelMask() const { return _usedChannelMask; }
 
     // The live test link of a configuration, null when it has none.

@@ -1,6 +1,9 @@
 #include "Comms/UDPLearnedTargets.h"
 #include "common/OBKTestMain.h"
 
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
+
 #include "mavlink_msg_heartbeat.h"
 #include "mavlink_msg_setup_signing.h"
 
@@ -23,7 +26,8 @@ private:
     static QByteArray frame(uint8_t systemId, int version = 2);
     static QHostAddress host(int last) { return QHostAddress(QStringLiteral("10.0.0.%1").arg(last)); }
 
-    qint64 _now = 1000000;
+    OBKManualClock _clock{1000000};
+    OBKClockScope _scope{&_clock};
 };
 
 QByteArray UDPLearnedTargetsTest::frame(uint8_t systemId, int version)
@@ -45,15 +49,15 @@ QByteArray UDPLearnedTargetsTest::frame(uint8_t systemId, int version)
 
 void UDPLearnedTargetsTest::silentSendersAgeOut()
 {
-    UDPLearnedTargets targets([this] { return _now; });
+    UDPLearnedTargets targets;
     QVERIFY(targets.learn(host(1), 1, frame(1)));
     QVERIFY(!targets.learn(host(1), 1, frame(1)));
-    _now += 10000;
+    _clock.advance(10000);
     QVERIFY(targets.learn(host(2), 2, frame(2)));
 
-    _now += UDPLearnedTargets::silenceTimeoutMs - 10000 - 1;
+    _clock.advance(UDPLearnedTargets::silenceTimeoutMs - 10000 - 1);
     QCOMPARE(targets.peers().size(), 2);
-    _now += 1;
+    _clock.advance(1);
     QCOMPARE(targets.peers(), (QList<UDPLearnedTargets::Peer>{{host(2), 2}}));
     QVERIFY(!targets.peerForSystem(1));
     QVERIFY(targets.peerForSystem(2));
@@ -65,15 +69,15 @@ void UDPLearnedTargetsTest::silentSendersAgeOut()
 
 void UDPLearnedTargetsTest::fullTableDropsTheLeastRecentlyHeard()
 {
-    UDPLearnedTargets targets([this] { return _now; });
+    UDPLearnedTargets targets;
     for (int i = 0; i < UDPLearnedTargets::maxPeers; ++i) {
-        ++_now;
+        _clock.advance(1);
         QVERIFY(targets.learn(host(1), static_cast<quint16>(1000 + i), frame(static_cast<uint8_t>(i + 1))));
     }
     // The first sender speaks again, so the second is now the one heard from least recently.
-    ++_now;
+    _clock.advance(1);
     QVERIFY(!targets.learn(host(1), 1000, QByteArray()));
-    ++_now;
+    _clock.advance(1);
     QVERIFY(targets.learn(host(9), 9, QByteArray("not mavlink")));
 
     const QList<UDPLearnedTargets::Peer> peers = targets.peers();
@@ -87,7 +91,7 @@ void UDPLearnedTargetsTest::fullTableDropsTheLeastRecentlyHeard()
 
 void UDPLearnedTargetsTest::systemsFollowTheirLatestPeer()
 {
-    UDPLearnedTargets targets([this] { return _now; });
+    UDPLearnedTargets targets;
     (void)targets.learn(host(1), 1, frame(7));
     QCOMPARE(targets.peerForSystem(7)->address, host(1));
     // The vehicle moved (a new port after a restart): its latest peer counts.

@@ -34,7 +34,6 @@ public:
     void freeMavlinkChannel() { _freeMavlinkChannel(); }
 
     void feed(const QByteArray &bytes) { emit bytesReceived(this, bytes); }
-    void setClock(std::function<qint64()> clock) { _setClockForMavlinkV1Warning(std::move(clock)); }
 
     QByteArrayList written;
     QList<QThread *> writtenOnThreads;

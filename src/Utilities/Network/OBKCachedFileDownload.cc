@@ -4,6 +4,7 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Network/OBKFileDownload.h"
 #include "Utilities/FileSystem/OBKFileHelper.h"
+#include "Utilities/Time/OBKClock.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -218,7 +219,7 @@ bool OBKCachedFileDownload::isCached(const QString &url, int maxAgeSec) const
         return true;
     }
     const QDateTime stamp = _cacheTimestamp(url);
-    return stamp.isValid() && stamp.addSecs(maxAgeSec) >= QDateTime::currentDateTime();
+    return stamp.isValid() && stamp.addSecs(maxAgeSec) >= OBKClock::nowUtc().toLocalTime();
 }
 
 int OBKCachedFileDownload::cacheAge(const QString &url) const
@@ -227,7 +228,7 @@ int OBKCachedFileDownload::cacheAge(const QString &url) const
     if (!stamp.isValid()) {
         return -1;
     }
-    return static_cast<int>(stamp.secsTo(QDateTime::currentDateTime()));
+    return static_cast<int>(stamp.secsTo(OBKClock::nowUtc().toLocalTime()));
 }
 
 QDateTime OBKCachedFileDownload::_cacheTimestamp(const QString &url) const
@@ -284,7 +285,7 @@ void OBKCachedFileDownload::_onDownloadFinished(bool success, const QString &loc
         QNetworkCacheMetaData meta = _diskCache->metaData(QUrl::fromUserInput(_currentUrl));
         if (meta.isValid()) {
             auto attributes = meta.attributes();
-            attributes.insert(QNetworkRequest::User, QDateTime::currentDateTime());
+            attributes.insert(QNetworkRequest::User, OBKClock::nowUtc().toLocalTime());
             meta.setAttributes(attributes);
             _diskCache->updateMetaData(meta);
         }

@@ -40,7 +40,6 @@ struct OBKStateMachine::Data
     QPointer<StateHistoryRecorder> recorder;
     QPointer<StateMachineProfiler> profiler;
     QPointer<StateMachineLogger> logger;
-    StateMachineClock::Source clockSource;
     // Set while the diagnostics follow a run, so each run is started and
     // ended in them exactly once.
     bool diagnosticsInRun = false;
@@ -290,16 +289,6 @@ StateMachineProfiler *OBKStateMachine::profiler() const
 StateMachineLogger *OBKStateMachine::logger() const
 {
     return _d->logger;
-}
-
-void OBKStateMachine::setClockSource(StateMachineClock::Source source)
-{
-    _d->clockSource = std::move(source);
-}
-
-StateMachineClock::Source OBKStateMachine::clockSource() const
-{
-    return _d->clockSource;
 }
 
 void OBKStateMachine::start()

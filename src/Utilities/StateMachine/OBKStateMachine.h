@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Utilities/StateMachine/Helpers/StateMachineClock.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QList>
@@ -85,10 +84,6 @@ public:
     StateHistoryRecorder *historyRecorder() const;
     StateMachineProfiler *profiler() const;
     StateMachineLogger *logger() const;
-
-    // Time source of the diagnostics and time-aware states; empty: the steady clock.
-    void setClockSource(StateMachineClock::Source source);
-    StateMachineClock::Source clockSource() const;
 
 public slots:
     void start();

@@ -16,6 +16,8 @@
 #include "Utilities/StateMachine/States/SequenceState.h"
 #include "Utilities/StateMachine/States/SkippableAsyncState.h"
 #include "Utilities/StateMachine/States/SubMachineState.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -69,6 +71,8 @@ void ControlFlowStatesTest::retryState()
     QFETCH(int, attempts);
     QFETCH(bool, skipped);
 
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     OBKStateMachine machine(QStringLiteral("M"), nullptr);
     int runs = 0;
     auto *retry = new RetryState(
@@ -89,6 +93,14 @@ void ControlFlowStatesTest::retryState()
     QSignalSpy finished(&machine, &QStateMachine::finished);
 
     machine.start();
+    QTRY_COMPARE(runs, 1);
+    // Each retry comes exactly one delay after the failed attempt.
+    for (int run = 1; run < attempts; ++run) {
+        clock.advance(19);
+        QCOMPARE(runs, run);
+        clock.advance(1);
+        QCOMPARE(runs, run + 1);
+    }
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(log.events, expected);
     QCOMPARE(runs, attempts);
@@ -97,6 +109,8 @@ void ControlFlowStatesTest::retryState()
 
 void ControlFlowStatesTest::leavingRetryStateCancelsPendingRetry()
 {
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     StateMachineTestTrigger trigger;
     OBKStateMachine machine(QStringLiteral("M"), nullptr);
     int runs = 0;
@@ -111,7 +125,8 @@ void ControlFlowStatesTest::leavingRetryStateCancelsPendingRetry()
     emit trigger.fire();
     QVERIFY(elsewhere->active());
 
-    QVERIFY(!retrying.wait(250));
+    clock.advance(1000);
+    QCOMPARE(clock.pendingTimers(), 0);
     QCOMPARE(runs, 1);
     QCOMPARE(retrying.count(), 1); // the one announced before the state was left
 }
@@ -381,12 +396,12 @@ void ControlFlowStatesTest::subMachine()
 
 void ControlFlowStatesTest::circuitBreakerOpensAndRecovers()
 {
+    OBKManualClock clock(1000);
+    OBKClockScope scope(&clock);
     StateMachineTestTrigger trigger;
-    qint64 now = 1000;
     bool healthy = false;
     int calls = 0;
     OBKStateMachine machine(QStringLiteral("M"), nullptr);
-    machine.setClockSource([&now] { return now; });
     auto *breaker = new CircuitBreakerState(QStringLiteral("Link"), &machine,
                                             [&] { ++calls; return healthy; }, 2, 500);
     auto *idle = new OBKState(QStringLiteral("Idle"), &machine);
@@ -407,7 +422,7 @@ void ControlFlowStatesTest::circuitBreakerOpensAndRecovers()
     QCOMPARE(breaker->circuitState(), CircuitBreakerState::Open);
     emit trigger.fire(); // open: fails without calling
     QCOMPARE(calls, 2);
-    now += 500;
+    clock.advance(500);
     healthy = true;
     emit trigger.fire(); // half open: one trial closes it
     QCOMPARE(breaker->circuitState(), CircuitBreakerState::Closed);

@@ -8,6 +8,8 @@
 #include "Utilities/StateMachine/OBKStateMachine.h"
 #include "Utilities/StateMachine/States/ErrorRecoveryState.h"
 #include "Utilities/StateMachine/States/OBKFinalState.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -81,6 +83,8 @@ void ErrorRecoveryStateTest::recovery()
     QFETCH(QString, path);
     QFETCH(QString, warning);
 
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     StateMachineLogCapture capture;
     StateMachineSignalLog log;
     OBKStateMachine machine(QStringLiteral("M"), nullptr);
@@ -104,6 +108,10 @@ void ErrorRecoveryStateTest::recovery()
     QSignalSpy finished(&machine, &QStateMachine::finished);
 
     machine.start();
+    QTRY_COMPARE(state->attemptCount(), 1);
+    clock.advance(39);
+    QCOMPARE(state->attemptCount(), primaryOk ? 1 : 2);
+    clock.advance(1);
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(log.events, expected);
     QCOMPARE(state->recoveryPath(), path);
@@ -116,6 +124,8 @@ void ErrorRecoveryStateTest::recovery()
 // no fallback, straight to the rollback and the end.
 void ErrorRecoveryStateTest::overallTimeoutSkipsRetriesAndFallback()
 {
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     StateMachineSignalLog log;
     OBKStateMachine machine(QStringLiteral("M"), nullptr);
     int attempts = 0;
@@ -134,13 +144,20 @@ void ErrorRecoveryStateTest::overallTimeoutSkipsRetriesAndFallback()
     QSignalSpy finished(&machine, &QStateMachine::finished);
 
     machine.start();
-    QVERIFY(finished.wait(2000));
+    QTRY_COMPARE(attempts, 1);
+    clock.advance(29);
+    QCOMPARE(log.events, QStringList({"retrying(2,3)"}));
+    clock.advance(1);
+    QTRY_COMPARE(finished.count(), 1);
+    clock.advance(1000);
     QCOMPARE(attempts, 1);
     QCOMPARE(log.events, QStringList({"retrying(2,3)", "rollingBack", "rollback", "exhausted", "error"}));
 }
 
 void ErrorRecoveryStateTest::leavingStopsRetryAndTimeout()
 {
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     StateMachineTestTrigger trigger;
     StateMachineSignalLog log;
     OBKStateMachine machine(QStringLiteral("M"), nullptr);
@@ -162,11 +179,8 @@ void ErrorRecoveryStateTest::leavingStopsRetryAndTimeout()
     emit trigger.fire();
     QVERIFY(elsewhere->active());
 
-    QTimer pastBothTimers;
-    pastBothTimers.setSingleShot(true);
-    QSignalSpy elapsed(&pastBothTimers, &QTimer::timeout);
-    pastBothTimers.start(300);
-    QVERIFY(elapsed.wait(2000));
+    QCOMPARE(clock.pendingTimers(), 0);
+    clock.advance(300);
     QCOMPARE(attempts, 1);
     QCOMPARE(log.events, QStringList({"retrying(2,4)"}));
 }

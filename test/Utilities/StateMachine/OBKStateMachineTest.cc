@@ -13,6 +13,8 @@
 #include "Utilities/StateMachine/States/RetryState.h"
 #include "Utilities/StateMachine/States/SequenceState.h"
 #include "Utilities/StateMachine/Transitions/RetryTransition.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 
 #include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>
@@ -330,6 +332,8 @@ void OBKStateMachineTest::deletedWithTimerPendingFiresNothing()
 {
     QFETCH(QString, kind);
 
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     int firstRuns = 0;
     int laterRuns = 0;
     QObject context;
@@ -382,14 +386,19 @@ void OBKStateMachineTest::deletedWithTimerPendingFiresNothing()
     }
     machine->setInitialState(initial);
     machine->start();
+    if (kind == QLatin1String("retryTransition")) {
+        // Its first callback is the retry after the first time-out.
+        QTRY_VERIFY(machine->isRunning());
+        clock.advance(30);
+    }
     QTRY_VERIFY(guard.isNull());
     QCOMPARE(firstRuns, 1);
 
-    QTimer afterAllTimers;
-    afterAllTimers.setSingleShot(true);
-    QSignalSpy elapsed(&afterAllTimers, &QTimer::timeout);
-    afterAllTimers.start(300);
-    QVERIFY(elapsed.wait(2000));
+    // Every timer went with the machine.
+    QCOMPARE(clock.pendingTimers(), 0);
+    clock.advance(300);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(laterRuns, 0);
 }
 

@@ -7,6 +7,8 @@
 #include "Utilities/StateMachine/States/AsyncFunctionState.h"
 #include "Utilities/StateMachine/States/OBKFinalState.h"
 #include "Utilities/StateMachine/Transitions/RetryTransition.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -26,6 +28,8 @@ private:
     // connects its completion, and the retry action requests again.
     struct Fixture
     {
+        OBKManualClock clock;
+        OBKClockScope scope{&clock};
         StateMachineTestTrigger trigger;
         OBKStateMachine machine{QStringLiteral("Init"), nullptr};
         AsyncFunctionState *request = nullptr;
@@ -57,11 +61,15 @@ void RetryTransitionTest::retriesThenAdvances()
     QSignalSpy timedOut(f.request, &WaitStateBase::timedOut);
 
     f.machine.start();
-    QVERIFY(timedOut.wait(2000));
+    QTRY_VERIFY(f.request->active());
+    f.clock.advance(29);
+    QCOMPARE(timedOut.count(), 0);
+    f.clock.advance(1);
+    QTRY_COMPARE(f.retry->retryCount(), 1);
     QVERIFY(f.request->active());
     QCOMPARE(f.requests, 2);
-    QCOMPARE(f.retry->retryCount(), 1);
 
+    f.clock.advance(30);
     QTRY_VERIFY(f.next->active());
     QCOMPARE(f.requests, 2);
     QCOMPARE(f.machine.timeoutCount(QStringLiteral("Request")), 2);
@@ -81,15 +89,18 @@ void RetryTransitionTest::countStartsAfreshOnEachEntry()
     QSignalSpy timedOut(f.request, &WaitStateBase::timedOut);
 
     f.machine.start();
-    QVERIFY(timedOut.wait(2000));
-    QCOMPARE(f.retry->retryCount(), 1);
+    QTRY_VERIFY(f.request->active());
+    f.clock.advance(30);
+    QTRY_COMPARE(f.retry->retryCount(), 1);
     emit f.trigger.fire(); // the retried request completes
     QVERIFY(f.next->active());
 
     emit f.trigger.other(); // back for another round
     QVERIFY(f.request->active());
     QCOMPARE(f.retry->retryCount(), 0);
-    QVERIFY(timedOut.wait(2000));
+    f.clock.advance(30);
+    QTRY_COMPARE(timedOut.count(), 2);
+    QTRY_COMPARE(f.retry->retryCount(), 1);
     QVERIFY(f.request->active()); // retried, not advanced
     QCOMPARE(f.retry->retryCount(), 1);
     QCOMPARE(f.requests, 4);
@@ -102,13 +113,18 @@ void RetryTransitionTest::rearmUsesTimeoutOverride()
     QSignalSpy timedOut(f.request, &WaitStateBase::timedOut);
 
     f.machine.start();
-    QVERIFY(timedOut.wait(2000));
-    QVERIFY(timedOut.wait(2000)); // re-armed with 30 ms, not 60 s
+    QTRY_VERIFY(f.request->active());
+    f.clock.advance(30);
+    QTRY_COMPARE(f.retry->retryCount(), 1);
+    f.clock.advance(30); // re-armed with 30 ms, not 60 s
     QTRY_VERIFY(f.next->active());
+    QCOMPARE(timedOut.count(), 2);
 }
 
 void RetryTransitionTest::completedSourceIsNotRearmed()
 {
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     OBKStateMachine machine(QStringLiteral("Init"), nullptr);
     auto *request = new AsyncFunctionState(QStringLiteral("Request"), &machine, {}, 30);
     int retries = 0;
@@ -121,7 +137,9 @@ void RetryTransitionTest::completedSourceIsNotRearmed()
     request->waitComplete();
     emit request->timedOut(); // a time-out that raced the completion
     QCOMPARE(retries, 1);
-    QVERIFY(!timedOut.wait(150)); // the timer was not started again
+    QCOMPARE(clock.pendingTimers(), 0); // the timer was not started again
+    clock.advance(1000);
+    QCOMPARE(timedOut.count(), 1);
     QCOMPARE(machine.timeoutCount(QStringLiteral("Request")), 0);
 }
 

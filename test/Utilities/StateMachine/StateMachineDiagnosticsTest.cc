@@ -9,6 +9,8 @@
 #include "Utilities/StateMachine/OBKStateMachine.h"
 #include "Utilities/StateMachine/States/OBKFinalState.h"
 #include "Utilities/StateMachine/States/OBKState.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -34,7 +36,8 @@ private:
     struct SmallMachine
     {
         StateMachineTestTrigger trigger;
-        qint64 now = 5000;
+        OBKManualClock clock{5000};
+        OBKClockScope scope{&clock};
         OBKStateMachine machine{QStringLiteral("Demo"), nullptr};
 
         void run()
@@ -47,14 +50,13 @@ private:
             idle->addTransition(&trigger, &StateMachineTestTrigger::fire, link);
             handshake->addTransition(&trigger, &StateMachineTestTrigger::fire, done);
             machine.setInitialState(idle);
-            machine.setClockSource([this] { return now; });
             QSignalSpy finished(&machine, &QStateMachine::finished);
 
             machine.start();
             QTRY_VERIFY(idle->active());
-            now += 250;
+            clock.advance(250);
             emit trigger.fire();
-            now += 1234;
+            clock.advance(1234);
             emit trigger.fire();
             QTRY_COMPARE(finished.count(), 1);
         }

@@ -9,6 +9,8 @@
 #include "Utilities/StateMachine/Transitions/MachineEventTransition.h"
 #include "Utilities/StateMachine/Transitions/NamedEventTransition.h"
 #include "Utilities/StateMachine/Transitions/TimeoutTransition.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -27,6 +29,8 @@ private slots:
 
 void TransitionsTest::timeoutTransitionRunsFromEachEntry()
 {
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     StateMachineTestTrigger trigger;
     OBKStateMachine machine(QStringLiteral("M"), nullptr);
     auto *waiting = new OBKState(QStringLiteral("Waiting"), &machine);
@@ -41,10 +45,15 @@ void TransitionsTest::timeoutTransitionRunsFromEachEntry()
 
     machine.start();
     QTRY_VERIFY(waiting->active());
+    clock.advance(39);
     emit trigger.fire(); // left in time: the timer stops
-    QVERIFY(!fired.wait(100));
+    clock.advance(1000);
+    QCOMPARE(fired.count(), 0);
     emit trigger.fire(); // entered again: the timer starts again
-    QVERIFY(fired.wait(2000));
+    clock.advance(39);
+    QCOMPARE(fired.count(), 0);
+    clock.advance(1);
+    QCOMPARE(fired.count(), 1);
     QTRY_VERIFY(late->active());
 }
 

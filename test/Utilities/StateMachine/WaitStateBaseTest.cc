@@ -7,6 +7,8 @@
 #include "Utilities/StateMachine/States/AsyncFunctionState.h"
 #include "Utilities/StateMachine/States/OBKFinalState.h"
 #include "Utilities/StateMachine/States/WaitForSignalState.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -38,7 +40,7 @@ void WaitStateBaseTest::timeouts_data()
     QTest::newRow("own time-out") << 30 << -1 << 30 << true;
     QTest::newRow("negative is no limit") << -5 << -1 << 0 << false;
     QTest::newRow("override 0 disables the timer") << 30 << 0 << 0 << false;
-    QTest::newRow("override -1 keeps the own time-out") << 5000 << -1 << 5000 << false;
+    QTest::newRow("override -1 keeps the own time-out") << 5000 << -1 << 5000 << true;
     QTest::newRow("override replaces the own time-out") << 5000 << 30 << 30 << true;
 }
 
@@ -49,6 +51,8 @@ void WaitStateBaseTest::timeouts()
     QFETCH(int, effective);
     QFETCH(bool, timesOut);
 
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     StateMachineTestTrigger trigger;
     OBKStateMachine machine(QStringLiteral("Init"), nullptr);
     auto *wait = new AsyncFunctionState(
@@ -63,7 +67,11 @@ void WaitStateBaseTest::timeouts()
     machine.start();
     QTRY_VERIFY(wait->active());
     QCOMPARE(wait->effectiveTimeoutMsecs(), effective);
-    QCOMPARE(timedOut.wait(timesOut ? 2000 : 150), timesOut);
+    // To the millisecond: nothing just before the time-out, the time-out at it.
+    clock.advance(effective > 0 ? effective - 1 : 24 * 3600 * 1000);
+    QCOMPARE(timedOut.count(), 0);
+    clock.advance(1);
+    QCOMPARE(timedOut.count(), timesOut ? 1 : 0);
     QCOMPARE(timeout.count(), timesOut ? 1 : 0);
     QCOMPARE(machine.timeoutCount(QStringLiteral("Connect")), timesOut ? 1 : 0);
     QVERIFY(wait->active());
@@ -71,6 +79,8 @@ void WaitStateBaseTest::timeouts()
 
 void WaitStateBaseTest::completesOnceAndTimerStops()
 {
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     OBKStateMachine machine(QStringLiteral("Init"), nullptr);
     auto *wait = new AsyncFunctionState(QStringLiteral("Connect"), &machine, {}, 40);
     machine.setInitialState(wait);
@@ -88,12 +98,16 @@ void WaitStateBaseTest::completesOnceAndTimerStops()
     QCOMPARE(advance.count(), 1);
     QCOMPARE(error.count(), 0);
 
-    QVERIFY(!timedOut.wait(150));
+    QCOMPARE(clock.pendingTimers(), 0);
+    clock.advance(1000);
+    QCOMPARE(timedOut.count(), 0);
     QCOMPARE(machine.timeoutCount(QStringLiteral("Connect")), 0);
 }
 
 void WaitStateBaseTest::reentryStartsANewWait()
 {
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     StateMachineTestTrigger trigger;
     OBKStateMachine machine(QStringLiteral("Init"), nullptr);
     auto *wait = new AsyncFunctionState(
@@ -111,10 +125,14 @@ void WaitStateBaseTest::reentryStartsANewWait()
 
     machine.start();
     QTRY_COMPARE(entered.count(), 1);
+    clock.advance(20);
     wait->waitFailed();
     QCOMPARE(entered.count(), 2);
     QVERIFY(!wait->isWaitCompleted());
-    QVERIFY(timedOut.wait(2000)); // the timer runs again in the new entry
+    clock.advance(29); // the timer runs again, from the new entry
+    QCOMPARE(timedOut.count(), 0);
+    clock.advance(1);
+    QCOMPARE(timedOut.count(), 1);
 
     // The time-out dropped the completion connection and left the wait open,
     // so it can still fail; the next entry connects again.

@@ -1,5 +1,7 @@
 #include "StateHistoryRecorder.h"
 
+#include "Utilities/Time/OBKClock.h"
+
 #include <QtStateMachine/QAbstractState>
 
 StateHistoryRecorder::StateHistoryRecorder(OBKStateMachine *machine)
@@ -29,7 +31,7 @@ void StateHistoryRecorder::_record(TransitionReason reason)
     if (!isEnabled() || !state) {
         return;
     }
-    _entries.append(Entry{QDateTime::currentDateTime(), state->objectName(), reason, QString()});
+    _entries.append(Entry{OBKClock::nowUtc().toLocalTime(), state->objectName(), reason, QString()});
     _trim();
 }
 

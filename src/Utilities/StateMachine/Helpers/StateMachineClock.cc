@@ -1,27 +1,10 @@
 #include "StateMachineClock.h"
 
-#include <chrono>
+#include "Utilities/Time/OBKClock.h"
 
-StateMachineClock::StateMachineClock(Source source)
-    : _source(std::move(source))
+qint64 StateMachineClock::now()
 {
-}
-
-qint64 StateMachineClock::steadyMsecs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void StateMachineClock::setSource(Source source)
-{
-    _source = std::move(source);
-    invalidate();
-}
-
-qint64 StateMachineClock::now() const
-{
-    return _source ? _source() : steadyMsecs();
+    return OBKClock::nowMsecs();
 }
 
 void StateMachineClock::start()

@@ -2,23 +2,13 @@
 
 #include <QtCore/QtGlobal>
 
-#include <functional>
-
 // Elapsed-time measurement for the state-machine diagnostics and the states
-// that reason about time. The time source is injectable so tests can drive
-// durations exactly instead of waiting for them.
+// that reason about time, read from the program's clock (OBKClock), so tests
+// drive durations with a manual clock instead of waiting for them.
 class StateMachineClock
 {
 public:
-    // Milliseconds on a monotonic scale; only differences matter.
-    using Source = std::function<qint64()>;
-
-    explicit StateMachineClock(Source source = {});
-
-    static qint64 steadyMsecs();
-
-    void setSource(Source source);
-    qint64 now() const;
+    static qint64 now();
 
     void start();
     void invalidate();
@@ -27,7 +17,6 @@ public:
     qint64 elapsed() const;
 
 private:
-    Source _source;
     qint64 _start = 0;
     bool _valid = false;
 };

@@ -2,6 +2,7 @@
 
 #include "Utilities/StateMachine/Helpers/StateMachineClock.h"
 #include "Utilities/StateMachine/OBKStateMachine.h"
+#include "Utilities/Time/OBKClock.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTextStream>
@@ -122,7 +123,7 @@ QHash<int, int> StateMachineLogger::eventCounts() const
 StateMachineLogger::LogEntry StateMachineLogger::_makeEntry(int eventType, const QString &stateName) const
 {
     LogEntry entry;
-    entry.timestamp = QDateTime::currentDateTime();
+    entry.timestamp = OBKClock::nowUtc().toLocalTime();
     entry.elapsedMs = _d->clock.elapsed();
     entry.eventType = eventType;
     entry.machineName = machine()->objectName();
@@ -142,7 +143,6 @@ void StateMachineLogger::_onMachineStarted()
     if (!isEnabled()) {
         return;
     }
-    _d->clock.setSource(machine()->clockSource());
     _d->clock.start();
     _d->depth = 0;
     _d->previousState.clear();

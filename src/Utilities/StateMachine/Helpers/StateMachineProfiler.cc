@@ -12,8 +12,7 @@ void StateMachineProfiler::_onMachineStarted()
     if (!isEnabled()) {
         return;
     }
-    _machineTimer.setSource(machine()->clockSource());
-    _stateTimer.setSource(machine()->clockSource());
+    _stateTimer.invalidate();
     _machineTimer.start();
     qCDebug(OBKStateMachineLog).noquote() << "Profiler: Machine started -" << machine()->objectName();
 }

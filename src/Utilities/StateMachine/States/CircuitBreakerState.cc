@@ -49,8 +49,6 @@ void CircuitBreakerState::_trip()
 {
     qCDebug(OBKStateMachineLog).noquote() << stateName() << "circuit opened after" << _failureCount << "failures";
     _state = Open;
-    const OBKStateMachine *m = obkMachine();
-    _openedClock.setSource(m ? m->clockSource() : StateMachineClock::Source());
     _openedClock.start();
     emit tripped();
 }

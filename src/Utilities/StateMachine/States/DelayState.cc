@@ -5,7 +5,7 @@ DelayState::DelayState(const QString &name, QState *parent, int delayMsecs)
     , _delayMsecs(qMax(0, delayMsecs))
 {
     _timer.setSingleShot(true);
-    connect(&_timer, &QTimer::timeout, this, [this] {
+    connect(&_timer, &OBKTimer::timeout, this, [this] {
         emit delayComplete();
         emit advance();
     });

@@ -2,7 +2,7 @@
 
 #include "Utilities/StateMachine/States/OBKState.h"
 
-#include <QtCore/QTimer>
+#include "Utilities/Time/OBKTimer.h"
 
 // Waits a fixed time after entry, then emits delayComplete() and advance().
 class DelayState : public OBKState
@@ -23,5 +23,5 @@ protected:
 
 private:
     int _delayMsecs = 0;
-    QTimer _timer;
+    OBKTimer _timer;
 };

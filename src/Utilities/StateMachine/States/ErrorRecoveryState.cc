@@ -7,8 +7,8 @@ ErrorRecoveryState::ErrorRecoveryState(const QString &name, QState *parent)
 {
     _retryTimer.setSingleShot(true);
     _timeoutTimer.setSingleShot(true);
-    connect(&_retryTimer, &QTimer::timeout, this, &ErrorRecoveryState::_executeAction);
-    connect(&_timeoutTimer, &QTimer::timeout, this, &ErrorRecoveryState::_onTimeout);
+    connect(&_retryTimer, &OBKTimer::timeout, this, &ErrorRecoveryState::_executeAction);
+    connect(&_timeoutTimer, &OBKTimer::timeout, this, &ErrorRecoveryState::_onTimeout);
 }
 
 void ErrorRecoveryState::onEnter()

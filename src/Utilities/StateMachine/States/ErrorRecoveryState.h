@@ -3,7 +3,7 @@
 #include "Utilities/StateMachine/Helpers/ErrorRecoveryBuilder.h"
 #include "Utilities/StateMachine/States/OBKState.h"
 
-#include <QtCore/QTimer>
+#include "Utilities/Time/OBKTimer.h"
 
 // Runs one operation with a layered recovery policy: the primary action with
 // retries, then once a fallback, then (or when the overall time limit runs
@@ -49,6 +49,6 @@ private:
     int _attemptCount = 0;
     bool _fallbackTried = false;
     QString _recoveryPath;
-    QTimer _retryTimer;
-    QTimer _timeoutTimer;
+    OBKTimer _retryTimer;
+    OBKTimer _timeoutTimer;
 };

@@ -11,7 +11,7 @@ RetryState::RetryState(const QString &name, QState *parent, std::function<bool()
     , _behavior(behavior)
 {
     _retryTimer.setSingleShot(true);
-    connect(&_retryTimer, &QTimer::timeout, this, &RetryState::_executeAction);
+    connect(&_retryTimer, &OBKTimer::timeout, this, &RetryState::_executeAction);
 }
 
 void RetryState::onEnter()

@@ -2,7 +2,7 @@
 
 #include "Utilities/StateMachine/States/OBKState.h"
 
-#include <QtCore/QTimer>
+#include "Utilities/Time/OBKTimer.h"
 
 // Runs an action on entry and retries it, spaced by a delay, until it
 // succeeds or the retries are used up: at most maxRetries + 1 runs per entry.
@@ -40,5 +40,5 @@ private:
     ExhaustedBehavior _behavior = EmitError;
     int _attemptCount = 0;
     bool _skipped = false;
-    QTimer _retryTimer;
+    OBKTimer _retryTimer;
 };

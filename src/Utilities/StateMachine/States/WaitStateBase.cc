@@ -7,7 +7,7 @@ WaitStateBase::WaitStateBase(const QString &name, QState *parent, int timeoutMse
     , _timeoutMsecs(qMax(0, timeoutMsecs))
 {
     _timer.setSingleShot(true);
-    connect(&_timer, &QTimer::timeout, this, &WaitStateBase::_onTimeout);
+    connect(&_timer, &OBKTimer::timeout, this, &WaitStateBase::_onTimeout);
     connect(this, &QAbstractState::entered, this, &WaitStateBase::_onEntered);
     connect(this, &QAbstractState::exited, this, &WaitStateBase::_onExited);
 }

@@ -2,7 +2,7 @@
 
 #include "Utilities/StateMachine/States/OBKState.h"
 
-#include <QtCore/QTimer>
+#include "Utilities/Time/OBKTimer.h"
 
 class RetryTransition;
 
@@ -51,6 +51,6 @@ private:
     bool _endWait();
 
     int _timeoutMsecs = 0;
-    QTimer _timer;
+    OBKTimer _timer;
     bool _completed = false;
 };

@@ -9,7 +9,7 @@ TimeoutTransition::TimeoutTransition(QState *source, QAbstractState *target, int
     setTargetState(target);
 
     _timer.setSingleShot(true);
-    connect(&_timer, &QTimer::timeout, this, &TimeoutTransition::timeout);
+    connect(&_timer, &OBKTimer::timeout, this, &TimeoutTransition::timeout);
     if (source) {
         connect(source, &QAbstractState::entered, this, &TimeoutTransition::_onSourceStateEntered);
         connect(source, &QAbstractState::exited, this, &TimeoutTransition::_onSourceStateExited);

@@ -2,7 +2,7 @@
 
 #include "Utilities/StateMachine/Transitions/OBKSignalTransition.h"
 
-#include <QtCore/QTimer>
+#include "Utilities/Time/OBKTimer.h"
 
 // Leaves its source for the target when the source has been active for the
 // time-out: the timer runs from each entry of the source and stops on exit.
@@ -24,5 +24,5 @@ private slots:
 
 private:
     int _timeoutMsecs = 0;
-    QTimer _timer;
+    OBKTimer _timer;
 };
