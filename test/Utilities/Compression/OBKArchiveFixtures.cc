@@ -24,6 +24,11 @@ bool run(const QString &program, const QStringList &arguments, const QString &wo
     return true;
 }
 
+bool shell(const QString &commandLine, const QString &workDir)
+{
+    return run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), commandLine}, workDir);
+}
+
 bool python(const QString &script, const QStringList &arguments)
 {
     // The system interpreter: version-manager shims in PATH take half a

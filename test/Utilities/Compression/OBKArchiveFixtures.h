@@ -12,6 +12,8 @@ namespace OBKArchiveFixtures {
 // Runs the program in workDir and returns whether it exited with 0; the
 // tool's error output is printed on failure.
 bool run(const QString &program, const QStringList &arguments, const QString &workDir = QString());
+// Runs a shell command line (pipes, redirections) in workDir.
+bool shell(const QString &commandLine, const QString &workDir);
 // Runs a python3 script (text) with the arguments.
 bool python(const QString &script, const QStringList &arguments = QStringList());
 bool hasTool(const QString &program);

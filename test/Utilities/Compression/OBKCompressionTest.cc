@@ -1,6 +1,8 @@
 #include "OBKArchiveFixtures.h"
 
+#include "Utilities/Compression/OBKArchiveFile.h"
 #include "Utilities/Compression/OBKCompression.h"
+#include "Utilities/Compression/OBKlibarchive.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QRegularExpression>
@@ -262,6 +264,66 @@ private slots:
         QVERIFY(lastErrorString().startsWith(QStringLiteral("Failed to extract archive: ") + path));
         QVERIFY(lastErrorString() != errorString(NoError));
         QCOMPARE(OBKArchiveFixtures::readTree(out), (QMap<QString, QByteArray>()));
+    }
+
+    // A checksum mismatch reaches the reader as a warning: on every road it
+    // is an error, and nothing of the entry stays behind.
+    void checksumWarningIsAnError_data()
+    {
+        QTest::addColumn<QString>("road");
+        for (const char *road : {"extract", "atomic", "entry", "selected", "device", "validate"}) {
+            QTest::newRow(road) << QString::fromLatin1(road);
+        }
+    }
+
+    void checksumWarningIsAnError()
+    {
+        QFETCH(QString, road);
+        const QString archive = _dir.filePath(QStringLiteral("crc-") + road + QStringLiteral(".zip"));
+        // Stored, not deflated: only the checksum can tell the changed byte.
+        QVERIFY(OBKArchiveFixtures::python(QStringLiteral("import sys, zipfile\n"
+                                                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                          "    z.writestr('first.txt', 'first')\n"
+                                                          "    z.writestr('data.txt', 'payload ' * 1000)\n"),
+                                           {archive}));
+        QByteArray bytes = OBKArchiveFixtures::readFile(archive);
+        const qsizetype at = bytes.indexOf("payload payload") + 500;
+        QVERIFY(at > 500);
+        bytes[at] = 'X';
+        QVERIFY(OBKArchiveFixtures::writeFile(archive, bytes));
+        const QString base = _dir.filePath(QStringLiteral("crc-") + road);
+        const QString out = base + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(base));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Read error: .*CRC")));
+        if (road == QLatin1String("extract")) {
+            QVERIFY(!extractArchive(archive, out));
+        } else if (road == QLatin1String("atomic")) {
+            QVERIFY(!extractArchiveAtomic(archive, out));
+        } else if (road == QLatin1String("entry")) {
+            QVERIFY(!extractFile(archive, QStringLiteral("data.txt"), out + QStringLiteral("/data.txt")));
+        } else if (road == QLatin1String("selected")) {
+            QVERIFY(!extractFiles(archive, {QStringLiteral("first.txt"), QStringLiteral("data.txt")}, out));
+        } else if (road == QLatin1String("device")) {
+            OBKArchiveFile device(archive, QStringLiteral("data.txt"));
+            QVERIFY(device.open(QIODevice::ReadOnly));
+            QByteArray buffer(1 << 16, Qt::Uninitialized);
+            qint64 n = 0;
+            while ((n = device.read(buffer.data(), buffer.size())) > 0) {
+            }
+            QCOMPARE(n, qint64(-1));
+            QVERIFY(device.errorString().contains(QStringLiteral("CRC")));
+            return;
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Validation failed")));
+            QVERIFY(!OBKlibarchive::validateArchive(archive));
+            return;
+        }
+        QCOMPARE(lastError(), InvalidArchive);
+        QVERIFY2(lastErrorString().contains(QStringLiteral("CRC")), qPrintable(lastErrorString()));
+        QStringList left = OBKArchiveFixtures::listAll(base);
+        left.removeAll(QStringLiteral("out"));
+        QCOMPARE(left, QStringList());
     }
 
     void damagedStream()
