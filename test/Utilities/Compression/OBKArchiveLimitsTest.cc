@@ -75,24 +75,10 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Expansion limit exceeded")));
 
         // No cap from the caller: the expansion guard holds regardless.
-        bool ok = true;
-        if (operation == QLatin1String("extract")) {
-            ok = extractArchive(path, out, Auto, ProgressCallback(), -1);
-        } else if (operation == QLatin1String("atomic")) {
-            ok = extractArchiveAtomic(path, out, ProgressCallback(), -1);
-        } else if (operation == QLatin1String("entry")) {
-            ok = extractFile(path, QStringLiteral("zeros.bin"), out + QStringLiteral("/zeros.bin"), -1);
-        } else if (operation == QLatin1String("selected")) {
-            ok = extractFiles(path, {QStringLiteral("zeros.bin")}, out, -1);
-        } else {
-            ok = decompressFile(path, out + QStringLiteral("/zeros.bin"), ProgressCallback(), -1);
-        }
-        QVERIFY(!ok);
+        QVERIFY(!OBKArchiveFixtures::writeOut(operation, path, QStringLiteral("zeros.bin"), out, -1));
         QCOMPARE(lastError(), ExpansionLimitExceeded);
         QVERIFY2(lastErrorString().contains(QStringLiteral("Expansion limit exceeded")), qPrintable(lastErrorString()));
-        QStringList left = OBKArchiveFixtures::listAll(base);
-        left.removeAll(QStringLiteral("out"));
-        QCOMPARE(left, QStringList());
+        QCOMPARE(OBKArchiveFixtures::leftBehind(base), QStringList());
     }
 
     // Free space below the reserve (1 GiB or 5 % of the disk, whichever is

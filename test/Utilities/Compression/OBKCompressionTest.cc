@@ -296,15 +296,7 @@ private slots:
         QVERIFY(QDir().mkpath(base));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Read error: .*CRC")));
-        if (road == QLatin1String("extract")) {
-            QVERIFY(!extractArchive(archive, out));
-        } else if (road == QLatin1String("atomic")) {
-            QVERIFY(!extractArchiveAtomic(archive, out));
-        } else if (road == QLatin1String("entry")) {
-            QVERIFY(!extractFile(archive, QStringLiteral("data.txt"), out + QStringLiteral("/data.txt")));
-        } else if (road == QLatin1String("selected")) {
-            QVERIFY(!extractFiles(archive, {QStringLiteral("first.txt"), QStringLiteral("data.txt")}, out));
-        } else if (road == QLatin1String("device")) {
+        if (road == QLatin1String("device")) {
             OBKArchiveFile device(archive, QStringLiteral("data.txt"));
             QVERIFY(device.open(QIODevice::ReadOnly));
             QByteArray buffer(1 << 16, Qt::Uninitialized);
@@ -313,17 +305,15 @@ private slots:
             }
             QCOMPARE(n, qint64(-1));
             QVERIFY(device.errorString().contains(QStringLiteral("CRC")));
-            return;
-        } else {
+        } else if (road == QLatin1String("validate")) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Validation failed")));
             QVERIFY(!OBKlibarchive::validateArchive(archive));
-            return;
+        } else {
+            QVERIFY(!OBKArchiveFixtures::writeOut(road, archive, QStringLiteral("data.txt"), out, 0));
+            QCOMPARE(lastError(), InvalidArchive);
+            QVERIFY2(lastErrorString().contains(QStringLiteral("CRC")), qPrintable(lastErrorString()));
+            QCOMPARE(OBKArchiveFixtures::leftBehind(base), QStringList());
         }
-        QCOMPARE(lastError(), InvalidArchive);
-        QVERIFY2(lastErrorString().contains(QStringLiteral("CRC")), qPrintable(lastErrorString()));
-        QStringList left = OBKArchiveFixtures::listAll(base);
-        left.removeAll(QStringLiteral("out"));
-        QCOMPARE(left, QStringList());
     }
 
     void damagedStream()
