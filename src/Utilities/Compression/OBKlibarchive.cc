@@ -600,9 +600,10 @@ static QString obkLibarchivePrepareEntry(ObkLibarchiveExtraction &state, struct 
     const mode_t type = archive_entry_filetype(entry);
 
     // The entry itself may replace a link; the folders leading to it may not
-    // lead elsewhere.
-    if (!obkLibarchiveIsInside(state.root, absoluteTarget) || (absoluteTarget == state.root && type != AE_IFDIR)
-        || !obkLibarchiveLeadsInside(state.root, QFileInfo(absoluteTarget).path())) {
+    // lead elsewhere. The output folder itself ("./") is only a folder.
+    const bool isRoot = absoluteTarget == state.root;
+    if (!obkLibarchiveIsInside(state.root, absoluteTarget) || (isRoot && type != AE_IFDIR)
+        || (!isRoot && !obkLibarchiveLeadsInside(state.root, QFileInfo(absoluteTarget).path()))) {
         qCWarning(OBKlibarchiveLog) << "Skipping path traversal attempt:" << name;
         return QStringLiteral("Refusing to extract outside the output directory: ") + name;
     }

@@ -60,6 +60,8 @@ private slots:
         const bool inTree = program == QLatin1String("zip") || program == QLatin1String("7z");
         QVERIFY(OBKArchiveFixtures::run(program, arguments, inTree ? _dir.filePath(QStringLiteral("tree")) : _dir.path()));
         const QString out = _dir.filePath(QStringLiteral("out-") + archive);
+        // A clean archive, "./" entry included, extracts without a word.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         qint64 lastProgress = -1;
         const bool ok = extractArchive(_dir.filePath(archive), out, Auto, [&](qint64 done, qint64 total) {
             lastProgress = done;
