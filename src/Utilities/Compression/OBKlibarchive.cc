@@ -23,8 +23,11 @@ OBK_LOGGING_CATEGORY(OBKlibarchiveLog, "Utilities.OBKlibarchive")
 
 namespace OBKlibarchive {
 
-// Every archive_read_data call reads into a buffer of this size.
+// Reads from a device, and the first step of an in-memory result, are this size.
 static constexpr qsizetype kObkReadChunk = 131072;
+// Outputs look at the disk's free space once per this many bytes written:
+// often enough for the reserve, rare enough to cost nothing.
+static constexpr qint64 kObkDiskCheckInterval = 1 << 20;
 
 static thread_local Failure obkLibarchiveFailure;
 static std::atomic<qint64> obkLibarchiveBlockSize{0};
@@ -216,9 +219,14 @@ bool findEntry(struct archive *handle, const QString &name)
     return walk == Walk::Stopped;
 }
 
-bool firstEntry(struct archive *handle)
+bool firstEntry(struct archive *handle, struct archive_entry **entry)
 {
-    const Walk walk = forEachEntry(handle, [](struct archive_entry *) { return false; });
+    const Walk walk = forEachEntry(handle, [entry](struct archive_entry *first) {
+        if (entry) {
+            *entry = first;
+        }
+        return false;
+    });
     if (walk == Walk::End) {
         qCWarning(OBKlibarchiveLog) << "No data in stream";
         return obkLibarchiveFail(OBKCompression::InvalidArchive, QStringLiteral("No data in stream"));
@@ -348,12 +356,11 @@ struct ObkLibarchiveGuard {
                                          .arg(formatByteSize(static_cast<quint64>(OBKCompression::ExpansionGraceBytes)))
                                          .arg(OBKCompression::MaxExpansionRatio));
         }
-        // One look at the disk per mebibyte written keeps the cost out of sight.
         if (after > nextDiskCheck) {
             if (!hasRoomFor(directory, length)) {
                 return false;
             }
-            nextDiskCheck = after + (1 << 20);
+            nextDiskCheck = after + kObkDiskCheckInterval;
         }
         written = after;
         return true;
@@ -472,10 +479,12 @@ QByteArray decompressData(const QByteArray &data, qint64 maxBytes)
         obkLibarchiveFail(OBKCompression::InvalidArchive, obkLibarchiveErrorText(reader.handle()));
         return {};
     }
-    if (!firstEntry(reader.handle())) {
+    struct archive_entry *entry = nullptr;
+    if (!firstEntry(reader.handle(), &entry)) {
         return {};
     }
-    QByteArray result = readAllData(reader.handle(), maxBytes);
+    QByteArray result = readAllData(reader.handle(), maxBytes,
+                                    archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1);
     qCDebug(OBKlibarchiveLog) << "Decompressed" << data.size() << "bytes to" << result.size() << "bytes";
     return result;
 }

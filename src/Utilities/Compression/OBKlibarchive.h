@@ -16,8 +16,8 @@ struct archive_entry;
 OBK_DECLARE_LOGGING_CATEGORY(OBKlibarchiveLog)
 
 // The engine beneath OBKCompression: opens archives from disk or resources,
-// extracts them under path-safety rules with a size cap, progress and
-// cancellation, decompresses single streams, and lists, validates and counts
+// extracts them under path-safety rules with the size, expansion and disk
+// reserve guards, progress and cancellation, decompresses single streams, and lists, validates and counts
 // entries. Functions log and return false or an empty result; the reason of
 // the last failure on this thread is kept in lastFailure().
 namespace OBKlibarchive {
@@ -77,8 +77,9 @@ Walk forEachEntry(struct archive *handle, const EntryVisitor &visitor);
 // Moves to the first entry named name; false when the archive is damaged or
 // holds no such entry (FileNotFoundInArchive).
 bool findEntry(struct archive *handle, const QString &name);
-// Moves to the first entry: the stream of a single compressed file.
-bool firstEntry(struct archive *handle);
+// Moves to the first entry: the stream of a single compressed file. The
+// entry's header goes to *entry when given.
+bool firstEntry(struct archive *handle, struct archive_entry **entry = nullptr);
 
 // Free space on disk, for the reserve every output leaves. Either figure is
 // -1 when unknown.
