@@ -124,8 +124,10 @@ bool extractArchiveAtomic(const QString &archivePath, const QString &outputDirec
 bool extractFile(const QString &archivePath, const QString &fileName, const QString &outputPath,
                  qint64 maxBytes = 0);
 
-// Extracts the named entries below outputDirectoryPath. Names that would land
-// outside it are refused. maxBytes caps the total written as above.
+// Extracts the named entries below outputDirectoryPath, all or none: names
+// that would land outside it, or lead there through links already in it, are
+// refused (PermissionDenied) before anything is made. maxBytes caps the total
+// written as above.
 bool extractFiles(const QString &archivePath, const QStringList &fileNames, const QString &outputDirectoryPath,
                   qint64 maxBytes = 0);
 

@@ -789,8 +789,12 @@ static bool obkLibarchiveExtract(ArchiveReader &reader, ObkLibarchiveExtraction 
         QString absoluteTarget;
         const QString refusal = obkLibarchivePrepareEntry(state, entry, absoluteTarget);
         if (!refusal.isEmpty()) {
-            failed = selective;
-            return !selective || obkLibarchiveFail(OBKCompression::PermissionDenied, refusal);
+            // Skipped in a whole extraction; a selected entry must be written.
+            if (!selective) {
+                return true;
+            }
+            failed = true;
+            return obkLibarchiveFail(OBKCompression::PermissionDenied, refusal);
         }
         if (!obkLibarchiveWriteEntry(reader.handle(), writer, state, entry, absoluteTarget, guard, progress,
                                      totalBytes)) {
