@@ -69,7 +69,8 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(QString, input);
         const QString path = _dir.filePath(input);
-        const QString base = _dir.filePath(QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(':')).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString base = _dir.filePath(QString(tag).remove(QLatin1Char(':')).replace(QLatin1Char(' '), QLatin1Char('_')));
         QVERIFY(QDir().mkpath(base));
         const QString out = base + QStringLiteral("/out");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Expansion limit exceeded")));
