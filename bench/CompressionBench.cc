@@ -1,5 +1,6 @@
 // Extraction and decompression throughput against bsdtar/bsdcat on the same
-// input in the same run, and the process's peak memory while doing it.
+// input in the same run, and the process's peak memory while doing it: first
+// for a stream decompressed in memory just under the in-memory cap.
 //
 //   compression_bench [megabytes]      (default 128)
 //
@@ -7,6 +8,7 @@
 // tar.gz by bsdtar, and one .gz stream) is made in a temporary folder.
 
 #include "Utilities/Compression/OBKCompression.h"
+#include "Utilities/FileSystem/OBKFileHelper.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -70,6 +72,37 @@ int main(int argc, char *argv[])
     }
     const QString archive = dir.filePath(QStringLiteral("in.tar.gz"));
     const QString stream = dir.filePath(QStringLiteral("src/d1/f1.bin.gz"));
+
+    // In memory first, while the peak is still ours to read: a stream just
+    // under the default in-memory cap, once as data and once as a file.
+    const qint64 memoryMiB = OBKCompression::DefaultMaxMemoryBytes / (1 << 20) - 8;
+    if (!compressionBenchRun(QStringLiteral("/bin/sh"),
+                             {"-c", QStringLiteral("head -c %1M /dev/zero | gzip -1 > mem.gz").arg(memoryMiB)},
+                             dir.path())) {
+        std::fprintf(stderr, "needs gzip\n");
+        return 1;
+    }
+    const long rssBeforeMemory = compressionBenchPeakKiB();
+    {
+        QFile file(dir.filePath(QStringLiteral("mem.gz")));
+        file.open(QIODevice::ReadOnly);
+        const QByteArray result = OBKCompression::decompressData(file.readAll());
+        if (result.size() != memoryMiB << 20) {
+            std::fprintf(stderr, "in-memory decompression failed\n");
+            return 1;
+        }
+    }
+    const long rssData = compressionBenchPeakKiB();
+    if (OBKFileHelper::readFile(dir.filePath(QStringLiteral("mem.gz"))).size() != memoryMiB << 20) {
+        std::fprintf(stderr, "reading the compressed file failed\n");
+        return 1;
+    }
+    const long rssFile = compressionBenchPeakKiB();
+    std::printf("in memory %lld MiB (cap %lld MiB): peak %ld MiB before, %ld MiB after decompressData, %ld MiB after "
+                "readFile\n",
+                static_cast<long long>(memoryMiB), OBKCompression::DefaultMaxMemoryBytes >> 20, rssBeforeMemory >> 10,
+                rssData >> 10, rssFile >> 10);
+
     const long rssStart = compressionBenchPeakKiB();
 
     QElapsedTimer timer;

@@ -8,9 +8,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeDatabase>
-#include <QtCore/QSet>
-
-#include <archive_entry.h>
 
 OBK_LOGGING_CATEGORY(OBKCompressionLog, "Utilities.OBKCompression")
 
@@ -269,6 +266,10 @@ QString errorString(Error error)
         return QStringLiteral("I/O error");
     case InternalError:
         return QStringLiteral("Internal error");
+    case ExpansionLimitExceeded:
+        return QStringLiteral("Expansion limit exceeded");
+    case InsufficientDiskSpace:
+        return QStringLiteral("Insufficient disk space");
     }
     return QStringLiteral("Unknown error");
 }
@@ -285,8 +286,13 @@ static bool obkCompressionRecordFailure(const QString &message)
 {
     const OBKlibarchive::Failure failure = OBKlibarchive::lastFailure();
     const Error code = failure.code == NoError ? IOError : failure.code;
-    setLastError(code, failure.reason.isEmpty() ? message : message + QStringLiteral(" (") + failure.reason
-                                                                 + QLatin1Char(')'));
+    // A refused or missing entry is about the request, and says so itself.
+    if (code == FileNotFoundInArchive || code == PermissionDenied) {
+        setLastError(code, failure.reason);
+    } else {
+        setLastError(code, failure.reason.isEmpty() ? message
+                                                    : message + QStringLiteral(" (") + failure.reason + QLatin1Char(')'));
+    }
     return false;
 }
 
@@ -368,20 +374,12 @@ bool decompressFile(const QString &inputPath, const QString &outputPath, const P
     }
 
     OBKlibarchive::ArchiveReader reader(OBKlibarchive::ArchiveReader::RawFormat);
-    bool ok = reader.isValid() && OBKlibarchive::openArchive(reader, inputPath);
-    if (ok) {
-        struct archive_entry *entry = nullptr;
-        if (archive_read_next_header(reader.handle(), &entry) != ARCHIVE_OK) {
-            const char *error = archive_error_string(reader.handle());
-            qCWarning(OBKCompressionLog) << "Failed to read header:" << error;
-            setLastError(InvalidArchive, failed + QStringLiteral(" (") + QString::fromUtf8(error ? error : "") + QLatin1Char(')'));
-            return false;
-        }
-        OBKlibarchive::logDetectedFormat(reader.handle());
-        OBKFileHelper::ensureDirectoryExists(QFileInfo(output).absolutePath());
-        ok = OBKlibarchive::decompressToFile(reader.handle(), output, progress, reader.sourceSize(), maxBytes);
+    if (!reader.isValid() || !OBKlibarchive::openArchive(reader, inputPath)
+        || !OBKlibarchive::firstEntry(reader.handle())) {
+        return obkCompressionRecordFailure(failed);
     }
-    if (!ok) {
+    OBKFileHelper::ensureDirectoryExists(QFileInfo(output).absolutePath());
+    if (!OBKlibarchive::writeEntryToFile(reader.handle(), output, progress, reader.sourceSize(), maxBytes)) {
         return obkCompressionRecordFailure(failed);
     }
     return true;
@@ -440,10 +438,8 @@ bool extractArchive(const QString &archivePath, const QString &outputDirectoryPa
         return false;
     }
     const ArchiveStats stats = OBKlibarchive::getArchiveStats(archivePath);
-    if (stats.totalUncompressedSize >= 1
-        && !OBKFileHelper::hasSufficientDiskSpace(outputDirectoryPath, stats.totalUncompressedSize, 1.1)) {
-        setLastError(IOError, failed + QStringLiteral(" (insufficient disk space)"));
-        return false;
+    if (!OBKlibarchive::hasRoomFor(outputDirectoryPath, stats.totalUncompressedSize)) {
+        return obkCompressionRecordFailure(failed);
     }
     OBKlibarchive::ArchiveReader reader;
     if (!reader.isValid() || !OBKlibarchive::openArchive(reader, archivePath)) {
@@ -471,13 +467,6 @@ bool extractArchiveAtomic(const QString &archivePath, const QString &outputDirec
     return true;
 }
 
-static bool obkCompressionNotFound(const QString &name)
-{
-    qCWarning(OBKlibarchiveLog) << "File not found in archive:" << name;
-    setLastError(FileNotFoundInArchive, QStringLiteral("File not found in archive: ") + name);
-    return false;
-}
-
 bool extractFile(const QString &archivePath, const QString &fileName, const QString &outputPath, qint64 maxBytes)
 {
     if (fileName.isEmpty()) {
@@ -496,37 +485,15 @@ bool extractFile(const QString &archivePath, const QString &fileName, const QStr
     if (!reader.isValid() || !OBKlibarchive::openArchive(reader, archivePath)) {
         return obkCompressionRecordFailure(QStringLiteral("Failed to open archive: ") + archivePath);
     }
-    for (;;) {
-        struct archive_entry *entry = nullptr;
-        const int header = archive_read_next_header(reader.handle(), &entry);
-        if (header == ARCHIVE_EOF) {
-            return obkCompressionNotFound(fileName);
-        }
-        if (header != ARCHIVE_OK && header != ARCHIVE_WARN) {
-            const char *error = archive_error_string(reader.handle());
-            qCWarning(OBKCompressionLog) << "Failed to read header:" << error;
-            setLastError(InvalidArchive, QStringLiteral("Failed to read archive: %1 (%2)")
-                                             .arg(archivePath, QString::fromUtf8(error ? error : "")));
-            return false;
-        }
-        const char *name = archive_entry_pathname_utf8(entry);
-        if (QString::fromUtf8(name ? name : "") != fileName) {
-            archive_read_data_skip(reader.handle());
-            continue;
-        }
-        OBKFileHelper::ensureParentDirectoryExists(target);
-        if (!OBKlibarchive::writeEntryToFile(reader.handle(), target, maxBytes)) {
-            return obkCompressionRecordFailure(QStringLiteral("Failed to extract %1 to %2").arg(fileName, target));
-        }
-        return true;
+    const QString failed = QStringLiteral("Failed to extract %1 to %2").arg(fileName, target);
+    if (!OBKlibarchive::findEntry(reader.handle(), fileName)) {
+        return obkCompressionRecordFailure(failed);
     }
-}
-
-// A selected entry must land below the output folder, whatever its name and
-// whatever links already sit in the folder.
-static bool obkCompressionContained(const QString &root, const QString &path)
-{
-    return path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+    OBKFileHelper::ensureParentDirectoryExists(target);
+    if (!OBKlibarchive::writeEntryToFile(reader.handle(), target, ProgressCallback(), reader.sourceSize(), maxBytes)) {
+        return obkCompressionRecordFailure(failed);
+    }
+    return true;
 }
 
 bool extractFiles(const QString &archivePath, const QStringList &fileNames, const QString &outputDirectoryPath,
@@ -544,78 +511,16 @@ bool extractFiles(const QString &archivePath, const QStringList &fileNames, cons
         setLastError(IOError, QStringLiteral("Cannot create output directory: ") + outputDirectoryPath);
         return false;
     }
-    const QString root = QFileInfo(outputDirectoryPath).canonicalFilePath();
-    const QSet<QString> wanted(fileNames.cbegin(), fileNames.cend());
-    for (const QString &name : wanted) {
-        if (!obkCompressionContained(root, QDir::cleanPath(OBKFileHelper::joinPath(root, name)))) {
-            qCWarning(OBKCompressionLog) << "Skipping path traversal attempt:" << name;
-            setLastError(PermissionDenied, QStringLiteral("Refusing to extract outside the output directory: ") + name);
-            return false;
-        }
-    }
-
     OBKlibarchive::ArchiveReader reader;
     if (!reader.isValid() || !OBKlibarchive::openArchive(reader, archivePath)) {
         return obkCompressionRecordFailure(QStringLiteral("Failed to open archive: ") + archivePath);
     }
-    const qint64 limit = OBKlibarchive::effectiveLimit(maxBytes, DefaultMaxExtractBytes);
-    qint64 written = 0;
-    QSet<QString> extracted;
-    QStringList writtenPaths;
-    const auto failAndRollBack = [&writtenPaths] {
-        for (const QString &path : std::as_const(writtenPaths)) {
-            QFile::remove(path);
-        }
-        return false;
-    };
-    while (extracted.size() < wanted.size()) {
-        struct archive_entry *entry = nullptr;
-        const int header = archive_read_next_header(reader.handle(), &entry);
-        if (header == ARCHIVE_EOF) {
-            break;
-        }
-        if (header != ARCHIVE_OK && header != ARCHIVE_WARN) {
-            const char *error = archive_error_string(reader.handle());
-            qCWarning(OBKCompressionLog) << "Failed to read header:" << error;
-            setLastError(InvalidArchive, QStringLiteral("Failed to read archive: %1 (%2)")
-                                             .arg(archivePath, QString::fromUtf8(error ? error : "")));
-            return failAndRollBack();
-        }
-        const char *rawName = archive_entry_pathname_utf8(entry);
-        const QString name = QString::fromUtf8(rawName ? rawName : "");
-        if (!wanted.contains(name)) {
-            archive_read_data_skip(reader.handle());
-            continue;
-        }
-        const QString target = QDir::cleanPath(OBKFileHelper::joinPath(root, name));
-        OBKFileHelper::ensureParentDirectoryExists(target);
-        const QString parent = QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath();
-        if (parent != root && !obkCompressionContained(root, parent)) {
-            qCWarning(OBKCompressionLog) << "Skipping path traversal attempt:" << name;
-            setLastError(PermissionDenied, QStringLiteral("Refusing to extract outside the output directory: ") + name);
-            return failAndRollBack();
-        }
-        const qint64 remaining = limit > 0 ? qMax<qint64>(1, limit - written) : -1;
-        if (!OBKlibarchive::writeEntryToFile(reader.handle(), target, remaining)) {
-            obkCompressionRecordFailure(QStringLiteral("Failed to extract %1 to %2").arg(name, target));
-            return failAndRollBack();
-        }
-        written += QFileInfo(target).size();
-        writtenPaths.append(target);
-        extracted.insert(name);
+    const qint64 totalBytes = reader.sourceSize();
+    if (!OBKlibarchive::extractSelected(reader, fileNames, outputDirectoryPath, ProgressCallback(), totalBytes,
+                                        maxBytes)) {
+        return obkCompressionRecordFailure(QStringLiteral("Failed to extract files from ") + archivePath);
     }
-    if (extracted.size() == wanted.size()) {
-        return true;
-    }
-    QStringList missing;
-    for (const QString &name : fileNames) {
-        if (!extracted.contains(name) && !missing.contains(name)) {
-            qCWarning(OBKlibarchiveLog) << "File not found in archive:" << name;
-            missing.append(name);
-        }
-    }
-    setLastError(FileNotFoundInArchive, QStringLiteral("File not found in archive: ") + missing.join(QStringLiteral(", ")));
-    return failAndRollBack();
+    return true;
 }
 
 } // namespace OBKCompression

@@ -42,6 +42,8 @@ enum Error {
     FileNotFoundInArchive = 7,
     IOError = 8,
     InternalError = 9,
+    ExpansionLimitExceeded = 10,
+    InsufficientDiskSpace = 11,
 };
 
 // Called after each block written: bytes read so far from the compressed
@@ -54,6 +56,17 @@ using ProgressCallback = std::function<bool(qint64 bytesProcessed, qint64 totalB
 // no cap. The defaults stop decompression bombs from filling disk or memory.
 constexpr qint64 DefaultMaxExtractBytes = 4LL * 1024 * 1024 * 1024;
 constexpr qint64 DefaultMaxMemoryBytes = 256LL * 1024 * 1024;
+
+// What stops a bomb written to disk whatever maxBytes says. Past its first
+// ExpansionGraceBytes, an output may not grow beyond MaxExpansionRatio times
+// the compressed bytes read so far (ExpansionLimitExceeded). No output may
+// leave its disk with less free space than MinFreeDiskBytes or
+// MinFreeDiskPercent of the disk's size, whichever is more
+// (InsufficientDiskSpace). Either stop rolls the output back.
+constexpr qint64 ExpansionGraceBytes = 64LL * 1024 * 1024;
+constexpr qint64 MaxExpansionRatio = 200;
+constexpr qint64 MinFreeDiskBytes = 1024LL * 1024 * 1024;
+constexpr qint64 MinFreeDiskPercent = 5;
 
 struct ArchiveEntry {
     QString name;
@@ -111,8 +124,10 @@ bool extractArchiveAtomic(const QString &archivePath, const QString &outputDirec
 bool extractFile(const QString &archivePath, const QString &fileName, const QString &outputPath,
                  qint64 maxBytes = 0);
 
-// Extracts the named entries below outputDirectoryPath. Names that would land
-// outside it are refused. maxBytes caps the total written as above.
+// Extracts the named entries below outputDirectoryPath, all or none: names
+// that would land outside it, or lead there through links already in it, are
+// refused (PermissionDenied) before anything is made. maxBytes caps the total
+// written as above.
 bool extractFiles(const QString &archivePath, const QStringList &fileNames, const QString &outputDirectoryPath,
                   qint64 maxBytes = 0);
 

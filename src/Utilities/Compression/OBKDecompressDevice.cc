@@ -1,8 +1,7 @@
 #include "OBKDecompressDevice.h"
 
+#include "OBKlibarchive.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
-
-#include <archive.h>
 
 OBK_LOGGING_CATEGORY(OBKDecompressDeviceLog, "Utilities.OBKDecompressDevice")
 
@@ -24,10 +23,8 @@ bool OBKDecompressDevice::initArchive()
 
 bool OBKDecompressDevice::prepareForReading()
 {
-    struct archive_entry *entry = nullptr;
-    if (archive_read_next_header(_archive, &entry) != ARCHIVE_OK) {
-        const char *error = archive_error_string(_archive);
-        setErrorString(QString::fromUtf8(error ? error : "Failed to read stream header"));
+    if (!OBKlibarchive::firstEntry(_archive)) {
+        setErrorString(OBKlibarchive::lastFailure().reason);
         freeHandle();
         return false;
     }

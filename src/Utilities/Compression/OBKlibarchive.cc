@@ -16,14 +16,18 @@
 
 #include <atomic>
 #include <cerrno>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 OBK_LOGGING_CATEGORY(OBKlibarchiveLog, "Utilities.OBKlibarchive")
 
 namespace OBKlibarchive {
 
-// Every archive_read_data call reads into a buffer of this size.
+// Reads from a device, and the first step of an in-memory result, are this size.
 static constexpr qsizetype kObkReadChunk = 131072;
+// Outputs look at the disk's free space once per this many bytes written:
+// often enough for the reserve, rare enough to cost nothing.
+static constexpr qint64 kObkDiskCheckInterval = 1 << 20;
 
 static thread_local Failure obkLibarchiveFailure;
 static std::atomic<qint64> obkLibarchiveBlockSize{0};
@@ -51,7 +55,7 @@ static QString obkLibarchiveErrorText(struct archive *handle)
     return text ? QString::fromUtf8(text) : QStringLiteral("unknown libarchive error");
 }
 
-static QString obkLibarchiveEntryName(struct archive_entry *entry)
+QString entryName(struct archive_entry *entry)
 {
     const char *name = archive_entry_pathname_utf8(entry);
     if (!name) {
@@ -179,23 +183,87 @@ void logDetectedFormat(struct archive *handle)
     }
 }
 
-// Reads the next header. Only the archive's real end is an end: a header
-// that can't be read is a damaged archive, not a shorter one.
-static int obkLibarchiveNextHeader(struct archive *handle, struct archive_entry **entry)
+// ---------------------------------------------------------------------------
+// Entries
+
+Walk forEachEntry(struct archive *handle, const EntryVisitor &visitor)
 {
-    const int result = archive_read_next_header(handle, entry);
-    if (result == ARCHIVE_WARN) {
-        qCWarning(OBKlibarchiveLog) << "Archive warning:" << obkLibarchiveErrorText(handle);
-        return ARCHIVE_OK;
+    for (;;) {
+        struct archive_entry *entry = nullptr;
+        const int result = archive_read_next_header(handle, &entry);
+        if (result == ARCHIVE_EOF) {
+            return Walk::End;
+        }
+        if (result == ARCHIVE_WARN) {
+            qCWarning(OBKlibarchiveLog) << "Archive warning:" << obkLibarchiveErrorText(handle);
+        } else if (result != ARCHIVE_OK) {
+            const QString error = obkLibarchiveErrorText(handle);
+            qCWarning(OBKlibarchiveLog) << "Failed to read header:" << error;
+            obkLibarchiveFail(OBKCompression::InvalidArchive, error);
+            return Walk::Failed;
+        }
+        if (!visitor(entry)) {
+            return Walk::Stopped;
+        }
     }
-    if (result != ARCHIVE_OK && result != ARCHIVE_EOF) {
-        const QString error = obkLibarchiveErrorText(handle);
-        qCWarning(OBKlibarchiveLog) << "Failed to read header:" << error;
-        obkLibarchiveFail(OBKCompression::InvalidArchive, error);
-        return ARCHIVE_FATAL;
-    }
-    return result;
 }
+
+bool findEntry(struct archive *handle, const QString &name)
+{
+    const Walk walk = forEachEntry(handle, [&name](struct archive_entry *entry) { return entryName(entry) != name; });
+    if (walk == Walk::End) {
+        qCWarning(OBKlibarchiveLog) << "File not found in archive:" << name;
+        return obkLibarchiveFail(OBKCompression::FileNotFoundInArchive,
+                                 QStringLiteral("File not found in archive: ") + name);
+    }
+    return walk == Walk::Stopped;
+}
+
+bool firstEntry(struct archive *handle, struct archive_entry **entry)
+{
+    const Walk walk = forEachEntry(handle, [entry](struct archive_entry *first) {
+        if (entry) {
+            *entry = first;
+        }
+        return false;
+    });
+    if (walk == Walk::End) {
+        qCWarning(OBKlibarchiveLog) << "No data in stream";
+        return obkLibarchiveFail(OBKCompression::InvalidArchive, QStringLiteral("No data in stream"));
+    }
+    if (walk == Walk::Stopped) {
+        logDetectedFormat(handle);
+        return true;
+    }
+    return false;
+}
+
+// Hands the current entry's data blocks to the sink until the entry ends. The
+// sink returns false (after recording why) to stop.
+template<typename Sink>
+static bool obkLibarchiveForEachBlock(struct archive *handle, Sink &&sink)
+{
+    for (;;) {
+        const void *block = nullptr;
+        size_t length = 0;
+        la_int64_t offset = 0;
+        const int result = archive_read_data_block(handle, &block, &length, &offset);
+        if (result == ARCHIVE_EOF) {
+            return true;
+        }
+        if (result != ARCHIVE_OK) {
+            const QString error = obkLibarchiveErrorText(handle);
+            qCWarning(OBKlibarchiveLog) << "Read error:" << error;
+            return obkLibarchiveFail(OBKCompression::InvalidArchive, error);
+        }
+        if (!sink(static_cast<const char *>(block), static_cast<qint64>(length), static_cast<qint64>(offset))) {
+            return false;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Limits
 
 static bool obkLibarchiveSizeExceeded(qint64 limit)
 {
@@ -203,6 +271,102 @@ static bool obkLibarchiveSizeExceeded(qint64 limit)
     return obkLibarchiveFail(OBKCompression::SizeLimitExceeded,
                              QStringLiteral("Size limit exceeded: %1 bytes").arg(limit));
 }
+
+static DiskSpace obkLibarchiveStatDisk(const QString &directoryPath)
+{
+    struct statvfs info {};
+    if (::statvfs(QFile::encodeName(directoryPath).constData(), &info) != 0) {
+        return {};
+    }
+    return {static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize),
+            static_cast<qint64>(info.f_blocks) * static_cast<qint64>(info.f_frsize)};
+}
+
+static std::atomic<DiskSpaceProbe> obkLibarchiveDiskProbe{nullptr};
+
+void setDiskSpaceProbe(DiskSpaceProbe probe)
+{
+    obkLibarchiveDiskProbe.store(probe);
+}
+
+bool hasRoomFor(const QString &directoryPath, qint64 bytes)
+{
+    const DiskSpaceProbe probe = obkLibarchiveDiskProbe.load();
+    const DiskSpace space = probe ? probe(directoryPath) : obkLibarchiveStatDisk(directoryPath);
+    if (space.available < 0) {
+        return true;
+    }
+    const qint64 reserve = qMax(OBKCompression::MinFreeDiskBytes,
+                                qMax<qint64>(0, space.total) / 100 * OBKCompression::MinFreeDiskPercent);
+    if (space.available - qMax<qint64>(0, bytes) >= reserve) {
+        return true;
+    }
+    qCWarning(OBKlibarchiveLog) << "Insufficient disk space in" << directoryPath << "- available" << space.available
+                                << "bytes, needed" << bytes << "bytes and a reserve of" << reserve << "bytes";
+    return obkLibarchiveFail(OBKCompression::InsufficientDiskSpace,
+                             QStringLiteral("Insufficient disk space: the output would leave less than %1 free")
+                                 .arg(formatByteSize(static_cast<quint64>(reserve))));
+}
+
+qsizetype grownCapacity(qsizetype capacity, qsizetype required, qint64 cap)
+{
+    if (required <= capacity) {
+        return capacity;
+    }
+    qsizetype grown = qMax(required, capacity > 0 ? 2 * capacity : qsizetype(kObkReadChunk));
+    if (cap > 0) {
+        grown = qMin(grown, qMax<qsizetype>(required, cap));
+    }
+    return grown;
+}
+
+namespace {
+// Watches everything one operation writes to disk: the caller's cap, the
+// expansion ratio against the compressed bytes read, and the disk's reserve.
+struct ObkLibarchiveGuard {
+    struct archive *reader = nullptr;
+    QString directory;
+    qint64 limit = 0;
+    qint64 written = 0;
+    qint64 declared = 0;
+    qint64 nextDiskCheck = 0;
+
+    // Sizes from headers count as well as data: a sparse entry writes little
+    // data but becomes a file of its full size.
+    bool admitDeclared(qint64 size)
+    {
+        declared += size;
+        return limit <= 0 || declared <= limit || obkLibarchiveSizeExceeded(limit);
+    }
+
+    // Called before length more bytes are written.
+    bool admit(qint64 length)
+    {
+        const qint64 after = written + length;
+        if (limit > 0 && after > limit) {
+            return obkLibarchiveSizeExceeded(limit);
+        }
+        const qint64 consumed = qMax<qint64>(1, archive_filter_bytes(reader, -1));
+        if (after > OBKCompression::ExpansionGraceBytes && after > OBKCompression::MaxExpansionRatio * consumed) {
+            qCWarning(OBKlibarchiveLog) << "Expansion limit exceeded:" << after << "bytes from" << consumed
+                                        << "compressed bytes";
+            return obkLibarchiveFail(OBKCompression::ExpansionLimitExceeded,
+                                     QStringLiteral("Expansion limit exceeded: past its first %1 the output grew "
+                                                    "beyond %2 times the compressed size")
+                                         .arg(formatByteSize(static_cast<quint64>(OBKCompression::ExpansionGraceBytes)))
+                                         .arg(OBKCompression::MaxExpansionRatio));
+        }
+        if (after > nextDiskCheck) {
+            if (!hasRoomFor(directory, length)) {
+                return false;
+            }
+            nextDiskCheck = after + kObkDiskCheckInterval;
+        }
+        written = after;
+        return true;
+    }
+};
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Single streams and entries
@@ -223,142 +387,79 @@ static bool obkLibarchiveFinishOutput(QSaveFile &out, bool complete)
     return true;
 }
 
-// Output goes through a save file: the target is replaced only on commit.
-static bool obkLibarchiveOpenOutput(QSaveFile &out)
+static bool obkLibarchiveCancelled(const OBKCompression::ProgressCallback &progress, struct archive *handle,
+                                   qint64 totalBytes)
 {
-    if (out.open(QIODevice::WriteOnly)) {
-        return true;
+    if (!progress || progress(archive_filter_bytes(handle, -1), totalBytes)) {
+        return false;
     }
-    qCWarning(OBKlibarchiveLog) << "Failed to open output file:" << out.fileName() << out.errorString();
-    return obkLibarchiveFail(OBKCompression::IOError,
-                             QStringLiteral("Failed to open output file: %1 - %2").arg(out.fileName(), out.errorString()));
+    qCDebug(OBKlibarchiveLog) << "Cancelled by user";
+    obkLibarchiveFail(OBKCompression::Cancelled, OBKCompression::errorString(OBKCompression::Cancelled));
+    return true;
 }
 
-// Reads the current entry's data in fixed chunks and hands them to the sink
-// until the entry ends. A read error fails with the warning "what" (and the
-// entry named, when given). The sink returns false (after recording why) to
-// stop.
-template<typename Sink>
-static bool obkLibarchiveForEachChunk(struct archive *handle, const char *what, const QString &entryName, Sink &&sink)
-{
-    QByteArray chunk(kObkReadChunk, Qt::Uninitialized);
-    for (;;) {
-        const la_ssize_t n = archive_read_data(handle, chunk.data(), static_cast<size_t>(chunk.size()));
-        if (n == 0) {
-            return true;
-        }
-        if (n < 0) {
-            const QString error = obkLibarchiveErrorText(handle);
-            if (entryName.isNull()) {
-                qCWarning(OBKlibarchiveLog) << what << error;
-            } else {
-                qCWarning(OBKlibarchiveLog) << what << entryName << error;
-            }
-            return obkLibarchiveFail(OBKCompression::InvalidArchive, error);
-        }
-        if (!sink(chunk.constData(), static_cast<qint64>(n))) {
-            return false;
-        }
-    }
-}
-
-
-// Hands the current entry's data blocks to the sink until the entry ends.
-// Damaged data is a failure: the readers report a checksum mismatch as a
-// warning. The sink returns false (after recording why) to stop.
-template<typename Sink>
-static bool obkLibarchiveForEachBlock(struct archive *handle, const char *readError, Sink &&sink)
-{
-    for (;;) {
-        const void *block = nullptr;
-        size_t length = 0;
-        la_int64_t offset = 0;
-        const int result = archive_read_data_block(handle, &block, &length, &offset);
-        if (result == ARCHIVE_EOF) {
-            return true;
-        }
-        if (result != ARCHIVE_OK) {
-            const QString error = obkLibarchiveErrorText(handle);
-            qCWarning(OBKlibarchiveLog) << readError << error;
-            return obkLibarchiveFail(OBKCompression::InvalidArchive, error);
-        }
-        if (!sink(block, static_cast<qint64>(length), static_cast<qint64>(offset))) {
-            return false;
-        }
-    }
-}
-
-
-QByteArray readAllData(struct archive *handle, qint64 maxBytes)
+QByteArray readAllData(struct archive *handle, qint64 maxBytes, qint64 declaredSize)
 {
     const qint64 limit = effectiveLimit(maxBytes, OBKCompression::DefaultMaxMemoryBytes);
     QByteArray result;
-    const bool read = obkLibarchiveForEachChunk(handle, "Read error:", QString(), [&](const char *data, qint64 n) {
-        if (limit > 0 && result.size() + n > limit) {
+    if (declaredSize > 0 && (limit <= 0 || declaredSize <= limit)) {
+        result.reserve(declaredSize);
+    }
+    const bool read = obkLibarchiveForEachBlock(handle, [&](const char *data, qint64 length, qint64 offset) {
+        const qint64 end = qMax<qint64>(offset, result.size()) + length;
+        if (limit > 0 && end > limit) {
             return obkLibarchiveSizeExceeded(limit);
         }
-        result.append(data, n);
+        if (end > result.capacity()) {
+            result.reserve(grownCapacity(result.capacity(), end, limit));
+        }
+        // Holes of sparse data read as zeros.
+        if (offset > result.size()) {
+            result.append(offset - result.size(), '\0');
+        }
+        result.append(data, length);
         return true;
     });
-    return read ? result : QByteArray();
+    if (!read) {
+        return {};
+    }
+    return result;
 }
 
-bool writeEntryToFile(struct archive *handle, const QString &outputPath, qint64 maxBytes)
+bool writeEntryToFile(struct archive *handle, const QString &outputPath,
+                      const OBKCompression::ProgressCallback &progress, qint64 totalBytes, qint64 maxBytes)
 {
-    const qint64 limit = effectiveLimit(maxBytes, OBKCompression::DefaultMaxExtractBytes);
     QSaveFile out(outputPath);
-    if (!obkLibarchiveOpenOutput(out)) {
-        return false;
+    if (!out.open(QIODevice::WriteOnly)) {
+        qCWarning(OBKlibarchiveLog) << "Failed to open output file:" << outputPath << out.errorString();
+        return obkLibarchiveFail(OBKCompression::IOError, QStringLiteral("Failed to open output file: %1 - %2")
+                                                              .arg(outputPath, out.errorString()));
     }
-    const bool read = obkLibarchiveForEachBlock(handle, "Read error:", [&](const void *block, qint64 length,
-                                                                          qint64 offset) {
-        if (limit > 0 && offset + length > limit) {
-            return obkLibarchiveSizeExceeded(limit);
+    ObkLibarchiveGuard guard;
+    guard.reader = handle;
+    guard.directory = QFileInfo(outputPath).absolutePath();
+    guard.limit = effectiveLimit(maxBytes, OBKCompression::DefaultMaxExtractBytes);
+    qint64 end = 0;
+    const bool read = obkLibarchiveForEachBlock(handle, [&](const char *data, qint64 length, qint64 offset) {
+        if (!guard.admit(qMax<qint64>(0, offset + length - end))) {
+            return false;
         }
-        if (!out.seek(offset)) {
+        if (offset != out.pos() && !out.seek(offset)) {
             qCWarning(OBKlibarchiveLog) << "Failed to seek:" << out.errorString();
             return obkLibarchiveFail(OBKCompression::IOError, out.errorString());
         }
-        if (out.write(static_cast<const char *>(block), length) != length) {
+        if (out.write(data, length) != length) {
             qCWarning(OBKlibarchiveLog) << "Failed to write output:" << out.errorString();
             return obkLibarchiveFail(OBKCompression::IOError,
                                      QStringLiteral("Failed to write %1 - %2").arg(outputPath, out.errorString()));
         }
-        return true;
-    });
-    return obkLibarchiveFinishOutput(out, read);
-}
-
-bool decompressToFile(struct archive *handle, const QString &outputPath,
-                      const OBKCompression::ProgressCallback &progress, qint64 totalBytes, qint64 maxBytes)
-{
-    obkLibarchiveClearFailure();
-    const qint64 limit = effectiveLimit(maxBytes, OBKCompression::DefaultMaxExtractBytes);
-    QSaveFile out(outputPath);
-    if (!obkLibarchiveOpenOutput(out)) {
-        return false;
-    }
-    qint64 total = 0;
-    const bool read = obkLibarchiveForEachChunk(handle, "Decompression error:", QString(), [&](const char *data,
-                                                                                             qint64 n) {
-        total += n;
-        if (limit > 0 && total > limit) {
-            return obkLibarchiveSizeExceeded(limit);
-        }
-        if (out.write(data, n) != n) {
-            qCWarning(OBKlibarchiveLog) << "Failed to write output:" << out.errorString();
-            return obkLibarchiveFail(OBKCompression::IOError, out.errorString());
-        }
-        if (progress && !progress(archive_filter_bytes(handle, -1), totalBytes)) {
-            qCDebug(OBKlibarchiveLog) << "Decompression cancelled by user";
-            return obkLibarchiveFail(OBKCompression::Cancelled, OBKCompression::errorString(OBKCompression::Cancelled));
-        }
-        return true;
+        end = qMax(end, offset + length);
+        return !obkLibarchiveCancelled(progress, handle, totalBytes);
     });
     if (!obkLibarchiveFinishOutput(out, read)) {
         return false;
     }
-    qCDebug(OBKlibarchiveLog) << "Decompressed" << total << "bytes to" << outputPath;
+    qCDebug(OBKlibarchiveLog) << "Wrote" << end << "bytes to" << outputPath;
     return true;
 }
 
@@ -379,13 +480,11 @@ QByteArray decompressData(const QByteArray &data, qint64 maxBytes)
         return {};
     }
     struct archive_entry *entry = nullptr;
-    if (archive_read_next_header(reader.handle(), &entry) != ARCHIVE_OK) {
-        qCWarning(OBKlibarchiveLog) << "Failed to read header:" << obkLibarchiveErrorText(reader.handle());
-        obkLibarchiveFail(OBKCompression::InvalidArchive, obkLibarchiveErrorText(reader.handle()));
+    if (!firstEntry(reader.handle(), &entry)) {
         return {};
     }
-    logDetectedFormat(reader.handle());
-    QByteArray result = readAllData(reader.handle(), maxBytes);
+    QByteArray result = readAllData(reader.handle(), maxBytes,
+                                    archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1);
     qCDebug(OBKlibarchiveLog) << "Decompressed" << data.size() << "bytes to" << result.size() << "bytes";
     return result;
 }
@@ -446,6 +545,14 @@ static QString obkLibarchiveResolve(const QString &absolutePath, int depth = 0)
     return current.isEmpty() ? QStringLiteral("/") : current;
 }
 
+// The one containment rule: the place path leads to on disk, links that
+// already exist followed, is the output folder or below it.
+static bool obkLibarchiveLeadsInside(const QString &root, const QString &path)
+{
+    const QString resolved = obkLibarchiveResolve(path);
+    return !resolved.isEmpty() && obkLibarchiveIsInside(root, resolved);
+}
+
 namespace {
 // Named after this file: unity builds merge translation units.
 struct ObkLibarchiveExtraction {
@@ -455,9 +562,14 @@ struct ObkLibarchiveExtraction {
     QSet<QString> extractedRegularFiles;
     QStringList createdDirectories;
     QStringList symlinks;
+    // Only these entry names, when set; each one refused is a failure.
+    QSet<QString> selection;
+    QSet<QString> selected;
 };
 } // namespace
 
+// The one rollback: what this extraction created goes again, files first,
+// then its folders from the deepest up. Folders that existed before stay.
 static void obkLibarchiveRollback(const ObkLibarchiveExtraction &state)
 {
     for (const QString &file : state.extractedFiles) {
@@ -477,8 +589,7 @@ static void obkLibarchiveSweepSymlinks(const ObkLibarchiveExtraction &state)
             continue;
         }
         const QString target = obkLibarchiveReadLink(link);
-        const QString resolved = obkLibarchiveResolve(QFileInfo(link).path() + QLatin1Char('/') + target);
-        if (resolved.isEmpty() || !obkLibarchiveIsInside(state.root, resolved)) {
+        if (!obkLibarchiveLeadsInside(state.root, QFileInfo(link).path() + QLatin1Char('/') + target)) {
             qCWarning(OBKlibarchiveLog) << "Removed symlink escaping output directory:" << link << "->" << target;
             QFile::remove(link);
         }
@@ -486,18 +597,24 @@ static void obkLibarchiveSweepSymlinks(const ObkLibarchiveExtraction &state)
 }
 
 // Decides whether an entry may be written and rewrites its path (and link
-// target) to the contained absolute form. False: skip the entry.
-static bool obkLibarchivePrepareEntry(ObkLibarchiveExtraction &state, struct archive_entry *entry,
-                                      QString &absoluteTarget)
+// target) to the contained absolute form. An empty result means yes, else it
+// says why not. Nothing is created here: the whole path is checked before the
+// writer makes any folder of it.
+static QString obkLibarchivePrepareEntry(ObkLibarchiveExtraction &state, struct archive_entry *entry,
+                                         QString &absoluteTarget)
 {
-    const QString name = obkLibarchiveEntryName(entry);
+    const QString name = entryName(entry);
     const QString target = state.root.isEmpty() ? name : OBKFileHelper::joinPath(state.root, name);
     absoluteTarget = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
     const mode_t type = archive_entry_filetype(entry);
 
-    if (!obkLibarchiveIsInside(state.root, absoluteTarget) || (absoluteTarget == state.root && type != AE_IFDIR)) {
+    // The entry itself may replace a link; the folders leading to it may not
+    // lead elsewhere. The output folder itself ("./") is only a folder.
+    const bool isRoot = absoluteTarget == state.root;
+    if (!obkLibarchiveIsInside(state.root, absoluteTarget) || (isRoot && type != AE_IFDIR)
+        || (!isRoot && !obkLibarchiveLeadsInside(state.root, QFileInfo(absoluteTarget).path()))) {
         qCWarning(OBKlibarchiveLog) << "Skipping path traversal attempt:" << name;
-        return false;
+        return QStringLiteral("Refusing to extract outside the output directory: ") + name;
     }
 
     const char *hardlink = archive_entry_hardlink_utf8(entry);
@@ -512,7 +629,7 @@ static bool obkLibarchivePrepareEntry(ObkLibarchiveExtraction &state, struct arc
         if (!obkLibarchiveIsInside(state.root, linkTarget) || !state.extractedRegularFiles.contains(linkTarget)) {
             qCWarning(OBKlibarchiveLog) << "Skipping hard link to a file outside this extraction:" << name << "->"
                                         << linkName;
-            return false;
+            return QStringLiteral("Refusing to link to a file outside this extraction: ") + name;
         }
         archive_entry_set_hardlink_utf8(entry, linkTarget.toUtf8().constData());
     } else if (type == AE_IFLNK) {
@@ -523,12 +640,11 @@ static bool obkLibarchivePrepareEntry(ObkLibarchiveExtraction &state, struct arc
         const QString link = QString::fromUtf8(rawLink ? rawLink : "");
         if (link.isEmpty() || link.startsWith(QLatin1Char('/'))) {
             qCWarning(OBKlibarchiveLog) << "Skipping symlink with absolute target:" << name << "->" << link;
-            return false;
+            return QStringLiteral("Refusing a link to an absolute path: ") + name;
         }
-        const QString resolved = obkLibarchiveResolve(QFileInfo(absoluteTarget).path() + QLatin1Char('/') + link);
-        if (resolved.isEmpty() || !obkLibarchiveIsInside(state.root, resolved)) {
+        if (!obkLibarchiveLeadsInside(state.root, QFileInfo(absoluteTarget).path() + QLatin1Char('/') + link)) {
             qCWarning(OBKlibarchiveLog) << "Skipping symlink escaping output directory:" << name << "->" << link;
-            return false;
+            return QStringLiteral("Refusing a link that leads outside the output directory: ") + name;
         }
     } else if (type == AE_IFDIR) {
         archive_entry_set_perm(entry, 0755);
@@ -536,10 +652,10 @@ static bool obkLibarchivePrepareEntry(ObkLibarchiveExtraction &state, struct arc
         archive_entry_set_perm(entry, 0644);
     } else {
         qCWarning(OBKlibarchiveLog) << "Skipping special file:" << name;
-        return false;
+        return QStringLiteral("Refusing to extract a special file: ") + name;
     }
     archive_entry_set_pathname_utf8(entry, absoluteTarget.toUtf8().constData());
-    return true;
+    return QString();
 }
 
 // Folders between the root and the entry that don't exist yet, outermost
@@ -564,115 +680,81 @@ static QStringList obkLibarchiveMissingParents(ObkLibarchiveExtraction &state, c
     return missing;
 }
 
-static bool obkLibarchiveExtractEntries(struct archive *reader, struct archive *writer, ObkLibarchiveExtraction &state,
-                                        const OBKCompression::ProgressCallback &progress, qint64 totalBytes,
-                                        qint64 limit)
+static bool obkLibarchiveWriterFailed(struct archive *writer, const QString &target, const char *what)
 {
-    qint64 written = 0;
-    qint64 declared = 0;
-    bool first = true;
-    for (;;) {
-        struct archive_entry *entry = nullptr;
-        const int header = obkLibarchiveNextHeader(reader, &entry);
-        if (header == ARCHIVE_EOF) {
-            return true;
-        }
-        if (header != ARCHIVE_OK) {
-            return false;
-        }
-        if (first) {
-            logDetectedFormat(reader);
-            first = false;
-        }
-
-        QString absoluteTarget;
-        if (!obkLibarchivePrepareEntry(state, entry, absoluteTarget)) {
-            continue;
-        }
-        const mode_t type = archive_entry_filetype(entry);
-        const bool isHardlink = archive_entry_hardlink(entry) != nullptr;
-        // Sizes count as well as data: a sparse entry writes little data but
-        // becomes a file of its full size.
-        if (type == AE_IFREG && archive_entry_size_is_set(entry)) {
-            declared += archive_entry_size(entry);
-            if (limit > 0 && declared > limit) {
-                return obkLibarchiveSizeExceeded(limit);
-            }
-        }
-        const QStringList missingParents = obkLibarchiveMissingParents(state, absoluteTarget);
-        const bool existedBefore = QFileInfo::exists(absoluteTarget) || QFileInfo(absoluteTarget).isSymLink();
-
-        const int written_header = archive_write_header(writer, entry);
-        if (written_header == ARCHIVE_WARN) {
-            qCWarning(OBKlibarchiveLog) << "Warning for" << absoluteTarget << ":" << obkLibarchiveErrorText(writer);
-        } else if (written_header != ARCHIVE_OK) {
-            const QString error = obkLibarchiveErrorText(writer);
-            qCWarning(OBKlibarchiveLog) << "Failed to write header for" << absoluteTarget << ":" << error;
-            return obkLibarchiveFail(OBKCompression::IOError,
-                                     QStringLiteral("Failed to write %1 - %2").arg(absoluteTarget, error));
-        }
-        for (const QString &dir : missingParents) {
-            if (QFileInfo(dir).isDir()) {
-                state.createdDirectories.append(dir);
-                state.knownDirectories.insert(dir);
-            }
-        }
-        if (type == AE_IFDIR && !isHardlink) {
-            if (!state.knownDirectories.contains(absoluteTarget)) {
-                state.knownDirectories.insert(absoluteTarget);
-                if (!existedBefore) {
-                    state.createdDirectories.append(absoluteTarget);
-                }
-            }
-        } else {
-            state.extractedFiles.append(absoluteTarget);
-            if (type == AE_IFLNK && !isHardlink) {
-                state.symlinks.append(absoluteTarget);
-            } else {
-                state.extractedRegularFiles.insert(absoluteTarget);
-            }
-        }
-
-        // Sizes in some headers (streamed zip entries) are unknown until the
-        // data has been read: read whenever the entry may carry data.
-        const bool mayHaveData = type == AE_IFREG || isHardlink;
-        if (mayHaveData && (archive_entry_size(entry) > 0 || !archive_entry_size_is_set(entry))) {
-            const bool read = obkLibarchiveForEachBlock(reader, "Failed to read data:", [&](const void *block,
-                                                                                          qint64 length, qint64 offset) {
-                if (limit > 0 && written + length > limit) {
-                    return obkLibarchiveSizeExceeded(limit);
-                }
-                if (archive_write_data_block(writer, block, static_cast<size_t>(length), offset) < ARCHIVE_WARN) {
-                    const QString error = obkLibarchiveErrorText(writer);
-                    qCWarning(OBKlibarchiveLog) << "Failed to write data:" << error;
-                    return obkLibarchiveFail(OBKCompression::IOError,
-                                             QStringLiteral("Failed to write %1 - %2").arg(absoluteTarget, error));
-                }
-                if (progress && !progress(archive_filter_bytes(reader, -1), totalBytes)) {
-                    qCDebug(OBKlibarchiveLog) << "Extraction cancelled by user";
-                    return obkLibarchiveFail(OBKCompression::Cancelled,
-                                             OBKCompression::errorString(OBKCompression::Cancelled));
-                }
-                written += length;
-                return true;
-            });
-            if (!read) {
-                return false;
-            }
-        }
-        if (archive_write_finish_entry(writer) < ARCHIVE_WARN) {
-            const QString error = obkLibarchiveErrorText(writer);
-            qCWarning(OBKlibarchiveLog) << "Failed to finish entry:" << error;
-            return obkLibarchiveFail(OBKCompression::IOError,
-                                     QStringLiteral("Failed to write %1 - %2").arg(absoluteTarget, error));
-        }
-    }
+    const QString error = obkLibarchiveErrorText(writer);
+    qCWarning(OBKlibarchiveLog) << what << target << ":" << error;
+    return obkLibarchiveFail(OBKCompression::IOError, QStringLiteral("Failed to write %1 - %2").arg(target, error));
 }
 
-bool extractAll(ArchiveReader &reader, const QString &outputDirectoryPath,
-                const OBKCompression::ProgressCallback &progress, qint64 totalBytes, qint64 maxBytes)
+// Writes one prepared entry: header, data, finish. Records what it created.
+static bool obkLibarchiveWriteEntry(struct archive *reader, struct archive *writer, ObkLibarchiveExtraction &state,
+                                    struct archive_entry *entry, const QString &absoluteTarget,
+                                    ObkLibarchiveGuard &guard, const OBKCompression::ProgressCallback &progress,
+                                    qint64 totalBytes)
 {
-    obkLibarchiveClearFailure();
+    const mode_t type = archive_entry_filetype(entry);
+    const bool isHardlink = archive_entry_hardlink(entry) != nullptr;
+    if (type == AE_IFREG && archive_entry_size_is_set(entry) && !guard.admitDeclared(archive_entry_size(entry))) {
+        return false;
+    }
+    const QStringList missingParents = obkLibarchiveMissingParents(state, absoluteTarget);
+    const bool existedBefore = QFileInfo::exists(absoluteTarget) || QFileInfo(absoluteTarget).isSymLink();
+
+    const int header = archive_write_header(writer, entry);
+    if (header == ARCHIVE_WARN) {
+        qCWarning(OBKlibarchiveLog) << "Warning for" << absoluteTarget << ":" << obkLibarchiveErrorText(writer);
+    } else if (header != ARCHIVE_OK) {
+        return obkLibarchiveWriterFailed(writer, absoluteTarget, "Failed to write header for");
+    }
+    for (const QString &dir : missingParents) {
+        if (QFileInfo(dir).isDir()) {
+            state.createdDirectories.append(dir);
+            state.knownDirectories.insert(dir);
+        }
+    }
+    if (type == AE_IFDIR && !isHardlink) {
+        if (!state.knownDirectories.contains(absoluteTarget)) {
+            state.knownDirectories.insert(absoluteTarget);
+            if (!existedBefore) {
+                state.createdDirectories.append(absoluteTarget);
+            }
+        }
+    } else {
+        state.extractedFiles.append(absoluteTarget);
+        if (type == AE_IFLNK && !isHardlink) {
+            state.symlinks.append(absoluteTarget);
+        } else {
+            state.extractedRegularFiles.insert(absoluteTarget);
+        }
+    }
+
+    // Sizes in some headers (streamed zip entries) are unknown until the data
+    // has been read: read whenever the entry may carry data.
+    const bool mayHaveData = type == AE_IFREG || isHardlink;
+    if (mayHaveData && (archive_entry_size(entry) > 0 || !archive_entry_size_is_set(entry))) {
+        const bool read = obkLibarchiveForEachBlock(reader, [&](const char *block, qint64 length, qint64 offset) {
+            if (!guard.admit(length)) {
+                return false;
+            }
+            if (archive_write_data_block(writer, block, static_cast<size_t>(length), offset) < ARCHIVE_WARN) {
+                return obkLibarchiveWriterFailed(writer, absoluteTarget, "Failed to write data for");
+            }
+            return !obkLibarchiveCancelled(progress, reader, totalBytes);
+        });
+        if (!read) {
+            return false;
+        }
+    }
+    if (archive_write_finish_entry(writer) < ARCHIVE_WARN) {
+        return obkLibarchiveWriterFailed(writer, absoluteTarget, "Failed to finish entry");
+    }
+    return true;
+}
+
+static bool obkLibarchiveExtract(ArchiveReader &reader, ObkLibarchiveExtraction &state,
+                                 const OBKCompression::ProgressCallback &progress, qint64 totalBytes, qint64 maxBytes)
+{
     if (!reader.isValid()) {
         return obkLibarchiveFail(OBKCompression::InternalError, QStringLiteral("Failed to create archive reader"));
     }
@@ -687,24 +769,110 @@ bool extractAll(ArchiveReader &reader, const QString &outputDirectoryPath,
                                                | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     archive_write_disk_set_standard_lookup(writer);
 
-    // The canonical root holds no links, so the writer's link check never
-    // trips over the path leading to the output.
-    ObkLibarchiveExtraction state;
+    ObkLibarchiveGuard guard;
+    guard.reader = reader.handle();
+    guard.directory = state.root;
+    guard.limit = effectiveLimit(maxBytes, OBKCompression::DefaultMaxExtractBytes);
+
+    bool failed = false;
+    bool first = true;
+    const Walk walk = forEachEntry(reader.handle(), [&](struct archive_entry *entry) {
+        if (first) {
+            logDetectedFormat(reader.handle());
+            first = false;
+        }
+        const bool selective = !state.selection.isEmpty();
+        const QString name = entryName(entry);
+        if (selective && (!state.selection.contains(name) || state.selected.contains(name))) {
+            return true;
+        }
+        QString absoluteTarget;
+        const QString refusal = obkLibarchivePrepareEntry(state, entry, absoluteTarget);
+        if (!refusal.isEmpty()) {
+            // Skipped in a whole extraction; a selected entry must be written.
+            if (!selective) {
+                return true;
+            }
+            failed = true;
+            return obkLibarchiveFail(OBKCompression::PermissionDenied, refusal);
+        }
+        if (!obkLibarchiveWriteEntry(reader.handle(), writer, state, entry, absoluteTarget, guard, progress,
+                                     totalBytes)) {
+            failed = true;
+            return false;
+        }
+        if (selective) {
+            state.selected.insert(name);
+            return state.selected.size() < state.selection.size();
+        }
+        return true;
+    });
+    reader.reset();
+    archive_write_close(writer);
+    archive_write_free(writer);
+    return walk != Walk::Failed && !failed;
+}
+
+// Prepares the output folder. The canonical root holds no links, so the
+// writer's link check never trips over the path leading to the output.
+static void obkLibarchiveSetRoot(ObkLibarchiveExtraction &state, const QString &outputDirectoryPath)
+{
     OBKFileHelper::ensureDirectoryExists(outputDirectoryPath);
     state.root = QFileInfo(outputDirectoryPath).canonicalFilePath();
     if (state.root.isEmpty()) {
         state.root = QDir::cleanPath(QFileInfo(outputDirectoryPath).absoluteFilePath());
     }
     state.knownDirectories.insert(state.root);
+}
 
-    const bool ok = obkLibarchiveExtractEntries(reader.handle(), writer, state, progress, totalBytes,
-                                                effectiveLimit(maxBytes, OBKCompression::DefaultMaxExtractBytes));
-    reader.reset();
-    archive_write_close(writer);
-    archive_write_free(writer);
-
-    if (!ok) {
+bool extractAll(ArchiveReader &reader, const QString &outputDirectoryPath,
+                const OBKCompression::ProgressCallback &progress, qint64 totalBytes, qint64 maxBytes)
+{
+    obkLibarchiveClearFailure();
+    ObkLibarchiveExtraction state;
+    obkLibarchiveSetRoot(state, outputDirectoryPath);
+    if (!obkLibarchiveExtract(reader, state, progress, totalBytes, maxBytes)) {
         // A damaged, oversized or cancelled archive leaves nothing of itself.
+        obkLibarchiveRollback(state);
+        return false;
+    }
+    obkLibarchiveSweepSymlinks(state);
+    return true;
+}
+
+bool extractSelected(ArchiveReader &reader, const QStringList &names, const QString &outputDirectoryPath,
+                     const OBKCompression::ProgressCallback &progress, qint64 totalBytes, qint64 maxBytes)
+{
+    obkLibarchiveClearFailure();
+    ObkLibarchiveExtraction state;
+    obkLibarchiveSetRoot(state, outputDirectoryPath);
+    state.selection = QSet<QString>(names.cbegin(), names.cend());
+    if (state.selection.isEmpty()) {
+        reader.reset();
+        return true;
+    }
+    // A name that can only land outside is refused before anything is read.
+    for (const QString &name : std::as_const(state.selection)) {
+        if (!obkLibarchiveLeadsInside(state.root, QDir::cleanPath(OBKFileHelper::joinPath(state.root, name)))) {
+            qCWarning(OBKlibarchiveLog) << "Skipping path traversal attempt:" << name;
+            reader.reset();
+            return obkLibarchiveFail(OBKCompression::PermissionDenied,
+                                     QStringLiteral("Refusing to extract outside the output directory: ") + name);
+        }
+    }
+    bool ok = obkLibarchiveExtract(reader, state, progress, totalBytes, maxBytes);
+    if (ok && state.selected.size() < state.selection.size()) {
+        QStringList missing;
+        for (const QString &name : names) {
+            if (!state.selected.contains(name) && !missing.contains(name)) {
+                qCWarning(OBKlibarchiveLog) << "File not found in archive:" << name;
+                missing.append(name);
+            }
+        }
+        ok = obkLibarchiveFail(OBKCompression::FileNotFoundInArchive,
+                               QStringLiteral("File not found in archive: ") + missing.join(QStringLiteral(", ")));
+    }
+    if (!ok) {
         obkLibarchiveRollback(state);
         return false;
     }
@@ -736,9 +904,8 @@ bool extractArchiveAtomic(const QString &archivePath, const QString &outputDirec
         return obkLibarchiveFail(OBKCompression::InvalidArchive,
                                  QStringLiteral("Archive is empty or invalid: %1").arg(archivePath));
     }
-    if (stats.totalUncompressedSize >= 1
-        && !OBKFileHelper::hasSufficientDiskSpace(outputDirectoryPath, 2 * stats.totalUncompressedSize, 1.1)) {
-        return obkLibarchiveFail(OBKCompression::IOError, QStringLiteral("Insufficient disk space"));
+    if (!hasRoomFor(parent, stats.totalUncompressedSize)) {
+        return false;
     }
 
     QTemporaryDir staging(OBKFileHelper::joinPath(parent, QStringLiteral("%1.obk_stage_XXXXXX").arg(outputName)));
@@ -760,9 +927,7 @@ bool extractArchiveAtomic(const QString &archivePath, const QString &outputDirec
     const qint64 totalBytes = reader.sourceSize();
     if (!extractAll(reader, stagingPath, progress, totalBytes, maxBytes)) {
         qCDebug(OBKlibarchiveLog) << "Staged extraction failed, cleaning up";
-        const Failure failure = lastFailure();
         dropStaging();
-        obkLibarchiveFailure = failure;
         return false;
     }
 
@@ -811,36 +976,26 @@ bool extractArchiveAtomic(const QString &archivePath, const QString &outputDirec
 // ---------------------------------------------------------------------------
 // Listing, validation, statistics
 
-// Opens the archive and hands every entry to the visitor, in archive order,
-// until the archive's real end. False when the archive can't be opened, a
+// Opens the archive and walks its entries; false when it can't be opened, a
 // header is damaged or the visitor stops.
-template<typename Visitor>
-static bool obkLibarchiveWalkEntries(const QString &archivePath, Visitor &&visitor)
+static bool obkLibarchiveWalkFile(const QString &archivePath, const std::function<bool(struct archive *,
+                                                                                       struct archive_entry *)> &visitor)
 {
     obkLibarchiveClearFailure();
     ArchiveReader reader;
     if (!reader.isValid() || !openArchive(reader, archivePath)) {
         return false;
     }
-    for (;;) {
-        struct archive_entry *entry = nullptr;
-        const int header = obkLibarchiveNextHeader(reader.handle(), &entry);
-        if (header == ARCHIVE_EOF) {
-            return true;
-        }
-        if (header != ARCHIVE_OK || !visitor(reader.handle(), entry)) {
-            return false;
-        }
-    }
+    struct archive *handle = reader.handle();
+    return forEachEntry(handle, [&](struct archive_entry *entry) { return visitor(handle, entry); }) == Walk::End;
 }
 
 QList<OBKCompression::ArchiveEntry> listEntriesWithMetadata(const QString &archivePath, bool *ok)
 {
     QList<OBKCompression::ArchiveEntry> entries;
-    const bool walked = obkLibarchiveWalkEntries(archivePath, [&entries](struct archive *handle,
-                                                                         struct archive_entry *entry) {
+    const bool walked = obkLibarchiveWalkFile(archivePath, [&entries](struct archive *, struct archive_entry *entry) {
         OBKCompression::ArchiveEntry record;
-        record.name = obkLibarchiveEntryName(entry);
+        record.name = entryName(entry);
         record.size = archive_entry_size(entry);
         const time_t mtime = archive_entry_mtime(entry);
         if (mtime > 0) {
@@ -849,7 +1004,6 @@ QList<OBKCompression::ArchiveEntry> listEntriesWithMetadata(const QString &archi
         record.isDirectory = archive_entry_filetype(entry) == AE_IFDIR;
         record.permissions = static_cast<quint32>(archive_entry_mode(entry)) & 07777u;
         entries.append(record);
-        archive_read_data_skip(handle);
         return true;
     });
     if (ok) {
@@ -864,17 +1018,19 @@ QList<OBKCompression::ArchiveEntry> listEntriesWithMetadata(const QString &archi
 
 bool validateArchive(const QString &archivePath)
 {
-    return obkLibarchiveWalkEntries(archivePath, [](struct archive *handle, struct archive_entry *entry) {
-        return obkLibarchiveForEachChunk(handle, "Validation failed for entry:", obkLibarchiveEntryName(entry),
-                                         [](const char *, qint64) { return true; });
+    return obkLibarchiveWalkFile(archivePath, [](struct archive *handle, struct archive_entry *entry) {
+        const bool read = obkLibarchiveForEachBlock(handle, [](const char *, qint64, qint64) { return true; });
+        if (!read) {
+            qCWarning(OBKlibarchiveLog) << "Validation failed for entry:" << entryName(entry);
+        }
+        return read;
     });
 }
 
 OBKCompression::ArchiveStats getArchiveStats(const QString &archivePath)
 {
     OBKCompression::ArchiveStats stats;
-    const bool walked = obkLibarchiveWalkEntries(archivePath, [&stats](struct archive *handle,
-                                                                       struct archive_entry *entry) {
+    const bool walked = obkLibarchiveWalkFile(archivePath, [&stats](struct archive *, struct archive_entry *entry) {
         ++stats.totalEntries;
         if (archive_entry_filetype(entry) == AE_IFDIR) {
             ++stats.directoryCount;
@@ -884,10 +1040,9 @@ OBKCompression::ArchiveStats getArchiveStats(const QString &archivePath)
             stats.totalUncompressedSize += size;
             if (size > stats.largestFileSize) {
                 stats.largestFileSize = size;
-                stats.largestFileName = obkLibarchiveEntryName(entry);
+                stats.largestFileName = entryName(entry);
             }
         }
-        archive_read_data_skip(handle);
         return true;
     });
     if (!walked) {

@@ -2,6 +2,7 @@
 
 #include "Utilities/Compression/OBKCompression.h"
 #include "Utilities/Compression/OBKDecompressDevice.h"
+#include "Utilities/Compression/OBKlibarchive.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QCoreApplication>
@@ -316,6 +317,11 @@ QByteArray readFile(const QString &filePath, QString *errorString, qint64 maxByt
                 return fail(obkFileHelperTr("Decompressed size of %1 exceeds the limit of %2 bytes")
                                 .arg(filePath)
                                 .arg(limit));
+            }
+            // Grown in steps clamped to the cap: the buffer never holds much
+            // more than the cap, however the allocator rounds.
+            if (result.size() + n > result.capacity()) {
+                result.reserve(OBKlibarchive::grownCapacity(result.capacity(), result.size() + n, limit));
             }
             result.append(chunk.constData(), n);
         }

@@ -206,12 +206,21 @@ void filterVertices(QList<QGeoCoordinate> &vertices, double filterMeters, int mi
     }
 
     // Runs of close vertices collapse onto the first of the run; the first vertex stays.
-    for (qsizetype i = 0; i < vertices.size() - 1; ++i) {
-        while (vertices.size() > minVertices && i + 1 < vertices.size()
-               && vertices.at(i).distanceTo(vertices.at(i + 1)) < filterMeters) {
-            vertices.removeAt(i + 1);
+    // One pass compacting in place: removing vertices one by one made large
+    // shapefiles take seconds.
+    const qsizetype count = vertices.size();
+    qsizetype kept = 1;
+    for (qsizetype next = 1; next < count; ++next) {
+        const qsizetype remaining = kept + (count - next);
+        if (remaining > minVertices && vertices.at(kept - 1).distanceTo(vertices.at(next)) < filterMeters) {
+            continue;
         }
+        if (kept != next) {
+            vertices[kept] = vertices.at(next);
+        }
+        ++kept;
     }
+    vertices.resize(kept);
 }
 
 void checkAltitudeMode(const QDomNode &geometryNode, const QString &geometryName, int geometryIndex)

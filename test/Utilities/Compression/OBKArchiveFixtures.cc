@@ -1,5 +1,7 @@
 #include "OBKArchiveFixtures.h"
 
+#include "Utilities/Compression/OBKCompression.h"
+
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -22,6 +24,11 @@ bool run(const QString &program, const QStringList &arguments, const QString &wo
         return false;
     }
     return true;
+}
+
+bool shell(const QString &commandLine, const QString &workDir)
+{
+    return run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), commandLine}, workDir);
 }
 
 bool python(const QString &script, const QStringList &arguments)
@@ -94,6 +101,38 @@ QStringList listAll(const QString &directory)
     }
     all.sort();
     return all;
+}
+
+bool writeOut(const QString &way, const QString &input, const QString &entry, const QString &out, qint64 maxBytes)
+{
+    using namespace OBKCompression;
+    const QString target = out + QLatin1Char('/') + entry;
+    if (way == QLatin1String("extract")) {
+        return extractArchive(input, out, Auto, ProgressCallback(), maxBytes);
+    }
+    if (way == QLatin1String("atomic")) {
+        return extractArchiveAtomic(input, out, ProgressCallback(), maxBytes);
+    }
+    if (way == QLatin1String("entry")) {
+        return extractFile(input, entry, target, maxBytes);
+    }
+    if (way == QLatin1String("selected")) {
+        return extractFiles(input, {entry}, out, maxBytes);
+    }
+    if (way == QLatin1String("decompress")) {
+        return decompressFile(input, target, ProgressCallback(), maxBytes);
+    }
+    qWarning() << "no such way to write:" << way;
+    return false;
+}
+
+QStringList leftBehind(const QString &base)
+{
+    QStringList left = listAll(base);
+    if (QDir(base + QStringLiteral("/out")).isEmpty()) {
+        left.removeAll(QStringLiteral("out"));
+    }
+    return left;
 }
 
 bool makeTar(const QString &archivePath, const QStringList &members)

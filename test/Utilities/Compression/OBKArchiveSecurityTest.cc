@@ -108,14 +108,18 @@ private slots:
         QCOMPARE(OBKArchiveFixtures::listAll(base), (QStringList{"hostile.zip", "out", "out/good.txt"}));
     }
 
-    // Set-id, sticky and group/other write bits never reach the disk.
+    // Set-id, sticky and group/other write bits never reach the disk. The
+    // umask is cleared while extracting: it would hide a wrong mode.
     void permissionsNormalised()
     {
         const QString base = _dir.filePath(QStringLiteral("perm"));
         const QString archive = base + QStringLiteral("/perm.tar");
         QVERIFY(QDir().mkpath(base));
         QVERIFY(OBKArchiveFixtures::makeTar(archive, {"dir d", "file d/x.suid data"}));
-        QVERIFY(extractArchive(archive, base + QStringLiteral("/out")));
+        const mode_t previousMask = ::umask(0);
+        const bool extracted = extractArchive(archive, base + QStringLiteral("/out"));
+        ::umask(previousMask);
+        QVERIFY(extracted);
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(base + QStringLiteral("/out/d/x.suid")).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0644));
@@ -162,6 +166,38 @@ private slots:
         // The caller may raise the cap.
         QVERIFY(extractArchive(base + QStringLiteral("/bomb.tar.gz"), out, Auto, ProgressCallback(), 64 << 20));
         QCOMPARE(QFileInfo(out + QStringLiteral("/deep/zeros.bin")).size(), qint64(20 << 20));
+    }
+
+    // A link already in the output folder leading outside: the entry below
+    // it is refused before any folder of its path is made, outside or in.
+    void plantedLinkCreatesNothing_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("selected entries") << true;
+        QTest::newRow("whole archive") << false;
+    }
+
+    void plantedLinkCreatesNothing()
+    {
+        QFETCH(bool, selected);
+        const QString base = _dir.filePath(selected ? QStringLiteral("planted-sel") : QStringLiteral("planted-all"));
+        const QString out = base + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/outside")));
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(QFile::link(QStringLiteral("../outside"), out + QStringLiteral("/ln")));
+        const QString archive = base + QStringLiteral("/planted.tar");
+        QVERIFY(OBKArchiveFixtures::makeTar(archive, {"file ln/sub/deeper/f.txt EVIL", "file good.txt ok"}));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Skipping path traversal attempt")));
+        if (selected) {
+            QVERIFY(!extractFiles(archive, {"good.txt", "ln/sub/deeper/f.txt"}, out));
+            QCOMPARE(lastError(), PermissionDenied);
+            QCOMPARE(OBKArchiveFixtures::listAll(out), QStringList{"ln"});
+        } else {
+            QVERIFY2(extractArchive(archive, out), qPrintable(lastErrorString()));
+            QCOMPARE(OBKArchiveFixtures::listAll(out), (QStringList{"good.txt", "ln"}));
+        }
+        QCOMPARE(OBKArchiveFixtures::listAll(base + QStringLiteral("/outside")), QStringList());
     }
 
     // Selected entries are held to the same rule as a full extraction.

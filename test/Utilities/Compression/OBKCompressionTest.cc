@@ -1,6 +1,8 @@
 #include "OBKArchiveFixtures.h"
 
+#include "Utilities/Compression/OBKArchiveFile.h"
 #include "Utilities/Compression/OBKCompression.h"
+#include "Utilities/Compression/OBKlibarchive.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QRegularExpression>
@@ -58,6 +60,8 @@ private slots:
         const bool inTree = program == QLatin1String("zip") || program == QLatin1String("7z");
         QVERIFY(OBKArchiveFixtures::run(program, arguments, inTree ? _dir.filePath(QStringLiteral("tree")) : _dir.path()));
         const QString out = _dir.filePath(QStringLiteral("out-") + archive);
+        // A clean archive, "./" entry included, extracts without a word.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         qint64 lastProgress = -1;
         const bool ok = extractArchive(_dir.filePath(archive), out, Auto, [&](qint64 done, qint64 total) {
             lastProgress = done;
@@ -262,6 +266,56 @@ private slots:
         QVERIFY(lastErrorString().startsWith(QStringLiteral("Failed to extract archive: ") + path));
         QVERIFY(lastErrorString() != errorString(NoError));
         QCOMPARE(OBKArchiveFixtures::readTree(out), (QMap<QString, QByteArray>()));
+    }
+
+    // A checksum mismatch reaches the reader as a warning: on every road it
+    // is an error, and nothing of the entry stays behind.
+    void checksumWarningIsAnError_data()
+    {
+        QTest::addColumn<QString>("road");
+        for (const char *road : {"extract", "atomic", "entry", "selected", "device", "validate"}) {
+            QTest::newRow(road) << QString::fromLatin1(road);
+        }
+    }
+
+    void checksumWarningIsAnError()
+    {
+        QFETCH(QString, road);
+        const QString archive = _dir.filePath(QStringLiteral("crc-") + road + QStringLiteral(".zip"));
+        // Stored, not deflated: only the checksum can tell the changed byte.
+        QVERIFY(OBKArchiveFixtures::python(QStringLiteral("import sys, zipfile\n"
+                                                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                          "    z.writestr('first.txt', 'first')\n"
+                                                          "    z.writestr('data.txt', 'payload ' * 1000)\n"),
+                                           {archive}));
+        QByteArray bytes = OBKArchiveFixtures::readFile(archive);
+        const qsizetype at = bytes.indexOf("payload payload") + 500;
+        QVERIFY(at > 500);
+        bytes[at] = 'X';
+        QVERIFY(OBKArchiveFixtures::writeFile(archive, bytes));
+        const QString base = _dir.filePath(QStringLiteral("crc-") + road);
+        const QString out = base + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(base));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Read error: .*CRC")));
+        if (road == QLatin1String("device")) {
+            OBKArchiveFile device(archive, QStringLiteral("data.txt"));
+            QVERIFY(device.open(QIODevice::ReadOnly));
+            QByteArray buffer(1 << 16, Qt::Uninitialized);
+            qint64 n = 0;
+            while ((n = device.read(buffer.data(), buffer.size())) > 0) {
+            }
+            QCOMPARE(n, qint64(-1));
+            QVERIFY(device.errorString().contains(QStringLiteral("CRC")));
+        } else if (road == QLatin1String("validate")) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Validation failed")));
+            QVERIFY(!OBKlibarchive::validateArchive(archive));
+        } else {
+            QVERIFY(!OBKArchiveFixtures::writeOut(road, archive, QStringLiteral("data.txt"), out, 0));
+            QCOMPARE(lastError(), InvalidArchive);
+            QVERIFY2(lastErrorString().contains(QStringLiteral("CRC")), qPrintable(lastErrorString()));
+            QCOMPARE(OBKArchiveFixtures::leftBehind(base), QStringList());
+        }
     }
 
     void damagedStream()

@@ -157,6 +157,50 @@ private slots:
                  QStringList());
     }
 
+    // In-memory results grow geometrically but never past the cap.
+    void growthPolicy_data()
+    {
+        constexpr qint64 MiB = 1 << 20;
+        QTest::addColumn<qint64>("capacity");
+        QTest::addColumn<qint64>("required");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("fits already") << 1000LL << 800LL << 0LL << 1000LL;
+        QTest::newRow("empty starts with a read") << 0LL << 10LL << 0LL << 131072LL;
+        QTest::newRow("doubles") << 1000LL << 1001LL << 0LL << 2000LL;
+        QTest::newRow("more than double") << 1000LL << 5000LL << 0LL << 5000LL;
+        QTest::newRow("clamped to the cap") << 200 * MiB << 200 * MiB + 1 << 256 * MiB << 256 * MiB;
+        QTest::newRow("doubling under the cap") << 100 * MiB << 100 * MiB + 1 << 256 * MiB << 200 * MiB;
+        QTest::newRow("no cap") << 200 * MiB << 200 * MiB + 1 << -1LL << 400 * MiB;
+        QTest::newRow("above the cap is the caller's") << 100LL << 300LL << 200LL << 300LL;
+    }
+
+    void growthPolicy()
+    {
+        QFETCH(qint64, capacity);
+        QFETCH(qint64, required);
+        QFETCH(qint64, cap);
+        QFETCH(qint64, expected);
+        QCOMPARE(qint64(OBKlibarchive::grownCapacity(capacity, required, cap)), expected);
+    }
+
+    // A result just under its cap holds no more memory than the cap.
+    void memoryStaysWithinCap()
+    {
+        const QString path = _dir.filePath(QStringLiteral("mem.bin"));
+        QByteArray data;
+        for (int i = 0; i < 768 * 1024 / 8; ++i) {
+            data.append(QByteArray::number(10000000 + i % 89999999));
+        }
+        data.truncate(768 * 1024);
+        QVERIFY(OBKArchiveFixtures::writeFile(path, data));
+        QVERIFY(OBKArchiveFixtures::run(QStringLiteral("gzip"), {"-k", "-f", "mem.bin"}, _dir.path()));
+        const QByteArray result = OBKlibarchive::decompressData(OBKArchiveFixtures::readFile(path + QStringLiteral(".gz")),
+                                                                800 * 1024);
+        QCOMPARE(result, data);
+        QVERIFY2(result.capacity() <= 800 * 1024, qPrintable(QString::number(result.capacity())));
+    }
+
     void zeroSizeEntryAndBlockSize()
     {
         const QString archive = _dir.filePath(QStringLiteral("zero.tar"));

@@ -228,6 +228,15 @@ private slots:
                                                       << GeoList{o, far1, far2};
         QTest::newRow("stops at the minimum") << GeoList{o, east1, east2, east3} << 5.0 << 2 << GeoList{o, east3};
         QTest::newRow("not above the minimum") << GeoList{o, east1} << 5.0 << 2 << GeoList{o, east1};
+        // Distances count from the vertex kept last, not from the neighbour.
+        const auto east = [&o](double meters) { return o.atDistanceAndAzimuth(meters, 90.0); };
+        QTest::newRow("measured from the kept vertex") << GeoList{o, east(3), east(6), east(9), east(12)} << 5.0 << 2
+                                                       << GeoList{o, east(6), east(12)};
+        QTest::newRow("minimum reached inside a run") << GeoList{o, east1, east2, east3, far1} << 5.0 << 3
+                                                      << GeoList{o, east3, far1};
+        QTest::newRow("close pairs after far vertices")
+            << GeoList{o, far1, far1.atDistanceAndAzimuth(1.0, 0.0), far2, far2b, o} << 5.0 << 3
+            << GeoList{o, far1, far2, o};
     }
 
     void filterVertices()
@@ -237,6 +246,28 @@ private slots:
         QFETCH(int, minimum);
         QFETCH(GeoList, expected);
         KMLHelper::filterVertices(vertices, filter, minimum);
+        QCOMPARE(vertices, expected);
+    }
+
+    // A million vertices in clusters of ten, 0.1 m apart, the clusters
+    // alternating between two places 50 m apart: each cluster keeps its first.
+    void filterVerticesLargeInput()
+    {
+        const QGeoCoordinate a(47.0, 8.0);
+        const QGeoCoordinate b = a.atDistanceAndAzimuth(50.0, 90.0);
+        constexpr qsizetype count = 1000000;
+        GeoList vertices;
+        GeoList expected;
+        vertices.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            const QGeoCoordinate &base = (i / 10) % 2 ? b : a;
+            vertices.append(base.atDistanceAndAzimuth(0.1 * static_cast<double>(i % 10), 0.0));
+            if (i % 10 == 0) {
+                expected.append(vertices.last());
+            }
+        }
+        KMLHelper::filterVertices(vertices, 5.0, 3);
+        QCOMPARE(vertices.size(), count / 10);
         QCOMPARE(vertices, expected);
     }
 
