@@ -11,6 +11,7 @@
 #include "Settings/AutoConnectSettings.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QFileInfo>
@@ -116,8 +117,12 @@ void LinkManagerAutoConnectTest::init()
     _socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
                                            QStringLiteral("pty,raw,echo=0,link=%1").arg(_boardEnd),
                                            QStringLiteral("pty,raw,echo=0,link=%1").arg(_dir->filePath(QStringLiteral("peer")))});
-    QVERIFY(_socat.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(_boardEnd), 5000);
+    // socat reports the pair ready once both links exist.
+    _socat.setReadChannel(QProcess::StandardError);
+    QString error;
+    QVERIFY2(!OBKTest::waitForPeerLine(_socat, "starting data transfer loop", OBKTest::peerStartMs, &error).isEmpty(),
+             qPrintable(error));
+    QVERIFY(QFileInfo::exists(_boardEnd));
 }
 
 void LinkManagerAutoConnectTest::cleanup()
@@ -342,15 +347,15 @@ void LinkManagerAutoConnectTest::reconnectBacksOff()
 
 void LinkManagerAutoConnectTest::nmeaOverUdp()
 {
-    quint16 nmeaPort = 0;
-    {
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
-        nmeaPort = probe.localPort();
-    }
-    autoConnect()->nmeaUdpPort()->setRawValue(nmeaPort);
+    // Port 0: the system picks a port nobody holds. The setting then names the port it got, so
+    // later passes find the socket bound as configured.
+    const QSet<quint16> before = OBKTest::boundUdpPorts();
+    autoConnect()->nmeaUdpPort()->setRawValue(0);
     autoConnect()->autoConnectNmeaPort()->setRawValue(QStringLiteral("UDP Port"));
     runPasses(1);
+    const quint16 nmeaPort = OBKTest::udpPortBoundSince(before);
+    QVERIFY(nmeaPort != 0);
+    autoConnect()->nmeaUdpPort()->setRawValue(nmeaPort);
 
     QGeoPositionInfoSource *source = OBKPositionManager::instance()->currentSource();
     QVERIFY(source);

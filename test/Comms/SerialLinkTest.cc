@@ -2,6 +2,7 @@
 #include "Comms/SerialConfiguration.h"
 #include "Comms/SerialLink.h"
 #include "LinkTestHelpers.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QFileInfo>
@@ -67,8 +68,13 @@ void SerialLinkTest::init()
     _socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
                                            QStringLiteral("pty,raw,echo=0,link=%1").arg(_linkEnd),
                                            QStringLiteral("pty,raw,echo=0,link=%1").arg(_peerEnd)});
-    QVERIFY(_socat.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(_linkEnd) && QFileInfo::exists(_peerEnd), 5000);
+    // A pair per case: socat ends when a link closes its end. It reports the pair ready once
+    // both links exist.
+    _socat.setReadChannel(QProcess::StandardError);
+    QString error;
+    QVERIFY2(!OBKTest::waitForPeerLine(_socat, "starting data transfer loop", OBKTest::peerStartMs, &error).isEmpty(),
+             qPrintable(error));
+    QVERIFY(QFileInfo::exists(_linkEnd) && QFileInfo::exists(_peerEnd));
     _ports = std::make_shared<PortList>();
 }
 
