@@ -114,15 +114,8 @@ void LinkManagerAutoConnectTest::init()
     // Unique names: the serial port's lock file is named after the port.
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
     _boardEnd = _dir->filePath(QStringLiteral("ttyObkB%1").arg(tag));
-    _socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
-                                           QStringLiteral("pty,raw,echo=0,link=%1").arg(_boardEnd),
-                                           QStringLiteral("pty,raw,echo=0,link=%1").arg(_dir->filePath(QStringLiteral("peer")))});
-    // socat reports the pair ready once both links exist.
-    _socat.setReadChannel(QProcess::StandardError);
     QString error;
-    QVERIFY2(!OBKTest::waitForPeerLine(_socat, "starting data transfer loop", OBKTest::peerStartMs, &error).isEmpty(),
-             qPrintable(error));
-    QVERIFY(QFileInfo::exists(_boardEnd));
+    QVERIFY2(OBKTest::startPtyPair(_socat, _boardEnd, _dir->filePath(QStringLiteral("peer")), &error), qPrintable(error));
 }
 
 void LinkManagerAutoConnectTest::cleanup()

@@ -65,16 +65,9 @@ void SerialLinkTest::init()
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
     _linkEnd = _dir->filePath(QStringLiteral("ttyObkL%1").arg(tag));
     _peerEnd = _dir->filePath(QStringLiteral("ttyObkP%1").arg(tag));
-    _socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
-                                           QStringLiteral("pty,raw,echo=0,link=%1").arg(_linkEnd),
-                                           QStringLiteral("pty,raw,echo=0,link=%1").arg(_peerEnd)});
-    // A pair per case: socat ends when a link closes its end. It reports the pair ready once
-    // both links exist.
-    _socat.setReadChannel(QProcess::StandardError);
+    // A pair per case: socat ends when a link closes its end.
     QString error;
-    QVERIFY2(!OBKTest::waitForPeerLine(_socat, "starting data transfer loop", OBKTest::peerStartMs, &error).isEmpty(),
-             qPrintable(error));
-    QVERIFY(QFileInfo::exists(_linkEnd) && QFileInfo::exists(_peerEnd));
+    QVERIFY2(OBKTest::startPtyPair(_socat, _linkEnd, _peerEnd, &error), qPrintable(error));
     _ports = std::make_shared<PortList>();
 }
 

@@ -47,6 +47,16 @@ QByteArray OBKTest::waitForPeerLine(QProcess &process, const QByteArray &text, i
     }
 }
 
+bool OBKTest::startPtyPair(QProcess &socat, const QString &firstPath, const QString &secondPath, QString *error)
+{
+    socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
+                                          QStringLiteral("pty,raw,echo=0,link=%1").arg(firstPath),
+                                          QStringLiteral("pty,raw,echo=0,link=%1").arg(secondPath)});
+    // Its notices go to stderr; the loop starts once both links exist.
+    socat.setReadChannel(QProcess::StandardError);
+    return !waitForPeerLine(socat, "starting data transfer loop", peerStartMs, error).isEmpty();
+}
+
 QSet<quint16> OBKTest::boundUdpPorts()
 {
     // Sockets are shared by inode: this process's descriptors name theirs as "socket:[inode]".

@@ -26,6 +26,10 @@ inline constexpr int peerStartMs = 60000;
 QByteArray waitForPeerLine(QProcess &process, const QByteArray &text = {}, int timeoutMs = peerStartMs,
                            QString *error = nullptr);
 
+// Starts socat with a pair of linked pseudo-terminals, reachable at the two paths, and waits until
+// it reports the pair ready. False with the reason in *error.
+bool startPtyPair(QProcess &socat, const QString &firstPath, const QString &secondPath, QString *error);
+
 // The UDP ports this process holds, from the system's socket tables. Code under test that binds
 // port 0 gets a port nobody else holds; a test finds which one by comparing the sets before and
 // after, instead of picking a "free" port that another test may take before the code binds it.
