@@ -8,7 +8,8 @@ bash "$here/scripts/build.sh" -DOBK_BUILD_TESTS=ON
 built=$(date +%s)
 
 build="${OBK_BUILD_DIR:-$here/build}"
-jobs="${OBK_TEST_JOBS:-$(( $(nproc) * 2 ))}"
+# One test per core: peers (node, python, socat) start slowly when tests outnumber cores.
+jobs="${OBK_TEST_JOBS:-$(nproc)}"
 cd "$build"
 set +e
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j "$jobs"

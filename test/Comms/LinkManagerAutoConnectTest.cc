@@ -14,6 +14,7 @@
 #include "OBKApplication.h"
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QFileInfo>
@@ -114,11 +115,8 @@ void LinkManagerAutoConnectTest::init()
     // Unique names: the serial port's lock file is named after the port.
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
     _boardEnd = _dir->filePath(QStringLiteral("ttyObkB%1").arg(tag));
-    _socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
-                                           QStringLiteral("pty,raw,echo=0,link=%1").arg(_boardEnd),
-                                           QStringLiteral("pty,raw,echo=0,link=%1").arg(_dir->filePath(QStringLiteral("peer")))});
-    QVERIFY(_socat.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(_boardEnd), 5000);
+    QString error;
+    QVERIFY2(OBKTest::startPtyPair(_socat, _boardEnd, _dir->filePath(QStringLiteral("peer")), &error), qPrintable(error));
 }
 
 void LinkManagerAutoConnectTest::cleanup()
@@ -341,15 +339,15 @@ void LinkManagerAutoConnectTest::reconnectBacksOff()
 
 void LinkManagerAutoConnectTest::nmeaOverUdp()
 {
-    quint16 nmeaPort = 0;
-    {
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
-        nmeaPort = probe.localPort();
-    }
-    autoConnect()->nmeaUdpPort()->setRawValue(nmeaPort);
+    // Port 0: the system picks a port nobody holds. The setting then names the port it got, so
+    // later passes find the socket bound as configured.
+    const QSet<quint16> before = OBKTest::boundUdpPorts();
+    autoConnect()->nmeaUdpPort()->setRawValue(0);
     autoConnect()->autoConnectNmeaPort()->setRawValue(QStringLiteral("UDP Port"));
     runPasses(1);
+    const quint16 nmeaPort = OBKTest::udpPortBoundSince(before);
+    QVERIFY(nmeaPort != 0);
+    autoConnect()->nmeaUdpPort()->setRawValue(nmeaPort);
 
     QGeoPositionInfoSource *source = OBKPositionManager::instance()->currentSource();
     QVERIFY(source);

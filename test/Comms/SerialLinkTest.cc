@@ -2,6 +2,7 @@
 #include "Comms/SerialConfiguration.h"
 #include "Comms/SerialLink.h"
 #include "LinkTestHelpers.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QFileInfo>
@@ -64,11 +65,9 @@ void SerialLinkTest::init()
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
     _linkEnd = _dir->filePath(QStringLiteral("ttyObkL%1").arg(tag));
     _peerEnd = _dir->filePath(QStringLiteral("ttyObkP%1").arg(tag));
-    _socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
-                                           QStringLiteral("pty,raw,echo=0,link=%1").arg(_linkEnd),
-                                           QStringLiteral("pty,raw,echo=0,link=%1").arg(_peerEnd)});
-    QVERIFY(_socat.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(_linkEnd) && QFileInfo::exists(_peerEnd), 5000);
+    // A pair per case: socat ends when a link closes its end.
+    QString error;
+    QVERIFY2(OBKTest::startPtyPair(_socat, _linkEnd, _peerEnd, &error), qPrintable(error));
     _ports = std::make_shared<PortList>();
 }
 

@@ -113,13 +113,10 @@ void TCPLinkTest::failedConnectReportsOnceAndDisconnectsOnce()
     QFETCH(bool, emptyHost);
     QFETCH(QString, errorStart);
 
-    // A port nobody listens on any more.
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    // Held and never listening: connecting is refused, and nobody can take the port meanwhile.
+    QTcpSocket refusing;
+    QVERIFY(refusing.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+    const quint16 port = refusing.localPort();
     auto config = std::make_shared<TCPConfiguration>(QStringLiteral("Refused"));
     if (!emptyHost) {
         config->setHost(QStringLiteral("127.0.0.1"));

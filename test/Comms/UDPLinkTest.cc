@@ -1,6 +1,7 @@
 #include "Comms/UDPConfiguration.h"
 #include "Comms/UDPLink.h"
 #include "LinkTestHelpers.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include "mavlink_msg_heartbeat.h"
@@ -42,7 +43,6 @@ private:
         quint16 port() const { return socket->localPort(); }
     };
 
-    static quint16 freePort();
     static Peer makePeer(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
     static QByteArray receive(Peer &peer);
     static QByteArray heartbeatFrom(uint8_t systemId);
@@ -52,13 +52,6 @@ private:
     // Sends from a peer and waits until the link has passed the bytes up.
     void sendToLink(Peer &peer, Link &link, quint16 linkPort, const QByteArray &bytes);
 };
-
-quint16 UDPLinkTest::freePort()
-{
-    QUdpSocket probe;
-    (void)probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
 
 UDPLinkTest::Peer UDPLinkTest::makePeer(const QHostAddress &address)
 {
@@ -97,13 +90,21 @@ QByteArray UDPLinkTest::signingSetUpFor(uint8_t targetSystem)
 
 std::unique_ptr<UDPLinkTest::Link> UDPLinkTest::connectedLink(const std::shared_ptr<UDPConfiguration> &config)
 {
-    if (config->localPort() == 0) {
-        config->setLocalPort(freePort());
-    }
+    // The link binds port 0 and the system picks a port nobody holds; the configuration then
+    // records that port for the peers to send to (and for a reconnect to bind again).
+    const bool choosePort = config->localPort() == 0;
+    const QSet<quint16> before = OBKTest::boundUdpPorts();
     auto link = std::make_unique<Link>(config);
     QSignalSpy connected(link.get(), &LinkInterface::connected);
     if (!link->connectLink() || !connected.wait(3000)) {
         return nullptr;
+    }
+    if (choosePort) {
+        const quint16 port = OBKTest::udpPortBoundSince(before);
+        if (port == 0) {
+            return nullptr;
+        }
+        config->setLocalPort(port);
     }
     return link;
 }

@@ -17,13 +17,14 @@ QJsonArray NodeMAVLinkPeer::run(const QJsonArray &requests, QString *error)
     QProcess node;
     node.setWorkingDirectory(peers);
     node.start(QStringLiteral("node"), {QDir(peers).filePath(QStringLiteral("mavlink-codec.js"))});
-    if (!node.waitForStarted(10000)) {
+    // One batch per run, so node's start-up dominates: on a loaded machine it takes long.
+    if (!node.waitForStarted(OBKTest::peerStartMs)) {
         *error = QStringLiteral("node did not start: %1").arg(node.errorString());
         return {};
     }
     node.write(QJsonDocument(requests).toJson(QJsonDocument::Compact));
     node.closeWriteChannel();
-    if (!node.waitForFinished(30000) || node.exitStatus() != QProcess::NormalExit || node.exitCode() != 0) {
+    if (!node.waitForFinished(OBKTest::peerStartMs) || node.exitStatus() != QProcess::NormalExit || node.exitCode() != 0) {
         *error = QStringLiteral("node failed: %1").arg(QString::fromUtf8(node.readAllStandardError()));
         return {};
     }

@@ -3,6 +3,7 @@
 #include "Settings/SecretSettingsStore.h"
 #include "Settings/SettingsTestHelpers.h"
 
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QProcess>
@@ -53,8 +54,9 @@ void SecretSettingsStoreTest::initTestCase()
     _bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                QStringLiteral("--address=%1").arg(_busAddress),
                                                QStringLiteral("--print-address=1")});
-    QVERIFY2(_bus.waitForStarted(5000), qPrintable(_bus.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(_bus.canReadLine(), 5000);
+    // The bus prints its address once it listens.
+    QString error;
+    QVERIFY2(!OBKTest::waitForPeerLine(_bus, "unix:", OBKTest::peerStartMs, &error).isEmpty(), qPrintable(error));
 
     // Everything in this process that speaks D-Bus (the keychain library) uses this bus.
     qputenv("DBUS_SESSION_BUS_ADDRESS", _busAddress.toUtf8());
@@ -63,14 +65,15 @@ void SecretSettingsStoreTest::initTestCase()
     QProcess keyring;
     keyring.start(QStringLiteral("gnome-keyring-daemon"),
                   {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-    QVERIFY(keyring.waitForStarted(5000));
+    QVERIFY(keyring.waitForStarted(OBKTest::peerStartMs));
     keyring.write("test-password");
     keyring.closeWriteChannel();
-    QVERIFY(keyring.waitForFinished(10000));
+    QVERIFY(keyring.waitForFinished(OBKTest::peerStartMs));
 
     QDBusConnection probe = QDBusConnection::connectToBus(_busAddress, QStringLiteral("obk-keyring-probe"));
     QVERIFY(probe.isConnected());
-    QTRY_VERIFY_WITH_TIMEOUT(probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")),
+                             OBKTest::peerStartMs);
     QDBusConnection::disconnectFromBus(QStringLiteral("obk-keyring-probe"));
 }
 

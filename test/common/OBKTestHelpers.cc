@@ -1,6 +1,10 @@
 #include "OBKTestHelpers.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 
 QString OBKTest::autopilotDataPath(const QString &relative)
 {
@@ -10,4 +14,87 @@ QString OBKTest::autopilotDataPath(const QString &relative)
 QString OBKTest::peersDir()
 {
     return QStringLiteral(OBK_TEST_SOURCE_DIR "/peers");
+}
+
+QByteArray OBKTest::waitForPeerLine(QProcess &process, const QByteArray &text, int timeoutMs, QString *error)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto fail = [&](const QString &reason) {
+        if (error) {
+            *error = QStringLiteral("%1 %2").arg(process.program(), reason);
+        }
+        return QByteArray();
+    };
+    if (!process.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime())))) {
+        return fail(QStringLiteral("did not start: %1").arg(process.errorString()));
+    }
+    for (;;) {
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            if (line.contains(text)) {
+                return line;
+            }
+        }
+        if (process.state() == QProcess::NotRunning) {
+            return fail(QStringLiteral("ended before it was ready"));
+        }
+        if (deadline.hasExpired() || !process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            if (process.state() == QProcess::NotRunning) {
+                continue; // what it printed last is still to be read
+            }
+            return fail(QStringLiteral("reported nothing ready within %1 s").arg(timeoutMs / 1000));
+        }
+    }
+}
+
+bool OBKTest::startPtyPair(QProcess &socat, const QString &firstPath, const QString &secondPath, QString *error)
+{
+    socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
+                                          QStringLiteral("pty,raw,echo=0,link=%1").arg(firstPath),
+                                          QStringLiteral("pty,raw,echo=0,link=%1").arg(secondPath)});
+    // Its notices go to stderr; the loop starts once both links exist.
+    socat.setReadChannel(QProcess::StandardError);
+    return !waitForPeerLine(socat, "starting data transfer loop", peerStartMs, error).isEmpty();
+}
+
+QSet<quint16> OBKTest::boundUdpPorts()
+{
+    // Sockets are shared by inode: this process's descriptors name theirs as "socket:[inode]".
+    QSet<QByteArray> inodes;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFileInfo(fds.filePath(fd)).symLinkTarget();
+        const QString name = QFileInfo(target).fileName();
+        if (name.startsWith(QLatin1String("socket:[")) && name.endsWith(QLatin1Char(']'))) {
+            inodes.insert(name.mid(8, name.size() - 9).toLatin1());
+        }
+    }
+    // Each table line: slot, local "address:port" (hex), remote, state, queues, timers, retransmits,
+    // uid, timeout, inode, ...
+    QSet<quint16> ports;
+    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // Read whole: the system's tables report no size.
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) { // line 0 holds the column titles
+            const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+            if (fields.size() > 9 && inodes.contains(fields.at(9))) {
+                bool ok = false;
+                const quint16 port = quint16(fields.at(1).mid(fields.at(1).lastIndexOf(':') + 1).toUInt(&ok, 16));
+                if (ok) {
+                    ports.insert(port);
+                }
+            }
+        }
+    }
+    return ports;
+}
+
+quint16 OBKTest::udpPortBoundSince(const QSet<quint16> &before)
+{
+    const QSet<quint16> added = boundUdpPorts() - before;
+    return added.size() == 1 ? *added.cbegin() : 0;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QtCore/QByteArray>
+#include <QtCore/QSet>
 #include <QtCore/QString>
+
+class QProcess;
 
 // Small helpers shared by every test area.
 namespace OBKTest {
@@ -10,5 +14,27 @@ QString autopilotDataPath(const QString &relative);
 
 // Folder of the node-based protocol peers (test/peers), with node_modules installed.
 QString peersDir();
+
+// How long a peer process (node, python, socat, dbus) may take to start and report that it is
+// ready. Generous, because a loaded machine takes many seconds to start node; the waits end as
+// soon as the peer reports, so a healthy run never spends it.
+inline constexpr int peerStartMs = 60000;
+
+// Waits for the process to start and then for the first line on its current read channel that
+// contains `text` (any line when empty), within timeoutMs in all. Returns that line, trimmed;
+// empty when none came, with the reason in *error when given.
+QByteArray waitForPeerLine(QProcess &process, const QByteArray &text = {}, int timeoutMs = peerStartMs,
+                           QString *error = nullptr);
+
+// Starts socat with a pair of linked pseudo-terminals, reachable at the two paths, and waits until
+// it reports the pair ready. False with the reason in *error.
+bool startPtyPair(QProcess &socat, const QString &firstPath, const QString &secondPath, QString *error);
+
+// The UDP ports this process holds, from the system's socket tables. Code under test that binds
+// port 0 gets a port nobody else holds; a test finds which one by comparing the sets before and
+// after, instead of picking a "free" port that another test may take before the code binds it.
+QSet<quint16> boundUdpPorts();
+// The one port in boundUdpPorts() that is not in `before`; 0 when there is none or more than one.
+quint16 udpPortBoundSince(const QSet<quint16> &before);
 
 } // namespace OBKTest

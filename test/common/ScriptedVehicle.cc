@@ -2,6 +2,7 @@
 
 #include "common/OBKTestHelpers.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
@@ -37,11 +38,14 @@ bool ScriptedVehicle::start(const QJsonObject &config, QString *error)
     _process.setProcessChannelMode(QProcess::SeparateChannels);
     _process.start(QStringLiteral("node"), {QDir(peers).filePath(QStringLiteral("vehicle.js")),
                                             QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))});
-    if (!_process.waitForStarted(10000)) {
+    // Node takes long to start on a loaded machine: the bound is generous and the wait ends
+    // with the peer's first report, which carries the port the system gave it.
+    const QDeadlineTimer deadline(OBKTest::peerStartMs);
+    if (!_process.waitForStarted(OBKTest::peerStartMs)) {
         *error = QStringLiteral("node did not start: %1").arg(_process.errorString());
         return false;
     }
-    const QJsonObject listening = waitForEvent(QStringLiteral("listening"));
+    const QJsonObject listening = waitForEvent(QStringLiteral("listening"), {}, int(qMax<qint64>(1, deadline.remainingTime())));
     if (listening.isEmpty()) {
         *error = QStringLiteral("the vehicle did not listen: %1").arg(QString::fromUtf8(_process.readAllStandardError()));
         return false;

@@ -16,6 +16,7 @@ class OBKCachedFileDownloadTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void servedFromCacheWhenServerIsGone();
@@ -42,10 +43,18 @@ private:
     std::unique_ptr<OBKCachedFileDownload> _download;
 };
 
-void OBKCachedFileDownloadTest::init()
+void OBKCachedFileDownloadTest::initTestCase()
 {
     _server = std::make_unique<OBKHttpTestServer>();
     QVERIFY(_server->start());
+}
+
+void OBKCachedFileDownloadTest::init()
+{
+    // Each case asks its own counter routes; a server a case stopped comes back for the next.
+    if (!_server->running()) {
+        QVERIFY(_server->start());
+    }
     _cacheDir = std::make_unique<QTemporaryDir>();
     QVERIFY(_cacheDir->isValid());
     _download = std::make_unique<OBKCachedFileDownload>(_cacheDir->filePath(QStringLiteral("cache")));
@@ -54,7 +63,6 @@ void OBKCachedFileDownloadTest::init()
 void OBKCachedFileDownloadTest::cleanup()
 {
     _download.reset();
-    _server.reset();
     _cacheDir.reset();
 }
 

@@ -7,7 +7,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -37,9 +37,11 @@ private slots:
 
 private:
     static QByteArray _fileBody();
-    static QString _freePortUrl();
 
     OBKHttpTestServer _server;
+    // Bound for the whole run and never listening: connections to its port are refused, and
+    // no other program can take the port meanwhile.
+    QTcpSocket _refusing;
     QTemporaryDir _dir;
 };
 
@@ -53,13 +55,6 @@ QByteArray OBKFileDownloadTest::_fileBody()
     return body;
 }
 
-QString OBKFileDownloadTest::_freePortUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return QStringLiteral("http://127.0.0.1:%1/file.bin").arg(probe.serverPort());
-}
-
 static QByteArray obkReadAll(const QString &path)
 {
     QFile file(path);
@@ -70,6 +65,7 @@ void OBKFileDownloadTest::initTestCase()
 {
     QVERIFY(_dir.isValid());
     QVERIFY(_server.start());
+    QVERIFY(_refusing.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
 }
 
 void OBKFileDownloadTest::successWithProgress()
@@ -165,7 +161,7 @@ void OBKFileDownloadTest::failures_data()
     QTest::newRow("503") << _server.url(QStringLiteral("/busy")) << true << "" << "Service Unavailable";
     QTest::newRow("301 not followed") << _server.url(QStringLiteral("/redirect")) << false
                                       << "HTTP error 301: Moved Permanently" << "HTTP error 301: Moved Permanently";
-    QTest::newRow("refused") << _freePortUrl() << true << "Connection refused" << "refused";
+    QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1/file.bin").arg(_refusing.localPort()) << true << "Connection refused" << "refused";
 }
 
 void OBKFileDownloadTest::failures()

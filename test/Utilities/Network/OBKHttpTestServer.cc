@@ -1,5 +1,9 @@
 #include "OBKHttpTestServer.h"
 
+#include "common/OBKTestHelpers.h"
+
+#include <QtCore/QDebug>
+
 OBKHttpTestServer::~OBKHttpTestServer()
 {
     stop();
@@ -14,16 +18,10 @@ bool OBKHttpTestServer::start(const QString &certFile, const QString &keyFile)
     }
     _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _process.start(QStringLiteral("python3"), args);
-    if (!_process.waitForStarted(5000)) {
-        return false;
-    }
-    while (!_process.canReadLine()) {
-        if (!_process.waitForReadyRead(10000)) {
-            return false;
-        }
-    }
-    const QByteArray line = _process.readLine().trimmed();
-    if (!line.startsWith("PORT ")) {
+    QString error;
+    const QByteArray line = OBKTest::waitForPeerLine(_process, "PORT ", OBKTest::peerStartMs, &error);
+    if (line.isEmpty()) {
+        qWarning() << "HTTP test server:" << error;
         return false;
     }
     _port = static_cast<quint16>(line.mid(5).toUInt());

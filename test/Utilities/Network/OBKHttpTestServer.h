@@ -4,7 +4,8 @@
 #include <QtCore/QString>
 
 // A real HTTP(S) server on 127.0.0.1 (scripted_http_server.py) for the
-// network tests, on a port chosen by the system.
+// network tests, on a port chosen by the system and reported by the server.
+// Started once per test class: its routes keep no state a case could leak.
 class OBKHttpTestServer
 {
 public:
@@ -13,6 +14,7 @@ public:
     // Plain HTTP, or HTTPS with the given certificate and key files.
     bool start(const QString &certFile = QString(), const QString &keyFile = QString());
     void stop();
+    bool running() const { return _process.state() != QProcess::NotRunning; }
 
     quint16 port() const { return _port; }
     QString url(const QString &path) const;

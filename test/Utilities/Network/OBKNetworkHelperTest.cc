@@ -7,7 +7,7 @@
 #include <QtNetwork/QNetworkInformation>
 #include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -182,12 +182,11 @@ void OBKNetworkHelperTest::errorTextOfReplies()
     QFETCH(bool, networkError);
 
     QString url = _server.url(path);
+    // Held and never listening: connecting is refused, and nobody can take the port meanwhile.
+    QTcpSocket refusing;
     if (path.isEmpty()) {
-        // A port that was just free: nothing listens there.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        url = QStringLiteral("http://127.0.0.1:%1/x").arg(probe.serverPort());
-        probe.close();
+        QVERIFY(refusing.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+        url = QStringLiteral("http://127.0.0.1:%1/x").arg(refusing.localPort());
     }
     const auto reply = _get(url);
     QVERIFY(reply->isFinished());
