@@ -100,7 +100,6 @@ void replaceGroupRepeatedly(QString &text, const QRegularExpression &pattern, in
 AudioOutput::AudioOutput(QObject *parent)
     : QObject(parent)
     , _engine(new QTextToSpeech(this))
-    , _language(QLocale())
 {
 }
 

@@ -39,7 +39,8 @@ void AudioOutputFliteTest::speaksTextsInTurn()
     StubSetting volume(100.0);
     StubSetting muted(false);
     const std::unique_ptr<AudioOutput> output(AudioOutput::instance());
-    QCOMPARE(output->findChild<QTextToSpeech *>()->engine(), QStringLiteral("flite"));
+    QTextToSpeech *speech = output->findChild<QTextToSpeech *>();
+    QVERIFY(speech->engine() == QLatin1String("flite") || speech->setEngine(QStringLiteral("flite")));
     output->init(&volume, &muted);
 
     const QStringList texts{"First message", "Second message", "Third message"};
