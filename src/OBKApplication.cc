@@ -309,7 +309,10 @@ void OBKApplication::init()
         (void) _initUserInterface();
 
         AppSettings *appSettings = SettingsManager::instance()->appSettings();
-        AudioOutput::instance()->init(appSettings->audioVolume(), appSettings->audioMuted());
+        AudioOutput *audioOutput = AudioOutput::instance();
+        audioOutput->setLanguage(getCurrentLanguage());
+        connect(this, &OBKApplication::languageChanged, audioOutput, &AudioOutput::setLanguage);
+        audioOutput->init(appSettings->audioVolume(), appSettings->audioMuted());
         FollowMe::instance()->init();
         OBKPositionManager::instance()->init();
         NTRIPManager::instance()->init();
