@@ -1,5 +1,7 @@
 #include "AudioOutput.h"
 
+#include "Utilities/Time/OBKTimer.h"
+
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QCoreApplication>
@@ -9,7 +11,6 @@
 #include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
-#include <QtCore/QTimer>
 #include <QtTextToSpeech/QTextToSpeech>
 
 #include <algorithm>
@@ -142,12 +143,7 @@ void AudioOutput::init(QObject *volumeSetting, QObject *mutedSetting)
     }
     qCDebug(audioOutputLogCategory).noquote()
         << "QTextToSpeech engine not ready; deferring init. State:" << stateName(_engine->state());
-    _startEngineWait(kEngineReadyWait);
-}
-
-void AudioOutput::_startEngineWait(std::chrono::milliseconds interval)
-{
-    QTimer::singleShot(interval, this, &AudioOutput::_engineWaitExpired);
+    OBKTimer::singleShot(kEngineReadyWait, this, &AudioOutput::_engineWaitExpired);
 }
 
 void AudioOutput::_engineWaitExpired()

@@ -56,15 +56,12 @@ public:
 protected:
     explicit AudioOutput(QObject *parent = nullptr);
 
-    // Starts the one-off wait for an engine that was not ready at init; it ends
-    // in _engineWaitExpired(). Tests replace it to end the wait themselves.
-    virtual void _startEngineWait(std::chrono::milliseconds interval);
-    void _engineWaitExpired();
-
 private slots:
     void _applyVolume();
 
 private:
+    // The one-off wait for an engine that was not ready at init ends here.
+    void _engineWaitExpired();
     void _engineStateChanged(int state);
     void _engineError(int reason, const QString &message);
     void _engineChanged(const QString &engine);

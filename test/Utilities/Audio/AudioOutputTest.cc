@@ -3,23 +3,19 @@
 #include "AudioLogCapture.h"
 #include "StubSetting.h"
 #include "common/OBKTestMain.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 
 #include <QtTest/QtTest>
 #include <QtTextToSpeech/QTextToSpeech>
 
 namespace {
 
-// A fresh output per test; the test ends its wait for a late engine by hand.
+// A fresh output per test.
 class TestAudioOutput : public AudioOutput
 {
 public:
     QTextToSpeech *speech() const { return findChild<QTextToSpeech *>(); }
-    void expireEngineWait() { _engineWaitExpired(); }
-
-    QList<qint64> engineWaitsMs;
-
-protected:
-    void _startEngineWait(std::chrono::milliseconds interval) override { engineWaitsMs << interval.count(); }
 };
 
 // The output with its two settings, speaking through the test engine "obktest"
@@ -84,16 +80,20 @@ void AudioOutputTest::initTestCase()
 
 void AudioOutputTest::deferredInit()
 {
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
     AudioLogCapture log;
     Rig rig;
     QVERIFY(rig.fail(QTextToSpeech::ErrorReason::Initialization, QStringLiteral("warming up")));
     rig.init();
-    QCOMPARE(rig.output.engineWaitsMs, QList<qint64>{10000});
+    QCOMPARE(clock.pendingTimers(), 1);
     QVERIFY(log.lines().contains(QStringLiteral("QTextToSpeech engine not ready; deferring init. State: Error")));
 
     rig.output.say(QStringLiteral("too early"));
     QCOMPARE(log.warnings(), QStringList{QStringLiteral("AudioOutput not initialized. Call init() before using say().")});
-    rig.output.expireEngineWait();
+    clock.advance(9999);
+    QCOMPARE(log.warnings().size(), 1);
+    clock.advance(1);
     QCOMPARE(log.warnings().value(1), QStringLiteral("No usable QTextToSpeech engine available. Engine: obktest "
                                                      "State: Error Reason: Initialization warming up"));
     QVERIFY(rig.said().isEmpty());
@@ -105,7 +105,6 @@ void AudioOutputTest::deferredInit()
     QCOMPARE(rig.volumes(), QVariantList{1.0});
     rig.output.say(QStringLiteral("hello"));
     QCOMPARE(rig.said(), QStringList{QStringLiteral("hello")});
-    rig.output.expireEngineWait();
     QCOMPARE(log.warnings(), QStringList());
 }
 
