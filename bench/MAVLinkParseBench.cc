@@ -1,15 +1,20 @@
 // Parse throughput of the MAVLink codec on one core: the one-byte interface (mavlink_parse_char,
 // the baseline) against the buffer interface (mavlink_parse_buffer), over the telemetry mix.
-// Both must give the same messages, field for field; the figures are ratios to the baseline.
+// Both must give the same messages, field for field. Every figure is given as a ratio to the
+// baseline and to the reference byte parser's figure for this input (../shared/bench/README.md:
+// about 220 MB/s on one core of this kind of machine); run it pinned (taskset -c N) on a quiet
+// machine, since a loaded one lowers every figure.
 //
-//   mavlink_parse_bench [file] [repetitions]
+//   mavlink_parse_bench [file] [repetitions] [reference MB/s]
 
 #include "MAVLink/MAVLinkCodec.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace MAVLinkParseBench {
@@ -107,11 +112,16 @@ Result digestBuffered(const std::vector<uint8_t> &data, uint8_t channel, size_t 
     return result;
 }
 
-void report(const char *name, const Result &result, size_t bytes, int repetitions, double baselineSeconds)
+// The reference byte parser's throughput on the telemetry mix (../shared/bench/README.md).
+constexpr double referenceMBps = 220.0;
+
+void report(const char *name, const Result &result, size_t bytes, int repetitions, double baselineSeconds,
+            double reference)
 {
     const double total = double(bytes) * repetitions;
-    std::printf("%-34s %8.1f MB/s %8.2f M msg/s  x%.2f\n", name, total / result.seconds / 1e6,
-                double(result.messages) / result.seconds / 1e6, baselineSeconds / result.seconds);
+    const double mbps = total / result.seconds / 1e6;
+    std::printf("%-38s %8.1f MB/s %8.2f M msg/s  x%.2f baseline  x%.2f reference\n", name, mbps,
+                double(result.messages) / result.seconds / 1e6, baselineSeconds / result.seconds, mbps / reference);
 }
 
 } // namespace MAVLinkParseBench
@@ -121,6 +131,7 @@ int main(int argc, char *argv[])
     using namespace MAVLinkParseBench;
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(OBK_BENCH_DATA_DIR "/mavlink-telemetry-mix.bin");
     const int repetitions = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+    const double reference = argc > 3 ? std::max(1.0, atof(argv[3])) : referenceMBps;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
@@ -143,12 +154,13 @@ int main(int argc, char *argv[])
                 data.size(), referenceDigest.messages, identical ? "identical to" : "DIFFERS from");
 
     const Result baseline = byteAtATime(data, repetitions, MAVLINK_COMM_3);
-    report("mavlink_parse_char (baseline)", baseline, data.size(), repetitions, baseline.seconds);
+    std::printf("reference byte parser: %.0f MB/s\n", reference);
+    report("mavlink_parse_char (baseline)", baseline, data.size(), repetitions, baseline.seconds, reference);
     report("mavlink_parse_buffer, whole file", buffered(data, repetitions, MAVLINK_COMM_4, data.size()), data.size(),
-           repetitions, baseline.seconds);
+           repetitions, baseline.seconds, reference);
     report("mavlink_parse_buffer, 4096-byte reads", buffered(data, repetitions, MAVLINK_COMM_5, 4096), data.size(),
-           repetitions, baseline.seconds);
+           repetitions, baseline.seconds, reference);
     report("mavlink_parse_buffer, 512-byte reads", buffered(data, repetitions, MAVLINK_COMM_6, 512), data.size(),
-           repetitions, baseline.seconds);
+           repetitions, baseline.seconds, reference);
     return identical ? 0 : 2;
 }

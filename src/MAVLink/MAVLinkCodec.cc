@@ -17,7 +17,9 @@ OBK_DECLARE_LOGGING_CATEGORY(OBKMAVLinkLog)
 extern const mavlink_msg_entry_t mavlink_message_entries_table[];
 extern const size_t mavlink_message_entries_count;
 
-namespace MAVLinkCodecDetail {
+// Hidden: the parser reaches its channel records and helpers directly, not through the
+// library's symbol tables.
+namespace [[gnu::visibility("hidden")]] MAVLinkCodecDetail {
 
 mavlink_status_t channelStatus[MAVLINK_COMM_NUM_BUFFERS];
 mavlink_message_t channelBuffer[MAVLINK_COMM_NUM_BUFFERS];
@@ -154,9 +156,13 @@ inline uint8_t trimPayload(const char *payload, uint8_t length)
     return length;
 }
 
+// The message struct is packed and channel buffers follow each other at odd sizes, so its
+// 16-bit checksum may sit at an odd address: never hand out a pointer to it.
 inline void startChecksum(mavlink_message_t *msg)
 {
-    crc_init(&msg->checksum);
+    uint16_t checksum;
+    crc_init(&checksum);
+    msg->checksum = checksum;
 }
 
 inline void updateChecksum(mavlink_message_t *msg, uint8_t c)
@@ -229,12 +235,140 @@ inline void reportBadFrame(mavlink_frame_callback_t callback, void *context, uin
     callback(context, result, &copy);
 }
 
-// The byte parser: the standard's state machine, one byte at a time.
-inline uint8_t frameCharBuffer(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c,
-                               mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status)
+// The CRC of a frame whose header and payload have been received: the header after the start
+// byte, then the payload. Taken once per frame, several bytes per step, rather than per byte.
+inline uint16_t frameChecksum(const mavlink_message_t *rxmsg, bool mavlink1)
 {
-    status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
+    const uint32_t msgid = rxmsg->msgid;
+    uint8_t header[MAVLINK_CORE_HEADER_LEN];
+    size_t headerLength;
+    if (mavlink1) {
+        header[0] = rxmsg->len;
+        header[1] = rxmsg->seq;
+        header[2] = rxmsg->sysid;
+        header[3] = rxmsg->compid;
+        header[4] = static_cast<uint8_t>(msgid);
+        headerLength = MAVLINK_CORE_HEADER_MAVLINK1_LEN;
+    } else {
+        header[0] = rxmsg->len;
+        header[1] = rxmsg->incompat_flags;
+        header[2] = rxmsg->compat_flags;
+        header[3] = rxmsg->seq;
+        header[4] = rxmsg->sysid;
+        header[5] = rxmsg->compid;
+        header[6] = static_cast<uint8_t>(msgid);
+        header[7] = static_cast<uint8_t>(msgid >> 8);
+        header[8] = static_cast<uint8_t>(msgid >> 16);
+        headerLength = MAVLINK_CORE_HEADER_LEN;
+    }
+    uint16_t checksum = X25_INIT_CRC;
+    crcAccumulateBuffer(&checksum, header, headerLength);
+    crcAccumulateBuffer(&checksum, reinterpret_cast<const uint8_t *>(_MAV_PAYLOAD(rxmsg)), rxmsg->len);
+    return checksum;
+}
 
+// What a caller of the byte interfaces is shown after each byte; returns the byte's result.
+[[gnu::always_inline]] inline uint8_t reportByte(const mavlink_message_t *rxmsg, mavlink_status_t *status,
+                                                 uint8_t result, mavlink_message_t *r_message,
+                                                 mavlink_status_t *r_mavlink_status)
+{
+    status->msg_received = result;
+    if (r_message != nullptr) {
+        r_message->len = rxmsg->len; // shows how far into the current message the parser is
+    }
+    if (r_mavlink_status != nullptr) {
+        r_mavlink_status->parse_state = status->parse_state;
+        r_mavlink_status->packet_idx = status->packet_idx;
+        r_mavlink_status->current_rx_seq = status->current_rx_seq + 1;
+        r_mavlink_status->packet_rx_success_count = status->packet_rx_success_count;
+        r_mavlink_status->packet_rx_drop_count = status->parse_error;
+        r_mavlink_status->flags = status->flags;
+    }
+    status->parse_error = 0;
+    return result;
+}
+
+// The byte after the payload, the checksum's low byte: the checksum is taken here, once per
+// frame and several bytes per step, rather than byte by byte as the frame comes in.
+[[gnu::noinline]] uint8_t takeFirstCrcByte(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c,
+                                           mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status)
+{
+    rxmsg->checksum = frameChecksum(rxmsg, status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1);
+    const mavlink_msg_entry_t *entry = findEntry(rxmsg->msgid);
+    rxmsg->ck[0] = c;
+    if (entry == nullptr) {
+        // An id outside the message set has no CRC extra to check with: a bad CRC.
+        status->parse_state = MAVLINK_PARSE_STATE_GOT_BAD_CRC1;
+    } else {
+        updateChecksum(rxmsg, entry->crc_extra);
+        status->parse_state = c != (rxmsg->checksum & 0xFF) ? MAVLINK_PARSE_STATE_GOT_BAD_CRC1
+                                                             : MAVLINK_PARSE_STATE_GOT_CRC1;
+        // MAVLink 2 drops trailing zero bytes: fill the payload back up to the message's length.
+        if (status->packet_idx < entry->max_msg_len) {
+            memset(&_MAV_PAYLOAD_NON_CONST(rxmsg)[status->packet_idx], 0, entry->max_msg_len - status->packet_idx);
+        }
+    }
+    return reportByte(rxmsg, status, MAVLINK_FRAMING_INCOMPLETE, r_message, r_mavlink_status);
+}
+
+// The checksum's high byte and the signature bytes: the frame's verdict once it is complete.
+// With recoverBadFrame (mavlink_parse_char), a bad frame counts as a parse error and gives 0.
+[[gnu::noinline]] uint8_t takeTrailerByte(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c,
+                                          mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status,
+                                          bool recoverBadFrame)
+{
+    uint8_t result = MAVLINK_FRAMING_INCOMPLETE;
+    bool complete = true;
+    if (status->parse_state == MAVLINK_PARSE_STATE_SIGNATURE_WAIT) {
+        rxmsg->signature[MAVLINK_SIGNATURE_BLOCK_LEN - status->signature_wait] = c;
+        status->signature_wait--;
+        complete = status->signature_wait == 0;
+        if (complete) {
+            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
+            result = signingVerdict(status, rxmsg);
+        }
+    } else {
+        rxmsg->ck[1] = c;
+        if (status->parse_state == MAVLINK_PARSE_STATE_GOT_BAD_CRC1 || c != (rxmsg->checksum >> 8)) {
+            // A bad frame is over here, signed or not: its signature bytes are scanned as any
+            // other bytes, so a bad CRC is reported once and never followed by a verdict.
+            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
+            result = MAVLINK_FRAMING_BAD_CRC;
+        } else if (rxmsg->incompat_flags & MAVLINK_IFLAG_SIGNED) {
+            status->parse_state = MAVLINK_PARSE_STATE_SIGNATURE_WAIT;
+            status->signature_wait = MAVLINK_SIGNATURE_BLOCK_LEN;
+            complete = false;
+        } else {
+            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
+            result = signingVerdict(status, rxmsg);
+        }
+    }
+    if (complete && r_message != nullptr) {
+        memcpy(r_message, rxmsg, sizeof(mavlink_message_t));
+    }
+    if (result == MAVLINK_FRAMING_OK) {
+        countGoodFrame(status, rxmsg);
+    }
+    reportByte(rxmsg, status, result, r_message, r_mavlink_status);
+    if (result == MAVLINK_FRAMING_BAD_CRC && r_message != nullptr) {
+        // Keep the CRC from the wire, so that a caller forwarding the frame anyway does not
+        // replace it with the computed one.
+        r_message->checksum = static_cast<uint16_t>(rxmsg->ck[0] | (rxmsg->ck[1] << 8));
+    }
+    if (recoverBadFrame && (result == MAVLINK_FRAMING_BAD_CRC || result == MAVLINK_FRAMING_BAD_SIGNATURE)) {
+        recoverFromBadFrame(status, rxmsg, c);
+        return MAVLINK_FRAMING_INCOMPLETE;
+    }
+    return result;
+}
+
+// The frame state machine, one byte at a time, with what the caller is shown after the byte.
+// The header and payload bytes, nearly all of a stream, are a store and a state change each,
+// without a call; the work of a frame is done on its last bytes (the two functions above).
+[[gnu::always_inline]] inline uint8_t frameByte(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c,
+                                                mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status,
+                                                bool recoverBadFrame)
+{
     switch (status->parse_state) {
     case MAVLINK_PARSE_STATE_UNINIT:
     case MAVLINK_PARSE_STATE_IDLE:
@@ -251,7 +385,6 @@ inline uint8_t frameCharBuffer(mavlink_message_t *rxmsg, mavlink_status_t *statu
         // not counting STX, LENGTH, SEQ, SYSID, COMPID, MSGID, CRC1 and CRC2
         rxmsg->len = c;
         status->packet_idx = 0;
-        updateChecksum(rxmsg, c);
         if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
             rxmsg->incompat_flags = 0;
             rxmsg->compat_flags = 0;
@@ -263,44 +396,37 @@ inline uint8_t frameCharBuffer(mavlink_message_t *rxmsg, mavlink_status_t *statu
 
     case MAVLINK_PARSE_STATE_GOT_LENGTH:
         rxmsg->incompat_flags = c;
-        if ((rxmsg->incompat_flags & ~MAVLINK_IFLAG_MASK) != 0) {
+        if ((c & ~MAVLINK_IFLAG_MASK) != 0) {
             // the frame uses an incompatible feature this codec does not know
             parseError(status);
-            status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
             status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-            break;
+        } else {
+            status->parse_state = MAVLINK_PARSE_STATE_GOT_INCOMPAT_FLAGS;
         }
-        updateChecksum(rxmsg, c);
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_INCOMPAT_FLAGS;
         break;
 
     case MAVLINK_PARSE_STATE_GOT_INCOMPAT_FLAGS:
         rxmsg->compat_flags = c;
-        updateChecksum(rxmsg, c);
         status->parse_state = MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS;
         break;
 
     case MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS:
         rxmsg->seq = c;
-        updateChecksum(rxmsg, c);
         status->parse_state = MAVLINK_PARSE_STATE_GOT_SEQ;
         break;
 
     case MAVLINK_PARSE_STATE_GOT_SEQ:
         rxmsg->sysid = c;
-        updateChecksum(rxmsg, c);
         status->parse_state = MAVLINK_PARSE_STATE_GOT_SYSID;
         break;
 
     case MAVLINK_PARSE_STATE_GOT_SYSID:
         rxmsg->compid = c;
-        updateChecksum(rxmsg, c);
         status->parse_state = MAVLINK_PARSE_STATE_GOT_COMPID;
         break;
 
     case MAVLINK_PARSE_STATE_GOT_COMPID:
         rxmsg->msgid = c;
-        updateChecksum(rxmsg, c);
         if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
             status->parse_state = rxmsg->len > 0 ? MAVLINK_PARSE_STATE_GOT_MSGID3 : MAVLINK_PARSE_STATE_GOT_PAYLOAD;
         } else {
@@ -310,107 +436,41 @@ inline uint8_t frameCharBuffer(mavlink_message_t *rxmsg, mavlink_status_t *statu
 
     case MAVLINK_PARSE_STATE_GOT_MSGID1:
         rxmsg->msgid = rxmsg->msgid | (c << 8);
-        updateChecksum(rxmsg, c);
         status->parse_state = MAVLINK_PARSE_STATE_GOT_MSGID2;
         break;
 
     case MAVLINK_PARSE_STATE_GOT_MSGID2:
         rxmsg->msgid = rxmsg->msgid | (static_cast<uint32_t>(c) << 16);
-        updateChecksum(rxmsg, c);
         status->parse_state = rxmsg->len > 0 ? MAVLINK_PARSE_STATE_GOT_MSGID3 : MAVLINK_PARSE_STATE_GOT_PAYLOAD;
         break;
 
-    case MAVLINK_PARSE_STATE_GOT_MSGID3:
-        _MAV_PAYLOAD_NON_CONST(rxmsg)[status->packet_idx++] = static_cast<char>(c);
-        updateChecksum(rxmsg, c);
-        if (status->packet_idx == rxmsg->len) {
+    case MAVLINK_PARSE_STATE_GOT_MSGID3: {
+        const uint8_t index = status->packet_idx;
+        const uint8_t length = rxmsg->len;
+        _MAV_PAYLOAD_NON_CONST(rxmsg)[index] = static_cast<char>(c);
+        status->packet_idx = static_cast<uint8_t>(index + 1);
+        if (index + 1 == length) {
             status->parse_state = MAVLINK_PARSE_STATE_GOT_PAYLOAD;
         }
         break;
-
-    case MAVLINK_PARSE_STATE_GOT_PAYLOAD: {
-        const mavlink_msg_entry_t *entry = findEntry(rxmsg->msgid);
-        rxmsg->ck[0] = c;
-        if (entry == nullptr) {
-            // An id outside the message set has no CRC extra to check with: a bad CRC.
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_BAD_CRC1;
-            break;
-        }
-        updateChecksum(rxmsg, entry->crc_extra);
-        status->parse_state = c != (rxmsg->checksum & 0xFF) ? MAVLINK_PARSE_STATE_GOT_BAD_CRC1
-                                                             : MAVLINK_PARSE_STATE_GOT_CRC1;
-        // MAVLink 2 drops trailing zero bytes: fill the payload back up to the message's length.
-        if (status->packet_idx < entry->max_msg_len) {
-            memset(&_MAV_PAYLOAD_NON_CONST(rxmsg)[status->packet_idx], 0, entry->max_msg_len - status->packet_idx);
-        }
-        break;
     }
+
+    case MAVLINK_PARSE_STATE_GOT_PAYLOAD:
+        return takeFirstCrcByte(rxmsg, status, c, r_message, r_mavlink_status);
 
     case MAVLINK_PARSE_STATE_GOT_CRC1:
     case MAVLINK_PARSE_STATE_GOT_BAD_CRC1:
-        if (status->parse_state == MAVLINK_PARSE_STATE_GOT_BAD_CRC1 || c != (rxmsg->checksum >> 8)) {
-            status->msg_received = MAVLINK_FRAMING_BAD_CRC;
-        } else {
-            status->msg_received = MAVLINK_FRAMING_OK;
-        }
-        rxmsg->ck[1] = c;
-
-        if (status->msg_received == MAVLINK_FRAMING_BAD_CRC) {
-            // A bad frame is over here, signed or not: its signature bytes are scanned as any
-            // other bytes, so a bad CRC is reported once and never followed by a verdict.
-            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-            if (r_message != nullptr) {
-                memcpy(r_message, rxmsg, sizeof(mavlink_message_t));
-            }
-        } else if (rxmsg->incompat_flags & MAVLINK_IFLAG_SIGNED) {
-            status->parse_state = MAVLINK_PARSE_STATE_SIGNATURE_WAIT;
-            status->signature_wait = MAVLINK_SIGNATURE_BLOCK_LEN;
-            status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
-        } else {
-            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-            status->msg_received = signingVerdict(status, rxmsg);
-            if (r_message != nullptr) {
-                memcpy(r_message, rxmsg, sizeof(mavlink_message_t));
-            }
-        }
-        break;
-
     case MAVLINK_PARSE_STATE_SIGNATURE_WAIT:
-        rxmsg->signature[MAVLINK_SIGNATURE_BLOCK_LEN - status->signature_wait] = c;
-        status->signature_wait--;
-        if (status->signature_wait == 0) {
-            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-            status->msg_received = signingVerdict(status, rxmsg);
-            if (r_message != nullptr) {
-                memcpy(r_message, rxmsg, sizeof(mavlink_message_t));
-            }
-        }
-        break;
+        return takeTrailerByte(rxmsg, status, c, r_message, r_mavlink_status, recoverBadFrame);
     }
+    return reportByte(rxmsg, status, MAVLINK_FRAMING_INCOMPLETE, r_message, r_mavlink_status);
+}
 
-    if (status->msg_received == MAVLINK_FRAMING_OK) {
-        countGoodFrame(status, rxmsg);
-    }
-
-    if (r_message != nullptr) {
-        r_message->len = rxmsg->len; // shows how far into the current message the parser is
-    }
-    if (r_mavlink_status != nullptr) {
-        r_mavlink_status->parse_state = status->parse_state;
-        r_mavlink_status->packet_idx = status->packet_idx;
-        r_mavlink_status->current_rx_seq = status->current_rx_seq + 1;
-        r_mavlink_status->packet_rx_success_count = status->packet_rx_success_count;
-        r_mavlink_status->packet_rx_drop_count = status->parse_error;
-        r_mavlink_status->flags = status->flags;
-    }
-    status->parse_error = 0;
-
-    if (status->msg_received == MAVLINK_FRAMING_BAD_CRC && r_message != nullptr) {
-        // Keep the CRC from the wire, so that a caller forwarding the frame anyway does not
-        // replace it with the computed one.
-        r_message->checksum = static_cast<uint16_t>(rxmsg->ck[0] | (rxmsg->ck[1] << 8));
-    }
-    return status->msg_received;
+// The byte parser, as the buffer parser and mavlink_frame_char_buffer use it.
+uint8_t frameCharBuffer(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c, mavlink_message_t *r_message,
+                        mavlink_status_t *r_mavlink_status)
+{
+    return frameByte(rxmsg, status, c, r_message, r_mavlink_status, false);
 }
 
 // Checks a frame that lies entirely in the buffer, leaving the channel exactly as the byte
@@ -835,12 +895,7 @@ uint8_t mavlink_parse_char(uint8_t chan, uint8_t c, mavlink_message_t *r_message
         mavlink_get_channel_status(chan); // warns
         return MAVLINK_FRAMING_INCOMPLETE;
     }
-    const uint8_t result = frameCharBuffer(&channelBuffer[chan], &channelStatus[chan], c, r_message, r_mavlink_status);
-    if (result == MAVLINK_FRAMING_BAD_CRC || result == MAVLINK_FRAMING_BAD_SIGNATURE) {
-        recoverFromBadFrame(&channelStatus[chan], &channelBuffer[chan], c);
-        return MAVLINK_FRAMING_INCOMPLETE;
-    }
-    return result;
+    return frameByte(&channelBuffer[chan], &channelStatus[chan], c, r_message, r_mavlink_status, true);
 }
 
 void mavlink_parse_buffer(uint8_t chan, const uint8_t *data, size_t length, mavlink_frame_callback_t callback,

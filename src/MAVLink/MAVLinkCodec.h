@@ -243,7 +243,9 @@ inline void mavlink_payload_decode(const mavlink_message_t *msg, void *out, uint
     memcpy(out, _MAV_PAYLOAD(msg), length);
 }
 
-// Copies an array argument; a null source gives zeros.
+// Copies an array argument, char fields included: every byte of the field is taken (a char
+// field may hold binary data), so a text argument must be a whole field (MAVLinkText::write).
+// A null source gives zeros.
 inline void mav_array_memcpy(void *dest, const void *src, size_t n)
 {
     if (src == nullptr) {
@@ -251,17 +253,6 @@ inline void mav_array_memcpy(void *dest, const void *src, size_t n)
     } else {
         memcpy(dest, src, n);
     }
-}
-
-// Copies a text argument into a char field: up to its terminating NUL (never beyond, so a
-// short string may be passed), the rest zero; a text that fills the field has no NUL.
-inline void mav_char_array_copy(char *dest, const char *src, size_t n)
-{
-    const size_t length = src == nullptr ? 0 : strnlen(src, n);
-    if (length > 0) {
-        memcpy(dest, src, length);
-    }
-    memset(dest + length, 0, n - length);
 }
 
 // ---- Sending --------------------------------------------------------------------------------

@@ -118,16 +118,19 @@ class Message:
             if f.array_length:
                 crc = x25_accumulate(crc, [f.array_length])
         self.crc_extra = (crc & 0xFF) ^ (crc >> 8)
+        # Routing: target_system names the target system; a message without one may call it
+        # plain `target` (MANUAL_CONTROL). Offsets are wire offsets.
         self.flags = 0
         self.target_system_ofs = 0
         self.target_component_ofs = 0
-        for f in self.ordered:
-            if f.name == 'target_system':
-                self.flags |= 1
-                self.target_system_ofs = f.wire_offset
-            elif f.name == 'target_component':
-                self.flags |= 2
-                self.target_component_ofs = f.wire_offset
+        names = {f.name: f for f in self.ordered}
+        system = names.get('target_system') or names.get('target')
+        if system is not None:
+            self.flags |= 1
+            self.target_system_ofs = system.wire_offset
+        if 'target_component' in names:
+            self.flags |= 2
+            self.target_component_ofs = names['target_component'].wire_offset
         self.lower = self.name.lower()
 
 
@@ -268,8 +271,6 @@ def message_source(m):
     for f in m.ordered:
         if f.const_value is not None:
             fill.append('    packet.%s = %d;' % (f.cname, f.const_value))
-        elif f.array_length and f.type == 'char':
-            fill.append('    mav_char_array_copy(packet.%s, %s, %d);' % (f.cname, f.cname, f.array_length))
         elif f.array_length:
             fill.append('    mav_array_memcpy(packet.%s, %s, sizeof(%s) * %d);' % (f.cname, f.cname, f.type, f.array_length))
         else:

@@ -1,6 +1,7 @@
 #include "MAVLinkTestSupport.h"
 #include "common/OBKTestMain.h"
 
+#include "MAVLink/MAVLinkText.h"
 #include "MAVLinkLib.h"
 
 #include <QtCore/QDir>
@@ -28,7 +29,8 @@ private slots:
     void entriesOfKnownMessages();
     void crcTableMatchesBitwiseCrc();
     void heartbeatTrailingZerosTrimmedAndRefilled();
-    void textArgumentsStopAtTheirEnd();
+    void charFieldsKeepEveryByte();
+    void textInCharFields();
     void unknownMessageIdIsBadCrc();
     void badCrcFrameEndingInStartByteStartsNextFrame_data();
     void badCrcFrameEndingInStartByteStartsNextFrame();
@@ -207,18 +209,25 @@ QMap<uint32_t, MAVLinkCodecTest::DerivedEntry> MAVLinkCodecTest::deriveFromDefin
                         crc_accumulate(uint8_t(field.arrayLength), &crc);
                     }
                 }
+                QHash<QString, int> offsets;
                 for (const Field &field : base + extensions) {
-                    if (field.name == QLatin1String("target_system")) {
-                        entry.flags |= MAV_MSG_ENTRY_FLAG_HAVE_TARGET_SYSTEM;
-                        entry.targetSystemOffset = uint8_t(offset);
-                    } else if (field.name == QLatin1String("target_component")) {
-                        entry.flags |= MAV_MSG_ENTRY_FLAG_HAVE_TARGET_COMPONENT;
-                        entry.targetComponentOffset = uint8_t(offset);
-                    }
+                    offsets.insert(field.name, offset);
                     offset += field.size;
                     if (!field.extension) {
                         entry.minLength = uint8_t(offset);
                     }
+                }
+                // The target system is `target_system`, or plain `target` where there is none.
+                const QString systemField = offsets.contains(QStringLiteral("target_system"))
+                                                ? QStringLiteral("target_system")
+                                                : QStringLiteral("target");
+                if (offsets.contains(systemField)) {
+                    entry.flags |= MAV_MSG_ENTRY_FLAG_HAVE_TARGET_SYSTEM;
+                    entry.targetSystemOffset = uint8_t(offsets.value(systemField));
+                }
+                if (offsets.contains(QStringLiteral("target_component"))) {
+                    entry.flags |= MAV_MSG_ENTRY_FLAG_HAVE_TARGET_COMPONENT;
+                    entry.targetComponentOffset = uint8_t(offsets.value(QStringLiteral("target_component")));
                 }
                 entry.maxLength = uint8_t(offset);
                 entry.crcExtra = uint8_t((crc & 0xFF) ^ (crc >> 8));
@@ -278,6 +287,8 @@ void MAVLinkCodecTest::entriesOfKnownMessages_data()
     QTest::newRow("STATUSTEXT") << uint(MAVLINK_MSG_ID_STATUSTEXT) << 83 << 51 << 54 << 0 << 0 << 0;
     QTest::newRow("SETUP_SIGNING") << uint(MAVLINK_MSG_ID_SETUP_SIGNING) << 71 << 42 << 42 << 3 << 8 << 9;
     QTest::newRow("COMMAND_LONG") << uint(MAVLINK_MSG_ID_COMMAND_LONG) << 152 << 33 << 33 << 3 << 30 << 31;
+    // Its target system is a field called `target`; no target component.
+    QTest::newRow("MANUAL_CONTROL") << uint(MAVLINK_MSG_ID_MANUAL_CONTROL) << 243 << 11 << 30 << 1 << 10 << 0;
     // Work-in-progress messages are part of the set.
     QTest::newRow("PARAM_ERROR") << uint(MAVLINK_MSG_ID_PARAM_ERROR) << 209 << 21 << 21 << 3 << 2 << 3;
 }
@@ -348,24 +359,60 @@ void MAVLinkCodecTest::heartbeatTrailingZerosTrimmedAndRefilled()
     QCOMPARE(MAVLinkTestSupport::parseBuffer(bufferChannel, MAVLinkTestSupport::frameBytes(empty)).size(), 1);
 }
 
-void MAVLinkCodecTest::textArgumentsStopAtTheirEnd()
+void MAVLinkCodecTest::charFieldsKeepEveryByte()
 {
-    // A short text whose buffer goes on with other bytes: only the text reaches the frame.
-    char buffer[64];
-    memset(buffer, 'X', sizeof(buffer));
-    memcpy(buffer, "PreArm", 7);
+    // A binary PARAM_EXT value: int32 256 is 00 01 00 00, a NUL first.
+    char name[16];
+    MAVLinkText::write(name, "OBK_INT_PARAM");
+    char value[128] = {0, 1, 0, 0};
     mavlink_message_t msg;
-    mavlink_msg_statustext_pack_chan(1, 1, sendChannel, &msg, MAV_SEVERITY_CRITICAL, buffer, 0, 0);
-    QCOMPARE(msg.len, uint8_t(1 + 6));
+    mavlink_msg_param_ext_set_pack_chan(1, 1, sendChannel, &msg, 1, 1, name, value, MAV_PARAM_EXT_TYPE_INT32);
+    const QByteArray frame = MAVLinkTestSupport::frameBytes(msg);
+    for (const QList<mavlink_message_t> &received : {QList<mavlink_message_t>{msg}, parseBytes(byteChannel, frame),
+                                                     MAVLinkTestSupport::parseBuffer(bufferChannel, frame)}) {
+        QCOMPARE(received.size(), 1);
+        mavlink_param_ext_set_t decoded;
+        mavlink_msg_param_ext_set_decode(&received.first(), &decoded);
+        QCOMPARE(QByteArray(decoded.param_value, 128), QByteArray(value, 128));
+        QCOMPARE(QByteArray(decoded.param_id, 16), QByteArray(name, 16));
+        char got[128];
+        mavlink_msg_param_ext_set_get_param_value(&received.first(), got);
+        QCOMPARE(QByteArray(got, 128), QByteArray(value, 128));
+    }
+
+    // Bytes after a NUL in a text field go out as they are: the whole field is the sender's.
+    char text[50];
+    memset(text, 'X', sizeof(text));
+    memcpy(text, "PreArm", 7);
+    mavlink_msg_statustext_pack_chan(1, 1, sendChannel, &msg, MAV_SEVERITY_CRITICAL, text, 0, 0);
     mavlink_statustext_t decoded;
     mavlink_msg_statustext_decode(&msg, &decoded);
-    QCOMPARE(QByteArray(decoded.text, sizeof(decoded.text)), QByteArray("PreArm") + QByteArray(44, '\0'));
+    QCOMPARE(QByteArray(decoded.text, sizeof(decoded.text)), QByteArray(text, sizeof(text)));
 
     // A name that fills its field is taken whole, without a terminating NUL.
     mavlink_msg_param_set_pack_chan(1, 1, sendChannel, &msg, 1, 1, "ABCDEFGHIJKLMNOPQRS", 1.0f, MAV_PARAM_TYPE_REAL32);
-    char name[16];
-    mavlink_msg_param_set_get_param_id(&msg, name);
-    QCOMPARE(QByteArray(name, 16), QByteArray("ABCDEFGHIJKLMNOP"));
+    char fullName[16];
+    mavlink_msg_param_set_get_param_id(&msg, fullName);
+    QCOMPARE(QByteArray(fullName, 16), QByteArray("ABCDEFGHIJKLMNOP"));
+}
+
+void MAVLinkCodecTest::textInCharFields()
+{
+    // Read: up to the first NUL, or the whole field when it has none; never past it.
+    const char padded[8] = {'P', 'r', 'e', 0, 'X', 'X', 'X', 'X'};
+    QCOMPARE(MAVLinkText::read(padded), QStringLiteral("Pre"));
+    char full[17];
+    memset(full, 'Z', sizeof(full));
+    QCOMPARE(MAVLinkText::read(full, 16), QString(16, u'Z'));
+
+    // Write: zero after the text, and a long text cut at the field's length.
+    char field[8];
+    memset(field, 'X', sizeof(field));
+    MAVLinkText::write(field, "Arm");
+    QCOMPARE(QByteArray(field, 8), QByteArray("Arm\0\0\0\0\0", 8));
+    MAVLinkText::write(field, "LONGER THAN EIGHT");
+    QCOMPARE(QByteArray(field, 8), QByteArray("LONGER T"));
+    QCOMPARE(MAVLinkText::read(field), QStringLiteral("LONGER T"));
 }
 
 void MAVLinkCodecTest::unknownMessageIdIsBadCrc()
@@ -591,6 +638,8 @@ void MAVLinkCodecTest::bufferParserMatchesByteParser()
     sender.timestamp = 900000000;
     MAVLinkCodecTestData::fillKey(sender, 1);
     mavlink_signing_streams_t senderStreams{};
+    char fuzzText[50];
+    MAVLinkText::write(fuzzText, "fuzz \375\376 text");
     QByteArray stream;
     for (int n = 0; n < 400; ++n) {
         const int kind = int(random.bounded(12));
@@ -602,7 +651,7 @@ void MAVLinkCodecTest::bufferParserMatchesByteParser()
             mavlink_msg_heartbeat_pack_chan(uint8_t(random.bounded(4)), 1, sendChannel, &msg, 2, 3, 0, 0, 0);
             break;
         case 1:
-            mavlink_msg_statustext_pack_chan(1, 1, sendChannel, &msg, 4, "fuzz \375\376 text", uint16_t(n), 0);
+            mavlink_msg_statustext_pack_chan(1, 1, sendChannel, &msg, 4, fuzzText, uint16_t(n), 0);
             break;
         case 2:
             mavlink_msg_radio_status_pack_chan(1, 1, sendChannel, &msg, 1, 2, 3, 4, 5, 6, 7);

@@ -2,6 +2,7 @@
 #include "NodeMAVLinkPeer.h"
 #include "common/OBKTestMain.h"
 
+#include "MAVLink/MAVLinkText.h"
 #include "MAVLinkLib.h"
 
 #include <QtCore/QJsonArray>
@@ -86,9 +87,13 @@ QByteArray text(const QJsonObject &o, const char *key, int size)
     return bytes;
 }
 
-QString fromChars(const char *chars, int size)
+// Every byte of a char field that carries a value, up to its last non-zero one.
+QString wholeField(const char *chars, int size)
 {
-    return QString::fromLatin1(chars, int(qstrnlen(chars, size)));
+    while (size > 0 && chars[size - 1] == 0) {
+        --size;
+    }
+    return QString::fromLatin1(chars, size);
 }
 
 template <typename T>
@@ -149,7 +154,7 @@ QList<MAVLinkInteropTest::Case> MAVLinkInteropTest::cases()
     const auto paramValueJson = [](const mavlink_message_t &msg) {
         mavlink_param_value_t p;
         mavlink_msg_param_value_decode(&msg, &p);
-        return QJsonObject{{"param_id", fromChars(p.param_id, 16)}, {"param_value", double(p.param_value)},
+        return QJsonObject{{"param_id", MAVLinkText::read(p.param_id)}, {"param_value", double(p.param_value)},
                            {"param_type", p.param_type},           {"param_count", p.param_count},
                            {"param_index", p.param_index}};
     };
@@ -226,7 +231,7 @@ QList<MAVLinkInteropTest::Case> MAVLinkInteropTest::cases()
     const auto statusTextJson = [](const mavlink_message_t &msg) {
         mavlink_statustext_t s;
         mavlink_msg_statustext_decode(&msg, &s);
-        return QJsonObject{{"severity", s.severity}, {"text", fromChars(s.text, 50)}, {"id", s.id},
+        return QJsonObject{{"severity", s.severity}, {"text", MAVLinkText::read(s.text)}, {"id", s.id},
                            {"chunk_seq", s.chunk_seq}};
     };
     list.append({"STATUSTEXT", {{"severity", 6}, {"text", "PreArm: Battery below minimum arming voltage"}, {"id", 0}, {"chunk_seq", 0}},
@@ -235,6 +240,28 @@ QList<MAVLinkInteropTest::Case> MAVLinkInteropTest::cases()
                  {{"severity", 3}, {"text", "Chunked text: the first fifty characters go in her"}, {"id", 513},
                   {"chunk_seq", 1}},
                  34, 1, 1, true, statusTextPack, statusTextJson});
+
+    // A binary value in a char field: int32 256, bytes 00 01 00 00 (the field's zero padding
+    // holds the last two), whose first byte is a NUL.
+    list.append({"PARAM_EXT_SET",
+                 {{"target_system", 1}, {"target_component", 1}, {"param_id", "OBK_INT_PARAM"},
+                  {"param_value", QString::fromLatin1("\0\1", 2)}, {"param_type", 6}},
+                 5, 255, 190, false,
+                 [](mavlink_message_t *msg, uint8_t chan, const Case &c) {
+                     mavlink_msg_param_ext_set_pack_chan(c.sysid, c.compid, chan, msg, u(c.fields, "target_system"),
+                                                         u(c.fields, "target_component"),
+                                                         text(c.fields, "param_id", 16).constData(),
+                                                         text(c.fields, "param_value", 128).constData(),
+                                                         u(c.fields, "param_type"));
+                 },
+                 [](const mavlink_message_t &msg) {
+                     mavlink_param_ext_set_t p;
+                     mavlink_msg_param_ext_set_decode(&msg, &p);
+                     return QJsonObject{{"target_system", p.target_system}, {"target_component", p.target_component},
+                                        {"param_id", MAVLinkText::read(p.param_id)},
+                                        {"param_value", wholeField(p.param_value, 128)},
+                                        {"param_type", p.param_type}};
+                 }});
 
     list.append({"ATTITUDE_QUATERNION",
                  {{"time_boot_ms", 123456.0}, {"q1", 1.0}, {"q2", 0.0}, {"q3", -0.5}, {"q4", 0.25},

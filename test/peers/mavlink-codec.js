@@ -9,6 +9,7 @@
 //   {"op": "decode", "hex": "<bytes, any number of frames and garbage>", "key": "<64 hex>"}
 //      -> {"frames": [{"magic", "seq", "sysid", "compid", "msgid", "name", "fields", "signed",
 //                      "signatureMatches", "linkId", "timestamp"}], "invalid": n, "unknown": n}
+//      (char fields hold every byte up to the field's last non-zero one, NULs inside included)
 //   {"op": "messages"}
 //      -> {"<id>": {"name", "crcExtra", "length"}} for every message node-mavlink knows
 
@@ -27,6 +28,30 @@ function encode(request) {
     return { hex: buffer.toString('hex') };
 }
 
+// node-mavlink reads a char field up to its first NUL, but a char field may carry binary
+// values (PARAM_EXT_*): report every byte of it, up to its last non-zero one.
+function wholeCharFields(frame, packet) {
+    const clazz = REGISTRY[packet.header.msgid];
+    if (!clazz) {
+        return frame;
+    }
+    for (const field of clazz.FIELDS) {
+        if (field.type !== 'char[]') {
+            continue;
+        }
+        const bytes = Buffer.alloc(field.length);
+        if (field.offset < packet.payload.length) {
+            packet.payload.copy(bytes, 0, field.offset, Math.min(packet.payload.length, field.offset + field.length));
+        }
+        let end = bytes.length;
+        while (end > 0 && bytes[end - 1] === 0) {
+            end -= 1;
+        }
+        frame.fields[field.source] = String.fromCharCode(...bytes.subarray(0, end));
+    }
+    return frame;
+}
+
 function decode(request) {
     return new Promise((resolve, reject) => {
         const splitter = new MavLinkPacketSplitter();
@@ -34,7 +59,7 @@ function decode(request) {
         const frames = [];
         const key = request.key ? Buffer.from(request.key, 'hex') : null;
         parser.on('data', (packet) => {
-            frames.push(describePacket(packet, key));
+            frames.push(wholeCharFields(describePacket(packet, key), packet));
         });
         parser.on('end', () => resolve({
             frames, invalid: splitter.invalidPackages, unknown: splitter.unknownPackagesCount,

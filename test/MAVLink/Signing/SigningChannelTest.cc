@@ -1,6 +1,7 @@
 #include "MAVLinkTestSupport.h"
 #include "common/OBKTestMain.h"
 
+#include "MAVLink/MAVLinkText.h"
 #include "MAVLink/Signing/SigningChannel.h"
 #include "MAVLinkLib.h"
 
@@ -59,7 +60,9 @@ void SigningChannelTest::signedFrameLosesSignature()
     mavlink_signing_streams_t streams{};
     mavlink_set_channel_signing(sendChannel, &signing, &streams);
     mavlink_message_t msg;
-    mavlink_msg_statustext_pack_chan(1, 1, sendChannel, &msg, 4, "signed text", 0, 0);
+    char text[50];
+    MAVLinkText::write(text, "signed text");
+    mavlink_msg_statustext_pack_chan(1, 1, sendChannel, &msg, 4, text, 0, 0);
     mavlink_set_channel_signing(sendChannel, nullptr, nullptr);
     const QByteArray signedFrame = MAVLinkTestSupport::frameBytes(msg);
     QCOMPARE(signedFrame.size(), 10 + 12 + 2 + 13);
@@ -73,9 +76,9 @@ void SigningChannelTest::signedFrameLosesSignature()
     const mavlink_message_t reparsed = parseOne(plain);
     QCOMPARE(reparsed.incompat_flags, uint8_t(0));
     QCOMPARE(mavlink_msg_statustext_get_severity(&reparsed), uint8_t(4));
-    char text[50];
-    mavlink_msg_statustext_get_text(&reparsed, text);
-    QCOMPARE(QByteArray(text), QByteArray("signed text"));
+    char receivedText[50];
+    mavlink_msg_statustext_get_text(&reparsed, receivedText);
+    QCOMPARE(MAVLinkText::read(receivedText), QStringLiteral("signed text"));
 }
 
 void SigningChannelTest::untrimmedFrameIsTrimmedAndRechecked()
