@@ -16,8 +16,7 @@ if(OBK_SANITIZE STREQUAL "address")
     # A UB report must fail the test, not scroll past in its output.
     list(APPEND OBK_SANITIZER_TEST_ENV
         "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1"
-        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${OBK_SANITIZER_DIR}/ubsan.supp"
-        "LSAN_OPTIONS=suppressions=${OBK_SANITIZER_DIR}/lsan.supp:print_suppressions=0")
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 elseif(OBK_SANITIZE STREQUAL "thread")
     set(_obk_san_flags -fsanitize=thread -fno-omit-frame-pointer)
     add_compile_options(${_obk_san_flags})
