@@ -5,6 +5,7 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QPointer>
 #include <QtCore/QSettings>
@@ -30,6 +31,19 @@ SecretSettingsStore *SecretSettingsStore::instance()
 QString SecretSettingsStore::serviceName()
 {
     return QStringLiteral("com.tollmark.orbisk.settings");
+}
+
+bool SecretSettingsStore::sessionBusExists()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        return true;
+    }
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QStringLiteral("/bus"));
+#else
+    return true;
+#endif
 }
 
 QString SecretSettingsStore::entryKey(const SettingsFact *fact)
@@ -82,6 +96,10 @@ SettingsFact *SecretSettingsStore::bind(SettingsFact *fact)
 void SecretSettingsStore::_load(SettingsFact *fact)
 {
     const QString key = entryKey(fact);
+    if (!sessionBusExists()) {
+        _answerWithoutBus(key, &SecretSettingsStore::secretLoaded);
+        return;
+    }
     const quint64 generation = _saveGeneration.value(fact);
     auto *job = new QKeychain::ReadPasswordJob(serviceName(), this);
     job->setKey(key);
@@ -116,6 +134,10 @@ void SecretSettingsStore::_store(SettingsFact *fact, const QString &value, bool 
     const QString key = entryKey(fact);
     const QString settingsGroup = fact->settingsGroup();
     const QString name = fact->name();
+    if (!sessionBusExists()) {
+        _answerWithoutBus(key, &SecretSettingsStore::secretStored);
+        return;
+    }
 
     QKeychain::Job *job = nullptr;
     if (value.isEmpty()) {
@@ -159,6 +181,19 @@ void SecretSettingsStore::_storeFailed(const QString &key, const QString &reason
                           "saved: what you enter now lasts only until the program closes. They are never written "
                           "to the settings file in clear text."));
     }
+}
+
+void SecretSettingsStore::_answerWithoutBus(const QString &key,
+                                            void (SecretSettingsStore::*answer)(const QString &, bool))
+{
+    // Later, as the store's own answer would come: callers bind first, then listen.
+    QMetaObject::invokeMethod(
+        this,
+        [this, key, answer]() {
+            _storeFailed(key, QStringLiteral("no D-Bus session bus"));
+            emit(this->*answer)(key, false);
+        },
+        Qt::QueuedConnection);
 }
 
 void SecretSettingsStore::_removeFromSettingsFile(const QString &settingsGroup, const QString &name)

@@ -12,7 +12,9 @@ class SettingsFact;
 // goes to the settings file. A clear-text value an older settings file still holds
 // is moved into the store and removed from the file once the store has it. When no
 // store answers, the value lives for this run only and the user is told once;
-// nothing falls back to clear text.
+// nothing falls back to clear text. With no D-Bus session bus there is no store:
+// asking the keychain libraries anyway makes them launch a bus of their own,
+// which outlives the program.
 class SecretSettingsStore : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,10 @@ public:
 
     // False once the credential store failed to answer during this run.
     bool available() const { return _available; }
+
+    // Whether a D-Bus session bus is there to reach the store through (always
+    // true where the store is not reached over D-Bus).
+    static bool sessionBusExists();
 
     // Service name of the program's entries in the credential store.
     static QString serviceName();
@@ -43,6 +49,7 @@ private:
     void _load(SettingsFact *fact);
     void _store(SettingsFact *fact, const QString &value, bool removeFromSettingsFile);
     void _storeFailed(const QString &key, const QString &reason);
+    void _answerWithoutBus(const QString &key, void (SecretSettingsStore::*answer)(const QString &, bool));
     static void _removeFromSettingsFile(const QString &settingsGroup, const QString &name);
 
     QSet<SettingsFact *> _bound;

@@ -43,6 +43,7 @@ class OBKApplicationSignalCompressionTest : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void signalIndex();
     void notASignal();
     void registrySearch();
@@ -71,6 +72,11 @@ private:
 void OBKApplicationSignalCompressionTest::init()
 {
     _registry = {};
+}
+
+void OBKApplicationSignalCompressionTest::cleanup()
+{
+    // After every test, the last one included: the test holds one reference to each.
     for (const auto &entry : std::as_const(_slotObjects)) {
         entry.second->destroyIfLastRef();
     }
@@ -107,7 +113,9 @@ void OBKApplicationSignalCompressionTest::post(QObject *sender, const QMetaMetho
     event->types()[1] = QMetaType::fromType<int>();
     event->args()[1] = event->types()[1].create(&value);
 
-    QThreadData *data = QThreadData::get2(receiver->thread());
+    // Through the receiver's own private data: the thread's private class has no
+    // exported type information, which the undefined-behaviour checks need.
+    QThreadData *data = QObjectPrivate::get(receiver)->threadData.loadRelaxed();
     {
         // A compression that deletes a still-posted event would deadlock here.
         QMutexLocker locker(&data->postEventList.mutex);

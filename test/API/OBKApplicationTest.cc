@@ -4,6 +4,7 @@
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QSettings>
+#include <QtCore/QUuid>
 #include <QtTest/QtTest>
 
 #include <csignal>
@@ -39,7 +40,26 @@ private:
     static bool runUntilReady(OrbiskProcess &orbisk, const QStringList &args);
     // Writes top-level keys into the program's settings file before it starts.
     static void storeSettings(const OrbiskProcess::Home &home, const QVariantHash &values);
+    // Running processes whose environment holds the entry: what a run marked
+    // with it started, and whatever those started in turn.
+    static QStringList processesWithEnvironmentEntry(const QByteArray &entry);
 };
+
+QStringList OBKApplicationTest::processesWithEnvironmentEntry(const QByteArray &entry)
+{
+    QStringList found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : entries) {
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environment.open(QIODevice::ReadOnly) || !environment.readAll().split('\0').contains(entry)) {
+            continue;
+        }
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        (void) commandLine.open(QIODevice::ReadOnly);
+        found.append(pid + QLatin1Char(' ') + QString::fromLocal8Bit(commandLine.readAll().replace('\0', ' ')));
+    }
+    return found;
+}
 
 void OBKApplicationTest::storeSettings(const OrbiskProcess::Home &home, const QVariantHash &values)
 {
@@ -181,11 +201,23 @@ void OBKApplicationTest::bootTestLeavesNothingBehind()
     if (!rhiBackend.isEmpty()) {
         orbisk.setEnvironmentVariable(QStringLiteral("QSG_RHI_BACKEND"), rhiBackend);
     }
+    // No session bus (the fresh HOME's runtime folder has none either), and a
+    // mark every process this run starts inherits.
+    orbisk.unsetEnvironmentVariable(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    const QString marker = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    orbisk.setEnvironmentVariable(QStringLiteral("OBK_TEST_RUN_MARKER"), marker);
+    const QByteArray markerEntry = "OBK_TEST_RUN_MARKER=" + marker.toLatin1();
     QVERIFY(orbisk.run(QStringList{"--simple-boot-test", "--logging:Main"} + args));
     QVERIFY2(orbisk.output().contains(text), qPrintable(orbisk.output()));
     QCOMPARE(orbisk.exitStatus(), QProcess::NormalExit);
     QVERIFY2(orbisk.output().contains(QStringLiteral("Simple boot test completed")), qPrintable(orbisk.output()));
     QCOMPARE(orbisk.exitCode(), 0);
+    // The graphics choices are all made before the main window exists: nothing to warn about.
+    QVERIFY2(!orbisk.output().contains(QLatin1String("API.GraphicsSetup")), qPrintable(orbisk.output()));
+
+    // No process the run started outlives it (an auto-launched session bus would).
+    QTRY_VERIFY2_WITH_TIMEOUT(processesWithEnvironmentEntry(markerEntry).isEmpty(),
+                              qPrintable(processesWithEnvironmentEntry(markerEntry).join(QLatin1Char('\n'))), 10000);
 
     // Everything the boot test made under its own name is gone, caches
     // included, and the operator's settings are untouched.

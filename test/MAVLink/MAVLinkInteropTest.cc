@@ -96,12 +96,15 @@ QString wholeField(const char *chars, int size)
     return QString::fromLatin1(chars, size);
 }
 
+// The values are a packed message field: copied out, never read in place.
 template <typename T>
 QJsonArray array(const T *values, int count)
 {
     QJsonArray result;
     for (int n = 0; n < count; ++n) {
-        result.append(double(values[n]));
+        T value;
+        memcpy(&value, reinterpret_cast<const char *>(values) + n * sizeof(T), sizeof(T));
+        result.append(double(value));
     }
     return result;
 }
@@ -123,6 +126,8 @@ QList<MAVLinkInteropTest::Case> MAVLinkInteropTest::cases()
 {
     using namespace MAVLinkInteropTestData;
     QList<Case> list;
+    // Decoded messages are packed structs: their wider fields go into the JSON
+    // as copies (int(...), double(...)), never bound to a reference.
 
     const auto heartbeatPack = [](mavlink_message_t *msg, uint8_t chan, const Case &c) {
         mavlink_msg_heartbeat_pack_chan(c.sysid, c.compid, chan, msg, u(c.fields, "type"), u(c.fields, "autopilot"),
@@ -155,8 +160,8 @@ QList<MAVLinkInteropTest::Case> MAVLinkInteropTest::cases()
         mavlink_param_value_t p;
         mavlink_msg_param_value_decode(&msg, &p);
         return QJsonObject{{"param_id", MAVLinkText::read(p.param_id)}, {"param_value", double(p.param_value)},
-                           {"param_type", p.param_type},           {"param_count", p.param_count},
-                           {"param_index", p.param_index}};
+                           {"param_type", p.param_type},           {"param_count", int(p.param_count)},
+                           {"param_index", int(p.param_index)}};
     };
     list.append({"PARAM_VALUE",
                  {{"param_id", "BATT_CAPACITY"}, {"param_value", 5200.5}, {"param_type", 9}, {"param_count", 1234},
@@ -185,7 +190,7 @@ QList<MAVLinkInteropTest::Case> MAVLinkInteropTest::cases()
                      mavlink_command_long_t c;
                      mavlink_msg_command_long_decode(&msg, &c);
                      return QJsonObject{{"target_system", c.target_system}, {"target_component", c.target_component},
-                                        {"command", c.command},             {"confirmation", c.confirmation},
+                                        {"command", int(c.command)},             {"confirmation", c.confirmation},
                                         {"param1", double(c.param1)},       {"param2", double(c.param2)},
                                         {"param3", double(c.param3)},       {"param4", double(c.param4)},
                                         {"param5", double(c.param5)},       {"param6", double(c.param6)},
@@ -203,12 +208,12 @@ QList<MAVLinkInteropTest::Case> MAVLinkInteropTest::cases()
         mavlink_mission_item_int_t m;
         mavlink_msg_mission_item_int_decode(&msg, &m);
         return QJsonObject{{"target_system", m.target_system}, {"target_component", m.target_component},
-                           {"seq", m.seq},                     {"frame", m.frame},
-                           {"command", m.command},             {"current", m.current},
+                           {"seq", int(m.seq)},                     {"frame", m.frame},
+                           {"command", int(m.command)},             {"current", m.current},
                            {"autocontinue", m.autocontinue},   {"param1", double(m.param1)},
                            {"param2", double(m.param2)},       {"param3", double(m.param3)},
-                           {"param4", double(m.param4)},       {"x", m.x},
-                           {"y", m.y},                         {"z", double(m.z)},
+                           {"param4", double(m.param4)},       {"x", int(m.x)},
+                           {"y", int(m.y)},                         {"z", double(m.z)},
                            {"mission_type", m.mission_type}};
     };
     // The extension field set (a fence item), and left zero (so the frame is trimmed).
@@ -231,7 +236,7 @@ QList<MAVLinkInteropTest::Case> MAVLinkInteropTest::cases()
     const auto statusTextJson = [](const mavlink_message_t &msg) {
         mavlink_statustext_t s;
         mavlink_msg_statustext_decode(&msg, &s);
-        return QJsonObject{{"severity", s.severity}, {"text", MAVLinkText::read(s.text)}, {"id", s.id},
+        return QJsonObject{{"severity", s.severity}, {"text", MAVLinkText::read(s.text)}, {"id", int(s.id)},
                            {"chunk_seq", s.chunk_seq}};
     };
     list.append({"STATUSTEXT", {{"severity", 6}, {"text", "PreArm: Battery below minimum arming voltage"}, {"id", 0}, {"chunk_seq", 0}},
@@ -304,20 +309,20 @@ QList<MAVLinkInteropTest::Case> MAVLinkInteropTest::cases()
                      mavlink_msg_gps_raw_int_decode(&msg, &g);
                      return QJsonObject{{"time_usec", QString::number(g.time_usec)},
                                         {"fix_type", g.fix_type},
-                                        {"lat", g.lat},
-                                        {"lon", g.lon},
-                                        {"alt", g.alt},
-                                        {"eph", g.eph},
-                                        {"epv", g.epv},
-                                        {"vel", g.vel},
-                                        {"cog", g.cog},
+                                        {"lat", int(g.lat)},
+                                        {"lon", int(g.lon)},
+                                        {"alt", int(g.alt)},
+                                        {"eph", int(g.eph)},
+                                        {"epv", int(g.epv)},
+                                        {"vel", int(g.vel)},
+                                        {"cog", int(g.cog)},
                                         {"satellites_visible", g.satellites_visible},
-                                        {"alt_ellipsoid", g.alt_ellipsoid},
+                                        {"alt_ellipsoid", int(g.alt_ellipsoid)},
                                         {"h_acc", double(g.h_acc)},
                                         {"v_acc", double(g.v_acc)},
                                         {"vel_acc", double(g.vel_acc)},
                                         {"hdg_acc", double(g.hdg_acc)},
-                                        {"yaw", g.yaw}};
+                                        {"yaw", int(g.yaw)}};
                  }});
 
     QJsonArray serialData;
@@ -339,7 +344,7 @@ QList<MAVLinkInteropTest::Case> MAVLinkInteropTest::cases()
                      mavlink_serial_control_t s;
                      mavlink_msg_serial_control_decode(&msg, &s);
                      return QJsonObject{{"device", s.device},   {"flags", s.flags},
-                                        {"timeout", s.timeout}, {"baudrate", double(s.baudrate)},
+                                        {"timeout", int(s.timeout)}, {"baudrate", double(s.baudrate)},
                                         {"count", s.count},     {"data", array(s.data, 70)},
                                         {"target_system", s.target_system},
                                         {"target_component", s.target_component}};
@@ -449,7 +454,7 @@ void MAVLinkInteropTest::peerFrameDecodesHere()
     QCOMPARE(c.toJson(msg), c.fields);
     if (c.sign) {
         QCOMPARE(signing.last_status, MAVLINK_SIGNING_STATUS_OK);
-        QCOMPARE(streams.count, 1);
+        QCOMPARE(int(streams.count), 1);
         QCOMPARE(signing.timestamp, _signingTimestamp);
     }
 }

@@ -80,6 +80,13 @@ public:
         _process.setProcessEnvironment(env);
     }
 
+    void unsetEnvironmentVariable(const QString &name)
+    {
+        QProcessEnvironment env = _process.processEnvironment();
+        env.remove(name);
+        _process.setProcessEnvironment(env);
+    }
+
     bool start(const QStringList &arguments)
     {
         _process.start(QStringLiteral(OBK_ORBISK_EXECUTABLE), arguments);

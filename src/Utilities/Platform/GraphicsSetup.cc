@@ -43,8 +43,10 @@ void prepareBeforeWindow()
         // Debug layer, and (through profiling) debug markers and GPU timestamps.
         qputenv("QSG_RHI_DEBUG_LAYER", "1");
         qputenv("QSG_RHI_PROFILE", "1");
+        qCDebug(GraphicsSetupLog) << "RHI debug layer/markers/timestamps enabled";
     }
     configurePipelineCache();
+    configureForcedD3DAdapter();
 }
 
 void configurePipelineCache()
@@ -76,15 +78,6 @@ void configureMainWindow(QQuickWindow *window)
         return;
     }
 
-    if (window->isSceneGraphInitialized()) {
-        qCWarning(GraphicsSetupLog) << "Scene graph already initialized before configureMainWindow; skipping RHI config";
-    } else {
-        if (isEnvFlagOn("OBK_RHI_DEBUG")) {
-            qCDebug(GraphicsSetupLog) << "RHI debug layer/markers/timestamps enabled";
-        }
-        configureForcedD3DAdapter(window);
-    }
-
     if (!isEnvFlagOn("OBK_RHI_DEBUG") && !isEnvFlagOn("OBK_HDR_OUTPUT")) {
         return;
     }
@@ -98,9 +91,8 @@ void configureMainWindow(QQuickWindow *window)
     }
 }
 
-void configureForcedD3DAdapter(QQuickWindow *window)
+void configureForcedD3DAdapter()
 {
-    Q_UNUSED(window);
     if (!qEnvironmentVariableIsSet("OBK_FORCE_VIDEO_GPU")) {
         return;
     }

@@ -10,18 +10,22 @@ class QString;
 //
 // Qt 6.4 reads the pipeline-cache and debug choices from the QSG_RHI_*
 // environment once, when its scene-graph support starts, which is when the
-// first Qt Quick window is created (or a graphics API is chosen). So those
-// choices are made by prepareBeforeWindow(), before the main window exists;
-// configureMainWindow() then does the rest with the window itself.
+// first Qt Quick window is created (or a graphics API is chosen); the main
+// window's scene graph starts while its QML is still loading. So every choice
+// is made by prepareBeforeWindow(), before the main window exists, and
+// configureMainWindow() only hooks the HDR diagnostic to the window, which
+// works before or after its scene graph started.
 namespace GraphicsSetup {
 
-// Environment: OBK_RHI_PIPELINE_CACHE (on unless "0") and OBK_RHI_DEBUG.
+// Environment: OBK_RHI_PIPELINE_CACHE (on unless "0"), OBK_RHI_DEBUG and
+// OBK_FORCE_VIDEO_GPU.
 void prepareBeforeWindow();
 
+// Environment: OBK_RHI_DEBUG and OBK_HDR_OUTPUT.
 void configureMainWindow(QQuickWindow *window);
 
 void configurePipelineCache();
-void configureForcedD3DAdapter(QQuickWindow *window);
+void configureForcedD3DAdapter();
 void probeHdr(QQuickWindow *window);
 
 // On when the variable is set and its value is not exactly "0" (empty is on).

@@ -31,7 +31,9 @@ private:
     static void writeThroughNull(int);
 };
 
-void FaultHooksTest::writeThroughNull(int)
+// The write through null is the crash under test: the undefined-behaviour
+// checks would report and end the child before the signal it is about.
+__attribute__((no_sanitize("null"))) void FaultHooksTest::writeThroughNull(int)
 {
     volatile int *volatile nowhere = nullptr;
     *nowhere = 1;

@@ -3,7 +3,6 @@
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QStandardPaths>
-#include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
 class GraphicsSetupTest : public QObject
@@ -123,9 +122,9 @@ void GraphicsSetupTest::forcedAdapter()
     QFETCH(QString, warning);
 
     qputenv("OBK_FORCE_VIDEO_GPU", value);
-    QQuickWindow window;
+    // Chosen before any window exists, with the other graphics choices.
     QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
-    GraphicsSetup::configureForcedD3DAdapter(&window);
+    GraphicsSetup::prepareBeforeWindow();
 }
 
 void GraphicsSetupTest::pipelineCache()

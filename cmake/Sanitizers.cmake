@@ -1,0 +1,30 @@
+# Sanitizer builds, each in its own build folder:
+#   -DOBK_SANITIZE=address  AddressSanitizer + UndefinedBehaviorSanitizer (+ leak checks)
+#   -DOBK_SANITIZE=thread   ThreadSanitizer
+# Everything the project compiles is instrumented; Qt and the system libraries are not.
+set(OBK_SANITIZE "" CACHE STRING "Sanitizer build: empty, 'address' (with undefined) or 'thread'")
+set_property(CACHE OBK_SANITIZE PROPERTY STRINGS "" address thread)
+
+# Environment the test runs get (appended to each CTest entry's ENVIRONMENT).
+set(OBK_SANITIZER_TEST_ENV "")
+set(OBK_SANITIZER_DIR "${CMAKE_SOURCE_DIR}/test/sanitizers")
+
+if(OBK_SANITIZE STREQUAL "address")
+    set(_obk_san_flags -fsanitize=address,undefined -fno-omit-frame-pointer)
+    add_compile_options(${_obk_san_flags})
+    add_link_options(${_obk_san_flags})
+    # A UB report must fail the test, not scroll past in its output.
+    list(APPEND OBK_SANITIZER_TEST_ENV
+        "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+elseif(OBK_SANITIZE STREQUAL "thread")
+    set(_obk_san_flags -fsanitize=thread -fno-omit-frame-pointer)
+    add_compile_options(${_obk_san_flags})
+    add_link_options(${_obk_san_flags})
+    # The clone() shim keeps processes that start children alive (test/sanitizers).
+    list(APPEND OBK_SANITIZER_TEST_ENV
+        "TSAN_OPTIONS=halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:suppressions=${OBK_SANITIZER_DIR}/tsan.supp"
+        "LD_PRELOAD=$<TARGET_FILE:obktsanclone>")
+elseif(NOT OBK_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "OBK_SANITIZE must be empty, 'address' or 'thread', not '${OBK_SANITIZE}'")
+endif()
