@@ -168,9 +168,9 @@ void OBKApplicationTest::fontsLoadWithoutWarnings()
     QVERIFY2(runUntilReady(orbisk, {}), qPrintable(orbisk.output()));
     const QString output = orbisk.output();
     QCOMPARE(output.contains(QLatin1String("Loading Korean fonts")), korean);
-    const QStringList fontLines =
-        output.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("(Warning|Critical):.*font"),
-                                                                   QRegularExpression::CaseInsensitiveOption));
+    // Lines logged before the log manager starts have no level in front.
+    const QStringList fontLines = output.split(QLatin1Char('\n')).filter(QRegularExpression(
+        QStringLiteral("(Warning|Critical):.*font|Could not load.*font"), QRegularExpression::CaseInsensitiveOption));
     QVERIFY2(fontLines.isEmpty(), qPrintable(fontLines.join(QLatin1Char('\n'))));
 }
 
