@@ -18,8 +18,8 @@ public:
 
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 
-    // Stores the picture upside down (as the vehicle's rows arrive bottom first)
-    // under the low eight bits of the vehicle id.
+    // Stores a vertically flipped copy (top row last) under the low eight bits of
+    // the vehicle id, replacing the vehicle's previous picture.
     void setImage(const QImage &image, int id);
 
 private:
