@@ -1,4 +1,5 @@
 #include "FactSystem/Fact.h"
+#include "QmlControls/ScreenToolsController.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/SettingsTestHelpers.h"
@@ -24,6 +25,7 @@ private slots:
     void qmldirLines_data();
     void qmldirLines();
     void screenMetrics();
+    void fakeMobileScreen();
     void vectorImageRendersAtDevicePixels();
 
 private:
@@ -132,6 +134,32 @@ void QmlModulesTest::screenMetrics()
     QCOMPARE(read("pointSize"), read("platformPointSize") * 1.5);
     QVERIFY(read("fontHeight") > height);
     scale->setRawValue(100);
+}
+
+void QmlModulesTest::fakeMobileScreen()
+{
+    ScreenToolsController::setFakeMobileSource([] { return true; });
+    QQmlEngine engine;
+    const auto metrics = create(engine, R"(
+        import QtQuick
+        import Orbisk.Controls
+        QtObject {
+            property real width: ScreenTools.screenWidth
+            property real height: ScreenTools.screenHeight
+            property bool shortScreen: ScreenTools.isShortScreen
+            property bool realShape: Screen.height / Screen.width >= 0.6
+            property real pointSize: ScreenTools.defaultFontPointSize
+            property bool wideScreen: Screen.width / ScreenTools.realPixelDensity >= 120
+        })");
+    ScreenToolsController::setFakeMobileSource({});
+    QVERIFY(metrics);
+    QCOMPARE(metrics->property("width").toInt(), 731);
+    QCOMPARE(metrics->property("height").toInt(), 411);
+    // 411 / 731 is a short shape; the size classes still look at the real screen.
+    QVERIFY(metrics->property("realShape").toBool());
+    QVERIFY(!metrics->property("shortScreen").toBool());
+    // A mobile screen's base font comes from its width in millimetres.
+    QCOMPARE(metrics->property("pointSize").toDouble(), metrics->property("wideScreen").toBool() ? 14.0 : 11.0);
 }
 
 void QmlModulesTest::vectorImageRendersAtDevicePixels()
