@@ -27,7 +27,9 @@ PACKAGES=(
   libexif-dev libshp-dev libgeographiclib-dev libsodium-dev libsqlite3-dev
   # test peers
   xvfb xauth socat openssl libarchive-tools p7zip-full lz4 geographiclib-tools gdal-bin shapelib sqlite3
-  gnome-keyring dbus-x11 libsecret-tools zstd xz-utils bzip2 unzip zip pulseaudio
+  gnome-keyring dbus-x11 libsecret-tools zstd xz-utils bzip2 unzip zip librsvg2-bin pulseaudio
+  # fonts embedded in the program
+  fonts-open-sans fonts-nanum
 )
 
 # Node.js may come from elsewhere on the machine; install Debian's only when absent.

@@ -3,6 +3,7 @@
 #include "common/OrbiskProcess.h"
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QUuid>
 #include <QtTest/QtTest>
@@ -22,6 +23,8 @@ private slots:
     void systemIdIsStored();
     void language_data();
     void language();
+    void fontsLoadWithoutWarnings_data();
+    void fontsLoadWithoutWarnings();
     void bootTestLeavesNothingBehind_data();
     void bootTestLeavesNothingBehind();
     void rebootMessageThrottle_data();
@@ -164,6 +167,32 @@ void OBKApplicationTest::language()
     if (storedAfter.isValid()) {
         QCOMPARE(after.toInt(), storedAfter.toInt());
     }
+}
+
+void OBKApplicationTest::fontsLoadWithoutWarnings_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("korean");
+
+    QTest::newRow("English: Open Sans") << 75 << false;
+    QTest::newRow("Korean: Nanum Gothic as well") << 142 << true;
+}
+
+void OBKApplicationTest::fontsLoadWithoutWarnings()
+{
+    QFETCH(int, language);
+    QFETCH(bool, korean);
+
+    const OrbiskProcess::Home home;
+    storeSettings(home, {{QStringLiteral("qLocaleLanguage"), language}});
+    OrbiskProcess orbisk(home);
+    QVERIFY2(runUntilReady(orbisk, {}), qPrintable(orbisk.output()));
+    const QString output = orbisk.output();
+    QCOMPARE(output.contains(QLatin1String("Loading Korean fonts")), korean);
+    // Lines logged before the log manager starts have no level in front.
+    const QStringList fontLines = output.split(QLatin1Char('\n')).filter(QRegularExpression(
+        QStringLiteral("(Warning|Critical):.*font|Could not load.*font"), QRegularExpression::CaseInsensitiveOption));
+    QVERIFY2(fontLines.isEmpty(), qPrintable(fontLines.join(QLatin1Char('\n'))));
 }
 
 void OBKApplicationTest::bootTestLeavesNothingBehind_data()
