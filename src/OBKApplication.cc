@@ -33,7 +33,7 @@
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 #include "VideoManager/VideoManager.h"
-#include "VideoManager/VideoSource.h"
+#include "Settings/VideoSourceSpec.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
