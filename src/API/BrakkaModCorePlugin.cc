@@ -174,14 +174,10 @@ bool BrakkaModCorePlugin::applyInstrumentPreset(FactValueGrid *grid, const QStri
                                       : QString::fromLatin1(cell.factGroupName);
             value->setFactGroupName(group);
             value->setFactName(QString::fromLatin1(cell.factName));
-            value->_bindFact();
+            const QString shortDescription = value->_bindFact();
             value->setIcon(QString::fromUtf8(cell.icon));
             const QString text = QString::fromUtf8(cell.text);
-            if (text.isEmpty()) {
-                value->setText(value->fact() ? value->fact()->shortDescription() : QString());
-            } else {
-                value->setText(text);
-            }
+            value->setText(text.isEmpty() ? shortDescription : text);
             value->setShowUnits(cell.showUnits);
         }
     }

@@ -136,7 +136,21 @@ void OBKCorePlugin::installHooks()
     });
     FactValueGrid::setHooks({
         .currentVehicle = [] { return MultiVehicleManager::instance()->activeVehicle(); },
-        .vehicleFacts = [](Vehicle *vehicle) -> FactGroup * { return vehicle; },
+        .findFact =
+            [](Vehicle *vehicle, const QString &factGroupName, const QString &factName) {
+                // Asked first, so that a group or fact the vehicle lacks binds nothing without a warning.
+                const FactGroup *group = (factGroupName == QLatin1String(InstrumentValueData::vehicleFactGroupName))
+                                             ? vehicle
+                                             : (vehicle->factGroupNames().contains(factGroupName, Qt::CaseInsensitive)
+                                                    ? vehicle->getFactGroup(factGroupName)
+                                                    : nullptr);
+                FactValueGrid::BoundFact bound;
+                if (group && group->factExists(factName)) {
+                    bound.fact = group->getFact(factName);
+                    bound.shortDescription = bound.fact->shortDescription();
+                }
+                return bound;
+            },
         .applyInstrumentPreset =
             [](FactValueGrid *grid, const QString &name) {
                 OBKCorePlugin *plugin = instance();
@@ -297,11 +311,11 @@ void OBKCorePlugin::createDefaultInstrumentLayout(FactValueGrid *grid)
         auto *cell = grid->columns()->value<QmlObjectListModel *>(column)->value<InstrumentValueData *>(row);
         cell->setFactGroupName(QLatin1String(InstrumentValueData::vehicleFactGroupName));
         cell->setFactName(factName);
-        cell->_bindFact();
+        const QString shortDescription = cell->_bindFact();
         if (!icon.isEmpty()) {
             cell->setIcon(icon);
         }
-        cell->setText(!text.isEmpty() ? text : (cell->fact() ? cell->fact()->shortDescription() : QString()));
+        cell->setText(!text.isEmpty() ? text : shortDescription);
         cell->setShowUnits(showUnits);
     };
 

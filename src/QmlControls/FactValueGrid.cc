@@ -40,10 +40,10 @@ Vehicle *FactValueGrid::currentVehicle() const
     return hooks().currentVehicle ? hooks().currentVehicle() : nullptr;
 }
 
-FactGroup *FactValueGrid::vehicleFacts() const
+FactValueGrid::BoundFact FactValueGrid::findFact(const QString &factGroupName, const QString &factName) const
 {
     Vehicle *vehicle = _specificVehicleForCard ? _specificVehicleForCard : currentVehicle();
-    return (vehicle && hooks().vehicleFacts) ? hooks().vehicleFacts(vehicle) : nullptr;
+    return (vehicle && hooks().findFact) ? hooks().findFact(vehicle, factGroupName, factName) : BoundFact();
 }
 
 QmlObjectListModel *FactValueGrid::appendColumn()

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class FactGroup;
+class Fact;
 class QmlObjectListModel;
 class Vehicle;
 
@@ -31,12 +31,19 @@ public:
     };
     Q_ENUM(FontSize)
 
+    // A fact of the vehicle, found by group and fact name, with its short description.
+    struct BoundFact
+    {
+        Fact *fact = nullptr;
+        QString shortDescription;
+    };
+
     struct Hooks
     {
         // The active vehicle, or the offline one when none is active; may be null.
         std::function<Vehicle *()> currentVehicle;
-        // The vehicle's own facts, which hold its telemetry groups.
-        std::function<FactGroup *(Vehicle *)> vehicleFacts;
+        // Group "Vehicle" is the vehicle's own facts, any other one of its telemetry groups.
+        std::function<BoundFact(Vehicle *, const QString &factGroupName, const QString &factName)> findFact;
         // The core plug-in's preset and default-layout operations.
         std::function<bool(FactValueGrid *, const QString &)> applyInstrumentPreset;
         std::function<void(FactValueGrid *)> createDefaultInstrumentLayout;
@@ -55,8 +62,8 @@ public:
     Vehicle *specificVehicleForCard() const { return _specificVehicleForCard; }
     void setSpecificVehicleForCard(Vehicle *vehicle) { _specificVehicleForCard = vehicle; }
     Vehicle *currentVehicle() const;
-    // The facts the cells bind to: the card's vehicle, else the current one; may be null.
-    FactGroup *vehicleFacts() const;
+    // A fact of the card's vehicle, else of the current one; no fact without a vehicle.
+    BoundFact findFact(const QString &factGroupName, const QString &factName) const;
 
     // A new column of max(rowCount, 1) cells; a grid without rows gets its first.
     QmlObjectListModel *appendColumn();

@@ -1,7 +1,5 @@
 #include "InstrumentValueData.h"
 
-#include "FactSystem/Fact.h"
-#include "FactSystem/FactGroup.h"
 #include "QmlControls/FactValueGrid.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
@@ -14,30 +12,18 @@ InstrumentValueData::InstrumentValueData(FactValueGrid *grid, QObject *parent)
     // A new cell shows the relative altitude until it is set up.
     _factGroupName = QLatin1String(vehicleFactGroupName);
     _factName = QStringLiteral("AltitudeRelative");
-    _bindFact();
-    if (_fact) {
-        _text = _fact->shortDescription();
-    }
+    _text = _bindFact();
 }
 
 InstrumentValueData::~InstrumentValueData() = default;
 
-void InstrumentValueData::_bindFact()
+QString InstrumentValueData::_bindFact()
 {
-    Fact *fact = nullptr;
-    if (FactGroup *vehicle = _grid ? _grid->vehicleFacts() : nullptr) {
-        FactGroup *group = (_factGroupName == QLatin1String(vehicleFactGroupName))
-                               ? vehicle
-                               : (vehicle->factGroupNames().contains(_factGroupName, Qt::CaseInsensitive)
-                                      ? vehicle->getFactGroup(_factGroupName)
-                                      : nullptr);
-        if (group && group->factExists(_factName)) {
-            fact = group->getFact(_factName);
-        }
-    }
-    qCDebug(InstrumentValueDataLog) << _factGroupName << _factName << "bound" << (fact != nullptr);
-    _fact = fact;
-    emit factChanged(fact);
+    const FactValueGrid::BoundFact bound = _grid ? _grid->findFact(_factGroupName, _factName) : FactValueGrid::BoundFact();
+    qCDebug(InstrumentValueDataLog) << _factGroupName << _factName << "bound" << (bound.fact != nullptr);
+    _fact = bound.fact;
+    emit factChanged(bound.fact);
+    return bound.shortDescription;
 }
 
 void InstrumentValueData::setIcon(const QString &icon)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
 #include <QtCore/QString>
 
 class Fact;
@@ -34,7 +33,8 @@ public:
     void setFactName(const QString &name) { _factName = name; }
     // Binds the named fact of the grid's vehicle: "Vehicle" is the vehicle's own
     // facts, any other group one of its telemetry groups. Null when not found.
-    void _bindFact();
+    // Gives the fact's short description, empty without a fact.
+    QString _bindFact();
     Fact *fact() const { return _fact; }
 
     QString icon() const { return _icon; }
@@ -54,7 +54,7 @@ private:
     FactValueGrid *const _grid;
     QString _factGroupName;
     QString _factName;
-    QPointer<Fact> _fact;
+    Fact *_fact = nullptr;
     QString _icon;
     QString _text;
     bool _showUnits = true;

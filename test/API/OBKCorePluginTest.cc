@@ -10,6 +10,7 @@
 #include "common/OBKTestMain.h"
 
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQuick/QQuickWindow>
 #include <QtQuickControls2/QQuickStyle>
@@ -185,14 +186,14 @@ void OBKCorePluginTest::brandingColorInRunningPalette()
     palette.setColorGroupEnabled(true);
     QCOMPARE(palette.property("text").value<QColor>(), QColor(QStringLiteral("#333333")));
 
-    OBKPalette::PaletteColorInfo_t slots;
-    for (auto &theme : slots) {
+    OBKPalette::PaletteColorInfo_t colorSlots;
+    for (auto &theme : colorSlots) {
         for (QColor &color : theme) {
             color = QColor(Qt::red);
         }
     }
-    OBKCorePlugin::instance()->adjustPaletteColor(QStringLiteral("brandingBlue"), slots);
-    QCOMPARE(slots[OBKPalette::Dark][OBKPalette::ColorGroupDisabled], QColor(Qt::red));
+    OBKCorePlugin::instance()->adjustPaletteColor(QStringLiteral("brandingBlue"), colorSlots);
+    QCOMPARE(colorSlots[OBKPalette::Dark][OBKPalette::ColorGroupDisabled], QColor(Qt::red));
 }
 
 void OBKCorePluginTest::flyViewOptionsOutliveOptions()
