@@ -37,6 +37,6 @@ signals:
     void guidedBarShowROIChanged(bool show);
 
 private:
-    // The options that made it; they may be gone while this lives on.
+    // The options that made it and delete it.
     OBKOptions *const _options;
 };

@@ -17,7 +17,10 @@ OBKOptions::OBKOptions(OBKCorePlugin *plugin)
     QQmlEngine::setObjectOwnership(_flyView, QQmlEngine::CppOwnership);
 }
 
-OBKOptions::~OBKOptions() = default;
+OBKOptions::~OBKOptions()
+{
+    delete _flyView;
+}
 
 QUrl OBKOptions::preFlightChecklistUrl() const
 {

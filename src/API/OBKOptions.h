@@ -104,7 +104,6 @@ signals:
     void showSimpleMissionStartChanged();
 
 private:
-    // Kept for the life of the process, past the options that made it: QML
-    // bindings may still hold it while the plug-in is replaced.
+    // Unparented, but goes with these options: one per plug-in instance.
     OBKFlyViewOptions *_flyView = nullptr;
 };

@@ -32,7 +32,7 @@ private slots:
     void adjustSettingMetaData_data();
     void adjustSettingMetaData();
     void brandingColorInRunningPalette();
-    void flyViewOptionsOutliveOptions();
+    void flyViewOptionsGoWithOptions();
     // Last: it stands for the end of the application object.
     void freshPluginAfterApplicationGoes();
 };
@@ -196,7 +196,7 @@ void OBKCorePluginTest::brandingColorInRunningPalette()
     QCOMPARE(colorSlots[OBKPalette::Dark][OBKPalette::ColorGroupDisabled], QColor(Qt::red));
 }
 
-void OBKCorePluginTest::flyViewOptionsOutliveOptions()
+void OBKCorePluginTest::flyViewOptionsGoWithOptions()
 {
     OBKOptions *options = OBKCorePlugin::instance()->options();
     QCOMPARE(OBKCorePlugin::instance()->property("options").value<OBKOptions *>(), options);
@@ -219,12 +219,12 @@ void OBKCorePluginTest::flyViewOptionsOutliveOptions()
     QVERIFY2(object, qPrintable(component.errorString()));
     QCOMPARE(object->property("orbit"), QVariant(true));
 
-    // The options go with their plug-in; the fly view options stay.
+    // No parent, yet deleted with the options that made it.
+    QVERIFY(!flyView->parent());
     auto *standalone = new OBKOptions(nullptr);
     QPointer<OBKFlyViewOptions> standaloneFlyView = standalone->flyView();
     delete standalone;
-    QVERIFY(standaloneFlyView);
-    delete standaloneFlyView.data();
+    QVERIFY(standaloneFlyView.isNull());
 }
 
 void OBKCorePluginTest::freshPluginAfterApplicationGoes()
@@ -236,12 +236,12 @@ void OBKCorePluginTest::freshPluginAfterApplicationGoes()
     // What the application object's end signals; the object itself lives on for the test runner.
     emit qApp->destroyed(qApp);
     QVERIFY(first.isNull());
-    QVERIFY(flyView);
+    QVERIFY(flyView.isNull());
 
     OBKCorePlugin *second = OBKCorePlugin::instance();
     QVERIFY(second);
     QVERIFY(second->showAdvancedUI());
-    QVERIFY(second->options()->flyView() != flyView.data());
+    QVERIFY(second->options()->flyView());
 }
 
 OBK_REGISTER_TEST(OBKCorePluginTest);
