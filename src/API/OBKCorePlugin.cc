@@ -1,7 +1,15 @@
 #include "OBKCorePlugin.h"
 
+#include "API/BrakkaModCorePlugin.h"
+#include "API/OBKFlyViewOptions.h"
+#include "API/OBKOptions.h"
+#include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
 #include "Joystick/JoystickManager.h"
+#include "MAVLink/OBKMAVLink.h"
+#include "QmlControls/FactValueGrid.h"
+#include "QmlControls/InstrumentValueData.h"
+#include "QmlControls/QmlObjectListModel.h"
 #include "Sarvo/SarvoLog.h"
 #include "Settings/APMMavlinkStreamRateSettings.h"
 #include "Settings/AppSettings.h"
@@ -16,13 +24,21 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
-#include <QtCore/QUrl>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+
+#include <gst/gst.h>
 
 #include <memory>
 
 OBK_LOGGING_CATEGORY(OBKCorePluginLog, "API.OBKCorePlugin")
+
+namespace {
+// The sink bin belongs to the video back end: its failures are reported where
+// the rest of the GStreamer set-up reports.
+OBK_LOGGING_CATEGORY(GStreamerLog, "Video.GStreamer.GStreamer")
+} // namespace
 
 namespace OBKCorePluginInstance {
 QMutex mutex;
@@ -42,7 +58,19 @@ struct ExitGuard
 ExitGuard exitGuard;
 } // namespace OBKCorePluginInstance
 
+QmlComponentInfo::QmlComponentInfo(const QString &title, const QUrl &url, const QUrl &icon, bool requiresVehicle)
+    : QObject(nullptr)
+    , _title(title)
+    , _url(url)
+    , _icon(icon)
+    , _requiresVehicle(requiresVehicle)
+{
+}
+
 OBKCorePlugin::OBKCorePlugin()
+    : QObject(nullptr)
+    , _options(new OBKOptions(this))
+    , _customMapItems(new QmlObjectListModel(this))
 {
     qCDebug(OBKCorePluginLog) << this;
 }
@@ -60,7 +88,7 @@ OBKCorePlugin *OBKCorePlugin::instance()
         return nullptr;
     }
     if (!plugin) {
-        plugin.reset(new OBKCorePlugin());
+        plugin.reset(new BrakkaModCorePlugin());
         if (QCoreApplication *app = QCoreApplication::instance()) {
             (void) QObject::connect(app, &QObject::destroyed, plugin.get(), [] {
                 QMutexLocker destroyLocker(&OBKCorePluginInstance::mutex);
@@ -103,16 +131,81 @@ void OBKCorePlugin::installHooks()
     });
     OBKPalette::setColorOverride([](const QString &colorName, OBKPalette::PaletteColorInfo_t &colorInfo) {
         if (OBKCorePlugin *plugin = instance()) {
-            plugin->paletteOverride(colorName, colorInfo);
+            plugin->adjustPaletteColor(colorName, colorInfo);
         }
+    });
+    FactValueGrid::setHooks({
+        .currentVehicle = [] { return MultiVehicleManager::instance()->activeVehicle(); },
+        .findFact =
+            [](Vehicle *vehicle, const QString &factGroupName, const QString &factName) {
+                // Asked first, so that a group or fact the vehicle lacks binds nothing without a warning.
+                const FactGroup *group = (factGroupName == QLatin1String(InstrumentValueData::vehicleFactGroupName))
+                                             ? vehicle
+                                             : (vehicle->factGroupNames().contains(factGroupName, Qt::CaseInsensitive)
+                                                    ? vehicle->getFactGroup(factGroupName)
+                                                    : nullptr);
+                FactValueGrid::BoundFact bound;
+                if (group && group->factExists(factName)) {
+                    bound.fact = group->getFact(factName);
+                    bound.shortDescription = bound.fact->shortDescription();
+                }
+                return bound;
+            },
+        .applyInstrumentPreset =
+            [](FactValueGrid *grid, const QString &name) {
+                OBKCorePlugin *plugin = instance();
+                return plugin && plugin->applyInstrumentPreset(grid, name);
+            },
+        .createDefaultInstrumentLayout =
+            [](FactValueGrid *grid) {
+                if (OBKCorePlugin *plugin = instance()) {
+                    plugin->createDefaultInstrumentLayout(grid);
+                }
+            },
     });
 }
 
 static void obkInstallCorePluginHooks()
 {
     OBKCorePlugin::installHooks();
+    qRegisterMetaType<QmlComponentInfo *>();
+    const QString reason = QStringLiteral("Made by the core plug-in");
+    qmlRegisterUncreatableType<OBKCorePlugin>("OBK", 1, 0, "OBKCorePlugin", reason);
+    qmlRegisterUncreatableType<OBKOptions>("OBK", 1, 0, "OBKOptions", reason);
+    qmlRegisterUncreatableType<OBKFlyViewOptions>("OBK", 1, 0, "OBKFlyViewOptions", reason);
 }
 Q_COREAPP_STARTUP_FUNCTION(obkInstallCorePluginHooks)
+
+void OBKCorePlugin::setShowAdvancedUI(bool show)
+{
+    if (show != _showAdvancedUI) {
+        _showAdvancedUI = show;
+        emit showAdvancedUIChanged(show);
+    }
+}
+
+void OBKCorePlugin::setShowTouchAreas(bool show)
+{
+    if (show != _showTouchAreas) {
+        _showTouchAreas = show;
+        emit showTouchAreasChanged(show);
+    }
+}
+
+QVariantList OBKCorePlugin::firstRunPromptsToShow()
+{
+    QList<int> ids = firstRunPromptStandardIds() + firstRunPromptCustomIds();
+    AppSettings *appSettings = SettingsManager::instance()->appSettings();
+    const QList<int> shown = AppSettings::promptIdListFromVariant(appSettings->firstRunPromptIdsShown()->rawValue());
+    for (int id : shown) {
+        ids.removeOne(id);
+    }
+    QVariantList result;
+    for (int id : ids) {
+        result.append(id);
+    }
+    return result;
+}
 
 void OBKCorePlugin::init()
 {
@@ -122,36 +215,41 @@ void OBKCorePlugin::cleanup()
 {
 }
 
-QQmlApplicationEngine *OBKCorePlugin::createQmlApplicationEngine(QObject *parent)
+QVariantList OBKCorePlugin::analyzePages()
 {
-    auto *engine = new QQmlApplicationEngine(parent);
-    engine->addImportPath(QStringLiteral("qrc:/qml"));
-    engine->rootContext()->setContextProperty(QStringLiteral("joystickManager"), JoystickManager::instance());
-    return engine;
+    // Shared by every plug-in instance and kept until the process exits.
+    static const QVariantList pages = [] {
+        const auto page = [](const QString &title, const char *url, const char *icon, bool requiresVehicle) {
+            return QVariant::fromValue(new QmlComponentInfo(title, QUrl::fromUserInput(QString::fromLatin1(url)),
+                                                            QUrl::fromUserInput(QString::fromLatin1(icon)),
+                                                            requiresVehicle));
+        };
+        return QVariantList{
+            page(tr("Log Viewer"), "qrc:/qml/Orbisk/AnalyzeView/LogViewer/LogViewerPage.qml",
+                 "qrc:/qmlimages/MAVLinkInspector.svg", false),
+            page(tr("Onboard Logs"), "qrc:/qml/Orbisk/AnalyzeView/OnboardLogs/OnboardLogPage.qml",
+                 "qrc:/qmlimages/OnboardLogIcon.svg", true),
+            page(tr("GeoTag Images"), "qrc:/qml/Orbisk/AnalyzeView/GeoTag/GeoTagPage.qml",
+                 "qrc:/qml/Orbisk/AnalyzeView/GeoTag/GeoTagIcon.svg", false),
+            page(tr("MAVLink Console"), "qrc:/qml/Orbisk/AnalyzeView/MAVLinkConsole/MAVLinkConsolePage.qml",
+                 "qrc:/qmlimages/MAVLinkConsoleIcon.svg", true),
+            page(tr("MAVLink Inspector"), "qrc:/qml/Orbisk/AnalyzeView/MAVLinkInspector/MAVLinkInspectorPage.qml",
+                 "qrc:/qmlimages/MAVLinkInspector.svg", true),
+            page(tr("Vibration"), "qrc:/qml/Orbisk/AnalyzeView/Vibration/VibrationPage.qml",
+                 "qrc:/qmlimages/VibrationPageIcon", true),
+        };
+    }();
+    return pages;
 }
 
-void OBKCorePlugin::createRootWindow(QQmlApplicationEngine *engine)
+int OBKCorePlugin::defaultSettings()
 {
-    engine->load(QUrl(QStringLiteral("qrc:/qml/Orbisk/MainWindow.qml")));
+    return 0;
 }
 
-void OBKCorePlugin::releaseVideoSink(void *sink)
+OBKOptions *OBKCorePlugin::options()
 {
-    // Sinks are GStreamer elements made by the video subsystem, which brings
-    // the matching release; no sink exists without it.
-    if (sink) {
-        qCWarning(OBKCorePluginLog) << "releaseVideoSink: no video back end to release the sink";
-    }
-}
-
-QString OBKCorePlugin::stableVersionCheckFileUrl() const
-{
-    return QString();
-}
-
-QString OBKCorePlugin::downloadPageUrl() const
-{
-    return QStringLiteral("https://orbisk.tollmark.example/");
+    return _options;
 }
 
 bool OBKCorePlugin::settingsGroupVisible(const QString &name)
@@ -175,8 +273,269 @@ void OBKCorePlugin::adjustSettingMetaData(const QString &settingsGroup, FactMeta
     }
 }
 
-void OBKCorePlugin::paletteOverride(const QString &colorName, OBKPalette::PaletteColorInfo_t &colorInfo)
+QString OBKCorePlugin::showAdvancedUIMessage() const
+{
+    return tr("WARNING: You are about to enter Advanced Mode. "
+              "If used incorrectly, this may cause your vehicle to malfunction thus voiding your warranty. "
+              "You should do so only if instructed by customer support. "
+              "Are you sure you want to enable Advanced Mode?");
+}
+
+QGeoPositionInfoSource *OBKCorePlugin::createPositionSource(QObject *parent)
+{
+    Q_UNUSED(parent)
+    return nullptr;
+}
+
+void OBKCorePlugin::adjustPaletteColor(const QString &colorName, OBKPalette::PaletteColorInfo_t &colorInfo)
 {
     Q_UNUSED(colorName)
     Q_UNUSED(colorInfo)
+}
+
+void OBKCorePlugin::createDefaultInstrumentLayout(FactValueGrid *grid)
+{
+    Vehicle *vehicle = grid->specificVehicleForCard() ? grid->specificVehicleForCard() : grid->currentVehicle();
+    bool airborne = false;
+    if (vehicle) {
+        const OBKMAVLink::VehicleClass_t vehicleClass = OBKMAVLink::vehicleClass(vehicle->vehicleType());
+        airborne = vehicleClass == OBKMAVLink::VehicleClassFixedWing || vehicleClass == OBKMAVLink::VehicleClassAirship
+                   || vehicleClass == OBKMAVLink::VehicleClassVTOL;
+    }
+
+    grid->setFontSize(FactValueGrid::MediumFontSize);
+
+    // An empty text shows the fact's short description.
+    const auto setUp = [grid](int column, int row, const QString &factName, const QString &icon,
+                              const QString &text = QString(), bool showUnits = true) {
+        auto *cell = grid->columns()->value<QmlObjectListModel *>(column)->value<InstrumentValueData *>(row);
+        cell->setFactGroupName(QLatin1String(InstrumentValueData::vehicleFactGroupName));
+        cell->setFactName(factName);
+        const QString shortDescription = cell->_bindFact();
+        if (!icon.isEmpty()) {
+            cell->setIcon(icon);
+        }
+        cell->setText(!text.isEmpty() ? text : shortDescription);
+        cell->setShowUnits(showUnits);
+    };
+
+    if (grid->specificVehicleForCard()) {
+        grid->appendColumn();
+        grid->appendColumn();
+        setUp(0, 0, QStringLiteral("AltitudeRelative"), QStringLiteral("arrow-thick-up.svg"));
+        if (airborne) {
+            setUp(1, 0, QStringLiteral("AirSpeed"), QString(), QStringLiteral("AirSpd"));
+        } else {
+            setUp(1, 0, QStringLiteral("GroundSpeed"), QStringLiteral("arrow-simple-right.svg"));
+        }
+        return;
+    }
+
+    const int columns = airborne ? 4 : 3;
+    for (int column = 0; column < columns; ++column) {
+        grid->appendColumn();
+    }
+    grid->appendRow();
+    setUp(0, 0, QStringLiteral("AltitudeRelative"), QStringLiteral("arrow-thick-up.svg"));
+    setUp(0, 1, QStringLiteral("DistanceToHome"), QStringLiteral("bookmark copy 3.svg"));
+    setUp(1, 0, QStringLiteral("ClimbRate"), QStringLiteral("arrow-simple-up.svg"));
+    setUp(1, 1, QStringLiteral("GroundSpeed"), QStringLiteral("arrow-simple-right.svg"));
+    if (airborne) {
+        setUp(2, 0, QStringLiteral("AirSpeed"), QString(), QStringLiteral("AirSpd"));
+        setUp(2, 1, QStringLiteral("ThrottlePct"), QString(), QStringLiteral("Thr"));
+    }
+    const int last = columns - 1;
+    setUp(last, 0, QStringLiteral("FlightTime"), QStringLiteral("timer.svg"), QString(), false);
+    setUp(last, 1, QStringLiteral("FlightDistance"), QStringLiteral("travel-walk.svg"));
+}
+
+QStringList OBKCorePlugin::instrumentPresetNames(FactValueGrid *grid)
+{
+    Q_UNUSED(grid)
+    return {tr("Default")};
+}
+
+bool OBKCorePlugin::applyInstrumentPreset(FactValueGrid *grid, const QString &name)
+{
+    if (name != tr("Default")) {
+        return false;
+    }
+    createDefaultInstrumentLayout(grid);
+    return true;
+}
+
+QQmlApplicationEngine *OBKCorePlugin::createQmlApplicationEngine(QObject *parent)
+{
+    auto *engine = new QQmlApplicationEngine(parent);
+    engine->addImportPath(QStringLiteral("qrc:/qml"));
+    engine->rootContext()->setContextProperty(QStringLiteral("joystickManager"), JoystickManager::instance());
+    return engine;
+}
+
+void OBKCorePlugin::createRootWindow(QQmlApplicationEngine *engine)
+{
+    engine->load(QUrl(QStringLiteral("qrc:/qml/Orbisk/MainWindow.qml")));
+}
+
+VideoReceiver *OBKCorePlugin::createVideoReceiver(QObject *parent)
+{
+    Q_UNUSED(parent)
+    return nullptr;
+}
+
+void *OBKCorePlugin::createVideoSink(QQuickItem *widget, VideoReceiver *receiver)
+{
+    Q_UNUSED(widget)
+    Q_UNUSED(receiver)
+
+    VideoSettings *videoSettings = SettingsManager::instance()->videoSettings();
+    const QByteArray conversionElement = videoSettings->videoConversionElement()->rawValue().toString().toUtf8();
+    const bool disablePar = videoSettings->disablePixelAspectRatio()->rawValue().toBool();
+    const bool forceCpu = videoSettings->forceCpuVideoPath()->rawValue().toBool();
+    const int forceDecoder = videoSettings->forceVideoDecoder()->rawValue().toInt();
+
+    // Decoded frames cannot stay on the GPU with a software decoder or under
+    // Direct3D 12 (which this Qt reaches only through the environment).
+    constexpr int softwareDecoder = 1;
+    const bool d3d12 = qEnvironmentVariable("QSG_RHI_BACKEND").compare(QLatin1String("d3d12"), Qt::CaseInsensitive) == 0;
+    const bool zeroCopy = !forceCpu && forceDecoder != softwareDecoder && !d3d12;
+
+    GstElementFactory *factory = gst_element_factory_find("obkvideosinkbin");
+    if (!factory) {
+        qCCritical(GStreamerLog) << "obkvideosinkbin factory not found";
+        return nullptr;
+    }
+
+    const char *names[] = {"gpu-zerocopy", "conversion-element", "disable-par"};
+    GValue values[3] = {G_VALUE_INIT, G_VALUE_INIT, G_VALUE_INIT};
+    g_value_init(&values[0], G_TYPE_BOOLEAN);
+    g_value_set_boolean(&values[0], zeroCopy);
+    g_value_init(&values[1], G_TYPE_STRING);
+    g_value_set_string(&values[1], conversionElement.isEmpty() ? nullptr : conversionElement.constData());
+    g_value_init(&values[2], G_TYPE_BOOLEAN);
+    g_value_set_boolean(&values[2], disablePar);
+
+    GstElement *sink = gst_element_factory_create_with_properties(factory, 3, names, values);
+    if (!sink) {
+        qCCritical(GStreamerLog) << "obkvideosinkbin element creation failed";
+    } else {
+        // A bin holds a floating reference; the caller's reference is a real one.
+        gst_object_ref_sink(sink);
+    }
+    for (GValue &value : values) {
+        g_value_unset(&value);
+    }
+    gst_object_unref(factory);
+    return sink;
+}
+
+void OBKCorePlugin::releaseVideoSink(void *sink)
+{
+    if (sink) {
+        gst_object_unref(GST_ELEMENT(sink));
+    }
+}
+
+bool OBKCorePlugin::acceptMavlinkMessage(Vehicle *vehicle, LinkInterface *link, const mavlink_message_t &message)
+{
+    Q_UNUSED(vehicle)
+    Q_UNUSED(link)
+    Q_UNUSED(message)
+    return true;
+}
+
+QmlObjectListModel *OBKCorePlugin::customMapItems()
+{
+    return _customMapItems;
+}
+
+void OBKCorePlugin::prePlanSave(PlanMasterController *planController, QJsonObject &plan)
+{
+    Q_UNUSED(planController)
+    Q_UNUSED(plan)
+}
+
+void OBKCorePlugin::postPlanSave(PlanMasterController *planController, QJsonObject &plan)
+{
+    Q_UNUSED(planController)
+    Q_UNUSED(plan)
+}
+
+void OBKCorePlugin::preMissionSave(PlanMasterController *planController, QJsonObject &mission)
+{
+    Q_UNUSED(planController)
+    Q_UNUSED(mission)
+}
+
+void OBKCorePlugin::postMissionSave(PlanMasterController *planController, QJsonObject &mission)
+{
+    Q_UNUSED(planController)
+    Q_UNUSED(mission)
+}
+
+void OBKCorePlugin::prePlanLoad(PlanMasterController *planController, QJsonObject &plan)
+{
+    Q_UNUSED(planController)
+    Q_UNUSED(plan)
+}
+
+void OBKCorePlugin::postPlanLoad(PlanMasterController *planController, QJsonObject &plan)
+{
+    Q_UNUSED(planController)
+    Q_UNUSED(plan)
+}
+
+QString OBKCorePlugin::stableVersionCheckFileUrl() const
+{
+    return QString();
+}
+
+QString OBKCorePlugin::downloadPageUrl() const
+{
+    return QStringLiteral("https://orbisk.tollmark.example/");
+}
+
+QString OBKCorePlugin::updateFeedUrl() const
+{
+    return QStringLiteral("https://orbisk.tollmark.example/updates");
+}
+
+QList<int> OBKCorePlugin::firstRunPromptStandardIds() const
+{
+    return {initialSetupPromptId()};
+}
+
+QList<int> OBKCorePlugin::firstRunPromptCustomIds() const
+{
+    return {};
+}
+
+QString OBKCorePlugin::firstRunPromptResource(int id) const
+{
+    if (id == initialSetupPromptId()) {
+        return QStringLiteral("/qml/Orbisk/FirstRunPromptDialogs/InitialSetupPrompt.qml");
+    }
+    return QString();
+}
+
+QVariantList OBKCorePlugin::toolBarIndicators()
+{
+    static const QVariantList indicators{
+        QUrl::fromUserInput(QStringLiteral("qrc:/qml/Orbisk/Toolbar/AudioMuteIndicator.qml")),
+        QUrl::fromUserInput(QStringLiteral("qrc:/qml/Orbisk/Toolbar/RTKGPSIndicator.qml")),
+        QUrl::fromUserInput(QStringLiteral("qrc:/qml/Orbisk/Toolbar/SarvoIndicator.qml")),
+    };
+    return indicators;
+}
+
+bool OBKCorePlugin::findOfflineCameraDefinition(const QString &cameraModel, QFile &file)
+{
+    Q_UNUSED(cameraModel)
+    Q_UNUSED(file)
+    return false;
+}
+
+QList<QPair<QString, bool>> OBKCorePlugin::joystickActions()
+{
+    return {};
 }

@@ -63,9 +63,9 @@ void OBKPaletteTest::colorForThemeAndGroup_data()
         << QByteArray("windowTransparent") << int(OBKPalette::Light) << true << "#ccffffff";
     QTest::newRow("toolbarBackground transparent")
         << QByteArray("toolbarBackground") << int(OBKPalette::Dark) << true << "#00222222";
-    // The base core plug-in leaves the table as it is.
+    // The edition's core plug-in paints the branding colour in every slot.
     QTest::newRow("brandingPurple light") << QByteArray("brandingPurple") << int(OBKPalette::Light) << false
-                                          << "#4a2c6d";
+                                          << "#005bbb";
     QTest::newRow("keyword green") << QByteArray("surveyPolygonInterior") << int(OBKPalette::Dark) << true << "#008000";
 }
 
