@@ -149,15 +149,27 @@ def check(src, layers=LAYERS, exceptions=EXCEPTIONS):
                 failures.append(f"src/{p}: no layer for this file")
         if here is not None and there is not None and there > here:
             failures.append(f"src/{path}:{line}: includes {target} (layer {there}) from layer {here}: points up")
-        a, b = folder_of(path), folder_of(target)
+        a = (folder_of(path), -1 if here is None else here)
+        b = (folder_of(target), -1 if there is None else there)
         if a != b:
             folder_edges.setdefault((a, b), (path, line, target))
+    # A folder whose files sit in two layers (the generic models in
+    # QmlControls) counts as one node per layer: its lower part may serve a
+    # folder that its upper part uses without that being a cycle.
+    layers_of = {}
+    for folder, layer in {node for edge in folder_edges for node in edge}:
+        layers_of.setdefault(folder, set()).add(layer)
+
+    def name(node):
+        folder, layer = node
+        return folder if len(layers_of[folder]) == 1 else f"{folder} (layer {layer})"
+
     for component in find_cycles(folder_edges):
         members = set(component)
-        failures.append("cycle between " + ", ".join(component) + ":")
-        for (a, b), (path, line, target) in sorted(folder_edges.items()):
+        failures.append("cycle between " + ", ".join(name(n) for n in component) + ":")
+        for (a, b), (path, line, target) in sorted(folder_edges.items(), key=lambda e: str(e)):
             if a in members and b in members:
-                failures.append(f"  src/{path}:{line}: {a} -> {b} ({target})")
+                failures.append(f"  src/{path}:{line}: {name(a)} -> {name(b)} ({target})")
     return failures
 
 

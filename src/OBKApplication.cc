@@ -29,6 +29,7 @@
 #include "Utilities/OBKCommandLineParser.h"
 #include "Utilities/Parsing/JsonParsing.h"
 #include "Utilities/Platform/GraphicsSetup.h"
+#include "QmlControls/ScreenToolsController.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Utilities/Time/OBKClock.h"
 #include "Vehicle/MultiVehicleManager.h"
@@ -116,6 +117,12 @@ OBKApplication::OBKApplication(int &argc, char *argv[], const OBKCommandLinePars
     _missingParamsDelayTimer.setInterval(1000);
     (void) connect(&_missingParamsDelayTimer, &OBKTimer::timeout, this, &OBKApplication::_missingParamsDisplay);
     _upTime.start();
+
+    // The control library's platform answers follow the start flag.
+    ScreenToolsController::setFakeMobileSource([] {
+        const auto *app = qobject_cast<const OBKApplication *>(QCoreApplication::instance());
+        return app && app->fakeMobile();
+    });
 
     // Every layer tells the operator through this object while it lives.
     (void) OBKAppMessages::setPresenter([this](OBKAppMessages::Kind kind, const QString &message, const QString &title) {

@@ -2,7 +2,6 @@
 
 #include "API/OBKCorePlugin.h"
 #include "Comms/LinkManager.h"
-#include "OBKApplication.h"
 #include "QmlControls/OBKPalette.h"
 #include "QmlControls/ScreenToolsController.h"
 #include "Settings/SettingsManager.h"
@@ -62,11 +61,6 @@ void OrbiskQmlGlobal::registerQmlType()
 {
     qmlRegisterSingletonType<OrbiskQmlGlobal>("OBK", 1, 0, "Orbisk",
                                               [](QQmlEngine *, QJSEngine *) { return new OrbiskQmlGlobal(); });
-    // The control library's platform answers need the application's start flag.
-    ScreenToolsController::setFakeMobileSource([] {
-        const auto *app = qobject_cast<const OBKApplication *>(QCoreApplication::instance());
-        return app && app->fakeMobile();
-    });
 }
 
 // Registered when the application object is created, like the other QML types.

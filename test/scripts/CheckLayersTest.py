@@ -15,9 +15,10 @@ spec = importlib.util.spec_from_file_location("check_layers", SCRIPT)
 check_layers = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(check_layers)
 
-# Bottom up: Base, then Mid and Side side by side, then Top. Base/Model. sits
-# below the rest of Base to show that the longest prefix wins.
-LAYERS = {"Base/": 1, "Base/Model.": 0, "Mid/": 2, "Side/": 2, "Top/": 3, "main.cc": 3}
+# Bottom up: Base/Model., Facts, the rest of Base, then Mid and Side side by
+# side, then Top. Base/Model. sits below the rest of Base to show that the
+# longest prefix wins, and below Facts to show a folder split across layers.
+LAYERS = {"Base/Model.": 0, "Facts/": 1, "Base/": 2, "Mid/": 3, "Side/": 3, "Top/": 4, "main.cc": 4}
 
 # A tree that follows every rule: includes beside the file, from src/, and a
 # third-party one that is not in the tree at all.
@@ -52,13 +53,18 @@ class CheckLayersTest(unittest.TestCase):
     def test_failures_name_file_and_line(self):
         cases = [
             ("upward include", {"Base/Util.h": '#include "Model.h"\n\n#include "Mid/Mid.h"\n'},
-             ["src/Base/Util.h:3: includes Mid/Mid.h (layer 2) from layer 1: points up"]),
+             ["src/Base/Util.h:3: includes Mid/Mid.h (layer 3) from layer 2: points up"]),
             ("relative upward include", {"Base/Model.h": '#include "Util.h"\n'},
-             ["src/Base/Model.h:1: includes Base/Util.h (layer 1) from layer 0: points up"]),
+             ["src/Base/Model.h:1: includes Base/Util.h (layer 2) from layer 0: points up"]),
             ("cycle inside one layer", {"Mid/Mid.h": '#include "Side/Side.cc"\n'},
              ["cycle between Mid, Side:",
               "  src/Mid/Mid.h:1: Mid -> Side (Side/Side.cc)",
               "  src/Side/Side.cc:1: Side -> Mid (Mid/Mid.h)"]),
+            ("cycle through the lower part of a split folder",
+             {"Facts/Fact.h": '#include "Base/Model.h"\n', "Base/Model.h": '#include "Facts/Fact.h"\n'},
+             ["cycle between Base (layer 0), Facts:",
+              "  src/Base/Model.h:1: Base (layer 0) -> Facts (Facts/Fact.h)",
+              "  src/Facts/Fact.h:1: Facts -> Base (layer 0) (Base/Model.h)"]),
             ("file outside every layer", {"Stray/Stray.h": '#include "Base/Util.h"\n'},
              ["src/Stray/Stray.h: no layer for this file"]),
         ]
@@ -68,10 +74,15 @@ class CheckLayersTest(unittest.TestCase):
                 for line in expected:
                     self.assertIn(line, failures)
 
+    def test_split_folder_serves_a_folder_between_its_parts(self):
+        extra = {"Facts/Fact.h": '#include "Base/Model.h"\n',
+                 "Base/Util.h": '#include "Model.h"\n#include "Facts/Fact.h"\n'}
+        self.assertEqual(self.run_check(extra), [])
+
     def test_exception_lets_one_include_through(self):
         extra = {"Base/Util.h": '#include "Mid/Mid.h"\n#include "Top/Top.cc"\n'}
         failures = self.run_check(extra, [("Base/Util.h", "Mid/Mid.h", "why")])
-        self.assertIn("src/Base/Util.h:2: includes Top/Top.cc (layer 3) from layer 1: points up",
+        self.assertIn("src/Base/Util.h:2: includes Top/Top.cc (layer 4) from layer 2: points up",
                       failures)
         self.assertFalse([f for f in failures if "src/Base/Util.h:1:" in f], failures)
         self.assertEqual(self.run_check(extra, [("Base/Util.h", "Mid/Mid.h", "why"),
