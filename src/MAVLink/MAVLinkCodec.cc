@@ -88,8 +88,9 @@ inline const mavlink_msg_entry_t *findEntry(uint32_t msgid)
     static const auto lowIds = [] {
         std::array<uint16_t, 256> index;
         index.fill(noEntry);
-        for (size_t i = 0; i < mavlink_message_entries_count && mavlink_message_entries_table[i].msgid < index.size(); ++i) {
-            index[mavlink_message_entries_table[i].msgid] = static_cast<uint16_t>(i);
+        const mavlink_msg_entry_t *table = mavlink_message_entries_table;
+        for (size_t i = 0; i < mavlink_message_entries_count && table[i].msgid < index.size(); ++i) {
+            index[table[i].msgid] = static_cast<uint16_t>(i);
         }
         return index;
     }();
@@ -265,7 +266,8 @@ inline uint16_t frameChecksum(const mavlink_message_t *rxmsg, bool mavlink1)
     } else {
         // The MAVLink 2 header after the start byte lies in the struct as on the wire, right
         // before the payload: one run.
-        static_assert(offsetof(mavlink_message_t, payload64) - offsetof(mavlink_message_t, len) == MAVLINK_CORE_HEADER_LEN);
+        static_assert(offsetof(mavlink_message_t, payload64) - offsetof(mavlink_message_t, len) ==
+                      MAVLINK_CORE_HEADER_LEN);
         crcAccumulateBuffer(&checksum, payload - MAVLINK_CORE_HEADER_LEN, size_t(MAVLINK_CORE_HEADER_LEN) + rxmsg->len);
     }
     return checksum;

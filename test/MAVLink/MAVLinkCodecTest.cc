@@ -762,7 +762,8 @@ void MAVLinkCodecTest::byteReportsMatchFrameParser_data()
     empty += char(crc >> 8);
     QByteArray unknownFlag = heartbeatFrame(sendChannel, 8);
     unknownFlag[2] = char(0x02);
-    const QByteArray mavlink2 = heartbeatFrame(sendChannel, 1) + QByteArray("\x00\x42", 2) + heartbeatFrame(sendChannel, 2);
+    const QByteArray noise("\x00\x42", 2);
+    const QByteArray mavlink2 = heartbeatFrame(sendChannel, 1) + noise + heartbeatFrame(sendChannel, 2);
     mavlink_set_proto_version(sendChannel, 1);
     const QByteArray mavlink1 = heartbeatFrame(sendChannel, 3);
     mavlink_set_proto_version(sendChannel, 2);
