@@ -17,12 +17,14 @@ OBK_DECLARE_LOGGING_CATEGORY(OBKMAVLinkLog)
 extern const mavlink_msg_entry_t mavlink_message_entries_table[];
 extern const size_t mavlink_message_entries_count;
 
-// Hidden: the parser reaches its channel records and helpers directly, not through the
-// library's symbol tables.
+// Visible: the inline mavlink_parse_char works on them in its callers.
+mavlink_status_t MAVLinkByteParser::channelStatus[MAVLINK_COMM_NUM_BUFFERS];
+mavlink_message_t MAVLinkByteParser::channelBuffer[MAVLINK_COMM_NUM_BUFFERS];
+
+// Hidden: the parser reaches its helpers directly, not through the library's symbol tables.
 namespace [[gnu::visibility("hidden")]] MAVLinkCodecDetail {
 
-mavlink_status_t channelStatus[MAVLINK_COMM_NUM_BUFFERS];
-mavlink_message_t channelBuffer[MAVLINK_COMM_NUM_BUFFERS];
+using namespace MAVLinkByteParser;
 
 inline QReadWriteLock *channelSigningLock(size_t chan)
 {
@@ -81,6 +83,21 @@ inline void crcAccumulateBuffer(uint16_t *crcAccum, const uint8_t *p, size_t len
 
 inline const mavlink_msg_entry_t *findEntry(uint32_t msgid)
 {
+    // Nearly all traffic uses ids below 256: an index straight into the table, built once.
+    static constexpr uint16_t noEntry = UINT16_MAX;
+    static const auto lowIds = [] {
+        std::array<uint16_t, 256> index;
+        index.fill(noEntry);
+        const mavlink_msg_entry_t *table = mavlink_message_entries_table;
+        for (size_t i = 0; i < mavlink_message_entries_count && table[i].msgid < index.size(); ++i) {
+            index[table[i].msgid] = static_cast<uint16_t>(i);
+        }
+        return index;
+    }();
+    if (msgid < lowIds.size()) {
+        const uint16_t i = lowIds[msgid];
+        return i == noEntry ? nullptr : &mavlink_message_entries_table[i];
+    }
     const mavlink_msg_entry_t *begin = mavlink_message_entries_table;
     const mavlink_msg_entry_t *end = begin + mavlink_message_entries_count;
     const mavlink_msg_entry_t *found = std::lower_bound(
@@ -239,53 +256,21 @@ inline void reportBadFrame(mavlink_frame_callback_t callback, void *context, uin
 // byte, then the payload. Taken once per frame, several bytes per step, rather than per byte.
 inline uint16_t frameChecksum(const mavlink_message_t *rxmsg, bool mavlink1)
 {
-    const uint32_t msgid = rxmsg->msgid;
-    uint8_t header[MAVLINK_CORE_HEADER_LEN];
-    size_t headerLength;
-    if (mavlink1) {
-        header[0] = rxmsg->len;
-        header[1] = rxmsg->seq;
-        header[2] = rxmsg->sysid;
-        header[3] = rxmsg->compid;
-        header[4] = static_cast<uint8_t>(msgid);
-        headerLength = MAVLINK_CORE_HEADER_MAVLINK1_LEN;
-    } else {
-        header[0] = rxmsg->len;
-        header[1] = rxmsg->incompat_flags;
-        header[2] = rxmsg->compat_flags;
-        header[3] = rxmsg->seq;
-        header[4] = rxmsg->sysid;
-        header[5] = rxmsg->compid;
-        header[6] = static_cast<uint8_t>(msgid);
-        header[7] = static_cast<uint8_t>(msgid >> 8);
-        header[8] = static_cast<uint8_t>(msgid >> 16);
-        headerLength = MAVLINK_CORE_HEADER_LEN;
-    }
     uint16_t checksum = X25_INIT_CRC;
-    crcAccumulateBuffer(&checksum, header, headerLength);
-    crcAccumulateBuffer(&checksum, reinterpret_cast<const uint8_t *>(_MAV_PAYLOAD(rxmsg)), rxmsg->len);
+    const auto *payload = reinterpret_cast<const uint8_t *>(_MAV_PAYLOAD(rxmsg));
+    if (mavlink1) {
+        const uint8_t header[MAVLINK_CORE_HEADER_MAVLINK1_LEN] = {rxmsg->len, rxmsg->seq, rxmsg->sysid, rxmsg->compid,
+                                                                  static_cast<uint8_t>(rxmsg->msgid)};
+        crcAccumulateBuffer(&checksum, header, sizeof(header));
+        crcAccumulateBuffer(&checksum, payload, rxmsg->len);
+    } else {
+        // The MAVLink 2 header after the start byte lies in the struct as on the wire, right
+        // before the payload: one run.
+        static_assert(offsetof(mavlink_message_t, payload64) - offsetof(mavlink_message_t, len) ==
+                      MAVLINK_CORE_HEADER_LEN);
+        crcAccumulateBuffer(&checksum, payload - MAVLINK_CORE_HEADER_LEN, size_t(MAVLINK_CORE_HEADER_LEN) + rxmsg->len);
+    }
     return checksum;
-}
-
-// What a caller of the byte interfaces is shown after each byte; returns the byte's result.
-[[gnu::always_inline]] inline uint8_t reportByte(const mavlink_message_t *rxmsg, mavlink_status_t *status,
-                                                 uint8_t result, mavlink_message_t *r_message,
-                                                 mavlink_status_t *r_mavlink_status)
-{
-    status->msg_received = result;
-    if (r_message != nullptr) {
-        r_message->len = rxmsg->len; // shows how far into the current message the parser is
-    }
-    if (r_mavlink_status != nullptr) {
-        r_mavlink_status->parse_state = status->parse_state;
-        r_mavlink_status->packet_idx = status->packet_idx;
-        r_mavlink_status->current_rx_seq = status->current_rx_seq + 1;
-        r_mavlink_status->packet_rx_success_count = status->packet_rx_success_count;
-        r_mavlink_status->packet_rx_drop_count = status->parse_error;
-        r_mavlink_status->flags = status->flags;
-    }
-    status->parse_error = 0;
-    return result;
 }
 
 // The byte after the payload, the checksum's low byte: the checksum is taken here, once per
@@ -364,12 +349,29 @@ inline uint16_t frameChecksum(const mavlink_message_t *rxmsg, bool mavlink1)
 
 // The frame state machine, one byte at a time, with what the caller is shown after the byte.
 // The header and payload bytes, nearly all of a stream, are a store and a state change each,
-// without a call; the work of a frame is done on its last bytes (the two functions above).
+// without a call (takePayloadByte, takeHeaderByte); the work of a frame is done on its last bytes (the two
+// functions above).
 [[gnu::always_inline]] inline uint8_t frameByte(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c,
                                                 mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status,
                                                 bool recoverBadFrame)
 {
-    switch (status->parse_state) {
+    const uint8_t state = status->parse_state;
+    // The frame's last bytes first: they are most of what mavlink_parse_char leaves to this.
+    static_assert(MAVLINK_PARSE_STATE_SIGNATURE_WAIT == MAVLINK_PARSE_STATE_GOT_PAYLOAD + 3);
+    if (state == MAVLINK_PARSE_STATE_GOT_PAYLOAD) {
+        return takeFirstCrcByte(rxmsg, status, c, r_message, r_mavlink_status);
+    }
+    if (state > MAVLINK_PARSE_STATE_GOT_PAYLOAD) {
+        return takeTrailerByte(rxmsg, status, c, r_message, r_mavlink_status, recoverBadFrame);
+    }
+    if (state == MAVLINK_PARSE_STATE_GOT_MSGID3) {
+        takePayloadByte(rxmsg, status, c, status->packet_idx, rxmsg->len);
+        return reportByte(rxmsg, status, MAVLINK_FRAMING_INCOMPLETE, r_message, r_mavlink_status);
+    }
+    if (takeHeaderByte(rxmsg, status, state, c)) {
+        return reportByte(rxmsg, status, MAVLINK_FRAMING_INCOMPLETE, r_message, r_mavlink_status);
+    }
+    switch (state) {
     case MAVLINK_PARSE_STATE_UNINIT:
     case MAVLINK_PARSE_STATE_IDLE:
         if (c == MAVLINK_STX || c == MAVLINK_STX_MAVLINK1) {
@@ -382,86 +384,30 @@ inline uint16_t frameChecksum(const mavlink_message_t *rxmsg, bool mavlink1)
         break;
 
     case MAVLINK_PARSE_STATE_GOT_STX:
-        // not counting STX, LENGTH, SEQ, SYSID, COMPID, MSGID, CRC1 and CRC2
+        // MAVLink 1: no incompatibility or compatibility flags
         rxmsg->len = c;
         status->packet_idx = 0;
-        if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
-            rxmsg->incompat_flags = 0;
-            rxmsg->compat_flags = 0;
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS;
-        } else {
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_LENGTH;
-        }
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_LENGTH:
-        rxmsg->incompat_flags = c;
-        if ((c & ~MAVLINK_IFLAG_MASK) != 0) {
-            // the frame uses an incompatible feature this codec does not know
-            parseError(status);
-            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-        } else {
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_INCOMPAT_FLAGS;
-        }
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_INCOMPAT_FLAGS:
-        rxmsg->compat_flags = c;
+        rxmsg->incompat_flags = 0;
+        rxmsg->compat_flags = 0;
         status->parse_state = MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS;
         break;
 
-    case MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS:
-        rxmsg->seq = c;
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_SEQ;
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_SEQ:
-        rxmsg->sysid = c;
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_SYSID;
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_SYSID:
-        rxmsg->compid = c;
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_COMPID;
+    case MAVLINK_PARSE_STATE_GOT_LENGTH:
+        // the frame uses an incompatible feature this codec does not know
+        rxmsg->incompat_flags = c;
+        parseError(status);
+        status->parse_state = MAVLINK_PARSE_STATE_IDLE;
         break;
 
     case MAVLINK_PARSE_STATE_GOT_COMPID:
+        // MAVLink 1: a one-byte msgid, then the payload
         rxmsg->msgid = c;
-        if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
-            status->parse_state = rxmsg->len > 0 ? MAVLINK_PARSE_STATE_GOT_MSGID3 : MAVLINK_PARSE_STATE_GOT_PAYLOAD;
-        } else {
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_MSGID1;
-        }
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_MSGID1:
-        rxmsg->msgid = rxmsg->msgid | (c << 8);
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_MSGID2;
-        break;
-
-    case MAVLINK_PARSE_STATE_GOT_MSGID2:
-        rxmsg->msgid = rxmsg->msgid | (static_cast<uint32_t>(c) << 16);
         status->parse_state = rxmsg->len > 0 ? MAVLINK_PARSE_STATE_GOT_MSGID3 : MAVLINK_PARSE_STATE_GOT_PAYLOAD;
         break;
 
-    case MAVLINK_PARSE_STATE_GOT_MSGID3: {
-        const uint8_t index = status->packet_idx;
-        const uint8_t length = rxmsg->len;
-        _MAV_PAYLOAD_NON_CONST(rxmsg)[index] = static_cast<char>(c);
-        status->packet_idx = static_cast<uint8_t>(index + 1);
-        if (index + 1 == length) {
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_PAYLOAD;
-        }
+    default:
+        // taken above
         break;
-    }
-
-    case MAVLINK_PARSE_STATE_GOT_PAYLOAD:
-        return takeFirstCrcByte(rxmsg, status, c, r_message, r_mavlink_status);
-
-    case MAVLINK_PARSE_STATE_GOT_CRC1:
-    case MAVLINK_PARSE_STATE_GOT_BAD_CRC1:
-    case MAVLINK_PARSE_STATE_SIGNATURE_WAIT:
-        return takeTrailerByte(rxmsg, status, c, r_message, r_mavlink_status, recoverBadFrame);
     }
     return reportByte(rxmsg, status, MAVLINK_FRAMING_INCOMPLETE, r_message, r_mavlink_status);
 }
@@ -889,7 +835,8 @@ uint8_t mavlink_frame_char(uint8_t chan, uint8_t c, mavlink_message_t *r_message
     return frameCharBuffer(&channelBuffer[chan], &channelStatus[chan], c, r_message, r_mavlink_status);
 }
 
-uint8_t mavlink_parse_char(uint8_t chan, uint8_t c, mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status)
+uint8_t MAVLinkByteParser::parseChar(uint8_t chan, uint8_t c, mavlink_message_t *r_message,
+                                     mavlink_status_t *r_mavlink_status)
 {
     if (chan >= MAVLINK_COMM_NUM_BUFFERS) {
         mavlink_get_channel_status(chan); // warns

@@ -297,9 +297,150 @@ uint8_t mavlink_frame_char(uint8_t chan, uint8_t c, mavlink_message_t *r_message
 uint8_t mavlink_frame_char_buffer(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c,
                                   mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status);
 
+// The byte parser's channel records and the parts of it that its callers inline.
+namespace MAVLinkByteParser {
+extern mavlink_status_t channelStatus[MAVLINK_COMM_NUM_BUFFERS];
+extern mavlink_message_t channelBuffer[MAVLINK_COMM_NUM_BUFFERS];
+// mavlink_parse_char for any byte and any channel number.
+uint8_t parseChar(uint8_t chan, uint8_t c, mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status);
+
+// Takes a payload byte (the state is MAVLINK_PARSE_STATE_GOT_MSGID3); returns the state after it.
+[[gnu::always_inline]] inline uint8_t takePayloadByte(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c,
+                                                      uint8_t index, uint8_t length)
+{
+    reinterpret_cast<uint8_t *>(rxmsg)[offsetof(mavlink_message_t, payload64) + index] = c;
+    status->packet_idx = static_cast<uint8_t>(index + 1);
+    if (index + 1 == length) {
+        status->parse_state = MAVLINK_PARSE_STATE_GOT_PAYLOAD;
+        return MAVLINK_PARSE_STATE_GOT_PAYLOAD;
+    }
+    return MAVLINK_PARSE_STATE_GOT_MSGID3;
+}
+
+// Takes a byte between frames or a MAVLink 2 header byte: stores it, moves the state on and
+// returns true. Gives false, having changed nothing, for every other byte (frame end, payload,
+// MAVLink 1 start and header, unknown incompatibility flags), which the full state machine takes.
+[[gnu::always_inline]] inline bool takeHeaderByte(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t state,
+                                                  uint8_t c)
+{
+    switch (state) {
+    case MAVLINK_PARSE_STATE_UNINIT:
+    case MAVLINK_PARSE_STATE_IDLE:
+        if (c == MAVLINK_STX_MAVLINK1 || (c == MAVLINK_STX && (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1))) {
+            return false;
+        }
+        if (c == MAVLINK_STX) {
+            rxmsg->len = 0;
+            rxmsg->magic = c;
+            rxmsg->checksum = X25_INIT_CRC;
+            status->parse_state = MAVLINK_PARSE_STATE_GOT_STX;
+        }
+        return true;
+    case MAVLINK_PARSE_STATE_GOT_STX:
+        if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
+            return false;
+        }
+        rxmsg->len = c;
+        status->packet_idx = 0;
+        break;
+    case MAVLINK_PARSE_STATE_GOT_LENGTH:
+        if ((c & ~MAVLINK_IFLAG_MASK) != 0) {
+            return false;
+        }
+        rxmsg->incompat_flags = c;
+        break;
+    case MAVLINK_PARSE_STATE_GOT_INCOMPAT_FLAGS:
+        rxmsg->compat_flags = c;
+        break;
+    case MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS:
+        rxmsg->seq = c;
+        break;
+    case MAVLINK_PARSE_STATE_GOT_SEQ:
+        rxmsg->sysid = c;
+        break;
+    case MAVLINK_PARSE_STATE_GOT_SYSID:
+        rxmsg->compid = c;
+        break;
+    case MAVLINK_PARSE_STATE_GOT_COMPID:
+        if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
+            return false;
+        }
+        rxmsg->msgid = c;
+        break;
+    case MAVLINK_PARSE_STATE_GOT_MSGID1:
+        rxmsg->msgid = rxmsg->msgid | (c << 8);
+        break;
+    case MAVLINK_PARSE_STATE_GOT_MSGID2:
+        rxmsg->msgid = rxmsg->msgid | (static_cast<uint32_t>(c) << 16);
+        // an empty payload goes on to the checksum
+        status->parse_state = rxmsg->len > 0 ? MAVLINK_PARSE_STATE_GOT_MSGID3 : MAVLINK_PARSE_STATE_GOT_PAYLOAD;
+        return true;
+    default:
+        return false;
+    }
+    status->parse_state = static_cast<mavlink_parse_state_t>(state + 1);
+    return true;
+}
+
+// What a caller of the byte interfaces is shown after each byte, given the parser's length,
+// state and payload index after it; returns the byte's result.
+[[gnu::always_inline]] inline uint8_t reportByte(mavlink_status_t *status, uint8_t result, uint8_t length,
+                                                 uint8_t state, uint8_t index, mavlink_message_t *r_message,
+                                                 mavlink_status_t *r_mavlink_status)
+{
+    status->msg_received = result;
+    if (r_message != nullptr) {
+        r_message->len = length; // shows how far into the current message the parser is
+    }
+    if (r_mavlink_status != nullptr) {
+        r_mavlink_status->parse_state = static_cast<mavlink_parse_state_t>(state);
+        r_mavlink_status->packet_idx = index;
+        r_mavlink_status->current_rx_seq = static_cast<uint8_t>(status->current_rx_seq + 1);
+        r_mavlink_status->packet_rx_success_count = status->packet_rx_success_count;
+        r_mavlink_status->packet_rx_drop_count = status->parse_error;
+        r_mavlink_status->flags = status->flags;
+    }
+    status->parse_error = 0;
+    return result;
+}
+
+[[gnu::always_inline]] inline uint8_t reportByte(const mavlink_message_t *rxmsg, mavlink_status_t *status,
+                                                 uint8_t result, mavlink_message_t *r_message,
+                                                 mavlink_status_t *r_mavlink_status)
+{
+    return reportByte(status, result, rxmsg->len, status->parse_state, status->packet_idx, r_message,
+                      r_mavlink_status);
+}
+} // namespace MAVLinkByteParser
+
 // mavlink_frame_char that treats a bad CRC or signature as a parse error: it counts it, puts
 // the parser back to idle (or to "start byte seen" when the byte is 253) and returns 0.
-uint8_t mavlink_parse_char(uint8_t chan, uint8_t c, mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status);
+// Inline, so that the bytes in the middle of a frame cost a store and a state change in the
+// caller's loop; the frame's first and last bytes, the rarely taken ones, go out of line.
+[[gnu::always_inline]] inline uint8_t mavlink_parse_char(uint8_t chan, uint8_t c, mavlink_message_t *r_message,
+                                                         mavlink_status_t *r_mavlink_status)
+{
+    using namespace MAVLinkByteParser;
+    if (chan < MAVLINK_COMM_NUM_BUFFERS) [[likely]] {
+        mavlink_status_t *status = &channelStatus[chan];
+        mavlink_message_t *rxmsg = &channelBuffer[chan];
+        // Held in registers: left to itself the compiler recomputes the addresses from the
+        // symbol table at every use.
+        asm("" : "+r"(status), "+r"(rxmsg));
+        const uint8_t state = status->parse_state;
+        if (state == MAVLINK_PARSE_STATE_GOT_MSGID3) [[likely]] {
+            const uint8_t index = status->packet_idx;
+            const uint8_t length = rxmsg->len;
+            const uint8_t next = takePayloadByte(rxmsg, status, c, index, length);
+            return reportByte(status, MAVLINK_FRAMING_INCOMPLETE, length, next, static_cast<uint8_t>(index + 1),
+                              r_message, r_mavlink_status);
+        }
+        if (takeHeaderByte(rxmsg, status, state, c)) {
+            return reportByte(rxmsg, status, MAVLINK_FRAMING_INCOMPLETE, r_message, r_mavlink_status);
+        }
+    }
+    return parseChar(chan, c, r_message, r_mavlink_status);
+}
 
 // Parses a whole buffer on a channel with the results of mavlink_parse_char for every byte, but
 // checks frames that lie entirely in the buffer at once. The callback sees every completed

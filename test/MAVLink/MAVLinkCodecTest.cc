@@ -43,6 +43,8 @@ private slots:
     void unsignedFramesOnSigningChannel();
     void bufferParserMatchesByteParser_data();
     void bufferParserMatchesByteParser();
+    void byteReportsMatchFrameParser_data();
+    void byteReportsMatchFrameParser();
 
 private:
     static constexpr uint8_t byteChannel = MAVLINK_COMM_9;
@@ -745,6 +747,62 @@ void MAVLinkCodecTest::bufferParserMatchesByteParser()
         QCOMPARE(byteSigning.timestamp, bufferSigning.timestamp);
         QCOMPARE(byteSigning.last_status, bufferSigning.last_status);
     }
+}
+
+void MAVLinkCodecTest::byteReportsMatchFrameParser_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    // An unsigned heartbeat cut back to an empty payload: its CRC covers the header only.
+    QByteArray empty = heartbeatFrame(sendChannel, 7).left(MAVLINK_NUM_HEADER_BYTES);
+    empty[1] = 0;
+    uint16_t crc = X25_INIT_CRC;
+    crc_accumulate_buffer(&crc, empty.constData() + 1, MAVLINK_CORE_HEADER_LEN);
+    crc_accumulate(mavlink_get_msg_entry(MAVLINK_MSG_ID_HEARTBEAT)->crc_extra, &crc);
+    empty += char(crc & 0xFF);
+    empty += char(crc >> 8);
+    QByteArray unknownFlag = heartbeatFrame(sendChannel, 8);
+    unknownFlag[2] = char(0x02);
+    const QByteArray noise("\x00\x42", 2);
+    const QByteArray mavlink2 = heartbeatFrame(sendChannel, 1) + noise + heartbeatFrame(sendChannel, 2);
+    mavlink_set_proto_version(sendChannel, 1);
+    const QByteArray mavlink1 = heartbeatFrame(sendChannel, 3);
+    mavlink_set_proto_version(sendChannel, 2);
+
+    QTest::newRow("MAVLink 2, noise between frames") << mavlink2;
+    QTest::newRow("empty payload") << empty + mavlink2;
+    QTest::newRow("MAVLink 1 between MAVLink 2") << mavlink2 + mavlink1 + mavlink2;
+    QTest::newRow("unknown incompatibility flag") << unknownFlag + mavlink2;
+}
+
+void MAVLinkCodecTest::byteReportsMatchFrameParser()
+{
+    QFETCH(QByteArray, stream);
+    // mavlink_parse_char takes most bytes inline in the caller; the frame parser on a record of
+    // its own takes every byte out of line. Without bad frames both show the same after each byte.
+    mavlink_message_t rxmsg{};
+    mavlink_status_t rxstatus{};
+    mavlink_message_t byteMsg{};
+    mavlink_message_t frameMsg{};
+    mavlink_status_t byteStatus{};
+    mavlink_status_t frameStatus{};
+    int frames = 0;
+    for (qsizetype n = 0; n < stream.size(); ++n) {
+        const uint8_t c = uint8_t(stream.at(n));
+        const uint8_t byteResult = mavlink_parse_char(byteChannel, c, &byteMsg, &byteStatus);
+        const uint8_t frameResult = mavlink_frame_char_buffer(&rxmsg, &rxstatus, c, &frameMsg, &frameStatus);
+        const QByteArray where = QByteArray::number(n);
+        QVERIFY2(byteResult == frameResult, where);
+        QVERIFY2(memcmp(&byteStatus, &frameStatus, sizeof(mavlink_status_t)) == 0, where);
+        QVERIFY2(memcmp(mavlink_get_channel_status(byteChannel), &rxstatus, sizeof(mavlink_status_t)) == 0, where);
+        QVERIFY2(byteMsg.len == frameMsg.len, where);
+        if (byteResult == MAVLINK_FRAMING_OK) {
+            ++frames;
+            QVERIFY2(memcmp(&byteMsg, &frameMsg, sizeof(mavlink_message_t)) == 0, where);
+        }
+    }
+    QCOMPARE(memcmp(mavlink_get_channel_buffer(byteChannel), &rxmsg, sizeof(mavlink_message_t)), 0);
+    QVERIFY(frames >= 2);
+    QCOMPARE(mavlink_get_channel_status(byteChannel)->parse_state, MAVLINK_PARSE_STATE_IDLE);
 }
 
 OBK_REGISTER_TEST(MAVLinkCodecTest);
