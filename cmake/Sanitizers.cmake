@@ -15,7 +15,8 @@ if(OBK_SANITIZE STREQUAL "address")
     add_link_options(${_obk_san_flags})
     # A UB report must fail the test, not scroll past in its output.
     list(APPEND OBK_SANITIZER_TEST_ENV
-        "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1"
+        "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:fast_unwind_on_malloc=0"
+        "LSAN_OPTIONS=suppressions=${OBK_SANITIZER_DIR}/lsan.supp"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 elseif(OBK_SANITIZE STREQUAL "thread")
     set(_obk_san_flags -fsanitize=thread -fno-omit-frame-pointer)

@@ -217,29 +217,38 @@ void OBKCorePlugin::cleanup()
 
 QVariantList OBKCorePlugin::analyzePages()
 {
-    // Shared by every plug-in instance and kept until the process exits.
-    static const QVariantList pages = [] {
-        const auto page = [](const QString &title, const char *url, const char *icon, bool requiresVehicle) {
-            return QVariant::fromValue(new QmlComponentInfo(title, QUrl::fromUserInput(QString::fromLatin1(url)),
-                                                            QUrl::fromUserInput(QString::fromLatin1(icon)),
-                                                            requiresVehicle));
+    // Shared by every plug-in instance and kept until the process exits; the
+    // list owns its pages so that they go with it.
+    struct Pages
+    {
+        std::vector<std::unique_ptr<QmlComponentInfo>> owned;
+        QVariantList list;
+    };
+    static const Pages pages = [] {
+        Pages built;
+        const auto page = [&built](const QString &title, const char *url, const char *icon, bool requiresVehicle) {
+            built.owned.push_back(std::make_unique<QmlComponentInfo>(title, QUrl::fromUserInput(QString::fromLatin1(url)),
+                                                                     QUrl::fromUserInput(QString::fromLatin1(icon)),
+                                                                     requiresVehicle));
+            // QML must never take these over: they outlive every engine.
+            QQmlEngine::setObjectOwnership(built.owned.back().get(), QQmlEngine::CppOwnership);
+            built.list.append(QVariant::fromValue(built.owned.back().get()));
         };
-        return QVariantList{
-            page(tr("Log Viewer"), "qrc:/qml/Orbisk/AnalyzeView/LogViewer/LogViewerPage.qml",
-                 "qrc:/qmlimages/MAVLinkInspector.svg", false),
-            page(tr("Onboard Logs"), "qrc:/qml/Orbisk/AnalyzeView/OnboardLogs/OnboardLogPage.qml",
-                 "qrc:/qmlimages/OnboardLogIcon.svg", true),
-            page(tr("GeoTag Images"), "qrc:/qml/Orbisk/AnalyzeView/GeoTag/GeoTagPage.qml",
-                 "qrc:/qml/Orbisk/AnalyzeView/GeoTag/GeoTagIcon.svg", false),
-            page(tr("MAVLink Console"), "qrc:/qml/Orbisk/AnalyzeView/MAVLinkConsole/MAVLinkConsolePage.qml",
-                 "qrc:/qmlimages/MAVLinkConsoleIcon.svg", true),
-            page(tr("MAVLink Inspector"), "qrc:/qml/Orbisk/AnalyzeView/MAVLinkInspector/MAVLinkInspectorPage.qml",
-                 "qrc:/qmlimages/MAVLinkInspector.svg", true),
-            page(tr("Vibration"), "qrc:/qml/Orbisk/AnalyzeView/Vibration/VibrationPage.qml",
-                 "qrc:/qmlimages/VibrationPageIcon", true),
-        };
+        page(tr("Log Viewer"), "qrc:/qml/Orbisk/AnalyzeView/LogViewer/LogViewerPage.qml",
+             "qrc:/qmlimages/MAVLinkInspector.svg", false);
+        page(tr("Onboard Logs"), "qrc:/qml/Orbisk/AnalyzeView/OnboardLogs/OnboardLogPage.qml",
+             "qrc:/qmlimages/OnboardLogIcon.svg", true);
+        page(tr("GeoTag Images"), "qrc:/qml/Orbisk/AnalyzeView/GeoTag/GeoTagPage.qml",
+             "qrc:/qml/Orbisk/AnalyzeView/GeoTag/GeoTagIcon.svg", false);
+        page(tr("MAVLink Console"), "qrc:/qml/Orbisk/AnalyzeView/MAVLinkConsole/MAVLinkConsolePage.qml",
+             "qrc:/qmlimages/MAVLinkConsoleIcon.svg", true);
+        page(tr("MAVLink Inspector"), "qrc:/qml/Orbisk/AnalyzeView/MAVLinkInspector/MAVLinkInspectorPage.qml",
+             "qrc:/qmlimages/MAVLinkInspector.svg", true);
+        page(tr("Vibration"), "qrc:/qml/Orbisk/AnalyzeView/Vibration/VibrationPage.qml",
+             "qrc:/qmlimages/VibrationPageIcon", true);
+        return built;
     }();
-    return pages;
+    return pages.list;
 }
 
 int OBKCorePlugin::defaultSettings()

@@ -234,7 +234,8 @@ void OBKCorePluginTest::freshPluginAfterApplicationGoes()
     QPointer<OBKFlyViewOptions> flyView = first->options()->flyView();
 
     // What the application object's end signals; the object itself lives on for the test runner.
-    emit qApp->destroyed(qApp);
+    QCoreApplication *app = QCoreApplication::instance();
+    emit app->destroyed(app);
     QVERIFY(first.isNull());
     QVERIFY(flyView.isNull());
 

@@ -29,7 +29,7 @@ struct Rig
     }
 
     void init() { output.init(&volume, &muted); }
-    QObject *engine() const { return qApp->property("obkTestSpeechEngine").value<QObject *>(); }
+    QObject *engine() const { return QCoreApplication::instance()->property("obkTestSpeechEngine").value<QObject *>(); }
     QStringList said() const { return engine()->property("said").toStringList(); }
     QVariantList volumes() const { return engine()->property("volumes").toList(); }
     QVariantList stops() const { return engine()->property("stops").toList(); }
