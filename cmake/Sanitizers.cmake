@@ -23,8 +23,11 @@ elseif(OBK_SANITIZE STREQUAL "thread")
     add_compile_options(${_obk_san_flags})
     add_link_options(${_obk_san_flags})
     # The clone() shim keeps processes that start children alive (test/sanitizers).
+    # Qt is not instrumented: its futex-based locks and queued events order accesses in ways the
+    # checker cannot see, so accesses made from within Qt and the system libraries (including
+    # the allocator and memcpy calls they make) are not checked; the program's own accesses are.
     list(APPEND OBK_SANITIZER_TEST_ENV
-        "TSAN_OPTIONS=halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:suppressions=${OBK_SANITIZER_DIR}/tsan.supp"
+        "TSAN_OPTIONS=halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:ignore_noninstrumented_modules=1:suppressions=${OBK_SANITIZER_DIR}/tsan.supp"
         "LD_PRELOAD=$<TARGET_FILE:obktsanclone>")
 elseif(NOT OBK_SANITIZE STREQUAL "")
     message(FATAL_ERROR "OBK_SANITIZE must be empty, 'address' or 'thread', not '${OBK_SANITIZE}'")

@@ -30,6 +30,7 @@ void ThreadedLink::_startWorker(LinkWorker *worker, const QString &threadName)
     (void)connect(_worker, &LinkWorker::errorOccurred, this, &ThreadedLink::_onErrorOccurred, Qt::QueuedConnection);
     (void)connect(_worker, &LinkWorker::dataReceived, this, &ThreadedLink::_onDataReceived, Qt::QueuedConnection);
     (void)connect(_worker, &LinkWorker::dataSent, this, &ThreadedLink::_onDataSent, Qt::QueuedConnection);
+    (void)connect(this, &ThreadedLink::workerWriteRequested, _worker, &LinkWorker::writeData, Qt::QueuedConnection);
 
     _workerThread->start(QThread::InheritPriority);
 }
@@ -47,6 +48,11 @@ bool ThreadedLink::_stopWorker(int waitMs)
     _connected = false;
     if (!_disconnectedEmitted.exchange(true)) {
         emit disconnected();
+    }
+    if (_worker) {
+        // Cut here: the worker is deleted on its own thread as that ends, and undoing a
+        // connection from this link there would reach into this link from that thread.
+        (void)QObject::disconnect(this, &ThreadedLink::workerWriteRequested, _worker, nullptr);
     }
     _workerThread->quit();
     const bool finished = waitMs < 0 ? _workerThread->wait() : _workerThread->wait(QDeadlineTimer(waitMs));
@@ -77,8 +83,7 @@ bool ThreadedLink::_connect()
 void ThreadedLink::_writeBytes(const QByteArray &bytes)
 {
     if (_worker) {
-        (void)QMetaObject::invokeMethod(
-            _worker, [worker = _worker, bytes] { worker->writeData(bytes); }, Qt::QueuedConnection);
+        emit workerWriteRequested(bytes);
     }
 }
 

@@ -21,6 +21,12 @@ public:
     void disconnect() override;
     bool isConnected() const override;
 
+signals:
+    // Hands each write to the worker's thread. Queued, so Qt's event queue copies the bytes and
+    // orders the hand-over; a queued functor holding its own copy would be written here and
+    // read there with only that queue between them, which the thread checker cannot see.
+    void workerWriteRequested(const QByteArray &bytes);
+
 protected:
     ThreadedLink(const SharedLinkConfigurationPtr &config, QObject *parent);
 

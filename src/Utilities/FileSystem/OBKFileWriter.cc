@@ -1,20 +1,23 @@
 #include "OBKFileWriter.h"
 
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QFile>
-#include <QtCore/QMutex>
 #include <QtCore/QThread>
-#include <QtCore/QWaitCondition>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 struct OBKFileWriter::Private
 {
-    QMutex mutex;
+    // The standard library's lock and conditions rather than Qt's: Qt's wait
+    // condition releases and retakes the lock out of the thread checker's sight,
+    // so with them the checker reports the next lock as a double lock.
+    std::mutex mutex;
     // Separate conditions, so that waking the worker for new work can never
     // wake a flush() waiter instead (and the other way round).
-    QWaitCondition workAvailable;
-    QWaitCondition progress;
+    std::condition_variable workAvailable;
+    std::condition_variable progress;
 
     QList<QByteArray> queue;
     QString path;
@@ -50,7 +53,7 @@ void OBKFileWriter::setFilePath(const QString &path)
 {
     bool hadWorker = false;
     {
-        QMutexLocker lock(&_d->mutex);
+        std::unique_lock lock(_d->mutex);
         if (path == _d->path) {
             return;
         }
@@ -60,7 +63,7 @@ void OBKFileWriter::setFilePath(const QString &path)
         close();
     }
 
-    QMutexLocker lock(&_d->mutex);
+    std::unique_lock lock(_d->mutex);
     _d->path = path;
     _d->lastError.clear();
     if (hadWorker && !path.isEmpty()) {
@@ -70,7 +73,7 @@ void OBKFileWriter::setFilePath(const QString &path)
 
 QString OBKFileWriter::filePath() const
 {
-    QMutexLocker lock(&_d->mutex);
+    std::unique_lock lock(_d->mutex);
     return _d->path;
 }
 
@@ -85,7 +88,7 @@ bool OBKFileWriter::write(const QByteArray &data)
         return false;
     }
 
-    QMutexLocker lock(&_d->mutex);
+    std::unique_lock lock(_d->mutex);
     if (_d->path.isEmpty()) {
         _d->droppedBlocks.fetch_add(1);
         return false;
@@ -97,19 +100,19 @@ bool OBKFileWriter::write(const QByteArray &data)
     _d->pendingBytes.fetch_add(data.size());
     ++_d->acceptedBlocks;
     lock.unlock();
-    _d->workAvailable.wakeOne();
+    _d->workAvailable.notify_one();
     return true;
 }
 
 bool OBKFileWriter::flush()
 {
-    QMutexLocker lock(&_d->mutex);
+    std::unique_lock lock(_d->mutex);
     const qint64 target = _d->acceptedBlocks;
-    const QDeadlineTimer deadline(5000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
     // A worker that ended by itself (open or write failure), or no worker at
     // all, will not settle what is still queued: no point in waiting.
     while (_d->settledBlocks < target && _d->thread && !_d->workerEnded) {
-        if (!_d->progress.wait(&_d->mutex, deadline)) {
+        if (_d->progress.wait_until(lock, deadline) == std::cv_status::timeout) {
             break;
         }
     }
@@ -123,17 +126,17 @@ void OBKFileWriter::close()
 {
     QThread *thread = nullptr;
     {
-        QMutexLocker lock(&_d->mutex);
+        std::unique_lock lock(_d->mutex);
         if (!_d->thread) {
             return;
         }
         _d->stopRequested = true;
         thread = _d->thread;
     }
-    _d->workAvailable.wakeAll();
+    _d->workAvailable.notify_all();
     thread->wait();
 
-    QMutexLocker lock(&_d->mutex);
+    std::unique_lock lock(_d->mutex);
     _d->thread = nullptr;
     _d->workerEnded = false;
     lock.unlock();
@@ -144,7 +147,7 @@ void OBKFileWriter::close()
 
 QString OBKFileWriter::lastError() const
 {
-    QMutexLocker lock(&_d->mutex);
+    std::unique_lock lock(_d->mutex);
     return _d->lastError;
 }
 
@@ -184,24 +187,24 @@ void OBKFileWriter::_run()
 
     QString path;
     {
-        QMutexLocker lock(&_d->mutex);
+        std::unique_lock lock(_d->mutex);
         path = _d->path;
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        QMutexLocker lock(&_d->mutex);
+        std::unique_lock lock(_d->mutex);
         recordErrorLocked(file.errorString());
         _d->workerEnded = true;
-        _d->progress.wakeAll();
+        _d->progress.notify_all();
         return;
     }
     bool failed = false;
     for (;;) {
         QList<QByteArray> batch;
         {
-            QMutexLocker lock(&_d->mutex);
+            std::unique_lock lock(_d->mutex);
             while (_d->queue.isEmpty() && !_d->stopRequested) {
-                _d->workAvailable.wait(&_d->mutex);
+                _d->workAvailable.wait(lock);
             }
             if (_d->stopRequested) {
                 break;
@@ -215,25 +218,25 @@ void OBKFileWriter::_run()
         }
         const bool ok = writeBlocks(file, batch);
 
-        QMutexLocker lock(&_d->mutex);
+        std::unique_lock lock(_d->mutex);
         _d->pendingBytes.fetch_sub(batchBytes);
         _d->settledBlocks += batch.size();
         if (!ok) {
             // How much of a failed batch reached the file is unknown: count all of it as lost.
             _d->lostBlocks += batch.size();
             recordErrorLocked(file.errorString());
-            _d->progress.wakeAll();
+            _d->progress.notify_all();
             failed = true;
             break;
         }
         const qint64 size = file.size();
         QMetaObject::invokeMethod(this, [this, size] { emit fileSizeChanged(size); }, Qt::QueuedConnection);
-        _d->progress.wakeAll();
+        _d->progress.notify_all();
     }
 
     // Drain on an orderly stop: whatever was queued after the last batch still
     // goes to the file. After a write failure the queue waits for a new path.
-    QMutexLocker lock(&_d->mutex);
+    std::unique_lock lock(_d->mutex);
     if (!failed && !_d->queue.isEmpty()) {
         if (!writeBlocks(file, _d->queue)) {
             _d->lostBlocks += _d->queue.size();
@@ -244,5 +247,5 @@ void OBKFileWriter::_run()
     _d->pendingBytes.store(0);
     file.close();
     _d->workerEnded = true;
-    _d->progress.wakeAll();
+    _d->progress.notify_all();
 }
