@@ -23,14 +23,33 @@ TextField {
     function showValidationError(errorString, originalValidValue, preventViewSiwtch = true) {
         _errorString = errorString
         _originalValidValue = originalValidValue
-        validationError = true
+        if (!validationError) {
+            validationError = true
+            if (preventViewSiwtch) {
+                _changeErrorCount(1)
+            }
+        }
         _errorTip.visible = true
     }
 
     function clearValidationError(preventViewSiwtch = true) {
         _errorTip.visible = false
         _originalValidValue = undefined
-        validationError = false
+        if (validationError) {
+            validationError = false
+            if (preventViewSiwtch) {
+                _changeErrorCount(-1)
+            }
+        }
+    }
+
+    // The count of open errors lives on the window (the main window declares it),
+    // so that view switches and dialogs can refuse while any field is in error.
+    function _changeErrorCount(delta) {
+        const window = Window.window
+        if (window && window.validationErrorCount !== undefined) {
+            window.validationErrorCount += delta
+        }
     }
 
     color: _palette.textFieldText
