@@ -52,6 +52,7 @@ void ControlsLoadTest::loadsWithoutWarnings_data()
     QTest::newRow("FixStatusDot") << QByteArray("FixStatusDot { height: 10; statusColor: \"green\" }");
     QTest::newRow("OBKComboBox") << QByteArray("OBKComboBox { model: [\"Metric\", \"Imperial\"]; sizeToContents: true }");
     QTest::newRow("OBKComboBox with text role") << QByteArray("OBKComboBox { textRole: \"name\"; model: ListModel { ListElement { name: \"Low\" } } }");
+    QTest::newRow("OBKOptionsComboBox") << QByteArray("OBKOptionsComboBox { model: [{ text: \"Grid\", checked: true }, { text: \"Hidden\", visible: false }] }");
     QTest::newRow("LabelledComboBox") << QByteArray("LabelledComboBox { label: \"Units\"; model: [\"Metric\", \"Imperial\"] }");
     QTest::newRow("OBKTextField") << QByteArray("OBKTextField { text: \"12\"; showUnits: true; unitsLabel: \"m\"; extraUnitsLabel: \"AMSL\"; showHelp: true; focus: true }");
     QTest::newRow("OBKSlider") << QByteArray("OBKSlider { to: 1; displayValue: true; showBoundaryValues: true }");
