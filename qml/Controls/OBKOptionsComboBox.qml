@@ -25,7 +25,7 @@ ComboBox {
     // An entry with a fact is checked while the fact is not false (booleans) or not 0.
     function _isChecked(entry) {
         if (entry.fact) {
-            return entry.fact.typeIsBool ? entry.fact.value !== false : Number(entry.fact.value) !== 0
+            return entry.fact.typeIsBool ? Boolean(entry.fact.value) : Number(entry.fact.value) !== 0
         }
         return !!entry.checked
     }

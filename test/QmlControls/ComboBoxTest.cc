@@ -1,5 +1,10 @@
 #include "QuickControlFixture.h"
+#include "FactSystem/Fact.h"
+#include "FactSystem/FactMetaData.h"
 #include "common/OBKTestMain.h"
+
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
@@ -15,6 +20,7 @@ private slots:
     void popupOpensWhereThereIsRoom_data();
     void popupOpensWhereThereIsRoom();
     void alternateTextReplacesTheCurrentItem();
+    void optionBoundToBooleanFact();
 };
 
 void ComboBoxTest::initTestCase()
@@ -68,6 +74,36 @@ void ComboBoxTest::alternateTextReplacesTheCurrentItem()
     QCOMPARE(label->property("text").toString(), QStringLiteral("Metric"));
     box->setProperty("alternateText", QStringLiteral("Units"));
     QCOMPARE(label->property("text").toString(), QStringLiteral("Units"));
+}
+
+void ComboBoxTest::optionBoundToBooleanFact()
+{
+    QuickControlFixture fixture;
+    auto *fact = new Fact(0, QStringLiteral("showGrid"), FactMetaData::valueTypeBool, fixture.view());
+    fact->setMetaData(new FactMetaData(FactMetaData::valueTypeBool, QStringLiteral("showGrid"), fact));
+    fact->setRawValue(false);
+    fixture.view()->engine()->rootContext()->setContextProperty(QStringLiteral("gridFact"), fact);
+    QQuickItem *box = fixture.show("OBKOptionsComboBox { width: 200; model: [{ text: \"Grid\", fact: gridFact }] }");
+    QVERIFY(box);
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.view()));
+    QCOMPARE(box->property("displayText").toString(), QStringLiteral("Options"));
+
+    auto *popup = box->property("popup").value<QObject *>();
+    QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+    QTRY_VERIFY(popup->property("opened").toBool());
+    QQuickItem *entry = nullptr;
+    QTRY_VERIFY((entry = QuickControlFixture::findText(fixture.view()->contentItem(), QStringLiteral("Grid"))));
+    QQuickItem *delegate = entry;
+    while (delegate && !delegate->inherits("QQuickCheckDelegate")) {
+        delegate = delegate->parentItem();
+    }
+    QVERIFY(delegate);
+    QVERIFY(!delegate->property("checked").toBool());
+
+    QTest::mouseClick(fixture.view(), Qt::LeftButton, {}, QuickControlFixture::centreOf(delegate));
+    QCOMPARE(fact->rawValue().toBool(), true);
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QCOMPARE(box->property("displayText").toString(), QStringLiteral("\u2713 Grid"));
 }
 
 OBK_REGISTER_TEST(ComboBoxTest);
