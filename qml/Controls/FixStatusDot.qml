@@ -1,0 +1,9 @@
+import QtQuick
+
+Rectangle {
+    property color statusColor
+
+    width: height
+    radius: height / 2
+    color: statusColor
+}

@@ -1,0 +1,235 @@
+import QtQuick
+import QtQuick.Controls
+
+import Orbisk
+import Orbisk.Controls
+
+// A ruler that slides under a fixed pointer at the centre; the pointer shows the
+// value, and clicking it allows typing one.
+Control {
+    id: control
+
+    property real value: 0
+    property real from: 0
+    property real to: 100
+    property string unitsString: ""
+    property string label: ""
+    required property int decimalPlaces
+    required property real majorTickStepSize
+
+    function setValue(newValue) {
+        const clamped = _clamp(newValue)
+        if (clamped !== value) {
+            value = clamped
+            _ruler.x = _xForValue(clamped)
+        }
+    }
+
+    readonly property real _fontWidth: ScreenTools.defaultFontPixelWidth
+    readonly property real _centre: width / 2
+    readonly property real _tickSpacing: _fontWidth * 6
+    readonly property real _valuePerPixel: majorTickStepSize / _tickSpacing
+    readonly property real _majorTickHeight: _fontWidth * 1.5
+    readonly property real _minorTickHeight: _majorTickHeight / 2
+    readonly property int _extraSteps: Math.ceil(_centre / _tickSpacing)
+    readonly property real _lowestTick: Math.floor((from - _extraSteps * majorTickStepSize) / majorTickStepSize) * majorTickStepSize
+    readonly property real _highestTick: Math.floor((to + _extraSteps * majorTickStepSize) / majorTickStepSize) * majorTickStepSize
+    readonly property int _majorTickCount: Math.round((_highestTick - _lowestTick) / majorTickStepSize) + 1
+    readonly property real _firstTickOffset: _centre - (from - _lowestTick) / _valuePerPixel
+    readonly property real _firstPixelValue: _lowestTick - _firstTickOffset * _valuePerPixel
+    readonly property int _tickDecimals: {
+        const text = majorTickStepSize.toString()
+        const point = text.indexOf(".")
+        return point < 0 ? 0 : text.length - point - 1
+    }
+    readonly property real _clampedValue: _clamp(value)
+    readonly property string _valueText: _clampedValue.toFixed(decimalPlaces) + (unitsString === "" ? "" : " " + unitsString)
+    property bool _complete: false
+
+    function _clamp(v) {
+        return Number(Math.min(Math.max(v, from), to).toFixed(decimalPlaces))
+    }
+    function _xForValue(v) {
+        return -(v - _firstPixelValue) / _valuePerPixel + _centre
+    }
+    function _valueForX(x) {
+        return _firstPixelValue + (_centre - x) * _valuePerPixel
+    }
+    function _moveRuler(animated) {
+        _rulerAnimation.stop()
+        if (animated) {
+            _rulerAnimation.to = _xForValue(_clampedValue)
+            _rulerAnimation.start()
+        } else {
+            _ruler.x = _xForValue(_clampedValue)
+        }
+    }
+
+    onWidthChanged: {
+        if (_complete) {
+            _moveRuler(true)
+        }
+    }
+    onValueChanged: _valueField.visible = false
+    Component.onCompleted: {
+        _complete = true
+        _moveRuler(false)
+    }
+
+    OBKPalette { id: _palette; colorGroupEnabled: control.enabled }
+
+    TextMetrics { id: _captionMetrics; font.family: ScreenTools.normalFontFamily; font.pointSize: ScreenTools.defaultFontPointSize; text: control.label }
+
+    background: Item {
+        implicitHeight: control._majorTickHeight + ScreenTools.defaultFontPixelHeight / 3 + ScreenTools.defaultFontPixelHeight
+                        + _captionMetrics.height / 2
+    }
+
+    contentItem: Item {
+        clip: true
+
+        // Takes every press, so nothing reaches a map below, and drags the ruler.
+        MouseArea {
+            id: _rulerArea
+            anchors.fill: parent
+            preventStealing: true
+            drag.target: _ruler
+            drag.axis: Drag.XAxis
+            // The ruler keeps its place under the finger, threshold included.
+            drag.smoothed: false
+            drag.minimumX: control._xForValue(control.to)
+            drag.maximumX: 0
+            onClicked: control.forceActiveFocus()
+        }
+
+        Item {
+            id: _ruler
+            objectName: "ruler"
+            y: _captionMetrics.height / 2
+            width: (control.to - control._firstPixelValue) / control._valuePerPixel + (control.width - control._centre)
+            height: parent.height - y
+
+            onXChanged: {
+                if (_rulerArea.drag.active) {
+                    control.value = control._clamp(control._valueForX(x))
+                }
+            }
+
+            Repeater {
+                model: control._majorTickCount * 2 - 1
+
+                Item {
+                    id: _tick
+                    required property int index
+                    readonly property bool major: index % 2 === 0
+                    readonly property real tickValue: control._lowestTick + control.majorTickStepSize / 2 * index
+                    objectName: major ? "majorTick" : "minorTick"
+                    x: control._tickSpacing / 2 * index + control._firstTickOffset
+                    opacity: tickValue < control.from || tickValue > control.to ? 0.5 : 1
+
+                    Rectangle {
+                        width: 1
+                        height: _tick.major ? control._majorTickHeight : control._minorTickHeight
+                        color: _palette.text
+                    }
+
+                    OBKLabel {
+                        objectName: "tickLabel"
+                        x: -width / 2
+                        y: control._majorTickHeight
+                        text: _tick.tickValue.toFixed(control._tickDecimals)
+                        visible: _tick.major
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: _pointer
+            objectName: "pointer"
+            readonly property real notch: control._fontWidth / 2
+            width: Math.max(_pointerLabel.contentWidth + control._fontWidth, control._fontWidth * 2 + 2)
+            height: _pointerLabel.contentHeight + notch
+            x: control._centre - width / 2
+            y: _ruler.y + control._minorTickHeight
+
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 1
+                width: _pointer.notch * 1.4
+                height: width
+                rotation: 45
+                color: _palette.window
+                border.width: 1
+                border.color: _palette.text
+            }
+
+            Rectangle {
+                y: _pointer.notch
+                width: parent.width
+                height: parent.height - _pointer.notch
+                color: _palette.window
+                border.width: 1
+                border.color: _palette.text
+
+                OBKLabel {
+                    id: _pointerLabel
+                    anchors.centerIn: parent
+                    text: control._valueText
+                }
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    _valueField.text = control._clampedValue.toFixed(control.decimalPlaces)
+                    _valueField.visible = true
+                    _valueField.forceActiveFocus()
+                }
+            }
+        }
+
+        OBKTextField {
+            id: _valueField
+            objectName: "valueField"
+            anchors.centerIn: _pointer
+            visible: false
+            numericValuesOnly: true
+            showUnits: true
+            unitsLabel: control.unitsString
+            onEditingFinished: {
+                if (!visible) {
+                    return
+                }
+                visible = false
+                const typed = parseFloat(text)
+                if (!isNaN(typed)) {
+                    control.value = control._clamp(typed)
+                    control._moveRuler(true)
+                }
+            }
+        }
+
+        OBKLabel {
+            anchors.left: parent.left
+            anchors.top: parent.top
+            text: control.label
+            visible: text !== ""
+
+            Rectangle {
+                anchors.fill: parent
+                z: -1
+                color: _palette.window
+                opacity: 0.8
+            }
+        }
+    }
+
+    NumberAnimation {
+        id: _rulerAnimation
+        target: _ruler
+        property: "x"
+        duration: 500
+        easing.type: Easing.OutCubic
+    }
+}

@@ -1,0 +1,202 @@
+#include "QuickControlFixture.h"
+#include "FactSystem/Fact.h"
+#include "FactSystem/FactMetaData.h"
+#include "common/OBKTestMain.h"
+
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+// The ruler-style value slider and its fact-bound form, in a real Qt Quick window.
+class SliderControlsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void rulerTicks_data();
+    void rulerTicks();
+    void rulerDragStopsAtTheRange_data();
+    void rulerDragStopsAtTheRange();
+    void typedValueIsClamped();
+    void factSliderDragWritesOnce();
+
+private:
+    QQuickItem *valueSlider(const QByteArray &properties);
+    static void dragRuler(QQuickView *view, QQuickItem *slider, int dx, const std::function<void()> &betweenMoves = {});
+
+    std::unique_ptr<QuickControlFixture> _fixture;
+};
+
+void SliderControlsTest::initTestCase()
+{
+    QuickControlFixture::initTestCase();
+}
+
+void SliderControlsTest::init()
+{
+    _fixture = std::make_unique<QuickControlFixture>();
+}
+
+void SliderControlsTest::cleanup()
+{
+    _fixture.reset();
+}
+
+QQuickItem *SliderControlsTest::valueSlider(const QByteArray &properties)
+{
+    QQuickItem *slider = _fixture->show("ValueSlider { property real fontWidth: ScreenTools.defaultFontPixelWidth; " + properties + " }");
+    if (slider && !QTest::qWaitForWindowExposed(_fixture->view())) {
+        return nullptr;
+    }
+    return slider;
+}
+
+// Drags from near the slider's left end, away from the pointer.
+void SliderControlsTest::dragRuler(QQuickView *view, QQuickItem *slider, int dx, const std::function<void()> &betweenMoves)
+{
+    const QPoint start = slider->mapToScene(QPointF(slider->width() / 8, slider->height() / 2)).toPoint();
+    QTest::mousePress(view, Qt::LeftButton, {}, start);
+    constexpr int moves = 40;
+    for (int i = 1; i <= moves; ++i) {
+        if (betweenMoves) {
+            betweenMoves();
+        }
+        QTest::mouseMove(view, start + QPoint(dx * i / moves, 0));
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, start + QPoint(dx, 0));
+}
+
+void SliderControlsTest::rulerTicks_data()
+{
+    QTest::addColumn<QByteArray>("properties");
+    QTest::addColumn<int>("majorTicks");
+    QTest::addColumn<QString>("firstLabel");
+    QTest::addColumn<QString>("lastLabel");
+
+    // Ten extra steps each side fill half of 120 font widths at 6 font widths a step.
+    QTest::newRow("0..100 step 10, 120 font widths")
+        << QByteArray("width: fontWidth * 120; from: 0; to: 100; majorTickStepSize: 10; decimalPlaces: 0")
+        << 31 << "-100" << "200";
+    QTest::newRow("step 0.5 labels one decimal")
+        << QByteArray("width: fontWidth * 20; from: 0; to: 5; majorTickStepSize: 0.5; decimalPlaces: 1")
+        << 15 << "-1.0" << "6.0";
+}
+
+void SliderControlsTest::rulerTicks()
+{
+    QFETCH(QByteArray, properties);
+    QFETCH(int, majorTicks);
+    QFETCH(QString, firstLabel);
+    QFETCH(QString, lastLabel);
+
+    QQuickItem *slider = valueSlider(properties);
+    QVERIFY(slider);
+
+    QList<QQuickItem *> ticks;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("majorTick")) {
+            ticks.append(item);
+        }
+        for (QQuickItem *child : item->childItems()) {
+            collect(child);
+        }
+    };
+    collect(slider);
+    QCOMPARE(ticks.size(), majorTicks);
+    std::sort(ticks.begin(), ticks.end(), [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
+    const auto label = [](QQuickItem *tick) { return tick->findChild<QQuickItem *>(QStringLiteral("tickLabel"))->property("text").toString(); };
+    QCOMPARE(label(ticks.first()), firstLabel);
+    QCOMPARE(label(ticks.last()), lastLabel);
+    // Ticks outside the range are faded.
+    QCOMPARE(ticks.first()->opacity(), 0.5);
+}
+
+void SliderControlsTest::rulerDragStopsAtTheRange_data()
+{
+    QTest::addColumn<int>("fontWidths"); // dragged to the right
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("fully right stops on from") << 100 << 0.0;
+    QTest::newRow("fully left stops on to") << -100 << 100.0;
+    QTest::newRow("one step right") << 6 << 40.0;
+}
+
+void SliderControlsTest::rulerDragStopsAtTheRange()
+{
+    QFETCH(int, fontWidths);
+    QFETCH(double, value);
+
+    QQuickItem *slider = valueSlider("width: fontWidth * 120; value: 50; majorTickStepSize: 10; decimalPlaces: 0");
+    QVERIFY(slider);
+    const int fontWidth = slider->property("fontWidth").toInt();
+    dragRuler(_fixture->view(), slider, fontWidths * fontWidth);
+    QCOMPARE(slider->property("value").toDouble(), value);
+}
+
+void SliderControlsTest::typedValueIsClamped()
+{
+    QQuickItem *slider = valueSlider("width: fontWidth * 60; value: 30; majorTickStepSize: 10; decimalPlaces: 0; unitsString: \"m\"");
+    QVERIFY(slider);
+    auto *pointer = slider->findChild<QQuickItem *>(QStringLiteral("pointer"));
+    QVERIFY(pointer);
+    QVERIFY(QuickControlFixture::findText(pointer, QStringLiteral("30 m")));
+
+    QTest::mouseClick(_fixture->view(), Qt::LeftButton, {}, QuickControlFixture::centreOf(pointer));
+    auto *field = slider->findChild<QQuickItem *>(QStringLiteral("valueField"));
+    QVERIFY(field);
+    QTRY_VERIFY(field->isVisible() && field->hasActiveFocus());
+    QCOMPARE(field->property("text").toString(), QStringLiteral("30"));
+
+    for (char digit : {'2', '5', '0'}) {
+        QTest::keyClick(_fixture->view(), digit);
+    }
+    QTest::keyClick(_fixture->view(), Qt::Key_Return);
+    QCOMPARE(slider->property("value").toDouble(), 100.0);
+    QVERIFY(!field->isVisible());
+}
+
+void SliderControlsTest::factSliderDragWritesOnce()
+{
+    // Lives as long as the window that shows it.
+    auto *fact = new Fact(0, QStringLiteral("altitude"), FactMetaData::valueTypeDouble, _fixture->view());
+    auto *metaData = new FactMetaData(FactMetaData::valueTypeDouble, QStringLiteral("altitude"), fact);
+    metaData->setRawMin(0);
+    metaData->setRawMax(100);
+    // One decimal: every move of the drag changes the value.
+    metaData->setDecimalPlaces(1);
+    fact->setMetaData(metaData);
+    fact->setRawValue(50);
+    _fixture->view()->engine()->rootContext()->setContextProperty(QStringLiteral("testFact"), fact);
+
+    QQuickItem *slider = _fixture->show("FactSlider { width: ScreenTools.defaultFontPixelWidth * 120; fact: testFact; majorTickStepSize: 10 }");
+    QVERIFY(slider);
+    QVERIFY(QTest::qWaitForWindowExposed(_fixture->view()));
+    QCOMPARE(slider->property("value").toDouble(), 50.0);
+    QSignalSpy writes(fact, &Fact::valueChanged);
+
+    // Forty moves, 50 ms apart: two seconds of dragging.
+    const int fontWidth = qRound(slider->width() / 120);
+    dragRuler(_fixture->view(), slider, 5 * fontWidth, [this] { _fixture->clock().step(50); });
+    QCOMPARE(writes.count(), 0);
+    _fixture->clock().step(450);
+    QCOMPARE(writes.count(), 0);
+    _fixture->clock().step(100);
+    QCOMPARE(writes.count(), 1);
+    _fixture->clock().step(1000);
+    QCOMPARE(writes.count(), 1);
+    QCOMPARE(fact->rawValue().toDouble(), slider->property("value").toDouble());
+    QVERIFY(fact->rawValue().toDouble() < 50.0);
+}
+
+OBK_REGISTER_TEST(SliderControlsTest);
+#include "SliderControlsTest.moc"
