@@ -90,22 +90,10 @@ void SecretSettingsNoBusTest::noBusMeansNoStoreAndNoLaunchedBus()
     SettingsTestHelpers::clearSettingsFile();
     SettingsTestHelpers::restartSettingsManager();
     AppMessageRecorder told;
-    QSignalSpy loaded(SecretSettingsStore::instance(), &SecretSettingsStore::secretLoaded);
-    QSignalSpy stored(SecretSettingsStore::instance(), &SecretSettingsStore::secretStored);
-    const QRegularExpression warning(QStringLiteral("credential store did not answer for \"mapboxToken\""));
-
-    QTest::ignoreMessage(QtWarningMsg, warning);
-    Fact *token = SettingsManager::instance()->appSettings()->mapboxToken();
-    QVERIFY(loaded.wait(10000));
-    QCOMPARE(loaded.first().at(1).toBool(), false);
-    QVERIFY(!SecretSettingsStore::instance()->available());
-
-    QTest::ignoreMessage(QtWarningMsg, warning);
-    token->setRawValue(QStringLiteral("typed-this-run"));
-    QVERIFY(stored.wait(10000));
-    QCOMPARE(stored.first().at(1).toBool(), false);
-    QCOMPARE(token->rawValue().toString(), QStringLiteral("typed-this-run"));
-    QVERIFY(!QSettings().contains(QStringLiteral("mapboxToken")));
+    SettingsTestHelpers::typeTokenWithoutStore();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
     QCOMPARE(told.texts().size(), 1);
     QVERIFY(told.contains(QStringLiteral("No secure credential store answered")));

@@ -49,23 +49,11 @@ QByteArray SecretSettingsNoStoreTest::_settingsFileBytes()
 
 void SecretSettingsNoStoreTest::secretKeptInMemoryOnly()
 {
-    const QRegularExpression warning(QStringLiteral("credential store did not answer for \"mapboxToken\""));
-    QSignalSpy loaded(SecretSettingsStore::instance(), &SecretSettingsStore::secretLoaded);
-    QSignalSpy stored(SecretSettingsStore::instance(), &SecretSettingsStore::secretStored);
+    SettingsTestHelpers::typeTokenWithoutStore();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
-    QTest::ignoreMessage(QtWarningMsg, warning);
-    Fact *token = SettingsManager::instance()->appSettings()->mapboxToken();
-    QVERIFY(loaded.wait(10000));
-    QCOMPARE(loaded.first().at(1).toBool(), false);
-    QVERIFY(!SecretSettingsStore::instance()->available());
-
-    QTest::ignoreMessage(QtWarningMsg, warning);
-    token->setRawValue(QStringLiteral("typed-this-run"));
-    QVERIFY(stored.wait(10000));
-    QCOMPARE(stored.first().at(1).toBool(), false);
-
-    QCOMPARE(token->rawValue().toString(), QStringLiteral("typed-this-run"));
-    QVERIFY(!QSettings().contains(QStringLiteral("mapboxToken")));
     QVERIFY(!_settingsFileBytes().contains("typed-this-run"));
 }
 
