@@ -7,7 +7,7 @@
 #include <QtCore/private/qthread_p.h>
 #include <QtTest/QtTest>
 
-// The test executable's application object is a plain QGuiApplication, so the
+// The test executable's application object is not an OBKApplication, so the
 // hook is driven the way QCoreApplication::postEvent drives compressEvent: with
 // the receiver thread's posted-event list locked, before the event would be
 // queued. The queued calls are built as Qt builds them for a queued connection.

@@ -4,7 +4,7 @@
 #include <QtCore/QLocale>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 #include <QtTest/QTest>
 
 #include <cstdio>
@@ -76,7 +76,9 @@ int main(int argc, char *argv[])
     }
 
     QStandardPaths::setTestModeEnabled(true);
-    QGuiApplication app(argc, argv);
+    // A widgets application: Qt Test's event helpers and the chart views
+    // reach the application object as one.
+    QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     int failures = 0;
