@@ -35,7 +35,7 @@
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 #include "VideoManager/VideoManager.h"
-#include "Settings/VideoSourceSpec.h"
+#include "Settings/VideoSource.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

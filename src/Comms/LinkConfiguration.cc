@@ -4,7 +4,7 @@
 #include "Comms/SerialConfiguration.h"
 #include "Comms/TCPConfiguration.h"
 #include "Comms/UDPConfiguration.h"
-#include "Settings/VideoSourceSpec.h"
+#include "Settings/VideoSource.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QSettings>

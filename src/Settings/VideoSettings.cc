@@ -3,7 +3,7 @@
 #include "FactSystem/SettingsFact.h"
 #include "Utilities/Logging/OBKLogRedaction.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
-#include "VideoSourceSpec.h"
+#include "VideoSource.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>

@@ -1,4 +1,4 @@
-#include "Settings/VideoSourceSpec.h"
+#include "Settings/VideoSource.h"
 
 #include "common/OBKTestMain.h"
 

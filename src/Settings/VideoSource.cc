@@ -1,4 +1,4 @@
-#include "VideoSourceSpec.h"
+#include "VideoSource.h"
 
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
