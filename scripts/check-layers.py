@@ -3,8 +3,8 @@
 
 Every source file gets a layer from LAYERS (longest path prefix wins). An
 include of a file in a higher layer fails, and so does any cycle between the
-top-level folders of src/, whatever their layers. Each failure names the
-including file and line. Usage: check-layers.py [SRC_DIR]
+top-level folders of src/, whatever their layers; the folders of one unit in
+UNITS count as one folder. Each failure names the including file and line. Usage: check-layers.py [SRC_DIR]
 """
 
 import os
@@ -49,6 +49,19 @@ LAYERS = {
     "main.cc": 6,
 }
 
+# Folders that form one unit for the cycle check. A vehicle owns its per-vehicle
+# services (firmware plug-in, setup pages, cameras, gimbals, plan managers) and
+# each of them works on its vehicle, so the hub and its services know each
+# other by design; outside the unit the one-way rule holds as for any folder.
+UNITS = {
+    "Vehicle": "vehicle core",
+    "FirmwarePlugin": "vehicle core",
+    "AutoPilotPlugins": "vehicle core",
+    "Camera": "vehicle core",
+    "Gimbal": "vehicle core",
+    "MissionManager": "vehicle core",
+}
+
 # Allowed includes that break the rules: (including file, included file, why).
 # Each one is a debt; keep this short.
 EXCEPTIONS = [
@@ -66,9 +79,10 @@ def layer_of(path, layers):
     return None if best is None else best[1]
 
 
-def folder_of(path):
-    """Top-level folder of a src-relative path; files at the top are the app."""
-    return path.split("/", 1)[0] if "/" in path else "(app)"
+def folder_of(path, units=None):
+    """Top-level folder (or its unit) of a src-relative path; files at the top are the app."""
+    folder = path.split("/", 1)[0] if "/" in path else "(app)"
+    return (units or {}).get(folder, folder)
 
 
 def resolve(src, including, name):
@@ -133,7 +147,7 @@ def find_cycles(edges):
     return result
 
 
-def check(src, layers=LAYERS, exceptions=EXCEPTIONS):
+def check(src, layers=LAYERS, exceptions=EXCEPTIONS, units=UNITS):
     """Returns the list of failure lines (empty when the tree is clean)."""
     allowed = {(a, b) for a, b, _why in exceptions}
     failures = []
@@ -149,8 +163,8 @@ def check(src, layers=LAYERS, exceptions=EXCEPTIONS):
                 failures.append(f"src/{p}: no layer for this file")
         if here is not None and there is not None and there > here:
             failures.append(f"src/{path}:{line}: includes {target} (layer {there}) from layer {here}: points up")
-        a = (folder_of(path), -1 if here is None else here)
-        b = (folder_of(target), -1 if there is None else there)
+        a = (folder_of(path, units), -1 if here is None else here)
+        b = (folder_of(target, units), -1 if there is None else there)
         if a != b:
             folder_edges.setdefault((a, b), (path, line, target))
     # A folder whose files sit in two layers (the generic models in

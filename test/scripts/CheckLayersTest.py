@@ -42,10 +42,10 @@ def make_tree(root, files):
 
 
 class CheckLayersTest(unittest.TestCase):
-    def run_check(self, extra, exceptions=()):
+    def run_check(self, extra, exceptions=(), units=None):
         with tempfile.TemporaryDirectory() as root:
             make_tree(root, {**CLEAN, **extra})
-            return check_layers.check(root, LAYERS, list(exceptions))
+            return check_layers.check(root, LAYERS, list(exceptions), units or {})
 
     def test_clean_tree_passes(self):
         self.assertEqual(self.run_check({}), [])
@@ -78,6 +78,13 @@ class CheckLayersTest(unittest.TestCase):
         extra = {"Facts/Fact.h": '#include "Base/Model.h"\n',
                  "Base/Util.h": '#include "Model.h"\n#include "Facts/Fact.h"\n'}
         self.assertEqual(self.run_check(extra), [])
+
+    def test_unit_folders_may_know_each_other_but_not_point_up(self):
+        units = {"Mid": "core", "Side": "core"}
+        self.assertEqual(self.run_check({"Mid/Mid.h": '#include "Side/Side.cc"\n'}, units=units), [])
+        failures = self.run_check({"Side/Side.cc": '#include "Mid/Mid.h"\n#include "Top/Top.cc"\n'},
+                                  units=units)
+        self.assertIn("src/Side/Side.cc:2: includes Top/Top.cc (layer 4) from layer 3: points up", failures)
 
     def test_exception_lets_one_include_through(self):
         extra = {"Base/Util.h": '#include "Mid/Mid.h"\n#include "Top/Top.cc"\n'}
