@@ -703,11 +703,14 @@ FactMetaData::RangePosition FactMetaData::_rangePosition(const QVariant &typedVa
 bool FactMetaData::_checkRange(const QVariant &typedValue, const QVariant &min, const QVariant &max,
                                QString &errorString) const
 {
-    QString minText;
-    QString maxText;
-    if (_rangePosition(typedValue, min, max, &minText, &maxText) == InRange) {
+    // The bounds are written out only for the message: most checks pass, and
+    // metadata loading checks every enumeration value.
+    if (_rangePosition(typedValue, min, max, nullptr, nullptr) == InRange) {
         return true;
     }
+    QString minText;
+    QString maxText;
+    _rangePosition(typedValue, min, max, &minText, &maxText);
     errorString = tr("Value must be within %1 and %2").arg(minText, maxText);
     return false;
 }
