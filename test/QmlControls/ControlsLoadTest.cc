@@ -59,6 +59,8 @@ void ControlsLoadTest::loadsWithoutWarnings_data()
     QTest::newRow("OBKSlider vertical") << QByteArray("OBKSlider { orientation: Qt.Vertical }");
     QTest::newRow("ValueSlider") << QByteArray("ValueSlider { width: 300; label: \"Gain\"; unitsString: \"%\"; majorTickStepSize: 10; decimalPlaces: 0 }");
     QTest::newRow("FactSlider without fact") << QByteArray("FactSlider { width: 300; fact: null; majorTickStepSize: 10 }");
+    QTest::newRow("SelectableControl without fact") << QByteArray("SelectableControl { width: 10; height: 10 }");
+    QTest::newRow("FactComboBox without fact") << QByteArray("import Orbisk.FactControls\nFactComboBox {}");
     QTest::newRow("OBKFlickable") << QByteArray("OBKFlickable { width: 100; height: 100; contentHeight: 300; Rectangle { width: 100; height: 300 } }");
     QTest::newRow("OBKListView") << QByteArray("OBKListView { width: 100; height: 50; model: 20; delegate: OBKLabel { text: index } }");
     QTest::newRow("SettingsGroupLayout") << QByteArray("SettingsGroupLayout { heading: \"Links\"; headingDescription: \"Serial and network\"; OBKLabel { text: \"A\" } OBKLabel { text: \"B\" } }");
