@@ -119,6 +119,8 @@ void FileDialogTest::patternsFromFilters()
     QCOMPARE(result.toStringList(), native);
     QVERIFY(QMetaObject::invokeMethod(dialog, "_patterns", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, true)));
     QCOMPARE(result.toStringList(), listPicker);
+    // The native dialogs start in the folder itself.
+    QCOMPARE(dialog->property("_folderUrl").toUrl(), QUrl::fromLocalFile(_folder->path()));
 }
 
 void FileDialogTest::savePicker_data()

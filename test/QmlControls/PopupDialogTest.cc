@@ -27,6 +27,7 @@ private slots:
     void preventCloseHoldsOnce();
     void factoryOpensAndDialogGoesOnClose();
     void factoryWithBrokenComponentGivesNull();
+    void dialogGoesWithItsCreator();
     void messageDialogCallsItsFunctions();
 
 private:
@@ -241,6 +242,31 @@ void PopupDialogTest::factoryWithBrokenComponentGivesNull()
     QVariant result;
     QVERIFY(QMetaObject::invokeMethod(factory, "open", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, QVariant())));
     QVERIFY(result.value<QObject *>() == nullptr);
+}
+
+void PopupDialogTest::dialogGoesWithItsCreator()
+{
+    _window = _fixture->showWindow("Window {\n"
+                                   "    width: 640; height: 480\n"
+                                   "    property int validationErrorCount: 1\n"
+                                   "    function openDialog() { return loader.item.factory.open() }\n"
+                                   "    Loader { id: loader; sourceComponent: Item {\n"
+                                   "        property alias factory: factory\n"
+                                   "        OBKPopupDialogFactory { id: factory; dialogComponent: Component { OBKPopupDialog {} } } } }\n"
+                                   "    function dropCreator() { loader.active = false }\n"
+                                   "}");
+    QVERIFY(_window);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    QVariant result;
+    QVERIFY(QMetaObject::invokeMethod(_window, "openDialog", Q_RETURN_ARG(QVariant, result)));
+    QPointer<QObject> dialog = result.value<QObject *>();
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+    // Fields of the dialog raise the count; its creator goes while it is open.
+    _window->setProperty("validationErrorCount", 3);
+    QVERIFY(QMetaObject::invokeMethod(_window, "dropCreator"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
+    QCOMPARE(_window->property("validationErrorCount").toInt(), 1);
 }
 
 void PopupDialogTest::messageDialogCallsItsFunctions()
