@@ -25,6 +25,7 @@ private slots:
     void invalidFieldBlocksAcceptOnly_data();
     void invalidFieldBlocksAcceptOnly();
     void preventCloseHoldsOnce();
+    void windowDecidesTheViewSwitch();
     void factoryOpensAndDialogGoesOnClose();
     void factoryWithBrokenComponentGivesNull();
     void dialogGoesWithItsCreator();
@@ -196,6 +197,39 @@ void PopupDialogTest::preventCloseHoldsOnce()
     QVERIFY(dialog->property("opened").toBool());
     QCOMPARE(dialog->property("preventClose").toBool(), false);
 
+    click(dialogItem("popupDialog_acceptButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
+}
+
+void PopupDialogTest::windowDecidesTheViewSwitch()
+{
+    // A main window with its own check (it also tells the user why it refuses) is asked
+    // with the count the dialog saved when it opened.
+    _window = _fixture->showWindow("Window {\n"
+                                   "    width: 640; height: 480\n"
+                                   "    property int validationErrorCount: 2\n"
+                                   "    property var asked: []\n"
+                                   "    property bool allow: false\n"
+                                   "    function allowViewSwitch(previousValidationErrorCount) {\n"
+                                   "        asked = asked.concat([previousValidationErrorCount]); return allow }\n"
+                                   "    OBKPopupDialogFactory { objectName: \"factory\"; dialogComponent: Component {\n"
+                                   "        OBKPopupDialog { buttons: Dialog.Ok | Dialog.Close } } }\n"
+                                   "}");
+    QVERIFY(_window);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    QVariant result;
+    QVERIFY(QMetaObject::invokeMethod(_window->findChild<QObject *>(QStringLiteral("factory")), "open",
+                                      Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, QVariant())));
+    QPointer<QObject> dialog = result.value<QObject *>();
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+
+    click(dialogItem("popupDialog_acceptButton"));
+    click(dialogItem("popupDialog_rejectButton"));
+    QVERIFY(dialog->property("opened").toBool());
+    QCOMPARE(_window->property("asked").toList(), (QVariantList{2, 2}));
+
+    _window->setProperty("allow", true);
     click(dialogItem("popupDialog_acceptButton"));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
 }
