@@ -74,7 +74,8 @@ void MultiVehicleManager::_vehicleHeartbeatInfo(LinkInterface *link, int vehicle
         return;
     }
     qCDebug(MultiVehicleManagerLog) << "Adding vehicle" << vehicleId << "component" << componentId;
-    auto *vehicle = new Vehicle(this);
+    auto *vehicle = new Vehicle(link, vehicleId, componentId, static_cast<MAV_AUTOPILOT>(vehicleFirmwareType),
+                                static_cast<MAV_TYPE>(vehicleType), this);
     _vehiclesById.insert(vehicleId, vehicle);
     _vehicleLinks.insert(vehicle, sharedLink);
     _vehicles->append(vehicle);
