@@ -29,7 +29,6 @@
 #include "Vehicle/StandIns/MissionManager.h"
 #include "Vehicle/StandIns/RadioStatusFactGroup.h"
 #include "Vehicle/StandIns/RallyPointManager.h"
-#include "Vehicle/StandIns/RequestMessageCoordinator.h"
 #include "Vehicle/StandIns/StandardModes.h"
 #include "Vehicle/StandIns/StatusTextHandler.h"
 #include "Vehicle/StandIns/TerrainFactGroup.h"
@@ -54,6 +53,9 @@
 #include "Vehicle/StandIns/VehicleTemperatureFactGroup.h"
 #include "Vehicle/StandIns/VehicleVibrationFactGroup.h"
 #include "Vehicle/StandIns/VehicleWindFactGroup.h"
+#include "Vehicle/MavCommandQueue.h"
+#include "Vehicle/RequestMessageCoordinator.h"
+#include "Vehicle/VehicleLinkManager.h"
 #include "VehiclePassedOnMessages.h"
 #include "MAVLinkLib.h"
 
@@ -90,9 +92,6 @@ Vehicle::Vehicle(LinkInterface *link, int vehicleId, int defaultComponentId, MAV
     , _firmwareType(firmwareType)
     , _vehicleType(vehicleType)
 {
-    if (link) {
-        _firstLink = LinkManager::instance()->sharedLinkInterfacePointerForLink(link);
-    }
     _readDefaultSpeeds();
     _createEarlyObjects();
 
@@ -142,6 +141,9 @@ Vehicle::Vehicle(MAV_AUTOPILOT firmwareType, MAV_TYPE vehicleType, QObject *pare
 Vehicle::~Vehicle()
 {
     qCDebug(VehicleLog) << "~Vehicle" << this;
+    if (_mavCommandQueue) {
+        _mavCommandQueue->stop();
+    }
     _sendMultipleTimer.stop();
     (void) _sendMultipleTimer.disconnect();
     _prearmErrorTimer.stop();
@@ -175,8 +177,6 @@ void Vehicle::_createEarlyObjects()
 
 void Vehicle::_commonInit(LinkInterface *link)
 {
-    Q_UNUSED(link)
-
     _missionManager = new MissionManager(this, this);
     (void) connect(_missionManager, &MissionManager::error, this, [](int, const QString &errorMsg) {
         showAppMessage(tr("Mission transfer failed. Error: %1").arg(errorMsg));
@@ -189,11 +189,14 @@ void Vehicle::_commonInit(LinkInterface *link)
     _componentInformationManager = new ComponentInformationManager(this, this);
     _initialConnectStateMachine = new InitialConnectStateMachine(this, this);
     _ftpManager = new FTPManager(this, this);
-    _requestMessageCoordinator = new RequestMessageCoordinator(this, this);
+    _mavCommandQueue = new MavCommandQueue(this);
+    (void) connect(_mavCommandQueue, &MavCommandQueue::commandResult, this, &Vehicle::mavCommandResult);
+    _requestMessageCoordinator = new RequestMessageCoordinator(this, _mavCommandQueue);
     _messageIntervalManager = new MessageIntervalManager(this, this);
     (void) connect(_messageIntervalManager, &MessageIntervalManager::mavlinkMsgIntervalsChanged, this,
                    &Vehicle::mavlinkMsgIntervalsChanged);
     _terrainQueryCoordinator = new TerrainQueryCoordinator(this, this);
+    _vehicleLinkManager = new VehicleLinkManager(this, link);
 
     (void) connect(_standardModes, &StandardModes::modesUpdated, this, [this] {
         emit flightModesChanged();
@@ -308,8 +311,8 @@ bool Vehicle::_acceptsMessage(LinkInterface *link, const mavlink_message_t &mess
         return true;
     }
     if (message.msgid == MAVLINK_MSG_ID_RADIO_STATUS) {
-        const std::shared_ptr<LinkInterface> firstLink = _firstLink.lock();
-        return firstLink && firstLink.get() == link;
+        const std::shared_ptr<LinkInterface> primary = primaryLink();
+        return primary && primary.get() == link;
     }
     return false;
 }
@@ -362,6 +365,9 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     VehicleFactGroup::handleMessage(this, message);
 
     switch (message.msgid) {
+    case MAVLINK_MSG_ID_COMMAND_ACK:
+        _handleCommandAck(message);
+        break;
     case MAVLINK_MSG_ID_LOG_ENTRY:
         _passedOnMessages->handleLogEntry(message);
         break;
@@ -399,6 +405,13 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     }
 
     emit mavlinkMessageReceived(message);
+}
+
+void Vehicle::_handleCommandAck(const mavlink_message_t &message)
+{
+    mavlink_command_ack_t ack;
+    mavlink_msg_command_ack_decode(&message, &ack);
+    _mavCommandQueue->handleCommandAck(message, ack);
 }
 
 void Vehicle::_handleParamValue(const mavlink_message_t &message)
@@ -443,6 +456,17 @@ bool Vehicle::sendMessageOnLinkThreadSafe(LinkInterface *link, mavlink_message_t
     return true;
 }
 
+std::shared_ptr<LinkInterface> Vehicle::primaryLink() const
+{
+    return _vehicleLinkManager ? _vehicleLinkManager->primaryLink() : nullptr;
+}
+
+void Vehicle::sendCommandLong(int compId, MAV_CMD command, bool showError, float param1, float param2, float param3,
+                              float param4, float param5, float param6, float param7)
+{
+    _mavCommandQueue->sendCommand(compId, command, showError, param1, param2, param3, param4, param5, param6, param7);
+}
+
 void Vehicle::resetCounters()
 {
     _messageCounter.reset();
@@ -451,7 +475,7 @@ void Vehicle::resetCounters()
 
 void Vehicle::disconnectVehicle()
 {
-    if (const std::shared_ptr<LinkInterface> link = _firstLink.lock()) {
+    if (const std::shared_ptr<LinkInterface> link = primaryLink()) {
         LinkManager::instance()->disconnectLink(link.get());
     }
 }
@@ -459,6 +483,9 @@ void Vehicle::disconnectVehicle()
 void Vehicle::_stopCommandProcessing()
 {
     qCDebug(VehicleLog) << "_stopCommandProcessing - stopping timers and clearing pending commands";
+    if (_mavCommandQueue) {
+        _mavCommandQueue->stop();
+    }
     if (_requestMessageCoordinator) {
         _requestMessageCoordinator->stop();
     }

@@ -2,6 +2,7 @@
 
 #include "Vehicle/StandIns/VehicleFactGroup.h"
 #include "Vehicle/VehicleMessageCounter.h"
+#include "Vehicle/VehicleTypes.h"
 #include "mavlink_enums.h"
 
 #include <QtCore/QList>
@@ -25,6 +26,7 @@ class HealthAndArmingCheckReport;
 class ImageProtocolManager;
 class InitialConnectStateMachine;
 class LinkInterface;
+class MavCommandQueue;
 class MAVLinkEventManager;
 class MAVLinkLogManager;
 class MessageIntervalManager;
@@ -40,6 +42,7 @@ class TerrainProtocolHandler;
 class TerrainQueryCoordinator;
 class TrajectoryPoints;
 class VehiclePassedOnMessages;
+class VehicleLinkManager;
 class VehicleSigningController;
 
 Q_MOC_INCLUDE("FactSystem/ParameterManager.h")
@@ -50,12 +53,13 @@ Q_MOC_INCLUDE("Vehicle/StandIns/HealthAndArmingCheckReport.h")
 Q_MOC_INCLUDE("Vehicle/StandIns/MAVLinkLogManager.h")
 Q_MOC_INCLUDE("Vehicle/StandIns/TrajectoryPoints.h")
 Q_MOC_INCLUDE("Vehicle/StandIns/VehicleSigningController.h")
+Q_MOC_INCLUDE("Vehicle/VehicleLinkManager.h")
 
 // One MAVLink system heard by the ground station, or the offline-editing vehicle that stands
 // for one while a plan is made without a vehicle. It owns the per-vehicle services, takes
 // every message of its system in _mavlinkMessageReceived and hands it on, and publishes its
 // state to QML. It stays a hub: each kind of handling lives in a class of its own.
-class Vehicle : public VehicleFactGroup
+class Vehicle : public VehicleFactGroup, public VehicleTypes
 {
     Q_OBJECT
     QML_ELEMENT
@@ -99,7 +103,7 @@ class Vehicle : public VehicleFactGroup
     Q_PROPERTY(QObject *autopilotPlugin READ autopilotPlugin CONSTANT)
     Q_PROPERTY(QObject *supports READ supports CONSTANT)
     Q_PROPERTY(ParameterManager *parameterManager READ parameterManager CONSTANT)
-    Q_PROPERTY(QObject *vehicleLinkManager READ vehicleLinkManager CONSTANT)
+    Q_PROPERTY(VehicleLinkManager *vehicleLinkManager READ vehicleLinkManager CONSTANT)
     Q_PROPERTY(QObject *objectAvoidance READ objectAvoidance CONSTANT)
     Q_PROPERTY(QObject *autotune READ autotune CONSTANT)
     Q_PROPERTY(QObject *remoteIDManager READ remoteIDManager CONSTANT)
@@ -284,7 +288,8 @@ public:
     QObject *autopilotPlugin() const { return nullptr; }
     QObject *supports() const { return nullptr; }
     ParameterManager *parameterManager() const { return _parameterManager; }
-    QObject *vehicleLinkManager() const { return nullptr; }
+    VehicleLinkManager *vehicleLinkManager() const { return _vehicleLinkManager; }
+    MavCommandQueue *mavCommandQueue() const { return _mavCommandQueue; }
     QObject *objectAvoidance() const { return nullptr; }
     QObject *autotune() const { return nullptr; }
     QObject *remoteIDManager() const { return nullptr; }
@@ -418,11 +423,14 @@ public:
 
     void setOfflineEditingDefaultComponentId(int defaultComponentId);
 
-    // The link replies go out on. Until the vehicle's link manager takes over, it is the link the
-    // vehicle was first heard on.
-    std::shared_ptr<LinkInterface> primaryLink() const { return _firstLink.lock(); }
+    // The link replies go out on; empty when it is gone.
+    std::shared_ptr<LinkInterface> primaryLink() const;
     // Sends a finalised message on `link`; false when the link is gone or not connected.
     bool sendMessageOnLinkThreadSafe(LinkInterface *link, mavlink_message_t message);
+    // COMMAND_LONG through the command queue; the outcome arrives as mavCommandResult.
+    void sendCommandLong(int compId, MAV_CMD command, bool showError, float param1 = 0.0f, float param2 = 0.0f,
+                         float param3 = 0.0f, float param4 = 0.0f, float param5 = 0.0f, float param6 = 0.0f,
+                         float param7 = 0.0f);
 
     // Asks the vehicle to send a MAVLink data stream (MAV_DATA_STREAM) at a rate in hertz.
     // Recorded until the data stream requests go out on the link.
@@ -518,6 +526,7 @@ private:
     void _applySubVideoDefault();
     // True when the message is this vehicle's (step one of the dispatch).
     bool _acceptsMessage(LinkInterface *link, const mavlink_message_t &message) const;
+    void _handleCommandAck(const mavlink_message_t &message);
     void _handleParamValue(const mavlink_message_t &message);
     void _handleAvailableModesMonitor(const mavlink_message_t &message);
 
@@ -531,7 +540,6 @@ private:
     double _defaultHoverSpeed = 0;
     bool _capabilitiesKnown = false;
     quint64 _capabilityBits = 0;
-    std::weak_ptr<LinkInterface> _firstLink;
 
     // State written by the state handlers.
     QGeoCoordinate _coordinate;
@@ -595,9 +603,11 @@ private:
     ComponentInformationManager *_componentInformationManager = nullptr;
     InitialConnectStateMachine *_initialConnectStateMachine = nullptr;
     FTPManager *_ftpManager = nullptr;
+    MavCommandQueue *_mavCommandQueue = nullptr;
     RequestMessageCoordinator *_requestMessageCoordinator = nullptr;
     MessageIntervalManager *_messageIntervalManager = nullptr;
     TerrainQueryCoordinator *_terrainQueryCoordinator = nullptr;
+    VehicleLinkManager *_vehicleLinkManager = nullptr;
     ParameterManager *_parameterManager = nullptr;
     GeoFenceManager *_geoFenceManager = nullptr;
     RallyPointManager *_rallyPointManager = nullptr;
