@@ -1,25 +1,35 @@
 #pragma once
 
+#include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
-class Vehicle;
+class Fact;
 
-// Stand-in until the parameter layer is built: where the parameter cache lives, and the
-// per-vehicle object in the vehicle's creation order that takes the decoded PARAM_VALUEs.
+// Stand-in until the parameter protocol lands: where the parameter cache lives, whether a
+// vehicle's parameters are ready, and the parameters it has been handed, per component.
 class ParameterManager : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(bool parametersReady READ parametersReady NOTIFY parametersReadyChanged)
 
 public:
-    explicit ParameterManager(Vehicle *vehicle, QObject *parent = nullptr);
+    explicit ParameterManager(QObject *parent = nullptr);
 
     // "ParamCache" in a folder named after the settings file, beside it.
     static QString parameterCacheDir();
 
     bool parametersReady() const { return _parametersReady; }
+    bool parameterExists(int componentId, const QString &name) const;
+    // Null when the parameter does not exist.
+    Fact *getParameter(int componentId, const QString &name) const;
 
+    // What the parameter protocol will do: announce readiness and hand over parameters.
+    void setParametersReady(bool parametersReady);
+    void addParameter(Fact *fact);
+
+    // A PARAM_VALUE of the vehicle, decoded by the vehicle; taken by the parameter protocol.
     void _handleParamValue(int componentId, const QString &parameterName, int parameterCount, int parameterIndex,
                            int mavParamType, const QVariant &parameterValue);
 
@@ -28,6 +38,6 @@ signals:
     void loadProgressChanged(float value);
 
 private:
-    Vehicle *_vehicle = nullptr;
+    QMap<int, QMap<QString, Fact *>> _componentFacts;
     bool _parametersReady = false;
 };

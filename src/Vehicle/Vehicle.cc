@@ -55,7 +55,9 @@
 #include "Vehicle/StandIns/VehicleWindFactGroup.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/RequestMessageCoordinator.h"
+#include "Vehicle/RemoteIDManager.h"
 #include "Vehicle/VehicleLinkManager.h"
+#include "Vehicle/VehicleObjectAvoidance.h"
 #include "VehiclePassedOnMessages.h"
 #include "MAVLinkLib.h"
 
@@ -203,8 +205,10 @@ void Vehicle::_commonInit(LinkInterface *link)
         emit flightModeChanged(flightMode());
     });
 
-    _parameterManager = new ParameterManager(this, this);
+    _parameterManager = new ParameterManager(this);
     (void) connect(_parameterManager, &ParameterManager::parametersReadyChanged, this, &Vehicle::hasGripperChanged);
+
+    _objectAvoidance = new VehicleObjectAvoidance(this);
 
     _geoFenceManager = new GeoFenceManager(this, this);
     (void) connect(_geoFenceManager, &GeoFenceManager::error, this, [](int, const QString &errorMsg) {
@@ -214,6 +218,8 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(_rallyPointManager, &RallyPointManager::error, this, [](int, const QString &errorMsg) {
         showAppMessage(tr("Rally Point transfer failed. Error: %1").arg(errorMsg));
     });
+
+    _remoteIDManager = new RemoteIDManager(this);
 
     _gpsFactGroup = new VehicleGPSFactGroup(this);
     _gps2FactGroup = new VehicleGPS2FactGroup(this);
@@ -310,11 +316,7 @@ bool Vehicle::_acceptsMessage(LinkInterface *link, const mavlink_message_t &mess
     if (message.sysid == _id && _id != 0) {
         return true;
     }
-    if (message.msgid == MAVLINK_MSG_ID_RADIO_STATUS) {
-        const std::shared_ptr<LinkInterface> primary = primaryLink();
-        return primary && primary.get() == link;
-    }
-    return false;
+    return message.msgid == MAVLINK_MSG_ID_RADIO_STATUS && _vehicleLinkManager->containsLink(link);
 }
 
 void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message_t &message)
@@ -322,6 +324,8 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     if (!_acceptsMessage(link, message)) {
         return;
     }
+
+    _vehicleLinkManager->messageFromLink(link, message);
 
     const bool lossChanged = _messageCounter.count(message);
     emit messagesReceivedChanged();
@@ -475,9 +479,17 @@ void Vehicle::resetCounters()
 
 void Vehicle::disconnectVehicle()
 {
-    if (const std::shared_ptr<LinkInterface> link = primaryLink()) {
-        LinkManager::instance()->disconnectLink(link.get());
-    }
+    _vehicleLinkManager->closeAllLinks();
+}
+
+void Vehicle::closeVehicle()
+{
+    _vehicleLinkManager->closeAllLinks();
+}
+
+int Vehicle::heartbeatComponentId() const
+{
+    return _messageCounter.heardFrom() ? _messageCounter.trackedComponentId() : _defaultComponentId;
 }
 
 void Vehicle::_stopCommandProcessing()

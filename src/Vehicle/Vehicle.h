@@ -33,6 +33,7 @@ class MessageIntervalManager;
 class MissionManager;
 class ParameterManager;
 class QmlObjectListModel;
+class RemoteIDManager;
 class RallyPointManager;
 class RequestMessageCoordinator;
 class StandardModes;
@@ -43,6 +44,7 @@ class TerrainQueryCoordinator;
 class TrajectoryPoints;
 class VehiclePassedOnMessages;
 class VehicleLinkManager;
+class VehicleObjectAvoidance;
 class VehicleSigningController;
 
 Q_MOC_INCLUDE("FactSystem/ParameterManager.h")
@@ -53,7 +55,9 @@ Q_MOC_INCLUDE("Vehicle/StandIns/HealthAndArmingCheckReport.h")
 Q_MOC_INCLUDE("Vehicle/StandIns/MAVLinkLogManager.h")
 Q_MOC_INCLUDE("Vehicle/StandIns/TrajectoryPoints.h")
 Q_MOC_INCLUDE("Vehicle/StandIns/VehicleSigningController.h")
+Q_MOC_INCLUDE("Vehicle/RemoteIDManager.h")
 Q_MOC_INCLUDE("Vehicle/VehicleLinkManager.h")
+Q_MOC_INCLUDE("Vehicle/VehicleObjectAvoidance.h")
 
 // One MAVLink system heard by the ground station, or the offline-editing vehicle that stands
 // for one while a plan is made without a vehicle. It owns the per-vehicle services, takes
@@ -104,9 +108,9 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(QObject *supports READ supports CONSTANT)
     Q_PROPERTY(ParameterManager *parameterManager READ parameterManager CONSTANT)
     Q_PROPERTY(VehicleLinkManager *vehicleLinkManager READ vehicleLinkManager CONSTANT)
-    Q_PROPERTY(QObject *objectAvoidance READ objectAvoidance CONSTANT)
+    Q_PROPERTY(VehicleObjectAvoidance *objectAvoidance READ objectAvoidance CONSTANT)
     Q_PROPERTY(QObject *autotune READ autotune CONSTANT)
-    Q_PROPERTY(QObject *remoteIDManager READ remoteIDManager CONSTANT)
+    Q_PROPERTY(RemoteIDManager *remoteIDManager READ remoteIDManager CONSTANT)
     Q_PROPERTY(GimbalController *gimbalController READ gimbalController CONSTANT)
     Q_PROPERTY(VehicleSigningController *signingController READ signingController CONSTANT)
     Q_PROPERTY(MAVLinkLogManager *mavlinkLogManager READ mavlinkLogManager CONSTANT)
@@ -246,6 +250,8 @@ public:
     // Identity and kind.
     int id() const { return _id; }
     int defaultComponentId() const { return _defaultComponentId; }
+    // Component id of the first HEARTBEAT heard; the default component until then.
+    int heartbeatComponentId() const;
     bool isOfflineEditingVehicle() const { return _offlineEditingVehicle; }
     int firmwareType() const { return _firmwareType; }
     int vehicleType() const { return _vehicleType; }
@@ -290,9 +296,9 @@ public:
     ParameterManager *parameterManager() const { return _parameterManager; }
     VehicleLinkManager *vehicleLinkManager() const { return _vehicleLinkManager; }
     MavCommandQueue *mavCommandQueue() const { return _mavCommandQueue; }
-    QObject *objectAvoidance() const { return nullptr; }
+    VehicleObjectAvoidance *objectAvoidance() const { return _objectAvoidance; }
     QObject *autotune() const { return nullptr; }
-    QObject *remoteIDManager() const { return nullptr; }
+    RemoteIDManager *remoteIDManager() const { return _remoteIDManager; }
     GimbalController *gimbalController() const { return _gimbalController; }
     VehicleSigningController *signingController() const { return _signingController; }
     MAVLinkLogManager *mavlinkLogManager() const { return _mavlinkLogManager; }
@@ -420,6 +426,7 @@ public:
     Q_INVOKABLE void resetCounters();
     // Drops every link the vehicle is heard on; the vehicle goes once its links are gone.
     Q_INVOKABLE void disconnectVehicle();
+    Q_INVOKABLE void closeVehicle();
 
     void setOfflineEditingDefaultComponentId(int defaultComponentId);
 
@@ -609,8 +616,10 @@ private:
     TerrainQueryCoordinator *_terrainQueryCoordinator = nullptr;
     VehicleLinkManager *_vehicleLinkManager = nullptr;
     ParameterManager *_parameterManager = nullptr;
+    VehicleObjectAvoidance *_objectAvoidance = nullptr;
     GeoFenceManager *_geoFenceManager = nullptr;
     RallyPointManager *_rallyPointManager = nullptr;
+    RemoteIDManager *_remoteIDManager = nullptr;
     FactGroup *_gpsFactGroup = nullptr;
     FactGroup *_gps2FactGroup = nullptr;
     FactGroup *_gpsAggregateFactGroup = nullptr;

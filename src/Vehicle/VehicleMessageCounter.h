@@ -15,6 +15,9 @@ public:
 
     uint32_t received() const { return _received; }
     uint32_t lost() const { return _lost; }
+    bool heardFrom() const { return _heardFrom; }
+    // Component of the first HEARTBEAT.
+    uint8_t trackedComponentId() const { return _trackedComponentId; }
 
 private:
     uint32_t _received = 0;
