@@ -2,9 +2,16 @@
 
 #include "FactSystem/FactGroup.h"
 
+#include "mavlink_enums.h"
+
 #include <QtCore/QList>
 #include <QtCore/QPair>
+#include <QtCore/QString>
 
+#include <cstdint>
+
+class FirmwarePlugin;
+class FirmwarePluginInstanceData;
 class QmlObjectListModel;
 
 // Stand-in until the vehicle core lands: a vehicle is itself a fact group that
@@ -28,8 +35,58 @@ public:
     // The battery fact groups (FactGroupWithId), in ascending id order.
     QmlObjectListModel *batteries() const { return _batteries; }
 
+    int id() const { return _id; }
+    int defaultComponentId() const { return _defaultComponentId; }
+
+    // The firmware plug-in serving this vehicle and the plug-in's per-vehicle state.
+    FirmwarePlugin *firmwarePlugin() const { return _firmwarePlugin; }
+    void setFirmwarePlugin(FirmwarePlugin *firmwarePlugin) { _firmwarePlugin = firmwarePlugin; }
+    FirmwarePluginInstanceData *firmwarePluginInstanceData() const { return _firmwarePluginInstanceData; }
+    void setFirmwarePluginInstanceData(FirmwarePluginInstanceData *firmwarePluginInstanceData);
+
+    int firmwareMajorVersion() const { return _firmwareMajorVersion; }
+    int firmwareMinorVersion() const { return _firmwareMinorVersion; }
+    int firmwarePatchVersion() const { return _firmwarePatchVersion; }
+    int firmwareVersionType() const { return _firmwareVersionType; }
+    void setFirmwareVersion(int majorVersion, int minorVersion, int patchVersion,
+                            FIRMWARE_VERSION_TYPE versionType = FIRMWARE_VERSION_TYPE_OFFICIAL);
+
+    bool armed() const { return _armed; }
+    void _setArmed(bool armed);
+
+    // The plug-in's name for the current base and custom mode.
+    QString flightMode() const;
+    // Asks the plug-in for the mode's numbers; the stand-in keeps them instead of sending SET_MODE.
+    void setFlightMode(const QString &flightMode);
+    // What a HEARTBEAT of the default component stores.
+    void _setModes(uint8_t baseMode, uint32_t customMode);
+    QList<QPair<uint8_t, uint32_t>> requestedFlightModes() const { return _requestedFlightModes; }
+
+    // Queues a COMMAND_LONG; the stand-in keeps (command, param1) instead of sending it.
+    void sendCommandLong(int compId, MAV_CMD command, bool showError, float param1 = 0.0f, float param2 = 0.0f,
+                         float param3 = 0.0f, float param4 = 0.0f, float param5 = 0.0f, float param6 = 0.0f,
+                         float param7 = 0.0f);
+    QList<QPair<int, float>> sentCommands() const { return _sentCommands; }
+
+signals:
+    void armedChanged(bool armed);
+    void flightModeChanged(const QString &flightMode);
+
 private:
     QList<QPair<int, quint16>> _requestedDataStreams;
     int _vehicleType = 0;
     QmlObjectListModel *_batteries = nullptr;
+    int _id = 1;
+    int _defaultComponentId = 1;
+    FirmwarePlugin *_firmwarePlugin = nullptr;
+    FirmwarePluginInstanceData *_firmwarePluginInstanceData = nullptr;
+    int _firmwareMajorVersion = -1;
+    int _firmwareMinorVersion = -1;
+    int _firmwarePatchVersion = -1;
+    int _firmwareVersionType = FIRMWARE_VERSION_TYPE_OFFICIAL;
+    bool _armed = false;
+    uint8_t _baseMode = 0;
+    uint32_t _customMode = 0;
+    QList<QPair<uint8_t, uint32_t>> _requestedFlightModes;
+    QList<QPair<int, float>> _sentCommands;
 };
