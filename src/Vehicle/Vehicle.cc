@@ -1,6 +1,5 @@
 #include "Vehicle.h"
 
-#include "FirmwarePlugin/FirmwarePlugin.h"
 #include "QmlControls/QmlObjectListModel.h"
 
 Vehicle::Vehicle(QObject *parent)
@@ -10,12 +9,6 @@ Vehicle::Vehicle(QObject *parent)
 }
 
 Vehicle::~Vehicle() = default;
-
-void Vehicle::setFirmwarePluginInstanceData(FirmwarePluginInstanceData *firmwarePluginInstanceData)
-{
-    firmwarePluginInstanceData->setParent(this);
-    _firmwarePluginInstanceData = firmwarePluginInstanceData;
-}
 
 void Vehicle::setFirmwareVersion(int majorVersion, int minorVersion, int patchVersion, FIRMWARE_VERSION_TYPE versionType)
 {
@@ -33,28 +26,11 @@ void Vehicle::_setArmed(bool armed)
     }
 }
 
-QString Vehicle::flightMode() const
+void Vehicle::_setCurrentFlightMode(const QString &flightMode)
 {
-    return _firmwarePlugin ? _firmwarePlugin->flightMode(_baseMode, _customMode) : QString();
-}
-
-void Vehicle::setFlightMode(const QString &flightMode)
-{
-    uint8_t baseMode = 0;
-    uint32_t customMode = 0;
-    if (_firmwarePlugin && _firmwarePlugin->setFlightMode(flightMode, &baseMode, &customMode)) {
-        _requestedFlightModes.append({baseMode, customMode});
-    }
-}
-
-void Vehicle::_setModes(uint8_t baseMode, uint32_t customMode)
-{
-    const QString previous = flightMode();
-    _baseMode = baseMode;
-    _customMode = customMode;
-    const QString current = flightMode();
-    if (current != previous) {
-        emit flightModeChanged(current);
+    if (_flightMode != flightMode) {
+        _flightMode = flightMode;
+        emit flightModeChanged(_flightMode);
     }
 }
 

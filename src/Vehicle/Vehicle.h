@@ -7,10 +7,8 @@
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
-#include <cstdint>
-
-class FirmwarePlugin;
 class FirmwarePluginInstanceData;
 class QmlObjectListModel;
 
@@ -38,11 +36,9 @@ public:
     int id() const { return _id; }
     int defaultComponentId() const { return _defaultComponentId; }
 
-    // The firmware plug-in serving this vehicle and the plug-in's per-vehicle state.
-    FirmwarePlugin *firmwarePlugin() const { return _firmwarePlugin; }
-    void setFirmwarePlugin(FirmwarePlugin *firmwarePlugin) { _firmwarePlugin = firmwarePlugin; }
+    // The firmware plug-in's per-vehicle state; the plug-in parents it to the vehicle.
     FirmwarePluginInstanceData *firmwarePluginInstanceData() const { return _firmwarePluginInstanceData; }
-    void setFirmwarePluginInstanceData(FirmwarePluginInstanceData *firmwarePluginInstanceData);
+    void setFirmwarePluginInstanceData(FirmwarePluginInstanceData *instanceData) { _firmwarePluginInstanceData = instanceData; }
 
     int firmwareMajorVersion() const { return _firmwareMajorVersion; }
     int firmwareMinorVersion() const { return _firmwareMinorVersion; }
@@ -54,13 +50,13 @@ public:
     bool armed() const { return _armed; }
     void _setArmed(bool armed);
 
-    // The plug-in's name for the current base and custom mode.
-    QString flightMode() const;
-    // Asks the plug-in for the mode's numbers; the stand-in keeps them instead of sending SET_MODE.
-    void setFlightMode(const QString &flightMode);
-    // What a HEARTBEAT of the default component stores.
-    void _setModes(uint8_t baseMode, uint32_t customMode);
-    QList<QPair<uint8_t, uint32_t>> requestedFlightModes() const { return _requestedFlightModes; }
+    // The current flight mode's name.
+    QString flightMode() const { return _flightMode; }
+    // The stand-in keeps the requested names instead of sending SET_MODE.
+    void setFlightMode(const QString &flightMode) { _requestedFlightModes.append(flightMode); }
+    QStringList requestedFlightModes() const { return _requestedFlightModes; }
+    // What a HEARTBEAT with a new mode does in the end.
+    void _setCurrentFlightMode(const QString &flightMode);
 
     // Queues a COMMAND_LONG; the stand-in keeps (command, param1) instead of sending it.
     void sendCommandLong(int compId, MAV_CMD command, bool showError, float param1 = 0.0f, float param2 = 0.0f,
@@ -78,15 +74,13 @@ private:
     QmlObjectListModel *_batteries = nullptr;
     int _id = 1;
     int _defaultComponentId = 1;
-    FirmwarePlugin *_firmwarePlugin = nullptr;
     FirmwarePluginInstanceData *_firmwarePluginInstanceData = nullptr;
     int _firmwareMajorVersion = -1;
     int _firmwareMinorVersion = -1;
     int _firmwarePatchVersion = -1;
     int _firmwareVersionType = FIRMWARE_VERSION_TYPE_OFFICIAL;
     bool _armed = false;
-    uint8_t _baseMode = 0;
-    uint32_t _customMode = 0;
-    QList<QPair<uint8_t, uint32_t>> _requestedFlightModes;
+    QString _flightMode;
+    QStringList _requestedFlightModes;
     QList<QPair<int, float>> _sentCommands;
 };
