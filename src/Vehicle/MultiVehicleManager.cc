@@ -73,6 +73,11 @@ void MultiVehicleManager::init()
     _gcsHeartbeatTimer->start();
 }
 
+Vehicle *MultiVehicleManager::activeVehicle() const
+{
+    return _activeVehicle;
+}
+
 Vehicle *MultiVehicleManager::getVehicleById(int vehicleId) const
 {
     for (int i = 0; i < _vehicles->count(); ++i) {

@@ -45,7 +45,7 @@ public:
     bool activeVehicleAvailable() const { return _activeVehicleAvailable; }
     bool parameterReadyVehicleAvailable() const { return _parameterReadyVehicleAvailable; }
     // Null when no vehicle is active.
-    Vehicle *activeVehicle() const { return _activeVehicle; }
+    Vehicle *activeVehicle() const;
     void setActiveVehicle(Vehicle *vehicle);
     QmlObjectListModel *vehicles() const { return _vehicles; }
     QmlObjectListModel *selectedVehicles() const { return _selectedVehicles; }
