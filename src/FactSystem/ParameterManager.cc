@@ -40,3 +40,14 @@ void ParameterManager::addParameter(Fact *fact)
     fact->setParent(this);
     _componentFacts[fact->componentId()].insert(fact->name(), fact);
 }
+
+void ParameterManager::_handleParamValue(int componentId, const QString &parameterName, int parameterCount,
+                                         int parameterIndex, int mavParamType, const QVariant &parameterValue)
+{
+    Q_UNUSED(componentId)
+    Q_UNUSED(parameterName)
+    Q_UNUSED(parameterCount)
+    Q_UNUSED(parameterIndex)
+    Q_UNUSED(mavParamType)
+    Q_UNUSED(parameterValue)
+}

@@ -3,6 +3,7 @@
 #include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 
 class Fact;
 
@@ -28,8 +29,13 @@ public:
     void setParametersReady(bool parametersReady);
     void addParameter(Fact *fact);
 
+    // A PARAM_VALUE of the vehicle, decoded by the vehicle; taken by the parameter protocol.
+    void _handleParamValue(int componentId, const QString &parameterName, int parameterCount, int parameterIndex,
+                           int mavParamType, const QVariant &parameterValue);
+
 signals:
     void parametersReadyChanged(bool parametersReady);
+    void loadProgressChanged(float value);
 
 private:
     QMap<int, QMap<QString, Fact *>> _componentFacts;

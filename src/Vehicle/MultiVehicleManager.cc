@@ -56,7 +56,8 @@ void MultiVehicleManager::init()
 {
     if (!_initialized) {
         _initialized = true;
-        _offlineEditingVehicle = new Vehicle(kOfflineFirmwarePlaceholder, kOfflineVehicleTypePlaceholder, this);
+        _offlineEditingVehicle = new Vehicle(static_cast<MAV_AUTOPILOT>(kOfflineFirmwarePlaceholder),
+                                             static_cast<MAV_TYPE>(kOfflineVehicleTypePlaceholder), this);
     }
     // The program has one protocol object; each test makes its own and runs on its own clock.
     MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
@@ -148,7 +149,8 @@ void MultiVehicleManager::_vehicleHeartbeatInfo(LinkInterface *link, int vehicle
                                            .arg(vehicleId));
     }
 
-    auto *vehicle = new Vehicle(link, vehicleId, MAV_COMP_ID_AUTOPILOT1, vehicleFirmwareType, vehicleType, this);
+    auto *vehicle = new Vehicle(link, vehicleId, MAV_COMP_ID_AUTOPILOT1, static_cast<MAV_AUTOPILOT>(vehicleFirmwareType),
+                                static_cast<MAV_TYPE>(vehicleType), this);
     (void) connect(vehicle->vehicleLinkManager(), &VehicleLinkManager::allLinksRemoved, this,
                    &MultiVehicleManager::_deleteVehiclePhase1);
     (void) connect(vehicle->parameterManager(), &ParameterManager::parametersReadyChanged, this,

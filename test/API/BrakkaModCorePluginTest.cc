@@ -36,15 +36,16 @@ class PresetVehicle : public OpenGroup<Vehicle>
 {
 public:
     explicit PresetVehicle(int mavType)
+        : OpenGroup<Vehicle>(MAV_AUTOPILOT_GENERIC, static_cast<MAV_TYPE>(mavType))
     {
-        setVehicleType(mavType);
         for (const char *name : {"altitudeRelative", "groundSpeed", "flightTime", "distanceToHome", "climbRate",
                                  "flightDistance", "airSpeed", "throttlePct", "pitch", "roll"}) {
             addFact(QString::fromLatin1(name));
         }
         auto *gps = new OpenGroup<FactGroup>(0, QString(), this);
         gps->addFact(QStringLiteral("count"));
-        _addFactGroup(gps, QStringLiteral("gps"));
+        // In place of the vehicle's own GPS group, which has no facts yet.
+        _nameToFactGroupMap[QStringLiteral("gps")] = gps;
     }
 
     void addBattery(uint id)
