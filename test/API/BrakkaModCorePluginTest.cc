@@ -227,6 +227,8 @@ void BrakkaModCorePluginTest::defaultLayout()
         grid.setSpecificVehicleForCard(&vehicle);
     } else {
         MultiVehicleManager::instance()->setActiveVehicle(&vehicle);
+        // The manager names the active vehicle 20 ms after it is chosen.
+        QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), &vehicle, 5000);
     }
     QSignalSpy fontSizeChanged(&grid, &FactValueGrid::fontSizeChanged);
     grid.applyPreset(QStringLiteral("Default"));

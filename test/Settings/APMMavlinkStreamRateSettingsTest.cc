@@ -71,6 +71,8 @@ void APMMavlinkStreamRateSettingsTest::changeIsSentToActiveVehicle()
 
     _vehicle = new Vehicle(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
     MultiVehicleManager::instance()->setActiveVehicle(_vehicle);
+    // The manager names the active vehicle 20 ms after it is chosen.
+    QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), _vehicle, 5000);
     Fact *fact = SettingsManager::instance()->apmMavlinkStreamRateSettings()->property(rate.constData()).value<Fact *>();
     fact->setRawValue(value);
     QCOMPARE(_vehicle->requestedDataStreams(), requests);
