@@ -511,7 +511,7 @@ std::shared_ptr<LinkInterface> Vehicle::primaryLink() const
 void Vehicle::sendCommandLong(int compId, MAV_CMD command, bool showError, float param1, float param2, float param3,
                               float param4, float param5, float param6, float param7)
 {
-    _sentCommands.append({int(command), param1});
+    _sentCommands.append({compId, int(command), showError, param1});
     _mavCommandQueue->sendCommand(compId, command, showError, param1, param2, param3, param4, param5, param6, param7);
 }
 

@@ -463,8 +463,15 @@ public:
     // Recorded until the data stream requests go out on the link.
     void requestDataStream(int stream, quint16 rateHz) { _requestedDataStreams.append({stream, rateHz}); }
     QList<QPair<int, quint16>> requestedDataStreams() const { return _requestedDataStreams; }
-    // (command, param1) of every command asked through sendCommandLong, in order.
-    QList<QPair<int, float>> sentCommands() const { return _sentCommands; }
+    // Every command asked through sendCommandLong, in order.
+    struct SentCommand
+    {
+        int targetCompId = 0;
+        int command = 0;
+        bool showError = false;
+        float param1 = 0.0F;
+    };
+    QList<SentCommand> sentCommands() const { return _sentCommands; }
 
     // Called by the link side when the last link has gone.
     void _stopCommandProcessing();
@@ -622,7 +629,7 @@ private:
     float _mavlinkLossPercent = 0;
 
     QList<QPair<int, quint16>> _requestedDataStreams;
-    QList<QPair<int, float>> _sentCommands;
+    QList<SentCommand> _sentCommands;
     QStringList _requestedFlightModes;
     QString _flightMode;
 

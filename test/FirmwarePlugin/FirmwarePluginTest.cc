@@ -212,7 +212,9 @@ void FirmwarePluginTest::armAndWait()
         const int vehicleTimers = clock.pendingTimers();
         std::optional<bool> outcome;
         plugin._armAndWait(&vehicle, [&outcome](bool success) { outcome = success; });
-        QCOMPARE(vehicle.sentCommands(), (QList<QPair<int, float>>{{int(MAV_CMD_COMPONENT_ARM_DISARM), 1.0f}}));
+        QCOMPARE(vehicle.sentCommands().size(), 1);
+        QCOMPARE(vehicle.sentCommands().at(0).command, int(MAV_CMD_COMPONENT_ARM_DISARM));
+        QCOMPARE(vehicle.sentCommands().at(0).param1, 1.0f);
         clock.advance(FirmwarePlugin::armWaitRounds * FirmwarePlugin::waitRoundMsecs - 1);
         QVERIFY(!outcome.has_value());
         clock.advance(1);

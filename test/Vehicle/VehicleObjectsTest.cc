@@ -40,7 +40,7 @@ void VehicleObjectsTest::collisionPreventionFollowsParameter()
     QFETCH(int, value);
     QFETCH(bool, enabled);
 
-    Vehicle vehicle;
+    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
     Fact *distance = nullptr;
     if (hasParameter) {
         distance = new Fact(vehicle.heartbeatComponentId(), QStringLiteral("CP_DIST"), FactMetaData::valueTypeFloat);
@@ -67,7 +67,7 @@ void VehicleObjectsTest::collisionPreventionFollowsParameter()
 
 void VehicleObjectsTest::obstacleGridOutOfRangeReadsZero()
 {
-    Vehicle vehicle;
+    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
     VehicleObjectAvoidance avoidance(&vehicle);
     QVERIFY(!avoidance.available());
     QCOMPARE(avoidance.grid(0), QPointF());
@@ -94,7 +94,7 @@ void VehicleObjectsTest::obstacleGridOutOfRangeReadsZero()
 
 void VehicleObjectsTest::emergencyDeclaredAndCleared()
 {
-    Vehicle vehicle;
+    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
     RemoteIDManager remoteID(&vehicle);
     QSignalSpy declared(&remoteID, &RemoteIDManager::emergencyDeclaredChanged);
     QVERIFY(!remoteID.selfIDSentEveryCycle());
