@@ -4,6 +4,7 @@
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
+#include "Settings/VideoSettings.h"
 #include "Vehicle/StandIns/InitialConnectStateMachine.h"
 #include "Vehicle/Vehicle.h"
 
@@ -27,6 +28,8 @@ private slots:
     void firmwareTypeString_data();
     void firmwareTypeString();
     void linkTotalsOfOtherSystemsIgnored();
+    void subVideoDefault_data();
+    void subVideoDefault();
 
 private:
     static AppSettings *settings() { return SettingsManager::instance()->appSettings(); }
@@ -173,6 +176,36 @@ void VehicleOfflineTest::linkTotalsOfOtherSystemsIgnored()
     QCOMPARE(vehicle->mavlinkReceivedCount(), 20u);
     QCOMPARE(vehicle->mavlinkLossCount(), 3u);
     QCOMPARE(vehicle->mavlinkLossPercent(), 13.0F);
+}
+
+void VehicleOfflineTest::subVideoDefault_data()
+{
+    QTest::addColumn<int>("vehicleClass");
+    QTest::addColumn<bool>("disabledBefore");
+    QTest::addColumn<bool>("udpAfter");
+
+    QTest::newRow("sub with video disabled") << 12 << true << true;
+    QTest::newRow("sub with a source chosen") << 12 << false << false;
+    QTest::newRow("multirotor with video disabled") << 2 << true << false;
+}
+
+void VehicleOfflineTest::subVideoDefault()
+{
+    QFETCH(int, vehicleClass);
+    QFETCH(bool, disabledBefore);
+    QFETCH(bool, udpAfter);
+
+    VideoSettings *video = SettingsManager::instance()->videoSettings();
+    const QString chosen = QStringLiteral("RTSP Video Stream");
+    video->videoSource()->setRawValue(disabledBefore ? video->disabledVideoSource() : chosen);
+    video->lowLatencyMode()->setRawValue(false);
+    settings()->offlineEditingVehicleClass()->setRawValue(vehicleClass);
+
+    std::unique_ptr<Vehicle> vehicle(offlineVehicle());
+    const QString expected = udpAfter ? video->udp264VideoSource()
+                                      : (disabledBefore ? video->disabledVideoSource() : chosen);
+    QCOMPARE(video->videoSource()->rawValue().toString(), expected);
+    QCOMPARE(video->lowLatencyMode()->rawValue().toBool(), udpAfter);
 }
 
 OBK_REGISTER_TEST(VehicleOfflineTest);
