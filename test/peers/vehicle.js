@@ -125,6 +125,7 @@ function makeReader() {
     const parser = new MavLinkPacketParser();
     splitter.pipe(parser);
     parser.on('data', (packet) => report({ event: 'message', ...describePacket(packet) }));
+    parser.on('data', answerCommand);
     return splitter;
 }
 
@@ -186,6 +187,9 @@ function scheduleHeartbeats() {
 // ---- Commands ----------------------------------------------------------------------------
 
 function run(command) {
+    if (runAckCommand(command)) {
+        return;
+    }
     switch (command.do) {
     case 'arm':
         state.baseMode |= ARMED;
@@ -281,6 +285,83 @@ function listen() {
         }
     });
 }
+
+// ==== Command acknowledgements ============================================================
+// Per-command COMMAND_ACK scripts. A command without a script gets no answer, as before.
+//
+//   config "acks" or {"do":"acks","scripts":{...}}: scripts by command number, each one of
+//     "accept" | "deny" | "unsupported" | "failed" | "silent"   the answer to every copy
+//     {"result": N}                                             any MAV_RESULT
+//     {"inProgress": true, "then": <script>}                    MAV_RESULT_IN_PROGRESS first;
+//                                                               "then" (default "silent") follows
+//                                                               at once, or on {"do":"ack"}
+//     any script may add "reply": [{"name","fields","compid"}]  messages sent after the answer
+//   {"do":"ack","command":N,"result":R}   one COMMAND_ACK now, to the last sender of N
+//
+// Every answer is reported as {"event":"acked","command":N,"result":R}.
+
+const MAV_RESULT_BY_WORD = { accept: 0, deny: 2, unsupported: 3, failed: 4 };
+const MAV_RESULT_IN_PROGRESS = 5;
+const ackScripts = new Map(Object.entries(config.acks ?? {}).map(([command, script]) => [Number(command), script]));
+const lastCommandSender = new Map();
+
+function sendCommandAck(command, result, to) {
+    sendMessage('COMMAND_ACK', {
+        command, result, progress: 0, result_param2: 0, target_system: to.sysid, target_component: to.compid,
+    });
+    report({ event: 'acked', command, result });
+}
+
+function playAckScript(command, script, to) {
+    if (script === undefined || script === 'silent') {
+        return;
+    }
+    if (typeof script === 'object' && script.inProgress) {
+        sendCommandAck(command, MAV_RESULT_IN_PROGRESS, to);
+        playAckScript(command, script.then ?? 'silent', to);
+    } else {
+        const result = typeof script === 'string' ? MAV_RESULT_BY_WORD[script] : script.result;
+        if (result === undefined) {
+            report({ event: 'error', message: `unknown ack script for ${command}` });
+            return;
+        }
+        sendCommandAck(command, result, to);
+    }
+    for (const reply of (typeof script === 'object' && script.reply) || []) {
+        sendMessage(reply.name, reply.fields ?? {}, { compid: reply.compid });
+    }
+}
+
+// Every received frame: COMMAND_LONG and COMMAND_INT to this vehicle get their scripted answer.
+function answerCommand(packet) {
+    const frame = describePacket(packet);
+    if (frame.name !== 'COMMAND_LONG' && frame.name !== 'COMMAND_INT') {
+        return;
+    }
+    if (frame.fields.target_system !== state.sysid) {
+        return;
+    }
+    const to = { sysid: frame.sysid, compid: frame.compid };
+    lastCommandSender.set(frame.fields.command, to);
+    playAckScript(frame.fields.command, ackScripts.get(frame.fields.command), to);
+}
+
+// The ack commands; false for every other command.
+function runAckCommand(command) {
+    if (command.do === 'acks') {
+        for (const [number, script] of Object.entries(command.scripts ?? {})) {
+            ackScripts.set(Number(number), script);
+        }
+        return true;
+    }
+    if (command.do === 'ack') {
+        const to = lastCommandSender.get(command.command) ?? { sysid: 255, compid: 190 };
+        sendCommandAck(command.command, command.result ?? 0, to);
+        return true;
+    }
+    return false;
+}
+// ==== End of command acknowledgements =====================================================
 
 readline.createInterface({ input: process.stdin }).on('line', (line) => {
     if (line.trim() === '') {
