@@ -5,6 +5,7 @@
 #include "Settings/SettingsManager.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleLinkManager.h"
 
 #include "mavlink_msg_named_value_int.h"
 
@@ -67,6 +68,12 @@ bool PeerVehicleFixture::start(const QJsonObject &peerConfig, QString *error, bo
 MavCommandQueue *PeerVehicleFixture::commandQueue() const
 {
     return _vehicle ? _vehicle->findChild<MavCommandQueue *>() : nullptr;
+}
+
+void PeerVehicleFixture::dropLink()
+{
+    _links->disconnectAll();
+    (void)QTest::qWaitFor([this] { return !_vehicle->vehicleLinkManager()->primaryLink(); }, 5000);
 }
 
 void PeerVehicleFixture::advance(qint64 msecs)

@@ -32,6 +32,8 @@ public:
     MavCommandQueue *commandQueue() const;
     LinkInterface *link() const { return _link; }
 
+    // Disconnects the link: the vehicle is left without a primary link.
+    void dropLink();
     // Advances the clock in steps of the queue's check interval.
     void advance(qint64 msecs);
     // Returns once everything sent before it has reached the peer: a marker frame sent after it

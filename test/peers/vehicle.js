@@ -297,8 +297,39 @@ function listen() {
 //                                                               at once, or on {"do":"ack"}
 //     any script may add "reply": [{"name","fields","compid"}]  messages sent after the answer
 //   {"do":"ack","command":N,"result":R}   one COMMAND_ACK now, to the last sender of N
+//   PARAM_ERROR can be sent like any other message.
 //
 // Every answer is reported as {"event":"acked","command":N,"result":R}.
+
+// PARAM_ERROR (345, common.xml) is newer than node-mavlink's message set: defined here so that
+// the vehicle can refuse parameter requests with {"do":"send","name":"PARAM_ERROR",...}.
+{
+    const { MavLinkData, MavLinkPacketField } = require('node-mavlink');
+    const messages = require('./lib/mavlink-messages');
+    class ParamError extends MavLinkData {
+        constructor() {
+            super();
+            this.paramIndex = 0;
+            this.targetSystem = 0;
+            this.targetComponent = 0;
+            this.paramId = '';
+            this.error = 0;
+        }
+    }
+    ParamError.MSG_ID = 345;
+    ParamError.MSG_NAME = 'PARAM_ERROR';
+    ParamError.PAYLOAD_LENGTH = 21;
+    ParamError.MAGIC_NUMBER = 209;
+    ParamError.FIELDS = [
+        new MavLinkPacketField('param_index', 'paramIndex', 0, false, 2, 'int16_t', ''),
+        new MavLinkPacketField('target_system', 'targetSystem', 2, false, 1, 'uint8_t', ''),
+        new MavLinkPacketField('target_component', 'targetComponent', 3, false, 1, 'uint8_t', ''),
+        new MavLinkPacketField('param_id', 'paramId', 4, false, 1, 'char[]', '', 16),
+        new MavLinkPacketField('error', 'error', 20, false, 1, 'uint8_t', ''),
+    ];
+    messages.BY_NAME.PARAM_ERROR = ParamError;
+    messages.REGISTRY[ParamError.MSG_ID] = ParamError;
+}
 
 const MAV_RESULT_BY_WORD = { accept: 0, deny: 2, unsupported: 3, failed: 4 };
 const MAV_RESULT_IN_PROGRESS = 5;
