@@ -4,6 +4,7 @@
 #include "Comms/LinkRegistry.h"
 #include "Comms/SerialConfiguration.h"
 #include "Comms/SerialLink.h"
+#include "MavCommandQueue.h"
 #include "MultiVehicleManager.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Utilities/Audio/AudioOutput.h"
@@ -297,7 +298,8 @@ bool VehicleLinkManager::_choosePrimaryLink()
 
 void VehicleLinkManager::_sendHighLatencyControl(bool start)
 {
-    _vehicle->sendCommandLong(MAV_COMP_ID_AUTOPILOT1, MAV_CMD_CONTROL_HIGH_LATENCY, true, start ? 1.0F : 0.0F);
+    _vehicle->mavCommandQueue()->sendWorker(false, true, nullptr, MAV_COMP_ID_AUTOPILOT1, MAV_CMD_CONTROL_HIGH_LATENCY,
+                                            MAV_FRAME_GLOBAL, start ? 1.0F : 0.0F, 0.0F, 0.0F, 0.0F, 0.0, 0.0, 0.0F);
 }
 
 void VehicleLinkManager::closeAllLinks()
