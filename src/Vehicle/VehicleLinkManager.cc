@@ -35,7 +35,14 @@ VehicleLinkManager::VehicleLinkManager(Vehicle *vehicle, LinkInterface *link)
     }
 }
 
-VehicleLinkManager::~VehicleLinkManager() = default;
+VehicleLinkManager::~VehicleLinkManager()
+{
+    // A link whose last share goes with us reports its disconnect while it is destroyed: by then
+    // the vehicle is half gone, so that report must not reach us.
+    for (const LinkEntry &entry : std::as_const(_links)) {
+        (void) disconnect(entry.link.get(), nullptr, this, nullptr);
+    }
+}
 
 void VehicleLinkManager::setSpeaker(Speaker speaker)
 {
