@@ -6,6 +6,8 @@
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleObjectAvoidance.h"
 
+#include "mavlink_enums.h"
+
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -40,14 +42,14 @@ void VehicleObjectsTest::collisionPreventionFollowsParameter()
     QFETCH(int, value);
     QFETCH(bool, enabled);
 
-    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+    Vehicle vehicle(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
     Fact *distance = nullptr;
     if (hasParameter) {
         distance = new Fact(vehicle.heartbeatComponentId(), QStringLiteral("CP_DIST"), FactMetaData::valueTypeFloat);
         distance->setRawValue(value);
         vehicle.parameterManager()->addParameter(distance);
     }
-    VehicleObjectAvoidance avoidance(&vehicle);
+    VehicleObjectAvoidance &avoidance = *vehicle.objectAvoidance();
     QCOMPARE(avoidance.enabled(), enabled);
 
     QSignalSpy changed(&avoidance, &VehicleObjectAvoidance::objectAvoidanceChanged);
@@ -67,8 +69,8 @@ void VehicleObjectsTest::collisionPreventionFollowsParameter()
 
 void VehicleObjectsTest::obstacleGridOutOfRangeReadsZero()
 {
-    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
-    VehicleObjectAvoidance avoidance(&vehicle);
+    Vehicle vehicle(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    VehicleObjectAvoidance &avoidance = *vehicle.objectAvoidance();
     QVERIFY(!avoidance.available());
     QCOMPARE(avoidance.grid(0), QPointF());
 
@@ -94,8 +96,8 @@ void VehicleObjectsTest::obstacleGridOutOfRangeReadsZero()
 
 void VehicleObjectsTest::emergencyDeclaredAndCleared()
 {
-    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
-    RemoteIDManager remoteID(&vehicle);
+    Vehicle vehicle(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    RemoteIDManager &remoteID = *vehicle.remoteIDManager();
     QSignalSpy declared(&remoteID, &RemoteIDManager::emergencyDeclaredChanged);
     QVERIFY(!remoteID.selfIDSentEveryCycle());
 

@@ -1,0 +1,42 @@
+#include "WaitForMavlinkMessageState.h"
+
+#include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Vehicle/Vehicle.h"
+
+OBK_LOGGING_CATEGORY(WaitForMavlinkMessageStateLog, "Utilities.StateMachine.WaitForMavlinkMessageState")
+
+WaitForMavlinkMessageState::WaitForMavlinkMessageState(const QString &name, QState *parent, uint32_t messageId,
+                                                       int timeoutMsecs, Predicate predicate)
+    : WaitStateBase(name, parent, timeoutMsecs)
+    , _messageId(messageId)
+    , _predicate(std::move(predicate))
+{
+}
+
+void WaitForMavlinkMessageState::connectWaitSignal()
+{
+    if (Vehicle *const vehicle = this->vehicle(); vehicle && !_connection) {
+        _connection =
+            connect(vehicle, &Vehicle::mavlinkMessageReceived, this, &WaitForMavlinkMessageState::_messageReceived);
+    }
+}
+
+void WaitForMavlinkMessageState::disconnectWaitSignal()
+{
+    if (_connection) {
+        (void)disconnect(_connection);
+        _connection = {};
+    }
+}
+
+void WaitForMavlinkMessageState::_messageReceived(const mavlink_message_t &message)
+{
+    if (message.msgid != _messageId) {
+        return;
+    }
+    if (!_predicate || _predicate(message)) {
+        qCDebug(WaitForMavlinkMessageStateLog).noquote()
+            << "Received expected message id" << _messageId << stateName();
+        waitComplete();
+    }
+}
