@@ -92,8 +92,9 @@ void MavCommandQueueTest::refusals_data()
     QTest::addColumn<int>("refusalCode"); // -1: the second is queued
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("component 0 never sent") << 1 << 0 << int(kPlainCommand) << 1 << int(VehicleTypes::CommandResultOnly)
-                                            << "Unable to send command: Internal error - MAV_COMP_ID_ALL not supported.";
+    QTest::newRow("component 0 never sent")
+        << 1 << 0 << int(kPlainCommand) << 1 << int(VehicleTypes::CommandResultOnly)
+        << "Unable to send command: Internal error - MAV_COMP_ID_ALL not supported.";
     QTest::newRow("duplicate refused") << 1 << 1 << int(kPlainCommand) << 1 << int(VehicleTypes::DuplicateCommand)
                                        << "Unable to send command: Waiting on previous response to same command..";
     QTest::newRow("same command to another component") << 1 << 2 << int(kPlainCommand) << 2 << -1 << QString();
@@ -144,7 +145,8 @@ void MavCommandQueueTest::unansweredCommandGivenUpAfterOneTimeout()
         _fixture->clock().advance(100);
     }
     QCOMPARE(_results.count(), 1);
-    QVERIFY2(_results[0].atMsecs > 1200 && _results[0].atMsecs <= 1700, qPrintable(QString::number(_results[0].atMsecs)));
+    QVERIFY2(_results[0].atMsecs > 1200 && _results[0].atMsecs <= 1700,
+             qPrintable(QString::number(_results[0].atMsecs)));
     QCOMPARE(_results[0].failureCode, int(VehicleTypes::NoResponseToCommand));
     QCOMPARE(_results[0].ackResult, int(MAV_RESULT_FAILED));
     QCOMPARE(_messages->texts(), QStringList{QStringLiteral("Vehicle did not respond to command: MAV_CMD(176)")});
@@ -288,8 +290,8 @@ void MavCommandQueueTest::commandIntScaling_data()
     QTest::addColumn<int>("y");
 
     QTest::newRow("global degrees") << int(MAV_FRAME_GLOBAL) << 47.5 << -122.25 << 475000000 << -1222500000;
-    QTest::newRow("relative altitude frame too") << int(MAV_FRAME_GLOBAL_RELATIVE_ALT) << -0.00000019 << 0.00000019
-                                                 << -1 << 1;
+    QTest::newRow("relative altitude frame too")
+        << int(MAV_FRAME_GLOBAL_RELATIVE_ALT) << -0.00000019 << 0.00000019 << -1 << 1;
     QTest::newRow("mission frame unscaled") << int(MAV_FRAME_MISSION) << 47.5 << -3.9 << 47 << -3;
 }
 

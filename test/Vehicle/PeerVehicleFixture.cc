@@ -116,12 +116,13 @@ bool PeerVehicleFixture::flushFromPeer()
 {
     const int marker = ++_markers;
     bool seen = false;
-    const QMetaObject::Connection connection =
-        QObject::connect(_vehicle.get(), &Vehicle::mavlinkMessageReceived, [&seen, marker](const mavlink_message_t &message) {
+    const QMetaObject::Connection connection = QObject::connect(
+        _vehicle.get(), &Vehicle::mavlinkMessageReceived, [&seen, marker](const mavlink_message_t &message) {
             seen = seen || (message.msgid == MAVLINK_MSG_ID_NAMED_VALUE_INT &&
                             mavlink_msg_named_value_int_get_value(&message) == marker);
         });
-    _peer.command({{"do", "send"}, {"name", "NAMED_VALUE_INT"}, {"fields", QJsonObject{{"name", "flush"}, {"value", marker}}}});
+    _peer.command(
+        {{"do", "send"}, {"name", "NAMED_VALUE_INT"}, {"fields", QJsonObject{{"name", "flush"}, {"value", marker}}}});
     const bool arrived = QTest::qWaitFor([&seen] { return seen; }, 10000);
     QObject::disconnect(connection);
     return arrived;

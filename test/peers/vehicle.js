@@ -373,31 +373,6 @@ function openLink(link, ready) {
     });
 }
 
-function listen() {
-    let waiting = links.length;
-    const reportListening = () => {
-        report({
-            event: 'listening', transport: links[0].transport, port: links[0].port,
-            links: links.map((link) => ({ transport: link.transport, port: link.port, path: link.config.path ?? '' })),
-        });
-    };
-    // The first line is always "listening": the links that start at once wait for it.
-    const pendingStarts = [];
-    const realStart = start;
-    start = () => pendingStarts.push(true);
-    for (const link of links) {
-        openLink(link, () => {
-            if (--waiting === 0) {
-                reportListening();
-                start = realStart;
-                if (pendingStarts.length > 0) {
-                    start();
-                }
-            }
-        });
-    }
-}
-
 // ==== Command acknowledgements ============================================================
 // Per-command COMMAND_ACK scripts. A command without a script gets no answer, as before.
 //
@@ -505,6 +480,31 @@ function runAckCommand(command) {
     return false;
 }
 // ==== End of command acknowledgements =====================================================
+
+function listen() {
+    let waiting = links.length;
+    const reportListening = () => {
+        report({
+            event: 'listening', transport: links[0].transport, port: links[0].port,
+            links: links.map((link) => ({ transport: link.transport, port: link.port, path: link.config.path ?? '' })),
+        });
+    };
+    // The first line is always "listening": the links that start at once wait for it.
+    const pendingStarts = [];
+    const realStart = start;
+    start = () => pendingStarts.push(true);
+    for (const link of links) {
+        openLink(link, () => {
+            if (--waiting === 0) {
+                reportListening();
+                start = realStart;
+                if (pendingStarts.length > 0) {
+                    start();
+                }
+            }
+        });
+    }
+}
 
 readline.createInterface({ input: process.stdin }).on('line', (line) => {
     if (line.trim() === '') {

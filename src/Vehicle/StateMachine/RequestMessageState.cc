@@ -31,8 +31,7 @@ void RequestMessageState::onWaitEntered()
         return;
     }
     _requestActive = true;
-    vehicle->requestMessageCoordinator()->requestMessage(_resultHandler, _handle.data(), _componentId,
-                                                         int(_messageId));
+    vehicle->requestMessageCoordinator()->requestMessage(_resultHandler, _handle.data(), _componentId, int(_messageId));
 }
 
 void RequestMessageState::onWaitExited()
@@ -40,7 +39,8 @@ void RequestMessageState::onWaitExited()
     _requestActive = false;
 }
 
-void RequestMessageState::_resultHandler(void *handle, MAV_RESULT, VehicleTypes::RequestMessageResultHandlerFailureCode_t failureCode,
+void RequestMessageState::_resultHandler(void *handle, MAV_RESULT,
+                                         VehicleTypes::RequestMessageResultHandlerFailureCode_t failureCode,
                                          const mavlink_message_t &message)
 {
     auto *const state = static_cast<RequestMessageState *>(CallbackHandle::owner(handle));
@@ -51,7 +51,8 @@ void RequestMessageState::_resultHandler(void *handle, MAV_RESULT, VehicleTypes:
         emit state->messageReceived(message);
         state->waitComplete();
     } else {
-        qCDebug(RequestMessageStateLog).noquote() << state->stateName() << "Request failed, failureCode:" << failureCode;
+        qCDebug(RequestMessageStateLog).noquote()
+            << state->stateName() << "Request failed, failureCode:" << failureCode;
         state->waitFailed();
     }
 }

@@ -11,8 +11,7 @@ class RequestMessageState : public WaitStateBase
     Q_OBJECT
 
 public:
-    RequestMessageState(const QString &name, QState *parent, uint32_t messageId, int componentId,
-                         int timeoutMsecs = 0);
+    RequestMessageState(const QString &name, QState *parent, uint32_t messageId, int componentId, int timeoutMsecs = 0);
 
 signals:
     void messageReceived(const mavlink_message_t &message);

@@ -52,11 +52,9 @@ void RetryableRequestMessageState::_sendRequest()
         return;
     }
     qCDebug(RetryableRequestMessageStateLog).noquote()
-        << stateName() << "Requesting message" << _messageId << "attempt" << _retryCount + 1 << "of"
-        << _retryLimit + 1;
+        << stateName() << "Requesting message" << _messageId << "attempt" << _retryCount + 1 << "of" << _retryLimit + 1;
     _requestActive = true;
-    vehicle->requestMessageCoordinator()->requestMessage(_resultHandler, _handle.data(),
-                                                         _componentId, int(_messageId));
+    vehicle->requestMessageCoordinator()->requestMessage(_resultHandler, _handle.data(), _componentId, int(_messageId));
 }
 
 void RetryableRequestMessageState::_queueRetry()

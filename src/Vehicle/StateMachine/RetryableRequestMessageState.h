@@ -20,8 +20,8 @@ public:
         std::function<void(VehicleTypes::RequestMessageResultHandlerFailureCode_t failureCode, MAV_RESULT result)>;
     using SkipPredicate = std::function<bool()>;
 
-    RetryableRequestMessageState(const QString &name, QState *parent, uint32_t messageId,
-                                 MessageHandler messageHandler, int componentId, int retryLimit, int timeoutMsecs);
+    RetryableRequestMessageState(const QString &name, QState *parent, uint32_t messageId, MessageHandler messageHandler,
+                                 int componentId, int retryLimit, int timeoutMsecs);
 
     void setFailureHandler(FailureHandler handler) { _failureHandler = std::move(handler); }
     void setSkipPredicate(SkipPredicate predicate) { _skipPredicate = std::move(predicate); }

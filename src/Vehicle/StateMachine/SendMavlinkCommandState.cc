@@ -18,18 +18,15 @@ SendMavlinkCommandState::SendMavlinkCommandState(const QString &name, QState *pa
 
 void SendMavlinkCommandState::connectWaitSignal()
 {
-    if (Vehicle *const vehicle = this->vehicle(); vehicle && !_connection) {
-        _connection =
-            connect(vehicle, &Vehicle::mavCommandResult, this, &SendMavlinkCommandState::_mavCommandResult);
+    if (Vehicle *const vehicle = this->vehicle(); vehicle && !_connection.isValid()) {
+        _connection.replace(
+            connect(vehicle, &Vehicle::mavCommandResult, this, &SendMavlinkCommandState::_mavCommandResult));
     }
 }
 
 void SendMavlinkCommandState::disconnectWaitSignal()
 {
-    if (_connection) {
-        (void)disconnect(_connection);
-        _connection = {};
-    }
+    _connection.drop();
 }
 
 void SendMavlinkCommandState::onWaitEntered()
@@ -59,7 +56,8 @@ void SendMavlinkCommandState::_mavCommandResult(int, int, int command, int ackRe
     const QString name = MissionCommandTree::instance()->friendlyName(_command);
     switch (failureCode) {
     case VehicleTypes::NoResponseToCommand:
-        qCDebug(SendMavlinkCommandStateLog).noquote() << QStringLiteral("%1 Command - No response from vehicle").arg(name);
+        qCDebug(SendMavlinkCommandStateLog).noquote()
+            << QStringLiteral("%1 Command - No response from vehicle").arg(name);
         break;
     case VehicleTypes::DuplicateCommand:
         qCWarning(SendMavlinkCommandStateLog).noquote()

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "Utilities/StateMachine/Helpers/CompletionConnection.h"
 #include "Utilities/StateMachine/States/WaitStateBase.h"
 #include "Vehicle/VehicleTypes.h"
-
-#include <QtCore/QMetaObject>
 
 // Sends one COMMAND_LONG to the vehicle's default component through its command queue at entry
 // and waits for the outcome: success() and advance() when accepted, error() otherwise.
@@ -30,5 +29,5 @@ private slots:
 private:
     int _command = 0;
     float _params[7] = {};
-    QMetaObject::Connection _connection;
+    CompletionConnection _connection;
 };

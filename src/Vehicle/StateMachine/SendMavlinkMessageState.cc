@@ -32,8 +32,8 @@ void SendMavlinkMessageState::_sendMessage()
     const VehicleLinkManager *linkManager = vehicle ? vehicle->vehicleLinkManager() : nullptr;
     const SharedLinkInterfacePtr link = linkManager ? linkManager->primaryLink() : SharedLinkInterfacePtr();
     if (!link) {
-        qCWarning(SendMavlinkMessageStateLog).noquote() << "No active link available to send MAVLink message"
-                                                        << stateName();
+        qCWarning(SendMavlinkMessageStateLog).noquote()
+            << "No active link available to send MAVLink message" << stateName();
         emit error();
         return;
     }

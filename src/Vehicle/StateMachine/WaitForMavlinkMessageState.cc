@@ -15,18 +15,15 @@ WaitForMavlinkMessageState::WaitForMavlinkMessageState(const QString &name, QSta
 
 void WaitForMavlinkMessageState::connectWaitSignal()
 {
-    if (Vehicle *const vehicle = this->vehicle(); vehicle && !_connection) {
-        _connection =
-            connect(vehicle, &Vehicle::mavlinkMessageReceived, this, &WaitForMavlinkMessageState::_messageReceived);
+    if (Vehicle *const vehicle = this->vehicle(); vehicle && !_connection.isValid()) {
+        _connection.replace(
+            connect(vehicle, &Vehicle::mavlinkMessageReceived, this, &WaitForMavlinkMessageState::_messageReceived));
     }
 }
 
 void WaitForMavlinkMessageState::disconnectWaitSignal()
 {
-    if (_connection) {
-        (void)disconnect(_connection);
-        _connection = {};
-    }
+    _connection.drop();
 }
 
 void WaitForMavlinkMessageState::_messageReceived(const mavlink_message_t &message)
@@ -35,8 +32,7 @@ void WaitForMavlinkMessageState::_messageReceived(const mavlink_message_t &messa
         return;
     }
     if (!_predicate || _predicate(message)) {
-        qCDebug(WaitForMavlinkMessageStateLog).noquote()
-            << "Received expected message id" << _messageId << stateName();
+        qCDebug(WaitForMavlinkMessageStateLog).noquote() << "Received expected message id" << _messageId << stateName();
         waitComplete();
     }
 }

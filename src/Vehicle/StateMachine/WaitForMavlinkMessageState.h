@@ -1,9 +1,8 @@
 #pragma once
 
+#include "Utilities/StateMachine/Helpers/CompletionConnection.h"
 #include "Utilities/StateMachine/States/WaitStateBase.h"
 #include "Vehicle/VehicleTypes.h"
-
-#include <QtCore/QMetaObject>
 
 #include <functional>
 
@@ -28,5 +27,5 @@ private slots:
 private:
     uint32_t _messageId = 0;
     Predicate _predicate;
-    QMetaObject::Connection _connection;
+    CompletionConnection _connection;
 };

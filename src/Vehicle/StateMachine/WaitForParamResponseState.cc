@@ -45,18 +45,15 @@ QString WaitForParamResponseState::paramErrorToString(uint8_t code)
 
 void WaitForParamResponseState::connectWaitSignal()
 {
-    if (Vehicle *const vehicle = this->vehicle(); vehicle && !_connection) {
-        _connection =
-            connect(vehicle, &Vehicle::mavlinkMessageReceived, this, &WaitForParamResponseState::_messageReceived);
+    if (Vehicle *const vehicle = this->vehicle(); vehicle && !_connection.isValid()) {
+        _connection.replace(
+            connect(vehicle, &Vehicle::mavlinkMessageReceived, this, &WaitForParamResponseState::_messageReceived));
     }
 }
 
 void WaitForParamResponseState::disconnectWaitSignal()
 {
-    if (_connection) {
-        (void)disconnect(_connection);
-        _connection = {};
-    }
+    _connection.drop();
 }
 
 void WaitForParamResponseState::_messageReceived(const mavlink_message_t &message)

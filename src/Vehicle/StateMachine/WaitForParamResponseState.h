@@ -1,9 +1,8 @@
 #pragma once
 
+#include "Utilities/StateMachine/Helpers/CompletionConnection.h"
 #include "Utilities/StateMachine/States/WaitStateBase.h"
 #include "Vehicle/VehicleTypes.h"
-
-#include <QtCore/QMetaObject>
 
 #include <functional>
 
@@ -36,5 +35,5 @@ private:
     Matcher _errorMatcher;
     uint8_t _paramErrorCode = 0;
     QString _paramErrorText;
-    QMetaObject::Connection _connection;
+    CompletionConnection _connection;
 };

@@ -2,6 +2,7 @@
 #include "common/OBKTestMain.h"
 
 #include "Comms/LinkInterface.h"
+#include "MAVLink/MAVLinkText.h"
 #include "Utilities/StateMachine/OBKStateMachine.h"
 #include "Utilities/StateMachine/States/OBKFinalState.h"
 #include "Vehicle/RequestMessageCoordinator.h"
@@ -95,7 +96,9 @@ void MavlinkStatesTest::sendFromPeer(const QString &name, const QJsonObject &fie
 static SendMavlinkMessageState::Encoder paramReadEncoder()
 {
     return [](uint8_t systemId, uint8_t channel, mavlink_message_t *message) {
-        (void)mavlink_msg_param_request_read_pack_chan(systemId, 190, channel, message, 1, 1, "RTL_ALT", -1);
+        char paramId[MAVLINK_MSG_PARAM_REQUEST_READ_FIELD_PARAM_ID_LEN];
+        MAVLinkText::write(paramId, "RTL_ALT");
+        (void)mavlink_msg_param_request_read_pack_chan(systemId, 190, channel, message, 1, 1, paramId, -1);
     };
 }
 
@@ -142,7 +145,8 @@ void MavlinkStatesTest::sendMessageFailingSteps()
         _fixture->dropLink();
     }
     machineWith([&](OBKStateMachine *machine) {
-        return new SendMavlinkMessageState(machine, withEncoder ? paramReadEncoder() : SendMavlinkMessageState::Encoder());
+        return new SendMavlinkMessageState(machine,
+                                           withEncoder ? paramReadEncoder() : SendMavlinkMessageState::Encoder());
     });
     QSignalSpy errors(_state, &OBKAbstractState::error);
     QSignalSpy advances(_state, &OBKAbstractState::advance);
@@ -194,13 +198,12 @@ void MavlinkStatesTest::paramValueRejectedByMatcherTimesOut()
     WaitForParamResponseState *wait = nullptr;
     int valuesSeen = 0;
     machineWith([&](OBKStateMachine *machine) {
-        wait = new WaitForParamResponseState(
-            machine, 3000,
-            [&valuesSeen](const mavlink_message_t &message) {
-                valuesSeen++;
-                return mavlink_msg_param_value_get_param_index(&message) == 7;
-            },
-            {});
+        wait = new WaitForParamResponseState(machine, 3000,
+                                             [&valuesSeen](const mavlink_message_t &message) {
+                                                 valuesSeen++;
+                                                 return mavlink_msg_param_value_get_param_index(&message) == 7;
+                                             },
+                                             {});
         return wait;
     });
     QSignalSpy timeouts(wait, &WaitStateBase::timeout);
@@ -224,8 +227,8 @@ void MavlinkStatesTest::requestMessageReceived()
 {
     const QJsonObject reply{{"name", "AUTOPILOT_VERSION"},
                             {"fields", QJsonObject{{"capabilities", "57356"}, {"flight_sw_version", 17040127}}}};
-    QVERIFY(startPeer({{QString::number(MAV_CMD_REQUEST_MESSAGE),
-                        QJsonObject{{"result", 0}, {"reply", QJsonArray{reply}}}}}));
+    QVERIFY(startPeer(
+        {{QString::number(MAV_CMD_REQUEST_MESSAGE), QJsonObject{{"result", 0}, {"reply", QJsonArray{reply}}}}}));
     uint64_t capabilities = 0;
     Vehicle *handlerVehicle = nullptr;
     RetryableRequestMessageState *request = nullptr;
@@ -281,8 +284,10 @@ void MavlinkStatesTest::requestRetriedThenExhausted()
         request = new RetryableRequestMessageState(QStringLiteral("Request"), machine, MAVLINK_MSG_ID_AUTOPILOT_VERSION,
                                                    {}, 1, 1, 60000);
         request->setFailOnExhaustion(failOnExhaustion);
-        request->setFailureHandler([&failures](VehicleTypes::RequestMessageResultHandlerFailureCode_t code,
-                                               MAV_RESULT mavResult) { failures.append({code, mavResult}); });
+        request->setFailureHandler(
+            [&failures](VehicleTypes::RequestMessageResultHandlerFailureCode_t code, MAV_RESULT mavResult) {
+                failures.append({code, mavResult});
+            });
         return request;
     });
     QSignalSpy exhausted(request, &RetryableRequestMessageState::retriesExhausted);
@@ -320,8 +325,8 @@ void MavlinkStatesTest::duplicateRequestCountsAsNotReceived()
     machineWith([&](OBKStateMachine *machine) {
         request = new RetryableRequestMessageState(QStringLiteral("Request"), machine, MAVLINK_MSG_ID_AUTOPILOT_VERSION,
                                                    {}, 1, 0, 60000);
-        request->setFailureHandler(
-            [&failures](VehicleTypes::RequestMessageResultHandlerFailureCode_t code, MAV_RESULT) { failures.append(code); });
+        request->setFailureHandler([&failures](VehicleTypes::RequestMessageResultHandlerFailureCode_t code,
+                                               MAV_RESULT) { failures.append(code); });
         return request;
     });
     QSignalSpy advances(request, &OBKAbstractState::advance);
@@ -340,8 +345,8 @@ void MavlinkStatesTest::timeoutExhaustedThenLateResultIgnored()
     machineWith([&](OBKStateMachine *machine) {
         request = new RetryableRequestMessageState(QStringLiteral("Request"), machine, MAVLINK_MSG_ID_AUTOPILOT_VERSION,
                                                    {}, 1, 0, 1000);
-        request->setFailureHandler(
-            [&failures](VehicleTypes::RequestMessageResultHandlerFailureCode_t code, MAV_RESULT) { failures.append(code); });
+        request->setFailureHandler([&failures](VehicleTypes::RequestMessageResultHandlerFailureCode_t code,
+                                               MAV_RESULT) { failures.append(code); });
         return request;
     });
     QSignalSpy advances(request, &OBKAbstractState::advance);
@@ -368,9 +373,8 @@ void MavlinkStatesTest::machineDeletedWithRequestPending()
     machineWith([&](OBKStateMachine *machine) {
         auto *request = new RetryableRequestMessageState(QStringLiteral("Request"), machine,
                                                          MAVLINK_MSG_ID_AUTOPILOT_VERSION, {}, 1, 1, 60000);
-        request->setFailureHandler([&handlerCalls](VehicleTypes::RequestMessageResultHandlerFailureCode_t, MAV_RESULT) {
-            handlerCalls++;
-        });
+        request->setFailureHandler(
+            [&handlerCalls](VehicleTypes::RequestMessageResultHandlerFailureCode_t, MAV_RESULT) { handlerCalls++; });
         return request;
     });
     _machine->start();
@@ -387,10 +391,9 @@ void MavlinkStatesTest::waitForMessageWithPredicate()
 {
     QVERIFY(startPeer());
     machineWith([](OBKStateMachine *machine) {
-        return new WaitForMavlinkMessageState(QStringLiteral("WaitForValue"), machine, MAVLINK_MSG_ID_PARAM_VALUE, 5000,
-                                              [](const mavlink_message_t &message) {
-                                                  return mavlink_msg_param_value_get_param_index(&message) == 2;
-                                              });
+        return new WaitForMavlinkMessageState(
+            QStringLiteral("WaitForValue"), machine, MAVLINK_MSG_ID_PARAM_VALUE, 5000,
+            [](const mavlink_message_t &message) { return mavlink_msg_param_value_get_param_index(&message) == 2; });
     });
     QSignalSpy advances(_state, &OBKAbstractState::advance);
     _machine->start();
@@ -418,7 +421,8 @@ void MavlinkStatesTest::commandState()
 {
     QFETCH(QString, script);
     QFETCH(bool, succeeds);
-    QVERIFY(startPeer({{QString::number(MAV_CMD_RUN_PREARM_CHECKS), script}, {QString::number(MAV_CMD_DO_SET_MODE), "deny"}}));
+    QVERIFY(startPeer(
+        {{QString::number(MAV_CMD_RUN_PREARM_CHECKS), script}, {QString::number(MAV_CMD_DO_SET_MODE), "deny"}}));
     machineWith([](OBKStateMachine *machine) {
         return new SendMavlinkCommandState(QStringLiteral("PrearmChecks"), machine, MAV_CMD_RUN_PREARM_CHECKS);
     });
@@ -432,7 +436,8 @@ void MavlinkStatesTest::commandState()
     if (script == "silent") {
         // Another command's result leaves the wait alone.
         _fixture->vehicle()->sendCommandLong(1, MAV_CMD_DO_SET_MODE, false);
-        QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", int(MAV_CMD_DO_SET_MODE)}}).isEmpty());
+        QVERIFY(
+            !_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", int(MAV_CMD_DO_SET_MODE)}}).isEmpty());
         QVERIFY(_fixture->flushFromPeer());
         QCOMPARE(errors.count() + advances.count(), 0);
         // Three tries, given up 2500 ms after the first.
