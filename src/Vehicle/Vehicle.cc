@@ -1,9 +1,14 @@
 #include "Vehicle.h"
 
+#include "AutoPilotPlugins/AutoPilotPlugin.h"
+#include "Camera/OBKCameraManager.h"
 #include "Comms/LinkInterface.h"
 #include "Comms/LinkManager.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "FactSystem/Fact.h"
+#include "FactSystem/FactMetaData.h"
+#include "FirmwarePlugin/FirmwarePlugin.h"
+#include "FirmwarePlugin/FirmwarePluginManager.h"
 #include "FactSystem/ParameterManager.h"
 #include "MAVLink/ImageProtocolManager.h"
 #include "MAVLink/OBKMAVLink.h"
@@ -53,6 +58,7 @@
 #include "Vehicle/StandIns/VehicleTemperatureFactGroup.h"
 #include "Vehicle/StandIns/VehicleVibrationFactGroup.h"
 #include "Vehicle/StandIns/VehicleWindFactGroup.h"
+#include "Vehicle/Autotune.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/RequestMessageCoordinator.h"
 #include "Vehicle/RemoteIDManager.h"
@@ -103,10 +109,18 @@ Vehicle::Vehicle(LinkInterface *link, int vehicleId, int defaultComponentId, MAV
 
     _commonInit(link);
 
+    _autopilotPlugin = _firmwarePlugin->autopilotPlugin(this);
+    _autopilotPlugin->setParent(this);
+
     _prearmErrorTimer.setInterval(35000);
     _prearmErrorTimer.setSingleShot(true);
 
     _initialConnectStateMachine->start();
+
+    _firmwarePlugin->initializeVehicle(this);
+    for (const QString &factName : factNames()) {
+        _firmwarePlugin->adjustFactMetaData(_vehicleType, getFact(factName)->metaData());
+    }
 
     _sendMultipleTimer.start(500);
     _csvLogTimer.start(1000);
@@ -136,8 +150,11 @@ Vehicle::Vehicle(MAV_AUTOPILOT firmwareType, MAV_TYPE vehicleType, QObject *pare
                        &Vehicle::_offlineHoverSpeedSettingChanged);
     }
 
-    // Once more with the final vehicle type: the TERRAIN bit follows the firmware type.
+    // Once more with the final vehicle type: the plug-in is looked up again and the TERRAIN
+    // bit follows the firmware type.
     _offlineFirmwareTypeSettingChanged(_firmwareType);
+
+    _firmwarePlugin->initializeVehicle(this);
 }
 
 Vehicle::~Vehicle()
@@ -153,6 +170,9 @@ Vehicle::~Vehicle()
 
     delete _missionManager;
     _missionManager = nullptr;
+
+    delete _autopilotPlugin;
+    _autopilotPlugin = nullptr;
 
     _eventManager.reset();
 }
@@ -179,6 +199,9 @@ void Vehicle::_createEarlyObjects()
 
 void Vehicle::_commonInit(LinkInterface *link)
 {
+    _firmwarePlugin = FirmwarePluginManager::instance()->firmwarePluginForAutopilot(_firmwareType, _vehicleType);
+    (void) connect(_firmwarePlugin, &FirmwarePlugin::toolIndicatorsChanged, this, &Vehicle::toolIndicatorsChanged);
+
     _missionManager = new MissionManager(this, this);
     (void) connect(_missionManager, &MissionManager::error, this, [](int, const QString &errorMsg) {
         showAppMessage(tr("Mission transfer failed. Error: %1").arg(errorMsg));
@@ -209,6 +232,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(_parameterManager, &ParameterManager::parametersReadyChanged, this, &Vehicle::hasGripperChanged);
 
     _objectAvoidance = new VehicleObjectAvoidance(this);
+    _autotune = _firmwarePlugin->createAutotune(this);
 
     _geoFenceManager = new GeoFenceManager(this, this);
     (void) connect(_geoFenceManager, &GeoFenceManager::error, this, [](int, const QString &errorMsg) {
@@ -265,6 +289,11 @@ void Vehicle::_commonInit(LinkInterface *link)
     _applySubVideoDefault();
 
     _gimbalController = new GimbalController(this, this);
+
+    if (!_cameraManager && _firmwarePlugin) {
+        _cameraManager = _firmwarePlugin->createCameraManager(this);
+        emit cameraManagerChanged();
+    }
     _passedOnMessages = new VehiclePassedOnMessages(this);
 }
 
@@ -293,6 +322,11 @@ void Vehicle::_addStandardFactGroups()
     };
     for (const auto &[name, group] : groups) {
         _addFactGroup(group, name);
+    }
+    if (const QMap<QString, FactGroup *> *pluginGroups = _firmwarePlugin->factGroups()) {
+        for (auto it = pluginGroups->cbegin(); it != pluginGroups->cend(); ++it) {
+            _addFactGroup(it.value(), it.key());
+        }
     }
 }
 
@@ -333,10 +367,19 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         emit messagesLostChanged();
     }
 
-    if (const MessageFilter &filter = messageFilter(); filter && !filter(this, link, message)) {
+    // The plug-in may rewrite the message; everything after it sees its version.
+    mavlink_message_t adjusted = message;
+    if (!_firmwarePlugin->adjustIncomingMavlinkMessage(this, &adjusted)) {
         return;
     }
+    if (const MessageFilter &filter = messageFilter(); filter && !filter(this, link, adjusted)) {
+        return;
+    }
+    _dispatch(adjusted);
+}
 
+void Vehicle::_dispatch(const mavlink_message_t &message)
+{
     switch (message.msgid) {
     case MAVLINK_MSG_ID_TERRAIN_REQUEST:
         if (_terrainProtocolHandler) {
@@ -468,7 +511,33 @@ std::shared_ptr<LinkInterface> Vehicle::primaryLink() const
 void Vehicle::sendCommandLong(int compId, MAV_CMD command, bool showError, float param1, float param2, float param3,
                               float param4, float param5, float param6, float param7)
 {
+    _sentCommands.append({compId, int(command), showError, param1});
     _mavCommandQueue->sendCommand(compId, command, showError, param1, param2, param3, param4, param5, param6, param7);
+}
+
+void Vehicle::_setCurrentFlightMode(const QString &flightMode)
+{
+    if (_flightMode != flightMode) {
+        _flightMode = flightMode;
+        emit flightModeChanged(_flightMode);
+    }
+}
+
+void Vehicle::_setArmed(bool armed)
+{
+    if (_armed != armed) {
+        _armed = armed;
+        emit armedChanged(_armed);
+    }
+}
+
+void Vehicle::setFirmwareVersion(int majorVersion, int minorVersion, int patchVersion, FIRMWARE_VERSION_TYPE versionType)
+{
+    _firmwareMajorVersion = majorVersion;
+    _firmwareMinorVersion = minorVersion;
+    _firmwarePatchVersion = patchVersion;
+    _firmwareVersionType = versionType;
+    emit firmwareVersionChanged();
 }
 
 void Vehicle::resetCounters()
@@ -539,6 +608,7 @@ void Vehicle::_disconnectOfflineSettings()
 void Vehicle::_offlineFirmwareTypeSettingChanged(const QVariant &varFirmwareType)
 {
     _firmwareType = varFirmwareType.toInt();
+    _firmwarePlugin = FirmwarePluginManager::instance()->firmwarePluginForAutopilot(_firmwareType, _vehicleType);
     if (_firmwareType == MAV_AUTOPILOT_ARDUPILOTMEGA) {
         _capabilityBits |= terrainCapabilityBit;
     } else {

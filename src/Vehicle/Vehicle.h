@@ -17,9 +17,13 @@
 #include <functional>
 #include <memory>
 
+class AutoPilotPlugin;
+class Autotune;
 class ComponentInformationManager;
 class FTPManager;
 class FactGroupListModel;
+class FirmwarePlugin;
+class FirmwarePluginInstanceData;
 class GeoFenceManager;
 class GimbalController;
 class HealthAndArmingCheckReport;
@@ -31,6 +35,7 @@ class MAVLinkEventManager;
 class MAVLinkLogManager;
 class MessageIntervalManager;
 class MissionManager;
+class OBKCameraManager;
 class ParameterManager;
 class QmlObjectListModel;
 class RemoteIDManager;
@@ -47,7 +52,10 @@ class VehicleLinkManager;
 class VehicleObjectAvoidance;
 class VehicleSigningController;
 
+Q_MOC_INCLUDE("AutoPilotPlugins/AutoPilotPlugin.h")
+Q_MOC_INCLUDE("Camera/OBKCameraManager.h")
 Q_MOC_INCLUDE("FactSystem/ParameterManager.h")
+Q_MOC_INCLUDE("Vehicle/Autotune.h")
 Q_MOC_INCLUDE("MAVLink/SysStatusSensorInfo.h")
 Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
 Q_MOC_INCLUDE("Vehicle/StandIns/GimbalController.h")
@@ -104,17 +112,17 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(QString vehicleUIDStr READ vehicleUIDStr NOTIFY vehicleUIDChanged)
 
     // Services and lists. Those typed QObject are built by services still to come and read null until then.
-    Q_PROPERTY(QObject *autopilotPlugin READ autopilotPlugin CONSTANT)
+    Q_PROPERTY(AutoPilotPlugin *autopilotPlugin READ autopilotPlugin CONSTANT)
     Q_PROPERTY(QObject *supports READ supports CONSTANT)
     Q_PROPERTY(ParameterManager *parameterManager READ parameterManager CONSTANT)
     Q_PROPERTY(VehicleLinkManager *vehicleLinkManager READ vehicleLinkManager CONSTANT)
     Q_PROPERTY(VehicleObjectAvoidance *objectAvoidance READ objectAvoidance CONSTANT)
-    Q_PROPERTY(QObject *autotune READ autotune CONSTANT)
+    Q_PROPERTY(Autotune *autotune READ autotune CONSTANT)
     Q_PROPERTY(RemoteIDManager *remoteIDManager READ remoteIDManager CONSTANT)
     Q_PROPERTY(GimbalController *gimbalController READ gimbalController CONSTANT)
     Q_PROPERTY(VehicleSigningController *signingController READ signingController CONSTANT)
     Q_PROPERTY(MAVLinkLogManager *mavlinkLogManager READ mavlinkLogManager CONSTANT)
-    Q_PROPERTY(QObject *cameraManager READ cameraManager NOTIFY cameraManagerChanged)
+    Q_PROPERTY(OBKCameraManager *cameraManager READ cameraManager NOTIFY cameraManagerChanged)
     Q_PROPERTY(HealthAndArmingCheckReport *healthAndArmingCheckReport READ healthAndArmingCheckReport CONSTANT)
     Q_PROPERTY(SysStatusSensorInfo *sysStatusSensorInfo READ sysStatusSensorInfo CONSTANT)
     Q_PROPERTY(TrajectoryPoints *trajectoryPoints READ trajectoryPoints CONSTANT)
@@ -291,18 +299,22 @@ public:
     quint64 capabilityBits() const { return _capabilityBits; }
 
     // Services.
-    QObject *autopilotPlugin() const { return nullptr; }
+    AutoPilotPlugin *autopilotPlugin() const { return _autopilotPlugin; }
+    FirmwarePlugin *firmwarePlugin() const { return _firmwarePlugin; }
+    // The firmware plug-in's per-vehicle state; the plug-in parents it to the vehicle.
+    FirmwarePluginInstanceData *firmwarePluginInstanceData() const { return _firmwarePluginInstanceData; }
+    void setFirmwarePluginInstanceData(FirmwarePluginInstanceData *instanceData) { _firmwarePluginInstanceData = instanceData; }
     QObject *supports() const { return nullptr; }
     ParameterManager *parameterManager() const { return _parameterManager; }
     VehicleLinkManager *vehicleLinkManager() const { return _vehicleLinkManager; }
     MavCommandQueue *mavCommandQueue() const { return _mavCommandQueue; }
     VehicleObjectAvoidance *objectAvoidance() const { return _objectAvoidance; }
-    QObject *autotune() const { return nullptr; }
+    Autotune *autotune() const { return _autotune; }
     RemoteIDManager *remoteIDManager() const { return _remoteIDManager; }
     GimbalController *gimbalController() const { return _gimbalController; }
     VehicleSigningController *signingController() const { return _signingController; }
     MAVLinkLogManager *mavlinkLogManager() const { return _mavlinkLogManager; }
-    QObject *cameraManager() const { return nullptr; }
+    OBKCameraManager *cameraManager() const { return _cameraManager; }
     HealthAndArmingCheckReport *healthAndArmingCheckReport() const { return _healthAndArmingCheckReport; }
     SysStatusSensorInfo *sysStatusSensorInfo() const { return _sysStatusSensorInfo; }
     TrajectoryPoints *trajectoryPoints() const { return _trajectoryPoints; }
@@ -381,7 +393,15 @@ public:
     float mavlinkLossPercent() const { return _mavlinkLossPercent; }
 
     // Flight modes and derived values; the firmware plug-in answers them once it is in place.
-    QString flightMode() const { return {}; }
+    QString flightMode() const { return _flightMode; }
+    // Asked of the vehicle by the plug-in's waits; kept until SET_MODE goes out.
+    void setFlightMode(const QString &flightMode) { _requestedFlightModes.append(flightMode); }
+    QStringList requestedFlightModes() const { return _requestedFlightModes; }
+    // What a HEARTBEAT with a new mode does in the end.
+    void _setCurrentFlightMode(const QString &flightMode);
+    void _setArmed(bool armed);
+    void setFirmwareVersion(int majorVersion, int minorVersion, int patchVersion,
+                            FIRMWARE_VERSION_TYPE versionType = FIRMWARE_VERSION_TYPE_OFFICIAL);
     QStringList flightModes() const { return {}; }
     bool flightModeSetAvailable() const { return false; }
     QString missionFlightMode() const { return {}; }
@@ -443,6 +463,15 @@ public:
     // Recorded until the data stream requests go out on the link.
     void requestDataStream(int stream, quint16 rateHz) { _requestedDataStreams.append({stream, rateHz}); }
     QList<QPair<int, quint16>> requestedDataStreams() const { return _requestedDataStreams; }
+    // Every command asked through sendCommandLong, in order.
+    struct SentCommand
+    {
+        int targetCompId = 0;
+        int command = 0;
+        bool showError = false;
+        float param1 = 0.0F;
+    };
+    QList<SentCommand> sentCommands() const { return _sentCommands; }
 
     // Called by the link side when the last link has gone.
     void _stopCommandProcessing();
@@ -533,6 +562,8 @@ private:
     void _applySubVideoDefault();
     // True when the message is this vehicle's (step one of the dispatch).
     bool _acceptsMessage(LinkInterface *link, const mavlink_message_t &message) const;
+    // Steps after the hooks: services, fact groups, own handlers, then the signal.
+    void _dispatch(const mavlink_message_t &message);
     void _handleCommandAck(const mavlink_message_t &message);
     void _handleParamValue(const mavlink_message_t &message);
     void _handleAvailableModesMonitor(const mavlink_message_t &message);
@@ -598,6 +629,9 @@ private:
     float _mavlinkLossPercent = 0;
 
     QList<QPair<int, quint16>> _requestedDataStreams;
+    QList<SentCommand> _sentCommands;
+    QStringList _requestedFlightModes;
+    QString _flightMode;
 
     // Objects made before the services.
     SysStatusSensorInfo *_sysStatusSensorInfo = nullptr;
@@ -605,6 +639,11 @@ private:
     QmlObjectListModel *_cameraTriggerPoints = nullptr;
 
     // Services, in creation order.
+    FirmwarePlugin *_firmwarePlugin = nullptr;
+    FirmwarePluginInstanceData *_firmwarePluginInstanceData = nullptr;
+    AutoPilotPlugin *_autopilotPlugin = nullptr;
+    Autotune *_autotune = nullptr;
+    OBKCameraManager *_cameraManager = nullptr;
     MissionManager *_missionManager = nullptr;
     StandardModes *_standardModes = nullptr;
     ComponentInformationManager *_componentInformationManager = nullptr;
