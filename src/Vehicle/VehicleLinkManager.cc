@@ -19,6 +19,9 @@
 #include <algorithm>
 #include "mavlink_msg_radio_status.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtQml/qqml.h>
+
 OBK_LOGGING_CATEGORY(VehicleLinkManagerLog, "Vehicle.VehicleLinkManager")
 
 VehicleLinkManager::VehicleLinkManager(Vehicle *vehicle, LinkInterface *link)
@@ -371,3 +374,10 @@ void VehicleLinkManager::setAutoDisconnect(bool autoDisconnect)
     _autoDisconnect = autoDisconnect;
     emit autoDisconnectChanged(autoDisconnect);
 }
+
+// QML binds to it but never creates it.
+static void obkRegisterVehicleLinkManagerQmlType()
+{
+    qmlRegisterUncreatableType<VehicleLinkManager>("OBK", 1, 0, "VehicleLinkManager", QStringLiteral("Each vehicle makes its own"));
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterVehicleLinkManagerQmlType)
