@@ -1,6 +1,7 @@
 #include "OBKApplication.h"
 
 #include "API/OBKCorePlugin.h"
+#include "API/OBKOptions.h"
 #include "AppUpdate/AppUpdateManager.h"
 #include "Comms/LinkManager.h"
 #include "Comms/MAVLinkProtocol.h"
@@ -408,6 +409,7 @@ void OBKApplication::wireComms()
                        [linkManager, vehicleCount] { linkManager->setVehicleCount(vehicleCount()); });
     }
     linkManager->setVehicleCount(vehicleCount());
+    vehicles->setMultiVehicleEnabledCheck([] { return OBKCorePlugin::instance()->options()->multiVehicleEnabled(); });
 
     // Auto-connect hands RTK GPS boards to the GPS side and NMEA devices to the position source.
     GPSRtk *rtk = GPSManager::instance()->gpsRtk();

@@ -102,6 +102,9 @@ OBKCorePlugin *OBKCorePlugin::instance()
 void OBKCorePlugin::installHooks()
 {
     SettingsManager::installFactHooks();
+    Vehicle::setMessageFilter([](Vehicle *vehicle, LinkInterface *link, const mavlink_message_t &message) {
+        return OBKCorePlugin::instance()->acceptMavlinkMessage(vehicle, link, message);
+    });
     APMMavlinkStreamRateSettings::setStreamRateSender([](int stream, quint16 rateHz) {
         if (Vehicle *vehicle = MultiVehicleManager::instance()->activeVehicle()) {
             vehicle->requestDataStream(stream, rateHz);

@@ -3,6 +3,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QVariant>
 
+#include <cstdint>
+
 class QTimer;
 
 // Minimal stand-in for start-up order: follow-me's one-time set-up, which ties
@@ -12,6 +14,19 @@ class FollowMe : public QObject
     Q_OBJECT
 
 public:
+    // The ground station's motion as the plug-ins send it to a following vehicle.
+    struct GCSMotionReport
+    {
+        int32_t latInt = 0; // degrees * 1e7
+        int32_t lonInt = 0;
+        double altMetersAMSL = 0;
+        double headingDegrees = 0;
+        double vxMetersPerSec = 0;
+        double vyMetersPerSec = 0;
+        double vzMetersPerSec = 0;
+        double posStdDev[3] = {};
+    };
+
     static FollowMe *instance();
 
     void init();

@@ -1,29 +1,53 @@
 #include "MultiVehicleManager.h"
 
 #include "Comms/LinkInterface.h"
-#include "Comms/LinkManager.h"
+#include "Comms/LinkRegistry.h"
 #include "Comms/MAVLinkProtocol.h"
+#include "FactSystem/Fact.h"
+#include "FactSystem/ParameterManager.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "Settings/FirmwareUpgradeSettings.h"
+#include "Settings/MavlinkSettings.h"
+#include "Settings/SettingsManager.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/OBKAppMessages.h"
+#include "Utilities/Time/OBKTimer.h"
 #include "Vehicle.h"
+#include "VehicleLinkManager.h"
+
 #include "mavlink_enums.h"
+#include "mavlink_msg_heartbeat.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QTimer>
+#include <QtCore/QMutex>
+#include <QtQml/qqml.h>
 
 OBK_LOGGING_CATEGORY(MultiVehicleManagerLog, "Vehicle.MultiVehicleManager")
 
+namespace {
+// The offline-editing vehicle takes its firmware and vehicle type from the settings.
+constexpr int kOfflineFirmwarePlaceholder = 21;
+constexpr int kOfflineVehicleTypePlaceholder = 50;
+} // namespace
+
 MultiVehicleManager::MultiVehicleManager(QObject *parent)
     : QObject(parent)
-    , _gcsHeartbeatTimer(new QTimer(this))
+    , _gcsHeartbeatTimer(new OBKTimer(this))
     , _vehicles(new QmlObjectListModel(this))
+    , _selectedVehicles(new QmlObjectListModel(this))
 {
+    qCDebug(MultiVehicleManagerLog) << this;
+    (void) connect(_gcsHeartbeatTimer, &OBKTimer::timeout, this, &MultiVehicleManager::_sendGCSHeartbeat);
+    _gcsHeartbeatTimer->setSingleShot(false);
+    _gcsHeartbeatTimer->setInterval(kGcsHeartbeatMsecs);
 }
 
 MultiVehicleManager *MultiVehicleManager::instance()
 {
+    static QMutex mutex;
     static QPointer<MultiVehicleManager> manager;
-    if (!manager) {
+    QMutexLocker locker(&mutex);
+    if (!manager && QCoreApplication::instance()) {
         manager = new MultiVehicleManager(QCoreApplication::instance());
     }
     return manager;
@@ -31,19 +55,23 @@ MultiVehicleManager *MultiVehicleManager::instance()
 
 void MultiVehicleManager::init()
 {
-    MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
-    if (_protocol != protocol) {
-        _protocol = protocol;
-        (void) connect(protocol, &MAVLinkProtocol::vehicleHeartbeatInfo, this,
-                       &MultiVehicleManager::_vehicleHeartbeatInfo);
-        (void) connect(LinkManager::instance(), &LinkManager::connectedLinksChanged, this,
-                       &MultiVehicleManager::_removeVehiclesWithoutLink);
+    if (!_initialized) {
+        _initialized = true;
+        _offlineEditingVehicle = new Vehicle(static_cast<MAV_AUTOPILOT>(kOfflineFirmwarePlaceholder),
+                                             static_cast<MAV_TYPE>(kOfflineVehicleTypePlaceholder), this);
     }
-    if (_gcsHeartbeatTimer->isActive()) {
+    // The program has one protocol object; each test makes its own and runs on its own clock.
+    MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
+    if (_protocol == protocol) {
         return;
     }
-    _gcsHeartbeatTimer->setInterval(1000);
-    _gcsHeartbeatTimer->setSingleShot(false);
+    if (_protocol) {
+        (void) disconnect(_protocol, &MAVLinkProtocol::vehicleHeartbeatInfo, this,
+                          &MultiVehicleManager::_vehicleHeartbeatInfo);
+    }
+    _protocol = protocol;
+    (void) connect(protocol, &MAVLinkProtocol::vehicleHeartbeatInfo, this,
+                   &MultiVehicleManager::_vehicleHeartbeatInfo);
     _gcsHeartbeatTimer->start();
 }
 
@@ -52,64 +80,223 @@ Vehicle *MultiVehicleManager::activeVehicle() const
     return _activeVehicle;
 }
 
-void MultiVehicleManager::setActiveVehicle(Vehicle *vehicle)
+Vehicle *MultiVehicleManager::getVehicleById(int vehicleId) const
 {
-    if (_activeVehicle == vehicle) {
-        return;
+    for (int i = 0; i < _vehicles->count(); ++i) {
+        auto *vehicle = _vehicles->value<Vehicle *>(i);
+        if (vehicle->id() == vehicleId) {
+            return vehicle;
+        }
     }
-    _activeVehicle = vehicle;
-    emit activeVehicleChanged(vehicle);
+    return nullptr;
+}
+
+void MultiVehicleManager::selectVehicle(int vehicleId)
+{
+    for (int i = 0; i < _selectedVehicles->count(); ++i) {
+        if (_selectedVehicles->value<Vehicle *>(i)->id() == vehicleId) {
+            return;
+        }
+    }
+    // An id of no vehicle selects nothing: the selection never holds an empty entry.
+    if (Vehicle *vehicle = getVehicleById(vehicleId)) {
+        _selectedVehicles->append(vehicle);
+    }
+}
+
+void MultiVehicleManager::deselectVehicle(int vehicleId)
+{
+    for (int i = 0; i < _selectedVehicles->count(); ++i) {
+        if (_selectedVehicles->value<Vehicle *>(i)->id() == vehicleId) {
+            (void) _selectedVehicles->removeAt(i);
+            return;
+        }
+    }
+}
+
+void MultiVehicleManager::deselectAllVehicles()
+{
+    _selectedVehicles->beginResetModel();
+    _selectedVehicles->clear();
+    _selectedVehicles->endResetModel();
 }
 
 void MultiVehicleManager::_vehicleHeartbeatInfo(LinkInterface *link, int vehicleId, int componentId,
                                                 int vehicleFirmwareType, int vehicleType)
 {
-    // Other ground stations and components that are no autopilot make no vehicle.
-    if (_vehiclesById.contains(vehicleId) || vehicleId == MAVLinkProtocol::getSystemId() || vehicleType == MAV_TYPE_GCS
-        || vehicleFirmwareType == MAV_AUTOPILOT_INVALID) {
+    const QString linkName = link && link->linkConfiguration() ? link->linkConfiguration()->name() : QString();
+    if (componentId != MAV_COMP_ID_AUTOPILOT1) {
+        qCDebug(MultiVehicleManagerLog) << "Ignoring heartbeat from unknown component port:vehicleId:componentId:fwType:vehicleType"
+                                        << linkName << vehicleId << componentId << vehicleFirmwareType << vehicleType;
         return;
     }
-    const SharedLinkInterfacePtr sharedLink = LinkManager::instance()->sharedLinkInterfacePointerForLink(link);
-    if (!sharedLink) {
+    if (vehicleType == MAV_TYPE_GENERIC && vehicleFirmwareType == MAV_AUTOPILOT_ARDUPILOTMEGA) {
+        vehicleType = MAV_TYPE_QUADROTOR;
+    } else if (vehicleType == MAV_TYPE_GCS || vehicleType == MAV_TYPE_ONBOARD_CONTROLLER
+               || vehicleType == MAV_TYPE_GIMBAL || vehicleType == MAV_TYPE_ADSB) {
         return;
     }
-    qCDebug(MultiVehicleManagerLog) << "Adding vehicle" << vehicleId << "component" << componentId;
-    auto *vehicle = new Vehicle(this);
-    _vehiclesById.insert(vehicleId, vehicle);
-    _vehicleLinks.insert(vehicle, sharedLink);
-    _vehicles->append(vehicle);
+    if (_vehicles->count() > 0 && _multiVehicleEnabled && !_multiVehicleEnabled()) {
+        return;
+    }
+    if (getVehicleById(vehicleId) || vehicleId == 0) {
+        return;
+    }
+    qCDebug(MultiVehicleManagerLog) << "Adding new vehicle link:vehicleId:componentId:vehicleFirmwareType:vehicleType "
+                                    << linkName << vehicleId << MAV_COMP_ID_AUTOPILOT1 << vehicleFirmwareType << vehicleType;
+    if (vehicleId == MAVLinkProtocol::getSystemId()) {
+        showAppMessage(tr("Warning: A vehicle is using the same system id as %1: %2")
+                                           .arg(QCoreApplication::applicationName())
+                                           .arg(vehicleId));
+    }
+
+    auto *vehicle = new Vehicle(link, vehicleId, MAV_COMP_ID_AUTOPILOT1, static_cast<MAV_AUTOPILOT>(vehicleFirmwareType),
+                                static_cast<MAV_TYPE>(vehicleType), this);
+    (void) connect(vehicle->vehicleLinkManager(), &VehicleLinkManager::allLinksRemoved, this,
+                   &MultiVehicleManager::_deleteVehiclePhase1);
+    (void) connect(vehicle->parameterManager(), &ParameterManager::parametersReadyChanged, this,
+                   &MultiVehicleManager::_vehicleParametersReadyChanged);
+    _vehicles->insert(_vehicles->count(), vehicle);
+    _sendGCSHeartbeat();
+    SettingsManager::instance()->firmwareUpgradeSettings()->defaultFirmwareType()->setRawValue(vehicleFirmwareType);
     emit vehicleAdded(vehicle);
-    if (!_activeVehicle) {
+
+    if (_vehicles->count() == 1) {
         setActiveVehicle(vehicle);
+    } else {
+        showAppMessage(tr("Connected to Vehicle %1").arg(vehicleId));
     }
 }
 
-void MultiVehicleManager::_removeVehiclesWithoutLink()
+void MultiVehicleManager::_sendGCSHeartbeat()
 {
-    const QList<SharedLinkInterfacePtr> liveLinks = LinkManager::instance()->links();
-    const QList<Vehicle *> vehicles = _vehicleLinks.keys();
-    for (Vehicle *vehicle : vehicles) {
-        const SharedLinkInterfacePtr link = _vehicleLinks.value(vehicle).lock();
-        if (!link || !liveLinks.contains(link)) {
-            _removeVehicle(vehicle);
+    if (!SettingsManager::instance()->mavlinkSettings()->sendGCSHeartbeat()->rawValue().toBool()) {
+        return;
+    }
+    LinkRegistry *registry = LinkRegistry::instance();
+    if (!registry) {
+        return;
+    }
+    const QList<SharedLinkInterfacePtr> links = registry->links();
+    for (const SharedLinkInterfacePtr &link : links) {
+        if (!link->isConnected() || (link->linkConfiguration() && link->linkConfiguration()->highLatency())) {
+            continue;
         }
+        mavlink_message_t message{};
+        (void) mavlink_msg_heartbeat_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()), MAV_COMP_ID_MISSIONPLANNER,
+                                               link->mavlinkChannel(), &message, MAV_TYPE_GCS, MAV_AUTOPILOT_INVALID,
+                                               MAV_MODE_FLAG_SAFETY_ARMED | MAV_MODE_FLAG_MANUAL_INPUT_ENABLED, 0,
+                                               MAV_STATE_ACTIVE);
+        link->writeMessage(message);
     }
 }
 
-void MultiVehicleManager::_removeVehicle(Vehicle *vehicle)
+bool MultiVehicleManager::_parametersReady(const Vehicle *vehicle)
 {
-    (void) _vehicles->removeOne(vehicle);
-    _vehicleLinks.remove(vehicle);
-    for (auto it = _vehiclesById.begin(); it != _vehiclesById.end(); ++it) {
-        if (it.value() == vehicle) {
-            qCDebug(MultiVehicleManagerLog) << "Removing vehicle" << it.key();
-            _vehiclesById.erase(it);
-            break;
+    return vehicle->parameterManager() && vehicle->parameterManager()->parametersReady();
+}
+
+void MultiVehicleManager::_setActiveVehicleAvailable(bool available)
+{
+    if (_activeVehicleAvailable != available) {
+        _activeVehicleAvailable = available;
+        emit activeVehicleAvailableChanged(available);
+    }
+}
+
+void MultiVehicleManager::_setParameterReadyVehicleAvailable(bool available)
+{
+    if (_parameterReadyVehicleAvailable != available) {
+        _parameterReadyVehicleAvailable = available;
+        emit parameterReadyVehicleAvailableChanged(available);
+    }
+}
+
+void MultiVehicleManager::setActiveVehicle(Vehicle *vehicle)
+{
+    qCDebug(MultiVehicleManagerLog) << Q_FUNC_INFO << vehicle;
+    if (vehicle == _activeVehicle) {
+        return;
+    }
+    if (_activeVehicle) {
+        _setActiveVehicleAvailable(false);
+        _setParameterReadyVehicleAvailable(false);
+    }
+    const QPointer<Vehicle> next(vehicle);
+    OBKTimer::singleShot(kPhaseDelayMsecs, this, [this, next, wasNull = vehicle == nullptr] {
+        // A vehicle removed meanwhile is not made active.
+        if (next || wasNull) {
+            _setActiveVehiclePhase2(next);
         }
+    });
+}
+
+void MultiVehicleManager::_setActiveVehiclePhase2(Vehicle *vehicle)
+{
+    qCDebug(MultiVehicleManagerLog) << Q_FUNC_INFO << vehicle;
+    if (vehicle != _activeVehicle) {
+        _activeVehicle = vehicle;
+        emit activeVehicleChanged(vehicle);
     }
-    if (_activeVehicle == vehicle) {
-        setActiveVehicle(_vehicles->count() > 0 ? _vehicles->value<Vehicle *>(0) : nullptr);
+    if (!vehicle) {
+        return;
     }
+    _setActiveVehicleAvailable(true);
+    if (_parametersReady(vehicle)) {
+        _setParameterReadyVehicleAvailable(true);
+    }
+}
+
+void MultiVehicleManager::_vehicleParametersReadyChanged(bool parametersReady)
+{
+    auto *parameterManager = qobject_cast<ParameterManager *>(sender());
+    if (!parameterManager || !_activeVehicle || _activeVehicle->parameterManager() != parameterManager) {
+        return;
+    }
+    _setParameterReadyVehicleAvailable(parametersReady);
+}
+
+void MultiVehicleManager::_deleteVehiclePhase1(Vehicle *vehicle)
+{
+    qCDebug(MultiVehicleManagerLog) << Q_FUNC_INFO << vehicle;
+    const int index = _vehicles->indexOf(vehicle);
+    if (index == -1) {
+        qCWarning(MultiVehicleManagerLog) << "Vehicle not found in map!";
+        return;
+    }
+    (void) _vehicles->removeAt(index);
+    deselectVehicle(vehicle->id());
+    _setActiveVehicleAvailable(false);
+    _setParameterReadyVehicleAvailable(false);
     emit vehicleRemoved(vehicle);
+    OBKTimer::singleShot(kPhaseDelayMsecs, this, [this, vehicle] { _deleteVehiclePhase2(vehicle); });
+}
+
+void MultiVehicleManager::_deleteVehiclePhase2(Vehicle *vehicle)
+{
+    qCDebug(MultiVehicleManagerLog) << Q_FUNC_INFO << vehicle;
+    // The operator's choice stands when another vehicle goes; only the active vehicle's
+    // removal passes the activity to the first vehicle left.
+    Vehicle *next = _activeVehicle;
+    if (!next || next == vehicle) {
+        next = _vehicles->count() > 0 ? _vehicles->value<Vehicle *>(0) : nullptr;
+    }
+    if (next != _activeVehicle) {
+        _activeVehicle = next;
+        emit activeVehicleChanged(next);
+    }
+    if (_activeVehicle) {
+        _setActiveVehicleAvailable(true);
+        if (_parametersReady(_activeVehicle)) {
+            _setParameterReadyVehicleAvailable(true);
+        }
+    }
     vehicle->deleteLater();
 }
+
+// QML binds to it but never creates it.
+static void obkRegisterMultiVehicleManagerQmlType()
+{
+    qmlRegisterUncreatableType<MultiVehicleManager>("OBK", 1, 0, "MultiVehicleManager", QStringLiteral("The vehicle manager is the program's own"));
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterMultiVehicleManagerQmlType)

@@ -1,64 +1,94 @@
 #pragma once
 
-#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
-#include <memory>
+#include <functional>
 
 class LinkInterface;
 class MAVLinkProtocol;
+class OBKTimer;
 class QmlObjectListModel;
-class QTimer;
 class Vehicle;
 
 Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
 Q_MOC_INCLUDE("Vehicle/Vehicle.h")
 
-// Stand-in until the vehicle core lands. It keeps what the links and the telemetry log
-// rely on: one vehicle per system id heard from an autopilot, removed once the link it was
-// heard on is gone; the vehicle list and its added and removed signals; the active vehicle
-// that the settings talk to; and the 1000 ms ground-station heartbeat timer.
+// Owner of every vehicle: the first HEARTBEAT of a new system's autopilot makes one, and it
+// goes once its link manager has no link left. Keeps the operator's selection, the
+// offline-editing vehicle and the active vehicle, and sends the ground station's HEARTBEAT.
 class MultiVehicleManager : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(bool activeVehicleAvailable READ activeVehicleAvailable NOTIFY activeVehicleAvailableChanged)
+    Q_PROPERTY(bool parameterReadyVehicleAvailable READ parameterReadyVehicleAvailable NOTIFY
+                   parameterReadyVehicleAvailableChanged)
+    Q_PROPERTY(Vehicle *activeVehicle READ activeVehicle WRITE setActiveVehicle NOTIFY activeVehicleChanged)
     Q_PROPERTY(QmlObjectListModel *vehicles READ vehicles CONSTANT)
+    Q_PROPERTY(QmlObjectListModel *selectedVehicles READ selectedVehicles CONSTANT)
+    Q_PROPERTY(Vehicle *offlineEditingVehicle READ offlineEditingVehicle CONSTANT)
 
 public:
+    // Listeners learn first that no vehicle is available, and only this much later which one is.
+    static constexpr int kPhaseDelayMsecs = 20;
+    static constexpr int kGcsHeartbeatMsecs = 1000;
+
     static MultiVehicleManager *instance();
 
-    // Listens for heartbeats of the current MAVLinkProtocol and starts the heartbeat timer.
+    // Creates the offline-editing vehicle once, listens for heartbeats of the current
+    // MAVLinkProtocol and runs the heartbeat timer on the current clock.
     void init();
 
-    QmlObjectListModel *vehicles() const { return _vehicles; }
+    // The application tells whether more than one vehicle may exist (its options).
+    void setMultiVehicleEnabledCheck(std::function<bool()> check) { _multiVehicleEnabled = std::move(check); }
 
-    // Null when no vehicle has the id.
-    Vehicle *getVehicleById(int vehicleId) const { return _vehiclesById.value(vehicleId); }
-
+    bool activeVehicleAvailable() const { return _activeVehicleAvailable; }
+    bool parameterReadyVehicleAvailable() const { return _parameterReadyVehicleAvailable; }
     // Null when no vehicle is active.
     Vehicle *activeVehicle() const;
     void setActiveVehicle(Vehicle *vehicle);
+    QmlObjectListModel *vehicles() const { return _vehicles; }
+    QmlObjectListModel *selectedVehicles() const { return _selectedVehicles; }
+    Vehicle *offlineEditingVehicle() const { return _offlineEditingVehicle; }
+
+    // Null when no vehicle has the id.
+    Q_INVOKABLE Vehicle *getVehicleById(int vehicleId) const;
+    Q_INVOKABLE void selectVehicle(int vehicleId);
+    Q_INVOKABLE void deselectVehicle(int vehicleId);
+    Q_INVOKABLE void deselectAllVehicles();
 
 signals:
     void vehicleAdded(Vehicle *vehicle);
-    // Emitted once the vehicle is out of the list; it is deleted later.
+    // Emitted once the vehicle is out of the list; it is deleted 20 ms later.
     void vehicleRemoved(Vehicle *vehicle);
+    void activeVehicleAvailableChanged(bool activeVehicleAvailable);
+    void parameterReadyVehicleAvailableChanged(bool parameterReadyVehicleAvailable);
     void activeVehicleChanged(Vehicle *activeVehicle);
 
 private slots:
+    void _deleteVehiclePhase1(Vehicle *vehicle);
+    void _deleteVehiclePhase2(Vehicle *vehicle);
+    void _setActiveVehiclePhase2(Vehicle *vehicle);
+    void _vehicleParametersReadyChanged(bool parametersReady);
+    void _sendGCSHeartbeat();
     void _vehicleHeartbeatInfo(LinkInterface *link, int vehicleId, int componentId, int vehicleFirmwareType,
                                int vehicleType);
-    void _removeVehiclesWithoutLink();
 
 private:
     explicit MultiVehicleManager(QObject *parent);
 
-    void _removeVehicle(Vehicle *vehicle);
+    void _setActiveVehicleAvailable(bool available);
+    void _setParameterReadyVehicleAvailable(bool available);
+    static bool _parametersReady(const Vehicle *vehicle);
 
-    QTimer *_gcsHeartbeatTimer = nullptr;
+    OBKTimer *_gcsHeartbeatTimer = nullptr;
     QmlObjectListModel *_vehicles = nullptr;
+    QmlObjectListModel *_selectedVehicles = nullptr;
+    Vehicle *_offlineEditingVehicle = nullptr;
+    bool _activeVehicleAvailable = false;
+    bool _parameterReadyVehicleAvailable = false;
     QPointer<Vehicle> _activeVehicle;
+    bool _initialized = false;
     QPointer<MAVLinkProtocol> _protocol;
-    QHash<int, Vehicle *> _vehiclesById;
-    QHash<Vehicle *, std::weak_ptr<LinkInterface>> _vehicleLinks;
+    std::function<bool()> _multiVehicleEnabled;
 };

@@ -1,11 +1,764 @@
 #include "Vehicle.h"
 
+#include "AutoPilotPlugins/AutoPilotPlugin.h"
+#include "Camera/OBKCameraManager.h"
+#include "Comms/LinkInterface.h"
+#include "Comms/LinkManager.h"
+#include "Comms/MAVLinkProtocol.h"
+#include "FactSystem/Fact.h"
+#include "FactSystem/FactMetaData.h"
+#include "FirmwarePlugin/FirmwarePlugin.h"
+#include "FirmwarePlugin/FirmwarePluginManager.h"
+#include "FactSystem/ParameterManager.h"
+#include "MAVLink/ImageProtocolManager.h"
+#include "MAVLink/OBKMAVLink.h"
+#include "MAVLink/SysStatusSensorInfo.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Settings/VideoSettings.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/OBKAppMessages.h"
+#include "Vehicle/StandIns/ADSBVehicleManager.h"
+#include "Vehicle/StandIns/BatteryFactGroupListModel.h"
+#include "Vehicle/StandIns/ComponentInformationManager.h"
+#include "Vehicle/StandIns/EscStatusFactGroupListModel.h"
+#include "Vehicle/StandIns/FTPManager.h"
+#include "Vehicle/StandIns/GeoFenceManager.h"
+#include "Vehicle/StandIns/GimbalController.h"
+#include "Vehicle/StandIns/HealthAndArmingCheckReport.h"
+#include "Vehicle/StandIns/InitialConnectStateMachine.h"
+#include "Vehicle/StandIns/MAVLinkEventManager.h"
+#include "Vehicle/StandIns/MAVLinkLogManager.h"
+#include "Vehicle/StandIns/MessageIntervalManager.h"
+#include "Vehicle/StandIns/MissionManager.h"
+#include "Vehicle/StandIns/RadioStatusFactGroup.h"
+#include "Vehicle/StandIns/RallyPointManager.h"
+#include "Vehicle/StandIns/StandardModes.h"
+#include "Vehicle/StandIns/StatusTextHandler.h"
+#include "Vehicle/StandIns/TerrainFactGroup.h"
+#include "Vehicle/StandIns/TerrainProtocolHandler.h"
+#include "Vehicle/StandIns/TerrainQueryCoordinator.h"
+#include "Vehicle/StandIns/TrajectoryPoints.h"
+#include "Vehicle/StandIns/VehicleClockFactGroup.h"
+#include "Vehicle/StandIns/VehicleDistanceSensorFactGroup.h"
+#include "Vehicle/StandIns/VehicleEFIFactGroup.h"
+#include "Vehicle/StandIns/VehicleEKFStatusFactGroup.h"
+#include "Vehicle/StandIns/VehicleEstimatorStatusFactGroup.h"
+#include "Vehicle/StandIns/VehicleGPS2FactGroup.h"
+#include "Vehicle/StandIns/VehicleGPSAggregateFactGroup.h"
+#include "Vehicle/StandIns/VehicleGPSFactGroup.h"
+#include "Vehicle/StandIns/VehicleGeneratorFactGroup.h"
+#include "Vehicle/StandIns/VehicleHygrometerFactGroup.h"
+#include "Vehicle/StandIns/VehicleLocalPositionFactGroup.h"
+#include "Vehicle/StandIns/VehicleLocalPositionSetpointFactGroup.h"
+#include "Vehicle/StandIns/VehicleRPMFactGroup.h"
+#include "Vehicle/StandIns/VehicleSetpointFactGroup.h"
+#include "Vehicle/StandIns/VehicleSigningController.h"
+#include "Vehicle/StandIns/VehicleTemperatureFactGroup.h"
+#include "Vehicle/StandIns/VehicleVibrationFactGroup.h"
+#include "Vehicle/StandIns/VehicleWindFactGroup.h"
+#include "Vehicle/Autotune.h"
+#include "Vehicle/MavCommandQueue.h"
+#include "Vehicle/RequestMessageCoordinator.h"
+#include "Vehicle/RemoteIDManager.h"
+#include "Vehicle/VehicleLinkManager.h"
+#include "Vehicle/VehicleObjectAvoidance.h"
+#include "VehiclePassedOnMessages.h"
+#include "MAVLinkLib.h"
 
-Vehicle::Vehicle(QObject *parent)
-    : FactGroup(0, QStringLiteral(":/json/Vehicle/VehicleFact.json"), parent)
-    , _batteries(new QmlObjectListModel(this))
+#include <QtCore/QCoreApplication>
+
+OBK_LOGGING_CATEGORY(VehicleLog, "Vehicle.Vehicle")
+
+namespace {
+
+// MAV_PROTOCOL_CAPABILITY bits the offline-editing vehicle claims.
+constexpr quint64 offlineCapabilityBits = MAV_PROTOCOL_CAPABILITY_MISSION_FENCE | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY;
+constexpr quint64 terrainCapabilityBit = MAV_PROTOCOL_CAPABILITY_TERRAIN;
+
+Vehicle::MessageFilter &messageFilter()
 {
+    static Vehicle::MessageFilter filter;
+    return filter;
 }
 
-Vehicle::~Vehicle() = default;
+// Null in a process that has not set up its settings; the vehicle then keeps its defaults.
+AppSettings *appSettings()
+{
+    const SettingsManager *manager = SettingsManager::instance();
+    return manager ? manager->appSettings() : nullptr;
+}
+
+} // namespace
+
+Vehicle::Vehicle(LinkInterface *link, int vehicleId, int defaultComponentId, MAV_AUTOPILOT firmwareType,
+                 MAV_TYPE vehicleType, QObject *parent)
+    : VehicleFactGroup(parent)
+    , _id(vehicleId)
+    , _defaultComponentId(defaultComponentId)
+    , _firmwareType(firmwareType)
+    , _vehicleType(vehicleType)
+{
+    _readDefaultSpeeds();
+    _createEarlyObjects();
+
+    MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
+    (void) connect(protocol, &MAVLinkProtocol::messageReceived, this, &Vehicle::_mavlinkMessageReceived);
+    (void) connect(protocol, &MAVLinkProtocol::mavlinkMessageStatus, this, &Vehicle::_mavlinkMessageStatus);
+
+    _commonInit(link);
+
+    _autopilotPlugin = _firmwarePlugin->autopilotPlugin(this);
+    _autopilotPlugin->setParent(this);
+
+    _prearmErrorTimer.setInterval(35000);
+    _prearmErrorTimer.setSingleShot(true);
+
+    _initialConnectStateMachine->start();
+
+    _firmwarePlugin->initializeVehicle(this);
+    for (const QString &factName : factNames()) {
+        _firmwarePlugin->adjustFactMetaData(_vehicleType, getFact(factName)->metaData());
+    }
+
+    _sendMultipleTimer.start(500);
+    _csvLogTimer.start(1000);
+}
+
+Vehicle::Vehicle(MAV_AUTOPILOT firmwareType, MAV_TYPE vehicleType, QObject *parent)
+    : VehicleFactGroup(parent)
+    , _offlineEditingVehicle(true)
+    , _firmwareType(firmwareType)
+    , _vehicleType(vehicleType)
+    , _capabilitiesKnown(true)
+    , _capabilityBits(offlineCapabilityBits)
+{
+    _readDefaultSpeeds();
+    _createEarlyObjects();
+
+    if (_firmwareType == offlineFirmwarePlaceholder) {
+        _connectOfflineSettings();
+    }
+
+    _commonInit(nullptr);
+
+    if (AppSettings *settings = appSettings()) {
+        (void) connect(settings->offlineEditingCruiseSpeed(), &Fact::rawValueChanged, this,
+                       &Vehicle::_offlineCruiseSpeedSettingChanged);
+        (void) connect(settings->offlineEditingHoverSpeed(), &Fact::rawValueChanged, this,
+                       &Vehicle::_offlineHoverSpeedSettingChanged);
+    }
+
+    // Once more with the final vehicle type: the plug-in is looked up again and the TERRAIN
+    // bit follows the firmware type.
+    _offlineFirmwareTypeSettingChanged(_firmwareType);
+
+    _firmwarePlugin->initializeVehicle(this);
+}
+
+Vehicle::~Vehicle()
+{
+    qCDebug(VehicleLog) << "~Vehicle" << this;
+    if (_mavCommandQueue) {
+        _mavCommandQueue->stop();
+    }
+    _sendMultipleTimer.stop();
+    (void) _sendMultipleTimer.disconnect();
+    _prearmErrorTimer.stop();
+    (void) _prearmErrorTimer.disconnect();
+
+    delete _missionManager;
+    _missionManager = nullptr;
+
+    delete _autopilotPlugin;
+    _autopilotPlugin = nullptr;
+
+    _eventManager.reset();
+}
+
+void Vehicle::setMessageFilter(MessageFilter filter)
+{
+    messageFilter() = std::move(filter);
+}
+
+void Vehicle::_readDefaultSpeeds()
+{
+    if (AppSettings *settings = appSettings()) {
+        _defaultCruiseSpeed = settings->offlineEditingCruiseSpeed()->rawValue().toDouble();
+        _defaultHoverSpeed = settings->offlineEditingHoverSpeed()->rawValue().toDouble();
+    }
+}
+
+void Vehicle::_createEarlyObjects()
+{
+    _sysStatusSensorInfo = new SysStatusSensorInfo(this);
+    _trajectoryPoints = new TrajectoryPoints(this, this);
+    _cameraTriggerPoints = new QmlObjectListModel(this);
+}
+
+void Vehicle::_commonInit(LinkInterface *link)
+{
+    _firmwarePlugin = FirmwarePluginManager::instance()->firmwarePluginForAutopilot(_firmwareType, _vehicleType);
+    (void) connect(_firmwarePlugin, &FirmwarePlugin::toolIndicatorsChanged, this, &Vehicle::toolIndicatorsChanged);
+
+    _missionManager = new MissionManager(this, this);
+    (void) connect(_missionManager, &MissionManager::error, this, [](int, const QString &errorMsg) {
+        showAppMessage(tr("Mission transfer failed. Error: %1").arg(errorMsg));
+    });
+    (void) connect(_missionManager, &MissionManager::sendComplete, _trajectoryPoints, &TrajectoryPoints::clear);
+    (void) connect(_missionManager, &MissionManager::newMissionItemsAvailable, _trajectoryPoints,
+                   &TrajectoryPoints::clear);
+
+    _standardModes = new StandardModes(this, this);
+    _componentInformationManager = new ComponentInformationManager(this, this);
+    _initialConnectStateMachine = new InitialConnectStateMachine(this, this);
+    _ftpManager = new FTPManager(this, this);
+    _mavCommandQueue = new MavCommandQueue(this);
+    (void) connect(_mavCommandQueue, &MavCommandQueue::commandResult, this, &Vehicle::mavCommandResult);
+    _requestMessageCoordinator = new RequestMessageCoordinator(this, _mavCommandQueue);
+    _messageIntervalManager = new MessageIntervalManager(this, this);
+    (void) connect(_messageIntervalManager, &MessageIntervalManager::mavlinkMsgIntervalsChanged, this,
+                   &Vehicle::mavlinkMsgIntervalsChanged);
+    _terrainQueryCoordinator = new TerrainQueryCoordinator(this, this);
+    _vehicleLinkManager = new VehicleLinkManager(this, link);
+
+    (void) connect(_standardModes, &StandardModes::modesUpdated, this, [this] {
+        emit flightModesChanged();
+        emit flightModeChanged(flightMode());
+    });
+
+    _parameterManager = new ParameterManager(this);
+    (void) connect(_parameterManager, &ParameterManager::parametersReadyChanged, this, &Vehicle::hasGripperChanged);
+
+    _objectAvoidance = new VehicleObjectAvoidance(this);
+    _autotune = _firmwarePlugin->createAutotune(this);
+
+    _geoFenceManager = new GeoFenceManager(this, this);
+    (void) connect(_geoFenceManager, &GeoFenceManager::error, this, [](int, const QString &errorMsg) {
+        showAppMessage(tr("GeoFence transfer failed. Error: %1").arg(errorMsg));
+    });
+    _rallyPointManager = new RallyPointManager(this, this);
+    (void) connect(_rallyPointManager, &RallyPointManager::error, this, [](int, const QString &errorMsg) {
+        showAppMessage(tr("Rally Point transfer failed. Error: %1").arg(errorMsg));
+    });
+
+    _remoteIDManager = new RemoteIDManager(this);
+
+    _gpsFactGroup = new VehicleGPSFactGroup(this);
+    _gps2FactGroup = new VehicleGPS2FactGroup(this);
+    _gpsAggregateFactGroup = new VehicleGPSAggregateFactGroup(this);
+    _windFactGroup = new VehicleWindFactGroup(this);
+    _vibrationFactGroup = new VehicleVibrationFactGroup(this);
+    _temperatureFactGroup = new VehicleTemperatureFactGroup(this);
+    _clockFactGroup = new VehicleClockFactGroup(this);
+    _setpointFactGroup = new VehicleSetpointFactGroup(this);
+    _distanceSensorFactGroup = new VehicleDistanceSensorFactGroup(this);
+    _localPositionFactGroup = new VehicleLocalPositionFactGroup(this);
+    _localPositionSetpointFactGroup = new VehicleLocalPositionSetpointFactGroup(this);
+    _estimatorStatusFactGroup = new VehicleEstimatorStatusFactGroup(this);
+    _ekfStatusFactGroup = new VehicleEKFStatusFactGroup(this);
+    _hygrometerFactGroup = new VehicleHygrometerFactGroup(this);
+    _generatorFactGroup = new VehicleGeneratorFactGroup(this);
+    _efiFactGroup = new VehicleEFIFactGroup(this);
+    _rpmFactGroup = new VehicleRPMFactGroup(this);
+    _terrainFactGroup = new TerrainFactGroup(this);
+    _radioStatusFactGroup = new RadioStatusFactGroup(this);
+    _batteryFactGroupListModel = new BatteryFactGroupListModel(this);
+    _escStatusFactGroupListModel = new EscStatusFactGroupListModel(this);
+
+    if (!_offlineEditingVehicle) {
+        _terrainProtocolHandler = new TerrainProtocolHandler(this, this);
+    }
+
+    _imageProtocolManager = new ImageProtocolManager(this);
+    (void) connect(_imageProtocolManager, &ImageProtocolManager::flowImageIndexChanged, this,
+                   &Vehicle::flowImageIndexChanged);
+    _statusTextHandler = new StatusTextHandler(this, this);
+    _mavlinkLogManager = new MAVLinkLogManager(this, this);
+    _signingController = new VehicleSigningController(this, this);
+
+    _healthAndArmingCheckReport = new HealthAndArmingCheckReport(this, this);
+    _eventManager = std::make_unique<MAVLinkEventManager>(this);
+
+    _addStandardFactGroups();
+
+    _flightTimeTimer.setInterval(1000);
+    _flightTimeTimer.setSingleShot(false);
+
+    _applySubVideoDefault();
+
+    _gimbalController = new GimbalController(this, this);
+
+    if (!_cameraManager && _firmwarePlugin) {
+        _cameraManager = _firmwarePlugin->createCameraManager(this);
+        emit cameraManagerChanged();
+    }
+    _passedOnMessages = new VehiclePassedOnMessages(this);
+}
+
+void Vehicle::_addStandardFactGroups()
+{
+    const QList<QPair<QString, FactGroup *>> groups = {
+        {QStringLiteral("gps"), _gpsFactGroup},
+        {QStringLiteral("gps2"), _gps2FactGroup},
+        {QStringLiteral("gpsAggregate"), _gpsAggregateFactGroup},
+        {QStringLiteral("wind"), _windFactGroup},
+        {QStringLiteral("vibration"), _vibrationFactGroup},
+        {QStringLiteral("temperature"), _temperatureFactGroup},
+        {QStringLiteral("clock"), _clockFactGroup},
+        {QStringLiteral("setpoint"), _setpointFactGroup},
+        {QStringLiteral("distanceSensor"), _distanceSensorFactGroup},
+        {QStringLiteral("localPosition"), _localPositionFactGroup},
+        {QStringLiteral("localPositionSetpoint"), _localPositionSetpointFactGroup},
+        {QStringLiteral("estimatorStatus"), _estimatorStatusFactGroup},
+        {QStringLiteral("ekfStatus"), _ekfStatusFactGroup},
+        {QStringLiteral("hygrometer"), _hygrometerFactGroup},
+        {QStringLiteral("generator"), _generatorFactGroup},
+        {QStringLiteral("efi"), _efiFactGroup},
+        {QStringLiteral("rpm"), _rpmFactGroup},
+        {QStringLiteral("terrain"), _terrainFactGroup},
+        {QStringLiteral("radioStatus"), _radioStatusFactGroup},
+    };
+    for (const auto &[name, group] : groups) {
+        _addFactGroup(group, name);
+    }
+    if (const QMap<QString, FactGroup *> *pluginGroups = _firmwarePlugin->factGroups()) {
+        for (auto it = pluginGroups->cbegin(); it != pluginGroups->cend(); ++it) {
+            _addFactGroup(it.value(), it.key());
+        }
+    }
+}
+
+void Vehicle::_applySubVideoDefault()
+{
+    if (OBKMAVLink::vehicleClass(_vehicleType) != OBKMAVLink::VehicleClassSub) {
+        return;
+    }
+    const SettingsManager *manager = SettingsManager::instance();
+    VideoSettings *videoSettings = manager ? manager->videoSettings() : nullptr;
+    if (videoSettings && videoSettings->videoSource()->rawValue().toString() == videoSettings->disabledVideoSource()) {
+        videoSettings->videoSource()->setRawValue(videoSettings->udp264VideoSource());
+        videoSettings->lowLatencyMode()->setRawValue(true);
+    }
+}
+
+bool Vehicle::_acceptsMessage(LinkInterface *link, const mavlink_message_t &message) const
+{
+    // System id 0 is no vehicle: a stray sender on a shared network must not reach every
+    // vehicle's state. Radios report with their own ids, so RADIO_STATUS is taken by link.
+    if (message.sysid == _id && _id != 0) {
+        return true;
+    }
+    return message.msgid == MAVLINK_MSG_ID_RADIO_STATUS && _vehicleLinkManager->containsLink(link);
+}
+
+void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message_t &message)
+{
+    if (!_acceptsMessage(link, message)) {
+        return;
+    }
+
+    _vehicleLinkManager->messageFromLink(link, message);
+
+    const bool lossChanged = _messageCounter.count(message);
+    emit messagesReceivedChanged();
+    if (lossChanged) {
+        emit messagesLostChanged();
+    }
+
+    // The plug-in may rewrite the message; everything after it sees its version.
+    mavlink_message_t adjusted = message;
+    if (!_firmwarePlugin->adjustIncomingMavlinkMessage(this, &adjusted)) {
+        return;
+    }
+    if (const MessageFilter &filter = messageFilter(); filter && !filter(this, link, adjusted)) {
+        return;
+    }
+    _dispatch(adjusted);
+}
+
+void Vehicle::_dispatch(const mavlink_message_t &message)
+{
+    // The terrain protocol answers its two messages alone: nothing else sees them.
+    if (message.msgid == MAVLINK_MSG_ID_TERRAIN_REQUEST || message.msgid == MAVLINK_MSG_ID_TERRAIN_REPORT) {
+        if (_terrainProtocolHandler) {
+            if (message.msgid == MAVLINK_MSG_ID_TERRAIN_REQUEST) {
+                _terrainProtocolHandler->_handleTerrainRequest(message);
+            } else {
+                _terrainProtocolHandler->_handleTerrainReport(message);
+            }
+        }
+        return;
+    }
+
+    if (message.msgid == MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) {
+        _ftpManager->_mavlinkMessageReceived(message);
+    } else if (message.msgid == MAVLINK_MSG_ID_PARAM_VALUE) {
+        _handleParamValue(message);
+    }
+
+    _imageProtocolManager->mavlinkMessageReceived(message);
+    _requestMessageCoordinator->handleReceivedMessage(message);
+
+    _batteryFactGroupListModel->handleMessageForFactGroupCreation(this, message);
+    _escStatusFactGroupListModel->handleMessageForFactGroupCreation(this, message);
+    for (FactGroup *group : std::as_const(_nameToFactGroupMap)) {
+        group->handleMessage(this, message);
+    }
+    VehicleFactGroup::handleMessage(this, message);
+
+    switch (message.msgid) {
+    case MAVLINK_MSG_ID_COMMAND_ACK:
+        _handleCommandAck(message);
+        break;
+    case MAVLINK_MSG_ID_LOG_ENTRY:
+        _passedOnMessages->handleLogEntry(message);
+        break;
+    case MAVLINK_MSG_ID_LOG_DATA:
+        _passedOnMessages->handleLogData(message);
+        break;
+    case MAVLINK_MSG_ID_SERIAL_CONTROL:
+        _passedOnMessages->handleSerialControl(message);
+        break;
+    case MAVLINK_MSG_ID_LOGGING_DATA:
+        _passedOnMessages->handleLoggingData(message);
+        break;
+    case MAVLINK_MSG_ID_LOGGING_DATA_ACKED:
+        _passedOnMessages->handleLoggingDataAcked(message);
+        break;
+    case MAVLINK_MSG_ID_MESSAGE_INTERVAL:
+        _messageIntervalManager->processMessageInterval(message);
+        break;
+    case MAVLINK_MSG_ID_ADSB_VEHICLE:
+        ADSBVehicleManager::instance()->mavlinkMessageReceived(message);
+        break;
+    case MAVLINK_MSG_ID_STATUSTEXT:
+        _statusTextHandler->mavlinkMessageReceived(message);
+        break;
+    case MAVLINK_MSG_ID_EVENT:
+    case MAVLINK_MSG_ID_CURRENT_EVENT_SEQUENCE:
+    case MAVLINK_MSG_ID_RESPONSE_EVENT_ERROR:
+        _eventManager->handleEventMessage(message);
+        break;
+    case MAVLINK_MSG_ID_AVAILABLE_MODES_MONITOR:
+        _handleAvailableModesMonitor(message);
+        break;
+    default:
+        break;
+    }
+
+    emit mavlinkMessageReceived(message);
+}
+
+void Vehicle::_handleCommandAck(const mavlink_message_t &message)
+{
+    mavlink_command_ack_t ack;
+    mavlink_msg_command_ack_decode(&message, &ack);
+    _mavCommandQueue->handleCommandAck(message, ack);
+}
+
+void Vehicle::_handleParamValue(const mavlink_message_t &message)
+{
+    mavlink_param_value_t paramValue;
+    mavlink_msg_param_value_decode(&message, &paramValue);
+    // The id is not terminated when it fills all 16 bytes.
+    const QString name = QString::fromLatin1(paramValue.param_id, qstrnlen(paramValue.param_id, sizeof(paramValue.param_id)));
+    _parameterManager->_handleParamValue(message.compid, name, paramValue.param_count, paramValue.param_index,
+                                         paramValue.param_type, QVariant::fromValue(paramValue.param_value));
+}
+
+void Vehicle::_handleAvailableModesMonitor(const mavlink_message_t &message)
+{
+    // The mode list is asked for by the initial-connect sequence itself.
+    if (_initialConnectStateMachine->isRunning()) {
+        return;
+    }
+    _standardModes->availableModesMonitorReceived(mavlink_msg_available_modes_monitor_get_seq(&message));
+}
+
+void Vehicle::_mavlinkMessageStatus(int uasId, quint64 totalSent, quint64 totalReceived, quint64 totalLoss,
+                                    float lossPercent)
+{
+    if (uasId != _id) {
+        return;
+    }
+    _mavlinkSentCount = totalSent;
+    _mavlinkReceivedCount = totalReceived;
+    _mavlinkLossPercent = lossPercent;
+    _mavlinkLossCount = totalLoss;
+    emit mavlinkStatusChanged();
+}
+
+bool Vehicle::sendMessageOnLinkThreadSafe(LinkInterface *link, mavlink_message_t message)
+{
+    if (!link || !link->isConnected()) {
+        qCDebug(VehicleLog) << "sendMessageOnLinkThreadSafe: link not connected";
+        return false;
+    }
+    link->writeMessage(message);
+    return true;
+}
+
+std::shared_ptr<LinkInterface> Vehicle::primaryLink() const
+{
+    return _vehicleLinkManager ? _vehicleLinkManager->primaryLink() : nullptr;
+}
+
+void Vehicle::sendCommandLong(int compId, MAV_CMD command, bool showError, float param1, float param2, float param3,
+                              float param4, float param5, float param6, float param7)
+{
+    _sentCommands.append({compId, int(command), showError, param1});
+    _mavCommandQueue->sendCommand(compId, command, showError, param1, param2, param3, param4, param5, param6, param7);
+}
+
+void Vehicle::_setCurrentFlightMode(const QString &flightMode)
+{
+    if (_flightMode != flightMode) {
+        _flightMode = flightMode;
+        emit flightModeChanged(_flightMode);
+    }
+}
+
+void Vehicle::_setArmed(bool armed)
+{
+    if (_armed != armed) {
+        _armed = armed;
+        emit armedChanged(_armed);
+    }
+}
+
+void Vehicle::setFirmwareVersion(int majorVersion, int minorVersion, int patchVersion, FIRMWARE_VERSION_TYPE versionType)
+{
+    _firmwareMajorVersion = majorVersion;
+    _firmwareMinorVersion = minorVersion;
+    _firmwarePatchVersion = patchVersion;
+    _firmwareVersionType = versionType;
+    emit firmwareVersionChanged();
+}
+
+void Vehicle::resetCounters()
+{
+    _messageCounter.reset();
+    _messagesSent = 0;
+}
+
+void Vehicle::disconnectVehicle()
+{
+    _vehicleLinkManager->closeAllLinks();
+}
+
+void Vehicle::closeVehicle()
+{
+    _vehicleLinkManager->closeAllLinks();
+}
+
+int Vehicle::heartbeatComponentId() const
+{
+    return _messageCounter.heardFrom() ? _messageCounter.trackedComponentId() : _defaultComponentId;
+}
+
+void Vehicle::_stopCommandProcessing()
+{
+    qCDebug(VehicleLog) << "_stopCommandProcessing - stopping timers and clearing pending commands";
+    if (_mavCommandQueue) {
+        _mavCommandQueue->stop();
+    }
+    if (_requestMessageCoordinator) {
+        _requestMessageCoordinator->stop();
+    }
+    _sendMultipleTimer.stop();
+    (void) _sendMultipleTimer.disconnect();
+}
+
+void Vehicle::setOfflineEditingDefaultComponentId(int defaultComponentId)
+{
+    if (!_offlineEditingVehicle) {
+        qCWarning(VehicleLog) << "Call to Vehicle::setOfflineEditingDefaultComponentId on vehicle which is not offline";
+        return;
+    }
+    _defaultComponentId = defaultComponentId;
+}
+
+void Vehicle::_connectOfflineSettings()
+{
+    AppSettings *settings = appSettings();
+    if (!settings) {
+        return;
+    }
+    Fact *firmwareClass = settings->offlineEditingFirmwareClass();
+    Fact *vehicleClass = settings->offlineEditingVehicleClass();
+    _offlineFirmwareTypeConnection =
+        connect(firmwareClass, &Fact::rawValueChanged, this, &Vehicle::_offlineFirmwareTypeSettingChanged);
+    _offlineVehicleTypeConnection =
+        connect(vehicleClass, &Fact::rawValueChanged, this, &Vehicle::_offlineVehicleTypeSettingChanged);
+    _offlineFirmwareTypeSettingChanged(firmwareClass->rawValue());
+    _offlineVehicleTypeSettingChanged(vehicleClass->rawValue());
+}
+
+void Vehicle::_disconnectOfflineSettings()
+{
+    (void) disconnect(_offlineFirmwareTypeConnection);
+    (void) disconnect(_offlineVehicleTypeConnection);
+}
+
+void Vehicle::_offlineFirmwareTypeSettingChanged(const QVariant &varFirmwareType)
+{
+    _firmwareType = varFirmwareType.toInt();
+    _firmwarePlugin = FirmwarePluginManager::instance()->firmwarePluginForAutopilot(_firmwareType, _vehicleType);
+    if (_firmwareType == MAV_AUTOPILOT_ARDUPILOTMEGA) {
+        _capabilityBits |= terrainCapabilityBit;
+    } else {
+        _capabilityBits &= ~terrainCapabilityBit;
+    }
+    emit firmwareTypeChanged();
+    emit capabilityBitsChanged(_capabilityBits);
+}
+
+void Vehicle::_offlineVehicleTypeSettingChanged(const QVariant &varVehicleType)
+{
+    _vehicleType = varVehicleType.toInt();
+    emit vehicleTypeChanged();
+}
+
+void Vehicle::_offlineCruiseSpeedSettingChanged(const QVariant &value)
+{
+    _defaultCruiseSpeed = value.toDouble();
+    emit defaultCruiseSpeedChanged(_defaultCruiseSpeed);
+}
+
+void Vehicle::_offlineHoverSpeedSettingChanged(const QVariant &value)
+{
+    _defaultHoverSpeed = value.toDouble();
+    emit defaultHoverSpeedChanged(_defaultHoverSpeed);
+}
+
+QString Vehicle::firmwareTypeString() const
+{
+    switch (_firmwareType) {
+    case MAV_AUTOPILOT_GENERIC:
+        return QCoreApplication::translate("Firmware Class", "Generic");
+    case MAV_AUTOPILOT_ARDUPILOTMEGA:
+        return QCoreApplication::translate("Firmware Class", "ArduPilot");
+    case MAV_AUTOPILOT_PX4:
+        return QCoreApplication::translate("Firmware Class", "PX4 Pro");
+    default:
+        return QCoreApplication::translate("Firmware Class", "Unknown");
+    }
+}
+
+QString Vehicle::vehicleTypeString() const
+{
+    return OBKMAVLink::vehicleClassToString(OBKMAVLink::vehicleClass(_vehicleType));
+}
+
+bool Vehicle::airship() const
+{
+    return OBKMAVLink::vehicleClass(_vehicleType) == OBKMAVLink::VehicleClassAirship;
+}
+
+bool Vehicle::fixedWing() const
+{
+    return OBKMAVLink::vehicleClass(_vehicleType) == OBKMAVLink::VehicleClassFixedWing;
+}
+
+bool Vehicle::multiRotor() const
+{
+    return OBKMAVLink::vehicleClass(_vehicleType) == OBKMAVLink::VehicleClassMultiRotor;
+}
+
+bool Vehicle::vtol() const
+{
+    return OBKMAVLink::vehicleClass(_vehicleType) == OBKMAVLink::VehicleClassVTOL;
+}
+
+bool Vehicle::rover() const
+{
+    return OBKMAVLink::vehicleClass(_vehicleType) == OBKMAVLink::VehicleClassRoverBoat;
+}
+
+bool Vehicle::sub() const
+{
+    return OBKMAVLink::vehicleClass(_vehicleType) == OBKMAVLink::VehicleClassSub;
+}
+
+QString Vehicle::firmwareVersionTypeString() const
+{
+    switch (_firmwareVersionType) {
+    case FIRMWARE_VERSION_TYPE_DEV:
+        return QStringLiteral("dev");
+    case FIRMWARE_VERSION_TYPE_ALPHA:
+        return QStringLiteral("alpha");
+    case FIRMWARE_VERSION_TYPE_BETA:
+        return QStringLiteral("beta");
+    case FIRMWARE_VERSION_TYPE_RC:
+        return QStringLiteral("rc");
+    default:
+        return QString();
+    }
+}
+
+QString Vehicle::vehicleUIDStr() const
+{
+    QString uid;
+    for (int i = 0; i < 8; ++i) {
+        if (i > 0) {
+            uid.append(QLatin1Char(':'));
+        }
+        uid.append(QStringLiteral("%1").arg((_vehicleUID >> (i * 8)) & 0xff, 2, 16, QLatin1Char('0')).toUpper());
+    }
+    return uid;
+}
+
+QmlObjectListModel *Vehicle::batteries() const
+{
+    return _batteryFactGroupListModel;
+}
+
+QmlObjectListModel *Vehicle::escs() const
+{
+    return _escStatusFactGroupListModel;
+}
+
+void Vehicle::setCheckListState(CheckList state)
+{
+    if (_checkListState != state) {
+        _checkListState = state;
+        emit checkListStateChanged();
+    }
+}
+
+quint32 Vehicle::flowImageIndex() const
+{
+    return _imageProtocolManager ? _imageProtocolManager->flowImageIndex() : 0;
+}
+
+bool Vehicle::messageTypeNone() const
+{
+    return _statusTextHandler->messageTypeNone();
+}
+
+bool Vehicle::messageTypeNormal() const
+{
+    return _statusTextHandler->messageTypeNormal();
+}
+
+bool Vehicle::messageTypeWarning() const
+{
+    return _statusTextHandler->messageTypeWarning();
+}
+
+bool Vehicle::messageTypeError() const
+{
+    return _statusTextHandler->messageTypeError();
+}
+
+quint32 Vehicle::messageCount() const
+{
+    return _statusTextHandler->messageCount();
+}
+
+QString Vehicle::formattedMessages() const
+{
+    return _statusTextHandler->formattedMessages();
+}

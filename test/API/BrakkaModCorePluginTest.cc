@@ -36,15 +36,16 @@ class PresetVehicle : public OpenGroup<Vehicle>
 {
 public:
     explicit PresetVehicle(int mavType)
+        : OpenGroup<Vehicle>(MAV_AUTOPILOT_GENERIC, static_cast<MAV_TYPE>(mavType))
     {
-        setVehicleType(mavType);
         for (const char *name : {"altitudeRelative", "groundSpeed", "flightTime", "distanceToHome", "climbRate",
                                  "flightDistance", "airSpeed", "throttlePct", "pitch", "roll"}) {
             addFact(QString::fromLatin1(name));
         }
         auto *gps = new OpenGroup<FactGroup>(0, QString(), this);
         gps->addFact(QStringLiteral("count"));
-        _addFactGroup(gps, QStringLiteral("gps"));
+        // In place of the vehicle's own GPS group, which has no facts yet.
+        _nameToFactGroupMap[QStringLiteral("gps")] = gps;
     }
 
     void addBattery(uint id)
@@ -226,6 +227,8 @@ void BrakkaModCorePluginTest::defaultLayout()
         grid.setSpecificVehicleForCard(&vehicle);
     } else {
         MultiVehicleManager::instance()->setActiveVehicle(&vehicle);
+        // The manager names the active vehicle 20 ms after it is chosen.
+        QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), &vehicle, 5000);
     }
     QSignalSpy fontSizeChanged(&grid, &FactValueGrid::fontSizeChanged);
     grid.applyPreset(QStringLiteral("Default"));

@@ -457,6 +457,10 @@ void LinkManagerTest::shutdownWaitsForVehiclesWithBound()
     // The clock moves from inside the shutdown's wait: its give-up timer is still pending 1 ms
     // before the 5 s and gone at them.
     bool returned = false;
+    // The vehicle core's own timers (heartbeat, link checks) stay pending throughout, once the
+    // new vehicle's activation has run.
+    clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
+    const int othersPending = clock.pendingTimers();
     int pendingJustBefore = -1;
     int pendingAt = -1;
     QObject context;
@@ -474,8 +478,8 @@ void LinkManagerTest::shutdownWaitsForVehiclesWithBound()
     returned = true;
     QCOMPARE(vehicles->count(), vehicleGoes ? 0 : 1);
     QCOMPARE(clock.msecs() - start, vehicleGoes ? 0 : 5000);
-    QCOMPARE(pendingJustBefore, vehicleGoes ? -1 : 1);
-    QCOMPARE(pendingAt, vehicleGoes ? -1 : 0);
+    QCOMPARE(pendingJustBefore, vehicleGoes ? -1 : othersPending + 1);
+    QCOMPARE(pendingAt, vehicleGoes ? -1 : othersPending);
 
     testConfig(config)->behaviour = TestLinkConfiguration::Connects;
     link->disconnect();

@@ -374,9 +374,11 @@ void TelemetryLogTest::setupSigningNeverRecorded()
     gcs.seq = 1;
     const QByteArray sentSetup = CommsTestFrames::setupSigning(gcs);
     const QByteArray block = sentHeartbeat + sentSetup + sentHeartbeat;
+    // The new vehicle was greeted with the ground station's HEARTBEAT already.
+    const qsizetype writtenBefore = link->written.count();
     link->writeRawBytesThreadSafe(block.constData(), int(block.size()));
     link->writeRawBytesThreadSafe(sentSetup.constData(), int(sentSetup.size()));
-    QCOMPARE(link->written.count(), 2);
+    QCOMPARE(link->written.count(), writtenBefore + 2);
 
     options.seq = 4;
     options.signingKey.clear();

@@ -2,7 +2,6 @@
 #include "FactSystem/FactGroup.h"
 #include "FactSystem/FactGroupListModel.h"
 #include "FactSystem/FactGroupWithId.h"
-#include "Vehicle/Vehicle.h"
 
 #include "common/OBKTestMain.h"
 
@@ -206,7 +205,8 @@ void FactGroupTest::telemetryAvailableOnce()
 void FactGroupTest::groupListOrderedById()
 {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Internal Error:")));
-    Vehicle vehicle;
+    // The owner the list adds its groups to (a vehicle in the program).
+    FactGroup vehicle(0, QString());
     FactGroupTestListModel list(_metaDataFile);
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QByteArray noMessage(64, '\0');

@@ -69,8 +69,10 @@ void APMMavlinkStreamRateSettingsTest::changeIsSentToActiveVehicle()
     QFETCH(int, value);
     QFETCH(StreamRequests, requests);
 
-    _vehicle = new Vehicle;
+    _vehicle = new Vehicle(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
     MultiVehicleManager::instance()->setActiveVehicle(_vehicle);
+    // The manager names the active vehicle 20 ms after it is chosen.
+    QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), _vehicle, 5000);
     Fact *fact = SettingsManager::instance()->apmMavlinkStreamRateSettings()->property(rate.constData()).value<Fact *>();
     fact->setRawValue(value);
     QCOMPARE(_vehicle->requestedDataStreams(), requests);
@@ -79,7 +81,7 @@ void APMMavlinkStreamRateSettingsTest::changeIsSentToActiveVehicle()
 
 void APMMavlinkStreamRateSettingsTest::withoutVehicleOnlyStored()
 {
-    Vehicle inactive;
+    Vehicle inactive(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
     SettingsManager::instance()->apmMavlinkStreamRateSettings()->streamRatePosition()->setRawValue(7);
     QVERIFY(inactive.requestedDataStreams().isEmpty());
     QCOMPARE(QSettings().value(QStringLiteral("APMMavlinkStreamRate/streamRatePosition")).toInt(), 7);

@@ -5,6 +5,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtTest/QSignalSpy>
 
@@ -51,6 +52,9 @@ bool ScriptedVehicle::start(const QJsonObject &config, QString *error)
         return false;
     }
     _port = quint16(listening.value(QStringLiteral("port")).toInt());
+    for (const QJsonValue &link : listening.value(QStringLiteral("links")).toArray()) {
+        _linkPorts.append(link.toObject().value(QStringLiteral("port")).toInt());
+    }
     return true;
 }
 

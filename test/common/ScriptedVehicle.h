@@ -6,7 +6,7 @@
 #include <QtCore/QProcess>
 
 // A scripted vehicle for the tests: test/peers/vehicle.js (node-mavlink) in a child process,
-// listening on 127.0.0.1 over UDP or TCP. The configuration and commands are the JSON objects
+// listening on 127.0.0.1 over UDP or TCP, or on a serial device, on one link or several. The configuration and commands are the JSON objects
 // that vehicle.js describes; its reports arrive as events.
 class ScriptedVehicle : public QObject
 {
@@ -20,7 +20,9 @@ public:
     // Starts the peer and waits (bounded) for its "listening" report. False with the reason
     // in *error.
     bool start(const QJsonObject &config, QString *error);
+    // The local port of the first link, or of link `link` (0 for a serial link).
     quint16 port() const { return _port; }
+    quint16 port(int link) const { return quint16(_linkPorts.value(link)); }
 
     // One command on the peer's stdin, e.g. {"do": "arm"}.
     void command(const QJsonObject &command);
@@ -42,4 +44,5 @@ private:
     QList<QJsonObject> _events;
     QList<bool> _taken;
     quint16 _port = 0;
+    QList<int> _linkPorts;
 };

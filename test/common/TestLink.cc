@@ -32,7 +32,9 @@ void TestLink::_closeSockets()
     if (_tcp) {
         _tcp->disconnect(this);
         _tcp->abort();
-        _tcp.reset();
+        // A link closed from inside its socket's own disconnected signal (its last vehicle let
+        // go) must not delete the socket under that signal.
+        _tcp.release()->deleteLater();
     }
 }
 

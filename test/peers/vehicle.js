@@ -3,25 +3,32 @@
 //
 //   node vehicle.js '<configuration as JSON>'
 //
-// It listens on 127.0.0.1 (UDP, or TCP as a server), sends HEARTBEATs to its peer, runs
+// It listens on 127.0.0.1 (UDP, or TCP as a server) or opens a serial device (one end of a
+// pseudo-terminal pair), on one link or several at once; sends HEARTBEATs to its peers, runs
 // scripted actions, and reports on stdout, one JSON object per line. The first line is always
-//   {"event":"listening","transport":"udp"|"tcp","port":N}
-// Later lines:
-//   {"event":"connected","port":N}          the peer appeared (TCP connect, first UDP datagram)
-//   {"event":"disconnected","port":N}       a TCP peer went away
-//   {"event":"message", ...frame}           every frame received; see describePacket in
+//   {"event":"listening","transport":"udp"|"tcp"|"serial","port":N,"links":[{"transport","port","path"}]}
+// (transport and port of the first link). Later lines:
+//   {"event":"connected","port":N,"link":i}   the peer appeared (TCP connect, first UDP datagram)
+//   {"event":"disconnected","port":N,"link":i} a TCP peer went away
+//   {"event":"message","link":i, ...frame}    every frame received; see describePacket in
 //                                           lib/mavlink-messages.js (name, seq, signed, fields...)
 //   {"event":"sent","name","seq","dropped"} every frame sent, when "reportSent" is set
 //   {"event":"error","message"}
 //
 // Configuration (every key is optional):
-//   transport     "udp" (default) or "tcp"
+//   transport     "udp" (default), "tcp" or "serial"
 //   port          local port; 0 (default) lets the system choose
+//   path          serial device (with transport "serial")
 //   target        {"port": N, "host": "127.0.0.1"}: UDP peer to send to from the start; without
 //                 it a UDP vehicle answers whoever sent to it last
+//   links         [{transport, port, path, target, silent}, ...]: several links at once, in place
+//                 of the single one above; every frame goes out on each link that is not silent
 //   sysid 1, compid 1, autopilot 12 (PX4), type 2 (quadrotor), baseMode 0, customMode 0,
 //   systemStatus 3 (standby), version 2 (1 sends MAVLink 1 frames)
 //   heartbeatMs   heartbeat period, 1000 by default; 0 sends none
+//   fleet         {"count": N, "rateHz": R}: N vehicles, system ids sysid .. sysid+N-1, each
+//                 sending R telemetry messages a second (one of them its HEARTBEAT) from this one
+//                 process; heartbeatMs is then not used
 //   sign          {"key": "<64 hex digits>", "linkId": N}: every frame is signed
 //   loss          {"probability": p, "every": n, "seqs": [..], "seed": s}: frames that are
 //                 numbered and then not put on the wire (every n-th frame, the listed sequence
@@ -34,17 +41,21 @@
 //
 // Commands, as JSON lines on stdin or as actions:
 //   {"do":"arm"} / {"do":"disarm"}    set or clear the armed bit (128) of HEARTBEAT base_mode
-//   {"do":"silent"} / {"do":"resume"} stop or restart sending anything
-//   {"do":"send","name":"STATUSTEXT","fields":{...},"compid":N,"version":1,"count":N}
-//   {"do":"set", ...}                 change heartbeatMs, loss, delayMs, duplicate, baseMode
+//   {"do":"silent"} / {"do":"resume"} stop or restart sending anything; with "link": i only on
+//                                     that link
+//   {"do":"send","name":"STATUSTEXT","fields":{...},"compid":N,"sysid":N,"version":1,"count":N}
+//   {"do":"set", ...}                 change heartbeatMs, loss, delayMs, duplicate, baseMode, type,
+//                                     autopilot
 //   {"do":"close"}                    close the TCP connections
 //   {"do":"quit"}
 
 'use strict';
 
 const dgram = require('dgram');
+const fs = require('fs');
 const net = require('net');
 const readline = require('readline');
+const tty = require('tty');
 const { MavLinkPacketSplitter, MavLinkPacketParser } = require('node-mavlink');
 const { buildMessage, frameBytes, describePacket } = require('./lib/mavlink-messages');
 
@@ -103,47 +114,72 @@ function chosen(rule, random, count, seq) {
 
 // ---- Transport ---------------------------------------------------------------------------
 
-let udp = null;
-let udpPeer = config.target ? { port: config.target.port, address: config.target.host ?? host } : null;
-const tcpClients = new Set();
+const linkConfigs = config.links ?? [{
+    transport: config.transport ?? 'udp', port: config.port, path: config.path, target: config.target,
+}];
+const links = linkConfigs.map((linkConfig, index) => ({
+    index,
+    transport: linkConfig.transport ?? 'udp',
+    config: linkConfig,
+    silent: linkConfig.silent ?? false,
+    udp: null,
+    udpPeer: linkConfig.target ? { port: linkConfig.target.port, address: linkConfig.target.host ?? host } : null,
+    tcpClients: new Set(),
+    serialOut: null,
+    port: 0,
+}));
+
+function writeLink(link, buffer) {
+    if (link.silent) {
+        return;
+    }
+    if (link.udp && link.udpPeer) {
+        link.udp.send(buffer, link.udpPeer.port, link.udpPeer.address);
+    }
+    for (const socket of link.tcpClients) {
+        socket.write(buffer);
+    }
+    if (link.serialOut) {
+        link.serialOut.write(buffer);
+    }
+}
 
 function writeWire(buffer) {
-    if (udp && udpPeer) {
-        udp.send(buffer, udpPeer.port, udpPeer.address);
-    }
-    for (const socket of tcpClients) {
-        socket.write(buffer);
+    for (const link of links) {
+        writeLink(link, buffer);
     }
 }
 
 function hasPeer() {
-    return Boolean(udpPeer) || tcpClients.size > 0;
+    return links.some((link) => Boolean(link.udpPeer) || link.tcpClients.size > 0 || Boolean(link.serialOut));
 }
 
-function makeReader() {
+function makeReader(link) {
     const splitter = new MavLinkPacketSplitter();
     const parser = new MavLinkPacketParser();
     splitter.pipe(parser);
-    parser.on('data', (packet) => report({ event: 'message', ...describePacket(packet) }));
+    parser.on('data', (packet) => report({ event: 'message', link: link.index, ...describePacket(packet) }));
+    parser.on('data', answerCommand);
     return splitter;
 }
 
 // ---- Sending -----------------------------------------------------------------------------
 
-function nextSeq(compid) {
-    const seq = state.sequences.get(compid) ?? 0;
-    state.sequences.set(compid, (seq + 1) & 0xff);
+function nextSeq(sysid, compid) {
+    const key = sysid * 256 + compid;
+    const seq = state.sequences.get(key) ?? 0;
+    state.sequences.set(key, (seq + 1) & 0xff);
     return seq;
 }
 
-function sendMessage(name, fields, { compid = state.compid, version = state.version } = {}) {
+function sendMessage(name, fields, { compid = state.compid, sysid = state.sysid, version = state.version } = {}) {
     if (state.silent || !hasPeer()) {
         return;
     }
-    const seq = nextSeq(compid);
+    const seq = nextSeq(sysid, compid);
     const count = ++state.frameCount;
     const buffer = frameBytes(buildMessage(name, fields), {
-        seq, sysid: state.sysid, compid, version, sign: version === 2 ? config.sign ?? null : null,
+        seq, sysid, compid, version, sign: version === 2 ? config.sign ?? null : null,
     });
     const dropped = chosen(state.loss, lossRandom, count, seq);
     if (config.reportSent) {
@@ -165,11 +201,42 @@ function sendMessage(name, fields, { compid = state.compid, version = state.vers
     }
 }
 
-function sendHeartbeat() {
+function sendHeartbeat(sysid = state.sysid) {
     sendMessage('HEARTBEAT', {
         type: state.type, autopilot: state.autopilot, base_mode: state.baseMode,
         custom_mode: state.customMode, system_status: state.systemStatus, mavlink_version: 3,
-    });
+    }, { sysid });
+}
+
+// A fleet's telemetry: each second every vehicle sends its HEARTBEAT and fills the rest of its
+// rate with a typical mix.
+const FLEET_MIX = [
+    ['ATTITUDE', { roll: 0.1, pitch: -0.05, yaw: 1.5 }],
+    ['GLOBAL_POSITION_INT', { lat: 473977420, lon: 85455940, alt: 488000, relative_alt: 10000 }],
+    ['VFR_HUD', { airspeed: 5, groundspeed: 5, heading: 90, throttle: 40, alt: 488, climb: 0.2 }],
+    ['SYS_STATUS', { voltage_battery: 12600, current_battery: 1200, battery_remaining: 80 }],
+    ['GPS_RAW_INT', { fix_type: 3, lat: 473977420, lon: 85455940, alt: 488000, satellites_visible: 12 }],
+];
+let fleetTimer = null;
+let fleetTick = 0;
+function scheduleFleet() {
+    const fleet = config.fleet;
+    if (!fleet || fleetTimer || !state.started) {
+        return;
+    }
+    const rateHz = Math.max(1, fleet.rateHz ?? 10);
+    fleetTimer = setInterval(() => {
+        const slot = fleetTick++ % rateHz;
+        for (let i = 0; i < (fleet.count ?? 1); ++i) {
+            const sysid = state.sysid + i;
+            if (slot === 0) {
+                sendHeartbeat(sysid);
+            } else {
+                const [name, fields] = FLEET_MIX[(slot + i) % FLEET_MIX.length];
+                sendMessage(name, fields, { sysid });
+            }
+        }
+    }, 1000 / rateHz);
 }
 
 let heartbeatTimer = null;
@@ -178,7 +245,7 @@ function scheduleHeartbeats() {
         clearInterval(heartbeatTimer);
         heartbeatTimer = null;
     }
-    if (state.heartbeatMs > 0 && state.started) {
+    if (state.heartbeatMs > 0 && state.started && !config.fleet) {
         heartbeatTimer = setInterval(sendHeartbeat, state.heartbeatMs);
     }
 }
@@ -186,6 +253,9 @@ function scheduleHeartbeats() {
 // ---- Commands ----------------------------------------------------------------------------
 
 function run(command) {
+    if (runAckCommand(command)) {
+        return;
+    }
     switch (command.do) {
     case 'arm':
         state.baseMode |= ARMED;
@@ -196,18 +266,21 @@ function run(command) {
         sendHeartbeat();
         break;
     case 'silent':
-        state.silent = true;
-        break;
     case 'resume':
-        state.silent = false;
+        if (command.link === undefined) {
+            state.silent = command.do === 'silent';
+        } else if (links[command.link]) {
+            links[command.link].silent = command.do === 'silent';
+        }
         break;
     case 'send':
         for (let i = 0; i < (command.count ?? 1); ++i) {
-            sendMessage(command.name, command.fields ?? {}, { compid: command.compid, version: command.version });
+            sendMessage(command.name, command.fields ?? {},
+                { compid: command.compid, sysid: command.sysid, version: command.version });
         }
         break;
     case 'set':
-        for (const key of ['heartbeatMs', 'loss', 'delayMs', 'duplicate', 'baseMode']) {
+        for (const key of ['heartbeatMs', 'loss', 'delayMs', 'duplicate', 'baseMode', 'type', 'autopilot']) {
             if (key in command) {
                 state[key] = command[key];
             }
@@ -217,8 +290,10 @@ function run(command) {
         scheduleHeartbeats();
         break;
     case 'close':
-        for (const socket of tcpClients) {
-            socket.destroy();
+        for (const link of links) {
+            for (const socket of link.tcpClients) {
+                socket.destroy();
+            }
         }
         break;
     case 'quit':
@@ -230,13 +305,14 @@ function run(command) {
 }
 
 // The peer is there: heartbeats begin and the scripted actions start counting.
-function start() {
+let start = function () {
     if (state.started) {
         return;
     }
     state.started = true;
     scheduleHeartbeats();
-    if (state.heartbeatMs > 0) {
+    scheduleFleet();
+    if (state.heartbeatMs > 0 && !config.fleet) {
         sendHeartbeat();
     }
     for (const action of config.actions ?? []) {
@@ -244,42 +320,190 @@ function start() {
     }
 }
 
-function listen() {
-    if ((config.transport ?? 'udp') === 'tcp') {
+// Opens one link; calls ready() once it listens (or, for a serial device, is open).
+function openLink(link, ready) {
+    if (link.transport === 'serial') {
+        // Two descriptors on the one device: the read side in flowing mode, the write side queued.
+        const input = new tty.ReadStream(fs.openSync(link.config.path, 'r'));
+        link.serialOut = new tty.WriteStream(fs.openSync(link.config.path, 'w'));
+        const reader = makeReader(link);
+        input.on('data', (data) => reader.write(data));
+        input.on('error', (error) => report({ event: 'error', message: String(error) }));
+        link.serialOut.on('error', (error) => report({ event: 'error', message: String(error) }));
+        ready();
+        start();
+        return;
+    }
+    if (link.transport === 'tcp') {
         const server = net.createServer((socket) => {
-            tcpClients.add(socket);
-            const reader = makeReader();
+            link.tcpClients.add(socket);
+            const reader = makeReader(link);
             socket.on('data', (data) => reader.write(data));
             socket.on('error', () => {});
             socket.on('close', () => {
-                tcpClients.delete(socket);
-                report({ event: 'disconnected', port: socket.remotePort });
+                link.tcpClients.delete(socket);
+                report({ event: 'disconnected', port: socket.remotePort, link: link.index });
             });
-            report({ event: 'connected', port: socket.remotePort });
+            report({ event: 'connected', port: socket.remotePort, link: link.index });
             start();
         });
-        server.listen(config.port ?? 0, host, () => {
-            report({ event: 'listening', transport: 'tcp', port: server.address().port });
+        server.listen(link.config.port ?? 0, host, () => {
+            link.port = server.address().port;
+            ready();
         });
         return;
     }
-    udp = dgram.createSocket('udp4');
-    const reader = makeReader();
-    udp.on('message', (data, remote) => {
-        const known = udpPeer && udpPeer.port === remote.port && udpPeer.address === remote.address;
-        udpPeer = { port: remote.port, address: remote.address };
+    link.udp = dgram.createSocket('udp4');
+    const reader = makeReader(link);
+    link.udp.on('message', (data, remote) => {
+        const known = link.udpPeer && link.udpPeer.port === remote.port && link.udpPeer.address === remote.address;
+        link.udpPeer = { port: remote.port, address: remote.address };
         if (!known) {
-            report({ event: 'connected', port: remote.port });
+            report({ event: 'connected', port: remote.port, link: link.index });
         }
         reader.write(data);
         start();
     });
-    udp.bind(config.port ?? 0, host, () => {
-        report({ event: 'listening', transport: 'udp', port: udp.address().port });
-        if (udpPeer) {
+    link.udp.bind(link.config.port ?? 0, host, () => {
+        link.port = link.udp.address().port;
+        ready();
+        if (link.udpPeer) {
             start();
         }
     });
+}
+
+// ==== Command acknowledgements ============================================================
+// Per-command COMMAND_ACK scripts. A command without a script gets no answer, as before.
+//
+//   config "acks" or {"do":"acks","scripts":{...}}: scripts by command number, each one of
+//     "accept" | "deny" | "unsupported" | "failed" | "silent"   the answer to every copy
+//     {"result": N}                                             any MAV_RESULT
+//     {"inProgress": true, "then": <script>}                    MAV_RESULT_IN_PROGRESS first;
+//                                                               "then" (default "silent") follows
+//                                                               at once, or on {"do":"ack"}
+//     any script may add "reply": [{"name","fields","compid"}]  messages sent after the answer
+//   {"do":"ack","command":N,"result":R}   one COMMAND_ACK now, to the last sender of N
+//   PARAM_ERROR can be sent like any other message.
+//
+// Every answer is reported as {"event":"acked","command":N,"result":R}.
+
+// PARAM_ERROR (345, common.xml) is newer than node-mavlink's message set: defined here so that
+// the vehicle can refuse parameter requests with {"do":"send","name":"PARAM_ERROR",...}.
+{
+    const { MavLinkData, MavLinkPacketField } = require('node-mavlink');
+    const messages = require('./lib/mavlink-messages');
+    class ParamError extends MavLinkData {
+        constructor() {
+            super();
+            this.paramIndex = 0;
+            this.targetSystem = 0;
+            this.targetComponent = 0;
+            this.paramId = '';
+            this.error = 0;
+        }
+    }
+    ParamError.MSG_ID = 345;
+    ParamError.MSG_NAME = 'PARAM_ERROR';
+    ParamError.PAYLOAD_LENGTH = 21;
+    ParamError.MAGIC_NUMBER = 209;
+    ParamError.FIELDS = [
+        new MavLinkPacketField('param_index', 'paramIndex', 0, false, 2, 'int16_t', ''),
+        new MavLinkPacketField('target_system', 'targetSystem', 2, false, 1, 'uint8_t', ''),
+        new MavLinkPacketField('target_component', 'targetComponent', 3, false, 1, 'uint8_t', ''),
+        new MavLinkPacketField('param_id', 'paramId', 4, false, 1, 'char[]', '', 16),
+        new MavLinkPacketField('error', 'error', 20, false, 1, 'uint8_t', ''),
+    ];
+    messages.BY_NAME.PARAM_ERROR = ParamError;
+    messages.REGISTRY[ParamError.MSG_ID] = ParamError;
+}
+
+const MAV_RESULT_BY_WORD = { accept: 0, deny: 2, unsupported: 3, failed: 4 };
+const MAV_RESULT_IN_PROGRESS = 5;
+const ackScripts = new Map(Object.entries(config.acks ?? {}).map(([command, script]) => [Number(command), script]));
+const lastCommandSender = new Map();
+
+function sendCommandAck(command, result, to) {
+    sendMessage('COMMAND_ACK', {
+        command, result, progress: 0, result_param2: 0, target_system: to.sysid, target_component: to.compid,
+    });
+    report({ event: 'acked', command, result });
+}
+
+function playAckScript(command, script, to) {
+    if (script === undefined || script === 'silent') {
+        return;
+    }
+    if (typeof script === 'object' && script.inProgress) {
+        sendCommandAck(command, MAV_RESULT_IN_PROGRESS, to);
+        playAckScript(command, script.then ?? 'silent', to);
+    } else {
+        const result = typeof script === 'string' ? MAV_RESULT_BY_WORD[script] : script.result;
+        if (result === undefined) {
+            report({ event: 'error', message: `unknown ack script for ${command}` });
+            return;
+        }
+        sendCommandAck(command, result, to);
+    }
+    for (const reply of (typeof script === 'object' && script.reply) || []) {
+        sendMessage(reply.name, reply.fields ?? {}, { compid: reply.compid });
+    }
+}
+
+// Every received frame: COMMAND_LONG and COMMAND_INT to this vehicle get their scripted answer.
+function answerCommand(packet) {
+    const frame = describePacket(packet);
+    if (frame.name !== 'COMMAND_LONG' && frame.name !== 'COMMAND_INT') {
+        return;
+    }
+    if (frame.fields.target_system !== state.sysid) {
+        return;
+    }
+    const to = { sysid: frame.sysid, compid: frame.compid };
+    lastCommandSender.set(frame.fields.command, to);
+    playAckScript(frame.fields.command, ackScripts.get(frame.fields.command), to);
+}
+
+// The ack commands; false for every other command.
+function runAckCommand(command) {
+    if (command.do === 'acks') {
+        for (const [number, script] of Object.entries(command.scripts ?? {})) {
+            ackScripts.set(Number(number), script);
+        }
+        return true;
+    }
+    if (command.do === 'ack') {
+        const to = lastCommandSender.get(command.command) ?? { sysid: 255, compid: 190 };
+        sendCommandAck(command.command, command.result ?? 0, to);
+        return true;
+    }
+    return false;
+}
+// ==== End of command acknowledgements =====================================================
+
+function listen() {
+    let waiting = links.length;
+    const reportListening = () => {
+        report({
+            event: 'listening', transport: links[0].transport, port: links[0].port,
+            links: links.map((link) => ({ transport: link.transport, port: link.port, path: link.config.path ?? '' })),
+        });
+    };
+    // The first line is always "listening": the links that start at once wait for it.
+    const pendingStarts = [];
+    const realStart = start;
+    start = () => pendingStarts.push(true);
+    for (const link of links) {
+        openLink(link, () => {
+            if (--waiting === 0) {
+                reportListening();
+                start = realStart;
+                if (pendingStarts.length > 0) {
+                    start();
+                }
+            }
+        });
+    }
 }
 
 readline.createInterface({ input: process.stdin }).on('line', (line) => {

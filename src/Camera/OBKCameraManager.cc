@@ -1,0 +1,11 @@
+#include "OBKCameraManager.h"
+
+#include "Vehicle/Vehicle.h"
+
+OBKCameraManager::OBKCameraManager(Vehicle *vehicle)
+    : QObject(vehicle)
+    , _vehicle(vehicle)
+{
+}
+
+OBKCameraManager::~OBKCameraManager() = default;

@@ -1,0 +1,8 @@
+#include "ArduCopterFirmwarePlugin.h"
+
+ArduCopterFirmwarePlugin::ArduCopterFirmwarePlugin(QObject *parent)
+    : APMFirmwarePlugin(parent)
+{
+}
+
+ArduCopterFirmwarePlugin::~ArduCopterFirmwarePlugin() = default;

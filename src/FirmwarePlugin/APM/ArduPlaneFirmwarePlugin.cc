@@ -1,0 +1,8 @@
+#include "ArduPlaneFirmwarePlugin.h"
+
+ArduPlaneFirmwarePlugin::ArduPlaneFirmwarePlugin(QObject *parent)
+    : APMFirmwarePlugin(parent)
+{
+}
+
+ArduPlaneFirmwarePlugin::~ArduPlaneFirmwarePlugin() = default;

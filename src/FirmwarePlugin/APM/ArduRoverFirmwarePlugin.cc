@@ -1,0 +1,8 @@
+#include "ArduRoverFirmwarePlugin.h"
+
+ArduRoverFirmwarePlugin::ArduRoverFirmwarePlugin(QObject *parent)
+    : APMFirmwarePlugin(parent)
+{
+}
+
+ArduRoverFirmwarePlugin::~ArduRoverFirmwarePlugin() = default;

@@ -1,0 +1,8 @@
+#include "ArduSubFirmwarePlugin.h"
+
+ArduSubFirmwarePlugin::ArduSubFirmwarePlugin(QObject *parent)
+    : APMFirmwarePlugin(parent)
+{
+}
+
+ArduSubFirmwarePlugin::~ArduSubFirmwarePlugin() = default;

@@ -1,0 +1,678 @@
+#include "FirmwarePlugin.h"
+
+#include "AutoPilotPlugins/GenericAutoPilotPlugin.h"
+#include "Camera/OBKCameraManager.h"
+#include "Camera/VehicleCameraControl.h"
+#include "FirmwarePlugin/FirmwarePluginWait.h"
+#include "FirmwarePlugin/ParameterMetaData.h"
+#include "Utilities/FileSystem/OBKFileHelper.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Network/OBKFileDownload.h"
+#include "Utilities/OBKAppMessages.h"
+#include "Vehicle/Autotune.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTextStream>
+#include <QtCore/QUrl>
+
+#include <cmath>
+
+OBK_LOGGING_CATEGORY(FirmwarePluginLog, "FirmwarePlugin.FirmwarePlugin")
+
+namespace {
+
+constexpr uint8_t kModeFlagCustomModeEnabled = 1;
+constexpr uint8_t kModeFlagTestEnabled = 2;
+constexpr uint8_t kModeFlagAutoEnabled = 4;
+constexpr uint8_t kModeFlagGuidedEnabled = 8;
+constexpr uint8_t kModeFlagStabilizeEnabled = 16;
+constexpr uint8_t kModeFlagManualInputEnabled = 64;
+
+} // namespace
+
+FirmwarePlugin::FirmwarePlugin(QObject *parent)
+    : QObject(parent)
+{
+    qCDebug(FirmwarePluginLog) << this;
+}
+
+FirmwarePlugin::~FirmwarePlugin()
+{
+    qCDebug(FirmwarePluginLog) << this;
+}
+
+AutoPilotPlugin *FirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
+{
+    return new GenericAutoPilotPlugin(vehicle, vehicle);
+}
+
+void FirmwarePlugin::initializeVehicle(Vehicle *vehicle)
+{
+    Q_UNUSED(vehicle)
+}
+
+bool FirmwarePlugin::isCapable(const Vehicle *vehicle, FirmwareCapabilities capabilities) const
+{
+    Q_UNUSED(vehicle)
+    Q_UNUSED(capabilities)
+    return false;
+}
+
+QStringList FirmwarePlugin::flightModes(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return QStringList();
+}
+
+QString FirmwarePlugin::flightMode(uint8_t baseMode, uint32_t customMode) const
+{
+    if (baseMode == 0) {
+        return QStringLiteral("PreFlight");
+    }
+    if (baseMode & kModeFlagCustomModeEnabled) {
+        const auto it = _modeEnumToString.constFind(customMode);
+        if (it != _modeEnumToString.constEnd()) {
+            return it.value();
+        }
+        return QStringLiteral("Custom:0x%1").arg(customMode, 0, 16);
+    }
+
+    QString name;
+    if (baseMode & kModeFlagManualInputEnabled) {
+        name += QStringLiteral("Manual");
+    }
+    static const QList<QPair<uint8_t, QString>> flagNames = {
+        {kModeFlagStabilizeEnabled, QStringLiteral("Stabilize")},
+        {kModeFlagGuidedEnabled, QStringLiteral("Guided")},
+        {kModeFlagAutoEnabled, QStringLiteral("Auto")},
+        {kModeFlagTestEnabled, QStringLiteral("Test")},
+    };
+    for (const auto &[flag, flagName] : flagNames) {
+        if (baseMode & flag) {
+            name += QLatin1Char(' ') + flagName;
+        }
+    }
+    return name;
+}
+
+bool FirmwarePlugin::setFlightMode(const QString &flightMode, uint8_t *baseMode, uint32_t *customMode) const
+{
+    Q_UNUSED(flightMode)
+    Q_UNUSED(baseMode)
+    Q_UNUSED(customMode)
+    qCWarning(FirmwarePluginLog) << "FirmwarePlugin::setFlightMode called on base class, not supported";
+    return false;
+}
+
+bool FirmwarePlugin::isGuidedMode(const Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return false;
+}
+
+void FirmwarePlugin::showGuidedModeNotSupported()
+{
+    static const QString message = tr("Guided mode not supported by Vehicle.");
+    showAppMessage(message);
+}
+
+void FirmwarePlugin::setGuidedMode(Vehicle *vehicle, bool guidedMode)
+{
+    Q_UNUSED(vehicle)
+    Q_UNUSED(guidedMode)
+    showGuidedModeNotSupported();
+}
+
+void FirmwarePlugin::pauseVehicle(Vehicle *vehicle)
+{
+    Q_UNUSED(vehicle)
+    showGuidedModeNotSupported();
+}
+
+void FirmwarePlugin::guidedModeRTL(Vehicle *vehicle, bool smartRTL)
+{
+    Q_UNUSED(vehicle)
+    Q_UNUSED(smartRTL)
+    showGuidedModeNotSupported();
+}
+
+void FirmwarePlugin::guidedModeLand(Vehicle *vehicle)
+{
+    Q_UNUSED(vehicle)
+    showGuidedModeNotSupported();
+}
+
+void FirmwarePlugin::guidedModeTakeoff(Vehicle *vehicle, double altitudeRelative)
+{
+    Q_UNUSED(vehicle)
+    Q_UNUSED(altitudeRelative)
+    showGuidedModeNotSupported();
+}
+
+void FirmwarePlugin::guidedModeChangeHeading(Vehicle *vehicle, const QGeoCoordinate &headingCoord)
+{
+    Q_UNUSED(vehicle)
+    Q_UNUSED(headingCoord)
+    showGuidedModeNotSupported();
+}
+
+double FirmwarePlugin::minimumTakeoffAltitudeMeters(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return 3.048;
+}
+
+double FirmwarePlugin::maximumHorizontalSpeedMultirotorMetersSecond(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return NAN;
+}
+
+double FirmwarePlugin::maximumEquivalentAirspeed(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return NAN;
+}
+
+double FirmwarePlugin::minimumEquivalentAirspeed(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return NAN;
+}
+
+bool FirmwarePlugin::hasGripper(const Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return false;
+}
+
+bool FirmwarePlugin::multirotorSpeedLimitsAvailable(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return false;
+}
+
+bool FirmwarePlugin::fixedWingAirSpeedLimitsAvailable(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return false;
+}
+
+void FirmwarePlugin::startTakeoff(Vehicle *vehicle)
+{
+    Q_UNUSED(vehicle)
+    showGuidedModeNotSupported();
+}
+
+void FirmwarePlugin::startMission(Vehicle *vehicle)
+{
+    Q_UNUSED(vehicle)
+    showGuidedModeNotSupported();
+}
+
+bool FirmwarePlugin::guidedModeGotoLocation(Vehicle *vehicle, const QGeoCoordinate &gotoCoord,
+                                            double forwardFlightLoiterRadius)
+{
+    Q_UNUSED(vehicle)
+    Q_UNUSED(gotoCoord)
+    Q_UNUSED(forwardFlightLoiterRadius)
+    showGuidedModeNotSupported();
+    return false;
+}
+
+void FirmwarePlugin::guidedModeChangeAltitude(Vehicle *vehicle, double altitudeChange, bool pauseVehicle)
+{
+    Q_UNUSED(vehicle)
+    Q_UNUSED(altitudeChange)
+    Q_UNUSED(pauseVehicle)
+    showGuidedModeNotSupported();
+}
+
+void FirmwarePlugin::guidedModeChangeGroundSpeedMetersSecond(Vehicle *vehicle, double groundspeed)
+{
+    Q_UNUSED(vehicle)
+    Q_UNUSED(groundspeed)
+    showGuidedModeNotSupported();
+}
+
+void FirmwarePlugin::guidedModeChangeEquivalentAirspeedMetersSecond(Vehicle *vehicle, double airspeed)
+{
+    Q_UNUSED(vehicle)
+    Q_UNUSED(airspeed)
+    showGuidedModeNotSupported();
+}
+
+bool FirmwarePlugin::supportsNegativeThrust(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return false;
+}
+
+bool FirmwarePlugin::adjustIncomingMavlinkMessage(Vehicle *vehicle, mavlink_message_t *message)
+{
+    Q_UNUSED(vehicle)
+    Q_UNUSED(message)
+    return true;
+}
+
+void FirmwarePlugin::adjustOutgoingMavlinkMessageThreadSafe(Vehicle *vehicle, LinkInterface *outgoingLink,
+                                                            mavlink_message_t *message)
+{
+    Q_UNUSED(vehicle)
+    Q_UNUSED(outgoingLink)
+    Q_UNUSED(message)
+}
+
+QList<MAV_CMD> FirmwarePlugin::supportedMissionCommands(OBKMAVLink::VehicleClass_t vehicleClass) const
+{
+    Q_UNUSED(vehicleClass)
+    return QList<MAV_CMD>();
+}
+
+QString FirmwarePlugin::missionCommandOverrides(OBKMAVLink::VehicleClass_t vehicleClass) const
+{
+    switch (vehicleClass) {
+    case OBKMAVLink::VehicleClassGeneric:
+        return QStringLiteral(":/json/MavCmdInfoCommon.json");
+    case OBKMAVLink::VehicleClassFixedWing:
+        return QStringLiteral(":/json/MavCmdInfoFixedWing.json");
+    case OBKMAVLink::VehicleClassMultiRotor:
+        return QStringLiteral(":/json/MavCmdInfoMultiRotor.json");
+    case OBKMAVLink::VehicleClassRoverBoat:
+        return QStringLiteral(":/json/MavCmdInfoRover.json");
+    case OBKMAVLink::VehicleClassSub:
+        return QStringLiteral(":/json/MavCmdInfoSub.json");
+    case OBKMAVLink::VehicleClassVTOL:
+        return QStringLiteral(":/json/MavCmdInfoVTOL.json");
+    default:
+        qCWarning(FirmwarePluginLog) << "FirmwarePlugin::missionCommandOverrides called with bad VehicleClass_t:"
+                                     << vehicleClass;
+        return QString();
+    }
+}
+
+const FirmwarePlugin::remapParamNameMajorVersionMap_t &FirmwarePlugin::paramNameRemapMajorVersionMap() const
+{
+    static const remapParamNameMajorVersionMap_t emptyMap;
+    return emptyMap;
+}
+
+int FirmwarePlugin::paramNameRemapHighestMinorVersion(int majorVersionNumber) const
+{
+    Q_UNUSED(majorVersionNumber)
+    return -1;
+}
+
+bool FirmwarePlugin::coaxialMotors(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return false;
+}
+
+bool FirmwarePlugin::xConfigMotors(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return false;
+}
+
+QString FirmwarePlugin::offlineEditingParamFile(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return QString();
+}
+
+QString FirmwarePlugin::vehicleImageOpaque(const Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return QStringLiteral("/qmlimages/vehicleArrowOpaque.svg");
+}
+
+QString FirmwarePlugin::vehicleImageOutline(const Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return QStringLiteral("/qmlimages/vehicleArrowOutline.svg");
+}
+
+QVariant FirmwarePlugin::expandedToolbarIndicatorSource(const Vehicle *vehicle, const QString &indicatorName) const
+{
+    Q_UNUSED(vehicle)
+    Q_UNUSED(indicatorName)
+    return QVariant();
+}
+
+const QVariantList &FirmwarePlugin::toolIndicators(const Vehicle *vehicle)
+{
+    Q_UNUSED(vehicle)
+    if (_toolIndicatorList.isEmpty()) {
+        static const char *const indicators[] = {
+            "qrc:/qml/Orbisk/Toolbar/VehicleGPSIndicator.qml",  "qrc:/qml/Orbisk/Toolbar/GPSResilienceIndicator.qml",
+            "qrc:/qml/Orbisk/Toolbar/TelemetryRSSIIndicator.qml", "qrc:/qml/Orbisk/Toolbar/RCRSSIIndicator.qml",
+            "qrc:/qml/Orbisk/Toolbar/BatteryIndicator.qml",     "qrc:/qml/Orbisk/Toolbar/RemoteIDIndicator.qml",
+            "qrc:/qml/Orbisk/Toolbar/GimbalIndicator.qml",      "qrc:/qml/Orbisk/Toolbar/EscIndicator.qml",
+            "qrc:/qml/Orbisk/Toolbar/MultiVehicleSelector.qml",
+        };
+        for (const char *indicator : indicators) {
+            _toolIndicatorList.append(QVariant::fromValue(QUrl::fromUserInput(QString::fromLatin1(indicator))));
+        }
+    }
+    return _toolIndicatorList;
+}
+
+OBKCameraManager *FirmwarePlugin::createCameraManager(Vehicle *vehicle) const
+{
+    return new OBKCameraManager(vehicle);
+}
+
+VehicleCameraControl *FirmwarePlugin::createCameraControl(const mavlink_camera_information_t *info, Vehicle *vehicle,
+                                                          int compID, QObject *parent) const
+{
+    return new VehicleCameraControl(info, vehicle, compID, parent);
+}
+
+void FirmwarePlugin::batteryConsumptionData(Vehicle *vehicle, int &mAhBattery, double &hoverAmps,
+                                            double &cruiseAmps) const
+{
+    Q_UNUSED(vehicle)
+    mAhBattery = 0;
+    hoverAmps = 0;
+    cruiseAmps = 0;
+}
+
+QString FirmwarePlugin::autoDisarmParameter(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return QString();
+}
+
+bool FirmwarePlugin::hasGimbal(Vehicle *vehicle, bool &rollSupported, bool &pitchSupported, bool &yawSupported) const
+{
+    Q_UNUSED(vehicle)
+    rollSupported = false;
+    pitchSupported = false;
+    yawSupported = false;
+    return false;
+}
+
+void FirmwarePlugin::checkIfIsLatestStable(Vehicle *vehicle)
+{
+    const QString versionFileUrl = _getLatestVersionFileUrl(vehicle);
+    qCDebug(FirmwarePluginLog) << "Downloading" << versionFileUrl;
+
+    auto *download = new OBKFileDownload(vehicle);
+    (void)connect(download, &OBKFileDownload::finished, this,
+                  [this, vehicle, download, versionFileUrl](bool success, const QString &localPath,
+                                                            const QString &errorMessage) {
+                      if (success) {
+                          _versionFileDownloadFinished(versionFileUrl, localPath, vehicle);
+                      } else if (!errorMessage.isEmpty()) {
+                          qCDebug(FirmwarePluginLog)
+                              << "Failed to download the latest fw version file. Error:" << errorMessage;
+                      }
+                      download->deleteLater();
+                  });
+    if (!download->start(versionFileUrl)) {
+        download->deleteLater();
+    }
+}
+
+void FirmwarePlugin::_versionFileDownloadFinished(const QString &remoteFile, const QString &localFile,
+                                                  const Vehicle *vehicle)
+{
+    qCDebug(FirmwarePluginLog) << "Download complete" << remoteFile << localFile;
+
+    QFile versionFile(localFile);
+    if (!versionFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qCWarning(FirmwarePluginLog) << "Error opening downloaded version file.";
+        return;
+    }
+
+    const QString text = QTextStream(&versionFile).readAll();
+    const QRegularExpression pattern(_latestVersionPattern());
+    const QRegularExpressionMatch match = pattern.match(text);
+    qCDebug(FirmwarePluginLog) << "Looking for version number...";
+    if (!match.hasMatch()) {
+        qCWarning(FirmwarePluginLog) << "Unable to parse version info from file" << remoteFile;
+        return;
+    }
+
+    const QString latestVersion = match.captured(1);
+    qCDebug(FirmwarePluginLog) << "Latest stable version = " << latestVersion;
+    if (vehicle->firmwareVersionType() == FIRMWARE_VERSION_TYPE_OFFICIAL && versionCompare(vehicle, latestVersion) < 0) {
+        const QString currentVersion = QStringLiteral("%1.%2.%3")
+                                           .arg(vehicle->firmwareMajorVersion())
+                                           .arg(vehicle->firmwareMinorVersion())
+                                           .arg(vehicle->firmwarePatchVersion());
+        showAppMessage(tr("Vehicle is not running latest stable firmware! Running %1, latest stable is %2.")
+                           .arg(currentVersion, latestVersion));
+    }
+}
+
+void FirmwarePlugin::adjustFactMetaData(int vehicleType, FactMetaData *metaData) const
+{
+    Q_UNUSED(vehicleType)
+    Q_UNUSED(metaData)
+}
+
+void FirmwarePlugin::sendGCSMotionReport(Vehicle *vehicle, const FollowMe::GCSMotionReport &motionReport,
+                                         uint8_t estimationCapabilities)
+{
+    Q_UNUSED(vehicle)
+    Q_UNUSED(motionReport)
+    Q_UNUSED(estimationCapabilities)
+}
+
+QString FirmwarePlugin::getHobbsMeter(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return QStringLiteral("Not Supported");
+}
+
+Autotune *FirmwarePlugin::createAutotune(Vehicle *vehicle) const
+{
+    return new Autotune(vehicle);
+}
+
+void FirmwarePlugin::updateAvailableFlightModes(FlightModeList &flightModeList)
+{
+    _updateFlightModeList(flightModeList);
+}
+
+QString FirmwarePlugin::_internalParameterMetaDataFile(const Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return QString();
+}
+
+QString FirmwarePlugin::_getLatestVersionFileUrl(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle)
+    return QString();
+}
+
+int FirmwarePlugin::versionCompare(const Vehicle *vehicle, const QString &compare) const
+{
+    const QStringList parts = compare.split(QLatin1Char('.'));
+    if (parts.size() != 3) {
+        qCWarning(FirmwarePluginLog) << "Error parsing version number: wrong format";
+        return -1;
+    }
+
+    const int vehicleParts[3] = {vehicle->firmwareMajorVersion(), vehicle->firmwareMinorVersion(),
+                                 vehicle->firmwarePatchVersion()};
+    for (int i = 0; i < 3; ++i) {
+        const int other = parts.at(i).toInt(nullptr, 10);
+        if (vehicleParts[i] != other) {
+            return vehicleParts[i] > other ? 1 : -1;
+        }
+    }
+    return 0;
+}
+
+void FirmwarePlugin::_updateFlightModeList(FlightModeList &modeList)
+{
+    _flightModeList.clear();
+    _modeEnumToString.clear();
+
+    for (FirmwareFlightMode &flightMode : modeList) {
+        _addNewFlightMode(flightMode);
+    }
+    for (const FirmwareFlightMode &flightMode : std::as_const(_flightModeList)) {
+        qCDebug(FirmwarePluginLog) << "Flight Mode:" << flightMode.modeName << " Custom Mode:" << flightMode.customMode;
+    }
+}
+
+void FirmwarePlugin::_addNewFlightMode(FirmwareFlightMode &flightMode)
+{
+    _modeEnumToString[flightMode.customMode] = flightMode.modeName;
+    for (const FirmwareFlightMode &existing : std::as_const(_flightModeList)) {
+        if (existing.customMode == flightMode.customMode) {
+            qCDebug(FirmwarePluginLog) << "Flight Mode:" << flightMode.modeName << " Custom Mode:"
+                                       << flightMode.customMode << " already exists, not adding again.";
+            return;
+        }
+    }
+    _flightModeList.append(flightMode);
+}
+
+void FirmwarePlugin::_armAndWait(Vehicle *vehicle, const WaitCompletion &completion)
+{
+    if (vehicle->armed()) {
+        completion(true);
+        return;
+    }
+    vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_COMPONENT_ARM_DISARM, false /* showError */, 1.0f);
+    FirmwarePluginWait::start(vehicle, armWaitRounds, waitRoundMsecs, [vehicle] { return vehicle->armed(); },
+                              nullptr, completion);
+}
+
+void FirmwarePlugin::_setFlightModeAndWait(Vehicle *vehicle, const QString &flightMode,
+                                           const WaitCompletion &completion)
+{
+    if (vehicle->flightMode() == flightMode) {
+        completion(true);
+        return;
+    }
+    // Each attempt asks for the mode once and then watches it for a round count.
+    FirmwarePluginWait::start(
+        vehicle, flightModeAttempts * flightModeWaitRounds, waitRoundMsecs,
+        [vehicle, flightMode] { return vehicle->flightMode() == flightMode; },
+        [vehicle, flightMode](int round) {
+            if (round % flightModeWaitRounds == 0) {
+                vehicle->setFlightMode(flightMode);
+            }
+        },
+        completion);
+}
+
+namespace {
+
+const QString kCacheFileBaseName = QStringLiteral("ParameterFactMetaData");
+
+} // namespace
+
+QDir FirmwarePlugin::_parameterMetaDataCacheDir(bool create)
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                         QStringLiteral("/ParameterMetaData");
+    if (create) {
+        (void)QDir().mkpath(path);
+    }
+    return QDir(path);
+}
+
+void FirmwarePlugin::cacheParameterMetaDataFile(const QString &path)
+{
+    const int firmwareType = _parameterMetaDataFirmwareType();
+    if (firmwareType == 0) {
+        return;
+    }
+
+    QString errorString;
+    const QByteArray bytes = OBKFileHelper::readFile(path, &errorString);
+    if (bytes.isEmpty()) {
+        qCWarning(FirmwarePluginLog) << "Cannot cache parameter metadata: failed to read" << path << errorString;
+        return;
+    }
+
+    bool isJson = false;
+    QVersionNumber version = ParameterMetaData::versionFromJsonData(bytes, &isJson);
+    if (!isJson) {
+        qCDebug(FirmwarePluginLog) << "Skipping cache of non-JSON parameter metadata:" << path;
+        return;
+    }
+    if (version.isNull()) {
+        version = QVersionNumber(1, 0);
+    }
+
+    QDir cacheDir = _parameterMetaDataCacheDir(true);
+    const QString sameMajorPattern =
+        QStringLiteral("%1_%2.%3.*.json").arg(kCacheFileBaseName).arg(firmwareType).arg(version.majorVersion());
+    const QStringList sameMajor = cacheDir.entryList({sameMajorPattern}, QDir::Files, QDir::Unsorted);
+    for (const QString &name : sameMajor) {
+        if (ParameterMetaData::versionFromFileName(name) > version) {
+            return;
+        }
+    }
+
+    const QString targetName = QStringLiteral("%1_%2.%3.%4.json")
+                                   .arg(kCacheFileBaseName)
+                                   .arg(firmwareType)
+                                   .arg(version.majorVersion())
+                                   .arg(version.minorVersion());
+    const QString targetPath = cacheDir.absoluteFilePath(targetName);
+    if (!OBKFileHelper::atomicWrite(targetPath, bytes)) {
+        qCWarning(FirmwarePluginLog) << "Failed to cache parameter metadata to" << targetPath;
+        return;
+    }
+    for (const QString &name : sameMajor) {
+        if (name != targetName && !cacheDir.remove(name)) {
+            qCWarning(FirmwarePluginLog) << "Failed to remove old cache file:" << name;
+        }
+    }
+}
+
+QString FirmwarePlugin::_parameterMetaDataFile(const Vehicle *vehicle)
+{
+    const QString builtInFile = _internalParameterMetaDataFile(vehicle);
+    const int firmwareType = _parameterMetaDataFirmwareType();
+    if (firmwareType == 0 || builtInFile.isEmpty()) {
+        return builtInFile;
+    }
+
+    QVersionNumber builtInVersion = ParameterMetaData::versionFromFileName(builtInFile);
+    if (builtInVersion.isNull()) {
+        builtInVersion = ParameterMetaData::versionFromMetaDataFile(builtInFile);
+    }
+    if (builtInVersion.isNull()) {
+        return builtInFile;
+    }
+
+    const QDir cacheDir = _parameterMetaDataCacheDir(false);
+    const QString pattern = QStringLiteral("%1_%2.*.json").arg(kCacheFileBaseName).arg(firmwareType);
+    QString newestFile;
+    QVersionNumber newestVersion = builtInVersion;
+    for (const QString &name : cacheDir.entryList({pattern}, QDir::Files)) {
+        const QVersionNumber version = ParameterMetaData::versionFromFileName(name);
+        if (!version.isNull() && version.majorVersion() == builtInVersion.majorVersion() && version > newestVersion) {
+            newestVersion = version;
+            newestFile = cacheDir.absoluteFilePath(name);
+        }
+    }
+    return newestFile.isEmpty() ? builtInFile : newestFile;
+}
+
+ParameterMetaData *FirmwarePlugin::loadParameterMetaData(const Vehicle *vehicle)
+{
+    ParameterMetaData *const metaData = _createParameterMetaData();
+    if (!metaData) {
+        const bool generic = _parameterMetaDataFirmwareType() == 0;
+        qCDebug(FirmwarePluginLog) << "No parameter metadata parser for firmware plugin"
+                                   << (generic ? "(expected for generic firmware)" : "");
+        return nullptr;
+    }
+    metaData->loadParameterFactMetaDataFile(_parameterMetaDataFile(vehicle));
+    return metaData;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "FactSystem/FactMetaData.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVersionNumber>
+
+class QJsonObject;
+
+// Base of the firmware-specific readers of parameter metadata files: loads one
+// JSON file once and hands out one FactMetaData per parameter name, created on
+// first request and then kept.
+class ParameterMetaData : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One row of an enumeration or bitmask as a metadata file writes it: the
+    // value (or bit number) text and its description.
+    struct ValueDescPair
+    {
+        QString value;
+        QString description;
+    };
+
+    // Takes a FactMetaData member that sets a typed value (raw default, min, max...).
+    using RawValueSetter = void (FactMetaData::*)(const QVariant &);
+
+    explicit ParameterMetaData(QObject *parent = nullptr);
+    ~ParameterMetaData() override;
+
+    // Loads the file; a reader loads at most one file in its life, and a failed
+    // load leaves it free to try another.
+    void loadParameterFactMetaDataFile(const QString &path);
+    // Never null on the owning thread.
+    FactMetaData *getMetaDataForFact(const QString &name, FactMetaData::ValueType_t type);
+    bool loaded() const { return _loaded; }
+
+    static QVersionNumber versionFromJsonData(const QByteArray &data, bool *ok = nullptr);
+    static QVersionNumber versionFromFileName(const QString &fileName);
+    static QVersionNumber versionFromMetaDataFile(const QString &path);
+    static bool setRawConvertedValue(FactMetaData *metaData, const QString &rawValueString, RawValueSetter setter);
+    static void setEnumFromPairs(FactMetaData *metaData, const QList<ValueDescPair> &pairs);
+    static void setBitmaskFromPairs(FactMetaData *metaData, const QList<ValueDescPair> &pairs);
+
+protected:
+    virtual void parseParameterJson(const QJsonObject &json) = 0;
+    // The metadata of a parameter the parsed file describes, or null.
+    virtual FactMetaData *_createKnownMetaData(const QString &name, FactMetaData::ValueType_t type);
+    // The metadata of a parameter the file does not describe.
+    virtual FactMetaData *_createDefaultMetaData(const QString &name, FactMetaData::ValueType_t type);
+    // Last touches on any metadata before it is kept.
+    virtual void _adjustMetaData(const QString &name, FactMetaData *metaData);
+
+    QHash<QString, FactMetaData *> _metaDataByName;
+
+private:
+    bool _loaded = false;
+};

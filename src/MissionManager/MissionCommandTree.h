@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QtCore/QString>
+
+// Stand-in until mission editing lands: it knows no command yet, so every command is named
+// by its number.
+class MissionCommandTree
+{
+public:
+    static MissionCommandTree *instance();
+
+    QString friendlyName(int command) const;
+    QString rawName(int command) const;
+};

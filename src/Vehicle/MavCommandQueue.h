@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Vehicle/VehicleTypes.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+
+class LinkInterface;
+class OBKTimer;
+class Vehicle;
+
+OBK_DECLARE_LOGGING_CATEGORY(MavCommandQueueLog)
+
+// The one road by which a vehicle's commands (COMMAND_LONG and COMMAND_INT) reach it. Refuses
+// commands it could not tell apart on the way back, sends on the vehicle's primary link, waits
+// for the matching COMMAND_ACK, resends on silence and reports each outcome exactly once: to the
+// caller's result handler, or through commandResult when there is none. Main thread only.
+class MavCommandQueue : public QObject, public VehicleTypes
+{
+    Q_OBJECT
+
+public:
+    // One pending command.
+    struct MavCommandEntry_t
+    {
+        int targetCompId = 0;
+        bool useCommandInt = false;
+        MAV_CMD command = MAV_CMD(0);
+        MAV_FRAME frame = MAV_FRAME_GLOBAL;
+        float rgParam1 = 0;
+        float rgParam2 = 0;
+        float rgParam3 = 0;
+        float rgParam4 = 0;
+        double rgParam5 = 0;
+        double rgParam6 = 0;
+        float rgParam7 = 0;
+        bool showError = true;
+        MavCmdAckHandlerInfo_t ackHandlerInfo;
+        int maxTries = 1;
+        int tryCount = 0;
+        qint64 elapsedStartMsecs = 0; // on the program's clock; restarted by an in-progress ack
+        int ackTimeoutMSecs = 0;
+    };
+
+    static constexpr int kTimeoutCheckIntervalMSecs = 500;
+    static constexpr int kAckTimeoutMSecs = 1200;
+    static constexpr int kHighLatencyAckTimeoutMSecs = 120000;
+
+    explicit MavCommandQueue(Vehicle *vehicle);
+    ~MavCommandQueue() override;
+
+    // COMMAND_LONG without a handler; the outcome arrives through commandResult.
+    void sendCommand(int targetCompId, MAV_CMD command, bool showError, float param1 = 0.0f, float param2 = 0.0f,
+                     float param3 = 0.0f, float param4 = 0.0f, float param5 = 0.0f, float param6 = 0.0f,
+                     float param7 = 0.0f);
+    // COMMAND_INT without a handler: param5 and param6 are degrees (raw values in MAV_FRAME_MISSION).
+    void sendCommandInt(int targetCompId, MAV_CMD command, MAV_FRAME frame, bool showError, float param1,
+                        float param2, float param3, float param4, double param5, double param6, float param7);
+    // Sends a command the vehicle may not support; runs `fallback` instead once it is known not to.
+    void sendWithFallback(std::function<void()> fallback, bool commandInt, int targetCompId, MAV_CMD command,
+                          bool showError, float param1, float param2, float param3, float param4, double param5,
+                          double param6, float param7);
+    // The one entry point that queues a command; `ackHandlerInfo` may be null.
+    void sendWorker(bool commandInt, bool showError, const MavCmdAckHandlerInfo_t *ackHandlerInfo, int targetCompId,
+                    MAV_CMD command, MAV_FRAME frame, float param1, float param2, float param3, float param4,
+                    double param5, double param6, float param7);
+
+    // Every COMMAND_ACK of the vehicle's system id.
+    void handleCommandAck(const mavlink_message_t &message, const mavlink_command_ack_t &ack);
+
+    // Drops every pending command without telling anyone; the queue stays inert after.
+    void stop();
+    bool isStopped() const { return _stopped; }
+
+    // Index of the first pending entry for (component, command), or -1.
+    int findEntryIndex(int targetCompId, MAV_CMD command) const;
+    const QList<MavCommandEntry_t> &pendingCommands() const { return _mavCommandList; }
+
+    static QString failureCodeText(int failureCode);
+
+signals:
+    void commandResult(int vehicleId, int targetComponent, int command, int ackResult, int failureCode);
+
+private slots:
+    void _responseTimeoutCheck();
+
+private:
+    void _sendFromList(int index);
+    void _reportFailure(const MavCmdAckHandlerInfo_t &info, int targetCompId, MAV_CMD command,
+                        MavCmdResultFailureCode_t failureCode);
+    void _showCommandAckError(const mavlink_command_ack_t &ack);
+    QString _formatCommand(MAV_CMD command, float param1) const;
+    static int _maxTries(MAV_CMD command);
+    std::shared_ptr<LinkInterface> _primaryLink() const;
+
+    // The handler records of sendWithFallback commands still waiting; each is freed when its
+    // handler runs, or by stop() and the destructor, which drop the commands without calling it.
+    struct FallbackRecord;
+    static void _fallbackResultHandler(void *resultHandlerData, int compId, const mavlink_command_ack_t &ack,
+                                       MavCmdResultFailureCode_t failureCode);
+    void _freeFallbackRecords();
+
+    enum CommandSupport { CommandSupported, CommandUnsupported, CommandSupportUnknown };
+    CommandSupport _commandSupport(MAV_CMD command) const;
+    void _setCommandSupport(MAV_CMD command, CommandSupport support);
+
+    Vehicle *_vehicle = nullptr;
+    QList<MavCommandEntry_t> _mavCommandList;
+    OBKTimer *_responseCheckTimer = nullptr;
+    bool _stopped = false;
+    QList<FallbackRecord *> _fallbackRecords;
+    QHash<int, CommandSupport> _learnedCommandSupport;
+};

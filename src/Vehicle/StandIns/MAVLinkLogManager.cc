@@ -1,0 +1,7 @@
+#include "MAVLinkLogManager.h"
+
+MAVLinkLogManager::MAVLinkLogManager(Vehicle *vehicle, QObject *parent)
+    : QObject(parent)
+    , _vehicle(vehicle)
+{
+}

@@ -1,0 +1,7 @@
+#include "MissionManager.h"
+
+MissionManager::MissionManager(Vehicle *vehicle, QObject *parent)
+    : QObject(parent)
+    , _vehicle(vehicle)
+{
+}

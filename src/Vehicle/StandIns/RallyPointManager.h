@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtCore/QObject>
+
+class Vehicle;
+
+// Thin stand-in for the vehicle's rally point transfer, until it is built: it exists in the vehicle's creation order
+// and takes the calls the vehicle makes, doing nothing with them.
+class RallyPointManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RallyPointManager(Vehicle *vehicle, QObject *parent = nullptr);
+
+signals:
+    void error(int errorCode, const QString &errorMsg);
+    void loadComplete();
+
+private:
+    Vehicle *_vehicle = nullptr;
+};

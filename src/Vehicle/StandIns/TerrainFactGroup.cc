@@ -1,0 +1,6 @@
+#include "TerrainFactGroup.h"
+
+TerrainFactGroup::TerrainFactGroup(QObject *parent)
+    : FactGroup(1000, QStringLiteral(":/json/Vehicle/StandInFact.json"), parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "VehicleEstimatorStatusFactGroup.h"
+
+VehicleEstimatorStatusFactGroup::VehicleEstimatorStatusFactGroup(QObject *parent)
+    : FactGroup(1000, QStringLiteral(":/json/Vehicle/StandInFact.json"), parent)
+{
+}
