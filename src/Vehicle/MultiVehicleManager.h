@@ -23,6 +23,7 @@ class MultiVehicleManager : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QmlObjectListModel *vehicles READ vehicles CONSTANT)
+    Q_PROPERTY(Vehicle *activeVehicle READ activeVehicle WRITE setActiveVehicle NOTIFY activeVehicleChanged)
 
 public:
     static MultiVehicleManager *instance();
