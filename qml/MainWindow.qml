@@ -16,11 +16,6 @@ ApplicationWindow {
     visible: true
     flags: Qt.Window
     title: Orbisk.appName
-    padding: 0
-    topPadding: 0
-    bottomPadding: 0
-    leftPadding: 0
-    rightPadding: 0
     color: _palette.window
 
     // Counted by the text fields of the control library; a view switch or a
@@ -90,6 +85,10 @@ ApplicationWindow {
         property var currentDialog: null
 
         function nextPrompt() {
+            // The window is going: no prompt follows one closed on the way out.
+            if (!promptIds) {
+                return
+            }
             while (nextIndex < promptIds.length) {
                 const resource = Orbisk.corePlugin.firstRunPromptResource(promptIds[nextIndex])
                 nextIndex++
@@ -615,7 +614,8 @@ ApplicationWindow {
                 anchors.right: parent.right
                 anchors.top: parent.top
                 visible: !!drawerLoader.item && drawerLoader.item.showExpand === true && !drawerLoader.item.expanded
-                text: ">"
+                radius: ScreenTools.defaultFontPixelHeight / 2
+                buttonImage: "/InstrumentValueIcons/cheveron-right.svg"
                 onClicked: drawerLoader.item.expanded = true
             }
         }

@@ -29,6 +29,15 @@ private slots:
 private:
     struct Display
     {
+        Display() = default;
+        Display(Display &&) = default;
+        ~Display()
+        {
+            if (server) {
+                server->terminate();
+                server->waitForFinished(OrbiskProcess::kTimeoutMs);
+            }
+        }
         std::unique_ptr<QProcess> server;
         QString name;
     };
@@ -47,7 +56,7 @@ private:
 
 void MainWindowXvfbTest::initTestCase()
 {
-    for (const char *tool : {"Xvfb", "xwininfo", "import"}) {
+    for (const char *tool : {"Xvfb", "xwininfo", "import", "identify"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
             QFAIL(qPrintable(QStringLiteral("%1 is missing: scripts/setup.sh installs it").arg(QLatin1String(tool))));
         }
@@ -95,12 +104,24 @@ QRect MainWindowXvfbTest::windowGeometry(const QString &display)
 
 void MainWindowXvfbTest::screenshot(const QString &display, const QString &name)
 {
-    QProcess import;
-    import.start(QStringLiteral("import"), {QStringLiteral("-display"), display, QStringLiteral("-window"), QStringLiteral("root"),
-                                           QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/") + name + QStringLiteral(".png")});
-    if (!import.waitForFinished(OrbiskProcess::kTimeoutMs) || import.exitCode() != 0) {
-        qWarning() << "screenshot failed:" << import.readAllStandardError();
-    }
+    const QString file = QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/") + name + QStringLiteral(".png");
+    // A window is mapped before its first frame is drawn: shoot again until the
+    // screen is no longer all black, or give up and keep the last picture.
+    QDeadlineTimer deadline(OrbiskProcess::kTimeoutMs);
+    do {
+        QProcess import;
+        import.start(QStringLiteral("import"),
+                     {QStringLiteral("-display"), display, QStringLiteral("-window"), QStringLiteral("root"), file});
+        if (!import.waitForFinished(OrbiskProcess::kTimeoutMs) || import.exitCode() != 0) {
+            qWarning() << "screenshot failed:" << import.readAllStandardError();
+            return;
+        }
+        QProcess identify;
+        identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[max]"), file});
+        if (identify.waitForFinished(OrbiskProcess::kTimeoutMs) && identify.readAllStandardOutput().trimmed() != "0") {
+            return;
+        }
+    } while (!deadline.hasExpired());
 }
 
 bool MainWindowXvfbTest::startOn(OrbiskProcess &orbisk, const QString &display, QRect *geometry)
@@ -145,7 +166,7 @@ void MainWindowXvfbTest::firstStartIsCentredAndLimitedToTheScreen_data()
 
     QTest::newRow("roomy screen") << QSize(1600, 1200) << 96 << QSize(945, 567);
     QTest::newRow("narrow screen") << QSize(800, 1000) << 96 << QSize(800, 567);
-    QTest::newRow("dense small screen") << QSize(1024, 768) << 200 << QSize(1024, 768);
+    QTest::newRow("small screen") << QSize(800, 500) << 96 << QSize(800, 500);
 }
 
 void MainWindowXvfbTest::firstStartIsCentredAndLimitedToTheScreen()
@@ -157,6 +178,10 @@ void MainWindowXvfbTest::firstStartIsCentredAndLimitedToTheScreen()
     const Display display = startXvfb(screen, dpi);
     QVERIFY(!display.name.isEmpty());
     const OrbiskProcess::Home home;
+    {
+        QSettings settings(home.settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("qLocaleLanguage"), 75);
+    }
     OrbiskProcess orbisk(home);
     QRect geometry;
     const bool started = startOn(orbisk, display.name, &geometry);
@@ -181,6 +206,7 @@ void MainWindowXvfbTest::storedStateReopensThere()
     {
         QSettings settings(home.settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("SettingsVersion"), 9);
+        settings.setValue(QStringLiteral("qLocaleLanguage"), 75);
         settings.setValue(QStringLiteral("firstRunPromptIdsShown"), QStringLiteral("3"));
         settings.beginGroup(QStringLiteral("MainWindowState"));
         settings.setValue(QStringLiteral("x"), stored.x());

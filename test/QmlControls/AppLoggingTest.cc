@@ -82,6 +82,7 @@ void AppLoggingTest::cleanup()
 QQuickItem *AppLoggingTest::showPage()
 {
     _page = _fixture->show("import Orbisk.AppSettings\nAppLogging { width: 1000; height: 500 }");
+    _fixture->view()->resize(1000, 500);
     return _page;
 }
 

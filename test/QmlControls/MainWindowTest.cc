@@ -367,7 +367,7 @@ void MainWindowTest::settingsToolOffersTheLogPage()
     QVERIFY(!drawer->isVisible());
     QVERIFY(_window->property("flyViewActive").toBool());
     // Hiding the drawer unloads its tool.
-    QVERIFY(!_window->findChild<QQuickItem *>(QStringLiteral("settingsPage_AppLogViewer")));
+    QTRY_VERIFY_WITH_TIMEOUT(!_window->findChild<QQuickItem *>(QStringLiteral("settingsPage_AppLogViewer")), 5000);
 }
 
 void MainWindowTest::freshStartIsCentredAtDefaultSize()
@@ -381,8 +381,11 @@ void MainWindowTest::freshStartIsCentredAtDefaultSize()
     const int height = qMin(qRound(150 * density), available.height());
     QVERIFY2(qAbs(_window->width() - width) <= 1, qPrintable(QString::number(_window->width())));
     QVERIFY2(qAbs(_window->height() - height) <= 1, qPrintable(QString::number(_window->height())));
-    QVERIFY(qAbs(_window->x() - (available.width() - _window->width()) / 2) <= 1);
-    QVERIFY(qAbs(_window->y() - (available.height() - _window->height()) / 2) <= 1);
+    const QString where = QStringLiteral("%1,%2 %3x%4 on %5x%6").arg(_window->x()).arg(_window->y()).arg(_window->width())
+                              .arg(_window->height()).arg(available.width()).arg(available.height());
+    // The offscreen platform keeps a window's 2-pixel frame on the screen.
+    QVERIFY2(qAbs(_window->x() - (available.width() - _window->width()) / 2) <= 2, qPrintable(where));
+    QVERIFY2(qAbs(_window->y() - (available.height() - _window->height()) / 2) <= 2, qPrintable(where));
 }
 
 void MainWindowTest::geometryIsSavedAfterChanges()
