@@ -29,8 +29,14 @@ Item {
     property bool _loadComplete: false
     property bool _following: false
     property bool _autoScrolling: false
-    readonly property bool _atBottom: table.contentHeight <= table.height
-                                      || table.contentY + table.height >= table.contentHeight - _rowHeight
+    // Rows are all one height, so the content's true height is known even where
+    // the table has only estimated it.
+    readonly property real _contentHeight: table.rows * _rowHeight
+    readonly property bool _atBottom: _isAtBottom(table.contentY, table.originY, table.height, _contentHeight)
+
+    function _isAtBottom(contentY, originY, viewHeight, contentHeight) {
+        return contentHeight <= viewHeight || contentY - originY + viewHeight >= contentHeight - _rowHeight
+    }
 
     // Widths per column in the model's order (message, category, time, source);
     // a width the operator dragged stays until the page goes.
@@ -83,8 +89,9 @@ Item {
         if (table.rows === 0) {
             return
         }
+        // Rows are all one height, so the end of the content is exact.
         _autoScrolling = true
-        table.positionViewAtRow(table.rows - 1, TableView.AlignBottom)
+        table.contentY = table.originY + Math.max(0, _contentHeight - table.height)
         _autoScrolling = false
     }
 
@@ -206,7 +213,8 @@ Item {
                     }
                 }
                 onContentYChanged: {
-                    if (!root._autoScrolling && !root._atBottom) {
+                    // Worked out here: the binding may not have seen this change yet.
+                    if (!root._autoScrolling && !root._isAtBottom(contentY, originY, height, root._contentHeight)) {
                         root._following = false
                     }
                 }

@@ -31,10 +31,12 @@ private slots:
     void levelChoiceFiltersRows_data();
     void levelChoiceFiltersRows();
     void diskErrorShowsUntilClicked();
+    void newRecordsFollowedOnlyAfterShowLatest();
     void saveProposesTheFormatsSuffix_data();
     void saveProposesTheFormatsSuffix();
 
 private:
+    void addRecords(int count);
     static LogEntry entry(LogEntry::Level level, const QString &message);
     QQuickItem *showPage();
     QQuickItem *child(const char *objectName) const;
@@ -158,6 +160,52 @@ void AppLoggingTest::diskErrorShowsUntilClicked()
     QTest::mouseClick(_fixture->view(), Qt::LeftButton, Qt::NoModifier, QuickControlFixture::centreOf(label));
     QVERIFY(!_manager->hasError());
     QVERIFY(!label->isVisible());
+}
+
+void AppLoggingTest::addRecords(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        _manager->_handleEntry(entry(LogEntry::Info, QString::number(i)));
+    }
+    _manager->model()->_flushPending();
+}
+
+void AppLoggingTest::newRecordsFollowedOnlyAfterShowLatest()
+{
+    _manager->model()->setFilterLevel(-1);
+    addRecords(200);
+    QVERIFY(showPage());
+    QQuickItem *table = child("appLogTable");
+    QQuickItem *showLatest = child("showLatestButton");
+    QVERIFY(table && showLatest);
+    const auto bottomY = [table] {
+        return table->property("contentHeight").toReal() - table->height() + table->property("originY").toReal();
+    };
+    const auto atBottom = [&] { return table->property("contentY").toReal() >= bottomY() - 1; };
+    QTRY_VERIFY_WITH_TIMEOUT(showLatest->isVisible(), 5000);
+
+    // At the bottom by scrolling: new records do not pull the view along.
+    table->setProperty("contentY", bottomY());
+    QTRY_VERIFY_WITH_TIMEOUT(!showLatest->isVisible(), 5000);
+    addRecords(20);
+    _fixture->clock().step(100);
+    QVERIFY(!atBottom());
+    QTRY_VERIFY_WITH_TIMEOUT(showLatest->isVisible(), 5000);
+
+    // After "Show Latest" they do.
+    QTest::mouseClick(_fixture->view(), Qt::LeftButton, Qt::NoModifier, QuickControlFixture::centreOf(showLatest));
+    QTRY_VERIFY_WITH_TIMEOUT(atBottom(), 5000);
+    QVERIFY(!showLatest->isVisible());
+    addRecords(20);
+    _fixture->clock().step(100);
+    QTRY_VERIFY_WITH_TIMEOUT(atBottom(), 5000);
+
+    // Scrolling up stops it.
+    table->setProperty("contentY", 0);
+    QTRY_VERIFY_WITH_TIMEOUT(showLatest->isVisible(), 5000);
+    addRecords(20);
+    _fixture->clock().step(100);
+    QCOMPARE(table->property("contentY").toReal(), table->property("originY").toReal());
 }
 
 void AppLoggingTest::saveProposesTheFormatsSuffix_data()
