@@ -59,6 +59,34 @@ void ControlsLoadTest::loadsWithoutWarnings_data()
     QTest::newRow("OBKSlider vertical") << QByteArray("OBKSlider { orientation: Qt.Vertical }");
     QTest::newRow("ValueSlider") << QByteArray("ValueSlider { width: 300; label: \"Gain\"; unitsString: \"%\"; majorTickStepSize: 10; decimalPlaces: 0 }");
     QTest::newRow("FactSlider without fact") << QByteArray("FactSlider { width: 300; fact: null; majorTickStepSize: 10 }");
+    QTest::newRow("OBKFlickable") << QByteArray("OBKFlickable { width: 100; height: 100; contentHeight: 300; Rectangle { width: 100; height: 300 } }");
+    QTest::newRow("OBKListView") << QByteArray("OBKListView { width: 100; height: 50; model: 20; delegate: OBKLabel { text: index } }");
+    QTest::newRow("SettingsGroupLayout") << QByteArray("SettingsGroupLayout { heading: \"Links\"; headingDescription: \"Serial and network\"; OBKLabel { text: \"A\" } OBKLabel { text: \"B\" } }");
+    QTest::newRow("ConfigSection") << QByteArray("ConfigSection { heading: \"Radio\"; iconSource: \"/res/ArrowRight.svg\"; OBKLabel { text: \"A\" } }");
+    QTest::newRow("OBKGroupBox") << QByteArray("OBKGroupBox { title: \"Camera\"; OBKLabel { text: \"A\" } }");
+    QTest::newRow("MvPanelPage") << QByteArray("MvPanelPage { width: 100; height: 100; OBKLabel { text: \"A\" } }");
+    QTest::newRow("OBKTabBar") << QByteArray("OBKTabBar { OBKTabButton { text: \"Fly\" } OBKTabButton { icon.source: \"/res/ArrowRight.svg\" } }");
+    QTest::newRow("OBKToolBarButton logo") << QByteArray("OBKToolBarButton { logo: true; icon.source: \"/res/OBKLogoWhite.svg\" }");
+    QTest::newRow("OBKToolBarButton") << QByteArray("OBKToolBarButton { text: \"Plan\"; icon.source: \"/qmlimages/Plan.svg\"; checked: true }");
+    QTest::newRow("SubMenuButton") << QByteArray("SubMenuButton { text: \"Sensors\"; imageResource: \"/res/ArrowRight.svg\"; setupComplete: false; buttonGroup: ButtonGroup {} }");
+    QTest::newRow("SettingsButton") << QByteArray("SettingsButton { text: \"General\"; icon.source: \"/res/ArrowRight.svg\"; expandable: true; expanded: true }");
+    QTest::newRow("ConfigButton") << QByteArray("ConfigButton { text: \"Radio\"; icon.source: \"/res/ArrowRight.svg\"; setupComplete: false }");
+    QTest::newRow("OBKMouseArea") << QByteArray("Item { width: 20; height: 20; OBKMouseArea { fillItem: parent; debugMobile: true } }");
+    QTest::newRow("DeadMouseArea") << QByteArray("DeadMouseArea { width: 20; height: 20 }");
+    QTest::newRow("OBKMovableItem") << QByteArray("OBKMovableItem { width: 100; height: 100 }");
+    QTest::newRow("OBKToolInsets") << QByteArray("Item { width: 1; OBKToolInsets { leftEdgeTopInset: 10 } }");
+    QTest::newRow("OBKDynamicObjectManager") << QByteArray("OBKDynamicObjectManager { width: 1 }");
+    QTest::newRow("TimedProgressTracker") << QByteArray("TimedProgressTracker { width: 1; timeoutSeconds: 2; Component.onCompleted: start() }");
+    QTest::newRow("OBKSwipeView") << QByteArray("OBKSwipeView { width: 100; height: 50; Item {} Item {} }");
+    QTest::newRow("OBKPageIndicator") << QByteArray("OBKPageIndicator { count: 3 }");
+    QTest::newRow("OBKMenu") << QByteArray("Item { width: 1; OBKMenu { OBKMenuItem { text: \"Delete\" } OBKMenuSeparator {} OBKMenuItem { text: \"Hidden\"; visible: false } Component.onCompleted: Qt.callLater(() => open()) } }");
+    QTest::newRow("OBKFileDialog") << QByteArray("OBKFileDialog { width: 1; title: \"Load\"; nameFilters: [\"Plan (*.plan)\"] }");
+    QTest::newRow("KMLOrSHPFileDialog") << QByteArray("KMLOrSHPFileDialog { width: 1 }");
+    QTest::newRow("DropButton") << QByteArray("DropButton { buttonImage: \"/res/ArrowRight.svg\"; checked: true; dropDownComponent: Component { OBKLabel { text: \"Layers\" } } }");
+    QTest::newRow("DropPanel") << QByteArray("Item { width: 1; DropPanel { sourceComponent: Component { OBKLabel { text: \"Options\" } } Component.onCompleted: Qt.callLater(() => open()) } }");
+    QTest::newRow("PinnableStatusPanel") << QByteArray("Item { width: 10; height: 10; PinnableStatusPanel { title: \"Battery\"; OBKLabel { text: \"12.4 V\" } Component.onCompleted: Qt.callLater(() => openAbove(parent)) } }");
+    QTest::newRow("OBKPopupDialog") << QByteArray("Item { width: 1; OBKPopupDialog { title: \"Save\"; buttons: Dialog.Save | Dialog.Cancel; OBKLabel { text: \"Body\" } Component.onCompleted: Qt.callLater(() => open()) } }");
+    QTest::newRow("OBKSimpleMessageDialog") << QByteArray("Item { width: 1; OBKSimpleMessageDialog { title: \"Note\"; text: \"Done\"; Component.onCompleted: Qt.callLater(() => open()) } }");
 }
 
 void ControlsLoadTest::loadsWithoutWarnings()

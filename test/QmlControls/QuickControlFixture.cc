@@ -15,6 +15,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtQuickControls2/QQuickStyle>
+#include <QtTest/QSignalSpy>
 
 void ManualAnimationDriver::start()
 {
@@ -60,6 +61,7 @@ QuickControlFixture::QuickControlFixture()
 
 QuickControlFixture::~QuickControlFixture()
 {
+    _window.reset();
     _item.reset();
     _view.reset();
     _ticking.stop();
@@ -67,10 +69,25 @@ QuickControlFixture::~QuickControlFixture()
     OBKPalette::setGlobalTheme(OBKPalette::Light);
 }
 
+static constexpr char kImports[] = "import QtQuick\nimport QtQuick.Controls\nimport Orbisk\nimport Orbisk.Controls\n";
+
+QQuickWindow *QuickControlFixture::showWindow(const QByteArray &qml)
+{
+    QQmlComponent component(_view->engine());
+    component.setData(kImports + qml, QUrl());
+    _window.reset(qobject_cast<QQuickWindow *>(component.create()));
+    if (!_window) {
+        qWarning() << component.errorString();
+        return nullptr;
+    }
+    _window->show();
+    return _window.get();
+}
+
 QQuickItem *QuickControlFixture::show(const QByteArray &qml)
 {
     QQmlComponent component(_view->engine());
-    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Orbisk\nimport Orbisk.Controls\n" + qml, QUrl());
+    component.setData(kImports + qml, QUrl());
     _item.reset(qobject_cast<QQuickItem *>(component.create()));
     if (!_item) {
         qWarning() << component.errorString();
@@ -80,6 +97,13 @@ QQuickItem *QuickControlFixture::show(const QByteArray &qml)
     _view->resize(qMax(800, qCeil(_item->width()) + 40), 200);
     _view->show();
     return _item.get();
+}
+
+bool QuickControlFixture::waitForFrame(QQuickWindow *window)
+{
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    return swapped.wait(10000);
 }
 
 QPoint QuickControlFixture::centreOf(QQuickItem *item)
@@ -94,6 +118,19 @@ QQuickItem *QuickControlFixture::findText(QQuickItem *root, const QString &text)
     }
     for (QQuickItem *child : root->childItems()) {
         if (QQuickItem *found = findText(child, text)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QQuickItem *QuickControlFixture::findItem(QQuickItem *root, const QString &objectName)
+{
+    if (root->objectName() == objectName) {
+        return root;
+    }
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, objectName)) {
             return found;
         }
     }
