@@ -14,6 +14,7 @@ FirstRunPrompt {
     readonly property var _appSettings: Orbisk.settingsManager.appSettings
     readonly property var _unitsSettings: Orbisk.settingsManager.unitsSettings
     readonly property real _groupWidth: ScreenTools.defaultFontPixelWidth * 40
+    readonly property real _comboBoxWidth: ScreenTools.defaultFontPixelWidth * 18
     // Fact values of the units enumerations: metres, metres, square metres,
     // metres per second, Celsius; and feet, feet, square feet, feet per second,
     // Fahrenheit.
@@ -50,6 +51,7 @@ FirstRunPrompt {
     component FactEnumComboBox: LabelledComboBox {
         property var fact
         Layout.fillWidth: true
+        comboBoxPreferredWidth: root._comboBoxWidth
         model: fact.enumStrings
         currentIndex: fact.enumIndex
         onActivated: (index) => fact.rawValue = fact.enumValues[index]
@@ -92,6 +94,7 @@ FirstRunPrompt {
                 objectName: "systemOfUnits"
                 Layout.fillWidth: true
                 label: qsTr("System of units")
+                comboBoxPreferredWidth: root._comboBoxWidth
                 model: [qsTr("Metric System"), qsTr("Imperial System")]
                 currentIndex: root._metric ? 0 : 1
                 onActivated: (index) => root._setSystemOfUnits(index === 0)
