@@ -18,6 +18,7 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
+#include <QtQml/qqml.h>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
@@ -42,6 +43,8 @@ private slots:
     void closeChecksAskInOrder();
     void closeRequestRefusedWhileAsking();
     void criticalMessagesShowPlainTextAndMarkMore();
+    void messageDialogs_data();
+    void messageDialogs();
     void viewSwitchGuard_data();
     void viewSwitchGuard();
     void settingsToolOffersTheLogPage();
@@ -306,6 +309,54 @@ void MainWindowTest::criticalMessagesShowPlainTextAndMarkMore()
     _window->setProperty("suppressCriticalVehicleMessages", true);
     QVERIFY(QMetaObject::invokeMethod(_window.get(), "showCriticalVehicleMessage", Q_ARG(QVariant, QStringLiteral("third"))));
     QVERIFY(!popup->property("visible").toBool());
+}
+
+void MainWindowTest::messageDialogs_data()
+{
+    QTest::addColumn<QString>("call"); // how the message reaches the window
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("acceptText");
+    QTest::addColumn<QString>("rejectText"); // empty: no reject button
+
+    QTest::newRow("application message") << "_showMessageDialog" << "Low disk space" << "Ok" << "";
+    QTest::newRow("reboot question") << "_showRebootVehicleDialog"
+                                     << "Settings changed. Click Ok to reboot the vehicle now." << "Ok" << "Cancel";
+    QTest::newRow("a service's request") << "Orbisk.showMessageDialog" << "Low disk space" << "Ok" << "";
+}
+
+void MainWindowTest::messageDialogs()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, text);
+    QFETCH(QString, acceptText);
+    QFETCH(QString, rejectText);
+
+    markPromptsShown();
+    QVERIFY(loadWindow());
+    const QString title = QStringLiteral("Notice");
+    if (call.startsWith(QLatin1String("Orbisk."))) {
+        QObject *global = _engine->singletonInstance<QObject *>(qmlTypeId("OBK", 1, 0, "Orbisk"));
+        QVERIFY(global);
+        QVERIFY(QMetaObject::invokeMethod(global, "showMessageDialog", Q_ARG(QObject *, _window.get()), Q_ARG(QString, title),
+                                          Q_ARG(QString, text)));
+    } else {
+        const QString message = call.contains(QLatin1String("Reboot")) ? QStringLiteral("Settings changed.") : text;
+        QVERIFY(QMetaObject::invokeMethod(_window.get(), call.toLatin1().constData(), Q_ARG(QVariant, title),
+                                          Q_ARG(QVariant, message)));
+    }
+    QObject *dialog = openDialog(title);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->property("text").toString(), text);
+    auto *accept = dialog->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton"));
+    auto *reject = dialog->findChild<QQuickItem *>(QStringLiteral("popupDialog_rejectButton"));
+    QVERIFY(accept && reject);
+    QCOMPARE(accept->property("text").toString(), acceptText);
+    QCOMPARE(reject->isVisible(), !rejectText.isEmpty());
+    if (!rejectText.isEmpty()) {
+        QCOMPARE(reject->property("text").toString(), rejectText);
+    }
+    clickButton(dialog, "popupDialog_acceptButton");
+    QVERIFY(openDialogs().isEmpty());
 }
 
 void MainWindowTest::viewSwitchGuard_data()
