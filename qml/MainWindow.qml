@@ -149,6 +149,17 @@ ApplicationWindow {
         OBKSimpleMessageDialog {}
     }
 
+    // Asked by the tool bar before Advanced Mode is switched; Yes switches it.
+    function showAdvancedModeQuestion(enable) {
+        const text = enable ? Orbisk.corePlugin.showAdvancedUIMessage : qsTr("Turn off Advanced Mode?")
+        _showMessageDialogWorker(mainWindow, qsTr("Advanced Mode"), text, Dialog.Yes | Dialog.No,
+                                 function() { Orbisk.corePlugin.showAdvancedUI = enable })
+    }
+
+    function showTouchAreasToggledNotice() {
+        _showMessageDialogWorker(mainWindow, qsTr("Debug Touch Areas"), qsTr("Touch Area display toggled"))
+    }
+
     // Vehicle text is shown as it came: a peer's STATUSTEXT cannot restyle the
     // popup or plant links in it.
     function showCriticalVehicleMessage(message) {

@@ -45,6 +45,8 @@ private slots:
     void criticalMessagesShowPlainTextAndMarkMore();
     void messageDialogs_data();
     void messageDialogs();
+    void advancedModeQuestions_data();
+    void advancedModeQuestions();
     void viewSwitchGuard_data();
     void viewSwitchGuard();
     void settingsToolOffersTheLogPage();
@@ -324,6 +326,38 @@ void MainWindowTest::messageDialogs_data()
     QTest::newRow("a service's request") << "Orbisk.showMessageDialog" << "Low disk space" << "Ok" << "";
 }
 
+void MainWindowTest::advancedModeQuestions_data()
+{
+    QTest::addColumn<bool>("enable");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("advanced"); // showAdvancedUI afterwards, starting from !enable
+
+    QTest::newRow("on, Yes") << true << "popupDialog_acceptButton" << true;
+    QTest::newRow("on, No") << true << "popupDialog_rejectButton" << false;
+    QTest::newRow("off, Yes") << false << "popupDialog_acceptButton" << false;
+    QTest::newRow("off, No") << false << "popupDialog_rejectButton" << true;
+}
+
+void MainWindowTest::advancedModeQuestions()
+{
+    QFETCH(bool, enable);
+    QFETCH(QString, answer);
+    QFETCH(bool, advanced);
+
+    OBKCorePlugin *plugin = OBKCorePlugin::instance();
+    plugin->setShowAdvancedUI(!enable);
+    markPromptsShown();
+    QVERIFY(loadWindow());
+    QVERIFY(QMetaObject::invokeMethod(_window.get(), "showAdvancedModeQuestion", Q_ARG(QVariant, enable)));
+    QObject *question = openDialog(QStringLiteral("Advanced Mode"));
+    QVERIFY(question);
+    QCOMPARE(question->property("text").toString(),
+             enable ? plugin->showAdvancedUIMessage() : QStringLiteral("Turn off Advanced Mode?"));
+    clickButton(question, answer.toLatin1().constData());
+    QCOMPARE(plugin->showAdvancedUI(), advanced);
+    plugin->setShowAdvancedUI(true);
+}
+
 void MainWindowTest::messageDialogs()
 {
     QFETCH(QString, call);
@@ -400,6 +434,14 @@ void MainWindowTest::viewSwitchGuard()
     QCOMPARE(validationToast->property("visible").toBool(), !toast.isEmpty());
     if (!toast.isEmpty()) {
         QCOMPARE(validationToast->property("text").toString(), toast);
+    }
+
+    // The view choice opens only when a switch is allowed.
+    if (previousCount == 0) {
+        QVERIFY(QMetaObject::invokeMethod(_window.get(), "showToolSelectDialog"));
+        auto *drawer = _window->findChild<QObject *>(QStringLiteral("indicatorDrawer"));
+        QVERIFY(drawer);
+        QCOMPARE(drawer->property("visible").toBool(), allowed);
     }
 }
 
