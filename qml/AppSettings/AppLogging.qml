@@ -58,25 +58,26 @@ Item {
     function _defaultWidth(column, tableWidth) {
         const c = _w
         const compact = tableWidth < 60 * c
-        const category = compact ? 14 * c : 22 * c
-        const time = compact ? 9 * c : 12 * c
-        const source = compact ? 16 * c : 22 * c
         switch (column) {
-        case 1: return category
-        case 2: return time
-        case 3: return source
-        default: return Math.max(40 * c, tableWidth - category - time - source)
+        case 1: return compact ? 14 * c : 22 * c
+        case 2: return compact ? 9 * c : 12 * c
+        default: return compact ? 16 * c : 22 * c
         }
     }
 
+    function _width(column, tableWidth) {
+        const userWidth = _userWidths[column]
+        return userWidth !== undefined ? userWidth : _defaultWidth(column, tableWidth)
+    }
+
+    // The message takes what the other columns leave, but never less than 40 characters.
     function _layoutColumns() {
-        _lastTableWidth = table.width
-        let widths = []
-        for (let column = 0; column < 4; column++) {
-            const userWidth = _userWidths[column]
-            widths.push(userWidth !== undefined ? userWidth : _defaultWidth(column, table.width))
-        }
-        _columnWidths = widths
+        const tableWidth = table.width
+        _lastTableWidth = tableWidth
+        const others = [1, 2, 3].map((column) => _width(column, tableWidth))
+        const rest = tableWidth - others.reduce((sum, width) => sum + width, 0)
+        const message = _userWidths[0] !== undefined ? _userWidths[0] : Math.max(40 * _w, rest)
+        _columnWidths = [message].concat(others)
         table.forceLayout()
     }
 

@@ -10,6 +10,7 @@
 #include "Utilities/Logging/LogModel.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QtMath>
 #include <QtCore/QTemporaryDir>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
@@ -32,6 +33,8 @@ private slots:
     void levelChoiceFiltersRows();
     void diskErrorShowsUntilClicked();
     void newRecordsFollowedOnlyAfterShowLatest();
+    void columnWidths_data();
+    void columnWidths();
     void saveProposesTheFormatsSuffix_data();
     void saveProposesTheFormatsSuffix();
 
@@ -40,6 +43,7 @@ private:
     static LogEntry entry(LogEntry::Level level, const QString &message);
     QQuickItem *showPage();
     QQuickItem *child(const char *objectName) const;
+    static QQuickItem *findItem(QQuickItem *root, const QString &objectName);
 
     std::unique_ptr<QTemporaryDir> _saveDir;
     std::unique_ptr<LogManager> _manager;
@@ -86,6 +90,20 @@ QQuickItem *AppLoggingTest::showPage()
     _page = _fixture->show("import Orbisk.AppSettings\nAppLogging { width: 1000; height: 500 }");
     _fixture->view()->resize(1000, 500);
     return _page;
+}
+
+// Repeaters own their items outside the object tree: walk the items.
+QQuickItem *AppLoggingTest::findItem(QQuickItem *root, const QString &objectName)
+{
+    QList<QQuickItem *> items{root};
+    while (!items.isEmpty()) {
+        QQuickItem *item = items.takeFirst();
+        if (item->objectName() == objectName) {
+            return item;
+        }
+        items += item->childItems();
+    }
+    return nullptr;
 }
 
 QQuickItem *AppLoggingTest::child(const char *objectName) const
@@ -206,6 +224,55 @@ void AppLoggingTest::newRecordsFollowedOnlyAfterShowLatest()
     addRecords(20);
     _fixture->clock().step(100);
     QCOMPARE(table->property("contentY").toReal(), table->property("originY").toReal());
+}
+
+void AppLoggingTest::columnWidths_data()
+{
+    QTest::addColumn<int>("widthInChars"); // of the page, in default character widths
+    QTest::addColumn<QList<int>>("chars"); // message, category, time, source
+
+    QTest::newRow("wide") << 120 << QList<int>{64, 22, 12, 22};
+    QTest::newRow("compact") << 59 << QList<int>{40, 14, 9, 16};
+    QTest::newRow("narrow: the message keeps 40") << 70 << QList<int>{40, 22, 12, 22};
+}
+
+void AppLoggingTest::columnWidths()
+{
+    QFETCH(int, widthInChars);
+    QFETCH(QList<int>, chars);
+
+    QVERIFY(showPage());
+    const qreal c = _page->property("_w").toReal();
+    QVERIFY(c > 0);
+    _page->setWidth(widthInChars * c);
+    _fixture->view()->resize(qCeil(_page->width()) + 100, 500);
+    const auto widths = [this] {
+        QList<int> result;
+        for (const QVariant &width : _page->property("_columnWidths").toList()) {
+            result.append(qRound(width.toReal()));
+        }
+        return result;
+    };
+    QList<int> expected;
+    for (int n : chars) {
+        expected.append(qRound(n * c));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(widths(), expected, 5000);
+
+    // A column the operator dragged keeps its width, and the message takes the rest.
+    QQuickItem *handle = findItem(_page, QStringLiteral("columnResizeHandle1"));
+    QVERIFY(handle);
+    const QPoint from = QuickControlFixture::centreOf(handle);
+    QTest::mousePress(_fixture->view(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(_fixture->view(), from + QPoint(20, 0));
+    QTest::mouseMove(_fixture->view(), from + QPoint(40, 0));
+    QTest::mouseRelease(_fixture->view(), Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 0));
+    const int dragged = expected.at(1) + 40;
+    QCOMPARE(widths().at(1), dragged);
+    _page->setWidth(_page->width() + 10 * c);
+    const int rest = qRound(_page->width()) - dragged - expected.at(2) - expected.at(3);
+    QTRY_COMPARE_WITH_TIMEOUT(widths(), (QList<int>{qMax(qRound(40 * c), rest), dragged, expected.at(2), expected.at(3)}),
+                              5000);
 }
 
 void AppLoggingTest::saveProposesTheFormatsSuffix_data()
