@@ -663,7 +663,8 @@ ApplicationWindow {
         width: mainWindow.width * 0.55
         modal: false
         focus: false
-        closePolicy: Popup.CloseOnEscape
+        // Only a click on it closes it: it must not vanish with a stray key or press.
+        closePolicy: Popup.NoAutoClose
         padding: ScreenTools.defaultFontPixelWidth
 
         background: Rectangle {

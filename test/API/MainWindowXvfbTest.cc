@@ -137,10 +137,11 @@ bool MainWindowXvfbTest::startOn(OrbiskProcess &orbisk, const QString &display, 
     QDeadlineTimer deadline(OrbiskProcess::kTimeoutMs);
     while (!deadline.hasExpired()) {
         *geometry = windowGeometry(display);
-        // Mapped, and placed by the program rather than where X put it first.
         if (geometry->isValid()) {
             return true;
         }
+        // The X server tells no outside client when a window maps: ask it again
+        // after at most 100 ms of the program's output, within the bound above.
         orbisk.waitForOutput(QStringLiteral("\x01never\x01"), 100);
     }
     return false;

@@ -161,18 +161,30 @@ void MainWindowTest::clickButton(QObject *dialog, const char *objectName)
 void MainWindowTest::firstRunPreferencesShownOnce()
 {
     AppSettings *app = SettingsManager::instance()->appSettings();
-    app->preferredFirmwareClass()->setRawValue(1);
     QVERIFY(loadWindow());
     QObject *prompt = openDialog(QStringLiteral("Preferences"));
     QVERIFY(prompt);
     QCOMPARE(_preflight->count(), 0);
 
+    // The choices write the enumeration's values, not their positions: PX4 Pro is 12,
+    // a submarine 12 as well.
+    const QList<QPair<const char *, Fact *>> choices{{"preferredFirmware", app->preferredFirmwareClass()},
+                                                     {"preferredVehicle", app->preferredVehicleClass()}};
+    for (const auto &[name, fact] : choices) {
+        auto *combo = prompt->findChild<QQuickItem *>(QLatin1String(name));
+        QVERIFY2(combo, name);
+        const int last = fact->enumStrings().size() - 1;
+        QVERIFY(QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, last)));
+        QCOMPARE(fact->rawValue().toInt(), 12);
+    }
+
     clickButton(prompt, "popupDialog_acceptButton");
     QVERIFY(openDialogs().isEmpty());
     QCOMPARE(app->firstRunPromptIdsShown()->rawValue().toString(), QStringLiteral("3"));
     QCOMPARE(_preflight->count(), 1);
-    // Ok carries the preferred firmware over to the plan editor's offline vehicle.
-    QCOMPARE(app->offlineEditingFirmwareClass()->rawValue().toInt(), 1);
+    // Ok carries the preferences over to the plan editor's offline vehicle.
+    QCOMPARE(app->offlineEditingFirmwareClass()->rawValue().toInt(), 12);
+    QCOMPARE(app->offlineEditingVehicleClass()->rawValue().toInt(), 12);
     unloadWindow();
 
     QVERIFY(loadWindow());
