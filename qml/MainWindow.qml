@@ -124,8 +124,9 @@ ApplicationWindow {
         _showMessageDialogWorker(mainWindow, dialogTitle, dialogText + " " + qsTr("Click Ok to reboot the vehicle now."),
                                  Dialog.Ok | Dialog.Cancel,
                                  function() {
-                                     if (globals.activeVehicle) {
-                                         globals.activeVehicle.rebootVehicle()
+                                     const vehicle = globals.activeVehicle
+                                     if (vehicle && typeof vehicle.rebootVehicle === "function") {
+                                         vehicle.rebootVehicle()
                                      }
                                  })
     }
