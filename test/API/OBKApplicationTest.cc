@@ -144,7 +144,10 @@ void OBKApplicationTest::language_data()
     QTest::newRow("no setting: Ukrainian") << QVariant() << "uk_UA" << QVariant();
     QTest::newRow("0: the system's") << QVariant(0) << "C" << QVariant(0);
     QTest::newRow("English") << QVariant(75) << "en_US" << QVariant(75);
-    QTest::newRow("German") << QVariant(94) << "de_DE" << QVariant(94);
+    // In the table, so the start uses it; but the language setting offers only the
+    // translated languages, and the main window reads the setting, which then
+    // falls back to the system's.
+    QTest::newRow("German") << QVariant(94) << "de_DE" << QVariant(0);
     QTest::newRow("outside the table: the system's, reset to 0") << QVariant(999) << "C" << QVariant(0);
 }
 

@@ -67,11 +67,24 @@ void QmlModulesTest::qmldirLines_data()
     QTest::newRow("Orbisk") << ":/qml/Orbisk/qmldir"
                             << QStringList{"module Orbisk", "typeinfo OrbiskModule.qmltypes", "import OBK",
                                            "prefer :/qml/Orbisk/", "MainWindow 1.0 MainWindow.qml"}
-                            << QString();
+                            << "MainWindowSavedState 1.0 MainWindow/MainWindowSavedState.qml";
     QTest::newRow("Orbisk.Controls") << ":/qml/Orbisk/Controls/qmldir"
                                      << QStringList{"module Orbisk.Controls", "typeinfo OrbiskControlsModule.qmltypes",
                                                     "prefer :/qml/Orbisk/Controls/", "OBKVectorImage 1.0 OBKVectorImage.qml"}
                                      << "singleton ScreenTools 1.0 ScreenTools.qml";
+    QTest::newRow("Orbisk.FirstRunPromptDialogs")
+        << ":/qml/Orbisk/FirstRunPromptDialogs/qmldir"
+        << QStringList{"module Orbisk.FirstRunPromptDialogs", "typeinfo FirstRunPromptDialogsModule.qmltypes",
+                       "prefer :/qml/Orbisk/FirstRunPromptDialogs/", "FirstRunPrompt 1.0 FirstRunPrompt.qml"}
+        << "InitialSetupPrompt 1.0 InitialSetupPrompt.qml";
+    QTest::newRow("Orbisk.LogManager") << ":/qml/Orbisk/LogManager/qmldir"
+                                       << QStringList{"module Orbisk.LogManager", "typeinfo LogManagerModule.qmltypes",
+                                                      "prefer :/qml/Orbisk/LogManager/"}
+                                       << "LoggingCategoriesDialog 1.0 LoggingCategoriesDialog.qml";
+    QTest::newRow("Orbisk.AppSettings") << ":/qml/Orbisk/AppSettings/qmldir"
+                                        << QStringList{"module Orbisk.AppSettings", "typeinfo AppSettingsModule.qmltypes",
+                                                       "prefer :/qml/Orbisk/AppSettings/"}
+                                        << "AppLogging 1.0 AppLogging.qml";
 }
 
 void QmlModulesTest::qmldirLines()
