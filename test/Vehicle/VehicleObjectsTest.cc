@@ -7,6 +7,8 @@
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/VehicleLinkManager.h"
 #include "Vehicle/VehicleObjectAvoidance.h"
+#include "Vehicle/VehicleSupports.h"
+#include "FirmwarePlugin/FirmwarePlugin.h"
 
 #include "mavlink_enums.h"
 
@@ -29,6 +31,8 @@ private slots:
     void obstacleGridOutOfRangeReadsZero();
     void emergencyDeclaredAndCleared();
     void qmlBindsEveryProperty();
+    void supportsFollowPlugin_data();
+    void supportsFollowPlugin();
 };
 
 void VehicleObjectsTest::collisionPreventionFollowsParameter_data()
@@ -167,6 +171,46 @@ QtObject {
     QVERIFY(!vehicle.vehicleLinkManager()->communicationLostEnabled());
     QVERIFY(vehicle.vehicleLinkManager()->autoDisconnect());
     QVERIFY(vehicle.remoteIDManager()->emergencyDeclared());
+}
+
+void VehicleObjectsTest::supportsFollowPlugin_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<int>("type");
+
+    QTest::newRow("PX4 quadrotor") << int(MAV_AUTOPILOT_PX4) << int(MAV_TYPE_QUADROTOR);
+    QTest::newRow("ArduPilot quadrotor") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << int(MAV_TYPE_QUADROTOR);
+    QTest::newRow("ArduPilot rover") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << int(MAV_TYPE_GROUND_ROVER);
+    QTest::newRow("ArduPilot submarine") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << int(MAV_TYPE_SUBMARINE);
+}
+
+void VehicleObjectsTest::supportsFollowPlugin()
+{
+    QFETCH(int, autopilot);
+    QFETCH(int, type);
+
+    Vehicle vehicle{MAV_AUTOPILOT(autopilot), MAV_TYPE(type)};
+    FirmwarePlugin *plugin = vehicle.firmwarePlugin();
+    QVERIFY(plugin);
+    VehicleSupports supports(&vehicle);
+    // The capability bits as the plug-in interface numbers them.
+    const auto capable = [&](int bit) { return plugin->isCapable(&vehicle, FirmwarePlugin::FirmwareCapabilities(bit)); };
+
+    QCOMPARE(supports.guidedMode(), capable(4));
+    QCOMPARE(supports.pauseVehicle(), capable(2));
+    QCOMPARE(supports.orbitMode(), capable(8));
+    QCOMPARE(supports.roiMode(), capable(32));
+    QCOMPARE(supports.takeoffMissionCommand(), capable(16));
+    QCOMPARE(supports.guidedTakeoffWithAltitude(), capable(128));
+    QCOMPARE(supports.guidedTakeoffWithoutAltitude(), capable(16) && !capable(128));
+    QCOMPARE(supports.changeHeading(), capable(64));
+    QCOMPARE(supports.terrainFrame(), autopilot != MAV_AUTOPILOT_PX4);
+    QCOMPARE(supports.throttleModeCenterZero(), plugin->supportsThrottleModeCenterZero());
+    QCOMPARE(supports.negativeThrust(), plugin->supportsNegativeThrust(&vehicle));
+    QCOMPARE(supports.jsButton(), plugin->supportsJSButton());
+    QCOMPARE(supports.radio(), plugin->supportsRadio());
+    QCOMPARE(supports.motorInterference(), plugin->supportsMotorInterference());
+    QCOMPARE(supports.smartRTL(), plugin->supportsSmartRTL());
 }
 
 OBK_REGISTER_TEST(VehicleObjectsTest);
