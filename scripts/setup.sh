@@ -28,6 +28,7 @@ PACKAGES=(
   # test peers
   xvfb xauth socat openssl libarchive-tools p7zip-full lz4 geographiclib-tools gdal-bin shapelib sqlite3
   gnome-keyring dbus-x11 libsecret-tools zstd xz-utils bzip2 unzip zip librsvg2-bin pulseaudio
+  dbus-daemon python3-dbus python3-gi
   # fonts embedded in the program
   fonts-open-sans fonts-nanum
 )
