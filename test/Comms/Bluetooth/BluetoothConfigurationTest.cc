@@ -322,5 +322,5 @@ void BluetoothConfigurationTest::withoutAdapter()
     QVERIFY(!errors.first().first().toString().isEmpty());
 }
 
-OBK_REGISTER_TEST(BluetoothConfigurationTest)
+OBK_REGISTER_TEST(BluetoothConfigurationTest);
 #include "BluetoothConfigurationTest.moc"

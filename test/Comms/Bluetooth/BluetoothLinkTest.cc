@@ -144,5 +144,5 @@ void BluetoothLinkTest::leTrafficAndQuietWhileRetrying()
     QCOMPARE(disconnected.count(), 1);
 }
 
-OBK_REGISTER_TEST(BluetoothLinkTest)
+OBK_REGISTER_TEST(BluetoothLinkTest);
 #include "BluetoothLinkTest.moc"

@@ -95,15 +95,18 @@ void BluetoothWorkerTest::reconnectBacksOffAndGivesUpOnce()
     // Lost while retrying: the link must not hear of it yet.
     QCOMPARE(disconnected.count(), 0);
 
-    const QList<int> waits = {5000, 10000, 20000, 40000, 60000, 60000, 60000, 60000, 60000, 60000};
+    // Each attempt sets the wait before the next one: 5000 << (attempt - 1), at most 60000.
+    const QList<int> waits = {5000, 5000, 10000, 20000, 40000, 60000, 60000, 60000, 60000, 60000};
     for (int i = 0; i < waits.size(); ++i) {
-        const int before = controller->connects;
+        // The controller may be rebuilt after three failures: follow the current one.
+        const int before = _backend->controller()->connects;
+        const qsizetype built = _backend->controllers.size();
         _clock->advance(waits.at(i) - 1);
-        QCOMPARE(controller->connects, before);
+        QCOMPARE(_backend->controller()->connects, before);
         _clock->advance(1);
-        QCOMPARE(controller->connects, before + 1);
+        QCOMPARE(_backend->controller()->connects, _backend->controllers.size() == built ? before + 1 : 1);
         // The attempt fails on a remote device error that the fallback does not take.
-        controller->reportError(QLowEnergyController::RemoteHostClosedError);
+        _backend->controller()->reportError(QLowEnergyController::RemoteHostClosedError);
         QCOMPARE(disconnected.count(), 0);
     }
     _clock->advance(60000);
@@ -115,6 +118,7 @@ void BluetoothWorkerTest::reconnectBacksOffAndGivesUpOnce()
     // The operator starts over: the first wait is 5000 ms again.
     worker->disconnectLink();
     worker->connectLink();
+    controller = _backend->controller();
     controller->bringUp(BluetoothConfiguration::nordicUartService());
     QVERIFY(worker->isConnected());
     controller->reportLost();
@@ -127,7 +131,7 @@ void BluetoothWorkerTest::resetHookAfterThreeFailures()
 {
     auto worker = connectedBle({nordicRead(), nordicWrite()});
     QVERIFY(worker);
-    FakeLeController *first = _backend->controller();
+    QPointer<FakeLeController> first = _backend->controller();
     first->reportLost();
     int wait = 5000;
     for (int i = 0; i < 3; ++i) {
@@ -349,12 +353,20 @@ void BluetoothWorkerTest::classicRecordChoice()
             classes.append(BluetoothClassicWorker::serialPortProfile());
         }
         classes.append(QBluetoothUuid(quint16(0x1000 + i)));
-        record.setServiceClassUuids(classes);
+        QBluetoothServiceInfo::Sequence classIds;
+        for (const QBluetoothUuid &uuid : classes) {
+            classIds << QVariant::fromValue(uuid);
+        }
+        record.setAttribute(QBluetoothServiceInfo::ServiceClassIds, classIds);
+        QBluetoothServiceInfo::Sequence l2cap;
+        l2cap << QVariant::fromValue(QBluetoothUuid(QBluetoothUuid::ProtocolUuid::L2cap));
         QBluetoothServiceInfo::Sequence protocols;
-        protocols << QVariant::fromValue(QBluetoothServiceInfo::Sequence{QVariant::fromValue(QBluetoothUuid(QBluetoothUuid::ProtocolUuid::L2cap))});
+        protocols << QVariant::fromValue(l2cap);
         if (channels.at(i) > 0) {
-            protocols << QVariant::fromValue(QBluetoothServiceInfo::Sequence{
-                QVariant::fromValue(QBluetoothUuid(QBluetoothUuid::ProtocolUuid::Rfcomm)), QVariant::fromValue(quint8(channels.at(i)))});
+            QBluetoothServiceInfo::Sequence rfcomm;
+            rfcomm << QVariant::fromValue(QBluetoothUuid(QBluetoothUuid::ProtocolUuid::Rfcomm))
+                   << QVariant::fromValue(quint8(channels.at(i)));
+            protocols << QVariant::fromValue(rfcomm);
         }
         record.setAttribute(QBluetoothServiceInfo::ProtocolDescriptorList, protocols);
         records.append(record);
@@ -412,5 +424,5 @@ void BluetoothWorkerTest::classicPartialAndFailedWrites()
     QCOMPARE(received.count(), 1);
 }
 
-OBK_REGISTER_TEST(BluetoothWorkerTest)
+OBK_REGISTER_TEST(BluetoothWorkerTest);
 #include "BluetoothWorkerTest.moc"

@@ -1,0 +1,183 @@
+#!/usr/bin/python3
+# A scripted Bluetooth daemon for tests: owns "org.bluez" on the bus named by
+# DBUS_SYSTEM_BUS_ADDRESS and offers one adapter (hci0) whose power and host mode can be
+# switched, and, once a discovery starts, one Low Energy device with an RSSI and the service
+# UUIDs given on the command line. Prints "READY" when the name is owned; stops on stdin EOF.
+#
+#   bluez_scripted.py [--device-name RX1] [--device-address AA:BB:CC:DD:EE:01] [--rssi -48]
+#                     [--uuid <service uuid>]... [--powered 0|1]
+import argparse
+import sys
+
+import dbus
+import dbus.service
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
+PROPS = "org.freedesktop.DBus.Properties"
+OBJMGR = "org.freedesktop.DBus.ObjectManager"
+ADAPTER = "org.bluez.Adapter1"
+DEVICE = "org.bluez.Device1"
+ADAPTER_PATH = "/org/bluez/hci0"
+
+
+class PropertyObject(dbus.service.Object):
+    def __init__(self, bus, path, interface, props):
+        super().__init__(bus, path)
+        self.interface = interface
+        self.props = props
+
+    def set_props(self, changed):
+        self.props.update(changed)
+        self.PropertiesChanged(self.interface, changed, [])
+
+    @dbus.service.method(PROPS, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        return self.props[name]
+
+    @dbus.service.method(PROPS, in_signature="s", out_signature="a{sv}")
+    def GetAll(self, interface):
+        return self.props if interface == self.interface else {}
+
+    @dbus.service.method(PROPS, in_signature="ssv")
+    def Set(self, interface, name, value):
+        self.on_set(name, value)
+
+    def on_set(self, name, value):
+        # A real adapter answers a little later; so does this one, from the main loop.
+        GLib.idle_add(lambda: self.set_props({name: value}) and False)
+
+    @dbus.service.signal(PROPS, signature="sa{sv}as")
+    def PropertiesChanged(self, interface, changed, invalidated):
+        pass
+
+
+class Adapter(PropertyObject):
+    def __init__(self, bus, root, args):
+        super().__init__(bus, ADAPTER_PATH, ADAPTER, {
+            "Address": dbus.String("00:1A:7D:DA:71:13"),
+            "AddressType": dbus.String("public"),
+            "Name": dbus.String("scripted-hci0"),
+            "Alias": dbus.String("scripted-hci0"),
+            "Class": dbus.UInt32(0),
+            "Powered": dbus.Boolean(args.powered == 1),
+            "Discoverable": dbus.Boolean(False),
+            "DiscoverableTimeout": dbus.UInt32(0),
+            "Pairable": dbus.Boolean(True),
+            "PairableTimeout": dbus.UInt32(0),
+            "Discovering": dbus.Boolean(False),
+            "UUIDs": dbus.Array([], signature="s"),
+        })
+        self.root = root
+        self.args = args
+        self.device = None
+
+    @dbus.service.method(ADAPTER, in_signature="a{sv}")
+    def SetDiscoveryFilter(self, properties):
+        pass
+
+    @dbus.service.method(ADAPTER, out_signature="as")
+    def GetDiscoveryFilters(self):
+        return ["UUIDs", "RSSI", "Transport", "DuplicateData"]
+
+    @dbus.service.method(ADAPTER)
+    def StartDiscovery(self):
+        if not self.props["Powered"]:
+            raise dbus.exceptions.DBusException("Resource Not Ready", name="org.bluez.Error.NotReady")
+        self.set_props({"Discovering": dbus.Boolean(True)})
+        GLib.idle_add(self._announce)
+
+    @dbus.service.method(ADAPTER)
+    def StopDiscovery(self):
+        self.set_props({"Discovering": dbus.Boolean(False)})
+
+    @dbus.service.method(ADAPTER, in_signature="o")
+    def RemoveDevice(self, path):
+        pass
+
+    def _announce(self):
+        a = self.args
+        path = ADAPTER_PATH + "/dev_" + a.device_address.replace(":", "_")
+        props = {
+            "Address": dbus.String(a.device_address),
+            "AddressType": dbus.String("public"),
+            "Name": dbus.String(a.device_name),
+            "Alias": dbus.String(a.device_name),
+            "Adapter": dbus.ObjectPath(ADAPTER_PATH),
+            "Paired": dbus.Boolean(False),
+            "Connected": dbus.Boolean(False),
+            "Trusted": dbus.Boolean(False),
+            "Blocked": dbus.Boolean(False),
+            "LegacyPairing": dbus.Boolean(False),
+            "ServicesResolved": dbus.Boolean(False),
+            "RSSI": dbus.Int16(a.rssi),
+            "UUIDs": dbus.Array(a.uuid, signature="s"),
+        }
+        if self.device is None:
+            self.device = PropertyObject(self.bus_ref, path, DEVICE, props)
+            self.root.InterfacesAdded(dbus.ObjectPath(path), {DEVICE: props})
+        else:
+            self.device.set_props({"RSSI": dbus.Int16(a.rssi)})
+        return False
+
+
+class Root(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(bus, "/")
+        self.objects = []
+
+    @dbus.service.method(OBJMGR, out_signature="a{oa{sa{sv}}}")
+    def GetManagedObjects(self):
+        result = {}
+        for obj in self.objects:
+            if obj is not None:
+                result[dbus.ObjectPath(obj.__dbus_object_path__)] = {obj.interface: obj.props}
+        return result
+
+    @dbus.service.signal(OBJMGR, signature="oa{sa{sv}}")
+    def InterfacesAdded(self, path, interfaces):
+        pass
+
+    @dbus.service.signal(OBJMGR, signature="oas")
+    def InterfacesRemoved(self, path, interfaces):
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--device-name", default="RX1")
+    parser.add_argument("--device-address", default="AA:BB:CC:DD:EE:01")
+    parser.add_argument("--rssi", type=int, default=-48)
+    parser.add_argument("--uuid", action="append", default=[])
+    parser.add_argument("--powered", type=int, default=1)
+    args = parser.parse_args()
+
+    DBusGMainLoop(set_as_default=True)
+    import os
+    bus = dbus.bus.BusConnection(os.environ["DBUS_SYSTEM_BUS_ADDRESS"])
+    name = dbus.service.BusName("org.bluez", bus)
+    root = Root(bus)
+    adapter = Adapter(bus, root, args)
+    adapter.bus_ref = bus
+    root.objects = [adapter]
+
+    # The device shows in the managed objects once announced.
+    original = adapter._announce
+
+    def announce():
+        original()
+        if adapter.device is not None and adapter.device not in root.objects:
+            root.objects.append(adapter.device)
+        return False
+    adapter._announce = announce
+
+    loop = GLib.MainLoop()
+    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP,
+                      lambda *a: (loop.quit(), False)[1] if not sys.stdin.readline() else True)
+    print("READY", flush=True)
+    loop.run()
+    del name
+
+
+if __name__ == "__main__":
+    main()
