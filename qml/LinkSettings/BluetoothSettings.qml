@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 
 import OBK
@@ -62,11 +61,16 @@ ColumnLayout {
         }
     }
 
-    MessageDialog {
+    Dialog {
         id: errorDialog
         objectName: "errorDialog"
+        property alias text: errorLabel.text
         title: qsTr("Bluetooth")
-        buttons: MessageDialog.Ok
+        modal: true
+        standardButtons: Dialog.Ok
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(360, root.width)
+        Label { id: errorLabel; width: parent.width; wrapMode: Text.WordWrap }
     }
 
     RowLayout {
@@ -89,8 +93,9 @@ ColumnLayout {
         }
         Label {
             objectName: "selectedRssi"
-            readonly property int rssi: root.linkConfig.connectedRssi !== 0 ? root.linkConfig.connectedRssi
-                                                                            : root.linkConfig.selectedRssi
+            // Read again when the selection changes: selectedRssi has no signal of its own for that.
+            readonly property int rssi: root.linkConfig.address !== "" && root.linkConfig.connectedRssi !== 0
+                                        ? root.linkConfig.connectedRssi : root.linkConfig.selectedRssi
             text: rssi !== 0 ? rssi + " dBm" : ""
         }
     }
