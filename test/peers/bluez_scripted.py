@@ -5,7 +5,11 @@
 # UUIDs given on the command line. Prints "READY" when the name is owned; stops on stdin EOF.
 #
 #   bluez_scripted.py [--device-name RX1] [--device-address AA:BB:CC:DD:EE:01] [--rssi -48]
-#                     [--uuid <service uuid>]... [--powered 0|1]
+#                     [--uuid <service uuid>]... [--powered 0|1] [--gatt]
+#
+# With --gatt the device offers the Nordic UART service; each write to its write
+# characteristic is printed as "WRITE <size> <hex>", and a line "NOTIFY <hex>" on stdin makes
+# the device notify those bytes on its read characteristic.
 import argparse
 import sys
 
@@ -114,11 +118,99 @@ class Adapter(PropertyObject):
             "UUIDs": dbus.Array(a.uuid, signature="s"),
         }
         if self.device is None:
-            self.device = PropertyObject(self.bus_ref, path, DEVICE, props)
+            self.device = Device(self.bus_ref, path, DEVICE, props)
             self.root.InterfacesAdded(dbus.ObjectPath(path), {DEVICE: props})
+            if self.args.gatt:
+                self.gatt = nordic_gatt(self.bus_ref, path)
+                for obj in self.gatt:
+                    self.root.objects.append(obj)
+                    self.root.InterfacesAdded(dbus.ObjectPath(obj.__dbus_object_path__), {obj.interface: obj.props})
         else:
             self.device.set_props({"RSSI": dbus.Int16(a.rssi)})
         return False
+
+
+class Device(PropertyObject):
+    @dbus.service.method(DEVICE)
+    def Connect(self):
+        self.set_props({"Connected": dbus.Boolean(True)})
+        GLib.idle_add(lambda: self.set_props({"ServicesResolved": dbus.Boolean(True)}) and False)
+
+    @dbus.service.method(DEVICE)
+    def Disconnect(self):
+        self.set_props({"ServicesResolved": dbus.Boolean(False), "Connected": dbus.Boolean(False)})
+
+    @dbus.service.method(DEVICE)
+    def Pair(self):
+        pass
+
+    @dbus.service.method(DEVICE)
+    def CancelPairing(self):
+        pass
+
+
+GATT_SERVICE = "org.bluez.GattService1"
+GATT_CHAR = "org.bluez.GattCharacteristic1"
+GATT_DESC = "org.bluez.GattDescriptor1"
+
+
+class Characteristic(PropertyObject):
+    @dbus.service.method(GATT_CHAR, in_signature="a{sv}", out_signature="ay")
+    def ReadValue(self, options):
+        return self.props["Value"]
+
+    @dbus.service.method(GATT_CHAR, in_signature="aya{sv}")
+    def WriteValue(self, value, options):
+        # The test reads each write's size from here.
+        print("WRITE %d %s" % (len(value), bytes(value).hex()), flush=True)
+
+    @dbus.service.method(GATT_CHAR)
+    def StartNotify(self):
+        self.set_props({"Notifying": dbus.Boolean(True)})
+
+    @dbus.service.method(GATT_CHAR)
+    def StopNotify(self):
+        self.set_props({"Notifying": dbus.Boolean(False)})
+
+
+class Descriptor(PropertyObject):
+    @dbus.service.method(GATT_DESC, in_signature="a{sv}", out_signature="ay")
+    def ReadValue(self, options):
+        return self.props["Value"]
+
+    @dbus.service.method(GATT_DESC, in_signature="aya{sv}")
+    def WriteValue(self, value, options):
+        self.props["Value"] = dbus.Array(value, signature="y")
+
+
+def nordic_gatt(bus, device_path):
+    """The Nordic UART service: read characteristic (notify) and write characteristic."""
+    service_path = device_path + "/service0010"
+    service = PropertyObject(bus, service_path, GATT_SERVICE, {
+        "UUID": dbus.String("6e400001-b5a3-f393-e0a9-e50e24dcca9e"),
+        "Device": dbus.ObjectPath(device_path),
+        "Primary": dbus.Boolean(True),
+        "Includes": dbus.Array([], signature="o"),
+    })
+    read = Characteristic(bus, service_path + "/char0011", GATT_CHAR, {
+        "UUID": dbus.String("6e400003-b5a3-f393-e0a9-e50e24dcca9e"),
+        "Service": dbus.ObjectPath(service_path),
+        "Value": dbus.Array([], signature="y"),
+        "Notifying": dbus.Boolean(False),
+        "Flags": dbus.Array(["notify"], signature="s"),
+    })
+    cccd = Descriptor(bus, service_path + "/char0011/desc0013", GATT_DESC, {
+        "UUID": dbus.String("00002902-0000-1000-8000-00805f9b34fb"),
+        "Characteristic": dbus.ObjectPath(service_path + "/char0011"),
+        "Value": dbus.Array([0, 0], signature="y"),
+    })
+    write = Characteristic(bus, service_path + "/char0014", GATT_CHAR, {
+        "UUID": dbus.String("6e400002-b5a3-f393-e0a9-e50e24dcca9e"),
+        "Service": dbus.ObjectPath(service_path),
+        "Value": dbus.Array([], signature="y"),
+        "Flags": dbus.Array(["write", "write-without-response"], signature="s"),
+    })
+    return [service, read, cccd, write]
 
 
 class Root(dbus.service.Object):
@@ -150,6 +242,7 @@ def main():
     parser.add_argument("--rssi", type=int, default=-48)
     parser.add_argument("--uuid", action="append", default=[])
     parser.add_argument("--powered", type=int, default=1)
+    parser.add_argument("--gatt", action="store_true", help="offer the Nordic UART service on the device")
     args = parser.parse_args()
 
     DBusGMainLoop(set_as_default=True)
@@ -172,8 +265,18 @@ def main():
     adapter._announce = announce
 
     loop = GLib.MainLoop()
-    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP,
-                      lambda *a: (loop.quit(), False)[1] if not sys.stdin.readline() else True)
+    def command(*unused):
+        # "NOTIFY <hex>": the device notifies these bytes on the read characteristic.
+        line = sys.stdin.readline()
+        if not line:
+            loop.quit()
+            return False
+        words = line.split()
+        if words and words[0] == "NOTIFY" and getattr(adapter, "gatt", None):
+            value = dbus.Array(bytes.fromhex(words[1]), signature="y")
+            adapter.gatt[1].set_props({"Value": value})
+        return True
+    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, command)
     print("READY", flush=True)
     loop.run()
     del name

@@ -2,6 +2,7 @@
 
 
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 
 ScriptedBluez::ScriptedBluez() = default;
@@ -71,5 +72,29 @@ void ScriptedBluez::stopScript()
     if (!_script.waitForFinished(5000)) {
         _script.kill();
         (void)_script.waitForFinished(5000);
+    }
+}
+
+void ScriptedBluez::sendLine(const QByteArray &line)
+{
+    (void)_script.write(line + '\n');
+}
+
+QByteArray ScriptedBluez::waitForLine(const QByteArray &prefix, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        while (_script.canReadLine()) {
+            const QByteArray line = _script.readLine().trimmed();
+            if (line.startsWith(prefix)) {
+                return line;
+            }
+        }
+        if (deadline.hasExpired() || _script.state() != QProcess::Running) {
+            return {};
+        }
+        // Lets the test's own event loop run too: the link reports on it.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        (void)_script.waitForReadyRead(10);
     }
 }

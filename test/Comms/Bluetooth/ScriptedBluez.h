@@ -21,6 +21,12 @@ public:
     bool startScript(const QStringList &arguments, QString *error);
     void stopScript();
 
+    // A command to the script (see the script's header).
+    void sendLine(const QByteArray &line);
+    // The next line the script prints that starts with `prefix`; empty when none comes within
+    // `timeoutMs`.
+    QByteArray waitForLine(const QByteArray &prefix, int timeoutMs);
+
 private:
     std::unique_ptr<QTemporaryDir> _dir;
     QProcess _bus;
