@@ -10,7 +10,12 @@
 # With --gatt the device offers the Nordic UART service; each write to its write
 # characteristic is printed as "WRITE <size> <hex>", and a line "NOTIFY <hex>" on stdin makes
 # the device notify those bytes on its read characteristic.
+#
+# RFCOMM: a client registers a profile with ProfileManager1 and asks the device to connect it;
+# the script hands the client one end of a socket pair. Bytes from the client are printed as
+# "RFCOMM <size> <hex>", and a line "SEND <hex>" on stdin sends bytes to it.
 import argparse
+import socket
 import sys
 
 import dbus
@@ -140,6 +145,21 @@ class Device(PropertyObject):
     def Disconnect(self):
         self.set_props({"ServicesResolved": dbus.Boolean(False), "Connected": dbus.Boolean(False)})
 
+    @dbus.service.method(DEVICE, in_signature="s")
+    def ConnectProfile(self, uuid):
+        profile = PROFILES.get(uuid.lower())
+        if profile is None:
+            raise dbus.exceptions.DBusException("Profile not registered", name="org.bluez.Error.NotAvailable")
+        sender, path = profile
+        ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
+        RFCOMM["socket"] = ours
+        GLib.io_add_watch(ours.fileno(), GLib.IO_IN | GLib.IO_HUP, rfcomm_readable)
+        obj = self.connection.get_object(sender, path, introspect=False)
+        obj.NewConnection(dbus.ObjectPath(self.__dbus_object_path__), dbus.types.UnixFd(theirs.fileno()), dbus.Dictionary({}, signature="sv"),
+                          dbus_interface="org.bluez.Profile1",
+                          reply_handler=lambda *a: None, error_handler=lambda e: print("PROFILE-ERROR", e, flush=True))
+        theirs.close()
+
     @dbus.service.method(DEVICE)
     def Pair(self):
         pass
@@ -213,6 +233,32 @@ def nordic_gatt(bus, device_path):
     return [service, read, cccd, write]
 
 
+# Profiles registered by clients: uuid -> (client bus name, profile object path).
+PROFILES = {}
+# The ground station's end of the RFCOMM stream is the client's; ours is kept here.
+RFCOMM = {}
+
+
+def rfcomm_readable(fd, condition):
+    data = RFCOMM["socket"].recv(4096) if condition & GLib.IO_IN else b""
+    if not data:
+        return False
+    print("RFCOMM %d %s" % (len(data), data.hex()), flush=True)
+    return True
+
+
+class ProfileManager(dbus.service.Object):
+    @dbus.service.method("org.bluez.ProfileManager1", in_signature="osa{sv}", sender_keyword="sender")
+    def RegisterProfile(self, path, uuid, options, sender=None):
+        PROFILES[uuid.lower()] = (sender, path)
+
+    @dbus.service.method("org.bluez.ProfileManager1", in_signature="o")
+    def UnregisterProfile(self, path):
+        for uuid, (sender, registered) in list(PROFILES.items()):
+            if registered == path:
+                del PROFILES[uuid]
+
+
 class Root(dbus.service.Object):
     def __init__(self, bus):
         super().__init__(bus, "/")
@@ -224,6 +270,7 @@ class Root(dbus.service.Object):
         for obj in self.objects:
             if obj is not None:
                 result[dbus.ObjectPath(obj.__dbus_object_path__)] = {obj.interface: obj.props}
+        result[dbus.ObjectPath("/org/bluez")] = {"org.bluez.ProfileManager1": {}, "org.bluez.AgentManager1": {}}
         return result
 
     @dbus.service.signal(OBJMGR, signature="oa{sa{sv}}")
@@ -250,6 +297,7 @@ def main():
     bus = dbus.bus.BusConnection(os.environ["DBUS_SYSTEM_BUS_ADDRESS"])
     name = dbus.service.BusName("org.bluez", bus)
     root = Root(bus)
+    profiles = ProfileManager(bus, "/org/bluez")
     adapter = Adapter(bus, root, args)
     adapter.bus_ref = bus
     root.objects = [adapter]
@@ -272,6 +320,8 @@ def main():
             loop.quit()
             return False
         words = line.split()
+        if words and words[0] == "SEND" and "socket" in RFCOMM:
+            RFCOMM["socket"].sendall(bytes.fromhex(words[1]))
         if words and words[0] == "NOTIFY" and getattr(adapter, "gatt", None):
             value = dbus.Array(bytes.fromhex(words[1]), signature="y")
             adapter.gatt[1].set_props({"Value": value})
