@@ -5,7 +5,7 @@
 # UUIDs given on the command line. Prints "READY" when the name is owned; stops on stdin EOF.
 #
 #   bluez_scripted.py [--device-name RX1] [--device-address AA:BB:CC:DD:EE:01] [--rssi -48]
-#                     [--uuid <service uuid>]... [--powered 0|1] [--gatt]
+#                     [--uuid <service uuid>]... [--powered 0|1] [--gatt] [--bridge-udp PORT]
 #
 # With --gatt the device offers the Nordic UART service; each write to its write
 # characteristic is printed as "WRITE <size> <hex>", and a line "NOTIFY <hex>" on stdin makes
@@ -14,6 +14,8 @@
 # RFCOMM: a client registers a profile with ProfileManager1 and asks the device to connect it;
 # the script hands the client one end of a socket pair. Bytes from the client are printed as
 # "RFCOMM <size> <hex>", and a line "SEND <hex>" on stdin sends bytes to it.
+#
+# With --bridge-udp PORT the device relays both ways to a UDP vehicle on 127.0.0.1:PORT.
 import argparse
 import socket
 import sys
@@ -183,6 +185,7 @@ class Characteristic(PropertyObject):
     def WriteValue(self, value, options):
         # The test reads each write's size from here.
         print("WRITE %d %s" % (len(value), bytes(value).hex()), flush=True)
+        bridge_send(bytes(value))
 
     @dbus.service.method(GATT_CHAR)
     def StartNotify(self):
@@ -244,6 +247,28 @@ def rfcomm_readable(fd, condition):
     if not data:
         return False
     print("RFCOMM %d %s" % (len(data), data.hex()), flush=True)
+    bridge_send(data)
+    return True
+
+
+# With --bridge-udp the device is a radio in front of a UDP vehicle: what the ground station
+# writes goes to the vehicle, and what the vehicle sends comes back as notifications (LE) or on
+# the RFCOMM stream (classic).
+BRIDGE = {}
+
+
+def bridge_send(data):
+    if "socket" in BRIDGE:
+        BRIDGE["socket"].sendto(data, ("127.0.0.1", BRIDGE["port"]))
+
+
+def bridge_readable(fd, condition):
+    data = BRIDGE["socket"].recv(65536)
+    if "socket" in RFCOMM:
+        RFCOMM["socket"].sendall(data)
+    gatt = getattr(BRIDGE["adapter"], "gatt", None)
+    if gatt:
+        gatt[1].set_props({"Value": dbus.Array(data, signature="y")})
     return True
 
 
@@ -290,6 +315,7 @@ def main():
     parser.add_argument("--uuid", action="append", default=[])
     parser.add_argument("--powered", type=int, default=1)
     parser.add_argument("--gatt", action="store_true", help="offer the Nordic UART service on the device")
+    parser.add_argument("--bridge-udp", type=int, default=0, help="UDP port of a vehicle to bridge to")
     args = parser.parse_args()
 
     DBusGMainLoop(set_as_default=True)
@@ -311,6 +337,13 @@ def main():
             root.objects.append(adapter.device)
         return False
     adapter._announce = announce
+
+    if args.bridge_udp:
+        BRIDGE["socket"] = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        BRIDGE["socket"].bind(("127.0.0.1", 0))
+        BRIDGE["port"] = args.bridge_udp
+        BRIDGE["adapter"] = adapter
+        GLib.io_add_watch(BRIDGE["socket"].fileno(), GLib.IO_IN, bridge_readable)
 
     loop = GLib.MainLoop()
     def command(*unused):
