@@ -1,9 +1,12 @@
 #include "Comms/Bluetooth/BluetoothConfiguration.h"
 #include "Comms/Bluetooth/BluetoothLink.h"
+#include "Comms/Bluetooth/BluetoothWorker.h"
 #include "LinkTestHelpers.h"
 #include "ScriptedBluez.h"
 #include "common/OBKTestMain.h"
 #include "common/ScriptedVehicle.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -21,6 +24,7 @@ private slots:
     void cleanup();
     void heartbeatsArrive_data();
     void heartbeatsArrive();
+    void leDropAndReturnReconnectsQuietly();
 
 private:
     static int heartbeatsIn(const QByteArray &bytes);
@@ -90,6 +94,66 @@ void BluetoothVehicleBridgeTest::heartbeatsArrive()
     link.writeRawBytesThreadSafe("hello", 5);
     QVERIFY(!vehicle.waitForEvent(QStringLiteral("connected"), {}, 20000).isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(heartbeatsIn(received) >= 3, 20000);
+}
+
+void BluetoothVehicleBridgeTest::leDropAndReturnReconnectsQuietly()
+{
+    ScriptedVehicle vehicle;
+    QString error;
+    QVERIFY2(vehicle.start({{"transport", "udp"}, {"heartbeatMs", 100}}, &error), qPrintable(error));
+    QVERIFY2(_bluez->startScript({QStringLiteral("--gatt"), QStringLiteral("--bridge-udp"), QString::number(vehicle.port())}, &error),
+             qPrintable(error));
+    auto config = std::make_shared<BluetoothConfiguration>(QStringLiteral("Boat"));
+    config->setMode(BluetoothConfiguration::ModeLowEnergy);
+    config->startScan();
+    QTRY_VERIFY_WITH_TIMEOUT(!config->devicesModel().isEmpty(), 10000);
+    config->setDeviceByAddress(QStringLiteral("AA:BB:CC:DD:EE:01"));
+
+    ConnectableLink<BluetoothLink> link(config);
+    QSignalSpy connected(&link, &LinkInterface::connected);
+    QSignalSpy disconnected(&link, &LinkInterface::disconnected);
+    QByteArray received;
+    (void)connect(&link, &LinkInterface::bytesReceived, this, [&received](LinkInterface *, const QByteArray &data) { received += data; });
+
+    // The worker's timers run on a manual clock made on the worker's thread, which it drives.
+    QThread *workerThread = link.workerThread(QStringLiteral("BLE_Boat"));
+    QVERIFY(workerThread);
+    QObject anchor;
+    anchor.moveToThread(workerThread);
+    std::unique_ptr<OBKManualClock> clock;
+    const auto onWorkerThread = [&anchor](auto f) { return QMetaObject::invokeMethod(&anchor, f, Qt::BlockingQueuedConnection); };
+    QVERIFY(onWorkerThread([&clock] { clock = std::make_unique<OBKManualClock>(); }));
+    OBKClockScope scope(clock.get());
+
+    QVERIFY(link.connectLink());
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 20000);
+    link.writeRawBytesThreadSafe("hello", 5);
+    QTRY_VERIFY_WITH_TIMEOUT(heartbeatsIn(received) >= 2, 20000);
+
+    // Writes without response are paced on the same clock: let the queue drain first.
+    int pending = 0;
+    for (int i = 0; i < 10 && (onWorkerThread([&] { pending = clock->pendingTimers(); }), pending > 0); ++i) {
+        QVERIFY(onWorkerThread([&clock] { clock->advance(1); }));
+    }
+    QCOMPARE(pending, 0);
+
+    _bluez->sendLine("DROP");
+    // The loss starts the reconnect wait: the only timer on the worker's clock.
+    QTRY_VERIFY_WITH_TIMEOUT((onWorkerThread([&] { pending = clock->pendingTimers(); }), pending == 1), 20000);
+    received.clear();
+    QVERIFY(onWorkerThread([&clock] { clock->advance(BluetoothWorker::reconnectBaseMs); }));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, 20000);
+    link.writeRawBytesThreadSafe("again", 5);
+    QTRY_VERIFY_WITH_TIMEOUT(heartbeatsIn(received) >= 2, 20000);
+    QCOMPARE(disconnected.count(), 0);
+
+    link.disconnect();
+    QVERIFY(disconnected.wait(20000));
+    QThread *testThread = QThread::currentThread();
+    QVERIFY(onWorkerThread([&clock, &anchor, testThread] {
+        clock.reset();
+        anchor.moveToThread(testThread);
+    }));
 }
 
 OBK_REGISTER_TEST(BluetoothVehicleBridgeTest);
