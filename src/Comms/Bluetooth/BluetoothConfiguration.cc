@@ -739,7 +739,8 @@ void BluetoothConfiguration::_onHostModeStateChanged(QBluetoothLocalDevice::Host
         _queuedHostModePresent = false;
         const QBluetoothLocalDevice::HostMode queued = _queuedHostMode;
         if (queued != mode) {
-            OBKTimer::singleShot(0, this, [this, queued] { _requestHostMode(queued); });
+            // From the event loop, after this handler: not a delay, so not on the clock.
+            (void)QMetaObject::invokeMethod(this, [this, queued] { _requestHostMode(queued); }, Qt::QueuedConnection);
         }
     }
     if (mode == QBluetoothLocalDevice::HostPoweredOff && scanning()) {
