@@ -29,6 +29,7 @@ PACKAGES=(
   xvfb xauth socat openssl libarchive-tools p7zip-full lz4 geographiclib-tools gdal-bin shapelib sqlite3
   gnome-keyring dbus-x11 libsecret-tools zstd xz-utils bzip2 unzip zip librsvg2-bin pulseaudio
   x11-utils imagemagick
+  dbus-daemon python3-dbus python3-gi
   # fonts embedded in the program
   fonts-open-sans fonts-nanum
 )

@@ -1,6 +1,7 @@
 #include "LinkConfiguration.h"
 
 #include "Comms/LinkInterface.h"
+#include "Comms/Bluetooth/BluetoothConfiguration.h"
 #include "Comms/SerialConfiguration.h"
 #include "Comms/TCPConfiguration.h"
 #include "Comms/UDPConfiguration.h"
@@ -167,6 +168,8 @@ LinkConfiguration *LinkConfiguration::duplicate(const LinkConfiguration *source)
         return LinkConfigurationDetail::copyAs<UDPConfiguration>(source);
     case TypeTcp:
         return LinkConfigurationDetail::copyAs<TCPConfiguration>(source);
+    case TypeBluetooth:
+        return LinkConfigurationDetail::copyAs<BluetoothConfiguration>(source);
     default:
         return nullptr;
     }

@@ -2,6 +2,8 @@
 
 #include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
+#include "Comms/Bluetooth/BluetoothConfiguration.h"
+#include "Comms/Bluetooth/BluetoothLink.h"
 #include "Comms/OBKSerialPortInfo.h"
 #include "Comms/SerialConfiguration.h"
 #include "Comms/SerialLink.h"
@@ -116,6 +118,7 @@ SharedLinkInterfacePtr LinkManager::_createLink(const SharedLinkConfigurationPtr
     case LinkConfiguration::TypeTcp:
         return std::make_shared<TCPLink>(config);
     case LinkConfiguration::TypeBluetooth:
+        return std::make_shared<BluetoothLink>(config);
     case LinkConfiguration::TypeLogReplay:
     default:
         return nullptr;
@@ -133,6 +136,7 @@ LinkConfiguration *LinkManager::_createConfigurationOfType(int type, const QStri
     case LinkConfiguration::TypeTcp:
         return new TCPConfiguration(name);
     case LinkConfiguration::TypeBluetooth:
+        return new BluetoothConfiguration(name);
     case LinkConfiguration::TypeLogReplay:
     default:
         return nullptr;

@@ -56,6 +56,15 @@ bool ThreadedLink::_stopWorker(int waitMs)
     }
     _workerThread->quit();
     const bool finished = waitMs < 0 ? _workerThread->wait() : _workerThread->wait(QDeadlineTimer(waitMs));
+    if (!finished) {
+        // Never terminated (that could leave a lock held or a radio half closed): the thread is
+        // cut loose from this link and deletes itself, its worker going with it, once it ends.
+        _workerThread->setParent(nullptr);
+        (void)connect(_workerThread, &QThread::finished, _workerThread, &QObject::deleteLater);
+        if (_workerThread->isFinished()) {
+            _workerThread->deleteLater();
+        }
+    }
     _workerThread = nullptr;
     _worker = nullptr;
     return finished;

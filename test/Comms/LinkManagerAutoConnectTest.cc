@@ -1,4 +1,5 @@
 #include "Comms/LinkManager.h"
+#include "Comms/LinkInterface.h"
 #include "Comms/OBKSerialPortInfo.h"
 #include "Comms/SerialConfiguration.h"
 #include "Comms/TCPConfiguration.h"

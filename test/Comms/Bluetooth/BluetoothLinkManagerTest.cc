@@ -1,0 +1,89 @@
+#include "Comms/Bluetooth/BluetoothConfiguration.h"
+#include "Comms/Bluetooth/BluetoothLink.h"
+#include "Comms/LinkManager.h"
+#include "Comms/MAVLinkProtocol.h"
+#include "FakeBluetoothBackend.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QSettings>
+#include <QtCore/QThread>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// The link manager's Bluetooth cases: the configuration it makes by type, what it saves and
+// loads of it, and the live link it creates.
+class BluetoothLinkManagerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void createSaveLoadAndConnect();
+
+private:
+    class Manager : public LinkManager
+    {
+    public:
+        Manager() = default;
+    };
+
+    std::unique_ptr<MAVLinkProtocol> _protocol;
+    std::unique_ptr<FakeBluetoothBackend> _backend;
+};
+
+void BluetoothLinkManagerTest::init()
+{
+    QSettings().remove(QStringLiteral("LinkConfigurations"));
+    _protocol = std::make_unique<MAVLinkProtocol>();
+    _backend = std::make_unique<FakeBluetoothBackend>();
+}
+
+void BluetoothLinkManagerTest::cleanup()
+{
+    QSettings().remove(QStringLiteral("LinkConfigurations"));
+    _backend.reset();
+    _protocol.reset();
+}
+
+void BluetoothLinkManagerTest::createSaveLoadAndConnect()
+{
+    {
+        Manager manager;
+        LinkConfiguration *created = manager.createConfiguration(LinkConfiguration::TypeBluetooth, QStringLiteral("BT"));
+        auto *bt = qobject_cast<BluetoothConfiguration *>(created);
+        QVERIFY(bt);
+        QCOMPARE(bt->settingsURL(), QStringLiteral("BluetoothSettings.qml"));
+        bt->setMode(BluetoothConfiguration::ModeLowEnergy);
+        bt->setServiceUuid(QStringLiteral("0000ffe0-0000-1000-8000-00805f9b34fb"));
+        manager.endCreateConfiguration(bt);
+        manager.saveLinkConfigurationList();
+    }
+
+    Manager manager;
+    manager.loadLinkConfigurationList();
+    QCOMPARE(manager.linkConfigurations()->count(), 1);
+    auto *loaded = manager.linkConfigurations()->value<BluetoothConfiguration *>(0);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->name(), QStringLiteral("BT"));
+    QCOMPARE(loaded->mode(), BluetoothConfiguration::ModeLowEnergy);
+    QCOMPARE(loaded->serviceUuidValue(), BluetoothConfiguration::tiSensorTagService());
+    QCOMPARE(loaded->readUuidValue(), BluetoothConfiguration::nordicUartRead());
+
+    // Editing works on a copy of the same kind.
+    LinkConfiguration *editing = manager.startConfigurationEditing(loaded);
+    QVERIFY(qobject_cast<BluetoothConfiguration *>(editing));
+    manager.cancelConfigurationEditing(editing);
+
+    manager.createConnectedLink(loaded);
+    auto *link = qobject_cast<BluetoothLink *>(loaded->link());
+    QVERIFY(link);
+    QVERIFY(link->findChild<QThread *>(QStringLiteral("BLE_BT")));
+    QTRY_VERIFY_WITH_TIMEOUT(_backend->controller(), 5000);
+    manager.disconnectAll();
+}
+
+OBK_REGISTER_TEST(BluetoothLinkManagerTest);
+#include "BluetoothLinkManagerTest.moc"
