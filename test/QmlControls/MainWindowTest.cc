@@ -64,6 +64,8 @@ private:
     QList<QObject *> openDialogs() const;
     void clickButton(QObject *dialog, const char *objectName);
     static void markPromptsShown();
+    // Makes a vehicle the active one; the manager names it 20 ms after the choice.
+    void activateVehicle();
 
     std::unique_ptr<QuickControlFixture> _fixture;
     std::unique_ptr<QQmlApplicationEngine> _engine;
@@ -90,8 +92,16 @@ void MainWindowTest::cleanup()
 {
     unloadWindow();
     MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!MultiVehicleManager::instance()->activeVehicle(), 5000);
     _vehicle.reset();
     _fixture.reset();
+}
+
+void MainWindowTest::activateVehicle()
+{
+    _vehicle = std::make_unique<Vehicle>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MultiVehicleManager::instance()->setActiveVehicle(_vehicle.get());
+    QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), _vehicle.get(), 5000);
 }
 
 void MainWindowTest::markPromptsShown()
@@ -241,8 +251,7 @@ void MainWindowTest::closeChecksAskInOrder()
 
     markPromptsShown();
     QVERIFY(loadWindow());
-    _vehicle = std::make_unique<Vehicle>();
-    MultiVehicleManager::instance()->setActiveVehicle(_vehicle.get());
+    activateVehicle();
     auto *plan = _window->findChild<QQuickItem *>(QStringLiteral("mainView_plan"));
     QVERIFY(plan);
     QObject *planController = plan->property("planMasterController").value<QObject *>();
@@ -271,8 +280,7 @@ void MainWindowTest::closeRequestRefusedWhileAsking()
 {
     markPromptsShown();
     QVERIFY(loadWindow());
-    _vehicle = std::make_unique<Vehicle>();
-    MultiVehicleManager::instance()->setActiveVehicle(_vehicle.get());
+    activateVehicle();
 
     QVERIFY(!_window->close());
     QObject *question = openDialog(QStringLiteral("Active Vehicle Connections"));
@@ -286,6 +294,7 @@ void MainWindowTest::closeRequestRefusedWhileAsking()
 
     // Without a vehicle nothing is asked.
     MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!MultiVehicleManager::instance()->activeVehicle(), 5000);
     QVERIFY(_window->close());
     QVERIFY(_window->property("_forceClose").toBool());
 }
