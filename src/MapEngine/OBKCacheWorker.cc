@@ -103,6 +103,7 @@ void OBKCacheWorker::run()
 {
     _stopRequested = false;
     _database = std::make_unique<OBKTileCacheDatabase>(_databaseFile);
+    _database->setStopFlag(&_stopRequested);
     if (!_database->init()) {
         qCWarning(OBKTileCacheWorkerLog) << "Failed To Init Database";
         _database.reset();
@@ -248,6 +249,20 @@ void OBKCacheWorker::runTask(OBKMapTask *task)
             task->setError(QStringLiteral("Error resetting cache database"));
         }
         break;
+    case OBKMapTask::taskExport: {
+        auto *exportTask = static_cast<OBKExportTileTask *>(task);
+        const DatabaseResult result = _database->exportSets(exportTask->sets(), exportTask->path(),
+                                                            [exportTask](int percent) { emit exportTask->actionProgress(percent); });
+        if (result.success) {
+            emit exportTask->actionCompleted();
+        } else {
+            task->setError(result.errorString);
+        }
+        break;
+    }
+    case OBKMapTask::taskImport:
+        _importSets(task);
+        break;
     default:
         qCWarning(OBKTileCacheWorkerLog) << "given unhandled task type"
                                          << QMetaEnum::fromType<OBKMapTask::TaskType>().valueToKey(task->type());
@@ -288,6 +303,24 @@ void OBKCacheWorker::_fetchTileSets(OBKMapTask *task)
         set->moveToThread(QCoreApplication::instance()->thread());
         emit fetch->tileSetFetched(set);
     }
+}
+
+void OBKCacheWorker::_importSets(OBKMapTask *task)
+{
+    auto *importTask = static_cast<OBKImportTileTask *>(task);
+    const ProgressCallback progress = [importTask](int percent) { importTask->setProgress(percent); };
+    const DatabaseResult result = importTask->replace() ? _database->importSetsReplace(importTask->path(), progress)
+                                                        : _database->importSetsMerge(importTask->path(), progress);
+    _valid = _database->isValid();
+    if (!result.success) {
+        task->setError(result.errorString);
+        return;
+    }
+    if (importTask->replace() && _valid) {
+        QSettings().remove(QStringLiteral("_deleteBingNoTileTilesDone"));
+        _database->deleteBingNoTileTiles();
+    }
+    emit importTask->actionCompleted();
 }
 
 void OBKCacheWorker::_createTileSet(OBKMapTask *task)

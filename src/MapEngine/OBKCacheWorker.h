@@ -51,6 +51,7 @@ private:
     void _sendTotals();
     void _fetchTileSets(OBKMapTask *task);
     void _createTileSet(OBKMapTask *task);
+    void _importSets(OBKMapTask *task);
     void _failQueued(const QString &reason);
 
     std::unique_ptr<OBKTileCacheDatabase> _database;

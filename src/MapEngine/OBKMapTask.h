@@ -9,6 +9,7 @@
 #include <QtCore/QQueue>
 #include <QtCore/QString>
 
+#include <atomic>
 #include <memory>
 
 class OBKCachedTileSet;
@@ -19,7 +20,7 @@ class OBKCachedTileSet;
 class OBKMapTask : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("OBKCachedTileSet.h")
+    Q_MOC_INCLUDE("MapEngine/OBKCachedTileSet.h")
 
 public:
     enum TaskType {
@@ -224,4 +225,56 @@ public:
 
 signals:
     void resetCompleted();
+};
+
+class OBKExportTileTask : public OBKMapTask
+{
+    Q_OBJECT
+public:
+    OBKExportTileTask(const QList<TileSetRecord> &sets, const QString &path)
+        : OBKMapTask(taskExport)
+        , _sets(sets)
+        , _path(path)
+    {
+    }
+    const QList<TileSetRecord> &sets() const { return _sets; }
+    const QString &path() const { return _path; }
+
+signals:
+    void actionCompleted();
+    void actionProgress(int percentage);
+
+private:
+    const QList<TileSetRecord> _sets;
+    const QString _path;
+};
+
+class OBKImportTileTask : public OBKMapTask
+{
+    Q_OBJECT
+public:
+    OBKImportTileTask(const QString &path, bool replace)
+        : OBKMapTask(taskImport)
+        , _path(path)
+        , _replace(replace)
+    {
+    }
+    const QString &path() const { return _path; }
+    bool replace() const { return _replace; }
+    int progress() const { return _progress.load(); }
+    void setProgress(int percentage)
+    {
+        _progress.store(percentage);
+        emit actionProgress(percentage);
+    }
+
+signals:
+    void actionCompleted();
+    void actionProgress(int percentage);
+
+private:
+    const QString _path;
+    const bool _replace;
+    // Written on the worker thread, read by the requester.
+    std::atomic_int _progress{0};
 };

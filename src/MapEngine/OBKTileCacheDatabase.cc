@@ -8,6 +8,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSet>
+#include <QtCore/QUuid>
 #include <QtCore/QSettings>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
@@ -911,4 +914,547 @@ bool OBKTileCacheDatabase::pruneCache(quint64 amount)
         }
     }
     return true;
+}
+
+namespace {
+
+const QString kWorkerStopped = QStringLiteral("Import or export stopped");
+
+// A second connection for one import or export, removed when it goes out of scope.
+class ScopedSqlConnection
+{
+public:
+    ScopedSqlConnection(const QString &path, bool readOnly, const QString &prefix)
+    {
+        static std::atomic<quint32> counter{0};
+        if (path.isEmpty()) {
+            return;
+        }
+        _name = QStringLiteral("%1_%2").arg(prefix).arg(counter++);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _name);
+        db.setDatabaseName(path);
+        if (readOnly) {
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        }
+        _opened = db.open();
+        if (_opened) {
+            QSqlQuery query(db);
+            // A file from elsewhere must not run functions from its schema.
+            (void)query.exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+            if (!readOnly) {
+                OBKTileCacheDatabase::setupConnection(db);
+            } else {
+                (void)query.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+            }
+        }
+    }
+    ~ScopedSqlConnection() { close(); }
+    ScopedSqlConnection(const ScopedSqlConnection &) = delete;
+    ScopedSqlConnection &operator=(const ScopedSqlConnection &) = delete;
+
+    void close()
+    {
+        if (_name.isEmpty()) {
+            return;
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::database(_name, false);
+            if (db.isOpen()) {
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(_name);
+        _name.clear();
+    }
+    bool opened() const { return _opened; }
+    QSqlDatabase db() const { return QSqlDatabase::database(_name, false); }
+
+private:
+    QString _name;
+    bool _opened = false;
+};
+
+void reportPercent(quint64 processed, quint64 total, int &lastPercent, const ProgressCallback &progress)
+{
+    if (total == 0 || !progress) {
+        return;
+    }
+    const int percent = std::min(100, static_cast<int>(double(processed) / double(total) * 100.0));
+    if (percent != lastPercent) {
+        lastPercent = percent;
+        progress(percent);
+    }
+}
+
+void report(const ProgressCallback &progress, int percent)
+{
+    if (progress) {
+        progress(percent);
+    }
+}
+
+} // namespace
+
+QString OBKTileCacheDatabase::checkImportFile(const QString &path)
+{
+    ScopedSqlConnection import(path, true, QStringLiteral("QGeoTileImportCheck"));
+    if (!import.opened()) {
+        return QStringLiteral("cannot be opened");
+    }
+    QSqlQuery query(import.db());
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()
+        || query.value(0).toString() != QLatin1String("ok")) {
+        return QStringLiteral("failed its integrity check");
+    }
+    query.finish();
+    static const QStringList tables = {QStringLiteral("Tiles"), QStringLiteral("TileSets"), QStringLiteral("SetTiles"),
+                                       QStringLiteral("TilesDownload")};
+    if (!query.exec(QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master"))) {
+        return QStringLiteral("has no readable schema");
+    }
+    int tablesSeen = 0;
+    while (query.next()) {
+        const QString type = query.value(0).toString();
+        const QString name = query.value(1).toString();
+        const QString table = query.value(2).toString();
+        if (type == QLatin1String("table") && tables.contains(name)) {
+            ++tablesSeen;
+        } else if (type != QLatin1String("index") || !tables.contains(table)) {
+            return QStringLiteral("holds %1 %2").arg(type, name);
+        }
+    }
+    if (tablesSeen != tables.size()) {
+        return QStringLiteral("lacks the tile tables");
+    }
+    return {};
+}
+
+bool OBKTileCacheDatabase::_samePathAsCache(const QString &path) const
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(_databasePath).canonicalFilePath();
+}
+
+DatabaseResult OBKTileCacheDatabase::importSetsReplace(const QString &path, const ProgressCallback &progress)
+{
+    DatabaseResult result;
+    if (_samePathAsCache(path)) {
+        result.errorString = QStringLiteral("Import path must differ from the active database");
+        return result;
+    }
+    // Refuse a bad file before the cache is touched: swapping it in first would
+    // lose every set when it then fails to open.
+    if (const QString problem = checkImportFile(path); !problem.isEmpty()) {
+        qCWarning(OBKTileCacheDatabaseLog) << "Import database refused:" << problem;
+        result.errorString = QStringLiteral("Failed to initialize tile cache database after import");
+        return result;
+    }
+    _defaultSetId = kNoSet;
+    disconnectDB();
+
+    const QString backup = _databasePath + QStringLiteral(".bak");
+    QFile::remove(backup);
+    const bool movedAside = QFile::rename(_databasePath, backup);
+    if (!movedAside) {
+        QFile::remove(_databasePath);
+    }
+    // The WAL side files belong to the old file; left behind they would be replayed into the new one.
+    for (const char *suffix : {"-wal", "-shm"}) {
+        QFile::remove(_databasePath + QLatin1String(suffix));
+    }
+    auto restore = [&] {
+        if (movedAside) {
+            QFile::remove(_databasePath);
+            QFile::rename(backup, _databasePath);
+        }
+    };
+    if (!QFile::copy(path, _databasePath)) {
+        restore();
+        _valid = false;
+        _failed = true;
+        result.errorString = QStringLiteral("Failed to copy import database");
+        (void)(init() && connectDB());
+        return result;
+    }
+    QFile(_databasePath).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    report(progress, 25);
+    const bool initialised = init() && _valid;
+    if (initialised) {
+        report(progress, 50);
+        connectDB();
+        if (!_valid) {
+            result.errorString = QStringLiteral("Failed to connect to tile cache database after import");
+        }
+    } else {
+        result.errorString = QStringLiteral("Failed to initialize tile cache database after import");
+    }
+    if (!result.errorString.isEmpty()) {
+        // The old cache comes back: a file that fails here must not cost the user every set.
+        disconnectDB();
+        restore();
+        _defaultSetId = kNoSet;
+        (void)(init() && connectDB());
+    } else if (movedAside) {
+        QFile::remove(backup);
+    }
+    report(progress, 100);
+    result.success = result.errorString.isEmpty();
+    return result;
+}
+
+QString OBKTileCacheDatabase::uniqueTileSetName(const QString &name)
+{
+    if (!isConnected()) {
+        return name;
+    }
+    QSqlQuery query(_db());
+    if (!query.prepare(QStringLiteral("SELECT setID FROM TileSets WHERE name = ?"))) {
+        return name;
+    }
+    query.addBindValue(name);
+    if (!query.exec() || !query.next()) {
+        return name;
+    }
+    query.finish();
+    QSet<QString> inUse{name};
+    if (query.prepare(QStringLiteral("SELECT name FROM TileSets WHERE name LIKE ? || ' %' ESCAPE '\\'"))) {
+        QString pattern = name;
+        pattern.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+        pattern.replace(QStringLiteral("%"), QStringLiteral("\\%"));
+        pattern.replace(QStringLiteral("_"), QStringLiteral("\\_"));
+        query.addBindValue(pattern);
+        if (query.exec()) {
+            while (query.next()) {
+                inUse.insert(query.value(0).toString());
+            }
+        }
+    }
+    for (int n = 1; n <= 9999; ++n) {
+        const QString candidate = QStringLiteral("%1 %2").arg(name).arg(n, 4, 10, QLatin1Char('0'));
+        if (!inUse.contains(candidate)) {
+            return candidate;
+        }
+    }
+    return QStringLiteral("%1 %2").arg(name, QUuid::createUuid().toString(QUuid::WithoutBraces).left(8));
+}
+
+quint64 OBKTileCacheDatabase::_copyTilesForSet(QSqlDatabase source, quint64 sourceSetID, quint64 targetSetID,
+                                               quint64 &processed, quint64 total, int &lastPercent,
+                                               const ProgressCallback &progress, quint64 &rowsRead)
+{
+    rowsRead = 0;
+    quint64 added = 0;
+    QSqlQuery select(source);
+    select.setForwardOnly(true);
+    if (!select.prepare(QStringLiteral("SELECT T.hash, T.format, T.tile, T.type, T.date FROM Tiles T INNER JOIN SetTiles S "
+                                       "ON T.tileID = S.tileID WHERE S.setID = ?"))) {
+        return 0;
+    }
+    select.addBindValue(sourceSetID);
+    if (!select.exec()) {
+        return 0;
+    }
+    QSqlDatabase db = _db();
+    QSqlQuery insert(db);
+    QSqlQuery lookup(db);
+    QSqlQuery link(db);
+    const bool prepared =
+        insert.prepare(QStringLiteral("INSERT INTO Tiles(hash, format, tile, size, type, date) VALUES(?, ?, ?, ?, ?, ?)"))
+        && lookup.prepare(QStringLiteral("SELECT tileID FROM Tiles WHERE hash = ?"))
+        && link.prepare(QStringLiteral("INSERT OR IGNORE INTO SetTiles(tileID, setID) VALUES(?, ?)"));
+    while (select.next()) {
+        if (_stopping()) {
+            break;
+        }
+        ++rowsRead;
+        quint64 tileID = 0;
+        if (prepared) {
+            const QByteArray bytes = select.value(2).toByteArray();
+            insert.bindValue(0, select.value(0));
+            insert.bindValue(1, select.value(1));
+            insert.bindValue(2, bytes);
+            insert.bindValue(3, bytes.size());
+            insert.bindValue(4, select.value(3));
+            insert.bindValue(5, select.value(4));
+            if (insert.exec()) {
+                tileID = insert.lastInsertId().toULongLong();
+            } else {
+                lookup.bindValue(0, select.value(0));
+                if (lookup.exec() && lookup.next()) {
+                    tileID = lookup.value(0).toULongLong();
+                }
+                lookup.finish();
+            }
+        }
+        if (tileID != 0) {
+            link.bindValue(0, tileID);
+            link.bindValue(1, targetSetID);
+            if (link.exec() && link.numRowsAffected() > 0) {
+                ++added;
+            }
+        }
+        ++processed;
+        reportPercent(processed, total, lastPercent, progress);
+    }
+    return added;
+}
+
+DatabaseResult OBKTileCacheDatabase::importSetsMerge(const QString &path, const ProgressCallback &progress)
+{
+    DatabaseResult result;
+    if (_samePathAsCache(path)) {
+        result.errorString = QStringLiteral("Import path must differ from the active database");
+        return result;
+    }
+    if (!_checkConnected()) {
+        result.errorString = QStringLiteral("Database not connected");
+        return result;
+    }
+    if (const QString problem = checkImportFile(path); !problem.isEmpty()) {
+        qCWarning(OBKTileCacheDatabaseLog) << "Import database refused:" << problem;
+        result.errorString = QStringLiteral("Error opening import database");
+        return result;
+    }
+    ScopedSqlConnection import(path, true, QStringLiteral("QGeoTileImportSession"));
+    if (!import.opened()) {
+        result.errorString = QStringLiteral("Error opening import database");
+        return result;
+    }
+    bool addedAny = false;
+    {
+        QSqlQuery query(import.db());
+        quint64 total = 0;
+        if (query.exec(QStringLiteral("SELECT COUNT(tileID) FROM Tiles")) && query.next()) {
+            total = query.value(0).toULongLong();
+        }
+        query.finish();
+        if (total > 0) {
+            if (!query.exec(QStringLiteral("SELECT * FROM TileSets ORDER BY defaultSet DESC, name ASC"))) {
+                result.errorString = QStringLiteral("No tile set in database");
+            }
+            quint64 processed = 0;
+            int lastPercent = -1;
+            while (result.errorString.isEmpty() && query.next()) {
+                if (_stopping()) {
+                    result.errorString = kWorkerStopped;
+                    break;
+                }
+                const auto col = [&query](const char *name) { return query.value(QString::fromLatin1(name)); };
+                const bool isDefault = col("defaultSet").toInt() != 0;
+                QString name = col("name").toString();
+                quint64 target = defaultTileSetId();
+                TransactionGuard guard(_db());
+                if (!guard.started()) {
+                    result.errorString = QStringLiteral("Failed to start transaction for import set");
+                    break;
+                }
+                if (!isDefault) {
+                    name = uniqueTileSetName(name);
+                    QSqlQuery insert(_db());
+                    if (!insert.prepare(QStringLiteral(
+                            "INSERT INTO TileSets(name, typeStr, topleftLat, topleftLon, bottomRightLat, bottomRightLon, "
+                            "minZoom, maxZoom, type, numTiles, defaultSet, date) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
+                        result.errorString = QStringLiteral("Error preparing tile set insert");
+                        break;
+                    }
+                    insert.addBindValue(name);
+                    for (const char *column : {"typeStr", "topleftLat", "topleftLon", "bottomRightLat", "bottomRightLon",
+                                               "minZoom", "maxZoom", "type", "numTiles"}) {
+                        insert.addBindValue(col(column));
+                    }
+                    insert.addBindValue(0);
+                    insert.addBindValue(tileCacheNow());
+                    if (!insert.exec()) {
+                        result.errorString = QStringLiteral("Error adding imported tile set to database");
+                        break;
+                    }
+                    target = insert.lastInsertId().toULongLong();
+                }
+                quint64 rowsRead = 0;
+                const quint64 added = _copyTilesForSet(import.db(), col("setID").toULongLong(), target, processed, total,
+                                                       lastPercent, progress, rowsRead);
+                if (_stopping()) {
+                    result.errorString = kWorkerStopped;
+                    break;
+                }
+                if (added > 0) {
+                    addedAny = true;
+                    QSqlQuery count(_db());
+                    if (count.prepare(QStringLiteral("SELECT COUNT(size) FROM Tiles A INNER JOIN SetTiles B ON A.tileID "
+                                                     "= B.tileID WHERE B.setID = ?"))) {
+                        count.addBindValue(target);
+                        if (count.exec() && count.next()) {
+                            const QVariant tiles = count.value(0);
+                            count.finish();
+                            if (count.prepare(QStringLiteral("UPDATE TileSets SET numTiles = ? WHERE setID = ?"))) {
+                                count.addBindValue(tiles);
+                                count.addBindValue(target);
+                                (void)count.exec();
+                            }
+                        }
+                    }
+                }
+                if (!guard.commit()) {
+                    qCWarning(OBKTileCacheDatabaseLog) << "Failed to commit import transaction for set:" << name;
+                    continue;
+                }
+                if (added < rowsRead) {
+                    const quint64 difference = rowsRead - added;
+                    total = difference >= total ? 0 : total - difference;
+                }
+                if (added == 0 && !isDefault) {
+                    qCDebug(OBKTileCacheDatabaseLog) << "No unique tiles in" << name << "Removing it.";
+                    deleteTileSet(target);
+                }
+            }
+        }
+    }
+    import.close();
+    if (!addedAny && result.errorString.isEmpty()) {
+        result.errorString = QStringLiteral("No unique tiles in imported database");
+    }
+    result.success = result.errorString.isEmpty();
+    return result;
+}
+
+DatabaseResult OBKTileCacheDatabase::exportSets(const QList<TileSetRecord> &sets, const QString &path,
+                                                const ProgressCallback &progress)
+{
+    DatabaseResult result;
+    if (!_checkConnected()) {
+        result.errorString = QStringLiteral("Database not connected");
+        return result;
+    }
+    if (_samePathAsCache(path)) {
+        result.errorString = QStringLiteral("Export path must differ from the active database");
+        return result;
+    }
+    QFile::remove(path);
+    ScopedSqlConnection exportDb(path, false, QStringLiteral("QGeoTileExportSession"));
+    if (!exportDb.opened()) {
+        qCCritical(OBKTileCacheDatabaseLog) << "Map Cache SQL error (create export database):"
+                                            << exportDb.db().lastError().text();
+        result.errorString = QStringLiteral("Error opening export database");
+        return result;
+    }
+    if (!createTables(exportDb.db(), false)) {
+        result.errorString = QStringLiteral("Error creating export database");
+        return result;
+    }
+    QSqlDatabase db = _db();
+    quint64 total = 0;
+    for (const TileSetRecord &set : sets) {
+        QSqlQuery count(db);
+        quint64 tiles = 0;
+        if (count.prepare(QStringLiteral("SELECT COUNT(*) FROM Tiles T INNER JOIN SetTiles S ON T.tileID = S.tileID WHERE "
+                                         "S.setID = ?"))) {
+            count.addBindValue(set.setID);
+            if (count.exec() && count.next()) {
+                tiles = count.value(0).toULongLong();
+            }
+        }
+        total += tiles ? tiles : set.numTiles;
+    }
+    if (total == 0) {
+        total = 1;
+    }
+    quint64 processed = 0;
+    int lastPercent = -1;
+    for (const TileSetRecord &set : sets) {
+        QSqlQuery select(db);
+        select.setForwardOnly(true);
+        if (!select.prepare(QStringLiteral("SELECT T.hash, T.format, T.tile, T.type, T.date FROM Tiles T INNER JOIN "
+                                           "SetTiles S ON T.tileID = S.tileID WHERE S.setID = ?"))) {
+            qCWarning(OBKTileCacheDatabaseLog) << "Failed to prepare tile query for export set" << set.name;
+            continue;
+        }
+        select.addBindValue(set.setID);
+        if (!select.exec()) {
+            qCWarning(OBKTileCacheDatabaseLog) << "Failed to query tiles for export set" << set.name;
+            continue;
+        }
+        TransactionGuard guard(exportDb.db());
+        if (!guard.started()) {
+            qCWarning(OBKTileCacheDatabaseLog) << "Failed to start transaction for export set" << set.name;
+            result.errorString = QStringLiteral("Failed to start export transaction");
+            break;
+        }
+        QSqlQuery insertSet(exportDb.db());
+        if (!insertSet.prepare(QStringLiteral(
+                "INSERT INTO TileSets(name, typeStr, topleftLat, topleftLon, bottomRightLat, bottomRightLon, minZoom, "
+                "maxZoom, type, numTiles, defaultSet, date) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
+            result.errorString = QStringLiteral("Error preparing tile set insert for export");
+            break;
+        }
+        for (const QVariant &value : {QVariant(set.name), QVariant(set.typeStr), QVariant(set.topleftLat),
+                                      QVariant(set.topleftLon), QVariant(set.bottomRightLat), QVariant(set.bottomRightLon),
+                                      QVariant(set.minZoom), QVariant(set.maxZoom), QVariant(set.type),
+                                      QVariant(set.numTiles), QVariant(set.defaultSet ? 1 : 0), QVariant(set.date)}) {
+            insertSet.addBindValue(value);
+        }
+        if (!insertSet.exec()) {
+            result.errorString = QStringLiteral("Error adding tile set to exported database");
+            break;
+        }
+        const quint64 exportedSetID = insertSet.lastInsertId().toULongLong();
+        QSqlQuery insert(exportDb.db());
+        QSqlQuery lookup(exportDb.db());
+        QSqlQuery link(exportDb.db());
+        const bool prepared =
+            insert.prepare(QStringLiteral("INSERT INTO Tiles(hash, format, tile, size, type, date) VALUES(?, ?, ?, ?, ?, ?)"))
+            && lookup.prepare(QStringLiteral("SELECT tileID FROM Tiles WHERE hash = ?"))
+            && link.prepare(QStringLiteral("INSERT OR IGNORE INTO SetTiles(tileID, setID) VALUES(?, ?)"));
+        quint64 skipped = 0;
+        while (select.next()) {
+            if (_stopping()) {
+                result.errorString = kWorkerStopped;
+                break;
+            }
+            if (!prepared) {
+                qCWarning(OBKTileCacheDatabaseLog) << "Failed to prepare tile INSERT for export:" << insert.lastError().text();
+                ++skipped;
+                continue;
+            }
+            const QByteArray bytes = select.value(2).toByteArray();
+            insert.bindValue(0, select.value(0));
+            insert.bindValue(1, select.value(1));
+            insert.bindValue(2, bytes);
+            insert.bindValue(3, bytes.size());
+            insert.bindValue(4, select.value(3));
+            insert.bindValue(5, select.value(4));
+            quint64 tileID = 0;
+            if (insert.exec()) {
+                tileID = insert.lastInsertId().toULongLong();
+            } else {
+                lookup.bindValue(0, select.value(0));
+                if (lookup.exec() && lookup.next()) {
+                    tileID = lookup.value(0).toULongLong();
+                }
+                lookup.finish();
+            }
+            if (tileID == 0) {
+                ++skipped;
+            } else {
+                link.bindValue(0, tileID);
+                link.bindValue(1, exportedSetID);
+                if (!link.exec()) {
+                    qCWarning(OBKTileCacheDatabaseLog) << "Failed to link tile to set in export:" << link.lastError().text();
+                }
+            }
+            ++processed;
+            reportPercent(processed, total, lastPercent, progress);
+        }
+        if (!result.errorString.isEmpty()) {
+            break;
+        }
+        if (skipped) {
+            qCWarning(OBKTileCacheDatabaseLog) << "Skipped" << skipped << "tiles during export of" << set.name;
+        }
+        if (!guard.commit()) {
+            qCWarning(OBKTileCacheDatabaseLog) << "Failed to commit export transaction for" << set.name;
+        }
+    }
+    exportDb.close();
+    result.success = result.errorString.isEmpty();
+    return result;
 }

@@ -7,11 +7,22 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <atomic>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 
 class QSqlDatabase;
+
+// Result of an import or export: the error text is empty exactly on success.
+struct DatabaseResult
+{
+    bool success = false;
+    QString errorString;
+};
+
+using ProgressCallback = std::function<void(int percentage)>;
 
 // The tile cache file: schema, connection and every statement run against it.
 // Only the cache worker thread uses an object of this class.
@@ -54,6 +65,17 @@ public:
     bool updateAllTileDownloadStates(quint64 setID, int state);
     bool pruneCache(quint64 amount);
 
+    DatabaseResult importSetsReplace(const QString &path, const ProgressCallback &progress);
+    DatabaseResult importSetsMerge(const QString &path, const ProgressCallback &progress);
+    DatabaseResult exportSets(const QList<TileSetRecord> &sets, const QString &path, const ProgressCallback &progress);
+    QString uniqueTileSetName(const QString &name);
+
+    // A set flag makes a long import or export give up between rows, rolled back.
+    void setStopFlag(const std::atomic_bool *stop) { _stop = stop; }
+
+    // Why a file must not be merged or become the cache; empty when it may.
+    static QString checkImportFile(const QString &path);
+
     static QString placeholderList(int count);
     static bool createTables(QSqlDatabase db, bool createDefault);
     static void setupConnection(QSqlDatabase db);
@@ -69,6 +91,10 @@ private:
     bool _deleteTilesInChunks(const QList<quint64> &ids);
     void _dropTables();
     QSqlDatabase _db() const;
+    bool _stopping() const { return _stop && _stop->load(); }
+    bool _samePathAsCache(const QString &path) const;
+    quint64 _copyTilesForSet(QSqlDatabase source, quint64 sourceSetID, quint64 targetSetID, quint64 &processed,
+                             quint64 total, int &lastPercent, const ProgressCallback &progress, quint64 &rowsRead);
 
     const QString _databasePath;
     const QString _connectionName;
@@ -76,4 +102,5 @@ private:
     bool _connected = false;
     bool _valid = false;
     bool _failed = false;
+    const std::atomic_bool *_stop = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "OBKTestMain.h"
+#include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
 #include "MapEngine/MapProvider.h"
@@ -15,6 +15,7 @@ class MapProviderTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void catalogue_data();
     void catalogue();
@@ -307,6 +308,11 @@ void MapProviderTest::detectImageFormat()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, format);
     QCOMPARE(OBKMapUrlEngine::providerForMapId(mapId)->detectImageFormat(bytes), format);
+}
+
+void MapProviderTest::initTestCase()
+{
+    SettingsManager::instance()->init();
 }
 
 OBK_REGISTER_TEST(MapProviderTest);

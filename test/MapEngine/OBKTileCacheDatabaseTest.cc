@@ -1,4 +1,4 @@
-#include "OBKTestMain.h"
+#include "common/OBKTestMain.h"
 
 #include "MapEngine/OBKMapUrlEngine.h"
 #include "MapEngine/OBKTileCacheDatabase.h"
@@ -163,9 +163,9 @@ void OBKTileCacheDatabaseTest::savedTileKeepsFirstCopy()
     QCOMPARE(sqlite(_path(), QStringLiteral("SELECT type FROM Tiles WHERE hash='h-none';")), QStringLiteral("-1"));
 
     // Without a default set the save fails as a whole: no orphan tile row.
-    sqlite(_path(), QStringLiteral("DELETE FROM TileSets;"));
     db = _open();
     QVERIFY(db);
+    sqlite(_path(), QStringLiteral("DELETE FROM TileSets;"));
     QTest::ignoreMessage(QtWarningMsg, "Default tile set not found in database");
     QTest::ignoreMessage(QtWarningMsg, "Cannot save tile: no valid tile set");
     QVERIFY(!db->saveTile(QStringLiteral("h-orphan"), QStringLiteral("png"), "x", QStringLiteral("Bing Road"),
