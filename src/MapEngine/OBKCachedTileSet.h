@@ -1,8 +1,18 @@
 #pragma once
 
+#include "OBKTile.h"
+
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QQueue>
 #include <QtCore/QString>
+#include <QtNetwork/QNetworkReply>
+
+class QNetworkAccessManager;
+class OBKMapTask;
 
 // One offline tile set as the interface sees it. The cache worker fills a new
 // or listed set with its signals blocked, then hands it to the main thread.
@@ -18,18 +28,59 @@ class OBKCachedTileSet : public QObject
     Q_PROPERTY(int minZoom READ minZoom CONSTANT)
     Q_PROPERTY(int maxZoom READ maxZoom CONSTANT)
     Q_PROPERTY(uint totalTileCount READ totalTileCount NOTIFY totalTileCountChanged)
+    Q_PROPERTY(QString totalTileCountStr READ totalTileCountStr NOTIFY totalTileCountChanged)
     Q_PROPERTY(qulonglong totalTilesSize READ totalTilesSize NOTIFY totalTilesSizeChanged)
+    Q_PROPERTY(QString totalTilesSizeStr READ totalTilesSizeStr NOTIFY totalTilesSizeChanged)
     Q_PROPERTY(uint uniqueTileCount READ uniqueTileCount NOTIFY uniqueTileCountChanged)
+    Q_PROPERTY(QString uniqueTileCountStr READ uniqueTileCountStr NOTIFY uniqueTileCountChanged)
     Q_PROPERTY(qulonglong uniqueTileSize READ uniqueTileSize NOTIFY uniqueTileSizeChanged)
+    Q_PROPERTY(QString uniqueTileSizeStr READ uniqueTileSizeStr NOTIFY uniqueTileSizeChanged)
     Q_PROPERTY(uint savedTileCount READ savedTileCount NOTIFY savedTileCountChanged)
+    Q_PROPERTY(QString savedTileCountStr READ savedTileCountStr NOTIFY savedTileCountChanged)
     Q_PROPERTY(qulonglong savedTileSize READ savedTileSize NOTIFY savedTileSizeChanged)
+    Q_PROPERTY(QString savedTileSizeStr READ savedTileSizeStr NOTIFY savedTileSizeChanged)
+    Q_PROPERTY(QString downloadStatus READ downloadStatus NOTIFY savedTileSizeChanged)
     Q_PROPERTY(QDateTime creationDate READ creationDate CONSTANT)
     Q_PROPERTY(bool complete READ complete NOTIFY completeChanged)
     Q_PROPERTY(bool defaultSet READ defaultSet CONSTANT)
     Q_PROPERTY(qulonglong id READ id CONSTANT)
+    Q_PROPERTY(bool deleting READ deleting NOTIFY deletingChanged)
+    Q_PROPERTY(bool downloading READ downloading NOTIFY downloadingChanged)
+    Q_PROPERTY(uint errorCount READ errorCount NOTIFY errorCountChanged)
+    Q_PROPERTY(QString errorCountStr READ errorCountStr NOTIFY errorCountChanged)
+    Q_PROPERTY(bool selected READ selected WRITE setSelected NOTIFY selectedChanged)
 
 public:
+    static constexpr int kBatchSize = 256;
+    static constexpr int kMaxOutstanding = 6;
+    static constexpr int kRefillBelow = 60;
+
     explicit OBKCachedTileSet(const QString &name);
+    ~OBKCachedTileSet() override;
+
+    Q_INVOKABLE void createDownloadTask();
+    Q_INVOKABLE void resumeDownloadTask();
+    Q_INVOKABLE void cancelDownloadTask();
+
+    QString totalTileCountStr() const;
+    QString totalTilesSizeStr() const;
+    QString uniqueTileCountStr() const;
+    QString uniqueTileSizeStr() const;
+    QString savedTileCountStr() const;
+    QString savedTileSizeStr() const;
+    QString downloadStatus() const;
+    bool deleting() const { return _deleting; }
+    bool downloading() const { return _downloading; }
+    quint32 errorCount() const { return _errorCount; }
+    QString errorCountStr() const;
+    bool selected() const { return _selected; }
+    void setSelected(bool selected);
+    void setDeleting(bool deleting);
+    void setDownloading(bool downloading);
+    void setErrorCount(quint32 count);
+    // The offline map manager that lists this set: task errors and selection changes go to it.
+    void setManager(QObject *manager) { _manager = manager; }
+    QObject *manager() const { return _manager; }
 
     const QString &name() const { return _name; }
     const QString &mapTypeStr() const { return _mapTypeStr; }
@@ -75,8 +126,23 @@ signals:
     void savedTileCountChanged();
     void savedTileSizeChanged();
     void completeChanged();
+    void deletingChanged();
+    void downloadingChanged();
+    void errorCountChanged();
+    void selectedChanged();
+
+private slots:
+    void _tileListFetched(QQueue<OBKTile *> tiles);
+    void _networkReplyFinished();
+    void _networkReplyError(QNetworkReply::NetworkError error);
 
 private:
+    void _prepareDownload();
+    void _doneWithDownload();
+    void _tileFailed(const QString &hash);
+    void _addTask(OBKMapTask *task);
+    void _connectTaskError(OBKMapTask *task);
+
     QString _name;
     QString _mapTypeStr;
     double _topleftLon = 0.0;
@@ -95,4 +161,17 @@ private:
     bool _defaultSet = false;
     quint64 _id = 0;
     QString _type = QStringLiteral("Invalid");
+    bool _deleting = false;
+    bool _downloading = false;
+    quint32 _errorCount = 0;
+    bool _selected = false;
+
+    QQueue<OBKTile *> _queue;
+    QHash<QString, QNetworkReply *> _replies;
+    QMutex _repliesMutex;
+    bool _noMoreTiles = false;
+    bool _batchRequested = false;
+    bool _cancelPending = false;
+    QPointer<QObject> _manager;
+    QNetworkAccessManager *_network = nullptr;
 };
