@@ -71,8 +71,12 @@ void OBKCacheWorker::stop()
     _stopRequested = true;
     {
         QMutexLocker lock(&_mutex);
-        // Plain delete: a task given up before it ran owes its requester nothing.
-        qDeleteAll(_taskQueue);
+        // A task given up before it ran owes its requester nothing: no signal. It
+        // goes on its own thread, since its requester may be using it right now.
+        for (OBKMapTask *task : std::as_const(_taskQueue)) {
+            task->blockSignals(true);
+            task->deleteLater();
+        }
         _taskQueue.clear();
     }
     if (isRunning()) {

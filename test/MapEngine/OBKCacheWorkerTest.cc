@@ -85,11 +85,12 @@ bool OBKCacheWorkerTest::_start(OBKCacheWorker &worker)
 {
     worker.setDatabaseFile(_dir->filePath(QStringLiteral("cache.db")));
     auto *ready = new OBKFetchTileTask(QStringLiteral("none"));
-    QSignalSpy failed(ready, &OBKMapTask::error);
+    bool failed = false;
+    connect(ready, &OBKMapTask::error, this, [&failed] { failed = true; });
     if (!worker.enqueueTask(new OBKMapTask(OBKMapTask::taskInit)) || !worker.enqueueTask(ready)) {
         return false;
     }
-    return failed.wait(kWaitMs) || failed.size() == 1;
+    return QTest::qWaitFor([&failed] { return failed; }, kWaitMs);
 }
 
 void OBKCacheWorkerTest::refusedBeforeStart()
@@ -108,18 +109,18 @@ void OBKCacheWorkerTest::savesAndFetchesTiles()
     QVERIFY(_start(worker));
     QVERIFY(worker.enqueueTask(new OBKSaveTileTask(newTile(QStringLiteral("h1"), "bytes"))));
     auto *fetch = new OBKFetchTileTask(QStringLiteral("h1"));
-    QSignalSpy fetched(fetch, &OBKFetchTileTask::tileFetched);
+    std::unique_ptr<OBKCacheTile> tile;
+    connect(fetch, &OBKFetchTileTask::tileFetched, this, [&tile](OBKCacheTile *t) { tile.reset(t); });
     QVERIFY(worker.enqueueTask(fetch));
-    QVERIFY(fetched.wait(kWaitMs));
-    std::unique_ptr<OBKCacheTile> tile(fetched.first().at(0).value<OBKCacheTile *>());
+    QTRY_VERIFY_WITH_TIMEOUT(tile, kWaitMs);
     QCOMPARE(tile->img, QByteArray("bytes"));
     QCOMPARE(tile->type, QStringLiteral("Bing Road"));
 
     auto *missing = new OBKFetchTileTask(QStringLiteral("nope"));
-    QSignalSpy error(missing, &OBKMapTask::error);
+    QString error;
+    connect(missing, &OBKMapTask::error, this, [&error](OBKMapTask::TaskType, const QString &text) { error = text; });
     QVERIFY(worker.enqueueTask(missing));
-    QVERIFY(error.wait(kWaitMs));
-    QCOMPARE(error.first().at(1).toString(), QStringLiteral("Tile not in cache database"));
+    QTRY_COMPARE_WITH_TIMEOUT(error, QStringLiteral("Tile not in cache database"), kWaitMs);
 }
 
 // Run under ThreadSanitizer too: requesters on several threads share the queue.
@@ -139,13 +140,14 @@ void OBKCacheWorkerTest::tasksFromFourThreads()
     for (std::thread &thread : threads) {
         thread.join();
     }
-    QSignalSpy totals(&worker, &OBKCacheWorker::updateTotals);
+    uint lastTotal = 0;
+    connect(&worker, &OBKCacheWorker::updateTotals, this, [&lastTotal](uint tiles) { lastTotal = tiles; });
     auto *last = new OBKFetchTileTask(QStringLiteral("t3-49"));
-    QSignalSpy fetched(last, &OBKFetchTileTask::tileFetched);
+    std::unique_ptr<OBKCacheTile> tile;
+    connect(last, &OBKFetchTileTask::tileFetched, this, [&tile](OBKCacheTile *t) { tile.reset(t); });
     QVERIFY(worker.enqueueTask(last));
-    QVERIFY(fetched.wait(kWaitMs));
-    delete fetched.first().at(0).value<OBKCacheTile *>();
-    QTRY_VERIFY_WITH_TIMEOUT(!totals.isEmpty() && totals.last().at(0).toUInt() == 4 * kPerThread, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(tile, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lastTotal, uint(4 * kPerThread), kWaitMs);
 }
 
 void OBKCacheWorkerTest::stopDeletesQueuedTasksSilently()
@@ -166,12 +168,10 @@ void OBKCacheWorkerTest::stopDeletesQueuedTasksSilently()
         QVERIFY(worker.enqueueTask(task));
     }
     worker.stop();
-    for (const QPointer<OBKMapTask> &task : queued) {
-        QVERIFY(task.isNull());
-    }
     worker.release.release();
     QVERIFY(worker.wait(kWaitMs));
-    QCoreApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(queued.cbegin(), queued.cend(), [](const auto &task) { return task.isNull(); }),
+                             kWaitMs);
     QCOMPARE(signalsSeen, 0);
 }
 
@@ -179,7 +179,10 @@ void OBKCacheWorkerTest::totalsWhenQueueRunsDry()
 {
     OBKCacheWorker worker;
     QVERIFY(_start(worker));
-    QSignalSpy totals(&worker, &OBKCacheWorker::updateTotals);
+    QList<QVariantList> totals;
+    connect(&worker, &OBKCacheWorker::updateTotals, this, [&totals](uint all, qulonglong size, uint def) {
+        totals.append({all, size, def});
+    });
     QVERIFY(worker.enqueueTask(new OBKSaveTileTask(newTile(QStringLiteral("a"), "12345"))));
     QTRY_VERIFY_WITH_TIMEOUT(!totals.isEmpty(), kWaitMs);
     QCOMPARE(totals.last().at(0).toUInt(), 1u);
@@ -227,10 +230,10 @@ void OBKCacheWorkerTest::tileSetsRoundTrip()
     set->setZoomRange(10, 10);
     set->setTotalTileCount(4);
     auto *create = new OBKCreateTileSetTask(set);
-    QSignalSpy saved(create, &OBKCreateTileSetTask::tileSetSaved);
+    std::unique_ptr<OBKCachedTileSet> savedSet;
+    connect(create, &OBKCreateTileSetTask::tileSetSaved, this, [&savedSet](OBKCachedTileSet *s) { savedSet.reset(s); });
     QVERIFY(worker.enqueueTask(create));
-    QVERIFY(saved.wait(kWaitMs));
-    std::unique_ptr<OBKCachedTileSet> savedSet(saved.first().at(0).value<OBKCachedTileSet *>());
+    QTRY_VERIFY_WITH_TIMEOUT(savedSet, kWaitMs);
     QVERIFY(savedSet->id() > 0);
 
     auto *fetch = new OBKFetchTileSetTask;

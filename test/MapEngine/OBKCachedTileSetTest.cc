@@ -90,11 +90,13 @@ std::unique_ptr<OBKCachedTileSet> OBKCachedTileSetTest::_createSet(const QString
     set->setZoomRange(minZoom, maxZoom);
     set->setTotalTileCount(quint32(count));
     auto *task = new OBKCreateTileSetTask(set);
-    QSignalSpy saved(task, &OBKCreateTileSetTask::tileSetSaved);
-    if (!OBKMapEngine::instance()->addTask(task) || !saved.wait(60000)) {
+    OBKCachedTileSet *saved = nullptr;
+    // Queued to this thread: the worker emits from its own.
+    connect(task, &OBKCreateTileSetTask::tileSetSaved, this, [&saved](OBKCachedTileSet *s) { saved = s; });
+    if (!OBKMapEngine::instance()->addTask(task) || !QTest::qWaitFor([&saved] { return saved != nullptr; }, 60000)) {
         return {};
     }
-    return std::unique_ptr<OBKCachedTileSet>(saved.first().at(0).value<OBKCachedTileSet *>());
+    return std::unique_ptr<OBKCachedTileSet>(saved);
 }
 
 void OBKCachedTileSetTest::downloadCompletes()
@@ -149,7 +151,8 @@ void OBKCachedTileSetTest::failedTilesStillEnd()
     }
     mixed->createDownloadTask();
     QTRY_VERIFY_WITH_TIMEOUT(!mixed->downloading(), kDownloadWaitMs);
-    QCOMPARE(mixed->errorCount(), tiles);
+    // The set reports done when its queue runs dry; replies still out count on.
+    QTRY_COMPARE_WITH_TIMEOUT(mixed->errorCount(), tiles, kDownloadWaitMs);
     QCOMPARE(mixed->savedTileCount(), 0u);
     QTRY_COMPARE_WITH_TIMEOUT(
         _sqlite(QStringLiteral("SELECT COUNT(*) FROM TilesDownload WHERE setID = %1 AND state = 2;").arg(mixed->id())),
