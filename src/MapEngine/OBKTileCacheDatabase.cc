@@ -9,6 +9,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtCore/QUuid>
 #include <QtCore/QSettings>
@@ -202,6 +203,7 @@ bool OBKTileCacheDatabase::connectDB()
 
 void OBKTileCacheDatabase::disconnectDB()
 {
+    _getTileQuery.reset();
     if (!_connected) {
         return;
     }
@@ -389,11 +391,16 @@ std::optional<OBKCacheTile> OBKTileCacheDatabase::getTile(const QString &hash)
     if (!_checkConnected()) {
         return std::nullopt;
     }
-    QSqlQuery query(_db());
-    if (!query.prepare(QStringLiteral("SELECT tile, format, type FROM Tiles WHERE hash = ?"))) {
-        return std::nullopt;
+    if (!_getTileQuery) {
+        auto query = std::make_unique<QSqlQuery>(_db());
+        if (!query->prepare(QStringLiteral("SELECT tile, format, type FROM Tiles WHERE hash = ?"))) {
+            return std::nullopt;
+        }
+        _getTileQuery = std::move(query);
     }
-    query.addBindValue(hash);
+    QSqlQuery &query = *_getTileQuery;
+    query.bindValue(0, hash);
+    const auto done = qScopeGuard([&query] { query.finish(); });
     if (query.exec() && query.next()) {
         OBKCacheTile tile;
         tile.hash = hash;
@@ -526,6 +533,7 @@ bool OBKTileCacheDatabase::resetDatabase()
         return false;
     }
     _defaultSetId = kNoSet;
+    _getTileQuery.reset();
     QSqlDatabase db = _db();
     {
         TransactionGuard guard(db);

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QSqlDatabase;
+class QSqlQuery;
 
 // Result of an import or export: the error text is empty exactly on success.
 struct DatabaseResult
@@ -103,4 +104,6 @@ private:
     bool _valid = false;
     bool _failed = false;
     const std::atomic_bool *_stop = nullptr;
+    // The map asks for tiles far more often than anything else: its statement is prepared once per connection.
+    std::unique_ptr<QSqlQuery> _getTileQuery;
 };
