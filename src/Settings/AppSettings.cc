@@ -360,6 +360,11 @@ Fact *AppSettings::esriToken()
     return SecretSettingsStore::instance()->bind(_settingsFact(_esriTokenFact, QStringLiteral("esriToken")));
 }
 
+Fact *AppSettings::linzKey()
+{
+    return SecretSettingsStore::instance()->bind(_settingsFact(_linzKeyFact, QStringLiteral("linzKey")));
+}
+
 Fact *AppSettings::customURL()
 {
     return _settingsFact(_customURLFact, QStringLiteral("customURL"));

@@ -51,6 +51,7 @@ class AppSettings : public SettingsGroup
     Q_PROPERTY(Fact *mapboxAccount READ mapboxAccount CONSTANT)
     Q_PROPERTY(Fact *mapboxStyle READ mapboxStyle CONSTANT)
     Q_PROPERTY(Fact *esriToken READ esriToken CONSTANT)
+    Q_PROPERTY(Fact *linzKey READ linzKey CONSTANT)
     Q_PROPERTY(Fact *customURL READ customURL CONSTANT)
     Q_PROPERTY(Fact *vworldToken READ vworldToken CONSTANT)
     Q_PROPERTY(Fact *openaipToken READ openaipToken CONSTANT)
@@ -112,6 +113,7 @@ public:
     Fact *mapboxAccount();
     Fact *mapboxStyle();
     Fact *esriToken();
+    Fact *linzKey();
     Fact *customURL();
     Fact *vworldToken();
     Fact *openaipToken();
@@ -202,6 +204,7 @@ private:
     SettingsFact *_mapboxAccountFact = nullptr;
     SettingsFact *_mapboxStyleFact = nullptr;
     SettingsFact *_esriTokenFact = nullptr;
+    SettingsFact *_linzKeyFact = nullptr;
     SettingsFact *_customURLFact = nullptr;
     SettingsFact *_vworldTokenFact = nullptr;
     SettingsFact *_openaipTokenFact = nullptr;

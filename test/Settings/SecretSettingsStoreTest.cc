@@ -142,6 +142,7 @@ void SecretSettingsStoreTest::secretGoesToStoreNotToFile_data()
     QTest::newRow("TianDiTu") << QByteArray("appSettings") << QByteArray("tiandituToken") << "tiandituToken";
     QTest::newRow("VWorld") << QByteArray("appSettings") << QByteArray("vworldToken") << "vworldToken";
     QTest::newRow("OpenAIP") << QByteArray("appSettings") << QByteArray("openaipToken") << "openaipToken";
+    QTest::newRow("LINZ") << QByteArray("appSettings") << QByteArray("linzKey") << "linzKey";
     QTest::newRow("NTRIP") << QByteArray("ntripSettings") << QByteArray("ntripPassword") << "NTRIP/ntripPassword";
 }
 

@@ -52,7 +52,7 @@ Fact *SettingsGroupsTest::_fact(const QByteArray &group, const QByteArray &name)
 void SettingsGroupsTest::everyKeyStartsAtItsDefault()
 {
     // Secrets wait for the credential store: their tests start one of their own.
-    const QStringList secrets = {"tiandituToken", "mapboxToken", "esriToken", "vworldToken", "openaipToken",
+    const QStringList secrets = {"tiandituToken", "mapboxToken", "esriToken", "vworldToken", "openaipToken", "linzKey",
                                  "ntripPassword"};
     // Set at start-up from the documents folder.
     const QStringList computed = {"savePath"};

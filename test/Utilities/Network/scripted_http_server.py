@@ -18,6 +18,12 @@ LAST_MODIFIED = "Mon, 01 Jan 2024 00:00:00 GMT"
 counter_lock = threading.Lock()
 counters = {}
 
+# Map tiles: a small PNG, and the most tile requests the server has had open at once.
+TILE_PNG = bytes.fromhex("89504e470d0a1a0a") + b"tile" * 64
+tiles_lock = threading.Lock()
+tiles_open = 0
+tiles_most_open = 0
+
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -71,10 +77,36 @@ class Handler(BaseHTTPRequestHandler):
                 counters[path] = counters.get(path, 0) + 1
                 count = counters[path]
             self._send(200, f"count={count}".encode(), "text/plain")
+        elif path.startswith("/tiles/"):
+            self._tile(path)
+        elif path == "/tile-stats":
+            with tiles_lock:
+                body = f"most_open={tiles_most_open}".encode()
+            self._send(200, body, "text/plain")
+        elif path.startswith("/mixed/"):
+            # Even columns are missing, odd ones answer text instead of an image.
+            column = int(path.rsplit("/", 1)[1].split(".")[0])
+            if column % 2 == 0:
+                self._send(404, b"no tile", "text/plain")
+            else:
+                self._send(200, b"hello", "text/plain")
         elif path == "/slow":
             self._slow()
         else:
             self._send(200, b"root", "text/plain")
+
+    def _tile(self, path):
+        global tiles_open, tiles_most_open
+        with tiles_lock:
+            tiles_open += 1
+            tiles_most_open = max(tiles_most_open, tiles_open)
+        try:
+            # Long enough that the client's parallel requests overlap here.
+            time.sleep(0.02)
+            self._send(200, TILE_PNG, "image/png")
+        finally:
+            with tiles_lock:
+                tiles_open -= 1
 
     def _slow(self):
         # Announces far more than it sends, then trickles until the client

@@ -1,0 +1,348 @@
+#include "OBKCacheWorker.h"
+
+#include "OBKCachedTileSet.h"
+#include "OBKMapUrlEngine.h"
+#include "OBKTileCacheDatabase.h"
+#include "OBKTileSet.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Time/OBKClock.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaEnum>
+#include <QtCore/QSettings>
+
+OBK_LOGGING_CATEGORY(OBKTileCacheWorkerLog, "QtLocationPlugin.OBKTileCacheWorker")
+
+OBKCacheWorker::OBKCacheWorker(QObject *parent)
+    : QThread(parent)
+{
+    registerMetaTypes();
+}
+
+void OBKCacheWorker::registerMetaTypes()
+{
+    qRegisterMetaType<OBKMapTask::TaskType>("OBKMapTask::TaskType");
+    qRegisterMetaType<OBKTile>("OBKTile");
+    qRegisterMetaType<OBKTile *>("OBKTile*");
+    qRegisterMetaType<QList<OBKTile *>>("QList<OBKTile*>");
+    qRegisterMetaType<QQueue<OBKTile *>>("QQueue<OBKTile*>");
+    qRegisterMetaType<OBKTileSet>("OBKTileSet");
+    qRegisterMetaType<OBKTileSet *>("OBKTileSet*");
+    qRegisterMetaType<OBKCacheTile>("OBKCacheTile");
+    qRegisterMetaType<OBKCacheTile *>("OBKCacheTile*");
+    qRegisterMetaType<OBKCachedTileSet *>("OBKCachedTileSet*");
+}
+
+OBKCacheWorker::~OBKCacheWorker()
+{
+    stop();
+    wait();
+    _database.reset();
+}
+
+void OBKCacheWorker::setDatabaseFile(const QString &path)
+{
+    if (!isRunning()) {
+        _databaseFile = path;
+    }
+}
+
+bool OBKCacheWorker::enqueueTask(OBKMapTask *task)
+{
+    if (!_valid && !isRunning() && task->type() != OBKMapTask::taskInit) {
+        task->setError(tr("Database Not Initialized"));
+        task->deleteLater();
+        return false;
+    }
+    {
+        QMutexLocker lock(&_mutex);
+        _taskQueue.enqueue(task);
+    }
+    if (isRunning()) {
+        _waitc.wakeAll();
+    } else {
+        start(QThread::NormalPriority);
+    }
+    return true;
+}
+
+void OBKCacheWorker::stop()
+{
+    _stopRequested = true;
+    {
+        QMutexLocker lock(&_mutex);
+        // A task given up before it ran owes its requester nothing: no signal. It
+        // goes on its own thread, since its requester may be using it right now.
+        for (OBKMapTask *task : std::as_const(_taskQueue)) {
+            task->blockSignals(true);
+            task->deleteLater();
+        }
+        _taskQueue.clear();
+    }
+    if (isRunning()) {
+        _waitc.wakeAll();
+    }
+}
+
+bool OBKCacheWorker::totalsDue(int remaining, qint64 elapsedMs, bool timerValid, int &intervalMs)
+{
+    if (remaining > 100) {
+        intervalMs = kBusyTotalsIntervalMs;
+    } else if (remaining < 25) {
+        intervalMs = kTotalsIntervalMs;
+    }
+    return remaining == 0 || (timerValid && elapsedMs > intervalMs);
+}
+
+void OBKCacheWorker::_failQueued(const QString &reason)
+{
+    while (!_taskQueue.isEmpty()) {
+        OBKMapTask *task = _taskQueue.dequeue();
+        task->setError(reason);
+        task->deleteLater();
+    }
+}
+
+void OBKCacheWorker::run()
+{
+    _stopRequested = false;
+    _database = std::make_unique<OBKTileCacheDatabase>(_databaseFile);
+    _database->setStopFlag(&_stopRequested);
+    if (!_database->init()) {
+        qCWarning(OBKTileCacheWorkerLog) << "Failed To Init Database";
+        _database.reset();
+        QMutexLocker lock(&_mutex);
+        _failQueued(tr("Database Init Failed"));
+        return;
+    }
+    if (_database->isValid() && _database->connectDB()) {
+        _database->deleteBingNoTileTiles();
+    }
+    _valid = _database->isValid();
+    _totalsStart = OBKClock::nowMsecs();
+
+    QMutexLocker lock(&_mutex);
+    while (!_stopRequested) {
+        if (_taskQueue.isEmpty()) {
+            _waitc.wait(&_mutex, kQueueWaitMs);
+            continue;
+        }
+        OBKMapTask *task = _taskQueue.dequeue();
+        lock.unlock();
+        runTask(task);
+        lock.relock();
+        task->deleteLater();
+        const int remaining = int(_taskQueue.size());
+        const qint64 elapsed = OBKClock::nowMsecs() - _totalsStart;
+        if (totalsDue(remaining, elapsed, _totalsStart >= 0, _updateTimeout) && _database && _database->isValid()) {
+            lock.unlock();
+            _sendTotals();
+            lock.relock();
+        }
+    }
+    _failQueued(tr("Worker shutting down"));
+    lock.unlock();
+    _valid = false;
+    if (_database) {
+        _database->disconnectDB();
+        _database.reset();
+    }
+}
+
+void OBKCacheWorker::_sendTotals()
+{
+    const CacheTotals totals = _database->computeTotals();
+    emit updateTotals(totals.totaltiles, totals.totalsize, totals.defaulttiles, totals.defaultsize);
+    _totalsStart = OBKClock::nowMsecs();
+}
+
+bool OBKCacheWorker::_testTask(OBKMapTask *task)
+{
+    if (!_database || !_valid) {
+        task->setError(QStringLiteral("No Cache Database"));
+        return false;
+    }
+    return true;
+}
+
+void OBKCacheWorker::runTask(OBKMapTask *task)
+{
+    if (task->type() == OBKMapTask::taskInit) {
+        return;
+    }
+    if (!_testTask(task)) {
+        return;
+    }
+    switch (task->type()) {
+    case OBKMapTask::taskCacheTile: {
+        const OBKCacheTile *tile = static_cast<OBKSaveTileTask *>(task)->tile();
+        if (!_database->saveTile(tile->hash, tile->format, tile->img, tile->type, tile->set)) {
+            task->setError(QStringLiteral("Error saving tile to cache"));
+        }
+        break;
+    }
+    case OBKMapTask::taskFetchTile: {
+        auto *fetch = static_cast<OBKFetchTileTask *>(task);
+        std::optional<OBKCacheTile> tile;
+        if (_database->isConnected()) {
+            tile = _database->getTile(fetch->hash());
+        }
+        if (tile) {
+            emit fetch->tileFetched(new OBKCacheTile(*tile));
+        } else {
+            task->setError(QStringLiteral("Tile not in cache database"));
+        }
+        break;
+    }
+    case OBKMapTask::taskFetchTileSets:
+        _fetchTileSets(task);
+        break;
+    case OBKMapTask::taskCreateTileSet:
+        _createTileSet(task);
+        break;
+    case OBKMapTask::taskGetTileDownloadList: {
+        auto *list = static_cast<OBKGetTileDownloadListTask *>(task);
+        QQueue<OBKTile *> tiles;
+        for (const OBKTile &tile : _database->getTileDownloadList(list->setID(), list->count())) {
+            tiles.enqueue(new OBKTile(tile));
+        }
+        emit list->tileListFetched(tiles);
+        break;
+    }
+    case OBKMapTask::taskUpdateTileDownloadState: {
+        auto *update = static_cast<OBKUpdateTileDownloadStateTask *>(task);
+        const bool ok = update->hash() == QLatin1String("*")
+            ? _database->updateAllTileDownloadStates(update->setID(), update->state())
+            : _database->updateTileDownloadState(update->setID(), update->state(), update->hash());
+        if (!ok) {
+            task->setError(QStringLiteral("Error updating tile download state"));
+        }
+        break;
+    }
+    case OBKMapTask::taskDeleteTileSet: {
+        auto *remove = static_cast<OBKDeleteTileSetTask *>(task);
+        if (_database->deleteTileSet(remove->setID())) {
+            _sendTotals();
+            emit remove->tileSetDeleted(remove->setID());
+        } else {
+            task->setError(QStringLiteral("Error deleting tile set"));
+        }
+        break;
+    }
+    case OBKMapTask::taskRenameTileSet: {
+        auto *rename = static_cast<OBKRenameTileSetTask *>(task);
+        if (!_database->renameTileSet(rename->setID(), rename->newName())) {
+            task->setError(QStringLiteral("Error renaming tile set"));
+        }
+        break;
+    }
+    case OBKMapTask::taskPruneCache: {
+        auto *prune = static_cast<OBKPruneCacheTask *>(task);
+        if (_database->pruneCache(prune->amount())) {
+            emit prune->pruned();
+        } else {
+            task->setError(QStringLiteral("Error pruning cache"));
+        }
+        break;
+    }
+    case OBKMapTask::taskReset:
+        if (_database->resetDatabase()) {
+            _valid = _database->isValid();
+            emit static_cast<OBKResetTask *>(task)->resetCompleted();
+        } else {
+            task->setError(QStringLiteral("Error resetting cache database"));
+        }
+        break;
+    case OBKMapTask::taskExport: {
+        auto *exportTask = static_cast<OBKExportTileTask *>(task);
+        const DatabaseResult result = _database->exportSets(exportTask->sets(), exportTask->path(),
+                                                            [exportTask](int percent) { emit exportTask->actionProgress(percent); });
+        if (result.success) {
+            emit exportTask->actionCompleted();
+        } else {
+            task->setError(result.errorString);
+        }
+        break;
+    }
+    case OBKMapTask::taskImport:
+        _importSets(task);
+        break;
+    default:
+        qCWarning(OBKTileCacheWorkerLog) << "given unhandled task type"
+                                         << QMetaEnum::fromType<OBKMapTask::TaskType>().valueToKey(task->type());
+        break;
+    }
+}
+
+namespace {
+
+void applySetTotals(OBKCachedTileSet *set, const TileSetTotals &totals)
+{
+    set->setSavedTileCount(totals.savedTileCount);
+    set->setSavedTileSize(totals.savedTileSize);
+    set->setTotalTileSize(totals.totalTilesSize);
+    set->setUniqueTileCount(totals.uniqueTileCount);
+    set->setUniqueTileSize(totals.uniqueTileSize);
+}
+
+} // namespace
+
+void OBKCacheWorker::_fetchTileSets(OBKMapTask *task)
+{
+    auto *fetch = static_cast<OBKFetchTileSetTask *>(task);
+    for (const TileSetRecord &record : _database->getTileSets()) {
+        auto *set = new OBKCachedTileSet(record.name);
+        set->blockSignals(true);
+        const QString type = OBKMapUrlEngine::typeForMapId(record.type);
+        set->setId(record.setID);
+        set->setMapTypeStr(record.typeStr);
+        set->setArea(record.topleftLat, record.topleftLon, record.bottomRightLat, record.bottomRightLon);
+        set->setZoomRange(record.minZoom, record.maxZoom);
+        set->setType(type);
+        set->setTotalTileCount(record.numTiles);
+        set->setDefaultSet(record.defaultSet);
+        set->setCreationDate(QDateTime::fromSecsSinceEpoch(qint64(record.date), Qt::UTC));
+        applySetTotals(set, _database->computeSetTotals(record.setID, record.defaultSet, record.numTiles, type));
+        set->blockSignals(false);
+        set->moveToThread(QCoreApplication::instance()->thread());
+        emit fetch->tileSetFetched(set);
+    }
+}
+
+void OBKCacheWorker::_importSets(OBKMapTask *task)
+{
+    auto *importTask = static_cast<OBKImportTileTask *>(task);
+    const ProgressCallback progress = [importTask](int percent) { importTask->setProgress(percent); };
+    const DatabaseResult result = importTask->replace() ? _database->importSetsReplace(importTask->path(), progress)
+                                                        : _database->importSetsMerge(importTask->path(), progress);
+    _valid = _database->isValid();
+    if (!result.success) {
+        task->setError(result.errorString);
+        return;
+    }
+    if (importTask->replace() && _valid) {
+        QSettings().remove(QStringLiteral("_deleteBingNoTileTilesDone"));
+        _database->deleteBingNoTileTiles();
+    }
+    emit importTask->actionCompleted();
+}
+
+void OBKCacheWorker::_createTileSet(OBKMapTask *task)
+{
+    auto *create = static_cast<OBKCreateTileSetTask *>(task);
+    OBKCachedTileSet *set = create->tileSet();
+    const std::optional<quint64> setID =
+        _database->createTileSet(set->name(), set->mapTypeStr(), set->topleftLat(), set->topleftLon(),
+                                 set->bottomRightLat(), set->bottomRightLon(), set->minZoom(), set->maxZoom(),
+                                 set->type(), set->totalTileCount());
+    if (!setID) {
+        task->setError(QStringLiteral("Error saving tile set"));
+        return;
+    }
+    set->blockSignals(true);
+    set->setId(*setID);
+    applySetTotals(set, _database->computeSetTotals(*setID, set->defaultSet(), set->totalTileCount(), set->type()));
+    set->blockSignals(false);
+    create->setTileSetSaved();
+    emit create->tileSetSaved(set);
+}

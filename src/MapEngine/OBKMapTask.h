@@ -1,0 +1,280 @@
+#pragma once
+
+#include "OBKCacheTile.h"
+#include "OBKTile.h"
+#include "TileSetRecord.h"
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QQueue>
+#include <QtCore/QString>
+
+#include <atomic>
+#include <memory>
+
+class OBKCachedTileSet;
+
+// One unit of tile cache work. Requesters on any thread hand tasks to the map
+// engine; the worker thread runs them and answers through the task's signals,
+// which reach the requester queued.
+class OBKMapTask : public QObject
+{
+    Q_OBJECT
+    Q_MOC_INCLUDE("MapEngine/OBKCachedTileSet.h")
+
+public:
+    enum TaskType {
+        taskInit,
+        taskCacheTile,
+        taskFetchTile,
+        taskFetchTileSets,
+        taskCreateTileSet,
+        taskGetTileDownloadList,
+        taskUpdateTileDownloadState,
+        taskDeleteTileSet,
+        taskRenameTileSet,
+        taskPruneCache,
+        taskReset,
+        taskExport,
+        taskImport,
+    };
+    Q_ENUM(TaskType)
+
+    explicit OBKMapTask(TaskType type)
+        : _type(type)
+    {
+    }
+
+    TaskType type() const { return _type; }
+    void setError(const QString &errorString) { emit error(_type, errorString); }
+
+signals:
+    void error(OBKMapTask::TaskType type, const QString &errorString);
+
+private:
+    const TaskType _type;
+};
+
+class OBKSaveTileTask : public OBKMapTask
+{
+    Q_OBJECT
+public:
+    explicit OBKSaveTileTask(OBKCacheTile *tile)
+        : OBKMapTask(taskCacheTile)
+        , _tile(tile)
+    {
+    }
+    const OBKCacheTile *tile() const { return _tile.get(); }
+
+private:
+    std::unique_ptr<OBKCacheTile> _tile;
+};
+
+class OBKFetchTileTask : public OBKMapTask
+{
+    Q_OBJECT
+public:
+    explicit OBKFetchTileTask(const QString &hash)
+        : OBKMapTask(taskFetchTile)
+        , _hash(hash)
+    {
+    }
+    const QString &hash() const { return _hash; }
+
+signals:
+    void tileFetched(OBKCacheTile *tile);
+
+private:
+    const QString _hash;
+};
+
+class OBKFetchTileSetTask : public OBKMapTask
+{
+    Q_OBJECT
+public:
+    OBKFetchTileSetTask()
+        : OBKMapTask(taskFetchTileSets)
+    {
+    }
+
+signals:
+    void tileSetFetched(OBKCachedTileSet *tileSet);
+};
+
+class OBKCreateTileSetTask : public OBKMapTask
+{
+    Q_OBJECT
+public:
+    explicit OBKCreateTileSetTask(OBKCachedTileSet *tileSet);
+    ~OBKCreateTileSetTask() override;
+    OBKCachedTileSet *tileSet() const { return _tileSet; }
+    void setTileSetSaved() { _saved = true; }
+
+signals:
+    void tileSetSaved(OBKCachedTileSet *tileSet);
+
+private:
+    OBKCachedTileSet *_tileSet;
+    bool _saved = false;
+};
+
+class OBKGetTileDownloadListTask : public OBKMapTask
+{
+    Q_OBJECT
+public:
+    OBKGetTileDownloadListTask(quint64 setID, int count)
+        : OBKMapTask(taskGetTileDownloadList)
+        , _setID(setID)
+        , _count(count)
+    {
+    }
+    quint64 setID() const { return _setID; }
+    int count() const { return _count; }
+
+signals:
+    void tileListFetched(QQueue<OBKTile *> tiles);
+
+private:
+    const quint64 _setID;
+    const int _count;
+};
+
+class OBKUpdateTileDownloadStateTask : public OBKMapTask
+{
+    Q_OBJECT
+public:
+    OBKUpdateTileDownloadStateTask(quint64 setID, OBKTile::TileState state, const QString &hash)
+        : OBKMapTask(taskUpdateTileDownloadState)
+        , _setID(setID)
+        , _state(state)
+        , _hash(hash)
+    {
+    }
+    quint64 setID() const { return _setID; }
+    OBKTile::TileState state() const { return _state; }
+    const QString &hash() const { return _hash; }
+
+private:
+    const quint64 _setID;
+    const OBKTile::TileState _state;
+    const QString _hash;
+};
+
+class OBKDeleteTileSetTask : public OBKMapTask
+{
+    Q_OBJECT
+public:
+    explicit OBKDeleteTileSetTask(quint64 setID)
+        : OBKMapTask(taskDeleteTileSet)
+        , _setID(setID)
+    {
+    }
+    quint64 setID() const { return _setID; }
+
+signals:
+    void tileSetDeleted(qulonglong setID);
+
+private:
+    const quint64 _setID;
+};
+
+class OBKRenameTileSetTask : public OBKMapTask
+{
+    Q_OBJECT
+public:
+    OBKRenameTileSetTask(quint64 setID, const QString &newName)
+        : OBKMapTask(taskRenameTileSet)
+        , _setID(setID)
+        , _newName(newName)
+    {
+    }
+    quint64 setID() const { return _setID; }
+    const QString &newName() const { return _newName; }
+
+private:
+    const quint64 _setID;
+    const QString _newName;
+};
+
+class OBKPruneCacheTask : public OBKMapTask
+{
+    Q_OBJECT
+public:
+    explicit OBKPruneCacheTask(quint64 amount)
+        : OBKMapTask(taskPruneCache)
+        , _amount(amount)
+    {
+    }
+    quint64 amount() const { return _amount; }
+
+signals:
+    void pruned();
+
+private:
+    const quint64 _amount;
+};
+
+class OBKResetTask : public OBKMapTask
+{
+    Q_OBJECT
+public:
+    OBKResetTask()
+        : OBKMapTask(taskReset)
+    {
+    }
+
+signals:
+    void resetCompleted();
+};
+
+class OBKExportTileTask : public OBKMapTask
+{
+    Q_OBJECT
+public:
+    OBKExportTileTask(const QList<TileSetRecord> &sets, const QString &path)
+        : OBKMapTask(taskExport)
+        , _sets(sets)
+        , _path(path)
+    {
+    }
+    const QList<TileSetRecord> &sets() const { return _sets; }
+    const QString &path() const { return _path; }
+
+signals:
+    void actionCompleted();
+    void actionProgress(int percentage);
+
+private:
+    const QList<TileSetRecord> _sets;
+    const QString _path;
+};
+
+class OBKImportTileTask : public OBKMapTask
+{
+    Q_OBJECT
+public:
+    OBKImportTileTask(const QString &path, bool replace)
+        : OBKMapTask(taskImport)
+        , _path(path)
+        , _replace(replace)
+    {
+    }
+    const QString &path() const { return _path; }
+    bool replace() const { return _replace; }
+    int progress() const { return _progress.load(); }
+    void setProgress(int percentage)
+    {
+        _progress.store(percentage);
+        emit actionProgress(percentage);
+    }
+
+signals:
+    void actionCompleted();
+    void actionProgress(int percentage);
+
+private:
+    const QString _path;
+    const bool _replace;
+    // Written on the worker thread, read by the requester.
+    std::atomic_int _progress{0};
+};

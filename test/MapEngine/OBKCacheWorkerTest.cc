@@ -1,0 +1,252 @@
+#include "common/OBKTestMain.h"
+
+#include "MapEngine/OBKCacheWorker.h"
+#include "MapEngine/OBKCachedTileSet.h"
+#include "MapEngine/OBKMapUrlEngine.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QSemaphore>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+// Holds the worker inside its first fetch until the test lets it go, so the
+// test decides what waits in the queue.
+class HeldWorker : public OBKCacheWorker
+{
+public:
+    QSemaphore entered;
+    QSemaphore release;
+    std::atomic_bool hold{false};
+
+protected:
+    void runTask(OBKMapTask *task) override
+    {
+        if (task->type() == OBKMapTask::taskFetchTile && hold.exchange(false)) {
+            entered.release();
+            release.acquire();
+        }
+        OBKCacheWorker::runTask(task);
+    }
+};
+
+OBKCacheTile *newTile(const QString &hash, const QByteArray &bytes)
+{
+    auto *tile = new OBKCacheTile;
+    tile->hash = hash;
+    tile->img = bytes;
+    tile->format = QStringLiteral("png");
+    tile->type = QStringLiteral("Bing Road");
+    return tile;
+}
+
+} // namespace
+
+class OBKCacheWorkerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void refusedBeforeStart();
+    void savesAndFetchesTiles();
+    void tasksFromFourThreads();
+    void stopDeletesQueuedTasksSilently();
+    void totalsWhenQueueRunsDry();
+    void totalsInterval_data();
+    void totalsInterval();
+    void tileSetsRoundTrip();
+
+private:
+    bool _start(OBKCacheWorker &worker);
+
+    std::unique_ptr<QTemporaryDir> _dir;
+};
+
+void OBKCacheWorkerTest::init()
+{
+    _dir = std::make_unique<QTemporaryDir>();
+}
+
+void OBKCacheWorkerTest::cleanup()
+{
+    _dir.reset();
+}
+
+bool OBKCacheWorkerTest::_start(OBKCacheWorker &worker)
+{
+    worker.setDatabaseFile(_dir->filePath(QStringLiteral("cache.db")));
+    auto *ready = new OBKFetchTileTask(QStringLiteral("none"));
+    bool failed = false;
+    connect(ready, &OBKMapTask::error, this, [&failed] { failed = true; });
+    if (!worker.enqueueTask(new OBKMapTask(OBKMapTask::taskInit)) || !worker.enqueueTask(ready)) {
+        return false;
+    }
+    return QTest::qWaitFor([&failed] { return failed; }, kWaitMs);
+}
+
+void OBKCacheWorkerTest::refusedBeforeStart()
+{
+    OBKCacheWorker worker;
+    auto *task = new OBKFetchTileTask(QStringLiteral("h"));
+    QSignalSpy error(task, &OBKMapTask::error);
+    QVERIFY(!worker.enqueueTask(task));
+    QCOMPARE(error.size(), 1);
+    QCOMPARE(error.first().at(1).toString(), QStringLiteral("Database Not Initialized"));
+}
+
+void OBKCacheWorkerTest::savesAndFetchesTiles()
+{
+    OBKCacheWorker worker;
+    QVERIFY(_start(worker));
+    QVERIFY(worker.enqueueTask(new OBKSaveTileTask(newTile(QStringLiteral("h1"), "bytes"))));
+    auto *fetch = new OBKFetchTileTask(QStringLiteral("h1"));
+    std::unique_ptr<OBKCacheTile> tile;
+    connect(fetch, &OBKFetchTileTask::tileFetched, this, [&tile](OBKCacheTile *t) { tile.reset(t); });
+    QVERIFY(worker.enqueueTask(fetch));
+    QTRY_VERIFY_WITH_TIMEOUT(tile, kWaitMs);
+    QCOMPARE(tile->img, QByteArray("bytes"));
+    QCOMPARE(tile->type, QStringLiteral("Bing Road"));
+
+    auto *missing = new OBKFetchTileTask(QStringLiteral("nope"));
+    QString error;
+    connect(missing, &OBKMapTask::error, this, [&error](OBKMapTask::TaskType, const QString &text) { error = text; });
+    QVERIFY(worker.enqueueTask(missing));
+    QTRY_COMPARE_WITH_TIMEOUT(error, QStringLiteral("Tile not in cache database"), kWaitMs);
+}
+
+// Run under ThreadSanitizer too: requesters on several threads share the queue.
+void OBKCacheWorkerTest::tasksFromFourThreads()
+{
+    OBKCacheWorker worker;
+    QVERIFY(_start(worker));
+    constexpr int kPerThread = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&worker, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                worker.enqueueTask(new OBKSaveTileTask(newTile(QStringLiteral("t%1-%2").arg(t).arg(i), "x")));
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    uint lastTotal = 0;
+    connect(&worker, &OBKCacheWorker::updateTotals, this, [&lastTotal](uint tiles) { lastTotal = tiles; });
+    auto *last = new OBKFetchTileTask(QStringLiteral("t3-49"));
+    std::unique_ptr<OBKCacheTile> tile;
+    connect(last, &OBKFetchTileTask::tileFetched, this, [&tile](OBKCacheTile *t) { tile.reset(t); });
+    QVERIFY(worker.enqueueTask(last));
+    QTRY_VERIFY_WITH_TIMEOUT(tile, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lastTotal, uint(4 * kPerThread), kWaitMs);
+}
+
+void OBKCacheWorkerTest::stopDeletesQueuedTasksSilently()
+{
+    HeldWorker worker;
+    QVERIFY(_start(worker));
+    worker.hold = true;
+    QVERIFY(worker.enqueueTask(new OBKFetchTileTask(QStringLiteral("held"))));
+    QVERIFY(worker.entered.tryAcquire(1, kWaitMs));
+
+    QList<QPointer<OBKMapTask>> queued;
+    int signalsSeen = 0;
+    for (int i = 0; i < 10; ++i) {
+        auto *task = new OBKFetchTileTask(QStringLiteral("q%1").arg(i));
+        connect(task, &OBKMapTask::error, this, [&signalsSeen] { ++signalsSeen; });
+        connect(task, &OBKFetchTileTask::tileFetched, this, [&signalsSeen] { ++signalsSeen; });
+        queued.append(task);
+        QVERIFY(worker.enqueueTask(task));
+    }
+    worker.stop();
+    worker.release.release();
+    QVERIFY(worker.wait(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(queued.cbegin(), queued.cend(), [](const auto &task) { return task.isNull(); }),
+                             kWaitMs);
+    QCOMPARE(signalsSeen, 0);
+}
+
+void OBKCacheWorkerTest::totalsWhenQueueRunsDry()
+{
+    OBKCacheWorker worker;
+    QVERIFY(_start(worker));
+    QList<QVariantList> totals;
+    connect(&worker, &OBKCacheWorker::updateTotals, this, [&totals](uint all, qulonglong size, uint def) {
+        totals.append({all, size, def});
+    });
+    QVERIFY(worker.enqueueTask(new OBKSaveTileTask(newTile(QStringLiteral("a"), "12345"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!totals.isEmpty(), kWaitMs);
+    QCOMPARE(totals.last().at(0).toUInt(), 1u);
+    QCOMPARE(totals.last().at(1).toULongLong(), quint64(5));
+    QCOMPARE(totals.last().at(2).toUInt(), 1u);
+}
+
+void OBKCacheWorkerTest::totalsInterval_data()
+{
+    QTest::addColumn<int>("remaining");
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<int>("intervalBefore");
+    QTest::addColumn<bool>("due");
+    QTest::addColumn<int>("intervalAfter");
+
+    QTest::newRow("queue dry") << 0 << qint64(0) << 5000 << true << 2000;
+    QTest::newRow("24 waiting, 2.1 s") << 24 << qint64(2100) << 5000 << true << 2000;
+    QTest::newRow("24 waiting, 1.9 s") << 24 << qint64(1900) << 2000 << false << 2000;
+    QTest::newRow("101 waiting, 4.9 s") << 101 << qint64(4900) << 2000 << false << 5000;
+    QTest::newRow("101 waiting, 5.1 s") << 101 << qint64(5100) << 2000 << true << 5000;
+    QTest::newRow("50 waiting keeps 5 s") << 50 << qint64(3000) << 5000 << false << 5000;
+    QTest::newRow("50 waiting keeps 2 s") << 50 << qint64(3000) << 2000 << true << 2000;
+}
+
+void OBKCacheWorkerTest::totalsInterval()
+{
+    QFETCH(int, remaining);
+    QFETCH(qint64, elapsed);
+    QFETCH(int, intervalBefore);
+    QFETCH(bool, due);
+    QFETCH(int, intervalAfter);
+    int interval = intervalBefore;
+    QCOMPARE(OBKCacheWorker::totalsDue(remaining, elapsed, true, interval), due);
+    QCOMPARE(interval, intervalAfter);
+}
+
+void OBKCacheWorkerTest::tileSetsRoundTrip()
+{
+    OBKCacheWorker worker;
+    QVERIFY(_start(worker));
+    auto *set = new OBKCachedTileSet(QStringLiteral("Alps"));
+    set->setMapTypeStr(QStringLiteral("Bing Road"));
+    set->setType(QStringLiteral("Bing Road"));
+    set->setArea(46.0, 7.0, 45.9, 7.1);
+    set->setZoomRange(10, 10);
+    set->setTotalTileCount(4);
+    auto *create = new OBKCreateTileSetTask(set);
+    std::unique_ptr<OBKCachedTileSet> savedSet;
+    connect(create, &OBKCreateTileSetTask::tileSetSaved, this, [&savedSet](OBKCachedTileSet *s) { savedSet.reset(s); });
+    QVERIFY(worker.enqueueTask(create));
+    QTRY_VERIFY_WITH_TIMEOUT(savedSet, kWaitMs);
+    QVERIFY(savedSet->id() > 0);
+
+    auto *fetch = new OBKFetchTileSetTask;
+    QList<OBKCachedTileSet *> sets;
+    connect(fetch, &OBKFetchTileSetTask::tileSetFetched, this, [&sets](OBKCachedTileSet *s) { sets.append(s); });
+    QVERIFY(worker.enqueueTask(fetch));
+    QTRY_COMPARE_WITH_TIMEOUT(sets.size(), 2, kWaitMs);
+    QVERIFY(sets.at(0)->defaultSet());
+    QCOMPARE(sets.at(1)->name(), QStringLiteral("Alps"));
+    QCOMPARE(sets.at(1)->type(), QStringLiteral("Bing Road"));
+    QCOMPARE(sets.at(1)->thread(), QCoreApplication::instance()->thread());
+    qDeleteAll(sets);
+}
+
+OBK_REGISTER_TEST(OBKCacheWorkerTest);
+#include "OBKCacheWorkerTest.moc"
