@@ -529,6 +529,14 @@ void Vehicle::_setArmed(bool armed)
 {
     if (_armed != armed) {
         _armed = armed;
+        // The trail and the flown distance start afresh at each arming.
+        if (_armed) {
+            flightDistance()->setRawValue(0);
+            flightTime()->setRawValue(0);
+            _trajectoryPoints->start();
+        } else {
+            _trajectoryPoints->stop();
+        }
         emit armedChanged(_armed);
     }
 }
