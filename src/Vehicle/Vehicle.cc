@@ -36,6 +36,7 @@
 #include "Vehicle/StandIns/RallyPointManager.h"
 #include "Vehicle/StandIns/StandardModes.h"
 #include "Vehicle/StandIns/StatusTextHandler.h"
+#include "Vehicle/FactGroups/TelemetryCsvLogger.h"
 #include "Vehicle/FactGroups/TerrainFactGroup.h"
 #include "Vehicle/StandIns/TerrainProtocolHandler.h"
 #include "Vehicle/StandIns/TerrainQueryCoordinator.h"
@@ -297,6 +298,9 @@ void Vehicle::_commonInit(LinkInterface *link)
         emit cameraManagerChanged();
     }
     _passedOnMessages = new VehiclePassedOnMessages(this);
+    if (!_offlineEditingVehicle) {
+        (void) new TelemetryCsvLogger(this);
+    }
 }
 
 void Vehicle::_addStandardFactGroups()
