@@ -79,7 +79,12 @@ int main(int argc, char *argv[])
     // first so that nothing freed earlier is reused.
     QStringList copterNames;
     for (const QJsonValue &group : QJsonDocument::fromJson(OBKFileHelper::readFile(CopterFile)).object()) {
-        copterNames.append(group.toObject().keys());
+        const QJsonObject members = group.toObject();
+        for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
+            if (it.value().isObject()) {
+                copterNames.append(it.key());
+            }
+        }
     }
     const long before = residentKiB();
     {
@@ -108,26 +113,26 @@ int main(int argc, char *argv[])
     // First lookups build the metadata; later ones find it. Average over distinct names.
     APMParameterMetaData copter;
     copter.loadParameterFactMetaDataFile(CopterFile);
-    const QStringList names = QJsonDocument::fromJson(OBKFileHelper::readFile(CopterFile))
-                                  .object()
-                                  .value(QStringLiteral("SERVO"))
-                                  .toObject()
-                                  .keys() +
-                              QStringList{QStringLiteral("ATC_RAT_RLL_P"), QStringLiteral("WPNAV_SPEED"),
-                                          QStringLiteral("BATT_MONITOR"), QStringLiteral("FRAME_CLASS")};
+    const QStringList names = copterNames;
     QElapsedTimer timer;
+    double slowestUs = 0;
+    qint64 totalNs = 0;
+    for (const QString &name : names) {
+        timer.start();
+        (void)copter.getMetaDataForFact(name, FactMetaData::valueTypeFloat);
+        const qint64 ns = timer.nsecsElapsed();
+        totalNs += ns;
+        slowestUs = std::max(slowestUs, ns / 1e3);
+    }
+    const double firstUs = totalNs / 1e3 / names.size();
     timer.start();
     for (const QString &name : names) {
         (void)copter.getMetaDataForFact(name, FactMetaData::valueTypeFloat);
     }
-    const double firstUs = timer.nsecsElapsed() / 1e3 / names.size();
-    timer.restart();
-    for (const QString &name : names) {
-        (void)copter.getMetaDataForFact(name, FactMetaData::valueTypeFloat);
-    }
     const double againUs = timer.nsecsElapsed() / 1e3 / names.size();
-    std::printf("%-40s %9.2f us  (goal < 50 us)   %5.0fx a repeated lookup %.3f us (%lld names)\n",
-                "first lookup", firstUs, firstUs / againUs, againUs, static_cast<long long>(names.size()));
+    std::printf("%-40s %9.2f us  (goal < 50 us)   %5.0fx a repeated lookup %.3f us (%lld names, slowest %.1f us)\n",
+                "first lookup, average", firstUs, firstUs / againUs, againUs, static_cast<long long>(names.size()),
+                slowestUs);
 
     return 0;
 }

@@ -3,6 +3,7 @@
 // manager and hears every message. Reports the main thread's own CPU time as a share of one core,
 // against the same run's idle baseline (no fleet).
 //   build/bench/bench_VehicleFleet [vehicles=50] [rateHz=50] [seconds=10]
+#include "Comms/LinkInterface.h"
 #include "Comms/LinkManager.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "Comms/UDPConfiguration.h"
@@ -12,6 +13,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
@@ -29,14 +32,27 @@ static double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// Runs the event loop, sleeping while there is nothing to do, until `done` or `msecs` passed.
+template <typename Done>
+static void runEventLoop(int msecs, Done done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QDeadlineTimer deadline(msecs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired()) {
+            loop.quit();
+        }
+    });
+    poll.start(20);
+    loop.exec();
+}
+
 // Runs the event loop for `seconds` and returns the main thread's CPU share of one core.
 static double mainThreadShare(double seconds)
 {
     const double cpuBefore = threadCpuSeconds();
-    QDeadlineTimer deadline(qint64(seconds * 1000));
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    runEventLoop(int(seconds * 1000), [] { return false; });
     return (threadCpuSeconds() - cpuBefore) / seconds;
 }
 
@@ -53,7 +69,6 @@ int main(int argc, char *argv[])
     MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
     LinkManager *links = LinkManager::instance();
     MultiVehicleManager::instance()->init();
-    (void) protocol;
 
     const double idle = mainThreadShare(seconds / 2);
 
@@ -77,21 +92,23 @@ int main(int argc, char *argv[])
         return 1;
     }
     QmlObjectListModel *list = MultiVehicleManager::instance()->vehicles();
-    QDeadlineTimer ready(60000);
-    while (list->count() < vehicles && !ready.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    runEventLoop(60000, [&] { return list->count() >= vehicles; });
     if (list->count() < vehicles) {
         std::fprintf(stderr, "only %d of %d vehicles appeared\n", list->count(), vehicles);
         return 1;
     }
 
+    qint64 received = 0;
+    (void) QObject::connect(protocol, &MAVLinkProtocol::messageReceived, &app, [&received] { ++received; });
     const double busy = mainThreadShare(seconds);
-    std::printf("vehicles %d x %d msg/s for %.1f s\n", vehicles, rateHz, seconds);
+    std::printf("vehicles %d x %d msg/s for %.1f s: %.0f messages/s received\n", vehicles, rateHz, seconds,
+                double(received) / seconds);
     std::printf("main thread: idle %.1f %% of one core, with the fleet %.1f %% (goal under 25 %%), ratio %.1fx\n",
                 idle * 100, busy * 100, idle > 0 ? busy / idle : 0.0);
+    std::fflush(stdout);
     fleet.closeWriteChannel();
     (void) fleet.waitForFinished(3000);
     links->disconnectAll();
+    runEventLoop(10000, [&] { return list->count() == 0; });
     return 0;
 }

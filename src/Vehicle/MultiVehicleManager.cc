@@ -20,6 +20,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
+#include <QtQml/qqml.h>
 
 OBK_LOGGING_CATEGORY(MultiVehicleManagerLog, "Vehicle.MultiVehicleManager")
 
@@ -292,3 +293,10 @@ void MultiVehicleManager::_deleteVehiclePhase2(Vehicle *vehicle)
     }
     vehicle->deleteLater();
 }
+
+// QML binds to it but never creates it.
+static void obkRegisterMultiVehicleManagerQmlType()
+{
+    qmlRegisterUncreatableType<MultiVehicleManager>("OBK", 1, 0, "MultiVehicleManager", QStringLiteral("The vehicle manager is the program's own"));
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterMultiVehicleManagerQmlType)

@@ -106,8 +106,7 @@ void RequestMessageCoordinator::handleReceivedMessage(const mavlink_message_t &m
                 return;
             }
             const std::unique_ptr<RequestMessageInfo> finished(_take(info));
-            finished->resultHandler(finished->resultHandlerData, MAV_RESULT_ACCEPTED, RequestMessageNoFailure,
-                                    message);
+            finished->resultHandler(finished->resultHandlerData, MAV_RESULT_ACCEPTED, RequestMessageNoFailure, message);
             return;
         }
     }

@@ -386,25 +386,22 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
 
 void Vehicle::_dispatch(const mavlink_message_t &message)
 {
-    switch (message.msgid) {
-    case MAVLINK_MSG_ID_TERRAIN_REQUEST:
+    // The terrain protocol answers its two messages alone: nothing else sees them.
+    if (message.msgid == MAVLINK_MSG_ID_TERRAIN_REQUEST || message.msgid == MAVLINK_MSG_ID_TERRAIN_REPORT) {
         if (_terrainProtocolHandler) {
-            _terrainProtocolHandler->_handleTerrainRequest(message);
+            if (message.msgid == MAVLINK_MSG_ID_TERRAIN_REQUEST) {
+                _terrainProtocolHandler->_handleTerrainRequest(message);
+            } else {
+                _terrainProtocolHandler->_handleTerrainReport(message);
+            }
         }
         return;
-    case MAVLINK_MSG_ID_TERRAIN_REPORT:
-        if (_terrainProtocolHandler) {
-            _terrainProtocolHandler->_handleTerrainReport(message);
-        }
-        return;
-    case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL:
+    }
+
+    if (message.msgid == MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) {
         _ftpManager->_mavlinkMessageReceived(message);
-        break;
-    case MAVLINK_MSG_ID_PARAM_VALUE:
+    } else if (message.msgid == MAVLINK_MSG_ID_PARAM_VALUE) {
         _handleParamValue(message);
-        break;
-    default:
-        break;
     }
 
     _imageProtocolManager->mavlinkMessageReceived(message);

@@ -4,6 +4,7 @@
 #include "Comms/LinkRegistry.h"
 #include "Comms/SerialConfiguration.h"
 #include "Comms/SerialLink.h"
+#include "MavCommandQueue.h"
 #include "MultiVehicleManager.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Utilities/Audio/AudioOutput.h"
@@ -17,6 +18,9 @@
 
 #include <algorithm>
 #include "mavlink_msg_radio_status.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtQml/qqml.h>
 
 OBK_LOGGING_CATEGORY(VehicleLinkManagerLog, "Vehicle.VehicleLinkManager")
 
@@ -34,7 +38,14 @@ VehicleLinkManager::VehicleLinkManager(Vehicle *vehicle, LinkInterface *link)
     }
 }
 
-VehicleLinkManager::~VehicleLinkManager() = default;
+VehicleLinkManager::~VehicleLinkManager()
+{
+    // A link whose last share goes with us reports its disconnect while it is destroyed: by then
+    // the vehicle is half gone, so that report must not reach us.
+    for (const LinkEntry &entry : std::as_const(_links)) {
+        (void) disconnect(entry.link.get(), nullptr, this, nullptr);
+    }
+}
 
 void VehicleLinkManager::setSpeaker(Speaker speaker)
 {
@@ -297,7 +308,8 @@ bool VehicleLinkManager::_choosePrimaryLink()
 
 void VehicleLinkManager::_sendHighLatencyControl(bool start)
 {
-    _vehicle->sendCommandLong(MAV_COMP_ID_AUTOPILOT1, MAV_CMD_CONTROL_HIGH_LATENCY, true, start ? 1.0F : 0.0F);
+    _vehicle->mavCommandQueue()->sendWorker(false, true, nullptr, MAV_COMP_ID_AUTOPILOT1, MAV_CMD_CONTROL_HIGH_LATENCY,
+                                            MAV_FRAME_GLOBAL, start ? 1.0F : 0.0F, 0.0F, 0.0F, 0.0F, 0.0, 0.0, 0.0F);
 }
 
 void VehicleLinkManager::closeAllLinks()
@@ -362,3 +374,10 @@ void VehicleLinkManager::setAutoDisconnect(bool autoDisconnect)
     _autoDisconnect = autoDisconnect;
     emit autoDisconnectChanged(autoDisconnect);
 }
+
+// QML binds to it but never creates it.
+static void obkRegisterVehicleLinkManagerQmlType()
+{
+    qmlRegisterUncreatableType<VehicleLinkManager>("OBK", 1, 0, "VehicleLinkManager", QStringLiteral("Each vehicle makes its own"));
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterVehicleLinkManagerQmlType)

@@ -4,6 +4,9 @@
 #include "FactSystem/ParameterManager.h"
 #include "Vehicle.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtQml/qqml.h>
+
 namespace {
 const QString kCollisionPreventionDistance = QStringLiteral("CP_DIST");
 } // namespace
@@ -62,3 +65,10 @@ int VehicleObjectAvoidance::distance(int i) const
 {
     return i >= 0 && i < _obstacles.gridDistances.size() ? _obstacles.gridDistances.at(i) : 0;
 }
+
+// QML binds to it but never creates it.
+static void obkRegisterVehicleObjectAvoidanceQmlType()
+{
+    qmlRegisterUncreatableType<VehicleObjectAvoidance>("OBK", 1, 0, "VehicleObjectAvoidance", QStringLiteral("Each vehicle makes its own"));
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterVehicleObjectAvoidanceQmlType)

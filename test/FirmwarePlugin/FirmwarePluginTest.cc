@@ -215,7 +215,8 @@ void FirmwarePluginTest::armAndWait()
         QCOMPARE(vehicle.sentCommands().size(), 1);
         QCOMPARE(vehicle.sentCommands().at(0).command, int(MAV_CMD_COMPONENT_ARM_DISARM));
         QCOMPARE(vehicle.sentCommands().at(0).param1, 1.0f);
-        clock.advance(FirmwarePlugin::armWaitRounds * FirmwarePlugin::waitRoundMsecs - 1);
+        // 15 checks 100 ms apart, the last one followed by its own 100 ms.
+        clock.advance(1499);
         QVERIFY(!outcome.has_value());
         clock.advance(1);
         QCOMPARE(outcome, std::optional<bool>(false));
@@ -249,14 +250,14 @@ void FirmwarePluginTest::armAndWaitEndsWithVehicle()
     delete vehicle;
 
     QCOMPARE(clock.pendingTimers(), 0);
-    clock.advance(10 * FirmwarePlugin::armWaitRounds * FirmwarePlugin::waitRoundMsecs);
+    clock.advance(15000);
     QVERIFY(!completed);
 
     // A completion that deletes the vehicle does not take the wait down with it mid-call.
     auto *doomed = new Vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
     QPointer<Vehicle> watch(doomed);
     plugin._armAndWait(doomed, [doomed](bool) { delete doomed; });
-    clock.advance(FirmwarePlugin::armWaitRounds * FirmwarePlugin::waitRoundMsecs);
+    clock.advance(1500);
     QVERIFY(watch.isNull());
 }
 
@@ -265,7 +266,8 @@ void FirmwarePluginTest::setFlightModeAndWait()
     OBKManualClock clock;
     OBKClockScope scope(&clock);
     FirmwarePlugin plugin;
-    const int attemptMsecs = FirmwarePlugin::flightModeWaitRounds * FirmwarePlugin::waitRoundMsecs;
+    // 3 attempts of 13 checks, 100 ms apart.
+    const int attemptMsecs = 1300;
     const QString hold = QStringLiteral("Hold");
 
     // The current mode: nothing is asked of the vehicle.

@@ -1,3 +1,4 @@
+#include "FirmwarePlugin/PX4/PX4FirmwarePlugin.h"
 #include "FirmwarePlugin/PX4/PX4ParameterMetaData.h"
 #include "Utilities/FileSystem/OBKFileHelper.h"
 
@@ -11,6 +12,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <memory>
+
 // PX4's metadata: the built-in file as the program embeds it, and the
 // adjustments and failure rules on small files.
 class PX4ParameterMetaDataTest : public QObject
@@ -19,6 +22,7 @@ class PX4ParameterMetaDataTest : public QObject
 
 private slots:
     void builtInFile();
+    void pluginLoadsBuiltInFile();
     void fixtures();
     void oldVersionGivesNothing();
 
@@ -91,6 +95,17 @@ void PX4ParameterMetaDataTest::builtInFile()
     QCOMPARE(unknown->category(), QStringLiteral("Standard"));
     QCOMPARE(unknown->group(), QStringLiteral("Misc"));
     QCOMPARE(unknown->type(), FactMetaData::valueTypeInt32);
+}
+
+void PX4ParameterMetaDataTest::pluginLoadsBuiltInFile()
+{
+    PX4FirmwarePlugin plugin;
+    std::unique_ptr<ParameterMetaData> metaData(plugin.loadParameterMetaData(nullptr));
+    QVERIFY(metaData);
+    QVERIFY(qobject_cast<PX4ParameterMetaData *>(metaData.get()));
+    QVERIFY(metaData->loaded());
+    QCOMPARE(metaData->getMetaDataForFact(QStringLiteral("ADSB_CALLSIGN_1"), FactMetaData::valueTypeInt32)->name(),
+             QStringLiteral("ADSB_CALLSIGN_1"));
 }
 
 void PX4ParameterMetaDataTest::fixtures()

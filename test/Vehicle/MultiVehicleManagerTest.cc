@@ -126,28 +126,35 @@ void MultiVehicleManagerTest::heartbeatMakesOneVehicleAndGcsHeartbeatsFollow()
         QVERIFY2(!_peer->waitForEvent(QStringLiteral("message"), gcs).isEmpty(), "no HEARTBEAT after 1000 ms");
     }
     QCOMPARE(added.count(), 1);
+
+    // Only ArduPilot's generic type stands for a quadrotor.
+    sendHeartbeat(2, 1, 12, 0);
+    Vehicle *px4 = _fixture->waitForVehicle(2);
+    QVERIFY(px4);
+    QCOMPARE(px4->vehicleType(), 0);
 }
 
 void MultiVehicleManagerTest::heartbeatsThatMakeNoVehicle_data()
 {
+    QTest::addColumn<int>("sysid");
     QTest::addColumn<int>("compid");
     QTest::addColumn<int>("autopilot");
     QTest::addColumn<int>("type");
 
-    QTest::newRow("component 191") << 191 << 12 << 2;
-    QTest::newRow("ground station") << 1 << 12 << 6;
-    QTest::newRow("onboard controller") << 1 << 3 << 18;
-    QTest::newRow("gimbal") << 1 << 12 << 26;
-    QTest::newRow("ADS-B receiver") << 1 << 12 << 27;
-    QTest::newRow("system id 0") << 1 << 12 << 2;
+    QTest::newRow("component 191") << 7 << 191 << 12 << 2;
+    QTest::newRow("ground station") << 7 << 1 << 12 << 6;
+    QTest::newRow("onboard controller") << 7 << 1 << 3 << 18;
+    QTest::newRow("gimbal") << 7 << 1 << 12 << 26;
+    QTest::newRow("ADS-B receiver") << 7 << 1 << 12 << 27;
+    QTest::newRow("system id 0") << 0 << 1 << 12 << 2;
 }
 
 void MultiVehicleManagerTest::heartbeatsThatMakeNoVehicle()
 {
+    QFETCH(int, sysid);
     QFETCH(int, compid);
     QFETCH(int, autopilot);
     QFETCH(int, type);
-    const int sysid = QByteArray(QTest::currentDataTag()) == "system id 0" ? 0 : 7;
 
     startQuietVehicle();
     sendHeartbeat(sysid, compid, autopilot, type);

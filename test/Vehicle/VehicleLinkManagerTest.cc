@@ -35,7 +35,7 @@ private slots:
 private:
     // Starts the peer on the given links and waits for its vehicle, heard first on link 0,
     // then on all of them; the vehicle's speech is recorded.
-    Vehicle *vehicleOn(const QList<LinkInterface *> &ours, const QJsonArray &peerLinks);
+    Vehicle *vehicleOn(const QList<LinkInterface *> &ours, const QJsonArray &peerLinks, const QJsonObject &extra = {});
     // Advances the clock a second at a time, keeping `alive` heard, until `done` holds.
     bool advanceUntil(const std::function<bool()> &done, const LinkInterface *alive = nullptr);
     void setPeerLinkSilent(int link, bool silent);
@@ -62,11 +62,15 @@ void VehicleLinkManagerTest::cleanup()
     _peer.reset();
 }
 
-Vehicle *VehicleLinkManagerTest::vehicleOn(const QList<LinkInterface *> &ours, const QJsonArray &peerLinks)
+Vehicle *VehicleLinkManagerTest::vehicleOn(const QList<LinkInterface *> &ours, const QJsonArray &peerLinks,
+                                           const QJsonObject &extra)
 {
     _peer = std::make_unique<ScriptedVehicle>();
+    QJsonObject config = extra;
+    config.insert(QStringLiteral("heartbeatMs"), 100);
+    config.insert(QStringLiteral("links"), peerLinks);
     QString error;
-    if (!_peer->start({{"heartbeatMs", 100}, {"links", peerLinks}}, &error)) {
+    if (!_peer->start(config, &error)) {
         qWarning() << error;
         return nullptr;
     }
@@ -240,29 +244,38 @@ void VehicleLinkManagerTest::highLatencyLinkTakesOverAndGivesBack()
     Vehicle *vehicle = vehicleOn(
         {udp, highLatency},
         {QJsonObject{{"transport", "udp"}, {"target", QJsonObject{{"port", udpPort}}}},
-         QJsonObject{{"transport", "udp"}, {"target", QJsonObject{{"port", highLatencyPort}}}, {"silent", true}}});
+         QJsonObject{{"transport", "udp"}, {"target", QJsonObject{{"port", highLatencyPort}}}, {"silent", true}}},
+        {{"acks", QJsonObject{{"2600", "accept"}}}});
     QVERIFY(vehicle);
     VehicleLinkManager *links = vehicle->vehicleLinkManager();
     QCOMPARE(links->primaryLinkName(), QStringLiteral("UDP Link"));
-    QVERIFY(vehicle->sentCommands().isEmpty());
 
+    // MAV_CMD_CONTROL_HIGH_LATENCY to the autopilot, as COMMAND_LONG in frame 0.
+    const auto highLatencyControl = [](int param1) {
+        return QJsonObject{{"name", "COMMAND_LONG"}, {"sysid", 255}, {"compid", 190}, {"link", 1},
+                           {"fields", QJsonObject{{"target_system", 1}, {"target_component", 1}, {"command", 2600},
+                                                  {"confirmation", 0}, {"param1", param1}, {"param2", 0},
+                                                  {"param3", 0}, {"param4", 0}, {"param5", 0}, {"param6", 0},
+                                                  {"param7", 0}}}};
+    };
     setPeerLinkSilent(0, true);
     QVERIFY(advanceUntil([&] { return links->primaryLinkName() == QStringLiteral("Satellite Link"); }, highLatency));
-    QCOMPARE(vehicle->sentCommands().size(), 1);
-    const Vehicle::SentCommand start = vehicle->sentCommands().at(0);
-    QCOMPARE(start.targetCompId, 1);
-    QCOMPARE(start.command, 2600); // MAV_CMD_CONTROL_HIGH_LATENCY
-    QCOMPARE(start.showError, true);
-    QCOMPARE(start.param1, 1.0F);
+    QVERIFY2(!_peer->waitForEvent(QStringLiteral("message"), highLatencyControl(1)).isEmpty(),
+             "the high-latency link was not asked to start");
+    QVERIFY(!_peer->waitForEvent(QStringLiteral("acked"), {{"command", 2600}}).isEmpty());
     // A high-latency link is never lost, so neither is the vehicle.
     _fixture->clock.advance(10000);
     QCOMPARE(links->communicationLost(), false);
 
+    // UDP returns: the stop goes out on the high-latency link before UDP takes over again.
     setPeerLinkSilent(0, false);
     QTRY_COMPARE_WITH_TIMEOUT(links->primaryLinkName(), QStringLiteral("UDP Link"), 10000);
-    QCOMPARE(vehicle->sentCommands().size(), 2);
-    QCOMPARE(vehicle->sentCommands().at(1).command, 2600);
-    QCOMPARE(vehicle->sentCommands().at(1).param1, 0.0F);
+    QVERIFY2(!_peer->waitForEvent(QStringLiteral("message"), highLatencyControl(0)).isEmpty(),
+             "the high-latency link was not asked to stop");
+    const QJsonObject anyControl{{"name", "COMMAND_LONG"}, {"sysid", 255}};
+    for (const QJsonObject &command : _peer->events(QStringLiteral("message"), anyControl)) {
+        QCOMPARE(command.value(QStringLiteral("fields")).toObject().value(QStringLiteral("command")).toInt(), 2600);
+    }
 }
 
 OBK_REGISTER_TEST(VehicleLinkManagerTest);

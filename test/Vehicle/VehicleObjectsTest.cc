@@ -4,8 +4,16 @@
 #include "FactSystem/ParameterManager.h"
 #include "Vehicle/RemoteIDManager.h"
 #include "Vehicle/Vehicle.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/VehicleLinkManager.h"
 #include "Vehicle/VehicleObjectAvoidance.h"
 
+#include "mavlink_enums.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -20,6 +28,7 @@ private slots:
     void collisionPreventionFollowsParameter();
     void obstacleGridOutOfRangeReadsZero();
     void emergencyDeclaredAndCleared();
+    void qmlBindsEveryProperty();
 };
 
 void VehicleObjectsTest::collisionPreventionFollowsParameter_data()
@@ -40,14 +49,14 @@ void VehicleObjectsTest::collisionPreventionFollowsParameter()
     QFETCH(int, value);
     QFETCH(bool, enabled);
 
-    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+    Vehicle vehicle(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
     Fact *distance = nullptr;
     if (hasParameter) {
         distance = new Fact(vehicle.heartbeatComponentId(), QStringLiteral("CP_DIST"), FactMetaData::valueTypeFloat);
         distance->setRawValue(value);
         vehicle.parameterManager()->addParameter(distance);
     }
-    VehicleObjectAvoidance avoidance(&vehicle);
+    VehicleObjectAvoidance &avoidance = *vehicle.objectAvoidance();
     QCOMPARE(avoidance.enabled(), enabled);
 
     QSignalSpy changed(&avoidance, &VehicleObjectAvoidance::objectAvoidanceChanged);
@@ -67,8 +76,8 @@ void VehicleObjectsTest::collisionPreventionFollowsParameter()
 
 void VehicleObjectsTest::obstacleGridOutOfRangeReadsZero()
 {
-    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
-    VehicleObjectAvoidance avoidance(&vehicle);
+    Vehicle vehicle(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    VehicleObjectAvoidance &avoidance = *vehicle.objectAvoidance();
     QVERIFY(!avoidance.available());
     QCOMPARE(avoidance.grid(0), QPointF());
 
@@ -94,8 +103,8 @@ void VehicleObjectsTest::obstacleGridOutOfRangeReadsZero()
 
 void VehicleObjectsTest::emergencyDeclaredAndCleared()
 {
-    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
-    RemoteIDManager remoteID(&vehicle);
+    Vehicle vehicle(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    RemoteIDManager &remoteID = *vehicle.remoteIDManager();
     QSignalSpy declared(&remoteID, &RemoteIDManager::emergencyDeclaredChanged);
     QVERIFY(!remoteID.selfIDSentEveryCycle());
 
@@ -112,6 +121,52 @@ void VehicleObjectsTest::emergencyDeclaredAndCleared()
     remoteID.setEmergency(false);
     QVERIFY(!remoteID.emergencyDeclared());
     QVERIFY(remoteID.selfIDSentEveryCycle());
+}
+
+void VehicleObjectsTest::qmlBindsEveryProperty()
+{
+    Vehicle vehicle(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("links"), vehicle.vehicleLinkManager());
+    engine.rootContext()->setContextProperty(QStringLiteral("avoidance"), vehicle.objectAvoidance());
+    engine.rootContext()->setContextProperty(QStringLiteral("remoteID"), vehicle.remoteIDManager());
+    engine.rootContext()->setContextProperty(QStringLiteral("manager"), MultiVehicleManager::instance());
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+
+    QQmlComponent component(&engine);
+    component.setData(R"(import QtQml
+QtObject {
+    property var linkFace: [links.primaryLinkName, links.linkNames, links.linkStatuses, links.communicationLost,
+                            links.communicationLostEnabled, links.autoDisconnect]
+    property var avoidanceFace: [avoidance.available, avoidance.enabled, avoidance.distances, avoidance.increment,
+                                 avoidance.minDistance, avoidance.maxDistance, avoidance.angleOffset,
+                                 avoidance.gridSize, avoidance.grid(0), avoidance.distance(0)]
+    property var remoteIDFace: [remoteID.available, remoteID.armStatusGoodToArm, remoteID.armStatusError,
+                                remoteID.ridDeviceCommsGood, remoteID.gcsPositionUsable,
+                                remoteID.vehicleReportsBasicIDMissing, remoteID.emergencyDeclared]
+    property var managerFace: [manager.activeVehicleAvailable, manager.parameterReadyVehicleAvailable,
+                               manager.activeVehicle, manager.vehicles, manager.selectedVehicles,
+                               manager.offlineEditingVehicle, manager.getVehicleById(7)]
+    Component.onCompleted: {
+        links.communicationLostEnabled = false
+        links.autoDisconnect = true
+        links.primaryLinkName = "No Such Link"
+        avoidance.stop()
+        remoteID.setEmergency(true)
+        manager.selectVehicle(7)
+        manager.deselectAllVehicles()
+    }
+})",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QCOMPARE(object->property("linkFace").toList().size(), 6);
+    QCOMPARE(object->property("avoidanceFace").toList().size(), 10);
+    QCOMPARE(object->property("remoteIDFace").toList().size(), 7);
+    QCOMPARE(object->property("managerFace").toList().size(), 7);
+    QVERIFY(!vehicle.vehicleLinkManager()->communicationLostEnabled());
+    QVERIFY(vehicle.vehicleLinkManager()->autoDisconnect());
+    QVERIFY(vehicle.remoteIDManager()->emergencyDeclared());
 }
 
 OBK_REGISTER_TEST(VehicleObjectsTest);

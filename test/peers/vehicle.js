@@ -159,6 +159,7 @@ function makeReader(link) {
     const parser = new MavLinkPacketParser();
     splitter.pipe(parser);
     parser.on('data', (packet) => report({ event: 'message', link: link.index, ...describePacket(packet) }));
+    parser.on('data', answerCommand);
     return splitter;
 }
 
@@ -252,6 +253,9 @@ function scheduleHeartbeats() {
 // ---- Commands ----------------------------------------------------------------------------
 
 function run(command) {
+    if (runAckCommand(command)) {
+        return;
+    }
     switch (command.do) {
     case 'arm':
         state.baseMode |= ARMED;
@@ -368,6 +372,114 @@ function openLink(link, ready) {
         }
     });
 }
+
+// ==== Command acknowledgements ============================================================
+// Per-command COMMAND_ACK scripts. A command without a script gets no answer, as before.
+//
+//   config "acks" or {"do":"acks","scripts":{...}}: scripts by command number, each one of
+//     "accept" | "deny" | "unsupported" | "failed" | "silent"   the answer to every copy
+//     {"result": N}                                             any MAV_RESULT
+//     {"inProgress": true, "then": <script>}                    MAV_RESULT_IN_PROGRESS first;
+//                                                               "then" (default "silent") follows
+//                                                               at once, or on {"do":"ack"}
+//     any script may add "reply": [{"name","fields","compid"}]  messages sent after the answer
+//   {"do":"ack","command":N,"result":R}   one COMMAND_ACK now, to the last sender of N
+//   PARAM_ERROR can be sent like any other message.
+//
+// Every answer is reported as {"event":"acked","command":N,"result":R}.
+
+// PARAM_ERROR (345, common.xml) is newer than node-mavlink's message set: defined here so that
+// the vehicle can refuse parameter requests with {"do":"send","name":"PARAM_ERROR",...}.
+{
+    const { MavLinkData, MavLinkPacketField } = require('node-mavlink');
+    const messages = require('./lib/mavlink-messages');
+    class ParamError extends MavLinkData {
+        constructor() {
+            super();
+            this.paramIndex = 0;
+            this.targetSystem = 0;
+            this.targetComponent = 0;
+            this.paramId = '';
+            this.error = 0;
+        }
+    }
+    ParamError.MSG_ID = 345;
+    ParamError.MSG_NAME = 'PARAM_ERROR';
+    ParamError.PAYLOAD_LENGTH = 21;
+    ParamError.MAGIC_NUMBER = 209;
+    ParamError.FIELDS = [
+        new MavLinkPacketField('param_index', 'paramIndex', 0, false, 2, 'int16_t', ''),
+        new MavLinkPacketField('target_system', 'targetSystem', 2, false, 1, 'uint8_t', ''),
+        new MavLinkPacketField('target_component', 'targetComponent', 3, false, 1, 'uint8_t', ''),
+        new MavLinkPacketField('param_id', 'paramId', 4, false, 1, 'char[]', '', 16),
+        new MavLinkPacketField('error', 'error', 20, false, 1, 'uint8_t', ''),
+    ];
+    messages.BY_NAME.PARAM_ERROR = ParamError;
+    messages.REGISTRY[ParamError.MSG_ID] = ParamError;
+}
+
+const MAV_RESULT_BY_WORD = { accept: 0, deny: 2, unsupported: 3, failed: 4 };
+const MAV_RESULT_IN_PROGRESS = 5;
+const ackScripts = new Map(Object.entries(config.acks ?? {}).map(([command, script]) => [Number(command), script]));
+const lastCommandSender = new Map();
+
+function sendCommandAck(command, result, to) {
+    sendMessage('COMMAND_ACK', {
+        command, result, progress: 0, result_param2: 0, target_system: to.sysid, target_component: to.compid,
+    });
+    report({ event: 'acked', command, result });
+}
+
+function playAckScript(command, script, to) {
+    if (script === undefined || script === 'silent') {
+        return;
+    }
+    if (typeof script === 'object' && script.inProgress) {
+        sendCommandAck(command, MAV_RESULT_IN_PROGRESS, to);
+        playAckScript(command, script.then ?? 'silent', to);
+    } else {
+        const result = typeof script === 'string' ? MAV_RESULT_BY_WORD[script] : script.result;
+        if (result === undefined) {
+            report({ event: 'error', message: `unknown ack script for ${command}` });
+            return;
+        }
+        sendCommandAck(command, result, to);
+    }
+    for (const reply of (typeof script === 'object' && script.reply) || []) {
+        sendMessage(reply.name, reply.fields ?? {}, { compid: reply.compid });
+    }
+}
+
+// Every received frame: COMMAND_LONG and COMMAND_INT to this vehicle get their scripted answer.
+function answerCommand(packet) {
+    const frame = describePacket(packet);
+    if (frame.name !== 'COMMAND_LONG' && frame.name !== 'COMMAND_INT') {
+        return;
+    }
+    if (frame.fields.target_system !== state.sysid) {
+        return;
+    }
+    const to = { sysid: frame.sysid, compid: frame.compid };
+    lastCommandSender.set(frame.fields.command, to);
+    playAckScript(frame.fields.command, ackScripts.get(frame.fields.command), to);
+}
+
+// The ack commands; false for every other command.
+function runAckCommand(command) {
+    if (command.do === 'acks') {
+        for (const [number, script] of Object.entries(command.scripts ?? {})) {
+            ackScripts.set(Number(number), script);
+        }
+        return true;
+    }
+    if (command.do === 'ack') {
+        const to = lastCommandSender.get(command.command) ?? { sysid: 255, compid: 190 };
+        sendCommandAck(command.command, command.result ?? 0, to);
+        return true;
+    }
+    return false;
+}
+// ==== End of command acknowledgements =====================================================
 
 function listen() {
     let waiting = links.length;

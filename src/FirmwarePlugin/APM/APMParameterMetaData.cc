@@ -145,11 +145,13 @@ FactMetaData *APMParameterMetaData::_createKnownMetaData(const QString &name, Fa
 
     const QJsonObject range = object.value(QStringLiteral("Range")).toObject();
     const QString low = range.value(QStringLiteral("low")).toString();
-    if (!low.isEmpty() && setRawConvertedValue(metaData, low, &FactMetaData::setRawMin)) {
+    if (!low.isEmpty()) {
+        (void)setRawConvertedValue(metaData, low, &FactMetaData::setRawMin);
         (void)setRawConvertedValue(metaData, low, &FactMetaData::setRawUserMin);
     }
     const QString high = range.value(QStringLiteral("high")).toString();
-    if (!high.isEmpty() && setRawConvertedValue(metaData, high, &FactMetaData::setRawMax)) {
+    if (!high.isEmpty()) {
+        (void)setRawConvertedValue(metaData, high, &FactMetaData::setRawMax);
         (void)setRawConvertedValue(metaData, high, &FactMetaData::setRawUserMax);
     }
 

@@ -1,0 +1,382 @@
+#include "PeerVehicleFixture.h"
+#include "common/AppMessageRecorder.h"
+#include "common/OBKTestMain.h"
+
+#include "Comms/LinkConfiguration.h"
+#include "Comms/LinkInterface.h"
+#include "Vehicle/MavCommandQueue.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+// The command queue against the scripted vehicle over UDP: refusals, retries and their
+// time-outs on the manual clock, acknowledgements, the COMMAND_INT scaling and the fallback.
+class MavCommandQueueTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void refusals_data();
+    void refusals();
+    void unansweredCommandGivenUpAfterOneTimeout();
+    void requestMessageSentThreeTimes();
+    void inProgressRestartsTimeout_data();
+    void inProgressRestartsTimeout();
+    void highLatencyLinkWaitsTwoMinutes();
+    void acknowledgementResults_data();
+    void acknowledgementResults();
+    void commandIntScaling_data();
+    void commandIntScaling();
+    void fallbackLearnsSupport_data();
+    void fallbackLearnsSupport();
+    void stopDropsEverythingSilently();
+
+private:
+    struct Result
+    {
+        qint64 atMsecs = -1;
+        int component = -1;
+        int command = -1;
+        int ackResult = -1;
+        int failureCode = -1;
+    };
+
+    bool startPeer(const QJsonObject &acks = {}, bool highLatency = false);
+    MavCommandQueue *queue() const { return _fixture->commandQueue(); }
+
+    std::unique_ptr<PeerVehicleFixture> _fixture;
+    std::unique_ptr<AppMessageRecorder> _messages;
+    QList<Result> _results;
+};
+
+// Commands the tests use; none of them has a special rule in the queue.
+static constexpr MAV_CMD kPlainCommand = MAV_CMD_DO_SET_MODE;
+static constexpr MAV_CMD kOtherCommand = MAV_CMD_COMPONENT_ARM_DISARM;
+
+void MavCommandQueueTest::init()
+{
+    _fixture = std::make_unique<PeerVehicleFixture>();
+    _messages = std::make_unique<AppMessageRecorder>();
+    _results.clear();
+}
+
+void MavCommandQueueTest::cleanup()
+{
+    _fixture.reset();
+    _messages.reset();
+}
+
+bool MavCommandQueueTest::startPeer(const QJsonObject &acks, bool highLatency)
+{
+    QString error;
+    if (!_fixture->start({{"acks", acks}}, &error, highLatency)) {
+        qWarning() << error;
+        return false;
+    }
+    (void)connect(queue(), &MavCommandQueue::commandResult, this,
+                  [this](int, int component, int command, int ackResult, int failureCode) {
+                      _results.append({_fixture->clock().msecs(), component, command, ackResult, failureCode});
+                  });
+    return true;
+}
+
+void MavCommandQueueTest::refusals_data()
+{
+    QTest::addColumn<int>("firstComponent");
+    QTest::addColumn<int>("secondComponent");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("sentToPeer");
+    QTest::addColumn<int>("refusalCode"); // -1: the second is queued
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("component 0 never sent")
+        << 1 << 0 << int(kPlainCommand) << 1 << int(VehicleTypes::CommandResultOnly)
+        << "Unable to send command: Internal error - MAV_COMP_ID_ALL not supported.";
+    QTest::newRow("duplicate refused") << 1 << 1 << int(kPlainCommand) << 1 << int(VehicleTypes::DuplicateCommand)
+                                       << "Unable to send command: Waiting on previous response to same command..";
+    QTest::newRow("same command to another component") << 1 << 2 << int(kPlainCommand) << 2 << -1 << QString();
+    QTest::newRow("motor test may repeat") << 1 << 1 << int(MAV_CMD_DO_MOTOR_TEST) << 2 << -1 << QString();
+    QTest::newRow("message interval may repeat") << 1 << 1 << int(MAV_CMD_SET_MESSAGE_INTERVAL) << 2 << -1 << QString();
+}
+
+void MavCommandQueueTest::refusals()
+{
+    QFETCH(int, firstComponent);
+    QFETCH(int, secondComponent);
+    QFETCH(int, command);
+    QFETCH(int, sentToPeer);
+    QFETCH(int, refusalCode);
+    QFETCH(QString, shown);
+    QVERIFY(startPeer());
+
+    queue()->sendCommand(firstComponent, MAV_CMD(command), true, 1.0f);
+    queue()->sendCommand(secondComponent, MAV_CMD(command), true, 2.0f);
+
+    if (refusalCode < 0) {
+        QVERIFY(_results.isEmpty());
+        QVERIFY(_messages->texts().isEmpty());
+    } else {
+        // Refused at once, before anything is sent, with MAV_RESULT_FAILED.
+        QCOMPARE(_results.count(), 1);
+        QCOMPARE(_results[0].component, secondComponent);
+        QCOMPARE(_results[0].command, command);
+        QCOMPARE(_results[0].ackResult, int(MAV_RESULT_FAILED));
+        QCOMPARE(_results[0].failureCode, refusalCode);
+        QCOMPARE(_messages->texts(), QStringList{shown});
+    }
+    QVERIFY(_fixture->flushToPeer());
+    const QList<QJsonObject> frames = _fixture->commandsAtPeer(command);
+    QCOMPARE(frames.count(), sentToPeer);
+    for (const QJsonObject &frame : frames) {
+        QVERIFY(frame.value("fields").toObject().value("target_component").toInt() != 0);
+        QCOMPARE(frame.value("name").toString(), QStringLiteral("COMMAND_LONG"));
+    }
+}
+
+void MavCommandQueueTest::unansweredCommandGivenUpAfterOneTimeout()
+{
+    QVERIFY(startPeer());
+    queue()->sendCommand(1, kPlainCommand, true);
+
+    while (_results.isEmpty() && _fixture->clock().msecs() < 5000) {
+        _fixture->clock().advance(100);
+    }
+    QCOMPARE(_results.count(), 1);
+    QVERIFY2(_results[0].atMsecs > 1200 && _results[0].atMsecs <= 1700,
+             qPrintable(QString::number(_results[0].atMsecs)));
+    QCOMPARE(_results[0].failureCode, int(VehicleTypes::NoResponseToCommand));
+    QCOMPARE(_results[0].ackResult, int(MAV_RESULT_FAILED));
+    QCOMPARE(_messages->texts(), QStringList{QStringLiteral("Vehicle did not respond to command: MAV_CMD(176)")});
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(_fixture->commandsAtPeer(kPlainCommand).count(), 1);
+}
+
+void MavCommandQueueTest::requestMessageSentThreeTimes()
+{
+    QVERIFY(startPeer());
+    queue()->sendCommand(1, MAV_CMD_REQUEST_MESSAGE, false, 148.0f);
+
+    _fixture->advance(10000);
+    QVERIFY(_fixture->flushToPeer());
+    QList<int> confirmations;
+    for (const QJsonObject &frame : _fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE)) {
+        confirmations.append(frame.value("fields").toObject().value("confirmation").toInt());
+        QCOMPARE(frame.value("fields").toObject().value("param1").toDouble(), 148.0);
+    }
+    QCOMPARE(confirmations, (QList<int>{0, 1, 2}));
+    QCOMPARE(_results.count(), 1);
+    QCOMPARE(_results[0].failureCode, int(VehicleTypes::NoResponseToCommand));
+    // Sent at 0, 1500 and 2000; given up at the check after that.
+    QCOMPARE(_results[0].atMsecs, 2500);
+}
+
+void MavCommandQueueTest::inProgressRestartsTimeout_data()
+{
+    QTest::addColumn<int>("finalResult"); // -1: silence after the in-progress acknowledgement
+    QTest::addColumn<qint64>("resultAt");
+
+    // The in-progress acknowledgement arrives at 1000: without the restart the command would be
+    // given up at 1500; with it, at the first check more than 1200 ms later.
+    QTest::newRow("silence") << -1 << qint64(2500);
+    QTest::newRow("then accepted") << int(MAV_RESULT_ACCEPTED) << qint64(1000);
+}
+
+void MavCommandQueueTest::inProgressRestartsTimeout()
+{
+    QFETCH(int, finalResult);
+    QFETCH(qint64, resultAt);
+    QVERIFY(startPeer());
+
+    struct Seen
+    {
+        int progress = 0;
+        QList<QPair<int, int>> results; // (ack result, failure code)
+    } seen;
+    VehicleTypes::MavCmdAckHandlerInfo_t handlers;
+    handlers.resultHandler = [](void *data, int, const mavlink_command_ack_t &ack,
+                                VehicleTypes::MavCmdResultFailureCode_t failureCode) {
+        static_cast<Seen *>(data)->results.append({ack.result, failureCode});
+    };
+    handlers.resultHandlerData = &seen;
+    handlers.progressHandler = [](void *data, int, const mavlink_command_ack_t &ack) {
+        QCOMPARE(ack.result, uint8_t(MAV_RESULT_IN_PROGRESS));
+        static_cast<Seen *>(data)->progress++;
+    };
+    handlers.progressHandlerData = &seen;
+
+    queue()->sendWorker(false, false, &handlers, 1, kPlainCommand, MAV_FRAME_GLOBAL, 0, 0, 0, 0, 0, 0, 0);
+    QVERIFY(_fixture->flushToPeer());
+    _fixture->advance(1000);
+    _fixture->peer().command({{"do", "ack"}, {"command", int(kPlainCommand)}, {"result", int(MAV_RESULT_IN_PROGRESS)}});
+    QTRY_COMPARE_WITH_TIMEOUT(seen.progress, 1, 10000);
+    QVERIFY(seen.results.isEmpty());
+
+    if (finalResult >= 0) {
+        _fixture->peer().command({{"do", "ack"}, {"command", int(kPlainCommand)}, {"result", finalResult}});
+        QTRY_COMPARE_WITH_TIMEOUT(seen.results.count(), 1, 10000);
+        QCOMPARE(seen.results[0], qMakePair(finalResult, int(VehicleTypes::CommandResultOnly)));
+        QCOMPARE(_fixture->clock().msecs(), resultAt);
+        _fixture->advance(5000);
+        QCOMPARE(seen.results.count(), 1);
+        return;
+    }
+    while (seen.results.isEmpty() && _fixture->clock().msecs() < 10000) {
+        _fixture->advance(500);
+    }
+    QCOMPARE(_fixture->clock().msecs(), resultAt);
+    QCOMPARE(seen.results, (QList<QPair<int, int>>{{int(MAV_RESULT_FAILED), int(VehicleTypes::NoResponseToCommand)}}));
+    // One try only: the in-progress acknowledgement means the vehicle has the command.
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(_fixture->commandsAtPeer(kPlainCommand).count(), 1);
+}
+
+void MavCommandQueueTest::highLatencyLinkWaitsTwoMinutes()
+{
+    QVERIFY(startPeer({}, true));
+    queue()->sendCommand(1, MAV_CMD_REQUEST_MESSAGE, false, 148.0f);
+
+    _fixture->advance(120000);
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(_fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE).count(), 1);
+    _fixture->advance(500);
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(_fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE).count(), 2);
+    QVERIFY(_results.isEmpty());
+}
+
+void MavCommandQueueTest::acknowledgementResults_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("ackResult");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("accepted") << "accept" << int(MAV_RESULT_ACCEPTED) << QString();
+    QTest::newRow("denied") << "deny" << int(MAV_RESULT_DENIED) << "MAV_CMD(176) (MAV_CMD(176)) command denied";
+    QTest::newRow("unsupported") << "unsupported" << int(MAV_RESULT_UNSUPPORTED)
+                                 << "MAV_CMD(176) (MAV_CMD(176)) command not supported";
+    QTest::newRow("failed") << "failed" << int(MAV_RESULT_FAILED) << "MAV_CMD(176) (MAV_CMD(176)) command failed";
+}
+
+void MavCommandQueueTest::acknowledgementResults()
+{
+    QFETCH(QString, script);
+    QFETCH(int, ackResult);
+    QFETCH(QString, shown);
+    QVERIFY(startPeer({{QString::number(kPlainCommand), script}}));
+
+    queue()->sendCommand(1, kPlainCommand, true);
+    QTRY_COMPARE_WITH_TIMEOUT(_results.count(), 1, 10000);
+    QCOMPARE(_results[0].ackResult, ackResult);
+    QCOMPARE(_results[0].failureCode, int(VehicleTypes::CommandResultOnly));
+    QCOMPARE(_results[0].component, 1);
+    QCOMPARE(_messages->texts(), shown.isEmpty() ? QStringList() : QStringList{shown});
+
+    // Answered means finished: a late second answer finds nothing, and nothing times out.
+    _fixture->peer().command({{"do", "ack"}, {"command", int(kPlainCommand)}, {"result", int(MAV_RESULT_DENIED)}});
+    QVERIFY(_fixture->flushFromPeer());
+    _fixture->advance(5000);
+    QCOMPARE(_results.count(), 1);
+}
+
+void MavCommandQueueTest::commandIntScaling_data()
+{
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<double>("param5");
+    QTest::addColumn<double>("param6");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+
+    QTest::newRow("global degrees") << int(MAV_FRAME_GLOBAL) << 47.5 << -122.25 << 475000000 << -1222500000;
+    QTest::newRow("relative altitude frame too")
+        << int(MAV_FRAME_GLOBAL_RELATIVE_ALT) << -0.00000019 << 0.00000019 << -1 << 1;
+    QTest::newRow("mission frame unscaled") << int(MAV_FRAME_MISSION) << 47.5 << -3.9 << 47 << -3;
+}
+
+void MavCommandQueueTest::commandIntScaling()
+{
+    QFETCH(int, frame);
+    QFETCH(double, param5);
+    QFETCH(double, param6);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QVERIFY(startPeer({{QString::number(MAV_CMD_DO_REPOSITION), "accept"}}));
+
+    queue()->sendCommandInt(1, MAV_CMD_DO_REPOSITION, MAV_FRAME(frame), false, 1, 2, 3, 4, param5, param6, 7.5f);
+    QTRY_COMPARE_WITH_TIMEOUT(_results.count(), 1, 10000);
+    const QList<QJsonObject> frames = _fixture->commandsAtPeer(MAV_CMD_DO_REPOSITION);
+    QCOMPARE(frames.count(), 1);
+    QCOMPARE(frames[0].value("name").toString(), QStringLiteral("COMMAND_INT"));
+    const QJsonObject fields = frames[0].value("fields").toObject();
+    QCOMPARE(fields.value("frame").toInt(), frame);
+    QCOMPARE(fields.value("x").toInt(), x);
+    QCOMPARE(fields.value("y").toInt(), y);
+    QCOMPARE(fields.value("z").toDouble(), 7.5);
+    QCOMPARE(fields.value("param4").toDouble(), 4.0);
+    QCOMPARE(fields.value("target_system").toInt(), 1);
+    QCOMPARE(frames[0].value("sysid").toInt(), 255);
+    QCOMPARE(frames[0].value("compid").toInt(), 190);
+}
+
+void MavCommandQueueTest::fallbackLearnsSupport_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("fallbacksAfterFirst");
+    QTest::addColumn<int>("sentInAll");
+
+    // Unsupported once: the fallback runs, and every later use runs it directly.
+    QTest::newRow("unsupported") << "unsupported" << 1 << 1;
+    // Accepted once: later uses are plain commands.
+    QTest::newRow("accepted") << "accept" << 0 << 2;
+    // Any other answer teaches nothing: the next use asks again.
+    QTest::newRow("denied") << "deny" << 0 << 2;
+}
+
+void MavCommandQueueTest::fallbackLearnsSupport()
+{
+    QFETCH(QString, script);
+    QFETCH(int, fallbacksAfterFirst);
+    QFETCH(int, sentInAll);
+    QVERIFY(startPeer({{QString::number(MAV_CMD_DO_SET_MISSION_CURRENT), script}}));
+
+    int fallbacks = 0;
+    const auto send = [&] {
+        queue()->sendWithFallback([&fallbacks] { fallbacks++; }, false, 1, MAV_CMD_DO_SET_MISSION_CURRENT, false, 5, 0,
+                                  0, 0, 0, 0, 0);
+    };
+    send();
+    QTRY_COMPARE_WITH_TIMEOUT(queue()->pendingCommands().count(), 0, 10000);
+    QCOMPARE(fallbacks, fallbacksAfterFirst);
+
+    send();
+    QCOMPARE(fallbacks, 2 * fallbacksAfterFirst);
+    QTRY_COMPARE_WITH_TIMEOUT(queue()->pendingCommands().count(), 0, 10000);
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(_fixture->commandsAtPeer(MAV_CMD_DO_SET_MISSION_CURRENT).count(), sentInAll);
+}
+
+void MavCommandQueueTest::stopDropsEverythingSilently()
+{
+    QVERIFY(startPeer());
+    int fallbacks = 0;
+    queue()->sendCommand(1, kPlainCommand, true);
+    queue()->sendWithFallback([&fallbacks] { fallbacks++; }, false, 1, kOtherCommand, true, 1, 0, 0, 0, 0, 0, 0);
+    QCOMPARE(queue()->pendingCommands().count(), 2);
+
+    queue()->stop();
+    QCOMPARE(queue()->pendingCommands().count(), 0);
+    _fixture->advance(10000);
+    queue()->sendCommand(1, kPlainCommand, true);
+    queue()->sendCommand(0, kPlainCommand, true);
+    QVERIFY(_fixture->flushToPeer());
+
+    QVERIFY(_results.isEmpty());
+    QCOMPARE(fallbacks, 0);
+    QVERIFY(_messages->texts().isEmpty());
+    QCOMPARE(_fixture->commandsAtPeer(kPlainCommand).count(), 1);
+}
+
+OBK_REGISTER_TEST(MavCommandQueueTest);
+#include "MavCommandQueueTest.moc"

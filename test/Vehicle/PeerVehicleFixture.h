@@ -1,0 +1,58 @@
+#pragma once
+
+#include "common/ScriptedVehicle.h"
+
+#include "Comms/LinkManager.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
+
+#include <QtCore/QJsonObject>
+
+#include <memory>
+
+class LinkInterface;
+class MAVLinkProtocol;
+class MavCommandQueue;
+class Vehicle;
+
+// A vehicle of system 1 on a real UDP link to the scripted vehicle, on a manual clock. Build it
+// in init() and drop it in cleanup(); start() says why it could not start.
+class PeerVehicleFixture
+{
+public:
+    PeerVehicleFixture();
+    ~PeerVehicleFixture();
+
+    // `peerConfig` adds to the scripted vehicle's configuration (no heartbeats by default).
+    bool start(const QJsonObject &peerConfig, QString *error, bool highLatency = false);
+
+    OBKManualClock &clock() { return _clock; }
+    ScriptedVehicle &peer() { return _peer; }
+    Vehicle *vehicle() const { return _vehicle.get(); }
+    MavCommandQueue *commandQueue() const;
+    LinkInterface *link() const { return _link; }
+
+    // Disconnects the link: the vehicle is left without a primary link.
+    void dropLink();
+    // Advances the clock in steps of the queue's check interval.
+    void advance(qint64 msecs);
+    // Returns once everything sent before it has reached the peer: a marker frame sent after it
+    // on the same link has arrived.
+    bool flushToPeer();
+    // Returns once everything the peer sent before it has been dispatched by the vehicle.
+    bool flushFromPeer();
+    // The COMMAND_LONG and COMMAND_INT frames the peer received for a command, in order.
+    QList<QJsonObject> commandsAtPeer(int command) const;
+
+private:
+    class Links;
+
+    OBKManualClock _clock;
+    OBKClockScope _clockScope{&_clock};
+    std::unique_ptr<MAVLinkProtocol> _protocol;
+    std::unique_ptr<Links> _links;
+    ScriptedVehicle _peer;
+    LinkInterface *_link = nullptr;
+    std::unique_ptr<Vehicle> _vehicle;
+    int _markers = 0;
+};
