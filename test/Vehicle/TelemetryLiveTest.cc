@@ -28,6 +28,12 @@ void TelemetryLiveTest::telemetryReachesFacts()
     fixture.peer().command({{"do", "send"},
                             {"name", "BATTERY_STATUS"},
                             {"fields", QJsonObject{{"id", 2}, {"current_battery", 1550}}}});
+    // A telemetry radio on the link speaks as its own system and component.
+    fixture.peer().command({{"do", "send"},
+                            {"name", "RADIO_STATUS"},
+                            {"sysid", 51},
+                            {"compid", 68},
+                            {"fields", QJsonObject{{"rssi", 200}, {"remrssi", 0}}}});
     QVERIFY(fixture.flushFromPeer());
 
     Vehicle *vehicle = fixture.vehicle();
@@ -35,6 +41,8 @@ void TelemetryLiveTest::telemetryReachesFacts()
     QCOMPARE(vehicle->getFact(QStringLiteral("wind.verticalSpeed"))->rawValue().toDouble(), 1.0);
     QVERIFY(vehicle->windFactGroup()->telemetryAvailable());
     QCOMPARE(vehicle->batteries()->count(), 1);
+    QCOMPARE(vehicle->getFact(QStringLiteral("radioStatus.lrssi"))->rawValue().toInt(), -22);
+    QCOMPARE(vehicle->getFact(QStringLiteral("radioStatus.rrssi"))->rawValue().toInt(), -120);
     QCOMPARE(vehicle->getFact(QStringLiteral("battery2.current"))->rawValue().toDouble(), 15.5);
 }
 
