@@ -20,9 +20,9 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/StandIns/ADSBVehicleManager.h"
-#include "Vehicle/StandIns/BatteryFactGroupListModel.h"
+#include "Vehicle/FactGroups/BatteryFactGroupListModel.h"
 #include "Vehicle/StandIns/ComponentInformationManager.h"
-#include "Vehicle/StandIns/EscStatusFactGroupListModel.h"
+#include "Vehicle/FactGroups/EscStatusFactGroupListModel.h"
 #include "Vehicle/StandIns/FTPManager.h"
 #include "Vehicle/StandIns/GeoFenceManager.h"
 #include "Vehicle/StandIns/GimbalController.h"
@@ -32,32 +32,33 @@
 #include "Vehicle/StandIns/MAVLinkLogManager.h"
 #include "Vehicle/StandIns/MessageIntervalManager.h"
 #include "Vehicle/StandIns/MissionManager.h"
-#include "Vehicle/StandIns/RadioStatusFactGroup.h"
+#include "Vehicle/FactGroups/RadioStatusFactGroup.h"
 #include "Vehicle/StandIns/RallyPointManager.h"
 #include "Vehicle/StandIns/StandardModes.h"
 #include "Vehicle/StandIns/StatusTextHandler.h"
-#include "Vehicle/StandIns/TerrainFactGroup.h"
+#include "Vehicle/FactGroups/TelemetryCsvLogger.h"
+#include "Vehicle/FactGroups/TerrainFactGroup.h"
 #include "Vehicle/StandIns/TerrainProtocolHandler.h"
 #include "Vehicle/StandIns/TerrainQueryCoordinator.h"
-#include "Vehicle/StandIns/TrajectoryPoints.h"
-#include "Vehicle/StandIns/VehicleClockFactGroup.h"
-#include "Vehicle/StandIns/VehicleDistanceSensorFactGroup.h"
-#include "Vehicle/StandIns/VehicleEFIFactGroup.h"
-#include "Vehicle/StandIns/VehicleEKFStatusFactGroup.h"
-#include "Vehicle/StandIns/VehicleEstimatorStatusFactGroup.h"
-#include "Vehicle/StandIns/VehicleGPS2FactGroup.h"
-#include "Vehicle/StandIns/VehicleGPSAggregateFactGroup.h"
-#include "Vehicle/StandIns/VehicleGPSFactGroup.h"
-#include "Vehicle/StandIns/VehicleGeneratorFactGroup.h"
-#include "Vehicle/StandIns/VehicleHygrometerFactGroup.h"
-#include "Vehicle/StandIns/VehicleLocalPositionFactGroup.h"
-#include "Vehicle/StandIns/VehicleLocalPositionSetpointFactGroup.h"
-#include "Vehicle/StandIns/VehicleRPMFactGroup.h"
-#include "Vehicle/StandIns/VehicleSetpointFactGroup.h"
+#include "Vehicle/FactGroups/TrajectoryPoints.h"
+#include "Vehicle/FactGroups/VehicleClockFactGroup.h"
+#include "Vehicle/FactGroups/VehicleDistanceSensorFactGroup.h"
+#include "Vehicle/FactGroups/VehicleEFIFactGroup.h"
+#include "Vehicle/FactGroups/VehicleEKFStatusFactGroup.h"
+#include "Vehicle/FactGroups/VehicleEstimatorStatusFactGroup.h"
+#include "Vehicle/FactGroups/VehicleGPS2FactGroup.h"
+#include "Vehicle/FactGroups/VehicleGPSAggregateFactGroup.h"
+#include "Vehicle/FactGroups/VehicleGPSFactGroup.h"
+#include "Vehicle/FactGroups/VehicleGeneratorFactGroup.h"
+#include "Vehicle/FactGroups/VehicleHygrometerFactGroup.h"
+#include "Vehicle/FactGroups/VehicleLocalPositionFactGroup.h"
+#include "Vehicle/FactGroups/VehicleLocalPositionSetpointFactGroup.h"
+#include "Vehicle/FactGroups/VehicleRPMFactGroup.h"
+#include "Vehicle/FactGroups/VehicleSetpointFactGroup.h"
 #include "Vehicle/StandIns/VehicleSigningController.h"
-#include "Vehicle/StandIns/VehicleTemperatureFactGroup.h"
-#include "Vehicle/StandIns/VehicleVibrationFactGroup.h"
-#include "Vehicle/StandIns/VehicleWindFactGroup.h"
+#include "Vehicle/FactGroups/VehicleTemperatureFactGroup.h"
+#include "Vehicle/FactGroups/VehicleVibrationFactGroup.h"
+#include "Vehicle/FactGroups/VehicleWindFactGroup.h"
 #include "Vehicle/Autotune.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/RequestMessageCoordinator.h"
@@ -247,7 +248,9 @@ void Vehicle::_commonInit(LinkInterface *link)
 
     _gpsFactGroup = new VehicleGPSFactGroup(this);
     _gps2FactGroup = new VehicleGPS2FactGroup(this);
-    _gpsAggregateFactGroup = new VehicleGPSAggregateFactGroup(this);
+    auto *gpsAggregate = new VehicleGPSAggregateFactGroup(this);
+    gpsAggregate->bindToGps(static_cast<VehicleGPSFactGroup *>(_gpsFactGroup), static_cast<VehicleGPSFactGroup *>(_gps2FactGroup));
+    _gpsAggregateFactGroup = gpsAggregate;
     _windFactGroup = new VehicleWindFactGroup(this);
     _vibrationFactGroup = new VehicleVibrationFactGroup(this);
     _temperatureFactGroup = new VehicleTemperatureFactGroup(this);
@@ -295,6 +298,9 @@ void Vehicle::_commonInit(LinkInterface *link)
         emit cameraManagerChanged();
     }
     _passedOnMessages = new VehiclePassedOnMessages(this);
+    if (!_offlineEditingVehicle) {
+        (void) new TelemetryCsvLogger(this);
+    }
 }
 
 void Vehicle::_addStandardFactGroups()
@@ -524,6 +530,14 @@ void Vehicle::_setArmed(bool armed)
 {
     if (_armed != armed) {
         _armed = armed;
+        // The trail and the flown distance start afresh at each arming.
+        if (_armed) {
+            flightDistance()->setRawValue(0);
+            flightTime()->setRawValue(0);
+            _trajectoryPoints->start();
+        } else {
+            _trajectoryPoints->stop();
+        }
         emit armedChanged(_armed);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vehicle/StandIns/VehicleFactGroup.h"
+#include "Vehicle/FactGroups/VehicleFactGroup.h"
 #include "Vehicle/VehicleMessageCounter.h"
 #include "Vehicle/VehicleTypes.h"
 #include "mavlink_enums.h"
@@ -61,7 +61,7 @@ Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
 Q_MOC_INCLUDE("Vehicle/StandIns/GimbalController.h")
 Q_MOC_INCLUDE("Vehicle/StandIns/HealthAndArmingCheckReport.h")
 Q_MOC_INCLUDE("Vehicle/StandIns/MAVLinkLogManager.h")
-Q_MOC_INCLUDE("Vehicle/StandIns/TrajectoryPoints.h")
+Q_MOC_INCLUDE("Vehicle/FactGroups/TrajectoryPoints.h")
 Q_MOC_INCLUDE("Vehicle/StandIns/VehicleSigningController.h")
 Q_MOC_INCLUDE("Vehicle/RemoteIDManager.h")
 Q_MOC_INCLUDE("Vehicle/VehicleLinkManager.h")

@@ -25,6 +25,11 @@ public:
     // Adds a fact described "<name> text".
     void addFact(const QString &name)
     {
+        // The vehicle's own group already has most of these facts.
+        if (this->factExists(name)) {
+            this->getFact(name)->metaData()->setShortDescription(name + QLatin1String(" text"));
+            return;
+        }
         auto *fact = new Fact(0, name, FactMetaData::valueTypeDouble, this);
         fact->metaData()->setShortDescription(name + QLatin1String(" text"));
         _addFact(fact, name);
@@ -44,8 +49,9 @@ public:
         }
         auto *gps = new OpenGroup<FactGroup>(0, QString(), this);
         gps->addFact(QStringLiteral("count"));
-        // In place of the vehicle's own GPS group, which has no facts yet.
+        // In place of the vehicle's own GPS group; the temperature group stays missing.
         _nameToFactGroupMap[QStringLiteral("gps")] = gps;
+        _nameToFactGroupMap.remove(QStringLiteral("temperature"));
     }
 
     void addBattery(uint id)
