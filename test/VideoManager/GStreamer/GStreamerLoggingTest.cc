@@ -36,7 +36,7 @@ private:
 void GStreamerLoggingTest::initTestCase()
 {
     QVERIFY(gst_init_check(nullptr, nullptr, nullptr));
-    QLoggingCategory::setFilterRules(QStringLiteral("Video.GStreamer.*.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("Video.GStreamer.*=true"));
     GStreamer::installGLibHandlers();
 }
 
@@ -109,8 +109,9 @@ void GStreamerLoggingTest::graphsKeepTenWithoutSecrets()
         QFile file(dir.filePath(QStringLiteral("old-%1.dot").arg(i)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("digraph {}");
-        file.close();
+        file.flush();
         QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-100 + i), QFileDevice::FileModificationTime));
+        file.close();
     }
 
     GstElement *pipeline = gst_pipeline_new("receiver");
@@ -130,7 +131,7 @@ void GStreamerLoggingTest::graphsKeepTenWithoutSecrets()
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray text = written.readAll();
-    QVERIFY(text.contains("rtspsrc"));
+    QVERIFY2(text.contains("GstRTSPSrc"), text.left(400).constData());
     QVERIFY(!text.contains("hunter2"));
     QVERIFY(!text.contains("pilot"));
     dir.removeRecursively();
@@ -138,6 +139,7 @@ void GStreamerLoggingTest::graphsKeepTenWithoutSecrets()
 
 void GStreamerLoggingTest::noGraphWhenGStreamerWritesItsOwn()
 {
+    QDir(graphDir()).removeRecursively();
     qputenv("GST_DEBUG_DUMP_DOT_DIR", QDir::tempPath().toUtf8());
     GstElement *pipeline = gst_pipeline_new("receiver");
     const QString path = GStreamer::writePipelineDot(pipeline, "manual");

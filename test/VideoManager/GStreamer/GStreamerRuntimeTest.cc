@@ -33,7 +33,7 @@ private:
 
 void GStreamerRuntimeTest::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("Video.GStreamer.*.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("Video.GStreamer.*=true"));
     QVERIFY(gst_init_check(nullptr, nullptr, nullptr));
 }
 

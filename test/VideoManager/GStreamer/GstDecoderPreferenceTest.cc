@@ -36,6 +36,8 @@ const QHash<QByteArray, int> &fakeDecoders()
 
 } // namespace
 
+using RankTable = QHash<QByteArray, int>;
+
 // Which decoder GStreamer plugs first, after the operator's choice and the renderer.
 class GstDecoderPreferenceTest : public QObject
 {
@@ -90,24 +92,24 @@ void GstDecoderPreferenceTest::ranksPerOption_data()
 {
     QTest::addColumn<int>("option");
     QTest::addColumn<QByteArray>("rhiBackend");
-    QTest::addColumn<QHash<QByteArray, int>>("expected");
+    QTest::addColumn<RankTable>("expected");
 
     QTest::newRow("default on D3D11") << 0 << QByteArray()
-                                      << QHash<QByteArray, int>{{"d3d11h264dec", 258}, {"d3d12h264dec", 0}, {"nvh264dec", 256}};
+                                      << RankTable{{"d3d11h264dec", 258}, {"d3d12h264dec", 0}, {"nvh264dec", 256}};
     QTest::newRow("default on D3D12") << 0 << QByteArray("D3D12")
-                                      << QHash<QByteArray, int>{{"d3d11h264dec", 0}, {"d3d12h264dec", 258}};
+                                      << RankTable{{"d3d11h264dec", 0}, {"d3d12h264dec", 258}};
     QTest::newRow("software") << 1 << QByteArray()
-                              << QHash<QByteArray, int>{{"obkfakesw264dec", 257}, {"avdec_h264", 257}, {"nvh264dec", 0},
+                              << RankTable{{"obkfakesw264dec", 257}, {"avdec_h264", 257}, {"nvh264dec", 0},
                                                         {"vaapih264dec", 0}, {"vulkanh264dec", 10}, {"d3d11h264dec", 0},
                                                         {"d3d12h264dec", 0}};
     QTest::newRow("NVIDIA") << 2 << QByteArray()
-                            << QHash<QByteArray, int>{{"nvh264dec", 257}, {"d3d11h264dec", 256}, {"d3d12h264dec", 0},
+                            << RankTable{{"nvh264dec", 257}, {"d3d11h264dec", 256}, {"d3d12h264dec", 0},
                                                       {"msdkh265dec", 128}};
     QTest::newRow("Direct3D") << 4 << QByteArray()
-                              << QHash<QByteArray, int>{{"d3d11h264dec", 258}, {"d3d12h264dec", 0}};
-    QTest::newRow("Intel") << 6 << QByteArray() << QHash<QByteArray, int>{{"msdkh265dec", 257}, {"nvh264dec", 256}};
+                              << RankTable{{"d3d11h264dec", 258}, {"d3d12h264dec", 0}};
+    QTest::newRow("Intel") << 6 << QByteArray() << RankTable{{"msdkh265dec", 257}, {"nvh264dec", 256}};
     QTest::newRow("hardware") << 8 << QByteArray()
-                              << QHash<QByteArray, int>{{"nvh264dec", 257}, {"vulkanh264dec", 257}, {"obkfakesw264dec", 0},
+                              << RankTable{{"nvh264dec", 257}, {"vulkanh264dec", 257}, {"obkfakesw264dec", 0},
                                                         {"d3d11h264dec", 258}, {"d3d12h264dec", 0}};
 }
 
@@ -115,7 +117,7 @@ void GstDecoderPreferenceTest::ranksPerOption()
 {
     QFETCH(int, option);
     QFETCH(QByteArray, rhiBackend);
-    QFETCH(QHash<QByteArray, int>, expected);
+    QFETCH(RankTable, expected);
 
     if (!rhiBackend.isEmpty()) {
         qputenv("QSG_RHI_BACKEND", rhiBackend);

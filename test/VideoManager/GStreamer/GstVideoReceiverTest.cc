@@ -105,7 +105,7 @@ private:
 void GstVideoReceiverTest::initTestCase()
 {
     QVERIFY(gst_init_check(nullptr, nullptr, nullptr));
-    QLoggingCategory::setFilterRules(QStringLiteral("Video.GStreamer.GstVideoReceiver.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("Video.GStreamer.GstVideoReceiver=true"));
 }
 
 bool GstVideoReceiverTest::drainWorker(GstVideoReceiver &receiver)

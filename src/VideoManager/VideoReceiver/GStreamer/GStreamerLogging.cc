@@ -152,7 +152,7 @@ QString writePipelineDot(GstElement *pipeline, const char *name)
         return {};
     }
     // Graphs show every property: credentials are blanked, then the rest redacted like a log line.
-    static const QRegularExpression credentials(QStringLiteral(R"re(\b(user-pw|user-id|auth-token)=(\\?")[^"\\]*(\\?"))re"));
+    static const QRegularExpression credentials(QStringLiteral(R"re((user-pw|user-id|auth-token)=(\\?")[^"\\]*(\\?"))re"));
     QString dot = QString::fromUtf8(graph);
     g_free(graph);
     dot.replace(credentials, QStringLiteral("\\1=\\2\\3"));

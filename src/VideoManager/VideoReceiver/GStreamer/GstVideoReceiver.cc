@@ -106,6 +106,7 @@ struct GstVideoReceiverCallbacks
         // The file starts at time zero with this key frame.
         gst_pad_set_offset(pad, -static_cast<gint64>(GST_BUFFER_PTS(buffer)));
         qCDebug(GstVideoReceiverLog) << "Got keyframe, stop dropping buffers";
+        self->_keyframeProbeId = 0;
         emit self->recordingStarted(self->_videoFile);
         return GST_PAD_PROBE_REMOVE;
     }
@@ -906,13 +907,13 @@ void GstVideoReceiver::_shutdownDecodingBranch()
 
 void GstVideoReceiver::_shutdownRecordingBranch()
 {
-    if (_keyframeProbeId && _recorderValve) {
+    const unsigned long keyframeProbe = _keyframeProbeId.exchange(0);
+    if (keyframeProbe && _recorderValve) {
         if (GstPad *pad = gst_element_get_static_pad(_recorderValve, "src")) {
-            gst_pad_remove_probe(pad, _keyframeProbeId);
+            gst_pad_remove_probe(pad, keyframeProbe);
             gst_object_unref(pad);
         }
     }
-    _keyframeProbeId = 0;
     if (_fileSink) {
         if (_pipeline && isIn(_fileSink, _pipeline)) {
             gst_bin_remove(GST_BIN(_pipeline), _fileSink);

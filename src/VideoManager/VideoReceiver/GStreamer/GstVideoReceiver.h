@@ -94,7 +94,8 @@ private:
     unsigned long _videoSinkProbeId = 0;
     unsigned long _sourceEosProbeId = 0;
     GstPad *_sourcePad = nullptr;
-    unsigned long _keyframeProbeId = 0;
+    // Cleared by the probe itself when it removes itself on the first key frame.
+    std::atomic<unsigned long> _keyframeProbeId{0};
     bool _reportStopRecordingOnShutdown = false;
     mutable QMutex _statsMutex;
     QString _decoderName;

@@ -1,6 +1,7 @@
 #include "VideoManager/VideoReceiver/GStreamer/gstobk/GstObkVideoSinkBin.h"
 #include "VideoManager/VideoReceiver/GStreamer/gstobk/gstobkplugin.h"
 
+#include "LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include <QtMultimedia/QVideoFrame>
@@ -137,12 +138,13 @@ void ObkVideoSinkTest::colourSpaceFromSize_data()
 {
     QTest::addColumn<QByteArray>("caps");
     QTest::addColumn<int>("colorSpace");
+    // GStreamer fills in the video range for YUV caps that leave it open.
     QTest::addColumn<int>("range");
 
     QTest::newRow("PAL, no matrix given") << QByteArray("video/x-raw,format=I420,width=720,height=576,colorimetry=(string)0:0:0:0")
-                                          << int(QVideoFrameFormat::ColorSpace_BT601) << int(QVideoFrameFormat::ColorRange_Unknown);
+                                          << int(QVideoFrameFormat::ColorSpace_BT601) << int(QVideoFrameFormat::ColorRange_Video);
     QTest::newRow("720p, no matrix given") << QByteArray("video/x-raw,format=I420,width=1280,height=720,colorimetry=(string)0:0:0:0")
-                                           << int(QVideoFrameFormat::ColorSpace_BT709) << int(QVideoFrameFormat::ColorRange_Unknown);
+                                           << int(QVideoFrameFormat::ColorSpace_BT709) << int(QVideoFrameFormat::ColorRange_Video);
     QTest::newRow("full range") << QByteArray("video/x-raw,format=I420,width=640,height=480,colorimetry=(string)1:4:0:0")
                                 << int(QVideoFrameFormat::ColorSpace_BT601) << int(QVideoFrameFormat::ColorRange_Full);
 }
@@ -167,36 +169,28 @@ void ObkVideoSinkTest::colourSpaceFromSize()
 void ObkVideoSinkTest::refusesUnsupportedFormat()
 {
     QVideoSink target;
+    LogLineRecorder log;
     Run run;
     QString error;
     QVERIFY(!run.play("videotestsrc num-buffers=2 ! video/x-raw,format=I420_12LE,width=64,height=64 ! obkqvideosink name=sink", &target,
                       &error));
-    QVERIFY2(error.contains(QLatin1String("not-negotiated")) || error.contains(QLatin1String("negotiat")), qPrintable(error));
+    QVERIFY2(log.contains(QStringLiteral("set_caps: unsupported video format I420_12LE")), qPrintable(log.lines().join('\n')));
 }
 
 void ObkVideoSinkTest::inactiveDropsAndCounts()
 {
     QVideoSink target;
     QSignalSpy frames(&target, &QVideoSink::videoFrameChanged);
-    GstElement *sink = gst_element_factory_make("obkqvideosink", nullptr);
-    g_object_set(sink, "active", FALSE, nullptr);
     Run run;
-    run.pipeline = gst_pipeline_new(nullptr);
-    GstElement *source = gst_element_factory_make("videotestsrc", nullptr);
-    g_object_set(source, "num-buffers", 20, nullptr);
-    g_object_set(sink, "name", "sink", nullptr);
-    gst_bin_add_many(GST_BIN(run.pipeline), source, sink, nullptr);
-    QVERIFY(gst_element_link(source, sink));
-    g_object_set(sink, "qvideosink", &target, nullptr);
-    gst_element_set_state(run.pipeline, GST_STATE_PLAYING);
-    GstBus *bus = gst_element_get_bus(run.pipeline);
-    GstMessage *end = gst_bus_timed_pop_filtered(bus, GstClockTime(frameWaitMs) * GST_MSECOND, GST_MESSAGE_EOS);
-    QVERIFY(end);
-    gst_message_unref(end);
-    gst_object_unref(bus);
+    QString error;
+    QVERIFY2(run.play("videotestsrc num-buffers=20 ! video/x-raw,format=I420,width=64,height=64 ! obkqvideosink name=sink active=false",
+                      &target, &error),
+             qPrintable(error));
+    GstElement *sink = run.innerSink();
     QCOMPARE(counter(sink, "frames-input"), guint64(20));
     QCOMPARE(counter(sink, "frames-dropped"), guint64(20));
     QCOMPARE(counter(sink, "frames-delivered"), guint64(0));
+    gst_object_unref(sink);
     QCoreApplication::processEvents();
     QCOMPARE(frames.size(), 0);
 }

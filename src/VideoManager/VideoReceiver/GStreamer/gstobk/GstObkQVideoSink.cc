@@ -379,6 +379,8 @@ static void gst_obk_qvideo_sink_class_init(GstObkQVideoSinkClass *klass)
     static GstStaticPadTemplate sinkTemplate = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
     gst_element_class_add_static_pad_template(elementClass, &sinkTemplate);
     GST_BASE_SINK_CLASS(klass)->set_caps = setCaps;
+    // Every frame is shown once, when rendered; showing the preroll copy too would deliver the first one twice.
+    GST_BASE_SINK_CLASS(klass)->preroll = nullptr;
     GST_VIDEO_SINK_CLASS(klass)->show_frame = showFrame;
 }
 
