@@ -21,7 +21,7 @@ PACKAGES=(
   # third-party libraries
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
-  gstreamer1.0-tools
+  gstreamer1.0-tools gstreamer1.0-gl
   libsdl2-dev libarchive-dev zlib1g-dev liblzma-dev libzstd-dev libbz2-dev
   libosmium2-dev libexpat1-dev nlohmann-json3-dev libvalijson-dev qtkeychain-qt6-dev
   libexif-dev libshp-dev libgeographiclib-dev libsodium-dev libsqlite3-dev
@@ -30,6 +30,7 @@ PACKAGES=(
   gnome-keyring dbus-x11 libsecret-tools zstd xz-utils bzip2 unzip zip librsvg2-bin pulseaudio
   x11-utils imagemagick
   dbus-daemon python3-dbus python3-gi
+  gir1.2-gst-rtsp-server-1.0 python3-gi ffmpeg
   # fonts embedded in the program
   fonts-open-sans fonts-nanum
 )

@@ -1,0 +1,253 @@
+#include "GStreamer.h"
+
+#include "GStreamerLogging.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+#include "gstobk/gstobkplugin.h"
+
+#include <QtCore/QSettings>
+
+#include <algorithm>
+#include <mutex>
+
+#include <gst/gst.h>
+
+OBK_LOGGING_CATEGORY(GStreamerLog, "Video.GStreamer.GStreamer")
+OBK_LOGGING_CATEGORY(DecoderRanksLog, "Video.GStreamer.DecoderRanks")
+OBK_LOGGING_CATEGORY(GStreamerDebugLevelLog, "Video.GStreamer.GStreamerLogging")
+
+namespace GStreamer {
+
+std::atomic<bool> externalPluginLoaderFailed{false};
+
+namespace {
+
+// "mpegtsdemux" and "videoparsersbad" carry tsdemux and h265parse, which the
+// transport-stream and H.265 sources cannot do without.
+constexpr const char *requiredPlugins[] = {"obk", "coreelements", "isomp4", "matroska", "multifile", "opengl", "playback",
+                                           "rtp", "rtpmanager", "rtsp", "tcp", "udp", "mpegtsdemux", "videoparsersbad"};
+
+bool hasPlugin(GstRegistry *registry, const char *name)
+{
+    GstPlugin *plugin = gst_registry_find_plugin(registry, name);
+    if (plugin) {
+        gst_object_unref(plugin);
+        return true;
+    }
+    return false;
+}
+
+bool verifyPlugins()
+{
+    GstRegistry *registry = gst_registry_get();
+    if (!registry) {
+        qCCritical(GStreamerLog) << "Failed to get GStreamer registry";
+        qCCritical(GStreamerLog) << "Plugin verification failed";
+        return false;
+    }
+    GList *plugins = gst_registry_get_plugin_list(registry);
+    qCDebug(GStreamerLog) << "Installed GStreamer plugins:";
+    for (GList *node = plugins; node; node = node->next) {
+        GstPlugin *plugin = GST_PLUGIN(node->data);
+        qCDebug(GStreamerLog).noquote() << "  " << gst_plugin_get_name(plugin) << gst_plugin_get_version(plugin);
+    }
+
+    bool ok = true;
+    for (const char *name : requiredPlugins) {
+        if (!hasPlugin(registry, name)) {
+            qCCritical(GStreamerLog) << "Required GStreamer plugin not found:" << name;
+            ok = false;
+        }
+    }
+    const bool convertScale = hasPlugin(registry, "videoconvertscale")
+                              || (hasPlugin(registry, "videoconvert") && hasPlugin(registry, "videoscale"));
+    if (!convertScale) {
+        qCCritical(GStreamerLog) << "Required GStreamer plugin not found: videoconvertscale (or videoconvert+videoscale)";
+        ok = false;
+    }
+
+    if (!ok) {
+        for (GList *node = plugins; node; node = node->next) {
+            GstPlugin *plugin = GST_PLUGIN(node->data);
+            const gchar *description = gst_plugin_get_description(plugin);
+            if (description && g_str_has_prefix(description, "BLACKLIST")) {
+                const gchar *file = gst_plugin_get_filename(plugin);
+                qCWarning(GStreamerLog) << "Blacklisted plugin:" << gst_plugin_get_name(plugin) << "file:" << (file ? file : "(null)");
+            }
+        }
+        Environment::logDiagnostics();
+        qCCritical(GStreamerLog) << "Plugin verification failed";
+    }
+    gst_plugin_list_free(plugins);
+    return ok;
+}
+
+void applyThreshold(int level)
+{
+    gst_debug_set_default_threshold(static_cast<GstDebugLevel>(std::clamp(level, 0, 9)));
+}
+
+} // namespace
+
+bool initRuntime(const QStringList &args, const Environment::ValidationResult &environment)
+{
+    externalPluginLoaderFailed.store(false);
+    installGLibHandlers();
+    gst_debug_remove_log_function(nullptr);
+
+    if (!environment.valid) {
+        qCCritical(GStreamerLog) << "Invalid GStreamer environment configuration:" << environment.error;
+        return false;
+    }
+
+    QList<QByteArray> utf8;
+    for (const QString &arg : args) {
+        utf8.append(arg.toUtf8());
+    }
+    QList<char *> argv;
+    for (QByteArray &arg : utf8) {
+        argv.append(arg.data());
+    }
+    argv.append(nullptr);
+    int argc = int(utf8.size());
+    char **argvData = argv.data();
+    GError *error = nullptr;
+    if (!gst_init_check(&argc, &argvData, &error)) {
+        qCCritical(GStreamerLog) << "Failed to initialize GStreamer:" << (error ? error->message : "unknown error");
+        g_clear_error(&error);
+        return false;
+    }
+    return completeInit();
+}
+
+bool completeInit()
+{
+    if (!gst_is_initialized()) {
+        qCCritical(GStreamerLog) << "completeInit called but gst_init() has not been called";
+        return false;
+    }
+    installGstLogFunction();
+
+    if (qEnvironmentVariable("GST_DEBUG").isEmpty()) {
+        const QSettings settings;
+        if (settings.contains(QStringLiteral("gstDebugLevel"))) {
+            applyThreshold(settings.value(QStringLiteral("gstDebugLevel")).toInt());
+        }
+    }
+
+    guint major = 0, minor = 0, micro = 0, nano = 0;
+    gst_version(&major, &minor, &micro, &nano);
+    qCDebug(GStreamerLog).nospace() << "GStreamer initialized: " << major << "." << minor << "." << micro;
+    if (major != GST_VERSION_MAJOR || minor != GST_VERSION_MINOR) {
+        qCWarning(GStreamerLog).nospace() << "GStreamer version mismatch: built against " << GST_VERSION_MAJOR << "."
+                                          << GST_VERSION_MINOR << " but runtime is " << major << "." << minor << "." << micro;
+    }
+
+    static std::once_flag registered;
+    std::call_once(registered, [] { gst_plugin_obk_register(); });
+
+    if (!verifyPlugins()) {
+        return false;
+    }
+    logDecoderRanks();
+
+    if (!requireFactory("obkqvideosink", "sink bin will fail to construct")
+        || !requireFactory("obkvideosinkbin", "obk plugin registered but element exposure failed. Likely link-time symbol "
+                                              "stripping (iOS LTO / Android R8) removed the GST_ELEMENT_REGISTER side "
+                                              "effect; add gstobkelements to a -force_load / keep rule.")) {
+        return false;
+    }
+    if (externalPluginLoaderFailed.load()) {
+        qCCritical(GStreamerLog) << "GStreamer external plugin loader failed. Check GST_PLUGIN_SCANNER and bundled runtime paths.";
+        return false;
+    }
+    return true;
+}
+
+void setDebugLevel(int level)
+{
+    if (!gst_is_initialized()) {
+        return;
+    }
+    const int clamped = std::clamp(level, 0, 9);
+    applyThreshold(clamped);
+    qCDebug(GStreamerDebugLevelLog) << "GStreamer debug threshold set to" << clamped;
+}
+
+bool isHardwareDecoderFactory(GstElementFactory *factory)
+{
+    if (!factory) {
+        return false;
+    }
+    const gchar *rawName = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
+    if (!rawName) {
+        return false;
+    }
+    const QString name = QString::fromUtf8(rawName).toLower();
+    // Android's software codecs sit among its hardware ones under the same prefix.
+    if (name.startsWith(QLatin1String("amcviddec-omxgoogle")) || name.startsWith(QLatin1String("amcviddec-c2android"))) {
+        return false;
+    }
+    if (name.startsWith(QLatin1String("amcviddec-"))) {
+        return true;
+    }
+    for (const char *key : {GST_ELEMENT_METADATA_KLASS, GST_ELEMENT_METADATA_DESCRIPTION}) {
+        const gchar *value = gst_element_factory_get_metadata(factory, key);
+        if (value && QString::fromUtf8(value).toLower().contains(QLatin1String("hardware"))) {
+            return true;
+        }
+    }
+    for (const char *hint : {"va", "nv", "qsv", "msdk", "vulkan", "d3d", "dxva", "vtdec", "metal"}) {
+        if (name.contains(QLatin1String(hint))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void logDecoderRanks()
+{
+    GList *factories = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO,
+                                                             GST_RANK_NONE);
+    if (!factories) {
+        qCDebug(DecoderRanksLog) << "No video decoder factories found";
+        return;
+    }
+    QList<GstElementFactory *> sorted;
+    for (GList *node = factories; node; node = node->next) {
+        sorted.append(GST_ELEMENT_FACTORY(node->data));
+    }
+    std::sort(sorted.begin(), sorted.end(), [](GstElementFactory *a, GstElementFactory *b) {
+        const guint rankA = gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(a));
+        const guint rankB = gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(b));
+        if (rankA != rankB) {
+            return rankA > rankB;
+        }
+        return qstrcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(a)), gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(b))) < 0;
+    });
+    qCDebug(DecoderRanksLog) << "Video decoder ranks:";
+    for (GstElementFactory *factory : sorted) {
+        const gchar *plugin = gst_plugin_feature_get_plugin_name(GST_PLUGIN_FEATURE(factory));
+        const gchar *klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+        qCDebug(DecoderRanksLog).noquote() << QStringLiteral("  [%1] %2/%3 rank=%4 (%5)")
+                                                  .arg(isHardwareDecoderFactory(factory) ? QLatin1String("HW") : QLatin1String("SW"),
+                                                       QString::fromUtf8(plugin ? plugin : "?"),
+                                                       QString::fromUtf8(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory))))
+                                                  .arg(gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(factory)))
+                                                  .arg(QString::fromUtf8(klass ? klass : ""));
+    }
+    gst_plugin_feature_list_free(factories);
+}
+
+bool requireFactory(const char *name, const char *reason)
+{
+    GstElementFactory *factory = gst_element_factory_find(name);
+    if (!factory) {
+        qCCritical(GStreamerLog).noquote() << name << "factory not found —" << reason;
+        return false;
+    }
+    qCDebug(GStreamerLog) << name << "factory available";
+    gst_object_unref(factory);
+    return true;
+}
+
+} // namespace GStreamer

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "GstEnvironment.h"
+
+#include <QtCore/QStringList>
+
+#include <atomic>
+
+typedef struct _GstElementFactory GstElementFactory;
+
+// Brings GStreamer up for the receivers: initialisation on a pool thread, the
+// checks that every needed plug-in is present, and the shared decoder helpers.
+namespace GStreamer {
+
+// Set by the GLib log handler when GStreamer's plug-in scanner could not run.
+extern std::atomic<bool> externalPluginLoaderFailed;
+
+// The back-end worker: initialises GStreamer and checks it; true when the receivers can run.
+bool initRuntime(const QStringList &args, const Environment::ValidationResult &environment);
+// The part of initRuntime after gst_init has succeeded.
+bool completeInit();
+void setDebugLevel(int level);
+bool isHardwareDecoderFactory(GstElementFactory *factory);
+void logDecoderRanks();
+// Looks an element factory up and logs the outcome.
+bool requireFactory(const char *name, const char *reason);
+
+} // namespace GStreamer

@@ -1,0 +1,1205 @@
+#include "GstVideoReceiver.h"
+
+#include "GStreamer.h"
+#include "GStreamerLogging.h"
+#include "GstSourceFactory.h"
+#include "GstVideoWorker.h"
+#include "Sarvo/SarvoLog.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Time/OBKClock.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QSize>
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+
+#include <gst/gst.h>
+
+OBK_LOGGING_CATEGORY(GstVideoReceiverLog, "Video.GStreamer.GstVideoReceiver")
+
+namespace {
+
+QString redactedText(const gchar *text)
+{
+    return SarvoLog::redact(QString::fromUtf8(text ? text : ""));
+}
+
+qint64 nowSecs()
+{
+    return OBKClock::nowUtc().toSecsSinceEpoch();
+}
+
+void releaseToNull(GstElement *element)
+{
+    gst_element_set_state(element, GST_STATE_NULL);
+    gst_element_get_state(element, nullptr, nullptr, GST_CLOCK_TIME_NONE);
+}
+
+bool isIn(GstElement *element, GstElement *bin)
+{
+    GstObject *parent = gst_object_get_parent(GST_OBJECT(element));
+    const bool inside = parent == GST_OBJECT(bin);
+    if (parent) {
+        gst_object_unref(parent);
+    }
+    return inside;
+}
+
+// A splitmuxsink location is a printf-style pattern: a literal "%" must be doubled.
+QByteArray splitmuxLocation(const QString &videoFile)
+{
+    return QFile::encodeName(videoFile).replace("%", "%%");
+}
+
+} // namespace
+
+struct GstVideoReceiverCallbacks
+{
+    static void onNewPad(GstElement *element, GstPad *pad, gpointer data)
+    {
+        auto *self = static_cast<GstVideoReceiver *>(data);
+        if (element == self->_source) {
+            self->_onNewSourcePad(pad);
+        } else if (element == self->_decoder) {
+            self->_onNewDecoderPad(pad);
+        } else {
+            qCDebug(GstVideoReceiverLog) << "Unexpected call!";
+        }
+    }
+
+    static GstPadProbeReturn teeProbe(GstPad *, GstPadProbeInfo *, gpointer data)
+    {
+        static_cast<GstVideoReceiver *>(data)->_noteTeeFrame();
+        return GST_PAD_PROBE_OK;
+    }
+
+    static GstPadProbeReturn videoSinkProbe(GstPad *, GstPadProbeInfo *, gpointer data)
+    {
+        static_cast<GstVideoReceiver *>(data)->_noteVideoSinkFrame();
+        return GST_PAD_PROBE_OK;
+    }
+
+    static GstPadProbeReturn eosProbe(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        GstEvent *event = gst_pad_probe_info_get_event(info);
+        if (event && GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+            static_cast<GstVideoReceiver *>(data)->_endOfStream = true;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    static GstPadProbeReturn keyframeWatch(GstPad *pad, GstPadProbeInfo *info, gpointer data)
+    {
+        auto *self = static_cast<GstVideoReceiver *>(data);
+        if (!info || !self) {
+            qCCritical(GstVideoReceiverLog) << "Invalid arguments";
+            return GST_PAD_PROBE_DROP;
+        }
+        GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
+        if (!buffer || GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+            return GST_PAD_PROBE_DROP;
+        }
+        // The file starts at time zero with this key frame.
+        gst_pad_set_offset(pad, -static_cast<gint64>(GST_BUFFER_PTS(buffer)));
+        qCDebug(GstVideoReceiverLog) << "Got keyframe, stop dropping buffers";
+        self->_keyframeProbeId = 0;
+        emit self->recordingStarted(self->_videoFile);
+        return GST_PAD_PROBE_REMOVE;
+    }
+
+    static gboolean onBusMessage(GstBus *, GstMessage *message, gpointer data);
+};
+
+GstVideoReceiver::GstVideoReceiver(QObject *parent)
+    : VideoReceiver(parent)
+    , _worker(new GstVideoWorker(this))
+{
+    _worker->start();
+    connect(&_watchdogTimer, &OBKTimer::timeout, this, &GstVideoReceiver::_watchdog);
+    qCDebug(GstVideoReceiverLog) << this;
+}
+
+GstVideoReceiver::~GstVideoReceiver()
+{
+    stop();
+    // Waits for the stop to end, however long a recording takes to finalise:
+    // a worker thread destroyed while running would take the process down.
+    _worker->shutdown(ULONG_MAX);
+    qCDebug(GstVideoReceiverLog) << this;
+}
+
+int GstVideoReceiver::reconnectDelaySecs(int previousAttempts)
+{
+    const int exponent = std::clamp(previousAttempts, 0, 5);
+    return std::min(1 << exponent, 30);
+}
+
+QString GstVideoReceiver::decoderName() const
+{
+    QMutexLocker locker(&_statsMutex);
+    return _decoderName;
+}
+
+bool GstVideoReceiver::_onWorker() const
+{
+    return QThread::currentThread() == _worker;
+}
+
+QString GstVideoReceiver::_loggedUri() const
+{
+    return GStreamer::loggableUri(_uri);
+}
+
+void GstVideoReceiver::_dump(const char *tag)
+{
+    if (_pipeline) {
+        GST_DEBUG_BIN_TO_DOT_FILE(GST_BIN(_pipeline), GST_DEBUG_GRAPH_SHOW_ALL, tag);
+    }
+}
+
+void GstVideoReceiver::_failStart(const char *message, std::initializer_list<GstElement *> loose)
+{
+    if (message) {
+        qCCritical(GstVideoReceiverLog) << message;
+    }
+    qCCritical(GstVideoReceiverLog) << "Failed";
+    for (GstElement *element : loose) {
+        if (element) {
+            gst_object_unref(gst_object_ref_sink(element));
+        }
+    }
+    if (_pipeline) {
+        releaseToNull(_pipeline);
+        QMutexLocker locker(&_pipelineMutex);
+        gst_object_unref(_pipeline);
+        _pipeline = nullptr;
+    }
+    _source = _tee = _decoderValve = _recorderValve = nullptr;
+    emit onStartComplete(STATUS_FAIL);
+}
+
+void GstVideoReceiver::start(uint32_t timeout)
+{
+    if (!_onWorker()) {
+        _worker->postTask([this, timeout] { start(timeout); });
+        return;
+    }
+    if (_pipeline) {
+        qCDebug(GstVideoReceiverLog) << "Already running!" << _loggedUri();
+        emit onStartComplete(STATUS_INVALID_STATE);
+        return;
+    }
+    if (_uri.isEmpty()) {
+        qCDebug(GstVideoReceiverLog) << "Failed because URI is not specified";
+        emit onStartComplete(STATUS_INVALID_URL);
+        return;
+    }
+    _timeout = timeout;
+    _bufferMode = _lowLatency ? -1 : 0;
+    qCDebug(GstVideoReceiverLog) << "Starting" << _loggedUri() << ", lowLatency" << _lowLatency << ", timeout" << _timeout;
+    static std::once_flag dotNote;
+    std::call_once(dotNote, [] {
+        if (qEnvironmentVariable("GST_DEBUG_DUMP_DOT_DIR").isEmpty()) {
+            qCInfo(GstVideoReceiverLog) << "Pipeline dot-graph dumps are disabled. Set GST_DEBUG_DUMP_DOT_DIR=/path/to/dir to enable.";
+        }
+    });
+
+    _endOfStream = false;
+    _tee = gst_element_factory_make("tee", nullptr);
+    if (!_tee) {
+        _failStart("gst_element_factory_make('tee') failed", {});
+        return;
+    }
+    GstPad *teeSink = gst_element_get_static_pad(_tee, "sink");
+    if (!teeSink) {
+        GstElement *tee = _tee;
+        _failStart("gst_element_get_static_pad() failed", {tee});
+        return;
+    }
+    _lastSourceFrameSecs = 0;
+    _teeProbeId = gst_pad_add_probe(teeSink, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::teeProbe, this, nullptr);
+    gst_object_unref(teeSink);
+    if (!_teeProbeId) {
+        GstElement *tee = _tee;
+        _failStart("gst_pad_add_probe(_teeProbe) failed", {tee});
+        return;
+    }
+
+    GstElement *decoderQueue = gst_element_factory_make("queue", nullptr);
+    GstElement *recorderQueue = gst_element_factory_make("queue", nullptr);
+    if (!decoderQueue || !recorderQueue) {
+        GstElement *tee = _tee;
+        _failStart("gst_element_factory_make('queue') failed", {tee, decoderQueue, recorderQueue});
+        return;
+    }
+    // Two buffers at most, oldest dropped: a slow decoder never holds up the tee or the recording.
+    g_object_set(decoderQueue, "leaky", 2, "max-size-buffers", 2, "max-size-bytes", 0, "max-size-time", guint64(0), nullptr);
+    _decoderValve = gst_element_factory_make("valve", nullptr);
+    _recorderValve = gst_element_factory_make("valve", nullptr);
+    if (!_decoderValve || !_recorderValve) {
+        GstElement *tee = _tee, *dv = _decoderValve, *rv = _recorderValve;
+        _failStart("gst_element_factory_make('valve') failed", {tee, decoderQueue, recorderQueue, dv, rv});
+        return;
+    }
+    g_object_set(_decoderValve, "drop", TRUE, nullptr);
+    g_object_set(_recorderValve, "drop", TRUE, nullptr);
+    GstElement *pipeline = gst_pipeline_new("receiver");
+    if (!pipeline) {
+        GstElement *tee = _tee, *dv = _decoderValve, *rv = _recorderValve;
+        _failStart("gst_pipeline_new() failed", {tee, decoderQueue, recorderQueue, dv, rv});
+        return;
+    }
+    g_object_set(pipeline, "message-forward", TRUE, nullptr);
+    {
+        QMutexLocker locker(&_pipelineMutex);
+        _pipeline = GST_ELEMENT(gst_object_ref_sink(pipeline));
+    }
+
+    const uint32_t mode = _bufferMode < 0 ? 0 : 1;
+    const GStreamer::SourceFactory::Config config{mode, _rtpJitterLatencyMs, _rtpJitterLatencyMs >= 40 && mode != 0, _stunServer};
+    _source = GStreamer::SourceFactory::create(_uri, config);
+    if (!_source) {
+        GstElement *tee = _tee, *dv = _decoderValve, *rv = _recorderValve;
+        _failStart("SourceFactory::create() failed", {tee, decoderQueue, recorderQueue, dv, rv});
+        return;
+    }
+    gst_bin_add_many(GST_BIN(_pipeline), _source, _tee, decoderQueue, _decoderValve, recorderQueue, _recorderValve, nullptr);
+    if (GST_ELEMENT(_source)->srcpads) {
+        _onNewSourcePad(GST_PAD(GST_ELEMENT(_source)->srcpads->data));
+    } else {
+        g_signal_connect(_source, "pad-added", G_CALLBACK(GstVideoReceiverCallbacks::onNewPad), this);
+    }
+    if (!gst_element_link_many(_tee, decoderQueue, _decoderValve, nullptr)) {
+        _failStart("Unable to link decoder queue", {});
+        return;
+    }
+    if (!gst_element_link_many(_tee, recorderQueue, _recorderValve, nullptr)) {
+        _failStart("Unable to link recorder queue", {});
+        return;
+    }
+
+    GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(_pipeline));
+    gst_bus_enable_sync_message_emission(bus);
+    g_signal_connect(bus, "sync-message", G_CALLBACK(GstVideoReceiverCallbacks::onBusMessage), this);
+    gst_object_unref(bus);
+
+    _dump("pipeline-initial");
+    if (gst_element_set_state(_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        _failStart(nullptr, {});
+        return;
+    }
+    _dump("pipeline-started");
+    qCDebug(GstVideoReceiverLog) << "Started" << _loggedUri();
+    QMetaObject::invokeMethod(this, [this] { _watchdogTimer.start(1000); }, Qt::QueuedConnection);
+    emit onStartComplete(STATUS_OK);
+}
+
+void GstVideoReceiver::_finaliseRecordingOnStop()
+{
+    GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(_pipeline));
+    if (!bus) {
+        qCCritical(GstVideoReceiverLog) << "gst_pipeline_get_bus() failed";
+        return;
+    }
+    gst_bus_disable_sync_message_emission(bus);
+    g_signal_handlers_disconnect_by_data(bus, this);
+    gboolean dropping = TRUE;
+    g_object_get(_recorderValve, "drop", &dropping, nullptr);
+    if (!dropping) {
+        gst_element_send_event(_pipeline, gst_event_new_eos());
+        constexpr qint64 budgetMs = 3000;
+        const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + budgetMs;
+        bool done = false;
+        while (!done) {
+            const qint64 left = deadline - QDateTime::currentMSecsSinceEpoch();
+            if (left <= 0) {
+                break;
+            }
+            GstMessage *message = gst_bus_timed_pop_filtered(bus, GstClockTime(left) * GST_MSECOND,
+                                                             GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT));
+            if (!message) {
+                break;
+            }
+            switch (GST_MESSAGE_TYPE(message)) {
+            case GST_MESSAGE_EOS:
+                qCDebug(GstVideoReceiverLog) << "End of stream received (fallback path)";
+                done = true;
+                break;
+            case GST_MESSAGE_ERROR:
+                qCCritical(GstVideoReceiverLog) << "Error stopping pipeline!";
+                done = true;
+                break;
+            default:
+                if (gst_message_has_name(message, "splitmuxsink-fragment-closed")) {
+                    qCDebug(GstVideoReceiverLog) << "splitmuxsink fragment finalized";
+                    done = true;
+                }
+                break;
+            }
+            gst_message_unref(message);
+        }
+        if (!done) {
+            qCWarning(GstVideoReceiverLog) << "splitmuxsink finalize signal not received within" << budgetMs
+                                           << "ms — forcing pipeline NULL (recording may be truncated; "
+                                           << "faststart + reserved-moov-update-period keep the file playable)";
+        }
+    }
+    gst_object_unref(bus);
+}
+
+void GstVideoReceiver::stop()
+{
+    if (!_onWorker()) {
+        _worker->postTask([this] { stop(); });
+        return;
+    }
+    qCDebug(GstVideoReceiverLog) << "Stopping" << _loggedUri();
+    ++_stopGeneration;
+    QMetaObject::invokeMethod(this, [this] { _watchdogTimer.stop(); }, Qt::QueuedConnection);
+
+    if (_tee && _teeProbeId) {
+        GstPad *teeSink = gst_element_get_static_pad(_tee, "sink");
+        if (teeSink) {
+            gst_pad_remove_probe(teeSink, _teeProbeId);
+            gst_object_unref(teeSink);
+        }
+    }
+    _teeProbeId = 0;
+
+    if (_pipeline) {
+        _finaliseRecordingOnStop();
+        releaseToNull(_pipeline);
+        if (_fileSink) {
+            _shutdownRecordingBranch();
+        }
+        if (_videoSink) {
+            _shutdownDecodingBranch();
+        }
+        _dump("pipeline-stopped");
+        {
+            QMutexLocker locker(&_pipelineMutex);
+            gst_object_unref(_pipeline);
+            _pipeline = nullptr;
+        }
+        _recorderValve = _decoderValve = _tee = _source = nullptr;
+        _lastSourceFrameSecs = 0;
+        if (_streaming) {
+            _streaming = false;
+            qCDebug(GstVideoReceiverLog) << "Streaming stopped" << _loggedUri();
+            emit streamingChanged(false);
+        } else {
+            qCDebug(GstVideoReceiverLog) << "Streaming did not start" << _loggedUri();
+        }
+    }
+    qCDebug(GstVideoReceiverLog) << "Stopped" << _loggedUri();
+    emit onStopComplete(STATUS_OK);
+}
+
+void GstVideoReceiver::startDecoding(VideoSinkHandle sink)
+{
+    if (!sink) {
+        qCCritical(GstVideoReceiverLog) << "VideoSink is NULL" << _loggedUri();
+        return;
+    }
+    if (!_onWorker()) {
+        // The sink must outlive the queued call.
+        gst_object_ref(GST_OBJECT(sink));
+        _worker->postTask([this, sink] {
+            startDecoding(sink);
+            gst_object_unref(GST_OBJECT(sink));
+        });
+        return;
+    }
+    qCDebug(GstVideoReceiverLog) << "Starting decoding" << _loggedUri();
+    if (!_widget) {
+        qCDebug(GstVideoReceiverLog) << "Video Widget is NULL" << _loggedUri();
+        emit onStartDecodingComplete(STATUS_FAIL);
+        return;
+    }
+    if (!_pipeline && _videoSink) {
+        gst_object_unref(_videoSink);
+        _videoSink = nullptr;
+    }
+    if (_videoSink || _decoding) {
+        qCDebug(GstVideoReceiverLog) << "Already decoding!" << _loggedUri();
+        emit onStartDecodingComplete(STATUS_INVALID_STATE);
+        return;
+    }
+    auto *videoSink = static_cast<GstElement *>(sink);
+    GstPad *pad = gst_element_get_static_pad(videoSink, "sink");
+    if (!pad) {
+        qCCritical(GstVideoReceiverLog) << "Unable to find sink pad of video sink" << _loggedUri();
+        emit onStartDecodingComplete(STATUS_FAIL);
+        return;
+    }
+    _lastVideoFrameSecs = 0;
+    _decoderFirstFramePending = true;
+    _videoSinkProbeId = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::videoSinkProbe, this, nullptr);
+    gst_object_unref(pad);
+    _videoSink = GST_ELEMENT(gst_object_ref(videoSink));
+    _stopDecodingRequested = false;
+
+    if (!_streaming) {
+        emit onStartDecodingComplete(STATUS_OK);
+        return;
+    }
+    _putSinkIntoPipeline();
+    if (!_addDecoder(_decoderValve)) {
+        qCCritical(GstVideoReceiverLog) << "_addDecoder() failed" << _loggedUri();
+        _shutdownDecodingBranch();
+        emit onStartDecodingComplete(STATUS_FAIL);
+        return;
+    }
+    g_object_set(_decoderValve, "drop", FALSE, nullptr);
+    qCDebug(GstVideoReceiverLog) << "Decoding started" << _loggedUri();
+    emit onStartDecodingComplete(STATUS_OK);
+}
+
+void GstVideoReceiver::stopDecoding()
+{
+    if (!_onWorker()) {
+        _worker->postTask([this] { stopDecoding(); });
+        return;
+    }
+    qCDebug(GstVideoReceiverLog) << "Stopping decoding" << _loggedUri();
+    if (!_pipeline || !_videoSink) {
+        qCDebug(GstVideoReceiverLog) << "Not decoding!" << _loggedUri();
+        emit onStopDecodingComplete(STATUS_INVALID_STATE);
+        return;
+    }
+    g_object_set(_decoderValve, "drop", TRUE, nullptr);
+    _stopDecodingRequested = true;
+    emit onStopDecodingComplete(_unlinkBranch(_decoderValve) ? STATUS_OK : STATUS_FAIL);
+}
+
+GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMAT format)
+{
+    static const char *const muxers[] = {"matroskamux", "qtmux", "mp4mux"};
+    if (format < FILE_FORMAT_MIN || format > FILE_FORMAT_MAX) {
+        qCCritical(GstVideoReceiverLog) << "Unsupported file format";
+        return nullptr;
+    }
+    GstElement *splitmux = gst_element_factory_make("splitmuxsink", nullptr);
+    if (!splitmux) {
+        qCCritical(GstVideoReceiverLog) << "gst_element_factory_make('splitmuxsink') failed";
+        return nullptr;
+    }
+    g_object_set(splitmux, "muxer-factory", muxers[format], "location", splitmuxLocation(videoFile).constData(), "max-size-time",
+                 guint64(0), "max-size-bytes", guint64(0), "async-finalize", TRUE, "message-forward", TRUE, nullptr);
+    if (format != FILE_FORMAT_MKV) {
+        // Keeps the file playable even when it is cut off before the end is written.
+        GstStructure *properties = gst_structure_new("properties", "faststart", G_TYPE_BOOLEAN, TRUE,
+                                                     "reserved-moov-update-period", G_TYPE_UINT64, guint64(1000000000), nullptr);
+        g_object_set(splitmux, "muxer-properties", properties, nullptr);
+        gst_structure_free(properties);
+    }
+    GstElement *bin = gst_bin_new("sinkbin");
+    if (!bin) {
+        qCCritical(GstVideoReceiverLog) << "gst_bin_new('sinkbin') failed";
+        gst_object_unref(gst_object_ref_sink(splitmux));
+        return nullptr;
+    }
+    gst_object_ref_sink(bin);
+    GstPad *pad = gst_element_request_pad_simple(splitmux, "video");
+    if (!pad) {
+        qCCritical(GstVideoReceiverLog) << "gst_element_request_pad_simple(splitmuxsink, video) failed";
+        gst_object_unref(gst_object_ref_sink(splitmux));
+        gst_object_unref(bin);
+        return nullptr;
+    }
+    if (!gst_bin_add(GST_BIN(bin), splitmux)) {
+        qCCritical(GstVideoReceiverLog) << "gst_bin_add(splitmuxsink) failed";
+        gst_element_release_request_pad(splitmux, pad);
+        gst_object_unref(pad);
+        gst_object_unref(gst_object_ref_sink(splitmux));
+        gst_object_unref(bin);
+        return nullptr;
+    }
+    GstPad *ghost = gst_ghost_pad_new("sink", pad);
+    gst_object_unref(pad);
+    if (!ghost) {
+        qCCritical(GstVideoReceiverLog) << "gst_ghost_pad_new() failed";
+        gst_object_unref(bin);
+        return nullptr;
+    }
+    if (!gst_element_add_pad(bin, ghost)) {
+        qCCritical(GstVideoReceiverLog) << "gst_element_add_pad(ghost) failed";
+        gst_object_unref(ghost);
+        gst_object_unref(bin);
+        return nullptr;
+    }
+    return bin;
+}
+
+void GstVideoReceiver::startRecording(const QString &videoFile, FILE_FORMAT format)
+{
+    if (!_onWorker()) {
+        _worker->postTask([this, videoFile, format] { startRecording(videoFile, format); });
+        return;
+    }
+    qCDebug(GstVideoReceiverLog) << "Starting recording" << _loggedUri();
+    if (!_pipeline) {
+        qCDebug(GstVideoReceiverLog) << "Streaming is not active!" << _loggedUri();
+        emit onStartRecordingComplete(STATUS_INVALID_STATE);
+        return;
+    }
+    if (_recording) {
+        qCDebug(GstVideoReceiverLog) << "Already recording!" << _loggedUri();
+        emit onStartRecordingComplete(STATUS_INVALID_STATE);
+        return;
+    }
+    qCDebug(GstVideoReceiverLog) << "New video file:" << videoFile << _loggedUri();
+    GstElement *fileSink = _makeFileSink(videoFile, format);
+    if (!fileSink) {
+        qCCritical(GstVideoReceiverLog) << "_makeFileSink() failed" << _loggedUri();
+        emit onStartRecordingComplete(STATUS_FAIL);
+        return;
+    }
+    _fileSink = fileSink;
+    _stopRecordingRequested = false;
+    gst_bin_add(GST_BIN(_pipeline), _fileSink);
+    if (!gst_element_link(_recorderValve, _fileSink)) {
+        qCCritical(GstVideoReceiverLog) << "Failed to link valve and file sink" << _loggedUri();
+        // Taken out again at once, so that a later startRecording starts from a clean branch.
+        gst_bin_remove(GST_BIN(_pipeline), _fileSink);
+        releaseToNull(_fileSink);
+        gst_object_unref(_fileSink);
+        _fileSink = nullptr;
+        emit onStartRecordingComplete(STATUS_FAIL);
+        return;
+    }
+    gst_element_sync_state_with_parent(_fileSink);
+    _dump("pipeline-with-filesink");
+    GstPad *valveSrc = gst_element_get_static_pad(_recorderValve, "src");
+    if (!valveSrc) {
+        qCCritical(GstVideoReceiverLog) << "gst_element_get_static_pad() failed" << _loggedUri();
+        emit onStartRecordingComplete(STATUS_FAIL);
+        return;
+    }
+    _videoFile = videoFile;
+    _keyframeProbeId = gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::keyframeWatch, this, nullptr);
+    gst_object_unref(valveSrc);
+    g_object_set(_recorderValve, "drop", FALSE, nullptr);
+    _recording = true;
+    qCDebug(GstVideoReceiverLog) << "Recording started" << _loggedUri();
+    emit onStartRecordingComplete(STATUS_OK);
+    emit recordingChanged(true);
+}
+
+void GstVideoReceiver::stopRecording()
+{
+    if (!_onWorker()) {
+        _worker->postTask([this] { stopRecording(); });
+        return;
+    }
+    qCDebug(GstVideoReceiverLog) << "Stopping recording" << _loggedUri();
+    if (!_pipeline || !_recording) {
+        qCDebug(GstVideoReceiverLog) << "Not recording!" << _loggedUri();
+        emit onStopRecordingComplete(STATUS_INVALID_STATE);
+        return;
+    }
+    g_object_set(_recorderValve, "drop", TRUE, nullptr);
+    _stopRecordingRequested = true;
+    if (_unlinkBranch(_recorderValve)) {
+        _reportStopRecordingOnShutdown = true;
+        return;
+    }
+    _stopRecordingRequested = false;
+    emit onStopRecordingComplete(STATUS_FAIL);
+}
+
+void GstVideoReceiver::takeScreenshot(const QString &imageFile)
+{
+    if (!_onWorker()) {
+        _worker->postTask([this, imageFile] { takeScreenshot(imageFile); });
+        return;
+    }
+    qCDebug(GstVideoReceiverLog) << "taking screenshot" << _loggedUri();
+    emit onTakeScreenshotComplete(STATUS_NOT_IMPLEMENTED);
+}
+
+void GstVideoReceiver::dumpPipelineGraph()
+{
+    dumpPipelineGraph(QStringLiteral("manual"));
+}
+
+void GstVideoReceiver::dumpPipelineGraph(const QString &tag)
+{
+    _worker->postTask([this, tag] {
+        GstElement *pipeline = nullptr;
+        {
+            QMutexLocker locker(&_pipelineMutex);
+            pipeline = _pipeline ? GST_ELEMENT(gst_object_ref(_pipeline)) : nullptr;
+        }
+        if (!pipeline) {
+            qCDebug(GstVideoReceiverLog) << "dumpPipelineGraph: pipeline not running";
+            return;
+        }
+        const QByteArray name = tag.toLatin1();
+        GST_DEBUG_BIN_TO_DOT_FILE(GST_BIN(pipeline), GST_DEBUG_GRAPH_SHOW_ALL, name.constData());
+        const QString path = GStreamer::writePipelineDot(pipeline, name.constData());
+        if (!path.isEmpty()) {
+            qCInfo(GstVideoReceiverLog) << "Pipeline graph saved to" << path;
+        }
+        gst_object_unref(pipeline);
+    });
+}
+
+void GstVideoReceiver::_onNewSourcePad(GstPad *pad)
+{
+    if (!gst_element_link(_source, _tee)) {
+        qCCritical(GstVideoReceiverLog) << "Unable to link source";
+        return;
+    }
+    if (!_streaming) {
+        _streaming = true;
+        qCDebug(GstVideoReceiverLog) << "Streaming started" << _loggedUri();
+        emit streamingChanged(true);
+    }
+    _sourceEosProbeId = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, GstVideoReceiverCallbacks::eosProbe, this, nullptr);
+    _sourcePad = GST_PAD(gst_object_ref(pad));
+    if (!_videoSink) {
+        return;
+    }
+    _dump("pipeline-with-new-source-pad");
+    _putSinkIntoPipeline();
+    if (!_addDecoder(_decoderValve)) {
+        qCCritical(GstVideoReceiverLog) << "_addDecoder() failed";
+        _shutdownDecodingBranch();
+        return;
+    }
+    g_object_set(_decoderValve, "drop", FALSE, nullptr);
+    qCDebug(GstVideoReceiverLog) << "Decoding started" << _loggedUri();
+}
+
+void GstVideoReceiver::_putSinkIntoPipeline()
+{
+    if (!_videoSink || !_pipeline) {
+        return;
+    }
+    GstObject *parent = gst_object_get_parent(GST_OBJECT(_videoSink));
+    if (parent) {
+        gst_object_unref(parent);
+        return;
+    }
+    // In low-latency mode frames are shown as they come, not on the clock.
+    g_object_set(_videoSink, "sync", gboolean(_bufferMode >= 0), nullptr);
+    gst_bin_add(GST_BIN(_pipeline), _videoSink);
+    gst_element_set_state(_videoSink, GST_STATE_PAUSED);
+}
+
+bool GstVideoReceiver::_addDecoder(GstElement *src)
+{
+    GstElement *decoder = gst_element_factory_make("decodebin3", nullptr);
+    if (!decoder) {
+        qCCritical(GstVideoReceiverLog) << "gst_element_factory_make('decodebin3') failed";
+        qCCritical(GstVideoReceiverLog) << "_makeDecoder() failed";
+        return false;
+    }
+    _decoder = GST_ELEMENT(gst_object_ref(decoder));
+    gst_bin_add(GST_BIN(_pipeline), _decoder);
+    gst_element_sync_state_with_parent(_decoder);
+    _dump("pipeline-with-decoder");
+    if (!gst_element_link(src, _decoder)) {
+        qCCritical(GstVideoReceiverLog) << "Unable to link decoder";
+        releaseToNull(_decoder);
+        gst_bin_remove(GST_BIN(_pipeline), _decoder);
+        gst_object_unref(_decoder);
+        _decoder = nullptr;
+        return false;
+    }
+    if (GST_ELEMENT(_decoder)->srcpads) {
+        _onNewDecoderPad(GST_PAD(GST_ELEMENT(_decoder)->srcpads->data));
+    } else {
+        g_signal_connect(_decoder, "pad-added", G_CALLBACK(GstVideoReceiverCallbacks::onNewPad), this);
+    }
+    return true;
+}
+
+void GstVideoReceiver::_onNewDecoderPad(GstPad *pad)
+{
+    qCDebug(GstVideoReceiverLog) << "_onNewDecoderPad" << _loggedUri();
+    _dump("pipeline-with-new-decoder-pad");
+    _logDecodebin3SelectedCodec(_decoder);
+    if (!_addVideoSink(pad)) {
+        qCCritical(GstVideoReceiverLog) << "_addVideoSink() failed";
+    }
+}
+
+void GstVideoReceiver::_logDecodebin3SelectedCodec(GstElement *bin)
+{
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory *factory = gst_element_get_factory(element);
+        if (factory && gst_element_factory_list_is_type(factory, GST_ELEMENT_FACTORY_TYPE_DECODER)) {
+            const gchar *klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+            const QString feature = QString::fromUtf8(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)));
+            const guint rank = gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(factory));
+            const gchar *plugin = gst_plugin_feature_get_plugin_name(GST_PLUGIN_FEATURE(factory));
+            qCDebug(GstVideoReceiverLog) << "Decodebin3 selected codec:rank -" << (plugin ? QString::fromUtf8(plugin) : feature) << "/"
+                                         << feature << "-" << klass
+                                         << (GStreamer::isHardwareDecoderFactory(factory) ? "(HW)" : "(SW)") << ":" << rank;
+            bool changed = false;
+            {
+                QMutexLocker locker(&_statsMutex);
+                changed = _decoderName != feature;
+                _decoderName = feature;
+            }
+            if (changed) {
+                emit decoderStatsChanged();
+            }
+            // Under load a decoder with QoS skips frames; we would rather fall behind and catch up.
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "qos")) {
+                g_object_set(element, "qos", FALSE, nullptr);
+            }
+            qCDebug(GstVideoReceiverLog) << "Disabled QoS on internal decoder" << feature;
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+}
+
+bool GstVideoReceiver::_addVideoSink(GstPad *pad)
+{
+    _putSinkIntoPipeline();
+    GstPad *sinkPad = gst_element_get_static_pad(_videoSink, "sink");
+    const GstPadLinkReturn result = sinkPad ? gst_pad_link(pad, sinkPad) : GstPadLinkReturn(-1);
+    if (sinkPad) {
+        gst_object_unref(sinkPad);
+    }
+    if (result != GST_PAD_LINK_OK) {
+        qCCritical(GstVideoReceiverLog) << "Unable to link decoder pad to video sink, result:" << int(result);
+        if (isIn(_videoSink, _pipeline)) {
+            releaseToNull(_videoSink);
+            gst_bin_remove(GST_BIN(_pipeline), _videoSink);
+        }
+        return false;
+    }
+    gst_element_sync_state_with_parent(_videoSink);
+    _dump("pipeline-with-videosink");
+
+    QSize size(-1, -1);
+    if (!_decoderValve) {
+        qCCritical(GstVideoReceiverLog) << "Unable to determine video size - _decoderValve is NULL" << _loggedUri();
+    } else if (GstPad *valveSrc = gst_element_get_static_pad(_decoderValve, "src"); !valveSrc) {
+        qCCritical(GstVideoReceiverLog) << "gst_element_get_static_pad() failed";
+    } else {
+        GstCaps *caps = gst_pad_query_caps(valveSrc, nullptr);
+        gst_object_unref(valveSrc);
+        if (!caps) {
+            qCCritical(GstVideoReceiverLog) << "gst_pad_query_caps() failed";
+        } else {
+            const GstStructure *structure = gst_caps_is_empty(caps) ? nullptr : gst_caps_get_structure(caps, 0);
+            if (!structure) {
+                qCCritical(GstVideoReceiverLog) << "Unable to determine video size - structure is NULL" << _loggedUri();
+            } else {
+                gint width = -1;
+                gint height = -1;
+                gint orientation = -1;
+                gst_structure_get_int(structure, "width", &width);
+                gst_structure_get_int(structure, "height", &height);
+                // Orientations 1, 3, 6 and 7 turn the picture on its side.
+                if (gst_structure_get_int(structure, "video-orientation", &orientation) && orientation >= 0 && orientation <= 7
+                    && (0xCA & (1 << orientation))) {
+                    std::swap(width, height);
+                }
+                size = QSize(width, height);
+            }
+            gst_caps_unref(caps);
+        }
+    }
+    emit videoSizeChanged(size);
+    return true;
+}
+
+bool GstVideoReceiver::_unlinkBranch(GstElement *valve)
+{
+    GstPad *src = gst_element_get_static_pad(valve, "src");
+    if (!src) {
+        qCCritical(GstVideoReceiverLog) << "gst_element_get_static_pad() failed";
+        return false;
+    }
+    GstPad *peer = gst_pad_get_peer(src);
+    if (!peer) {
+        qCCritical(GstVideoReceiverLog) << "gst_pad_get_peer() failed";
+        gst_object_unref(src);
+        return false;
+    }
+    const bool unlinked = gst_pad_unlink(src, peer);
+    gst_object_unref(src);
+    if (!unlinked) {
+        qCCritical(GstVideoReceiverLog) << "gst_pad_unlink() failed";
+        gst_object_unref(peer);
+        return false;
+    }
+    const bool sent = gst_pad_send_event(peer, gst_event_new_eos());
+    gst_object_unref(peer);
+    if (sent) {
+        qCDebug(GstVideoReceiverLog) << "Branch EOS was sent";
+    } else {
+        qCCritical(GstVideoReceiverLog) << "Branch EOS was NOT sent";
+    }
+    return sent;
+}
+
+void GstVideoReceiver::_handleEOS()
+{
+    if (!_pipeline) {
+        return;
+    }
+    if (_endOfStream) {
+        stop();
+    } else if (_decoding && _stopDecodingRequested) {
+        _shutdownDecodingBranch();
+    } else if (_recording && _stopRecordingRequested) {
+        _shutdownRecordingBranch();
+    }
+}
+
+void GstVideoReceiver::_shutdownDecodingBranch()
+{
+    if (_decoder) {
+        if (isIn(_decoder, _pipeline)) {
+            gst_bin_remove(GST_BIN(_pipeline), _decoder);
+            releaseToNull(_decoder);
+        }
+        gst_object_unref(_decoder);
+        _decoder = nullptr;
+    }
+    if (_videoSinkProbeId && _videoSink) {
+        if (GstPad *pad = gst_element_get_static_pad(_videoSink, "sink")) {
+            gst_pad_remove_probe(pad, _videoSinkProbeId);
+            gst_object_unref(pad);
+        }
+    }
+    _videoSinkProbeId = 0;
+    if (_sourcePad) {
+        if (_sourceEosProbeId) {
+            gst_pad_remove_probe(_sourcePad, _sourceEosProbeId);
+        }
+        gst_object_unref(_sourcePad);
+        _sourcePad = nullptr;
+    }
+    _sourceEosProbeId = 0;
+    _lastVideoFrameSecs = 0;
+    if (_videoSink) {
+        if (_pipeline && isIn(_videoSink, _pipeline)) {
+            gst_bin_remove(GST_BIN(_pipeline), _videoSink);
+            releaseToNull(_videoSink);
+        }
+        gst_object_unref(_videoSink);
+        _videoSink = nullptr;
+    }
+    _stopDecodingRequested = false;
+    if (_decoding.exchange(false)) {
+        qCDebug(GstVideoReceiverLog) << "Decoding stopped";
+        emit decodingChanged(false);
+    }
+    _dump("pipeline-decoding-stopped");
+}
+
+void GstVideoReceiver::_shutdownRecordingBranch()
+{
+    const unsigned long keyframeProbe = _keyframeProbeId.exchange(0);
+    if (keyframeProbe && _recorderValve) {
+        if (GstPad *pad = gst_element_get_static_pad(_recorderValve, "src")) {
+            gst_pad_remove_probe(pad, keyframeProbe);
+            gst_object_unref(pad);
+        }
+    }
+    if (_fileSink) {
+        if (_pipeline && isIn(_fileSink, _pipeline)) {
+            gst_bin_remove(GST_BIN(_pipeline), _fileSink);
+        }
+        releaseToNull(_fileSink);
+        gst_object_unref(_fileSink);
+        _fileSink = nullptr;
+    }
+    _stopRecordingRequested = false;
+    if (_recording) {
+        _recording = false;
+        qCDebug(GstVideoReceiverLog) << "Recording stopped";
+        emit recordingChanged(false);
+    }
+    if (_reportStopRecordingOnShutdown) {
+        _reportStopRecordingOnShutdown = false;
+        emit onStopRecordingComplete(STATUS_OK);
+    }
+    _dump("pipeline-recording-stopped");
+}
+
+gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, gpointer data)
+{
+    auto *self = static_cast<GstVideoReceiver *>(data);
+    if (!message || !self) {
+        qCCritical(GstVideoReceiverLog) << "Invalid parameters in _onBusMessage: msg=" << message << "data=" << data;
+        return TRUE;
+    }
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR: {
+        GError *error = nullptr;
+        gchar *debug = nullptr;
+        gst_message_parse_error(message, &error, &debug);
+        GstElementFactory *factory = GST_IS_ELEMENT(GST_MESSAGE_SRC(message))
+                                         ? gst_element_get_factory(GST_ELEMENT(GST_MESSAGE_SRC(message)))
+                                         : nullptr;
+        // H.265 PACI packets: rtph265depay cannot take them apart, and the stream goes on without them.
+        const bool ignored = error && error->domain == GST_STREAM_ERROR && error->code == GST_STREAM_ERROR_FORMAT && debug
+                             && strstr(debug, "NAL unit type 50 not supported yet") && factory
+                             && qstrcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "rtph265depay") == 0;
+        if (debug) {
+            qCDebug(GstVideoReceiverLog) << "GStreamer debug:" << redactedText(debug);
+        }
+        const QString text = redactedText(error ? error->message : "");
+        if (ignored) {
+            qCWarning(GstVideoReceiverLog) << "Ignoring unsupported H.265 RTP PACI packet from rtph265depay:" << text;
+        } else {
+            qCCritical(GstVideoReceiverLog) << "GStreamer error:" << text;
+        }
+        g_clear_error(&error);
+        g_free(debug);
+        if (ignored) {
+            break;
+        }
+        GstElement *pipeline = nullptr;
+        {
+            QMutexLocker locker(&self->_pipelineMutex);
+            pipeline = self->_pipeline ? GST_ELEMENT(gst_object_ref(self->_pipeline)) : nullptr;
+        }
+        if (pipeline) {
+            GST_DEBUG_BIN_TO_DOT_FILE(GST_BIN(pipeline), GST_DEBUG_GRAPH_SHOW_ALL, "pipeline-error");
+            const QString path = GStreamer::writePipelineDot(pipeline, "pipeline-error");
+            if (!path.isEmpty()) {
+                qCInfo(GstVideoReceiverLog) << "Pipeline graph saved to" << path;
+            }
+            gst_object_unref(pipeline);
+        }
+        self->_worker->postTask([self] {
+            qCDebug(GstVideoReceiverLog) << "Stopping because of error";
+            self->_scheduleReconnect("pipeline error");
+        });
+        break;
+    }
+    case GST_MESSAGE_WARNING: {
+        GError *error = nullptr;
+        gchar *debug = nullptr;
+        gst_message_parse_warning(message, &error, &debug);
+        qCWarning(GstVideoReceiverLog) << "GStreamer warning:" << (error ? redactedText(error->message) : QStringLiteral("(no message)"))
+                                       << "debug:" << (debug ? redactedText(debug) : QStringLiteral("(none)"));
+        g_clear_error(&error);
+        g_free(debug);
+        break;
+    }
+    case GST_MESSAGE_EOS:
+        self->_worker->postTask([self] {
+            qCDebug(GstVideoReceiverLog) << "Received EOS";
+            self->_handleEOS();
+        });
+        break;
+    case GST_MESSAGE_STATE_CHANGED: {
+        if (GST_MESSAGE_SRC(message) != GST_OBJECT(self->_pipeline)) {
+            break;
+        }
+        GstState oldState = GST_STATE_NULL;
+        GstState newState = GST_STATE_NULL;
+        gst_message_parse_state_changed(message, &oldState, &newState, nullptr);
+        if (newState == GST_STATE_PLAYING && oldState != GST_STATE_PLAYING) {
+            GstQuery *query = gst_query_new_latency();
+            GstClockTime minLatency = 0;
+            GstClockTime maxLatency = 0;
+            if (gst_element_query(self->_pipeline, query)) {
+                gst_query_parse_latency(query, nullptr, &minLatency, &maxLatency);
+            }
+            gst_query_unref(query);
+            const QString decoder = self->decoderName();
+            qCDebug(GstVideoReceiverLog) << "Pipeline PLAYING:" << self->_loggedUri() << "decoder:"
+                                         << (decoder.isEmpty() ? QStringLiteral("(pending)") : decoder) << "min-latency:"
+                                         << minLatency / 1000000 << "ms" << "max-latency:" << maxLatency / 1000000 << "ms";
+        }
+        break;
+    }
+    case GST_MESSAGE_ELEMENT: {
+        const GstStructure *structure = gst_message_get_structure(message);
+        if (structure && gst_structure_has_name(structure, "GstBinForwarded")) {
+            GstMessage *inner = nullptr;
+            gst_structure_get(structure, "message", GST_TYPE_MESSAGE, &inner, nullptr);
+            if (inner) {
+                if (GST_MESSAGE_TYPE(inner) == GST_MESSAGE_EOS) {
+                    self->_worker->postTask([self] {
+                        qCDebug(GstVideoReceiverLog) << "Received branch EOS";
+                        self->_handleEOS();
+                    });
+                }
+                gst_message_unref(inner);
+            }
+        }
+        break;
+    }
+    case GST_MESSAGE_LATENCY:
+        self->_worker->postTask([self] {
+            if (self->_pipeline) {
+                gst_bin_recalculate_latency(GST_BIN(self->_pipeline));
+            }
+        });
+        break;
+    case GST_MESSAGE_QOS: {
+        guint64 processed = 0;
+        guint64 dropped = 0;
+        gint64 jitter = 0;
+        gdouble proportion = 1.0;
+        gint quality = 1000000;
+        gst_message_parse_qos_stats(message, nullptr, &processed, &dropped);
+        gst_message_parse_qos_values(message, &jitter, &proportion, &quality);
+        self->_processedFrames = processed;
+        self->_droppedFrames = dropped;
+        self->_currentJitterNs = jitter;
+        self->_qosProportion = proportion;
+        self->_qosQuality = quality;
+        self->_statsDirty = true;
+        break;
+    }
+    case GST_MESSAGE_STREAM_COLLECTION: {
+        GstStreamCollection *collection = nullptr;
+        gst_message_parse_stream_collection(message, &collection);
+        if (!collection) {
+            break;
+        }
+        GList *ids = nullptr;
+        for (guint i = 0; i < gst_stream_collection_get_size(collection); ++i) {
+            GstStream *stream = gst_stream_collection_get_stream(collection, i);
+            if (gst_stream_get_stream_type(stream) & GST_STREAM_TYPE_VIDEO) {
+                ids = g_list_append(ids, const_cast<gchar *>(gst_stream_get_stream_id(stream)));
+            }
+        }
+        if (ids) {
+            gst_element_send_event(GST_ELEMENT(GST_MESSAGE_SRC(message)), gst_event_new_select_streams(ids));
+            g_list_free(ids);
+        }
+        gst_object_unref(collection);
+        break;
+    }
+    default:
+        break;
+    }
+    return TRUE;
+}
+
+void GstVideoReceiver::_noteTeeFrame()
+{
+    _lastSourceFrameSecs = nowSecs();
+    if (_reconnectAttempts != 0) {
+        QMetaObject::invokeMethod(this, [this] { _reconnectAttempts = 0; }, Qt::QueuedConnection);
+    }
+    const quint64 count = ++_teeFrameCount;
+    if (count == 1) {
+        qCInfo(GstVideoReceiverLog) << "Source receiving frames (tee):" << _loggedUri();
+    }
+    if (count % 300 == 0) {
+        qCDebug(GstVideoReceiverLog) << "Source flow: teeFrames=" << count << "decoding=" << _decoding.load() << _loggedUri();
+    }
+}
+
+void GstVideoReceiver::_noteVideoSinkFrame()
+{
+    _decoderFirstFramePending = false;
+    _lastVideoFrameSecs = nowSecs();
+    if (!_decoding.exchange(true)) {
+        qCDebug(GstVideoReceiverLog) << "Decoding started";
+        emit decodingChanged(true);
+    }
+}
+
+void GstVideoReceiver::_watchdog()
+{
+    _worker->postTask([this] { _watchdogTask(); });
+}
+
+void GstVideoReceiver::_watchdogTask()
+{
+    if (!_pipeline) {
+        return;
+    }
+    const qint64 now = nowSecs();
+    if (_lastSourceFrameSecs == 0) {
+        _lastSourceFrameSecs = now;
+    }
+    if (++_watchdogTicks >= 10) {
+        _watchdogTicks = 0;
+    }
+    if (_statsDirty.exchange(false)) {
+        emit decoderStatsChanged();
+    }
+    const qint64 sourceIdle = now - _lastSourceFrameSecs;
+    if (sourceIdle > qint64(_timeout)) {
+        qCDebug(GstVideoReceiverLog) << "Stream timeout, no frames for" << sourceIdle << _loggedUri();
+        _dump("pipeline-watchdog-timeout");
+        emit timeout();
+        _scheduleReconnect("source watchdog");
+        return;
+    }
+    if (_decoding && !_stopDecodingRequested) {
+        if (_lastVideoFrameSecs == 0) {
+            _lastVideoFrameSecs = now;
+        }
+        const qint64 decoderIdle = now - _lastVideoFrameSecs;
+        if (decoderIdle > 2 * qint64(_timeout)) {
+            qCDebug(GstVideoReceiverLog) << "Video decoder timeout, no frames for" << decoderIdle << _loggedUri();
+            _dump("pipeline-watchdog-timeout");
+            emit timeout();
+            _scheduleReconnect("decoder watchdog");
+        }
+    }
+}
+
+void GstVideoReceiver::_scheduleReconnect(const char *reason)
+{
+    stop();
+    if (_lifecycleManaged) {
+        return;
+    }
+    if (!_autoReconnect) {
+        qCDebug(GstVideoReceiverLog) << "Auto-reconnect disabled — not retrying after" << reason;
+        return;
+    }
+    if (_uri.isEmpty()) {
+        return;
+    }
+    const uint32_t restartTimeout = _timeout ? _timeout : 8;
+    const QString uri = _uri;
+    const QByteArray why(reason);
+    QMetaObject::invokeMethod(
+        this,
+        [this, restartTimeout, uri, why] {
+            const int previous = _reconnectAttempts;
+            const int attempt = std::min(previous + 1, 30);
+            _reconnectAttempts = attempt;
+            const int delay = reconnectDelaySecs(previous);
+            qCInfo(GstVideoReceiverLog).nospace() << "Scheduling reconnect #" << attempt << " in " << delay << " s after "
+                                                  << why.constData() << " " << GStreamer::loggableUri(uri);
+            const quint64 generation = _stopGeneration.load();
+            OBKTimer::singleShot(delay * 1000, this, [this, generation, restartTimeout, uri, attempt] {
+                if (_stopGeneration.load() != generation) {
+                    return;
+                }
+                {
+                    QMutexLocker locker(&_pipelineMutex);
+                    if (_pipeline) {
+                        return;
+                    }
+                }
+                if (uri.isEmpty()) {
+                    return;
+                }
+                qCInfo(GstVideoReceiverLog) << "Reconnecting (attempt" << attempt << ")" << GStreamer::loggableUri(uri);
+                start(restartTimeout);
+            });
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "VideoManager/VideoReceiver/VideoReceiver.h"
+
+#include <QtCore/QMutex>
+
+#include <atomic>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstPad GstPad;
+class GstVideoWorker;
+
+// The receiver on a GStreamer pipeline: source bin → tee, with a decoding branch
+// into the display sink and a recording branch into a container file, each behind
+// a valve. Every operation runs on the receiver's own worker thread.
+class GstVideoReceiver : public VideoReceiver
+{
+    Q_OBJECT
+    Q_PROPERTY(QString decoderName READ decoderName NOTIFY decoderStatsChanged)
+    Q_PROPERTY(qulonglong processedFrames READ processedFrames NOTIFY decoderStatsChanged)
+    Q_PROPERTY(qulonglong droppedFrames READ droppedFrames NOTIFY decoderStatsChanged)
+    Q_PROPERTY(qlonglong currentJitterNs READ currentJitterNs NOTIFY decoderStatsChanged)
+    Q_PROPERTY(double qosProportion READ qosProportion NOTIFY decoderStatsChanged)
+    Q_PROPERTY(int qosQuality READ qosQuality NOTIFY decoderStatsChanged)
+
+public:
+    explicit GstVideoReceiver(QObject *parent = nullptr);
+    ~GstVideoReceiver() override;
+
+    QString decoderName() const;
+    qulonglong processedFrames() const { return _processedFrames; }
+    qulonglong droppedFrames() const { return _droppedFrames; }
+    qlonglong currentJitterNs() const { return _currentJitterNs; }
+    double qosProportion() const { return _qosProportion; }
+    int qosQuality() const { return _qosQuality; }
+
+    // Seconds to wait before reconnect attempt `previousAttempts` + 1: 1, 2, 4, 8, 16, then 30.
+    static int reconnectDelaySecs(int previousAttempts);
+
+public slots:
+    void start(uint32_t timeout) override;
+    void stop() override;
+    void startDecoding(VideoSinkHandle sink) override;
+    void stopDecoding() override;
+    void startRecording(const QString &videoFile, VideoReceiver::FILE_FORMAT format) override;
+    void stopRecording() override;
+    void takeScreenshot(const QString &imageFile) override;
+    void dumpPipelineGraph(const QString &tag);
+    void dumpPipelineGraph();
+    void _watchdog();
+    void _handleEOS();
+
+signals:
+    void decoderStatsChanged();
+
+private:
+    bool _onWorker() const;
+    QString _loggedUri() const;
+    void _dump(const char *tag);
+    void _failStart(const char *message, std::initializer_list<GstElement *> loose);
+    void _onNewSourcePad(GstPad *pad);
+    void _onNewDecoderPad(GstPad *pad);
+    void _putSinkIntoPipeline();
+    bool _addDecoder(GstElement *src);
+    bool _addVideoSink(GstPad *pad);
+    void _logDecodebin3SelectedCodec(GstElement *bin);
+    bool _unlinkBranch(GstElement *valve);
+    GstElement *_makeFileSink(const QString &videoFile, FILE_FORMAT format);
+    void _shutdownDecodingBranch();
+    void _shutdownRecordingBranch();
+    void _finaliseRecordingOnStop();
+    void _watchdogTask();
+    void _scheduleReconnect(const char *reason);
+    void _noteTeeFrame();
+    void _noteVideoSinkFrame();
+
+    // The GStreamer callbacks (pad handlers, probes, bus handler) reach the members through it.
+    friend struct GstVideoReceiverCallbacks;
+
+    GstElement *_decoder = nullptr;
+    GstElement *_decoderValve = nullptr;
+    GstElement *_fileSink = nullptr;
+    GstElement *_pipeline = nullptr;
+    mutable QMutex _pipelineMutex;
+    GstElement *_recorderValve = nullptr;
+    GstElement *_source = nullptr;
+    GstElement *_tee = nullptr;
+    GstElement *_videoSink = nullptr;
+    GstVideoWorker *_worker = nullptr;
+    int _reconnectAttempts = 0;
+    std::atomic<quint64> _stopGeneration{0};
+    std::atomic<quint64> _teeFrameCount{0};
+    unsigned long _teeProbeId = 0;
+    unsigned long _videoSinkProbeId = 0;
+    unsigned long _sourceEosProbeId = 0;
+    GstPad *_sourcePad = nullptr;
+    // Cleared by the probe itself when it removes itself on the first key frame.
+    std::atomic<unsigned long> _keyframeProbeId{0};
+    bool _reportStopRecordingOnShutdown = false;
+    mutable QMutex _statsMutex;
+    QString _decoderName;
+    quint64 _processedFrames = 0;
+    quint64 _droppedFrames = 0;
+    qint64 _currentJitterNs = 0;
+    double _qosProportion = 1.0;
+    int _qosQuality = 1000000;
+    std::atomic<bool> _statsDirty{false};
+};

@@ -1,0 +1,57 @@
+#include "GstVideoWorker.h"
+
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+#include <QtCore/QDeadlineTimer>
+
+#include <climits>
+
+OBK_LOGGING_CATEGORY(GstVideoWorkerLog, "Video.GStreamer.GstVideoReceiver")
+
+GstVideoWorker::GstVideoWorker(QObject *parent)
+    : QThread(parent)
+{
+    qCDebug(GstVideoWorkerLog) << this;
+}
+
+GstVideoWorker::~GstVideoWorker()
+{
+    qCDebug(GstVideoWorkerLog) << this;
+    // A QThread destroyed while running aborts the process: whatever the last
+    // task takes (a recording may need seconds to finalise), wait for it.
+    if (isRunning() && currentThread() != this) {
+        shutdown(ULONG_MAX);
+    }
+}
+
+void GstVideoWorker::postTask(std::function<void()> task)
+{
+    QMutexLocker locker(&_taskMutex);
+    _tasks.append(std::move(task));
+    _taskAvailable.wakeOne();
+}
+
+bool GstVideoWorker::shutdown(unsigned long waitMs)
+{
+    if (currentThread() == this) {
+        _shutdown = true;
+        return false;
+    }
+    postTask([this] { _shutdown = true; });
+    return waitMs == ULONG_MAX ? wait(QDeadlineTimer(QDeadlineTimer::Forever)) : wait(QDeadlineTimer(qint64(waitMs)));
+}
+
+void GstVideoWorker::run()
+{
+    while (!_shutdown) {
+        std::function<void()> task;
+        {
+            QMutexLocker locker(&_taskMutex);
+            while (_tasks.isEmpty()) {
+                _taskAvailable.wait(&_taskMutex);
+            }
+            task = _tasks.takeFirst();
+        }
+        task();
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QMutex>
+#include <QtCore/QThread>
+#include <QtCore/QWaitCondition>
+
+#include <functional>
+
+// The thread on which all pipeline work of one receiver runs, one task at a
+// time, in the order the tasks were posted.
+class GstVideoWorker : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit GstVideoWorker(QObject *parent = nullptr);
+    ~GstVideoWorker() override;
+
+    // Callable from any thread.
+    void postTask(std::function<void()> task);
+    // Ends the loop after the tasks posted so far and waits for the thread, at
+    // most `waitMs` milliseconds; true when it has finished. From the worker
+    // itself it only ends the loop after the running task.
+    bool shutdown(unsigned long waitMs = 2000);
+
+protected:
+    void run() override;
+
+private:
+    QWaitCondition _taskAvailable;
+    QMutex _taskMutex;
+    QList<std::function<void()>> _tasks;
+    bool _shutdown = false;
+};

@@ -1,0 +1,153 @@
+#include "VideoManager/VideoReceiver/GStreamer/GStreamerLogging.h"
+
+#include "LogLineRecorder.h"
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QStandardPaths>
+#include <QtTest/QTest>
+
+#include <gst/gst.h>
+
+// GLib's and GStreamer's own output reaches the program's log, secrets removed,
+// and pipeline graphs are written without them too.
+class GStreamerLoggingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void glibLevels_data();
+    void glibLevels();
+    void uriLosesUserInfo_data();
+    void uriLosesUserInfo();
+    void graphsKeepTenWithoutSecrets();
+    void noGraphWhenGStreamerWritesItsOwn();
+
+private:
+    QString graphDir() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/obk-pipeline-dot");
+    }
+};
+
+void GStreamerLoggingTest::initTestCase()
+{
+    QVERIFY(gst_init_check(nullptr, nullptr, nullptr));
+    QLoggingCategory::setFilterRules(QStringLiteral("Video.GStreamer.*=true"));
+    GStreamer::installGLibHandlers();
+}
+
+void GStreamerLoggingTest::glibLevels_data()
+{
+    QTest::addColumn<QByteArray>("domain");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<int>("severity");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("warning keeps its domain") << QByteArray("GStreamer") << int(G_LOG_LEVEL_WARNING) << QByteArray("bad caps")
+                                              << int(QtWarningMsg) << "GStreamer bad caps";
+    QTest::newRow("no domain") << QByteArray() << int(G_LOG_LEVEL_MESSAGE) << QByteArray("hello") << int(QtInfoMsg)
+                               << "GLib hello";
+    QTest::newRow("critical") << QByteArray("GLib-GObject") << int(G_LOG_LEVEL_CRITICAL) << QByteArray("assertion")
+                              << int(QtCriticalMsg) << "GLib-GObject assertion";
+    QTest::newRow("python noise is debug") << QByteArray("GStreamer") << int(G_LOG_LEVEL_CRITICAL)
+                                           << QByteArray("PyGObject initialization failed") << int(QtDebugMsg)
+                                           << "GStreamer PyGObject initialization failed";
+    QTest::newRow("bearer token redacted") << QByteArray("whep") << int(G_LOG_LEVEL_WARNING)
+                                           << QByteArray("POST failed, Authorization: Bearer abc123secret") << int(QtWarningMsg)
+                                           << "[REDACTED]";
+}
+
+void GStreamerLoggingTest::glibLevels()
+{
+    QFETCH(QByteArray, domain);
+    QFETCH(int, level);
+    QFETCH(QByteArray, message);
+    QFETCH(int, severity);
+    QFETCH(QString, line);
+
+    LogLineRecorder log;
+    g_log(domain.isEmpty() ? nullptr : domain.constData(), GLogLevelFlags(level), "%s", message.constData());
+    QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
+    QVERIFY(!log.lines().join('\n').contains(QLatin1String("abc123secret")));
+    const QStringList above = log.linesAtLeast(QtMsgType(severity));
+    QVERIFY(!above.filter(line).isEmpty());
+    if (severity != QtCriticalMsg) {
+        const QtMsgType next = severity == QtDebugMsg ? QtInfoMsg : severity == QtInfoMsg ? QtWarningMsg : QtCriticalMsg;
+        QVERIFY(log.linesAtLeast(next).filter(line).isEmpty());
+    }
+}
+
+void GStreamerLoggingTest::uriLosesUserInfo_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QString>("secret");
+
+    QTest::newRow("rtsp credentials") << "rtsp://pilot:hunter2@cam.local/live" << "hunter2";
+    QTest::newRow("whep token as user") << "wheps://tok3n@m.example.com/whep" << "tok3n";
+    QTest::newRow("not parseable") << "rtsp://pilot:hun ter2@[bad/live" << "hun ter2";
+    QTest::newRow("token in query") << "rtsp://cam.local/live?vt=qu3ry" << "qu3ry";
+}
+
+void GStreamerLoggingTest::uriLosesUserInfo()
+{
+    QFETCH(QString, uri);
+    QFETCH(QString, secret);
+    QVERIFY(!GStreamer::loggableUri(uri).contains(secret));
+}
+
+void GStreamerLoggingTest::graphsKeepTenWithoutSecrets()
+{
+    QDir dir(graphDir());
+    QVERIFY(dir.mkpath(QStringLiteral(".")));
+    // Twelve older graphs, each a second older than the next.
+    for (int i = 0; i < 12; ++i) {
+        QFile file(dir.filePath(QStringLiteral("old-%1.dot").arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("digraph {}");
+        file.flush();
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-100 + i), QFileDevice::FileModificationTime));
+        file.close();
+    }
+
+    GstElement *pipeline = gst_pipeline_new("receiver");
+    GstElement *source = gst_element_factory_make("rtspsrc", "source");
+    g_object_set(source, "location", "rtsp://cam.local/live", "user-id", "pilot", "user-pw", "hunter2", nullptr);
+    gst_bin_add(GST_BIN(pipeline), source);
+    const QString path = GStreamer::writePipelineDot(pipeline, "pipeline-error");
+    gst_object_unref(pipeline);
+
+    QVERIFY(!path.isEmpty());
+    QVERIFY(QFileInfo(path).fileName().startsWith(QLatin1String("pipeline-error-")));
+    const QStringList remaining = dir.entryList({QStringLiteral("*.dot")}, QDir::Files);
+    QCOMPARE(remaining.size(), 10);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(!remaining.contains(QStringLiteral("old-%1.dot").arg(i)));
+    }
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    QVERIFY2(text.contains("GstRTSPSrc"), text.left(400).constData());
+    QVERIFY(!text.contains("hunter2"));
+    QVERIFY(!text.contains("pilot"));
+    dir.removeRecursively();
+}
+
+void GStreamerLoggingTest::noGraphWhenGStreamerWritesItsOwn()
+{
+    QDir(graphDir()).removeRecursively();
+    qputenv("GST_DEBUG_DUMP_DOT_DIR", QDir::tempPath().toUtf8());
+    GstElement *pipeline = gst_pipeline_new("receiver");
+    const QString path = GStreamer::writePipelineDot(pipeline, "manual");
+    qunsetenv("GST_DEBUG_DUMP_DOT_DIR");
+    gst_object_unref(pipeline);
+    QVERIFY(path.isEmpty());
+    QVERIFY(!QDir(graphDir()).exists() || QDir(graphDir()).entryList({QStringLiteral("*.dot")}).isEmpty());
+}
+
+OBK_REGISTER_TEST(GStreamerLoggingTest);
+#include "GStreamerLoggingTest.moc"

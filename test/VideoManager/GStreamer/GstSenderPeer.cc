@@ -1,0 +1,60 @@
+#include "GstSenderPeer.h"
+
+#include "common/OBKTestHelpers.h"
+
+#include <QtNetwork/QUdpSocket>
+
+GstSenderPeer::~GstSenderPeer()
+{
+    stop();
+}
+
+bool GstSenderPeer::sendsToUs() const
+{
+    return _kind == QLatin1String("rtp-h264") || _kind == QLatin1String("rtp-h265") || _kind == QLatin1String("mpegts-udp");
+}
+
+bool GstSenderPeer::start(const QString &kind, QString *error, const QString &user, const QString &password)
+{
+    _kind = kind;
+    _user = user;
+    _password = password;
+    _port = 0;
+    if (sendsToUs()) {
+        // The OS hands out a free port; the receiver binds it once the sender has started.
+        QUdpSocket socket;
+        socket.bind(QHostAddress::LocalHost, 0);
+        _port = socket.localPort();
+    }
+    return restart(error);
+}
+
+bool GstSenderPeer::restart(QString *error)
+{
+    stop();
+    QStringList args{OBKTest::peersDir() + QStringLiteral("/gst_sender.py"), _kind};
+    if (sendsToUs()) {
+        args << QStringLiteral("--port") << QString::number(_port);
+    }
+    if (!_user.isEmpty()) {
+        args << QStringLiteral("--user") << _user << QStringLiteral("--password") << _password;
+    }
+    _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    _process.start(QStringLiteral("/usr/bin/python3"), args);
+    const QByteArray ready = OBKTest::waitForPeerLine(_process, "READY", OBKTest::peerStartMs, error);
+    if (ready.isEmpty()) {
+        return false;
+    }
+    if (!sendsToUs()) {
+        _port = quint16(ready.mid(ready.indexOf("port=") + 5).toUInt());
+    }
+    return true;
+}
+
+void GstSenderPeer::stop()
+{
+    if (_process.state() != QProcess::NotRunning) {
+        _process.kill();
+        _process.waitForFinished();
+    }
+}

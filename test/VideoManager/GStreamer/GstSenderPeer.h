@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtCore/QProcess>
+#include <QtCore/QString>
+
+// A video sender on this machine (test/peers/gst_sender.py, Debian's python3 with
+// GStreamer's own encoders): RTP H.264/H.265 or MPEG-TS to a UDP port of ours, or
+// an MPEG-TS TCP server or an RTSP server on a port the OS chose.
+class GstSenderPeer
+{
+public:
+    ~GstSenderPeer();
+
+    // Kinds: "rtp-h264", "rtp-h265", "mpegts-udp", "mpegts-tcp", "rtsp". For the UDP
+    // kinds a port is picked for us to listen on; a user name turns on basic auth
+    // for "rtsp". False with the reason in *error.
+    bool start(const QString &kind, QString *error, const QString &user = {}, const QString &password = {});
+    // Sends again to the same port (UDP kinds) after stop().
+    bool restart(QString *error);
+    void stop();
+    // Where the receiver finds the stream: the URI with %1 filled in by port().
+    quint16 port() const { return _port; }
+    bool sendsToUs() const;
+
+private:
+    QProcess _process;
+    QString _kind;
+    QString _user;
+    QString _password;
+    quint16 _port = 0;
+};

@@ -1,0 +1,390 @@
+#include "VideoManager/VideoReceiver/GStreamer/GstVideoReceiver.h"
+
+#include "GstSenderPeer.h"
+#include "LogLineRecorder.h"
+#include "common/OBKTestMain.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <gst/gst.h>
+
+namespace {
+
+constexpr int streamMs = 60000;
+
+QString uriFor(const QString &kind, quint16 port)
+{
+    static const QHash<QString, QString> patterns{
+        {"rtp-h264", "udp://127.0.0.1:%1"},        {"rtp-h265", "udp265://127.0.0.1:%1"},
+        {"mpegts-udp", "mpegts://127.0.0.1:%1"},   {"mpegts-tcp", "tcp://127.0.0.1:%1"},
+        {"rtsp", "rtsp://pilot:op%40en@127.0.0.1:%1/live"}, {"rtspt", "rtspt://pilot:op%40en@127.0.0.1:%1/live"},
+    };
+    return patterns.value(kind).arg(port);
+}
+
+// Decoded frames end here; any element with a "sink" pad and "sync" will do for the receiver.
+GstElement *makeFrameSink()
+{
+    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(sink, "async", FALSE, nullptr);
+    return GST_ELEMENT(gst_object_ref_sink(sink));
+}
+
+struct Probe
+{
+    QString codec;
+    double firstPts = -1;
+    bool firstIsKey = false;
+    int frames = 0;
+};
+
+// What ffprobe, an independent reader, finds in a recording.
+Probe probeFile(const QString &path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                             "stream=codec_name:packet=pts_time,flags", "-of", "csv=p=0", path});
+    ffprobe.waitForFinished(60000);
+    Probe probe;
+    const QList<QByteArray> lines = ffprobe.readAllStandardOutput().split('\n');
+    for (const QByteArray &raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty()) {
+            continue;
+        }
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() == 1 && probe.codec.isEmpty()) {
+            probe.codec = QString::fromLatin1(fields.first());
+        } else if (fields.size() >= 2) {
+            if (probe.frames == 0) {
+                probe.firstPts = fields.at(0).toDouble();
+                probe.firstIsKey = fields.at(1).startsWith('K');
+            }
+            ++probe.frames;
+        }
+    }
+    return probe;
+}
+
+} // namespace
+
+// The receiver against real senders on this machine: every kind of stream plays,
+// records without re-encoding, stops cleanly, and recovers or reports a stall.
+class GstVideoReceiverTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void statusesWithoutStream();
+    void everyKindPlays_data();
+    void everyKindPlays();
+    void records_data();
+    void records();
+    void stopFinalisesRecording();
+    void deletingRecordingReceiverIsSafe();
+    void stallStopsOrReconnects_data();
+    void stallStopsOrReconnects();
+    void reconnectDelays_data();
+    void reconnectDelays();
+
+private:
+    // Runs everything posted to the worker so far (tasks run in posting order).
+    static bool drainWorker(GstVideoReceiver &receiver);
+    QQuickItem _item;
+};
+
+void GstVideoReceiverTest::initTestCase()
+{
+    QVERIFY(gst_init_check(nullptr, nullptr, nullptr));
+    QLoggingCategory::setFilterRules(QStringLiteral("Video.GStreamer.GstVideoReceiver=true"));
+}
+
+bool GstVideoReceiverTest::drainWorker(GstVideoReceiver &receiver)
+{
+    QSignalSpy done(&receiver, &VideoReceiver::onTakeScreenshotComplete);
+    receiver.takeScreenshot(QString());
+    return done.wait(streamMs);
+}
+
+void GstVideoReceiverTest::statusesWithoutStream()
+{
+    GstVideoReceiver receiver;
+    QSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QSignalSpy recording(&receiver, &VideoReceiver::onStartRecordingComplete);
+    QSignalSpy stopRecording(&receiver, &VideoReceiver::onStopRecordingComplete);
+    QSignalSpy decoding(&receiver, &VideoReceiver::onStopDecodingComplete);
+    QSignalSpy screenshot(&receiver, &VideoReceiver::onTakeScreenshotComplete);
+
+    receiver.start(1);
+    QVERIFY(started.wait(streamMs));
+    QCOMPARE(started.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_INVALID_URL);
+
+    receiver.setUri(QStringLiteral("file://x"));
+    receiver.start(1);
+    QVERIFY(started.wait(streamMs));
+    QCOMPARE(started.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_FAIL);
+
+    receiver.startRecording(QStringLiteral("/tmp/none.mkv"), VideoReceiver::FILE_FORMAT_MKV);
+    receiver.stopRecording();
+    receiver.stopDecoding();
+    receiver.takeScreenshot(QStringLiteral("/tmp/none.jpg"));
+    QVERIFY(screenshot.wait(streamMs));
+    QCOMPARE(recording.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_INVALID_STATE);
+    QCOMPARE(stopRecording.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_INVALID_STATE);
+    QCOMPARE(decoding.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_INVALID_STATE);
+    QCOMPARE(screenshot.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_NOT_IMPLEMENTED);
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/none.jpg")));
+}
+
+void GstVideoReceiverTest::everyKindPlays_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("lowLatency");
+
+    QTest::newRow("rtp h264") << "rtp-h264" << "rtp-h264" << false;
+    QTest::newRow("rtp h264 low latency") << "rtp-h264" << "rtp-h264" << true;
+    QTest::newRow("rtp h265") << "rtp-h265" << "rtp-h265" << false;
+    QTest::newRow("mpegts udp") << "mpegts-udp" << "mpegts-udp" << false;
+    QTest::newRow("mpegts tcp") << "mpegts-tcp" << "mpegts-tcp" << false;
+    QTest::newRow("rtsp basic auth") << "rtsp" << "rtsp" << false;
+    QTest::newRow("rtsp over tcp") << "rtsp" << "rtspt" << true;
+}
+
+void GstVideoReceiverTest::everyKindPlays()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, scheme);
+    QFETCH(bool, lowLatency);
+
+    GstSenderPeer sender;
+    QString error;
+    const bool auth = kind == QLatin1String("rtsp");
+    QVERIFY2(sender.start(kind, &error, auth ? QStringLiteral("pilot") : QString(), auth ? QStringLiteral("op@en") : QString()),
+             qPrintable(error));
+
+    LogLineRecorder log;
+    GstVideoReceiver receiver;
+    receiver.setUri(uriFor(scheme, sender.port()));
+    receiver.setLowLatency(lowLatency);
+    receiver.setWidget(&_item);
+    QSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
+    QSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
+    QSignalSpy size(&receiver, &VideoReceiver::videoSizeChanged);
+    QSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+
+    GstElement *sink = makeFrameSink();
+    // Decoding asked for before the stream begins: accepted now, live with the first frame.
+    receiver.start(5);
+    receiver.startDecoding(sink);
+    QVERIFY(started.wait(streamMs));
+    QCOMPARE(started.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QTRY_VERIFY_WITH_TIMEOUT(decoding.size() == 1, streamMs);
+    QVERIFY(decoding.first().first().toBool());
+    QCOMPARE(streaming.first().first().toBool(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(!size.isEmpty(), streamMs);
+    QCOMPARE(size.last().first().toSize(), QSize(320, 240));
+
+    receiver.stop();
+    QVERIFY(stopped.wait(streamMs));
+    QCOMPARE(decoding.last().first().toBool(), false);
+    QCOMPARE(streaming.last().first().toBool(), false);
+    gst_object_unref(sink);
+    QVERIFY2(!log.lines().join('\n').contains(QLatin1String("op@en")), "the password reached a log line");
+    QVERIFY(!log.lines().join('\n').contains(QLatin1String("op%40en")));
+}
+
+void GstVideoReceiverTest::records_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("mkv") << int(VideoReceiver::FILE_FORMAT_MKV) << "flight.mkv";
+    QTest::newRow("mp4") << int(VideoReceiver::FILE_FORMAT_MP4) << "flight.mp4";
+    QTest::newRow("mov, percent in the name") << int(VideoReceiver::FILE_FORMAT_MOV) << "100%d-full.mov";
+}
+
+void GstVideoReceiverTest::records()
+{
+    QFETCH(int, format);
+    QFETCH(QString, fileName);
+
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(fileName);
+
+    GstVideoReceiver receiver;
+    receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
+    QSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
+    QSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
+    QSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
+    QSignalSpy stopRecording(&receiver, &VideoReceiver::onStopRecordingComplete);
+    QSignalSpy startRecording(&receiver, &VideoReceiver::onStartRecordingComplete);
+    receiver.start(5);
+    QVERIFY(streaming.wait(streamMs));
+    receiver.startRecording(path, VideoReceiver::FILE_FORMAT(format));
+    QVERIFY(recordingStarted.wait(streamMs));
+    QCOMPARE(recordingStarted.first().first().toString(), path);
+    QCOMPARE(startRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QCOMPARE(recordingChanged.first().first().toBool(), true);
+
+    receiver.stopRecording();
+    QVERIFY(stopRecording.wait(streamMs));
+    QCOMPARE(stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QCOMPARE(recordingChanged.last().first().toBool(), false);
+
+    const Probe probe = probeFile(path);
+    QCOMPARE(probe.codec, QStringLiteral("h264"));
+    QVERIFY(probe.frames > 0);
+    QVERIFY(probe.firstIsKey);
+    QVERIFY2(qAbs(probe.firstPts) < 0.1, qPrintable(QString::number(probe.firstPts)));
+
+    // The stream went on; a second recording into another file works too.
+    const QString second = dir.filePath(QStringLiteral("second.mkv"));
+    receiver.startRecording(second, VideoReceiver::FILE_FORMAT_MKV);
+    QVERIFY(recordingStarted.wait(streamMs));
+    receiver.stopRecording();
+    QVERIFY(stopRecording.wait(streamMs));
+    QVERIFY(probeFile(second).firstIsKey);
+}
+
+void GstVideoReceiverTest::stopFinalisesRecording()
+{
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.mp4"));
+
+    GstVideoReceiver receiver;
+    receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
+    QSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
+    QSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
+    QSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
+    QSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    receiver.start(5);
+    QVERIFY(streaming.wait(streamMs));
+    receiver.startRecording(path, VideoReceiver::FILE_FORMAT_MP4);
+    QVERIFY(recordingStarted.wait(streamMs));
+
+    LogLineRecorder log;
+    receiver.stop();
+    QVERIFY(stopped.wait(streamMs));
+    QCOMPARE(recordingChanged.last().first().toBool(), false);
+    // Finalised by the stream's end, not cut off when the 3 s budget ran out.
+    QVERIFY2(!log.contains(QStringLiteral("finalize signal not received")), qPrintable(log.lines().join('\n')));
+    const Probe probe = probeFile(path);
+    QVERIFY(probe.frames > 0);
+    QVERIFY(probe.firstIsKey);
+}
+
+void GstVideoReceiverTest::deletingRecordingReceiverIsSafe()
+{
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("deleted.mkv"));
+
+    auto *receiver = new GstVideoReceiver;
+    receiver->setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
+    QSignalSpy streaming(receiver, &VideoReceiver::streamingChanged);
+    QSignalSpy recordingStarted(receiver, &VideoReceiver::recordingStarted);
+    receiver->start(5);
+    QVERIFY(streaming.wait(streamMs));
+    receiver->startRecording(path, VideoReceiver::FILE_FORMAT_MKV);
+    QVERIFY(recordingStarted.wait(streamMs));
+    delete receiver;
+    QVERIFY(probeFile(path).frames > 0);
+}
+
+void GstVideoReceiverTest::stallStopsOrReconnects_data()
+{
+    QTest::addColumn<bool>("managed");
+    QTest::newRow("owner restarts") << true;
+    QTest::newRow("receiver reconnects") << false;
+}
+
+void GstVideoReceiverTest::stallStopsOrReconnects()
+{
+    QFETCH(bool, managed);
+
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+
+    LogLineRecorder log;
+    GstVideoReceiver receiver;
+    receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
+    receiver.setLifecycleManaged(managed);
+    QSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
+    QSignalSpy timedOut(&receiver, &VideoReceiver::timeout);
+    QSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    receiver.start(1);
+    QVERIFY(streaming.wait(streamMs));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Source receiving frames")), streamMs);
+
+    sender.stop();
+    // One watchdog tick per second of the test's clock, until the stall is seen.
+    for (int second = 0; second < 30 && timedOut.isEmpty(); ++second) {
+        QTRY_VERIFY_WITH_TIMEOUT(clock.pendingTimers() > 0, streamMs);
+        clock.advance(1000);
+        QVERIFY(drainWorker(receiver));
+    }
+    QCOMPARE(timedOut.size(), 1);
+    QVERIFY(log.contains(QStringLiteral("Stream timeout, no frames for")));
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, streamMs);
+    QCOMPARE(streaming.last().first().toBool(), false);
+
+    if (managed) {
+        QCoreApplication::processEvents();
+        QVERIFY(!log.contains(QStringLiteral("Scheduling reconnect")));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Scheduling reconnect #1 in 1 s")), streamMs);
+    QVERIFY2(sender.restart(&error), qPrintable(error));
+    clock.advance(1000);
+    QVERIFY(log.contains(QStringLiteral("Reconnecting (attempt 1 )")));
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 2, streamMs);
+    QCOMPARE(started.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QVERIFY(streaming.wait(streamMs));
+    QCOMPARE(streaming.last().first().toBool(), true);
+    receiver.stop();
+    QVERIFY(stopped.wait(streamMs));
+}
+
+void GstVideoReceiverTest::reconnectDelays_data()
+{
+    QTest::addColumn<int>("previousAttempts");
+    QTest::addColumn<int>("delay");
+    const int delays[] = {1, 2, 4, 8, 16, 30, 30, 30};
+    for (int i = 0; i < 8; ++i) {
+        QTest::addRow("attempt %d", i + 1) << i << delays[i];
+    }
+    QTest::newRow("capped attempt count") << 30 << 30;
+}
+
+void GstVideoReceiverTest::reconnectDelays()
+{
+    QFETCH(int, previousAttempts);
+    QFETCH(int, delay);
+    QCOMPARE(GstVideoReceiver::reconnectDelaySecs(previousAttempts), delay);
+}
+
+OBK_REGISTER_TEST(GstVideoReceiverTest);
+#include "GstVideoReceiverTest.moc"

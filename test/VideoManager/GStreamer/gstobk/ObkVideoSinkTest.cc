@@ -1,0 +1,257 @@
+#include "VideoManager/VideoReceiver/GStreamer/gstobk/GstObkVideoSinkBin.h"
+#include "VideoManager/VideoReceiver/GStreamer/gstobk/gstobkplugin.h"
+
+#include "LogLineRecorder.h"
+#include "common/OBKTestMain.h"
+
+#include <QtMultimedia/QVideoFrame>
+#include <QtMultimedia/QVideoSink>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+namespace {
+
+constexpr int frameWaitMs = 60000;
+
+guint64 counter(GstElement *sink, const char *name)
+{
+    guint64 value = 0;
+    g_object_get(sink, name, &value, nullptr);
+    return value;
+}
+
+// Runs a launch line to its end (it must end in EOS) and returns the element named "sink".
+struct Run
+{
+    GstElement *pipeline = nullptr;
+    QList<QByteArray> capsInfo;
+    ~Run()
+    {
+        if (pipeline) {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        }
+    }
+    bool play(const QByteArray &line, QVideoSink *target, QString *error)
+    {
+        GError *parseError = nullptr;
+        pipeline = gst_parse_launch(line.constData(), &parseError);
+        if (!pipeline) {
+            *error = QString::fromUtf8(parseError ? parseError->message : "parse failed");
+            g_clear_error(&parseError);
+            return false;
+        }
+        GstElement *inner = innerSink();
+        g_object_set(inner, "qvideosink", target, nullptr);
+        gst_object_unref(inner);
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        GstBus *bus = gst_element_get_bus(pipeline);
+        bool ended = false;
+        while (!ended) {
+            GstMessage *message = gst_bus_timed_pop(bus, GstClockTime(frameWaitMs) * GST_MSECOND);
+            if (!message) {
+                *error = QStringLiteral("no end of stream");
+                break;
+            }
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+                ended = true;
+            } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+                GError *err = nullptr;
+                gst_message_parse_error(message, &err, nullptr);
+                *error = QString::fromUtf8(err->message);
+                g_clear_error(&err);
+                gst_message_unref(message);
+                break;
+            } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && gst_message_has_name(message, "obk-caps-info")) {
+                const GstStructure *s = gst_message_get_structure(message);
+                gint width = 0;
+                gint height = 0;
+                gst_structure_get_int(s, "width", &width);
+                gst_structure_get_int(s, "height", &height);
+                capsInfo.append(QByteArray(gst_structure_get_string(s, "format")) + " " + QByteArray::number(width) + "x"
+                                + QByteArray::number(height));
+            }
+            gst_message_unref(message);
+        }
+        gst_object_unref(bus);
+        return ended;
+    }
+    GstElement *innerSink() const
+    {
+        GstElement *named = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+        if (GST_IS_OBK_VIDEO_SINK_BIN(named)) {
+            GstElement *inner = gst_obk_video_sink_bin_get_qvideosink(GST_OBK_VIDEO_SINK_BIN(named));
+            gst_object_unref(named);
+            return inner;
+        }
+        return named;
+    }
+};
+
+} // namespace
+
+// The program's own sink elements on real GStreamer pipelines into a bare QVideoSink.
+class ObkVideoSinkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void deliversEveryFrame();
+    void colourSpaceFromSize_data();
+    void colourSpaceFromSize();
+    void refusesUnsupportedFormat();
+    void inactiveDropsAndCounts();
+    void earlierTimestampDropped();
+    void cpuChainUnlessForced();
+};
+
+void ObkVideoSinkTest::initTestCase()
+{
+    QVERIFY(gst_init_check(nullptr, nullptr, nullptr));
+    QVERIFY(gst_plugin_obk_register());
+}
+
+void ObkVideoSinkTest::deliversEveryFrame()
+{
+    QVideoSink target;
+    QSignalSpy frames(&target, &QVideoSink::videoFrameChanged);
+    Run run;
+    QString error;
+    QVERIFY2(run.play("videotestsrc num-buffers=300 ! video/x-raw,width=320,height=240 ! obkvideosinkbin name=sink", &target, &error),
+             qPrintable(error));
+    GstElement *inner = run.innerSink();
+    QCOMPARE(counter(inner, "frames-delivered"), guint64(300));
+    QCOMPARE(counter(inner, "frames-dropped"), guint64(0));
+    gst_object_unref(inner);
+    QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 300, frameWaitMs);
+    const QVideoFrame last = frames.last().first().value<QVideoFrame>();
+    QCOMPARE(last.size(), QSize(320, 240));
+    QCOMPARE(run.capsInfo.size(), 1);
+    QVERIFY2(run.capsInfo.first().endsWith(" 320x240"), run.capsInfo.first().constData());
+}
+
+void ObkVideoSinkTest::colourSpaceFromSize_data()
+{
+    QTest::addColumn<QByteArray>("caps");
+    QTest::addColumn<int>("colorSpace");
+    // GStreamer fills in the video range for YUV caps that leave it open.
+    QTest::addColumn<int>("range");
+
+    QTest::newRow("PAL, no matrix given") << QByteArray("video/x-raw,format=I420,width=720,height=576,colorimetry=(string)0:0:0:0")
+                                          << int(QVideoFrameFormat::ColorSpace_BT601) << int(QVideoFrameFormat::ColorRange_Video);
+    QTest::newRow("720p, no matrix given") << QByteArray("video/x-raw,format=I420,width=1280,height=720,colorimetry=(string)0:0:0:0")
+                                           << int(QVideoFrameFormat::ColorSpace_BT709) << int(QVideoFrameFormat::ColorRange_Video);
+    QTest::newRow("full range") << QByteArray("video/x-raw,format=I420,width=640,height=480,colorimetry=(string)1:4:0:0")
+                                << int(QVideoFrameFormat::ColorSpace_BT601) << int(QVideoFrameFormat::ColorRange_Full);
+}
+
+void ObkVideoSinkTest::colourSpaceFromSize()
+{
+    QFETCH(QByteArray, caps);
+    QFETCH(int, colorSpace);
+    QFETCH(int, range);
+
+    QVideoSink target;
+    QSignalSpy frames(&target, &QVideoSink::videoFrameChanged);
+    Run run;
+    QString error;
+    QVERIFY2(run.play("videotestsrc num-buffers=2 ! " + caps + " ! obkqvideosink name=sink", &target, &error), qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 2, frameWaitMs);
+    const QVideoFrameFormat format = frames.last().first().value<QVideoFrame>().surfaceFormat();
+    QCOMPARE(int(format.colorSpace()), colorSpace);
+    QCOMPARE(int(format.colorRange()), range);
+}
+
+void ObkVideoSinkTest::refusesUnsupportedFormat()
+{
+    QVideoSink target;
+    LogLineRecorder log;
+    Run run;
+    QString error;
+    QVERIFY(!run.play("videotestsrc num-buffers=2 ! video/x-raw,format=I420_12LE,width=64,height=64 ! obkqvideosink name=sink", &target,
+                      &error));
+    QVERIFY2(log.contains(QStringLiteral("set_caps: unsupported video format I420_12LE")), qPrintable(log.lines().join('\n')));
+}
+
+void ObkVideoSinkTest::inactiveDropsAndCounts()
+{
+    QVideoSink target;
+    QSignalSpy frames(&target, &QVideoSink::videoFrameChanged);
+    Run run;
+    QString error;
+    QVERIFY2(run.play("videotestsrc num-buffers=20 ! video/x-raw,format=I420,width=64,height=64 ! obkqvideosink name=sink active=false",
+                      &target, &error),
+             qPrintable(error));
+    GstElement *sink = run.innerSink();
+    QCOMPARE(counter(sink, "frames-input"), guint64(20));
+    QCOMPARE(counter(sink, "frames-dropped"), guint64(20));
+    QCOMPARE(counter(sink, "frames-delivered"), guint64(0));
+    gst_object_unref(sink);
+    QCoreApplication::processEvents();
+    QCOMPARE(frames.size(), 0);
+}
+
+void ObkVideoSinkTest::earlierTimestampDropped()
+{
+    QVideoSink target;
+    QSignalSpy frames(&target, &QVideoSink::videoFrameChanged);
+    Run run;
+    run.pipeline = gst_pipeline_new(nullptr);
+    GstElement *source = gst_element_factory_make("appsrc", nullptr);
+    GstElement *sink = gst_element_factory_make("obkqvideosink", "sink");
+    GstCaps *caps = gst_caps_from_string("video/x-raw,format=GRAY8,width=16,height=16,framerate=30/1");
+    g_object_set(source, "caps", caps, "format", GST_FORMAT_TIME, nullptr);
+    gst_caps_unref(caps);
+    gst_bin_add_many(GST_BIN(run.pipeline), source, sink, nullptr);
+    QVERIFY(gst_element_link(source, sink));
+    g_object_set(sink, "qvideosink", &target, nullptr);
+    gst_element_set_state(run.pipeline, GST_STATE_PLAYING);
+    // 100 ms, 200 ms, then back to 150 ms (dropped), 200 ms again (passes), and one without a time.
+    const qint64 times[] = {100, 200, 150, 200, -1};
+    for (qint64 ms : times) {
+        GstBuffer *buffer = gst_buffer_new_allocate(nullptr, 16 * 16, nullptr);
+        gst_buffer_memset(buffer, 0, 0x80, 16 * 16);
+        GST_BUFFER_PTS(buffer) = ms < 0 ? GST_CLOCK_TIME_NONE : GstClockTime(ms) * GST_MSECOND;
+        QCOMPARE(gst_app_src_push_buffer(GST_APP_SRC(source), buffer), GST_FLOW_OK);
+    }
+    gst_app_src_end_of_stream(GST_APP_SRC(source));
+    GstBus *bus = gst_element_get_bus(run.pipeline);
+    GstMessage *end = gst_bus_timed_pop_filtered(bus, GstClockTime(frameWaitMs) * GST_MSECOND, GST_MESSAGE_EOS);
+    QVERIFY(end);
+    gst_message_unref(end);
+    gst_object_unref(bus);
+    QCOMPARE(counter(sink, "frames-dropped"), guint64(1));
+    QCOMPARE(counter(sink, "frames-delivered"), guint64(4));
+    QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 4, frameWaitMs);
+    QCOMPARE(frames.at(2).first().value<QVideoFrame>().startTime(), qint64(200000));
+    QCOMPARE(frames.at(3).first().value<QVideoFrame>().startTime(), qint64(-1));
+}
+
+void ObkVideoSinkTest::cpuChainUnlessForced()
+{
+    for (bool forced : {false, true}) {
+        gst_obk_video_sink_bin_force_gpu_chain(forced);
+        GstElement *bin = gst_element_factory_make_full("obkvideosinkbin", "gpu-zerocopy", TRUE, nullptr);
+        QVERIFY(bin);
+        auto *self = GST_OBK_VIDEO_SINK_BIN(bin);
+        QVERIFY(self->qvideosink);
+        QCOMPARE(self->conversion != nullptr, !forced);
+        GstCaps *caps = nullptr;
+        g_object_get(self->formatFilter, "caps", &caps, nullptr);
+        gchar *text = gst_caps_to_string(caps);
+        QVERIFY2(!QByteArray(text).contains("GLMemory"), text);
+        g_free(text);
+        gst_caps_unref(caps);
+        QCOMPARE(gst_element_set_state(bin, GST_STATE_READY), GST_STATE_CHANGE_SUCCESS);
+        gst_element_set_state(bin, GST_STATE_NULL);
+        gst_object_unref(gst_object_ref_sink(bin));
+    }
+    gst_obk_video_sink_bin_force_gpu_chain(FALSE);
+}
+
+OBK_REGISTER_TEST(ObkVideoSinkTest);
+#include "ObkVideoSinkTest.moc"
