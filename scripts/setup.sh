@@ -30,7 +30,7 @@ PACKAGES=(
   gnome-keyring dbus-x11 libsecret-tools zstd xz-utils bzip2 unzip zip librsvg2-bin pulseaudio
   x11-utils imagemagick
   dbus-daemon python3-dbus python3-gi
-  gir1.2-gst-rtsp-server-1.0 python3-gi ffmpeg
+  gir1.2-gst-rtsp-server-1.0 ffmpeg
   # fonts embedded in the program
   fonts-open-sans fonts-nanum
 )
