@@ -6,6 +6,8 @@
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
 
+#include "mavlink_enums.h"
+
 #include <QtCore/QJsonObject>
 
 #include <memory>
@@ -24,7 +26,8 @@ public:
     ~PeerVehicleFixture();
 
     // `peerConfig` adds to the scripted vehicle's configuration (no heartbeats by default).
-    bool start(const QJsonObject &peerConfig, QString *error, bool highLatency = false);
+    bool start(const QJsonObject &peerConfig, QString *error, bool highLatency = false,
+               MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_PX4, MAV_TYPE vehicleType = MAV_TYPE_QUADROTOR);
 
     OBKManualClock &clock() { return _clock; }
     ScriptedVehicle &peer() { return _peer; }
