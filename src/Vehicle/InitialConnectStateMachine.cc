@@ -2,6 +2,7 @@
 
 #include "Comms/LinkConfiguration.h"
 #include "Comms/LinkInterface.h"
+#include "FactSystem/Fact.h"
 #include "FactSystem/ParameterManager.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"

@@ -482,7 +482,7 @@ void Vehicle::_handleParamValue(const mavlink_message_t &message)
 void Vehicle::_handleAvailableModesMonitor(const mavlink_message_t &message)
 {
     // The mode list is asked for by the initial-connect sequence itself.
-    if (_initialConnectStateMachine->isRunning()) {
+    if (_initialConnectStateMachine && _initialConnectStateMachine->isRunning()) {
         return;
     }
     _standardModes->availableModesMonitorReceived(mavlink_msg_available_modes_monitor_get_seq(&message));
@@ -782,6 +782,11 @@ void Vehicle::_setCapabilities(quint64 capabilityBits)
     emit capabilityBitsChanged(_capabilityBits);
 }
 
+InitialConnectStateMachine *Vehicle::initialConnectStateMachine() const
+{
+    return _initialConnectStateMachine;
+}
+
 bool Vehicle::initialConnectComplete() const
 {
     return !_initialConnectStateMachine || !_initialConnectStateMachine->isRunning();
@@ -815,27 +820,93 @@ void Vehicle::sendCommand(int compId, int command, bool showError, double param1
                     float(param5), float(param6), float(param7));
 }
 
-void Vehicle::setArmed(bool armed, bool showError) { _commands->setArmed(armed, showError); }
-void Vehicle::forceArm() { _commands->forceArm(); }
-void Vehicle::emergencyStop() { _commands->emergencyStop(); }
-void Vehicle::abortLanding(double climbOutAltitude) { _commands->abortLanding(climbOutAltitude); }
-void Vehicle::landingGearDeploy() { _commands->landingGearDeploy(); }
-void Vehicle::landingGearRetract() { _commands->landingGearRetract(); }
-void Vehicle::triggerSimpleCamera() { _commands->triggerSimpleCamera(); }
+void Vehicle::setArmed(bool armed, bool showError)
+{
+    _commands->setArmed(armed, showError);
+}
+
+void Vehicle::forceArm()
+{
+    _commands->forceArm();
+}
+
+void Vehicle::emergencyStop()
+{
+    _commands->emergencyStop();
+}
+
+void Vehicle::abortLanding(double climbOutAltitude)
+{
+    _commands->abortLanding(climbOutAltitude);
+}
+
+void Vehicle::landingGearDeploy()
+{
+    _commands->landingGearDeploy();
+}
+
+void Vehicle::landingGearRetract()
+{
+    _commands->landingGearRetract();
+}
+
+void Vehicle::triggerSimpleCamera()
+{
+    _commands->triggerSimpleCamera();
+}
+
 void Vehicle::motorTest(int motor, int percent, int timeoutSecs, bool showError)
 {
     _commands->motorTest(motor, percent, timeoutSecs, showError);
 }
-void Vehicle::motorInterlock(bool enable) { _commands->motorInterlock(enable); }
-void Vehicle::flashBootloader() { _commands->flashBootloader(); }
-void Vehicle::rebootVehicle() { _commands->rebootVehicle(); }
-void Vehicle::startCalibration(int calibrationType) { _commands->startCalibration(calibrationType); }
-void Vehicle::stopCalibration(bool showError) { _commands->stopCalibration(showError); }
-void Vehicle::startRxPair(int rxType, int rxSubType) { _commands->startRxPair(rxType, rxSubType); }
-void Vehicle::setCurrentMissionSequence(int seq) { _commands->setCurrentMissionSequence(seq); }
-void Vehicle::setEstimatorOrigin(const QGeoCoordinate &centerCoord) { _commands->setEstimatorOrigin(centerCoord); }
+
+void Vehicle::motorInterlock(bool enable)
+{
+    _commands->motorInterlock(enable);
+}
+
+void Vehicle::flashBootloader()
+{
+    _commands->flashBootloader();
+}
+
+void Vehicle::rebootVehicle()
+{
+    _commands->rebootVehicle();
+}
+
+void Vehicle::startCalibration(int calibrationType)
+{
+    _commands->startCalibration(calibrationType);
+}
+
+void Vehicle::stopCalibration(bool showError)
+{
+    _commands->stopCalibration(showError);
+}
+
+void Vehicle::startRxPair(int rxType, int rxSubType)
+{
+    _commands->startRxPair(rxType, rxSubType);
+}
+
+void Vehicle::setCurrentMissionSequence(int seq)
+{
+    _commands->setCurrentMissionSequence(seq);
+}
+
+void Vehicle::setEstimatorOrigin(const QGeoCoordinate &centerCoord)
+{
+    _commands->setEstimatorOrigin(centerCoord);
+}
+
 void Vehicle::requestOperatorControl(bool allowOverride, int requestTimeoutSecs)
 {
     _commands->requestOperatorControl(allowOverride, requestTimeoutSecs);
 }
-void Vehicle::startTimerRevertAllowTakeover() { _commands->startTimerRevertAllowTakeover(); }
+
+void Vehicle::startTimerRevertAllowTakeover()
+{
+    _commands->startTimerRevertAllowTakeover();
+}
+

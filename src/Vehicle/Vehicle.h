@@ -329,7 +329,8 @@ public:
     QVariantList staticCameraList() const { return {}; }
     MissionManager *missionManager() const { return _missionManager; }
     StandardModes *standardModes() const { return _standardModes; }
-    InitialConnectStateMachine *initialConnectStateMachine() const { return _initialConnectStateMachine; }
+    // Null once the sequence is gone.
+    InitialConnectStateMachine *initialConnectStateMachine() const;
     FTPManager *ftpManager() const { return _ftpManager; }
     RequestMessageCoordinator *requestMessageCoordinator() const { return _requestMessageCoordinator; }
     MessageIntervalManager *messageIntervalManager() const { return _messageIntervalManager; }
@@ -682,7 +683,7 @@ private:
     MissionManager *_missionManager = nullptr;
     StandardModes *_standardModes = nullptr;
     ComponentInformationManager *_componentInformationManager = nullptr;
-    InitialConnectStateMachine *_initialConnectStateMachine = nullptr;
+    QPointer<InitialConnectStateMachine> _initialConnectStateMachine;
     VehicleCommands *_commands = nullptr;
     FTPManager *_ftpManager = nullptr;
     MavCommandQueue *_mavCommandQueue = nullptr;

@@ -279,7 +279,7 @@ void VehicleCommands::setEstimatorOrigin(const QGeoCoordinate &centerCoord)
             scaled(origin.altitude(), 1000.0), 0);
         (void) vehicle->sendMessageOnLinkThreadSafe(link.get(), message);
     };
-    sendCommandWithFallback(fallback, _vehicle->defaultComponentId(), MAV_CMD_SET_GLOBAL_ORIGIN, false, true,
+    sendCommandWithFallback(fallback, _vehicle->defaultComponentId(), MAV_CMD_DO_SET_GLOBAL_ORIGIN, false, true,
                             MAV_FRAME_GLOBAL, 0, 0, 0, 0, centerCoord.latitude(), centerCoord.longitude(),
                             float(centerCoord.altitude()));
 }

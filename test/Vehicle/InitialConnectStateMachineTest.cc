@@ -68,6 +68,7 @@ void InitialConnectStateMachineTest::cleanup()
 bool InitialConnectStateMachineTest::startPeer(const QJsonObject &config, MAV_AUTOPILOT autopilot, bool highLatency)
 {
     QString error;
+    _fixture->setRunConnectSequence(true);
     if (!_fixture->start(config, &error, highLatency, autopilot)) {
         qWarning() << error;
         return false;

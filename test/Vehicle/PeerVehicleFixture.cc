@@ -3,6 +3,7 @@
 #include "Comms/MAVLinkProtocol.h"
 #include "Comms/UDPConfiguration.h"
 #include "Settings/SettingsManager.h"
+#include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleLinkManager.h"
@@ -58,6 +59,10 @@ bool PeerVehicleFixture::start(const QJsonObject &peerConfig, QString *error, bo
         return false;
     }
     _vehicle = std::make_unique<Vehicle>(_link, 1, 1, autopilot, vehicleType);
+    if (!_runConnectSequence) {
+        // The machine starts from the event loop: gone before then, it never enters a state.
+        delete _vehicle->initialConnectStateMachine();
+    }
     // The peer answers whoever wrote to it last: a first frame makes it know us.
     if (!flushToPeer()) {
         *error = QStringLiteral("the peer did not hear the link");

@@ -29,6 +29,10 @@ public:
     bool start(const QJsonObject &peerConfig, QString *error, bool highLatency = false,
                MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_PX4, MAV_TYPE vehicleType = MAV_TYPE_QUADROTOR);
 
+    // The vehicle's connect sequence is stopped before its first step unless asked for: its own
+    // requests would mix with those of the tests that drive the queue by hand.
+    void setRunConnectSequence(bool run) { _runConnectSequence = run; }
+
     OBKManualClock &clock() { return _clock; }
     ScriptedVehicle &peer() { return _peer; }
     Vehicle *vehicle() const { return _vehicle.get(); }
@@ -58,4 +62,5 @@ private:
     LinkInterface *_link = nullptr;
     std::unique_ptr<Vehicle> _vehicle;
     int _markers = 0;
+    bool _runConnectSequence = false;
 };

@@ -2,12 +2,15 @@
 #include "common/AppMessageRecorder.h"
 #include "common/OBKTestMain.h"
 
+#include "FirmwarePlugin/FirmwarePlugin.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleLinkManager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QSignalSpy>
+
+#include <optional>
 #include <QtTest/QTest>
 
 // The vehicle's commands as the scripted vehicle receives them over UDP, on the manual clock:
@@ -30,6 +33,7 @@ private slots:
     void rebootOutcome();
     void acknowledgementReactions_data();
     void acknowledgementReactions();
+    void armAndWaitSendsArmToPeer();
 
 private:
     bool startPeer(const QJsonObject &acks = {}, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_PX4,
@@ -282,6 +286,27 @@ void VehicleCommandsTest::acknowledgementReactions()
     if (resetAcks >= 0) {
         QCOMPARE(resetSpy.first().first().toBool(), resetAcks == 1);
     }
+}
+
+void VehicleCommandsTest::armAndWaitSendsArmToPeer()
+{
+    QVERIFY(startPeer({{QString::number(MAV_CMD_COMPONENT_ARM_DISARM), "accept"}}));
+    Vehicle *vehicle = _fixture->vehicle();
+    FirmwarePlugin plugin;
+    std::optional<bool> outcome;
+
+    plugin._armAndWait(vehicle, [&outcome](bool success) { outcome = success; });
+    QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", MAV_CMD_COMPONENT_ARM_DISARM}}).isEmpty());
+
+    const QList<QJsonObject> frames = _fixture->commandsAtPeer(MAV_CMD_COMPONENT_ARM_DISARM);
+    QCOMPARE(frames.count(), 1);
+    QCOMPARE(frames.first().value("fields").toObject().value("param1").toDouble(), 1.0);
+    QCOMPARE(frames.first().value("fields").toObject().value("target_system").toInt(), 1);
+    QVERIFY(!outcome.has_value());
+    // The armed state the vehicle reads from the peer's HEARTBEAT ends the wait at its next check.
+    vehicle->_setArmed(true);
+    run(200);
+    QCOMPARE(outcome, std::optional<bool>(true));
 }
 
 OBK_REGISTER_TEST(VehicleCommandsTest);
