@@ -116,6 +116,7 @@ Vehicle::Vehicle(LinkInterface *link, int vehicleId, int defaultComponentId, MAV
     _prearmErrorTimer.setInterval(35000);
     _prearmErrorTimer.setSingleShot(true);
 
+    _initialConnectRunning = true;
     _initialConnectStateMachine->start();
 
     _firmwarePlugin->initializeVehicle(this);
@@ -218,6 +219,11 @@ void Vehicle::_commonInit(LinkInterface *link)
         _loadProgress = progress;
         emit loadProgressChanged(progress);
     });
+    // Connected before anyone else, so that the sequence reads as ended when its end is announced.
+    const auto connectEnded = [this] { _initialConnectRunning = false; };
+    (void) connect(_initialConnectStateMachine, &QStateMachine::finished, this, connectEnded);
+    (void) connect(_initialConnectStateMachine, &QStateMachine::stopped, this, connectEnded);
+    (void) connect(_initialConnectStateMachine, &QObject::destroyed, this, connectEnded);
     _ftpManager = new FTPManager(this, this);
     _mavCommandQueue = new MavCommandQueue(this);
     _commands = new VehicleCommands(this);
@@ -789,7 +795,7 @@ InitialConnectStateMachine *Vehicle::initialConnectStateMachine() const
 
 bool Vehicle::initialConnectComplete() const
 {
-    return !_initialConnectStateMachine || !_initialConnectStateMachine->isRunning();
+    return !_initialConnectRunning;
 }
 
 bool Vehicle::isROIEnabled() const

@@ -684,6 +684,8 @@ private:
     StandardModes *_standardModes = nullptr;
     ComponentInformationManager *_componentInformationManager = nullptr;
     QPointer<InitialConnectStateMachine> _initialConnectStateMachine;
+    // From the start of the sequence (it enters its first state from the event loop) to its end.
+    bool _initialConnectRunning = false;
     VehicleCommands *_commands = nullptr;
     FTPManager *_ftpManager = nullptr;
     MavCommandQueue *_mavCommandQueue = nullptr;

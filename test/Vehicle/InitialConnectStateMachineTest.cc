@@ -16,6 +16,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <algorithm>
+
 // The connect sequence of a live vehicle against the scripted vehicle over UDP, on the manual
 // clock: what AUTOPILOT_VERSION teaches, the retries and assumed capabilities of a silent peer,
 // the skip rules, the weighted progress and the completion signal.
@@ -35,13 +37,23 @@ private slots:
     void progressNeverFallsAndCompletesAfterStop();
 
 private:
-    bool startPeer(const QJsonObject &config, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_PX4, bool highLatency = false);
+    // The observers are in place before the vehicle's first event; `armed` is set there too.
+    bool startPeer(const QJsonObject &config, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_PX4, bool highLatency = false,
+                   bool armed = false);
     // Lets the clock run in small steps, with the event loop between them.
     void run(qint64 msecs);
     bool waitForComplete();
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
     std::unique_ptr<QSignalSpy> _completeSpy;
+    std::unique_ptr<QSignalSpy> _missionSpy;
+    std::unique_ptr<QSignalSpy> _fenceSpy;
+    std::unique_ptr<QSignalSpy> _rallySpy;
+    std::unique_ptr<QSignalSpy> _planSpy;
+    std::unique_ptr<QSignalSpy> _hashSpy;
+    QList<float> _progress;
+    bool _completeSeenEnded = false;
+    bool _completeAtCreation = true;
 };
 
 static QJsonArray bytes(std::initializer_list<int> values)
@@ -61,19 +73,50 @@ void InitialConnectStateMachineTest::init()
 void InitialConnectStateMachineTest::cleanup()
 {
     _completeSpy.reset();
+    _missionSpy.reset();
+    _fenceSpy.reset();
+    _rallySpy.reset();
+    _planSpy.reset();
+    _hashSpy.reset();
+    _progress.clear();
+    _completeSeenEnded = false;
+    _completeAtCreation = true;
     _fixture.reset();
     SettingsManager::instance()->mavlinkSettings()->noInitialDownloadWhenFlying()->setRawValue(false);
 }
 
-bool InitialConnectStateMachineTest::startPeer(const QJsonObject &config, MAV_AUTOPILOT autopilot, bool highLatency)
+bool InitialConnectStateMachineTest::startPeer(const QJsonObject &config, MAV_AUTOPILOT autopilot, bool highLatency,
+                                               bool armed)
 {
-    QString error;
     _fixture->setRunConnectSequence(true);
+    _fixture->setOnVehicleCreated([this, armed](Vehicle *vehicle) {
+        vehicle->_setArmed(armed);
+        _completeAtCreation = vehicle->initialConnectComplete();
+        _completeSpy = std::make_unique<QSignalSpy>(vehicle, &Vehicle::initialConnectCompleteChanged);
+        _missionSpy = std::make_unique<QSignalSpy>(vehicle->missionManager(), &MissionManager::newMissionItemsAvailable);
+        _fenceSpy = std::make_unique<QSignalSpy>(vehicle->findChild<GeoFenceManager *>(), &GeoFenceManager::loadComplete);
+        _rallySpy =
+            std::make_unique<QSignalSpy>(vehicle->findChild<RallyPointManager *>(), &RallyPointManager::loadComplete);
+        _planSpy = std::make_unique<QSignalSpy>(vehicle, &Vehicle::initialPlanRequestCompleteChanged);
+        _hashSpy = std::make_unique<QSignalSpy>(vehicle, &Vehicle::gitHashChanged);
+        (void)connect(vehicle, &Vehicle::loadProgressChanged, this, [this](float value) { _progress.append(value); });
+        InitialConnectStateMachine *machine = vehicle->initialConnectStateMachine();
+        (void)connect(machine, &OBKStateMachine::currentStateNameChanged, this, [this, machine] {
+            if (machine->currentStateName().endsWith(QStringLiteral("RequestMission"))) {
+                // A smaller value from a later step must not pull the published progress back.
+                machine->_onSubProgressUpdate(0.5);
+                machine->_onSubProgressUpdate(-3.0);
+            }
+        });
+        (void)connect(vehicle, &Vehicle::initialConnectCompleteChanged, this, [this, vehicle, machine] {
+            _completeSeenEnded = !machine->isRunning() && vehicle->initialConnectComplete();
+        });
+    });
+    QString error;
     if (!_fixture->start(config, &error, highLatency, autopilot)) {
         qWarning() << error;
         return false;
     }
-    _completeSpy = std::make_unique<QSignalSpy>(_fixture->vehicle(), &Vehicle::initialConnectCompleteChanged);
     return true;
 }
 
@@ -117,11 +160,10 @@ void InitialConnectStateMachineTest::autopilotVersionStored()
                               {"capabilities", "49152"},
                               {"uid", "578437695752307201"}};
     QVERIFY(startPeer({{"autopilotVersion", version}}, MAV_AUTOPILOT(autopilot)));
-    QSignalSpy hashSpy(_fixture->vehicle(), &Vehicle::gitHashChanged);
 
     QVERIFY(waitForComplete());
     Vehicle *vehicle = _fixture->vehicle();
-    QCOMPARE(hashSpy.count(), 1);
+    QCOMPARE(_hashSpy->count(), 1);
     QCOMPARE(vehicle->gitHash(), gitHash);
     QCOMPARE(vehicle->firmwareMajorVersion(), 4);
     QCOMPARE(vehicle->firmwareMinorVersion(), 13);
@@ -206,30 +248,25 @@ void InitialConnectStateMachineTest::skipRules()
     QFETCH(QString, lastReason);
 
     SettingsManager::instance()->mavlinkSettings()->noInitialDownloadWhenFlying()->setRawValue(flying);
-    // A flying vehicle stays silent, so that it is armed before the sequence gets past its first
-    // step; the capabilities then assumed include fence and rally.
-    const QJsonObject config =
-        flying ? QJsonObject{} : QJsonObject{{"autopilotVersion", QJsonObject{{"capabilities", capabilities}}}};
-    QVERIFY(startPeer(config, MAV_AUTOPILOT(autopilot), highLatency));
+    const QJsonObject config{{"autopilotVersion", QJsonObject{{"capabilities", capabilities}}}};
+    QVERIFY(startPeer(config, MAV_AUTOPILOT(autopilot), highLatency, flying));
     Vehicle *vehicle = _fixture->vehicle();
-    vehicle->_setArmed(flying);
-    QSignalSpy missionSpy(vehicle->missionManager(), &MissionManager::newMissionItemsAvailable);
-    QSignalSpy fenceSpy(vehicle->findChild<GeoFenceManager *>(), &GeoFenceManager::loadComplete);
-    QSignalSpy rallySpy(vehicle->findChild<RallyPointManager *>(), &RallyPointManager::loadComplete);
-    QSignalSpy planSpy(vehicle, &Vehicle::initialPlanRequestCompleteChanged);
-
-    run(20000);
+    if (!highLatency) {
+        // Everything the peer answered has been taken before the sequence goes on.
+        QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", MAV_CMD_REQUEST_MESSAGE}}).isEmpty());
+        QVERIFY(_fixture->flushFromPeer());
+    }
     QVERIFY(waitForComplete());
 
     QCOMPARE(vehicle->parameterManager()->parameterDownloadSkipped(), parametersSkipped);
     QCOMPARE(vehicle->parameterManager()->parametersReady(), !parametersSkipped);
-    QCOMPARE(missionSpy.count(), missionLoaded ? 1 : 0);
-    QCOMPARE(fenceSpy.count(), fenceLoaded ? 1 : 0);
-    QCOMPARE(rallySpy.count(), rallyLoaded ? 1 : 0);
+    QCOMPARE(_missionSpy->count(), missionLoaded ? 1 : 0);
+    QCOMPARE(_fenceSpy->count(), fenceLoaded ? 1 : 0);
+    QCOMPARE(_rallySpy->count(), rallyLoaded ? 1 : 0);
     QCOMPARE(vehicle->initialConnectStateMachine()->skipReason(), lastReason);
     // However the rally points ended, the plan request is over.
     QVERIFY(vehicle->initialPlanRequestComplete());
-    QCOMPARE(planSpy.count(), 1);
+    QCOMPARE(_planSpy->count(), 1);
     if (highLatency) {
         QVERIFY(_fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE).isEmpty());
         QVERIFY(!vehicle->capabilitiesKnown());
@@ -239,29 +276,18 @@ void InitialConnectStateMachineTest::skipRules()
 void InitialConnectStateMachineTest::progressNeverFallsAndCompletesAfterStop()
 {
     QVERIFY(startPeer({{"autopilotVersion", QJsonObject{{"capabilities", "57356"}}}}));
-    Vehicle *vehicle = _fixture->vehicle();
-    InitialConnectStateMachine *machine = vehicle->initialConnectStateMachine();
-    QVERIFY(!vehicle->initialConnectComplete());
-
-    QList<float> progress;
-    (void)connect(vehicle, &Vehicle::loadProgressChanged, this, [&progress](float value) { progress.append(value); });
-    float atParameters = -1;
-    (void)connect(machine, &OBKStateMachine::currentStateNameChanged, this, [&] {
-        if (machine->currentStateName().endsWith(QStringLiteral("RequestParameters"))) {
-            atParameters = machine->progress();
-            // A smaller value from a later step must not pull the published progress back.
-            machine->_onSubProgressUpdate(-3.0);
-        }
-    });
-    bool completeSeenStopped = false;
-    (void)connect(vehicle, &Vehicle::initialConnectCompleteChanged, this,
-                  [&] { completeSeenStopped = !machine->isRunning() && vehicle->initialConnectComplete(); });
-
     QVERIFY(waitForComplete());
 
+    // Not complete from the vehicle's construction on, though the machine enters its first
+    // state only from the event loop.
+    QVERIFY(!_completeAtCreation);
     QCOMPARE(_completeSpy->count(), 1);
-    QVERIFY(completeSeenStopped);
-    QVERIFY(qFuzzyCompare(atParameters, 7.0f / 17.0f));
+    QVERIFY(_completeSeenEnded);
+    QVERIFY(_fixture->vehicle()->initialConnectComplete());
+    const QList<float> &progress = _progress;
+    // Entering the parameters step, after component information: 7 of 17.
+    QVERIFY2(std::any_of(progress.cbegin(), progress.cend(), [](float value) { return qFuzzyCompare(value, 7.0f / 17.0f); }),
+             qPrintable(QStringLiteral("%1").arg(progress.count())));
     QVERIFY(!progress.isEmpty());
     for (qsizetype i = 1; i < progress.count(); ++i) {
         QVERIFY2(progress[i] > progress[i - 1], qPrintable(QStringLiteral("step %1 fell").arg(i)));

@@ -63,6 +63,9 @@ bool PeerVehicleFixture::start(const QJsonObject &peerConfig, QString *error, bo
         // The machine starts from the event loop: gone before then, it never enters a state.
         delete _vehicle->initialConnectStateMachine();
     }
+    if (_onVehicleCreated) {
+        _onVehicleCreated(_vehicle.get());
+    }
     // The peer answers whoever wrote to it last: a first frame makes it know us.
     if (!flushToPeer()) {
         *error = QStringLiteral("the peer did not hear the link");

@@ -10,6 +10,7 @@
 
 #include <QtCore/QJsonObject>
 
+#include <functional>
 #include <memory>
 
 class LinkInterface;
@@ -32,6 +33,8 @@ public:
     // The vehicle's connect sequence is stopped before its first step unless asked for: its own
     // requests would mix with those of the tests that drive the queue by hand.
     void setRunConnectSequence(bool run) { _runConnectSequence = run; }
+    // Called with the new vehicle before anything has reached it.
+    void setOnVehicleCreated(std::function<void(Vehicle *)> hook) { _onVehicleCreated = std::move(hook); }
 
     OBKManualClock &clock() { return _clock; }
     ScriptedVehicle &peer() { return _peer; }
@@ -63,4 +66,5 @@ private:
     std::unique_ptr<Vehicle> _vehicle;
     int _markers = 0;
     bool _runConnectSequence = false;
+    std::function<void(Vehicle *)> _onVehicleCreated;
 };

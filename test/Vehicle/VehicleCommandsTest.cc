@@ -235,7 +235,7 @@ void VehicleCommandsTest::rebootOutcome()
 
     vehicle->rebootVehicle();
     QVERIFY(_fixture->flushToPeer());
-    QVERIFY(_fixture->flushFromPeer());
+    QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("message"), {{"name", "COMMAND_LONG"}}).isEmpty());
     // Past every resend of a silent vehicle.
     run(10000);
 
