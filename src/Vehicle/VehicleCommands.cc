@@ -325,7 +325,8 @@ void VehicleCommands::_setSendControlRequestAllowed(bool allowed)
 
 int VehicleCommands::requestOperatorControlRemainingMsecs() const
 {
-    return _requestControlTimer.remainingTime();
+    // An idle timer reads -1; the operator sees no time left.
+    return qMax(0, _requestControlTimer.remainingTime());
 }
 
 void VehicleCommands::startTimerRevertAllowTakeover()
