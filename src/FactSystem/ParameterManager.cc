@@ -51,3 +51,28 @@ void ParameterManager::_handleParamValue(int componentId, const QString &paramet
     Q_UNUSED(mavParamType)
     Q_UNUSED(parameterValue)
 }
+
+void ParameterManager::refreshAllParameters()
+{
+    setParameterDownloadSkipped(false);
+    tryHashCheckCacheLoad();
+}
+
+void ParameterManager::tryHashCheckCacheLoad()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _parametersReady = true;
+            emit parametersReadyChanged(true);
+        },
+        Qt::QueuedConnection);
+}
+
+void ParameterManager::setParameterDownloadSkipped(bool skipped)
+{
+    if (_parameterDownloadSkipped != skipped) {
+        _parameterDownloadSkipped = skipped;
+        emit parameterDownloadSkippedChanged(skipped);
+    }
+}

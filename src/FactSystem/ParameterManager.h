@@ -29,6 +29,13 @@ public:
     void setParametersReady(bool parametersReady);
     void addParameter(Fact *fact);
 
+    // Until the parameter protocol lands, both loads end at once, from the event loop, with the
+    // parameters reported ready.
+    void refreshAllParameters();
+    void tryHashCheckCacheLoad();
+    bool parameterDownloadSkipped() const { return _parameterDownloadSkipped; }
+    void setParameterDownloadSkipped(bool skipped);
+
     // A PARAM_VALUE of the vehicle, decoded by the vehicle; taken by the parameter protocol.
     void _handleParamValue(int componentId, const QString &parameterName, int parameterCount, int parameterIndex,
                            int mavParamType, const QVariant &parameterValue);
@@ -36,8 +43,11 @@ public:
 signals:
     void parametersReadyChanged(bool parametersReady);
     void loadProgressChanged(float value);
+    void parameterDownloadSkippedChanged(bool skipped);
+    void cacheCheckOnlyFailed();
 
 private:
     QMap<int, QMap<QString, Fact *>> _componentFacts;
     bool _parametersReady = false;
+    bool _parameterDownloadSkipped = false;
 };

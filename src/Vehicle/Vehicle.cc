@@ -19,6 +19,8 @@
 #include "Settings/VideoSettings.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/OBKAppMessages.h"
+#include "Vehicle/InitialConnectStateMachine.h"
+#include "Vehicle/VehicleCommands.h"
 #include "Vehicle/StandIns/ADSBVehicleManager.h"
 #include "Vehicle/FactGroups/BatteryFactGroupListModel.h"
 #include "Vehicle/StandIns/ComponentInformationManager.h"
@@ -27,7 +29,6 @@
 #include "Vehicle/StandIns/GeoFenceManager.h"
 #include "Vehicle/StandIns/GimbalController.h"
 #include "Vehicle/StandIns/HealthAndArmingCheckReport.h"
-#include "Vehicle/StandIns/InitialConnectStateMachine.h"
 #include "Vehicle/StandIns/MAVLinkEventManager.h"
 #include "Vehicle/StandIns/MAVLinkLogManager.h"
 #include "Vehicle/StandIns/MessageIntervalManager.h"
@@ -116,6 +117,7 @@ Vehicle::Vehicle(LinkInterface *link, int vehicleId, int defaultComponentId, MAV
     _prearmErrorTimer.setInterval(35000);
     _prearmErrorTimer.setSingleShot(true);
 
+    _initialConnectRunning = true;
     _initialConnectStateMachine->start();
 
     _firmwarePlugin->initializeVehicle(this);
@@ -214,8 +216,22 @@ void Vehicle::_commonInit(LinkInterface *link)
     _standardModes = new StandardModes(this, this);
     _componentInformationManager = new ComponentInformationManager(this, this);
     _initialConnectStateMachine = new InitialConnectStateMachine(this, this);
+    (void) connect(_initialConnectStateMachine, &OBKStateMachine::progressUpdate, this, [this](float progress) {
+        _loadProgress = progress;
+        emit loadProgressChanged(progress);
+    });
+    // Connected before anyone else, so that the sequence reads as ended when its end is announced.
+    const auto connectEnded = [this] { _initialConnectRunning = false; };
+    (void) connect(_initialConnectStateMachine, &QStateMachine::finished, this, connectEnded);
+    (void) connect(_initialConnectStateMachine, &QStateMachine::stopped, this, connectEnded);
+    (void) connect(_initialConnectStateMachine, &QObject::destroyed, this, connectEnded);
     _ftpManager = new FTPManager(this, this);
     _mavCommandQueue = new MavCommandQueue(this);
+    _commands = new VehicleCommands(this);
+    (void) connect(_commands, &VehicleCommands::isROIEnabledChanged, this, &Vehicle::isROIEnabledChanged);
+    (void) connect(_commands, &VehicleCommands::sensorsParametersResetAck, this, &Vehicle::sensorsParametersResetAck);
+    (void) connect(_commands, &VehicleCommands::sendControlRequestAllowedChanged, this,
+                   &Vehicle::sendControlRequestAllowedChanged);
     (void) connect(_mavCommandQueue, &MavCommandQueue::commandResult, this, &Vehicle::mavCommandResult);
     _requestMessageCoordinator = new RequestMessageCoordinator(this, _mavCommandQueue);
     _messageIntervalManager = new MessageIntervalManager(this, this);
@@ -461,6 +477,7 @@ void Vehicle::_handleCommandAck(const mavlink_message_t &message)
 {
     mavlink_command_ack_t ack;
     mavlink_msg_command_ack_decode(&message, &ack);
+    _commands->handleCommandAck(message, ack);
     _mavCommandQueue->handleCommandAck(message, ack);
 }
 
@@ -477,7 +494,7 @@ void Vehicle::_handleParamValue(const mavlink_message_t &message)
 void Vehicle::_handleAvailableModesMonitor(const mavlink_message_t &message)
 {
     // The mode list is asked for by the initial-connect sequence itself.
-    if (_initialConnectStateMachine->isRunning()) {
+    if (_initialConnectStateMachine && _initialConnectStateMachine->isRunning()) {
         return;
     }
     _standardModes->availableModesMonitorReceived(mavlink_msg_available_modes_monitor_get_seq(&message));
@@ -776,3 +793,140 @@ QString Vehicle::formattedMessages() const
 {
     return _statusTextHandler->formattedMessages();
 }
+
+void Vehicle::_setCapabilities(quint64 capabilityBits)
+{
+    _capabilityBits = capabilityBits;
+    _capabilitiesKnown = true;
+    emit capabilitiesKnownChanged(true);
+    emit capabilityBitsChanged(_capabilityBits);
+}
+
+InitialConnectStateMachine *Vehicle::initialConnectStateMachine() const
+{
+    return _initialConnectStateMachine;
+}
+
+bool Vehicle::initialConnectComplete() const
+{
+    return !_initialConnectRunning;
+}
+
+bool Vehicle::isROIEnabled() const
+{
+    return _commands && _commands->isROIEnabled();
+}
+
+int Vehicle::requestOperatorControlRemainingMsecs() const
+{
+    return _commands ? _commands->requestOperatorControlRemainingMsecs() : 0;
+}
+
+bool Vehicle::sendControlRequestAllowed() const
+{
+    return !_commands || _commands->sendControlRequestAllowed();
+}
+
+void Vehicle::sendCommandInt(int compId, MAV_CMD command, MAV_FRAME frame, float param1, float param2, float param3,
+                             float param4, double x, double y, float z)
+{
+    _commands->sendCommandInt(compId, command, frame, param1, param2, param3, param4, x, y, z);
+}
+
+void Vehicle::sendCommand(int compId, int command, bool showError, double param1, double param2, double param3,
+                          double param4, double param5, double param6, double param7)
+{
+    sendCommandLong(compId, MAV_CMD(command), showError, float(param1), float(param2), float(param3), float(param4),
+                    float(param5), float(param6), float(param7));
+}
+
+void Vehicle::setArmed(bool armed, bool showError)
+{
+    _commands->setArmed(armed, showError);
+}
+
+void Vehicle::forceArm()
+{
+    _commands->forceArm();
+}
+
+void Vehicle::emergencyStop()
+{
+    _commands->emergencyStop();
+}
+
+void Vehicle::abortLanding(double climbOutAltitude)
+{
+    _commands->abortLanding(climbOutAltitude);
+}
+
+void Vehicle::landingGearDeploy()
+{
+    _commands->landingGearDeploy();
+}
+
+void Vehicle::landingGearRetract()
+{
+    _commands->landingGearRetract();
+}
+
+void Vehicle::triggerSimpleCamera()
+{
+    _commands->triggerSimpleCamera();
+}
+
+void Vehicle::motorTest(int motor, int percent, int timeoutSecs, bool showError)
+{
+    _commands->motorTest(motor, percent, timeoutSecs, showError);
+}
+
+void Vehicle::motorInterlock(bool enable)
+{
+    _commands->motorInterlock(enable);
+}
+
+void Vehicle::flashBootloader()
+{
+    _commands->flashBootloader();
+}
+
+void Vehicle::rebootVehicle()
+{
+    _commands->rebootVehicle();
+}
+
+void Vehicle::startCalibration(int calibrationType)
+{
+    _commands->startCalibration(calibrationType);
+}
+
+void Vehicle::stopCalibration(bool showError)
+{
+    _commands->stopCalibration(showError);
+}
+
+void Vehicle::startRxPair(int rxType, int rxSubType)
+{
+    _commands->startRxPair(rxType, rxSubType);
+}
+
+void Vehicle::setCurrentMissionSequence(int seq)
+{
+    _commands->setCurrentMissionSequence(seq);
+}
+
+void Vehicle::setEstimatorOrigin(const QGeoCoordinate &centerCoord)
+{
+    _commands->setEstimatorOrigin(centerCoord);
+}
+
+void Vehicle::requestOperatorControl(bool allowOverride, int requestTimeoutSecs)
+{
+    _commands->requestOperatorControl(allowOverride, requestTimeoutSecs);
+}
+
+void Vehicle::startTimerRevertAllowTakeover()
+{
+    _commands->startTimerRevertAllowTakeover();
+}
+

@@ -29,6 +29,7 @@ class GimbalController;
 class HealthAndArmingCheckReport;
 class ImageProtocolManager;
 class InitialConnectStateMachine;
+class VehicleCommands;
 class LinkInterface;
 class MavCommandQueue;
 class MAVLinkEventManager;
@@ -76,6 +77,9 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("")
+
+    // The connect sequence stores what it learns of the vehicle.
+    friend class InitialConnectStateMachine;
 
     // Identity, firmware and kind.
     Q_PROPERTY(int id READ id CONSTANT)
@@ -325,7 +329,8 @@ public:
     QVariantList staticCameraList() const { return {}; }
     MissionManager *missionManager() const { return _missionManager; }
     StandardModes *standardModes() const { return _standardModes; }
-    InitialConnectStateMachine *initialConnectStateMachine() const { return _initialConnectStateMachine; }
+    // Null once the sequence is gone.
+    InitialConnectStateMachine *initialConnectStateMachine() const;
     FTPManager *ftpManager() const { return _ftpManager; }
     RequestMessageCoordinator *requestMessageCoordinator() const { return _requestMessageCoordinator; }
     MessageIntervalManager *messageIntervalManager() const { return _messageIntervalManager; }
@@ -419,19 +424,20 @@ public:
     bool hasGripper() const { return false; }
     bool haveMRSpeedLimits() const { return false; }
     bool haveFWSpeedLimits() const { return false; }
-    bool isROIEnabled() const { return false; }
+    bool isROIEnabled() const;
     QString hobbsMeter() const { return {}; }
     CheckList checkListState() const { return _checkListState; }
     void setCheckListState(CheckList state);
-    bool initialConnectComplete() const { return false; }
+    // True whenever the connect sequence is not running.
+    bool initialConnectComplete() const;
     bool initialPlanRequestComplete() const { return _initialPlanRequestComplete; }
     double loadProgress() const { return _loadProgress; }
     quint32 flowImageIndex() const;
 
     // Operator control.
     int operatorControlTakeoverTimeoutMsecs() const { return 10000; }
-    int requestOperatorControlRemainingMsecs() const { return 0; }
-    bool sendControlRequestAllowed() const { return _sendControlRequestAllowed; }
+    int requestOperatorControlRemainingMsecs() const;
+    bool sendControlRequestAllowed() const;
 
     // Status texts.
     QString prearmError() const { return _prearmError; }
@@ -458,6 +464,32 @@ public:
     void sendCommandLong(int compId, MAV_CMD command, bool showError, float param1 = 0.0f, float param2 = 0.0f,
                          float param3 = 0.0f, float param4 = 0.0f, float param5 = 0.0f, float param6 = 0.0f,
                          float param7 = 0.0f);
+
+    // Commands and their acknowledgements (VehicleCommands).
+    VehicleCommands *commands() const { return _commands; }
+    void sendCommandInt(int compId, MAV_CMD command, MAV_FRAME frame, float param1, float param2, float param3,
+                        float param4, double x, double y, float z);
+    Q_INVOKABLE void sendCommand(int compId, int command, bool showError, double param1 = 0.0, double param2 = 0.0,
+                                 double param3 = 0.0, double param4 = 0.0, double param5 = 0.0, double param6 = 0.0,
+                                 double param7 = 0.0);
+    void setArmed(bool armed, bool showError);
+    Q_INVOKABLE void forceArm();
+    Q_INVOKABLE void emergencyStop();
+    Q_INVOKABLE void abortLanding(double climbOutAltitude);
+    Q_INVOKABLE void landingGearDeploy();
+    Q_INVOKABLE void landingGearRetract();
+    Q_INVOKABLE void triggerSimpleCamera();
+    Q_INVOKABLE void motorTest(int motor, int percent, int timeoutSecs, bool showError);
+    Q_INVOKABLE void motorInterlock(bool enable);
+    Q_INVOKABLE void flashBootloader();
+    Q_INVOKABLE void rebootVehicle();
+    Q_INVOKABLE void startCalibration(int calibrationType);
+    void stopCalibration(bool showError);
+    void startRxPair(int rxType, int rxSubType);
+    Q_INVOKABLE void setCurrentMissionSequence(int seq);
+    Q_INVOKABLE void setEstimatorOrigin(const QGeoCoordinate &centerCoord);
+    Q_INVOKABLE void requestOperatorControl(bool allowOverride, int requestTimeoutSecs = 0);
+    Q_INVOKABLE void startTimerRevertAllowTakeover();
 
     // Asks the vehicle to send a MAVLink data stream (MAV_DATA_STREAM) at a rate in hertz.
     // Recorded until the data stream requests go out on the link.
@@ -521,6 +553,7 @@ signals:
     void hasGripperChanged();
     void speedLimitsChanged();
     void isROIEnabledChanged();
+    void sensorsParametersResetAck(bool success);
     void hobbsMeterChanged();
     void checkListStateChanged();
     void initialConnectCompleteChanged();
@@ -567,6 +600,8 @@ private:
     void _handleCommandAck(const mavlink_message_t &message);
     void _handleParamValue(const mavlink_message_t &message);
     void _handleAvailableModesMonitor(const mavlink_message_t &message);
+    // Capabilities are known from here on.
+    void _setCapabilities(quint64 capabilityBits);
 
     // Identity and kind.
     int _id = 0;
@@ -601,7 +636,6 @@ private:
     bool _gcsControlStatusFlags_SystemManager = false;
     bool _gcsControlStatusFlags_TakeoverAllowed = false;
     bool _firstControlStatusReceived = false;
-    bool _sendControlRequestAllowed = true;
     CheckList _checkListState = CheckListNotSetup;
     bool _initialPlanRequestComplete = false;
     float _loadProgress = 0;
@@ -619,6 +653,8 @@ private:
     QString _middlewareCustomVersion;
     quint32 _middlewareSwVersion = 0;
     quint64 _vehicleUID = 0;
+    uint16_t _vehicleVendorId = 0;
+    uint16_t _vehicleProductId = 0;
 
     // Counters.
     VehicleMessageCounter _messageCounter;
@@ -647,7 +683,10 @@ private:
     MissionManager *_missionManager = nullptr;
     StandardModes *_standardModes = nullptr;
     ComponentInformationManager *_componentInformationManager = nullptr;
-    InitialConnectStateMachine *_initialConnectStateMachine = nullptr;
+    QPointer<InitialConnectStateMachine> _initialConnectStateMachine;
+    // From the start of the sequence (it enters its first state from the event loop) to its end.
+    bool _initialConnectRunning = false;
+    VehicleCommands *_commands = nullptr;
     FTPManager *_ftpManager = nullptr;
     MavCommandQueue *_mavCommandQueue = nullptr;
     RequestMessageCoordinator *_requestMessageCoordinator = nullptr;

@@ -11,6 +11,7 @@
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
 #include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
@@ -460,6 +461,10 @@ void LinkManagerTest::shutdownWaitsForVehiclesWithBound()
     // The vehicle core's own timers (heartbeat, link checks) stay pending throughout, once the
     // new vehicle's activation has run.
     clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
+    // The new vehicle's connect sequence, unanswered here, runs its course first: its time-outs
+    // are not the shutdown's.
+    auto *vehicle = vehicles->value<Vehicle *>(0);
+    QTRY_VERIFY_WITH_TIMEOUT((clock.advance(500), vehicle->initialConnectComplete()), 20000);
     const int othersPending = clock.pendingTimers();
     int pendingJustBefore = -1;
     int pendingAt = -1;

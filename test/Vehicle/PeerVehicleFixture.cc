@@ -3,6 +3,7 @@
 #include "Comms/MAVLinkProtocol.h"
 #include "Comms/UDPConfiguration.h"
 #include "Settings/SettingsManager.h"
+#include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleLinkManager.h"
@@ -33,7 +34,8 @@ PeerVehicleFixture::~PeerVehicleFixture()
     _protocol.reset();
 }
 
-bool PeerVehicleFixture::start(const QJsonObject &peerConfig, QString *error, bool highLatency)
+bool PeerVehicleFixture::start(const QJsonObject &peerConfig, QString *error, bool highLatency, MAV_AUTOPILOT autopilot,
+                               MAV_TYPE vehicleType)
 {
     QJsonObject config{{"heartbeatMs", 0}};
     for (auto it = peerConfig.begin(); it != peerConfig.end(); ++it) {
@@ -56,7 +58,14 @@ bool PeerVehicleFixture::start(const QJsonObject &peerConfig, QString *error, bo
         *error = QStringLiteral("the UDP link did not connect");
         return false;
     }
-    _vehicle = std::make_unique<Vehicle>(_link, 1, 1, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    _vehicle = std::make_unique<Vehicle>(_link, 1, 1, autopilot, vehicleType);
+    if (!_runConnectSequence) {
+        // The machine starts from the event loop: gone before then, it never enters a state.
+        delete _vehicle->initialConnectStateMachine();
+    }
+    if (_onVehicleCreated) {
+        _onVehicleCreated(_vehicle.get());
+    }
     // The peer answers whoever wrote to it last: a first frame makes it know us.
     if (!flushToPeer()) {
         *error = QStringLiteral("the peer did not hear the link");

@@ -6,8 +6,11 @@
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
 
+#include "mavlink_enums.h"
+
 #include <QtCore/QJsonObject>
 
+#include <functional>
 #include <memory>
 
 class LinkInterface;
@@ -24,7 +27,14 @@ public:
     ~PeerVehicleFixture();
 
     // `peerConfig` adds to the scripted vehicle's configuration (no heartbeats by default).
-    bool start(const QJsonObject &peerConfig, QString *error, bool highLatency = false);
+    bool start(const QJsonObject &peerConfig, QString *error, bool highLatency = false,
+               MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_PX4, MAV_TYPE vehicleType = MAV_TYPE_QUADROTOR);
+
+    // The vehicle's connect sequence is stopped before its first step unless asked for: its own
+    // requests would mix with those of the tests that drive the queue by hand.
+    void setRunConnectSequence(bool run) { _runConnectSequence = run; }
+    // Called with the new vehicle before anything has reached it.
+    void setOnVehicleCreated(std::function<void(Vehicle *)> hook) { _onVehicleCreated = std::move(hook); }
 
     OBKManualClock &clock() { return _clock; }
     ScriptedVehicle &peer() { return _peer; }
@@ -55,4 +65,6 @@ private:
     LinkInterface *_link = nullptr;
     std::unique_ptr<Vehicle> _vehicle;
     int _markers = 0;
+    bool _runConnectSequence = false;
+    std::function<void(Vehicle *)> _onVehicleCreated;
 };

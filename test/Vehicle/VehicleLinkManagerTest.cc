@@ -10,6 +10,8 @@
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleLinkManager.h"
 
+#include "mavlink_msg_autopilot_version.h"
+
 #include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -274,7 +276,13 @@ void VehicleLinkManagerTest::highLatencyLinkTakesOverAndGivesBack()
              "the high-latency link was not asked to stop");
     const QJsonObject anyControl{{"name", "COMMAND_LONG"}, {"sysid", 255}};
     for (const QJsonObject &command : _peer->events(QStringLiteral("message"), anyControl)) {
-        QCOMPARE(command.value(QStringLiteral("fields")).toObject().value(QStringLiteral("command")).toInt(), 2600);
+        const QJsonObject fields = command.value(QStringLiteral("fields")).toObject();
+        // Besides the link control, only the new vehicle's own AUTOPILOT_VERSION requests.
+        if (fields.value(QStringLiteral("command")).toInt() == MAV_CMD_REQUEST_MESSAGE) {
+            QCOMPARE(fields.value(QStringLiteral("param1")).toInt(), int(MAVLINK_MSG_ID_AUTOPILOT_VERSION));
+            continue;
+        }
+        QCOMPARE(fields.value(QStringLiteral("command")).toInt(), 2600);
     }
 }
 

@@ -5,7 +5,7 @@
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/VideoSettings.h"
-#include "Vehicle/StandIns/InitialConnectStateMachine.h"
+#include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtTest/QSignalSpy>

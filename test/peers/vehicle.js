@@ -160,6 +160,7 @@ function makeReader(link) {
     splitter.pipe(parser);
     parser.on('data', (packet) => report({ event: 'message', link: link.index, ...describePacket(packet) }));
     parser.on('data', answerCommand);
+    parser.on('data', answerVersionRequest);
     return splitter;
 }
 
@@ -253,7 +254,7 @@ function scheduleHeartbeats() {
 // ---- Commands ----------------------------------------------------------------------------
 
 function run(command) {
-    if (runAckCommand(command)) {
+    if (runAckCommand(command) || runVersionCommand(command)) {
         return;
     }
     switch (command.do) {
@@ -480,6 +481,38 @@ function runAckCommand(command) {
     return false;
 }
 // ==== End of command acknowledgements =====================================================
+
+// ==== AUTOPILOT_VERSION on request ======================================================
+// A REQUEST_MESSAGE (512) for AUTOPILOT_VERSION (148) is accepted and answered with chosen values.
+//
+//   config "autopilotVersion" or {"do":"autopilotVersion","fields":{...}}: the message's fields
+//     (wire names: flight_sw_version, flight_custom_version [8 bytes], capabilities as a
+//     string, uid, ...). Without it the request gets whatever the ack scripts say.
+//   An ack script for 512 takes precedence: with one, this block stays quiet.
+
+const MAV_CMD_REQUEST_MESSAGE = 512;
+const AUTOPILOT_VERSION_ID = 148;
+let autopilotVersion = config.autopilotVersion ?? null;
+
+function answerVersionRequest(packet) {
+    const frame = describePacket(packet);
+    if (frame.name !== 'COMMAND_LONG' || frame.fields.command !== MAV_CMD_REQUEST_MESSAGE ||
+        frame.fields.target_system !== state.sysid || frame.fields.param1 !== AUTOPILOT_VERSION_ID ||
+        autopilotVersion === null || ackScripts.has(MAV_CMD_REQUEST_MESSAGE)) {
+        return;
+    }
+    sendCommandAck(MAV_CMD_REQUEST_MESSAGE, 0, { sysid: frame.sysid, compid: frame.compid });
+    sendMessage('AUTOPILOT_VERSION', autopilotVersion);
+}
+
+function runVersionCommand(command) {
+    if (command.do !== 'autopilotVersion') {
+        return false;
+    }
+    autopilotVersion = command.fields ?? null;
+    return true;
+}
+// ==== End of AUTOPILOT_VERSION on request ===============================================
 
 function listen() {
     let waiting = links.length;

@@ -14,4 +14,6 @@ public:
 
     int _parameterMetaDataFirmwareType() const override { return MAV_AUTOPILOT_ARDUPILOTMEGA; }
     ParameterMetaData *_createParameterMetaData() override;
+    // ArduPilot keeps home as mission item 0 on the vehicle.
+    bool sendHomePositionToVehicle() const override { return true; }
 };

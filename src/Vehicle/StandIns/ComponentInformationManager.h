@@ -2,6 +2,8 @@
 
 #include <QtCore/QObject>
 
+#include <functional>
+
 class Vehicle;
 
 // Thin stand-in for component metadata of the vehicle, until it is built: it exists in the vehicle's creation order
@@ -12,6 +14,12 @@ class ComponentInformationManager : public QObject
 
 public:
     explicit ComponentInformationManager(Vehicle *vehicle, QObject *parent = nullptr);
+
+    // Calls `completion` from the event loop, until the metadata protocol is built.
+    void requestAllComponentInformation(std::function<void()> completion);
+
+signals:
+    void progressUpdate(float progress);
 
 private:
     Vehicle *_vehicle = nullptr;

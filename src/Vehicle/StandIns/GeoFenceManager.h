@@ -13,7 +13,11 @@ class GeoFenceManager : public QObject
 public:
     explicit GeoFenceManager(Vehicle *vehicle, QObject *parent = nullptr);
 
+    // Ends at once, from the event loop, with nothing loaded, until the transfer is built.
+    void loadFromVehicle();
+
 signals:
+    void progressPctChanged(double progressPercentPct);
     void error(int errorCode, const QString &errorMsg);
     void loadComplete();
 

@@ -15,9 +15,12 @@ public:
 
     // Asks for the mode list again when the sequence number changed.
     void availableModesMonitorReceived(uint8_t seq);
+    // Completes at once, from the event loop, until the mode protocol is built.
+    void request();
 
 signals:
     void modesUpdated();
+    void requestCompleted();
 
 private:
     Vehicle *_vehicle = nullptr;

@@ -1,7 +1,0 @@
-#include "InitialConnectStateMachine.h"
-
-InitialConnectStateMachine::InitialConnectStateMachine(Vehicle *vehicle, QObject *parent)
-    : QObject(parent)
-    , _vehicle(vehicle)
-{
-}

@@ -1,0 +1,299 @@
+#include "PeerVehicleFixture.h"
+#include "common/OBKTestMain.h"
+
+#include "FactSystem/Fact.h"
+#include "FactSystem/ParameterManager.h"
+#include "Settings/MavlinkSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Vehicle/InitialConnectStateMachine.h"
+#include "Vehicle/StandIns/GeoFenceManager.h"
+#include "Vehicle/StandIns/MissionManager.h"
+#include "Vehicle/StandIns/RallyPointManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QJsonArray>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <algorithm>
+
+// The connect sequence of a live vehicle against the scripted vehicle over UDP, on the manual
+// clock: what AUTOPILOT_VERSION teaches, the retries and assumed capabilities of a silent peer,
+// the skip rules, the weighted progress and the completion signal.
+class InitialConnectStateMachineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void autopilotVersionStored_data();
+    void autopilotVersionStored();
+    void silentPeerAskedTwiceThenAssumed_data();
+    void silentPeerAskedTwiceThenAssumed();
+    void skipRules_data();
+    void skipRules();
+    void progressNeverFallsAndCompletesAfterStop();
+
+private:
+    // The observers are in place before the vehicle's first event; `armed` is set there too.
+    bool startPeer(const QJsonObject &config, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_PX4, bool highLatency = false,
+                   bool armed = false);
+    // Lets the clock run in small steps, with the event loop between them.
+    void run(qint64 msecs);
+    bool waitForComplete();
+
+    std::unique_ptr<PeerVehicleFixture> _fixture;
+    std::unique_ptr<QSignalSpy> _completeSpy;
+    std::unique_ptr<QSignalSpy> _missionSpy;
+    std::unique_ptr<QSignalSpy> _fenceSpy;
+    std::unique_ptr<QSignalSpy> _rallySpy;
+    std::unique_ptr<QSignalSpy> _planSpy;
+    std::unique_ptr<QSignalSpy> _hashSpy;
+    QList<float> _progress;
+    bool _completeSeenEnded = false;
+    bool _completeAtCreation = true;
+};
+
+static QJsonArray bytes(std::initializer_list<int> values)
+{
+    QJsonArray array;
+    for (int value : values) {
+        array.append(value);
+    }
+    return array;
+}
+
+void InitialConnectStateMachineTest::init()
+{
+    _fixture = std::make_unique<PeerVehicleFixture>();
+}
+
+void InitialConnectStateMachineTest::cleanup()
+{
+    _completeSpy.reset();
+    _missionSpy.reset();
+    _fenceSpy.reset();
+    _rallySpy.reset();
+    _planSpy.reset();
+    _hashSpy.reset();
+    _progress.clear();
+    _completeSeenEnded = false;
+    _completeAtCreation = true;
+    _fixture.reset();
+    SettingsManager::instance()->mavlinkSettings()->noInitialDownloadWhenFlying()->setRawValue(false);
+}
+
+bool InitialConnectStateMachineTest::startPeer(const QJsonObject &config, MAV_AUTOPILOT autopilot, bool highLatency,
+                                               bool armed)
+{
+    _fixture->setRunConnectSequence(true);
+    _fixture->setOnVehicleCreated([this, armed](Vehicle *vehicle) {
+        vehicle->_setArmed(armed);
+        _completeAtCreation = vehicle->initialConnectComplete();
+        _completeSpy = std::make_unique<QSignalSpy>(vehicle, &Vehicle::initialConnectCompleteChanged);
+        _missionSpy = std::make_unique<QSignalSpy>(vehicle->missionManager(), &MissionManager::newMissionItemsAvailable);
+        _fenceSpy = std::make_unique<QSignalSpy>(vehicle->findChild<GeoFenceManager *>(), &GeoFenceManager::loadComplete);
+        _rallySpy =
+            std::make_unique<QSignalSpy>(vehicle->findChild<RallyPointManager *>(), &RallyPointManager::loadComplete);
+        _planSpy = std::make_unique<QSignalSpy>(vehicle, &Vehicle::initialPlanRequestCompleteChanged);
+        _hashSpy = std::make_unique<QSignalSpy>(vehicle, &Vehicle::gitHashChanged);
+        (void)connect(vehicle, &Vehicle::loadProgressChanged, this, [this](float value) { _progress.append(value); });
+        InitialConnectStateMachine *machine = vehicle->initialConnectStateMachine();
+        (void)connect(machine, &OBKStateMachine::currentStateNameChanged, this, [this, machine] {
+            if (machine->currentStateName().endsWith(QStringLiteral("RequestMission"))) {
+                // A smaller value from a later step must not pull the published progress back.
+                machine->_onSubProgressUpdate(0.5);
+                machine->_onSubProgressUpdate(-3.0);
+            }
+        });
+        (void)connect(vehicle, &Vehicle::initialConnectCompleteChanged, this, [this, vehicle, machine] {
+            _completeSeenEnded = !machine->isRunning() && vehicle->initialConnectComplete();
+        });
+    });
+    QString error;
+    if (!_fixture->start(config, &error, highLatency, autopilot)) {
+        qWarning() << error;
+        return false;
+    }
+    return true;
+}
+
+void InitialConnectStateMachineTest::run(qint64 msecs)
+{
+    for (qint64 done = 0; done < msecs; done += 100) {
+        _fixture->clock().advance(100);
+        QCoreApplication::processEvents();
+    }
+}
+
+bool InitialConnectStateMachineTest::waitForComplete()
+{
+    return _completeSpy->count() > 0 || _completeSpy->wait(10000);
+}
+
+void InitialConnectStateMachineTest::autopilotVersionStored_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<QJsonArray>("customVersion");
+    QTest::addColumn<QString>("gitHash");
+    QTest::addColumn<int>("customMajor");
+
+    QTest::newRow("PX4 hash bytes reversed") << int(MAV_AUTOPILOT_PX4)
+                                             << bytes({0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef})
+                                             << "efcdab8967452301" << 0x45;
+    QTest::newRow("ArduPilot hash as text") << int(MAV_AUTOPILOT_ARDUPILOTMEGA)
+                                            << bytes({'6', 'f', '3', 'a', 0, 'x', 'y', 'z'}) << "6f3a" << -1;
+}
+
+void InitialConnectStateMachineTest::autopilotVersionStored()
+{
+    QFETCH(int, autopilot);
+    QFETCH(QJsonArray, customVersion);
+    QFETCH(QString, gitHash);
+    QFETCH(int, customMajor);
+
+    const QJsonObject version{{"flight_sw_version", 0x040D0203},
+                              {"flight_custom_version", customVersion},
+                              {"middleware_custom_version", bytes({'m', 'w', 0, 0, 0, 0, 0, 0})},
+                              {"capabilities", "49152"},
+                              {"uid", "578437695752307201"}};
+    QVERIFY(startPeer({{"autopilotVersion", version}}, MAV_AUTOPILOT(autopilot)));
+
+    QVERIFY(waitForComplete());
+    Vehicle *vehicle = _fixture->vehicle();
+    QCOMPARE(_hashSpy->count(), 1);
+    QCOMPARE(vehicle->gitHash(), gitHash);
+    QCOMPARE(vehicle->firmwareMajorVersion(), 4);
+    QCOMPARE(vehicle->firmwareMinorVersion(), 13);
+    QCOMPARE(vehicle->firmwarePatchVersion(), 2);
+    QCOMPARE(vehicle->firmwareVersionType(), 3);
+    QCOMPARE(vehicle->firmwareCustomMajorVersion(), customMajor);
+    QCOMPARE(vehicle->middlewareCustomVersion(), QStringLiteral("mw"));
+    QCOMPARE(vehicle->vehicleUID(), quint64(0x0807060504030201));
+    QVERIFY(vehicle->capabilitiesKnown());
+    QCOMPARE(vehicle->capabilityBits(), quint64(0xC000));
+    // Asked once, answered once.
+    QCOMPARE(_fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE).count(), 1);
+}
+
+void InitialConnectStateMachineTest::silentPeerAskedTwiceThenAssumed_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<quint64>("capabilities");
+
+    QTest::newRow("PX4") << int(MAV_AUTOPILOT_PX4) << quint64(0xE00C);
+    QTest::newRow("ArduPilot") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << quint64(0xE00C);
+    QTest::newRow("other autopilot") << int(MAV_AUTOPILOT_GENERIC) << quint64(0x2000);
+}
+
+void InitialConnectStateMachineTest::silentPeerAskedTwiceThenAssumed()
+{
+    QFETCH(int, autopilot);
+    QFETCH(quint64, capabilities);
+    QVERIFY(startPeer({}, MAV_AUTOPILOT(autopilot)));
+
+    // Long enough for both requests with all their resends and the state's time-out.
+    run(20000);
+    QVERIFY(waitForComplete());
+
+    QCOMPARE(_fixture->vehicle()->capabilityBits(), capabilities);
+    QVERIFY(_fixture->vehicle()->capabilitiesKnown());
+    QVERIFY(_fixture->flushToPeer());
+    int firstTries = 0;
+    for (const QJsonObject &frame : _fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE)) {
+        const QJsonObject fields = frame.value("fields").toObject();
+        QCOMPARE(fields.value("param1").toInt(), int(MAVLINK_MSG_ID_AUTOPILOT_VERSION));
+        firstTries += fields.value("confirmation").toInt() == 0 ? 1 : 0;
+    }
+    QCOMPARE(firstTries, 2);
+}
+
+void InitialConnectStateMachineTest::skipRules_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<bool>("highLatency");
+    QTest::addColumn<bool>("flying");
+    QTest::addColumn<QString>("capabilities");
+    QTest::addColumn<bool>("parametersSkipped");
+    QTest::addColumn<bool>("missionLoaded");
+    QTest::addColumn<bool>("fenceLoaded");
+    QTest::addColumn<bool>("rallyLoaded");
+    QTest::addColumn<QString>("lastReason");
+
+    QTest::newRow("everything loads") << int(MAV_AUTOPILOT_PX4) << false << false << "57356" << false << true << true
+                                      << true << QString();
+    QTest::newRow("no fence or rally support") << int(MAV_AUTOPILOT_PX4) << false << false << "12" << false << true
+                                               << false << false << "(not supported by vehicle)";
+    QTest::newRow("high latency link") << int(MAV_AUTOPILOT_PX4) << true << false << "57356" << false << false
+                                       << false << false << "(high latency or log replay link)";
+    QTest::newRow("ArduPilot flying") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << false << true << "57356" << true << false
+                                      << false << false << "(vehicle is flying)";
+    // PX4 checks its parameter cache instead of skipping it.
+    QTest::newRow("PX4 flying") << int(MAV_AUTOPILOT_PX4) << false << true << "57356" << false << false << false
+                                << false << "(vehicle is flying)";
+}
+
+void InitialConnectStateMachineTest::skipRules()
+{
+    QFETCH(int, autopilot);
+    QFETCH(bool, highLatency);
+    QFETCH(bool, flying);
+    QFETCH(QString, capabilities);
+    QFETCH(bool, parametersSkipped);
+    QFETCH(bool, missionLoaded);
+    QFETCH(bool, fenceLoaded);
+    QFETCH(bool, rallyLoaded);
+    QFETCH(QString, lastReason);
+
+    SettingsManager::instance()->mavlinkSettings()->noInitialDownloadWhenFlying()->setRawValue(flying);
+    const QJsonObject config{{"autopilotVersion", QJsonObject{{"capabilities", capabilities}}}};
+    QVERIFY(startPeer(config, MAV_AUTOPILOT(autopilot), highLatency, flying));
+    Vehicle *vehicle = _fixture->vehicle();
+    if (!highLatency) {
+        // Everything the peer answered has been taken before the sequence goes on.
+        QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", MAV_CMD_REQUEST_MESSAGE}}).isEmpty());
+        QVERIFY(_fixture->flushFromPeer());
+    }
+    QVERIFY(waitForComplete());
+
+    QCOMPARE(vehicle->parameterManager()->parameterDownloadSkipped(), parametersSkipped);
+    QCOMPARE(vehicle->parameterManager()->parametersReady(), !parametersSkipped);
+    QCOMPARE(_missionSpy->count(), missionLoaded ? 1 : 0);
+    QCOMPARE(_fenceSpy->count(), fenceLoaded ? 1 : 0);
+    QCOMPARE(_rallySpy->count(), rallyLoaded ? 1 : 0);
+    QCOMPARE(vehicle->initialConnectStateMachine()->skipReason(), lastReason);
+    // However the rally points ended, the plan request is over.
+    QVERIFY(vehicle->initialPlanRequestComplete());
+    QCOMPARE(_planSpy->count(), 1);
+    if (highLatency) {
+        QVERIFY(_fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE).isEmpty());
+        QVERIFY(!vehicle->capabilitiesKnown());
+    }
+}
+
+void InitialConnectStateMachineTest::progressNeverFallsAndCompletesAfterStop()
+{
+    QVERIFY(startPeer({{"autopilotVersion", QJsonObject{{"capabilities", "57356"}}}}));
+    QVERIFY(waitForComplete());
+
+    // Not complete from the vehicle's construction on, though the machine enters its first
+    // state only from the event loop.
+    QVERIFY(!_completeAtCreation);
+    QCOMPARE(_completeSpy->count(), 1);
+    QVERIFY(_completeSeenEnded);
+    QVERIFY(_fixture->vehicle()->initialConnectComplete());
+    const QList<float> &progress = _progress;
+    // Entering the parameters step, after component information: 7 of 17.
+    QVERIFY2(std::any_of(progress.cbegin(), progress.cend(), [](float value) { return qFuzzyCompare(value, 7.0f / 17.0f); }),
+             qPrintable(QStringLiteral("%1").arg(progress.count())));
+    QVERIFY(!progress.isEmpty());
+    for (qsizetype i = 1; i < progress.count(); ++i) {
+        QVERIFY2(progress[i] > progress[i - 1], qPrintable(QStringLiteral("step %1 fell").arg(i)));
+    }
+    QVERIFY(progress.last() >= 16.0f / 17.0f - 1e-6f);
+}
+
+OBK_REGISTER_TEST(InitialConnectStateMachineTest);
+#include "InitialConnectStateMachineTest.moc"

@@ -1,0 +1,313 @@
+#include "PeerVehicleFixture.h"
+#include "common/AppMessageRecorder.h"
+#include "common/OBKTestMain.h"
+
+#include "FirmwarePlugin/FirmwarePlugin.h"
+#include "MAVLink/OBKMAVLink.h"
+#include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleLinkManager.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtTest/QSignalSpy>
+
+#include <optional>
+#include <QtTest/QTest>
+
+// The vehicle's commands as the scripted vehicle receives them over UDP, on the manual clock:
+// the direct calibration command, the operator-control request and its timer, the mission
+// sequence with its legacy fallback, the reboot outcomes and the acknowledgement reactions.
+class VehicleCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void calibrationParameters_data();
+    void calibrationParameters();
+    void operatorControlRequest_data();
+    void operatorControlRequest();
+    void currentMissionSequence_data();
+    void currentMissionSequence();
+    void rebootOutcome_data();
+    void rebootOutcome();
+    void acknowledgementReactions_data();
+    void acknowledgementReactions();
+    void armAndWaitSendsArmToPeer();
+
+private:
+    bool startPeer(const QJsonObject &acks = {}, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_PX4,
+                   MAV_TYPE vehicleType = MAV_TYPE_QUADROTOR);
+    void run(qint64 msecs);
+    // The fields of the frames of one message the peer received, after a flush.
+    QList<QJsonObject> framesAtPeer(const QString &name);
+
+    std::unique_ptr<PeerVehicleFixture> _fixture;
+    std::unique_ptr<AppMessageRecorder> _messages;
+};
+
+void VehicleCommandsTest::init()
+{
+    _fixture = std::make_unique<PeerVehicleFixture>();
+    _messages = std::make_unique<AppMessageRecorder>();
+}
+
+void VehicleCommandsTest::cleanup()
+{
+    _fixture.reset();
+    _messages.reset();
+}
+
+bool VehicleCommandsTest::startPeer(const QJsonObject &acks, MAV_AUTOPILOT autopilot, MAV_TYPE vehicleType)
+{
+    QString error;
+    if (!_fixture->start({{"acks", acks}}, &error, false, autopilot, vehicleType)) {
+        qWarning() << error;
+        return false;
+    }
+    return true;
+}
+
+void VehicleCommandsTest::run(qint64 msecs)
+{
+    for (qint64 done = 0; done < msecs; done += 100) {
+        _fixture->clock().advance(100);
+        QCoreApplication::processEvents();
+    }
+}
+
+QList<QJsonObject> VehicleCommandsTest::framesAtPeer(const QString &name)
+{
+    QList<QJsonObject> fields;
+    if (!_fixture->flushToPeer()) {
+        return fields;
+    }
+    for (const QJsonObject &event : _fixture->peer().events(QStringLiteral("message"), {{"name", name}})) {
+        fields.append(event.value("fields").toObject());
+    }
+    return fields;
+}
+
+void VehicleCommandsTest::calibrationParameters_data()
+{
+    QTest::addColumn<int>("vehicleType");
+    QTest::addColumn<int>("calibration");
+    QTest::addColumn<QList<int>>("params"); // param1..param7
+
+    QTest::newRow("pre-flight on a copter") << int(MAV_TYPE_QUADROTOR) << int(OBKMAVLink::CalibrationAPMPreFlight)
+                                            << QList<int>{1, 0, 1, 0, 0, 0, 0};
+    QTest::newRow("pre-flight on a plane") << int(MAV_TYPE_FIXED_WING) << int(OBKMAVLink::CalibrationAPMPreFlight)
+                                           << QList<int>{0, 0, 1, 0, 0, 0, 0};
+    QTest::newRow("level") << int(MAV_TYPE_QUADROTOR) << int(OBKMAVLink::CalibrationLevel)
+                           << QList<int>{0, 0, 0, 0, 2, 0, 0};
+    QTest::newRow("out of range sends zeros") << int(MAV_TYPE_QUADROTOR) << 14 << QList<int>{0, 0, 0, 0, 0, 0, 0};
+}
+
+void VehicleCommandsTest::calibrationParameters()
+{
+    QFETCH(int, vehicleType);
+    QFETCH(int, calibration);
+    QFETCH(QList<int>, params);
+    QVERIFY(startPeer({}, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE(vehicleType)));
+
+    _fixture->vehicle()->startCalibration(calibration);
+    // Nothing waits for an answer: no resend however long the vehicle stays silent.
+    run(5000);
+
+    QVERIFY(_fixture->flushToPeer());
+    const QList<QJsonObject> frames = _fixture->commandsAtPeer(MAV_CMD_PREFLIGHT_CALIBRATION);
+    QCOMPARE(frames.count(), 1);
+    const QJsonObject fields = frames.first().value("fields").toObject();
+    QCOMPARE(fields.value("confirmation").toInt(), 0);
+    QCOMPARE(fields.value("target_component").toInt(), 1);
+    for (int i = 0; i < 7; ++i) {
+        QCOMPARE(fields.value(QStringLiteral("param%1").arg(i + 1)).toDouble(), double(params[i]));
+    }
+}
+
+void VehicleCommandsTest::operatorControlRequest_data()
+{
+    QTest::addColumn<bool>("allowOverride");
+    QTest::addColumn<int>("requestTimeoutSecs");
+    QTest::addColumn<int>("sentTimeout");
+    QTest::addColumn<int>("blockedMsecs"); // 0: the allowed flag is not touched
+
+    // Below the setting's minimum: the vehicle gets the default, the station waits what was asked.
+    QTest::newRow("too short a time-out") << true << 2 << 10 << 2000;
+    QTest::newRow("within range") << false << 5 << 5 << 5000;
+    QTest::newRow("one-argument form") << false << 0 << 10 << 0;
+}
+
+void VehicleCommandsTest::operatorControlRequest()
+{
+    QFETCH(bool, allowOverride);
+    QFETCH(int, requestTimeoutSecs);
+    QFETCH(int, sentTimeout);
+    QFETCH(int, blockedMsecs);
+    QVERIFY(startPeer({{QString::number(MAV_CMD_REQUEST_OPERATOR_CONTROL), "accept"}}));
+    Vehicle *vehicle = _fixture->vehicle();
+    QSignalSpy allowedSpy(vehicle, &Vehicle::sendControlRequestAllowedChanged);
+
+    vehicle->requestOperatorControl(allowOverride, requestTimeoutSecs);
+
+    QVERIFY(_fixture->flushToPeer());
+    const QList<QJsonObject> frames = _fixture->commandsAtPeer(MAV_CMD_REQUEST_OPERATOR_CONTROL);
+    QCOMPARE(frames.count(), 1);
+    const QJsonObject fields = frames.first().value("fields").toObject();
+    QCOMPARE(fields.value("param1").toDouble(), 0.0);
+    QCOMPARE(fields.value("param2").toDouble(), 1.0);
+    QCOMPARE(fields.value("param3").toDouble(), allowOverride ? 1.0 : 0.0);
+    QCOMPARE(fields.value("param4").toDouble(), double(sentTimeout));
+
+    if (blockedMsecs == 0) {
+        run(15000);
+        QVERIFY(allowedSpy.isEmpty());
+        QVERIFY(vehicle->sendControlRequestAllowed());
+        return;
+    }
+    QVERIFY(!vehicle->sendControlRequestAllowed());
+    QCOMPARE(allowedSpy.count(), 1);
+    _fixture->clock().advance(blockedMsecs - 1);
+    QVERIFY(!vehicle->sendControlRequestAllowed());
+    _fixture->clock().advance(1);
+    QVERIFY(vehicle->sendControlRequestAllowed());
+    QCOMPARE(allowedSpy.count(), 2);
+    QCOMPARE(allowedSpy.last().first().toBool(), true);
+}
+
+void VehicleCommandsTest::currentMissionSequence_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("sentSeq");
+    QTest::addColumn<bool>("legacyMessage");
+
+    // Only ArduPilot keeps home as item 0 on the vehicle.
+    QTest::newRow("PX4 accepted") << int(MAV_AUTOPILOT_PX4) << "accept" << 4 << false;
+    QTest::newRow("ArduPilot accepted") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << "accept" << 5 << false;
+    QTest::newRow("PX4 unsupported") << int(MAV_AUTOPILOT_PX4) << "unsupported" << 4 << true;
+    QTest::newRow("ArduPilot unsupported") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << "unsupported" << 5 << true;
+}
+
+void VehicleCommandsTest::currentMissionSequence()
+{
+    QFETCH(int, autopilot);
+    QFETCH(QString, answer);
+    QFETCH(int, sentSeq);
+    QFETCH(bool, legacyMessage);
+    QVERIFY(startPeer({{QString::number(MAV_CMD_DO_SET_MISSION_CURRENT), answer}}, MAV_AUTOPILOT(autopilot)));
+
+    _fixture->vehicle()->setCurrentMissionSequence(5);
+    QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", MAV_CMD_DO_SET_MISSION_CURRENT}}).isEmpty());
+    QVERIFY(_fixture->flushFromPeer());
+
+    const QList<QJsonObject> commands = _fixture->commandsAtPeer(MAV_CMD_DO_SET_MISSION_CURRENT);
+    QCOMPARE(commands.count(), 1);
+    QCOMPARE(commands.first().value("fields").toObject().value("param1").toDouble(), double(sentSeq));
+    const QList<QJsonObject> legacy = framesAtPeer(QStringLiteral("MISSION_SET_CURRENT"));
+    QCOMPARE(legacy.count(), legacyMessage ? 1 : 0);
+    if (legacyMessage) {
+        QCOMPARE(legacy.first().value("seq").toInt(), sentSeq);
+        QCOMPARE(legacy.first().value("target_system").toInt(), 1);
+        QCOMPARE(legacy.first().value("target_component").toInt(), 1);
+    }
+}
+
+void VehicleCommandsTest::rebootOutcome_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("accepted closes the vehicle") << "accept" << true << QStringList{};
+    QTest::newRow("denied") << "deny" << false << QStringList{QStringLiteral("Vehicle reboot failed.")};
+    QTest::newRow("timed out") << "silent" << false << QStringList{QStringLiteral("Vehicle reboot failed.")};
+}
+
+void VehicleCommandsTest::rebootOutcome()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, closed);
+    QFETCH(QStringList, shown);
+    QVERIFY(startPeer({{QString::number(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN), answer}}));
+    Vehicle *vehicle = _fixture->vehicle();
+    QSignalSpy removedSpy(vehicle->vehicleLinkManager(), &VehicleLinkManager::allLinksRemoved);
+
+    vehicle->rebootVehicle();
+    QVERIFY(_fixture->flushToPeer());
+    QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("message"), {{"name", "COMMAND_LONG"}}).isEmpty());
+    // Past every resend of a silent vehicle.
+    run(10000);
+
+    if (closed) {
+        QTRY_COMPARE_WITH_TIMEOUT(removedSpy.count(), 1, 10000);
+    } else {
+        QCOMPARE(removedSpy.count(), 0);
+    }
+    QCOMPARE(_messages->texts(), shown);
+    const QList<QJsonObject> frames = _fixture->commandsAtPeer(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
+    QVERIFY(!frames.isEmpty());
+    QCOMPARE(frames.first().value("fields").toObject().value("param1").toDouble(), 1.0);
+}
+
+void VehicleCommandsTest::acknowledgementReactions_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("roiEnabled");
+    QTest::addColumn<int>("resetAcks"); // -1: none, else the success value
+
+    QTest::newRow("ROI set accepted") << int(MAV_CMD_DO_SET_ROI_LOCATION) << 0 << true << -1;
+    QTest::newRow("ROI set failed") << int(MAV_CMD_DO_SET_ROI_LOCATION) << 4 << false << -1;
+    QTest::newRow("storage accepted") << int(MAV_CMD_PREFLIGHT_STORAGE) << 0 << false << 1;
+    QTest::newRow("storage denied") << int(MAV_CMD_PREFLIGHT_STORAGE) << 2 << false << 0;
+}
+
+void VehicleCommandsTest::acknowledgementReactions()
+{
+    QFETCH(int, command);
+    QFETCH(int, result);
+    QFETCH(bool, roiEnabled);
+    QFETCH(int, resetAcks);
+    QVERIFY(startPeer());
+    Vehicle *vehicle = _fixture->vehicle();
+    QSignalSpy resetSpy(vehicle, &Vehicle::sensorsParametersResetAck);
+
+    _fixture->peer().command({{"do", "send"},
+                              {"name", "COMMAND_ACK"},
+                              {"fields", QJsonObject{{"command", command},
+                                                     {"result", result},
+                                                     {"target_system", 255},
+                                                     {"target_component", 190}}}});
+    QVERIFY(_fixture->flushFromPeer());
+
+    QCOMPARE(vehicle->isROIEnabled(), roiEnabled);
+    QCOMPARE(resetSpy.count(), resetAcks < 0 ? 0 : 1);
+    if (resetAcks >= 0) {
+        QCOMPARE(resetSpy.first().first().toBool(), resetAcks == 1);
+    }
+}
+
+void VehicleCommandsTest::armAndWaitSendsArmToPeer()
+{
+    QVERIFY(startPeer({{QString::number(MAV_CMD_COMPONENT_ARM_DISARM), "accept"}}));
+    Vehicle *vehicle = _fixture->vehicle();
+    FirmwarePlugin plugin;
+    std::optional<bool> outcome;
+
+    plugin._armAndWait(vehicle, [&outcome](bool success) { outcome = success; });
+    QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", MAV_CMD_COMPONENT_ARM_DISARM}}).isEmpty());
+
+    const QList<QJsonObject> frames = _fixture->commandsAtPeer(MAV_CMD_COMPONENT_ARM_DISARM);
+    QCOMPARE(frames.count(), 1);
+    QCOMPARE(frames.first().value("fields").toObject().value("param1").toDouble(), 1.0);
+    QCOMPARE(frames.first().value("fields").toObject().value("target_system").toInt(), 1);
+    QVERIFY(!outcome.has_value());
+    // The armed state the vehicle reads from the peer's HEARTBEAT ends the wait at its next check.
+    vehicle->_setArmed(true);
+    run(200);
+    QCOMPARE(outcome, std::optional<bool>(true));
+}
+
+OBK_REGISTER_TEST(VehicleCommandsTest);
+#include "VehicleCommandsTest.moc"
