@@ -23,7 +23,7 @@
 #include "Vehicle/StandIns/BatteryFactGroupListModel.h"
 #include "Vehicle/StandIns/ComponentInformationManager.h"
 #include "Vehicle/StandIns/EscStatusFactGroupListModel.h"
-#include "Vehicle/StandIns/FTPManager.h"
+#include "Vehicle/FTP/FTPManager.h"
 #include "Vehicle/StandIns/GeoFenceManager.h"
 #include "Vehicle/StandIns/GimbalController.h"
 #include "Vehicle/StandIns/HealthAndArmingCheckReport.h"
