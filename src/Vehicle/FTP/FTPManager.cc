@@ -21,14 +21,14 @@ using MavlinkFTP::Request;
 
 namespace {
 
-constexpr uint8_t kGcsComponentId = 190;
+constexpr uint8_t kFtpSenderComponentId = 190;
 
-QString tr(const char *text)
+QString ftpText(const char *text)
 {
     return QCoreApplication::translate("FTPManager", text);
 }
 
-QString opName(uint8_t opcode)
+QString ftpOpName(uint8_t opcode)
 {
     return OBKMAVLink::ftpOpcodeToString(opcode);
 }
@@ -155,12 +155,12 @@ void FTPManager::_sendRequestExpectAck(Request *request)
 
     request->hdr.seqNumber = uint16_t(_expectedSeqNumber + 1);
     _expectedSeqNumber = uint16_t(_expectedSeqNumber + 2);
-    qCDebug(FTPManagerLog) << "_sendRequestExpectAck opcode:" << opName(request->hdr.opcode)
+    qCDebug(FTPManagerLog) << "_sendRequestExpectAck opcode:" << ftpOpName(request->hdr.opcode)
                            << "seqNumber:" << request->hdr.seqNumber;
 
     mavlink_message_t message{};
     (void)mavlink_msg_file_transfer_protocol_pack_chan(
-        uint8_t(MAVLinkProtocol::getSystemId()), kGcsComponentId, link->mavlinkChannel(), &message, 0,
+        uint8_t(MAVLinkProtocol::getSystemId()), kFtpSenderComponentId, link->mavlinkChannel(), &message, 0,
         uint8_t(_vehicle->id()), _targetCompId, reinterpret_cast<const uint8_t *>(request));
     (void)_vehicle->sendMessageOnLinkThreadSafe(link.get(), message);
 }
@@ -191,12 +191,12 @@ void FTPManager::_mavlinkMessageReceived(const mavlink_message_t &message)
     if (behind >= 1 && behind <= 32767) {
         qCDebug(FTPManagerLog) << "_mavlinkMessageReceived: Received old packet seqNum expected:actual"
                                << _expectedSeqNumber << reply.hdr.seqNumber << "hdr.opcode:hdr.req_opcode"
-                               << opName(reply.hdr.opcode) << opName(reply.hdr.req_opcode);
+                               << ftpOpName(reply.hdr.opcode) << ftpOpName(reply.hdr.req_opcode);
         return;
     }
 
-    qCDebug(FTPManagerLog) << "_mavlinkMessageReceived: hdr.opcode:hdr.req_opcode:seqNumber" << opName(reply.hdr.opcode)
-                           << opName(reply.hdr.req_opcode) << reply.hdr.seqNumber;
+    qCDebug(FTPManagerLog) << "_mavlinkMessageReceived: hdr.opcode:hdr.req_opcode:seqNumber" << ftpOpName(reply.hdr.opcode)
+                           << ftpOpName(reply.hdr.req_opcode) << reply.hdr.seqNumber;
     const AckOrNakFn handler = _operationStates[_currentStateIndex].ackOrNak;
     if (handler) {
         (this->*handler)(&reply);
@@ -206,7 +206,7 @@ void FTPManager::_mavlinkMessageReceived(const mavlink_message_t &message)
 bool FTPManager::_acceptSingleReply(const Request *reply, uint8_t opcode, const char *where)
 {
     if (reply->hdr.req_opcode != opcode) {
-        qCDebug(FTPManagerLog) << where << ": disregarding reply to" << opName(reply->hdr.req_opcode);
+        qCDebug(FTPManagerLog) << where << ": disregarding reply to" << ftpOpName(reply->hdr.req_opcode);
         return false;
     }
     if (reply->hdr.seqNumber != _expectedSeqNumber) {
@@ -242,12 +242,12 @@ QString FTPManager::_nakErrorText(const Request *nak)
 {
     const uint8_t code = nak->data[0];
     if (code == MavlinkFTP::kErrFailErrno && nak->hdr.size == 2) {
-        return tr("errno %1").arg(uint(nak->data[1]));
+        return ftpText("errno %1").arg(uint(nak->data[1]));
     }
     if (code != MavlinkFTP::kErrFailErrno && nak->hdr.size == 1) {
         return OBKMAVLink::ftpErrorToString(code);
     }
-    return tr("Invalid Nak format");
+    return ftpText("Invalid Nak format");
 }
 
 bool FTPManager::_parseURI(uint8_t fromCompId, const QString &uri, QString &parsedURI, uint8_t &compId)
@@ -360,12 +360,12 @@ void FTPManager::_openFileROAckOrNak(const Request *ackOrNak)
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        _downloadComplete(tr("Download failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
+        _downloadComplete(ftpText("Download failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
         return;
     }
     if (ackOrNak->hdr.size != sizeof(uint32_t)) {
         qCDebug(FTPManagerLog) << "_openFileROAckOrNak: Ack ack->hdr.size != sizeof(uint32_t)";
-        _downloadComplete(tr("Download failed"));
+        _downloadComplete(ftpText("Download failed"));
         return;
     }
     _downloadState.sessionId = ackOrNak->hdr.session;
@@ -376,7 +376,7 @@ void FTPManager::_openFileROAckOrNak(const Request *ackOrNak)
         qCDebug(FTPManagerLog) << "_openFileROAckOrNak: Ack _downloadState.file open failed"
                                << _downloadState.file.errorString();
         // The vehicle holds a session for this file now: close it before failing.
-        _downloadFailed(tr("Download failed"));
+        _downloadFailed(ftpText("Download failed"));
         return;
     }
     _advanceState();
@@ -384,7 +384,7 @@ void FTPManager::_openFileROAckOrNak(const Request *ackOrNak)
 
 void FTPManager::_openFileROTimeout()
 {
-    _downloadComplete(tr("Download failed"));
+    _downloadComplete(ftpText("Download failed"));
 }
 
 void FTPManager::_burstReadFileWorker(bool firstRequest)
@@ -404,7 +404,7 @@ bool FTPManager::_writeDownloadData(const Request *reply)
     if (!_downloadState.file.seek(reply->hdr.offset)
         || _downloadState.file.write(reinterpret_cast<const char *>(reply->data), reply->hdr.size)
             != qint64(reply->hdr.size)) {
-        _downloadFailed(tr("Download failed: Error saving file"));
+        _downloadFailed(ftpText("Download failed: Error saving file"));
         return false;
     }
     _downloadState.bytesWritten += reply->hdr.size;
@@ -414,7 +414,7 @@ bool FTPManager::_writeDownloadData(const Request *reply)
 void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
 {
     if (ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdBurstReadFile) {
-        qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: disregarding reply to" << opName(ackOrNak->hdr.req_opcode);
+        qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: disregarding reply to" << ftpOpName(ackOrNak->hdr.req_opcode);
         return;
     }
     if (ackOrNak->hdr.session != _downloadState.sessionId) {
@@ -437,7 +437,7 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
             return;
         }
         qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: Nak -" << _nakErrorText(ackOrNak);
-        _downloadFailed(tr("Download failed"));
+        _downloadFailed(ftpText("Download failed"));
         return;
     }
 
@@ -448,11 +448,18 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
         _ackTimer->start();
         return;
     }
-    // Data past the announced end would grow a huge sparse file and as many gap reads.
+    // Data past the announced end would grow a huge sparse file and as many gap reads: the
+    // packet counts as received, its data is dropped, and it ends the burst when it says so.
     const quint64 end = quint64(offset) + ackOrNak->hdr.size;
     if (_downloadState.fileSize != 0 && end > _downloadState.fileSize) {
         qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: data beyond the file size, dropped" << offset;
-        _ackTimer->start();
+        if (ackOrNak->hdr.burstComplete) {
+            _expectedSeqNumber = ackOrNak->hdr.seqNumber;
+            _advanceState();
+        } else {
+            _expectedSeqNumber = uint16_t(ackOrNak->hdr.seqNumber + 1);
+            _ackTimer->start();
+        }
         return;
     }
     if (offset > _downloadState.expectedOffset) {
@@ -479,7 +486,7 @@ void FTPManager::_burstReadFileTimeout()
     if (++_downloadState.retryCount <= kMaxRetries) {
         _burstReadFileWorker(false);
     } else {
-        _downloadFailed(tr("Download failed"));
+        _downloadFailed(ftpText("Download failed"));
     }
 }
 
@@ -499,7 +506,7 @@ void FTPManager::_fillMissingBlocksWorker(bool firstRequest)
     } else if (_downloadState.checkSize && _downloadState.bytesWritten != _downloadState.fileSize) {
         qCDebug(FTPManagerLog) << "_fillMissingBlocksWorker: no missing blocks but file still incomplete - bytesWritten:fileSize"
                                << _downloadState.bytesWritten << _downloadState.fileSize;
-        _downloadFailed(tr("Download failed"));
+        _downloadFailed(ftpText("Download failed"));
     } else {
         _advanceState();
     }
@@ -520,7 +527,7 @@ void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
             && (!_downloadState.checkSize || _downloadState.bytesWritten == _downloadState.fileSize)) {
             _advanceState();
         } else {
-            _downloadFailed(tr("Download failed"));
+            _downloadFailed(ftpText("Download failed"));
         }
         return;
     }
@@ -533,7 +540,7 @@ void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
             _fillMissingBlocksWorker(false);
         } else {
             qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: offset mismatch, retries exceeded";
-            _downloadFailed(tr("Download failed"));
+            _downloadFailed(ftpText("Download failed"));
         }
         return;
     }
@@ -557,7 +564,7 @@ void FTPManager::_fillMissingBlocksTimeout()
     if (++_downloadState.retryCount <= kMaxRetries) {
         _fillMissingBlocksWorker(false);
     } else {
-        _downloadFailed(tr("Download failed"));
+        _downloadFailed(ftpText("Download failed"));
     }
 }
 
@@ -601,7 +608,7 @@ void FTPManager::_terminateSessionTimeout()
     if (++_downloadState.retryCount <= kMaxRetries) {
         _terminateSessionBegin();
     } else {
-        _downloadComplete(tr("Download failed"));
+        _downloadComplete(ftpText("Download failed"));
     }
 }
 
@@ -730,7 +737,7 @@ void FTPManager::_createFileAckOrNak(const Request *ackOrNak)
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        _uploadComplete(tr("Upload failed for: %1 - error: %2")
+        _uploadComplete(ftpText("Upload failed for: %1 - error: %2")
                             .arg(_uploadState.fullPathOnVehicle, _nakErrorText(ackOrNak)));
         return;
     }
@@ -740,13 +747,13 @@ void FTPManager::_createFileAckOrNak(const Request *ackOrNak)
 
 void FTPManager::_createFileTimeout()
 {
-    _uploadComplete(tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
+    _uploadComplete(ftpText("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
 }
 
 void FTPManager::_writeFileWorker(bool firstRequest)
 {
     if (!_uploadState.file.isOpen()) {
-        _uploadFailed(tr("Upload failed for: %1 - file not open").arg(_uploadState.fullPathOnVehicle));
+        _uploadFailed(ftpText("Upload failed for: %1 - file not open").arg(_uploadState.fullPathOnVehicle));
         return;
     }
     if (_uploadState.bytesWritten >= _uploadState.fileSize) {
@@ -762,7 +769,7 @@ void FTPManager::_writeFileWorker(bool firstRequest)
     const uint32_t chunk = qMin<uint32_t>(_uploadState.fileSize - _uploadState.bytesWritten, MavlinkFTP::kMaxDataLength);
     if (!_uploadState.file.seek(_uploadState.bytesWritten)
         || _uploadState.file.read(reinterpret_cast<char *>(request.data), chunk) != qint64(chunk)) {
-        _uploadFailed(tr("Upload failed for: %1 - error reading file").arg(_uploadState.fullPathOnVehicle));
+        _uploadFailed(ftpText("Upload failed for: %1 - error reading file").arg(_uploadState.fullPathOnVehicle));
         return;
     }
     request.hdr.size = uint8_t(chunk);
@@ -773,7 +780,7 @@ void FTPManager::_writeFileWorker(bool firstRequest)
 void FTPManager::_writeFileAckOrNak(const Request *ackOrNak)
 {
     if (ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdWriteFile) {
-        qCDebug(FTPManagerLog) << "_writeFileAckOrNak: disregarding reply to" << opName(ackOrNak->hdr.req_opcode);
+        qCDebug(FTPManagerLog) << "_writeFileAckOrNak: disregarding reply to" << ftpOpName(ackOrNak->hdr.req_opcode);
         return;
     }
     if (ackOrNak->hdr.session != _uploadState.sessionId) {
@@ -785,7 +792,7 @@ void FTPManager::_writeFileAckOrNak(const Request *ackOrNak)
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        _uploadFailed(tr("Upload failed for: %1 - error: %2").arg(_uploadState.fullPathOnVehicle, _nakErrorText(ackOrNak)));
+        _uploadFailed(ftpText("Upload failed for: %1 - error: %2").arg(_uploadState.fullPathOnVehicle, _nakErrorText(ackOrNak)));
         return;
     }
     if (ackOrNak->hdr.size != 0) {
@@ -809,7 +816,7 @@ void FTPManager::_writeFileTimeout()
     if (++_uploadState.retryCount <= kMaxRetries) {
         _writeFileWorker(false);
     } else {
-        _uploadFailed(tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
+        _uploadFailed(ftpText("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
     }
 }
 
@@ -894,7 +901,7 @@ void FTPManager::_uploadCompleteState()
     if (!_uploadState.pendingErrorMsg.isEmpty()) {
         _uploadComplete(_uploadState.pendingErrorMsg);
     } else if (_uploadState.cancelled) {
-        _uploadComplete(tr("Aborted for: %1").arg(_uploadState.fullPathOnVehicle));
+        _uploadComplete(ftpText("Aborted for: %1").arg(_uploadState.fullPathOnVehicle));
     } else {
         _uploadComplete(QString());
     }
@@ -916,7 +923,7 @@ void FTPManager::cancelUpload()
     }
     _uploadState.cancelled = true;
     if (_uploadState.sessionId == 0) {
-        _uploadComplete(tr("Aborted"));
+        _uploadComplete(ftpText("Aborted"));
         return;
     }
     _uploadState.retryCount = 0;
@@ -983,7 +990,7 @@ void FTPManager::_listDirectoryWorker(bool firstRequest)
 void FTPManager::_listDirectoryAckOrNak(const Request *ackOrNak)
 {
     if (ackOrNak->hdr.req_opcode != _listDirectoryState.listOpcode) {
-        qCDebug(FTPManagerLog) << "_listDirectoryAckOrNak: disregarding reply to" << opName(ackOrNak->hdr.req_opcode);
+        qCDebug(FTPManagerLog) << "_listDirectoryAckOrNak: disregarding reply to" << ftpOpName(ackOrNak->hdr.req_opcode);
         return;
     }
     if (!_acceptStreamingAck(ackOrNak, "_listDirectoryAckOrNak")) {
@@ -1038,7 +1045,7 @@ void FTPManager::_listDirectoryAckOrNak(const Request *ackOrNak)
     if (_listDirectoryState.fallbackNotDefinitive) {
         _listWithTimeSupport = 0;
     }
-    _listDirectoryComplete(tr("List directory failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
+    _listDirectoryComplete(ftpText("List directory failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
 }
 
 void FTPManager::_listDirectoryTimeout()
@@ -1046,7 +1053,7 @@ void FTPManager::_listDirectoryTimeout()
     if (++_listDirectoryState.retryCount <= kMaxRetries) {
         _listDirectoryWorker(false);
     } else {
-        _listDirectoryComplete(tr("List directory failed: no response from vehicle"));
+        _listDirectoryComplete(ftpText("List directory failed: no response from vehicle"));
     }
 }
 
@@ -1105,7 +1112,7 @@ void FTPManager::_deleteFileAckOrNak(const Request *ackOrNak)
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        _deleteComplete(tr("Delete failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
+        _deleteComplete(ftpText("Delete failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
     } else {
         _advanceState();
     }
@@ -1116,7 +1123,7 @@ void FTPManager::_deleteFileTimeout()
     if (++_deleteState.retryCount <= kMaxRetries) {
         _deleteFileBegin();
     } else {
-        _deleteComplete(tr("Delete failed"));
+        _deleteComplete(ftpText("Delete failed"));
     }
 }
 
@@ -1173,7 +1180,7 @@ void FTPManager::_removeDirectoryAckOrNak(const Request *ackOrNak)
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        _removeDirectoryComplete(tr("Remove directory failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
+        _removeDirectoryComplete(ftpText("Remove directory failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
     } else {
         _advanceState();
     }
@@ -1184,7 +1191,7 @@ void FTPManager::_removeDirectoryTimeout()
     if (++_removeDirectoryState.retryCount <= kMaxRetries) {
         _removeDirectoryBegin();
     } else {
-        _removeDirectoryComplete(tr("Remove directory failed"));
+        _removeDirectoryComplete(ftpText("Remove directory failed"));
     }
 }
 

@@ -63,6 +63,8 @@ signals:
     void commandProgress(float value);
 
 private:
+    friend class FTPManagerTest;
+
     using BeginFn = void (FTPManager::*)();
     using AckOrNakFn = void (FTPManager::*)(const MavlinkFTP::Request *);
     using TimeoutFn = void (FTPManager::*)();
