@@ -9,7 +9,6 @@
 
 #include "mavlink_msg_file_transfer_protocol.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 
@@ -22,11 +21,6 @@ using MavlinkFTP::Request;
 namespace {
 
 constexpr uint8_t kFtpSenderComponentId = 190;
-
-QString ftpText(const char *text)
-{
-    return QCoreApplication::translate("FTPManager", text);
-}
 
 QString ftpOpName(uint8_t opcode)
 {
@@ -242,12 +236,12 @@ QString FTPManager::_nakErrorText(const Request *nak)
 {
     const uint8_t code = nak->data[0];
     if (code == MavlinkFTP::kErrFailErrno && nak->hdr.size == 2) {
-        return ftpText("errno %1").arg(uint(nak->data[1]));
+        return tr("errno %1").arg(uint(nak->data[1]));
     }
     if (code != MavlinkFTP::kErrFailErrno && nak->hdr.size == 1) {
         return OBKMAVLink::ftpErrorToString(code);
     }
-    return ftpText("Invalid Nak format");
+    return tr("Invalid Nak format");
 }
 
 bool FTPManager::_parseURI(uint8_t fromCompId, const QString &uri, QString &parsedURI, uint8_t &compId)
@@ -360,12 +354,12 @@ void FTPManager::_openFileROAckOrNak(const Request *ackOrNak)
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        _downloadComplete(ftpText("Download failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
+        _downloadComplete(tr("Download failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
         return;
     }
     if (ackOrNak->hdr.size != sizeof(uint32_t)) {
         qCDebug(FTPManagerLog) << "_openFileROAckOrNak: Ack ack->hdr.size != sizeof(uint32_t)";
-        _downloadComplete(ftpText("Download failed"));
+        _downloadComplete(tr("Download failed"));
         return;
     }
     _downloadState.sessionId = ackOrNak->hdr.session;
@@ -376,7 +370,7 @@ void FTPManager::_openFileROAckOrNak(const Request *ackOrNak)
         qCDebug(FTPManagerLog) << "_openFileROAckOrNak: Ack _downloadState.file open failed"
                                << _downloadState.file.errorString();
         // The vehicle holds a session for this file now: close it before failing.
-        _downloadFailed(ftpText("Download failed"));
+        _downloadFailed(tr("Download failed"));
         return;
     }
     _advanceState();
@@ -384,7 +378,7 @@ void FTPManager::_openFileROAckOrNak(const Request *ackOrNak)
 
 void FTPManager::_openFileROTimeout()
 {
-    _downloadComplete(ftpText("Download failed"));
+    _downloadComplete(tr("Download failed"));
 }
 
 void FTPManager::_burstReadFileWorker(bool firstRequest)
@@ -404,7 +398,7 @@ bool FTPManager::_writeDownloadData(const Request *reply)
     if (!_downloadState.file.seek(reply->hdr.offset)
         || _downloadState.file.write(reinterpret_cast<const char *>(reply->data), reply->hdr.size)
             != qint64(reply->hdr.size)) {
-        _downloadFailed(ftpText("Download failed: Error saving file"));
+        _downloadFailed(tr("Download failed: Error saving file"));
         return false;
     }
     _downloadState.bytesWritten += reply->hdr.size;
@@ -437,7 +431,7 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
             return;
         }
         qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: Nak -" << _nakErrorText(ackOrNak);
-        _downloadFailed(ftpText("Download failed"));
+        _downloadFailed(tr("Download failed"));
         return;
     }
 
@@ -486,7 +480,7 @@ void FTPManager::_burstReadFileTimeout()
     if (++_downloadState.retryCount <= kMaxRetries) {
         _burstReadFileWorker(false);
     } else {
-        _downloadFailed(ftpText("Download failed"));
+        _downloadFailed(tr("Download failed"));
     }
 }
 
@@ -506,7 +500,7 @@ void FTPManager::_fillMissingBlocksWorker(bool firstRequest)
     } else if (_downloadState.checkSize && _downloadState.bytesWritten != _downloadState.fileSize) {
         qCDebug(FTPManagerLog) << "_fillMissingBlocksWorker: no missing blocks but file still incomplete - bytesWritten:fileSize"
                                << _downloadState.bytesWritten << _downloadState.fileSize;
-        _downloadFailed(ftpText("Download failed"));
+        _downloadFailed(tr("Download failed"));
     } else {
         _advanceState();
     }
@@ -527,7 +521,7 @@ void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
             && (!_downloadState.checkSize || _downloadState.bytesWritten == _downloadState.fileSize)) {
             _advanceState();
         } else {
-            _downloadFailed(ftpText("Download failed"));
+            _downloadFailed(tr("Download failed"));
         }
         return;
     }
@@ -540,7 +534,7 @@ void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
             _fillMissingBlocksWorker(false);
         } else {
             qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: offset mismatch, retries exceeded";
-            _downloadFailed(ftpText("Download failed"));
+            _downloadFailed(tr("Download failed"));
         }
         return;
     }
@@ -564,7 +558,7 @@ void FTPManager::_fillMissingBlocksTimeout()
     if (++_downloadState.retryCount <= kMaxRetries) {
         _fillMissingBlocksWorker(false);
     } else {
-        _downloadFailed(ftpText("Download failed"));
+        _downloadFailed(tr("Download failed"));
     }
 }
 
@@ -608,7 +602,7 @@ void FTPManager::_terminateSessionTimeout()
     if (++_downloadState.retryCount <= kMaxRetries) {
         _terminateSessionBegin();
     } else {
-        _downloadComplete(ftpText("Download failed"));
+        _downloadComplete(tr("Download failed"));
     }
 }
 
@@ -737,7 +731,7 @@ void FTPManager::_createFileAckOrNak(const Request *ackOrNak)
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        _uploadComplete(ftpText("Upload failed for: %1 - error: %2")
+        _uploadComplete(tr("Upload failed for: %1 - error: %2")
                             .arg(_uploadState.fullPathOnVehicle, _nakErrorText(ackOrNak)));
         return;
     }
@@ -747,13 +741,13 @@ void FTPManager::_createFileAckOrNak(const Request *ackOrNak)
 
 void FTPManager::_createFileTimeout()
 {
-    _uploadComplete(ftpText("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
+    _uploadComplete(tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
 }
 
 void FTPManager::_writeFileWorker(bool firstRequest)
 {
     if (!_uploadState.file.isOpen()) {
-        _uploadFailed(ftpText("Upload failed for: %1 - file not open").arg(_uploadState.fullPathOnVehicle));
+        _uploadFailed(tr("Upload failed for: %1 - file not open").arg(_uploadState.fullPathOnVehicle));
         return;
     }
     if (_uploadState.bytesWritten >= _uploadState.fileSize) {
@@ -769,7 +763,7 @@ void FTPManager::_writeFileWorker(bool firstRequest)
     const uint32_t chunk = qMin<uint32_t>(_uploadState.fileSize - _uploadState.bytesWritten, MavlinkFTP::kMaxDataLength);
     if (!_uploadState.file.seek(_uploadState.bytesWritten)
         || _uploadState.file.read(reinterpret_cast<char *>(request.data), chunk) != qint64(chunk)) {
-        _uploadFailed(ftpText("Upload failed for: %1 - error reading file").arg(_uploadState.fullPathOnVehicle));
+        _uploadFailed(tr("Upload failed for: %1 - error reading file").arg(_uploadState.fullPathOnVehicle));
         return;
     }
     request.hdr.size = uint8_t(chunk);
@@ -792,7 +786,7 @@ void FTPManager::_writeFileAckOrNak(const Request *ackOrNak)
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        _uploadFailed(ftpText("Upload failed for: %1 - error: %2").arg(_uploadState.fullPathOnVehicle, _nakErrorText(ackOrNak)));
+        _uploadFailed(tr("Upload failed for: %1 - error: %2").arg(_uploadState.fullPathOnVehicle, _nakErrorText(ackOrNak)));
         return;
     }
     if (ackOrNak->hdr.size != 0) {
@@ -816,7 +810,7 @@ void FTPManager::_writeFileTimeout()
     if (++_uploadState.retryCount <= kMaxRetries) {
         _writeFileWorker(false);
     } else {
-        _uploadFailed(ftpText("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
+        _uploadFailed(tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
     }
 }
 
@@ -901,7 +895,7 @@ void FTPManager::_uploadCompleteState()
     if (!_uploadState.pendingErrorMsg.isEmpty()) {
         _uploadComplete(_uploadState.pendingErrorMsg);
     } else if (_uploadState.cancelled) {
-        _uploadComplete(ftpText("Aborted for: %1").arg(_uploadState.fullPathOnVehicle));
+        _uploadComplete(tr("Aborted for: %1").arg(_uploadState.fullPathOnVehicle));
     } else {
         _uploadComplete(QString());
     }
@@ -923,7 +917,7 @@ void FTPManager::cancelUpload()
     }
     _uploadState.cancelled = true;
     if (_uploadState.sessionId == 0) {
-        _uploadComplete(ftpText("Aborted"));
+        _uploadComplete(tr("Aborted"));
         return;
     }
     _uploadState.retryCount = 0;
@@ -1045,7 +1039,7 @@ void FTPManager::_listDirectoryAckOrNak(const Request *ackOrNak)
     if (_listDirectoryState.fallbackNotDefinitive) {
         _listWithTimeSupport = 0;
     }
-    _listDirectoryComplete(ftpText("List directory failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
+    _listDirectoryComplete(tr("List directory failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
 }
 
 void FTPManager::_listDirectoryTimeout()
@@ -1053,7 +1047,7 @@ void FTPManager::_listDirectoryTimeout()
     if (++_listDirectoryState.retryCount <= kMaxRetries) {
         _listDirectoryWorker(false);
     } else {
-        _listDirectoryComplete(ftpText("List directory failed: no response from vehicle"));
+        _listDirectoryComplete(tr("List directory failed: no response from vehicle"));
     }
 }
 
@@ -1112,7 +1106,7 @@ void FTPManager::_deleteFileAckOrNak(const Request *ackOrNak)
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        _deleteComplete(ftpText("Delete failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
+        _deleteComplete(tr("Delete failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
     } else {
         _advanceState();
     }
@@ -1123,7 +1117,7 @@ void FTPManager::_deleteFileTimeout()
     if (++_deleteState.retryCount <= kMaxRetries) {
         _deleteFileBegin();
     } else {
-        _deleteComplete(ftpText("Delete failed"));
+        _deleteComplete(tr("Delete failed"));
     }
 }
 
@@ -1180,7 +1174,7 @@ void FTPManager::_removeDirectoryAckOrNak(const Request *ackOrNak)
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        _removeDirectoryComplete(ftpText("Remove directory failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
+        _removeDirectoryComplete(tr("Remove directory failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
     } else {
         _advanceState();
     }
@@ -1191,7 +1185,7 @@ void FTPManager::_removeDirectoryTimeout()
     if (++_removeDirectoryState.retryCount <= kMaxRetries) {
         _removeDirectoryBegin();
     } else {
-        _removeDirectoryComplete(ftpText("Remove directory failed"));
+        _removeDirectoryComplete(tr("Remove directory failed"));
     }
 }
 
