@@ -9,6 +9,8 @@
 //   silentOpcodes     requests of these opcodes get no answer
 //   naks              {"<opcode>": [bytes]}: these requests get a Nak with exactly these data
 //                     bytes ([10] FileNotFound, [2, 28] FailErrno with errno 28)
+//   burstPackets      data packets per burst, the last one marked burstComplete (0: the whole
+//                     file, then an EOF Nak)
 //   openSize          the file size Open File RO reports, in place of the real one
 //   targetSystem      answer to this system id instead of the sender's
 // Every request is reported as {"event":"ftp","opcode","seq","session","size","offset","path"}.
@@ -154,14 +156,20 @@ function makeFtpServer({ sendMessage, report, config }) {
                 return nak(to, request, ERR.session);
             }
             const size = fs.fstatSync(session.fd).size;
+            const limit = options.burstPackets || Infinity;
             let seq = request.seq + 1;
+            let count = 0;
             for (let offset = request.offset; offset < size; offset += DATA) {
                 const buffer = Buffer.alloc(Math.min(DATA, size - offset));
                 fs.readSync(session.fd, buffer, 0, buffer.length, offset);
+                const last = ++count === limit && offset + buffer.length < size;
                 if (!options.dropBurstOffsets.includes(offset)) {
-                    send(to, request, { seq, opcode: ACK, data: buffer, offset });
+                    send(to, request, { seq, opcode: ACK, data: buffer, offset, burstComplete: last });
                 }
                 seq += 1;
+                if (last) {
+                    return undefined;
+                }
             }
             return send(to, request, { seq, opcode: NAK, data: Buffer.from([ERR.eof]), offset: size });
         }
