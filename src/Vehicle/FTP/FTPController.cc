@@ -10,6 +10,7 @@
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>

@@ -80,7 +80,7 @@ QVariant FTPDirectoryEntryModel::data(const QModelIndex &index, int role) const
     case SizeRole:
         return entry.size;
     case SizeStrRole:
-        return entry.isDirectory ? QString() : OBKFileHelper::formatByteSize(quint64(entry.size));
+        return entry.isDirectory ? QString() : formatByteSize(quint64(entry.size));
     case ModTimeRole:
         return entry.modTime;
     case HasModTimeRole:
