@@ -17,22 +17,19 @@ Item {
 
     readonly property real _w: ScreenTools.defaultFontPixelWidth
     readonly property real _h: ScreenTools.defaultFontPixelHeight
-    readonly property var _vehicle: Orbisk.multiVehicleManager.activeVehicle ?? null
 
     property string _pendingDownloadName: ""
 
+    // The controller follows the active vehicle and forgets the folder when it changes: the new
+    // vehicle is shown from its root.
     FTPController {
         id: controller
         objectName: "ftpController"
         onDeleteManifestReadyChanged: if (deleteManifestReady) deleteConfirm.open()
+        onCurrentPathChanged: if (currentPath === "") Qt.callLater(controller.listDirectory, "/")
     }
 
-    Component.onCompleted: if (_vehicle) controller.listDirectory("/")
-
-    Connections {
-        target: Orbisk.multiVehicleManager
-        function onActiveVehicleChanged() { if (root._vehicle) controller.listDirectory("/") }
-    }
+    Component.onCompleted: controller.listDirectory("/")
 
     FolderDialog {
         id: downloadFolderDialog
@@ -92,7 +89,7 @@ Item {
             OBKButton {
                 objectName: "refreshButton"
                 text: qsTr("Refresh")
-                enabled: !controller.busy && root._vehicle
+                enabled: !controller.busy
                 onClicked: controller.currentPath === "" ? controller.listDirectory("/") : controller.refresh()
             }
             OBKButton {
@@ -112,7 +109,7 @@ Item {
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
-                text: root._vehicle ? controller.currentPath : qsTr("No vehicle connected")
+                text: controller.currentPath
             }
         }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Utilities/Compression/OBKArchiveModel.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Vehicle/FTP/FTPDirectoryEntryModel.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -11,9 +13,7 @@
 
 OBK_DECLARE_LOGGING_CATEGORY(FTPControllerLog)
 
-class FTPDirectoryEntryModel;
 class FTPManager;
-class OBKArchiveModel;
 class OBKCompressionJob;
 class Vehicle;
 

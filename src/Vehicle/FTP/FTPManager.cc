@@ -901,8 +901,10 @@ void FTPManager::_uploadCompleteState()
     }
 }
 
-void FTPManager::_uploadComplete(const QString &errorMsg)
+void FTPManager::_uploadComplete(const QString &errorMsgIn)
 {
+    // The text may be the upload's own pending error, which the reset below clears.
+    const QString errorMsg = errorMsgIn;
     const QString path = _uploadState.fullPathOnVehicle;
     qCDebug(FTPManagerLog) << "_uploadComplete" << path << errorMsg;
     _endOperation();

@@ -113,7 +113,9 @@ QByteArray FTPManagerTest::writeRemote(const QString &name, int size)
 
 void FTPManagerTest::burstGapIsReadOnce()
 {
-    QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{478}}}));
+    // Bursts of 64 packets fit the socket's receive buffer on a busy machine: only the packet
+    // the peer drops goes missing.
+    QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{478}}, {"burstPackets", 64}}));
     const QByteArray content = writeRemote(QStringLiteral("big.bin"), 100 * 1024);
     QVERIFY(!content.isEmpty());
 
