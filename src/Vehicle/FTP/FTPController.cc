@@ -5,6 +5,7 @@
 #include "Utilities/Compression/OBKCompression.h"
 #include "Utilities/Compression/OBKCompressionJob.h"
 #include "Utilities/FileSystem/OBKFileHelper.h"
+#include "Utilities/Time/OBKClock.h"
 #include "Vehicle/FTP/FTPDirectoryEntryModel.h"
 #include "Vehicle/FTP/FTPManager.h"
 #include "Vehicle/MultiVehicleManager.h"
@@ -95,6 +96,9 @@ void FTPController::_clearActiveOperation()
 
 void FTPController::_setProgress(float progress)
 {
+    if (progress == 0.0f) {
+        _lastProgressMsecs = std::numeric_limits<qint64>::min() / 2;
+    }
     _progress = progress;
     emit progressChanged();
 }
@@ -568,9 +572,16 @@ void FTPController::_handleRemoveDirectoryComplete(const QString &path, const QS
 
 void FTPController::_handleCommandProgress(float value)
 {
-    if ((_operation == Download || _operation == Upload) && std::fabs(value - _progress) > kFtpProgressEpsilon) {
-        _setProgress(value);
+    if ((_operation != Download && _operation != Upload) || std::fabs(value - _progress) <= kFtpProgressEpsilon) {
+        return;
     }
+    // The client reports every packet; the interface needs ten steps a second and the last one.
+    const qint64 now = OBKClock::nowMsecs();
+    if (value < 1.0f && now - _lastProgressMsecs < kProgressIntervalMsecs) {
+        return;
+    }
+    _lastProgressMsecs = now;
+    _setProgress(value);
 }
 
 void FTPController::cancelActiveOperation()

@@ -5,6 +5,8 @@
 #include "Vehicle/FTP/FTPDirectoryEntryModel.h"
 
 #include <QtCore/QList>
+
+#include <limits>
 #include <QtCore/QObject>
 #include <QtCore/QPair>
 #include <QtCore/QSet>
@@ -171,6 +173,8 @@ private:
     bool _busy = false;
     Operation _operation = None;
     float _progress = 0.0f;
+    static constexpr qint64 kProgressIntervalMsecs = 100;
+    qint64 _lastProgressMsecs = std::numeric_limits<qint64>::min() / 2;
     QString _errorString;
     QString _currentPath;
     QStringList _directoryEntries;

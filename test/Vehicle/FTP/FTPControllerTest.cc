@@ -174,6 +174,16 @@ void FTPControllerTest::downloadNamesCopies()
         saved.append(QFileInfo(_controller->lastDownloadFile()).fileName());
     }
     QCOMPARE(saved, (QStringList{"log.ulg", "log (2).ulg", "log (3).ulg"}));
+
+    // Three packets on a clock that stands still: of the client's three reports the first and
+    // the last reach QML.
+    QList<float> shown;
+    (void)connect(_controller.get(), &FTPController::progressChanged, this,
+                  [&shown, this] { shown.append(_controller->progress()); });
+    QSignalSpy done(_controller.get(), &FTPController::downloadComplete);
+    QVERIFY(_controller->downloadFile(uris.first(), _local->path()));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(shown, (QList<float>{0.0f, 239.0f / 700.0f, 1.0f, 0.0f}));
     QVERIFY(!_controller->lastDownloadIsArchive());
 }
 
