@@ -248,6 +248,10 @@ ApplicationWindow {
         showTool(qsTr("Analyze Tools"), "qrc:/qml/Orbisk/AnalyzeView/AnalyzeView.qml", "/qmlimages/Analyze.svg")
     }
 
+    function showVehicleFiles() {
+        showTool(qsTr("Vehicle Files"), "qrc:/qml/Orbisk/VehicleFiles/VehicleFileBrowser.qml", "/qmlimages/Gears.svg")
+    }
+
     function showVehicleConfig() {
         showTool(qsTr("Vehicle Configuration"), "qrc:/qml/Orbisk/VehicleSetup/VehicleConfigView.qml", "/qmlimages/Gears.svg")
     }
@@ -570,6 +574,11 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 text: qsTr("Vehicle Configuration")
                 onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.showVehicleConfig() }
+            }
+            OBKButton {
+                Layout.fillWidth: true
+                text: qsTr("Vehicle Files")
+                onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.showVehicleFiles() }
             }
             OBKButton {
                 Layout.fillWidth: true

@@ -5,6 +5,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
+
+#include <iterator>
 #include <QtQml/qqml.h>
 
 OBK_LOGGING_CATEGORY(OBKMAVLinkLog, "MAVLink.OBKMAVLink")
@@ -299,3 +301,87 @@ static void obkRegisterOBKMAVLinkQmlTypes()
                                          [](QQmlEngine *, QJSEngine *) -> QObject * { return new OBKMAVLink; });
 }
 Q_COREAPP_STARTUP_FUNCTION(obkRegisterOBKMAVLinkQmlTypes)
+
+QString OBKMAVLink::ftpOpcodeToString(uint8_t opcode)
+{
+    static const char *const names[] = {
+        "None", "Terminate Session", "Reset Sessions", "List Directory", "Open File RO", "Read File",
+        "Create File", "Write File", "Remove File", "Create Directory", "Remove Directory", "Open File WO",
+        "Truncate File", "Rename", "Calc File CRC32", "Burst Read File", "List Directory With Time",
+    };
+    if (opcode < std::size(names)) {
+        return QString::fromLatin1(names[opcode]);
+    }
+    if (opcode == 128) {
+        return QStringLiteral("Ack");
+    }
+    if (opcode == 129) {
+        return QStringLiteral("Nak");
+    }
+    return QStringLiteral("Unknown OpCode");
+}
+
+QString OBKMAVLink::ftpErrorToString(uint8_t error)
+{
+    switch (error) {
+    case 0:
+        return QCoreApplication::translate("MavlinkFTP", "no error");
+    case 1:
+        return QCoreApplication::translate("MavlinkFTP", "the vehicle refused the request");
+    case 3:
+        return QCoreApplication::translate("MavlinkFTP", "the vehicle rejected the size of the request");
+    case 4:
+        return QCoreApplication::translate("MavlinkFTP", "the vehicle closed the file transfer session");
+    case 5:
+        return QCoreApplication::translate("MavlinkFTP",
+                                           "the vehicle has no file transfer session free, try again in a moment");
+    case 6:
+        return QCoreApplication::translate("MavlinkFTP", "the vehicle reported the end of the file");
+    case 7:
+        return QCoreApplication::translate("MavlinkFTP", "the vehicle does not support this file transfer command");
+    case 8:
+        return QCoreApplication::translate("MavlinkFTP", "the file already exists on the vehicle");
+    case 9:
+        return QCoreApplication::translate("MavlinkFTP", "the file is write protected on the vehicle");
+    case 10:
+        return QCoreApplication::translate("MavlinkFTP", "the file was not found on the vehicle");
+    default:
+        // FailErrno (2) has no text of its own: its errno byte is rendered instead.
+        return QCoreApplication::translate("MavlinkFTP", "unknown vehicle file transfer error %1").arg(error);
+    }
+}
+
+QString OBKMAVLink::ftpErrnoToString(int errorNumber)
+{
+    static const struct {
+        int number;
+        const char *text;
+    } texts[] = {
+        {1, QT_TRANSLATE_NOOP("MavlinkFTP", "operation not permitted")},
+        {2, QT_TRANSLATE_NOOP("MavlinkFTP", "no such file or directory")},
+        {5, QT_TRANSLATE_NOOP("MavlinkFTP", "input/output error")},
+        {9, QT_TRANSLATE_NOOP("MavlinkFTP", "bad file descriptor")},
+        {12, QT_TRANSLATE_NOOP("MavlinkFTP", "out of memory")},
+        {13, QT_TRANSLATE_NOOP("MavlinkFTP", "permission denied")},
+        {16, QT_TRANSLATE_NOOP("MavlinkFTP", "resource busy")},
+        {17, QT_TRANSLATE_NOOP("MavlinkFTP", "file exists")},
+        {20, QT_TRANSLATE_NOOP("MavlinkFTP", "not a directory")},
+        {21, QT_TRANSLATE_NOOP("MavlinkFTP", "is a directory")},
+        {22, QT_TRANSLATE_NOOP("MavlinkFTP", "invalid argument")},
+        {23, QT_TRANSLATE_NOOP("MavlinkFTP", "no file handles left on the vehicle")},
+        {24, QT_TRANSLATE_NOOP("MavlinkFTP", "too many open files")},
+        {27, QT_TRANSLATE_NOOP("MavlinkFTP", "file too large")},
+        {28, QT_TRANSLATE_NOOP("MavlinkFTP", "no space left on the device")},
+        {30, QT_TRANSLATE_NOOP("MavlinkFTP", "read only file system")},
+        {36, QT_TRANSLATE_NOOP("MavlinkFTP", "file name too long")},
+        {39, QT_TRANSLATE_NOOP("MavlinkFTP", "directory not empty")},
+    };
+    for (const auto &entry : texts) {
+        if (entry.number == errorNumber) {
+            return QCoreApplication::translate("MavlinkFTP", "errno %1 (%2)")
+                .arg(errorNumber)
+                .arg(QCoreApplication::translate("MavlinkFTP", entry.text));
+        }
+    }
+    return QCoreApplication::translate("MavlinkFTP", "errno %1").arg(errorNumber);
+}

@@ -57,4 +57,10 @@ public:
     static QString firmwareVersionTypeToString(int firmwareVersionType);
     static int motorCount(int mavType, uint8_t frameType);
     static QString compIdToString(uint8_t compId);
+
+    // Texts of the file transfer protocol: opcode names for log lines, and the operator's texts
+    // for a Nak's error code and for the vehicle's errno.
+    static QString ftpOpcodeToString(uint8_t opcode);
+    static QString ftpErrorToString(uint8_t error);
+    static QString ftpErrnoToString(int errorNumber);
 };

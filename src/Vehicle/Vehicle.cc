@@ -25,7 +25,7 @@
 #include "Vehicle/FactGroups/BatteryFactGroupListModel.h"
 #include "Vehicle/StandIns/ComponentInformationManager.h"
 #include "Vehicle/FactGroups/EscStatusFactGroupListModel.h"
-#include "Vehicle/StandIns/FTPManager.h"
+#include "Vehicle/FTP/FTPManager.h"
 #include "Vehicle/StandIns/GeoFenceManager.h"
 #include "Vehicle/StandIns/GimbalController.h"
 #include "Vehicle/StandIns/HealthAndArmingCheckReport.h"

@@ -48,6 +48,8 @@
 //                                     autopilot
 //   {"do":"close"}                    close the TCP connections
 //   {"do":"quit"}
+//   {"do":"ftp", ...}                 change the file transfer server (lib/ftp-server.js, whose
+//                                     configuration is the key "ftp")
 
 'use strict';
 
@@ -58,6 +60,7 @@ const readline = require('readline');
 const tty = require('tty');
 const { MavLinkPacketSplitter, MavLinkPacketParser } = require('node-mavlink');
 const { buildMessage, frameBytes, describePacket } = require('./lib/mavlink-messages');
+const { makeFtpServer } = require('./lib/ftp-server');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -81,6 +84,9 @@ const state = {
     sequences: new Map(),
     frameCount: 0,
 };
+
+// Created once sendMessage exists (below); frames only arrive after that.
+let ftpServer = null;
 
 function report(event) {
     process.stdout.write(JSON.stringify(event) + '\n');
@@ -161,6 +167,7 @@ function makeReader(link) {
     parser.on('data', (packet) => report({ event: 'message', link: link.index, ...describePacket(packet) }));
     parser.on('data', answerCommand);
     parser.on('data', answerVersionRequest);
+    parser.on('data', (packet) => ftpServer.onFrame(describePacket(packet), state.sysid));
     return splitter;
 }
 
@@ -201,6 +208,8 @@ function sendMessage(name, fields, { compid = state.compid, sysid = state.sysid,
         put();
     }
 }
+
+ftpServer = makeFtpServer({ sendMessage, report, config: config.ftp });
 
 function sendHeartbeat(sysid = state.sysid) {
     sendMessage('HEARTBEAT', {
@@ -296,6 +305,9 @@ function run(command) {
                 socket.destroy();
             }
         }
+        break;
+    case 'ftp':
+        ftpServer.set(command);
         break;
     case 'quit':
         process.exit(0);

@@ -1,0 +1,1200 @@
+#include "FTPManager.h"
+
+#include "Comms/LinkInterface.h"
+#include "Comms/MAVLinkProtocol.h"
+#include "MAVLink/OBKMAVLink.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Time/OBKTimer.h"
+#include "Vehicle/Vehicle.h"
+
+#include "mavlink_msg_file_transfer_protocol.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+
+#include <cstring>
+
+OBK_LOGGING_CATEGORY(FTPManagerLog, "Vehicle.FTPManager")
+
+using MavlinkFTP::Request;
+
+namespace {
+
+constexpr uint8_t kFtpSenderComponentId = 190;
+
+QString ftpOpName(uint8_t opcode)
+{
+    return OBKMAVLink::ftpOpcodeToString(opcode);
+}
+
+} // namespace
+
+FTPManager::FTPManager(Vehicle *vehicle, QObject *parent)
+    : QObject(parent)
+    , _vehicle(vehicle)
+    , _ackTimer(new OBKTimer(this))
+{
+    _ackTimer->setSingleShot(true);
+    _ackTimer->setInterval(kAckTimeoutMsecs);
+    (void)connect(_ackTimer, &OBKTimer::timeout, this, &FTPManager::_ackOrNakTimeout);
+}
+
+void FTPManager::setAckTimeoutMsecs(int msecs)
+{
+    _ackTimer->setInterval(msecs);
+}
+
+bool FTPManager::isSafeLocalFileName(const QString &fileName)
+{
+    return !fileName.isEmpty() && fileName != QLatin1String(".") && fileName != QLatin1String("..")
+        && !fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\'))
+        && !fileName.contains(QChar(0));
+}
+
+// ---- Engine -------------------------------------------------------------------------------
+
+bool FTPManager::_refuseWhenBusy(const char *what) const
+{
+    if (_operationStates.isEmpty()) {
+        return false;
+    }
+    qCDebug(FTPManagerLog) << "Cannot" << what << ". Already in another operation";
+    return true;
+}
+
+bool FTPManager::_pathFits(const QString &path)
+{
+    // A cut path would name another file on the vehicle: a remove could hit its prefix.
+    if (path.toUtf8().size() >= MavlinkFTP::kMaxDataLength) {
+        qCWarning(FTPManagerLog) << "Remote path too long:" << path;
+        return false;
+    }
+    return true;
+}
+
+bool FTPManager::_startOperation(const QList<OperationState> &states)
+{
+    _operationStates = states;
+    _currentStateIndex = -1;
+    _advanceState();
+    return true;
+}
+
+void FTPManager::_replaceStates(const QList<OperationState> &states)
+{
+    _ackTimer->stop();
+    _operationStates = states;
+    _currentStateIndex = -1;
+    _advanceState();
+}
+
+void FTPManager::_advanceState()
+{
+    ++_currentStateIndex;
+    if (_currentStateIndex < _operationStates.size()) {
+        (this->*_operationStates[_currentStateIndex].begin)();
+    }
+}
+
+void FTPManager::_ackOrNakTimeout()
+{
+    if (_currentStateIndex < 0 || _currentStateIndex >= _operationStates.size()) {
+        return;
+    }
+    const TimeoutFn timeout = _operationStates[_currentStateIndex].timeout;
+    if (timeout) {
+        (this->*timeout)();
+    }
+}
+
+void FTPManager::_endOperation()
+{
+    _ackTimer->stop();
+    _operationStates.clear();
+    _currentStateIndex = -1;
+}
+
+Request FTPManager::_request(uint8_t opcode, uint8_t session, uint32_t offset)
+{
+    Request request;
+    std::memset(&request, 0, sizeof(request));
+    request.hdr.opcode = opcode;
+    request.hdr.session = session;
+    request.hdr.offset = offset;
+    return request;
+}
+
+bool FTPManager::_setRequestDataString(Request *request, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() >= MavlinkFTP::kMaxDataLength) {
+        return false;
+    }
+    std::memset(request->data, 0, sizeof(request->data));
+    std::memcpy(request->data, utf8.constData(), size_t(utf8.size()));
+    request->hdr.size = uint8_t(qstrnlen(reinterpret_cast<const char *>(request->data), uint(utf8.size())));
+    return true;
+}
+
+void FTPManager::_sendRequestExpectAck(Request *request)
+{
+    // The timer runs first, so that a request that cannot leave still ends in a time-out.
+    _ackTimer->start();
+
+    const SharedLinkInterfacePtr link = _vehicle ? _vehicle->primaryLink() : nullptr;
+    if (!link) {
+        qCDebug(FTPManagerLog) << "_sendRequestExpectAck No primary link. Allowing timeout to fail sequence.";
+        return;
+    }
+
+    request->hdr.seqNumber = uint16_t(_expectedSeqNumber + 1);
+    _expectedSeqNumber = uint16_t(_expectedSeqNumber + 2);
+    qCDebug(FTPManagerLog) << "_sendRequestExpectAck opcode:" << ftpOpName(request->hdr.opcode)
+                           << "seqNumber:" << request->hdr.seqNumber;
+
+    mavlink_message_t message{};
+    (void)mavlink_msg_file_transfer_protocol_pack_chan(
+        uint8_t(MAVLinkProtocol::getSystemId()), kFtpSenderComponentId, link->mavlinkChannel(), &message, 0,
+        uint8_t(_vehicle->id()), _targetCompId, reinterpret_cast<const uint8_t *>(request));
+    (void)_vehicle->sendMessageOnLinkThreadSafe(link.get(), message);
+}
+
+void FTPManager::_mavlinkMessageReceived(const mavlink_message_t &message)
+{
+    if (message.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL || !_vehicle || message.sysid != _vehicle->id()
+        || message.compid != _targetCompId || _currentStateIndex == -1) {
+        return;
+    }
+
+    mavlink_file_transfer_protocol_t data;
+    std::memset(&data, 0, sizeof(data));
+    mavlink_msg_file_transfer_protocol_decode(&message, &data);
+    if (data.target_system != MAVLinkProtocol::getSystemId()) {
+        return;
+    }
+
+    Request reply;
+    static_assert(sizeof(data.payload) == sizeof(Request));
+    std::memcpy(&reply, data.payload, sizeof(reply));
+    if (reply.hdr.size > MavlinkFTP::kMaxDataLength) {
+        qCWarning(FTPManagerLog) << "_mavlinkMessageReceived: hdr.size exceeds data array, discarding." << reply.hdr.size;
+        return;
+    }
+
+    const uint16_t behind = uint16_t(_expectedSeqNumber - reply.hdr.seqNumber);
+    if (behind >= 1 && behind <= 32767) {
+        qCDebug(FTPManagerLog) << "_mavlinkMessageReceived: Received old packet seqNum expected:actual"
+                               << _expectedSeqNumber << reply.hdr.seqNumber << "hdr.opcode:hdr.req_opcode"
+                               << ftpOpName(reply.hdr.opcode) << ftpOpName(reply.hdr.req_opcode);
+        return;
+    }
+
+    qCDebug(FTPManagerLog) << "_mavlinkMessageReceived: hdr.opcode:hdr.req_opcode:seqNumber" << ftpOpName(reply.hdr.opcode)
+                           << ftpOpName(reply.hdr.req_opcode) << reply.hdr.seqNumber;
+    const AckOrNakFn handler = _operationStates[_currentStateIndex].ackOrNak;
+    if (handler) {
+        (this->*handler)(&reply);
+    }
+}
+
+bool FTPManager::_acceptSingleReply(const Request *reply, uint8_t opcode, const char *where)
+{
+    if (reply->hdr.req_opcode != opcode) {
+        qCDebug(FTPManagerLog) << where << ": disregarding reply to" << ftpOpName(reply->hdr.req_opcode);
+        return false;
+    }
+    if (reply->hdr.seqNumber != _expectedSeqNumber) {
+        qCDebug(FTPManagerLog) << where << ": disregarding reply with incorrect sequence actual:expected"
+                               << reply->hdr.seqNumber << _expectedSeqNumber;
+        return false;
+    }
+    if (reply->hdr.opcode != MavlinkFTP::kRspAck && reply->hdr.opcode != MavlinkFTP::kRspNak) {
+        // Neither Ack nor Nak: the step keeps waiting on its timer.
+        return false;
+    }
+    _ackTimer->stop();
+    return true;
+}
+
+bool FTPManager::_acceptStreamingAck(const Request *reply, const char *where)
+{
+    _ackTimer->stop();
+    if (reply->hdr.opcode == MavlinkFTP::kRspAck && reply->hdr.seqNumber < _expectedSeqNumber) {
+        qCDebug(FTPManagerLog) << where << ": Disregarding Ack due to incorrect sequence actual:expected"
+                               << reply->hdr.seqNumber << _expectedSeqNumber;
+        _ackTimer->start();
+        return false;
+    }
+    if (reply->hdr.opcode != MavlinkFTP::kRspAck && reply->hdr.opcode != MavlinkFTP::kRspNak) {
+        _ackTimer->start();
+        return false;
+    }
+    return true;
+}
+
+QString FTPManager::_nakErrorText(const Request *nak)
+{
+    const uint8_t code = nak->data[0];
+    if (code == MavlinkFTP::kErrFailErrno && nak->hdr.size == 2) {
+        return tr("errno %1").arg(uint(nak->data[1]));
+    }
+    if (code != MavlinkFTP::kErrFailErrno && nak->hdr.size == 1) {
+        return OBKMAVLink::ftpErrorToString(code);
+    }
+    return tr("Invalid Nak format");
+}
+
+bool FTPManager::_parseURI(uint8_t fromCompId, const QString &uri, QString &parsedURI, uint8_t &compId)
+{
+    parsedURI = uri;
+    compId = fromCompId == 0 ? 1 : fromCompId;
+
+    static const QString scheme = QStringLiteral("mftp://");
+    if (parsedURI.startsWith(scheme, Qt::CaseInsensitive)) {
+        parsedURI = parsedURI.mid(scheme.size() - 1);
+    }
+    if (parsedURI.contains(QLatin1String("://"))) {
+        qCWarning(FTPManagerLog) << "Incorrect uri scheme or format" << uri;
+        return false;
+    }
+
+    static const QRegularExpression compAtStart(QStringLiteral("^/??\\[\\;comp\\=(\\d+)\\]"));
+    const QRegularExpressionMatch match = compAtStart.match(parsedURI);
+    if (!match.hasMatch()) {
+        return true;
+    }
+    bool ok = false;
+    const uint number = match.captured(1).toUInt(&ok);
+    if (!ok) {
+        qCWarning(FTPManagerLog) << "Incorrect format for component id" << uri;
+        return false;
+    }
+    compId = uint8_t(number);
+    qCDebug(FTPManagerLog) << "Found compId in MAVLink FTP URI: " << compId;
+    static const QRegularExpression compPart(QStringLiteral("\\[\\;comp\\=\\d+\\]"));
+    parsedURI.remove(compPart);
+    return true;
+}
+
+// ---- Download -----------------------------------------------------------------------------
+
+void FTPManager::_resetDownloadState()
+{
+    _downloadState.sessionId = 0;
+    _downloadState.expectedOffset = 0;
+    _downloadState.bytesWritten = 0;
+    _downloadState.retryCount = 0;
+    _downloadState.fileSize = 0;
+    _downloadState.fullPathOnVehicle.clear();
+    _downloadState.fileName.clear();
+    _downloadState.pendingErrorMsg.clear();
+    _downloadState.missingData.clear();
+    _downloadState.file.close();
+}
+
+bool FTPManager::download(uint8_t fromCompId, const QString &fromURI, const QString &toDir, const QString &fileName,
+                          bool checkSize)
+{
+    qCDebug(FTPManagerLog) << "Download fromCompId:" << fromCompId << "fromURI:" << fromURI << "toDir:" << toDir
+                           << "fileName:" << fileName;
+    if (_refuseWhenBusy("download")) {
+        return false;
+    }
+
+    _resetDownloadState();
+    _downloadState.toDir.setPath(toDir);
+    _downloadState.checkSize = checkSize;
+
+    QString path;
+    uint8_t compId = 1;
+    if (!_parseURI(fromCompId, fromURI, path, compId)) {
+        qCWarning(FTPManagerLog) << "_parseURI failed";
+        return false;
+    }
+    if (!_pathFits(path)) {
+        return false;
+    }
+
+    QString name = fileName;
+    if (name.isEmpty()) {
+        const int slash = path.lastIndexOf(QLatin1Char('/'));
+        name = slash < 0 ? path : path.mid(slash + 1);
+    }
+    // Other services pass names taken from the vehicle: the file must stay inside the folder.
+    const QString folder = QDir::cleanPath(QDir(toDir).absolutePath());
+    const QString target = QDir::cleanPath(QDir(folder).absoluteFilePath(name));
+    if (!isSafeLocalFileName(name) || QFileInfo(target).absolutePath() != folder) {
+        qCWarning(FTPManagerLog) << "Cannot download. Unsafe local file name" << name;
+        return false;
+    }
+
+    _targetCompId = compId;
+    _downloadState.fullPathOnVehicle = path;
+    _downloadState.fileName = name;
+    return _startOperation({
+        {&FTPManager::_openFileROBegin, &FTPManager::_openFileROAckOrNak, &FTPManager::_openFileROTimeout},
+        {&FTPManager::_burstReadFileBegin, &FTPManager::_burstReadFileAckOrNak, &FTPManager::_burstReadFileTimeout},
+        {&FTPManager::_fillMissingBlocksBegin, &FTPManager::_fillMissingBlocksAckOrNak,
+         &FTPManager::_fillMissingBlocksTimeout},
+        {&FTPManager::_resetSessionsBegin, &FTPManager::_resetSessionsAckOrNak, &FTPManager::_resetSessionsTimeout},
+        {&FTPManager::_downloadCompleteNoError, nullptr, nullptr},
+    });
+}
+
+void FTPManager::_openFileROBegin()
+{
+    Request request = _request(MavlinkFTP::kCmdOpenFileRO, 0);
+    (void)_setRequestDataString(&request, _downloadState.fullPathOnVehicle);
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_openFileROAckOrNak(const Request *ackOrNak)
+{
+    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdOpenFileRO, "_openFileROAckOrNak")) {
+        return;
+    }
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        _downloadComplete(tr("Download failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
+        return;
+    }
+    if (ackOrNak->hdr.size != sizeof(uint32_t)) {
+        qCDebug(FTPManagerLog) << "_openFileROAckOrNak: Ack ack->hdr.size != sizeof(uint32_t)";
+        _downloadComplete(tr("Download failed"));
+        return;
+    }
+    _downloadState.sessionId = ackOrNak->hdr.session;
+    std::memcpy(&_downloadState.fileSize, ackOrNak->data, sizeof(uint32_t));
+    _downloadState.expectedOffset = 0;
+    _downloadState.file.setFileName(_downloadState.toDir.absoluteFilePath(_downloadState.fileName));
+    if (!_downloadState.file.open(QFile::WriteOnly | QFile::Truncate)) {
+        qCDebug(FTPManagerLog) << "_openFileROAckOrNak: Ack _downloadState.file open failed"
+                               << _downloadState.file.errorString();
+        // The vehicle holds a session for this file now: close it before failing.
+        _downloadFailed(tr("Download failed"));
+        return;
+    }
+    _advanceState();
+}
+
+void FTPManager::_openFileROTimeout()
+{
+    _downloadComplete(tr("Download failed"));
+}
+
+void FTPManager::_burstReadFileWorker(bool firstRequest)
+{
+    if (firstRequest) {
+        _downloadState.retryCount = 0;
+    } else {
+        _expectedSeqNumber = uint16_t(_expectedSeqNumber - 2);
+    }
+    Request request = _request(MavlinkFTP::kCmdBurstReadFile, _downloadState.sessionId, _downloadState.expectedOffset);
+    request.hdr.size = MavlinkFTP::kMaxDataLength;
+    _sendRequestExpectAck(&request);
+}
+
+bool FTPManager::_writeDownloadData(const Request *reply)
+{
+    if (!_downloadState.file.seek(reply->hdr.offset)
+        || _downloadState.file.write(reinterpret_cast<const char *>(reply->data), reply->hdr.size)
+            != qint64(reply->hdr.size)) {
+        _downloadFailed(tr("Download failed: Error saving file"));
+        return false;
+    }
+    _downloadState.bytesWritten += reply->hdr.size;
+    return true;
+}
+
+void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
+{
+    if (ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdBurstReadFile) {
+        qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: disregarding reply to" << ftpOpName(ackOrNak->hdr.req_opcode);
+        return;
+    }
+    if (ackOrNak->hdr.session != _downloadState.sessionId) {
+        qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: Disregarding due to incorrect session id actual:expected"
+                               << ackOrNak->hdr.session << _downloadState.sessionId;
+        return;
+    }
+    if (!_acceptStreamingAck(ackOrNak, "_burstReadFileAckOrNak")) {
+        return;
+    }
+
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        if (ackOrNak->data[0] == MavlinkFTP::kErrEOF) {
+            if (ackOrNak->hdr.seqNumber == _expectedSeqNumber) {
+                _advanceState();
+            } else {
+                _expectedSeqNumber = ackOrNak->hdr.seqNumber;
+                _burstReadFileWorker(true);
+            }
+            return;
+        }
+        qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: Nak -" << _nakErrorText(ackOrNak);
+        _downloadFailed(tr("Download failed"));
+        return;
+    }
+
+    const uint32_t offset = ackOrNak->hdr.offset;
+    if (offset < _downloadState.expectedOffset) {
+        qCDebug(FTPManagerLog) << "_handleBurstReadFileAck: received offset less than expected offset received:expected"
+                               << offset << _downloadState.expectedOffset;
+        _ackTimer->start();
+        return;
+    }
+    // Data past the announced end would grow a huge sparse file and as many gap reads: the
+    // packet counts as received, its data is dropped, and it ends the burst when it says so.
+    const quint64 end = quint64(offset) + ackOrNak->hdr.size;
+    if (_downloadState.fileSize != 0 && end > _downloadState.fileSize) {
+        qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: data beyond the file size, dropped" << offset;
+        if (ackOrNak->hdr.burstComplete) {
+            _expectedSeqNumber = ackOrNak->hdr.seqNumber;
+            _advanceState();
+        } else {
+            _expectedSeqNumber = uint16_t(ackOrNak->hdr.seqNumber + 1);
+            _ackTimer->start();
+        }
+        return;
+    }
+    if (offset > _downloadState.expectedOffset) {
+        _downloadState.missingData.append({_downloadState.expectedOffset, offset - _downloadState.expectedOffset});
+    }
+    if (!_writeDownloadData(ackOrNak)) {
+        return;
+    }
+    _downloadState.expectedOffset = uint32_t(end);
+    if (ackOrNak->hdr.burstComplete) {
+        _expectedSeqNumber = ackOrNak->hdr.seqNumber;
+        _burstReadFileWorker(true);
+    } else {
+        _expectedSeqNumber = uint16_t(ackOrNak->hdr.seqNumber + 1);
+        _ackTimer->start();
+    }
+    if (_downloadState.fileSize != 0) {
+        emit commandProgress(float(_downloadState.bytesWritten) / float(_downloadState.fileSize));
+    }
+}
+
+void FTPManager::_burstReadFileTimeout()
+{
+    if (++_downloadState.retryCount <= kMaxRetries) {
+        _burstReadFileWorker(false);
+    } else {
+        _downloadFailed(tr("Download failed"));
+    }
+}
+
+void FTPManager::_fillMissingBlocksWorker(bool firstRequest)
+{
+    if (!_downloadState.missingData.isEmpty()) {
+        const MissingData &gap = _downloadState.missingData.first();
+        if (firstRequest) {
+            _downloadState.retryCount = 0;
+        } else {
+            _expectedSeqNumber = uint16_t(_expectedSeqNumber - 2);
+        }
+        Request request = _request(MavlinkFTP::kCmdReadFile, _downloadState.sessionId, gap.offset);
+        request.hdr.size = uint8_t(qMin<uint32_t>(gap.cBytesMissing, MavlinkFTP::kMaxDataLength));
+        _downloadState.expectedOffset = gap.offset;
+        _sendRequestExpectAck(&request);
+    } else if (_downloadState.checkSize && _downloadState.bytesWritten != _downloadState.fileSize) {
+        qCDebug(FTPManagerLog) << "_fillMissingBlocksWorker: no missing blocks but file still incomplete - bytesWritten:fileSize"
+                               << _downloadState.bytesWritten << _downloadState.fileSize;
+        _downloadFailed(tr("Download failed"));
+    } else {
+        _advanceState();
+    }
+}
+
+void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
+{
+    if (ackOrNak->hdr.session != _downloadState.sessionId) {
+        qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: Disregarding due to incorrect session id actual:expected"
+                               << ackOrNak->hdr.session << _downloadState.sessionId;
+        return;
+    }
+    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdReadFile, "_fillMissingBlocksAckOrNak")) {
+        return;
+    }
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        if (ackOrNak->data[0] == MavlinkFTP::kErrEOF
+            && (!_downloadState.checkSize || _downloadState.bytesWritten == _downloadState.fileSize)) {
+            _advanceState();
+        } else {
+            _downloadFailed(tr("Download failed"));
+        }
+        return;
+    }
+
+    const quint64 end = quint64(ackOrNak->hdr.offset) + ackOrNak->hdr.size;
+    const bool beyondEnd = _downloadState.fileSize != 0 && end > _downloadState.fileSize;
+    if (ackOrNak->hdr.offset != _downloadState.expectedOffset || beyondEnd
+        || ackOrNak->hdr.size > _downloadState.missingData.first().cBytesMissing) {
+        if (++_downloadState.retryCount <= kMaxRetries) {
+            _fillMissingBlocksWorker(false);
+        } else {
+            qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: offset mismatch, retries exceeded";
+            _downloadFailed(tr("Download failed"));
+        }
+        return;
+    }
+    if (!_writeDownloadData(ackOrNak)) {
+        return;
+    }
+    MissingData &gap = _downloadState.missingData.first();
+    gap.offset += ackOrNak->hdr.size;
+    gap.cBytesMissing -= ackOrNak->hdr.size;
+    if (gap.cBytesMissing == 0) {
+        _downloadState.missingData.removeFirst();
+    }
+    _fillMissingBlocksWorker(true);
+    if (_downloadState.fileSize != 0) {
+        emit commandProgress(float(_downloadState.bytesWritten) / float(_downloadState.fileSize));
+    }
+}
+
+void FTPManager::_fillMissingBlocksTimeout()
+{
+    if (++_downloadState.retryCount <= kMaxRetries) {
+        _fillMissingBlocksWorker(false);
+    } else {
+        _downloadFailed(tr("Download failed"));
+    }
+}
+
+void FTPManager::_resetSessionsBegin()
+{
+    Request request = _request(MavlinkFTP::kCmdResetSessions, 0);
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_resetSessionsAckOrNak(const Request *ackOrNak)
+{
+    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdResetSessions, "_resetSessionsAckOrNak")) {
+        return;
+    }
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        qCDebug(FTPManagerLog) << "_resetSessionsAckOrNak: Nak -" << _nakErrorText(ackOrNak);
+    }
+    _advanceState();
+}
+
+void FTPManager::_resetSessionsTimeout()
+{
+    _advanceState();
+}
+
+void FTPManager::_terminateSessionBegin()
+{
+    Request request = _request(MavlinkFTP::kCmdTerminateSession, _downloadState.sessionId);
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_terminateSessionAckOrNak(const Request *ackOrNak)
+{
+    if (_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdTerminateSession, "_terminateSessionAckOrNak")) {
+        _advanceState();
+    }
+}
+
+void FTPManager::_terminateSessionTimeout()
+{
+    if (++_downloadState.retryCount <= kMaxRetries) {
+        _terminateSessionBegin();
+    } else {
+        _downloadComplete(tr("Download failed"));
+    }
+}
+
+void FTPManager::_downloadCompletePendingError()
+{
+    const QString errorMsg = _downloadState.pendingErrorMsg;
+    _downloadState.pendingErrorMsg.clear();
+    _downloadComplete(errorMsg);
+}
+
+void FTPManager::_downloadComplete(const QString &errorMsg)
+{
+    const QString file = _downloadState.toDir.absoluteFilePath(_downloadState.fileName);
+    qCDebug(FTPManagerLog) << "_downloadComplete" << file << errorMsg;
+    _endOperation();
+    if (_downloadState.file.isOpen()) {
+        _downloadState.file.close();
+        if (!errorMsg.isEmpty()) {
+            (void)_downloadState.file.remove();
+        }
+    }
+    emit downloadComplete(file, errorMsg);
+}
+
+void FTPManager::_downloadFailed(const QString &errorMsg)
+{
+    if (_downloadState.sessionId == 0) {
+        _downloadComplete(errorMsg);
+        return;
+    }
+    _downloadState.pendingErrorMsg = errorMsg;
+    _downloadState.retryCount = 0;
+    _replaceStates({
+        {&FTPManager::_terminateSessionBegin, &FTPManager::_terminateSessionAckOrNak,
+         &FTPManager::_terminateSessionTimeout},
+        {&FTPManager::_downloadCompletePendingError, nullptr, nullptr},
+    });
+}
+
+void FTPManager::cancelDownload()
+{
+    if (_downloadState.fileSize == 0 || !_downloadState.file.isOpen()) {
+        return;
+    }
+    _downloadState.retryCount = 0;
+    _replaceStates({
+        {&FTPManager::_terminateSessionBegin, &FTPManager::_terminateSessionAckOrNak,
+         &FTPManager::_terminateSessionTimeout},
+        {&FTPManager::_downloadCompleteAborted, nullptr, nullptr},
+    });
+}
+
+// ---- Upload -------------------------------------------------------------------------------
+
+void FTPManager::_resetUploadState()
+{
+    _uploadState.sessionId = 0;
+    _uploadState.bytesWritten = 0;
+    _uploadState.fileSize = 0;
+    _uploadState.lastChunkSize = 0;
+    _uploadState.file.close();
+    _uploadState.fullPathOnVehicle.clear();
+    _uploadState.localFilePath.clear();
+    _uploadState.retryCount = 0;
+    _uploadState.cancelled = false;
+    _uploadState.pendingErrorMsg.clear();
+}
+
+bool FTPManager::upload(uint8_t toCompId, const QString &toURI, const QString &fromFile)
+{
+    qCDebug(FTPManagerLog) << "upload fromFile:" << fromFile << "toURI:" << toURI << "toCompId:" << toCompId;
+    if (_refuseWhenBusy("upload")) {
+        return false;
+    }
+    const QFileInfo info(fromFile);
+    if (!info.exists() || !info.isFile()) {
+        qCWarning(FTPManagerLog) << "Cannot upload. Source file missing" << fromFile;
+        return false;
+    }
+    if (info.size() >= 4294967296LL) {
+        qCWarning(FTPManagerLog) << "Cannot upload. File too large" << fromFile << info.size();
+        return false;
+    }
+
+    _resetUploadState();
+    _uploadState.localFilePath = fromFile;
+    _uploadState.file.setFileName(fromFile);
+    if (!_uploadState.file.open(QFile::ReadOnly)) {
+        qCWarning(FTPManagerLog) << "Cannot upload. Failed to open file" << fromFile << _uploadState.file.errorString();
+        _resetUploadState();
+        return false;
+    }
+    _uploadState.fileSize = uint32_t(_uploadState.file.size());
+
+    QString path;
+    uint8_t compId = 1;
+    if (!_parseURI(toCompId, toURI, path, compId)) {
+        qCWarning(FTPManagerLog) << "_parseURI failed";
+        _resetUploadState();
+        return false;
+    }
+    if (!_pathFits(path)) {
+        _resetUploadState();
+        return false;
+    }
+    _targetCompId = compId;
+    _uploadState.fullPathOnVehicle = path;
+    return _startOperation({
+        {&FTPManager::_createFileBegin, &FTPManager::_createFileAckOrNak, &FTPManager::_createFileTimeout},
+        {&FTPManager::_writeFileBegin, &FTPManager::_writeFileAckOrNak, &FTPManager::_writeFileTimeout},
+        {&FTPManager::_resetSessionsBegin, &FTPManager::_resetSessionsAckOrNak, &FTPManager::_resetSessionsTimeout},
+        {&FTPManager::_uploadCompleteState, nullptr, nullptr},
+    });
+}
+
+void FTPManager::_createFileBegin()
+{
+    Request request = _request(MavlinkFTP::kCmdCreateFile, 0);
+    (void)_setRequestDataString(&request, _uploadState.fullPathOnVehicle);
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_createFileAckOrNak(const Request *ackOrNak)
+{
+    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdCreateFile, "_createFileAckOrNak")) {
+        return;
+    }
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        _uploadComplete(tr("Upload failed for: %1 - error: %2")
+                            .arg(_uploadState.fullPathOnVehicle, _nakErrorText(ackOrNak)));
+        return;
+    }
+    _uploadState.sessionId = ackOrNak->hdr.session;
+    _advanceState();
+}
+
+void FTPManager::_createFileTimeout()
+{
+    _uploadComplete(tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
+}
+
+void FTPManager::_writeFileWorker(bool firstRequest)
+{
+    if (!_uploadState.file.isOpen()) {
+        _uploadFailed(tr("Upload failed for: %1 - file not open").arg(_uploadState.fullPathOnVehicle));
+        return;
+    }
+    if (_uploadState.bytesWritten >= _uploadState.fileSize) {
+        _advanceState();
+        return;
+    }
+    if (firstRequest) {
+        _uploadState.retryCount = 0;
+    } else {
+        _expectedSeqNumber = uint16_t(_expectedSeqNumber - 2);
+    }
+    Request request = _request(MavlinkFTP::kCmdWriteFile, _uploadState.sessionId, _uploadState.bytesWritten);
+    const uint32_t chunk = qMin<uint32_t>(_uploadState.fileSize - _uploadState.bytesWritten, MavlinkFTP::kMaxDataLength);
+    if (!_uploadState.file.seek(_uploadState.bytesWritten)
+        || _uploadState.file.read(reinterpret_cast<char *>(request.data), chunk) != qint64(chunk)) {
+        _uploadFailed(tr("Upload failed for: %1 - error reading file").arg(_uploadState.fullPathOnVehicle));
+        return;
+    }
+    request.hdr.size = uint8_t(chunk);
+    _uploadState.lastChunkSize = chunk;
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_writeFileAckOrNak(const Request *ackOrNak)
+{
+    if (ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdWriteFile) {
+        qCDebug(FTPManagerLog) << "_writeFileAckOrNak: disregarding reply to" << ftpOpName(ackOrNak->hdr.req_opcode);
+        return;
+    }
+    if (ackOrNak->hdr.session != _uploadState.sessionId) {
+        qCDebug(FTPManagerLog) << "_writeFileAckOrNak: Disregarding due to incorrect session id actual:expected"
+                               << ackOrNak->hdr.session << _uploadState.sessionId;
+        return;
+    }
+    if (!_acceptStreamingAck(ackOrNak, "_writeFileAckOrNak")) {
+        return;
+    }
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        _uploadFailed(tr("Upload failed for: %1 - error: %2").arg(_uploadState.fullPathOnVehicle, _nakErrorText(ackOrNak)));
+        return;
+    }
+    if (ackOrNak->hdr.size != 0) {
+        qCDebug(FTPManagerLog) << "_writeFileAckOrNak: unexpected ack size expected:actual 0" << ackOrNak->hdr.size;
+    }
+    _uploadState.bytesWritten += _uploadState.lastChunkSize;
+    _uploadState.lastChunkSize = 0;
+    _expectedSeqNumber = ackOrNak->hdr.seqNumber;
+    if (_uploadState.fileSize != 0) {
+        emit commandProgress(float(_uploadState.bytesWritten) / float(_uploadState.fileSize));
+    }
+    if (_uploadState.bytesWritten < _uploadState.fileSize) {
+        _writeFileWorker(true);
+    } else {
+        _advanceState();
+    }
+}
+
+void FTPManager::_writeFileTimeout()
+{
+    if (++_uploadState.retryCount <= kMaxRetries) {
+        _writeFileWorker(false);
+    } else {
+        _uploadFailed(tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
+    }
+}
+
+void FTPManager::_uploadFailed(const QString &errorMsg)
+{
+    // A partial file must not stay on the vehicle under the real name: close the session,
+    // remove the file, then report.
+    _uploadState.pendingErrorMsg = errorMsg;
+    _uploadState.retryCount = 0;
+    _replaceStates({
+        {&FTPManager::_terminateUploadSessionBegin, &FTPManager::_terminateUploadSessionAckOrNak,
+         &FTPManager::_terminateUploadSessionTimeout},
+        {&FTPManager::_removePartialUploadBegin, &FTPManager::_removePartialUploadAckOrNak,
+         &FTPManager::_removePartialUploadTimeout},
+        {&FTPManager::_uploadCompleteState, nullptr, nullptr},
+    });
+}
+
+void FTPManager::_terminateUploadSessionBegin()
+{
+    if (_uploadState.sessionId == 0) {
+        qCWarning(FTPManagerLog) << "_terminateUploadSessionBegin: No session to terminate";
+        _advanceState();
+        return;
+    }
+    Request request = _request(MavlinkFTP::kCmdTerminateSession, _uploadState.sessionId);
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_terminateUploadSessionAckOrNak(const Request *ackOrNak)
+{
+    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdTerminateSession, "_terminateUploadSessionAckOrNak")) {
+        return;
+    }
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        // The session is gone either way; the partial file is still removed.
+        qCDebug(FTPManagerLog) << "_terminateUploadSessionAckOrNak: Nak -" << _nakErrorText(ackOrNak);
+    }
+    _uploadState.retryCount = 0;
+    _advanceState();
+}
+
+void FTPManager::_terminateUploadSessionTimeout()
+{
+    if (++_uploadState.retryCount <= kMaxRetries) {
+        _terminateUploadSessionBegin();
+    } else {
+        _uploadState.retryCount = 0;
+        _advanceState();
+    }
+}
+
+void FTPManager::_removePartialUploadBegin()
+{
+    Request request = _request(MavlinkFTP::kCmdRemoveFile, 0);
+    (void)_setRequestDataString(&request, _uploadState.fullPathOnVehicle);
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_removePartialUploadAckOrNak(const Request *ackOrNak)
+{
+    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdRemoveFile, "_removePartialUploadAckOrNak")) {
+        return;
+    }
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        qCDebug(FTPManagerLog) << "_removePartialUploadAckOrNak: Nak -" << _nakErrorText(ackOrNak);
+    }
+    _advanceState();
+}
+
+void FTPManager::_removePartialUploadTimeout()
+{
+    if (++_uploadState.retryCount <= kMaxRetries) {
+        _removePartialUploadBegin();
+    } else {
+        _advanceState();
+    }
+}
+
+void FTPManager::_uploadCompleteState()
+{
+    if (!_uploadState.pendingErrorMsg.isEmpty()) {
+        _uploadComplete(_uploadState.pendingErrorMsg);
+    } else if (_uploadState.cancelled) {
+        _uploadComplete(tr("Aborted for: %1").arg(_uploadState.fullPathOnVehicle));
+    } else {
+        _uploadComplete(QString());
+    }
+}
+
+void FTPManager::_uploadComplete(const QString &errorMsgIn)
+{
+    // The text may be the upload's own pending error, which the reset below clears.
+    const QString errorMsg = errorMsgIn;
+    const QString path = _uploadState.fullPathOnVehicle;
+    qCDebug(FTPManagerLog) << "_uploadComplete" << path << errorMsg;
+    _endOperation();
+    _resetUploadState();
+    emit uploadComplete(path, errorMsg);
+}
+
+void FTPManager::cancelUpload()
+{
+    if (!_uploadState.file.isOpen()) {
+        return;
+    }
+    _uploadState.cancelled = true;
+    if (_uploadState.sessionId == 0) {
+        _uploadComplete(tr("Aborted"));
+        return;
+    }
+    _uploadState.retryCount = 0;
+    _replaceStates({
+        {&FTPManager::_terminateUploadSessionBegin, &FTPManager::_terminateUploadSessionAckOrNak,
+         &FTPManager::_terminateUploadSessionTimeout},
+        {&FTPManager::_removePartialUploadBegin, &FTPManager::_removePartialUploadAckOrNak,
+         &FTPManager::_removePartialUploadTimeout},
+        {&FTPManager::_uploadCompleteState, nullptr, nullptr},
+    });
+}
+
+// ---- Listing ------------------------------------------------------------------------------
+
+void FTPManager::_resetListDirectoryState()
+{
+    _listDirectoryState.offset = 0;
+    _listDirectoryState.fullPathOnVehicle.clear();
+    _listDirectoryState.entries.clear();
+    _listDirectoryState.retryCount = 0;
+    _listDirectoryState.listOpcode = MavlinkFTP::kCmdListDirectory;
+    _listDirectoryState.fallbackNotDefinitive = false;
+}
+
+bool FTPManager::listDirectory(uint8_t fromCompId, const QString &fromURI)
+{
+    qCDebug(FTPManagerLog) << "list directory fromURI:" << fromURI << "fromCompId:" << fromCompId;
+    if (_refuseWhenBusy("list directory")) {
+        return false;
+    }
+    _resetListDirectoryState();
+    _listDirectoryState.listOpcode =
+        _listWithTimeSupport == 2 ? MavlinkFTP::kCmdListDirectory : MavlinkFTP::kCmdListDirectoryWithTime;
+    QString path;
+    uint8_t compId = 1;
+    if (!_parseURI(fromCompId, fromURI, path, compId)) {
+        qCWarning(FTPManagerLog) << "_parseURI failed";
+        return false;
+    }
+    if (!_pathFits(path)) {
+        return false;
+    }
+    _targetCompId = compId;
+    _listDirectoryState.fullPathOnVehicle = path;
+    return _startOperation({
+        {&FTPManager::_listDirectoryBegin, &FTPManager::_listDirectoryAckOrNak, &FTPManager::_listDirectoryTimeout},
+        {&FTPManager::_listDirectoryCompleteNoError, nullptr, nullptr},
+    });
+}
+
+void FTPManager::_listDirectoryWorker(bool firstRequest)
+{
+    if (firstRequest) {
+        _listDirectoryState.retryCount = 0;
+    } else {
+        _expectedSeqNumber = uint16_t(_expectedSeqNumber - 2);
+    }
+    Request request = _request(uint8_t(_listDirectoryState.listOpcode), _downloadState.sessionId,
+                               _listDirectoryState.offset);
+    (void)_setRequestDataString(&request, _listDirectoryState.fullPathOnVehicle);
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_listDirectoryAckOrNak(const Request *ackOrNak)
+{
+    if (ackOrNak->hdr.req_opcode != _listDirectoryState.listOpcode) {
+        qCDebug(FTPManagerLog) << "_listDirectoryAckOrNak: disregarding reply to" << ftpOpName(ackOrNak->hdr.req_opcode);
+        return;
+    }
+    if (!_acceptStreamingAck(ackOrNak, "_listDirectoryAckOrNak")) {
+        return;
+    }
+    const bool timed = _listDirectoryState.listOpcode == MavlinkFTP::kCmdListDirectoryWithTime;
+
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspAck) {
+        if (timed) {
+            _listWithTimeSupport = 1;
+        }
+        const char *data = reinterpret_cast<const char *>(ackOrNak->data);
+        uint position = 0;
+        while (position < ackOrNak->hdr.size) {
+            const uint length = qstrnlen(data + position, ackOrNak->hdr.size - position);
+            _listDirectoryState.entries.append(QString::fromUtf8(data + position, qsizetype(length)));
+            ++_listDirectoryState.offset;
+            position += length + 1;
+        }
+        _expectedSeqNumber = ackOrNak->hdr.seqNumber;
+        _listDirectoryWorker(true);
+        return;
+    }
+
+    const uint8_t error = ackOrNak->data[0];
+    if (error == MavlinkFTP::kErrEOF) {
+        if (ackOrNak->hdr.seqNumber == _expectedSeqNumber) {
+            if (timed) {
+                _listWithTimeSupport = 1;
+            }
+            _advanceState();
+        } else {
+            _ackTimer->start();
+        }
+        return;
+    }
+
+    const bool unknownCommand = error == MavlinkFTP::kErrUnknownCommand;
+    if (timed && (unknownCommand || (_listWithTimeSupport != 1 && _listDirectoryState.offset == 0))) {
+        qCDebug(FTPManagerLog) << "_listDirectoryAckOrNak: kCmdListDirectoryWithTime rejected with"
+                               << OBKMAVLink::ftpErrorToString(error)
+                               << "- falling back to kCmdListDirectory. Definitive:" << unknownCommand;
+        _listWithTimeSupport = 2;
+        _listDirectoryState.fallbackNotDefinitive = !unknownCommand;
+        _listDirectoryState.listOpcode = MavlinkFTP::kCmdListDirectory;
+        _listDirectoryState.offset = 0;
+        _listDirectoryState.entries.clear();
+        _expectedSeqNumber = ackOrNak->hdr.seqNumber;
+        _listDirectoryWorker(true);
+        return;
+    }
+    if (_listDirectoryState.fallbackNotDefinitive) {
+        _listWithTimeSupport = 0;
+    }
+    _listDirectoryComplete(tr("List directory failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
+}
+
+void FTPManager::_listDirectoryTimeout()
+{
+    if (++_listDirectoryState.retryCount <= kMaxRetries) {
+        _listDirectoryWorker(false);
+    } else {
+        _listDirectoryComplete(tr("List directory failed: no response from vehicle"));
+    }
+}
+
+void FTPManager::_listDirectoryComplete(const QString &errorMsg)
+{
+    qCDebug(FTPManagerLog) << "_listDirectoryComplete" << errorMsg;
+    _endOperation();
+    const QStringList result = errorMsg.isEmpty() ? _listDirectoryState.entries : QStringList();
+    _resetListDirectoryState();
+    emit listDirectoryComplete(result, errorMsg);
+}
+
+void FTPManager::cancelListDirectory()
+{
+    if (!_listDirectoryState.fullPathOnVehicle.isEmpty() && !_operationStates.isEmpty()) {
+        _listDirectoryComplete(QStringLiteral("Aborted"));
+    }
+}
+
+// ---- File deletion and directory removal ------------------------------------------------
+
+bool FTPManager::deleteFile(uint8_t fromCompId, const QString &fromURI)
+{
+    qCDebug(FTPManagerLog) << "delete file fromURI:" << fromURI << "fromCompId:" << fromCompId;
+    if (_refuseWhenBusy("delete file")) {
+        return false;
+    }
+    _deleteState = {};
+    QString path;
+    uint8_t compId = 1;
+    if (!_parseURI(fromCompId, fromURI, path, compId)) {
+        qCWarning(FTPManagerLog) << "_parseURI failed";
+        return false;
+    }
+    if (!_pathFits(path)) {
+        return false;
+    }
+    _targetCompId = compId;
+    _deleteState.fullPathOnVehicle = path;
+    return _startOperation({
+        {&FTPManager::_deleteFileBegin, &FTPManager::_deleteFileAckOrNak, &FTPManager::_deleteFileTimeout},
+        {&FTPManager::_deleteCompleteNoError, nullptr, nullptr},
+    });
+}
+
+void FTPManager::_deleteFileBegin()
+{
+    Request request = _request(MavlinkFTP::kCmdRemoveFile, 0);
+    (void)_setRequestDataString(&request, _deleteState.fullPathOnVehicle);
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_deleteFileAckOrNak(const Request *ackOrNak)
+{
+    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdRemoveFile, "_deleteFileAckOrNak")) {
+        return;
+    }
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        _deleteComplete(tr("Delete failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
+    } else {
+        _advanceState();
+    }
+}
+
+void FTPManager::_deleteFileTimeout()
+{
+    if (++_deleteState.retryCount <= kMaxRetries) {
+        _deleteFileBegin();
+    } else {
+        _deleteComplete(tr("Delete failed"));
+    }
+}
+
+void FTPManager::_deleteComplete(const QString &errorMsg)
+{
+    const QString path = _deleteState.fullPathOnVehicle;
+    _endOperation();
+    _deleteState = {};
+    emit deleteComplete(path, errorMsg);
+}
+
+void FTPManager::cancelDelete()
+{
+    if (!_deleteState.fullPathOnVehicle.isEmpty()) {
+        _deleteComplete(QStringLiteral("Aborted"));
+    }
+}
+
+bool FTPManager::removeDirectory(uint8_t fromCompId, const QString &fromURI)
+{
+    qCDebug(FTPManagerLog) << "remove directory fromURI:" << fromURI << "fromCompId:" << fromCompId;
+    if (_refuseWhenBusy("remove directory")) {
+        return false;
+    }
+    _removeDirectoryState = {};
+    QString path;
+    uint8_t compId = 1;
+    if (!_parseURI(fromCompId, fromURI, path, compId)) {
+        qCWarning(FTPManagerLog) << "_parseURI failed";
+        return false;
+    }
+    if (!_pathFits(path)) {
+        return false;
+    }
+    _targetCompId = compId;
+    _removeDirectoryState.fullPathOnVehicle = path;
+    return _startOperation({
+        {&FTPManager::_removeDirectoryBegin, &FTPManager::_removeDirectoryAckOrNak,
+         &FTPManager::_removeDirectoryTimeout},
+        {&FTPManager::_removeDirectoryCompleteNoError, nullptr, nullptr},
+    });
+}
+
+void FTPManager::_removeDirectoryBegin()
+{
+    Request request = _request(MavlinkFTP::kCmdRemoveDirectory, 0);
+    (void)_setRequestDataString(&request, _removeDirectoryState.fullPathOnVehicle);
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_removeDirectoryAckOrNak(const Request *ackOrNak)
+{
+    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdRemoveDirectory, "_removeDirectoryAckOrNak")) {
+        return;
+    }
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        _removeDirectoryComplete(tr("Remove directory failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
+    } else {
+        _advanceState();
+    }
+}
+
+void FTPManager::_removeDirectoryTimeout()
+{
+    if (++_removeDirectoryState.retryCount <= kMaxRetries) {
+        _removeDirectoryBegin();
+    } else {
+        _removeDirectoryComplete(tr("Remove directory failed"));
+    }
+}
+
+void FTPManager::_removeDirectoryComplete(const QString &errorMsg)
+{
+    const QString path = _removeDirectoryState.fullPathOnVehicle;
+    _endOperation();
+    _removeDirectoryState = {};
+    emit removeDirectoryComplete(path, errorMsg);
+}

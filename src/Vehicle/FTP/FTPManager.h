@@ -1,0 +1,223 @@
+#pragma once
+
+#include "Vehicle/FTP/MavlinkFTP.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+
+typedef struct __mavlink_message mavlink_message_t;
+
+class OBKTimer;
+class Vehicle;
+
+// The MAVLink file transfer client of one vehicle: one operation at a time (download, upload,
+// listing, file deletion, directory removal), each run as a list of states that send a request
+// and wait for its Ack or Nak on the ack timer. Replies come from the vehicle's dispatch.
+class FTPManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FTPManager(Vehicle *vehicle, QObject *parent = nullptr);
+
+    static constexpr int kAckTimeoutMsecs = 1000;
+    static constexpr int kMaxRetries = 3;
+
+    bool download(uint8_t fromCompId, const QString &fromURI, const QString &toDir, const QString &fileName = {},
+                  bool checkSize = true);
+    bool upload(uint8_t toCompId, const QString &toURI, const QString &fromFile);
+    bool listDirectory(uint8_t fromCompId, const QString &fromURI);
+    bool deleteFile(uint8_t fromCompId, const QString &fromURI);
+    bool removeDirectory(uint8_t fromCompId, const QString &fromURI);
+
+    void cancelDownload();
+    void cancelUpload();
+    void cancelListDirectory();
+    void cancelDelete();
+
+    bool busy() const { return !_operationStates.isEmpty(); }
+    // The ack time-out, on the program's clock; tests may shorten it.
+    void setAckTimeoutMsecs(int msecs);
+
+    // Whether a name the vehicle gave may become a file in a local folder: never empty, ".",
+    // "..", nor holding a path separator or NUL.
+    static bool isSafeLocalFileName(const QString &fileName);
+
+    void _mavlinkMessageReceived(const mavlink_message_t &message);
+
+    // Parses a remote path or "mftp://[;comp=N]path" address into the path and its component.
+    static bool _parseURI(uint8_t fromCompId, const QString &uri, QString &parsedURI, uint8_t &compId);
+    // Puts a path into a request; false when it does not fit (239 bytes or more).
+    static bool _setRequestDataString(MavlinkFTP::Request *request, const QString &text);
+    static QString _nakErrorText(const MavlinkFTP::Request *nak);
+
+signals:
+    void downloadComplete(const QString &file, const QString &errorMsg);
+    void uploadComplete(const QString &file, const QString &errorMsg);
+    void listDirectoryComplete(const QStringList &dirList, const QString &errorMsg);
+    void deleteComplete(const QString &file, const QString &errorMsg);
+    void removeDirectoryComplete(const QString &path, const QString &errorMsg);
+    void commandProgress(float value);
+
+private:
+    friend class FTPManagerTest;
+
+    using BeginFn = void (FTPManager::*)();
+    using AckOrNakFn = void (FTPManager::*)(const MavlinkFTP::Request *);
+    using TimeoutFn = void (FTPManager::*)();
+
+    struct OperationState
+    {
+        BeginFn begin = nullptr;
+        AckOrNakFn ackOrNak = nullptr;
+        TimeoutFn timeout = nullptr;
+    };
+
+    struct MissingData
+    {
+        uint32_t offset = 0;
+        uint32_t cBytesMissing = 0;
+    };
+
+    struct DownloadState
+    {
+        uint8_t sessionId = 0;
+        uint32_t expectedOffset = 0;
+        uint32_t bytesWritten = 0;
+        QList<MissingData> missingData;
+        QString fullPathOnVehicle;
+        QDir toDir;
+        QString fileName;
+        uint32_t fileSize = 0;
+        QFile file;
+        int retryCount = 0;
+        bool checkSize = true;
+        QString pendingErrorMsg;
+    };
+
+    struct UploadState
+    {
+        uint8_t sessionId = 0;
+        uint32_t bytesWritten = 0;
+        uint32_t fileSize = 0;
+        uint32_t lastChunkSize = 0;
+        QFile file;
+        QString fullPathOnVehicle;
+        QString localFilePath;
+        int retryCount = 0;
+        bool cancelled = false;
+        QString pendingErrorMsg;
+    };
+
+    struct ListDirectoryState
+    {
+        uint32_t offset = 0;
+        QString fullPathOnVehicle;
+        QStringList entries;
+        int retryCount = 0;
+        int listOpcode = MavlinkFTP::kCmdListDirectory;
+        bool fallbackNotDefinitive = false;
+    };
+
+    struct PathState
+    {
+        QString fullPathOnVehicle;
+        int retryCount = 0;
+    };
+
+    bool _refuseWhenBusy(const char *what) const;
+    bool _startOperation(const QList<OperationState> &states);
+    void _replaceStates(const QList<OperationState> &states);
+    void _advanceState();
+    void _ackOrNakTimeout();
+    void _endOperation();
+    void _sendRequestExpectAck(MavlinkFTP::Request *request);
+    // A request with the header set and the path as data; false when the path does not fit.
+    static MavlinkFTP::Request _request(uint8_t opcode, uint8_t session, uint32_t offset = 0);
+    bool _acceptSingleReply(const MavlinkFTP::Request *reply, uint8_t opcode, const char *where);
+    bool _acceptStreamingAck(const MavlinkFTP::Request *reply, const char *where);
+    static bool _pathFits(const QString &path);
+
+    // Download
+    void _openFileROBegin();
+    void _openFileROAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _openFileROTimeout();
+    void _burstReadFileBegin() { _burstReadFileWorker(true); }
+    void _burstReadFileWorker(bool firstRequest);
+    void _burstReadFileAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _burstReadFileTimeout();
+    void _fillMissingBlocksBegin() { _fillMissingBlocksWorker(true); }
+    void _fillMissingBlocksWorker(bool firstRequest);
+    void _fillMissingBlocksAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _fillMissingBlocksTimeout();
+    bool _writeDownloadData(const MavlinkFTP::Request *reply);
+    void _resetSessionsBegin();
+    void _resetSessionsAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _resetSessionsTimeout();
+    void _terminateSessionBegin();
+    void _terminateSessionAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _terminateSessionTimeout();
+    void _downloadCompleteNoError() { _downloadComplete(QString()); }
+    void _downloadCompleteAborted() { _downloadComplete(QStringLiteral("Aborted")); }
+    void _downloadCompletePendingError();
+    void _downloadComplete(const QString &errorMsg);
+    void _downloadFailed(const QString &errorMsg);
+    void _resetDownloadState();
+
+    // Upload
+    void _createFileBegin();
+    void _createFileAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _createFileTimeout();
+    void _writeFileBegin() { _writeFileWorker(true); }
+    void _writeFileWorker(bool firstRequest);
+    void _writeFileAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _writeFileTimeout();
+    void _terminateUploadSessionBegin();
+    void _terminateUploadSessionAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _terminateUploadSessionTimeout();
+    void _removePartialUploadBegin();
+    void _removePartialUploadAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _removePartialUploadTimeout();
+    void _uploadCompleteState();
+    void _uploadComplete(const QString &errorMsg);
+    void _uploadFailed(const QString &errorMsg);
+    void _resetUploadState();
+
+    // Listing
+    void _listDirectoryBegin() { _listDirectoryWorker(true); }
+    void _listDirectoryWorker(bool firstRequest);
+    void _listDirectoryAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _listDirectoryTimeout();
+    void _listDirectoryCompleteNoError() { _listDirectoryComplete(QString()); }
+    void _listDirectoryComplete(const QString &errorMsg);
+    void _resetListDirectoryState();
+
+    // File deletion and directory removal
+    void _deleteFileBegin();
+    void _deleteFileAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _deleteFileTimeout();
+    void _deleteCompleteNoError() { _deleteComplete(QString()); }
+    void _deleteComplete(const QString &errorMsg);
+    void _removeDirectoryBegin();
+    void _removeDirectoryAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _removeDirectoryTimeout();
+    void _removeDirectoryCompleteNoError() { _removeDirectoryComplete(QString()); }
+    void _removeDirectoryComplete(const QString &errorMsg);
+
+    Vehicle *_vehicle = nullptr;
+    uint8_t _targetCompId = 1;
+    QList<OperationState> _operationStates;
+    int _currentStateIndex = -1;
+    uint16_t _expectedSeqNumber = 0;
+    int _listWithTimeSupport = 0;
+    OBKTimer *_ackTimer = nullptr;
+
+    DownloadState _downloadState;
+    UploadState _uploadState;
+    ListDirectoryState _listDirectoryState;
+    PathState _deleteState;
+    PathState _removeDirectoryState;
+};

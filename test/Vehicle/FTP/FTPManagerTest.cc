@@ -1,0 +1,515 @@
+#include "Vehicle/PeerVehicleFixture.h"
+#include "common/OBKTestMain.h"
+
+#include "MAVLink/OBKMAVLink.h"
+#include "Vehicle/FTP/FTPManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// The file transfer client against the scripted vehicle's server over real UDP, on a manual
+// clock: what goes on the wire, how replies are matched, and how every operation ends.
+class FTPManagerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void burstGapIsReadOnce();
+    void openFileNakTexts_data();
+    void openFileNakTexts();
+    void failuresAfterOpenCloseTheSession_data();
+    void failuresAfterOpenCloseTheSession();
+    void cancelDownloadClosesSessionAndDropsFile();
+    void uploadInChunks();
+    void failedUploadLeavesNoPartialFile_data();
+    void failedUploadLeavesNoPartialFile();
+    void listingFallsBackToPlainList();
+    void listingPagesAndNames();
+    void deleteRefusedWithErrno();
+    void removeDirectoryUnansweredIsSentFourTimes();
+    void sequenceNumbersWrapAndStaleRepliesAreDropped();
+    void repliesToAnotherStationAreDropped();
+    void refusedStarts_data();
+    void refusedStarts();
+    void parseURI_data();
+    void parseURI();
+    void texts_data();
+    void texts();
+
+private:
+    bool startPeer(const QJsonObject &ftp = {});
+    FTPManager *ftp() const { return _fixture->vehicle()->ftpManager(); }
+    // The requests the peer has seen, in order.
+    QList<QJsonObject> requests() const { return _fixture->peer().events(QStringLiteral("ftp")); }
+    // Waits for the peer to see a request of that opcode (the n-th, counting from 1).
+    bool peerSaw(int opcode, int nth = 1);
+    QByteArray writeRemote(const QString &name, int size);
+
+    std::unique_ptr<PeerVehicleFixture> _fixture;
+    std::unique_ptr<QTemporaryDir> _remote;
+    std::unique_ptr<QTemporaryDir> _local;
+};
+
+void FTPManagerTest::init()
+{
+    _remote = std::make_unique<QTemporaryDir>();
+    _local = std::make_unique<QTemporaryDir>();
+    _fixture = std::make_unique<PeerVehicleFixture>();
+}
+
+void FTPManagerTest::cleanup()
+{
+    _fixture.reset();
+    _remote.reset();
+    _local.reset();
+}
+
+bool FTPManagerTest::startPeer(const QJsonObject &ftp)
+{
+    QJsonObject config = ftp;
+    config.insert(QStringLiteral("root"), _remote->path());
+    QString error;
+    if (!_fixture->start({{"ftp", config}}, &error)) {
+        qWarning() << error;
+        return false;
+    }
+    return true;
+}
+
+bool FTPManagerTest::peerSaw(int opcode, int nth)
+{
+    return QTest::qWaitFor([&] {
+        int seen = 0;
+        for (const QJsonObject &request : requests()) {
+            seen += request.value("opcode").toInt() == opcode ? 1 : 0;
+        }
+        return seen >= nth;
+    }, 10000);
+}
+
+QByteArray FTPManagerTest::writeRemote(const QString &name, int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes) {
+        byte = char(QRandomGenerator::global()->bounded(256));
+    }
+    QFile file(QDir(_remote->path()).filePath(name));
+    if (!file.open(QFile::WriteOnly) || file.write(bytes) != size) {
+        return {};
+    }
+    return bytes;
+}
+
+void FTPManagerTest::burstGapIsReadOnce()
+{
+    // Bursts of 64 packets fit the socket's receive buffer on a busy machine: only the packet
+    // the peer drops goes missing.
+    QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{478}}, {"burstPackets", 64}}));
+    const QByteArray content = writeRemote(QStringLiteral("big.bin"), 100 * 1024);
+    QVERIFY(!content.isEmpty());
+
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QSignalSpy progress(ftp(), &FTPManager::commandProgress);
+    QVERIFY(ftp()->download(1, QStringLiteral("/big.bin"), _local->path()));
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.first().at(1).toString(), QString());
+    const QString localPath = QDir(_local->path()).absoluteFilePath(QStringLiteral("big.bin"));
+    QCOMPARE(done.first().at(0).toString(), localPath);
+    QFile file(localPath);
+    QVERIFY(file.open(QFile::ReadOnly));
+    QVERIFY(file.readAll() == content);
+    QCOMPARE(progress.last().at(0).toFloat(), 1.0f);
+
+    QVERIFY(peerSaw(2));
+    const QList<QJsonObject> seen = requests();
+    QCOMPARE(seen.at(0).value("opcode").toInt(), 4);
+    QCOMPARE(seen.at(0).value("seq").toInt(), 1);
+    QCOMPARE(seen.at(0).value("path").toString(), QStringLiteral("/big.bin"));
+    QCOMPARE(seen.at(1).value("opcode").toInt(), 15);
+    QCOMPARE(seen.at(1).value("seq").toInt(), 3);
+    QList<QJsonObject> reads;
+    for (const QJsonObject &request : seen) {
+        if (request.value("opcode").toInt() == 5) {
+            reads.append(request);
+        }
+    }
+    QCOMPARE(reads.size(), 1);
+    QCOMPARE(reads.first().value("offset").toInt(), 478);
+    QCOMPARE(reads.first().value("size").toInt(), 239);
+    QCOMPARE(seen.last().value("opcode").toInt(), 2);
+    QCOMPARE(seen.at(seen.size() - 2).value("opcode").toInt(), 5);
+}
+
+void FTPManagerTest::openFileNakTexts_data()
+{
+    QTest::addColumn<QJsonArray>("nak");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("file not found") << QJsonArray{10} << "Download failed: the file was not found on the vehicle";
+    QTest::newRow("errno without its byte") << QJsonArray{2} << "Download failed: Invalid Nak format";
+    QTest::newRow("errno") << QJsonArray{2, 28} << "Download failed: errno 28";
+    QTest::newRow("code with a stray byte") << QJsonArray{10, 1} << "Download failed: Invalid Nak format";
+    QTest::newRow("unknown code") << QJsonArray{42} << "Download failed: unknown vehicle file transfer error 42";
+}
+
+void FTPManagerTest::openFileNakTexts()
+{
+    QFETCH(QJsonArray, nak);
+    QFETCH(QString, error);
+
+    QVERIFY(startPeer({{"naks", QJsonObject{{"4", nak}}}}));
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/x.bin"), _local->path()));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), error);
+    QVERIFY(!QFile::exists(QDir(_local->path()).filePath(QStringLiteral("x.bin"))));
+    QVERIFY(!ftp()->busy());
+}
+
+void FTPManagerTest::failuresAfterOpenCloseTheSession_data()
+{
+    QTest::addColumn<QJsonObject>("ftpConfig");
+    QTest::addColumn<bool>("localFolderMissing");
+
+    // The vehicle announces 300 bytes and sends 1000: the tail is dropped and the size is short.
+    QTest::newRow("size mismatch") << QJsonObject{{"openSize", 300}} << false;
+    QTest::newRow("local file cannot be opened") << QJsonObject{} << true;
+    QTest::newRow("burst refused") << QJsonObject{{"naks", QJsonObject{{"15", QJsonArray{1}}}}} << false;
+}
+
+void FTPManagerTest::failuresAfterOpenCloseTheSession()
+{
+    QFETCH(QJsonObject, ftpConfig);
+    QFETCH(bool, localFolderMissing);
+
+    QVERIFY(startPeer(ftpConfig));
+    QVERIFY(!writeRemote(QStringLiteral("f.bin"), 1000).isEmpty());
+    const QString folder = localFolderMissing ? _local->filePath(QStringLiteral("missing")) : _local->path();
+
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/f.bin"), folder));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), QStringLiteral("Download failed"));
+    QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("f.bin"))));
+
+    // The vehicle gave session 1 on open; the failure closed it.
+    QVERIFY(peerSaw(1));
+    const QList<QJsonObject> seen = requests();
+    QCOMPARE(seen.last().value("opcode").toInt(), 1);
+    QCOMPARE(seen.last().value("session").toInt(), 1);
+}
+
+void FTPManagerTest::cancelDownloadClosesSessionAndDropsFile()
+{
+    // The burst goes unanswered, so the download is still running when it is cancelled.
+    QVERIFY(startPeer({{"silentOpcodes", QJsonArray{15}}}));
+    QVERIFY(!writeRemote(QStringLiteral("c.bin"), 1000).isEmpty());
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/c.bin"), _local->path()));
+    ftp()->cancelDownload();
+    QVERIFY(ftp()->busy());
+    QVERIFY(peerSaw(15));
+    const QString localPath = QDir(_local->path()).absoluteFilePath(QStringLiteral("c.bin"));
+    QVERIFY(QFile::exists(localPath));
+
+    ftp()->cancelDownload();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().at(0).toString(), localPath);
+    QCOMPARE(done.first().at(1).toString(), QStringLiteral("Aborted"));
+    QVERIFY(!QFile::exists(localPath));
+    QCOMPARE(requests().last().value("opcode").toInt(), 1);
+}
+
+void FTPManagerTest::uploadInChunks()
+{
+    QVERIFY(startPeer());
+    QByteArray content(500, Qt::Uninitialized);
+    for (int i = 0; i < content.size(); ++i) {
+        content[i] = char(i * 7);
+    }
+    const QString source = _local->filePath(QStringLiteral("up.bin"));
+    QFile file(source);
+    QVERIFY(file.open(QFile::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
+    file.close();
+
+    QSignalSpy done(ftp(), &FTPManager::uploadComplete);
+    QSignalSpy progress(ftp(), &FTPManager::commandProgress);
+    QVERIFY(ftp()->upload(1, QStringLiteral("/up.bin"), source));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().at(0).toString(), QStringLiteral("/up.bin"));
+    QCOMPARE(done.first().at(1).toString(), QString());
+
+    QCOMPARE(progress.size(), 3);
+    QCOMPARE(progress.at(0).at(0).toFloat(), 0.478f);
+    QCOMPARE(progress.at(1).at(0).toFloat(), 0.956f);
+    QCOMPARE(progress.at(2).at(0).toFloat(), 1.0f);
+
+    QList<QPair<int, int>> writes;
+    for (const QJsonObject &request : requests()) {
+        if (request.value("opcode").toInt() == 7) {
+            writes.append({request.value("offset").toInt(), request.value("size").toInt()});
+        }
+    }
+    QCOMPARE(writes, (QList<QPair<int, int>>{{0, 239}, {239, 239}, {478, 22}}));
+    QCOMPARE(requests().last().value("opcode").toInt(), 2);
+    QFile remote(QDir(_remote->path()).filePath(QStringLiteral("up.bin")));
+    QVERIFY(remote.open(QFile::ReadOnly));
+    QVERIFY(remote.readAll() == content);
+}
+
+void FTPManagerTest::failedUploadLeavesNoPartialFile_data()
+{
+    QTest::addColumn<QJsonObject>("ftpConfig");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("write refused") << QJsonObject{{"naks", QJsonObject{{"7", QJsonArray{2, 28}}}}} << false
+                                   << "Upload failed for: /up.bin - error: errno 28";
+    QTest::newRow("cancelled while writing") << QJsonObject{{"silentOpcodes", QJsonArray{7}}} << true
+                                             << "Aborted for: /up.bin";
+}
+
+void FTPManagerTest::failedUploadLeavesNoPartialFile()
+{
+    QFETCH(QJsonObject, ftpConfig);
+    QFETCH(bool, cancel);
+    QFETCH(QString, error);
+
+    QVERIFY(startPeer(ftpConfig));
+    const QString source = _local->filePath(QStringLiteral("up.bin"));
+    QFile file(source);
+    QVERIFY(file.open(QFile::WriteOnly));
+    QCOMPARE(file.write(QByteArray(500, 'x')), qint64(500));
+    file.close();
+
+    QSignalSpy done(ftp(), &FTPManager::uploadComplete);
+    QVERIFY(ftp()->upload(1, QStringLiteral("/up.bin"), source));
+    if (cancel) {
+        QVERIFY(peerSaw(7));
+        ftp()->cancelUpload();
+    }
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), error);
+    QVERIFY(!QFile::exists(QDir(_remote->path()).filePath(QStringLiteral("up.bin"))));
+    QVERIFY(peerSaw(8));
+    QCOMPARE(requests().last().value("path").toString(), QStringLiteral("/up.bin"));
+}
+
+void FTPManagerTest::listingFallsBackToPlainList()
+{
+    QVERIFY(startPeer({{"listWithTime", false}}));
+    QVERIFY(!writeRemote(QStringLiteral("a.txt"), 3).isEmpty());
+    QVERIFY(QDir(_remote->path()).mkdir(QStringLiteral("logs")));
+
+    QSignalSpy done(ftp(), &FTPManager::listDirectoryComplete);
+    QVERIFY(ftp()->listDirectory(1, QStringLiteral("/")));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QCOMPARE(done.first().at(0).toStringList(), (QStringList{"Fa.txt\t3", "Dlogs"}));
+    QList<QJsonObject> seen = requests();
+    QCOMPARE(seen.at(0).value("opcode").toInt(), 16);
+    QCOMPARE(seen.at(1).value("opcode").toInt(), 3);
+    QCOMPARE(seen.at(1).value("offset").toInt(), 0);
+    QCOMPARE(seen.at(2).value("opcode").toInt(), 3);
+    QCOMPARE(seen.at(2).value("offset").toInt(), 2);
+
+    const int before = seen.size();
+    QVERIFY(ftp()->listDirectory(1, QStringLiteral("/logs")));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.last().at(0).toStringList(), QStringList());
+    QCOMPARE(requests().at(before).value("opcode").toInt(), 3);
+}
+
+void FTPManagerTest::listingPagesAndNames()
+{
+    QVERIFY(startPeer());
+    // More names than one reply holds, some of them with multi-byte characters.
+    QStringList names;
+    for (int i = 0; i < 30; ++i) {
+        names.append(QStringLiteral("fichier-é€-%1.bin").arg(i, 2, 10, QLatin1Char('0')));
+        QVERIFY(!writeRemote(names.last(), 1).isEmpty());
+    }
+    QSignalSpy done(ftp(), &FTPManager::listDirectoryComplete);
+    QVERIFY(ftp()->listDirectory(1, QStringLiteral("/")));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QStringList listed;
+    for (const QString &entry : done.first().at(0).toStringList()) {
+        QVERIFY(entry.startsWith(QLatin1Char('F')));
+        listed.append(entry.mid(1).section(QLatin1Char('\t'), 0, 0));
+    }
+    QCOMPARE(listed, names);
+    // Each request after the first asks from the number of entries received.
+    const QList<QJsonObject> seen = requests();
+    QVERIFY(seen.size() > 2);
+    QCOMPARE(seen.first().value("opcode").toInt(), 16);
+    QVERIFY(seen.at(1).value("offset").toInt() > 0);
+}
+
+void FTPManagerTest::deleteRefusedWithErrno()
+{
+    QVERIFY(startPeer());
+    QSignalSpy done(ftp(), &FTPManager::deleteComplete);
+    QVERIFY(ftp()->deleteFile(1, QStringLiteral("/nothing.txt")));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().at(0).toString(), QStringLiteral("/nothing.txt"));
+    QCOMPARE(done.first().at(1).toString(), QStringLiteral("Delete failed: errno 2"));
+}
+
+void FTPManagerTest::removeDirectoryUnansweredIsSentFourTimes()
+{
+    QVERIFY(startPeer({{"silentOpcodes", QJsonArray{10}}}));
+    QSignalSpy done(ftp(), &FTPManager::removeDirectoryComplete);
+    QVERIFY(ftp()->removeDirectory(1, QStringLiteral("/logs")));
+    for (int sent = 1; sent <= 4; ++sent) {
+        QVERIFY(peerSaw(10, sent));
+        QCOMPARE(done.size(), 0);
+        _fixture->clock().advance(FTPManager::kAckTimeoutMsecs);
+    }
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().at(1).toString(), QStringLiteral("Remove directory failed"));
+    QCOMPARE(requests().size(), 4);
+}
+
+void FTPManagerTest::sequenceNumbersWrapAndStaleRepliesAreDropped()
+{
+    // Every reply arrives twice: the second copy is older than what the client expects next.
+    QVERIFY(startPeer());
+    _fixture->peer().command({{"do", "set"}, {"duplicate", QJsonObject{{"every", 1}}}});
+    const QByteArray content = writeRemote(QStringLiteral("w.bin"), 2000);
+    ftp()->_expectedSeqNumber = 65535;
+
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/w.bin"), _local->path()));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QCOMPARE(requests().first().value("seq").toInt(), 0);
+    QCOMPARE(requests().at(1).value("seq").toInt(), 2);
+    QFile file(QDir(_local->path()).filePath(QStringLiteral("w.bin")));
+    QVERIFY(file.open(QFile::ReadOnly));
+    QVERIFY(file.readAll() == content);
+}
+
+void FTPManagerTest::repliesToAnotherStationAreDropped()
+{
+    QVERIFY(startPeer({{"targetSystem", 7}}));
+    QVERIFY(!writeRemote(QStringLiteral("o.bin"), 10).isEmpty());
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/o.bin"), _local->path()));
+    QVERIFY(peerSaw(4));
+    // The peer's answer has been dispatched and dropped before the time-out runs.
+    QVERIFY(_fixture->flushFromPeer());
+    QCOMPARE(done.size(), 0);
+    _fixture->clock().advance(FTPManager::kAckTimeoutMsecs);
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().at(1).toString(), QStringLiteral("Download failed"));
+}
+
+void FTPManagerTest::refusedStarts_data()
+{
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("pathRefused");
+
+    QTest::newRow("remote path ending in ..") << "/fs/microsd/.." << "" << false;
+    QTest::newRow("remote path ending in .") << "/fs/." << "" << false;
+    QTest::newRow("local name ..") << "/fs/a.bin" << ".." << false;
+    QTest::newRow("local name with a slash") << "/fs/a.bin" << "../escape" << false;
+    QTest::newRow("local name with a backslash") << "/fs/a.bin" << "..\\escape" << false;
+    QTest::newRow("local name with NUL") << "/fs/a.bin" << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << false;
+    // A cut path would name another file: a remove could hit its prefix.
+    QTest::newRow("remote path of 239 bytes") << QStringLiteral("/") + QString(238, QLatin1Char('p')) << "p" << true;
+    QTest::newRow("remote path of 300 bytes") << QStringLiteral("/") + QString(299, QLatin1Char('p')) << "p" << true;
+    QTest::newRow("another scheme") << "ftp://host/x" << "" << true;
+}
+
+void FTPManagerTest::refusedStarts()
+{
+    QFETCH(QString, remote);
+    QFETCH(QString, fileName);
+    QFETCH(bool, pathRefused);
+
+    QVERIFY(startPeer());
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(!ftp()->download(1, remote, _local->path(), fileName));
+    QVERIFY(!ftp()->busy());
+    if (pathRefused) {
+        QVERIFY(!ftp()->deleteFile(1, remote));
+        QVERIFY(!ftp()->removeDirectory(1, remote));
+        QVERIFY(!ftp()->listDirectory(1, remote));
+    }
+    QCOMPARE(done.size(), 0);
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(requests().size(), 0);
+    QCOMPARE(QDir(_local->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QVERIFY(!QFile::exists(QDir(_local->path()).filePath(QStringLiteral("../escape"))));
+}
+
+void FTPManagerTest::parseURI_data()
+{
+    QTest::addColumn<int>("fromCompId");
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("compId");
+
+    QTest::newRow("component part") << 1 << "mftp://[;comp=100]fs/microsd/x.json" << true << "/fs/microsd/x.json" << 100;
+    QTest::newRow("scheme in capitals") << 1 << "MFTP://abc" << true << "/abc" << 1;
+    QTest::newRow("plain path, component 0") << 0 << "/fs/microsd/log" << true << "/fs/microsd/log" << 1;
+    QTest::newRow("plain path, component 5") << 5 << "/a" << true << "/a" << 5;
+    QTest::newRow("another scheme") << 1 << "ftp://host/x" << false << "" << 1;
+    QTest::newRow("component keeps its low byte") << 1 << "/[;comp=257]/a" << true << "//a" << 1;
+}
+
+void FTPManagerTest::parseURI()
+{
+    QFETCH(int, fromCompId);
+    QFETCH(QString, uri);
+    QFETCH(bool, ok);
+    QFETCH(QString, path);
+    QFETCH(int, compId);
+
+    QString parsed;
+    uint8_t component = 0;
+    QCOMPARE(FTPManager::_parseURI(uint8_t(fromCompId), uri, parsed, component), ok);
+    if (ok) {
+        QCOMPARE(parsed, path);
+        QCOMPARE(int(component), compId);
+    }
+}
+
+void FTPManagerTest::texts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("errno known") << OBKMAVLink::ftpErrnoToString(13) << "errno 13 (permission denied)";
+    QTest::newRow("errno unknown") << OBKMAVLink::ftpErrnoToString(99) << "errno 99";
+    QTest::newRow("opcode") << OBKMAVLink::ftpOpcodeToString(16) << "List Directory With Time";
+    QTest::newRow("opcode Nak") << OBKMAVLink::ftpOpcodeToString(129) << "Nak";
+    QTest::newRow("opcode unknown") << OBKMAVLink::ftpOpcodeToString(77) << "Unknown OpCode";
+    QTest::newRow("error code") << OBKMAVLink::ftpErrorToString(5)
+                                << "the vehicle has no file transfer session free, try again in a moment";
+}
+
+void FTPManagerTest::texts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+}
+
+OBK_REGISTER_TEST(FTPManagerTest);
+#include "FTPManagerTest.moc"

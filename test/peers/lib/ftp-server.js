@@ -1,0 +1,212 @@
+// The scripted vehicle's file transfer server (FILE_TRANSFER_PROTOCOL, message 110) over a
+// folder of the test, written from the published protocol: 12-byte header (seqNumber u16,
+// session, opcode, size, req_opcode, burstComplete, padding, offset u32) and 239 data bytes.
+//
+// Configuration key "ftp" of vehicle.js, and the command {"do":"ftp", ...} to change it later:
+//   root              the folder served as "/" (required to answer at all)
+//   listWithTime      false answers opcode 16 with UnknownCommand (default true)
+//   dropBurstOffsets  burst packets at these file offsets are not sent
+//   silentOpcodes     requests of these opcodes get no answer
+//   naks              {"<opcode>": [bytes]}: these requests get a Nak with exactly these data
+//                     bytes ([10] FileNotFound, [2, 28] FailErrno with errno 28)
+//   burstPackets      data packets per burst, the last one marked burstComplete (0: the whole
+//                     file, then an EOF Nak)
+//   openSize          the file size Open File RO reports, in place of the real one
+//   targetSystem      answer to this system id instead of the sender's
+// Every request is reported as {"event":"ftp","opcode","seq","session","size","offset","path"}.
+// The vehicle's loss, duplicate and delay rules apply to the answers as to any frame.
+
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+
+const DATA = 239;
+const ACK = 128;
+const NAK = 129;
+const ERR = { fail: 1, errno: 2, eof: 6, unknownCommand: 7, exists: 8, notFound: 10, noSessions: 5, session: 4 };
+
+function makeFtpServer({ sendMessage, report, config }) {
+    const options = Object.assign({ listWithTime: true, dropBurstOffsets: [], silentOpcodes: [], naks: {} }, config ?? {});
+    const sessions = new Map();
+    let nextSession = 1;
+
+    function resolve(remote) {
+        if (!options.root) {
+            return null;
+        }
+        const full = path.resolve(options.root, '.' + path.posix.normalize('/' + remote));
+        const root = path.resolve(options.root);
+        return full === root || full.startsWith(root + path.sep) ? full : null;
+    }
+
+    function send(to, request, fields) {
+        const payload = Buffer.alloc(251);
+        payload.writeUInt16LE(fields.seq & 0xffff, 0);
+        payload[2] = fields.session ?? request.session;
+        payload[3] = fields.opcode;
+        const data = fields.data ?? Buffer.alloc(0);
+        payload[4] = data.length;
+        payload[5] = request.opcode;
+        payload[6] = fields.burstComplete ? 1 : 0;
+        payload.writeUInt32LE(fields.offset ?? request.offset, 8);
+        data.copy(payload, 12);
+        sendMessage('FILE_TRANSFER_PROTOCOL', {
+            target_network: 0,
+            target_system: options.targetSystem ?? to.sysid,
+            target_component: to.compid,
+            payload: Array.from(payload),
+        });
+    }
+
+    const ack = (to, request, data, extra = {}) =>
+        send(to, request, { seq: request.seq + 1, opcode: ACK, data, ...extra });
+    const nak = (to, request, code, errno) =>
+        send(to, request, { seq: request.seq + 1, opcode: NAK,
+            data: Buffer.from(code === ERR.errno ? [code, errno ?? 0] : [code]) });
+    const nakFs = (to, request, error) => (error.code === 'ENOENT'
+        ? nak(to, request, ERR.notFound) : nak(to, request, ERR.errno, -error.errno));
+
+    function listing(dir, withTime) {
+        return fs.readdirSync(dir, { withFileTypes: true }).sort((a, b) => a.name.localeCompare(b.name)).map((entry) => {
+            if (entry.isDirectory()) {
+                return `D${entry.name}`;
+            }
+            const stat = fs.statSync(path.join(dir, entry.name));
+            return withTime ? `F${entry.name}\t${stat.size}\t${Math.floor(stat.mtimeMs / 1000)}` : `F${entry.name}\t${stat.size}`;
+        });
+    }
+
+    function handle(to, request) {
+        const local = resolve(request.path);
+        const session = sessions.get(request.session);
+        switch (request.opcode) {
+        case 1:
+            if (session) {
+                fs.closeSync(session.fd);
+                sessions.delete(request.session);
+            }
+            return ack(to, request);
+        case 2:
+            for (const open of sessions.values()) {
+                fs.closeSync(open.fd);
+            }
+            sessions.clear();
+            return ack(to, request);
+        case 3:
+        case 16: {
+            if (request.opcode === 16 && !options.listWithTime) {
+                return nak(to, request, ERR.unknownCommand);
+            }
+            let entries;
+            try {
+                entries = listing(local ?? '', request.opcode === 16);
+            } catch (error) {
+                return nakFs(to, request, error);
+            }
+            const parts = [];
+            let length = 0;
+            for (const entry of entries.slice(request.offset)) {
+                const bytes = Buffer.concat([Buffer.from(entry, 'utf8'), Buffer.alloc(1)]);
+                if (length + bytes.length > DATA) {
+                    break;
+                }
+                parts.push(bytes);
+                length += bytes.length;
+            }
+            return parts.length === 0 ? nak(to, request, ERR.eof) : ack(to, request, Buffer.concat(parts));
+        }
+        case 4:
+        case 6: {
+            try {
+                const fd = fs.openSync(local ?? '', request.opcode === 4 ? 'r' : 'w');
+                const id = nextSession++ & 0xff || nextSession++;
+                sessions.set(id, { fd, path: local });
+                const size = Buffer.alloc(4);
+                size.writeUInt32LE(options.openSize ?? fs.fstatSync(fd).size);
+                return ack(to, request, request.opcode === 4 ? size : Buffer.alloc(0), { session: id });
+            } catch (error) {
+                return nakFs(to, request, error);
+            }
+        }
+        case 5: {
+            if (!session) {
+                return nak(to, request, ERR.session);
+            }
+            const buffer = Buffer.alloc(Math.min(request.size || DATA, DATA));
+            const read = fs.readSync(session.fd, buffer, 0, buffer.length, request.offset);
+            return read === 0 ? nak(to, request, ERR.eof) : ack(to, request, buffer.subarray(0, read));
+        }
+        case 7:
+            if (!session) {
+                return nak(to, request, ERR.session);
+            }
+            fs.writeSync(session.fd, request.data, 0, request.data.length, request.offset);
+            return ack(to, request);
+        case 8:
+        case 10:
+            try {
+                (request.opcode === 8 ? fs.unlinkSync : fs.rmdirSync)(local ?? '');
+                return ack(to, request);
+            } catch (error) {
+                return nak(to, request, ERR.errno, -error.errno);
+            }
+        case 15: {
+            if (!session) {
+                return nak(to, request, ERR.session);
+            }
+            const size = fs.fstatSync(session.fd).size;
+            const limit = options.burstPackets || Infinity;
+            let seq = request.seq + 1;
+            let count = 0;
+            for (let offset = request.offset; offset < size; offset += DATA) {
+                const buffer = Buffer.alloc(Math.min(DATA, size - offset));
+                fs.readSync(session.fd, buffer, 0, buffer.length, offset);
+                const last = ++count === limit && offset + buffer.length < size;
+                if (!options.dropBurstOffsets.includes(offset)) {
+                    send(to, request, { seq, opcode: ACK, data: buffer, offset, burstComplete: last });
+                }
+                seq += 1;
+                if (last) {
+                    return undefined;
+                }
+            }
+            return send(to, request, { seq, opcode: NAK, data: Buffer.from([ERR.eof]), offset: size });
+        }
+        default:
+            return nak(to, request, ERR.unknownCommand);
+        }
+    }
+
+    return {
+        set(changes) {
+            Object.assign(options, changes);
+        },
+        // Every received frame: FILE_TRANSFER_PROTOCOL requests are answered.
+        onFrame(frame, sysid) {
+            if (frame.name !== 'FILE_TRANSFER_PROTOCOL' || frame.fields.target_system !== sysid) {
+                return;
+            }
+            const payload = Buffer.from(frame.fields.payload.concat(Array(251).fill(0)).slice(0, 251));
+            const size = Math.min(payload[4], DATA);
+            const data = payload.subarray(12, 12 + size);
+            const request = {
+                seq: payload.readUInt16LE(0), session: payload[2], opcode: payload[3], size,
+                offset: payload.readUInt32LE(8), data, path: data.toString('utf8').replace(/\0.*$/s, ''),
+            };
+            report({ event: 'ftp', opcode: request.opcode, seq: request.seq, session: request.session,
+                size: request.size, offset: request.offset, path: request.path });
+            if (options.silentOpcodes.includes(request.opcode)) {
+                return;
+            }
+            const refusal = options.naks[String(request.opcode)];
+            if (refusal) {
+                return send({ sysid: frame.sysid, compid: frame.compid }, request,
+                    { seq: request.seq + 1, opcode: NAK, data: Buffer.from(refusal) });
+            }
+            handle({ sysid: frame.sysid, compid: frame.compid }, request);
+        },
+    };
+}
+
+module.exports = { makeFtpServer };
