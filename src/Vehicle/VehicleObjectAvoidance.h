@@ -7,6 +7,8 @@
 class Fact;
 class Vehicle;
 
+#include "MAVLink/MAVLinkCodec.h"
+
 // Obstacle distances around a vehicle for the map, and collision prevention switched on and
 // off through the vehicle's "CP_DIST" parameter.
 class VehicleObjectAvoidance : public QObject
@@ -47,6 +49,8 @@ public:
 
     // The vehicle hands over each obstacle message.
     void setObstacles(const Obstacles &obstacles);
+    // One OBSTACLE_DISTANCE; `headingDegrees` is the vehicle's setpoint yaw the sectors turn with.
+    void handleObstacleDistance(const mavlink_obstacle_distance_t &obstacle, double headingDegrees);
 
     // Turns collision prevention on at this distance (cm), or off; nothing without "CP_DIST".
     Q_INVOKABLE void start(int minDistance);

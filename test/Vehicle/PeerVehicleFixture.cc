@@ -56,7 +56,7 @@ bool PeerVehicleFixture::start(const QJsonObject &peerConfig, QString *error, bo
         *error = QStringLiteral("the UDP link did not connect");
         return false;
     }
-    _vehicle = std::make_unique<Vehicle>(_link, 1, 1, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    _vehicle = std::make_unique<Vehicle>(_link, 1, 1, _firmwareType, MAV_TYPE_QUADROTOR);
     // The peer answers whoever wrote to it last: a first frame makes it know us.
     if (!flushToPeer()) {
         *error = QStringLiteral("the peer did not hear the link");

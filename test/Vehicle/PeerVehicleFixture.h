@@ -8,6 +8,8 @@
 
 #include <QtCore/QJsonObject>
 
+#include "mavlink_enums.h"
+
 #include <memory>
 
 class LinkInterface;
@@ -25,6 +27,9 @@ public:
 
     // `peerConfig` adds to the scripted vehicle's configuration (no heartbeats by default).
     bool start(const QJsonObject &peerConfig, QString *error, bool highLatency = false);
+
+    // The firmware the vehicle is made for; PX4 unless set before start().
+    void setFirmwareType(MAV_AUTOPILOT firmwareType) { _firmwareType = firmwareType; }
 
     OBKManualClock &clock() { return _clock; }
     ScriptedVehicle &peer() { return _peer; }
@@ -55,4 +60,5 @@ private:
     LinkInterface *_link = nullptr;
     std::unique_ptr<Vehicle> _vehicle;
     int _markers = 0;
+    MAV_AUTOPILOT _firmwareType = MAV_AUTOPILOT_PX4;
 };

@@ -48,6 +48,7 @@
 //                                     autopilot
 //   {"do":"close"}                    close the TCP connections
 //   {"do":"quit"}
+// Arming on MAV_CMD_COMPONENT_ARM_DISARM and PING answers: see "Arming and PING" below.
 
 'use strict';
 
@@ -160,6 +161,7 @@ function makeReader(link) {
     splitter.pipe(parser);
     parser.on('data', (packet) => report({ event: 'message', link: link.index, ...describePacket(packet) }));
     parser.on('data', answerCommand);
+    parser.on('data', answerCoreRequests);
     return splitter;
 }
 
@@ -480,6 +482,28 @@ function runAckCommand(command) {
     return false;
 }
 // ==== End of command acknowledgements =====================================================
+
+// ==== Arming and PING =====================================================================
+// COMMAND_LONG MAV_CMD_COMPONENT_ARM_DISARM (400) to this vehicle arms (param1 1) or disarms
+// (param1 0) it, with a HEARTBEAT at once; its COMMAND_ACK still follows the ack scripts.
+// A PING request (target_system and target_component 0) is answered with the same time_usec
+// and seq, aimed at its sender.
+
+const MAV_CMD_COMPONENT_ARM_DISARM = 400;
+
+function answerCoreRequests(packet) {
+    const frame = describePacket(packet);
+    if (frame.name === 'COMMAND_LONG' && frame.fields.command === MAV_CMD_COMPONENT_ARM_DISARM
+        && frame.fields.target_system === state.sysid) {
+        run({ do: frame.fields.param1 === 1 ? 'arm' : 'disarm' });
+    } else if (frame.name === 'PING' && frame.fields.target_system === 0 && frame.fields.target_component === 0) {
+        sendMessage('PING', {
+            time_usec: frame.fields.time_usec, seq: frame.fields.seq,
+            target_system: frame.sysid, target_component: frame.compid,
+        });
+    }
+}
+// ==== End of arming and PING ==============================================================
 
 function listen() {
     let waiting = links.length;
