@@ -470,7 +470,7 @@ void FirmwarePlugin::adjustFactMetaData(int vehicleType, FactMetaData *metaData)
 void FirmwarePlugin::sendGCSMotionReport(Vehicle *vehicle, const FollowMe::GCSMotionReport &motionReport,
                                          uint8_t estimationCapabilities)
 {
-    const SharedLinkInterfacePtr link = vehicle->primaryLink();
+    const std::shared_ptr<LinkInterface> link = vehicle->primaryLink();
     if (!link) {
         return;
     }

@@ -636,6 +636,7 @@ void Vehicle::_stopCommandProcessing()
     if (_requestMessageCoordinator) {
         _requestMessageCoordinator->stop();
     }
+    _messageSender->stopSendMultiple();
 }
 
 void Vehicle::setOfflineEditingDefaultComponentId(int defaultComponentId)

@@ -262,8 +262,8 @@ void VehicleCoreStateHandler::handleControlStatus(const mavlink_message_t &messa
         v->_gcsControlStatusFlags_TakeoverAllowed = status.flags & GCS_CONTROL_STATUS_FLAGS_TAKEOVER_ALLOWED;
         changed = true;
     }
-    if (status.sysid_in_control != v->_gcsMain) {
-        v->_gcsMain = status.sysid_in_control;
+    if (status.gcs_main != v->_gcsMain) {
+        v->_gcsMain = status.gcs_main;
         changed = true;
     }
     if (!v->_firstControlStatusReceived || changed) {

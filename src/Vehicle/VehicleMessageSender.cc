@@ -7,6 +7,7 @@
 #include "Utilities/Time/OBKClock.h"
 #include "Utilities/Time/OBKTimer.h"
 #include "Vehicle.h"
+#include "VehicleLinkManager.h"
 
 #include "MAVLinkLib.h"
 
@@ -111,6 +112,13 @@ void VehicleMessageSender::sendMessageMultipleNext()
     }
     if (_nextSendMultiple >= _sendMultiple.size()) {
         _nextSendMultiple = 0;
+    }
+}
+
+void VehicleMessageSender::stopSendMultiple()
+{
+    if (_sendMultipleTimer) {
+        _sendMultipleTimer->stop();
     }
 }
 

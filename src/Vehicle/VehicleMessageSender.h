@@ -42,6 +42,8 @@ public:
 
     // One tick of the send-multiple list.
     void sendMessageMultipleNext();
+    // The vehicle has stopped talking to its links: the list stops ticking.
+    void stopSendMultiple();
 
 signals:
     void rcRSSIChanged(int rssi);

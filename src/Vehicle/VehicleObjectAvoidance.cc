@@ -4,6 +4,8 @@
 #include "FactSystem/ParameterManager.h"
 #include "Vehicle.h"
 
+#include "MAVLinkLib.h"
+
 #include <QtCore/QCoreApplication>
 
 #include <cmath>

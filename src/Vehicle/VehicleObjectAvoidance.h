@@ -6,8 +6,7 @@
 
 class Fact;
 class Vehicle;
-
-#include "MAVLink/MAVLinkCodec.h"
+struct mavlink_obstacle_distance_t;
 
 // Obstacle distances around a vehicle for the map, and collision prevention switched on and
 // off through the vehicle's "CP_DIST" parameter.

@@ -31,7 +31,7 @@ private slots:
     void armDisarmCommandArmsPeer();
 
 private:
-    bool startPeer(MAV_AUTOPILOT firmwareType = MAV_AUTOPILOT_PX4);
+    bool startPeer(MAV_AUTOPILOT firmwareType = MAV_AUTOPILOT_PX4, const QJsonObject &peerConfig = {});
     // The peer sends one message; returns once the vehicle has dispatched it.
     bool peerSends(const QString &name, const QJsonObject &fields);
     Vehicle *vehicle() const { return _fixture->vehicle(); }
@@ -56,11 +56,11 @@ void VehicleCoreStateHandlerTest::cleanup()
     _fixture.reset();
 }
 
-bool VehicleCoreStateHandlerTest::startPeer(MAV_AUTOPILOT firmwareType)
+bool VehicleCoreStateHandlerTest::startPeer(MAV_AUTOPILOT firmwareType, const QJsonObject &peerConfig)
 {
     _fixture->setFirmwareType(firmwareType);
     QString error;
-    if (!_fixture->start({}, &error)) {
+    if (!_fixture->start(peerConfig, &error)) {
         qWarning() << error;
         return false;
     }
@@ -209,7 +209,8 @@ void VehicleCoreStateHandlerTest::pingAnsweredOnlyWhenNotAimed()
 
 void VehicleCoreStateHandlerTest::armDisarmCommandArmsPeer()
 {
-    QVERIFY(startPeer());
+    // Accepted, so that the queue is free for the disarm command.
+    QVERIFY(startPeer(MAV_AUTOPILOT_PX4, {{"acks", QJsonObject{{"400", "accept"}}}}));
     QSignalSpy armedSpy(vehicle(), &Vehicle::armedChanged);
 
     vehicle()->sendCommandLong(1, MAV_CMD_COMPONENT_ARM_DISARM, false, 1.0F);
