@@ -83,8 +83,8 @@ int main(int argc, char *argv[])
     }
     auto vehicle = std::make_unique<Vehicle>(link, 1, 1, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
 
-    std::vector<Clock::time_point> sentAt(size_t(sends));
-    std::vector<Clock::time_point> arrivedAt(size_t(sends));
+    std::vector<Clock::time_point> sentAt(static_cast<size_t>(sends));
+    std::vector<Clock::time_point> arrivedAt(static_cast<size_t>(sends));
     std::atomic<bool> done{false};
 
     std::thread reader([&] {
@@ -108,6 +108,15 @@ int main(int argc, char *argv[])
 
     std::thread sender([&] {
         char name[10] = "bench";
+        // The link's socket comes up on its worker after connecting: warm it before timing.
+        for (int i = 0; i < 10; ++i) {
+            mavlink_message_t warmUp;
+            (void) mavlink_msg_named_value_int_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()),
+                                                         uint8_t(MAVLinkProtocol::componentId()),
+                                                         link->mavlinkChannel(), &warmUp, 0, name, -1);
+            (void) vehicle->sendMessageOnLinkThreadSafe(link, warmUp);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         Clock::time_point next = Clock::now();
         for (int i = 0; i < sends; ++i) {
             mavlink_message_t message;
