@@ -6,7 +6,10 @@
 #include "FirmwarePlugin/FirmwarePluginWait.h"
 #include "FirmwarePlugin/ParameterMetaData.h"
 #include "Utilities/FileSystem/OBKFileHelper.h"
+#include "Comms/LinkInterface.h"
+#include "Comms/MAVLinkProtocol.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Time/OBKClock.h"
 #include "Utilities/Network/OBKFileDownload.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/Autotune.h"
@@ -19,6 +22,14 @@
 #include <QtCore/QUrl>
 
 #include <cmath>
+
+#include "MAVLinkLib.h"
+
+namespace {
+// Taken as the program loads, close to the application object's start-up: follow-me
+// timestamps count from it.
+const qint64 processStartMsecs = OBKClock::system()->msecs();
+} // namespace
 
 OBK_LOGGING_CATEGORY(FirmwarePluginLog, "FirmwarePlugin.FirmwarePlugin")
 
@@ -459,9 +470,25 @@ void FirmwarePlugin::adjustFactMetaData(int vehicleType, FactMetaData *metaData)
 void FirmwarePlugin::sendGCSMotionReport(Vehicle *vehicle, const FollowMe::GCSMotionReport &motionReport,
                                          uint8_t estimationCapabilities)
 {
-    Q_UNUSED(vehicle)
-    Q_UNUSED(motionReport)
-    Q_UNUSED(estimationCapabilities)
+    const std::shared_ptr<LinkInterface> link = vehicle->primaryLink();
+    if (!link) {
+        return;
+    }
+    mavlink_follow_target_t follow{};
+    follow.timestamp = quint64(OBKClock::system()->msecs() - processStartMsecs);
+    follow.est_capabilities = estimationCapabilities;
+    follow.lat = motionReport.latInt;
+    follow.lon = motionReport.lonInt;
+    follow.alt = float(motionReport.altMetersAMSL);
+    follow.vel[0] = float(motionReport.vxMetersPerSec);
+    follow.vel[1] = float(motionReport.vyMetersPerSec);
+    follow.position_cov[0] = float(motionReport.posStdDev[0]);
+    follow.position_cov[2] = float(motionReport.posStdDev[2]);
+    mavlink_message_t message;
+    (void) mavlink_msg_follow_target_encode_chan(uint8_t(MAVLinkProtocol::getSystemId()),
+                                                 uint8_t(MAVLinkProtocol::componentId()), link->mavlinkChannel(),
+                                                 &message, &follow);
+    (void) vehicle->sendMessageOnLinkThreadSafe(link.get(), message);
 }
 
 QString FirmwarePlugin::getHobbsMeter(Vehicle *vehicle) const

@@ -65,7 +65,10 @@
 #include "Vehicle/RequestMessageCoordinator.h"
 #include "Vehicle/RemoteIDManager.h"
 #include "Vehicle/VehicleLinkManager.h"
+#include "Vehicle/VehicleCoreStateHandler.h"
+#include "Vehicle/VehicleMessageSender.h"
 #include "Vehicle/VehicleObjectAvoidance.h"
+#include "Vehicle/VehicleSupports.h"
 #include "VehiclePassedOnMessages.h"
 #include "MAVLinkLib.h"
 
@@ -125,7 +128,6 @@ Vehicle::Vehicle(LinkInterface *link, int vehicleId, int defaultComponentId, MAV
         _firmwarePlugin->adjustFactMetaData(_vehicleType, getFact(factName)->metaData());
     }
 
-    _sendMultipleTimer.start(500);
     _csvLogTimer.start(1000);
 }
 
@@ -166,8 +168,6 @@ Vehicle::~Vehicle()
     if (_mavCommandQueue) {
         _mavCommandQueue->stop();
     }
-    _sendMultipleTimer.stop();
-    (void) _sendMultipleTimer.disconnect();
     _prearmErrorTimer.stop();
     (void) _prearmErrorTimer.disconnect();
 
@@ -317,6 +317,11 @@ void Vehicle::_commonInit(LinkInterface *link)
     if (!_offlineEditingVehicle) {
         (void) new TelemetryCsvLogger(this);
     }
+    _coreStateHandler = new VehicleCoreStateHandler(this);
+    // The offline-editing vehicle never sends: it has no send-multiple ticks.
+    _messageSender = new VehicleMessageSender(this, !_offlineEditingVehicle);
+    _supports = new VehicleSupports(this);
+    (void) connect(this, &Vehicle::firmwareTypeChanged, _supports, &VehicleSupports::terrainFrameChanged);
 }
 
 void Vehicle::_addStandardFactGroups()
@@ -397,10 +402,10 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     if (const MessageFilter &filter = messageFilter(); filter && !filter(this, link, adjusted)) {
         return;
     }
-    _dispatch(adjusted);
+    _dispatch(link, adjusted);
 }
 
-void Vehicle::_dispatch(const mavlink_message_t &message)
+void Vehicle::_dispatch(LinkInterface *link, const mavlink_message_t &message)
 {
     // The terrain protocol answers its two messages alone: nothing else sees them.
     if (message.msgid == MAVLINK_MSG_ID_TERRAIN_REQUEST || message.msgid == MAVLINK_MSG_ID_TERRAIN_REPORT) {
@@ -466,6 +471,39 @@ void Vehicle::_dispatch(const mavlink_message_t &message)
     case MAVLINK_MSG_ID_AVAILABLE_MODES_MONITOR:
         _handleAvailableModesMonitor(message);
         break;
+    case MAVLINK_MSG_ID_HEARTBEAT:
+        _coreStateHandler->handleHeartbeat(message);
+        break;
+    case MAVLINK_MSG_ID_SYS_STATUS:
+        _coreStateHandler->handleSysStatus(message);
+        break;
+    case MAVLINK_MSG_ID_EXTENDED_SYS_STATE:
+        _coreStateHandler->handleExtendedSysState(message);
+        break;
+    case MAVLINK_MSG_ID_HOME_POSITION:
+        _coreStateHandler->handleHomePosition(message);
+        break;
+    case MAVLINK_MSG_ID_CURRENT_MODE:
+        _coreStateHandler->handleCurrentMode(message);
+        break;
+    case MAVLINK_MSG_ID_CONTROL_STATUS:
+        _coreStateHandler->handleControlStatus(message);
+        break;
+    case MAVLINK_MSG_ID_COMMAND_LONG:
+        _coreStateHandler->handleCommandLong(message);
+        break;
+    case MAVLINK_MSG_ID_BATTERY_STATUS:
+        _coreStateHandler->handleBatteryStatus(message);
+        break;
+    case MAVLINK_MSG_ID_PING:
+        _coreStateHandler->handlePing(link, message);
+        break;
+    case MAVLINK_MSG_ID_RC_CHANNELS:
+        _messageSender->handleRCChannels(message);
+        break;
+    case MAVLINK_MSG_ID_OBSTACLE_DISTANCE:
+        _handleObstacleDistance(message);
+        break;
     default:
         break;
     }
@@ -515,12 +553,23 @@ void Vehicle::_mavlinkMessageStatus(int uasId, quint64 totalSent, quint64 totalR
 
 bool Vehicle::sendMessageOnLinkThreadSafe(LinkInterface *link, mavlink_message_t message)
 {
-    if (!link || !link->isConnected()) {
-        qCDebug(VehicleLog) << "sendMessageOnLinkThreadSafe: link not connected";
-        return false;
-    }
-    link->writeMessage(message);
-    return true;
+    return _messageSender->sendMessageOnLinkThreadSafe(link, message);
+}
+
+quint32 Vehicle::messagesSent() const
+{
+    return _messageSender ? _messageSender->messagesSent() : 0;
+}
+
+void Vehicle::requestDataStream(int stream, quint16 rateHz)
+{
+    _requestedDataStreams.append({stream, rateHz});
+    _messageSender->requestDataStream(stream, rateHz);
+}
+
+void Vehicle::_sendOBKTimeToVehicle()
+{
+    _messageSender->sendTimeToVehicle();
 }
 
 std::shared_ptr<LinkInterface> Vehicle::primaryLink() const
@@ -545,18 +594,27 @@ void Vehicle::_setCurrentFlightMode(const QString &flightMode)
 
 void Vehicle::_setArmed(bool armed)
 {
-    if (_armed != armed) {
-        _armed = armed;
-        // The trail and the flown distance start afresh at each arming.
-        if (_armed) {
-            flightDistance()->setRawValue(0);
-            flightTime()->setRawValue(0);
-            _trajectoryPoints->start();
-        } else {
-            _trajectoryPoints->stop();
-        }
-        emit armedChanged(_armed);
-    }
+    _coreStateHandler->setArmed(armed);
+}
+
+void Vehicle::_setFlying(bool flying)
+{
+    _coreStateHandler->setFlying(flying);
+}
+
+void Vehicle::_setLanding(bool landing)
+{
+    _coreStateHandler->setLanding(landing);
+}
+
+void Vehicle::_setHomePosition(const QGeoCoordinate &homeCoord)
+{
+    _coreStateHandler->setHomePosition(homeCoord);
+}
+
+void Vehicle::_setCapabilities(quint64 capabilityBits)
+{
+    _coreStateHandler->setCapabilities(capabilityBits);
 }
 
 void Vehicle::setFirmwareVersion(int majorVersion, int minorVersion, int patchVersion, FIRMWARE_VERSION_TYPE versionType)
@@ -571,12 +629,15 @@ void Vehicle::setFirmwareVersion(int majorVersion, int minorVersion, int patchVe
 void Vehicle::resetCounters()
 {
     _messageCounter.reset();
-    _messagesSent = 0;
+    _messageSender->resetMessagesSent();
 }
 
 void Vehicle::disconnectVehicle()
 {
-    _vehicleLinkManager->closeAllLinks();
+    LinkManager *linkManager = LinkManager::instance();
+    for (const SharedLinkInterfacePtr &link : _vehicleLinkManager->links()) {
+        linkManager->disconnectLink(link.get());
+    }
 }
 
 void Vehicle::closeVehicle()
@@ -598,8 +659,7 @@ void Vehicle::_stopCommandProcessing()
     if (_requestMessageCoordinator) {
         _requestMessageCoordinator->stop();
     }
-    _sendMultipleTimer.stop();
-    (void) _sendMultipleTimer.disconnect();
+    _messageSender->stopSendMultiple();
 }
 
 void Vehicle::setOfflineEditingDefaultComponentId(int defaultComponentId)
@@ -731,14 +791,18 @@ QString Vehicle::firmwareVersionTypeString() const
 
 QString Vehicle::vehicleUIDStr() const
 {
-    QString uid;
-    for (int i = 0; i < 8; ++i) {
-        if (i > 0) {
-            uid.append(QLatin1Char(':'));
-        }
-        uid.append(QStringLiteral("%1").arg((_vehicleUID >> (i * 8)) & 0xff, 2, 16, QLatin1Char('0')).toUpper());
-    }
-    return uid;
+    return VehicleCoreStateHandler::uidString(_vehicleUID);
+}
+
+void Vehicle::_handleObstacleDistance(const mavlink_message_t &message)
+{
+    mavlink_obstacle_distance_t obstacle;
+    mavlink_msg_obstacle_distance_decode(&message, &obstacle);
+    const FactGroup *setpoint = _setpointFactGroup;
+    const double yaw = setpoint->factExists(QStringLiteral("yaw"))
+                           ? setpoint->getFact(QStringLiteral("yaw"))->rawValue().toDouble()
+                           : 0.0;
+    _objectAvoidance->handleObstacleDistance(obstacle, yaw);
 }
 
 QmlObjectListModel *Vehicle::batteries() const
@@ -792,14 +856,6 @@ quint32 Vehicle::messageCount() const
 QString Vehicle::formattedMessages() const
 {
     return _statusTextHandler->formattedMessages();
-}
-
-void Vehicle::_setCapabilities(quint64 capabilityBits)
-{
-    _capabilityBits = capabilityBits;
-    _capabilitiesKnown = true;
-    emit capabilitiesKnownChanged(true);
-    emit capabilityBitsChanged(_capabilityBits);
 }
 
 InitialConnectStateMachine *Vehicle::initialConnectStateMachine() const

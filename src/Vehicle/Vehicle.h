@@ -5,6 +5,7 @@
 #include "Vehicle/VehicleTypes.h"
 #include "mavlink_enums.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QPointer>
@@ -50,8 +51,11 @@ class TerrainQueryCoordinator;
 class TrajectoryPoints;
 class VehiclePassedOnMessages;
 class VehicleLinkManager;
+class VehicleCoreStateHandler;
+class VehicleMessageSender;
 class VehicleObjectAvoidance;
 class VehicleSigningController;
+class VehicleSupports;
 
 Q_MOC_INCLUDE("AutoPilotPlugins/AutoPilotPlugin.h")
 Q_MOC_INCLUDE("Camera/OBKCameraManager.h")
@@ -67,6 +71,7 @@ Q_MOC_INCLUDE("Vehicle/StandIns/VehicleSigningController.h")
 Q_MOC_INCLUDE("Vehicle/RemoteIDManager.h")
 Q_MOC_INCLUDE("Vehicle/VehicleLinkManager.h")
 Q_MOC_INCLUDE("Vehicle/VehicleObjectAvoidance.h")
+Q_MOC_INCLUDE("Vehicle/VehicleSupports.h")
 
 // One MAVLink system heard by the ground station, or the offline-editing vehicle that stands
 // for one while a plan is made without a vehicle. It owns the per-vehicle services, takes
@@ -117,7 +122,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
 
     // Services and lists. Those typed QObject are built by services still to come and read null until then.
     Q_PROPERTY(AutoPilotPlugin *autopilotPlugin READ autopilotPlugin CONSTANT)
-    Q_PROPERTY(QObject *supports READ supports CONSTANT)
+    Q_PROPERTY(VehicleSupports *supports READ supports CONSTANT)
     Q_PROPERTY(ParameterManager *parameterManager READ parameterManager CONSTANT)
     Q_PROPERTY(VehicleLinkManager *vehicleLinkManager READ vehicleLinkManager CONSTANT)
     Q_PROPERTY(VehicleObjectAvoidance *objectAvoidance READ objectAvoidance CONSTANT)
@@ -308,7 +313,9 @@ public:
     // The firmware plug-in's per-vehicle state; the plug-in parents it to the vehicle.
     FirmwarePluginInstanceData *firmwarePluginInstanceData() const { return _firmwarePluginInstanceData; }
     void setFirmwarePluginInstanceData(FirmwarePluginInstanceData *instanceData) { _firmwarePluginInstanceData = instanceData; }
-    QObject *supports() const { return nullptr; }
+    VehicleSupports *supports() const { return _supports; }
+    VehicleCoreStateHandler *coreStateHandler() const { return _coreStateHandler; }
+    VehicleMessageSender *messageSender() const { return _messageSender; }
     ParameterManager *parameterManager() const { return _parameterManager; }
     VehicleLinkManager *vehicleLinkManager() const { return _vehicleLinkManager; }
     MavCommandQueue *mavCommandQueue() const { return _mavCommandQueue; }
@@ -390,7 +397,7 @@ public:
 
     // Link statistics.
     quint32 messagesReceived() const { return _messageCounter.received(); }
-    quint32 messagesSent() const { return _messagesSent; }
+    quint32 messagesSent() const;
     quint32 messagesLost() const { return _messageCounter.lost(); }
     quint64 mavlinkSentCount() const { return _mavlinkSentCount; }
     quint64 mavlinkReceivedCount() const { return _mavlinkReceivedCount; }
@@ -405,6 +412,13 @@ public:
     // What a HEARTBEAT with a new mode does in the end.
     void _setCurrentFlightMode(const QString &flightMode);
     void _setArmed(bool armed);
+    void _setFlying(bool flying);
+    void _setLanding(bool landing);
+    void _setHomePosition(const QGeoCoordinate &homeCoord);
+    void _setCapabilities(quint64 capabilityBits);
+    // The CURRENT_MODE custom mode, once the vehicle has sent one.
+    bool haveCurrentModeCustomMode() const { return _haveCurrentModeCustomMode; }
+    uint32_t currentModeCustomMode() const { return _currentModeCustomMode; }
     void setFirmwareVersion(int majorVersion, int minorVersion, int patchVersion,
                             FIRMWARE_VERSION_TYPE versionType = FIRMWARE_VERSION_TYPE_OFFICIAL);
     QStringList flightModes() const { return {}; }
@@ -491,10 +505,12 @@ public:
     Q_INVOKABLE void requestOperatorControl(bool allowOverride, int requestTimeoutSecs = 0);
     Q_INVOKABLE void startTimerRevertAllowTakeover();
 
-    // Asks the vehicle to send a MAVLink data stream (MAV_DATA_STREAM) at a rate in hertz.
-    // Recorded until the data stream requests go out on the link.
-    void requestDataStream(int stream, quint16 rateHz) { _requestedDataStreams.append({stream, rateHz}); }
+    // Asks the vehicle to send a MAVLink data stream (MAV_DATA_STREAM) at a rate in hertz; the
+    // request is repeated through the send-multiple list. Every call is also kept, in order.
+    void requestDataStream(int stream, quint16 rateHz);
     QList<QPair<int, quint16>> requestedDataStreams() const { return _requestedDataStreams; }
+    // Sends SYSTEM_TIME with this computer's time on the primary link.
+    void _sendOBKTimeToVehicle();
     // Every command asked through sendCommandLong, in order.
     struct SentCommand
     {
@@ -543,7 +559,11 @@ signals:
     void orbitActiveChanged(bool orbitActive);
     void gcsControlStatusChanged();
     void messagesReceivedChanged();
+    // Reaches receivers on the vehicle's thread whichever thread sent.
     void messagesSentChanged();
+    void rcChannelsRawChanged(QList<int> channelValues);
+    void rcChannelsClampedChanged(QList<int> channelValues);
+    void requestOperatorControlReceived(int sysIdRequestingControl, int allowTakeover, int requestTimeoutSecs);
     void messagesLostChanged();
     void mavlinkStatusChanged();
     void flightModeChanged(const QString &flightMode);
@@ -588,6 +608,8 @@ public slots:
     void _offlineHoverSpeedSettingChanged(const QVariant &value);
 
 private:
+    friend class VehicleCoreStateHandler;
+
     void _createEarlyObjects();
     void _readDefaultSpeeds();
     void _commonInit(LinkInterface *link);
@@ -596,12 +618,11 @@ private:
     // True when the message is this vehicle's (step one of the dispatch).
     bool _acceptsMessage(LinkInterface *link, const mavlink_message_t &message) const;
     // Steps after the hooks: services, fact groups, own handlers, then the signal.
-    void _dispatch(const mavlink_message_t &message);
+    void _dispatch(LinkInterface *link, const mavlink_message_t &message);
     void _handleCommandAck(const mavlink_message_t &message);
     void _handleParamValue(const mavlink_message_t &message);
     void _handleAvailableModesMonitor(const mavlink_message_t &message);
-    // Capabilities are known from here on.
-    void _setCapabilities(quint64 capabilityBits);
+    void _handleObstacleDistance(const mavlink_message_t &message);
 
     // Identity and kind.
     int _id = 0;
@@ -621,6 +642,8 @@ private:
     bool _armed = false;
     uint8_t _baseMode = 0;
     uint32_t _customMode = 0;
+    uint32_t _currentModeCustomMode = 0;
+    bool _haveCurrentModeCustomMode = false;
     bool _flying = false;
     bool _landing = false;
     bool _vtolInFwdFlight = false;
@@ -658,7 +681,6 @@ private:
 
     // Counters.
     VehicleMessageCounter _messageCounter;
-    quint32 _messagesSent = 0;
     quint64 _mavlinkSentCount = 0;
     quint64 _mavlinkReceivedCount = 0;
     quint64 _mavlinkLossCount = 0;
@@ -729,14 +751,18 @@ private:
     GimbalController *_gimbalController = nullptr;
 
     VehiclePassedOnMessages *_passedOnMessages = nullptr;
+    VehicleCoreStateHandler *_coreStateHandler = nullptr;
+    VehicleMessageSender *_messageSender = nullptr;
+    VehicleSupports *_supports = nullptr;
 
     // Connections that follow the offline-editing firmware and vehicle class settings.
     QMetaObject::Connection _offlineFirmwareTypeConnection;
     QMetaObject::Connection _offlineVehicleTypeConnection;
 
-    QTimer _sendMultipleTimer;
     QTimer _prearmErrorTimer;
     QTimer _csvLogTimer;
     QTimer _flightTimeTimer;
+    // Runs from arming; disarming leaves its start in place.
+    QElapsedTimer _flightTimer;
     QTimer _orbitTelemetryTimer;
 };

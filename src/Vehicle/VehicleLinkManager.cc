@@ -62,7 +62,17 @@ void VehicleLinkManager::_say(const QString &text) const
     }
 }
 
-QString VehicleLinkManager::_vehiclePrefix() const
+QList<SharedLinkInterfacePtr> VehicleLinkManager::links() const
+{
+    QList<SharedLinkInterfacePtr> links;
+    links.reserve(_links.size());
+    for (const LinkEntry &entry : _links) {
+        links.append(entry.link);
+    }
+    return links;
+}
+
+QString VehicleLinkManager::speechVehiclePrefix() const
 {
     MultiVehicleManager *manager = MultiVehicleManager::instance();
     if (manager && manager->vehicles()->count() > 1) {
@@ -114,7 +124,7 @@ void VehicleLinkManager::messageFromLink(LinkInterface *link, const mavlink_mess
     }
     entry.commLost = false;
 
-    const QString prefix = _vehiclePrefix();
+    const QString prefix = speechVehiclePrefix();
     const QString regained = _links.size() < 2
                                  ? tr("%1Communication regained").arg(prefix)
                                  : tr("%1Communication regained on %2 link").arg(prefix, _linkRole(link));
@@ -211,7 +221,7 @@ void VehicleLinkManager::_commLostCheck()
     if (!_communicationLostEnabled) {
         return;
     }
-    const QString prefix = _vehiclePrefix();
+    const QString prefix = speechVehiclePrefix();
     const qint64 now = OBKClock::nowMsecs();
     bool changed = false;
     for (LinkEntry &entry : _links) {

@@ -51,6 +51,10 @@ public:
     // Index of the link's entry, -1 when the vehicle does not use it.
     int _linkEntryIndex(const LinkInterface *link) const;
     bool containsLink(const LinkInterface *link) const { return _linkEntryIndex(link) != -1; }
+    // Every link the vehicle is heard on, primary or not.
+    QList<SharedLinkInterfacePtr> links() const;
+    // "Vehicle <id> " in front of what is spoken while more than one vehicle exists, else empty.
+    QString speechVehiclePrefix() const;
 
     // Drops every link of the vehicle; the vehicle is then removed.
     void closeAllLinks();
@@ -98,7 +102,6 @@ private:
     SharedLinkInterfacePtr _preferredLink() const;
     void _sendHighLatencyControl(bool start);
     void _say(const QString &text) const;
-    QString _vehiclePrefix() const;
     QString _linkRole(const LinkInterface *link) const;
     static bool _isHighLatency(const LinkInterface *link);
     static QString _linkName(const LinkInterface *link);

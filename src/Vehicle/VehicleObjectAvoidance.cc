@@ -4,7 +4,11 @@
 #include "FactSystem/ParameterManager.h"
 #include "Vehicle.h"
 
+#include "MAVLinkLib.h"
+
 #include <QtCore/QCoreApplication>
+
+#include <cmath>
 #include <QtQml/qqml.h>
 
 namespace {
@@ -34,6 +38,40 @@ void VehicleObjectAvoidance::setObstacles(const Obstacles &obstacles)
 {
     _obstacles = obstacles;
     emit objectAvoidanceChanged();
+}
+
+void VehicleObjectAvoidance::handleObstacleDistance(const mavlink_obstacle_distance_t &obstacle, double headingDegrees)
+{
+    constexpr uint16_t noReading = UINT16_MAX;
+    constexpr double degreesToRadians = 0.017453292519943295;
+    constexpr int sectorCount = int(sizeof(obstacle.distances) / sizeof(obstacle.distances[0]));
+
+    Obstacles next;
+    next.increment = (std::isfinite(obstacle.increment_f) && obstacle.increment_f > 0) ? double(obstacle.increment_f)
+                                                                                      : double(obstacle.increment);
+    next.minDistance = obstacle.min_distance;
+    next.maxDistance = obstacle.max_distance;
+    next.angleOffset = obstacle.angle_offset;
+    next.distances.reserve(sectorCount);
+    for (int i = 0; i < sectorCount; ++i) {
+        next.distances.append(obstacle.distances[i]);
+    }
+    const double baseAngle = headingDegrees + next.angleOffset;
+    for (int i = 0; i < sectorCount; ++i) {
+        const uint16_t distance = obstacle.distances[i];
+        if (distance == noReading || distance >= next.maxDistance) {
+            continue;
+        }
+        const double relative = double(distance) / next.maxDistance;
+        double angle = i * next.increment - baseAngle;
+        if (angle < 0) {
+            angle += 360;
+        }
+        angle *= degreesToRadians;
+        next.grid.append(QPointF(std::cos(angle) * relative, std::sin(angle) * relative));
+        next.gridDistances.append(int(distance));
+    }
+    setObstacles(next);
 }
 
 void VehicleObjectAvoidance::_setCollisionPreventionDistance(int value)

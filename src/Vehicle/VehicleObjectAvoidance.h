@@ -6,6 +6,7 @@
 
 class Fact;
 class Vehicle;
+struct mavlink_obstacle_distance_t;
 
 // Obstacle distances around a vehicle for the map, and collision prevention switched on and
 // off through the vehicle's "CP_DIST" parameter.
@@ -47,6 +48,8 @@ public:
 
     // The vehicle hands over each obstacle message.
     void setObstacles(const Obstacles &obstacles);
+    // One OBSTACLE_DISTANCE; `headingDegrees` is the vehicle's setpoint yaw the sectors turn with.
+    void handleObstacleDistance(const mavlink_obstacle_distance_t &obstacle, double headingDegrees);
 
     // Turns collision prevention on at this distance (cm), or off; nothing without "CP_DIST".
     Q_INVOKABLE void start(int minDistance);

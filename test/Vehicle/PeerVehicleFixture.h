@@ -36,6 +36,7 @@ public:
     // Called with the new vehicle before anything has reached it.
     void setOnVehicleCreated(std::function<void(Vehicle *)> hook) { _onVehicleCreated = std::move(hook); }
 
+
     OBKManualClock &clock() { return _clock; }
     ScriptedVehicle &peer() { return _peer; }
     Vehicle *vehicle() const { return _vehicle.get(); }

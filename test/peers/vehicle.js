@@ -50,6 +50,7 @@
 //   {"do":"quit"}
 //   {"do":"ftp", ...}                 change the file transfer server (lib/ftp-server.js, whose
 //                                     configuration is the key "ftp")
+// Arming on MAV_CMD_COMPONENT_ARM_DISARM and PING answers: see "Arming and PING" below.
 
 'use strict';
 
@@ -168,6 +169,7 @@ function makeReader(link) {
     parser.on('data', answerCommand);
     parser.on('data', answerVersionRequest);
     parser.on('data', (packet) => ftpServer.onFrame(describePacket(packet), state.sysid));
+    parser.on('data', answerCoreRequests);
     return splitter;
 }
 
@@ -526,6 +528,27 @@ function runVersionCommand(command) {
 }
 // ==== End of AUTOPILOT_VERSION on request ===============================================
 
+// ==== Arming and PING =====================================================================
+// COMMAND_LONG MAV_CMD_COMPONENT_ARM_DISARM (400) to this vehicle arms (param1 1) or disarms
+// (param1 0) it, with a HEARTBEAT at once; its COMMAND_ACK still follows the ack scripts.
+// A PING request (target_system and target_component 0) is answered with the same time_usec
+// and seq, aimed at its sender.
+
+const MAV_CMD_COMPONENT_ARM_DISARM = 400;
+
+function answerCoreRequests(packet) {
+    const frame = describePacket(packet);
+    if (frame.name === 'COMMAND_LONG' && frame.fields.command === MAV_CMD_COMPONENT_ARM_DISARM
+        && frame.fields.target_system === state.sysid) {
+        run({ do: frame.fields.param1 === 1 ? 'arm' : 'disarm' });
+    } else if (frame.name === 'PING' && frame.fields.target_system === 0 && frame.fields.target_component === 0) {
+        sendMessage('PING', {
+            time_usec: frame.fields.time_usec, seq: frame.fields.seq,
+            target_system: frame.sysid, target_component: frame.compid,
+        });
+    }
+}
+// ==== End of arming and PING ==============================================================
 function listen() {
     let waiting = links.length;
     const reportListening = () => {

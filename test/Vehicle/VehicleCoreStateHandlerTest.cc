@@ -1,0 +1,223 @@
+#include "PeerVehicleFixture.h"
+#include "common/OBKTestMain.h"
+
+#include "FactSystem/Fact.h"
+#include "FactSystem/ParameterManager.h"
+#include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleCoreStateHandler.h"
+
+#include <QtCore/QJsonArray>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+// The vehicle's own state from the scripted vehicle's core messages over UDP: where arming
+// comes from, flying and landing, battery alerts, the UID text and PING answers.
+class VehicleCoreStateHandlerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void armedStateSource_data();
+    void armedStateSource();
+    void landedStateLanding_data();
+    void landedStateLanding();
+    void batteryAlerts_data();
+    void batteryAlerts();
+    void uidText_data();
+    void uidText();
+    void pingAnsweredOnlyWhenNotAimed();
+    void armDisarmCommandArmsPeer();
+
+private:
+    bool startPeer(MAV_AUTOPILOT firmwareType = MAV_AUTOPILOT_PX4, const QJsonObject &peerConfig = {});
+    // The peer sends one message; returns once the vehicle has dispatched it.
+    bool peerSends(const QString &name, const QJsonObject &fields);
+    Vehicle *vehicle() const { return _fixture->vehicle(); }
+
+    std::unique_ptr<PeerVehicleFixture> _fixture;
+    QStringList _spoken;
+};
+
+namespace {
+constexpr int motorOutputs = 0x8000;
+constexpr int armedBit = 0x80;
+} // namespace
+
+void VehicleCoreStateHandlerTest::init()
+{
+    _fixture = std::make_unique<PeerVehicleFixture>();
+    _spoken.clear();
+}
+
+void VehicleCoreStateHandlerTest::cleanup()
+{
+    _fixture.reset();
+}
+
+bool VehicleCoreStateHandlerTest::startPeer(MAV_AUTOPILOT firmwareType, const QJsonObject &peerConfig)
+{
+    QString error;
+    if (!_fixture->start(peerConfig, &error, false, firmwareType)) {
+        qWarning() << error;
+        return false;
+    }
+    vehicle()->coreStateHandler()->setSpeaker([this](const QString &text) { _spoken.append(text); });
+    return true;
+}
+
+bool VehicleCoreStateHandlerTest::peerSends(const QString &name, const QJsonObject &fields)
+{
+    _fixture->peer().command({{"do", "send"}, {"name", name}, {"fields", fields}});
+    return _fixture->flushFromPeer();
+}
+
+void VehicleCoreStateHandlerTest::armedStateSource_data()
+{
+    QTest::addColumn<int>("armingRequire");
+    // Armed after each step: SYS_STATUS motors enabled, HEARTBEAT disarmed, HEARTBEAT armed,
+    // SYS_STATUS motors present but not enabled.
+    QTest::addColumn<QList<bool>>("armedAfter");
+
+    QTest::newRow("no arming required: SYS_STATUS rules") << 0 << QList<bool>{true, true, true, false};
+    QTest::newRow("arming required: HEARTBEAT rules") << 1 << QList<bool>{false, false, true, true};
+}
+
+void VehicleCoreStateHandlerTest::armedStateSource()
+{
+    QFETCH(int, armingRequire);
+    QFETCH(QList<bool>, armedAfter);
+    QVERIFY(startPeer(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    auto *parameter = new Fact(-1, QStringLiteral("ARMING_REQUIRE"), FactMetaData::valueTypeInt32, vehicle());
+    parameter->setRawValue(armingRequire);
+    vehicle()->parameterManager()->addParameter(parameter);
+
+    const auto sysStatus = [](int enabled) {
+        return QJsonObject{{"onboard_control_sensors_present", motorOutputs},
+                           {"onboard_control_sensors_enabled", enabled},
+                           {"onboard_control_sensors_health", enabled}};
+    };
+    const auto heartbeat = [](int baseMode) {
+        return QJsonObject{{"type", 2}, {"autopilot", 3}, {"base_mode", baseMode}, {"custom_mode", 0},
+                           {"system_status", 3}, {"mavlink_version", 3}};
+    };
+
+    QVERIFY(peerSends("SYS_STATUS", sysStatus(motorOutputs)));
+    QCOMPARE(vehicle()->armed(), armedAfter.at(0));
+    QVERIFY(peerSends("HEARTBEAT", heartbeat(0)));
+    QCOMPARE(vehicle()->armed(), armedAfter.at(1));
+    QVERIFY(peerSends("HEARTBEAT", heartbeat(armedBit)));
+    QCOMPARE(vehicle()->armed(), armedAfter.at(2));
+    QVERIFY(peerSends("SYS_STATUS", sysStatus(0)));
+    QCOMPARE(vehicle()->armed(), armedAfter.at(3));
+}
+
+void VehicleCoreStateHandlerTest::landedStateLanding_data()
+{
+    QTest::addColumn<bool>("armed");
+    QTest::addColumn<bool>("landing");
+
+    QTest::newRow("disarmed: flying, not landing") << false << false;
+    QTest::newRow("armed: flying and landing") << true << true;
+}
+
+void VehicleCoreStateHandlerTest::landedStateLanding()
+{
+    QFETCH(bool, armed);
+    QFETCH(bool, landing);
+    QVERIFY(startPeer());
+    if (armed) {
+        QVERIFY(peerSends("HEARTBEAT", {{"type", 2}, {"autopilot", 12}, {"base_mode", armedBit}, {"mavlink_version", 3}}));
+        QVERIFY(vehicle()->armed());
+    }
+    QSignalSpy landingSpy(vehicle(), &Vehicle::landingChanged);
+
+    QVERIFY(peerSends("EXTENDED_SYS_STATE", {{"landed_state", 4}, {"vtol_state", 0}}));
+
+    QVERIFY(vehicle()->flying());
+    QCOMPARE(vehicle()->landing(), landing);
+    QCOMPARE(landingSpy.count(), landing ? 1 : 0);
+}
+
+void VehicleCoreStateHandlerTest::batteryAlerts_data()
+{
+    QTest::addColumn<QList<int>>("chargeStates");
+    QTest::addColumn<QStringList>("spoken");
+
+    QTest::newRow("critical twice, then emergency")
+        << QList<int>{3, 3, 4} << QStringList{"warning", " battery  level emergency "};
+    QTest::newRow("back to ok, then low") << QList<int>{3, 1, 2} << QStringList{"warning", " battery  level low "};
+    QTest::newRow("first state only recorded") << QList<int>{5} << QStringList{};
+    QTest::newRow("better state is quiet") << QList<int>{4, 3} << QStringList{};
+}
+
+void VehicleCoreStateHandlerTest::batteryAlerts()
+{
+    QFETCH(QList<int>, chargeStates);
+    QFETCH(QStringList, spoken);
+    QVERIFY(startPeer());
+
+    for (int chargeState : chargeStates) {
+        QVERIFY(peerSends("BATTERY_STATUS", {{"id", 0}, {"charge_state", chargeState}}));
+    }
+    QCOMPARE(_spoken, spoken);
+}
+
+void VehicleCoreStateHandlerTest::uidText_data()
+{
+    QTest::addColumn<quint64>("uid");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("least significant byte first") << quint64(0x0102030405060708ULL) << "08:07:06:05:04:03:02:01";
+    QTest::newRow("zero") << quint64(0) << "00:00:00:00:00:00:00:00";
+    QTest::newRow("upper-case digits") << quint64(0xabcdef) << "EF:CD:AB:00:00:00:00:00";
+}
+
+void VehicleCoreStateHandlerTest::uidText()
+{
+    QFETCH(quint64, uid);
+    QFETCH(QString, text);
+    QCOMPARE(VehicleCoreStateHandler::uidString(uid), text);
+}
+
+void VehicleCoreStateHandlerTest::pingAnsweredOnlyWhenNotAimed()
+{
+    QVERIFY(startPeer());
+
+    // Aimed at system 1: not a request. The request after it is the only one answered.
+    QVERIFY(peerSends("PING", {{"time_usec", 1111}, {"seq", 7}, {"target_system", 1}, {"target_component", 0}}));
+    QVERIFY(peerSends("PING", {{"time_usec", 2222}, {"seq", 8}, {"target_system", 0}, {"target_component", 0}}));
+    QVERIFY(_fixture->flushToPeer());
+
+    QList<QJsonObject> answers;
+    for (const QJsonObject &event : _fixture->peer().events(QStringLiteral("message"), {{"name", "PING"}})) {
+        answers.append(event);
+    }
+    QCOMPARE(answers.size(), 1);
+    const QJsonObject answer = answers.first();
+    const QJsonObject fields = answer.value("fields").toObject();
+    QCOMPARE(answer.value("link").toInt(), 0);
+    QCOMPARE(answer.value("sysid").toInt(), 255);
+    QCOMPARE(answer.value("compid").toInt(), 190);
+    QCOMPARE(fields.value("seq").toInt(), 8);
+    QCOMPARE(fields.value("time_usec").toVariant().toString(), QStringLiteral("2222"));
+    QCOMPARE(fields.value("target_system").toInt(), 1);
+    QCOMPARE(fields.value("target_component").toInt(), 1);
+}
+
+void VehicleCoreStateHandlerTest::armDisarmCommandArmsPeer()
+{
+    // Accepted, so that the queue is free for the disarm command.
+    QVERIFY(startPeer(MAV_AUTOPILOT_PX4, {{"acks", QJsonObject{{"400", "accept"}}}}));
+    QSignalSpy armedSpy(vehicle(), &Vehicle::armedChanged);
+
+    vehicle()->sendCommandLong(1, MAV_CMD_COMPONENT_ARM_DISARM, false, 1.0F);
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle()->armed(), 10000);
+    vehicle()->sendCommandLong(1, MAV_CMD_COMPONENT_ARM_DISARM, false, 0.0F);
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle()->armed(), 10000);
+    QCOMPARE(armedSpy.count(), 2);
+}
+
+OBK_REGISTER_TEST(VehicleCoreStateHandlerTest);
+#include "VehicleCoreStateHandlerTest.moc"
