@@ -317,6 +317,15 @@ void VehicleCommands::requestOperatorControl(bool allowOverride, int requestTime
     }
 }
 
+void VehicleCommands::takeoverAllowed()
+{
+    if (_sendControlRequestAllowed) {
+        return;
+    }
+    _requestControlTimer.stop();
+    _setSendControlRequestAllowed(true);
+}
+
 void VehicleCommands::_setSendControlRequestAllowed(bool allowed)
 {
     _sendControlRequestAllowed = allowed;

@@ -60,6 +60,8 @@ public:
     void startTimerRevertAllowTakeover();
     int requestOperatorControlRemainingMsecs() const;
     bool sendControlRequestAllowed() const { return _sendControlRequestAllowed; }
+    // The vehicle lets another station take over: requests are allowed again at once.
+    void takeoverAllowed();
 
     bool isROIEnabled() const { return _isROIEnabled; }
 

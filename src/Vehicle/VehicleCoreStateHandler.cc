@@ -12,8 +12,9 @@
 #include "Settings/VideoSettings.h"
 #include "Utilities/Audio/AudioOutput.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
-#include "Vehicle/StandIns/TrajectoryPoints.h"
+#include "Vehicle/FactGroups/TrajectoryPoints.h"
 #include "Vehicle/VehicleLinkManager.h"
+#include "Vehicle/VehicleCommands.h"
 #include "Vehicle.h"
 
 #include "MAVLinkLib.h"
@@ -272,9 +273,8 @@ void VehicleCoreStateHandler::handleControlStatus(const mavlink_message_t &messa
         v->_firstControlStatusReceived = true;
         emit v->gcsControlStatusChanged();
     }
-    if (!v->_sendControlRequestAllowed && v->_gcsControlStatusFlags_TakeoverAllowed) {
-        v->_sendControlRequestAllowed = true;
-        emit v->sendControlRequestAllowedChanged(true);
+    if (v->_gcsControlStatusFlags_TakeoverAllowed && v->commands()) {
+        v->commands()->takeoverAllowed();
     }
 }
 
