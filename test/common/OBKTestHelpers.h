@@ -1,13 +1,36 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QMetaObject>
+#include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+
+#include <mutex>
 
 class QProcess;
 
 // Small helpers shared by every test area.
 namespace OBKTest {
+
+// Runs `f` on the thread of `object` and returns when it is done; false when it could not be queued.
+// The blocking hand-over happens inside Qt, which the race detector does not see, so a mutex taken
+// on both sides makes what each thread wrote visible to the other.
+template <typename F>
+bool runOnThreadOf(QObject *object, F f)
+{
+    std::mutex handOver;
+    { const std::lock_guard<std::mutex> publish(handOver); }
+    const bool queued = QMetaObject::invokeMethod(
+        object,
+        [&] {
+            const std::lock_guard<std::mutex> lock(handOver);
+            f();
+        },
+        Qt::BlockingQueuedConnection);
+    { const std::lock_guard<std::mutex> collect(handOver); }
+    return queued;
+}
 
 // Path of a data file under ../shared/autopilot (sample logs, metadata).
 QString autopilotDataPath(const QString &relative);

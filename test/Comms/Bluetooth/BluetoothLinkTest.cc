@@ -4,6 +4,7 @@
 #include "Comms/UDPConfiguration.h"
 #include "FakeBluetoothBackend.h"
 #include "LinkTestHelpers.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtTest/QSignalSpy>
@@ -31,7 +32,7 @@ private:
     template <typename F>
     static void onThreadOf(QObject *object, F f)
     {
-        QVERIFY(QMetaObject::invokeMethod(object, f, Qt::BlockingQueuedConnection));
+        QVERIFY(OBKTest::runOnThreadOf(object, f));
     }
 
     std::unique_ptr<FakeBluetoothBackend> _backend;

@@ -3,6 +3,7 @@
 #include "Comms/Bluetooth/BluetoothWorker.h"
 #include "LinkTestHelpers.h"
 #include "ScriptedBluez.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/ScriptedVehicle.h"
 #include "Utilities/Time/OBKClockScope.h"
@@ -121,7 +122,7 @@ void BluetoothVehicleBridgeTest::leDropAndReturnReconnectsQuietly()
     QObject anchor;
     anchor.moveToThread(workerThread);
     std::unique_ptr<OBKManualClock> clock;
-    const auto onWorkerThread = [&anchor](auto f) { return QMetaObject::invokeMethod(&anchor, f, Qt::BlockingQueuedConnection); };
+    const auto onWorkerThread = [&anchor](auto f) { return OBKTest::runOnThreadOf(&anchor, f); };
     QVERIFY(onWorkerThread([&clock] { clock = std::make_unique<OBKManualClock>(); }));
     OBKClockScope scope(clock.get());
 
