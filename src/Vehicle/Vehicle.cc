@@ -775,18 +775,7 @@ bool Vehicle::sub() const
 
 QString Vehicle::firmwareVersionTypeString() const
 {
-    switch (_firmwareVersionType) {
-    case FIRMWARE_VERSION_TYPE_DEV:
-        return QStringLiteral("dev");
-    case FIRMWARE_VERSION_TYPE_ALPHA:
-        return QStringLiteral("alpha");
-    case FIRMWARE_VERSION_TYPE_BETA:
-        return QStringLiteral("beta");
-    case FIRMWARE_VERSION_TYPE_RC:
-        return QStringLiteral("rc");
-    default:
-        return QString();
-    }
+    return OBKMAVLink::firmwareVersionTypeToString(_firmwareVersionType);
 }
 
 QString Vehicle::vehicleUIDStr() const
