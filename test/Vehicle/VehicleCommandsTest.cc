@@ -236,6 +236,11 @@ void VehicleCommandsTest::rebootOutcome()
     vehicle->rebootVehicle();
     QVERIFY(_fixture->flushToPeer());
     QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("message"), {{"name", "COMMAND_LONG"}}).isEmpty());
+    if (answer != QLatin1String("silent")) {
+        // The answer must be in before the clock runs past the resends, however slow the peer is.
+        QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN}}).isEmpty());
+        QVERIFY(_fixture->flushFromPeer());
+    }
     // Past every resend of a silent vehicle.
     run(10000);
 
