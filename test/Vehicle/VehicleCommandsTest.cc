@@ -232,14 +232,18 @@ void VehicleCommandsTest::rebootOutcome()
     QVERIFY(startPeer({{QString::number(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN), answer}}));
     Vehicle *vehicle = _fixture->vehicle();
     QSignalSpy removedSpy(vehicle->vehicleLinkManager(), &VehicleLinkManager::allLinksRemoved);
+    bool answered = false;
+    connect(vehicle, &Vehicle::mavlinkMessageReceived, this, [&answered](const mavlink_message_t &message) {
+        answered = answered || message.msgid == MAVLINK_MSG_ID_COMMAND_ACK;
+    });
 
     vehicle->rebootVehicle();
     QVERIFY(_fixture->flushToPeer());
     QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("message"), {{"name", "COMMAND_LONG"}}).isEmpty());
     if (answer != QLatin1String("silent")) {
-        // The answer must be in before the clock runs past the resends, however slow the peer is.
-        QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN}}).isEmpty());
-        QVERIFY(_fixture->flushFromPeer());
+        // The answer must be in before the clock runs past the resends, however slow the peer is. An
+        // accepted reboot closes the links, so a flush marker sent after it would never arrive.
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
     }
     // Past every resend of a silent vehicle.
     run(10000);
