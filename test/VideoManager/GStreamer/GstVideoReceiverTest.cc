@@ -239,6 +239,10 @@ void GstVideoReceiverTest::records()
     QCOMPARE(recordingStarted.first().first().toString(), path);
     QCOMPARE(startRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
     QCOMPARE(recordingChanged.first().first().toBool(), true);
+    // Two groups of pictures pass (the recording branch holds one back) before the recording stops,
+    // however slow the machine.
+    const quint64 framesAtStart = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtStart + 30, streamMs);
 
     receiver.stopRecording();
     QVERIFY(stopRecording.wait(streamMs));

@@ -100,7 +100,8 @@ struct GstVideoReceiverCallbacks
             return GST_PAD_PROBE_DROP;
         }
         GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
-        if (!buffer || GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+        // A key frame without a time stamp cannot anchor the file's clock (and the muxer refuses it).
+        if (!buffer || GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT) || !GST_BUFFER_PTS_IS_VALID(buffer)) {
             return GST_PAD_PROBE_DROP;
         }
         // The file starts at time zero with this key frame.

@@ -33,6 +33,8 @@ public:
     qlonglong currentJitterNs() const { return _currentJitterNs; }
     double qosProportion() const { return _qosProportion; }
     int qosQuality() const { return _qosQuality; }
+    // Frames the source has handed to the tee since the pipeline started.
+    quint64 sourceFrames() const { return _teeFrameCount.load(); }
 
     // Seconds to wait before reconnect attempt `previousAttempts` + 1: 1, 2, 4, 8, 16, then 30.
     static int reconnectDelaySecs(int previousAttempts);
