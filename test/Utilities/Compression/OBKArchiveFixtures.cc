@@ -18,7 +18,8 @@ bool run(const QString &program, const QStringList &arguments, const QString &wo
         process.setWorkingDirectory(workDir);
     }
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    // Building the large fixtures takes minutes on a loaded machine: the bound only catches a hung tool.
+    if (!process.waitForFinished(240000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         qWarning().noquote() << program << arguments.join(QLatin1Char(' ')) << "failed:"
                              << process.readAllStandardError();
         return false;
