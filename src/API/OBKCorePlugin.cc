@@ -461,41 +461,12 @@ QmlObjectListModel *OBKCorePlugin::customMapItems()
     return _customMapItems;
 }
 
-void OBKCorePlugin::prePlanSave(PlanMasterController *planController, QJsonObject &plan)
-{
-    Q_UNUSED(planController)
-    Q_UNUSED(plan)
-}
-
-void OBKCorePlugin::postPlanSave(PlanMasterController *planController, QJsonObject &plan)
-{
-    Q_UNUSED(planController)
-    Q_UNUSED(plan)
-}
-
-void OBKCorePlugin::preMissionSave(PlanMasterController *planController, QJsonObject &mission)
-{
-    Q_UNUSED(planController)
-    Q_UNUSED(mission)
-}
-
-void OBKCorePlugin::postMissionSave(PlanMasterController *planController, QJsonObject &mission)
-{
-    Q_UNUSED(planController)
-    Q_UNUSED(mission)
-}
-
-void OBKCorePlugin::prePlanLoad(PlanMasterController *planController, QJsonObject &plan)
-{
-    Q_UNUSED(planController)
-    Q_UNUSED(plan)
-}
-
-void OBKCorePlugin::postPlanLoad(PlanMasterController *planController, QJsonObject &plan)
-{
-    Q_UNUSED(planController)
-    Q_UNUSED(plan)
-}
+void OBKCorePlugin::prePlanSave(PlanMasterController *, QJsonObject &) {}
+void OBKCorePlugin::postPlanSave(PlanMasterController *, QJsonObject &) {}
+void OBKCorePlugin::preMissionSave(PlanMasterController *, QJsonObject &) {}
+void OBKCorePlugin::postMissionSave(PlanMasterController *, QJsonObject &) {}
+void OBKCorePlugin::prePlanLoad(PlanMasterController *, QJsonObject &) {}
+void OBKCorePlugin::postPlanLoad(PlanMasterController *, QJsonObject &) {}
 
 QString OBKCorePlugin::stableVersionCheckFileUrl() const
 {
