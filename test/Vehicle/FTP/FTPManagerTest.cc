@@ -8,6 +8,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QMap>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -34,6 +35,8 @@ private slots:
     void uploadInChunks();
     void failedUploadLeavesNoPartialFile_data();
     void failedUploadLeavesNoPartialFile();
+    void unansweredCreateFileLeavesNoPartialFile_data();
+    void unansweredCreateFileLeavesNoPartialFile();
     void listingFallsBackToPlainList();
     void listingPagesAndNames();
     void deleteRefusedWithErrno();
@@ -55,6 +58,7 @@ private:
     // Waits for the peer to see a request of that opcode (the n-th, counting from 1).
     bool peerSaw(int opcode, int nth = 1);
     QByteArray writeRemote(const QString &name, int size);
+    QString writeLocal(const QString &name, const QByteArray &content);
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
     std::unique_ptr<QTemporaryDir> _remote;
@@ -109,6 +113,16 @@ QByteArray FTPManagerTest::writeRemote(const QString &name, int size)
         return {};
     }
     return bytes;
+}
+
+QString FTPManagerTest::writeLocal(const QString &name, const QByteArray &content)
+{
+    const QString path = _local->filePath(name);
+    QFile file(path);
+    if (!file.open(QFile::WriteOnly) || file.write(content) != content.size()) {
+        return {};
+    }
+    return path;
 }
 
 void FTPManagerTest::burstGapIsReadOnce()
@@ -238,11 +252,8 @@ void FTPManagerTest::uploadInChunks()
     for (int i = 0; i < content.size(); ++i) {
         content[i] = char(i * 7);
     }
-    const QString source = _local->filePath(QStringLiteral("up.bin"));
-    QFile file(source);
-    QVERIFY(file.open(QFile::WriteOnly));
-    QCOMPARE(file.write(content), qint64(content.size()));
-    file.close();
+    const QString source = writeLocal(QStringLiteral("up.bin"), content);
+    QVERIFY(!source.isEmpty());
 
     QSignalSpy done(ftp(), &FTPManager::uploadComplete);
     QSignalSpy progress(ftp(), &FTPManager::commandProgress);
@@ -288,11 +299,8 @@ void FTPManagerTest::failedUploadLeavesNoPartialFile()
     QFETCH(QString, error);
 
     QVERIFY(startPeer(ftpConfig));
-    const QString source = _local->filePath(QStringLiteral("up.bin"));
-    QFile file(source);
-    QVERIFY(file.open(QFile::WriteOnly));
-    QCOMPARE(file.write(QByteArray(500, 'x')), qint64(500));
-    file.close();
+    const QString source = writeLocal(QStringLiteral("up.bin"), QByteArray(500, 'x'));
+    QVERIFY(!source.isEmpty());
 
     QSignalSpy done(ftp(), &FTPManager::uploadComplete);
     QVERIFY(ftp()->upload(1, QStringLiteral("/up.bin"), source));
@@ -305,6 +313,56 @@ void FTPManagerTest::failedUploadLeavesNoPartialFile()
     QVERIFY(!QFile::exists(QDir(_remote->path()).filePath(QStringLiteral("up.bin"))));
     QVERIFY(peerSaw(8));
     QCOMPARE(requests().last().value("path").toString(), QStringLiteral("/up.bin"));
+}
+
+void FTPManagerTest::unansweredCreateFileLeavesNoPartialFile_data()
+{
+    QTest::addColumn<QJsonObject>("ftpConfig");
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<int>("unanswered");
+
+    // With no Ack the session is unknown: every session is reset, then the target removed.
+    QTest::newRow("silent vehicle") << QJsonObject{{"silentOpcodes", QJsonArray{6, 2, 8}}}
+                                    << QList<int>{6, 2, 8, 8, 8, 8} << 6;
+    // The vehicle made the file and opened a session; only its Ack went missing.
+    QTest::newRow("Ack of Create File lost") << QJsonObject{{"lostReplies", QJsonArray{6}}} << QList<int>{6, 2, 8}
+                                             << 1;
+}
+
+void FTPManagerTest::unansweredCreateFileLeavesNoPartialFile()
+{
+    QFETCH(QJsonObject, ftpConfig);
+    QFETCH(QList<int>, sent);
+    QFETCH(int, unanswered);
+
+    QVERIFY(startPeer(ftpConfig));
+    const QString source = writeLocal(QStringLiteral("up.bin"), QByteArray(500, 'x'));
+    QVERIFY(!source.isEmpty());
+
+    QSignalSpy done(ftp(), &FTPManager::uploadComplete);
+    QVERIFY(ftp()->upload(1, QStringLiteral("/up.bin"), source));
+    QMap<int, int> seen;
+    for (int i = 0; i < sent.size(); ++i) {
+        QVERIFY2(peerSaw(sent.at(i), ++seen[sent.at(i)]), qPrintable(QString::number(i)));
+        if (i < unanswered) {
+            // Whatever the peer sent has been dispatched before the time-out runs.
+            QVERIFY(_fixture->flushFromPeer());
+            QCOMPARE(done.size(), 0);
+            _fixture->clock().advance(FTPManager::kAckTimeoutMsecs);
+        }
+    }
+    QVERIFY(done.size() == 1 || done.wait(10000));
+    QCOMPARE(done.first().at(0).toString(), QStringLiteral("/up.bin"));
+    QCOMPARE(done.first().at(1).toString(), QStringLiteral("Upload failed for: /up.bin - no response from vehicle"));
+    QVERIFY(!ftp()->busy());
+
+    QList<int> opcodes;
+    for (const QJsonObject &request : requests()) {
+        opcodes.append(request.value("opcode").toInt());
+    }
+    QCOMPARE(opcodes, sent);
+    QCOMPARE(requests().last().value("path").toString(), QStringLiteral("/up.bin"));
+    QVERIFY(!QFile::exists(QDir(_remote->path()).filePath(QStringLiteral("up.bin"))));
 }
 
 void FTPManagerTest::listingFallsBackToPlainList()
