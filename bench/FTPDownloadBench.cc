@@ -139,15 +139,20 @@ int main(int argc, char *argv[])
     // its handler alone can be timed; the vehicle's own client stays idle.
     FTPManager *ftp = new FTPManager(&vehicle, &vehicle);
     qint64 clientNanoseconds = 0;
+    qint64 clientWallNanoseconds = 0;
     qint64 clientCalls = 0;
+    QElapsedTimer wallClock;
+    wallClock.start();
     QObject::connect(&protocol, &MAVLinkProtocol::messageReceived, ftp,
-                     [ftp, &clientNanoseconds, &clientCalls](LinkInterface *, const mavlink_message_t &message) {
+                     [&](LinkInterface *, const mavlink_message_t &message) {
                          if (message.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) {
                              return;
                          }
+                         const qint64 wallStart = wallClock.nsecsElapsed();
                          const qint64 start = threadCpuNanoseconds();
                          ftp->_mavlinkMessageReceived(message);
                          clientNanoseconds += threadCpuNanoseconds() - start;
+                         clientWallNanoseconds += wallClock.nsecsElapsed() - wallStart;
                          ++clientCalls;
                      });
     const double clockCost = threadClockCostNanoseconds();
@@ -160,6 +165,7 @@ int main(int argc, char *argv[])
     for (int run = 0; run < repetitions; ++run) {
         progressReports = 0;
         clientNanoseconds = 0;
+        clientWallNanoseconds = 0;
         clientCalls = 0;
         QString error = QStringLiteral("none");
         bool finished = false;
@@ -181,10 +187,14 @@ int main(int argc, char *argv[])
         QObject::disconnect(connection);
         const double processUs = cpu * 1e6 / double(packets);
         const double clientUs = (double(clientNanoseconds) - clockCost * double(clientCalls)) / 1e3 / double(packets);
-        std::printf("run %d: %s, %.2f s, %.2f MB/s, CPU per packet: client %.2f us, whole process %.2f us "
-                    "(client %.0f%%), %lld replies handled, %d progress reports (%.0f per second), peak RSS %ld KB\n",
+        // The wall time inside the handler bounds its CPU time from above (it also holds waits for
+        // the processor on a busy machine), with a clock that costs next to nothing to read.
+        const double clientWallUs = double(clientWallNanoseconds) / 1e3 / double(packets);
+        std::printf("run %d: %s, %.2f s, %.2f MB/s, CPU per packet: client %.2f us (wall in its handler %.2f us), "
+                    "whole process %.2f us (client %.0f%%), %lld replies handled, %d progress reports "
+                    "(%.0f per second), peak RSS %ld KB\n",
                     run + 1, error.isEmpty() ? "ok" : qPrintable(error), seconds, megabytes / seconds, clientUs,
-                    processUs, 100.0 * clientUs / processUs, clientCalls, progressReports,
+                    clientWallUs, processUs, 100.0 * clientUs / processUs, clientCalls, progressReports,
                     progressReports / seconds, peakResidentKilobytes());
     }
 
