@@ -676,17 +676,23 @@ void FTPManager::_downloadCompletePendingError()
     _downloadComplete(errorMsg);
 }
 
-void FTPManager::_downloadComplete(const QString &errorMsg)
+void FTPManager::_downloadComplete(const QString &errorMsgIn)
 {
+    QString errorMsg = errorMsgIn;
     const QString file = _downloadState.toDir.absoluteFilePath(_downloadState.fileName);
-    qCDebug(FTPManagerLog) << "_downloadComplete" << file << errorMsg;
     _endOperation();
     if (_downloadState.file.isOpen()) {
+        // The last packets may still wait in the write buffer: a disk that refuses them now
+        // fails the download rather than leaving a short file reported as complete.
+        if (errorMsg.isEmpty() && !_downloadState.file.flush()) {
+            errorMsg = tr("Download failed: Error saving file");
+        }
         _downloadState.file.close();
         if (!errorMsg.isEmpty()) {
             (void)_downloadState.file.remove();
         }
     }
+    qCDebug(FTPManagerLog) << "_downloadComplete" << file << errorMsg;
     emit downloadComplete(file, errorMsg);
 }
 

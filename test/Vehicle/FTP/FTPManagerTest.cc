@@ -14,6 +14,9 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <memory>
 
 // The file transfer client against the scripted vehicle's server over real UDP, on a manual
@@ -32,6 +35,8 @@ private slots:
     void failuresAfterOpenCloseTheSession_data();
     void failuresAfterOpenCloseTheSession();
     void cancelDownloadClosesSessionAndDropsFile();
+    void refusedLocalWritesFailTheDownload_data();
+    void refusedLocalWritesFailTheDownload();
     void uploadInChunks();
     void failedUploadLeavesNoPartialFile_data();
     void failedUploadLeavesNoPartialFile();
@@ -243,6 +248,59 @@ void FTPManagerTest::cancelDownloadClosesSessionAndDropsFile()
     QCOMPARE(done.first().at(1).toString(), QStringLiteral("Aborted"));
     QVERIFY(!QFile::exists(localPath));
     QCOMPARE(requests().last().value("opcode").toInt(), 1);
+}
+
+void FTPManagerTest::refusedLocalWritesFailTheDownload_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("lastRequest");
+
+    // The local disk takes 500 bytes. Writes are buffered: the refusal comes while packets
+    // still arrive (the open session is then terminated), or only when the last of them are
+    // written out after the sessions were reset.
+    QTest::newRow("refused while the burst runs") << 100 * 1024 << 1;
+    QTest::newRow("refused at the end") << 1000 << 2;
+}
+
+void FTPManagerTest::refusedLocalWritesFailTheDownload()
+{
+    QFETCH(int, size);
+    QFETCH(int, lastRequest);
+
+    QVERIFY(startPeer({{"burstPackets", 64}}));
+    QVERIFY(!writeRemote(QStringLiteral("d.bin"), size).isEmpty());
+
+    // A file-size limit stands in for a full disk; the signal it raises is ignored so that the
+    // write fails with an error instead.
+    struct DiskLimit
+    {
+        DiskLimit()
+        {
+            previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+            getrlimit(RLIMIT_FSIZE, &previous);
+            rlimit limited = previous;
+            limited.rlim_cur = 500;
+            applied = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+        }
+        ~DiskLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &previous);
+            std::signal(SIGXFSZ, previousHandler);
+        }
+        rlimit previous{};
+        void (*previousHandler)(int) = nullptr;
+        bool applied = false;
+    } limit;
+    QVERIFY(limit.applied);
+
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/d.bin"), _local->path()));
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.first().at(1).toString(), QStringLiteral("Download failed: Error saving file"));
+    QVERIFY(!QFile::exists(QDir(_local->path()).filePath(QStringLiteral("d.bin"))));
+    QVERIFY(!ftp()->busy());
+    QVERIFY(peerSaw(lastRequest));
+    QCOMPARE(requests().last().value("opcode").toInt(), lastRequest);
 }
 
 void FTPManagerTest::uploadInChunks()
