@@ -1,8 +1,10 @@
 // The file transfer client on loopback: a burst download of a multi-megabyte file from the
 // scripted vehicle's file server (node, test/peers/vehicle.js) into a temporary folder, with
-// the throughput, the CPU time of this process per data packet, the peak resident memory and
-// how often progress was reported; then the cost the client adds to the vehicle's dispatch
-// for messages that are not its own, and for its own while idle.
+// the throughput, the CPU time per data packet of the client alone (its reply handler, which
+// writes the data and sends the next request, timed on the thread's CPU clock) against that of
+// the whole process (link thread, parser, dispatch), the peak resident memory and how often
+// progress was reported; then the cost the client adds to the vehicle's dispatch for messages
+// that are not its own, and for its own while idle.
 //
 //   bench_FTPDownload [megabytes] [repetitions]
 
@@ -32,6 +34,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -41,6 +44,24 @@ double cpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+qint64 threadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// What one reading of the thread's CPU clock costs, taken off each timed call.
+double threadClockCostNanoseconds()
+{
+    constexpr int kReadings = 100000;
+    const qint64 start = threadCpuNanoseconds();
+    for (int i = 0; i < kReadings; ++i) {
+        (void)threadCpuNanoseconds();
+    }
+    return double(threadCpuNanoseconds() - start) / kReadings;
 }
 
 long peakResidentKilobytes()
@@ -114,7 +135,27 @@ int main(int argc, char *argv[])
     QObject::connect(&peer, &QProcess::readyReadStandardOutput, &peer, [&peer] { (void)peer.readAllStandardOutput(); });
 
     Vehicle vehicle(link, 1, 1, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
-    FTPManager *ftp = vehicle.ftpManager();
+    // A client of the bench's own on the vehicle, fed here rather than by the dispatch so that
+    // its handler alone can be timed; the vehicle's own client stays idle.
+    FTPManager *ftp = new FTPManager(&vehicle, &vehicle);
+    qint64 clientNanoseconds = 0;
+    qint64 clientWallNanoseconds = 0;
+    qint64 clientCalls = 0;
+    QElapsedTimer wallClock;
+    wallClock.start();
+    QObject::connect(&protocol, &MAVLinkProtocol::messageReceived, ftp,
+                     [&](LinkInterface *, const mavlink_message_t &message) {
+                         if (message.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) {
+                             return;
+                         }
+                         const qint64 wallStart = wallClock.nsecsElapsed();
+                         const qint64 start = threadCpuNanoseconds();
+                         ftp->_mavlinkMessageReceived(message);
+                         clientNanoseconds += threadCpuNanoseconds() - start;
+                         clientWallNanoseconds += wallClock.nsecsElapsed() - wallStart;
+                         ++clientCalls;
+                     });
+    const double clockCost = threadClockCostNanoseconds();
     int progressReports = 0;
     QObject::connect(ftp, &FTPManager::commandProgress, [&progressReports](float) { ++progressReports; });
 
@@ -123,6 +164,9 @@ int main(int argc, char *argv[])
                 packets);
     for (int run = 0; run < repetitions; ++run) {
         progressReports = 0;
+        clientNanoseconds = 0;
+        clientWallNanoseconds = 0;
+        clientCalls = 0;
         QString error = QStringLiteral("none");
         bool finished = false;
         const QMetaObject::Connection connection = QObject::connect(
@@ -141,11 +185,17 @@ int main(int argc, char *argv[])
         const double seconds = wall.nsecsElapsed() / 1e9;
         const double cpu = cpuSeconds() - cpuBefore;
         QObject::disconnect(connection);
-        std::printf("run %d: %s, %.2f s, %.2f MB/s, %.2f us CPU per packet, %d progress reports "
+        const double processUs = cpu * 1e6 / double(packets);
+        const double clientUs = (double(clientNanoseconds) - clockCost * double(clientCalls)) / 1e3 / double(packets);
+        // The wall time inside the handler bounds its CPU time from above (it also holds waits for
+        // the processor on a busy machine), with a clock that costs next to nothing to read.
+        const double clientWallUs = double(clientWallNanoseconds) / 1e3 / double(packets);
+        std::printf("run %d: %s, %.2f s, %.2f MB/s, CPU per packet: client %.2f us (wall in its handler %.2f us), "
+                    "whole process %.2f us (client %.0f%%), %lld replies handled, %d progress reports "
                     "(%.0f per second), peak RSS %ld KB\n",
-                    run + 1, error.isEmpty() ? "ok" : qPrintable(error), seconds, megabytes / seconds,
-                    cpu * 1e6 / double(packets), progressReports, progressReports / seconds,
-                    peakResidentKilobytes());
+                    run + 1, error.isEmpty() ? "ok" : qPrintable(error), seconds, megabytes / seconds, clientUs,
+                    clientWallUs, processUs, 100.0 * clientUs / processUs, clientCalls, progressReports,
+                    progressReports / seconds, peakResidentKilobytes());
     }
 
     // The hook: the vehicle hands the client only message 110, so other messages cost it the
@@ -171,7 +221,8 @@ int main(int argc, char *argv[])
         ftp->_mavlinkMessageReceived(ftpMessage);
     }
     const double idleNs = timer.nsecsElapsed() / double(kCalls);
-    std::printf("hook: %.3f us per other message, %.3f us per FTP message while idle\n", otherNs / 1e3, idleNs / 1e3);
+    std::printf("hook: %.3f us per other message, %.3f us per FTP message while idle; thread clock reading %.0f ns\n",
+                otherNs / 1e3, idleNs / 1e3, clockCost);
 
     peer.closeWriteChannel();
     peer.waitForFinished(5000);

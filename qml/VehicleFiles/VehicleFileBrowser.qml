@@ -33,6 +33,7 @@ Item {
 
     FolderDialog {
         id: downloadFolderDialog
+        objectName: "downloadFolderDialog"
         title: qsTr("Download into folder")
         onAccepted: controller.downloadEntry(root._pendingDownloadName, _localPath(selectedFolder))
     }

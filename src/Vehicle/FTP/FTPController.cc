@@ -113,6 +113,36 @@ bool FTPController::_verifyVehicleAvailable(const char *operationName)
     return false;
 }
 
+bool FTPController::_startClientOperation(Operation operation, const std::function<bool()> &start,
+                                          const QString &failure)
+{
+    _setErrorString(QString());
+    _startOperation(operation);
+    // A single deletion shows no progress.
+    if (operation != Delete) {
+        _setProgress(0.0f);
+    }
+    if (start()) {
+        return true;
+    }
+    qCWarning(FTPControllerLog) << "The vehicle's file client refused:" << failure;
+    _endClientOperation(failure);
+    return false;
+}
+
+void FTPController::_endClientOperation(const QString &error)
+{
+    _setBusy(false);
+    _setErrorString(error);
+    _clearActiveOperation();
+}
+
+bool FTPController::_refuse(CompleteSignal signal)
+{
+    emit(this->*signal)(QString(), _errorString);
+    return false;
+}
+
 bool FTPController::_refuseWhenBusy()
 {
     if (_operation == None) {
@@ -218,9 +248,7 @@ void FTPController::_setActiveVehicle(Vehicle *vehicle)
     _vehicle = vehicle;
     _ftpManager = vehicle ? vehicle->ftpManager() : nullptr;
 
-    _setBusy(false);
-    _clearActiveOperation();
-    _setErrorString(QString());
+    _endClientOperation(QString());
     if (!_directoryEntries.isEmpty()) {
         _directoryEntries.clear();
         emit directoryEntriesChanged();
@@ -264,17 +292,11 @@ bool FTPController::listDirectory(const QString &uri, int componentId)
         _directoryEntries.clear();
         emit directoryEntriesChanged();
     }
-    _setErrorString(QString());
-    _startOperation(List);
-    _setProgress(0.0f);
     _pendingListPath = uri;
     _pendingListComponentId = _componentId(componentId);
-    if (!_ftpManager->listDirectory(_pendingListComponentId, uri)) {
-        qCWarning(FTPControllerLog) << "Failed to start list operation for" << uri;
-        _setErrorString(tr("Failed to list %1").arg(uri));
+    if (!_startClientOperation(List, [&] { return _ftpManager->listDirectory(_pendingListComponentId, uri); },
+                               tr("Failed to list %1").arg(uri))) {
         _pendingListPath.clear();
-        _setBusy(false);
-        _clearActiveOperation();
         return false;
     }
     return true;
@@ -289,7 +311,6 @@ void FTPController::_handleDirectoryComplete(const QStringList &entries, const Q
     if (_operation != List) {
         return;
     }
-    _setBusy(false);
     if (error.isEmpty()) {
         if (entries != _directoryEntries) {
             _directoryEntries = entries;
@@ -301,16 +322,12 @@ void FTPController::_handleDirectoryComplete(const QStringList &entries, const Q
             _currentPath = _pendingListPath;
             emit currentPathChanged();
         }
-        _setErrorString(QString());
-    } else {
-        _setErrorString(error);
-        if (!_directoryEntries.isEmpty()) {
-            _directoryEntries.clear();
-            emit directoryEntriesChanged();
-        }
+    } else if (!_directoryEntries.isEmpty()) {
+        _directoryEntries.clear();
+        emit directoryEntriesChanged();
     }
     _pendingListPath.clear();
-    _clearActiveOperation();
+    _endClientOperation(error);
 }
 
 bool FTPController::cd(const QString &name)
@@ -376,10 +393,7 @@ bool FTPController::downloadEntry(const QString &name, const QString &localDir)
 
 bool FTPController::downloadFile(const QString &uri, const QString &localDir, const QString &fileName, int componentId)
 {
-    const auto refuse = [this] {
-        emit downloadComplete(QString(), _errorString);
-        return false;
-    };
+    const auto refuse = [this] { return _refuse(&FTPController::downloadComplete); };
     if (!_verifyVehicleAvailable("download file") || _refuseWhenBusy()) {
         return refuse();
     }
@@ -422,17 +436,11 @@ bool FTPController::downloadFile(const QString &uri, const QString &localDir, co
 
     _lastDownloadFile.clear();
     emit lastDownloadFileChanged();
-    _setErrorString(QString());
-    _startOperation(Download);
-    _setProgress(0.0f);
-    if (!_ftpManager->download(_componentId(componentId), uri, directory.path(), chosen, true)) {
-        qCWarning(FTPControllerLog) << "Failed to start download" << uri << directory.path();
-        _setErrorString(tr("Failed to download %1").arg(uri));
-        _setBusy(false);
-        _clearActiveOperation();
-        return refuse();
-    }
-    return true;
+    return _startClientOperation(
+               Download,
+               [&] { return _ftpManager->download(_componentId(componentId), uri, directory.path(), chosen, true); },
+               tr("Failed to download %1").arg(uri))
+        || refuse();
 }
 
 void FTPController::_handleDownloadComplete(const QString &filePath, const QString &error)
@@ -440,29 +448,23 @@ void FTPController::_handleDownloadComplete(const QString &filePath, const QStri
     if (_operation != Download) {
         return;
     }
-    _setBusy(false);
     if (error.isEmpty()) {
         if (!filePath.isEmpty()) {
             _lastDownloadFile = filePath;
             _lastDownloadIsArchive = OBKCompression::isArchiveFormat(OBKCompression::detectFormat(filePath));
             emit lastDownloadFileChanged();
         }
-        _setErrorString(QString());
     } else {
-        _setErrorString(error);
         _lastDownloadFile.clear();
         _lastDownloadIsArchive = false;
         emit lastDownloadFileChanged();
     }
-    _clearActiveOperation();
+    _endClientOperation(error);
 }
 
 bool FTPController::uploadFile(const QString &localFile, const QString &uri, int componentId)
 {
-    const auto refuse = [this] {
-        emit uploadComplete(QString(), _errorString);
-        return false;
-    };
+    const auto refuse = [this] { return _refuse(&FTPController::uploadComplete); };
     if (!_verifyVehicleAvailable("upload file") || _refuseWhenBusy()) {
         return refuse();
     }
@@ -477,17 +479,10 @@ bool FTPController::uploadFile(const QString &localFile, const QString &uri, int
     }
     _lastUploadTarget.clear();
     emit lastUploadTargetChanged();
-    _setErrorString(QString());
-    _startOperation(Upload);
-    _setProgress(0.0f);
-    if (!_ftpManager->upload(_componentId(componentId), uri, info.absoluteFilePath())) {
-        qCWarning(FTPControllerLog) << "Failed to start upload" << info.absoluteFilePath() << uri;
-        _setErrorString(tr("Failed to upload %1").arg(info.fileName()));
-        _setBusy(false);
-        _clearActiveOperation();
-        return refuse();
-    }
-    return true;
+    return _startClientOperation(
+               Upload, [&] { return _ftpManager->upload(_componentId(componentId), uri, info.absoluteFilePath()); },
+               tr("Failed to upload %1").arg(info.fileName()))
+        || refuse();
 }
 
 void FTPController::_handleUploadComplete(const QString &remotePath, const QString &error)
@@ -495,24 +490,14 @@ void FTPController::_handleUploadComplete(const QString &remotePath, const QStri
     if (_operation != Upload) {
         return;
     }
-    _setBusy(false);
-    if (error.isEmpty()) {
-        _lastUploadTarget = remotePath;
-        _setErrorString(QString());
-    } else {
-        _setErrorString(error);
-        _lastUploadTarget.clear();
-    }
+    _lastUploadTarget = error.isEmpty() ? remotePath : QString();
     emit lastUploadTargetChanged();
-    _clearActiveOperation();
+    _endClientOperation(error);
 }
 
 bool FTPController::deleteFile(const QString &uri, int componentId)
 {
-    const auto refuse = [this] {
-        emit deleteComplete(QString(), _errorString);
-        return false;
-    };
+    const auto refuse = [this] { return _refuse(&FTPController::deleteComplete); };
     if (!_verifyVehicleAvailable("delete file") || _refuseWhenBusy()) {
         return refuse();
     }
@@ -520,52 +505,41 @@ bool FTPController::deleteFile(const QString &uri, int componentId)
         _setErrorString(tr("Cannot delete while the vehicle is armed"));
         return refuse();
     }
-    _setErrorString(QString());
-    _startOperation(Delete);
-    if (!_ftpManager->deleteFile(_componentId(componentId), uri)) {
-        qCWarning(FTPControllerLog) << "Failed to start delete" << uri;
-        _setErrorString(tr("Failed to delete %1").arg(uri));
-        _setBusy(false);
-        _clearActiveOperation();
-        return refuse();
-    }
-    return true;
+    return _startClientOperation(
+               Delete, [&] { return _ftpManager->deleteFile(_componentId(componentId), uri); },
+               tr("Failed to delete %1").arg(uri))
+        || refuse();
 }
 
 void FTPController::_handleDeleteComplete(const QString &remotePath, const QString &error)
 {
     if (_operation == RecursiveDelete) {
-        if (!error.isEmpty()) {
-            _finishOperation(error);
-            return;
-        }
-        ++_deleteFileIndex;
-        ++_filesDeleted;
-        _setDeleteSteps(_deleteStepsDone + 1, _deleteStepsTotal);
-        _executeNextDeleteStep();
+        _deleteStepDone(error, _deleteFileIndex, _filesDeleted);
         return;
     }
     if (_operation != Delete) {
         return;
     }
-    _setBusy(false);
-    _setErrorString(error);
-    _clearActiveOperation();
+    _endClientOperation(error);
     emit deleteComplete(remotePath, error);
 }
 
 void FTPController::_handleRemoveDirectoryComplete(const QString &path, const QString &error)
 {
     Q_UNUSED(path)
-    if (_operation != RecursiveDelete) {
-        return;
+    if (_operation == RecursiveDelete) {
+        _deleteStepDone(error, _deleteDirIndex, _dirsDeleted);
     }
+}
+
+void FTPController::_deleteStepDone(const QString &error, int &index, int &deleted)
+{
     if (!error.isEmpty()) {
         _finishOperation(error);
         return;
     }
-    ++_deleteDirIndex;
-    ++_dirsDeleted;
+    ++index;
+    ++deleted;
     _setDeleteSteps(_deleteStepsDone + 1, _deleteStepsTotal);
     _executeNextDeleteStep();
 }
@@ -613,7 +587,7 @@ void FTPController::cancelActiveOperation()
 
 // ---- Archives -----------------------------------------------------------------------------
 
-bool FTPController::browseArchive(const QString &archivePath)
+bool FTPController::_verifyArchiveExists(const QString &archivePath)
 {
     if (archivePath.isEmpty()) {
         _setErrorString(tr("No archive path specified"));
@@ -621,6 +595,14 @@ bool FTPController::browseArchive(const QString &archivePath)
     }
     if (!QFileInfo::exists(archivePath)) {
         _setErrorString(tr("Archive file not found: %1").arg(archivePath));
+        return false;
+    }
+    return true;
+}
+
+bool FTPController::browseArchive(const QString &archivePath)
+{
+    if (!_verifyArchiveExists(archivePath)) {
         return false;
     }
     if (!OBKCompression::isArchiveFormat(OBKCompression::detectFormat(archivePath))) {
@@ -638,12 +620,7 @@ bool FTPController::extractArchive(const QString &archivePath, const QString &ou
         _setErrorString(tr("Extraction already in progress"));
         return false;
     }
-    if (archivePath.isEmpty()) {
-        _setErrorString(tr("No archive path specified"));
-        return false;
-    }
-    if (!QFileInfo::exists(archivePath)) {
-        _setErrorString(tr("Archive file not found: %1").arg(archivePath));
+    if (!_verifyArchiveExists(archivePath)) {
         return false;
     }
     const QString output = outputDir.isEmpty() ? QFileInfo(archivePath).absolutePath() : outputDir;
@@ -813,11 +790,7 @@ void FTPController::_handleEnumerateComplete(const QStringList &entries, const Q
 void FTPController::_failEnumerate(const QString &text)
 {
     qCWarning(FTPControllerLog) << "Delete enumeration failed:" << text;
-    _resetOperationState();
-    _setErrorString(text);
-    _setBusy(false);
-    _clearActiveOperation();
-    emit recursiveDeleteComplete(0, 0, text);
+    _endRecursiveDelete(0, 0, text);
 }
 
 void FTPController::_resetOperationState()
@@ -911,12 +884,13 @@ void FTPController::_executeNextDeleteStep()
 
 void FTPController::_finishOperation(const QString &text)
 {
-    const int filesDeleted = _filesDeleted;
-    const int dirsDeleted = _dirsDeleted;
+    _endRecursiveDelete(_filesDeleted, _dirsDeleted, text);
+}
+
+void FTPController::_endRecursiveDelete(int filesDeleted, int dirsDeleted, const QString &text)
+{
     _resetOperationState();
-    _setErrorString(text);
-    _setBusy(false);
-    _clearActiveOperation();
+    _endClientOperation(text);
     emit recursiveDeleteComplete(filesDeleted, dirsDeleted, text);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QtCore/QList>
 
+#include <functional>
 #include <limits>
 #include <QtCore/QObject>
 #include <QtCore/QPair>
@@ -151,7 +152,16 @@ private:
     void _setProgress(float progress);
     bool _verifyVehicleAvailable(const char *operationName);
     bool _refuseWhenBusy();
+    // Starts an operation of the vehicle's file client; when the client refuses, the operation
+    // ends at once with `failure` as the error.
+    bool _startClientOperation(Operation operation, const std::function<bool()> &start, const QString &failure);
+    // The operation has ended with `error` (empty on success): the controller is free again.
+    void _endClientOperation(const QString &error);
+    using CompleteSignal = void (FTPController::*)(const QString &, const QString &);
+    // Tells the caller through `signal` that the operation did not start; false.
+    bool _refuse(CompleteSignal signal);
     bool _vehicleArmed() const;
+    bool _verifyArchiveExists(const QString &archivePath);
     static uint8_t _componentId(int componentId);
     static QString _joinPath(const QString &directory, const QString &name);
     static QString _fileNameFromUri(const QString &uri);
@@ -163,7 +173,11 @@ private:
     void _failEnumerate(const QString &text);
     void _resetOperationState();
     void _executeNextDeleteStep();
+    // One deletion of the confirmed manifest has ended: on to the next, or stop at an error.
+    void _deleteStepDone(const QString &error, int &index, int &deleted);
     void _finishOperation(const QString &text);
+    // Ends the enumeration or the deletion of a folder: the manifest is dropped.
+    void _endRecursiveDelete(int filesDeleted, int dirsDeleted, const QString &text);
     void _setDeleteSteps(int done, int total);
 
     Vehicle *_vehicle = nullptr;

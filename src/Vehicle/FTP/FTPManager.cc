@@ -62,18 +62,23 @@ bool FTPManager::_refuseWhenBusy(const char *what) const
     return true;
 }
 
-bool FTPManager::_pathFits(const QString &path)
+bool FTPManager::_resolveRemotePath(uint8_t fromCompId, const QString &uri, QString *path, uint8_t *compId)
 {
+    if (!_parseURI(fromCompId, uri, *path, *compId)) {
+        qCWarning(FTPManagerLog) << "_parseURI failed";
+        return false;
+    }
     // A cut path would name another file on the vehicle: a remove could hit its prefix.
-    if (path.toUtf8().size() >= MavlinkFTP::kMaxDataLength) {
-        qCWarning(FTPManagerLog) << "Remote path too long:" << path;
+    if (path->toUtf8().size() >= MavlinkFTP::kMaxDataLength) {
+        qCWarning(FTPManagerLog) << "Remote path too long:" << *path;
         return false;
     }
     return true;
 }
 
-bool FTPManager::_startOperation(const QList<OperationState> &states)
+bool FTPManager::_startOperation(uint8_t compId, const QList<OperationState> &states)
 {
+    _targetCompId = compId;
     _operationStates = states;
     _currentStateIndex = -1;
     _advanceState();
@@ -134,6 +139,30 @@ bool FTPManager::_setRequestDataString(Request *request, const QString &text)
     std::memcpy(request->data, utf8.constData(), size_t(utf8.size()));
     request->hdr.size = uint8_t(qstrnlen(reinterpret_cast<const char *>(request->data), uint(utf8.size())));
     return true;
+}
+
+void FTPManager::_sendRequest(uint8_t opcode, const QString &path, uint8_t session, uint32_t offset)
+{
+    Request request = _request(opcode, session, offset);
+    (void)_setRequestDataString(&request, path);
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_prepareWorkerRequest(bool firstRequest, int &retryCount)
+{
+    if (firstRequest) {
+        retryCount = 0;
+    } else {
+        // The repeat carries the number of the request it repeats.
+        _expectedSeqNumber = uint16_t(_expectedSeqNumber - 2);
+    }
+}
+
+void FTPManager::_emitProgress(uint32_t done, uint32_t total)
+{
+    if (total != 0) {
+        emit commandProgress(float(done) / float(total));
+    }
 }
 
 void FTPManager::_sendRequestExpectAck(Request *request)
@@ -197,10 +226,23 @@ void FTPManager::_mavlinkMessageReceived(const mavlink_message_t &message)
     }
 }
 
-bool FTPManager::_acceptSingleReply(const Request *reply, uint8_t opcode, const char *where)
+bool FTPManager::_replyMatches(const Request *reply, int opcode, int session, const char *where) const
 {
     if (reply->hdr.req_opcode != opcode) {
         qCDebug(FTPManagerLog) << where << ": disregarding reply to" << ftpOpName(reply->hdr.req_opcode);
+        return false;
+    }
+    if (session >= 0 && reply->hdr.session != session) {
+        qCDebug(FTPManagerLog) << where << ": Disregarding due to incorrect session id actual:expected"
+                               << reply->hdr.session << session;
+        return false;
+    }
+    return true;
+}
+
+bool FTPManager::_acceptSingleReply(const Request *reply, uint8_t opcode, const char *where, int session)
+{
+    if (!_replyMatches(reply, opcode, session, where)) {
         return false;
     }
     if (reply->hdr.seqNumber != _expectedSeqNumber) {
@@ -216,8 +258,22 @@ bool FTPManager::_acceptSingleReply(const Request *reply, uint8_t opcode, const 
     return true;
 }
 
-bool FTPManager::_acceptStreamingAck(const Request *reply, const char *where)
+bool FTPManager::_acceptCleanupReply(const Request *reply, uint8_t opcode, const char *where)
 {
+    if (!_acceptSingleReply(reply, opcode, where)) {
+        return false;
+    }
+    if (reply->hdr.opcode == MavlinkFTP::kRspNak) {
+        qCDebug(FTPManagerLog) << where << ": Nak -" << _nakErrorText(reply);
+    }
+    return true;
+}
+
+bool FTPManager::_acceptStreamingAck(const Request *reply, int opcode, int session, const char *where)
+{
+    if (!_replyMatches(reply, opcode, session, where)) {
+        return false;
+    }
     _ackTimer->stop();
     if (reply->hdr.opcode == MavlinkFTP::kRspAck && reply->hdr.seqNumber < _expectedSeqNumber) {
         qCDebug(FTPManagerLog) << where << ": Disregarding Ack due to incorrect sequence actual:expected"
@@ -276,6 +332,55 @@ bool FTPManager::_parseURI(uint8_t fromCompId, const QString &uri, QString &pars
     return true;
 }
 
+// ---- Steps --------------------------------------------------------------------------------
+
+const FTPManager::OperationState FTPManager::kOpenFileRO = {
+    &FTPManager::_openFileROBegin, &FTPManager::_openFileROAckOrNak, &FTPManager::_openFileROTimeout};
+const FTPManager::OperationState FTPManager::kBurstReadFile = {
+    &FTPManager::_burstReadFileBegin, &FTPManager::_burstReadFileAckOrNak, &FTPManager::_burstReadFileTimeout};
+const FTPManager::OperationState FTPManager::kFillMissingBlocks = {
+    &FTPManager::_fillMissingBlocksBegin, &FTPManager::_fillMissingBlocksAckOrNak,
+    &FTPManager::_fillMissingBlocksTimeout};
+const FTPManager::OperationState FTPManager::kResetSessions = {
+    &FTPManager::_resetSessionsBegin, &FTPManager::_resetSessionsAckOrNak, &FTPManager::_resetSessionsTimeout};
+const FTPManager::OperationState FTPManager::kTerminateSession = {
+    &FTPManager::_terminateSessionBegin, &FTPManager::_terminateSessionAckOrNak,
+    &FTPManager::_terminateSessionTimeout};
+const FTPManager::OperationState FTPManager::kCreateFile = {
+    &FTPManager::_createFileBegin, &FTPManager::_createFileAckOrNak, &FTPManager::_createFileTimeout};
+const FTPManager::OperationState FTPManager::kWriteFile = {
+    &FTPManager::_writeFileBegin, &FTPManager::_writeFileAckOrNak, &FTPManager::_writeFileTimeout};
+const FTPManager::OperationState FTPManager::kTerminateUploadSession = {
+    &FTPManager::_terminateUploadSessionBegin, &FTPManager::_terminateUploadSessionAckOrNak,
+    &FTPManager::_terminateUploadSessionTimeout};
+const FTPManager::OperationState FTPManager::kRemovePartialUpload = {
+    &FTPManager::_removePartialUploadBegin, &FTPManager::_removePartialUploadAckOrNak,
+    &FTPManager::_removePartialUploadTimeout};
+const FTPManager::OperationState FTPManager::kListDirectory = {
+    &FTPManager::_listDirectoryBegin, &FTPManager::_listDirectoryAckOrNak, &FTPManager::_listDirectoryTimeout};
+
+const FTPManager::PathRemoval FTPManager::kFileRemoval = {
+    "delete file",
+    MavlinkFTP::kCmdRemoveFile,
+    &FTPManager::_deleteState,
+    {&FTPManager::_deleteFileBegin, &FTPManager::_deleteFileAckOrNak, &FTPManager::_deleteFileTimeout},
+    &FTPManager::_deleteCompleteNoError,
+    "_deleteFileAckOrNak",
+    QT_TRANSLATE_NOOP("FTPManager", "Delete failed"),
+    &FTPManager::deleteComplete,
+};
+const FTPManager::PathRemoval FTPManager::kDirectoryRemoval = {
+    "remove directory",
+    MavlinkFTP::kCmdRemoveDirectory,
+    &FTPManager::_removeDirectoryState,
+    {&FTPManager::_removeDirectoryBegin, &FTPManager::_removeDirectoryAckOrNak,
+     &FTPManager::_removeDirectoryTimeout},
+    &FTPManager::_removeDirectoryCompleteNoError,
+    "_removeDirectoryAckOrNak",
+    QT_TRANSLATE_NOOP("FTPManager", "Remove directory failed"),
+    &FTPManager::removeDirectoryComplete,
+};
+
 // ---- Download -----------------------------------------------------------------------------
 
 void FTPManager::_resetDownloadState()
@@ -307,11 +412,7 @@ bool FTPManager::download(uint8_t fromCompId, const QString &fromURI, const QStr
 
     QString path;
     uint8_t compId = 1;
-    if (!_parseURI(fromCompId, fromURI, path, compId)) {
-        qCWarning(FTPManagerLog) << "_parseURI failed";
-        return false;
-    }
-    if (!_pathFits(path)) {
+    if (!_resolveRemotePath(fromCompId, fromURI, &path, &compId)) {
         return false;
     }
 
@@ -328,24 +429,15 @@ bool FTPManager::download(uint8_t fromCompId, const QString &fromURI, const QStr
         return false;
     }
 
-    _targetCompId = compId;
     _downloadState.fullPathOnVehicle = path;
     _downloadState.fileName = name;
-    return _startOperation({
-        {&FTPManager::_openFileROBegin, &FTPManager::_openFileROAckOrNak, &FTPManager::_openFileROTimeout},
-        {&FTPManager::_burstReadFileBegin, &FTPManager::_burstReadFileAckOrNak, &FTPManager::_burstReadFileTimeout},
-        {&FTPManager::_fillMissingBlocksBegin, &FTPManager::_fillMissingBlocksAckOrNak,
-         &FTPManager::_fillMissingBlocksTimeout},
-        {&FTPManager::_resetSessionsBegin, &FTPManager::_resetSessionsAckOrNak, &FTPManager::_resetSessionsTimeout},
-        {&FTPManager::_downloadCompleteNoError, nullptr, nullptr},
-    });
+    return _startOperation(compId, {kOpenFileRO, kBurstReadFile, kFillMissingBlocks, kResetSessions,
+                                    {&FTPManager::_downloadCompleteNoError}});
 }
 
 void FTPManager::_openFileROBegin()
 {
-    Request request = _request(MavlinkFTP::kCmdOpenFileRO, 0);
-    (void)_setRequestDataString(&request, _downloadState.fullPathOnVehicle);
-    _sendRequestExpectAck(&request);
+    _sendRequest(MavlinkFTP::kCmdOpenFileRO, _downloadState.fullPathOnVehicle);
 }
 
 void FTPManager::_openFileROAckOrNak(const Request *ackOrNak)
@@ -383,11 +475,7 @@ void FTPManager::_openFileROTimeout()
 
 void FTPManager::_burstReadFileWorker(bool firstRequest)
 {
-    if (firstRequest) {
-        _downloadState.retryCount = 0;
-    } else {
-        _expectedSeqNumber = uint16_t(_expectedSeqNumber - 2);
-    }
+    _prepareWorkerRequest(firstRequest, _downloadState.retryCount);
     Request request = _request(MavlinkFTP::kCmdBurstReadFile, _downloadState.sessionId, _downloadState.expectedOffset);
     request.hdr.size = MavlinkFTP::kMaxDataLength;
     _sendRequestExpectAck(&request);
@@ -395,9 +483,11 @@ void FTPManager::_burstReadFileWorker(bool firstRequest)
 
 bool FTPManager::_writeDownloadData(const Request *reply)
 {
-    if (!_downloadState.file.seek(reply->hdr.offset)
-        || _downloadState.file.write(reinterpret_cast<const char *>(reply->data), reply->hdr.size)
-            != qint64(reply->hdr.size)) {
+    // Packets mostly follow each other: a seek only where one does not, so that writes stay
+    // buffered instead of costing a flush per packet.
+    QFile &file = _downloadState.file;
+    if ((file.pos() != qint64(reply->hdr.offset) && !file.seek(reply->hdr.offset))
+        || file.write(reinterpret_cast<const char *>(reply->data), reply->hdr.size) != qint64(reply->hdr.size)) {
         _downloadFailed(tr("Download failed: Error saving file"));
         return false;
     }
@@ -407,16 +497,8 @@ bool FTPManager::_writeDownloadData(const Request *reply)
 
 void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
 {
-    if (ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdBurstReadFile) {
-        qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: disregarding reply to" << ftpOpName(ackOrNak->hdr.req_opcode);
-        return;
-    }
-    if (ackOrNak->hdr.session != _downloadState.sessionId) {
-        qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: Disregarding due to incorrect session id actual:expected"
-                               << ackOrNak->hdr.session << _downloadState.sessionId;
-        return;
-    }
-    if (!_acceptStreamingAck(ackOrNak, "_burstReadFileAckOrNak")) {
+    if (!_acceptStreamingAck(ackOrNak, MavlinkFTP::kCmdBurstReadFile, _downloadState.sessionId,
+                             "_burstReadFileAckOrNak")) {
         return;
     }
 
@@ -470,9 +552,7 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
         _expectedSeqNumber = uint16_t(ackOrNak->hdr.seqNumber + 1);
         _ackTimer->start();
     }
-    if (_downloadState.fileSize != 0) {
-        emit commandProgress(float(_downloadState.bytesWritten) / float(_downloadState.fileSize));
-    }
+    _emitProgress(_downloadState.bytesWritten, _downloadState.fileSize);
 }
 
 void FTPManager::_burstReadFileTimeout()
@@ -488,11 +568,7 @@ void FTPManager::_fillMissingBlocksWorker(bool firstRequest)
 {
     if (!_downloadState.missingData.isEmpty()) {
         const MissingData &gap = _downloadState.missingData.first();
-        if (firstRequest) {
-            _downloadState.retryCount = 0;
-        } else {
-            _expectedSeqNumber = uint16_t(_expectedSeqNumber - 2);
-        }
+        _prepareWorkerRequest(firstRequest, _downloadState.retryCount);
         Request request = _request(MavlinkFTP::kCmdReadFile, _downloadState.sessionId, gap.offset);
         request.hdr.size = uint8_t(qMin<uint32_t>(gap.cBytesMissing, MavlinkFTP::kMaxDataLength));
         _downloadState.expectedOffset = gap.offset;
@@ -508,12 +584,7 @@ void FTPManager::_fillMissingBlocksWorker(bool firstRequest)
 
 void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
 {
-    if (ackOrNak->hdr.session != _downloadState.sessionId) {
-        qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: Disregarding due to incorrect session id actual:expected"
-                               << ackOrNak->hdr.session << _downloadState.sessionId;
-        return;
-    }
-    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdReadFile, "_fillMissingBlocksAckOrNak")) {
+    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdReadFile, "_fillMissingBlocksAckOrNak", _downloadState.sessionId)) {
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
@@ -548,9 +619,7 @@ void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
         _downloadState.missingData.removeFirst();
     }
     _fillMissingBlocksWorker(true);
-    if (_downloadState.fileSize != 0) {
-        emit commandProgress(float(_downloadState.bytesWritten) / float(_downloadState.fileSize));
-    }
+    _emitProgress(_downloadState.bytesWritten, _downloadState.fileSize);
 }
 
 void FTPManager::_fillMissingBlocksTimeout()
@@ -564,19 +633,14 @@ void FTPManager::_fillMissingBlocksTimeout()
 
 void FTPManager::_resetSessionsBegin()
 {
-    Request request = _request(MavlinkFTP::kCmdResetSessions, 0);
-    _sendRequestExpectAck(&request);
+    _sendRequest(MavlinkFTP::kCmdResetSessions);
 }
 
 void FTPManager::_resetSessionsAckOrNak(const Request *ackOrNak)
 {
-    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdResetSessions, "_resetSessionsAckOrNak")) {
-        return;
+    if (_acceptCleanupReply(ackOrNak, MavlinkFTP::kCmdResetSessions, "_resetSessionsAckOrNak")) {
+        _advanceState();
     }
-    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        qCDebug(FTPManagerLog) << "_resetSessionsAckOrNak: Nak -" << _nakErrorText(ackOrNak);
-    }
-    _advanceState();
 }
 
 void FTPManager::_resetSessionsTimeout()
@@ -586,13 +650,12 @@ void FTPManager::_resetSessionsTimeout()
 
 void FTPManager::_terminateSessionBegin()
 {
-    Request request = _request(MavlinkFTP::kCmdTerminateSession, _downloadState.sessionId);
-    _sendRequestExpectAck(&request);
+    _sendRequest(MavlinkFTP::kCmdTerminateSession, {}, _downloadState.sessionId);
 }
 
 void FTPManager::_terminateSessionAckOrNak(const Request *ackOrNak)
 {
-    if (_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdTerminateSession, "_terminateSessionAckOrNak")) {
+    if (_acceptCleanupReply(ackOrNak, MavlinkFTP::kCmdTerminateSession, "_terminateSessionAckOrNak")) {
         _advanceState();
     }
 }
@@ -613,18 +676,30 @@ void FTPManager::_downloadCompletePendingError()
     _downloadComplete(errorMsg);
 }
 
-void FTPManager::_downloadComplete(const QString &errorMsg)
+void FTPManager::_downloadComplete(const QString &errorMsgIn)
 {
+    QString errorMsg = errorMsgIn;
     const QString file = _downloadState.toDir.absoluteFilePath(_downloadState.fileName);
-    qCDebug(FTPManagerLog) << "_downloadComplete" << file << errorMsg;
     _endOperation();
     if (_downloadState.file.isOpen()) {
+        // The last packets may still wait in the write buffer: a disk that refuses them now
+        // fails the download rather than leaving a short file reported as complete.
+        if (errorMsg.isEmpty() && !_downloadState.file.flush()) {
+            errorMsg = tr("Download failed: Error saving file");
+        }
         _downloadState.file.close();
         if (!errorMsg.isEmpty()) {
             (void)_downloadState.file.remove();
         }
     }
+    qCDebug(FTPManagerLog) << "_downloadComplete" << file << errorMsg;
     emit downloadComplete(file, errorMsg);
+}
+
+void FTPManager::_closeDownloadSession(BeginFn complete)
+{
+    _downloadState.retryCount = 0;
+    _replaceStates({kTerminateSession, {complete}});
 }
 
 void FTPManager::_downloadFailed(const QString &errorMsg)
@@ -634,12 +709,7 @@ void FTPManager::_downloadFailed(const QString &errorMsg)
         return;
     }
     _downloadState.pendingErrorMsg = errorMsg;
-    _downloadState.retryCount = 0;
-    _replaceStates({
-        {&FTPManager::_terminateSessionBegin, &FTPManager::_terminateSessionAckOrNak,
-         &FTPManager::_terminateSessionTimeout},
-        {&FTPManager::_downloadCompletePendingError, nullptr, nullptr},
-    });
+    _closeDownloadSession(&FTPManager::_downloadCompletePendingError);
 }
 
 void FTPManager::cancelDownload()
@@ -647,12 +717,7 @@ void FTPManager::cancelDownload()
     if (_downloadState.fileSize == 0 || !_downloadState.file.isOpen()) {
         return;
     }
-    _downloadState.retryCount = 0;
-    _replaceStates({
-        {&FTPManager::_terminateSessionBegin, &FTPManager::_terminateSessionAckOrNak,
-         &FTPManager::_terminateSessionTimeout},
-        {&FTPManager::_downloadCompleteAborted, nullptr, nullptr},
-    });
+    _closeDownloadSession(&FTPManager::_downloadCompleteAborted);
 }
 
 // ---- Upload -------------------------------------------------------------------------------
@@ -699,30 +764,17 @@ bool FTPManager::upload(uint8_t toCompId, const QString &toURI, const QString &f
 
     QString path;
     uint8_t compId = 1;
-    if (!_parseURI(toCompId, toURI, path, compId)) {
-        qCWarning(FTPManagerLog) << "_parseURI failed";
+    if (!_resolveRemotePath(toCompId, toURI, &path, &compId)) {
         _resetUploadState();
         return false;
     }
-    if (!_pathFits(path)) {
-        _resetUploadState();
-        return false;
-    }
-    _targetCompId = compId;
     _uploadState.fullPathOnVehicle = path;
-    return _startOperation({
-        {&FTPManager::_createFileBegin, &FTPManager::_createFileAckOrNak, &FTPManager::_createFileTimeout},
-        {&FTPManager::_writeFileBegin, &FTPManager::_writeFileAckOrNak, &FTPManager::_writeFileTimeout},
-        {&FTPManager::_resetSessionsBegin, &FTPManager::_resetSessionsAckOrNak, &FTPManager::_resetSessionsTimeout},
-        {&FTPManager::_uploadCompleteState, nullptr, nullptr},
-    });
+    return _startOperation(compId, {kCreateFile, kWriteFile, kResetSessions, {&FTPManager::_uploadCompleteState}});
 }
 
 void FTPManager::_createFileBegin()
 {
-    Request request = _request(MavlinkFTP::kCmdCreateFile, 0);
-    (void)_setRequestDataString(&request, _uploadState.fullPathOnVehicle);
-    _sendRequestExpectAck(&request);
+    _sendRequest(MavlinkFTP::kCmdCreateFile, _uploadState.fullPathOnVehicle);
 }
 
 void FTPManager::_createFileAckOrNak(const Request *ackOrNak)
@@ -741,7 +793,10 @@ void FTPManager::_createFileAckOrNak(const Request *ackOrNak)
 
 void FTPManager::_createFileTimeout()
 {
-    _uploadComplete(tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
+    // The vehicle may have made the file and a session whose Ack was lost. The session's id is
+    // not known, so every session is reset before the emptied target is removed.
+    _uploadState.pendingErrorMsg = tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle);
+    _cleanUpUpload(kResetSessions);
 }
 
 void FTPManager::_writeFileWorker(bool firstRequest)
@@ -754,11 +809,7 @@ void FTPManager::_writeFileWorker(bool firstRequest)
         _advanceState();
         return;
     }
-    if (firstRequest) {
-        _uploadState.retryCount = 0;
-    } else {
-        _expectedSeqNumber = uint16_t(_expectedSeqNumber - 2);
-    }
+    _prepareWorkerRequest(firstRequest, _uploadState.retryCount);
     Request request = _request(MavlinkFTP::kCmdWriteFile, _uploadState.sessionId, _uploadState.bytesWritten);
     const uint32_t chunk = qMin<uint32_t>(_uploadState.fileSize - _uploadState.bytesWritten, MavlinkFTP::kMaxDataLength);
     if (!_uploadState.file.seek(_uploadState.bytesWritten)
@@ -773,16 +824,7 @@ void FTPManager::_writeFileWorker(bool firstRequest)
 
 void FTPManager::_writeFileAckOrNak(const Request *ackOrNak)
 {
-    if (ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdWriteFile) {
-        qCDebug(FTPManagerLog) << "_writeFileAckOrNak: disregarding reply to" << ftpOpName(ackOrNak->hdr.req_opcode);
-        return;
-    }
-    if (ackOrNak->hdr.session != _uploadState.sessionId) {
-        qCDebug(FTPManagerLog) << "_writeFileAckOrNak: Disregarding due to incorrect session id actual:expected"
-                               << ackOrNak->hdr.session << _uploadState.sessionId;
-        return;
-    }
-    if (!_acceptStreamingAck(ackOrNak, "_writeFileAckOrNak")) {
+    if (!_acceptStreamingAck(ackOrNak, MavlinkFTP::kCmdWriteFile, _uploadState.sessionId, "_writeFileAckOrNak")) {
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
@@ -795,9 +837,7 @@ void FTPManager::_writeFileAckOrNak(const Request *ackOrNak)
     _uploadState.bytesWritten += _uploadState.lastChunkSize;
     _uploadState.lastChunkSize = 0;
     _expectedSeqNumber = ackOrNak->hdr.seqNumber;
-    if (_uploadState.fileSize != 0) {
-        emit commandProgress(float(_uploadState.bytesWritten) / float(_uploadState.fileSize));
-    }
+    _emitProgress(_uploadState.bytesWritten, _uploadState.fileSize);
     if (_uploadState.bytesWritten < _uploadState.fileSize) {
         _writeFileWorker(true);
     } else {
@@ -814,19 +854,18 @@ void FTPManager::_writeFileTimeout()
     }
 }
 
-void FTPManager::_uploadFailed(const QString &errorMsg)
+void FTPManager::_cleanUpUpload(const OperationState &closeSession)
 {
     // A partial file must not stay on the vehicle under the real name: close the session,
     // remove the file, then report.
-    _uploadState.pendingErrorMsg = errorMsg;
     _uploadState.retryCount = 0;
-    _replaceStates({
-        {&FTPManager::_terminateUploadSessionBegin, &FTPManager::_terminateUploadSessionAckOrNak,
-         &FTPManager::_terminateUploadSessionTimeout},
-        {&FTPManager::_removePartialUploadBegin, &FTPManager::_removePartialUploadAckOrNak,
-         &FTPManager::_removePartialUploadTimeout},
-        {&FTPManager::_uploadCompleteState, nullptr, nullptr},
-    });
+    _replaceStates({closeSession, kRemovePartialUpload, {&FTPManager::_uploadCompleteState}});
+}
+
+void FTPManager::_uploadFailed(const QString &errorMsg)
+{
+    _uploadState.pendingErrorMsg = errorMsg;
+    _cleanUpUpload(kTerminateUploadSession);
 }
 
 void FTPManager::_terminateUploadSessionBegin()
@@ -836,56 +875,46 @@ void FTPManager::_terminateUploadSessionBegin()
         _advanceState();
         return;
     }
-    Request request = _request(MavlinkFTP::kCmdTerminateSession, _uploadState.sessionId);
-    _sendRequestExpectAck(&request);
+    _sendRequest(MavlinkFTP::kCmdTerminateSession, {}, _uploadState.sessionId);
 }
 
 void FTPManager::_terminateUploadSessionAckOrNak(const Request *ackOrNak)
 {
-    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdTerminateSession, "_terminateUploadSessionAckOrNak")) {
-        return;
-    }
-    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        // The session is gone either way; the partial file is still removed.
-        qCDebug(FTPManagerLog) << "_terminateUploadSessionAckOrNak: Nak -" << _nakErrorText(ackOrNak);
-    }
-    _uploadState.retryCount = 0;
-    _advanceState();
-}
-
-void FTPManager::_terminateUploadSessionTimeout()
-{
-    if (++_uploadState.retryCount <= kMaxRetries) {
-        _terminateUploadSessionBegin();
-    } else {
+    // After a Nak the session is gone either way; the partial file is still removed.
+    if (_acceptCleanupReply(ackOrNak, MavlinkFTP::kCmdTerminateSession, "_terminateUploadSessionAckOrNak")) {
         _uploadState.retryCount = 0;
         _advanceState();
     }
 }
 
+void FTPManager::_terminateUploadSessionTimeout()
+{
+    _retryCleanupStep(&FTPManager::_terminateUploadSessionBegin);
+}
+
 void FTPManager::_removePartialUploadBegin()
 {
-    Request request = _request(MavlinkFTP::kCmdRemoveFile, 0);
-    (void)_setRequestDataString(&request, _uploadState.fullPathOnVehicle);
-    _sendRequestExpectAck(&request);
+    _sendRequest(MavlinkFTP::kCmdRemoveFile, _uploadState.fullPathOnVehicle);
 }
 
 void FTPManager::_removePartialUploadAckOrNak(const Request *ackOrNak)
 {
-    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdRemoveFile, "_removePartialUploadAckOrNak")) {
-        return;
+    if (_acceptCleanupReply(ackOrNak, MavlinkFTP::kCmdRemoveFile, "_removePartialUploadAckOrNak")) {
+        _advanceState();
     }
-    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        qCDebug(FTPManagerLog) << "_removePartialUploadAckOrNak: Nak -" << _nakErrorText(ackOrNak);
-    }
-    _advanceState();
 }
 
 void FTPManager::_removePartialUploadTimeout()
 {
+    _retryCleanupStep(&FTPManager::_removePartialUploadBegin);
+}
+
+void FTPManager::_retryCleanupStep(BeginFn resend)
+{
     if (++_uploadState.retryCount <= kMaxRetries) {
-        _removePartialUploadBegin();
+        (this->*resend)();
     } else {
+        _uploadState.retryCount = 0;
         _advanceState();
     }
 }
@@ -922,14 +951,7 @@ void FTPManager::cancelUpload()
         _uploadComplete(tr("Aborted"));
         return;
     }
-    _uploadState.retryCount = 0;
-    _replaceStates({
-        {&FTPManager::_terminateUploadSessionBegin, &FTPManager::_terminateUploadSessionAckOrNak,
-         &FTPManager::_terminateUploadSessionTimeout},
-        {&FTPManager::_removePartialUploadBegin, &FTPManager::_removePartialUploadAckOrNak,
-         &FTPManager::_removePartialUploadTimeout},
-        {&FTPManager::_uploadCompleteState, nullptr, nullptr},
-    });
+    _cleanUpUpload(kTerminateUploadSession);
 }
 
 // ---- Listing ------------------------------------------------------------------------------
@@ -955,41 +977,23 @@ bool FTPManager::listDirectory(uint8_t fromCompId, const QString &fromURI)
         _listWithTimeSupport == 2 ? MavlinkFTP::kCmdListDirectory : MavlinkFTP::kCmdListDirectoryWithTime;
     QString path;
     uint8_t compId = 1;
-    if (!_parseURI(fromCompId, fromURI, path, compId)) {
-        qCWarning(FTPManagerLog) << "_parseURI failed";
+    if (!_resolveRemotePath(fromCompId, fromURI, &path, &compId)) {
         return false;
     }
-    if (!_pathFits(path)) {
-        return false;
-    }
-    _targetCompId = compId;
     _listDirectoryState.fullPathOnVehicle = path;
-    return _startOperation({
-        {&FTPManager::_listDirectoryBegin, &FTPManager::_listDirectoryAckOrNak, &FTPManager::_listDirectoryTimeout},
-        {&FTPManager::_listDirectoryCompleteNoError, nullptr, nullptr},
-    });
+    return _startOperation(compId, {kListDirectory, {&FTPManager::_listDirectoryCompleteNoError}});
 }
 
 void FTPManager::_listDirectoryWorker(bool firstRequest)
 {
-    if (firstRequest) {
-        _listDirectoryState.retryCount = 0;
-    } else {
-        _expectedSeqNumber = uint16_t(_expectedSeqNumber - 2);
-    }
-    Request request = _request(uint8_t(_listDirectoryState.listOpcode), _downloadState.sessionId,
-                               _listDirectoryState.offset);
-    (void)_setRequestDataString(&request, _listDirectoryState.fullPathOnVehicle);
-    _sendRequestExpectAck(&request);
+    _prepareWorkerRequest(firstRequest, _listDirectoryState.retryCount);
+    _sendRequest(uint8_t(_listDirectoryState.listOpcode), _listDirectoryState.fullPathOnVehicle,
+                     _downloadState.sessionId, _listDirectoryState.offset);
 }
 
 void FTPManager::_listDirectoryAckOrNak(const Request *ackOrNak)
 {
-    if (ackOrNak->hdr.req_opcode != _listDirectoryState.listOpcode) {
-        qCDebug(FTPManagerLog) << "_listDirectoryAckOrNak: disregarding reply to" << ftpOpName(ackOrNak->hdr.req_opcode);
-        return;
-    }
-    if (!_acceptStreamingAck(ackOrNak, "_listDirectoryAckOrNak")) {
+    if (!_acceptStreamingAck(ackOrNak, _listDirectoryState.listOpcode, -1, "_listDirectoryAckOrNak")) {
         return;
     }
     const bool timed = _listDirectoryState.listOpcode == MavlinkFTP::kCmdListDirectoryWithTime;
@@ -1073,62 +1077,64 @@ void FTPManager::cancelListDirectory()
 
 bool FTPManager::deleteFile(uint8_t fromCompId, const QString &fromURI)
 {
-    qCDebug(FTPManagerLog) << "delete file fromURI:" << fromURI << "fromCompId:" << fromCompId;
-    if (_refuseWhenBusy("delete file")) {
+    return _startPathRemoval(kFileRemoval, fromCompId, fromURI);
+}
+
+bool FTPManager::removeDirectory(uint8_t fromCompId, const QString &fromURI)
+{
+    return _startPathRemoval(kDirectoryRemoval, fromCompId, fromURI);
+}
+
+bool FTPManager::_startPathRemoval(const PathRemoval &removal, uint8_t fromCompId, const QString &fromURI)
+{
+    qCDebug(FTPManagerLog) << removal.what << "fromURI:" << fromURI << "fromCompId:" << fromCompId;
+    if (_refuseWhenBusy(removal.what)) {
         return false;
     }
-    _deleteState = {};
+    PathState &state = this->*removal.state;
+    state = {};
     QString path;
     uint8_t compId = 1;
-    if (!_parseURI(fromCompId, fromURI, path, compId)) {
-        qCWarning(FTPManagerLog) << "_parseURI failed";
+    if (!_resolveRemotePath(fromCompId, fromURI, &path, &compId)) {
         return false;
     }
-    if (!_pathFits(path)) {
-        return false;
-    }
-    _targetCompId = compId;
-    _deleteState.fullPathOnVehicle = path;
-    return _startOperation({
-        {&FTPManager::_deleteFileBegin, &FTPManager::_deleteFileAckOrNak, &FTPManager::_deleteFileTimeout},
-        {&FTPManager::_deleteCompleteNoError, nullptr, nullptr},
-    });
+    state.fullPathOnVehicle = path;
+    return _startOperation(compId, {removal.step, {removal.completeNoError}});
 }
 
-void FTPManager::_deleteFileBegin()
+void FTPManager::_pathRemovalBegin(const PathRemoval &removal)
 {
-    Request request = _request(MavlinkFTP::kCmdRemoveFile, 0);
-    (void)_setRequestDataString(&request, _deleteState.fullPathOnVehicle);
-    _sendRequestExpectAck(&request);
+    _sendRequest(removal.opcode, (this->*removal.state).fullPathOnVehicle);
 }
 
-void FTPManager::_deleteFileAckOrNak(const Request *ackOrNak)
+void FTPManager::_pathRemovalAckOrNak(const PathRemoval &removal, const Request *ackOrNak)
 {
-    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdRemoveFile, "_deleteFileAckOrNak")) {
+    if (!_acceptSingleReply(ackOrNak, removal.opcode, removal.ackOrNakName)) {
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        _deleteComplete(tr("Delete failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
+        _pathRemovalComplete(removal, tr(removal.failedText) + QStringLiteral(": ") + _nakErrorText(ackOrNak));
     } else {
         _advanceState();
     }
 }
 
-void FTPManager::_deleteFileTimeout()
+void FTPManager::_pathRemovalTimeout(const PathRemoval &removal)
 {
-    if (++_deleteState.retryCount <= kMaxRetries) {
-        _deleteFileBegin();
+    if (++(this->*removal.state).retryCount <= kMaxRetries) {
+        _pathRemovalBegin(removal);
     } else {
-        _deleteComplete(tr("Delete failed"));
+        _pathRemovalComplete(removal, tr(removal.failedText));
     }
 }
 
-void FTPManager::_deleteComplete(const QString &errorMsg)
+void FTPManager::_pathRemovalComplete(const PathRemoval &removal, const QString &errorMsg)
 {
-    const QString path = _deleteState.fullPathOnVehicle;
+    PathState &state = this->*removal.state;
+    const QString path = state.fullPathOnVehicle;
     _endOperation();
-    _deleteState = {};
-    emit deleteComplete(path, errorMsg);
+    state = {};
+    emit(this->*removal.completeSignal)(path, errorMsg);
 }
 
 void FTPManager::cancelDelete()
@@ -1136,65 +1142,4 @@ void FTPManager::cancelDelete()
     if (!_deleteState.fullPathOnVehicle.isEmpty()) {
         _deleteComplete(QStringLiteral("Aborted"));
     }
-}
-
-bool FTPManager::removeDirectory(uint8_t fromCompId, const QString &fromURI)
-{
-    qCDebug(FTPManagerLog) << "remove directory fromURI:" << fromURI << "fromCompId:" << fromCompId;
-    if (_refuseWhenBusy("remove directory")) {
-        return false;
-    }
-    _removeDirectoryState = {};
-    QString path;
-    uint8_t compId = 1;
-    if (!_parseURI(fromCompId, fromURI, path, compId)) {
-        qCWarning(FTPManagerLog) << "_parseURI failed";
-        return false;
-    }
-    if (!_pathFits(path)) {
-        return false;
-    }
-    _targetCompId = compId;
-    _removeDirectoryState.fullPathOnVehicle = path;
-    return _startOperation({
-        {&FTPManager::_removeDirectoryBegin, &FTPManager::_removeDirectoryAckOrNak,
-         &FTPManager::_removeDirectoryTimeout},
-        {&FTPManager::_removeDirectoryCompleteNoError, nullptr, nullptr},
-    });
-}
-
-void FTPManager::_removeDirectoryBegin()
-{
-    Request request = _request(MavlinkFTP::kCmdRemoveDirectory, 0);
-    (void)_setRequestDataString(&request, _removeDirectoryState.fullPathOnVehicle);
-    _sendRequestExpectAck(&request);
-}
-
-void FTPManager::_removeDirectoryAckOrNak(const Request *ackOrNak)
-{
-    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdRemoveDirectory, "_removeDirectoryAckOrNak")) {
-        return;
-    }
-    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        _removeDirectoryComplete(tr("Remove directory failed") + QStringLiteral(": ") + _nakErrorText(ackOrNak));
-    } else {
-        _advanceState();
-    }
-}
-
-void FTPManager::_removeDirectoryTimeout()
-{
-    if (++_removeDirectoryState.retryCount <= kMaxRetries) {
-        _removeDirectoryBegin();
-    } else {
-        _removeDirectoryComplete(tr("Remove directory failed"));
-    }
-}
-
-void FTPManager::_removeDirectoryComplete(const QString &errorMsg)
-{
-    const QString path = _removeDirectoryState.fullPathOnVehicle;
-    _endOperation();
-    _removeDirectoryState = {};
-    emit removeDirectoryComplete(path, errorMsg);
 }

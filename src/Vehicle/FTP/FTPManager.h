@@ -128,18 +128,55 @@ private:
         int retryCount = 0;
     };
 
+    // File deletion and directory removal differ only in these.
+    struct PathRemoval
+    {
+        const char *what;
+        uint8_t opcode;
+        PathState FTPManager::*state;
+        OperationState step;
+        BeginFn completeNoError;
+        const char *ackOrNakName;
+        const char *failedText;
+        void (FTPManager::*completeSignal)(const QString &, const QString &);
+    };
+
+    // The steps of the operations: each sends one request and handles its reply and time-out.
+    static const OperationState kOpenFileRO;
+    static const OperationState kBurstReadFile;
+    static const OperationState kFillMissingBlocks;
+    static const OperationState kResetSessions;
+    static const OperationState kTerminateSession;
+    static const OperationState kCreateFile;
+    static const OperationState kWriteFile;
+    static const OperationState kTerminateUploadSession;
+    static const OperationState kRemovePartialUpload;
+    static const OperationState kListDirectory;
+    static const PathRemoval kFileRemoval;
+    static const PathRemoval kDirectoryRemoval;
+
     bool _refuseWhenBusy(const char *what) const;
-    bool _startOperation(const QList<OperationState> &states);
+    // The remote path and component of an address; false when refused (bad address, or a path
+    // that would have to be cut).
+    static bool _resolveRemotePath(uint8_t fromCompId, const QString &uri, QString *path, uint8_t *compId);
+    bool _startOperation(uint8_t compId, const QList<OperationState> &states);
     void _replaceStates(const QList<OperationState> &states);
     void _advanceState();
     void _ackOrNakTimeout();
     void _endOperation();
     void _sendRequestExpectAck(MavlinkFTP::Request *request);
-    // A request with the header set and the path as data; false when the path does not fit.
+    // A request with the header set and the data zeroed.
     static MavlinkFTP::Request _request(uint8_t opcode, uint8_t session, uint32_t offset = 0);
-    bool _acceptSingleReply(const MavlinkFTP::Request *reply, uint8_t opcode, const char *where);
-    bool _acceptStreamingAck(const MavlinkFTP::Request *reply, const char *where);
-    static bool _pathFits(const QString &path);
+    void _sendRequest(uint8_t opcode, const QString &path = {}, uint8_t session = 0, uint32_t offset = 0);
+    // A worker's first request starts its retries; a repeat takes the number of the request it repeats.
+    void _prepareWorkerRequest(bool firstRequest, int &retryCount);
+    void _emitProgress(uint32_t done, uint32_t total);
+    // `session` -1 takes a reply of any session.
+    bool _replyMatches(const MavlinkFTP::Request *reply, int opcode, int session, const char *where) const;
+    bool _acceptSingleReply(const MavlinkFTP::Request *reply, uint8_t opcode, const char *where, int session = -1);
+    // A single reply to a step whose Ack and Nak both let the operation go on.
+    bool _acceptCleanupReply(const MavlinkFTP::Request *reply, uint8_t opcode, const char *where);
+    bool _acceptStreamingAck(const MavlinkFTP::Request *reply, int opcode, int session, const char *where);
 
     // Download
     void _openFileROBegin();
@@ -165,6 +202,8 @@ private:
     void _downloadCompletePendingError();
     void _downloadComplete(const QString &errorMsg);
     void _downloadFailed(const QString &errorMsg);
+    // Terminate Session, then `complete`.
+    void _closeDownloadSession(BeginFn complete);
     void _resetDownloadState();
 
     // Upload
@@ -181,6 +220,10 @@ private:
     void _removePartialUploadBegin();
     void _removePartialUploadAckOrNak(const MavlinkFTP::Request *ackOrNak);
     void _removePartialUploadTimeout();
+    // A cleanup step unanswered: sent again up to the retry limit, then passed over.
+    void _retryCleanupStep(BeginFn resend);
+    // `closeSession`, then Remove File of the target, then the upload's end.
+    void _cleanUpUpload(const OperationState &closeSession);
     void _uploadCompleteState();
     void _uploadComplete(const QString &errorMsg);
     void _uploadFailed(const QString &errorMsg);
@@ -196,16 +239,21 @@ private:
     void _resetListDirectoryState();
 
     // File deletion and directory removal
-    void _deleteFileBegin();
-    void _deleteFileAckOrNak(const MavlinkFTP::Request *ackOrNak);
-    void _deleteFileTimeout();
+    bool _startPathRemoval(const PathRemoval &removal, uint8_t fromCompId, const QString &fromURI);
+    void _pathRemovalBegin(const PathRemoval &removal);
+    void _pathRemovalAckOrNak(const PathRemoval &removal, const MavlinkFTP::Request *ackOrNak);
+    void _pathRemovalTimeout(const PathRemoval &removal);
+    void _pathRemovalComplete(const PathRemoval &removal, const QString &errorMsg);
+    void _deleteFileBegin() { _pathRemovalBegin(kFileRemoval); }
+    void _deleteFileAckOrNak(const MavlinkFTP::Request *ackOrNak) { _pathRemovalAckOrNak(kFileRemoval, ackOrNak); }
+    void _deleteFileTimeout() { _pathRemovalTimeout(kFileRemoval); }
     void _deleteCompleteNoError() { _deleteComplete(QString()); }
-    void _deleteComplete(const QString &errorMsg);
-    void _removeDirectoryBegin();
-    void _removeDirectoryAckOrNak(const MavlinkFTP::Request *ackOrNak);
-    void _removeDirectoryTimeout();
+    void _deleteComplete(const QString &errorMsg) { _pathRemovalComplete(kFileRemoval, errorMsg); }
+    void _removeDirectoryBegin() { _pathRemovalBegin(kDirectoryRemoval); }
+    void _removeDirectoryAckOrNak(const MavlinkFTP::Request *ackOrNak) { _pathRemovalAckOrNak(kDirectoryRemoval, ackOrNak); }
+    void _removeDirectoryTimeout() { _pathRemovalTimeout(kDirectoryRemoval); }
     void _removeDirectoryCompleteNoError() { _removeDirectoryComplete(QString()); }
-    void _removeDirectoryComplete(const QString &errorMsg);
+    void _removeDirectoryComplete(const QString &errorMsg) { _pathRemovalComplete(kDirectoryRemoval, errorMsg); }
 
     Vehicle *_vehicle = nullptr;
     uint8_t _targetCompId = 1;

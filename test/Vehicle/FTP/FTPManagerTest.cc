@@ -8,11 +8,15 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QMap>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <memory>
 
 // The file transfer client against the scripted vehicle's server over real UDP, on a manual
@@ -31,9 +35,13 @@ private slots:
     void failuresAfterOpenCloseTheSession_data();
     void failuresAfterOpenCloseTheSession();
     void cancelDownloadClosesSessionAndDropsFile();
+    void refusedLocalWritesFailTheDownload_data();
+    void refusedLocalWritesFailTheDownload();
     void uploadInChunks();
     void failedUploadLeavesNoPartialFile_data();
     void failedUploadLeavesNoPartialFile();
+    void unansweredCreateFileLeavesNoPartialFile_data();
+    void unansweredCreateFileLeavesNoPartialFile();
     void listingFallsBackToPlainList();
     void listingPagesAndNames();
     void deleteRefusedWithErrno();
@@ -55,6 +63,7 @@ private:
     // Waits for the peer to see a request of that opcode (the n-th, counting from 1).
     bool peerSaw(int opcode, int nth = 1);
     QByteArray writeRemote(const QString &name, int size);
+    QString writeLocal(const QString &name, const QByteArray &content);
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
     std::unique_ptr<QTemporaryDir> _remote;
@@ -109,6 +118,16 @@ QByteArray FTPManagerTest::writeRemote(const QString &name, int size)
         return {};
     }
     return bytes;
+}
+
+QString FTPManagerTest::writeLocal(const QString &name, const QByteArray &content)
+{
+    const QString path = _local->filePath(name);
+    QFile file(path);
+    if (!file.open(QFile::WriteOnly) || file.write(content) != content.size()) {
+        return {};
+    }
+    return path;
 }
 
 void FTPManagerTest::burstGapIsReadOnce()
@@ -231,6 +250,59 @@ void FTPManagerTest::cancelDownloadClosesSessionAndDropsFile()
     QCOMPARE(requests().last().value("opcode").toInt(), 1);
 }
 
+void FTPManagerTest::refusedLocalWritesFailTheDownload_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("lastRequest");
+
+    // The local disk takes 500 bytes. Writes are buffered: the refusal comes while packets
+    // still arrive (the open session is then terminated), or only when the last of them are
+    // written out after the sessions were reset.
+    QTest::newRow("refused while the burst runs") << 100 * 1024 << 1;
+    QTest::newRow("refused at the end") << 1000 << 2;
+}
+
+void FTPManagerTest::refusedLocalWritesFailTheDownload()
+{
+    QFETCH(int, size);
+    QFETCH(int, lastRequest);
+
+    QVERIFY(startPeer({{"burstPackets", 64}}));
+    QVERIFY(!writeRemote(QStringLiteral("d.bin"), size).isEmpty());
+
+    // A file-size limit stands in for a full disk; the signal it raises is ignored so that the
+    // write fails with an error instead.
+    struct DiskLimit
+    {
+        DiskLimit()
+        {
+            previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+            getrlimit(RLIMIT_FSIZE, &previous);
+            rlimit limited = previous;
+            limited.rlim_cur = 500;
+            applied = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+        }
+        ~DiskLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &previous);
+            std::signal(SIGXFSZ, previousHandler);
+        }
+        rlimit previous{};
+        void (*previousHandler)(int) = nullptr;
+        bool applied = false;
+    } limit;
+    QVERIFY(limit.applied);
+
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/d.bin"), _local->path()));
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.first().at(1).toString(), QStringLiteral("Download failed: Error saving file"));
+    QVERIFY(!QFile::exists(QDir(_local->path()).filePath(QStringLiteral("d.bin"))));
+    QVERIFY(!ftp()->busy());
+    QVERIFY(peerSaw(lastRequest));
+    QCOMPARE(requests().last().value("opcode").toInt(), lastRequest);
+}
+
 void FTPManagerTest::uploadInChunks()
 {
     QVERIFY(startPeer());
@@ -238,11 +310,8 @@ void FTPManagerTest::uploadInChunks()
     for (int i = 0; i < content.size(); ++i) {
         content[i] = char(i * 7);
     }
-    const QString source = _local->filePath(QStringLiteral("up.bin"));
-    QFile file(source);
-    QVERIFY(file.open(QFile::WriteOnly));
-    QCOMPARE(file.write(content), qint64(content.size()));
-    file.close();
+    const QString source = writeLocal(QStringLiteral("up.bin"), content);
+    QVERIFY(!source.isEmpty());
 
     QSignalSpy done(ftp(), &FTPManager::uploadComplete);
     QSignalSpy progress(ftp(), &FTPManager::commandProgress);
@@ -288,11 +357,8 @@ void FTPManagerTest::failedUploadLeavesNoPartialFile()
     QFETCH(QString, error);
 
     QVERIFY(startPeer(ftpConfig));
-    const QString source = _local->filePath(QStringLiteral("up.bin"));
-    QFile file(source);
-    QVERIFY(file.open(QFile::WriteOnly));
-    QCOMPARE(file.write(QByteArray(500, 'x')), qint64(500));
-    file.close();
+    const QString source = writeLocal(QStringLiteral("up.bin"), QByteArray(500, 'x'));
+    QVERIFY(!source.isEmpty());
 
     QSignalSpy done(ftp(), &FTPManager::uploadComplete);
     QVERIFY(ftp()->upload(1, QStringLiteral("/up.bin"), source));
@@ -305,6 +371,56 @@ void FTPManagerTest::failedUploadLeavesNoPartialFile()
     QVERIFY(!QFile::exists(QDir(_remote->path()).filePath(QStringLiteral("up.bin"))));
     QVERIFY(peerSaw(8));
     QCOMPARE(requests().last().value("path").toString(), QStringLiteral("/up.bin"));
+}
+
+void FTPManagerTest::unansweredCreateFileLeavesNoPartialFile_data()
+{
+    QTest::addColumn<QJsonObject>("ftpConfig");
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<int>("unanswered");
+
+    // With no Ack the session is unknown: every session is reset, then the target removed.
+    QTest::newRow("silent vehicle") << QJsonObject{{"silentOpcodes", QJsonArray{6, 2, 8}}}
+                                    << QList<int>{6, 2, 8, 8, 8, 8} << 6;
+    // The vehicle made the file and opened a session; only its Ack went missing.
+    QTest::newRow("Ack of Create File lost") << QJsonObject{{"lostReplies", QJsonArray{6}}} << QList<int>{6, 2, 8}
+                                             << 1;
+}
+
+void FTPManagerTest::unansweredCreateFileLeavesNoPartialFile()
+{
+    QFETCH(QJsonObject, ftpConfig);
+    QFETCH(QList<int>, sent);
+    QFETCH(int, unanswered);
+
+    QVERIFY(startPeer(ftpConfig));
+    const QString source = writeLocal(QStringLiteral("up.bin"), QByteArray(500, 'x'));
+    QVERIFY(!source.isEmpty());
+
+    QSignalSpy done(ftp(), &FTPManager::uploadComplete);
+    QVERIFY(ftp()->upload(1, QStringLiteral("/up.bin"), source));
+    QMap<int, int> seen;
+    for (int i = 0; i < sent.size(); ++i) {
+        QVERIFY2(peerSaw(sent.at(i), ++seen[sent.at(i)]), qPrintable(QString::number(i)));
+        if (i < unanswered) {
+            // Whatever the peer sent has been dispatched before the time-out runs.
+            QVERIFY(_fixture->flushFromPeer());
+            QCOMPARE(done.size(), 0);
+            _fixture->clock().advance(FTPManager::kAckTimeoutMsecs);
+        }
+    }
+    QVERIFY(done.size() == 1 || done.wait(10000));
+    QCOMPARE(done.first().at(0).toString(), QStringLiteral("/up.bin"));
+    QCOMPARE(done.first().at(1).toString(), QStringLiteral("Upload failed for: /up.bin - no response from vehicle"));
+    QVERIFY(!ftp()->busy());
+
+    QList<int> opcodes;
+    for (const QJsonObject &request : requests()) {
+        opcodes.append(request.value("opcode").toInt());
+    }
+    QCOMPARE(opcodes, sent);
+    QCOMPARE(requests().last().value("path").toString(), QStringLiteral("/up.bin"));
+    QVERIFY(!QFile::exists(QDir(_remote->path()).filePath(QStringLiteral("up.bin"))));
 }
 
 void FTPManagerTest::listingFallsBackToPlainList()

@@ -1,4 +1,5 @@
 #include "Vehicle/PeerVehicleFixture.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include "Vehicle/FTP/FTPController.h"
@@ -6,7 +7,10 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -16,46 +20,63 @@
 
 #include <memory>
 
-// The file browser page in a real Qt Quick window, on the scripted vehicle's file server: it
-// lists the vehicle's folder, shows the names as plain text and downloads a file.
+// The file browser page in a Qt Quick window on the scripted vehicle's file server, driven as
+// the operator drives it: refresh, the names shown as plain text, a file downloaded through its
+// row's button and the folder dialog. It runs on the process's own platform and again, in a
+// child process, in a real window of an X server of its own (Xvfb); that run leaves a picture
+// of the page in the build tree (test/artefacts) for a person to look at.
 class VehicleFileBrowserPageTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void init();
     void cleanup();
 
     void listsAndDownloads();
+    void listsAndDownloadsInXServer();
 
 private:
+    bool showPage();
     QQuickItem *findItem(const std::function<bool(QQuickItem *)> &match) const;
+    bool click(QQuickItem *item);
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
     std::unique_ptr<QTemporaryDir> _remote;
     std::unique_ptr<QTemporaryDir> _local;
     std::unique_ptr<QQuickView> _view;
     QQuickItem *_page = nullptr;
+
+    // Set in the child process: the platform it must run on.
+    static constexpr char kPlatformVariable[] = "OBK_PAGE_TEST_PLATFORM";
 };
 
-void VehicleFileBrowserPageTest::init()
+bool VehicleFileBrowserPageTest::showPage()
 {
     _remote = std::make_unique<QTemporaryDir>();
     _local = std::make_unique<QTemporaryDir>();
     _fixture = std::make_unique<PeerVehicleFixture>();
     QString error;
-    QVERIFY2(_fixture->start({{"ftp", QJsonObject{{"root", _remote->path()}}}}, &error), qPrintable(error));
+    if (!_fixture->start({{"ftp", QJsonObject{{"root", _remote->path()}}}}, &error)) {
+        qWarning() << error;
+        return false;
+    }
 
     _view = std::make_unique<QQuickView>();
+    _view->setTitle(QStringLiteral("Vehicle Files"));
     _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
     _view->resize(640, 480);
     QQmlComponent component(_view->engine());
     component.setData("import Orbisk.VehicleFiles\nVehicleFileBrowser { width: 640; height: 480 }", QUrl());
-    _page = qobject_cast<QQuickItem *>(component.create());
-    QVERIFY2(_page, qPrintable(component.errorString()));
+    // In the window before it completes, as in the program: its dialogs find their window then.
+    _page = qobject_cast<QQuickItem *>(component.beginCreate(_view->engine()->rootContext()));
+    if (!_page) {
+        qWarning() << component.errorString();
+        return false;
+    }
     _page->setParentItem(_view->contentItem());
+    component.completeCreate();
     _view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_view.get()));
+    return QTest::qWaitForWindowExposed(_view.get(), 30000);
 }
 
 void VehicleFileBrowserPageTest::cleanup()
@@ -82,8 +103,25 @@ QQuickItem *VehicleFileBrowserPageTest::findItem(const std::function<bool(QQuick
     return nullptr;
 }
 
+bool VehicleFileBrowserPageTest::click(QQuickItem *item)
+{
+    if (!item || !item->isVisible() || !item->isEnabled()) {
+        return false;
+    }
+    // A press and release at the button's centre, through the window as a mouse would.
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(_view.get(), Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
 void VehicleFileBrowserPageTest::listsAndDownloads()
 {
+    QVERIFY(showPage());
+    const QString expectedPlatform = qEnvironmentVariable(kPlatformVariable);
+    if (!expectedPlatform.isEmpty()) {
+        QCOMPARE(QGuiApplication::platformName(), expectedPlatform);
+    }
+
     const QString hostileName = QStringLiteral("<i>x<i>.txt");
     QFile file(QDir(_remote->path()).filePath(hostileName));
     QVERIFY(file.open(QFile::WriteOnly));
@@ -96,8 +134,8 @@ void VehicleFileBrowserPageTest::listsAndDownloads()
 
     QQuickItem *refresh = findItem([](QQuickItem *item) { return item->objectName() == "refreshButton"; });
     QVERIFY(refresh);
-    QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), 5000);
-    QVERIFY(QMetaObject::invokeMethod(refresh, "clicked"));
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), 10000);
+    QVERIFY(click(refresh));
     QTRY_COMPARE_WITH_TIMEOUT(controller->currentPath(), QStringLiteral("/"), 10000);
 
     // The vehicle's name is shown as it is, never as markup.
@@ -108,16 +146,73 @@ void VehicleFileBrowserPageTest::listsAndDownloads()
                              10000);
     QCOMPARE(nameLabel->property("textFormat").toInt(), int(Qt::PlainText));
 
+    // The row's Download button asks for a folder; the operator picks the local one.
+    QQuickItem *downloadButton = nullptr;
+    for (QQuickItem *sibling : nameLabel->parentItem()->childItems()) {
+        if (sibling->property("text").toString() == QStringLiteral("Download")) {
+            downloadButton = sibling;
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(downloadButton && downloadButton->isEnabled(), 10000);
+    QVERIFY(click(downloadButton));
+    QObject *folderDialog = _page->findChild<QObject *>(QStringLiteral("downloadFolderDialog"));
+    QVERIFY(folderDialog);
+    QTRY_VERIFY_WITH_TIMEOUT(folderDialog->property("visible").toBool(), 10000);
     QSignalSpy done(controller, &FTPController::downloadComplete);
-    QVERIFY(controller->downloadEntry(hostileName, _local->path()));
+    QVERIFY(folderDialog->setProperty("selectedFolder", QUrl::fromLocalFile(_local->path())));
+    QVERIFY(QMetaObject::invokeMethod(folderDialog, "accept"));
     QVERIFY(done.wait(10000));
     QCOMPARE(done.first().at(1).toString(), QString());
     QFile saved(QDir(_local->path()).filePath(QStringLiteral("_i_x_i_.txt")));
     QVERIFY(saved.open(QFile::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("vehicle data"));
-    QVERIFY(findItem([](QQuickItem *item) {
-        return item->property("text").toString().startsWith(QStringLiteral("Downloaded: "));
-    }));
+    QTRY_VERIFY_WITH_TIMEOUT(findItem([](QQuickItem *item) {
+                                 return item->property("text").toString().startsWith(QStringLiteral("Downloaded: "));
+                             }),
+                             10000);
+
+    if (!expectedPlatform.isEmpty()) {
+        const QString artefacts = QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts");
+        QVERIFY(QDir().mkpath(artefacts));
+        QVERIFY(_view->grabWindow().save(artefacts + QStringLiteral("/vehicle-file-browser-%1.png").arg(expectedPlatform)));
+    }
+}
+
+void VehicleFileBrowserPageTest::listsAndDownloadsInXServer()
+{
+    if (!qEnvironmentVariableIsEmpty(kPlatformVariable)) {
+        QSKIP("already the run in the X server");
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        QFAIL("Xvfb is missing: scripts/setup.sh installs it");
+    }
+
+    // The server picks a free display itself and writes its number to us.
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                          QStringLiteral("800x600x24")});
+    QString error;
+    const QByteArray display = OBKTest::waitForPeerLine(server, {}, OBKTest::peerStartMs, &error);
+    QVERIFY2(!display.isEmpty(), qPrintable(error));
+
+    QProcess page;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QLatin1String(kPlatformVariable), QStringLiteral("xcb"));
+    page.setProcessEnvironment(environment);
+    page.setProcessChannelMode(QProcess::MergedChannels);
+    page.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--obk-class"), QStringLiteral("VehicleFileBrowserPageTest"),
+                QStringLiteral("listsAndDownloads")});
+    // The child bounds each of its own waits; this bound only guards against a hung child.
+    const bool finished = page.waitForFinished(240000);
+    const QByteArray output = page.readAll();
+    server.terminate();
+    server.waitForFinished(30000);
+    QVERIFY2(finished && page.exitStatus() == QProcess::NormalExit && page.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : VehicleFileBrowserPageTest::listsAndDownloads()"), output.constData());
 }
 
 OBK_REGISTER_TEST(VehicleFileBrowserPageTest);

@@ -7,6 +7,7 @@
 //   listWithTime      false answers opcode 16 with UnknownCommand (default true)
 //   dropBurstOffsets  burst packets at these file offsets are not sent
 //   silentOpcodes     requests of these opcodes get no answer
+//   lostReplies       requests of these opcodes are carried out, but their answer is lost
 //   naks              {"<opcode>": [bytes]}: these requests get a Nak with exactly these data
 //                     bytes ([10] FileNotFound, [2, 28] FailErrno with errno 28)
 //   burstPackets      data packets per burst, the last one marked burstComplete (0: the whole
@@ -27,9 +28,11 @@ const NAK = 129;
 const ERR = { fail: 1, errno: 2, eof: 6, unknownCommand: 7, exists: 8, notFound: 10, noSessions: 5, session: 4 };
 
 function makeFtpServer({ sendMessage, report, config }) {
-    const options = Object.assign({ listWithTime: true, dropBurstOffsets: [], silentOpcodes: [], naks: {} }, config ?? {});
+    const options = Object.assign(
+        { listWithTime: true, dropBurstOffsets: [], silentOpcodes: [], lostReplies: [], naks: {} }, config ?? {});
     const sessions = new Map();
     let nextSession = 1;
+    let losing = false;
 
     function resolve(remote) {
         if (!options.root) {
@@ -41,6 +44,9 @@ function makeFtpServer({ sendMessage, report, config }) {
     }
 
     function send(to, request, fields) {
+        if (losing) {
+            return;
+        }
         const payload = Buffer.alloc(251);
         payload.writeUInt16LE(fields.seq & 0xffff, 0);
         payload[2] = fields.session ?? request.session;
@@ -204,7 +210,12 @@ function makeFtpServer({ sendMessage, report, config }) {
                 return send({ sysid: frame.sysid, compid: frame.compid }, request,
                     { seq: request.seq + 1, opcode: NAK, data: Buffer.from(refusal) });
             }
-            handle({ sysid: frame.sysid, compid: frame.compid }, request);
+            losing = options.lostReplies.includes(request.opcode);
+            try {
+                handle({ sysid: frame.sysid, compid: frame.compid }, request);
+            } finally {
+                losing = false;
+            }
         },
     };
 }
