@@ -192,7 +192,8 @@ void VehiclePositionHandlerTest::highLatency2()
     QCOMPARE(modeChanged.count(), 1);
     const uint8_t baseMode = autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA ? uint8_t(custom0s.first())
                                                                        : uint8_t(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED);
-    QCOMPARE(modeChanged.first().first().toString(), vehicle.firmwarePlugin()->flightMode(baseMode, 0x42));
+    const FirmwarePlugin *plugin = vehicle.firmwarePlugin();
+    QCOMPARE(modeChanged.first().first().toString(), plugin->flightMode(baseMode, plugin->customModeFromHighLatency(0x42)));
     QCOMPARE(coordinateChanged.count(), custom0s.size());
     QCOMPARE(vehicle.coordinate(), QGeoCoordinate(47, -8, 120));
     QCOMPARE(vehicle.airSpeed()->rawValue().toDouble(), 10.0);
@@ -265,7 +266,9 @@ void VehiclePositionHandlerTest::highLatencyArmsAndNeverDisarms()
     // Arming from a high-latency report skips the arming bookkeeping: the photo points stay.
     QCOMPARE(vehicle.cameraTriggerPoints()->count(), 1);
     // The plug-ins read the low 16 bits of the mode.
-    QCOMPARE(vehicle.flightMode(), vehicle.firmwarePlugin()->flightMode(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, 0x42));
+    const FirmwarePlugin *plugin = vehicle.firmwarePlugin();
+    QCOMPARE(vehicle.flightMode(),
+             plugin->flightMode(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, plugin->customModeFromHighLatency(0x42)));
     QCOMPARE(vehicle.coordinate(), QGeoCoordinate(-33, 151, 300));
     QCOMPARE(vehicle.heading()->rawValue().toDouble(), 45.5);
     QCOMPARE(vehicle.airSpeed()->rawValue().toDouble(), 12.0);
