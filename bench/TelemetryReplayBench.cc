@@ -48,7 +48,7 @@ std::vector<mavlink_message_t> parse(const QByteArray &bytes)
 struct FactSignals {
     QString name;
     bool vehicleGroup = false;
-    uint64_t signals = 0;
+    uint64_t emitted = 0;
     uint64_t repeats = 0;
     QVariant last;
     bool haveLast = false;
@@ -64,7 +64,7 @@ void watchFacts(Vehicle *vehicle, std::vector<std::unique_ptr<FactSignals>> &cou
             counter->vehicleGroup = vehicleGroup;
             FactSignals *c = counter.get();
             QObject::connect(group->getFact(name), &Fact::valueChanged, [c](const QVariant &value) {
-                ++c->signals;
+                ++c->emitted;
                 if (c->haveLast && value == c->last) {
                     ++c->repeats;
                 }
@@ -143,7 +143,7 @@ int main(int argc, char *argv[])
     const FactSignals *vehicleBusiest = nullptr;
     const FactSignals *othersBusiest = nullptr;
     for (const std::unique_ptr<FactSignals> &c : counters) {
-        const double rate = c->signals / elapsed;
+        const double rate = c->emitted / elapsed;
         if (c->vehicleGroup && rate >= vehicleMax) {
             vehicleMax = rate;
             vehicleBusiest = c.get();
