@@ -68,6 +68,8 @@
 #include "Vehicle/VehicleCoreStateHandler.h"
 #include "Vehicle/VehicleMessageSender.h"
 #include "Vehicle/VehicleObjectAvoidance.h"
+#include "QmlControls/OBKMapCircle.h"
+#include "Vehicle/VehiclePositionHandler.h"
 #include "Vehicle/VehicleSupports.h"
 #include "VehiclePassedOnMessages.h"
 #include "MAVLinkLib.h"
@@ -318,6 +320,7 @@ void Vehicle::_commonInit(LinkInterface *link)
         (void) new TelemetryCsvLogger(this);
     }
     _coreStateHandler = new VehicleCoreStateHandler(this);
+    _positionHandler = new VehiclePositionHandler(this);
     // The offline-editing vehicle never sends: it has no send-multiple ticks.
     _messageSender = new VehicleMessageSender(this, !_offlineEditingVehicle);
     _supports = new VehicleSupports(this);
@@ -501,8 +504,32 @@ void Vehicle::_dispatch(LinkInterface *link, const mavlink_message_t &message)
     case MAVLINK_MSG_ID_RC_CHANNELS:
         _messageSender->handleRCChannels(message);
         break;
+    case MAVLINK_MSG_ID_GPS_RAW_INT:
+        _positionHandler->handleGpsRawInt(message);
+        break;
+    case MAVLINK_MSG_ID_GLOBAL_POSITION_INT:
+        _positionHandler->handleGlobalPositionInt(message);
+        break;
+    case MAVLINK_MSG_ID_HIGH_LATENCY:
+        _positionHandler->handleHighLatency(message);
+        break;
+    case MAVLINK_MSG_ID_HIGH_LATENCY2:
+        _positionHandler->handleHighLatency2(message);
+        break;
+    case MAVLINK_MSG_ID_SERVO_OUTPUT_RAW:
+        _positionHandler->handleServoOutputRaw(message);
+        break;
+    case MAVLINK_MSG_ID_CAMERA_FEEDBACK:
+        _positionHandler->handleCameraFeedback(message);
+        break;
+    case MAVLINK_MSG_ID_CAMERA_IMAGE_CAPTURED:
+        _positionHandler->handleCameraImageCaptured(message);
+        break;
+    case MAVLINK_MSG_ID_ORBIT_EXECUTION_STATUS:
+        _positionHandler->handleOrbitExecutionStatus(message);
+        break;
     case MAVLINK_MSG_ID_OBSTACLE_DISTANCE:
-        _handleObstacleDistance(message);
+        _positionHandler->handleObstacleDistance(message);
         break;
     default:
         break;
@@ -783,15 +810,9 @@ QString Vehicle::vehicleUIDStr() const
     return VehicleCoreStateHandler::uidString(_vehicleUID);
 }
 
-void Vehicle::_handleObstacleDistance(const mavlink_message_t &message)
+QObject *Vehicle::orbitMapCircle() const
 {
-    mavlink_obstacle_distance_t obstacle;
-    mavlink_msg_obstacle_distance_decode(&message, &obstacle);
-    const FactGroup *setpoint = _setpointFactGroup;
-    const double yaw = setpoint->factExists(QStringLiteral("yaw"))
-                           ? setpoint->getFact(QStringLiteral("yaw"))->rawValue().toDouble()
-                           : 0.0;
-    _objectAvoidance->handleObstacleDistance(obstacle, yaw);
+    return _positionHandler->orbitMapCircle();
 }
 
 QmlObjectListModel *Vehicle::batteries() const

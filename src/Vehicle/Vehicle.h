@@ -54,6 +54,7 @@ class VehicleLinkManager;
 class VehicleCoreStateHandler;
 class VehicleMessageSender;
 class VehicleObjectAvoidance;
+class VehiclePositionHandler;
 class VehicleSigningController;
 class VehicleSupports;
 
@@ -315,6 +316,7 @@ public:
     void setFirmwarePluginInstanceData(FirmwarePluginInstanceData *instanceData) { _firmwarePluginInstanceData = instanceData; }
     VehicleSupports *supports() const { return _supports; }
     VehicleCoreStateHandler *coreStateHandler() const { return _coreStateHandler; }
+    VehiclePositionHandler *positionHandler() const { return _positionHandler; }
     VehicleMessageSender *messageSender() const { return _messageSender; }
     ParameterManager *parameterManager() const { return _parameterManager; }
     VehicleLinkManager *vehicleLinkManager() const { return _vehicleLinkManager; }
@@ -330,7 +332,7 @@ public:
     SysStatusSensorInfo *sysStatusSensorInfo() const { return _sysStatusSensorInfo; }
     TrajectoryPoints *trajectoryPoints() const { return _trajectoryPoints; }
     QmlObjectListModel *cameraTriggerPoints() const { return _cameraTriggerPoints; }
-    QObject *orbitMapCircle() const { return nullptr; }
+    QObject *orbitMapCircle() const;
     QVariantList toolIndicators() const { return {}; }
     QObject *actuators() const { return nullptr; }
     QVariantList staticCameraList() const { return {}; }
@@ -563,6 +565,8 @@ signals:
     void messagesSentChanged();
     void rcChannelsRawChanged(QList<int> channelValues);
     void rcChannelsClampedChanged(QList<int> channelValues);
+    // -1 where the vehicle gave no value.
+    void servoOutputsChanged(QList<int> servoOutputs);
     void requestOperatorControlReceived(int sysIdRequestingControl, int allowTakeover, int requestTimeoutSecs);
     void messagesLostChanged();
     void mavlinkStatusChanged();
@@ -609,6 +613,7 @@ public slots:
 
 private:
     friend class VehicleCoreStateHandler;
+    friend class VehiclePositionHandler;
 
     void _createEarlyObjects();
     void _readDefaultSpeeds();
@@ -622,7 +627,6 @@ private:
     void _handleCommandAck(const mavlink_message_t &message);
     void _handleParamValue(const mavlink_message_t &message);
     void _handleAvailableModesMonitor(const mavlink_message_t &message);
-    void _handleObstacleDistance(const mavlink_message_t &message);
 
     // Identity and kind.
     int _id = 0;
@@ -752,6 +756,7 @@ private:
 
     VehiclePassedOnMessages *_passedOnMessages = nullptr;
     VehicleCoreStateHandler *_coreStateHandler = nullptr;
+    VehiclePositionHandler *_positionHandler = nullptr;
     VehicleMessageSender *_messageSender = nullptr;
     VehicleSupports *_supports = nullptr;
 
@@ -764,5 +769,4 @@ private:
     QTimer _flightTimeTimer;
     // Runs from arming; disarming leaves its start in place.
     QElapsedTimer _flightTimer;
-    QTimer _orbitTelemetryTimer;
 };

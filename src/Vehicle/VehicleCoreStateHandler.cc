@@ -15,6 +15,7 @@
 #include "Vehicle/FactGroups/TrajectoryPoints.h"
 #include "Vehicle/VehicleLinkManager.h"
 #include "Vehicle/VehicleCommands.h"
+#include "Vehicle/VehiclePositionHandler.h"
 #include "Vehicle.h"
 
 #include "MAVLinkLib.h"
@@ -158,7 +159,7 @@ void VehicleCoreStateHandler::setArmed(bool armed)
                 v->getFact(name)->setRawValue(0);
             }
         }
-        v->_cameraTriggerPoints->clearAndDeleteContents();
+        v->_positionHandler->resetCameraTriggerPoints();
         _announcedChargeStates.clear();
         return;
     }

@@ -186,6 +186,7 @@ void VehicleMessageSender::handleRCChannels(const mavlink_message_t &message)
         _rcRSSI = channels.rssi;
         emit rcRSSIChanged(_rcRSSI);
     }
+    _vehicle->updateRcRssi(channels.rssi);
     emit _vehicle->rcChannelsRawChanged(raw);
     emit _vehicle->rcChannelsClampedChanged(clamped);
 }

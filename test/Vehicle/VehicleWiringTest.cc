@@ -55,6 +55,7 @@ void VehicleWiringTest::obstacleGrid_data()
     QTest::newRow("NaN increment_f uses increment") << std::nanf("") << 800 << 5.0 << 2;
     QTest::newRow("increment_f wins") << 2.5F << 800 << 2.5 << 2;
     QTest::newRow("max distance 0: empty grid") << 0.0F << 0 << 5.0 << 0;
+    QTest::newRow("a sector at max distance: no point") << 0.0F << 900 << 5.0 << 2;
     QTest::newRow("all below max") << 0.0F << 1000 << 5.0 << 3;
 }
 

@@ -4,6 +4,7 @@
 #include "Utilities/Time/OBKTimer.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
 #include <QtCore/QThreadPool>
 #include <QtQml/qqml.h>

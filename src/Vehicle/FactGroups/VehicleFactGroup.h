@@ -81,6 +81,9 @@ public:
     // An RC receiver RSSI sample, 0 to 100 %; above 100 means no signal.
     void updateRcRssi(uint8_t rssi);
 
+    // Once ALTITUDE arrived, the position messages leave the altitudes to it.
+    bool altitudeMessageSeen() const { return _altitudeMessageAvailable; }
+
     struct Euler {
         float roll;
         float pitch;

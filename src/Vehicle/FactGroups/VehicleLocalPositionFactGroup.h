@@ -1,36 +1,14 @@
 #pragma once
 
-#include "FactSystem/Fact.h"
-#include "FactSystem/FactGroup.h"
+#include "VehicleLocalNedFactGroup.h"
 
-// Position and velocity in the local NED frame.
-class VehicleLocalPositionFactGroup : public FactGroup
+// Position and velocity estimate in the local NED frame.
+class VehicleLocalPositionFactGroup : public VehicleLocalNedFactGroup
 {
     Q_OBJECT
-    Q_PROPERTY(Fact *x READ x CONSTANT)
-    Q_PROPERTY(Fact *y READ y CONSTANT)
-    Q_PROPERTY(Fact *z READ z CONSTANT)
-    Q_PROPERTY(Fact *vx READ vx CONSTANT)
-    Q_PROPERTY(Fact *vy READ vy CONSTANT)
-    Q_PROPERTY(Fact *vz READ vz CONSTANT)
 
 public:
     explicit VehicleLocalPositionFactGroup(QObject *parent = nullptr);
 
-    Fact *x() { return &_xFact; }
-    Fact *y() { return &_yFact; }
-    Fact *z() { return &_zFact; }
-    Fact *vx() { return &_vxFact; }
-    Fact *vy() { return &_vyFact; }
-    Fact *vz() { return &_vzFact; }
-
     void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
-
-private:
-    Fact _xFact{0, QStringLiteral("x"), FactMetaData::valueTypeDouble};
-    Fact _yFact{0, QStringLiteral("y"), FactMetaData::valueTypeDouble};
-    Fact _zFact{0, QStringLiteral("z"), FactMetaData::valueTypeDouble};
-    Fact _vxFact{0, QStringLiteral("vx"), FactMetaData::valueTypeDouble};
-    Fact _vyFact{0, QStringLiteral("vy"), FactMetaData::valueTypeDouble};
-    Fact _vzFact{0, QStringLiteral("vz"), FactMetaData::valueTypeDouble};
 };
