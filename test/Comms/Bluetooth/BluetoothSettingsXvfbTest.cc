@@ -33,7 +33,8 @@ private:
     static bool onDisplay() { return qEnvironmentVariableIsSet("OBK_BLUETOOTH_PAGE_ON_DISPLAY"); }
     // Runs the current case again on a new Xvfb display and fails with its output unless it passed.
     static void runOnDisplay();
-    static void screenshot(const QString &name);
+    // Waits for the window's next frame on the screen, then shoots the whole display.
+    void screenshot(const QString &name);
     static void click(QQuickItem *item);
     QQuickItem *find(const QString &objectName) const;
     // The device entries as the list shows them, top to bottom.
@@ -85,6 +86,9 @@ void BluetoothSettingsXvfbTest::runOnDisplay()
 
 void BluetoothSettingsXvfbTest::screenshot(const QString &name)
 {
+    QSignalSpy swapped(_view.get(), &QQuickWindow::frameSwapped);
+    _view->update();
+    (void)swapped.wait(OBKTest::peerStartMs);
     QProcess import;
     import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                             QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/") + name + QStringLiteral(".png")});
@@ -166,6 +170,7 @@ void BluetoothSettingsXvfbTest::leScanSortedSelectedAndErrorInDialog()
 
     // The page opens the first adapter by itself.
     QTRY_COMPARE_WITH_TIMEOUT(find(QStringLiteral("hostModeLabel"))->property("text").toString(), QStringLiteral("Connectable"), 20000);
+    QVERIFY(find(QStringLiteral("powerSwitch"))->property("checked").toBool());
     click(find(QStringLiteral("scanButton")));
     QTRY_COMPARE_WITH_TIMEOUT(deviceEntries().size(), 4, 20000);
     QStringList shown;
