@@ -4,6 +4,21 @@
 
 #include <QtCore/QThread>
 
+namespace {
+
+ThreadedLink::ThreadStartHook &threadStartHook()
+{
+    static ThreadedLink::ThreadStartHook hook;
+    return hook;
+}
+
+} // namespace
+
+void ThreadedLink::setThreadStartHook(ThreadStartHook hook)
+{
+    threadStartHook() = std::move(hook);
+}
+
 ThreadedLink::ThreadedLink(const SharedLinkConfigurationPtr &config, QObject *parent) : LinkInterface(config, parent)
 {
 }
@@ -14,7 +29,7 @@ ThreadedLink::~ThreadedLink()
     (void)_stopWorker(3000);
 }
 
-void ThreadedLink::_startWorker(LinkWorker *worker, const QString &threadName)
+bool ThreadedLink::_startWorker(LinkWorker *worker, const QString &threadName)
 {
     _worker = worker;
     _workerThread = new QThread(this);
@@ -32,7 +47,21 @@ void ThreadedLink::_startWorker(LinkWorker *worker, const QString &threadName)
     (void)connect(_worker, &LinkWorker::dataSent, this, &ThreadedLink::_onDataSent, Qt::QueuedConnection);
     (void)connect(this, &ThreadedLink::workerWriteRequested, _worker, &LinkWorker::writeData, Qt::QueuedConnection);
 
+    if (threadStartHook()) {
+        threadStartHook()(_workerThread, _worker);
+    }
     _workerThread->start(QThread::InheritPriority);
+    if (_workerThread->isRunning()) {
+        return true;
+    }
+    // A deleteLater would wait for an event loop that never runs: the worker never ran, so
+    // nothing else can reach it and it goes now, without a word to this link on its way out.
+    (void)QObject::disconnect(_worker, nullptr, this, nullptr);
+    delete _worker;
+    _worker = nullptr;
+    delete _workerThread;
+    _workerThread = nullptr;
+    return false;
 }
 
 bool ThreadedLink::_stopWorker(int waitMs)

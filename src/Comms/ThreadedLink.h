@@ -3,6 +3,7 @@
 #include "Comms/LinkInterface.h"
 
 #include <atomic>
+#include <functional>
 
 class LinkWorker;
 class QThread;
@@ -18,6 +19,11 @@ class ThreadedLink : public LinkInterface
 public:
     ~ThreadedLink() override;
 
+    // For tests: called with each new worker and its thread just before the thread starts, so a
+    // test can make the start fail as a system out of threads would. Empty: nothing is called.
+    using ThreadStartHook = std::function<void(QThread *thread, LinkWorker *worker)>;
+    static void setThreadStartHook(ThreadStartHook hook);
+
     void disconnect() override;
     bool isConnected() const override;
 
@@ -31,8 +37,10 @@ protected:
     ThreadedLink(const SharedLinkConfigurationPtr &config, QObject *parent);
 
     // Moves the worker (created without a parent) to a new thread named threadName, wires it
-    // and starts the thread; the worker's set-up runs there before any queued call.
-    void _startWorker(LinkWorker *worker, const QString &threadName);
+    // and starts the thread; the worker's set-up runs there before any queued call. False when
+    // the thread did not start: the worker never ran, it and the thread are deleted here, and
+    // the link is left without a worker (connects fail, writes are dropped).
+    bool _startWorker(LinkWorker *worker, const QString &threadName);
     // Closes the worker synchronously, emits a disconnected still owed, and stops the thread,
     // waiting at most waitMs (negative: without limit). Subclasses call it from their
     // destructor; false when the thread did not end in time.

@@ -2,10 +2,13 @@
 # A scripted Bluetooth daemon for tests: owns "org.bluez" on the bus named by
 # DBUS_SYSTEM_BUS_ADDRESS and offers one adapter (hci0) whose power and host mode can be
 # switched, and, once a discovery starts, one Low Energy device with an RSSI and the service
-# UUIDs given on the command line. Prints "READY" when the name is owned; stops on stdin EOF.
+# UUIDs given on the command line, plus any further plain LE devices named with --extra-device
+# (RSSI 0: none reported). Prints "READY" when the name is owned; stops on stdin EOF.
 #
 #   bluez_scripted.py [--device-name RX1] [--device-address AA:BB:CC:DD:EE:01] [--rssi -48]
 #                     [--uuid <service uuid>]... [--powered 0|1] [--gatt] [--bridge-udp PORT]
+#                     [--extra-device NAME,ADDRESS,RSSI]...
+#
 #
 # With --gatt the device offers the Nordic UART service; each write to its write
 # characteristic is printed as "WRITE <size> <hex>", and a line "NOTIFY <hex>" on stdin makes
@@ -83,6 +86,7 @@ class Adapter(PropertyObject):
         self.root = root
         self.args = args
         self.device = None
+        self.extras = []
 
     @dbus.service.method(ADAPTER, in_signature="a{sv}")
     def SetDiscoveryFilter(self, properties):
@@ -107,14 +111,12 @@ class Adapter(PropertyObject):
     def RemoveDevice(self, path):
         pass
 
-    def _announce(self):
-        a = self.args
-        path = ADAPTER_PATH + "/dev_" + a.device_address.replace(":", "_")
-        props = {
-            "Address": dbus.String(a.device_address),
+    def _device_props(self, name, address, rssi, uuids):
+        return {
+            "Address": dbus.String(address),
             "AddressType": dbus.String("public"),
-            "Name": dbus.String(a.device_name),
-            "Alias": dbus.String(a.device_name),
+            "Name": dbus.String(name),
+            "Alias": dbus.String(name),
             "Adapter": dbus.ObjectPath(ADAPTER_PATH),
             "Paired": dbus.Boolean(False),
             "Connected": dbus.Boolean(False),
@@ -122,17 +124,30 @@ class Adapter(PropertyObject):
             "Blocked": dbus.Boolean(False),
             "LegacyPairing": dbus.Boolean(False),
             "ServicesResolved": dbus.Boolean(False),
-            "RSSI": dbus.Int16(a.rssi),
-            "UUIDs": dbus.Array(a.uuid, signature="s"),
+            "RSSI": dbus.Int16(rssi),
+            "UUIDs": dbus.Array(uuids, signature="s"),
         }
+
+    def _add_device(self, props):
+        path = ADAPTER_PATH + "/dev_" + str(props["Address"]).replace(":", "_")
+        device = Device(self.bus_ref, path, DEVICE, props)
+        self.root.objects.append(device)
+        self.root.InterfacesAdded(dbus.ObjectPath(path), {DEVICE: props})
+        return device
+
+    def _announce(self):
+        a = self.args
         if self.device is None:
-            self.device = Device(self.bus_ref, path, DEVICE, props)
-            self.root.InterfacesAdded(dbus.ObjectPath(path), {DEVICE: props})
+            self.device = self._add_device(self._device_props(a.device_name, a.device_address, a.rssi, a.uuid))
+            path = self.device.__dbus_object_path__
             if self.args.gatt:
                 self.gatt = nordic_gatt(self.bus_ref, path)
                 for obj in self.gatt:
                     self.root.objects.append(obj)
                     self.root.InterfacesAdded(dbus.ObjectPath(obj.__dbus_object_path__), {obj.interface: obj.props})
+            for extra in a.extra_device:
+                name, address, rssi = extra.split(",")
+                self.extras.append(self._add_device(self._device_props(name, address, int(rssi), [])))
         else:
             self.device.set_props({"RSSI": dbus.Int16(a.rssi)})
         return False
@@ -317,6 +332,7 @@ def main():
     parser.add_argument("--powered", type=int, default=1)
     parser.add_argument("--gatt", action="store_true", help="offer the Nordic UART service on the device")
     parser.add_argument("--bridge-udp", type=int, default=0, help="UDP port of a vehicle to bridge to")
+    parser.add_argument("--extra-device", action="append", default=[], help="NAME,ADDRESS,RSSI of a further LE device")
     args = parser.parse_args()
 
     DBusGMainLoop(set_as_default=True)
@@ -328,16 +344,6 @@ def main():
     adapter = Adapter(bus, root, args)
     adapter.bus_ref = bus
     root.objects = [adapter]
-
-    # The device shows in the managed objects once announced.
-    original = adapter._announce
-
-    def announce():
-        original()
-        if adapter.device is not None and adapter.device not in root.objects:
-            root.objects.append(adapter.device)
-        return False
-    adapter._announce = announce
 
     if args.bridge_udp:
         BRIDGE["socket"] = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)

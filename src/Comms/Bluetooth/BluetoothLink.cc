@@ -41,14 +41,7 @@ void BluetoothLink::_handlePermissionStatus(BluetoothPermission::Status status)
 {
     if (status != BluetoothPermission::Status::Granted) {
         qCWarning(BluetoothLinkLog) << "Bluetooth Permission Denied";
-        // Reported from the event loop, so that whoever made this link hears it.
-        (void)QMetaObject::invokeMethod(
-            this,
-            [this] {
-                _onErrorOccurred(tr("Bluetooth Permission Denied"));
-                emit disconnected();
-            },
-            Qt::QueuedConnection);
+        _refuse(tr("Bluetooth Permission Denied"), true);
         return;
     }
     qCDebug(BluetoothLinkLog) << "Bluetooth Permission Granted";
@@ -76,12 +69,35 @@ void BluetoothLink::_startBluetoothWorker()
         threadName = QStringLiteral("Bluetooth_%1").arg(_bluetoothConfig->name());
     }
     (void)connect(worker, &BluetoothWorker::rssiUpdated, this, &BluetoothLink::_onRssiUpdated, Qt::QueuedConnection);
-    _startWorker(worker, threadName);
+    if (!_startWorker(worker, threadName)) {
+        qCCritical(BluetoothLinkLog) << "Failed to start worker thread";
+        _refuse(tr("Failed to start Bluetooth worker thread"), false);
+    }
+}
+
+void BluetoothLink::_refuse(const QString &reason, bool announceDisconnect)
+{
+    _refusal = reason;
+    (void)QMetaObject::invokeMethod(
+        this,
+        [this, reason, announceDisconnect] {
+            _onErrorOccurred(reason);
+            if (announceDisconnect) {
+                emit disconnected();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 bool BluetoothLink::_connect()
 {
     if (!_bluetoothConfig) {
+        return false;
+    }
+    if (!_refusal.isEmpty()) {
+        // The link manager listens from just before it connects, and drops a link that does
+        // not connect: this is where the operator hears why.
+        _onErrorOccurred(_refusal);
         return false;
     }
     _bluetoothConfig->stopScan();

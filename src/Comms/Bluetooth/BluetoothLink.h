@@ -30,7 +30,12 @@ private slots:
 private:
     void _handlePermissionStatus(BluetoothPermission::Status status);
     void _startBluetoothWorker();
+    // The link will never run: remembers why and reports it from the event loop, so that
+    // whoever made the link hears it; announceDisconnect adds one `disconnected`.
+    void _refuse(const QString &reason, bool announceDisconnect);
 
     BluetoothConfiguration *_bluetoothConfig = nullptr;
     bool _workerStarted = false;
+    // Why the link has no worker; empty while it may still get one.
+    QString _refusal;
 };

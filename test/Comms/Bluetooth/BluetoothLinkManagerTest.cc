@@ -1,9 +1,11 @@
 #include "Comms/Bluetooth/BluetoothConfiguration.h"
 #include "Comms/Bluetooth/BluetoothLink.h"
+#include "Comms/Bluetooth/BluetoothPermission.h"
 #include "Comms/LinkManager.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "FakeBluetoothBackend.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "common/AppMessageRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QSettings>
@@ -22,6 +24,8 @@ private slots:
     void init();
     void cleanup();
     void createSaveLoadAndConnect();
+    void refusedLinkToldToOperator_data();
+    void refusedLinkToldToOperator();
 
 private:
     class Manager : public LinkManager
@@ -44,6 +48,8 @@ void BluetoothLinkManagerTest::init()
 void BluetoothLinkManagerTest::cleanup()
 {
     QSettings().remove(QStringLiteral("LinkConfigurations"));
+    BluetoothPermission::setCheckOverride({});
+    ThreadedLink::setThreadStartHook({});
     _backend.reset();
     _protocol.reset();
 }
@@ -83,6 +89,38 @@ void BluetoothLinkManagerTest::createSaveLoadAndConnect()
     QVERIFY(link->findChild<QThread *>(QStringLiteral("BLE_BT")));
     QTRY_VERIFY_WITH_TIMEOUT(_backend->controller(), 5000);
     manager.disconnectAll();
+}
+
+void BluetoothLinkManagerTest::refusedLinkToldToOperator_data()
+{
+    QTest::addColumn<bool>("permissionDenied");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("permission denied") << true << QStringLiteral("Bluetooth Permission Denied");
+    QTest::newRow("worker thread refused") << false << QStringLiteral("Failed to start Bluetooth worker thread");
+}
+
+void BluetoothLinkManagerTest::refusedLinkToldToOperator()
+{
+    QFETCH(bool, permissionDenied);
+    QFETCH(QString, reason);
+    if (permissionDenied) {
+        BluetoothPermission::setCheckOverride([] { return BluetoothPermission::Status::Denied; });
+    } else {
+        ThreadedLink::setThreadStartHook([](QThread *thread, LinkWorker *) { thread->setStackSize(1); });
+    }
+    Manager manager;
+    const SharedLinkConfigurationPtr config = manager.addConfiguration(new BluetoothConfiguration(QStringLiteral("BT")));
+    AppMessageRecorder recorder;
+    // The link reports while it is made, before the manager listens: the operator must hear it
+    // all the same, and once.
+    QVERIFY(!manager.createConnectedLink(config));
+    QCoreApplication::processEvents();
+    QVERIFY(!config->link());
+    QVERIFY(manager.links().isEmpty());
+    const QList<AppMessageRecorder::Message> messages = recorder.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().title, QStringLiteral("Bluetooth Link Error"));
+    QCOMPARE(messages.first().message, QStringLiteral("Link BT: (Device: ) %1").arg(reason));
 }
 
 OBK_REGISTER_TEST(BluetoothLinkManagerTest);

@@ -1,12 +1,15 @@
 #include "Comms/Bluetooth/BluetoothConfiguration.h"
 #include "Comms/Bluetooth/BluetoothLink.h"
 #include "Comms/Bluetooth/BluetoothPermission.h"
+#include "Comms/LinkWorker.h"
 #include "Comms/UDPConfiguration.h"
 #include "FakeBluetoothBackend.h"
 #include "LinkTestHelpers.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -22,6 +25,7 @@ private slots:
     void cleanup();
     void permissionRefused_data();
     void permissionRefused();
+    void workerThreadRefused();
     void otherConfigurationNeverConnects();
     void leTrafficAndQuietWhileRetrying();
 
@@ -52,6 +56,7 @@ void BluetoothLinkTest::init()
 void BluetoothLinkTest::cleanup()
 {
     BluetoothPermission::setCheckOverride({});
+    ThreadedLink::setThreadStartHook({});
     _config.reset();
     _backend.reset();
 }
@@ -77,6 +82,36 @@ void BluetoothLinkTest::permissionRefused()
     QVERIFY(!link.workerThread(QStringLiteral("BLE_Boat")));
     QVERIFY(!link.connectLink());
     QCOMPARE(disconnected.count(), 1);
+}
+
+void BluetoothLinkTest::workerThreadRefused()
+{
+    // An impossible stack size makes the system refuse the thread, as one out of threads would.
+    QPointer<QObject> worker;
+    ThreadedLink::setThreadStartHook([&worker](QThread *thread, LinkWorker *starting) {
+        worker = starting;
+        thread->setStackSize(1);
+    });
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Thread stack size error")));
+    QTest::ignoreMessage(QtCriticalMsg, "Failed to start worker thread");
+    Link link(_config);
+    QSignalSpy errors(&link, &LinkInterface::communicationError);
+    QSignalSpy disconnected(&link, &LinkInterface::disconnected);
+    // The worker that never ran is gone at once: nothing would ever run its deferred delete.
+    QVERIFY(worker.isNull());
+    QVERIFY(!link.workerThread(QStringLiteral("BLE_Boat")));
+    QVERIFY(errors.wait(5000));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().at(0).toString(), QStringLiteral("Bluetooth Low Energy Link Error"));
+    QCOMPARE(errors.first().at(1).toString(), QStringLiteral("Link Boat: (Device: ) Failed to start Bluetooth worker thread"));
+
+    // Each later connect fails and says why; writes go nowhere.
+    QVERIFY(!link.connectLink());
+    QCOMPARE(errors.count(), 2);
+    QCOMPARE(errors.last().at(1).toString(), QStringLiteral("Link Boat: (Device: ) Failed to start Bluetooth worker thread"));
+    link.writeRawBytesThreadSafe("x", 1);
+    QCOMPARE(_backend->controllers.size(), 0);
+    QCOMPARE(disconnected.count(), 0);
 }
 
 void BluetoothLinkTest::otherConfigurationNeverConnects()

@@ -1,8 +1,16 @@
 #include "Comms/Bluetooth/BluetoothConfiguration.h"
 #include "Comms/Bluetooth/BluetoothLink.h"
 #include "Comms/Bluetooth/BluetoothWorker.h"
+#include "Comms/LinkManager.h"
+#include "Comms/MAVLinkProtocol.h"
 #include "LinkTestHelpers.h"
+#include "QmlControls/QmlObjectListModel.h"
 #include "ScriptedBluez.h"
+#include "Settings/SettingsManager.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleLinkManager.h"
+#include "common/AppMessageRecorder.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/ScriptedVehicle.h"
@@ -15,7 +23,8 @@
 #include <memory>
 
 // Both Bluetooth modes end to end on Qt's own Bluetooth: the scripted daemon's device relays
-// to the scripted vehicle over UDP, and the vehicle's heartbeats reach the link.
+// to the scripted vehicle over UDP, the vehicle's heartbeats reach the link, and the vehicle
+// manager makes a vehicle on it.
 class BluetoothVehicleBridgeTest : public QObject
 {
     Q_OBJECT
@@ -23,11 +32,18 @@ class BluetoothVehicleBridgeTest : public QObject
 private slots:
     void initTestCase();
     void cleanup();
-    void heartbeatsArrive_data();
-    void heartbeatsArrive();
+    void vehicleAppearsThroughLinkManager_data();
+    void vehicleAppearsThroughLinkManager();
     void leDropAndReturnReconnectsQuietly();
 
 private:
+    // The program's link manager, made for one test.
+    class Manager : public LinkManager
+    {
+    public:
+        Manager() = default;
+    };
+
     static int heartbeatsIn(const QByteArray &bytes);
 
     std::unique_ptr<ScriptedBluez> _bluez;
@@ -35,6 +51,7 @@ private:
 
 void BluetoothVehicleBridgeTest::initTestCase()
 {
+    SettingsManager::instance()->init();
     _bluez = std::make_unique<ScriptedBluez>();
     QString error;
     QVERIFY2(_bluez->startBus(&error), qPrintable(error));
@@ -58,14 +75,14 @@ int BluetoothVehicleBridgeTest::heartbeatsIn(const QByteArray &bytes)
     return count;
 }
 
-void BluetoothVehicleBridgeTest::heartbeatsArrive_data()
+void BluetoothVehicleBridgeTest::vehicleAppearsThroughLinkManager_data()
 {
     QTest::addColumn<int>("mode");
     QTest::newRow("classic") << int(BluetoothConfiguration::ModeClassic);
     QTest::newRow("low energy") << int(BluetoothConfiguration::ModeLowEnergy);
 }
 
-void BluetoothVehicleBridgeTest::heartbeatsArrive()
+void BluetoothVehicleBridgeTest::vehicleAppearsThroughLinkManager()
 {
     QFETCH(int, mode);
     ScriptedVehicle vehicle;
@@ -74,27 +91,46 @@ void BluetoothVehicleBridgeTest::heartbeatsArrive()
     QVERIFY2(_bluez->startScript({QStringLiteral("--gatt"), QStringLiteral("--bridge-udp"), QString::number(vehicle.port())}, &error),
              qPrintable(error));
 
-    auto config = std::make_shared<BluetoothConfiguration>(QStringLiteral("Boat"));
-    config->setMode(BluetoothConfiguration::BluetoothMode(mode));
-    QSignalSpy errors(config.get(), &BluetoothConfiguration::errorOccurred);
-    config->startScan();
-    QTRY_VERIFY_WITH_TIMEOUT(!config->devicesModel().isEmpty() || !errors.isEmpty(), 10000);
-    QVERIFY2(errors.isEmpty(), errors.isEmpty() ? "" : qPrintable(errors.first().first().toString()));
-    config->setDeviceByAddress(QStringLiteral("AA:BB:CC:DD:EE:01"));
+    // The vehicle core's timers wait on this thread's manual clock, so the new vehicle's requests
+    // never time out here; the link's worker keeps real time on its own thread.
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
+    MAVLinkProtocol protocol;
+    Manager links;
+    MultiVehicleManager *vehicles = MultiVehicleManager::instance();
+    vehicles->init();
 
-    ConnectableLink<BluetoothLink> link(config);
-    QSignalSpy connected(&link, &LinkInterface::connected);
-    QSignalSpy linkErrors(&link, &LinkInterface::communicationError);
-    QVERIFY(link.connectLink());
-    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty() || !linkErrors.isEmpty(), 20000);
-    QVERIFY2(linkErrors.isEmpty(), linkErrors.isEmpty() ? "" : qPrintable(linkErrors.first().at(1).toString()));
+    auto *bt = new BluetoothConfiguration(QStringLiteral("Boat"));
+    bt->setMode(BluetoothConfiguration::BluetoothMode(mode));
+    QSignalSpy errors(bt, &BluetoothConfiguration::errorOccurred);
+    bt->startScan();
+    QTRY_VERIFY_WITH_TIMEOUT(!bt->devicesModel().isEmpty() || !errors.isEmpty(), 10000);
+    QVERIFY2(errors.isEmpty(), errors.isEmpty() ? "" : qPrintable(errors.first().first().toString()));
+    bt->setDeviceByAddress(QStringLiteral("AA:BB:CC:DD:EE:01"));
+    const SharedLinkConfigurationPtr config = links.addConfiguration(bt);
+
+    AppMessageRecorder told;
+    QVERIFY(links.createConnectedLink(config));
+    LinkInterface *link = config->link();
+    QVERIFY(qobject_cast<BluetoothLink *>(link));
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected() || !told.messages().isEmpty(), 20000);
+    QVERIFY2(told.messages().isEmpty(), told.messages().isEmpty() ? "" : qPrintable(told.messages().first().message));
 
     QByteArray received;
-    (void)connect(&link, &LinkInterface::bytesReceived, this, [&received](LinkInterface *, const QByteArray &data) { received += data; });
+    (void)connect(link, &LinkInterface::bytesReceived, this, [&received](LinkInterface *, const QByteArray &data) { received += data; });
     // The vehicle answers whoever sent to it last: any datagram introduces the ground station.
-    link.writeRawBytesThreadSafe("hello", 5);
+    link->writeRawBytesThreadSafe("hello", 5);
     QVERIFY(!vehicle.waitForEvent(QStringLiteral("connected"), {}, 20000).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(vehicles->getVehicleById(1), 20000);
+    Vehicle *made = vehicles->getVehicleById(1);
+    QCOMPARE(vehicles->vehicles()->count(), 1);
+    QCOMPARE(made->vehicleLinkManager()->primaryLink().get(), link);
     QTRY_VERIFY_WITH_TIMEOUT(heartbeatsIn(received) >= 3, 20000);
+
+    // Closing the link takes the vehicle with it: removal, then the phases on this clock.
+    links.disconnectAll();
+    QTRY_VERIFY_WITH_TIMEOUT((clock.advance(MultiVehicleManager::kPhaseDelayMsecs), vehicles->vehicles()->count() == 0), 20000);
+    QVERIFY(!config->link());
 }
 
 void BluetoothVehicleBridgeTest::leDropAndReturnReconnectsQuietly()
