@@ -19,18 +19,8 @@ private slots:
     void secondSignalEndsAtOnce();
 
 private:
-    // Sends `signalNumber` to the program's main thread. Sent to the process, a signal may go to
-    // any of its threads, and the race-checking build runs the handler only when that thread next
-    // calls into the C library: a worker asleep in a wait would hold it past the whole quit.
-    static int signalMainThread(qint64 pid, int signalNumber);
-
     static constexpr char kReady[] = "Starting application event loop";
 };
-
-int SignalHandlerTest::signalMainThread(qint64 pid, int signalNumber)
-{
-    return ::tgkill(pid_t(pid), pid_t(pid), signalNumber);
-}
 
 void SignalHandlerTest::firstSignalQuitsInOrder_data()
 {
@@ -49,7 +39,7 @@ void SignalHandlerTest::firstSignalQuitsInOrder()
     QVERIFY(orbisk.start({"--allow-multiple", "--logging:Main,API.OBKApplication,Utilities.SignalHandler"}));
     QVERIFY2(orbisk.waitForOutput(QLatin1String(kReady)), qPrintable(orbisk.output()));
 
-    QCOMPARE(signalMainThread(orbisk.pid(), signalNumber), 0);
+    QCOMPARE(::kill(pid_t(orbisk.pid()), signalNumber), 0);
     QVERIFY(orbisk.waitForFinished());
     const QString output = orbisk.output();
     QCOMPARE(orbisk.exitStatus(), QProcess::NormalExit);
@@ -72,8 +62,8 @@ void SignalHandlerTest::secondSignalEndsAtOnce()
     // signals, because a pending signal is not queued twice.
     const pid_t pid = pid_t(orbisk.pid());
     QCOMPARE(::kill(pid, SIGSTOP), 0);
-    QCOMPARE(signalMainThread(pid, SIGINT), 0);
-    QCOMPARE(signalMainThread(pid, SIGTERM), 0);
+    QCOMPARE(::kill(pid, SIGINT), 0);
+    QCOMPARE(::kill(pid, SIGTERM), 0);
     QCOMPARE(::kill(pid, SIGCONT), 0);
 
     QVERIFY(orbisk.waitForFinished());
