@@ -8,6 +8,7 @@
 #include "Vehicle/Vehicle.h"
 #include "mavlink_enums.h"
 
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtTest/QtTest>
@@ -99,7 +100,7 @@ private slots:
 
 void BrakkaModCorePluginTest::cleanup()
 {
-    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    OBKTest::setActiveVehicleNow(nullptr);
 }
 
 void BrakkaModCorePluginTest::presetNames()
@@ -232,9 +233,8 @@ void BrakkaModCorePluginTest::defaultLayout()
     if (card) {
         grid.setSpecificVehicleForCard(&vehicle);
     } else {
-        MultiVehicleManager::instance()->setActiveVehicle(&vehicle);
-        // The manager names the active vehicle 20 ms after it is chosen.
-        QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), &vehicle, 5000);
+        OBKTest::setActiveVehicleNow(&vehicle);
+        QCOMPARE(MultiVehicleManager::instance()->activeVehicle(), &vehicle);
     }
     QSignalSpy fontSizeChanged(&grid, &FactValueGrid::fontSizeChanged);
     grid.applyPreset(QStringLiteral("Default"));

@@ -180,10 +180,7 @@ void TelemetryLogTest::lifecycleAgainstArmingVehicle()
                                                           {"initial_timestamp", "1000"}}}};
     QVERIFY2(vehicle.start({{"transport", "tcp"},
                             {"heartbeatMs", 100},
-                            {"actions", QJsonArray{QJsonObject{{"at", 200}, {"do", "arm"}},
-                                                   setupSigning,
-                                                   QJsonObject{{"at", 500}, {"do", "silent"}},
-                                                   QJsonObject{{"at", 900}, {"do", "close"}}}}},
+                            {"actions", QJsonArray{QJsonObject{{"at", 200}, {"do", "arm"}}, setupSigning}}},
                            &error),
              qPrintable(error));
     const qint64 startUs = QDateTime::currentMSecsSinceEpoch() * 1000;
@@ -223,12 +220,17 @@ void TelemetryLogTest::lifecycleAgainstArmingVehicle()
     link->writeMessage(gcsSetupSigning);
     QVERIFY(!vehicle.waitForEvent(QStringLiteral("message"), {{"name", "SETUP_SIGNING"}}).isEmpty());
 
-    QTRY_VERIFY_WITH_TIMEOUT(armedSeen && vehicleSetupSigningSeen, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(armedSeen && vehicleSetupSigningSeen, 10000);
+    // The vehicle goes silent and then away when the test says so, not at fixed times: a slow
+    // station (sanitizers, a loaded machine) must not find the connection gone before it wrote.
     // Silence alone keeps the vehicle, and the log stays open until the vehicle goes.
+    vehicle.command({{"do", "silent"}});
     QVERIFY(_protocol->telemetryLog()->isOpen());
+    QCOMPARE(MultiVehicleManager::instance()->vehicles()->count(), 1);
     QCOMPARE(savedLogs().count(), 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(savedLogs().count(), 1, 5000);
+    vehicle.command({{"do", "close"}});
+    QTRY_COMPARE_WITH_TIMEOUT(savedLogs().count(), 1, 10000);
     const QString savedPath = QDir(telemetryFolder()).filePath(savedLogs().first());
     QVERIFY(ownerOnly(savedPath));
     QVERIFY(!QFileInfo::exists(tempPath));

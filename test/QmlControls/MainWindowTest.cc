@@ -1,4 +1,5 @@
 #include "QuickControlFixture.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include "API/OBKCorePlugin.h"
@@ -64,7 +65,7 @@ private:
     QList<QObject *> openDialogs() const;
     void clickButton(QObject *dialog, const char *objectName);
     static void markPromptsShown();
-    // Makes a vehicle the active one; the manager names it 20 ms after the choice.
+    // Makes a vehicle the active one.
     void activateVehicle();
 
     std::unique_ptr<QuickControlFixture> _fixture;
@@ -91,8 +92,8 @@ void MainWindowTest::init()
 void MainWindowTest::cleanup()
 {
     unloadWindow();
-    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!MultiVehicleManager::instance()->activeVehicle(), 5000);
+    OBKTest::setActiveVehicleNow(nullptr);
+    QVERIFY(!MultiVehicleManager::instance()->activeVehicle());
     _vehicle.reset();
     _fixture.reset();
 }
@@ -100,8 +101,8 @@ void MainWindowTest::cleanup()
 void MainWindowTest::activateVehicle()
 {
     _vehicle = std::make_unique<Vehicle>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
-    MultiVehicleManager::instance()->setActiveVehicle(_vehicle.get());
-    QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), _vehicle.get(), 5000);
+    OBKTest::setActiveVehicleNow(_vehicle.get());
+    QCOMPARE(MultiVehicleManager::instance()->activeVehicle(), _vehicle.get());
 }
 
 void MainWindowTest::markPromptsShown()
@@ -293,8 +294,8 @@ void MainWindowTest::closeRequestRefusedWhileAsking()
     QVERIFY(!_window->property("_reentrantCloseGuard").toBool());
 
     // Without a vehicle nothing is asked.
-    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!MultiVehicleManager::instance()->activeVehicle(), 5000);
+    OBKTest::setActiveVehicleNow(nullptr);
+    QVERIFY(!MultiVehicleManager::instance()->activeVehicle());
     QVERIFY(_window->close());
     QVERIFY(_window->property("_forceClose").toBool());
 }

@@ -4,6 +4,7 @@
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtTest/QTest>
@@ -42,7 +43,7 @@ void APMMavlinkStreamRateSettingsTest::init()
 
 void APMMavlinkStreamRateSettingsTest::cleanup()
 {
-    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    OBKTest::setActiveVehicleNow(nullptr);
     delete _vehicle;
     _vehicle = nullptr;
 }
@@ -70,9 +71,8 @@ void APMMavlinkStreamRateSettingsTest::changeIsSentToActiveVehicle()
     QFETCH(StreamRequests, requests);
 
     _vehicle = new Vehicle(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
-    MultiVehicleManager::instance()->setActiveVehicle(_vehicle);
-    // The manager names the active vehicle 20 ms after it is chosen.
-    QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), _vehicle, 5000);
+    OBKTest::setActiveVehicleNow(_vehicle);
+    QCOMPARE(MultiVehicleManager::instance()->activeVehicle(), _vehicle);
     Fact *fact = SettingsManager::instance()->apmMavlinkStreamRateSettings()->property(rate.constData()).value<Fact *>();
     fact->setRawValue(value);
     QCOMPARE(_vehicle->requestedDataStreams(), requests);

@@ -1,5 +1,9 @@
 #include "OBKTestHelpers.h"
 
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
+#include "Vehicle/MultiVehicleManager.h"
+
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -97,4 +101,12 @@ quint16 OBKTest::udpPortBoundSince(const QSet<quint16> &before)
 {
     const QSet<quint16> added = boundUdpPorts() - before;
     return added.size() == 1 ? *added.cbegin() : 0;
+}
+
+void OBKTest::setActiveVehicleNow(Vehicle *vehicle)
+{
+    OBKManualClock clock;
+    const OBKClockScope scope(&clock);
+    MultiVehicleManager::instance()->setActiveVehicle(vehicle);
+    clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
 }

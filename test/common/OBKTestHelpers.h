@@ -9,6 +9,7 @@
 #include <mutex>
 
 class QProcess;
+class Vehicle;
 
 // Small helpers shared by every test area.
 namespace OBKTest {
@@ -59,5 +60,10 @@ bool startPtyPair(QProcess &socat, const QString &firstPath, const QString &seco
 QSet<quint16> boundUdpPorts();
 // The one port in boundUdpPorts() that is not in `before`; 0 when there is none or more than one.
 quint16 udpPortBoundSince(const QSet<quint16> &before);
+
+// Makes `vehicle` (nullptr: none) the active vehicle before returning. The manager's two phases,
+// 20 ms apart, run on a manual clock of this call's own instead of real time; timers that the
+// change itself starts stay on that clock and never fire.
+void setActiveVehicleNow(Vehicle *vehicle);
 
 } // namespace OBKTest

@@ -15,7 +15,13 @@
 class OrbiskProcess
 {
 public:
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Sanitized, the program takes a minute or more on a busy machine to start and as long to
+    // quit; every wait ends as soon as the program has done what it waits for.
+    static constexpr int kTimeoutMs = 240000;
+#else
     static constexpr int kTimeoutMs = 30000;
+#endif
 
     class Home
     {
