@@ -19,13 +19,6 @@ public:
     bool multirotorSpeedLimitsAvailable(Vehicle *) const override { return multirotorSpeedLimits; }
     bool fixedWingAirSpeedLimitsAvailable(Vehicle *) const override { return fixedWingSpeedLimits; }
 
-    // Registered on first use, answering as a plain generic plug-in until a test sets it.
-    static TestFirmwarePlugin *instance()
-    {
-        static Factory *factory = new Factory;
-        return &factory->plugin;
-    }
-
     void reset()
     {
         missionCommands.clear();
@@ -34,13 +27,21 @@ public:
         fixedWingSpeedLimits = false;
     }
 
-private:
-    class Factory : public FirmwarePluginFactory
-    {
-    public:
-        TestFirmwarePlugin plugin;
-
-        FirmwarePlugin *firmwarePluginForAutopilot(int, int) override { return &plugin; }
-        QList<int> supportedFirmwareClasses() const override { return {MAV_AUTOPILOT_GENERIC}; }
-    };
+    // Registered on first use, answering as a plain generic plug-in until a test sets it.
+    static TestFirmwarePlugin *instance();
 };
+
+class TestFirmwarePluginFactory : public FirmwarePluginFactory
+{
+public:
+    TestFirmwarePlugin plugin;
+
+    FirmwarePlugin *firmwarePluginForAutopilot(int, int) override { return &plugin; }
+    QList<int> supportedFirmwareClasses() const override { return {MAV_AUTOPILOT_GENERIC}; }
+};
+
+inline TestFirmwarePlugin *TestFirmwarePlugin::instance()
+{
+    static TestFirmwarePluginFactory *factory = new TestFirmwarePluginFactory;
+    return &factory->plugin;
+}

@@ -247,7 +247,12 @@ void VehicleCommandsTest::rebootOutcome()
     if (answer != QLatin1String("silent")) {
         // The answer must be in before the clock runs past the resends, however slow the peer is.
         QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN}}).isEmpty());
-        QVERIFY(_fixture->flushFromPeer());
+        if (closed) {
+            // The accepted answer closes the links: nothing more comes in to flush with.
+            QTRY_COMPARE_WITH_TIMEOUT(removedSpy.count(), 1, 10000);
+        } else {
+            QVERIFY(_fixture->flushFromPeer());
+        }
     }
     // Past every resend of a silent vehicle.
     run(10000);
@@ -413,7 +418,7 @@ void VehicleCommandsTest::streamConfigurationFollowsAcks_data()
     using Rates = MAVLinkStreamConfig::Rates;
     QTest::addColumn<Rates>("first");
     QTest::addColumn<std::optional<Rates>>("second"); // asked right after the first, while busy
-    QTest::addColumn<QList<QPair<int, int>>>("sent");   // (param1, param2) at the peer, in order
+    QTest::addColumn<Rates>("sent"); // (param1, param2) at the peer, in order
 
     const Rates attitude{{31, 10000}, {83, 10000}};
     QTest::newRow("last pair first, one per ack") << attitude << std::optional<Rates>() << Rates{{83, 10000}, {31, 10000}};
@@ -425,9 +430,10 @@ void VehicleCommandsTest::streamConfigurationFollowsAcks_data()
 
 void VehicleCommandsTest::streamConfigurationFollowsAcks()
 {
-    QFETCH(MAVLinkStreamConfig::Rates, first);
-    QFETCH(std::optional<MAVLinkStreamConfig::Rates>, second);
-    QFETCH(QList<QPair<int, int>>, sent);
+    using Rates = MAVLinkStreamConfig::Rates;
+    QFETCH(Rates, first);
+    QFETCH(std::optional<Rates>, second);
+    QFETCH(Rates, sent);
     QVERIFY(startPeer({{QString::number(MAV_CMD_SET_MESSAGE_INTERVAL), "accept"}}));
     MAVLinkStreamConfig *config = _fixture->vehicle()->streamConfig();
 

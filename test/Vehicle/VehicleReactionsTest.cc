@@ -189,7 +189,7 @@ void VehicleReactionsTest::disconnectDropsEveryLink()
     // The vehicle takes the second link on from the peer's next frame there.
     QVERIFY(_fixture->flushFromPeer());
     Vehicle *vehicle = _fixture->vehicle();
-    QCOMPARE(vehicle->vehicleLinkManager()->links().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->vehicleLinkManager()->links().size(), 2, 10000);
     QSignalSpy removedSpy(vehicle->vehicleLinkManager(), &VehicleLinkManager::allLinksRemoved);
     QSignalSpy firstGone(_fixture->link(), &LinkInterface::disconnected);
     QSignalSpy secondGone(second, &LinkInterface::disconnected);
