@@ -1,8 +1,10 @@
 // Latency of the vehicle's send call from a second thread, as the joystick makes it: 50 sends a
 // second of a small message through Vehicle::sendMessageOnLinkThreadSafe on a UDP link, each
 // timed from the call until its datagram reaches a local socket (so the figure includes the
-// link's worker and the loopback). Prints the 50th, 99th percentile and the maximum; the send
-// path should keep the 99th under 200 us. Run pinned (taskset -c N,M).
+// link's worker and the loopback). A baseline measured first in the same run sends the same
+// datagrams with sendto() from the same thread, so the figures show what the send path adds to
+// the loopback. Prints the 50th, 99th percentile and the maximum of both; the send path should
+// keep its 99th under 200 us. Run pinned (taskset -c N,M).
 //
 //   bench_VehicleSend [sends]
 
@@ -30,6 +32,7 @@
 #include <chrono>
 #include <memory>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -83,8 +86,10 @@ int main(int argc, char *argv[])
     }
     auto vehicle = std::make_unique<Vehicle>(link, 1, 1, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
 
-    std::vector<Clock::time_point> sentAt(static_cast<size_t>(sends));
-    std::vector<Clock::time_point> arrivedAt(static_cast<size_t>(sends));
+    // Index i is the baseline's i-th send, sends + i the send path's.
+    const size_t total = size_t(2 * sends);
+    std::vector<Clock::time_point> sentAt(total);
+    std::vector<Clock::time_point> arrivedAt(total);
     std::atomic<bool> done{false};
 
     std::thread reader([&] {
@@ -98,7 +103,7 @@ int main(int argc, char *argv[])
                 if (mavlink_parse_char(MAVLINK_COMM_3, buffer[i], &message, &status) &&
                     message.msgid == MAVLINK_MSG_ID_NAMED_VALUE_INT) {
                     const int32_t index = mavlink_msg_named_value_int_get_value(&message);
-                    if (index >= 0 && index < sends) {
+                    if (index >= 0 && size_t(index) < total) {
                         arrivedAt[size_t(index)] = now;
                     }
                 }
@@ -106,28 +111,46 @@ int main(int argc, char *argv[])
         }
     });
 
+    const int direct = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in receiverAddress{};
+    receiverAddress.sin_family = AF_INET;
+    receiverAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    receiverAddress.sin_port = htons(receiverPort);
+
     std::thread sender([&] {
         char name[10] = "bench";
-        // The link's socket comes up on its worker after connecting: warm it before timing.
-        for (int i = 0; i < 10; ++i) {
-            mavlink_message_t warmUp;
-            (void) mavlink_msg_named_value_int_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()),
-                                                         uint8_t(MAVLinkProtocol::componentId()),
-                                                         link->mavlinkChannel(), &warmUp, 0, name, -1);
-            (void) vehicle->sendMessageOnLinkThreadSafe(link, warmUp);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        Clock::time_point next = Clock::now();
-        for (int i = 0; i < sends; ++i) {
+        const auto pack = [&](int32_t value) {
             mavlink_message_t message;
             (void) mavlink_msg_named_value_int_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()),
                                                          uint8_t(MAVLinkProtocol::componentId()),
-                                                         link->mavlinkChannel(), &message, 0, name, i);
-            next += std::chrono::milliseconds(20);
-            std::this_thread::sleep_until(next);
-            sentAt[size_t(i)] = Clock::now();
-            (void) vehicle->sendMessageOnLinkThreadSafe(link, message);
+                                                         link->mavlinkChannel(), &message, 0, name, value);
+            return message;
+        };
+        // Sends at 50 Hz, timing each from just before the call.
+        const auto paced = [&](int first, const std::function<void(const mavlink_message_t &)> &send) {
+            Clock::time_point next = Clock::now();
+            for (int i = 0; i < sends; ++i) {
+                const mavlink_message_t message = pack(first + i);
+                next += std::chrono::milliseconds(20);
+                std::this_thread::sleep_until(next);
+                sentAt[size_t(first + i)] = Clock::now();
+                send(message);
+            }
+        };
+        paced(0, [&](const mavlink_message_t &message) {
+            uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+            const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
+            (void) ::sendto(direct, buffer, length, 0, reinterpret_cast<const sockaddr *>(&receiverAddress),
+                            sizeof(receiverAddress));
+        });
+        // The link's socket comes up on its worker after connecting: warm it before timing.
+        for (int i = 0; i < 10; ++i) {
+            (void) vehicle->sendMessageOnLinkThreadSafe(link, pack(-1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        paced(sends, [&](const mavlink_message_t &message) {
+            (void) vehicle->sendMessageOnLinkThreadSafe(link, message);
+        });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     });
@@ -136,25 +159,41 @@ int main(int argc, char *argv[])
     sender.join();
     done.store(true);
     reader.join();
+    ::close(direct);
     ::close(receiver);
 
-    std::vector<double> micros;
-    for (int i = 0; i < sends; ++i) {
-        if (arrivedAt[size_t(i)] != Clock::time_point{}) {
-            micros.push_back(std::chrono::duration<double, std::micro>(arrivedAt[size_t(i)] - sentAt[size_t(i)]).count());
+    // Latencies of one phase in microseconds, sorted; only the sends that arrived.
+    const auto latencies = [&](int first) {
+        std::vector<double> micros;
+        for (int i = first; i < first + sends; ++i) {
+            if (arrivedAt[size_t(i)] != Clock::time_point{}) {
+                micros.push_back(
+                    std::chrono::duration<double, std::micro>(arrivedAt[size_t(i)] - sentAt[size_t(i)]).count());
+            }
         }
-    }
-    if (micros.empty()) {
+        std::sort(micros.begin(), micros.end());
+        return micros;
+    };
+    const std::vector<double> baseline = latencies(0);
+    const std::vector<double> sendPath = latencies(sends);
+    if (baseline.empty() || sendPath.empty()) {
         std::fprintf(stderr, "nothing arrived\n");
         return 1;
     }
-    std::sort(micros.begin(), micros.end());
-    const auto percentile = [&micros](double p) { return micros[std::min(micros.size() - 1, size_t(p * micros.size()))]; };
-    std::printf("%zu of %d sends arrived at 50 Hz\n", micros.size(), sends);
-    std::printf("call to datagram: p50 %.1f us, p99 %.1f us, max %.1f us (messagesSent %u)\n", percentile(0.5),
-                percentile(0.99), micros.back(), vehicle->messagesSent());
+    const auto percentile = [](const std::vector<double> &micros, double p) {
+        return micros[std::min(micros.size() - 1, size_t(p * micros.size()))];
+    };
+    const auto print = [&](const char *label, const std::vector<double> &micros) {
+        std::printf("%-26s %zu of %d arrived: p50 %.1f us, p99 %.1f us, max %.1f us\n", label, micros.size(), sends,
+                    percentile(micros, 0.5), percentile(micros, 0.99), micros.back());
+    };
+    print("baseline sendto():", baseline);
+    print("sendMessageOnLinkThreadSafe:", sendPath);
+    std::printf("p99 ratio to baseline %.1f (messagesSent %u)\n",
+                percentile(sendPath, 0.99) / percentile(baseline, 0.99), vehicle->messagesSent());
+    const double p99 = percentile(sendPath, 0.99);
 
     vehicle.reset();
     LinkManager::instance()->disconnectAll();
-    return percentile(0.99) < 200.0 ? 0 : 2;
+    return p99 < 200.0 ? 0 : 2;
 }

@@ -5,6 +5,7 @@
 #include "API/OBKOptions.h"
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
+#include "FirmwarePlugin/FirmwarePlugin.h"
 #include "Joystick/JoystickManager.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "QmlControls/FactValueGrid.h"
@@ -104,6 +105,11 @@ void OBKCorePlugin::installHooks()
     SettingsManager::installFactHooks();
     Vehicle::setMessageFilter([](Vehicle *vehicle, LinkInterface *link, const mavlink_message_t &message) {
         return OBKCorePlugin::instance()->acceptMavlinkMessage(vehicle, link, message);
+    });
+    Vehicle::setFirmwareVersionCheck([](Vehicle *vehicle) {
+        if (OBKCorePlugin::instance()->options()->checkFirmwareVersion() && vehicle->firmwarePlugin()) {
+            vehicle->firmwarePlugin()->checkIfIsLatestStable(vehicle);
+        }
     });
     APMMavlinkStreamRateSettings::setStreamRateSender([](int stream, quint16 rateHz) {
         if (Vehicle *vehicle = MultiVehicleManager::instance()->activeVehicle()) {

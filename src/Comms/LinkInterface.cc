@@ -7,6 +7,7 @@
 #include "Utilities/Time/OBKClock.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqml.h>
 
@@ -95,7 +96,7 @@ void LinkInterface::writeMessage(mavlink_message_t message)
     }
     uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
     const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
-    // Direct on the link's own thread, queued from any other: calls from one thread keep their order.
+    // Calls from one thread keep their order whichever way the bytes travel.
     _queueWrite(QByteArray(reinterpret_cast<const char *>(buffer), length));
 }
 
@@ -106,7 +107,12 @@ void LinkInterface::writeRawBytesThreadSafe(const char *bytes, int length)
 
 void LinkInterface::_queueWrite(const QByteArray &bytes)
 {
-    (void)QMetaObject::invokeMethod(this, [this, bytes] { _writeBytes(bytes); }, Qt::AutoConnection);
+    // A hop through the link's thread would put a busy main loop between a joystick and its link.
+    if (_writeBytesFromAnyThread() || QThread::currentThread() == thread()) {
+        _writeBytes(bytes);
+        return;
+    }
+    (void)QMetaObject::invokeMethod(this, [this, bytes] { _writeBytes(bytes); }, Qt::QueuedConnection);
 }
 
 void LinkInterface::reportMavlinkV1Traffic()

@@ -73,10 +73,16 @@ protected slots:
     virtual void _writeBytes(const QByteArray &bytes) = 0;
 
 protected:
+    // True when _writeBytes may run on any thread because all it does is post the bytes to a
+    // worker thread; writes then go there straight instead of through this link's own thread.
+    virtual bool _writeBytesFromAnyThread() const { return false; }
+
+protected:
     virtual bool _connect() = 0;
 
 private:
-    // Direct on the link's own thread, queued from any other.
+    // Direct on the link's own thread or when the link posts to its worker itself; queued
+    // through the link's thread otherwise.
     void _queueWrite(const QByteArray &bytes);
 
     static constexpr uint8_t _invalidChannel = 255;

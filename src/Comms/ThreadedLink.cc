@@ -120,9 +120,9 @@ bool ThreadedLink::_connect()
 
 void ThreadedLink::_writeBytes(const QByteArray &bytes)
 {
-    if (_worker) {
-        emit workerWriteRequested(bytes);
-    }
+    // Any thread: reads nothing of the link, so a worker stopped on the main thread meanwhile
+    // only means the connection is gone.
+    emit workerWriteRequested(bytes);
 }
 
 void ThreadedLink::_onConnected()

@@ -28,9 +28,10 @@ public:
     bool isConnected() const override;
 
 signals:
-    // Hands each write to the worker's thread. Queued, so Qt's event queue copies the bytes and
-    // orders the hand-over; a queued functor holding its own copy would be written here and
-    // read there with only that queue between them, which the thread checker cannot see.
+    // Hands each write to the worker's thread, emitted on whichever thread writes. Queued, so
+    // Qt's event queue copies the bytes and orders the hand-over; a queued functor holding its
+    // own copy would be written here and read there with only that queue between them, which
+    // the thread checker cannot see. Without a worker nothing is connected and nothing happens.
     void workerWriteRequested(const QByteArray &bytes);
 
 protected:
@@ -47,6 +48,7 @@ protected:
     bool _stopWorker(int waitMs);
 
     bool _connect() override;
+    bool _writeBytesFromAnyThread() const override { return true; }
 
 protected slots:
     void _writeBytes(const QByteArray &bytes) override;

@@ -38,3 +38,12 @@ QGeoPositionInfoSource *OBKPositionManager::currentSource() const
 {
     return _nmeaSource;
 }
+
+void OBKPositionManager::setGcsPosition(const QGeoCoordinate &position)
+{
+    if (position == _gcsPosition) {
+        return;
+    }
+    _gcsPosition = position;
+    emit gcsPositionChanged(_gcsPosition);
+}

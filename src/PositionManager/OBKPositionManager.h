@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtPositioning/QGeoCoordinate>
 
 class QGeoPositionInfoSource;
 class QIODevice;
@@ -11,6 +12,7 @@ class QNmeaPositionInfoSource;
 class OBKPositionManager : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QGeoCoordinate gcsPosition READ gcsPosition NOTIFY gcsPositionChanged)
 
 public:
     static OBKPositionManager *instance();
@@ -24,8 +26,17 @@ public:
     // The selected position source: the NMEA source once a device was given.
     QGeoPositionInfoSource *currentSource() const;
 
+    // The ground station's position; invalid while it has none. Set by the position source
+    // once it is wired; emits gcsPositionChanged when the position changes.
+    QGeoCoordinate gcsPosition() const { return _gcsPosition; }
+    void setGcsPosition(const QGeoCoordinate &position);
+
+signals:
+    void gcsPositionChanged(const QGeoCoordinate &gcsPosition);
+
 private:
     explicit OBKPositionManager(QObject *parent);
 
     QNmeaPositionInfoSource *_nmeaSource = nullptr;
+    QGeoCoordinate _gcsPosition;
 };

@@ -231,6 +231,7 @@ void InitialConnectStateMachine::_handleAutopilotVersionSuccess(const mavlink_me
         latin1Text(version.middleware_custom_version, int(sizeof(version.middleware_custom_version)));
     emit vehicle->middlewareVersionChanged();
 
+    vehicle->checkFirmwareVersionOnce();
     emit vehicle->gitHashChanged(vehicle->_gitHash);
     vehicle->_setCapabilities(version.capabilities);
 }
@@ -365,6 +366,11 @@ void InitialConnectStateMachine::_onParametersReady(bool ready)
 {
     qCDebug(InitialConnectStateMachineLog) << "_onParametersReady" << ready;
     disconnect(_progressConnection);
+    if (ready) {
+        _vehicle->_sendOBKTimeToVehicle();
+        _vehicle->_sendOBKTimeToVehicle();
+        _vehicle->_connectAutoDisarmParameter();
+    }
 }
 
 void InitialConnectStateMachine::_requestMission(SkippableAsyncState *state)

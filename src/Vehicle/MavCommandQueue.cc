@@ -374,12 +374,12 @@ struct MavCommandQueue::FallbackRecord
 
 void MavCommandQueue::sendWithFallback(std::function<void()> fallback, bool commandInt, int targetCompId,
                                        MAV_CMD command, bool showError, float param1, float param2, float param3,
-                                       float param4, double param5, double param6, float param7)
+                                       float param4, double param5, double param6, float param7, MAV_FRAME frame)
 {
     switch (_commandSupport(command)) {
     case CommandSupported:
         if (commandInt) {
-            sendCommandInt(targetCompId, command, MAV_FRAME_GLOBAL, showError, param1, param2, param3, param4, param5,
+            sendCommandInt(targetCompId, command, frame, showError, param1, param2, param3, param4, param5,
                            param6, param7);
         } else {
             sendCommand(targetCompId, command, showError, param1, param2, param3, param4, float(param5),
@@ -398,8 +398,8 @@ void MavCommandQueue::sendWithFallback(std::function<void()> fallback, bool comm
     MavCmdAckHandlerInfo_t handlerInfo;
     handlerInfo.resultHandler = _fallbackResultHandler;
     handlerInfo.resultHandlerData = record;
-    sendWorker(commandInt, false, &handlerInfo, targetCompId, command, MAV_FRAME_GLOBAL, param1, param2, param3, param4,
-               param5, param6, param7);
+    sendWorker(commandInt, false, &handlerInfo, targetCompId, command, frame, param1, param2, param3, param4, param5,
+               param6, param7);
 }
 
 void MavCommandQueue::_fallbackResultHandler(void *resultHandlerData, int, const mavlink_command_ack_t &ack,

@@ -63,9 +63,10 @@ public:
     void sendCommandInt(int targetCompId, MAV_CMD command, MAV_FRAME frame, bool showError, float param1,
                         float param2, float param3, float param4, double param5, double param6, float param7);
     // Sends a command the vehicle may not support; runs `fallback` instead once it is known not to.
+    // `frame` is the COMMAND_INT's frame.
     void sendWithFallback(std::function<void()> fallback, bool commandInt, int targetCompId, MAV_CMD command,
                           bool showError, float param1, float param2, float param3, float param4, double param5,
-                          double param6, float param7);
+                          double param6, float param7, MAV_FRAME frame = MAV_FRAME_GLOBAL);
     // The one entry point that queues a command; `ackHandlerInfo` may be null.
     void sendWorker(bool commandInt, bool showError, const MavCmdAckHandlerInfo_t *ackHandlerInfo, int targetCompId,
                     MAV_CMD command, MAV_FRAME frame, float param1, float param2, float param3, float param4,

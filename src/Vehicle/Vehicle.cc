@@ -11,8 +11,10 @@
 #include "FirmwarePlugin/FirmwarePluginManager.h"
 #include "FactSystem/ParameterManager.h"
 #include "MAVLink/ImageProtocolManager.h"
+#include "MAVLink/MAVLinkStreamConfig.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "MAVLink/SysStatusSensorInfo.h"
+#include "PositionManager/OBKPositionManager.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
@@ -88,6 +90,12 @@ Vehicle::MessageFilter &messageFilter()
 {
     static Vehicle::MessageFilter filter;
     return filter;
+}
+
+Vehicle::FirmwareVersionCheck &firmwareVersionCheck()
+{
+    static Vehicle::FirmwareVersionCheck check;
+    return check;
 }
 
 // Null in a process that has not set up its settings; the vehicle then keeps its defaults.
@@ -187,6 +195,21 @@ void Vehicle::setMessageFilter(MessageFilter filter)
     messageFilter() = std::move(filter);
 }
 
+void Vehicle::setFirmwareVersionCheck(FirmwareVersionCheck check)
+{
+    firmwareVersionCheck() = std::move(check);
+}
+
+void Vehicle::checkFirmwareVersionOnce()
+{
+    const FirmwareVersionCheck &check = firmwareVersionCheck();
+    if (!check || _firmwareVersionChecked) {
+        return;
+    }
+    _firmwareVersionChecked = true;
+    check(this);
+}
+
 void Vehicle::_readDefaultSpeeds()
 {
     if (AppSettings *settings = appSettings()) {
@@ -206,6 +229,8 @@ void Vehicle::_commonInit(LinkInterface *link)
 {
     _firmwarePlugin = FirmwarePluginManager::instance()->firmwarePluginForAutopilot(_firmwareType, _vehicleType);
     (void) connect(_firmwarePlugin, &FirmwarePlugin::toolIndicatorsChanged, this, &Vehicle::toolIndicatorsChanged);
+    (void) connect(OBKPositionManager::instance(), &OBKPositionManager::gcsPositionChanged, this,
+                   &Vehicle::_updateHomepoint);
 
     _missionManager = new MissionManager(this, this);
     (void) connect(_missionManager, &MissionManager::error, this, [](int, const QString &errorMsg) {
@@ -230,6 +255,8 @@ void Vehicle::_commonInit(LinkInterface *link)
     _ftpManager = new FTPManager(this, this);
     _mavCommandQueue = new MavCommandQueue(this);
     _commands = new VehicleCommands(this);
+    _streamConfig = std::make_unique<MAVLinkStreamConfig>(
+        [this](int messageId, int intervalUs) { _setStreamMessageInterval(messageId, intervalUs); });
     (void) connect(_commands, &VehicleCommands::isROIEnabledChanged, this, &Vehicle::isROIEnabledChanged);
     (void) connect(_commands, &VehicleCommands::sensorsParametersResetAck, this, &Vehicle::sensorsParametersResetAck);
     (void) connect(_commands, &VehicleCommands::sendControlRequestAllowedChanged, this,
@@ -248,6 +275,8 @@ void Vehicle::_commonInit(LinkInterface *link)
     });
 
     _parameterManager = new ParameterManager(this);
+    _parametersReadyConnection =
+        connect(_parameterManager, &ParameterManager::parametersReadyChanged, this, &Vehicle::_parametersReady);
     (void) connect(_parameterManager, &ParameterManager::parametersReadyChanged, this, &Vehicle::hasGripperChanged);
 
     _objectAvoidance = new VehicleObjectAvoidance(this);
@@ -544,6 +573,9 @@ void Vehicle::_handleCommandAck(const mavlink_message_t &message)
     mavlink_msg_command_ack_decode(&message, &ack);
     _commands->handleCommandAck(message, ack);
     _mavCommandQueue->handleCommandAck(message, ack);
+    if (ack.command == MAV_CMD_SET_MESSAGE_INTERVAL) {
+        _streamConfig->gotSetMessageIntervalAck();
+    }
 }
 
 void Vehicle::_handleParamValue(const mavlink_message_t &message)
@@ -597,6 +629,78 @@ void Vehicle::requestDataStream(int stream, quint16 rateHz)
 void Vehicle::_sendOBKTimeToVehicle()
 {
     _messageSender->sendTimeToVehicle();
+}
+
+void Vehicle::_setStreamMessageInterval(int messageId, int intervalUs)
+{
+    sendCommandLong(_defaultComponentId, MAV_CMD_SET_MESSAGE_INTERVAL, true, float(messageId), float(intervalUs));
+}
+
+void Vehicle::_parametersReady(bool parametersReady)
+{
+    qCDebug(VehicleLog) << "_parametersReady" << parametersReady;
+    _sendOBKTimeToVehicle();
+    _sendOBKTimeToVehicle();
+    if (parametersReady) {
+        (void) disconnect(_parametersReadyConnection);
+        _connectAutoDisarmParameter();
+    }
+    _haveMRSpeedLimits = _firmwarePlugin->multirotorSpeedLimitsAvailable(this);
+    _haveFWSpeedLimits = _firmwarePlugin->fixedWingAirSpeedLimitsAvailable(this);
+    emit haveMRSpeedLimChanged();
+    emit haveFWSpeedLimChanged();
+}
+
+void Vehicle::_connectAutoDisarmParameter()
+{
+    const QString name = _firmwarePlugin->autoDisarmParameter(this);
+    Fact *fact = name.isEmpty() ? nullptr : _parameterManager->getParameter(-1, name);
+    if (!fact) {
+        return;
+    }
+    // Made by the vehicle and again by the connect sequence: one connection, not two.
+    (void) disconnect(_autoDisarmConnection);
+    _autoDisarmConnection = connect(fact, &Fact::rawValueChanged, this, &Vehicle::autoDisarmChanged);
+    emit autoDisarmChanged();
+}
+
+bool Vehicle::autoDisarm() const
+{
+    if (!_firmwarePlugin || !_parameterManager) {
+        return false;
+    }
+    const QString name = _firmwarePlugin->autoDisarmParameter(const_cast<Vehicle *>(this));
+    const Fact *fact = name.isEmpty() ? nullptr : _parameterManager->getParameter(-1, name);
+    return fact && fact->rawValue().toDouble() > 0;
+}
+
+bool Vehicle::hasGripper() const
+{
+    return _firmwarePlugin && _firmwarePlugin->hasGripper(this);
+}
+
+void Vehicle::sendGripperAction(GRIPPER_ACTIONS gripperOption)
+{
+    _commands->sendGripperAction(int(gripperOption));
+}
+
+void Vehicle::setVtolInFwdFlight(bool vtolInFwdFlight)
+{
+    _commands->setVtolInFwdFlight(vtolInFwdFlight);
+}
+
+void Vehicle::_setCoordinate(const QGeoCoordinate &coordinate)
+{
+    if (coordinate == _coordinate) {
+        return;
+    }
+    _coordinate = coordinate;
+    emit coordinateChanged(_coordinate);
+}
+
+void Vehicle::_updateHomepoint()
+{
+    _commands->updateHomepoint();
 }
 
 std::shared_ptr<LinkInterface> Vehicle::primaryLink() const

@@ -35,6 +35,7 @@ class LinkInterface;
 class MavCommandQueue;
 class MAVLinkEventManager;
 class MAVLinkLogManager;
+class MAVLinkStreamConfig;
 class MessageIntervalManager;
 class MissionManager;
 class OBKCameraManager;
@@ -173,7 +174,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(bool flying READ flying NOTIFY flyingChanged)
     Q_PROPERTY(bool landing READ landing NOTIFY landingChanged)
     Q_PROPERTY(bool inFwdFlight READ inFwdFlight NOTIFY inFwdFlightChanged)
-    Q_PROPERTY(bool vtolInFwdFlight READ vtolInFwdFlight NOTIFY vtolInFwdFlightChanged)
+    Q_PROPERTY(bool vtolInFwdFlight READ vtolInFwdFlight WRITE setVtolInFwdFlight NOTIFY vtolInFwdFlightChanged)
     Q_PROPERTY(int sensorsPresentBits READ sensorsPresentBits NOTIFY sensorsPresentBitsChanged)
     Q_PROPERTY(int sensorsEnabledBits READ sensorsEnabledBits NOTIFY sensorsEnabledBitsChanged)
     Q_PROPERTY(int sensorsHealthBits READ sensorsHealthBits NOTIFY sensorsHealthBitsChanged)
@@ -214,8 +215,8 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(bool guidedMode READ guidedMode NOTIFY guidedModeChanged)
     Q_PROPERTY(bool autoDisarm READ autoDisarm NOTIFY autoDisarmChanged)
     Q_PROPERTY(bool hasGripper READ hasGripper NOTIFY hasGripperChanged)
-    Q_PROPERTY(bool haveMRSpeedLimits READ haveMRSpeedLimits NOTIFY speedLimitsChanged)
-    Q_PROPERTY(bool haveFWSpeedLimits READ haveFWSpeedLimits NOTIFY speedLimitsChanged)
+    Q_PROPERTY(bool haveMRSpeedLimits READ haveMRSpeedLimits NOTIFY haveMRSpeedLimChanged)
+    Q_PROPERTY(bool haveFWSpeedLimits READ haveFWSpeedLimits NOTIFY haveFWSpeedLimChanged)
     Q_PROPERTY(bool isROIEnabled READ isROIEnabled NOTIFY isROIEnabledChanged)
     Q_PROPERTY(QString hobbsMeter READ hobbsMeter NOTIFY hobbsMeterChanged)
     Q_PROPERTY(CheckList checkListState READ checkListState WRITE setCheckListState NOTIFY checkListStateChanged)
@@ -264,6 +265,13 @@ public:
     // the application at start-up, since the vehicle does not reach up to the plug-in.
     using MessageFilter = std::function<bool(Vehicle *vehicle, LinkInterface *link, const mavlink_message_t &message)>;
     static void setMessageFilter(MessageFilter filter);
+    // Asks the firmware plug-in whether the vehicle runs the latest stable firmware. Installed
+    // by the application when its options want the check; the connect sequence runs it at most
+    // once per vehicle, after AUTOPILOT_VERSION. Without one nothing is checked.
+    using FirmwareVersionCheck = std::function<void(Vehicle *vehicle)>;
+    static void setFirmwareVersionCheck(FirmwareVersionCheck check);
+    // Runs the installed check unless this vehicle has been checked already.
+    void checkFirmwareVersionOnce();
 
     // Identity and kind.
     int id() const { return _id; }
@@ -374,6 +382,8 @@ public:
 
     // Position and state.
     QGeoCoordinate coordinate() const { return _coordinate; }
+    // Stores the vehicle's position; coordinateChanged when it changes.
+    void _setCoordinate(const QGeoCoordinate &coordinate);
     QGeoCoordinate homePosition() const { return _homePosition; }
     QGeoCoordinate armedPosition() const { return _armedPosition; }
     double latitude() const { return _coordinate.latitude(); }
@@ -436,10 +446,11 @@ public:
     QString stabilizedFlightMode() const { return {}; }
     QString gotoFlightMode() const { return {}; }
     bool guidedMode() const { return false; }
-    bool autoDisarm() const { return false; }
-    bool hasGripper() const { return false; }
-    bool haveMRSpeedLimits() const { return false; }
-    bool haveFWSpeedLimits() const { return false; }
+    // The firmware's auto-disarm parameter exists and is above 0.
+    bool autoDisarm() const;
+    bool hasGripper() const;
+    bool haveMRSpeedLimits() const { return _haveMRSpeedLimits; }
+    bool haveFWSpeedLimits() const { return _haveFWSpeedLimits; }
     bool isROIEnabled() const;
     QString hobbsMeter() const { return {}; }
     CheckList checkListState() const { return _checkListState; }
@@ -510,6 +521,11 @@ public:
     // Asks the vehicle to send a MAVLink data stream (MAV_DATA_STREAM) at a rate in hertz; the
     // request is repeated through the send-multiple list. Every call is also kept, in order.
     void requestDataStream(int stream, quint16 rateHz);
+    // Message rates set one acknowledged MAV_CMD_SET_MESSAGE_INTERVAL at a time.
+    MAVLinkStreamConfig *streamConfig() const { return _streamConfig.get(); }
+    void _setStreamMessageInterval(int messageId, int intervalUs);
+    // Connects the firmware's auto-disarm parameter to autoDisarmChanged, once it exists.
+    void _connectAutoDisarmParameter();
     QList<QPair<int, quint16>> requestedDataStreams() const { return _requestedDataStreams; }
     // Sends SYSTEM_TIME with this computer's time on the primary link.
     void _sendOBKTimeToVehicle();
@@ -575,7 +591,8 @@ signals:
     void guidedModeChanged(bool guidedMode);
     void autoDisarmChanged();
     void hasGripperChanged();
-    void speedLimitsChanged();
+    void haveMRSpeedLimChanged();
+    void haveFWSpeedLimChanged();
     void isROIEnabledChanged();
     void sensorsParametersResetAck(bool success);
     void hobbsMeterChanged();
@@ -603,6 +620,13 @@ signals:
                         uint8_t first_message, QByteArray data, bool acked);
 
 public slots:
+    void sendGripperAction(GRIPPER_ACTIONS gripperOption);
+    // Sends the transition only when the vehicle is not in that state already.
+    void setVtolInFwdFlight(bool vtolInFwdFlight);
+    // Moves the vehicle's home to the ground station when the firmware and the setting allow it.
+    void _updateHomepoint();
+    // Until the parameters are first ready.
+    void _parametersReady(bool parametersReady);
     void _mavlinkMessageReceived(LinkInterface *link, const mavlink_message_t &message);
     void _mavlinkMessageStatus(int uasId, quint64 totalSent, quint64 totalReceived, quint64 totalLoss,
                                float lossPercent);
@@ -665,6 +689,11 @@ private:
     bool _firstControlStatusReceived = false;
     CheckList _checkListState = CheckListNotSetup;
     bool _initialPlanRequestComplete = false;
+    bool _haveMRSpeedLimits = false;
+    bool _haveFWSpeedLimits = false;
+    bool _firmwareVersionChecked = false;
+    QMetaObject::Connection _parametersReadyConnection;
+    QMetaObject::Connection _autoDisarmConnection;
     float _loadProgress = 0;
     QString _prearmError;
 
@@ -752,6 +781,7 @@ private:
     VehicleSigningController *_signingController = nullptr;
     HealthAndArmingCheckReport *_healthAndArmingCheckReport = nullptr;
     std::unique_ptr<MAVLinkEventManager> _eventManager;
+    std::unique_ptr<MAVLinkStreamConfig> _streamConfig;
     GimbalController *_gimbalController = nullptr;
 
     VehiclePassedOnMessages *_passedOnMessages = nullptr;

@@ -5,6 +5,7 @@
 #include "FactSystem/Fact.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "MAVLink/OBKMAVLink.h"
+#include "PositionManager/OBKPositionManager.h"
 #include "Settings/FlyViewSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Utilities/OBKAppMessages.h"
@@ -74,9 +75,9 @@ void VehicleCommands::sendCommandWithFallback(std::function<void()> fallback, in
                                               float param2, float param3, float param4, double param5, double param6,
                                               float param7)
 {
-    Q_UNUSED(frame)
+    // The caller's frame goes out: a frame swapped for MAV_FRAME_GLOBAL would move the point.
     _vehicle->mavCommandQueue()->sendWithFallback(std::move(fallback), commandInt, compId, command, showError, param1,
-                                                  param2, param3, param4, param5, param6, param7);
+                                                  param2, param3, param4, param5, param6, param7, frame);
 }
 
 void VehicleCommands::setArmed(bool armed, bool showError)
@@ -112,6 +113,27 @@ void VehicleCommands::landingGearRetract()
 void VehicleCommands::sendGripperAction(int gripperOption)
 {
     _send(MAV_CMD_DO_GRIPPER, true, 0.0f, float(gripperOption));
+}
+
+void VehicleCommands::updateHomepoint()
+{
+    const FirmwarePlugin *plugin = _vehicle->firmwarePlugin();
+    const SettingsManager *settings = SettingsManager::instance();
+    if (!plugin || !settings || !settings->flyViewSettings()) {
+        return;
+    }
+    const QList<MAV_CMD> supported =
+        plugin->supportedMissionCommands(OBKMAVLink::vehicleClass(MAV_TYPE(_vehicle->vehicleType())));
+    if (!supported.contains(MAV_CMD_DO_SET_HOME) ||
+        !settings->flyViewSettings()->updateHomePosition()->rawValue().toBool()) {
+        return;
+    }
+    const QGeoCoordinate gcsPosition = OBKPositionManager::instance()->gcsPosition();
+    if (!_vehicle->coordinate().isValid() || !gcsPosition.isValid()) {
+        return;
+    }
+    _send(MAV_CMD_DO_SET_HOME, false, 0.0f, 0.0f, 0.0f, 0.0f, float(gcsPosition.latitude()),
+          float(gcsPosition.longitude()), float(gcsPosition.altitude()));
 }
 
 void VehicleCommands::triggerSimpleCamera()

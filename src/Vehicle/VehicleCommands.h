@@ -43,6 +43,9 @@ public:
     void landingGearRetract();
     void sendGripperAction(int gripperOption);
     void triggerSimpleCamera();
+    // MAV_CMD_DO_SET_HOME to the ground station's position, when the firmware has the command,
+    // the setting asks for it and both positions are valid.
+    void updateHomepoint();
     void motorTest(int motor, int percent, int timeoutSecs, bool showError);
     void setVtolInFwdFlight(bool vtolInFwdFlight);
     void motorInterlock(bool enable);

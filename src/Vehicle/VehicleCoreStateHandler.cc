@@ -301,9 +301,10 @@ void VehicleCoreStateHandler::handlePing(LinkInterface *link, const mavlink_mess
     if (ping.target_system != 0 || ping.target_component != 0) {
         return;
     }
+    // Packed on the channel of the link it goes out on, so that link's sequence has no gap.
     mavlink_message_t answer;
     (void) mavlink_msg_ping_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()), uint8_t(MAVLinkProtocol::componentId()),
-                                      primary->mavlinkChannel(), &answer, ping.time_usec, ping.seq, message.sysid,
+                                      link->mavlinkChannel(), &answer, ping.time_usec, ping.seq, message.sysid,
                                       message.compid);
     (void) _vehicle->sendMessageOnLinkThreadSafe(link, answer);
 }

@@ -8,6 +8,7 @@
 #include "mavlink_msg_setup_signing.h"
 
 #include <QtCore/QSemaphore>
+#include <QtCore/QThread>
 #include <QtNetwork/QNetworkDatagram>
 #include <QtNetwork/QNetworkInterface>
 #include <QtNetwork/QUdpSocket>
@@ -29,6 +30,7 @@ private slots:
     void learnedSendersAreAnswered_data();
     void learnedSendersAreAnswered();
     void configuredAndLearnedPeerGetsOneCopy();
+    void writesFromAnotherThreadSkipTheLinksThread();
     void unresolvedTargetGetsNothingAndWritesStillReportSent();
     void signingSetUpGoesOnlyToTheVehiclesPeer();
     void failedBindReportsOneErrorAndOneDisconnect();
@@ -248,6 +250,29 @@ void UDPLinkTest::configuredAndLearnedPeerGetsOneCopy()
     QCOMPARE(receive(both), QByteArray("second"));
     QCOMPARE(receive(configuredOnly), QByteArray("first"));
     QCOMPARE(receive(configuredOnly), QByteArray("second"));
+}
+
+void UDPLinkTest::writesFromAnotherThreadSkipTheLinksThread()
+{
+    Peer peer = makePeer();
+    auto config = std::make_shared<UDPConfiguration>(QStringLiteral("Direct"));
+    config->addHost(QStringLiteral("127.0.0.1"), peer.port());
+    auto link = connectedLink(config);
+    QVERIFY(link);
+
+    std::unique_ptr<QThread> writer(QThread::create([&link] {
+        link->writeRawBytesThreadSafe("first", 5);
+        link->writeRawBytesThreadSafe("second", 6);
+    }));
+    writer->start();
+    // The link's own (this) thread runs no event loop while it waits: writes that went through
+    // it would never leave.
+    QByteArrayList datagrams;
+    while (datagrams.size() < 2 && (peer.socket->hasPendingDatagrams() || peer.socket->waitForReadyRead(10000))) {
+        datagrams.append(peer.socket->receiveDatagram().data());
+    }
+    QVERIFY(writer->wait(10000));
+    QCOMPARE(datagrams, (QByteArrayList{"first", "second"}));
 }
 
 void UDPLinkTest::unresolvedTargetGetsNothingAndWritesStillReportSent()

@@ -54,6 +54,8 @@ private:
     QList<float> _progress;
     bool _completeSeenEnded = false;
     bool _completeAtCreation = true;
+    // The vehicles the installed firmware version check was run for.
+    QList<Vehicle *> _versionChecked;
 };
 
 static QJsonArray bytes(std::initializer_list<int> values)
@@ -68,6 +70,7 @@ static QJsonArray bytes(std::initializer_list<int> values)
 void InitialConnectStateMachineTest::init()
 {
     _fixture = std::make_unique<PeerVehicleFixture>();
+    Vehicle::setFirmwareVersionCheck([this](Vehicle *vehicle) { _versionChecked.append(vehicle); });
 }
 
 void InitialConnectStateMachineTest::cleanup()
@@ -82,6 +85,8 @@ void InitialConnectStateMachineTest::cleanup()
     _completeSeenEnded = false;
     _completeAtCreation = true;
     _fixture.reset();
+    Vehicle::setFirmwareVersionCheck({});
+    _versionChecked.clear();
     SettingsManager::instance()->mavlinkSettings()->noInitialDownloadWhenFlying()->setRawValue(false);
 }
 
@@ -176,6 +181,10 @@ void InitialConnectStateMachineTest::autopilotVersionStored()
     QCOMPARE(vehicle->capabilityBits(), quint64(0xC000));
     // Asked once, answered once.
     QCOMPARE(_fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE).count(), 1);
+    QCOMPARE(_versionChecked, QList<Vehicle *>{vehicle});
+    // Parameters ready: twice from the vehicle's own handler, twice from the sequence.
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(_fixture->peer().events(QStringLiteral("message"), {{"name", "SYSTEM_TIME"}}).size(), 4);
 }
 
 void InitialConnectStateMachineTest::silentPeerAskedTwiceThenAssumed_data()
@@ -208,6 +217,8 @@ void InitialConnectStateMachineTest::silentPeerAskedTwiceThenAssumed()
         firstTries += fields.value("confirmation").toInt() == 0 ? 1 : 0;
     }
     QCOMPARE(firstTries, 2);
+    // Nothing learnt of the firmware: nothing to check.
+    QVERIFY(_versionChecked.isEmpty());
 }
 
 void InitialConnectStateMachineTest::skipRules_data()

@@ -34,6 +34,40 @@ PeerVehicleFixture::~PeerVehicleFixture()
     _protocol.reset();
 }
 
+namespace {
+
+// A connected UDP link of `links` to the peer's UDP port; null when it does not connect.
+LinkInterface *connectedUdpLink(LinkManager &links, const QString &name, quint16 peerPort, bool highLatency)
+{
+    auto *udp = new UDPConfiguration(name);
+    udp->setLocalPort(0);
+    udp->addHost(QStringLiteral("127.0.0.1"), peerPort);
+    udp->setHighLatency(highLatency);
+    const SharedLinkConfigurationPtr shared = links.addConfiguration(udp);
+    if (!links.createConnectedLink(shared)) {
+        return nullptr;
+    }
+    LinkInterface *link = shared->link();
+    if (!link || !QTest::qWaitFor([link] { return link->isConnected(); }, 5000)) {
+        return nullptr;
+    }
+    return link;
+}
+
+// NAMED_VALUE_INT `name` = value from the station, packed on the link's channel.
+mavlink_message_t namedValue(LinkInterface *link, const char *name, int value)
+{
+    mavlink_message_t message{};
+    char field[10] = {};
+    qstrncpy(field, name, sizeof(field));
+    (void)mavlink_msg_named_value_int_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()),
+                                                uint8_t(MAVLinkProtocol::componentId()), link->mavlinkChannel(),
+                                                &message, 0, field, value);
+    return message;
+}
+
+} // namespace
+
 bool PeerVehicleFixture::start(const QJsonObject &peerConfig, QString *error, bool highLatency, MAV_AUTOPILOT autopilot,
                                MAV_TYPE vehicleType)
 {
@@ -44,17 +78,8 @@ bool PeerVehicleFixture::start(const QJsonObject &peerConfig, QString *error, bo
     if (!_peer.start(config, error)) {
         return false;
     }
-    auto *udp = new UDPConfiguration(QStringLiteral("Peer vehicle"));
-    udp->setLocalPort(0);
-    udp->addHost(QStringLiteral("127.0.0.1"), _peer.port());
-    udp->setHighLatency(highLatency);
-    const SharedLinkConfigurationPtr shared = _links->addConfiguration(udp);
-    if (!_links->createConnectedLink(shared)) {
-        *error = QStringLiteral("the UDP link was not created");
-        return false;
-    }
-    _link = shared->link();
-    if (!_link || !QTest::qWaitFor([this] { return _link->isConnected(); }, 5000)) {
+    _link = connectedUdpLink(*_links, QStringLiteral("Peer vehicle"), _peer.port(), highLatency);
+    if (!_link) {
         *error = QStringLiteral("the UDP link did not connect");
         return false;
     }
@@ -85,6 +110,20 @@ void PeerVehicleFixture::dropLink()
     (void)QTest::qWaitFor([this] { return !_vehicle->vehicleLinkManager()->primaryLink(); }, 5000);
 }
 
+LinkInterface *PeerVehicleFixture::openLink(int peerLink)
+{
+    LinkInterface *link =
+        connectedUdpLink(*_links, QStringLiteral("Peer vehicle %1").arg(peerLink), _peer.port(peerLink), false);
+    if (!link) {
+        return nullptr;
+    }
+    if (!_vehicle->sendMessageOnLinkThreadSafe(link, namedValue(link, "hello", ++_markers)) ||
+        _peer.waitForEvent(QStringLiteral("message"), {{"name", "NAMED_VALUE_INT"}, {"link", peerLink}}).isEmpty()) {
+        return nullptr;
+    }
+    return link;
+}
+
 void PeerVehicleFixture::advance(qint64 msecs)
 {
     while (msecs > 0) {
@@ -96,13 +135,7 @@ void PeerVehicleFixture::advance(qint64 msecs)
 
 bool PeerVehicleFixture::flushToPeer()
 {
-    const int marker = ++_markers;
-    mavlink_message_t message{};
-    char name[10] = "flush";
-    (void)mavlink_msg_named_value_int_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()),
-                                                uint8_t(MAVLinkProtocol::componentId()), _link->mavlinkChannel(),
-                                                &message, 0, name, marker);
-    if (!_vehicle->sendMessageOnLinkThreadSafe(_link, message)) {
+    if (!_vehicle->sendMessageOnLinkThreadSafe(_link, namedValue(_link, "flush", ++_markers))) {
         return false;
     }
     return !_peer.waitForEvent(QStringLiteral("message"), {{"name", "NAMED_VALUE_INT"}}).isEmpty();

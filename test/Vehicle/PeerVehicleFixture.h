@@ -45,6 +45,9 @@ public:
 
     // Disconnects the link: the vehicle is left without a primary link.
     void dropLink();
+    // Another connected UDP link, to the peer's link `peerLink`; the peer learns its address from a
+    // first frame, and the vehicle takes the link on once the peer sends on it. Null on failure.
+    LinkInterface *openLink(int peerLink);
     // Advances the clock in steps of the queue's check interval.
     void advance(qint64 msecs);
     // Returns once everything sent before it has reached the peer: a marker frame sent after it

@@ -3,8 +3,10 @@
 #include "common/OBKTestMain.h"
 
 #include "FirmwarePlugin/FirmwarePlugin.h"
+#include "MAVLink/MAVLinkStreamConfig.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleCommands.h"
 #include "Vehicle/VehicleLinkManager.h"
 
 #include <QtCore/QCoreApplication>
@@ -34,6 +36,12 @@ private slots:
     void acknowledgementReactions_data();
     void acknowledgementReactions();
     void armAndWaitSendsArmToPeer();
+    void forwardedCommands_data();
+    void forwardedCommands();
+    void fallbackKeepsFrame_data();
+    void fallbackKeepsFrame();
+    void streamConfigurationFollowsAcks_data();
+    void streamConfigurationFollowsAcks();
 
 private:
     bool startPeer(const QJsonObject &acks = {}, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_PX4,
@@ -316,6 +324,136 @@ void VehicleCommandsTest::armAndWaitSendsArmToPeer()
     vehicle->_setArmed(true);
     run(200);
     QCOMPARE(outcome, std::optional<bool>(true));
+}
+
+void VehicleCommandsTest::forwardedCommands_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QList<double>>("params"); // param1, param2; empty: nothing goes out
+
+    QTest::newRow("gripper grab") << "gripper" << int(GRIPPER_ACTION_GRAB) << int(MAV_CMD_DO_GRIPPER)
+                                  << QList<double>{0, 1};
+    QTest::newRow("gripper release") << "gripper" << int(GRIPPER_ACTION_RELEASE) << int(MAV_CMD_DO_GRIPPER)
+                                     << QList<double>{0, 0};
+    QTest::newRow("to forward flight") << "vtol" << 1 << int(MAV_CMD_DO_VTOL_TRANSITION) << QList<double>{4, 0};
+    QTest::newRow("to hover while hovering") << "vtol" << 0 << int(MAV_CMD_DO_VTOL_TRANSITION) << QList<double>{};
+}
+
+void VehicleCommandsTest::forwardedCommands()
+{
+    QFETCH(QString, action);
+    QFETCH(int, value);
+    QFETCH(int, command);
+    QFETCH(QList<double>, params);
+    QVERIFY(startPeer({}, MAV_AUTOPILOT_PX4, MAV_TYPE_VTOL_TILTROTOR));
+    Vehicle *vehicle = _fixture->vehicle();
+
+    // As QML and the joystick reach them: the property write and the slot.
+    if (action == QLatin1String("vtol")) {
+        QVERIFY(vehicle->setProperty("vtolInFwdFlight", value != 0));
+    } else {
+        QVERIFY(QMetaObject::invokeMethod(vehicle, "sendGripperAction", Q_ARG(GRIPPER_ACTIONS, GRIPPER_ACTIONS(value))));
+    }
+
+    QVERIFY(_fixture->flushToPeer());
+    const QList<QJsonObject> frames = _fixture->commandsAtPeer(command);
+    QCOMPARE(frames.size(), params.isEmpty() ? 0 : 1);
+    if (!params.isEmpty()) {
+        const QJsonObject fields = frames.first().value("fields").toObject();
+        QCOMPARE(frames.first().value("name").toString(), QStringLiteral("COMMAND_LONG"));
+        QCOMPARE(fields.value("target_component").toInt(), 1);
+        QCOMPARE(fields.value("param1").toDouble(), params.at(0));
+        QCOMPARE(fields.value("param2").toDouble(), params.at(1));
+    }
+}
+
+void VehicleCommandsTest::fallbackKeepsFrame_data()
+{
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<bool>("supportLearnt"); // an earlier copy was accepted
+    QTest::addColumn<int>("x");
+
+    QTest::newRow("relative altitude, support unknown") << int(MAV_FRAME_GLOBAL_RELATIVE_ALT) << false << 470000000;
+    QTest::newRow("relative altitude, support learnt") << int(MAV_FRAME_GLOBAL_RELATIVE_ALT) << true << 470000000;
+    // Mission-frame positions are not scaled: the frame must arrive for the peer to read x right.
+    QTest::newRow("mission frame") << int(MAV_FRAME_MISSION) << false << 47;
+}
+
+void VehicleCommandsTest::fallbackKeepsFrame()
+{
+    QFETCH(int, frame);
+    QFETCH(bool, supportLearnt);
+    QFETCH(int, x);
+    QVERIFY(startPeer({{QString::number(MAV_CMD_DO_REPOSITION), "accept"}}));
+    VehicleCommands *commands = _fixture->vehicle()->commands();
+    bool fellBack = false;
+    const auto send = [&] {
+        commands->sendCommandWithFallback([&fellBack] { fellBack = true; }, 1, MAV_CMD_DO_REPOSITION, false, true,
+                                          MAV_FRAME(frame), -1, 0, 0, 0, 47.0, 8.25, 400);
+        QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", MAV_CMD_DO_REPOSITION}}).isEmpty());
+        QVERIFY(_fixture->flushFromPeer());
+    };
+
+    send();
+    if (supportLearnt) {
+        send();
+    }
+
+    const QList<QJsonObject> frames = _fixture->commandsAtPeer(MAV_CMD_DO_REPOSITION);
+    QCOMPARE(frames.size(), supportLearnt ? 2 : 1);
+    for (const QJsonObject &sent : frames) {
+        const QJsonObject fields = sent.value("fields").toObject();
+        QCOMPARE(sent.value("name").toString(), QStringLiteral("COMMAND_INT"));
+        QCOMPARE(fields.value("frame").toInt(), frame);
+        QCOMPARE(fields.value("x").toInt(), x);
+    }
+    QVERIFY(!fellBack);
+}
+
+void VehicleCommandsTest::streamConfigurationFollowsAcks_data()
+{
+    using Rates = MAVLinkStreamConfig::Rates;
+    QTest::addColumn<Rates>("first");
+    QTest::addColumn<std::optional<Rates>>("second"); // asked right after the first, while busy
+    QTest::addColumn<Rates>("sent"); // (param1, param2) at the peer, in order
+
+    const Rates attitude{{31, 10000}, {83, 10000}};
+    QTest::newRow("last pair first, one per ack") << attitude << std::optional<Rates>() << Rates{{83, 10000}, {31, 10000}};
+    // The second takes over at the first ack: it restores what was set and never sets 31.
+    QTest::newRow("later request takes over") << attitude << std::optional<Rates>(Rates{{32, 20000}})
+                                              << Rates{{83, 10000}, {83, 0}, {32, 20000}};
+    QTest::newRow("restore while busy") << attitude << std::optional<Rates>(Rates{}) << Rates{{83, 10000}, {83, 0}};
+}
+
+void VehicleCommandsTest::streamConfigurationFollowsAcks()
+{
+    using Rates = MAVLinkStreamConfig::Rates;
+    QFETCH(Rates, first);
+    QFETCH(std::optional<Rates>, second);
+    QFETCH(Rates, sent);
+    QVERIFY(startPeer({{QString::number(MAV_CMD_SET_MESSAGE_INTERVAL), "accept"}}));
+    MAVLinkStreamConfig *config = _fixture->vehicle()->streamConfig();
+
+    config->setRates(first);
+    if (second) {
+        config->setRates(*second);
+    }
+    // Each answer lets the next step out; the last leaves the configuration idle.
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", MAV_CMD_SET_MESSAGE_INTERVAL}}).isEmpty());
+    }
+    QVERIFY(_fixture->flushFromPeer());
+    QVERIFY(config->isIdle());
+
+    QVERIFY(_fixture->flushToPeer());
+    QList<QPair<int, int>> atPeer;
+    for (const QJsonObject &frame : _fixture->commandsAtPeer(MAV_CMD_SET_MESSAGE_INTERVAL)) {
+        const QJsonObject fields = frame.value("fields").toObject();
+        atPeer.append({fields.value("param1").toInt(), fields.value("param2").toInt()});
+    }
+    QCOMPARE(atPeer, sent);
 }
 
 OBK_REGISTER_TEST(VehicleCommandsTest);

@@ -28,6 +28,7 @@ private slots:
     void uidText_data();
     void uidText();
     void pingAnsweredOnlyWhenNotAimed();
+    void pingAnsweredOnTheLinkItCameOn();
     void armDisarmCommandArmsPeer();
 
 private:
@@ -204,6 +205,30 @@ void VehicleCoreStateHandlerTest::pingAnsweredOnlyWhenNotAimed()
     QCOMPARE(fields.value("time_usec").toVariant().toString(), QStringLiteral("2222"));
     QCOMPARE(fields.value("target_system").toInt(), 1);
     QCOMPARE(fields.value("target_component").toInt(), 1);
+}
+
+void VehicleCoreStateHandlerTest::pingAnsweredOnTheLinkItCameOn()
+{
+    const QJsonObject udp{{"transport", "udp"}};
+    QVERIFY(startPeer(MAV_AUTOPILOT_PX4, {{"links", QJsonArray{udp, udp}}}));
+    LinkInterface *second = _fixture->openLink(1);
+    QVERIFY(second);
+    QVERIFY(second != vehicle()->primaryLink().get());
+    const int helloSeq = _fixture->peer().events(QStringLiteral("message"), {{"name", "NAMED_VALUE_INT"}, {"link", 1}})
+                             .first().value("seq").toInt();
+
+    // The request comes on the second link only.
+    _fixture->peer().command({{"do", "silent"}, {"link", 0}});
+    QVERIFY(peerSends("PING", {{"time_usec", 3333}, {"seq", 9}, {"target_system", 0}, {"target_component", 0}}));
+    _fixture->peer().command({{"do", "resume"}, {"link", 0}});
+
+    const QJsonObject answer = _fixture->peer().waitForEvent(QStringLiteral("message"), {{"name", "PING"}, {"link", 1}});
+    QVERIFY(!answer.isEmpty());
+    QCOMPARE(answer.value("fields").toObject().value("seq").toInt(), 9);
+    // Numbered on the second link's channel: the peer sees no gap there.
+    QCOMPARE(answer.value("seq").toInt(), (helloSeq + 1) % 256);
+    QVERIFY(_fixture->flushToPeer());
+    QVERIFY(_fixture->peer().events(QStringLiteral("message"), {{"name", "PING"}, {"link", 0}}).isEmpty());
 }
 
 void VehicleCoreStateHandlerTest::armDisarmCommandArmsPeer()

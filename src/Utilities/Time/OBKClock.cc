@@ -6,17 +6,43 @@
 #include <QtCore/QDateTime>
 
 #include <atomic>
+#include <thread>
 
 namespace {
+
 std::atomic<OBKClock *> currentClock{nullptr};
+// Readings under way on any thread (link workers read the clock too). A clock taken out of the
+// current place waits until they are done, so that a reader that took it just before is never
+// left inside a clock being destroyed.
+std::atomic<int> readers{0};
+
+template <typename Reading>
+auto readCurrent(Reading reading)
+{
+    (void)readers.fetch_add(1, std::memory_order_seq_cst);
+    OBKClock *const clock = OBKClock::current();
+    auto value = reading(clock);
+    (void)readers.fetch_sub(1, std::memory_order_release);
+    return value;
 }
+
+void waitForReaders()
+{
+    while (readers.load(std::memory_order_acquire) != 0) {
+        std::this_thread::yield();
+    }
+}
+
+} // namespace
 
 // A clock that goes while still current leaves the system clock in its place
 // rather than a dangling one.
 OBKClock::~OBKClock()
 {
     OBKClock *self = this;
-    (void)currentClock.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    if (currentClock.compare_exchange_strong(self, nullptr, std::memory_order_seq_cst)) {
+        waitForReaders();
+    }
 }
 
 OBKClock *OBKClock::system()
@@ -33,17 +59,18 @@ OBKClock *OBKClock::current()
 
 qint64 OBKClock::nowMsecs()
 {
-    return current()->msecs();
+    return readCurrent([](const OBKClock *clock) { return clock->msecs(); });
 }
 
 QDateTime OBKClock::nowUtc()
 {
-    return current()->utc();
+    return readCurrent([](const OBKClock *clock) { return clock->utc(); });
 }
 
 OBKClock *OBKClock::install(OBKClock *clock)
 {
-    OBKClock *previous = currentClock.exchange(clock == system() ? nullptr : clock, std::memory_order_acq_rel);
+    OBKClock *previous = currentClock.exchange(clock == system() ? nullptr : clock, std::memory_order_seq_cst);
+    waitForReaders();
     return previous ? previous : system();
 }
 
