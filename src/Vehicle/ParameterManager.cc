@@ -424,9 +424,7 @@ void ParameterManager::_loadOfflineEditingParams()
         const uint type = fields.at(4).toUInt();
         const FactMetaData::ValueType_t factType = mavTypeToFactType(MAV_PARAM_TYPE(type));
         auto *fact = new Fact(componentId, fields.at(2), factType, this);
-        if (FactMetaData *metaData = _metaDataFor(componentId, fact->name(), factType)) {
-            fact->setMetaData(metaData);
-        }
+        _attachMetaData(fact);
         fact->containerSetRawValue(offlineFileValue(fields.at(3), type));
         _componentFacts[componentId][fact->name()] = fact;
     }
@@ -622,12 +620,17 @@ Fact *ParameterManager::_newFact(int componentId, const QString &name, FactMetaD
 {
     qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "Adding new fact" << name;
     auto *fact = new Fact(componentId, name, type, this);
-    if (FactMetaData *metaData = _metaDataFor(componentId, name, type)) {
-        fact->setMetaData(metaData);
-    }
+    _attachMetaData(fact);
     _componentFacts[componentId][name] = fact;
     (void) connect(fact, &Fact::containerRawValueChanged, this, &ParameterManager::_factRawValueUpdated);
     return fact;
+}
+
+void ParameterManager::_attachMetaData(Fact *fact)
+{
+    FactMetaData *metaData = _metaDataFor(fact->componentId(), fact->name(), fact->type());
+    // Without the firmware's metadata a parameter still needs its type to be written.
+    fact->setMetaData(metaData ? metaData : new FactMetaData(fact->type(), fact->name(), fact));
 }
 
 FactMetaData *ParameterManager::_metaDataFor(int componentId, const QString &name, FactMetaData::ValueType_t type)

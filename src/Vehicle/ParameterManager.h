@@ -196,6 +196,7 @@ private:
     void _refreshAfterWriteFailure(int componentId, const QString &paramName, uint8_t errorCode);
     SharedLinkInterfacePtr _primaryLink() const;
     bool _sendOnPrimaryLink(const std::function<void(uint8_t channel, mavlink_message_t *message)> &pack);
+    void _attachMetaData(Fact *fact);
     FactMetaData *_metaDataFor(int componentId, const QString &name, FactMetaData::ValueType_t type);
 
     Vehicle *_vehicle = nullptr;

@@ -572,7 +572,8 @@ function answerCoreRequests(packet) {
 //                 names the CRC leaves out)
 //     values      {name: value}: change stored values (keeping their types)
 //   Reports {"event":"paramSet","name","type","bytes":"hex","component"} for every PARAM_SET,
-//   {"event":"paramListSent","count","sendMs"} after each full list and {"event":"hashSent","crc"}.
+//   {"event":"paramListSent","count","sendMs"} after each full list, {"event":"hashSent","crc"},
+//   and {"event":"paramsSet"} once a "params" command has taken effect.
 
 const PARAM_TYPE_SIZE = { 1: 1, 2: 1, 3: 2, 4: 2, 5: 4, 6: 4, 9: 4 };
 const params = { list: [], byName: new Map(), compid: null, drop: new Set(), never: new Set(), duplicate: new Set(),
@@ -767,6 +768,7 @@ function runParamCommand(command) {
         return false;
     }
     setUpParams(command);
+    report({ event: 'paramsSet' });
     return true;
 }
 // ==== End of parameters ===================================================================

@@ -131,5 +131,5 @@ void ParameterCacheTest::secondConnect()
     }
 }
 
-OBK_REGISTER_TEST(ParameterCacheTest)
+OBK_REGISTER_TEST(ParameterCacheTest);
 #include "ParameterCacheTest.moc"

@@ -137,10 +137,7 @@ void ParameterExchangeTest::write()
     QSignalSpy pending(manager, &ParameterManager::pendingWritesChanged);
     QVariantMap peerSetUp = peer.toVariantMap();
     const bool broadcastEcho = peerSetUp.take("broadcastEcho").toBool();
-    QJsonObject command = QJsonObject::fromVariantMap(peerSetUp);
-    command.insert("do", "params");
-    _peer->peer().command(command);
-    QVERIFY(_peer->fixture().flushToPeer());
+    QVERIFY(_peer->setUpPeer(QJsonObject::fromVariantMap(peerSetUp)));
 
     manager->getParameter(-1, "WP_X")->setRawValue(value);
     for (int sent = 1; sent <= sends; ++sent) {
@@ -224,8 +221,7 @@ void ParameterExchangeTest::bulkRefreshGivesUpAfterLastRound()
     QVERIFY(loadPeer(QJsonArray{QJsonObject{{"name", "CAL_A"}, {"value", 1}, {"type", 6}},
                                 QJsonObject{{"name", "CAL_B"}, {"value", 2}, {"type", 6}}}));
     ParameterManager *manager = _peer->manager();
-    _peer->peer().command({{"do", "params"}, {"silent", true}});
-    QVERIFY(_peer->fixture().flushToPeer());
+    QVERIFY(_peer->setUpPeer({{"silent", true}}));
 
     manager->bulkRefresh(-1, {"CAL_*"}, true);
     // Rounds of three 1000 ms attempts, with pauses of 1, 2 and 4 seconds between them.
@@ -239,5 +235,5 @@ void ParameterExchangeTest::bulkRefreshGivesUpAfterLastRound()
     QTRY_VERIFY_WITH_TIMEOUT(!manager->findChild<BulkRefreshJob *>(), 10000);
 }
 
-OBK_REGISTER_TEST(ParameterExchangeTest)
+OBK_REGISTER_TEST(ParameterExchangeTest);
 #include "ParameterExchangeTest.moc"

@@ -139,5 +139,5 @@ void ParameterFileTest::loadOverFtp()
     QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
 }
 
-OBK_REGISTER_TEST(ParameterFileTest)
+OBK_REGISTER_TEST(ParameterFileTest);
 #include "ParameterFileTest.moc"

@@ -99,8 +99,7 @@ void ParameterLoadTest::gapsReadByIndex()
     QVERIFY(!manager->parametersReady());
     QVERIFY(manager->loadProgress() > 0.0);
 
-    _peer->peer().command({{"do", "params"}, {"silent", true}});
-    QVERIFY(_peer->fixture().flushToPeer());
+    QVERIFY(_peer->setUpPeer({{"silent", true}}));
     _peer->run(2900);
     QVERIFY(_peer->framesAtPeer("PARAM_REQUEST_READ").isEmpty());
     _peer->run(100);
@@ -112,8 +111,7 @@ void ParameterLoadTest::gapsReadByIndex()
     }
 
     // Answered, every read tops the queue up until all gaps are filled.
-    _peer->peer().command({{"do", "params"}, {"silent", false}});
-    QVERIFY(_peer->fixture().flushToPeer());
+    QVERIFY(_peer->setUpPeer({{"silent", false}}));
     _peer->run(1000);
     QVERIFY(ready.count() == 1 || ready.wait(10000));
     QVERIFY(!manager->missingParameters());
@@ -215,5 +213,5 @@ void ParameterLoadTest::valuesOnlyFromOwnSystem()
     QCOMPARE(manager->getParameter(-1, "NEW_FROM_ONE")->rawValue().toFloat(), 2.5f);
 }
 
-OBK_REGISTER_TEST(ParameterLoadTest)
+OBK_REGISTER_TEST(ParameterLoadTest);
 #include "ParameterLoadTest.moc"

@@ -111,5 +111,5 @@ void ParameterOfflineTest::remap()
     QCOMPARE(ParameterManager::remapParamName(name, major, minor, renames, major == 4 ? 7 : -1), expected);
 }
 
-OBK_REGISTER_TEST(ParameterOfflineTest)
+OBK_REGISTER_TEST(ParameterOfflineTest);
 #include "ParameterOfflineTest.moc"

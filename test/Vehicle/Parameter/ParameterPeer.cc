@@ -26,7 +26,7 @@ void ParameterPeer::run(qint64 msecs)
     for (qint64 done = 0; done < msecs; done += 100) {
         _fixture->clock().advance(qMin<qint64>(100, msecs - done));
         // State machines take a few turns of the event loop to move on.
-        for (int turn = 0; turn < 5; ++turn) {
+        for (int turn = 0; turn < 20; ++turn) {
             QCoreApplication::processEvents();
         }
     }
@@ -59,6 +59,14 @@ bool ParameterPeer::listArrived(int lists)
         }
     }
     return _fixture->flushFromPeer();
+}
+
+bool ParameterPeer::setUpPeer(const QJsonObject &params)
+{
+    QJsonObject command = params;
+    command.insert("do", "params");
+    peer().command(command);
+    return !peer().waitForEvent(QStringLiteral("paramsSet")).isEmpty();
 }
 
 QJsonArray ParameterPeer::intParams(int count)

@@ -29,6 +29,9 @@ public:
     // Waits for the peer to have sent its full list and for all of it to be dispatched.
     bool listArrived(int lists = 1);
 
+    // Changes the peer's parameter set-up and returns once it has taken effect.
+    bool setUpPeer(const QJsonObject &params);
+
     // "P00".."Pnn", INT32 values 100 + index.
     static QJsonArray intParams(int count);
 
