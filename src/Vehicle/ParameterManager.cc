@@ -286,7 +286,7 @@ QStringList ParameterManager::parameterNames(int componentId) const
 void ParameterManager::addParameter(Fact *fact)
 {
     fact->setParent(this);
-    _componentFacts[fact->componentId()].insert(fact->name(), fact);
+    _componentFacts[_actualComponentId(fact->componentId())].insert(fact->name(), fact);
 }
 
 void ParameterManager::setParameterDownloadSkipped(bool skipped)

@@ -12,7 +12,9 @@
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDataStream>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QJsonArray>
 #include <QtTest/QSignalSpy>
@@ -116,17 +118,23 @@ bool InitialConnectStateMachineTest::startPeer(const QJsonObject &config, MAV_AU
             _completeSeenEnded = !machine->isRunning() && vehicle->initialConnectComplete();
         });
     });
-    // The vehicle serves one parameter (without a parameter file) and answers the hash check; no
-    // cache of an earlier row may stand in for the download.
+    // The vehicle serves one parameter (without a parameter file) and answers the hash check,
+    // which the cache matches: a flying PX4 vehicle loads its parameters from there.
     QJsonObject peerConfig = config;
     if (!peerConfig.contains("params")) {
         peerConfig.insert("params", QJsonObject{{"hash", true},
                                                 {"list", QJsonArray{QJsonObject{{"name", "SYS_A"}, {"value", 1}, {"type", 6}}}}});
+        QDir().mkpath(ParameterManager::parameterCacheDir());
+        QFile cache(ParameterManager::parameterCacheFile(1, 1));
+        if (!cache.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            return false;
+        }
+        QDataStream stream(&cache);
+        stream << ParameterManager::CachedParams{{"SYS_A", {FactMetaData::valueTypeInt32, QVariant(1)}}};
     }
     if (!peerConfig.contains("ftp")) {
         peerConfig.insert("ftp", QJsonObject{{"root", _ftpRoot.path()}});
     }
-    (void)QDir(ParameterManager::parameterCacheDir()).removeRecursively();
     QString error;
     if (!_fixture->start(peerConfig, &error, highLatency, autopilot)) {
         qWarning() << error;

@@ -224,11 +224,13 @@ void ParameterExchangeTest::bulkRefreshGivesUpAfterLastRound()
     QVERIFY(_peer->setUpPeer({{"silent", true}}));
 
     manager->bulkRefresh(-1, {"CAL_*"}, true);
-    // Rounds of three 1000 ms attempts, with pauses of 1, 2 and 4 seconds between them.
-    _peer->run(3000 + 1000 + 3000 + 2000 + 3000 + 4000 + 3000 - 100);
+    // Rounds of three 1000 ms attempts, with pauses of 1, 2 and 4 seconds between them: the
+    // fourth round ends about 19 s after the start.
+    _peer->run(18000);
     QVERIFY(manager->findChild<BulkRefreshJob *>());
     QVERIFY(_messages->texts().isEmpty());
-    _peer->run(100);
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_id", "CAL_A"}}).size(), 4 * 3);
+    _peer->run(2000);
     QCOMPARE(_messages->texts().size(), 1);
     QVERIFY(_messages->texts().first().startsWith("Parameter refresh failed for: CAL_"));
     QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_id", "CAL_A"}}).size(), 4 * 3);

@@ -23,12 +23,17 @@ ParameterManager *ParameterPeer::manager() const
 
 void ParameterPeer::run(qint64 msecs)
 {
-    for (qint64 done = 0; done < msecs; done += 100) {
-        _fixture->clock().advance(qMin<qint64>(100, msecs - done));
-        // State machines take a few turns of the event loop to move on.
+    // State machines take a few turns of the event loop to move on: whatever was started before
+    // the clock moves runs at the time it was started.
+    const auto settle = [] {
         for (int turn = 0; turn < 20; ++turn) {
             QCoreApplication::processEvents();
         }
+    };
+    settle();
+    for (qint64 done = 0; done < msecs; done += 100) {
+        _fixture->clock().advance(qMin<qint64>(100, msecs - done));
+        settle();
     }
 }
 
