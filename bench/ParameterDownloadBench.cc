@@ -95,7 +95,6 @@ int main(int argc, char *argv[])
         (void) QDir(ParameterManager::parameterCacheDir()).removeRecursively();
         for (const bool cacheHit : {false, true}) {
             auto vehicle = std::make_unique<Vehicle>(link, 1, 1, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
-            delete vehicle->initialConnectStateMachine();
             ParameterManager *manager = vehicle->parameterManager();
             bool ready = false;
             QObject::connect(manager, &ParameterManager::parametersReadyChanged, [&ready](bool value) { ready = value; });
