@@ -6,7 +6,7 @@
 #include "Comms/LinkManager.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "FactSystem/Fact.h"
-#include "FactSystem/ParameterManager.h"
+#include "Vehicle/ParameterManager.h"
 #include "FollowMe/FollowMe.h"
 #include "GPS/GPSManager.h"
 #include "GPS/GPSRtk.h"
@@ -125,6 +125,9 @@ OBKApplication::OBKApplication(int &argc, char *argv[], const OBKCommandLinePars
         return app && app->fakeMobile();
     });
 
+    // The vehicles' parameter lookups report what they miss here, gathered into one notice.
+    (void) ParameterManager::setMissingParameterReporter(
+        [this](int componentId, const QString &name) { noteMissingParameter(componentId, name); });
     // Every layer tells the operator through this object while it lives.
     (void) OBKAppMessages::setPresenter([this](OBKAppMessages::Kind kind, const QString &message, const QString &title) {
         switch (kind) {
@@ -202,6 +205,7 @@ OBKApplication::~OBKApplication()
     AppSettings::setLanguageFollower({});
     AppSettings::setSavePathUnderTemp(false);
     (void) OBKAppMessages::setPresenter({});
+    (void) ParameterManager::setMissingParameterReporter({});
 }
 
 const QList<QPair<int, QString>> &OBKApplication::supportedLanguages()

@@ -3,7 +3,7 @@
 #include "Comms/LinkConfiguration.h"
 #include "Comms/LinkInterface.h"
 #include "FactSystem/Fact.h"
-#include "FactSystem/ParameterManager.h"
+#include "Vehicle/ParameterManager.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Utilities/StateMachine/States/AsyncFunctionState.h"

@@ -4,7 +4,7 @@
 #include "Comms/LinkRegistry.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "FactSystem/Fact.h"
-#include "FactSystem/ParameterManager.h"
+#include "Vehicle/ParameterManager.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/FirmwareUpgradeSettings.h"
 #include "Settings/MavlinkSettings.h"

@@ -9,7 +9,7 @@
 #include "FactSystem/FactMetaData.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "FirmwarePlugin/FirmwarePluginManager.h"
-#include "FactSystem/ParameterManager.h"
+#include "Vehicle/ParameterManager.h"
 #include "MAVLink/ImageProtocolManager.h"
 #include "MAVLink/MAVLinkStreamConfig.h"
 #include "MAVLink/OBKMAVLink.h"
@@ -580,12 +580,7 @@ void Vehicle::_handleCommandAck(const mavlink_message_t &message)
 
 void Vehicle::_handleParamValue(const mavlink_message_t &message)
 {
-    mavlink_param_value_t paramValue;
-    mavlink_msg_param_value_decode(&message, &paramValue);
-    // The id is not terminated when it fills all 16 bytes.
-    const QString name = QString::fromLatin1(paramValue.param_id, qstrnlen(paramValue.param_id, sizeof(paramValue.param_id)));
-    _parameterManager->_handleParamValue(message.compid, name, paramValue.param_count, paramValue.param_index,
-                                         paramValue.param_type, QVariant::fromValue(paramValue.param_value));
+    _parameterManager->mavlinkMessageReceived(message);
 }
 
 void Vehicle::_handleAvailableModesMonitor(const mavlink_message_t &message)

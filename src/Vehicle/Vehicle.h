@@ -61,7 +61,7 @@ class VehicleSupports;
 
 Q_MOC_INCLUDE("AutoPilotPlugins/AutoPilotPlugin.h")
 Q_MOC_INCLUDE("Camera/OBKCameraManager.h")
-Q_MOC_INCLUDE("FactSystem/ParameterManager.h")
+Q_MOC_INCLUDE("Vehicle/ParameterManager.h")
 Q_MOC_INCLUDE("Vehicle/Autotune.h")
 Q_MOC_INCLUDE("MAVLink/SysStatusSensorInfo.h")
 Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")

@@ -3,7 +3,7 @@
 #include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "FactSystem/Fact.h"
-#include "FactSystem/ParameterManager.h"
+#include "Vehicle/ParameterManager.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "MAVLink/SysStatusSensorInfo.h"

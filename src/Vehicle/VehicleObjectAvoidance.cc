@@ -1,7 +1,7 @@
 #include "VehicleObjectAvoidance.h"
 
 #include "FactSystem/Fact.h"
-#include "FactSystem/ParameterManager.h"
+#include "Vehicle/ParameterManager.h"
 #include "Vehicle.h"
 
 #include "MAVLinkLib.h"
@@ -24,8 +24,10 @@ VehicleObjectAvoidance::VehicleObjectAvoidance(Vehicle *vehicle)
 Fact *VehicleObjectAvoidance::_collisionPreventionDistance() const
 {
     ParameterManager *parameters = _vehicle->parameterManager();
-    return parameters ? parameters->getParameter(_vehicle->heartbeatComponentId(), kCollisionPreventionDistance)
-                      : nullptr;
+    const int componentId = _vehicle->heartbeatComponentId();
+    return parameters && parameters->parameterExists(componentId, kCollisionPreventionDistance)
+               ? parameters->getParameter(componentId, kCollisionPreventionDistance)
+               : nullptr;
 }
 
 bool VehicleObjectAvoidance::enabled() const

@@ -2,16 +2,20 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
-#include "FactSystem/ParameterManager.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Vehicle/InitialConnectStateMachine.h"
+#include "Vehicle/ParameterManager.h"
 #include "Vehicle/StandIns/GeoFenceManager.h"
 #include "Vehicle/StandIns/MissionManager.h"
 #include "Vehicle/StandIns/RallyPointManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDataStream>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QJsonArray>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -45,6 +49,8 @@ private:
     bool waitForComplete();
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
+    // Served over FTP, empty: an ArduPilot vehicle finds no parameter file and uses the list.
+    QTemporaryDir _ftpRoot;
     std::unique_ptr<QSignalSpy> _completeSpy;
     std::unique_ptr<QSignalSpy> _missionSpy;
     std::unique_ptr<QSignalSpy> _fenceSpy;
@@ -117,8 +123,25 @@ bool InitialConnectStateMachineTest::startPeer(const QJsonObject &config, MAV_AU
             _completeSeenEnded = !machine->isRunning() && vehicle->initialConnectComplete();
         });
     });
+    // The vehicle serves one parameter (without a parameter file) and answers the hash check,
+    // which the cache matches: a flying PX4 vehicle loads its parameters from there.
+    QJsonObject peerConfig = config;
+    if (!peerConfig.contains("params")) {
+        peerConfig.insert("params", QJsonObject{{"hash", true},
+                                                {"list", QJsonArray{QJsonObject{{"name", "SYS_A"}, {"value", 1}, {"type", 6}}}}});
+        QDir().mkpath(ParameterManager::parameterCacheDir());
+        QFile cache(ParameterManager::parameterCacheFile(1, 1));
+        if (!cache.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            return false;
+        }
+        QDataStream stream(&cache);
+        stream << ParameterManager::CachedParams{{"SYS_A", {FactMetaData::valueTypeInt32, QVariant(1)}}};
+    }
+    if (!peerConfig.contains("ftp")) {
+        peerConfig.insert("ftp", QJsonObject{{"root", _ftpRoot.path()}});
+    }
     QString error;
-    if (!_fixture->start(config, &error, highLatency, autopilot)) {
+    if (!_fixture->start(peerConfig, &error, highLatency, autopilot)) {
         qWarning() << error;
         return false;
     }

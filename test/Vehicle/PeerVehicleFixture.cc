@@ -1,5 +1,6 @@
 #include "PeerVehicleFixture.h"
 
+#include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "Comms/UDPConfiguration.h"
 #include "Settings/SettingsManager.h"

@@ -2,7 +2,7 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
-#include "FactSystem/ParameterManager.h"
+#include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleCoreStateHandler.h"
 

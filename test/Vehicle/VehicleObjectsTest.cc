@@ -1,7 +1,7 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
-#include "FactSystem/ParameterManager.h"
+#include "Vehicle/ParameterManager.h"
 #include "Vehicle/RemoteIDManager.h"
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/MultiVehicleManager.h"

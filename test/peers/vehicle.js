@@ -51,6 +51,7 @@
 //   {"do":"ftp", ...}                 change the file transfer server (lib/ftp-server.js, whose
 //                                     configuration is the key "ftp")
 // Arming on MAV_CMD_COMPONENT_ARM_DISARM and PING answers: see "Arming and PING" below.
+// Parameter serving ("params"): see "Parameters" below.
 
 'use strict';
 
@@ -170,6 +171,7 @@ function makeReader(link) {
     parser.on('data', answerVersionRequest);
     parser.on('data', (packet) => ftpServer.onFrame(describePacket(packet), state.sysid));
     parser.on('data', answerCoreRequests);
+    parser.on('data', answerParams);
     return splitter;
 }
 
@@ -265,7 +267,7 @@ function scheduleHeartbeats() {
 // ---- Commands ----------------------------------------------------------------------------
 
 function run(command) {
-    if (runAckCommand(command) || runVersionCommand(command)) {
+    if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command)) {
         return;
     }
     switch (command.do) {
@@ -549,6 +551,227 @@ function answerCoreRequests(packet) {
     }
 }
 // ==== End of arming and PING ==============================================================
+
+// ==== Parameters ==========================================================================
+// A parameter server: the list on PARAM_REQUEST_LIST, single values on PARAM_REQUEST_READ (by
+// index or name), PARAM_SET answered with the stored value, values kept byte-wise (integers
+// little-endian in the low bytes of param_value, floats as they are).
+//
+//   config "params" or {"do":"params", ...} (merged into the current set-up):
+//     file        an offline parameter file ("vid cid name value type" rows; '#' comments)
+//     list        [{"name","value","type"}] in place of or after the file
+//     compid      the component that serves them (default the vehicle's compid)
+//     drop        indices left out of the first full list only
+//     never       indices never answered (neither in lists nor on reads)
+//     duplicate   indices sent twice in every list
+//     errors      {name: code}: PARAM_SET and PARAM_REQUEST_READ of that name get PARAM_ERROR
+//     noEcho      names whose PARAM_SET gets no answer; echo {name: value}: the answer carries
+//                 that value instead of the one set
+//     silent      answer nothing at all
+//     hash        answer a PARAM_REQUEST_READ of "_HASH_CHECK" with the set's CRC (volatile:
+//                 names the CRC leaves out)
+//     values      {name: value}: change stored values (keeping their types)
+//   Reports {"event":"paramSet","name","type","bytes":"hex","component"} for every PARAM_SET,
+//   {"event":"paramListSent","count","sendMs"} after each full list, {"event":"hashSent","crc"},
+//   and {"event":"paramsSet"} once a "params" command has taken effect.
+
+const PARAM_TYPE_SIZE = { 1: 1, 2: 1, 3: 2, 4: 2, 5: 4, 6: 4, 9: 4 };
+const params = { list: [], byName: new Map(), compid: null, drop: new Set(), never: new Set(), duplicate: new Set(),
+    errors: {}, noEcho: new Set(), echo: {}, silent: false, hash: false, volatile: new Set(), listsSent: 0 };
+
+// PARAM_VALUE with its value field as raw bytes: the same message on the wire.
+const ParamValueRaw = (() => {
+    const { MavLinkData, MavLinkPacketField, common } = require('node-mavlink');
+    const messages = require('./lib/mavlink-messages');
+    class Raw extends MavLinkData {}
+    Raw.MSG_ID = common.ParamValue.MSG_ID;
+    Raw.MSG_NAME = 'PARAM_VALUE_RAW';
+    Raw.PAYLOAD_LENGTH = common.ParamValue.PAYLOAD_LENGTH;
+    Raw.MAGIC_NUMBER = common.ParamValue.MAGIC_NUMBER;
+    Raw.FIELDS = common.ParamValue.FIELDS.map((field) => (field.source === 'param_value'
+        ? new MavLinkPacketField('param_value', 'paramValue', 0, false, 4, 'uint32_t', '')
+        : field));
+    messages.BY_NAME.PARAM_VALUE_RAW = Raw;
+    return Raw;
+})();
+
+function paramBytes(value, type) {
+    const bytes = Buffer.alloc(4);
+    if (type === 9) {
+        bytes.writeFloatLE(Number(value));
+    } else if (type === 2) {
+        bytes.writeInt8(Number(value) << 24 >> 24);
+    } else if (type === 1) {
+        bytes.writeUInt8(Number(value) & 0xff);
+    } else if (type === 4) {
+        bytes.writeInt16LE(Number(value) << 16 >> 16);
+    } else if (type === 3) {
+        bytes.writeUInt16LE(Number(value) & 0xffff);
+    } else if (type === 6) {
+        bytes.writeInt32LE(Number(value) | 0);
+    } else {
+        bytes.writeUInt32LE(Number(value) >>> 0);
+    }
+    return bytes;
+}
+
+function addParam(name, value, type) {
+    const entry = { name, type, bytes: paramBytes(value, type) };
+    const known = params.byName.get(name);
+    if (known) {
+        known.type = type;
+        known.bytes = entry.bytes;
+        return;
+    }
+    params.byName.set(name, entry);
+    params.list.push(entry);
+}
+
+function setUpParams(options) {
+    if (!options) {
+        return;
+    }
+    if (options.file) {
+        for (const line of fs.readFileSync(options.file, 'utf8').split('\n')) {
+            const row = line.trim();
+            if (row === '' || row.startsWith('#')) {
+                continue;
+            }
+            const [, , name, value, type] = row.split(/\s+/);
+            addParam(name, value, Number(type));
+        }
+    }
+    for (const item of options.list ?? []) {
+        addParam(item.name, item.value, item.type ?? 6);
+    }
+    for (const [name, value] of Object.entries(options.values ?? {})) {
+        const entry = params.byName.get(name);
+        if (entry) {
+            entry.bytes = paramBytes(value, entry.type);
+        }
+    }
+    for (const key of ['drop', 'never', 'duplicate', 'noEcho', 'volatile']) {
+        if (key in options) {
+            params[key] = new Set(options[key]);
+        }
+    }
+    for (const key of ['compid', 'errors', 'echo', 'silent', 'hash']) {
+        if (key in options) {
+            params[key] = options[key];
+        }
+    }
+}
+setUpParams(config.params);
+
+// CRC-32 (reflected 0xEDB88320, start 0, no final inversion) over name and value bytes in
+// ascending name order.
+function paramSetCrc() {
+    let crc = 0;
+    const feed = (bytes) => {
+        for (const byte of bytes) {
+            crc ^= byte;
+            for (let k = 0; k < 8; ++k) {
+                crc = (crc & 1) ? ((crc >>> 1) ^ 0xEDB88320) : (crc >>> 1);
+            }
+        }
+    };
+    const names = params.list.map((entry) => entry.name).filter((name) => !params.volatile.has(name)).sort();
+    for (const name of names) {
+        const entry = params.byName.get(name);
+        feed(Buffer.from(name, 'latin1'));
+        feed(entry.bytes.subarray(0, PARAM_TYPE_SIZE[entry.type] ?? 4));
+    }
+    return crc >>> 0;
+}
+
+function sendParam(entry, index, bytes = entry.bytes, type = entry.type, copies = 1) {
+    for (let i = 0; i < copies; ++i) {
+        sendMessage('PARAM_VALUE_RAW', {
+            param_id: entry.name, param_value: bytes.readUInt32LE(0), param_type: type,
+            param_count: params.list.length, param_index: index,
+        }, { compid: params.compid ?? state.compid });
+    }
+}
+
+function sendParamError(name, index, code, to) {
+    sendMessage('PARAM_ERROR', {
+        param_index: index, target_system: to.sysid, target_component: to.compid, param_id: name, error: code,
+    }, { compid: params.compid ?? state.compid });
+}
+
+function answerParams(packet) {
+    const frame = describePacket(packet);
+    if (!frame.name || !frame.name.startsWith('PARAM_') || params.silent || frame.fields.target_system !== state.sysid) {
+        return;
+    }
+    const to = { sysid: frame.sysid, compid: frame.compid };
+    const servingCompid = params.compid ?? state.compid;
+    const forUs = (target) => target === 0 || target === servingCompid;
+    if (frame.name === 'PARAM_REQUEST_LIST' && forUs(frame.fields.target_component)) {
+        const first = params.listsSent++ === 0;
+        const began = process.hrtime.bigint();
+        params.list.forEach((entry, index) => {
+            if (params.never.has(index) || (first && params.drop.has(index))) {
+                return;
+            }
+            sendParam(entry, index, entry.bytes, entry.type, params.duplicate.has(index) ? 2 : 1);
+        });
+        report({ event: 'paramListSent', count: params.list.length,
+            sendMs: Number(process.hrtime.bigint() - began) / 1e6 });
+    } else if (frame.name === 'PARAM_REQUEST_READ' && forUs(frame.fields.target_component)) {
+        const name = frame.fields.param_id;
+        const byName = frame.fields.param_index < 0;
+        if (byName && name === '_HASH_CHECK') {
+            if (params.hash) {
+                const crc = paramSetCrc();
+                sendParam({ name }, 65535, paramBytes(crc, 5), 5);
+                report({ event: 'hashSent', crc });
+            }
+            return;
+        }
+        const index = byName ? params.list.findIndex((entry) => entry.name === name) : frame.fields.param_index;
+        const entry = params.list[index];
+        if (byName && name in params.errors) {
+            sendParamError(name, -1, params.errors[name], to);
+        } else if (entry && !params.never.has(index)) {
+            sendParam(entry, index);
+        }
+    } else if (frame.name === 'PARAM_SET' && forUs(frame.fields.target_component)) {
+        // The value's own bytes: a float view would lose NaN payloads.
+        const payload = Buffer.concat([packet.payload, Buffer.alloc(23)]);
+        const name = frame.fields.param_id;
+        const bytes = Buffer.from(payload.subarray(0, 4));
+        report({ event: 'paramSet', name, type: frame.fields.param_type, bytes: bytes.toString('hex'),
+            component: frame.fields.target_component });
+        if (name in params.errors) {
+            sendParamError(name, -1, params.errors[name], to);
+            return;
+        }
+        if (params.noEcho.has(name) || name === '_HASH_CHECK') {
+            return;
+        }
+        const type = frame.fields.param_type;
+        const stored = name in params.echo ? paramBytes(params.echo[name], type) : bytes;
+        let index = params.list.findIndex((entry) => entry.name === name);
+        if (index < 0) {
+            addParam(name, 0, type);
+            index = params.list.length - 1;
+        }
+        params.list[index].bytes = stored;
+        params.list[index].type = type;
+        sendParam(params.list[index], index);
+    }
+}
+
+function runParamCommand(command) {
+    if (command.do !== 'params') {
+        return false;
+    }
+    setUpParams(command);
+    report({ event: 'paramsSet' });
+    return true;
+}
+// ==== End of parameters ===================================================================
 function listen() {
     let waiting = links.length;
     const reportListening = () => {

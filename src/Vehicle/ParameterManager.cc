@@ -1,0 +1,1615 @@
+#include "ParameterManager.h"
+
+#include "BulkRefreshJob.h"
+#include "Comms/LinkConfiguration.h"
+#include "Comms/LinkInterface.h"
+#include "Comms/MAVLinkProtocol.h"
+#include "FirmwarePlugin/FirmwarePlugin.h"
+#include "FirmwarePlugin/ParameterMetaData.h"
+#include "MAVLink/MAVLinkText.h"
+#include "MAVLink/OBKMAVLink.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/OBKAppMessages.h"
+#include "Utilities/StateMachine/OBKStateMachine.h"
+#include "Utilities/StateMachine/States/FunctionState.h"
+#include "Utilities/StateMachine/States/OBKFinalState.h"
+#include "Vehicle/FTP/FTPManager.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/StateMachine/SendMavlinkMessageState.h"
+#include "Vehicle/StateMachine/WaitForParamResponseState.h"
+#include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleLinkManager.h"
+
+#include "QmlControls/QmlObjectListModel.h"
+
+#include "mavlink_msg_param_error.h"
+#include "mavlink_msg_param_request_list.h"
+#include "mavlink_msg_param_request_read.h"
+#include "mavlink_msg_param_set.h"
+#include "mavlink_msg_param_value.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDataStream>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMetaEnum>
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QVariantAnimation>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+// The names operators use in their log filter rules.
+OBK_LOGGING_CATEGORY(ParameterManagerLog, "FactSystem.ParameterManager")
+OBK_LOGGING_CATEGORY(ParameterManagerVerbose1Log, "FactSystem.ParameterManager:verbose1")
+OBK_LOGGING_CATEGORY(ParameterManagerVerbose2Log, "FactSystem.ParameterManager:verbose2")
+OBK_LOGGING_CATEGORY(ParameterManagerDebugCacheFailureLog, "FactSystem.ParameterManager:debugCacheFailure")
+
+namespace {
+
+constexpr int kMaxRerequests = 5;
+constexpr int kMaxListRetries = 4;
+// Indices are queued while the queue holds this many or fewer.
+constexpr int kRerequestQueueFill = 10;
+constexpr int kUnlistedIndex = 65535;
+constexpr int kProgressSweepMs = 750;
+constexpr int kProgressHoldMs = 500;
+const QString kHashCheckName = QStringLiteral("_HASH_CHECK");
+
+ParameterManager::MissingParameterReporter &missingParameterReporter()
+{
+    static ParameterManager::MissingParameterReporter reporter;
+    return reporter;
+}
+
+bool floatsAgree(float a, float b)
+{
+    if (std::isnan(a) || std::isnan(b)) {
+        return std::isnan(a) && std::isnan(b);
+    }
+    return a == b || std::fabs(a - b) * 100000.0f <= std::min(std::fabs(a), std::fabs(b));
+}
+
+// The first `size` bytes of a raw value as held in memory, least significant first.
+QByteArray rawValueBytes(const QVariant &value, int type)
+{
+    const auto size = qsizetype(FactMetaData::typeToSize(FactMetaData::ValueType_t(type)));
+    QByteArray bytes(size, '\0');
+    switch (type) {
+    case FactMetaData::valueTypeFloat: {
+        const float v = value.toFloat();
+        std::memcpy(bytes.data(), &v, std::min<size_t>(sizeof(v), size_t(size)));
+        break;
+    }
+    case FactMetaData::valueTypeDouble: {
+        const double v = value.toDouble();
+        std::memcpy(bytes.data(), &v, std::min<size_t>(sizeof(v), size_t(size)));
+        break;
+    }
+    default: {
+        const quint64 v = value.metaType().id() == QMetaType::ULongLong ? value.toULongLong() : quint64(value.toLongLong());
+        for (qsizetype i = 0; i < size && i < 8; ++i) {
+            bytes[i] = char((v >> (8 * i)) & 0xFF);
+        }
+        break;
+    }
+    }
+    return bytes;
+}
+
+} // namespace
+
+QDataStream &operator<<(QDataStream &stream, const ParameterManager::CachedParam &param)
+{
+    return stream << qint32(param.type) << param.value;
+}
+
+QDataStream &operator>>(QDataStream &stream, ParameterManager::CachedParam &param)
+{
+    qint32 type = 0;
+    stream >> type >> param.value;
+    param.type = type;
+    return stream;
+}
+
+ParameterManager::MissingParameterReporter ParameterManager::setMissingParameterReporter(MissingParameterReporter reporter)
+{
+    return std::exchange(missingParameterReporter(), std::move(reporter));
+}
+
+ParameterManager::ParameterManager(Vehicle *vehicle)
+    : QObject(vehicle)
+    , _vehicle(vehicle)
+{
+    const auto link = _primaryLink();
+    _replayLink = link && link->isLogReplay();
+    _retriesDisabled = _replayLink;
+    _useParamFile = _vehicle->apmFirmware();
+    qCDebug(ParameterManagerLog) << this;
+
+    if (_vehicle->isOfflineEditingVehicle()) {
+        _loadOfflineEditingParams();
+        return;
+    }
+    if (_replayLink) {
+        qCDebug(ParameterManagerLog) << "In log replay mode";
+    }
+    for (OBKTimer *timer : {&_hashCheckWaitTimer, &_listRequestTimer, &_waitingParamTimeoutTimer, &_progressResetTimer}) {
+        timer->setSingleShot(true);
+    }
+    setIntervals(_intervals);
+    (void) connect(&_hashCheckWaitTimer, &OBKTimer::timeout, this, &ParameterManager::_hashCheckTimeout);
+    (void) connect(&_listRequestTimer, &OBKTimer::timeout, this, &ParameterManager::_paramRequestListTimeout);
+    if (!_replayLink) {
+        (void) connect(&_waitingParamTimeoutTimer, &OBKTimer::timeout, this, &ParameterManager::_waitingParamTimeout);
+    }
+    (void) connect(&_progressResetTimer, &OBKTimer::timeout, this, [this] { _setLoadProgress(0.0); });
+    (void) QDir().mkpath(parameterCacheDir());
+}
+
+ParameterManager::~ParameterManager()
+{
+    qCDebug(ParameterManagerLog) << "~ParameterManager" << this;
+}
+
+void ParameterManager::setIntervals(const Intervals &intervals)
+{
+    _intervals = intervals;
+    _hashCheckWaitTimer.setInterval(_intervals.hashCheckMs);
+    _listRequestTimer.setInterval(_intervals.listRequestMs);
+    _waitingParamTimeoutTimer.setInterval(_intervals.waitingParamMs);
+    _progressResetTimer.setInterval(kProgressHoldMs);
+}
+
+// ---- Data model -------------------------------------------------------------------------
+
+MAV_PARAM_TYPE ParameterManager::factTypeToMavType(FactMetaData::ValueType_t type)
+{
+    switch (type) {
+    case FactMetaData::valueTypeUint8:
+        return MAV_PARAM_TYPE_UINT8;
+    case FactMetaData::valueTypeInt8:
+        return MAV_PARAM_TYPE_INT8;
+    case FactMetaData::valueTypeUint16:
+        return MAV_PARAM_TYPE_UINT16;
+    case FactMetaData::valueTypeInt16:
+        return MAV_PARAM_TYPE_INT16;
+    case FactMetaData::valueTypeUint32:
+        return MAV_PARAM_TYPE_UINT32;
+    case FactMetaData::valueTypeInt32:
+        return MAV_PARAM_TYPE_INT32;
+    case FactMetaData::valueTypeUint64:
+        return MAV_PARAM_TYPE_UINT64;
+    case FactMetaData::valueTypeInt64:
+        return MAV_PARAM_TYPE_INT64;
+    case FactMetaData::valueTypeFloat:
+        return MAV_PARAM_TYPE_REAL32;
+    case FactMetaData::valueTypeDouble:
+        return MAV_PARAM_TYPE_REAL64;
+    default:
+        qCWarning(ParameterManagerLog) << "Unsupported fact type" << FactMetaData::typeToString(type);
+        return MAV_PARAM_TYPE_INT32;
+    }
+}
+
+FactMetaData::ValueType_t ParameterManager::mavTypeToFactType(MAV_PARAM_TYPE type)
+{
+    switch (type) {
+    case MAV_PARAM_TYPE_UINT8:
+        return FactMetaData::valueTypeUint8;
+    case MAV_PARAM_TYPE_INT8:
+        return FactMetaData::valueTypeInt8;
+    case MAV_PARAM_TYPE_UINT16:
+        return FactMetaData::valueTypeUint16;
+    case MAV_PARAM_TYPE_INT16:
+        return FactMetaData::valueTypeInt16;
+    case MAV_PARAM_TYPE_UINT32:
+        return FactMetaData::valueTypeUint32;
+    case MAV_PARAM_TYPE_INT32:
+        return FactMetaData::valueTypeInt32;
+    case MAV_PARAM_TYPE_UINT64:
+        return FactMetaData::valueTypeUint64;
+    case MAV_PARAM_TYPE_INT64:
+        return FactMetaData::valueTypeInt64;
+    case MAV_PARAM_TYPE_REAL32:
+        return FactMetaData::valueTypeFloat;
+    case MAV_PARAM_TYPE_REAL64:
+        return FactMetaData::valueTypeDouble;
+    default:
+        qCWarning(ParameterManagerLog) << "Unsupported mav param type" << int(type);
+        return FactMetaData::valueTypeInt32;
+    }
+}
+
+int ParameterManager::_actualComponentId(int componentId) const
+{
+    if (componentId != -1) {
+        return componentId;
+    }
+    componentId = _vehicle->defaultComponentId();
+    if (componentId == -1) {
+        qCWarning(ParameterManagerLog).noquote() << _logPrefix(-1) << "Default component id not set";
+    }
+    return componentId;
+}
+
+QString ParameterManager::_logPrefix(int componentId) const
+{
+    return componentId == -1 ? QStringLiteral("V:%1").arg(_vehicle->id())
+                             : QStringLiteral("V:%1 C:%2").arg(_vehicle->id()).arg(componentId);
+}
+
+QString ParameterManager::_vehicleComponentText(int componentId) const
+{
+    QStringList parts;
+    const MultiVehicleManager *manager = MultiVehicleManager::instance();
+    if (manager && manager->vehicles() && manager->vehicles()->count() > 1) {
+        parts.append(QStringLiteral("veh: %1").arg(_vehicle->id()));
+    }
+    if (_componentFacts.size() > 1) {
+        parts.append(QStringLiteral("comp: %1").arg(componentId));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+Fact *ParameterManager::getParameter(int componentId, const QString &name) const
+{
+    componentId = _actualComponentId(componentId);
+    const QString mapped = _remapParamNameToVersion(name);
+    if (Fact *fact = _componentFacts.value(componentId).value(mapped)) {
+        return fact;
+    }
+    if (const MissingParameterReporter &reporter = missingParameterReporter()) {
+        reporter(componentId, mapped);
+    }
+    return &_placeholderFact;
+}
+
+bool ParameterManager::parameterExists(int componentId, const QString &name) const
+{
+    componentId = _actualComponentId(componentId);
+    const auto it = _componentFacts.constFind(componentId);
+    if (it == _componentFacts.constEnd()) {
+        return false;
+    }
+    return it->contains(_remapParamNameToVersion(name));
+}
+
+QStringList ParameterManager::parameterNames(int componentId) const
+{
+    return _componentFacts.value(_actualComponentId(componentId)).keys();
+}
+
+void ParameterManager::addParameter(Fact *fact)
+{
+    fact->setParent(this);
+    _componentFacts[_actualComponentId(fact->componentId())].insert(fact->name(), fact);
+}
+
+void ParameterManager::setParameterDownloadSkipped(bool skipped)
+{
+    if (_parameterDownloadSkipped != skipped) {
+        _parameterDownloadSkipped = skipped;
+        emit parameterDownloadSkippedChanged(skipped);
+    }
+}
+
+void ParameterManager::refreshAllParameters(uint8_t componentId)
+{
+    _hashCheckWaitTimer.stop();
+    _skipHashCheck = false;
+    setParameterDownloadSkipped(false);
+    _startParameterDownload(componentId);
+}
+
+void ParameterManager::retryInitialParameterLoad()
+{
+    qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Restarting initial parameter load";
+    _givenUpIndices.clear();
+    _rerequestQueue.clear();
+    _rerequestActive = false;
+    _initialLoadDone = false;
+    _defaultComponentGraceUsed = false;
+    _lastWaitingCount = 0;
+    _listRequestRetries = 0;
+    _hashCheckWaitTimer.stop();
+    _skipHashCheck = true;
+    setParameterDownloadSkipped(false);
+    _startParameterDownload(0);
+}
+
+bool ParameterManager::_linkUnusable() const
+{
+    const auto link = _primaryLink();
+    return _replayLink || (link && link->linkConfiguration() && link->linkConfiguration()->highLatency());
+}
+
+void ParameterManager::_markReadyWithMissing()
+{
+    _parametersReady = true;
+    _missingParameters = true;
+    _initialLoadDone = true;
+    _defaultComponentGraceUsed = false;
+    emit parametersReadyChanged(true);
+    emit missingParametersChanged(true);
+}
+
+// ---- Offline set and renames ------------------------------------------------------------
+
+QString ParameterManager::remapParamName(const QString &name, int major, int minor,
+                                         const QMap<int, QMap<int, QMap<QString, QString>>> &renames, int highestMinor)
+{
+    if (name.startsWith(QStringLiteral("noremap."))) {
+        return name.mid(8);
+    }
+    if (major == -1) {
+        return name;
+    }
+    const auto majorIt = renames.constFind(major);
+    if (majorIt == renames.constEnd()) {
+        qCDebug(ParameterManagerLog) << "_remapParamNameToVersion: no major version mapping";
+        return name;
+    }
+    QString mapped = name;
+    for (int current = highestMinor; minor < current; --current) {
+        const auto minorIt = majorIt->constFind(current);
+        if (minorIt != majorIt->constEnd() && minorIt->contains(mapped)) {
+            const QString older = minorIt->value(mapped);
+            qCDebug(ParameterManagerLog) << "_remapParamNameToVersion: remapped currentMinor:from:to" << current << mapped
+                                         << older;
+            mapped = older;
+        }
+    }
+    return mapped;
+}
+
+QString ParameterManager::_remapParamNameToVersion(const QString &name) const
+{
+    const FirmwarePlugin *plugin = _vehicle->firmwarePlugin();
+    const int major = _vehicle->firmwareMajorVersion();
+    if (!plugin) {
+        return name.startsWith(QStringLiteral("noremap.")) ? name.mid(8) : name;
+    }
+    return remapParamName(name, major, _vehicle->firmwareMinorVersion(), plugin->paramNameRemapMajorVersionMap(),
+                          major == -1 ? -1 : plugin->paramNameRemapHighestMinorVersion(major));
+}
+
+QVariant ParameterManager::offlineFileValue(const QString &text, uint type)
+{
+    switch (type) {
+    case MAV_PARAM_TYPE_UINT8:
+        return QVariant(int(quint8(text.toUInt())));
+    case MAV_PARAM_TYPE_INT8:
+        return QVariant(int(qint8(quint8(text.toUInt()))));
+    case MAV_PARAM_TYPE_UINT16:
+        return QVariant(int(quint16(text.toUInt())));
+    case MAV_PARAM_TYPE_INT16:
+        return QVariant(int(qint16(quint16(text.toInt()))));
+    case MAV_PARAM_TYPE_UINT32:
+        return QVariant(text.toUInt());
+    case MAV_PARAM_TYPE_INT32:
+        return QVariant(text.toInt());
+    case MAV_PARAM_TYPE_REAL32:
+        return QVariant(text.toFloat());
+    default:
+        qCCritical(ParameterManagerLog) << "Unknown type" << type;
+        return QVariant(text.toInt());
+    }
+}
+
+void ParameterManager::_loadOfflineEditingParams()
+{
+    const QString fileName = _vehicle->firmwarePlugin() ? _vehicle->firmwarePlugin()->offlineEditingParamFile(_vehicle) : QString();
+    if (fileName.isEmpty()) {
+        return;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qCWarning(ParameterManagerLog) << "Unable to open offline editing params file" << fileName;
+    }
+    while (file.isOpen() && !file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() < 5) {
+            continue;
+        }
+        const int componentId = fields.at(1).toInt();
+        _vehicle->setOfflineEditingDefaultComponentId(componentId);
+        const uint type = fields.at(4).toUInt();
+        const FactMetaData::ValueType_t factType = mavTypeToFactType(MAV_PARAM_TYPE(type));
+        auto *fact = new Fact(componentId, fields.at(2), factType, this);
+        _attachMetaData(fact);
+        fact->containerSetRawValue(offlineFileValue(fields.at(3), type));
+        _componentFacts[componentId][fact->name()] = fact;
+    }
+    _parametersReady = true;
+    _initialLoadDone = true;
+    _cacheCrcFailed.clear();
+}
+
+// ---- Initial load -----------------------------------------------------------------------
+
+void ParameterManager::_startParameterDownload(uint8_t componentId)
+{
+    if (!_primaryLink()) {
+        return;
+    }
+    _updateLoadFailed(false);
+    if (_linkUnusable()) {
+        _markReadyWithMissing();
+        return;
+    }
+
+    if (_useParamFile && (componentId == 0 || componentId == MAV_COMP_ID_AUTOPILOT1)) {
+        _startParamFileDownload();
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Request to refresh all parameters for component ID:"
+                                               << (componentId == 0 ? QStringLiteral("MAV_COMP_ID_ALL") : QString::number(componentId));
+        return;
+    }
+    if (!_vehicle->px4Firmware()) {
+        if (!_initialLoadDone) {
+            _listRequestTimer.start();
+        }
+    } else if (!_initialLoadDone && !_skipHashCheck) {
+        _cacheOnlyMode = false;
+        _hashCheckWaitTimer.start();
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Requesting _HASH_CHECK before full parameter list";
+        _requestHashCheck(componentId == 0 ? uint8_t(MAV_COMP_ID_AUTOPILOT1) : componentId);
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Request to refresh all parameters for component ID:"
+                                               << (componentId == 0 ? QStringLiteral("MAV_COMP_ID_ALL") : QString::number(componentId));
+        return;
+    } else if (!_initialLoadDone) {
+        _listRequestTimer.start();
+    }
+
+    for (auto it = _announcedCounts.cbegin(); it != _announcedCounts.cend(); ++it) {
+        if (componentId == 0 || componentId == it.key()) {
+            for (int index = 0; index < it.value(); ++index) {
+                _addWaiting(it.key(), index);
+            }
+        }
+    }
+
+    const int vehicleId = _vehicle->id();
+    (void) _sendOnPrimaryLink([vehicleId, componentId](uint8_t channel, mavlink_message_t *message) {
+        (void) mavlink_msg_param_request_list_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()),
+                                                         MAVLinkProtocol::componentId(), channel, message,
+                                                         uint8_t(vehicleId), componentId);
+    });
+    qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Request to refresh all parameters for component ID:"
+                                           << (componentId == 0 ? QStringLiteral("MAV_COMP_ID_ALL") : QString::number(componentId));
+}
+
+bool ParameterManager::_sendOnPrimaryLink(const std::function<void(uint8_t, mavlink_message_t *)> &pack)
+{
+    const auto link = _primaryLink();
+    if (!link) {
+        return false;
+    }
+    mavlink_message_t message{};
+    pack(link->mavlinkChannel(), &message);
+    return _vehicle->sendMessageOnLinkThreadSafe(link.get(), message);
+}
+
+void ParameterManager::_addWaiting(int componentId, int index)
+{
+    QMap<int, int> &waiting = _waitingReadParamIndexMap[componentId];
+    if (!waiting.contains(index)) {
+        ++_waitingCount;
+    }
+    waiting[index] = 0;
+}
+
+bool ParameterManager::_removeWaiting(int componentId, int index)
+{
+    auto it = _waitingReadParamIndexMap.find(componentId);
+    if (it == _waitingReadParamIndexMap.end() || it->remove(index) == 0) {
+        return false;
+    }
+    --_waitingCount;
+    return true;
+}
+
+void ParameterManager::mavlinkMessageReceived(const mavlink_message_t &message)
+{
+    // Values count only from the vehicle itself: a broadcast sender (system id 0) changes no fact.
+    if (message.msgid != MAVLINK_MSG_ID_PARAM_VALUE || message.sysid != _vehicle->id()) {
+        return;
+    }
+    // The file road owns component 1 until the load is done: the two never mix.
+    if (message.compid == MAV_COMP_ID_AUTOPILOT1 && _useParamFile && !_initialLoadDone) {
+        return;
+    }
+    mavlink_param_value_t paramValue;
+    mavlink_msg_param_value_decode(&message, &paramValue);
+    QVariant value;
+    if (!mavlinkParamUnionToVariant(paramValue.param_value, paramValue.param_type, value)) {
+        return;
+    }
+    _handleParamValue(message.compid, MAVLinkText::read(paramValue.param_id), paramValue.param_count,
+                      paramValue.param_index, MAV_PARAM_TYPE(paramValue.param_type), value);
+}
+
+void ParameterManager::_handleParamValue(int componentId, const QString &name, int count, int index,
+                                         MAV_PARAM_TYPE type, const QVariant &value)
+{
+    qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "_parameterUpdate" << "name:" << name
+                                                   << "count:" << count << "index:" << index << "mavType:" << type
+                                                   << "value:" << value << ")";
+
+    if (index == kUnlistedIndex && name != kHashCheckName && _listRequestTimer.isActive()) {
+        qCDebug(ParameterManagerLog) << "Disregarding unrequested param prior to initial list response" << name;
+        return;
+    }
+    if (_vehicle->px4Firmware() && name == kHashCheckName) {
+        _hashCheckWaitTimer.stop();
+        if (!_initialLoadDone && !_replayLink) {
+            _tryCacheHashLoad(_vehicle->id(), componentId, value);
+        }
+        return;
+    }
+    _listRequestTimer.stop();
+
+    if (!_initialLoadDone && !_replayLink && _cacheCrcFailed.value(componentId)) {
+        const CachedParams &cached = _cacheMismatchValues[componentId];
+        const auto it = cached.constFind(name);
+        if (it == cached.constEnd()) {
+            qCDebug(ParameterManagerVerbose1Log) << "Parameter missing from cache" << name;
+        } else {
+            if (rawValueBytes(it->value, it->type) != rawValueBytes(value, it->type)) {
+                qCDebug(ParameterManagerVerbose1Log) << name << value << it->value;
+            }
+            _cacheMismatchSeen[componentId][name] = true;
+        }
+    }
+
+    _waitingParamTimeoutTimer.stop();
+
+    if (!_announcedCounts.contains(componentId)) {
+        _announcedCounts[componentId] = count;
+        _totalAnnounced += count;
+    }
+    if (!_waitingReadParamIndexMap.contains(componentId)) {
+        for (int i = 0; i < count; ++i) {
+            _addWaiting(componentId, i);
+        }
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Seeing component for first time - paramcount:" << count;
+    }
+
+    if (_removeWaiting(componentId, index)) {
+        _rerequestQueue.removeOne(index);
+        (void) _fillIndexBatchQueue(false);
+    } else {
+        qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "Unrequested param update" << name;
+    }
+
+    const int waiting = _waitingCount;
+    if (waiting > 0) {
+        qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "waitingReadParamIndexCount:" << waiting;
+        _waitingParamTimeoutTimer.start();
+    } else if (!_componentFacts.contains(_vehicle->defaultComponentId())) {
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1)
+                                               << "Restarting _waitingParamTimeoutTimer (still waiting for default component params)";
+        _waitingParamTimeoutTimer.start();
+    }
+
+    _updateLoadProgress();
+
+    Fact *fact = _componentFacts.value(componentId).value(name);
+    if (!fact) {
+        fact = _newFact(componentId, name, mavTypeToFactType(type));
+        emit factAdded(componentId, fact);
+    }
+    fact->containerSetRawValue(value);
+
+    if (!_replayLink && _vehicle->px4Firmware() && _lastWaitingCount > 0 && waiting == 0) {
+        _writeLocalParamCache(_vehicle->id(), componentId);
+    }
+    _lastWaitingCount = waiting;
+    _checkInitialLoadComplete();
+    qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "_parameterUpdate complete";
+}
+
+Fact *ParameterManager::_newFact(int componentId, const QString &name, FactMetaData::ValueType_t type)
+{
+    qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "Adding new fact" << name;
+    auto *fact = new Fact(componentId, name, type, this);
+    _attachMetaData(fact);
+    _componentFacts[componentId][name] = fact;
+    (void) connect(fact, &Fact::containerRawValueChanged, this, &ParameterManager::_factRawValueUpdated);
+    return fact;
+}
+
+void ParameterManager::_attachMetaData(Fact *fact)
+{
+    FactMetaData *metaData = _metaDataFor(fact->componentId(), fact->name(), fact->type());
+    // Without the firmware's metadata a parameter still needs its type to be written.
+    fact->setMetaData(metaData ? metaData : new FactMetaData(fact->type(), fact->name(), fact));
+}
+
+FactMetaData *ParameterManager::_metaDataFor(int componentId, const QString &name, FactMetaData::ValueType_t type)
+{
+    Q_UNUSED(componentId)
+    if (!_parameterMetaDataLoaded) {
+        _parameterMetaDataLoaded = true;
+        if (FirmwarePlugin *plugin = _vehicle->firmwarePlugin()) {
+            _parameterMetaData = plugin->loadParameterMetaData(_vehicle);
+            if (_parameterMetaData) {
+                _parameterMetaData->setParent(this);
+            }
+        }
+    }
+    return _parameterMetaData ? _parameterMetaData->getMetaDataForFact(name, type) : nullptr;
+}
+
+void ParameterManager::_updateLoadProgress()
+{
+    if (_waitingCount > 0) {
+        _progressActive = true;
+        _setLoadProgress(double(_totalAnnounced - _waitingCount) / double(_totalAnnounced));
+    } else if (_progressActive) {
+        _progressActive = false;
+        _setLoadProgress(0.0);
+    }
+}
+
+void ParameterManager::_setLoadProgress(double progress)
+{
+    if (progress != _loadProgress) {
+        _loadProgress = progress;
+        emit loadProgressChanged(float(progress));
+    }
+}
+
+void ParameterManager::_updateLoadFailed(bool failed)
+{
+    if (failed != _parameterLoadFailed) {
+        _parameterLoadFailed = failed;
+        emit parameterLoadFailedChanged(failed);
+    }
+}
+
+void ParameterManager::_waitingParamTimeout()
+{
+    if (_replayLink) {
+        return;
+    }
+    qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "_waitingParamTimeout";
+    _rerequestActive = true;
+    const bool rerequesting = _fillIndexBatchQueue(true);
+    if (!rerequesting && !_defaultComponentGraceUsed && !_componentFacts.contains(_vehicle->defaultComponentId())) {
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1)
+                                               << "Restarting _waitingParamTimeoutTimer - still don't have default component params"
+                                               << _vehicle->defaultComponentId();
+        _waitingParamTimeoutTimer.start();
+        _defaultComponentGraceUsed = true;
+        return;
+    }
+    _defaultComponentGraceUsed = false;
+    _checkInitialLoadComplete();
+    if (rerequesting) {
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Restarting _waitingParamTimeoutTimer - re-request";
+        _waitingParamTimeoutTimer.start();
+    } else if (!_initialLoadDone) {
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Initial parameter load stalled with no requests outstanding";
+        _updateLoadProgress();
+        _updateLoadFailed(true);
+    }
+}
+
+bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
+{
+    if (!_rerequestActive) {
+        return false;
+    }
+    if (waitingParamTimeout) {
+        qCDebug(ParameterManagerLog) << "Refilling index based batch queue due to timeout";
+        _rerequestQueue.clear();
+    } else {
+        qCDebug(ParameterManagerLog) << "Refilling index based batch queue due to received parameter";
+    }
+
+    for (auto component = _waitingReadParamIndexMap.begin(); component != _waitingReadParamIndexMap.end(); ++component) {
+        const int componentId = component.key();
+        if (!component->isEmpty()) {
+            qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "_waitingReadParamIndexMap count" << component->size();
+            qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "_waitingReadParamIndexMap" << *component;
+        }
+        const QList<int> indices = component->keys();
+        for (const int index : indices) {
+            if (_rerequestQueue.contains(index)) {
+                continue;
+            }
+            if (_rerequestQueue.size() > kRerequestQueueFill) {
+                break;
+            }
+            const int retries = ++(*component)[index];
+            if (_retriesDisabled || retries > kMaxRerequests) {
+                _givenUpIndices[componentId].append(index);
+                qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Giving up on (paramIndex:" << index
+                                                       << "retryCount:" << retries << ")";
+                (void) _removeWaiting(componentId, index);
+            } else {
+                _rerequestQueue.append(index);
+                _mavlinkParamRequestRead(componentId, QString(), index, false);
+                qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Read re-request for (paramIndex:" << index
+                                                       << "retryCount:" << retries << ")";
+            }
+        }
+    }
+    return !_rerequestQueue.isEmpty();
+}
+
+void ParameterManager::_paramRequestListTimeout()
+{
+    if (_replayLink) {
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "_paramRequestListTimeout (log replay): Signalling load complete";
+        _initialLoadDone = true;
+        _missingParameters = false;
+        _parametersReady = true;
+        emit parametersReadyChanged(true);
+        emit missingParametersChanged(false);
+        return;
+    }
+    if (!_retriesDisabled && ++_listRequestRetries <= kMaxListRetries) {
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Retrying initial parameter request list";
+        _startParameterDownload(0);
+        return;
+    }
+    _updateLoadFailed(true);
+    if (_vehicle->px4Firmware() || _vehicle->apmFirmware()) {
+        const QString message = tr("Vehicle %1 did not respond to request for parameters. This will cause %2 to be "
+                                   "unable to display its full user interface.")
+                                    .arg(_vehicle->id())
+                                    .arg(QCoreApplication::applicationName());
+        qCDebug(ParameterManagerLog) << message;
+        showAppMessage(message);
+    }
+}
+
+void ParameterManager::_checkInitialLoadComplete()
+{
+    if (_initialLoadDone || _waitingCount > 0 || !_componentFacts.contains(_vehicle->defaultComponentId())) {
+        return;
+    }
+    _initialLoadDone = true;
+    _updateLoadProgress();
+
+    if (!_replayLink) {
+        for (auto it = _cacheMismatchSeen.cbegin(); it != _cacheMismatchSeen.cend(); ++it) {
+            if (!_cacheCrcFailed.value(it.key())) {
+                continue;
+            }
+            for (auto seen = it->cbegin(); seen != it->cend(); ++seen) {
+                if (!seen.value()) {
+                    qCDebug(ParameterManagerLog) << "Parameter in cache but not on vehicle componentId:Name" << it.key() << seen.key();
+                }
+            }
+        }
+    }
+    _cacheCrcFailed.clear();
+
+    qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Initial load complete";
+    QStringList givenUp;
+    for (auto it = _givenUpIndices.cbegin(); it != _givenUpIndices.cend(); ++it) {
+        for (const int index : it.value()) {
+            givenUp.append(QStringLiteral("%1:%2").arg(it.key()).arg(index));
+            qCDebug(ParameterManagerLog).noquote() << _logPrefix(it.key()) << "Gave up on initial load after max retries (paramIndex:"
+                                                   << index << ")";
+        }
+    }
+    _missingParameters = !givenUp.isEmpty();
+    if (_missingParameters) {
+        const QString appName = QCoreApplication::applicationName();
+        const QString message =
+            tr("%1 was unable to retrieve the full set of parameters from vehicle %2. This will cause %1 to be unable to "
+               "display its full user interface. If you are using modified firmware, you may need to resolve any vehicle "
+               "startup errors to resolve the issue. If you are using standard firmware, you may need to upgrade to a "
+               "newer version to resolve the issue.")
+                .arg(appName)
+                .arg(_vehicle->id());
+        qCDebug(ParameterManagerLog) << message;
+        showAppMessage(message);
+        qCWarning(ParameterManagerLog).noquote()
+            << _logPrefix(-1) << "The following parameter indices could not be loaded after the maximum number of retries:"
+            << givenUp.join(QStringLiteral(", "));
+    }
+    _updateLoadFailed(_missingParameters);
+    _parametersReady = true;
+    emit parametersReadyChanged(true);
+    emit missingParametersChanged(_missingParameters);
+}
+
+// ---- Parameter file over MAVLink FTP ----------------------------------------------------
+
+void ParameterManager::_startParamFileDownload()
+{
+    if (!_initialLoadDone) {
+        _listRequestTimer.start();
+    }
+    FTPManager *ftp = _vehicle->ftpManager();
+    _disconnectFtp();
+    _ftpCompleteConnection = connect(ftp, &FTPManager::downloadComplete, this, &ParameterManager::_ftpDownloadComplete);
+    _waitingParamTimeoutTimer.stop();
+    _paramFileDir = std::make_unique<QTemporaryDir>(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("obk-params-XXXXXX")));
+    if (_paramFileDir->isValid() &&
+        ftp->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("@PARAM/param.pck?withdefaults=1"), _paramFileDir->path(),
+                      QStringLiteral("param.pck"), false)) {
+        _ftpProgressConnection = connect(ftp, &FTPManager::commandProgress, this, &ParameterManager::_ftpDownloadProgress);
+        return;
+    }
+    qCWarning(ParameterManagerLog) << "ParameterManager::_startParameterDownload FTPManager::download returned failure";
+    _disconnectFtp();
+    _paramFileDir.reset();
+}
+
+void ParameterManager::_disconnectFtp()
+{
+    (void) disconnect(_ftpCompleteConnection);
+    (void) disconnect(_ftpProgressConnection);
+}
+
+void ParameterManager::_ftpDownloadProgress(float value)
+{
+    qCDebug(ParameterManagerVerbose1Log) << "ParameterManager::_ftpDownloadProgress:" << value;
+    _setLoadProgress(value);
+    if (value > 0.001f) {
+        _listRequestTimer.stop();
+    }
+}
+
+void ParameterManager::_fallBackToList()
+{
+    _useParamFile = false;
+    _listRequestRetries = 0;
+    _listRequestTimer.start();
+}
+
+void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &errorMsg)
+{
+    _disconnectFtp();
+    if (errorMsg.isEmpty()) {
+        qCDebug(ParameterManagerLog) << "ParameterManager::_ftpDownloadComplete : Parameter file received:" << file;
+        const bool parsed = _parseParamFile(file);
+        _paramFileDir.reset();
+        if (parsed) {
+            qCDebug(ParameterManagerLog) << "ParameterManager::_ftpDownloadComplete : Parsed!";
+            return;
+        }
+        qCDebug(ParameterManagerLog) << "ParameterManager::_ftpDownloadComplete : Error in parameter file";
+        _fallBackToList();
+        return;
+    }
+    _paramFileDir.reset();
+    // The vehicle's FileNotFound, in the words the file transfer client tells it.
+    if (errorMsg.contains(QStringLiteral("File Not Found")) ||
+        errorMsg.contains(OBKMAVLink::ftpErrorToString(MavlinkFTP::kErrFailFileNotFound))) {
+        qCDebug(ParameterManagerLog) << "ParameterManager-ftp: No Parameterfile on vehicle - Start Conventional Parameter Download";
+        if (_listRequestRetries == 0) {
+            _useParamFile = false;
+            _listRequestRetries = 0;
+            _listRequestTimer.stop();
+            _paramRequestListTimeout();
+        } else {
+            _fallBackToList();
+        }
+        return;
+    }
+    if (_loadProgress > 0.0001 && _loadProgress < 0.01) {
+        qCDebug(ParameterManagerLog) << "ParameterManager-ftp progress too slow - Start Conventional Parameter Download";
+        _fallBackToList();
+        return;
+    }
+    if (_listRequestRetries == 1) {
+        qCDebug(ParameterManagerLog) << "ParameterManager-ftp: Too many retries - Start Conventional Parameter Download";
+        _fallBackToList();
+        return;
+    }
+    qCDebug(ParameterManagerLog) << "ParameterManager-ftp Retry:" << _listRequestRetries;
+    _listRequestTimer.start();
+}
+
+bool ParameterManager::parseParamFile(QIODevice *device, const std::function<void(const ParamFileEntry &)> &apply,
+                                      int *numParams)
+{
+    QDataStream stream(device);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    quint16 magic = 0;
+    quint16 num = 0;
+    quint16 total = 0;
+    stream >> magic >> num >> total;
+    if (stream.status() != QDataStream::Ok) {
+        qCDebug(ParameterManagerLog) << "_parseParamFile: Error: Could not read Header";
+        return false;
+    }
+    qCDebug(ParameterManagerVerbose2Log) << "_parseParamFile: magic: 0x" << Qt::hex << magic;
+    qCDebug(ParameterManagerVerbose2Log) << "_parseParamFile: num_params:" << num << "total_params:" << total;
+    if (magic != 0x671B && magic != 0x671C) {
+        qCDebug(ParameterManagerLog) << "_parseParamFile: Error: File does not start with Magic";
+        return false;
+    }
+    if (num > total) {
+        return false;
+    }
+    if (num < total) {
+        qCDebug(ParameterManagerLog) << "_parseParamFile: Error: total_params != num_params";
+        return false;
+    }
+    if (numParams) {
+        *numParams = num;
+    }
+
+    char nameBuffer[17] = {};
+    int parsed = 0;
+    while (true) {
+        quint8 typeFlags = 0;
+        while (typeFlags == 0) {
+            stream >> typeFlags;
+            if (stream.status() != QDataStream::Ok) {
+                if (parsed == num) {
+                    return true;
+                }
+                qCDebug(ParameterManagerLog) << "_parseParamFile: Error: unexpected EOF" << "number of parameters expected:"
+                                             << num << "actual:" << parsed;
+                return false;
+            }
+        }
+        const int ptype = typeFlags & 0x0F;
+        const int flags = typeFlags >> 4;
+        const bool hasDefault = flags & 0x01;
+        quint8 nameLengths = 0;
+        stream >> nameLengths;
+        if (stream.status() != QDataStream::Ok) {
+            qCCritical(ParameterManagerLog) << "_parseParamFile: Error: Unexpected EOF while reading flags";
+            return false;
+        }
+        const int commonLen = nameLengths & 0x0F;
+        const int nameLen = (nameLengths >> 4) + 1;
+        if (commonLen + nameLen > 16) {
+            qCCritical(ParameterManagerLog) << "_parseParamFile: Error: common_len + name_len > 16" << "name_len" << nameLen
+                                            << "common_len" << commonLen;
+            return false;
+        }
+        const int read = stream.readRawData(nameBuffer + commonLen, nameLen);
+        if (read != nameLen) {
+            qCCritical(ParameterManagerLog) << "_parseParamFile: Error: Unexpected EOF while reading parameterName"
+                                            << "Expected:" << nameLen << "Actual:" << read;
+            return false;
+        }
+        nameBuffer[commonLen + nameLen] = '\0';
+        ParamFileEntry entry;
+        entry.name = QString::fromUtf8(nameBuffer);
+        entry.ptype = ptype;
+        qCDebug(ParameterManagerVerbose2Log) << "_parseParamFile: parameter" << entry.name << "name_len" << nameLen
+                                             << "common_len" << commonLen << "ptype" << ptype << "flags" << flags;
+        const auto readValue = [&stream, ptype]() -> QVariant {
+            switch (ptype) {
+            case 1: {
+                qint8 v = 0;
+                stream >> v;
+                return QVariant(int(v));
+            }
+            case 2: {
+                qint16 v = 0;
+                stream >> v;
+                return QVariant(int(v));
+            }
+            case 3: {
+                qint32 v = 0;
+                stream >> v;
+                return QVariant(int(v));
+            }
+            default: {
+                stream.setFloatingPointPrecision(QDataStream::SinglePrecision);
+                float v = 0;
+                stream >> v;
+                return QVariant(v);
+            }
+            }
+        };
+        if (ptype < 1 || ptype > 4) {
+            qCDebug(ParameterManagerLog) << "_parseParamFile: Error: type is out of range" << ptype;
+            return false;
+        }
+        entry.value = readValue();
+        if (hasDefault) {
+            entry.defaultValue = readValue();
+        }
+        // A value or default cut short is a broken file: nothing of this parameter is applied.
+        if (stream.status() != QDataStream::Ok) {
+            qCDebug(ParameterManagerLog) << "_parseParamFile: Error: unexpected EOF inside the value of" << entry.name;
+            return false;
+        }
+        qCDebug(ParameterManagerVerbose2Log) << "paramValue" << entry.value;
+        if (++parsed > num) {
+            qCDebug(ParameterManagerLog) << "_parseParamFile: Error: more parameters in file than expected." << "Expected:"
+                                         << num << "Actual:" << parsed;
+            return false;
+        }
+        apply(entry);
+    }
+}
+
+bool ParameterManager::_parseParamFile(const QString &fileName)
+{
+    qCDebug(ParameterManagerLog) << "_parseParamFile:" << fileName;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(ParameterManagerLog) << "_parseParamFile: Error: Could not open downloaded parameter file.";
+        return false;
+    }
+    static const FactMetaData::ValueType_t factTypes[] = {FactMetaData::valueTypeInt8, FactMetaData::valueTypeInt16,
+                                                          FactMetaData::valueTypeInt32, FactMetaData::valueTypeFloat};
+    const int componentId = MAV_COMP_ID_AUTOPILOT1;
+    int numParams = 0;
+    const bool parsed = parseParamFile(&file, [this, componentId](const ParamFileEntry &entry) {
+        Fact *fact = _componentFacts.value(componentId).value(entry.name);
+        const bool added = !fact;
+        if (added) {
+            fact = _newFact(componentId, entry.name, factTypes[entry.ptype - 1]);
+        }
+        if (entry.defaultValue.isValid() && fact->metaData()) {
+            fact->metaData()->setRawDefaultValue(entry.defaultValue);
+        }
+        if (added) {
+            emit factAdded(componentId, fact);
+        }
+        fact->containerSetRawValue(entry.value);
+    }, &numParams);
+    if (!parsed) {
+        return false;
+    }
+    _announcedCounts[componentId] = numParams;
+    _totalAnnounced += numParams;
+    _waitingCount -= int(_waitingReadParamIndexMap.value(componentId).size());
+    _waitingReadParamIndexMap[componentId].clear();
+    _checkInitialLoadComplete();
+    _setLoadProgress(0.0);
+    return true;
+}
+
+// ---- Cache and hash check ---------------------------------------------------------------
+
+QString ParameterManager::parameterCacheDir()
+{
+    const QFileInfo settingsFile(QSettings().fileName());
+    return settingsFile.dir().filePath(settingsFile.completeBaseName() + QStringLiteral("/ParamCache"));
+}
+
+QString ParameterManager::parameterCacheFile(int vehicleId, int componentId)
+{
+    return QDir(parameterCacheDir()).filePath(QStringLiteral("%1_%2.v2").arg(vehicleId).arg(componentId));
+}
+
+quint32 ParameterManager::parameterSetCrc(const CachedParams &params,
+                                          const std::function<bool(const QString &, int)> &isVolatile)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0;
+    const auto feed = [&crc](const QByteArray &bytes) {
+        for (const char byte : bytes) {
+            crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
+        }
+    };
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        if (isVolatile && isVolatile(it.key(), it->type)) {
+            qCDebug(ParameterManagerLog) << "Volatile parameter" << it.key();
+            continue;
+        }
+        feed(it.key().toLocal8Bit());
+        feed(rawValueBytes(it->value, it->type));
+    }
+    return crc;
+}
+
+bool ParameterManager::_isVolatile(const QString &name, int type)
+{
+    const FactMetaData *metaData = _metaDataFor(MAV_COMP_ID_AUTOPILOT1, name, FactMetaData::ValueType_t(type));
+    return metaData && metaData->volatileValue();
+}
+
+void ParameterManager::_requestHashCheck(uint8_t componentId)
+{
+    const int vehicleId = _vehicle->id();
+    qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Sending PARAM_REQUEST_READ for _HASH_CHECK";
+    (void) _sendOnPrimaryLink([vehicleId, componentId](uint8_t channel, mavlink_message_t *message) {
+        char paramId[MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN];
+        MAVLinkText::write(paramId, kHashCheckName.toLocal8Bit());
+        (void) mavlink_msg_param_request_read_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()),
+                                                         MAVLinkProtocol::componentId(), channel, message,
+                                                         uint8_t(vehicleId), componentId, paramId, -1);
+    });
+}
+
+void ParameterManager::_hashCheckTimeout()
+{
+    _skipHashCheck = true;
+    if (_cacheOnlyMode) {
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "_HASH_CHECK timed out in cache-only mode, signalling failure";
+        emit cacheCheckOnlyFailed();
+    } else {
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "_HASH_CHECK timed out, falling back to PARAM_REQUEST_LIST";
+        _startParameterDownload(0);
+    }
+}
+
+void ParameterManager::_tryCacheHashLoad(int vehicleId, int componentId, const QVariant &hashValue)
+{
+    qCDebug(ParameterManagerLog) << "Attemping load from cache";
+    const auto fallBack = [this](const char *cacheOnlyLine) {
+        if (_skipHashCheck) {
+            return;
+        }
+        _skipHashCheck = true;
+        if (_cacheOnlyMode) {
+            qCDebug(ParameterManagerLog) << cacheOnlyLine;
+            emit cacheCheckOnlyFailed();
+        } else {
+            _startParameterDownload(0);
+        }
+    };
+
+    QFile file(parameterCacheFile(vehicleId, componentId));
+    if (!file.exists()) {
+        qCDebug(ParameterManagerLog) << "No parameter cache file";
+        fallBack("Cache-only hash check: no cache file, signalling failure");
+        return;
+    }
+    CachedParams cached;
+    if (file.open(QIODevice::ReadOnly)) {
+        QDataStream stream(&file);
+        stream >> cached;
+        if (stream.status() != QDataStream::Ok) {
+            cached.clear();
+        }
+    }
+    const quint32 crc = parameterSetCrc(cached, [this](const QString &name, int type) { return _isVolatile(name, type); });
+    const QString path = QFileInfo(file).absoluteFilePath();
+
+    if (crc != hashValue.toUInt()) {
+        qCDebug(ParameterManagerLog) << "Parameters cache match failed" << path;
+        if (ParameterManagerDebugCacheFailureLog().isDebugEnabled()) {
+            _cacheCrcFailed[componentId] = true;
+            _cacheMismatchValues[componentId] = cached;
+            for (auto it = cached.cbegin(); it != cached.cend(); ++it) {
+                _cacheMismatchSeen[componentId][it.key()] = false;
+            }
+            showAppMessage(tr("Parameter cache CRC match failed"));
+        }
+        fallBack("Cache-only hash check: CRC mismatch, signalling failure");
+        return;
+    }
+
+    _skipHashCheck = true;
+    _listRequestTimer.stop();
+    qCDebug(ParameterManagerLog) << "Parameters loaded from cache" << path;
+    int index = 0;
+    const int count = int(cached.size());
+    for (auto it = cached.cbegin(); it != cached.cend(); ++it, ++index) {
+        _handleParamValue(componentId, it.key(), count, index, factTypeToMavType(FactMetaData::ValueType_t(it->type)), it->value);
+    }
+    _sendHashAck(componentId, crc);
+
+    auto *sweep = new QVariantAnimation(this);
+    sweep->setEasingCurve(QEasingCurve::OutCubic);
+    sweep->setStartValue(0.0);
+    sweep->setEndValue(1.0);
+    sweep->setDuration(kProgressSweepMs);
+    (void) connect(sweep, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { _setLoadProgress(value.toDouble()); });
+    (void) connect(sweep, &QVariantAnimation::finished, this, [this] { _progressResetTimer.start(); });
+    sweep->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ParameterManager::_sendHashAck(int componentId, quint32 crc)
+{
+    const int vehicleId = _vehicle->id();
+    float wire = 0;
+    (void) fillMavlinkParamUnion(FactMetaData::valueTypeUint32, QVariant(crc), wire);
+    (void) _sendOnPrimaryLink([vehicleId, componentId, wire](uint8_t channel, mavlink_message_t *message) {
+        char paramId[MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN];
+        MAVLinkText::write(paramId, kHashCheckName.toLocal8Bit());
+        (void) mavlink_msg_param_set_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()), MAVLinkProtocol::componentId(),
+                                               channel, message, uint8_t(vehicleId), uint8_t(componentId), paramId,
+                                               wire, MAV_PARAM_TYPE_UINT32);
+    });
+}
+
+void ParameterManager::_writeLocalParamCache(int vehicleId, int componentId)
+{
+    CachedParams cached;
+    const QMap<QString, Fact *> facts = _componentFacts.value(componentId);
+    for (auto it = facts.cbegin(); it != facts.cend(); ++it) {
+        cached.insert(it.key(), CachedParam{it.value()->type(), it.value()->rawValue()});
+    }
+    QFile file(parameterCacheFile(vehicleId, componentId));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qCWarning(ParameterManagerLog) << "Failed to open cache file for writing" << file.fileName();
+        return;
+    }
+    QDataStream stream(&file);
+    stream << cached;
+}
+
+void ParameterManager::tryHashCheckCacheLoad()
+{
+    _hashCheckWaitTimer.stop();
+    _skipHashCheck = false;
+    _cacheOnlyMode = true;
+    if (!_primaryLink()) {
+        emit cacheCheckOnlyFailed();
+        return;
+    }
+    if (_linkUnusable()) {
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1)
+                                               << "Cache-only hash check: high latency or log replay link, signalling failure";
+        emit cacheCheckOnlyFailed();
+        return;
+    }
+    if (_vehicle->px4Firmware() && !_initialLoadDone) {
+        _hashCheckWaitTimer.start();
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Cache-only hash check: requesting _HASH_CHECK";
+        _requestHashCheck(MAV_COMP_ID_AUTOPILOT1);
+        return;
+    }
+    qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Cache-only hash check: not available, signalling failure";
+    emit cacheCheckOnlyFailed();
+}
+
+// ---- Writes and reads -------------------------------------------------------------------
+
+bool ParameterManager::fillMavlinkParamUnion(FactMetaData::ValueType_t type, const QVariant &value, float &wire)
+{
+    bool ok = false;
+    quint32 bits = 0;
+    switch (type) {
+    case FactMetaData::valueTypeUint8:
+        bits = quint8(value.toUInt(&ok));
+        break;
+    case FactMetaData::valueTypeInt8:
+        bits = quint8(qint8(value.toInt(&ok)));
+        break;
+    case FactMetaData::valueTypeUint16:
+        bits = quint16(value.toUInt(&ok));
+        break;
+    case FactMetaData::valueTypeInt16:
+        bits = quint16(qint16(value.toInt(&ok)));
+        break;
+    case FactMetaData::valueTypeUint32:
+        bits = value.toUInt(&ok);
+        break;
+    case FactMetaData::valueTypeInt32:
+        bits = quint32(value.toInt(&ok));
+        break;
+    case FactMetaData::valueTypeFloat: {
+        const float f = value.toFloat(&ok);
+        std::memcpy(&bits, &f, sizeof(bits));
+        break;
+    }
+    default:
+        qCCritical(ParameterManagerLog) << "Internal Error: Unsupported fact value type" << FactMetaData::typeToString(type);
+        bits = quint32(value.toInt(&ok));
+        break;
+    }
+    if (!ok) {
+        return false;
+    }
+    std::memcpy(&wire, &bits, sizeof(wire));
+    return true;
+}
+
+bool ParameterManager::mavlinkParamUnionToVariant(float wire, uint8_t mavType, QVariant &out)
+{
+    quint32 bits = 0;
+    std::memcpy(&bits, &wire, sizeof(bits));
+    switch (mavType) {
+    case MAV_PARAM_TYPE_UINT8:
+        out = QVariant(uint(quint8(bits)));
+        return true;
+    case MAV_PARAM_TYPE_INT8:
+        out = QVariant(int(qint8(quint8(bits))));
+        return true;
+    case MAV_PARAM_TYPE_UINT16:
+        out = QVariant(uint(quint16(bits)));
+        return true;
+    case MAV_PARAM_TYPE_INT16:
+        out = QVariant(int(qint16(quint16(bits))));
+        return true;
+    case MAV_PARAM_TYPE_UINT32:
+        out = QVariant(uint(bits));
+        return true;
+    case MAV_PARAM_TYPE_INT32:
+        out = QVariant(int(bits));
+        return true;
+    case MAV_PARAM_TYPE_REAL32:
+        out = QVariant(wire);
+        return true;
+    default:
+        qCCritical(ParameterManagerLog) << "ParameterManager::_mavlinkParamUnionToVariant - unsupported MAV_PARAM_TYPE" << mavType;
+        return false;
+    }
+}
+
+void ParameterManager::_factRawValueUpdated(const QVariant &rawValue)
+{
+    auto *fact = qobject_cast<Fact *>(sender());
+    if (!fact) {
+        qCWarning(ParameterManagerLog) << "Internal error";
+        return;
+    }
+    _mavlinkParamSet(fact->componentId(), fact->name(), fact->type(), rawValue);
+}
+
+void ParameterManager::refreshParameter(int componentId, const QString &paramName)
+{
+    componentId = _actualComponentId(componentId);
+    qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "refreshParameter - name:" << paramName << ")";
+    _mavlinkParamRequestRead(componentId, paramName, -1, true);
+}
+
+void ParameterManager::_incrementPendingWriteCount()
+{
+    if (_pendingWriteCount++ == 0) {
+        emit pendingWritesChanged(true);
+    }
+}
+
+void ParameterManager::_decrementPendingWriteCount()
+{
+    if (_pendingWriteCount == 0) {
+        qCWarning(ParameterManagerLog) << "Internal Error: _pendingWriteCount == 0";
+        return;
+    }
+    if (--_pendingWriteCount == 0) {
+        emit pendingWritesChanged(false);
+    }
+}
+
+void ParameterManager::_notifyWriteFailure(int componentId, const QString &paramName, const QString &errorText)
+{
+    const QString label = _vehicleComponentText(componentId);
+    showAppMessage(errorText.isEmpty()
+                       ? QStringLiteral("Parameter write failed: param: %1 %2").arg(paramName, label)
+                       : QStringLiteral("Parameter write failed: param: %1 %2 - %3").arg(paramName, label, errorText));
+}
+
+void ParameterManager::_refreshAfterWriteFailure(int componentId, const QString &paramName, uint8_t errorCode)
+{
+    if (errorCode == MAV_PARAM_ERROR_DOES_NOT_EXIST) {
+        qCDebug(ParameterManagerLog) << "Skipping post-write-failure refresh, param does not exist on vehicle:" << paramName
+                                     << _vehicleComponentText(componentId);
+        return;
+    }
+    refreshParameter(componentId, paramName);
+}
+
+SharedLinkInterfacePtr ParameterManager::_primaryLink() const
+{
+    const VehicleLinkManager *links = _vehicle->vehicleLinkManager();
+    return links ? links->primaryLink() : SharedLinkInterfacePtr();
+}
+
+void ParameterManager::_mavlinkParamSet(int componentId, const QString &paramName, FactMetaData::ValueType_t valueType,
+                                        const QVariant &rawValue)
+{
+    float wire = 0;
+    if (!fillMavlinkParamUnion(valueType, rawValue, wire)) {
+        // A value the union cannot hold is never sent: the write fails now, and the refresh
+        // puts the vehicle's value back into the fact.
+        qCCritical(ParameterManagerLog) << "Fact Failed to Convert to Param Type:" << FactMetaData::typeToString(valueType);
+        qCDebug(ParameterManagerLog) << "Parameter write failed: param:" << paramName << _vehicleComponentText(componentId);
+        emit _paramSetFailure(componentId, paramName);
+        _notifyWriteFailure(componentId, paramName, QString());
+        _refreshAfterWriteFailure(componentId, paramName, 0);
+        return;
+    }
+
+    const int vehicleId = _vehicle->id();
+    const MAV_PARAM_TYPE mavType = factTypeToMavType(valueType);
+    auto *machine = new OBKStateMachine(QStringLiteral("ParameterManager PARAM_SET"), _vehicle, this);
+
+    auto *send = new SendMavlinkMessageState(machine, [=](uint8_t systemId, uint8_t channel, mavlink_message_t *message) {
+        char paramId[MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN];
+        MAVLinkText::write(paramId, paramName.toLocal8Bit());
+        (void) mavlink_msg_param_set_pack_chan(systemId, MAVLinkProtocol::componentId(), channel, message,
+                                               uint8_t(vehicleId), uint8_t(componentId), paramId, wire, mavType);
+    });
+    auto *increment = machine->addFunctionState(QStringLiteral("ParameterManager increment pending write count"),
+                                                [this] { _incrementPendingWriteCount(); });
+    auto *decrement = machine->addFunctionState(QStringLiteral("ParameterManager decrement pending write count"),
+                                                [this] { _decrementPendingWriteCount(); });
+    auto *retryDecrement = machine->addFunctionState(QStringLiteral("ParameterManager retry decrement pending write count"),
+                                                     [this] { _decrementPendingWriteCount(); });
+    auto *errorDecrement = machine->addFunctionState(QStringLiteral("ParameterManager error decrement pending write count"),
+                                                     [this] { _decrementPendingWriteCount(); });
+    auto *wait = new WaitForParamResponseState(
+        machine, _intervals.responseMs,
+        [=](const mavlink_message_t &message) {
+            if (message.sysid != vehicleId || message.compid != componentId) {
+                return false;
+            }
+            mavlink_param_value_t value;
+            mavlink_msg_param_value_decode(&message, &value);
+            if (MAVLinkText::read(value.param_id) != paramName) {
+                return false;
+            }
+            QVariant received;
+            if (!mavlinkParamUnionToVariant(value.param_value, value.param_type, received)) {
+                return false;
+            }
+            if (received.metaType() != rawValue.metaType()) {
+                qCWarning(ParameterManagerLog) << "QVariant type mismatch on PARAM_VALUE ack for" << paramName
+                                               << ": expected type" << rawValue.metaType().id() << "got type"
+                                               << received.metaType().id();
+                return false;
+            }
+            if (value.param_type == MAV_PARAM_TYPE_REAL32) {
+                return floatsAgree(received.toFloat(), rawValue.toFloat());
+            }
+            return received == rawValue;
+        },
+        [=](const mavlink_message_t &message) {
+            if (message.sysid != vehicleId || message.compid != componentId) {
+                return false;
+            }
+            mavlink_param_error_t error;
+            mavlink_msg_param_error_decode(&message, &error);
+            return MAVLinkText::read(error.param_id) == paramName;
+        });
+    auto *refresh = machine->addFunctionState(QStringLiteral("ParameterManager param refresh"), [this, componentId, paramName, wait] {
+        _refreshAfterWriteFailure(componentId, paramName, wait->paramErrorCode());
+    });
+    auto *notify = machine->addFunctionState(QStringLiteral("ParameterManager user notify"), [this, componentId, paramName, wait] {
+        _notifyWriteFailure(componentId, paramName, wait->paramErrorText());
+    });
+    auto *logSuccess = machine->addFunctionState(QStringLiteral("ParameterManager log success"), [this, componentId, paramName] {
+        qCDebug(ParameterManagerLog) << "Parameter write succeeded: param:" << paramName << _vehicleComponentText(componentId);
+        emit _paramSetSuccess(componentId, paramName);
+    });
+    auto *logFailure = machine->addFunctionState(QStringLiteral("ParameterManager log failure"), [this, componentId, paramName] {
+        qCDebug(ParameterManagerLog) << "Parameter write failed: param:" << paramName << _vehicleComponentText(componentId);
+        emit _paramSetFailure(componentId, paramName);
+    });
+    auto *final = machine->addFinalState(QStringLiteral("FinalState"));
+
+    machine->setInitialState(send);
+    send->addTransition(send, &OBKAbstractState::advance, increment);
+    increment->addTransition(increment, &OBKAbstractState::advance, wait);
+    wait->addTransition(wait, &OBKAbstractState::advance, decrement);
+    decrement->addTransition(decrement, &OBKAbstractState::advance, logSuccess);
+    logSuccess->addTransition(logSuccess, &OBKAbstractState::advance, final);
+    wait->addTransition(wait, &WaitStateBase::timeout, retryDecrement);
+    retryDecrement->addTransition(retryDecrement, &OBKAbstractState::advance, send);
+    wait->addTransition(wait, &OBKAbstractState::error, errorDecrement);
+    errorDecrement->addTransition(errorDecrement, &OBKAbstractState::advance, logFailure);
+    send->addTransition(send, &OBKAbstractState::error, logFailure);
+    logFailure->addTransition(logFailure, &OBKAbstractState::advance, notify);
+    notify->addTransition(notify, &OBKAbstractState::advance, refresh);
+    refresh->addTransition(refresh, &OBKAbstractState::advance, final);
+    // A finished exchange leaves nothing behind.
+    (void) connect(machine, &QStateMachine::finished, machine, &QObject::deleteLater);
+
+    qCDebug(ParameterManagerLog) << "Starting state machine for PARAM_SET on: " << paramName << _vehicleComponentText(componentId);
+    machine->start();
+}
+
+void ParameterManager::_mavlinkParamRequestRead(int componentId, const QString &paramName, int paramIndex, bool notifyFailure)
+{
+    const int vehicleId = _vehicle->id();
+    auto *machine = new OBKStateMachine(QStringLiteral("PARAM_REQUEST_READ"), _vehicle, this);
+    auto *send = new SendMavlinkMessageState(machine, [=](uint8_t systemId, uint8_t channel, mavlink_message_t *message) {
+        char paramId[MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN];
+        MAVLinkText::write(paramId, paramName.toLocal8Bit());
+        (void) mavlink_msg_param_request_read_pack_chan(systemId, MAVLinkProtocol::componentId(), channel, message,
+                                                         uint8_t(vehicleId), uint8_t(componentId), paramId,
+                                                         int16_t(paramIndex));
+    });
+    auto *wait = new WaitForParamResponseState(
+        machine, _intervals.responseMs,
+        [=](const mavlink_message_t &message) {
+            if (message.sysid != vehicleId || message.compid != componentId) {
+                return false;
+            }
+            mavlink_param_value_t value;
+            mavlink_msg_param_value_decode(&message, &value);
+            return paramIndex == -1 ? MAVLinkText::read(value.param_id) == paramName : value.param_index == paramIndex;
+        },
+        [=](const mavlink_message_t &message) {
+            if (message.sysid != vehicleId || message.compid != componentId) {
+                return false;
+            }
+            mavlink_param_error_t error;
+            mavlink_msg_param_error_decode(&message, &error);
+            return paramIndex == -1 ? MAVLinkText::read(error.param_id) == paramName : error.param_index == paramIndex;
+        });
+    auto *notify = machine->addFunctionState(QStringLiteral("User notify"), [this, componentId, paramName, wait] {
+        const QString label = _vehicleComponentText(componentId);
+        const QString errorText = wait->paramErrorText();
+        showAppMessage(errorText.isEmpty()
+                           ? QStringLiteral("Parameter read failed: param: %1 %2").arg(paramName, label)
+                           : QStringLiteral("Parameter read failed: param: %1 %2 - %3").arg(paramName, label, errorText));
+    });
+    auto *logSuccess = machine->addFunctionState(QStringLiteral("Log success"), [=, this] {
+        qCDebug(ParameterManagerLog) << "PARAM_REQUEST_READ succeeded: name:" << paramName << "index" << paramIndex
+                                     << _vehicleComponentText(componentId);
+        emit _paramRequestReadSuccess(componentId, paramName, paramIndex);
+    });
+    auto *logFailure = machine->addFunctionState(QStringLiteral("Log failure"), [=, this] {
+        qCDebug(ParameterManagerLog) << "PARAM_REQUEST_READ failed: param:" << paramName << "index" << paramIndex
+                                     << _vehicleComponentText(componentId);
+        emit _paramRequestReadFailure(componentId, paramName, paramIndex);
+    });
+    auto *final = machine->addFinalState(QStringLiteral("FinalState"));
+
+    machine->setInitialState(send);
+    send->addTransition(send, &OBKAbstractState::advance, wait);
+    wait->addTransition(wait, &OBKAbstractState::advance, logSuccess);
+    logSuccess->addTransition(logSuccess, &OBKAbstractState::advance, final);
+    wait->addTransition(wait, &WaitStateBase::timeout, send);
+    wait->addTransition(wait, &OBKAbstractState::error, logFailure);
+    send->addTransition(send, &OBKAbstractState::error, logFailure);
+    logFailure->addTransition(logFailure, &OBKAbstractState::advance, notifyFailure ? static_cast<QAbstractState *>(notify) : final);
+    notify->addTransition(notify, &OBKAbstractState::advance, final);
+    (void) connect(machine, &QStateMachine::finished, machine, &QObject::deleteLater);
+
+    qCDebug(ParameterManagerLog) << "Starting state machine for PARAM_REQUEST_READ on: " << paramName << _vehicleComponentText(componentId);
+    machine->start();
+}
+
+// ---- Bulk refresh -----------------------------------------------------------------------
+
+void ParameterManager::bulkRefresh(int componentId, const QStringList &names, bool notifyUser)
+{
+    componentId = _actualComponentId(componentId);
+    const QMap<QString, Fact *> facts = _componentFacts.value(componentId);
+    if (facts.isEmpty()) {
+        return;
+    }
+    QStringList resolved;
+    QSet<QString> taken;
+    for (const QString &entry : names) {
+        if (entry.endsWith(QLatin1Char('*'))) {
+            if (entry.size() == 1) {
+                qCWarning(ParameterManagerLog) << "bulkRefresh: ignoring bare '*' entry";
+                continue;
+            }
+            const QString prefix = entry.chopped(1);
+            for (auto it = facts.cbegin(); it != facts.cend(); ++it) {
+                if (it.key().startsWith(prefix) && !taken.contains(it.key())) {
+                    taken.insert(it.key());
+                    resolved.append(it.key());
+                }
+            }
+        } else if (facts.contains(entry)) {
+            if (!taken.contains(entry)) {
+                taken.insert(entry);
+                resolved.append(entry);
+            }
+        } else {
+            qCWarning(ParameterManagerLog) << "bulkRefresh: unknown param name (skipped):" << entry;
+        }
+    }
+    if (resolved.isEmpty()) {
+        return;
+    }
+    qCDebug(ParameterManagerLog) << "bulkRefresh: resolved" << resolved.size() << "params";
+    new BulkRefreshJob(this, componentId, resolved,
+                       [this, componentId](const QString &name) { _mavlinkParamRequestRead(componentId, name, -1, false); },
+                       notifyUser, _intervals.bulkRetryBaseMs, this);
+}

@@ -1,0 +1,243 @@
+#pragma once
+
+#include "FactSystem/Fact.h"
+#include "Comms/LinkInterface.h"
+#include "FactSystem/FactMetaData.h"
+#include "Utilities/Time/OBKTimer.h"
+
+#include "mavlink_enums.h"
+
+
+#include <QtCore/QDir>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class ParameterMetaData;
+class QDataStream;
+class QIODevice;
+class QTemporaryDir;
+typedef struct __mavlink_message mavlink_message_t;
+class Vehicle;
+
+// Every parameter of one vehicle, as facts grouped by component id: loaded over the parameter
+// protocol (with gap re-reads by index), or on PX4 from a cache that the vehicle's hash confirms;
+// single parameters are written and re-read through small confirmed exchanges.
+class ParameterManager : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+    Q_PROPERTY(bool parametersReady READ parametersReady NOTIFY parametersReadyChanged)
+    Q_PROPERTY(bool missingParameters READ missingParameters NOTIFY missingParametersChanged)
+    Q_PROPERTY(double loadProgress READ loadProgress NOTIFY loadProgressChanged)
+    Q_PROPERTY(bool pendingWrites READ pendingWrites NOTIFY pendingWritesChanged)
+    Q_PROPERTY(bool parameterDownloadSkipped READ parameterDownloadSkipped NOTIFY parameterDownloadSkippedChanged)
+    Q_PROPERTY(bool parameterLoadFailed READ parameterLoadFailed NOTIFY parameterLoadFailedChanged)
+
+public:
+    // What the cache keeps of one parameter.
+    struct CachedParam
+    {
+        int type = FactMetaData::valueTypeInt32;
+        QVariant value;
+
+        friend QDataStream &operator<<(QDataStream &stream, const CachedParam &param);
+        friend QDataStream &operator>>(QDataStream &stream, CachedParam &param);
+    };
+    using CachedParams = QMap<QString, CachedParam>;
+
+    // The protocol's waits; tests and slow links may shorten or stretch them.
+    struct Intervals
+    {
+        int hashCheckMs = 1000;
+        int listRequestMs = 5000;
+        int waitingParamMs = 3000;
+        int responseMs = 1000;
+        int bulkRetryBaseMs = 1000;
+    };
+
+    // Reports a parameter asked for and not loaded; the application installs the reporter that
+    // gathers them into one notice. Returns the one it replaces.
+    using MissingParameterReporter = std::function<void(int componentId, const QString &name)>;
+    static MissingParameterReporter setMissingParameterReporter(MissingParameterReporter reporter);
+
+    explicit ParameterManager(Vehicle *vehicle);
+    ~ParameterManager() override;
+
+    void setIntervals(const Intervals &intervals);
+    const Intervals &intervals() const { return _intervals; }
+
+    bool parametersReady() const { return _parametersReady; }
+    bool missingParameters() const { return _missingParameters; }
+    double loadProgress() const { return _loadProgress; }
+    bool pendingWrites() const { return _pendingWriteCount > 0; }
+    bool parameterDownloadSkipped() const { return _parameterDownloadSkipped; }
+    bool parameterLoadFailed() const { return _parameterLoadFailed; }
+
+    // Never null: a missing parameter gives the placeholder fact and is reported once.
+    Fact *getParameter(int componentId, const QString &name) const;
+    bool parameterExists(int componentId, const QString &name) const;
+    QStringList parameterNames(int componentId) const;
+    QList<int> componentIdList() const { return _componentFacts.keys(); }
+
+    Q_INVOKABLE void refreshAllParameters(uint8_t componentId = 0);
+    Q_INVOKABLE void retryInitialParameterLoad();
+    void setParameterDownloadSkipped(bool skipped);
+    void refreshParameter(int componentId, const QString &paramName);
+    void bulkRefresh(int componentId, const QStringList &names, bool notifyUser);
+    void tryHashCheckCacheLoad();
+
+    // Inserts a ready-made fact (offline sets, tests); it is not written back to the vehicle.
+    void addParameter(Fact *fact);
+
+    static MAV_PARAM_TYPE factTypeToMavType(FactMetaData::ValueType_t type);
+    static FactMetaData::ValueType_t mavTypeToFactType(MAV_PARAM_TYPE type);
+    static QString parameterCacheDir();
+    static QString parameterCacheFile(int vehicleId, int componentId);
+    // The parameter set's CRC that the vehicle's _HASH_CHECK answers; `isVolatile` leaves values out.
+    static quint32 parameterSetCrc(const CachedParams &params,
+                                   const std::function<bool(const QString &, int type)> &isVolatile = {});
+
+    // The 4-byte wire form of a value: integers little-endian in the low bytes, floats as they are.
+    static bool fillMavlinkParamUnion(FactMetaData::ValueType_t type, const QVariant &value, float &wire);
+    static bool mavlinkParamUnionToVariant(float wire, uint8_t mavType, QVariant &out);
+
+    // The name a parameter has on firmware `major`.`minor`, from the plug-in's renames (newer name
+    // -> the name it replaced, per minor version); "noremap." asks for the name as given.
+    static QString remapParamName(const QString &name, int major, int minor,
+                                  const QMap<int, QMap<int, QMap<QString, QString>>> &renames, int highestMinor);
+    // A value of an offline parameter file, by its MAV_PARAM_TYPE.
+    static QVariant offlineFileValue(const QString &text, uint type);
+
+    // One parameter of the packed parameter file.
+    struct ParamFileEntry
+    {
+        QString name;
+        int ptype = 0; // 1 int8, 2 int16, 3 int32, 4 float
+        QVariant value;
+        QVariant defaultValue; // invalid when the file gives none
+    };
+    // Reads a packed parameter file; every complete entry goes to `apply` as it is read, an entry
+    // cut short goes nowhere. False when the file is rejected.
+    static bool parseParamFile(QIODevice *device, const std::function<void(const ParamFileEntry &)> &apply,
+                               int *numParams = nullptr);
+
+    // PARAM_VALUE of the vehicle, from its message dispatch.
+    void mavlinkMessageReceived(const mavlink_message_t &message);
+    void _handleParamValue(int componentId, const QString &name, int count, int index, MAV_PARAM_TYPE type,
+                           const QVariant &value);
+    // Writes a parameter (also one the vehicle does not have yet); `componentId` is an actual id.
+    void _mavlinkParamSet(int componentId, const QString &paramName, FactMetaData::ValueType_t valueType,
+                          const QVariant &rawValue);
+
+signals:
+    void parametersReadyChanged(bool parametersReady);
+    void missingParametersChanged(bool missingParameters);
+    void loadProgressChanged(float value);
+    void pendingWritesChanged(bool pendingWrites);
+    void parameterDownloadSkippedChanged(bool skipped);
+    void parameterLoadFailedChanged(bool parameterLoadFailed);
+    void cacheCheckOnlyFailed();
+    void factAdded(int componentId, Fact *fact);
+    void _paramSetSuccess(int componentId, const QString &paramName);
+    void _paramSetFailure(int componentId, const QString &paramName);
+    void _paramRequestReadSuccess(int componentId, const QString &paramName, int paramIndex);
+    void _paramRequestReadFailure(int componentId, const QString &paramName, int paramIndex);
+
+private slots:
+    void _factRawValueUpdated(const QVariant &rawValue);
+    void _hashCheckTimeout();
+    void _paramRequestListTimeout();
+    void _waitingParamTimeout();
+    void _ftpDownloadProgress(float value);
+    void _ftpDownloadComplete(const QString &file, const QString &errorMsg);
+
+private:
+    int _actualComponentId(int componentId) const;
+    QString _remapParamNameToVersion(const QString &name) const;
+    void _loadOfflineEditingParams();
+    QString _logPrefix(int componentId) const;
+    QString _vehicleComponentText(int componentId) const;
+    bool _linkUnusable() const;
+
+    void _startParameterDownload(uint8_t componentId);
+    bool _fillIndexBatchQueue(bool waitingParamTimeout);
+    void _checkInitialLoadComplete();
+    void _updateLoadProgress();
+    void _setLoadProgress(double progress);
+    void _updateLoadFailed(bool failed);
+    void _addWaiting(int componentId, int index);
+    bool _removeWaiting(int componentId, int index);
+    void _markReadyWithMissing();
+    void _startParamFileDownload();
+    void _disconnectFtp();
+    void _fallBackToList();
+    bool _parseParamFile(const QString &file);
+    Fact *_newFact(int componentId, const QString &name, FactMetaData::ValueType_t type);
+
+    void _requestHashCheck(uint8_t componentId);
+    void _tryCacheHashLoad(int vehicleId, int componentId, const QVariant &hashValue);
+    void _writeLocalParamCache(int vehicleId, int componentId);
+    void _sendHashAck(int componentId, quint32 crc);
+    bool _isVolatile(const QString &name, int type);
+
+    void _mavlinkParamRequestRead(int componentId, const QString &paramName, int paramIndex, bool notifyFailure);
+    void _decrementPendingWriteCount();
+    void _incrementPendingWriteCount();
+    void _notifyWriteFailure(int componentId, const QString &paramName, const QString &errorText);
+    void _refreshAfterWriteFailure(int componentId, const QString &paramName, uint8_t errorCode);
+    SharedLinkInterfacePtr _primaryLink() const;
+    bool _sendOnPrimaryLink(const std::function<void(uint8_t channel, mavlink_message_t *message)> &pack);
+    void _attachMetaData(Fact *fact);
+    FactMetaData *_metaDataFor(int componentId, const QString &name, FactMetaData::ValueType_t type);
+
+    Vehicle *_vehicle = nullptr;
+    Intervals _intervals;
+    QMap<int, QMap<QString, Fact *>> _componentFacts;
+    double _loadProgress = 0.0;
+    bool _parametersReady = false;
+    bool _parameterDownloadSkipped = false;
+    bool _missingParameters = false;
+    bool _parameterLoadFailed = false;
+    bool _initialLoadDone = false;
+    bool _defaultComponentGraceUsed = false;
+    bool _replayLink = false;
+    bool _skipHashCheck = false;
+    bool _cacheOnlyMode = false;
+    QMap<int, bool> _cacheCrcFailed;
+    QMap<int, CachedParams> _cacheMismatchValues;
+    QMap<int, QMap<QString, bool>> _cacheMismatchSeen;
+    int _lastWaitingCount = 0;
+    bool _progressActive = false;
+    int _listRequestRetries = 0;
+    bool _retriesDisabled = false;
+    bool _rerequestActive = false;
+    QList<int> _rerequestQueue;
+    QMap<int, int> _announcedCounts;
+    QMap<int, QMap<int, int>> _waitingReadParamIndexMap;
+    // Kept with the map: the number of awaited indices over all components.
+    int _waitingCount = 0;
+    QMap<int, QList<int>> _givenUpIndices;
+    int _totalAnnounced = 0;
+    int _pendingWriteCount = 0;
+    OBKTimer _hashCheckWaitTimer;
+    OBKTimer _listRequestTimer;
+    OBKTimer _waitingParamTimeoutTimer;
+    OBKTimer _progressResetTimer;
+    mutable Fact _placeholderFact;
+    QPointer<ParameterMetaData> _parameterMetaData;
+    bool _parameterMetaDataLoaded = false;
+    bool _useParamFile = false;
+    // A private folder per file download: nobody else can plant or read the file.
+    std::unique_ptr<QTemporaryDir> _paramFileDir;
+    QMetaObject::Connection _ftpCompleteConnection;
+    QMetaObject::Connection _ftpProgressConnection;
+};

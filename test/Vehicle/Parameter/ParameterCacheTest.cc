@@ -1,0 +1,135 @@
+#include "ParameterPeer.h"
+#include "common/OBKTestMain.h"
+
+#include "Vehicle/ParameterManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+// The PX4 parameter cache: written after a full load, loaded instead of the list when the
+// vehicle's _HASH_CHECK matches its CRC, and passed over when it does not.
+class ParameterCacheTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void crc_data();
+    void crc();
+    void secondConnect_data();
+    void secondConnect();
+
+private:
+    static QJsonArray px4Params();
+};
+
+void ParameterCacheTest::init()
+{
+    QVERIFY(QDir(ParameterManager::parameterCacheDir()).removeRecursively());
+}
+
+void ParameterCacheTest::cleanup()
+{
+    (void) QDir(ParameterManager::parameterCacheDir()).removeRecursively();
+}
+
+void ParameterCacheTest::crc_data()
+{
+    QTest::addColumn<QVariantList>("entries"); // name, fact type, value
+    QTest::addColumn<quint32>("expected");
+
+    // Expected values from python3: zlib.crc32(data, 0xFFFFFFFF) ^ 0xFFFFFFFF.
+    QTest::newRow("one int32") << QVariantList{"A", int(FactMetaData::valueTypeInt32), 1} << 0xdd2f169cu;
+    QTest::newRow("uint8 then float, by name")
+        << QVariantList{"ABC_Y", int(FactMetaData::valueTypeFloat), 1.5f, "ABC_X", int(FactMetaData::valueTypeUint8), 255u}
+        << 0xdcb0107fu;
+    QTest::newRow("int16, two bytes") << QVariantList{"N16", int(FactMetaData::valueTypeInt16), -2} << 0x288fc370u;
+}
+
+void ParameterCacheTest::crc()
+{
+    QFETCH(QVariantList, entries);
+    QFETCH(quint32, expected);
+
+    ParameterManager::CachedParams params;
+    for (qsizetype i = 0; i < entries.size(); i += 3) {
+        params.insert(entries.at(i).toString(), {entries.at(i + 1).toInt(), entries.at(i + 2)});
+    }
+    QCOMPARE(ParameterManager::parameterSetCrc(params), expected);
+    QCOMPARE(ParameterManager::parameterSetCrc(params, [](const QString &, int) { return true; }), 0u);
+}
+
+QJsonArray ParameterCacheTest::px4Params()
+{
+    QJsonArray list = ParameterPeer::intParams(20);
+    // Volatile in the PX4 metadata.
+    list.append(QJsonObject{{"name", "ASPD_SCALE_1"}, {"value", 1.0}, {"type", 9}});
+    return list;
+}
+
+void ParameterCacheTest::secondConnect_data()
+{
+    QTest::addColumn<QJsonObject>("changes");
+    QTest::addColumn<bool>("fromCache");
+
+    QTest::newRow("unchanged") << QJsonObject{} << true;
+    QTest::newRow("one value changed") << QJsonObject{{"P05", 7}} << false;
+    QTest::newRow("a volatile value changed") << QJsonObject{{"ASPD_SCALE_1", 1.25}} << true;
+}
+
+void ParameterCacheTest::secondConnect()
+{
+    QFETCH(QJsonObject, changes);
+    QFETCH(bool, fromCache);
+
+    const QJsonObject params{{"list", px4Params()}, {"hash", true}, {"volatile", QJsonArray{"ASPD_SCALE_1"}}};
+    {
+        ParameterPeer first;
+        QVERIFY(first.start(params, MAV_AUTOPILOT_PX4));
+        QSignalSpy ready(first.manager(), &ParameterManager::parametersReadyChanged);
+        first.manager()->refreshAllParameters();
+        QVERIFY(ready.wait(20000));
+        QCOMPARE(first.framesAtPeer("PARAM_REQUEST_LIST").size(), 1);
+        QVERIFY(QFile::exists(QDir(ParameterManager::parameterCacheDir()).filePath("1_1.v2")));
+    }
+
+    ParameterPeer second;
+    QJsonObject changed = params;
+    // The peer's CRC leaves volatile values out just as the station does.
+    QJsonArray list = px4Params();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QJsonObject entry = list.at(i).toObject();
+        if (changes.contains(entry.value("name").toString())) {
+            entry.insert("value", changes.value(entry.value("name").toString()));
+            list.replace(i, entry);
+        }
+    }
+    changed.insert("list", list);
+    QVERIFY(second.start(changed, MAV_AUTOPILOT_PX4));
+    ParameterManager *manager = second.manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    manager->refreshAllParameters();
+    QVERIFY(ready.wait(20000));
+
+    const QJsonObject hash = second.peer().waitForEvent("hashSent");
+    QVERIFY(!hash.isEmpty());
+    QCOMPARE(second.framesAtPeer("PARAM_REQUEST_LIST").size(), fromCache ? 0 : 1);
+    QCOMPARE(manager->parameterNames(-1).size(), 21);
+    QCOMPARE(manager->getParameter(-1, "P05")->rawValue().toInt(), changes.contains("P05") ? 7 : 105);
+    const QList<QJsonObject> acks = second.framesAtPeer("PARAM_SET", {{"param_id", "_HASH_CHECK"}});
+    QCOMPARE(acks.size(), fromCache ? 1 : 0);
+    if (fromCache) {
+        const QJsonObject ack = second.peer().waitForEvent("paramSet", {{"name", "_HASH_CHECK"}});
+        QCOMPARE(ack.value("type").toInt(), 5);
+        const quint32 crc = quint32(hash.value("crc").toDouble());
+        QCOMPARE(ack.value("bytes").toString(),
+                 QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(&crc), 4).toHex()));
+    }
+}
+
+OBK_REGISTER_TEST(ParameterCacheTest);
+#include "ParameterCacheTest.moc"

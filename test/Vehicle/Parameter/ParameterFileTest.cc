@@ -1,0 +1,143 @@
+#include "ParameterPeer.h"
+#include "common/OBKTestMain.h"
+
+#include "Vehicle/ParameterManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+// The packed parameter file: its parser on files laid out byte by byte from the format, and
+// the file road of an ArduPilot vehicle against the scripted vehicle's file server.
+class ParameterFileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void loadOverFtp_data();
+    void loadOverFtp();
+};
+
+namespace {
+
+// The header: magic, num_params, total_params, little-endian.
+QByteArray header(quint16 magic, quint16 num, quint16 total)
+{
+    QByteArray bytes;
+    for (quint16 v : {magic, num, total}) {
+        bytes.append(char(v & 0xFF)).append(char(v >> 8));
+    }
+    return bytes;
+}
+
+// ABC_X int8 5; a zero pad; ABC_Y (common_len 4) int16 -2; PI float 1.5 with the default 2.0.
+const QByteArray kEntries = QByteArray::fromHex("0140" "4142435f58" "05"
+                                                "00"
+                                                "0204" "59" "feff"
+                                                "1410" "5049" "0000c03f" "00000040");
+
+} // namespace
+
+void ParameterFileTest::parse_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("applied");
+
+    const QStringList all{"ABC_X=5", "ABC_Y=-2", "PI=1.5/2"};
+    QTest::newRow("magic 0x671C, padding, shared prefix, default") << header(0x671C, 3, 3) + kEntries << true << all;
+    QTest::newRow("magic 0x671B, trailing padding") << header(0x671B, 3, 3) + kEntries + QByteArray(3, '\0') << true << all;
+    QTest::newRow("other magic") << header(0x671D, 3, 3) + kEntries << false << QStringList{};
+    QTest::newRow("num 5 of total 6") << header(0x671C, 5, 6) + kEntries << false << QStringList{};
+    QTest::newRow("common_len 10 with name_len 7")
+        << header(0x671C, 1, 1) + QByteArray::fromHex("036a") + QByteArray("ABCDEFG") + QByteArray(4, '\0') << false
+        << QStringList{};
+    QTest::newRow("cut inside a value") << header(0x671C, 3, 3) + kEntries.left(kEntries.size() - 6) << false
+                                        << QStringList{"ABC_X=5", "ABC_Y=-2"};
+    QTest::newRow("cut inside a default") << header(0x671C, 3, 3) + kEntries.left(kEntries.size() - 1) << false
+                                          << QStringList{"ABC_X=5", "ABC_Y=-2"};
+    QTest::newRow("fewer entries than announced") << header(0x671C, 4, 4) + kEntries << false << all;
+    QTest::newRow("more entries than announced") << header(0x671C, 2, 2) + kEntries << false
+                                                 << QStringList{"ABC_X=5", "ABC_Y=-2"};
+    QTest::newRow("type out of range") << header(0x671C, 1, 1) + QByteArray::fromHex("0500" "41" "00000000") << false
+                                       << QStringList{};
+}
+
+void ParameterFileTest::parse()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, applied);
+
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QStringList seen;
+    const bool ok = ParameterManager::parseParamFile(&buffer, [&seen](const ParameterManager::ParamFileEntry &entry) {
+        QString text = entry.name + '=' + entry.value.toString();
+        if (entry.defaultValue.isValid()) {
+            text += '/' + entry.defaultValue.toString();
+        }
+        seen.append(text);
+    });
+    QCOMPARE(ok, accepted);
+    QCOMPARE(seen, applied);
+}
+
+void ParameterFileTest::loadOverFtp_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: none on the vehicle
+    QTest::addColumn<bool>("fromFile");
+
+    QTest::newRow("file") << header(0x671C, 3, 3) + kEntries << true;
+    QTest::newRow("no file: the list at once") << QByteArray() << false;
+}
+
+void ParameterFileTest::loadOverFtp()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, fromFile);
+
+    QTemporaryDir root;
+    if (!file.isEmpty()) {
+        QVERIFY(QDir(root.path()).mkpath("@PARAM"));
+        QFile pck(QDir(root.path()).filePath("@PARAM/param.pck?withdefaults=1"));
+        QVERIFY(pck.open(QIODevice::WriteOnly));
+        pck.write(file);
+    }
+    // A temporary folder of this test alone shows what the download leaves behind.
+    QTemporaryDir temp;
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const auto restoreTemp = qScopeGuard([&previousTemp] { qputenv("TMPDIR", previousTemp); });
+    ParameterPeer peer;
+    QString error;
+    QVERIFY(peer.fixture().start({{"ftp", QJsonObject{{"root", root.path()}}},
+                                  {"params", QJsonObject{{"list", ParameterPeer::intParams(3)}}}},
+                                 &error, false, MAV_AUTOPILOT_ARDUPILOTMEGA));
+    ParameterManager *manager = peer.manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    manager->refreshAllParameters();
+    QVERIFY(ready.wait(20000));
+
+    QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), fromFile ? 0 : 1);
+    QCOMPARE(manager->parameterExists(1, "ABC_Y"), fromFile);
+    QCOMPARE(manager->parameterExists(1, "P01"), !fromFile);
+    if (fromFile) {
+        QCOMPARE(manager->getParameter(1, "ABC_Y")->rawValue().toInt(), -2);
+        QCOMPARE(manager->getParameter(1, "PI")->rawValue().toFloat(), 1.5f);
+    }
+    QCOMPARE(manager->loadProgress(), 0.0);
+    // The private download folder is gone once the file has been read.
+    QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+}
+
+OBK_REGISTER_TEST(ParameterFileTest);
+#include "ParameterFileTest.moc"

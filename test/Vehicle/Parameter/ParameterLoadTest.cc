@@ -1,0 +1,217 @@
+#include "ParameterPeer.h"
+#include "common/AppMessageRecorder.h"
+#include "common/OBKTestMain.h"
+
+#include "Vehicle/ParameterManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+// The initial load over the parameter protocol against the scripted vehicle: the full list,
+// gaps read again by index on the waiting time-out, indices given up, the list request's
+// retries, and values from a broadcast sender.
+class ParameterLoadTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void fullLoad();
+    void gapsReadByIndex_data();
+    void gapsReadByIndex();
+    void indexNeverAnswered();
+    void silentVehicle_data();
+    void silentVehicle();
+    void valuesOnlyFromOwnSystem();
+
+private:
+    std::unique_ptr<ParameterPeer> _peer;
+    std::unique_ptr<AppMessageRecorder> _messages;
+};
+
+void ParameterLoadTest::init()
+{
+    _peer = std::make_unique<ParameterPeer>();
+    _messages = std::make_unique<AppMessageRecorder>();
+}
+
+void ParameterLoadTest::cleanup()
+{
+    _peer.reset();
+    _messages.reset();
+}
+
+void ParameterLoadTest::fullLoad()
+{
+    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(50)}}));
+    ParameterManager *manager = _peer->manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    QSignalSpy progress(manager, &ParameterManager::loadProgressChanged);
+    QSignalSpy added(manager, &ParameterManager::factAdded);
+
+    manager->refreshAllParameters();
+    QVERIFY(ready.wait(10000));
+
+    QCOMPARE(added.count(), 50);
+    QCOMPARE(manager->parameterNames(-1).size(), 50);
+    QCOMPARE(manager->getParameter(-1, "P17")->rawValue().toInt(), 117);
+    QVERIFY(!manager->missingParameters());
+    QVERIFY(!manager->parameterLoadFailed());
+    QVERIFY(progress.count() > 1);
+    QCOMPARE(manager->loadProgress(), 0.0);
+    QCOMPARE(progress.last().at(0).toFloat(), 0.0f);
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_LIST").size(), 1);
+    QVERIFY(_peer->framesAtPeer("PARAM_REQUEST_READ").isEmpty());
+}
+
+void ParameterLoadTest::gapsReadByIndex_data()
+{
+    QTest::addColumn<QList<int>>("dropped");
+    QTest::addColumn<int>("firstPassReads");
+
+    QTest::newRow("one index") << QList<int>{17} << 1;
+    QList<int> thirty;
+    for (int i = 10; i < 40; ++i) {
+        thirty.append(i);
+    }
+    QTest::newRow("thirty indices, eleven at a time") << thirty << 11;
+}
+
+void ParameterLoadTest::gapsReadByIndex()
+{
+    QFETCH(QList<int>, dropped);
+    QFETCH(int, firstPassReads);
+
+    QJsonArray drop;
+    for (int index : dropped) {
+        drop.append(index);
+    }
+    // The first pass is counted at a peer that does not answer yet.
+    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(50)}, {"drop", drop}, {"silent", false}}));
+    ParameterManager *manager = _peer->manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+
+    manager->refreshAllParameters();
+    QVERIFY(_peer->listArrived());
+    QVERIFY(!manager->parametersReady());
+    QVERIFY(manager->loadProgress() > 0.0);
+
+    QVERIFY(_peer->setUpPeer({{"silent", true}}));
+    _peer->run(2900);
+    QVERIFY(_peer->framesAtPeer("PARAM_REQUEST_READ").isEmpty());
+    _peer->run(100);
+    const QList<QJsonObject> firstPass = _peer->framesAtPeer("PARAM_REQUEST_READ");
+    QCOMPARE(firstPass.size(), firstPassReads);
+    for (int i = 0; i < firstPassReads; ++i) {
+        QCOMPARE(firstPass.at(i).value("param_index").toInt(), dropped.at(i));
+        QCOMPARE(firstPass.at(i).value("param_id").toString(), QString());
+    }
+
+    // Answered, every read tops the queue up until all gaps are filled.
+    QVERIFY(_peer->setUpPeer({{"silent", false}}));
+    _peer->run(1000);
+    QVERIFY(ready.count() == 1 || ready.wait(10000));
+    QVERIFY(!manager->missingParameters());
+    QCOMPARE(manager->getParameter(-1, QStringLiteral("P%1").arg(dropped.first()))->rawValue().toInt(),
+             100 + dropped.first());
+    QCOMPARE(manager->loadProgress(), 0.0);
+}
+
+void ParameterLoadTest::indexNeverAnswered()
+{
+    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(50)}, {"never", QJsonArray{17}}}));
+    ParameterManager *manager = _peer->manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+
+    manager->refreshAllParameters();
+    QVERIFY(_peer->listArrived());
+
+    // Five waiting time-outs re-read it (each read sent three times); the sixth gives up.
+    _peer->run(5 * 3000);
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 13);
+    QVERIFY(!manager->parametersReady());
+    _peer->run(3000);
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(manager->missingParameters());
+    QVERIFY(!manager->parameterExists(-1, "P17"));
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 15);
+    const QString app = QCoreApplication::applicationName();
+    QVERIFY(_messages->contains(QStringLiteral("%1 was unable to retrieve the full set of parameters from vehicle 1. "
+                                               "This will cause %1 to be unable to display its full user interface.")
+                                    .arg(app)));
+}
+
+void ParameterLoadTest::silentVehicle_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<QList<int>>("listRequestsAt");
+    QTest::addColumn<int>("failedAt");
+    QTest::addColumn<bool>("told");
+
+    QTest::newRow("PX4: hash first") << int(MAV_AUTOPILOT_PX4) << QList<int>{1000, 6000, 11000, 16000, 21000} << 26000
+                                     << true;
+    QTest::newRow("generic") << int(MAV_AUTOPILOT_GENERIC) << QList<int>{0, 5000, 10000, 15000, 20000} << 25000 << false;
+}
+
+void ParameterLoadTest::silentVehicle()
+{
+    QFETCH(int, autopilot);
+    QFETCH(QList<int>, listRequestsAt);
+    QFETCH(int, failedAt);
+    QFETCH(bool, told);
+
+    QVERIFY(_peer->start({{"silent", true}}, MAV_AUTOPILOT(autopilot)));
+    ParameterManager *manager = _peer->manager();
+    manager->refreshAllParameters();
+
+    const bool px4 = autopilot == MAV_AUTOPILOT_PX4;
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_id", "_HASH_CHECK"}}).size(), px4 ? 1 : 0);
+    int now = 0;
+    for (int i = 0; i < listRequestsAt.size(); ++i) {
+        if (listRequestsAt.at(i) > now) {
+            _peer->run(listRequestsAt.at(i) - 100 - now);
+            QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_LIST").size(), i);
+            _peer->run(100);
+            now = listRequestsAt.at(i);
+        }
+        QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_LIST").size(), i + 1);
+    }
+    _peer->run(failedAt - 100 - now);
+    QVERIFY(!manager->parameterLoadFailed());
+    _peer->run(100);
+    QVERIFY(manager->parameterLoadFailed());
+    QVERIFY(!manager->parametersReady());
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_LIST").size(), listRequestsAt.size());
+    QCOMPARE(_messages->contains(QStringLiteral("Vehicle 1 did not respond to request for parameters. This will cause "
+                                                "%1 to be unable to display its full user interface.")
+                                     .arg(QCoreApplication::applicationName())),
+             told);
+    QCOMPARE(_messages->texts().size(), told ? 1 : 0);
+}
+
+void ParameterLoadTest::valuesOnlyFromOwnSystem()
+{
+    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(3)}}));
+    ParameterManager *manager = _peer->manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    manager->refreshAllParameters();
+    QVERIFY(ready.wait(10000));
+
+    const auto sendValue = [this](int sysid, const QString &name, double value) {
+        _peer->peer().command({{"do", "send"}, {"name", "PARAM_VALUE"}, {"sysid", sysid},
+                               {"fields", QJsonObject{{"param_id", name}, {"param_value", value}, {"param_type", 9},
+                                                      {"param_count", 3}, {"param_index", 65535}}}});
+        return _peer->fixture().flushFromPeer();
+    };
+    QVERIFY(sendValue(0, "NEW_FROM_ZERO", 2.5));
+    QVERIFY(!manager->parameterExists(-1, "NEW_FROM_ZERO"));
+    QVERIFY(sendValue(1, "NEW_FROM_ONE", 2.5));
+    QVERIFY(manager->parameterExists(-1, "NEW_FROM_ONE"));
+    QCOMPARE(manager->getParameter(-1, "NEW_FROM_ONE")->rawValue().toFloat(), 2.5f);
+}
+
+OBK_REGISTER_TEST(ParameterLoadTest);
+#include "ParameterLoadTest.moc"

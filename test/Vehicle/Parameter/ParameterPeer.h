@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Vehicle/PeerVehicleFixture.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <memory>
+
+class ParameterManager;
+
+// The scripted vehicle serving parameters over UDP to a vehicle on the manual clock.
+class ParameterPeer
+{
+public:
+    // `params` is the peer's "params" configuration.
+    bool start(const QJsonObject &params, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_GENERIC);
+
+    PeerVehicleFixture &fixture() { return *_fixture; }
+    ScriptedVehicle &peer() { return _fixture->peer(); }
+    ParameterManager *manager() const;
+
+    // Advances the clock in 100 ms steps, letting the event loop run after each.
+    void run(qint64 msecs);
+    // The fields of every frame of that name the peer received so far, after a flush.
+    QList<QJsonObject> framesAtPeer(const QString &name, const QJsonObject &match = {});
+    // Waits for the peer to have sent its full list and for all of it to be dispatched.
+    bool listArrived(int lists = 1);
+
+    // Changes the peer's parameter set-up and returns once it has taken effect.
+    bool setUpPeer(const QJsonObject &params);
+
+    // "P00".."Pnn", INT32 values 100 + index.
+    static QJsonArray intParams(int count);
+
+private:
+    std::unique_ptr<PeerVehicleFixture> _fixture = std::make_unique<PeerVehicleFixture>();
+};
