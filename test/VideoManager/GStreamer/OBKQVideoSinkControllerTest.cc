@@ -143,7 +143,7 @@ void OBKQVideoSinkControllerTest::frameCountPolledEverySecond()
     OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
     OBKClockScope scope(&clock);
     GError *error = nullptr;
-    GstElement *pipeline = gst_parse_launch("videotestsrc num-buffers=12 ! video/x-raw,width=64,height=48 ! obkqvideosink name=sink sync=false",
+    GstElement *pipeline = gst_parse_launch("videotestsrc num-buffers=12 ! video/x-raw,format=I420,width=64,height=48 ! obkqvideosink name=sink sync=false",
                                             &error);
     QVERIFY2(pipeline, error ? error->message : "parse failed");
     GstElement *element = gst_bin_get_by_name(GST_BIN(pipeline), "sink");

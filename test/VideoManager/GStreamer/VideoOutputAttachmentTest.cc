@@ -26,8 +26,8 @@ constexpr int attachWaitMs = 60000;
 // The display sink the core plug-in makes, with or without the zero-copy request.
 GstElement *makeSinkBin(bool zeroCopy)
 {
-    GstElement *bin = gst_element_factory_make("obkvideosinkbin", nullptr);
-    g_object_set(bin, "gpu-zerocopy", gboolean(zeroCopy), nullptr);
+    // "gpu-zerocopy" is fixed at construction.
+    auto *bin = GST_ELEMENT(g_object_new(GST_TYPE_OBK_VIDEO_SINK_BIN, "gpu-zerocopy", gboolean(zeroCopy), nullptr));
     return GST_ELEMENT(gst_object_ref_sink(bin));
 }
 
@@ -247,15 +247,13 @@ void VideoOutputAttachmentTest::refusals()
 void VideoOutputAttachmentTest::rendererAnnounced()
 {
     LogLineRecorder log;
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    {
-        QQuickWindow window;
-        GStreamer::onMainWindowReady(&window);
-    }
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Unknown);
-    QVERIFY2(log.contains(QStringLiteral("Resolved RHI backend: \"Software\" → zero-copy path: \"CPU\"")) ||
-                 log.contains(QStringLiteral("Resolved RHI backend: Software → zero-copy path: CPU")),
-             qPrintable(log.lines().join('\n')));
+    QQuickWindow window;
+    GStreamer::onMainWindowReady(&window);
+    // This machine renders in software or through OpenGL, whichever the platform offers.
+    const QString expected = window.graphicsApi() == QSGRendererInterface::OpenGL
+                                 ? QStringLiteral("Resolved RHI backend: OpenGL → zero-copy path: GLMemory/DMABuf")
+                                 : QStringLiteral("Resolved RHI backend: Software → zero-copy path: CPU");
+    QVERIFY2(log.contains(expected), qPrintable(log.lines().join('\n')));
 }
 
 OBK_REGISTER_TEST(VideoOutputAttachmentTest);

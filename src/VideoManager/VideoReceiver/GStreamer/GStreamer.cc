@@ -397,6 +397,14 @@ void attachAppSink(QObject *receiver, void *sinkBin, QQuickItem *videoOutput)
     bindWindow(receiver, videoOutput->window(), holder);
     QObject::connect(videoOutput, &QQuickItem::windowChanged, receiver,
                      [receiver, holder](QQuickWindow *window) { bindWindow(receiver, window, holder); });
+    // VideoOutput takes its scene changes itself and, in this Qt, does not announce windowChanged:
+    // a new parent item is where a move into another window shows.
+    const QPointer<QQuickItem> output(videoOutput);
+    QObject::connect(videoOutput, &QQuickItem::parentChanged, receiver, [receiver, holder, output] {
+        if (output) {
+            bindWindow(receiver, output->window(), holder);
+        }
+    });
 }
 
 } // namespace GStreamer
