@@ -21,6 +21,7 @@
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 #include "VideoManager/VideoManager.h"
+#include "VideoManager/VideoReceiver/GStreamer/GstVideoReceiver.h"
 #include "VideoManager/VideoReceiver/QtMultimedia/UVCReceiver.h"
 
 #include <QtCore/QCoreApplication>
@@ -397,8 +398,7 @@ void OBKCorePlugin::createRootWindow(QQmlApplicationEngine *engine)
 
 VideoReceiver *OBKCorePlugin::createVideoReceiver(QObject *parent)
 {
-    Q_UNUSED(parent)
-    return nullptr;
+    return new GstVideoReceiver(parent);
 }
 
 void *OBKCorePlugin::createVideoSink(QQuickItem *widget, VideoReceiver *receiver)

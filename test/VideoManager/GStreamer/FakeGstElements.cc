@@ -4,6 +4,8 @@
 
 #include <gst/gst.h>
 
+#include <utility>
+
 namespace {
 
 struct Metadata
@@ -19,9 +21,169 @@ void classInit(gpointer klass, gpointer data)
                                           metadata->description.constData(), "Orbisk tests");
 }
 
+// The signaller: two string properties, nothing else.
+enum { SIGNALLER_PROP_0, SIGNALLER_PROP_ENDPOINT, SIGNALLER_PROP_TOKEN };
+
+struct Signaller
+{
+    GObject parent;
+    gchar *endpoint;
+    gchar *token;
+};
+
+void signallerSet(GObject *object, guint id, const GValue *value, GParamSpec *)
+{
+    auto *self = reinterpret_cast<Signaller *>(object);
+    gchar **field = id == SIGNALLER_PROP_ENDPOINT ? &self->endpoint : &self->token;
+    g_free(*field);
+    *field = g_value_dup_string(value);
+}
+
+void signallerGet(GObject *object, guint id, GValue *value, GParamSpec *)
+{
+    auto *self = reinterpret_cast<Signaller *>(object);
+    g_value_set_string(value, id == SIGNALLER_PROP_ENDPOINT ? self->endpoint : self->token);
+}
+
+void signallerFinalize(GObject *object)
+{
+    auto *self = reinterpret_cast<Signaller *>(object);
+    g_free(self->endpoint);
+    g_free(self->token);
+    G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
+}
+
+void signallerClassInit(gpointer klass, gpointer)
+{
+    GObjectClass *objectClass = G_OBJECT_CLASS(klass);
+    objectClass->set_property = signallerSet;
+    objectClass->get_property = signallerGet;
+    objectClass->finalize = signallerFinalize;
+    const auto flags = GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
+    g_object_class_install_property(objectClass, SIGNALLER_PROP_ENDPOINT,
+                                    g_param_spec_string("whep-endpoint", "endpoint", "endpoint", nullptr, flags));
+    g_object_class_install_property(objectClass, SIGNALLER_PROP_TOKEN, g_param_spec_string("auth-token", "token", "token", nullptr, flags));
+}
+
+GType signallerType()
+{
+    static GType type = [] {
+        const GTypeInfo info = {sizeof(GObjectClass), nullptr, nullptr, signallerClassInit, nullptr, nullptr, sizeof(Signaller), 0,
+                                nullptr, nullptr};
+        return g_type_register_static(G_TYPE_OBJECT, "ObkFakeWhepSignaller", &info, GTypeFlags(0));
+    }();
+    return type;
+}
+
+// The source: a bin that owns one signaller and keeps the rest as plain values.
+enum { WHEP_PROP_0, WHEP_PROP_SIGNALLER, WHEP_PROP_AUDIO, WHEP_PROP_VIDEO, WHEP_PROP_STUN, WHEP_PROP_RTX };
+
+struct WhepSource
+{
+    GstBin parent;
+    GObject *signaller;
+    GValue audio;
+    GValue video;
+    gchar *stun;
+    gboolean retransmission;
+};
+
+void whepSet(GObject *object, guint id, const GValue *value, GParamSpec *)
+{
+    auto *self = reinterpret_cast<WhepSource *>(object);
+    switch (id) {
+    case WHEP_PROP_AUDIO:
+    case WHEP_PROP_VIDEO:
+        g_value_copy(value, id == WHEP_PROP_AUDIO ? &self->audio : &self->video);
+        break;
+    case WHEP_PROP_STUN:
+        g_free(self->stun);
+        self->stun = g_value_dup_string(value);
+        break;
+    case WHEP_PROP_RTX:
+        self->retransmission = g_value_get_boolean(value);
+        break;
+    default:
+        break;
+    }
+}
+
+void whepGet(GObject *object, guint id, GValue *value, GParamSpec *)
+{
+    auto *self = reinterpret_cast<WhepSource *>(object);
+    switch (id) {
+    case WHEP_PROP_SIGNALLER:
+        g_value_set_object(value, self->signaller);
+        break;
+    case WHEP_PROP_AUDIO:
+    case WHEP_PROP_VIDEO:
+        g_value_copy(id == WHEP_PROP_AUDIO ? &self->audio : &self->video, value);
+        break;
+    case WHEP_PROP_STUN:
+        g_value_set_string(value, self->stun);
+        break;
+    case WHEP_PROP_RTX:
+        g_value_set_boolean(value, self->retransmission);
+        break;
+    default:
+        break;
+    }
+}
+
+void whepFinalize(GObject *object)
+{
+    auto *self = reinterpret_cast<WhepSource *>(object);
+    g_object_unref(self->signaller);
+    g_value_unset(&self->audio);
+    g_value_unset(&self->video);
+    g_free(self->stun);
+    G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
+}
+
+void whepClassInit(gpointer klass, gpointer)
+{
+    GObjectClass *objectClass = G_OBJECT_CLASS(klass);
+    objectClass->set_property = whepSet;
+    objectClass->get_property = whepGet;
+    objectClass->finalize = whepFinalize;
+    const auto flags = GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
+    g_object_class_install_property(objectClass, WHEP_PROP_SIGNALLER,
+                                    g_param_spec_object("signaller", "signaller", "signaller", G_TYPE_OBJECT,
+                                                        GParamFlags(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS)));
+    for (const auto &[id, name] : {std::pair{WHEP_PROP_AUDIO, "audio-codecs"}, std::pair{WHEP_PROP_VIDEO, "video-codecs"}}) {
+        g_object_class_install_property(objectClass, id,
+                                        gst_param_spec_array(name, name, name,
+                                                             g_param_spec_string("codec", "codec", "codec", nullptr, flags), flags));
+    }
+    g_object_class_install_property(objectClass, WHEP_PROP_STUN, g_param_spec_string("stun-server", "stun", "stun", nullptr, flags));
+    g_object_class_install_property(objectClass, WHEP_PROP_RTX,
+                                    g_param_spec_boolean("do-retransmission", "rtx", "rtx", FALSE, flags));
+    gst_element_class_set_static_metadata(GST_ELEMENT_CLASS(klass), "fake whep", "Source/Network/WebRTC", "stand-in", "Orbisk tests");
+}
+
+void whepInit(GTypeInstance *instance, gpointer)
+{
+    auto *self = reinterpret_cast<WhepSource *>(instance);
+    self->signaller = G_OBJECT(g_object_new(signallerType(), nullptr));
+    g_value_init(&self->audio, GST_TYPE_ARRAY);
+    g_value_init(&self->video, GST_TYPE_ARRAY);
+    self->stun = nullptr;
+    self->retransmission = FALSE;
+}
+
 } // namespace
 
 namespace FakeGstElements {
+
+bool registerWhepStandIn()
+{
+    static GType type = [] {
+        const GTypeInfo info = {sizeof(GstBinClass), nullptr, nullptr, whepClassInit, nullptr, nullptr, sizeof(WhepSource), 0,
+                                whepInit, nullptr};
+        return g_type_register_static(GST_TYPE_BIN, "ObkFakeWhepClientSrc", &info, GTypeFlags(0));
+    }();
+    return gst_element_register(nullptr, "whepclientsrc", GST_RANK_NONE, type);
+}
 
 bool registerFactory(const char *name, const char *klass, const char *description, unsigned rank)
 {

@@ -9,4 +9,9 @@ namespace FakeGstElements {
 // Registering a name twice keeps the first registration.
 bool registerFactory(const char *name, const char *klass, const char *description, unsigned rank);
 
+// Registers "whepclientsrc" (absent from this GStreamer) as a bin with the settings
+// the WHEP source is built with: a "signaller" object holding "whep-endpoint" and
+// "auth-token", "audio-codecs", "video-codecs", "stun-server", "do-retransmission".
+bool registerWhepStandIn();
+
 } // namespace FakeGstElements

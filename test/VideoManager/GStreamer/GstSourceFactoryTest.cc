@@ -1,5 +1,6 @@
 #include "VideoManager/VideoReceiver/GStreamer/GstSourceFactory.h"
 
+#include "FakeGstElements.h"
 #include "GstSenderPeer.h"
 #include "LogLineRecorder.h"
 #include "common/OBKTestMain.h"
@@ -32,10 +33,10 @@ GstElement *childByFactory(GstElement *bin, const char *factory)
     return found;
 }
 
-QByteArray stringProperty(GstElement *element, const char *name)
+QByteArray stringProperty(gpointer object, const char *name)
 {
     gchar *value = nullptr;
-    g_object_get(element, name, &value, nullptr);
+    g_object_get(object, name, &value, nullptr);
     const QByteArray result(value ? value : "");
     g_free(value);
     return result;
@@ -87,6 +88,8 @@ private slots:
     void refusals();
     void rtspSetUp_data();
     void rtspSetUp();
+    void whepSetUp_data();
+    void whepSetUp();
     void udpJitterBuffer_data();
     void udpJitterBuffer();
     void streamsArrive_data();
@@ -123,6 +126,52 @@ void GstSourceFactoryTest::refusals()
     QCOMPARE(GStreamer::SourceFactory::create(uri, Config{}), nullptr);
     QVERIFY2(log.contains(message), qPrintable(log.lines().join('\n')));
     QVERIFY(!log.lines().join('\n').contains(QLatin1String("secrettoken")));
+}
+
+void GstSourceFactoryTest::whepSetUp_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QByteArray>("endpoint");
+    QTest::addColumn<QByteArray>("token");
+
+    QTest::newRow("no WHEP element") << "wheps://viewer:tok3n@cam.example/whep" << QByteArray() << QByteArray();
+    QTest::newRow("token from the password") << "wheps://viewer:tok3n@cam.example/whep" << QByteArray("https://cam.example/whep")
+                                             << QByteArray("tok3n");
+    QTest::newRow("token from the user name") << "wheps://tok3n@cam.example:8443/live/whep"
+                                              << QByteArray("https://cam.example:8443/live/whep") << QByteArray("tok3n");
+    QTest::newRow("plain whep without token") << "whep://cam.example/whep" << QByteArray("http://cam.example/whep") << QByteArray();
+}
+
+void GstSourceFactoryTest::whepSetUp()
+{
+    QFETCH(QString, uri);
+    QFETCH(QByteArray, endpoint);
+    QFETCH(QByteArray, token);
+
+    LogLineRecorder log;
+    if (endpoint.isEmpty()) {
+        // Debian's GStreamer has no WHEP source: the builder says so and builds nothing.
+        QVERIFY(!gst_element_factory_find("whepclientsrc"));
+        QCOMPARE(GStreamer::SourceFactory::create(uri, Config{}), nullptr);
+        QVERIFY(log.contains(QStringLiteral("gst_element_factory_make('whepclientsrc') failed")));
+        QVERIFY(!log.lines().join('\n').contains(QLatin1String("tok3n")));
+        return;
+    }
+    QVERIFY(FakeGstElements::registerWhepStandIn());
+    GstElement *bin = GStreamer::SourceFactory::create(uri, Config{1, 200, true, QStringLiteral("stun://stun.example:3478")});
+    QVERIFY(bin);
+    gst_object_ref_sink(bin);
+    GstElement *source = childByFactory(bin, "whepclientsrc");
+    QVERIFY(source);
+    GObject *signaller = nullptr;
+    g_object_get(source, "signaller", &signaller, nullptr);
+    QVERIFY(signaller);
+    QCOMPARE(stringProperty(signaller, "whep-endpoint"), endpoint);
+    QCOMPARE(stringProperty(signaller, "auth-token"), token);
+    QCOMPARE(stringProperty(source, "stun-server"), QByteArray("stun://stun.example:3478"));
+    g_object_unref(signaller);
+    gst_object_unref(bin);
+    QVERIFY(!log.lines().join('\n').contains(QLatin1String("tok3n")));
 }
 
 void GstSourceFactoryTest::rtspSetUp_data()

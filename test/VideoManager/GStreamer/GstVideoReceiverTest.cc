@@ -2,16 +2,18 @@
 
 #include "GstSenderPeer.h"
 #include "LogLineRecorder.h"
+#include "QueuedSignalSpy.h"
 #include "common/OBKTestMain.h"
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtQuick/QQuickItem>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <gst/gst.h>
@@ -93,6 +95,7 @@ private slots:
     void deletingRecordingReceiverIsSafe();
     void stallStopsOrReconnects_data();
     void stallStopsOrReconnects();
+    void authStreamKeepsPasswordOut();
     void reconnectDelays_data();
     void reconnectDelays();
 
@@ -110,34 +113,34 @@ void GstVideoReceiverTest::initTestCase()
 
 bool GstVideoReceiverTest::drainWorker(GstVideoReceiver &receiver)
 {
-    QSignalSpy done(&receiver, &VideoReceiver::onTakeScreenshotComplete);
+    QueuedSignalSpy done(&receiver, &VideoReceiver::onTakeScreenshotComplete);
     receiver.takeScreenshot(QString());
-    return done.wait(streamMs);
+    return done.waitFor(1, streamMs);
 }
 
 void GstVideoReceiverTest::statusesWithoutStream()
 {
     GstVideoReceiver receiver;
-    QSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
-    QSignalSpy recording(&receiver, &VideoReceiver::onStartRecordingComplete);
-    QSignalSpy stopRecording(&receiver, &VideoReceiver::onStopRecordingComplete);
-    QSignalSpy decoding(&receiver, &VideoReceiver::onStopDecodingComplete);
-    QSignalSpy screenshot(&receiver, &VideoReceiver::onTakeScreenshotComplete);
+    QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QueuedSignalSpy recording(&receiver, &VideoReceiver::onStartRecordingComplete);
+    QueuedSignalSpy stopRecording(&receiver, &VideoReceiver::onStopRecordingComplete);
+    QueuedSignalSpy decoding(&receiver, &VideoReceiver::onStopDecodingComplete);
+    QueuedSignalSpy screenshot(&receiver, &VideoReceiver::onTakeScreenshotComplete);
 
     receiver.start(1);
-    QVERIFY(started.wait(streamMs));
+    QVERIFY(started.waitFor(1, streamMs));
     QCOMPARE(started.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_INVALID_URL);
 
     receiver.setUri(QStringLiteral("file://x"));
     receiver.start(1);
-    QVERIFY(started.wait(streamMs));
+    QVERIFY(started.waitFor(2, streamMs));
     QCOMPARE(started.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_FAIL);
 
     receiver.startRecording(QStringLiteral("/tmp/none.mkv"), VideoReceiver::FILE_FORMAT_MKV);
     receiver.stopRecording();
     receiver.stopDecoding();
     receiver.takeScreenshot(QStringLiteral("/tmp/none.jpg"));
-    QVERIFY(screenshot.wait(streamMs));
+    QVERIFY(screenshot.waitFor(1, streamMs));
     QCOMPARE(recording.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_INVALID_STATE);
     QCOMPARE(stopRecording.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_INVALID_STATE);
     QCOMPARE(decoding.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_INVALID_STATE);
@@ -177,17 +180,17 @@ void GstVideoReceiverTest::everyKindPlays()
     receiver.setUri(uriFor(scheme, sender.port()));
     receiver.setLowLatency(lowLatency);
     receiver.setWidget(&_item);
-    QSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
-    QSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
-    QSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
-    QSignalSpy size(&receiver, &VideoReceiver::videoSizeChanged);
-    QSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QueuedSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
+    QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
+    QueuedSignalSpy size(&receiver, &VideoReceiver::videoSizeChanged);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
 
     GstElement *sink = makeFrameSink();
     // Decoding asked for before the stream begins: accepted now, live with the first frame.
     receiver.start(5);
     receiver.startDecoding(sink);
-    QVERIFY(started.wait(streamMs));
+    QVERIFY(started.waitFor(1, streamMs));
     QCOMPARE(started.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
     QTRY_VERIFY_WITH_TIMEOUT(decoding.size() == 1, streamMs);
     QVERIFY(decoding.first().first().toBool());
@@ -196,7 +199,7 @@ void GstVideoReceiverTest::everyKindPlays()
     QCOMPARE(size.last().first().toSize(), QSize(320, 240));
 
     receiver.stop();
-    QVERIFY(stopped.wait(streamMs));
+    QVERIFY(stopped.waitFor(1, streamMs));
     QCOMPARE(decoding.last().first().toBool(), false);
     QCOMPARE(streaming.last().first().toBool(), false);
     gst_object_unref(sink);
@@ -227,15 +230,15 @@ void GstVideoReceiverTest::records()
 
     GstVideoReceiver receiver;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
-    QSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
-    QSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
-    QSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
-    QSignalSpy stopRecording(&receiver, &VideoReceiver::onStopRecordingComplete);
-    QSignalSpy startRecording(&receiver, &VideoReceiver::onStartRecordingComplete);
+    QueuedSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
+    QueuedSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
+    QueuedSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
+    QueuedSignalSpy stopRecording(&receiver, &VideoReceiver::onStopRecordingComplete);
+    QueuedSignalSpy startRecording(&receiver, &VideoReceiver::onStartRecordingComplete);
     receiver.start(5);
-    QVERIFY(streaming.wait(streamMs));
+    QVERIFY(streaming.waitFor(1, streamMs));
     receiver.startRecording(path, VideoReceiver::FILE_FORMAT(format));
-    QVERIFY(recordingStarted.wait(streamMs));
+    QVERIFY(recordingStarted.waitFor(1, streamMs));
     QCOMPARE(recordingStarted.first().first().toString(), path);
     QCOMPARE(startRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
     QCOMPARE(recordingChanged.first().first().toBool(), true);
@@ -245,7 +248,7 @@ void GstVideoReceiverTest::records()
     QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtStart + 30, streamMs);
 
     receiver.stopRecording();
-    QVERIFY(stopRecording.wait(streamMs));
+    QVERIFY(stopRecording.waitFor(1, streamMs));
     QCOMPARE(stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
     QCOMPARE(recordingChanged.last().first().toBool(), false);
 
@@ -258,9 +261,9 @@ void GstVideoReceiverTest::records()
     // The stream went on; a second recording into another file works too.
     const QString second = dir.filePath(QStringLiteral("second.mkv"));
     receiver.startRecording(second, VideoReceiver::FILE_FORMAT_MKV);
-    QVERIFY(recordingStarted.wait(streamMs));
+    QVERIFY(recordingStarted.waitFor(2, streamMs));
     receiver.stopRecording();
-    QVERIFY(stopRecording.wait(streamMs));
+    QVERIFY(stopRecording.waitFor(2, streamMs));
     QVERIFY(probeFile(second).firstIsKey);
 }
 
@@ -274,18 +277,18 @@ void GstVideoReceiverTest::stopFinalisesRecording()
 
     GstVideoReceiver receiver;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
-    QSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
-    QSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
-    QSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
-    QSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    QueuedSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
+    QueuedSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
+    QueuedSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
     receiver.start(5);
-    QVERIFY(streaming.wait(streamMs));
+    QVERIFY(streaming.waitFor(1, streamMs));
     receiver.startRecording(path, VideoReceiver::FILE_FORMAT_MP4);
-    QVERIFY(recordingStarted.wait(streamMs));
+    QVERIFY(recordingStarted.waitFor(1, streamMs));
 
     LogLineRecorder log;
     receiver.stop();
-    QVERIFY(stopped.wait(streamMs));
+    QVERIFY(stopped.waitFor(1, streamMs));
     QCOMPARE(recordingChanged.last().first().toBool(), false);
     // Finalised by the stream's end, not cut off when the 3 s budget ran out.
     QVERIFY2(!log.contains(QStringLiteral("finalize signal not received")), qPrintable(log.lines().join('\n')));
@@ -304,12 +307,12 @@ void GstVideoReceiverTest::deletingRecordingReceiverIsSafe()
 
     auto *receiver = new GstVideoReceiver;
     receiver->setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
-    QSignalSpy streaming(receiver, &VideoReceiver::streamingChanged);
-    QSignalSpy recordingStarted(receiver, &VideoReceiver::recordingStarted);
+    QueuedSignalSpy streaming(receiver, &VideoReceiver::streamingChanged);
+    QueuedSignalSpy recordingStarted(receiver, &VideoReceiver::recordingStarted);
     receiver->start(5);
-    QVERIFY(streaming.wait(streamMs));
+    QVERIFY(streaming.waitFor(1, streamMs));
     receiver->startRecording(path, VideoReceiver::FILE_FORMAT_MKV);
-    QVERIFY(recordingStarted.wait(streamMs));
+    QVERIFY(recordingStarted.waitFor(1, streamMs));
     delete receiver;
     QVERIFY(probeFile(path).frames > 0);
 }
@@ -324,10 +327,6 @@ void GstVideoReceiverTest::stallStopsOrReconnects_data()
 void GstVideoReceiverTest::stallStopsOrReconnects()
 {
     QFETCH(bool, managed);
-    // Known fault, kept visible: now and then the worker does not come back from the stop that
-    // follows the stall, and the next task waits for good.
-    QSKIP("the worker's stop after a stall can hang (open fault of the receiver)");
-
     OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
     OBKClockScope scope(&clock);
     GstSenderPeer sender;
@@ -338,12 +337,12 @@ void GstVideoReceiverTest::stallStopsOrReconnects()
     GstVideoReceiver receiver;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
     receiver.setLifecycleManaged(managed);
-    QSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
-    QSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
-    QSignalSpy timedOut(&receiver, &VideoReceiver::timeout);
-    QSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QueuedSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
+    QueuedSignalSpy timedOut(&receiver, &VideoReceiver::timeout);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
     receiver.start(1);
-    QVERIFY(streaming.wait(streamMs));
+    QVERIFY(streaming.waitFor(1, streamMs));
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Source receiving frames")), streamMs);
 
     sender.stop();
@@ -369,10 +368,60 @@ void GstVideoReceiverTest::stallStopsOrReconnects()
     QVERIFY(log.contains(QStringLiteral("Reconnecting (attempt 1 )")));
     QTRY_COMPARE_WITH_TIMEOUT(started.size(), 2, streamMs);
     QCOMPARE(started.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
-    QVERIFY(streaming.wait(streamMs));
+    QVERIFY(streaming.waitFor(3, streamMs));
     QCOMPARE(streaming.last().first().toBool(), true);
     receiver.stop();
-    QVERIFY(stopped.wait(streamMs));
+    QVERIFY(stopped.waitFor(2, streamMs));
+}
+
+void GstVideoReceiverTest::authStreamKeepsPasswordOut()
+{
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtsp"), &error, QStringLiteral("pilot"), QStringLiteral("op@en")), qPrintable(error));
+    const QString graphs = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/obk-pipeline-dot");
+    QDir(graphs).removeRecursively();
+
+    LogLineRecorder log;
+    GstVideoReceiver receiver;
+    receiver.setUri(uriFor(QStringLiteral("rtspt"), sender.port()));
+    receiver.setLifecycleManaged(true);
+    receiver.setWidget(&_item);
+    QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
+    QueuedSignalSpy timedOut(&receiver, &VideoReceiver::timeout);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    GstElement *sink = makeFrameSink();
+    receiver.start(1);
+    receiver.startDecoding(sink);
+    QVERIFY(decoding.waitFor(1, streamMs));
+    // Graphs of the live pipeline show the source's every property, the credentials among them.
+    receiver.dumpPipelineGraph(QStringLiteral("auth"));
+    QVERIFY(drainWorker(receiver));
+
+    // The server goes away: the source fails or stalls, and the watchdog stops the run.
+    sender.stop();
+    for (int second = 0; second < 30 && stopped.isEmpty(); ++second) {
+        QTRY_VERIFY_WITH_TIMEOUT(clock.pendingTimers() > 0 || !stopped.isEmpty(), streamMs);
+        clock.advance(1000);
+        QVERIFY(drainWorker(receiver));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, streamMs);
+    gst_object_unref(sink);
+
+    QStringList texts = log.lines();
+    const QFileInfoList files = QDir(graphs).entryInfoList({QStringLiteral("*.dot")}, QDir::Files);
+    QVERIFY2(!files.isEmpty(), qPrintable(log.lines().join('\n')));
+    for (const QFileInfo &info : files) {
+        QFile file(info.absoluteFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        texts << QString::fromUtf8(file.readAll());
+    }
+    const QString all = texts.join('\n');
+    QVERIFY(all.contains(QLatin1String("rtspsrc")));
+    QVERIFY2(!all.contains(QLatin1String("op@en")), "the password reached a log line or a graph");
+    QVERIFY(!all.contains(QLatin1String("op%40en")));
 }
 
 void GstVideoReceiverTest::reconnectDelays_data()

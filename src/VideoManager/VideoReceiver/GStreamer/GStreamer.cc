@@ -1,10 +1,22 @@
 #include "GStreamer.h"
 
 #include "GStreamerLogging.h"
+#include "HwBuffers/GstGlBridge.h"
+#include "HwBuffers/HwBuffers.h"
+#include "OBKQVideoSinkController.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "gstobk/GstObkQVideoSink.h"
+#include "gstobk/GstObkVideoSinkBin.h"
 #include "gstobk/gstobkplugin.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QSettings>
+#include <QtGui/private/qrhi_p.h>
+#include <QtMultimedia/QVideoSink>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <memory>
 
 #include <algorithm>
 #include <mutex>
@@ -248,6 +260,151 @@ bool requireFactory(const char *name, const char *reason)
     qCDebug(GStreamerLog) << name << "factory available";
     gst_object_unref(factory);
     return true;
+}
+
+namespace {
+
+struct RendererPath
+{
+    const char *name;
+    const char *path;
+};
+
+RendererPath rendererPath(QSGRendererInterface::GraphicsApi api)
+{
+    switch (api) {
+    case QSGRendererInterface::Software:
+        return {"Software", "CPU"};
+    case QSGRendererInterface::OpenGL:
+        return {"OpenGL", "GLMemory/DMABuf"};
+    case QSGRendererInterface::Direct3D11:
+        return {"Direct3D11", "D3D11"};
+    case QSGRendererInterface::Vulkan:
+        return {"Vulkan", "CPU (Vulkan import dormant)"};
+    case QSGRendererInterface::Metal:
+        return {"Metal", "CPU"};
+    default:
+        return {"Unknown", "CPU"};
+    }
+}
+
+QSGRendererInterface::GraphicsApi apiOf(QRhi::Implementation backend, QSGRendererInterface::GraphicsApi reported)
+{
+    switch (backend) {
+    case QRhi::Vulkan:
+        return QSGRendererInterface::Vulkan;
+    case QRhi::OpenGLES2:
+        return QSGRendererInterface::OpenGL;
+    case QRhi::D3D11:
+        return QSGRendererInterface::Direct3D11;
+    case QRhi::Metal:
+        return QSGRendererInterface::Metal;
+    default:
+        return reported;
+    }
+}
+
+QList<OBKQVideoSinkController *> controllersOf(QObject *receiver)
+{
+    return receiver->findChildren<OBKQVideoSinkController *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool windowShows(const QQuickWindow *window)
+{
+    return window && window->visibility() != QWindow::Hidden && window->visibility() != QWindow::Minimized;
+}
+
+void applyVisibility(QObject *receiver, bool visible)
+{
+    for (OBKQVideoSinkController *controller : controllersOf(receiver)) {
+        controller->setActive(visible);
+    }
+}
+
+void bindWindow(QObject *receiver, QQuickWindow *window, const std::shared_ptr<QMetaObject::Connection> &holder)
+{
+    QObject::disconnect(*holder);
+    *holder = {};
+    if (!window) {
+        applyVisibility(receiver, false);
+        return;
+    }
+    applyVisibility(receiver, windowShows(window));
+    const QPointer<QQuickWindow> guarded(window);
+    *holder = QObject::connect(window, &QWindow::visibilityChanged, receiver,
+                               [receiver, guarded] { applyVisibility(receiver, windowShows(guarded)); });
+}
+
+} // namespace
+
+void onMainWindowReady(QQuickWindow *window)
+{
+    HwBuffers::attachWindow(window);
+    QSGRendererInterface::GraphicsApi api = window ? window->graphicsApi() : QSGRendererInterface::Unknown;
+    if (QRhi *rhi = HwBuffers::currentRhi()) {
+        api = apiOf(rhi->backend(), api);
+    }
+    const RendererPath path = rendererPath(api);
+    qCInfo(GStreamerLog) << "Resolved RHI backend:" << path.name << "→ zero-copy path:" << path.path;
+}
+
+bool setupQVideoSinkElement(void *sinkBin, QVideoSink *videoSink, QObject *controllerParent)
+{
+    if (!sinkBin || !videoSink || !controllerParent) {
+        qCWarning(GStreamerLog) << "setupQVideoSinkElement: null sinkBin, videoSink, or controllerParent";
+        return false;
+    }
+    for (OBKQVideoSinkController *old : controllersOf(controllerParent)) {
+        old->prepareForRelease();
+        old->deleteLater();
+    }
+    HwBuffers::resetAll();
+    GstGlBridge::rearm();
+
+    auto *bin = static_cast<GstElement *>(sinkBin);
+    GstElement *inner = GST_IS_OBK_VIDEO_SINK_BIN(bin) ? gst_obk_video_sink_bin_get_qvideosink(GST_OBK_VIDEO_SINK_BIN(bin)) : nullptr;
+    if (!inner) {
+        qCCritical(GStreamerLog) << "setupQVideoSinkElement: bin has no obkqvideosink child";
+        return false;
+    }
+    if (GST_OBK_VIDEO_SINK_BIN(bin)->gpuZerocopy) {
+        qCInfo(HwBuffers::HwBuffersFacadeLog) << "D3D11 zero-copy path available — actual path chosen at caps negotiation";
+        qCInfo(HwBuffers::HwBuffersFacadeLog) << "D3D12 zero-copy path available — actual path chosen at caps negotiation";
+        gst_obk_qvideo_sink_arm_zero_copy(GST_OBK_QVIDEO_SINK(inner));
+    }
+    auto *controller = new OBKQVideoSinkController(inner, controllerParent);
+    controller->setVideoSink(QPointer<QVideoSink>(videoSink));
+    controller->setActive(true);
+    gst_object_unref(inner);
+    return true;
+}
+
+void attachAppSink(QObject *receiver, void *sinkBin, QQuickItem *videoOutput)
+{
+    if (!receiver || !sinkBin || !videoOutput) {
+        return;
+    }
+    // The VideoOutput class is private in this Qt: recognised by name, reached through its property.
+    if (!videoOutput->inherits("QQuickVideoOutput")) {
+        qCWarning(GStreamerLog) << "Widget is not a VideoOutput, cannot connect obkqvideosink";
+        return;
+    }
+    auto *videoSink = videoOutput->property("videoSink").value<QVideoSink *>();
+    if (!setupQVideoSinkElement(sinkBin, videoSink, receiver)) {
+        qCWarning(GStreamerLog) << "setupQVideoSinkElement failed";
+    }
+    auto holder = std::make_shared<QMetaObject::Connection>();
+    bindWindow(receiver, videoOutput->window(), holder);
+    QObject::connect(videoOutput, &QQuickItem::windowChanged, receiver,
+                     [receiver, holder](QQuickWindow *window) { bindWindow(receiver, window, holder); });
+    // VideoOutput takes its scene changes itself and, in this Qt, does not announce windowChanged:
+    // a new parent item is where a move into another window shows.
+    const QPointer<QQuickItem> output(videoOutput);
+    QObject::connect(videoOutput, &QQuickItem::parentChanged, receiver, [receiver, holder, output] {
+        if (output) {
+            bindWindow(receiver, output->window(), holder);
+        }
+    });
 }
 
 } // namespace GStreamer

@@ -7,6 +7,10 @@
 #include <atomic>
 
 typedef struct _GstElementFactory GstElementFactory;
+class QObject;
+class QQuickItem;
+class QQuickWindow;
+class QVideoSink;
 
 // Brings GStreamer up for the receivers: initialisation on a pool thread, the
 // checks that every needed plug-in is present, and the shared decoder helpers.
@@ -24,5 +28,13 @@ bool isHardwareDecoderFactory(GstElementFactory *factory);
 void logDecoderRanks();
 // Looks an element factory up and logs the outcome.
 bool requireFactory(const char *name, const char *reason);
+
+// Tells the hardware-buffer layer which window renders the video.
+void onMainWindowReady(QQuickWindow *window);
+// Binds a sink bin to a QML VideoOutput through a fresh controller, a child of
+// `receiver`, and keeps delivery off while the output's window is hidden or minimised.
+void attachAppSink(QObject *receiver, void *sinkBin, QQuickItem *videoOutput);
+// Replaces the controllers that are children of `controllerParent` with one for the bin's inner sink.
+bool setupQVideoSinkElement(void *sinkBin, QVideoSink *videoSink, QObject *controllerParent);
 
 } // namespace GStreamer

@@ -4,6 +4,8 @@
 #include "GStreamerLogging.h"
 #include "GstSourceFactory.h"
 #include "GstVideoWorker.h"
+#include "HwBuffers/HwBuffers.h"
+#include "OBKQVideoSinkController.h"
 #include "Sarvo/SarvoLog.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Time/OBKClock.h"
@@ -286,6 +288,8 @@ void GstVideoReceiver::start(uint32_t timeout)
     GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(_pipeline));
     gst_bus_enable_sync_message_emission(bus);
     g_signal_connect(bus, "sync-message", G_CALLBACK(GstVideoReceiverCallbacks::onBusMessage), this);
+    // Context requests are answered before a message reaches the handler above.
+    gst_bus_set_sync_handler(bus, HwBuffers::busSyncHandler, nullptr, nullptr);
     gst_object_unref(bus);
 
     _dump("pipeline-initial");
@@ -969,6 +973,7 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
         if (ignored) {
             break;
         }
+        HwBuffers::checkDeviceLoss(message);
         GstElement *pipeline = nullptr;
         {
             QMutexLocker locker(&self->_pipelineMutex);
@@ -1028,7 +1033,26 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
     }
     case GST_MESSAGE_ELEMENT: {
         const GstStructure *structure = gst_message_get_structure(message);
-        if (structure && gst_structure_has_name(structure, "GstBinForwarded")) {
+        if (structure && gst_structure_has_name(structure, "obk-caps-info")) {
+            const QString format = QString::fromUtf8(gst_structure_get_string(structure, "format"));
+            gint width = 0;
+            gint height = 0;
+            gst_structure_get_int(structure, "width", &width);
+            gst_structure_get_int(structure, "height", &height);
+            // Only compared, never dereferenced, on the receiver's thread.
+            const void *element = GST_MESSAGE_SRC(message);
+            QMetaObject::invokeMethod(
+                self,
+                [self, element, format, width, height] {
+                    for (OBKQVideoSinkController *controller :
+                         self->findChildren<OBKQVideoSinkController *>(QString(), Qt::FindDirectChildrenOnly)) {
+                        if (!controller->isReleased() && controller->sinkElement() == element) {
+                            controller->updateNegotiation(format, QSize(width, height));
+                        }
+                    }
+                },
+                Qt::QueuedConnection);
+        } else if (structure && gst_structure_has_name(structure, "GstBinForwarded")) {
             GstMessage *inner = nullptr;
             gst_structure_get(structure, "message", GST_TYPE_MESSAGE, &inner, nullptr);
             if (inner) {
@@ -1049,6 +1073,15 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
                 gst_bin_recalculate_latency(GST_BIN(self->_pipeline));
             }
         });
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                for (OBKQVideoSinkController *controller :
+                     self->findChildren<OBKQVideoSinkController *>(QString(), Qt::FindDirectChildrenOnly)) {
+                    controller->refreshLatency();
+                }
+            },
+            Qt::QueuedConnection);
         break;
     case GST_MESSAGE_QOS: {
         guint64 processed = 0;

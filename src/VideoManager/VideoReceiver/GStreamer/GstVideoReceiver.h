@@ -28,11 +28,11 @@ public:
     ~GstVideoReceiver() override;
 
     QString decoderName() const;
-    qulonglong processedFrames() const { return _processedFrames; }
-    qulonglong droppedFrames() const { return _droppedFrames; }
-    qlonglong currentJitterNs() const { return _currentJitterNs; }
-    double qosProportion() const { return _qosProportion; }
-    int qosQuality() const { return _qosQuality; }
+    qulonglong processedFrames() const { return _processedFrames.load(); }
+    qulonglong droppedFrames() const { return _droppedFrames.load(); }
+    qlonglong currentJitterNs() const { return _currentJitterNs.load(); }
+    double qosProportion() const { return _qosProportion.load(); }
+    int qosQuality() const { return _qosQuality.load(); }
     // Frames the source has handed to the tee since the pipeline started.
     quint64 sourceFrames() const { return _teeFrameCount.load(); }
 
@@ -89,7 +89,8 @@ private:
     GstElement *_tee = nullptr;
     GstElement *_videoSink = nullptr;
     GstVideoWorker *_worker = nullptr;
-    int _reconnectAttempts = 0;
+    // Written on the receiver's thread, read by the source probe on a streaming thread.
+    std::atomic<int> _reconnectAttempts{0};
     std::atomic<quint64> _stopGeneration{0};
     std::atomic<quint64> _teeFrameCount{0};
     unsigned long _teeProbeId = 0;
@@ -101,10 +102,11 @@ private:
     bool _reportStopRecordingOnShutdown = false;
     mutable QMutex _statsMutex;
     QString _decoderName;
-    quint64 _processedFrames = 0;
-    quint64 _droppedFrames = 0;
-    qint64 _currentJitterNs = 0;
-    double _qosProportion = 1.0;
-    int _qosQuality = 1000000;
+    // Written by the bus handler on a streaming thread, read from QML on the GUI thread.
+    std::atomic<quint64> _processedFrames{0};
+    std::atomic<quint64> _droppedFrames{0};
+    std::atomic<qint64> _currentJitterNs{0};
+    std::atomic<double> _qosProportion{1.0};
+    std::atomic<int> _qosQuality{1000000};
     std::atomic<bool> _statsDirty{false};
 };

@@ -396,3 +396,20 @@ static void gst_obk_qvideo_sink_init(GstObkQVideoSink *self)
     gst_base_sink_set_async_enabled(GST_BASE_SINK(self), FALSE);
     gst_base_sink_set_last_sample_enabled(GST_BASE_SINK(self), FALSE);
 }
+
+void gst_obk_qvideo_sink_arm_zero_copy(GstObkQVideoSink *self)
+{
+    g_return_if_fail(GST_IS_OBK_QVIDEO_SINK(self));
+    GST_OBJECT_LOCK(self);
+    self->priv->zeroCopyArmed = true;
+    GST_OBJECT_UNLOCK(self);
+}
+
+gboolean gst_obk_qvideo_sink_zero_copy_armed(GstObkQVideoSink *self)
+{
+    g_return_val_if_fail(GST_IS_OBK_QVIDEO_SINK(self), FALSE);
+    GST_OBJECT_LOCK(self);
+    const gboolean armed = self->priv->zeroCopyArmed;
+    GST_OBJECT_UNLOCK(self);
+    return armed;
+}

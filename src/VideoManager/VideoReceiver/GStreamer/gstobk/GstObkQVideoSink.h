@@ -23,4 +23,8 @@ struct _GstObkQVideoSink
     GstObkQVideoSinkPrivate *priv;
 };
 
+// Lets the element try the zero-copy path at negotiation; taken under its object lock.
+void gst_obk_qvideo_sink_arm_zero_copy(GstObkQVideoSink *self);
+gboolean gst_obk_qvideo_sink_zero_copy_armed(GstObkQVideoSink *self);
+
 G_END_DECLS
