@@ -146,7 +146,9 @@ int main(int argc, char *argv[])
     timer.restart();
     sqlite.start(QStringLiteral("sqlite3"), {copyPath, script});
     sqlite.waitForFinished(-1);
-    std::printf("sqlite3 tool, same copy: %.3f s\n", seconds(timer));
+    const double toolTime = seconds(timer);
+    std::printf("sqlite3 tool, same copy: %.3f s; export %.2fx, merge import %.2fx its time\n", toolTime,
+                exportTime / toolTime, importTime / toolTime);
 
     timer.restart();
     db.deleteTileSet(*set);
