@@ -151,7 +151,7 @@ void OBKCacheWorkerTest::tasksFromFourThreads()
         thread.join();
     }
     uint lastTotal = 0;
-    connect(&worker, &OBKCacheWorker::updateTotals, this, [&lastTotal](uint tiles) { lastTotal = tiles; });
+    connect(&worker, &OBKCacheWorker::updateTotals, &worker, [&lastTotal](uint tiles) { lastTotal = tiles; });
     auto *last = new OBKFetchTileTask(QStringLiteral("t3-49"));
     std::unique_ptr<OBKCacheTile> tile;
     connect(last, &OBKFetchTileTask::tileFetched, this, [&tile](OBKCacheTile *t) { tile.reset(t); });
@@ -202,11 +202,16 @@ void OBKCacheWorkerTest::stopBeforeTheThreadRunsEndsIt()
 void OBKCacheWorkerTest::totalsWhenQueueRunsDry()
 {
     OBKCacheWorker worker;
-    QVERIFY(_start(worker));
     QList<QVariantList> totals;
-    connect(&worker, &OBKCacheWorker::updateTotals, this, [&totals](uint all, qulonglong size, uint def) {
+    // The worker is the context: totals still queued when it goes die with it, not with `totals`.
+    connect(&worker, &OBKCacheWorker::updateTotals, &worker, [&totals](uint all, qulonglong size, uint def) {
         totals.append({all, size, def});
     });
+    QVERIFY(_start(worker));
+    // The empty cache's totals go out once, when the queue first runs dry.
+    QTRY_COMPARE_WITH_TIMEOUT(totals.size(), 1, kWaitMs);
+    QCOMPARE(totals.last().at(0).toUInt(), 0u);
+    totals.clear();
     QVERIFY(worker.enqueueTask(new OBKSaveTileTask(newTile(QStringLiteral("a"), "12345"))));
     QTRY_VERIFY_WITH_TIMEOUT(!totals.isEmpty(), kWaitMs);
     QCOMPARE(totals.last().at(0).toUInt(), 1u);
