@@ -1035,9 +1035,10 @@ SetCopy copySetTiles(QSqlDatabase db, const QString &from, quint64 fromSetID, co
     const QString range = QStringLiteral("WHERE S.setID = ? AND S.rowid BETWEEN ? AND ?");
     QSqlQuery tiles(db);
     QSqlQuery links(db);
+    // A tile the target holds already is skipped before its image is read.
     if (!tiles.prepare(QStringLiteral("INSERT OR IGNORE INTO %1.Tiles(hash, format, tile, size, type, date) SELECT "
                                       "T.hash, T.format, T.tile, COALESCE(LENGTH(CAST(T.tile AS BLOB)), 0), T.type, "
-                                      "T.date %2 %3")
+                                      "T.date %2 %3 AND NOT EXISTS (SELECT 1 FROM %1.Tiles N WHERE N.hash = T.hash)")
                            .arg(to, source, range))
         || !links.prepare(QStringLiteral("INSERT OR IGNORE INTO %1.SetTiles(tileID, setID) SELECT N.tileID, ? %2 JOIN "
                                          "%1.Tiles N ON N.hash = T.hash %3")
