@@ -37,6 +37,8 @@ OBKCacheWorker::~OBKCacheWorker()
 {
     stop();
     wait();
+    // Pairs with the lock the thread takes last: the race checker does not see the hand-over in wait().
+    { const std::lock_guard<std::mutex> collect(_mutex); }
     _database.reset();
 }
 
@@ -176,6 +178,7 @@ void OBKCacheWorker::run()
         _database->disconnectDB();
         _database.reset();
     }
+    { const std::lock_guard<std::mutex> publish(_mutex); }
 }
 
 void OBKCacheWorker::_sendTotals()
