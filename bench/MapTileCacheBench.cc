@@ -16,11 +16,11 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
-#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -68,28 +68,33 @@ int main(int argc, char *argv[])
             tile->type = type;
             worker.enqueueTask(new OBKSaveTileTask(tile));
         }
-        std::atomic_int answered{0};
+        // Answers reach the requester's thread, as they do in the program: an event loop runs there
+        // (it also deletes the finished tasks, which processEvents() alone would leave piling up).
+        QEventLoop loop;
+        int answered = 0;
+        int expected = 1;
+        const auto onTile = [&](OBKCacheTile *tile) {
+            delete tile;
+            if (++answered == expected) {
+                loop.quit();
+            }
+        };
         // The saves land before the clock starts: only fetches are timed.
         auto *sentinel = new OBKFetchTileTask(QStringLiteral("f999"));
-        QObject::connect(sentinel, &OBKFetchTileTask::tileFetched, sentinel,
-                         [&answered](OBKCacheTile *tile) { delete tile; ++answered; }, Qt::DirectConnection);
+        QObject::connect(sentinel, &OBKFetchTileTask::tileFetched, sentinel, onTile);
         worker.enqueueTask(sentinel);
-        while (answered.load() < 1) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        loop.exec();
         answered = 0;
         constexpr int kFetches = 10000;
+        expected = kFetches;
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < kFetches; ++i) {
             auto *fetch = new OBKFetchTileTask(QStringLiteral("f%1").arg(i % 1000));
-            QObject::connect(fetch, &OBKFetchTileTask::tileFetched, fetch,
-                             [&answered](OBKCacheTile *tile) { delete tile; ++answered; }, Qt::DirectConnection);
+            QObject::connect(fetch, &OBKFetchTileTask::tileFetched, fetch, onTile);
             worker.enqueueTask(fetch);
         }
-        while (answered.load() < kFetches) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        loop.exec();
         std::printf("fetch: %d stored 20 KB tiles in %.3f s, %.0f tiles/s\n", kFetches,
                     seconds(timer), kFetches / seconds(timer));
         worker.stop();
@@ -146,7 +151,9 @@ int main(int argc, char *argv[])
     timer.restart();
     sqlite.start(QStringLiteral("sqlite3"), {copyPath, script});
     sqlite.waitForFinished(-1);
-    std::printf("sqlite3 tool, same copy: %.3f s\n", seconds(timer));
+    const double toolTime = seconds(timer);
+    std::printf("sqlite3 tool, same copy: %.3f s; export %.2fx, merge import %.2fx its time\n", toolTime,
+                exportTime / toolTime, importTime / toolTime);
 
     timer.restart();
     db.deleteTileSet(*set);

@@ -2,6 +2,7 @@
 
 #include "API/OBKCorePlugin.h"
 #include "Comms/LinkManager.h"
+#include "MapEngine/OBKMapEngineManager.h"
 #include "QmlControls/OBKPalette.h"
 #include "QmlControls/ScreenToolsController.h"
 #include "Settings/SettingsManager.h"
@@ -22,6 +23,7 @@ OrbiskQmlGlobal::OrbiskQmlGlobal(QObject *parent)
     , _multiVehicleManager(MultiVehicleManager::instance())
     , _videoManager(VideoManager::instance())
     , _settingsManager(SettingsManager::instance())
+    , _mapEngineManager(OBKMapEngineManager::instance())
     , _corePlugin(OBKCorePlugin::instance())
     , _globalPalette(new OBKPalette(this))
 {

@@ -6,6 +6,7 @@
 
 class LinkManager;
 class MultiVehicleManager;
+class OBKMapEngineManager;
 class OBKCorePlugin;
 class OBKPalette;
 class SettingsManager;
@@ -20,6 +21,7 @@ class OrbiskQmlGlobal : public QObject
     Q_OBJECT
     Q_MOC_INCLUDE("API/OBKCorePlugin.h")
     Q_MOC_INCLUDE("Comms/LinkManager.h")
+    Q_MOC_INCLUDE("MapEngine/OBKMapEngineManager.h")
     Q_MOC_INCLUDE("QmlControls/OBKPalette.h")
     Q_MOC_INCLUDE("Settings/SettingsManager.h")
     Q_MOC_INCLUDE("Vehicle/MultiVehicleManager.h")
@@ -30,6 +32,7 @@ class OrbiskQmlGlobal : public QObject
     Q_PROPERTY(MultiVehicleManager *multiVehicleManager READ multiVehicleManager CONSTANT)
     Q_PROPERTY(VideoManager *videoManager READ videoManager CONSTANT)
     Q_PROPERTY(SettingsManager *settingsManager READ settingsManager CONSTANT)
+    Q_PROPERTY(OBKMapEngineManager *mapEngineManager READ mapEngineManager CONSTANT)
     Q_PROPERTY(OBKCorePlugin *corePlugin READ corePlugin CONSTANT)
     Q_PROPERTY(OBKPalette *globalPalette READ globalPalette CONSTANT)
     Q_PROPERTY(bool singleFirmwareSupport READ singleFirmwareSupport CONSTANT)
@@ -46,6 +49,7 @@ public:
     MultiVehicleManager *multiVehicleManager() const { return _multiVehicleManager; }
     VideoManager *videoManager() const { return _videoManager; }
     SettingsManager *settingsManager() const { return _settingsManager; }
+    OBKMapEngineManager *mapEngineManager() const { return _mapEngineManager; }
     OBKCorePlugin *corePlugin() const { return _corePlugin; }
     OBKPalette *globalPalette() const { return _globalPalette; }
     // This build flies both PX4 and ArduPilot, each with several vehicle types.
@@ -70,6 +74,7 @@ private:
     MultiVehicleManager *_multiVehicleManager = nullptr;
     VideoManager *_videoManager = nullptr;
     SettingsManager *_settingsManager = nullptr;
+    OBKMapEngineManager *_mapEngineManager = nullptr;
     OBKCorePlugin *_corePlugin = nullptr;
     OBKPalette *_globalPalette = nullptr;
 };

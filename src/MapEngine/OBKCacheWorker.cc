@@ -37,6 +37,8 @@ OBKCacheWorker::~OBKCacheWorker()
 {
     stop();
     wait();
+    // Pairs with the lock the thread takes last: the race checker does not see the hand-over in wait().
+    { const std::lock_guard<std::mutex> collect(_mutex); }
     _database.reset();
 }
 
@@ -49,17 +51,23 @@ void OBKCacheWorker::setDatabaseFile(const QString &path)
 
 bool OBKCacheWorker::enqueueTask(OBKMapTask *task)
 {
+    // A task goes with deleteLater on its own thread. Made on a plain thread that never runs an
+    // event loop it would never go: the application's thread takes it over.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && task->thread() == QThread::currentThread() && !QThread::currentThread()->eventDispatcher()) {
+        task->moveToThread(app->thread());
+    }
     if (!_valid && !isRunning() && task->type() != OBKMapTask::taskInit) {
         task->setError(tr("Database Not Initialized"));
-        task->deleteLater();
+        task->handBack();
         return false;
     }
     {
-        QMutexLocker lock(&_mutex);
+        const std::lock_guard<std::mutex> lock(_mutex);
         _taskQueue.enqueue(task);
     }
     if (isRunning()) {
-        _waitc.wakeAll();
+        _waitc.notify_all();
     } else {
         start(QThread::NormalPriority);
     }
@@ -68,9 +76,10 @@ bool OBKCacheWorker::enqueueTask(OBKMapTask *task)
 
 void OBKCacheWorker::stop()
 {
-    _stopRequested = true;
     {
-        QMutexLocker lock(&_mutex);
+        // Set under the lock: the worker checks it there before it waits, so the wake-up cannot be missed.
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _stopRequested = true;
         // A task given up before it ran owes its requester nothing: no signal. It
         // goes on its own thread, since its requester may be using it right now.
         for (OBKMapTask *task : std::as_const(_taskQueue)) {
@@ -80,7 +89,22 @@ void OBKCacheWorker::stop()
         _taskQueue.clear();
     }
     if (isRunning()) {
-        _waitc.wakeAll();
+        _waitc.notify_all();
+    }
+}
+
+bool OBKCacheWorker::changesTotals(OBKMapTask::TaskType type)
+{
+    switch (type) {
+    case OBKMapTask::taskFetchTile:
+    case OBKMapTask::taskFetchTileSets:
+    case OBKMapTask::taskGetTileDownloadList:
+    case OBKMapTask::taskUpdateTileDownloadState:
+    case OBKMapTask::taskRenameTileSet:
+    case OBKMapTask::taskExport:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -99,19 +123,20 @@ void OBKCacheWorker::_failQueued(const QString &reason)
     while (!_taskQueue.isEmpty()) {
         OBKMapTask *task = _taskQueue.dequeue();
         task->setError(reason);
-        task->deleteLater();
+        task->handBack();
     }
 }
 
 void OBKCacheWorker::run()
 {
-    _stopRequested = false;
+    // A stop asked for before the thread got here still holds: clearing it now would
+    // leave whoever waits for the thread waiting for good.
     _database = std::make_unique<OBKTileCacheDatabase>(_databaseFile);
     _database->setStopFlag(&_stopRequested);
     if (!_database->init()) {
         qCWarning(OBKTileCacheWorkerLog) << "Failed To Init Database";
         _database.reset();
-        QMutexLocker lock(&_mutex);
+        const std::lock_guard<std::mutex> lock(_mutex);
         _failQueued(tr("Database Init Failed"));
         return;
     }
@@ -121,23 +146,29 @@ void OBKCacheWorker::run()
     _valid = _database->isValid();
     _totalsStart = OBKClock::nowMsecs();
 
-    QMutexLocker lock(&_mutex);
+    // Totals cost a scan of the set links: they go out again only once a task may have changed them.
+    bool totalsStale = true;
+    std::unique_lock<std::mutex> lock(_mutex);
     while (!_stopRequested) {
         if (_taskQueue.isEmpty()) {
-            _waitc.wait(&_mutex, kQueueWaitMs);
+            _waitc.wait_for(lock, std::chrono::milliseconds(kQueueWaitMs),
+                            [this] { return _stopRequested || !_taskQueue.isEmpty(); });
             continue;
         }
         OBKMapTask *task = _taskQueue.dequeue();
         lock.unlock();
+        totalsStale = totalsStale || changesTotals(task->type());
         runTask(task);
-        lock.relock();
-        task->deleteLater();
+        lock.lock();
+        task->handBack();
         const int remaining = int(_taskQueue.size());
         const qint64 elapsed = OBKClock::nowMsecs() - _totalsStart;
-        if (totalsDue(remaining, elapsed, _totalsStart >= 0, _updateTimeout) && _database && _database->isValid()) {
+        if (totalsDue(remaining, elapsed, _totalsStart >= 0, _updateTimeout) && totalsStale && _database
+            && _database->isValid()) {
             lock.unlock();
             _sendTotals();
-            lock.relock();
+            totalsStale = false;
+            lock.lock();
         }
     }
     _failQueued(tr("Worker shutting down"));
@@ -147,6 +178,7 @@ void OBKCacheWorker::run()
         _database->disconnectDB();
         _database.reset();
     }
+    { const std::lock_guard<std::mutex> publish(_mutex); }
 }
 
 void OBKCacheWorker::_sendTotals()
@@ -188,7 +220,8 @@ void OBKCacheWorker::runTask(OBKMapTask *task)
             tile = _database->getTile(fetch->hash());
         }
         if (tile) {
-            emit fetch->tileFetched(new OBKCacheTile(*tile));
+            auto *found = new OBKCacheTile(std::move(*tile));
+            fetch->answer([fetch, found] { emit fetch->tileFetched(found); });
         } else {
             task->setError(QStringLiteral("Tile not in cache database"));
         }
@@ -206,7 +239,7 @@ void OBKCacheWorker::runTask(OBKMapTask *task)
         for (const OBKTile &tile : _database->getTileDownloadList(list->setID(), list->count())) {
             tiles.enqueue(new OBKTile(tile));
         }
-        emit list->tileListFetched(tiles);
+        list->answer([list, tiles] { emit list->tileListFetched(tiles); });
         break;
     }
     case OBKMapTask::taskUpdateTileDownloadState: {
@@ -223,7 +256,7 @@ void OBKCacheWorker::runTask(OBKMapTask *task)
         auto *remove = static_cast<OBKDeleteTileSetTask *>(task);
         if (_database->deleteTileSet(remove->setID())) {
             _sendTotals();
-            emit remove->tileSetDeleted(remove->setID());
+            remove->answer([remove] { emit remove->tileSetDeleted(remove->setID()); });
         } else {
             task->setError(QStringLiteral("Error deleting tile set"));
         }
@@ -239,7 +272,7 @@ void OBKCacheWorker::runTask(OBKMapTask *task)
     case OBKMapTask::taskPruneCache: {
         auto *prune = static_cast<OBKPruneCacheTask *>(task);
         if (_database->pruneCache(prune->amount())) {
-            emit prune->pruned();
+            prune->answer([prune] { emit prune->pruned(); });
         } else {
             task->setError(QStringLiteral("Error pruning cache"));
         }
@@ -248,7 +281,8 @@ void OBKCacheWorker::runTask(OBKMapTask *task)
     case OBKMapTask::taskReset:
         if (_database->resetDatabase()) {
             _valid = _database->isValid();
-            emit static_cast<OBKResetTask *>(task)->resetCompleted();
+            auto *reset = static_cast<OBKResetTask *>(task);
+            reset->answer([reset] { emit reset->resetCompleted(); });
         } else {
             task->setError(QStringLiteral("Error resetting cache database"));
         }
@@ -256,9 +290,11 @@ void OBKCacheWorker::runTask(OBKMapTask *task)
     case OBKMapTask::taskExport: {
         auto *exportTask = static_cast<OBKExportTileTask *>(task);
         const DatabaseResult result = _database->exportSets(exportTask->sets(), exportTask->path(),
-                                                            [exportTask](int percent) { emit exportTask->actionProgress(percent); });
+                                                            [exportTask](int percent) {
+            exportTask->answer([exportTask, percent] { emit exportTask->actionProgress(percent); });
+        });
         if (result.success) {
-            emit exportTask->actionCompleted();
+            exportTask->answer([exportTask] { emit exportTask->actionCompleted(); });
         } else {
             task->setError(result.errorString);
         }
@@ -305,7 +341,7 @@ void OBKCacheWorker::_fetchTileSets(OBKMapTask *task)
         applySetTotals(set, _database->computeSetTotals(record.setID, record.defaultSet, record.numTiles, type));
         set->blockSignals(false);
         set->moveToThread(QCoreApplication::instance()->thread());
-        emit fetch->tileSetFetched(set);
+        fetch->answer([fetch, set] { emit fetch->tileSetFetched(set); });
     }
 }
 
@@ -324,7 +360,7 @@ void OBKCacheWorker::_importSets(OBKMapTask *task)
         QSettings().remove(QStringLiteral("_deleteBingNoTileTilesDone"));
         _database->deleteBingNoTileTiles();
     }
-    emit importTask->actionCompleted();
+    importTask->answer([importTask] { emit importTask->actionCompleted(); });
 }
 
 void OBKCacheWorker::_createTileSet(OBKMapTask *task)
@@ -344,5 +380,5 @@ void OBKCacheWorker::_createTileSet(OBKMapTask *task)
     applySetTotals(set, _database->computeSetTotals(*setID, set->defaultSet(), set->totalTileCount(), set->type()));
     set->blockSignals(false);
     create->setTileSetSaved();
-    emit create->tileSetSaved(set);
+    create->answer([create, set] { emit create->tileSetSaved(set); });
 }

@@ -2,18 +2,19 @@
 
 #include "OBKMapTask.h"
 
-#include <QtCore/QMutex>
 #include <QtCore/QQueue>
 #include <QtCore/QThread>
-#include <QtCore/QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class OBKTileCacheDatabase;
 
 // The one thread that opens the tile cache database. Tasks from any thread
-// wait in a FIFO; the database work runs with the queue unlocked.
+// wait in a FIFO; the database work runs with the queue unlocked. The queue's
+// lock is the standard library's, so the race checker sees each hand-over.
 class OBKCacheWorker : public QThread
 {
     Q_OBJECT
@@ -31,12 +32,14 @@ public:
     void stop();
     bool isValid() const { return _valid; }
 
-    // After a task: whether the totals go out now, given the tasks still queued
-    // and the time since they last went; adjusts the interval for a busy queue.
     // The types that travel in the tasks' queued signals.
     static void registerMetaTypes();
 
+    // After a task: whether the totals go out now, given the tasks still queued
+    // and the time since they last went; adjusts the interval for a busy queue.
     static bool totalsDue(int remaining, qint64 elapsedMs, bool timerValid, int &intervalMs);
+    // Whether a task of this type may change the totals; only those make them due again.
+    static bool changesTotals(OBKMapTask::TaskType type);
 
 signals:
     void updateTotals(uint totaltiles, qulonglong totalsize, uint defaulttiles, qulonglong defaultsize);
@@ -55,9 +58,9 @@ private:
     void _failQueued(const QString &reason);
 
     std::unique_ptr<OBKTileCacheDatabase> _database;
-    QMutex _mutex;
+    std::mutex _mutex;
     QQueue<OBKMapTask *> _taskQueue;
-    QWaitCondition _waitc;
+    std::condition_variable _waitc;
     QString _databaseFile;
     qint64 _totalsStart = -1;
     int _updateTimeout = kTotalsIntervalMs;

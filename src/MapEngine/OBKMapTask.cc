@@ -2,6 +2,36 @@
 
 #include "OBKCachedTileSet.h"
 
+#include <QtCore/QThread>
+
+void OBKMapTask::setError(const QString &errorString)
+{
+    answer([this, errorString] { emit error(_type, errorString); });
+}
+
+void OBKMapTask::answer(std::function<void()> answer)
+{
+    if (QThread::currentThread() == thread()) {
+        answer();
+        return;
+    }
+    _handOvers.fetch_add(1, std::memory_order_release);
+    QMetaObject::invokeMethod(this, std::move(answer), Qt::QueuedConnection);
+}
+
+void OBKMapTask::handBack()
+{
+    _handOvers.fetch_add(1, std::memory_order_release);
+    deleteLater();
+}
+
+bool OBKMapTask::event(QEvent *event)
+{
+    // Pairs with the worker's release: what it wrote before it answered is seen from here on.
+    (void)_handOvers.load(std::memory_order_acquire);
+    return QObject::event(event);
+}
+
 OBKCreateTileSetTask::OBKCreateTileSetTask(OBKCachedTileSet *tileSet)
     : OBKMapTask(taskCreateTileSet)
     , _tileSet(tileSet)

@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class OBKCachedTileSet;
@@ -46,13 +47,25 @@ public:
     }
 
     TaskType type() const { return _type; }
-    void setError(const QString &errorString) { emit error(_type, errorString); }
+    void setError(const QString &errorString);
+
+    // Runs `answer` (which emits the task's signals) on the task's own thread: at once when
+    // called there, else queued after everything done so far. The worker answers and hands
+    // the task back this way, so the race checker sees each hand-over that Qt's event queue
+    // hides from it, and the requester gets its answers on its own thread.
+    void answer(std::function<void()> answer);
+    // The worker is done with the task: it goes on its own thread.
+    void handBack();
 
 signals:
     void error(OBKMapTask::TaskType type, const QString &errorString);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     const TaskType _type;
+    std::atomic_uint _handOvers{0};
 };
 
 class OBKSaveTileTask : public OBKMapTask
@@ -265,7 +278,7 @@ public:
     void setProgress(int percentage)
     {
         _progress.store(percentage);
-        emit actionProgress(percentage);
+        answer([this, percentage] { emit actionProgress(percentage); });
     }
 
 signals:

@@ -13,6 +13,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QUuid>
 #include <QtCore/QSettings>
+#include <QtCore/QUrl>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
@@ -30,6 +31,9 @@ const QString kBingDoneKey = QStringLiteral("_deleteBingNoTileTilesDone");
 const QString kUniqueTileSelection = QStringLiteral("SELECT A.tileID FROM SetTiles A JOIN SetTiles B ON A.tileID = B.tileID "
                                             "WHERE B.setID = ? GROUP BY A.tileID HAVING COUNT(A.tileID) = 1");
 constexpr int kTileSetBatchSize = 500;
+// The schema an import or export file is attached under, beside the cache's own.
+const QString kAttached = QStringLiteral("ext");
+const QString kCache = QStringLiteral("main");
 
 const char *const kTileCacheDrops[] = {
     "DROP TABLE IF EXISTS TilesDownload",
@@ -41,6 +45,23 @@ const char *const kTileCacheDrops[] = {
 qint64 tileCacheNow()
 {
     return QDateTime::currentSecsSinceEpoch();
+}
+
+// Prepares `sql`, binds `values` in order and runs it; a failure is logged with `what`.
+bool execBound(QSqlQuery &query, const QString &sql, std::initializer_list<QVariant> values, const char *what)
+{
+    if (!query.prepare(sql)) {
+        qCWarning(OBKTileCacheDatabaseLog) << "Map Cache SQL error (prepare" << what << "):" << query.lastError().text();
+        return false;
+    }
+    for (const QVariant &value : values) {
+        query.addBindValue(value);
+    }
+    if (!query.exec()) {
+        qCWarning(OBKTileCacheDatabaseLog) << "Map Cache SQL error (" << what << "):" << query.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 struct TileSetBatchEntry
@@ -151,6 +172,8 @@ void OBKTileCacheDatabase::setupConnection(QSqlDatabase db)
     (void)query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     (void)query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     (void)query.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    // Files from elsewhere are attached to this connection: their schema must not run functions.
+    (void)query.exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
 }
 
 bool OBKTileCacheDatabase::init()
@@ -189,6 +212,8 @@ bool OBKTileCacheDatabase::connectDB()
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _connectionName);
         db.setDatabaseName(_databasePath);
+        // Imports and exports attach their file by URI, read-only where it comes from elsewhere.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
         _valid = db.open();
         if (_valid) {
             setupConnection(db);
@@ -329,9 +354,8 @@ bool OBKTileCacheDatabase::saveTile(const QString &hash, const QString &format, 
         return false;
     }
     QSqlDatabase db = _db();
-    TransactionGuard guard(db);
+    TransactionGuard guard(db, "saveTile");
     if (!guard.started()) {
-        qCWarning(OBKTileCacheDatabaseLog) << "Failed to start transaction for saveTile";
         return false;
     }
     QSqlQuery query(db);
@@ -536,9 +560,8 @@ bool OBKTileCacheDatabase::resetDatabase()
     _getTileQuery.reset();
     QSqlDatabase db = _db();
     {
-        TransactionGuard guard(db);
+        TransactionGuard guard(db, "resetDatabase");
         if (!guard.started()) {
-            qCWarning(OBKTileCacheDatabaseLog) << "Failed to start transaction for resetDatabase";
             return false;
         }
         QSqlQuery query(db);
@@ -566,9 +589,8 @@ std::optional<quint64> OBKTileCacheDatabase::createTileSet(const QString &name, 
         return std::nullopt;
     }
     QSqlDatabase db = _db();
-    TransactionGuard guard(db);
+    TransactionGuard guard(db, "createTileSet");
     if (!guard.started()) {
-        qCWarning(OBKTileCacheDatabaseLog) << "Failed to start transaction for createTileSet";
         return std::nullopt;
     }
     QSqlQuery query(db);
@@ -624,35 +646,10 @@ std::optional<quint64> OBKTileCacheDatabase::createTileSet(const QString &name, 
 
 QList<TileSetRecord> OBKTileCacheDatabase::getTileSets()
 {
-    QList<TileSetRecord> records;
     if (!_checkConnected()) {
-        return records;
+        return {};
     }
-    QSqlQuery query(_db());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT setID, name, typeStr, topleftLat, topleftLon, bottomRightLat, bottomRightLon, "
-                                   "minZoom, maxZoom, type, numTiles, defaultSet, date FROM TileSets ORDER BY "
-                                   "defaultSet DESC, name ASC"))) {
-        return records;
-    }
-    while (query.next()) {
-        TileSetRecord record;
-        record.setID = query.value(0).toULongLong();
-        record.name = query.value(1).toString();
-        record.typeStr = query.value(2).toString();
-        record.topleftLat = query.value(3).toDouble();
-        record.topleftLon = query.value(4).toDouble();
-        record.bottomRightLat = query.value(5).toDouble();
-        record.bottomRightLon = query.value(6).toDouble();
-        record.minZoom = query.value(7).toInt();
-        record.maxZoom = query.value(8).toInt();
-        record.type = query.value(9).toInt();
-        record.numTiles = query.value(10).toUInt();
-        record.defaultSet = query.value(11).toInt() != 0;
-        record.date = query.value(12).toULongLong();
-        records.append(record);
-    }
-    return records;
+    return _readTileSets(kCache);
 }
 
 TileSetTotals OBKTileCacheDatabase::computeSetTotals(quint64 setID, bool isDefault, quint32 numTiles,
@@ -732,39 +729,24 @@ bool OBKTileCacheDatabase::deleteTileSet(quint64 setID)
         return false;
     }
     QSqlDatabase db = _db();
-    TransactionGuard guard(db);
+    TransactionGuard guard(db, "deleteTileSet");
     if (!guard.started()) {
-        qCWarning(OBKTileCacheDatabaseLog) << "Failed to start transaction for deleteTileSet";
         return false;
     }
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("DELETE FROM TilesDownload WHERE setID = ?"))) {
-        qCWarning(OBKTileCacheDatabaseLog) << "Failed to prepare download delete:" << query.lastError().text();
-        return false;
-    }
-    query.addBindValue(setID);
-    if (!query.exec()) {
+    if (!execBound(query, QStringLiteral("DELETE FROM TilesDownload WHERE setID = ?"), {setID}, "download delete")) {
         return false;
     }
     QList<quint64> unique;
-    {
-        QSqlQuery select(db);
-        select.setForwardOnly(true);
-        if (select.prepare(QStringLiteral("SELECT tileID FROM SetTiles WHERE tileID IN (%1)").arg(kUniqueTileSelection))) {
-            select.addBindValue(setID);
-            if (select.exec()) {
-                while (select.next()) {
-                    unique.append(select.value(0).toULongLong());
-                }
-            }
+    query.setForwardOnly(true);
+    if (execBound(query, QStringLiteral("SELECT tileID FROM SetTiles WHERE tileID IN (%1)").arg(kUniqueTileSelection),
+                  {setID}, "unique tiles")) {
+        while (query.next()) {
+            unique.append(query.value(0).toULongLong());
         }
     }
-    if (!query.prepare(QStringLiteral("DELETE FROM SetTiles WHERE setID = ?"))) {
-        qCWarning(OBKTileCacheDatabaseLog) << "Failed to prepare SetTiles delete:" << query.lastError().text();
-        return false;
-    }
-    query.addBindValue(setID);
-    if (!query.exec()) {
+    query.finish();
+    if (!execBound(query, QStringLiteral("DELETE FROM SetTiles WHERE setID = ?"), {setID}, "SetTiles delete")) {
         return false;
     }
     // In chunks: one statement for a whole large set passes SQLite's limit on
@@ -773,12 +755,7 @@ bool OBKTileCacheDatabase::deleteTileSet(quint64 setID)
         qCWarning(OBKTileCacheDatabaseLog) << "Failed to delete unique tiles:" << db.lastError().text();
         return false;
     }
-    if (!query.prepare(QStringLiteral("DELETE FROM TileSets WHERE setID = ?"))) {
-        qCWarning(OBKTileCacheDatabaseLog) << "Failed to prepare TileSets delete:" << query.lastError().text();
-        return false;
-    }
-    query.addBindValue(setID);
-    if (!query.exec()) {
+    if (!execBound(query, QStringLiteral("DELETE FROM TileSets WHERE setID = ?"), {setID}, "TileSets delete")) {
         return false;
     }
     const bool committed = guard.commit();
@@ -795,20 +772,13 @@ QList<OBKTile> OBKTileCacheDatabase::getTileDownloadList(quint64 setID, int coun
         return tiles;
     }
     QSqlDatabase db = _db();
-    TransactionGuard guard(db);
+    TransactionGuard guard(db, "getTileDownloadList");
     if (!guard.started()) {
-        qCWarning(OBKTileCacheDatabaseLog) << "Failed to start transaction for getTileDownloadList";
         return tiles;
     }
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT hash, type, x, y, z FROM TilesDownload WHERE setID = ? AND state = ? LIMIT ?"))) {
-        qCWarning(OBKTileCacheDatabaseLog) << "Failed to prepare tile download list query:" << query.lastError().text();
-        return tiles;
-    }
-    query.addBindValue(setID);
-    query.addBindValue(int(OBKTile::StatePending));
-    query.addBindValue(count);
-    if (!query.exec()) {
+    if (!execBound(query, QStringLiteral("SELECT hash, type, x, y, z FROM TilesDownload WHERE setID = ? AND state = ? LIMIT ?"),
+                   {setID, int(OBKTile::StatePending), count}, "tile download list")) {
         return tiles;
     }
     while (query.next()) {
@@ -848,22 +818,11 @@ bool OBKTileCacheDatabase::updateTileDownloadState(quint64 setID, int state, con
     }
     QSqlQuery query(_db());
     if (state == OBKTile::StateComplete) {
-        if (!query.prepare(QStringLiteral("DELETE FROM TilesDownload WHERE setID = ? AND hash = ?"))) {
-            return false;
-        }
-    } else {
-        if (!query.prepare(QStringLiteral("UPDATE TilesDownload SET state = ? WHERE setID = ? AND hash = ?"))) {
-            return false;
-        }
-        query.addBindValue(state);
+        return execBound(query, QStringLiteral("DELETE FROM TilesDownload WHERE setID = ? AND hash = ?"), {setID, hash},
+                         "download done");
     }
-    query.addBindValue(setID);
-    query.addBindValue(hash);
-    if (!query.exec()) {
-        qCWarning(OBKTileCacheDatabaseLog) << "Error:" << query.lastError().text();
-        return false;
-    }
-    return true;
+    return execBound(query, QStringLiteral("UPDATE TilesDownload SET state = ? WHERE setID = ? AND hash = ?"),
+                     {state, setID, hash}, "download state");
 }
 
 bool OBKTileCacheDatabase::updateAllTileDownloadStates(quint64 setID, int state)
@@ -872,16 +831,8 @@ bool OBKTileCacheDatabase::updateAllTileDownloadStates(quint64 setID, int state)
         return false;
     }
     QSqlQuery query(_db());
-    if (!query.prepare(QStringLiteral("UPDATE TilesDownload SET state = ? WHERE setID = ?"))) {
-        return false;
-    }
-    query.addBindValue(state);
-    query.addBindValue(setID);
-    if (!query.exec()) {
-        qCWarning(OBKTileCacheDatabaseLog) << "Error:" << query.lastError().text();
-        return false;
-    }
-    return true;
+    return execBound(query, QStringLiteral("UPDATE TilesDownload SET state = ? WHERE setID = ?"), {state, setID},
+                     "download states");
 }
 
 bool OBKTileCacheDatabase::pruneCache(quint64 amount)
@@ -949,11 +900,7 @@ public:
             QSqlQuery query(db);
             // A file from elsewhere must not run functions from its schema.
             (void)query.exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
-            if (!readOnly) {
-                OBKTileCacheDatabase::setupConnection(db);
-            } else {
-                (void)query.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-            }
+            (void)query.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         }
     }
     ~ScopedSqlConnection() { close(); }
@@ -999,6 +946,156 @@ void report(const ProgressCallback &progress, int percent)
     if (progress) {
         progress(percent);
     }
+}
+
+// Attaches a file to the cache's connection for one import or export and detaches it when it goes
+// out of scope: the copy then runs inside SQLite, with no row passing through Qt.
+class AttachedDatabase
+{
+public:
+    AttachedDatabase(QSqlDatabase db, const QString &path, bool readOnly)
+        : _db(std::move(db))
+    {
+        // As a URI so an import is opened read-only; the path is bound, never part of the statement.
+        const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+            + (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
+        QSqlQuery query(_db);
+        if (query.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(kAttached))) {
+            query.addBindValue(uri);
+            _attached = query.exec();
+        }
+        if (!_attached) {
+            qCWarning(OBKTileCacheDatabaseLog) << "Failed to attach database:" << query.lastError().text();
+        }
+    }
+    ~AttachedDatabase()
+    {
+        QSqlQuery query(_db);
+        if (_attached && !query.exec(QStringLiteral("DETACH DATABASE %1").arg(kAttached))) {
+            qCWarning(OBKTileCacheDatabaseLog) << "Failed to detach database:" << query.lastError().text();
+        }
+    }
+    AttachedDatabase(const AttachedDatabase &) = delete;
+    AttachedDatabase &operator=(const AttachedDatabase &) = delete;
+
+    bool attached() const { return _attached; }
+
+private:
+    QSqlDatabase _db;
+    bool _attached = false;
+};
+
+// Progress over all the links an import or export copies.
+struct CopyProgress
+{
+    ProgressCallback callback;
+    quint64 total = 0;
+    quint64 processed = 0;
+    int lastPercent = -1;
+
+    void advance(quint64 rows)
+    {
+        processed += rows;
+        reportPercent(processed, total, lastPercent, callback);
+    }
+    // About one percent of the rows per statement: progress and stops are seen between them.
+    qsizetype chunk() const { return qsizetype(std::clamp<quint64>(total / 100, 1, 10000)); }
+};
+
+struct SetCopy
+{
+    bool ok = false;
+    quint64 rows = 0;
+    quint64 added = 0;
+};
+
+// Copies the tiles of set `fromSetID` in schema `from` into schema `to` and links them to `toSetID`;
+// a tile the target holds already (same hash) is linked, not copied again. The caller holds the
+// transaction; a stop leaves the copy unfinished (not ok).
+SetCopy copySetTiles(QSqlDatabase db, const QString &from, quint64 fromSetID, const QString &to, quint64 toSetID,
+                     CopyProgress &progress, const std::function<bool()> &stopping)
+{
+    SetCopy copy;
+    QList<qint64> rowids;
+    {
+        QSqlQuery select(db);
+        select.setForwardOnly(true);
+        if (!select.prepare(QStringLiteral("SELECT rowid FROM %1.SetTiles WHERE setID = ? ORDER BY rowid").arg(from))) {
+            return copy;
+        }
+        select.addBindValue(fromSetID);
+        if (!select.exec()) {
+            return copy;
+        }
+        while (select.next()) {
+            rowids.append(select.value(0).toLongLong());
+        }
+    }
+    const QString source = QStringLiteral("FROM %1.SetTiles S JOIN %1.Tiles T ON T.tileID = S.tileID").arg(from);
+    const QString range = QStringLiteral("WHERE S.setID = ? AND S.rowid BETWEEN ? AND ?");
+    QSqlQuery tiles(db);
+    QSqlQuery links(db);
+    // A tile the target holds already is skipped before its image is read.
+    if (!tiles.prepare(QStringLiteral("INSERT OR IGNORE INTO %1.Tiles(hash, format, tile, size, type, date) SELECT "
+                                      "T.hash, T.format, T.tile, COALESCE(LENGTH(CAST(T.tile AS BLOB)), 0), T.type, "
+                                      "T.date %2 %3 AND NOT EXISTS (SELECT 1 FROM %1.Tiles N WHERE N.hash = T.hash)")
+                           .arg(to, source, range))
+        || !links.prepare(QStringLiteral("INSERT OR IGNORE INTO %1.SetTiles(tileID, setID) SELECT N.tileID, ? %2 JOIN "
+                                         "%1.Tiles N ON N.hash = T.hash %3")
+                              .arg(to, source, range))) {
+        qCWarning(OBKTileCacheDatabaseLog) << "Failed to prepare tile copy:" << tiles.lastError().text()
+                                           << links.lastError().text();
+        return copy;
+    }
+    const qsizetype chunk = progress.chunk();
+    for (qsizetype first = 0; first < rowids.size(); first += chunk) {
+        if (stopping()) {
+            return copy;
+        }
+        const qsizetype last = std::min(first + chunk, rowids.size()) - 1;
+        for (QSqlQuery *query : {&tiles, &links}) {
+            int column = 0;
+            if (query == &links) {
+                query->bindValue(column++, toSetID);
+            }
+            query->bindValue(column++, fromSetID);
+            query->bindValue(column++, rowids.at(first));
+            query->bindValue(column, rowids.at(last));
+            if (!query->exec()) {
+                qCWarning(OBKTileCacheDatabaseLog) << "Map Cache SQL error (copy tiles):" << query->lastError().text();
+                return copy;
+            }
+        }
+        copy.added += quint64(std::max(0, links.numRowsAffected()));
+        const quint64 rows = quint64(last - first + 1);
+        copy.rows += rows;
+        progress.advance(rows);
+    }
+    copy.ok = true;
+    return copy;
+}
+
+// Adds a tile set row (a copy of `set` under `name`) to the given schema; its id, or nothing.
+std::optional<quint64> insertTileSet(QSqlDatabase db, const QString &schema, const TileSetRecord &set,
+                                     const QString &name, bool defaultSet, quint64 date)
+{
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO %1.TileSets(name, typeStr, topleftLat, topleftLon, bottomRightLat, "
+                                       "bottomRightLon, minZoom, maxZoom, type, numTiles, defaultSet, date) VALUES(?, ?, "
+                                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                            .arg(schema))) {
+        return std::nullopt;
+    }
+    for (const QVariant &value : {QVariant(name), QVariant(set.typeStr), QVariant(set.topleftLat),
+                                  QVariant(set.topleftLon), QVariant(set.bottomRightLat), QVariant(set.bottomRightLon),
+                                  QVariant(set.minZoom), QVariant(set.maxZoom), QVariant(set.type),
+                                  QVariant(set.numTiles), QVariant(defaultSet ? 1 : 0), QVariant(date)}) {
+        insert.addBindValue(value);
+    }
+    if (!insert.exec()) {
+        return std::nullopt;
+    }
+    return insert.lastInsertId().toULongLong();
 }
 
 } // namespace
@@ -1146,65 +1243,35 @@ QString OBKTileCacheDatabase::uniqueTileSetName(const QString &name)
     return QStringLiteral("%1 %2").arg(name, QUuid::createUuid().toString(QUuid::WithoutBraces).left(8));
 }
 
-quint64 OBKTileCacheDatabase::_copyTilesForSet(QSqlDatabase source, quint64 sourceSetID, quint64 targetSetID,
-                                               quint64 &processed, quint64 total, int &lastPercent,
-                                               const ProgressCallback &progress, quint64 &rowsRead)
+QList<TileSetRecord> OBKTileCacheDatabase::_readTileSets(const QString &schema)
 {
-    rowsRead = 0;
-    quint64 added = 0;
-    QSqlQuery select(source);
-    select.setForwardOnly(true);
-    if (!select.prepare(QStringLiteral("SELECT T.hash, T.format, T.tile, T.type, T.date FROM Tiles T INNER JOIN SetTiles S "
-                                       "ON T.tileID = S.tileID WHERE S.setID = ?"))) {
-        return 0;
+    QList<TileSetRecord> records;
+    QSqlQuery query(_db());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT setID, name, typeStr, topleftLat, topleftLon, bottomRightLat, bottomRightLon, "
+                                   "minZoom, maxZoom, type, numTiles, defaultSet, date FROM %1.TileSets ORDER BY "
+                                   "defaultSet DESC, name ASC")
+                        .arg(schema))) {
+        return records;
     }
-    select.addBindValue(sourceSetID);
-    if (!select.exec()) {
-        return 0;
+    while (query.next()) {
+        TileSetRecord record;
+        record.setID = query.value(0).toULongLong();
+        record.name = query.value(1).toString();
+        record.typeStr = query.value(2).toString();
+        record.topleftLat = query.value(3).toDouble();
+        record.topleftLon = query.value(4).toDouble();
+        record.bottomRightLat = query.value(5).toDouble();
+        record.bottomRightLon = query.value(6).toDouble();
+        record.minZoom = query.value(7).toInt();
+        record.maxZoom = query.value(8).toInt();
+        record.type = query.value(9).toInt();
+        record.numTiles = query.value(10).toUInt();
+        record.defaultSet = query.value(11).toInt() != 0;
+        record.date = query.value(12).toULongLong();
+        records.append(record);
     }
-    QSqlDatabase db = _db();
-    QSqlQuery insert(db);
-    QSqlQuery lookup(db);
-    QSqlQuery link(db);
-    const bool prepared =
-        insert.prepare(QStringLiteral("INSERT INTO Tiles(hash, format, tile, size, type, date) VALUES(?, ?, ?, ?, ?, ?)"))
-        && lookup.prepare(QStringLiteral("SELECT tileID FROM Tiles WHERE hash = ?"))
-        && link.prepare(QStringLiteral("INSERT OR IGNORE INTO SetTiles(tileID, setID) VALUES(?, ?)"));
-    while (select.next()) {
-        if (_stopping()) {
-            break;
-        }
-        ++rowsRead;
-        quint64 tileID = 0;
-        if (prepared) {
-            const QByteArray bytes = select.value(2).toByteArray();
-            insert.bindValue(0, select.value(0));
-            insert.bindValue(1, select.value(1));
-            insert.bindValue(2, bytes);
-            insert.bindValue(3, bytes.size());
-            insert.bindValue(4, select.value(3));
-            insert.bindValue(5, select.value(4));
-            if (insert.exec()) {
-                tileID = insert.lastInsertId().toULongLong();
-            } else {
-                lookup.bindValue(0, select.value(0));
-                if (lookup.exec() && lookup.next()) {
-                    tileID = lookup.value(0).toULongLong();
-                }
-                lookup.finish();
-            }
-        }
-        if (tileID != 0) {
-            link.bindValue(0, tileID);
-            link.bindValue(1, targetSetID);
-            if (link.exec() && link.numRowsAffected() > 0) {
-                ++added;
-            }
-        }
-        ++processed;
-        reportPercent(processed, total, lastPercent, progress);
-    }
-    return added;
+    return records;
 }
 
 DatabaseResult OBKTileCacheDatabase::importSetsMerge(const QString &path, const ProgressCallback &progress)
@@ -1223,101 +1290,82 @@ DatabaseResult OBKTileCacheDatabase::importSetsMerge(const QString &path, const 
         result.errorString = QStringLiteral("Error opening import database");
         return result;
     }
-    ScopedSqlConnection import(path, true, QStringLiteral("QGeoTileImportSession"));
-    if (!import.opened()) {
-        result.errorString = QStringLiteral("Error opening import database");
-        return result;
-    }
     bool addedAny = false;
     {
-        QSqlQuery query(import.db());
-        quint64 total = 0;
-        if (query.exec(QStringLiteral("SELECT COUNT(tileID) FROM Tiles")) && query.next()) {
-            total = query.value(0).toULongLong();
+        AttachedDatabase import(_db(), path, true);
+        if (!import.attached()) {
+            result.errorString = QStringLiteral("Error opening import database");
+            return result;
         }
-        query.finish();
-        if (total > 0) {
-            if (!query.exec(QStringLiteral("SELECT * FROM TileSets ORDER BY defaultSet DESC, name ASC"))) {
-                result.errorString = QStringLiteral("No tile set in database");
+        CopyProgress copied{progress};
+        {
+            QSqlQuery query(_db());
+            if (query.exec(QStringLiteral("SELECT COUNT(tileID) FROM %1.Tiles").arg(kAttached)) && query.next()) {
+                copied.total = query.value(0).toULongLong();
             }
-            quint64 processed = 0;
-            int lastPercent = -1;
-            while (result.errorString.isEmpty() && query.next()) {
-                if (_stopping()) {
-                    result.errorString = kWorkerStopped;
+        }
+        const QList<TileSetRecord> sets = copied.total > 0 ? _readTileSets(kAttached) : QList<TileSetRecord>();
+        if (copied.total > 0 && sets.isEmpty()) {
+            result.errorString = QStringLiteral("No tile set in database");
+        }
+        for (const TileSetRecord &set : sets) {
+            if (!result.errorString.isEmpty()) {
+                break;
+            }
+            if (_stopping()) {
+                result.errorString = kWorkerStopped;
+                break;
+            }
+            QString name = set.name;
+            quint64 target = defaultTileSetId();
+            TransactionGuard guard(_db());
+            if (!guard.started()) {
+                result.errorString = QStringLiteral("Failed to start transaction for import set");
+                break;
+            }
+            if (!set.defaultSet) {
+                name = uniqueTileSetName(name);
+                const std::optional<quint64> added = insertTileSet(_db(), kCache, set, name, false, tileCacheNow());
+                if (!added) {
+                    result.errorString = QStringLiteral("Error adding imported tile set to database");
                     break;
                 }
-                const auto col = [&query](const char *name) { return query.value(QString::fromLatin1(name)); };
-                const bool isDefault = col("defaultSet").toInt() != 0;
-                QString name = col("name").toString();
-                quint64 target = defaultTileSetId();
-                TransactionGuard guard(_db());
-                if (!guard.started()) {
-                    result.errorString = QStringLiteral("Failed to start transaction for import set");
-                    break;
+                target = *added;
+            }
+            const SetCopy copy = copySetTiles(_db(), kAttached, set.setID, kCache, target, copied, [this] { return _stopping(); });
+            if (_stopping()) {
+                result.errorString = kWorkerStopped;
+                break;
+            }
+            if (!copy.ok) {
+                qCWarning(OBKTileCacheDatabaseLog) << "Failed to copy the tiles of imported set:" << name;
+                continue;
+            }
+            if (copy.added > 0) {
+                addedAny = true;
+                QSqlQuery count(_db());
+                if (count.prepare(QStringLiteral("UPDATE TileSets SET numTiles = (SELECT COUNT(size) FROM Tiles A INNER "
+                                                 "JOIN SetTiles B ON A.tileID = B.tileID WHERE B.setID = ?) WHERE setID "
+                                                 "= ?"))) {
+                    count.addBindValue(target);
+                    count.addBindValue(target);
+                    (void)count.exec();
                 }
-                if (!isDefault) {
-                    name = uniqueTileSetName(name);
-                    QSqlQuery insert(_db());
-                    if (!insert.prepare(QStringLiteral(
-                            "INSERT INTO TileSets(name, typeStr, topleftLat, topleftLon, bottomRightLat, bottomRightLon, "
-                            "minZoom, maxZoom, type, numTiles, defaultSet, date) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
-                        result.errorString = QStringLiteral("Error preparing tile set insert");
-                        break;
-                    }
-                    insert.addBindValue(name);
-                    for (const char *column : {"typeStr", "topleftLat", "topleftLon", "bottomRightLat", "bottomRightLon",
-                                               "minZoom", "maxZoom", "type", "numTiles"}) {
-                        insert.addBindValue(col(column));
-                    }
-                    insert.addBindValue(0);
-                    insert.addBindValue(tileCacheNow());
-                    if (!insert.exec()) {
-                        result.errorString = QStringLiteral("Error adding imported tile set to database");
-                        break;
-                    }
-                    target = insert.lastInsertId().toULongLong();
-                }
-                quint64 rowsRead = 0;
-                const quint64 added = _copyTilesForSet(import.db(), col("setID").toULongLong(), target, processed, total,
-                                                       lastPercent, progress, rowsRead);
-                if (_stopping()) {
-                    result.errorString = kWorkerStopped;
-                    break;
-                }
-                if (added > 0) {
-                    addedAny = true;
-                    QSqlQuery count(_db());
-                    if (count.prepare(QStringLiteral("SELECT COUNT(size) FROM Tiles A INNER JOIN SetTiles B ON A.tileID "
-                                                     "= B.tileID WHERE B.setID = ?"))) {
-                        count.addBindValue(target);
-                        if (count.exec() && count.next()) {
-                            const QVariant tiles = count.value(0);
-                            count.finish();
-                            if (count.prepare(QStringLiteral("UPDATE TileSets SET numTiles = ? WHERE setID = ?"))) {
-                                count.addBindValue(tiles);
-                                count.addBindValue(target);
-                                (void)count.exec();
-                            }
-                        }
-                    }
-                }
-                if (!guard.commit()) {
-                    qCWarning(OBKTileCacheDatabaseLog) << "Failed to commit import transaction for set:" << name;
-                    continue;
-                }
-                if (added < rowsRead) {
-                    const quint64 difference = rowsRead - added;
-                    total = difference >= total ? 0 : total - difference;
-                }
-                if (added == 0 && !isDefault) {
-                    qCDebug(OBKTileCacheDatabaseLog) << "No unique tiles in" << name << "Removing it.";
-                    deleteTileSet(target);
-                }
+            }
+            if (!guard.commit()) {
+                qCWarning(OBKTileCacheDatabaseLog) << "Failed to commit import transaction for set:" << name;
+                continue;
+            }
+            if (copy.added < copy.rows) {
+                const quint64 difference = copy.rows - copy.added;
+                copied.total = difference >= copied.total ? 0 : copied.total - difference;
+            }
+            if (copy.added == 0 && !set.defaultSet) {
+                qCDebug(OBKTileCacheDatabaseLog) << "No unique tiles in" << name << "Removing it.";
+                deleteTileSet(target);
             }
         }
     }
-    import.close();
     if (!addedAny && result.errorString.isEmpty()) {
         result.errorString = QStringLiteral("No unique tiles in imported database");
     }
@@ -1338,19 +1386,26 @@ DatabaseResult OBKTileCacheDatabase::exportSets(const QList<TileSetRecord> &sets
         return result;
     }
     QFile::remove(path);
-    ScopedSqlConnection exportDb(path, false, QStringLiteral("QGeoTileExportSession"));
-    if (!exportDb.opened()) {
-        qCCritical(OBKTileCacheDatabaseLog) << "Map Cache SQL error (create export database):"
-                                            << exportDb.db().lastError().text();
+    {
+        ScopedSqlConnection exportDb(path, false, QStringLiteral("QGeoTileExportSession"));
+        if (!exportDb.opened()) {
+            qCCritical(OBKTileCacheDatabaseLog) << "Map Cache SQL error (create export database):"
+                                                << exportDb.db().lastError().text();
+            result.errorString = QStringLiteral("Error opening export database");
+            return result;
+        }
+        if (!createTables(exportDb.db(), false)) {
+            result.errorString = QStringLiteral("Error creating export database");
+            return result;
+        }
+    }
+    AttachedDatabase exportDb(_db(), path, false);
+    if (!exportDb.attached()) {
         result.errorString = QStringLiteral("Error opening export database");
         return result;
     }
-    if (!createTables(exportDb.db(), false)) {
-        result.errorString = QStringLiteral("Error creating export database");
-        return result;
-    }
     QSqlDatabase db = _db();
-    quint64 total = 0;
+    CopyProgress copied{progress};
     for (const TileSetRecord &set : sets) {
         QSqlQuery count(db);
         quint64 tiles = 0;
@@ -1361,108 +1416,32 @@ DatabaseResult OBKTileCacheDatabase::exportSets(const QList<TileSetRecord> &sets
                 tiles = count.value(0).toULongLong();
             }
         }
-        total += tiles ? tiles : set.numTiles;
+        copied.total += tiles ? tiles : set.numTiles;
     }
-    if (total == 0) {
-        total = 1;
-    }
-    quint64 processed = 0;
-    int lastPercent = -1;
+    copied.total = std::max<quint64>(copied.total, 1);
     for (const TileSetRecord &set : sets) {
-        QSqlQuery select(db);
-        select.setForwardOnly(true);
-        if (!select.prepare(QStringLiteral("SELECT T.hash, T.format, T.tile, T.type, T.date FROM Tiles T INNER JOIN "
-                                           "SetTiles S ON T.tileID = S.tileID WHERE S.setID = ?"))) {
-            qCWarning(OBKTileCacheDatabaseLog) << "Failed to prepare tile query for export set" << set.name;
-            continue;
-        }
-        select.addBindValue(set.setID);
-        if (!select.exec()) {
-            qCWarning(OBKTileCacheDatabaseLog) << "Failed to query tiles for export set" << set.name;
-            continue;
-        }
-        TransactionGuard guard(exportDb.db());
+        TransactionGuard guard(db, "export set");
         if (!guard.started()) {
-            qCWarning(OBKTileCacheDatabaseLog) << "Failed to start transaction for export set" << set.name;
             result.errorString = QStringLiteral("Failed to start export transaction");
             break;
         }
-        QSqlQuery insertSet(exportDb.db());
-        if (!insertSet.prepare(QStringLiteral(
-                "INSERT INTO TileSets(name, typeStr, topleftLat, topleftLon, bottomRightLat, bottomRightLon, minZoom, "
-                "maxZoom, type, numTiles, defaultSet, date) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
-            result.errorString = QStringLiteral("Error preparing tile set insert for export");
-            break;
-        }
-        for (const QVariant &value : {QVariant(set.name), QVariant(set.typeStr), QVariant(set.topleftLat),
-                                      QVariant(set.topleftLon), QVariant(set.bottomRightLat), QVariant(set.bottomRightLon),
-                                      QVariant(set.minZoom), QVariant(set.maxZoom), QVariant(set.type),
-                                      QVariant(set.numTiles), QVariant(set.defaultSet ? 1 : 0), QVariant(set.date)}) {
-            insertSet.addBindValue(value);
-        }
-        if (!insertSet.exec()) {
+        const std::optional<quint64> exportedSetID = insertTileSet(db, kAttached, set, set.name, set.defaultSet, set.date);
+        if (!exportedSetID) {
             result.errorString = QStringLiteral("Error adding tile set to exported database");
             break;
         }
-        const quint64 exportedSetID = insertSet.lastInsertId().toULongLong();
-        QSqlQuery insert(exportDb.db());
-        QSqlQuery lookup(exportDb.db());
-        QSqlQuery link(exportDb.db());
-        const bool prepared =
-            insert.prepare(QStringLiteral("INSERT INTO Tiles(hash, format, tile, size, type, date) VALUES(?, ?, ?, ?, ?, ?)"))
-            && lookup.prepare(QStringLiteral("SELECT tileID FROM Tiles WHERE hash = ?"))
-            && link.prepare(QStringLiteral("INSERT OR IGNORE INTO SetTiles(tileID, setID) VALUES(?, ?)"));
-        quint64 skipped = 0;
-        while (select.next()) {
-            if (_stopping()) {
-                result.errorString = kWorkerStopped;
-                break;
-            }
-            if (!prepared) {
-                qCWarning(OBKTileCacheDatabaseLog) << "Failed to prepare tile INSERT for export:" << insert.lastError().text();
-                ++skipped;
-                continue;
-            }
-            const QByteArray bytes = select.value(2).toByteArray();
-            insert.bindValue(0, select.value(0));
-            insert.bindValue(1, select.value(1));
-            insert.bindValue(2, bytes);
-            insert.bindValue(3, bytes.size());
-            insert.bindValue(4, select.value(3));
-            insert.bindValue(5, select.value(4));
-            quint64 tileID = 0;
-            if (insert.exec()) {
-                tileID = insert.lastInsertId().toULongLong();
-            } else {
-                lookup.bindValue(0, select.value(0));
-                if (lookup.exec() && lookup.next()) {
-                    tileID = lookup.value(0).toULongLong();
-                }
-                lookup.finish();
-            }
-            if (tileID == 0) {
-                ++skipped;
-            } else {
-                link.bindValue(0, tileID);
-                link.bindValue(1, exportedSetID);
-                if (!link.exec()) {
-                    qCWarning(OBKTileCacheDatabaseLog) << "Failed to link tile to set in export:" << link.lastError().text();
-                }
-            }
-            ++processed;
-            reportPercent(processed, total, lastPercent, progress);
-        }
-        if (!result.errorString.isEmpty()) {
+        const SetCopy copy = copySetTiles(db, kCache, set.setID, kAttached, *exportedSetID, copied, [this] { return _stopping(); });
+        if (_stopping()) {
+            result.errorString = kWorkerStopped;
             break;
         }
-        if (skipped) {
-            qCWarning(OBKTileCacheDatabaseLog) << "Skipped" << skipped << "tiles during export of" << set.name;
+        if (!copy.ok || copy.added < copy.rows) {
+            qCWarning(OBKTileCacheDatabaseLog) << "Skipped" << copy.rows - copy.added << "tiles during export of" << set.name;
         }
         if (!guard.commit()) {
             qCWarning(OBKTileCacheDatabaseLog) << "Failed to commit export transaction for" << set.name;
         }
     }
-    exportDb.close();
     result.success = result.errorString.isEmpty();
     return result;
 }

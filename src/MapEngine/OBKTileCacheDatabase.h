@@ -94,8 +94,8 @@ private:
     QSqlDatabase _db() const;
     bool _stopping() const { return _stop && _stop->load(); }
     bool _samePathAsCache(const QString &path) const;
-    quint64 _copyTilesForSet(QSqlDatabase source, quint64 sourceSetID, quint64 targetSetID, quint64 &processed,
-                             quint64 total, int &lastPercent, const ProgressCallback &progress, quint64 &rowsRead);
+    // The tile sets of the cache ("main") or of an attached file.
+    QList<TileSetRecord> _readTileSets(const QString &schema);
 
     const QString _databasePath;
     const QString _connectionName;

@@ -1,9 +1,16 @@
 #include "TransactionGuard.h"
 
-TransactionGuard::TransactionGuard(QSqlDatabase db)
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+OBK_LOGGING_CATEGORY(TransactionGuardLog, "QtLocationPlugin.TransactionGuard")
+
+TransactionGuard::TransactionGuard(QSqlDatabase db, const char *what)
     : _db(std::move(db))
     , _started(_db.transaction())
 {
+    if (!_started && what) {
+        qCWarning(TransactionGuardLog) << "Failed to start transaction for" << what;
+    }
 }
 
 TransactionGuard::~TransactionGuard()

@@ -6,7 +6,8 @@
 class TransactionGuard
 {
 public:
-    explicit TransactionGuard(QSqlDatabase db);
+    // A transaction that cannot start is logged with `what`, when given.
+    explicit TransactionGuard(QSqlDatabase db, const char *what = nullptr);
     ~TransactionGuard();
     TransactionGuard(const TransactionGuard &) = delete;
     TransactionGuard &operator=(const TransactionGuard &) = delete;

@@ -1,5 +1,6 @@
 #include "API/OBKCorePlugin.h"
 #include "API/OrbiskQmlGlobal.h"
+#include "MapEngine/OBKMapEngineManager.h"
 #include "Settings/SettingsManager.h"
 #include "common/OBKTestMain.h"
 
@@ -31,6 +32,7 @@ void OrbiskQmlGlobalTest::servicesFromQml()
         QtObject {
             property var settingsManager: Orbisk.settingsManager
             property var corePlugin: Orbisk.corePlugin
+            property var mapEngineManager: Orbisk.mapEngineManager
             property bool hasVehicles: Orbisk.multiVehicleManager !== null && Orbisk.linkManager !== null
                                        && Orbisk.videoManager !== null
             property var windowColor: Orbisk.globalPalette.window
@@ -42,6 +44,7 @@ void OrbiskQmlGlobalTest::servicesFromQml()
     QVERIFY2(object, qPrintable(component.errorString()));
     QCOMPARE(object->property("settingsManager").value<QObject *>(), SettingsManager::instance());
     QCOMPARE(object->property("corePlugin").value<QObject *>(), OBKCorePlugin::instance());
+    QCOMPARE(object->property("mapEngineManager").value<QObject *>(), OBKMapEngineManager::instance());
     QVERIFY(object->property("hasVehicles").toBool());
     QVERIFY(object->property("windowColor").value<QColor>().isValid());
     QVERIFY(!object->property("oneFirmware").toBool());

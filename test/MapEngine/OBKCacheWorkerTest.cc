@@ -60,6 +60,7 @@ private slots:
     void savesAndFetchesTiles();
     void tasksFromFourThreads();
     void stopDeletesQueuedTasksSilently();
+    void stopBeforeTheThreadRunsEndsIt();
     void totalsWhenQueueRunsDry();
     void totalsInterval_data();
     void totalsInterval();
@@ -110,9 +111,15 @@ void OBKCacheWorkerTest::savesAndFetchesTiles()
     QVERIFY(worker.enqueueTask(new OBKSaveTileTask(newTile(QStringLiteral("h1"), "bytes"))));
     auto *fetch = new OBKFetchTileTask(QStringLiteral("h1"));
     std::unique_ptr<OBKCacheTile> tile;
-    connect(fetch, &OBKFetchTileTask::tileFetched, this, [&tile](OBKCacheTile *t) { tile.reset(t); });
+    QThread *answeredOn = nullptr;
+    // Direct: the answer comes on the requester's thread, not the worker's.
+    connect(fetch, &OBKFetchTileTask::tileFetched, fetch, [&tile, &answeredOn](OBKCacheTile *t) {
+        answeredOn = QThread::currentThread();
+        tile.reset(t);
+    }, Qt::DirectConnection);
     QVERIFY(worker.enqueueTask(fetch));
     QTRY_VERIFY_WITH_TIMEOUT(tile, kWaitMs);
+    QCOMPARE(answeredOn, thread());
     QCOMPARE(tile->img, QByteArray("bytes"));
     QCOMPARE(tile->type, QStringLiteral("Bing Road"));
 
@@ -129,11 +136,14 @@ void OBKCacheWorkerTest::tasksFromFourThreads()
     OBKCacheWorker worker;
     QVERIFY(_start(worker));
     constexpr int kPerThread = 50;
+    std::atomic_int gone{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&worker, t] {
+        threads.emplace_back([&worker, &gone, t] {
             for (int i = 0; i < kPerThread; ++i) {
-                worker.enqueueTask(new OBKSaveTileTask(newTile(QStringLiteral("t%1-%2").arg(t).arg(i), "x")));
+                auto *task = new OBKSaveTileTask(newTile(QStringLiteral("t%1-%2").arg(t).arg(i), "x"));
+                QObject::connect(task, &QObject::destroyed, task, [&gone] { ++gone; }, Qt::DirectConnection);
+                worker.enqueueTask(task);
             }
         });
     }
@@ -141,13 +151,15 @@ void OBKCacheWorkerTest::tasksFromFourThreads()
         thread.join();
     }
     uint lastTotal = 0;
-    connect(&worker, &OBKCacheWorker::updateTotals, this, [&lastTotal](uint tiles) { lastTotal = tiles; });
+    connect(&worker, &OBKCacheWorker::updateTotals, &worker, [&lastTotal](uint tiles) { lastTotal = tiles; });
     auto *last = new OBKFetchTileTask(QStringLiteral("t3-49"));
     std::unique_ptr<OBKCacheTile> tile;
     connect(last, &OBKFetchTileTask::tileFetched, this, [&tile](OBKCacheTile *t) { tile.reset(t); });
     QVERIFY(worker.enqueueTask(last));
     QTRY_VERIFY_WITH_TIMEOUT(tile, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(lastTotal, uint(4 * kPerThread), kWaitMs);
+    // Made on threads that never run an event loop, the tasks still go once done.
+    QTRY_COMPARE_WITH_TIMEOUT(gone.load(), 4 * kPerThread, kWaitMs);
 }
 
 void OBKCacheWorkerTest::stopDeletesQueuedTasksSilently()
@@ -175,19 +187,47 @@ void OBKCacheWorkerTest::stopDeletesQueuedTasksSilently()
     QCOMPARE(signalsSeen, 0);
 }
 
+// A stop asked for before the thread got going holds: waiting for the thread ends.
+void OBKCacheWorkerTest::stopBeforeTheThreadRunsEndsIt()
+{
+    for (int i = 0; i < 20; ++i) {
+        OBKCacheWorker worker;
+        worker.setDatabaseFile(_dir->filePath(QStringLiteral("cache.db")));
+        QVERIFY(worker.enqueueTask(new OBKMapTask(OBKMapTask::taskInit)));
+        worker.stop();
+        QVERIFY(worker.wait(kWaitMs));
+    }
+}
+
 void OBKCacheWorkerTest::totalsWhenQueueRunsDry()
 {
     OBKCacheWorker worker;
-    QVERIFY(_start(worker));
     QList<QVariantList> totals;
-    connect(&worker, &OBKCacheWorker::updateTotals, this, [&totals](uint all, qulonglong size, uint def) {
+    // The worker is the context: totals still queued when it goes die with it, not with `totals`.
+    connect(&worker, &OBKCacheWorker::updateTotals, &worker, [&totals](uint all, qulonglong size, uint def) {
         totals.append({all, size, def});
     });
+    QVERIFY(_start(worker));
+    // The empty cache's totals go out once, when the queue first runs dry.
+    QTRY_COMPARE_WITH_TIMEOUT(totals.size(), 1, kWaitMs);
+    QCOMPARE(totals.last().at(0).toUInt(), 0u);
+    totals.clear();
     QVERIFY(worker.enqueueTask(new OBKSaveTileTask(newTile(QStringLiteral("a"), "12345"))));
     QTRY_VERIFY_WITH_TIMEOUT(!totals.isEmpty(), kWaitMs);
     QCOMPARE(totals.last().at(0).toUInt(), 1u);
     QCOMPARE(totals.last().at(1).toULongLong(), quint64(5));
     QCOMPARE(totals.last().at(2).toUInt(), 1u);
+
+    // A fetch changes nothing: the dry queue after it sends no totals; the next save does.
+    auto *fetch = new OBKFetchTileTask(QStringLiteral("a"));
+    std::unique_ptr<OBKCacheTile> tile;
+    connect(fetch, &OBKFetchTileTask::tileFetched, this, [&tile](OBKCacheTile *t) { tile.reset(t); });
+    QVERIFY(worker.enqueueTask(fetch));
+    QTRY_VERIFY_WITH_TIMEOUT(tile, kWaitMs);
+    QVERIFY(worker.enqueueTask(new OBKSaveTileTask(newTile(QStringLiteral("b"), "123"))));
+    QTRY_COMPARE_WITH_TIMEOUT(totals.last().at(0).toUInt(), 2u, kWaitMs);
+    QCOMPARE(totals.size(), 2);
+    QCOMPARE(totals.last().at(1).toULongLong(), quint64(8));
 }
 
 void OBKCacheWorkerTest::totalsInterval_data()

@@ -3,6 +3,7 @@
 #include "MapEngine/OBKMapUrlEngine.h"
 #include "MapEngine/OBKTileCacheDatabase.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -14,6 +15,7 @@ class OBKTileCacheImportExportTest : public QObject
 
 private slots:
     void init();
+    void exportAndMergeBack_data();
     void exportAndMergeBack();
     void replaceImportReportsProgress();
     void badFileLeavesCacheAlone_data();
@@ -80,8 +82,18 @@ std::unique_ptr<OBKTileCacheDatabase> OBKTileCacheImportExportTest::_cacheWithAl
     return db;
 }
 
+void OBKTileCacheImportExportTest::exportAndMergeBack_data()
+{
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("plain") << QStringLiteral("alps.db");
+    // The file is attached by URI: characters with a meaning there must stay part of the name.
+    QTest::newRow("URI characters") << QStringLiteral("alps ?mode=rw#x %41.db");
+}
+
 void OBKTileCacheImportExportTest::exportAndMergeBack()
 {
+    QFETCH(QString, fileName);
     auto db = _cacheWithAlps();
     QVERIFY(db);
     QList<TileSetRecord> chosen;
@@ -91,7 +103,7 @@ void OBKTileCacheImportExportTest::exportAndMergeBack()
         }
     }
     QCOMPARE(chosen.size(), 1);
-    const QString file = _path(QStringLiteral("alps.db"));
+    const QString file = _path(fileName);
     QList<int> exportProgress;
     const DatabaseResult exported = db->exportSets(chosen, file, [&](int p) { exportProgress.append(p); });
     QVERIFY2(exported.success, qPrintable(exported.errorString));
@@ -106,6 +118,9 @@ void OBKTileCacheImportExportTest::exportAndMergeBack()
     QCOMPARE(setNames(*db), (QStringList{QStringLiteral("Default Tile Set"), QStringLiteral("Alps"),
                                          QStringLiteral("Alps 0001")}));
     QCOMPARE(tileCount(*db), before);
+    QStringList others = QDir(_dir->path()).entryList(QDir::Files);
+    others.removeIf([](const QString &name) { return name.startsWith(QLatin1String("cache.db")); });
+    QCOMPARE(others, QStringList{fileName});
 }
 
 void OBKTileCacheImportExportTest::replaceImportReportsProgress()
