@@ -4,7 +4,7 @@
 
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
-#include "FactSystem/ParameterManager.h"
+#include "Vehicle/ParameterManager.h"
 #include "Comms/LinkInterface.h"
 #include "PositionManager/OBKPositionManager.h"
 #include "Settings/FlyViewSettings.h"
