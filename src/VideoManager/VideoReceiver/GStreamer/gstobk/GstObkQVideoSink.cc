@@ -1,6 +1,7 @@
 #include "GstObkQVideoSink.h"
 
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "VideoManager/VideoReceiver/GStreamer/HwBuffers/GstHwPathTelemetry.h"
 #include "VideoManager/VideoReceiver/GStreamer/HwBuffers/HwFormatTable.h"
 
 #include <QtCore/QPointer>
@@ -316,6 +317,7 @@ GstFlowReturn showFrame(GstVideoSink *sink, GstBuffer *buffer)
         frame.setEndTime(qint64((pts + duration) / 1000));
     }
     ++priv->cpuFrames;
+    ++GstHwPathTelemetry::instance().path(HwMemoryType::None).frames;
     const quint64 delivered = ++priv->framesDelivered;
     if (delivered == 1) {
         qCInfo(ObkQVideoSinkLog) << "first frame delivered via" << "CPU" << "path"
