@@ -199,6 +199,9 @@ void GstVideoReceiverTest::qosStatisticsAnnouncedByWatchdog()
     receiver.start(30);
     receiver.startDecoding(sink);
     QVERIFY(decoding.waitFor(1, streamMs));
+    // The decoder's name was announced when decodebin3 chose it, before the first frame.
+    QVERIFY(!receiver.decoderName().isEmpty());
+    const qsizetype announced = stats.size();
     QCOMPARE(receiver.qosProportion(), 1.0);
     QCOMPARE(receiver.qosQuality(), 1000000);
 
@@ -211,13 +214,13 @@ void GstVideoReceiverTest::qosStatisticsAnnouncedByWatchdog()
     QCOMPARE(receiver.currentJitterNs(), -5000ll);
     QCOMPARE(receiver.qosProportion(), 0.5);
     QCOMPARE(receiver.qosQuality(), 800000);
-    QCOMPARE(stats.size(), 0);
+    QCOMPARE(stats.size(), announced);
 
     for (int tick = 1; tick <= 2; ++tick) {
         QTRY_VERIFY_WITH_TIMEOUT(clock.pendingTimers() > 0, streamMs);
         clock.advance(1000);
         QVERIFY(drainWorker(receiver));
-        QCOMPARE(stats.size(), 1);
+        QCOMPARE(stats.size(), announced + 1);
     }
     receiver.stop();
     QVERIFY(stopped.waitFor(1, streamMs));
