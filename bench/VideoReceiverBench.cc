@@ -5,7 +5,7 @@
 // as black and white blocks in the picture; the receiver process reads them back when the frame
 // reaches QVideoSink::setVideoFrame. For each of the two receive modes (low latency, default
 // jitter buffer) it prints: frames delivered against frames sent after the first delivered one,
-// the time from start() to the first frame, the latency p50/p99/max, and the process CPU per
+// the time from start() to the first frame, the latency p50/p95/p99/max, and the process CPU per
 // frame. A separate run pushes decoded 1080p frames straight into the sink bin and times each
 // push (the sink's own cost per frame). Run pinned (taskset -c N,M) on a quiet machine.
 //
@@ -229,8 +229,9 @@ void runReceiver(const char *label, bool lowLatency, int seconds)
     std::printf("%-12s delivered %zu of %lld sent after the first shown (last index %lld of %llu)\n", label, latenciesMs.size(),
                 static_cast<long long>(expected), static_cast<long long>(lastIndex), static_cast<unsigned long long>(sent));
     std::printf("%-12s first frame %.0f ms after start()\n", label, firstFrameMs);
-    std::printf("%-12s send -> setVideoFrame  p50 %.1f ms  p99 %.1f ms  max %.1f ms\n", label, percentile(latenciesMs, 0.5),
-                percentile(latenciesMs, 0.99), percentile(latenciesMs, 1.0));
+    std::printf("%-12s send -> setVideoFrame  p50 %.1f ms  p95 %.1f ms  p99 %.1f ms  max %.1f ms\n", label,
+                percentile(latenciesMs, 0.5), percentile(latenciesMs, 0.95), percentile(latenciesMs, 0.99),
+                percentile(latenciesMs, 1.0));
     std::printf("%-12s process CPU %.2f ms per delivered frame\n", label,
                 latenciesMs.empty() ? 0.0 : cpuUsed * 1000.0 / double(latenciesMs.size()));
 }
