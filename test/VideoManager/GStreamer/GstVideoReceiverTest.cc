@@ -1,4 +1,5 @@
 #include "VideoManager/VideoReceiver/GStreamer/GstVideoReceiver.h"
+#include "VideoManager/VideoReceiver/GStreamer/HwBuffers/GstHwPathTelemetry.h"
 
 #include "GstSenderPeer.h"
 #include "LogLineRecorder.h"
@@ -87,6 +88,8 @@ class GstVideoReceiverTest : public QObject
 private slots:
     void initTestCase();
     void statusesWithoutStream();
+    void stopReportsHardwarePaths();
+    void qosStatisticsAnnouncedByWatchdog();
     void everyKindPlays_data();
     void everyKindPlays();
     void records_data();
@@ -146,6 +149,82 @@ void GstVideoReceiverTest::statusesWithoutStream()
     QCOMPARE(decoding.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_INVALID_STATE);
     QCOMPARE(screenshot.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_NOT_IMPLEMENTED);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/none.jpg")));
+}
+
+// Hardware frames counted during a run are reported once at stop, then start again from zero.
+void GstVideoReceiverTest::stopReportsHardwarePaths()
+{
+    GstHwPathTelemetry &telemetry = GstHwPathTelemetry::instance();
+    HwBuffers::statsSummary(true);
+    telemetry.takeStopReportFields();
+    telemetry.path(HwMemoryType::GL).frames += 3;
+    telemetry.path(HwMemoryType::GL).mapFailures += 1;
+    telemetry.countFallback(HwMemoryType::GL, HwFallbackReason::MapFailed);
+
+    GstVideoReceiver receiver;
+    receiver.setUri(QStringLiteral("rtsp://pilot:secret@127.0.0.1:1/live"));
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    LogLineRecorder log;
+    receiver.stop();
+    QVERIFY(stopped.waitFor(1, streamMs));
+    const QStringList infos = log.linesAtLeast(QtInfoMsg).filter(QStringLiteral("HW path stats"));
+    QCOMPARE(infos.size(), 1);
+    QVERIFY2(infos.first().endsWith(QStringLiteral(" GL:3 GL-failures:1 D3D11:0 D3D11-failures:0 D3D12:0 D3D12-failures:0"
+                                                   " GL-reuse:0 GL-wait[gpu/cpu]:0/0 GL-fallback[map-failed=1]")),
+             qPrintable(infos.first()));
+    QVERIFY2(!infos.first().contains(QStringLiteral("secret")), qPrintable(infos.first()));
+    QCOMPARE(HwBuffers::statsSummary(false).total, 0ull);
+
+    receiver.stop();
+    QVERIFY(stopped.waitFor(2, streamMs));
+    QCOMPARE(log.count(QStringLiteral("HW path stats")), 1);
+}
+
+// QoS from the pipeline is stored at once but announced only by the next watchdog tick, once.
+void GstVideoReceiverTest::qosStatisticsAnnouncedByWatchdog()
+{
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+
+    GstVideoReceiver receiver;
+    receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
+    receiver.setWidget(&_item);
+    QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
+    QueuedSignalSpy stats(&receiver, &GstVideoReceiver::decoderStatsChanged);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    GstElement *sink = makeFrameSink();
+    receiver.start(30);
+    receiver.startDecoding(sink);
+    QVERIFY(decoding.waitFor(1, streamMs));
+    // The decoder's name was announced when decodebin3 chose it, before the first frame.
+    QVERIFY(!receiver.decoderName().isEmpty());
+    const qsizetype announced = stats.size();
+    QCOMPARE(receiver.qosProportion(), 1.0);
+    QCOMPARE(receiver.qosQuality(), 1000000);
+
+    GstMessage *qos = gst_message_new_qos(GST_OBJECT(sink), FALSE, 0, 0, 0, GST_SECOND / 30);
+    gst_message_set_qos_values(qos, -5000, 0.5, 800000);
+    gst_message_set_qos_stats(qos, GST_FORMAT_BUFFERS, 120, 3);
+    QVERIFY(gst_element_post_message(sink, qos));
+    QCOMPARE(receiver.processedFrames(), 120ull);
+    QCOMPARE(receiver.droppedFrames(), 3ull);
+    QCOMPARE(receiver.currentJitterNs(), -5000ll);
+    QCOMPARE(receiver.qosProportion(), 0.5);
+    QCOMPARE(receiver.qosQuality(), 800000);
+    QCOMPARE(stats.size(), announced);
+
+    for (int tick = 1; tick <= 2; ++tick) {
+        QTRY_VERIFY_WITH_TIMEOUT(clock.pendingTimers() > 0, streamMs);
+        clock.advance(1000);
+        QVERIFY(drainWorker(receiver));
+        QCOMPARE(stats.size(), announced + 1);
+    }
+    receiver.stop();
+    QVERIFY(stopped.waitFor(1, streamMs));
+    gst_object_unref(sink);
 }
 
 void GstVideoReceiverTest::everyKindPlays_data()

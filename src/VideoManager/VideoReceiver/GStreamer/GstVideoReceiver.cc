@@ -4,6 +4,7 @@
 #include "GStreamerLogging.h"
 #include "GstSourceFactory.h"
 #include "GstVideoWorker.h"
+#include "HwBuffers/GstHwPathTelemetry.h"
 #include "HwBuffers/HwBuffers.h"
 #include "OBKQVideoSinkController.h"
 #include "Sarvo/SarvoLog.h"
@@ -401,6 +402,11 @@ void GstVideoReceiver::stop()
         }
     }
     qCDebug(GstVideoReceiverLog) << "Stopped" << _loggedUri();
+    const HwBuffers::StatsSummary summary = HwBuffers::statsSummary(true);
+    if (summary.total != 0) {
+        qCInfo(GstVideoReceiverLog).noquote() << "HW path stats" << _loggedUri()
+                                              << summary.text + GstHwPathTelemetry::instance().takeStopReportFields();
+    }
     emit onStopComplete(STATUS_OK);
 }
 
@@ -1166,6 +1172,10 @@ void GstVideoReceiver::_watchdogTask()
     }
     if (++_watchdogTicks >= 10) {
         _watchdogTicks = 0;
+        const HwBuffers::StatsSummary summary = HwBuffers::statsSummary(false);
+        if (summary.total != 0) {
+            qCDebug(GstVideoReceiverLog).noquote() << "HW path live" << _loggedUri() << summary.text;
+        }
     }
     if (_statsDirty.exchange(false)) {
         emit decoderStatsChanged();

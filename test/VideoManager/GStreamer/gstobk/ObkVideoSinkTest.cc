@@ -2,6 +2,7 @@
 #include "VideoManager/VideoReceiver/GStreamer/gstobk/gstobkplugin.h"
 
 #include "LogLineRecorder.h"
+#include "VideoManager/VideoReceiver/GStreamer/HwBuffers/GstHwPathTelemetry.h"
 #include "common/OBKTestMain.h"
 
 #include <QtMultimedia/QVideoFrame>
@@ -119,6 +120,7 @@ void ObkVideoSinkTest::deliversEveryFrame()
 {
     QVideoSink target;
     QSignalSpy frames(&target, &QVideoSink::videoFrameChanged);
+    const quint64 cpuFramesBefore = GstHwPathTelemetry::instance().path(HwMemoryType::None).frames.load();
     Run run;
     QString error;
     QVERIFY2(run.play("videotestsrc num-buffers=300 ! video/x-raw,width=320,height=240 ! obkvideosinkbin name=sink", &target, &error),
@@ -127,6 +129,7 @@ void ObkVideoSinkTest::deliversEveryFrame()
     QCOMPARE(counter(inner, "frames-delivered"), guint64(300));
     QCOMPARE(counter(inner, "frames-dropped"), guint64(0));
     gst_object_unref(inner);
+    QCOMPARE(GstHwPathTelemetry::instance().path(HwMemoryType::None).frames.load() - cpuFramesBefore, quint64(300));
     QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 300, frameWaitMs);
     const QVideoFrame last = frames.last().first().value<QVideoFrame>();
     QCOMPARE(last.size(), QSize(320, 240));

@@ -15,12 +15,15 @@ struct FormatEntry
 {
     GstVideoFormat gstFormat;
     QVideoFrameFormat::PixelFormat pixelFormat;
+    bool offeredInCaps;
 };
 
-// Preferred first; the sink accepts nothing else.
+// Searched in order when caps are negotiated; the sink accepts nothing else.
 const QList<FormatEntry> &formatTable();
-// "{ NV12, I420, ... }" for caps strings.
+// "{ NV12, NV21, ... }": the rows offered in caps, for caps strings.
 QByteArray formatList();
+// The sink's caps: each memory kind it can take, with the format list.
+QByteArray sinkCaps();
 bool videoInfoFromCaps(GstVideoInfo *info, const GstCaps *caps);
 
 } // namespace HwBuffers

@@ -1,6 +1,8 @@
 #include "GstObkQVideoSink.h"
 
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "VideoManager/VideoReceiver/GStreamer/HwBuffers/GstHwPathTelemetry.h"
+#include "VideoManager/VideoReceiver/GStreamer/HwBuffers/HwAllocation.h"
 #include "VideoManager/VideoReceiver/GStreamer/HwBuffers/HwFormatTable.h"
 
 #include <QtCore/QPointer>
@@ -316,6 +318,7 @@ GstFlowReturn showFrame(GstVideoSink *sink, GstBuffer *buffer)
         frame.setEndTime(qint64((pts + duration) / 1000));
     }
     ++priv->cpuFrames;
+    ++GstHwPathTelemetry::instance().path(HwMemoryType::None).frames;
     const quint64 delivered = ++priv->framesDelivered;
     if (delivered == 1) {
         qCInfo(ObkQVideoSinkLog) << "first frame delivered via" << "CPU" << "path"
@@ -334,6 +337,13 @@ GstFlowReturn showFrame(GstVideoSink *sink, GstBuffer *buffer)
     }
     GST_OBJECT_UNLOCK(self);
     return GST_FLOW_OK;
+}
+
+gboolean proposeAllocation(GstBaseSink *sink, GstQuery *query)
+{
+    HwBuffers::proposeAllocation(query);
+    GstBaseSinkClass *parent = GST_BASE_SINK_CLASS(gst_obk_qvideo_sink_parent_class);
+    return parent->propose_allocation ? parent->propose_allocation(sink, query) : TRUE;
 }
 
 } // namespace
@@ -379,6 +389,7 @@ static void gst_obk_qvideo_sink_class_init(GstObkQVideoSinkClass *klass)
     static GstStaticPadTemplate sinkTemplate = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
     gst_element_class_add_static_pad_template(elementClass, &sinkTemplate);
     GST_BASE_SINK_CLASS(klass)->set_caps = setCaps;
+    GST_BASE_SINK_CLASS(klass)->propose_allocation = proposeAllocation;
     // Every frame is shown once, when rendered; showing the preroll copy too would deliver the first one twice.
     GST_BASE_SINK_CLASS(klass)->preroll = nullptr;
     GST_VIDEO_SINK_CLASS(klass)->show_frame = showFrame;

@@ -1,5 +1,6 @@
 #include "GstObkVideoSinkBin.h"
 
+#include "VideoManager/VideoReceiver/GStreamer/HwBuffers/HwAllocation.h"
 #include "VideoManager/VideoReceiver/GStreamer/HwBuffers/HwFormatTable.h"
 
 #include <atomic>
@@ -211,6 +212,13 @@ void setup(GObject *object)
             GST_INFO_OBJECT(self, "gpu-zerocopy requested, but this build has no GPU zero-copy tier: using the CPU chain");
         }
         wired = wireCpuPath(self, sink, formatFilter);
+    }
+    if (wired) {
+        // Decoders ask the sink's pad how to allocate; the answer is ours, not the base sink's.
+        if (GstPad *pad = gst_element_get_static_pad(sink, "sink")) {
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, HwBuffers::queryProbe, nullptr, nullptr);
+            gst_object_unref(pad);
+        }
     }
     gst_object_unref(sink);
     gst_object_unref(formatFilter);
