@@ -274,8 +274,8 @@ void GstVideoReceiverTest::everyKindPlays()
     QTRY_VERIFY_WITH_TIMEOUT(decoding.size() == 1, streamMs);
     QVERIFY(decoding.first().first().toBool());
     QCOMPARE(streaming.first().first().toBool(), true);
-    QTRY_VERIFY_WITH_TIMEOUT(!size.isEmpty(), streamMs);
-    QCOMPARE(size.last().first().toSize(), QSize(320, 240));
+    // The size is reset (-1 x -1) as decoding starts and known once the first frame is decoded.
+    QTRY_VERIFY_WITH_TIMEOUT(!size.isEmpty() && size.last().first().toSize() == QSize(320, 240), streamMs);
 
     receiver.stop();
     QVERIFY(stopped.waitFor(1, streamMs));
