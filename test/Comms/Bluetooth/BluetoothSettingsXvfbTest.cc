@@ -11,7 +11,6 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -86,9 +85,14 @@ void BluetoothSettingsXvfbTest::runOnDisplay()
 
 void BluetoothSettingsXvfbTest::screenshot(const QString &name)
 {
-    QSignalSpy swapped(_view.get(), &QQuickWindow::frameSwapped);
+    // frameSwapped comes from the render thread: note it on this thread, where it is read. A call
+    // already queued may still arrive after the disconnect, so the flag outlives this function.
+    const auto swapped = std::make_shared<bool>(false);
+    const QMetaObject::Connection connection = connect(
+        _view.get(), &QQuickWindow::frameSwapped, this, [swapped] { *swapped = true; }, Qt::QueuedConnection);
     _view->update();
-    (void)swapped.wait(OBKTest::peerStartMs);
+    (void)QTest::qWaitFor([&swapped] { return *swapped; }, OBKTest::peerStartMs);
+    disconnect(connection);
     QProcess import;
     import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                             QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/") + name + QStringLiteral(".png")});
