@@ -21,6 +21,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 
 #include <sys/resource.h>
@@ -40,10 +41,14 @@ double cpuSeconds()
 template <typename Done>
 bool spin(Done done, int boundMsecs)
 {
+    // processEvents with a time bound polls without sleeping and its CPU would count against
+    // the values; a coarse wake-up keeps the bound while the loop blocks for events.
+    QTimer wake;
+    wake.start(50);
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < boundMsecs) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return done();
 }
@@ -67,7 +72,10 @@ int main(int argc, char *argv[])
     const QString peerScript = here.filePath(QStringLiteral("../test/peers/vehicle.js"));
     const QString paramFile = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Copter.OfflineEditing.params");
     QProcess peer;
-    const QJsonObject peerConfig{{"heartbeatMs", 0}, {"params", QJsonObject{{"file", paramFile}, {"hash", true}}}};
+    // Paced as a vehicle on a real link sends its list: an unpaced burst only measures UDP losses.
+    const QJsonObject pace{{"batch", 10}, {"ms", 1}};
+    const QJsonObject peerConfig{{"heartbeatMs", 0},
+                                 {"params", QJsonObject{{"file", paramFile}, {"hash", true}, {"pace", pace}}}};
     peer.start(QStringLiteral("node"), {peerScript, QString::fromUtf8(QJsonDocument(peerConfig).toJson(QJsonDocument::Compact))});
     if (!peer.waitForReadyRead(10000)) {
         std::fprintf(stderr, "the scripted vehicle did not start\n");
@@ -98,6 +106,13 @@ int main(int argc, char *argv[])
             ParameterManager *manager = vehicle->parameterManager();
             bool ready = false;
             QObject::connect(manager, &ParameterManager::parametersReadyChanged, [&ready](bool value) { ready = value; });
+            // From the first value on: the metadata file and the request before it are paid once.
+            double cpuFirstValue = -1;
+            QObject::connect(manager, &ParameterManager::factAdded, [&cpuFirstValue] {
+                if (cpuFirstValue < 0) {
+                    cpuFirstValue = cpuSeconds();
+                }
+            });
             peerSendMs = 0;
             QElapsedTimer wall;
             const double cpuBefore = cpuSeconds();
@@ -105,15 +120,17 @@ int main(int argc, char *argv[])
             manager->refreshAllParameters();
             spin([&ready] { return ready; }, 60000);
             const double ms = wall.nsecsElapsed() / 1e6;
-            const double cpu = cpuSeconds() - cpuBefore;
+            const double cpuAfter = cpuSeconds();
+            const double cpu = cpuAfter - cpuBefore;
+            const double cpuValues = cpuFirstValue < 0 ? 0.0 : cpuAfter - cpuFirstValue;
             const int count = manager->parameterNames(-1).size();
             if (cacheHit) {
                 std::printf("run %d cache hit: %d parameters, %.1f ms from request to ready\n", run + 1, count, ms);
             } else {
                 std::printf("run %d download: %d parameters, %.1f ms (peer's send %.1f ms, ratio %.2f), %.1f us CPU "
-                            "per PARAM_VALUE, missing %d\n",
+                            "per PARAM_VALUE (%.1f us without the metadata load), missing %d\n",
                             run + 1, count, ms, peerSendMs, peerSendMs > 0 ? ms / peerSendMs : 0.0, cpu * 1e6 / count,
-                            int(manager->missingParameters()));
+                            cpuValues * 1e6 / count, int(manager->missingParameters()));
             }
         }
     }

@@ -7,3 +7,12 @@ AutoPilotPlugin::AutoPilotPlugin(Vehicle *vehicle, QObject *parent)
 }
 
 AutoPilotPlugin::~AutoPilotPlugin() = default;
+
+void AutoPilotPlugin::parametersReadyPreChecks()
+{
+    // No setup pages yet: nothing remains to be configured.
+    if (!_setupComplete) {
+        _setupComplete = true;
+        emit setupCompleteChanged();
+    }
+}

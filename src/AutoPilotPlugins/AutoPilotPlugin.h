@@ -14,7 +14,16 @@ public:
     ~AutoPilotPlugin() override;
 
     Vehicle *vehicle() const { return _vehicle; }
+    // False until the first complete parameter load has been checked.
+    bool setupComplete() const { return _setupComplete; }
+
+    // Runs each time the vehicle's parameters have become ready, before that is announced.
+    virtual void parametersReadyPreChecks();
+
+signals:
+    void setupCompleteChanged();
 
 private:
     Vehicle *_vehicle = nullptr;
+    bool _setupComplete = false;
 };

@@ -10,6 +10,8 @@
 #include <QtNetwork/QUdpSocket>
 
 namespace UDPWorkerDetail {
+constexpr int receiveBufferBytes = 1024 * 1024;
+
 // Joined on connect so that vehicles announcing themselves by multicast are heard.
 const QHostAddress &multicastGroup()
 {
@@ -77,6 +79,9 @@ void UDPWorker::connectLink()
 
     const quint16 port = _config->localPort();
     if (_socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        // A vehicle's parameter list arrives as a burst of small datagrams; the system's default
+        // buffer holds only a couple of hundred of them.
+        _socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, UDPWorkerDetail::receiveBufferBytes);
         if (!_socket->joinMulticastGroup(UDPWorkerDetail::multicastGroup())) {
             qCWarning(UDPLinkLog) << "Failed to join multicast group" << UDPWorkerDetail::multicastGroup();
         }

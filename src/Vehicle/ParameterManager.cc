@@ -1,5 +1,6 @@
 #include "ParameterManager.h"
 
+#include "AutoPilotPlugins/AutoPilotPlugin.h"
 #include "BulkRefreshJob.h"
 #include "Comms/LinkConfiguration.h"
 #include "Comms/LinkInterface.h"
@@ -325,6 +326,14 @@ bool ParameterManager::_linkUnusable() const
 {
     const auto link = _primaryLink();
     return _replayLink || (link && link->linkConfiguration() && link->linkConfiguration()->highLatency());
+}
+
+void ParameterManager::_runReadyPreChecks()
+{
+    // The offline vehicle has no setup plug-in.
+    if (AutoPilotPlugin *plugin = _vehicle->autopilotPlugin()) {
+        plugin->parametersReadyPreChecks();
+    }
 }
 
 void ParameterManager::_markReadyWithMissing()
@@ -753,6 +762,7 @@ void ParameterManager::_paramRequestListTimeout()
         _initialLoadDone = true;
         _missingParameters = false;
         _parametersReady = true;
+        _runReadyPreChecks();
         emit parametersReadyChanged(true);
         emit missingParametersChanged(false);
         return;
@@ -822,6 +832,7 @@ void ParameterManager::_checkInitialLoadComplete()
     }
     _updateLoadFailed(_missingParameters);
     _parametersReady = true;
+    _runReadyPreChecks();
     emit parametersReadyChanged(true);
     emit missingParametersChanged(_missingParameters);
 }

@@ -177,6 +177,7 @@ private:
     void _addWaiting(int componentId, int index);
     bool _removeWaiting(int componentId, int index);
     void _markReadyWithMissing();
+    void _runReadyPreChecks();
     void _startParamFileDownload();
     void _disconnectFtp();
     void _fallBackToList();

@@ -571,13 +571,16 @@ function answerCoreRequests(packet) {
 //     hash        answer a PARAM_REQUEST_READ of "_HASH_CHECK" with the set's CRC (volatile:
 //                 names the CRC leaves out)
 //     values      {name: value}: change stored values (keeping their types)
+//     pace        {"batch","ms"}: a list goes out `batch` values at a time, `ms` apart, as a
+//                 vehicle on a real link does (default: all at once)
 //   Reports {"event":"paramSet","name","type","bytes":"hex","component"} for every PARAM_SET,
 //   {"event":"paramListSent","count","sendMs"} after each full list, {"event":"hashSent","crc"},
 //   and {"event":"paramsSet"} once a "params" command has taken effect.
 
 const PARAM_TYPE_SIZE = { 1: 1, 2: 1, 3: 2, 4: 2, 5: 4, 6: 4, 9: 4 };
 const params = { list: [], byName: new Map(), compid: null, drop: new Set(), never: new Set(), duplicate: new Set(),
-    errors: {}, noEcho: new Set(), echo: {}, silent: false, hash: false, volatile: new Set(), listsSent: 0 };
+    errors: {}, noEcho: new Set(), echo: {}, silent: false, hash: false, volatile: new Set(), listsSent: 0,
+    pace: null };
 
 // PARAM_VALUE with its value field as raw bytes: the same message on the wire.
 const ParamValueRaw = (() => {
@@ -655,7 +658,7 @@ function setUpParams(options) {
             params[key] = new Set(options[key]);
         }
     }
-    for (const key of ['compid', 'errors', 'echo', 'silent', 'hash']) {
+    for (const key of ['compid', 'errors', 'echo', 'silent', 'hash', 'pace']) {
         if (key in options) {
             params[key] = options[key];
         }
@@ -710,14 +713,23 @@ function answerParams(packet) {
     if (frame.name === 'PARAM_REQUEST_LIST' && forUs(frame.fields.target_component)) {
         const first = params.listsSent++ === 0;
         const began = process.hrtime.bigint();
-        params.list.forEach((entry, index) => {
-            if (params.never.has(index) || (first && params.drop.has(index))) {
+        const sendFrom = (start) => {
+            const end = params.pace ? Math.min(params.list.length, start + params.pace.batch) : params.list.length;
+            for (let index = start; index < end; ++index) {
+                if (params.never.has(index) || (first && params.drop.has(index))) {
+                    continue;
+                }
+                const entry = params.list[index];
+                sendParam(entry, index, entry.bytes, entry.type, params.duplicate.has(index) ? 2 : 1);
+            }
+            if (end < params.list.length) {
+                setTimeout(() => sendFrom(end), params.pace.ms);
                 return;
             }
-            sendParam(entry, index, entry.bytes, entry.type, params.duplicate.has(index) ? 2 : 1);
-        });
-        report({ event: 'paramListSent', count: params.list.length,
-            sendMs: Number(process.hrtime.bigint() - began) / 1e6 });
+            report({ event: 'paramListSent', count: params.list.length,
+                sendMs: Number(process.hrtime.bigint() - began) / 1e6 });
+        };
+        sendFrom(0);
     } else if (frame.name === 'PARAM_REQUEST_READ' && forUs(frame.fields.target_component)) {
         const name = frame.fields.param_id;
         const byName = frame.fields.param_index < 0;

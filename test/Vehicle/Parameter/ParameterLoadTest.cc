@@ -2,6 +2,7 @@
 #include "common/AppMessageRecorder.h"
 #include "common/OBKTestMain.h"
 
+#include "AutoPilotPlugins/AutoPilotPlugin.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -51,9 +52,16 @@ void ParameterLoadTest::fullLoad()
     QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
     QSignalSpy progress(manager, &ParameterManager::loadProgressChanged);
     QSignalSpy added(manager, &ParameterManager::factAdded);
+    // The setup plug-in has checked the parameters by the time they are announced.
+    AutoPilotPlugin *plugin = _peer->fixture().vehicle()->autopilotPlugin();
+    QVERIFY(!plugin->setupComplete());
+    bool checkedWhenReady = false;
+    connect(manager, &ParameterManager::parametersReadyChanged, this,
+            [plugin, &checkedWhenReady] { checkedWhenReady = plugin->setupComplete(); });
 
     manager->refreshAllParameters();
     QVERIFY(ready.wait(10000));
+    QVERIFY(checkedWhenReady);
 
     QCOMPARE(added.count(), 50);
     QCOMPARE(manager->parameterNames(-1).size(), 50);
