@@ -128,14 +128,10 @@ bool MainWindowXvfbTest::startOn(OrbiskProcess &orbisk, const QString &display, 
 {
     orbisk.setEnvironmentVariable(QStringLiteral("DISPLAY"), display);
     orbisk.setEnvironmentVariable(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-#if defined(__SANITIZE_ADDRESS__)
-    // The address-checked build unwinds the stack on every allocation. Under X the GL driver
-    // compiles shaders to machine code and registers their unwind tables while holding the
-    // unwinder's lock; an allocation made there unwinds, waits on that same lock and the render
-    // thread hangs with the main thread behind it. Qt Quick's software renderer needs no driver;
-    // where the window opens does not depend on how it is drawn.
-    orbisk.setEnvironmentVariable(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-#endif
+    if (!OBKTest::xServerQuickBackend().isEmpty()) {
+        // Where the window opens does not depend on how it is drawn.
+        orbisk.setEnvironmentVariable(QStringLiteral("QT_QUICK_BACKEND"), OBKTest::xServerQuickBackend());
+    }
     if (!orbisk.start({QStringLiteral("--allow-multiple"), QStringLiteral("--logging:Main,API.OBKApplication")})) {
         return false;
     }

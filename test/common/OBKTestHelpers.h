@@ -66,4 +66,18 @@ quint16 udpPortBoundSince(const QSet<quint16> &before);
 // change itself starts stay on that clock and never fire.
 void setActiveVehicleNow(Vehicle *vehicle);
 
+// The Qt Quick back-end for a process drawing on an X server: "software" in the address-checked
+// build, empty (Qt's choice) otherwise. That build unwinds the stack on every allocation; under X
+// the GL driver compiles shaders to machine code and registers their unwind tables while holding
+// the unwinder's lock, so an allocation made there waits on that same lock and the render thread
+// hangs with the main thread behind it. The software renderer needs no driver.
+inline QString xServerQuickBackend()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return QStringLiteral("software");
+#else
+    return {};
+#endif
+}
+
 } // namespace OBKTest

@@ -69,6 +69,9 @@ void BluetoothSettingsXvfbTest::runOnDisplay()
 
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!OBKTest::xServerQuickBackend().isEmpty()) {
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), OBKTest::xServerQuickBackend());
+    }
     env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("OBK_BLUETOOTH_PAGE_ON_DISPLAY"), QStringLiteral("1"));

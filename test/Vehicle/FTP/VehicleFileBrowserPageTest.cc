@@ -198,6 +198,9 @@ void VehicleFileBrowserPageTest::listsAndDownloadsInXServer()
 
     QProcess page;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!OBKTest::xServerQuickBackend().isEmpty()) {
+        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), OBKTest::xServerQuickBackend());
+    }
     environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QLatin1String(kPlatformVariable), QStringLiteral("xcb"));
