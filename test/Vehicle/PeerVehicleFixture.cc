@@ -155,6 +155,18 @@ QList<QJsonObject> PeerVehicleFixture::commandsAtPeer(int command) const
     return frames;
 }
 
+QList<QJsonObject> PeerVehicleFixture::fieldsAtPeer(const QString &name)
+{
+    QList<QJsonObject> fields;
+    if (!flushToPeer()) {
+        return fields;
+    }
+    for (const QJsonObject &event : _peer.events(QStringLiteral("message"), {{"name", name}})) {
+        fields.append(event.value("fields").toObject());
+    }
+    return fields;
+}
+
 bool PeerVehicleFixture::flushFromPeer()
 {
     const int marker = ++_markers;

@@ -57,6 +57,9 @@ public:
     bool flushFromPeer();
     // The COMMAND_LONG and COMMAND_INT frames the peer received for a command, in order.
     QList<QJsonObject> commandsAtPeer(int command) const;
+    // The fields of every message of that name the peer received, once everything sent so far has
+    // reached it; empty when the flush fails.
+    QList<QJsonObject> fieldsAtPeer(const QString &name);
 
 private:
     class Links;

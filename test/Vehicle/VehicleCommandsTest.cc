@@ -48,7 +48,6 @@ private:
                    MAV_TYPE vehicleType = MAV_TYPE_QUADROTOR);
     void run(qint64 msecs);
     // The fields of the frames of one message the peer received, after a flush.
-    QList<QJsonObject> framesAtPeer(const QString &name);
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
     std::unique_ptr<AppMessageRecorder> _messages;
@@ -82,18 +81,6 @@ void VehicleCommandsTest::run(qint64 msecs)
         _fixture->clock().advance(100);
         QCoreApplication::processEvents();
     }
-}
-
-QList<QJsonObject> VehicleCommandsTest::framesAtPeer(const QString &name)
-{
-    QList<QJsonObject> fields;
-    if (!_fixture->flushToPeer()) {
-        return fields;
-    }
-    for (const QJsonObject &event : _fixture->peer().events(QStringLiteral("message"), {{"name", name}})) {
-        fields.append(event.value("fields").toObject());
-    }
-    return fields;
 }
 
 void VehicleCommandsTest::calibrationParameters_data()
@@ -212,7 +199,7 @@ void VehicleCommandsTest::currentMissionSequence()
     const QList<QJsonObject> commands = _fixture->commandsAtPeer(MAV_CMD_DO_SET_MISSION_CURRENT);
     QCOMPARE(commands.count(), 1);
     QCOMPARE(commands.first().value("fields").toObject().value("param1").toDouble(), double(sentSeq));
-    const QList<QJsonObject> legacy = framesAtPeer(QStringLiteral("MISSION_SET_CURRENT"));
+    const QList<QJsonObject> legacy = _fixture->fieldsAtPeer(QStringLiteral("MISSION_SET_CURRENT"));
     QCOMPARE(legacy.count(), legacyMessage ? 1 : 0);
     if (legacyMessage) {
         QCOMPARE(legacy.first().value("seq").toInt(), sentSeq);

@@ -36,7 +36,6 @@ private slots:
 private:
     bool startPeer(const QJsonObject &acks = {});
     // The fields of every frame of one message the peer received, once all sent has arrived.
-    QList<QJsonObject> framesAtPeer(const QString &name);
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
 };
@@ -63,18 +62,6 @@ bool VehicleReactionsTest::startPeer(const QJsonObject &acks)
         return false;
     }
     return true;
-}
-
-QList<QJsonObject> VehicleReactionsTest::framesAtPeer(const QString &name)
-{
-    QList<QJsonObject> fields;
-    if (!_fixture->flushToPeer()) {
-        return fields;
-    }
-    for (const QJsonObject &event : _fixture->peer().events(QStringLiteral("message"), {{"name", name}})) {
-        fields.append(event.value("fields").toObject());
-    }
-    return fields;
 }
 
 void VehicleReactionsTest::parametersReady_data()
@@ -108,7 +95,7 @@ void VehicleReactionsTest::parametersReady()
         emit vehicle->parameterManager()->parametersReadyChanged(ready);
     }
 
-    QCOMPARE(framesAtPeer(QStringLiteral("SYSTEM_TIME")).size(), timesSent);
+    QCOMPARE(_fixture->fieldsAtPeer(QStringLiteral("SYSTEM_TIME")).size(), timesSent);
     QVERIFY(vehicle->haveMRSpeedLimits());
     QVERIFY(!vehicle->haveFWSpeedLimits());
     // Connected once, announced once; the parameter's value rules from then on.
