@@ -42,6 +42,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 // The names operators use in their log filter rules.
 OBK_LOGGING_CATEGORY(ParameterManagerLog, "FactSystem.ParameterManager")
@@ -167,62 +168,37 @@ void ParameterManager::setIntervals(const Intervals &intervals)
 
 // ---- Data model -------------------------------------------------------------------------
 
+namespace {
+// The parameter types both ways: one row per pair.
+constexpr std::pair<FactMetaData::ValueType_t, MAV_PARAM_TYPE> kParamTypes[] = {
+    {FactMetaData::valueTypeUint8, MAV_PARAM_TYPE_UINT8},   {FactMetaData::valueTypeInt8, MAV_PARAM_TYPE_INT8},
+    {FactMetaData::valueTypeUint16, MAV_PARAM_TYPE_UINT16}, {FactMetaData::valueTypeInt16, MAV_PARAM_TYPE_INT16},
+    {FactMetaData::valueTypeUint32, MAV_PARAM_TYPE_UINT32}, {FactMetaData::valueTypeInt32, MAV_PARAM_TYPE_INT32},
+    {FactMetaData::valueTypeUint64, MAV_PARAM_TYPE_UINT64}, {FactMetaData::valueTypeInt64, MAV_PARAM_TYPE_INT64},
+    {FactMetaData::valueTypeFloat, MAV_PARAM_TYPE_REAL32},  {FactMetaData::valueTypeDouble, MAV_PARAM_TYPE_REAL64},
+};
+} // namespace
+
 MAV_PARAM_TYPE ParameterManager::factTypeToMavType(FactMetaData::ValueType_t type)
 {
-    switch (type) {
-    case FactMetaData::valueTypeUint8:
-        return MAV_PARAM_TYPE_UINT8;
-    case FactMetaData::valueTypeInt8:
-        return MAV_PARAM_TYPE_INT8;
-    case FactMetaData::valueTypeUint16:
-        return MAV_PARAM_TYPE_UINT16;
-    case FactMetaData::valueTypeInt16:
-        return MAV_PARAM_TYPE_INT16;
-    case FactMetaData::valueTypeUint32:
-        return MAV_PARAM_TYPE_UINT32;
-    case FactMetaData::valueTypeInt32:
-        return MAV_PARAM_TYPE_INT32;
-    case FactMetaData::valueTypeUint64:
-        return MAV_PARAM_TYPE_UINT64;
-    case FactMetaData::valueTypeInt64:
-        return MAV_PARAM_TYPE_INT64;
-    case FactMetaData::valueTypeFloat:
-        return MAV_PARAM_TYPE_REAL32;
-    case FactMetaData::valueTypeDouble:
-        return MAV_PARAM_TYPE_REAL64;
-    default:
-        qCWarning(ParameterManagerLog) << "Unsupported fact type" << FactMetaData::typeToString(type);
-        return MAV_PARAM_TYPE_INT32;
+    for (const auto &[factType, mavType] : kParamTypes) {
+        if (factType == type) {
+            return mavType;
+        }
     }
+    qCWarning(ParameterManagerLog) << "Unsupported fact type" << FactMetaData::typeToString(type);
+    return MAV_PARAM_TYPE_INT32;
 }
 
 FactMetaData::ValueType_t ParameterManager::mavTypeToFactType(MAV_PARAM_TYPE type)
 {
-    switch (type) {
-    case MAV_PARAM_TYPE_UINT8:
-        return FactMetaData::valueTypeUint8;
-    case MAV_PARAM_TYPE_INT8:
-        return FactMetaData::valueTypeInt8;
-    case MAV_PARAM_TYPE_UINT16:
-        return FactMetaData::valueTypeUint16;
-    case MAV_PARAM_TYPE_INT16:
-        return FactMetaData::valueTypeInt16;
-    case MAV_PARAM_TYPE_UINT32:
-        return FactMetaData::valueTypeUint32;
-    case MAV_PARAM_TYPE_INT32:
-        return FactMetaData::valueTypeInt32;
-    case MAV_PARAM_TYPE_UINT64:
-        return FactMetaData::valueTypeUint64;
-    case MAV_PARAM_TYPE_INT64:
-        return FactMetaData::valueTypeInt64;
-    case MAV_PARAM_TYPE_REAL32:
-        return FactMetaData::valueTypeFloat;
-    case MAV_PARAM_TYPE_REAL64:
-        return FactMetaData::valueTypeDouble;
-    default:
-        qCWarning(ParameterManagerLog) << "Unsupported mav param type" << int(type);
-        return FactMetaData::valueTypeInt32;
+    for (const auto &[factType, mavType] : kParamTypes) {
+        if (mavType == type) {
+            return factType;
+        }
     }
+    qCWarning(ParameterManagerLog) << "Unsupported mav param type" << int(type);
+    return FactMetaData::valueTypeInt32;
 }
 
 int ParameterManager::_actualComponentId(int componentId) const
