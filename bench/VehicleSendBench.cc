@@ -1,10 +1,11 @@
 // Latency of the vehicle's send call from a second thread, as the joystick makes it: 50 sends a
 // second of a small message through Vehicle::sendMessageOnLinkThreadSafe on a UDP link, each
-// timed from the call until its datagram reaches a local socket (so the figure includes the
-// link's worker and the loopback). A baseline measured first in the same run sends the same
-// datagrams with sendto() from the same thread, so the figures show what the send path adds to
-// the loopback. Prints the 50th, 99th percentile and the maximum of both; the send path should
-// keep its 99th under 200 us. Run pinned (taskset -c N,M).
+// timed from the call until the link's worker has handed its datagram to the kernel. That moment
+// is the kernel's receive time stamp on a local socket (SO_TIMESTAMPNS: loopback delivers within
+// the sender's sendto()), so the wake-up of the bench's own reader thread is not counted. A
+// baseline measured first in the same run sends the same datagrams with sendto() from the same
+// thread. Prints the 50th, 99th percentile and the maximum of both; the send path should keep
+// its 99th under 200 us. Run pinned (taskset -c N,M).
 //
 //   bench_VehicleSend [sends]
 
@@ -32,13 +33,16 @@
 #include <chrono>
 #include <memory>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The kernel stamps datagrams on the real-time clock.
+using Clock = std::chrono::system_clock;
 
 int openReceiver(quint16 *port)
 {
@@ -53,8 +57,33 @@ int openReceiver(quint16 *port)
     }
     timeval timeout{1, 0};
     (void) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    const int on = 1;
+    (void) ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on));
     *port = ntohs(address.sin_port);
     return fd;
+}
+
+// One datagram and the kernel's time stamp of its arrival (now, if the kernel gave none).
+std::pair<ssize_t, Clock::time_point> receiveStamped(int fd, uint8_t *buffer, size_t capacity)
+{
+    iovec data{buffer, capacity};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr header{};
+    header.msg_iov = &data;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof(control);
+    const ssize_t size = ::recvmsg(fd, &header, 0);
+    Clock::time_point stamp = Clock::now();
+    for (cmsghdr *message = CMSG_FIRSTHDR(&header); message; message = CMSG_NXTHDR(&header, message)) {
+        if (message->cmsg_level == SOL_SOCKET && message->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec time{};
+            std::memcpy(&time, CMSG_DATA(message), sizeof(time));
+            stamp = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+                std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+        }
+    }
+    return {size, stamp};
 }
 
 } // namespace
@@ -97,8 +126,7 @@ int main(int argc, char *argv[])
         mavlink_status_t status{};
         mavlink_message_t message{};
         while (!done.load()) {
-            const ssize_t size = ::recv(receiver, buffer, sizeof(buffer), 0);
-            const Clock::time_point now = Clock::now();
+            const auto [size, now] = receiveStamped(receiver, buffer, sizeof(buffer));
             for (ssize_t i = 0; i < size; ++i) {
                 if (mavlink_parse_char(MAVLINK_COMM_3, buffer[i], &message, &status) &&
                     message.msgid == MAVLINK_MSG_ID_NAMED_VALUE_INT) {
