@@ -20,17 +20,26 @@ public:
     Links() = default;
 };
 
-PeerVehicleFixture::PeerVehicleFixture()
+PeerVehicleFixture::PeerVehicleFixture(const PeerVehicleFixture *shareLinksWith)
 {
     SettingsManager::instance()->init();
-    _protocol = std::make_unique<MAVLinkProtocol>();
-    _links = std::make_unique<Links>();
+    if (shareLinksWith) {
+        _protocol = shareLinksWith->_protocol;
+        _links = shareLinksWith->_links;
+        return;
+    }
+    _protocol = std::make_shared<MAVLinkProtocol>();
+    _links = std::make_shared<Links>();
 }
 
 PeerVehicleFixture::~PeerVehicleFixture()
 {
     _vehicle.reset();
-    _links->disconnectAll();
+    if (_links.use_count() == 1) {
+        _links->disconnectAll();
+    } else if (_link) {
+        _links->disconnectLink(_link);
+    }
     _links.reset();
     _protocol.reset();
 }
@@ -72,7 +81,7 @@ mavlink_message_t namedValue(LinkInterface *link, const char *name, int value)
 bool PeerVehicleFixture::start(const QJsonObject &peerConfig, QString *error, bool highLatency, MAV_AUTOPILOT autopilot,
                                MAV_TYPE vehicleType)
 {
-    QJsonObject config{{"heartbeatMs", 0}};
+    QJsonObject config{{"heartbeatMs", 0}, {"sysid", _vehicleId}};
     for (auto it = peerConfig.begin(); it != peerConfig.end(); ++it) {
         config.insert(it.key(), it.value());
     }
@@ -84,7 +93,7 @@ bool PeerVehicleFixture::start(const QJsonObject &peerConfig, QString *error, bo
         *error = QStringLiteral("the UDP link did not connect");
         return false;
     }
-    _vehicle = std::make_unique<Vehicle>(_link, 1, 1, autopilot, vehicleType);
+    _vehicle = std::make_unique<Vehicle>(_link, _vehicleId, 1, autopilot, vehicleType);
     if (!_runConnectSequence) {
         // The machine starts from the event loop: gone before then, it never enters a state.
         delete _vehicle->initialConnectStateMachine();

@@ -19,12 +19,16 @@ class MavCommandQueue;
 class Vehicle;
 
 // A vehicle of system 1 on a real UDP link to the scripted vehicle, on a manual clock. Build it
-// in init() and drop it in cleanup(); start() says why it could not start.
+// in init() and drop it in cleanup(); start() says why it could not start. Several vehicles at
+// once share one link manager, as in the program: the later fixtures take the first one's.
 class PeerVehicleFixture
 {
 public:
-    PeerVehicleFixture();
+    explicit PeerVehicleFixture(const PeerVehicleFixture *shareLinksWith = nullptr);
     ~PeerVehicleFixture();
+
+    // The system id of the vehicle and of its peer; 1 unless set before start().
+    void setVehicleId(int id) { _vehicleId = id; }
 
     // `peerConfig` adds to the scripted vehicle's configuration (no heartbeats by default).
     bool start(const QJsonObject &peerConfig, QString *error, bool highLatency = false,
@@ -66,8 +70,9 @@ private:
 
     OBKManualClock _clock;
     OBKClockScope _clockScope{&_clock};
-    std::unique_ptr<MAVLinkProtocol> _protocol;
-    std::unique_ptr<Links> _links;
+    std::shared_ptr<MAVLinkProtocol> _protocol;
+    std::shared_ptr<Links> _links;
+    int _vehicleId = 1;
     ScriptedVehicle _peer;
     LinkInterface *_link = nullptr;
     std::unique_ptr<Vehicle> _vehicle;

@@ -1,6 +1,7 @@
 #include "ParameterPeer.h"
 #include "common/OBKTestMain.h"
 
+#include "Vehicle/FTP/FTPManager.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -13,6 +14,10 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <array>
+#include <memory>
+#include <vector>
+
 // The packed parameter file: its parser on files laid out byte by byte from the format, and
 // the file road of an ArduPilot vehicle against the scripted vehicle's file server.
 class ParameterFileTest : public QObject
@@ -24,6 +29,8 @@ private slots:
     void parse();
     void loadOverFtp_data();
     void loadOverFtp();
+    void rejectedFileFallsBackToTheList();
+    void twoVehiclesAtOnce();
 };
 
 namespace {
@@ -137,6 +144,91 @@ void ParameterFileTest::loadOverFtp()
     QCOMPARE(manager->loadProgress(), 0.0);
     // The private download folder is gone once the file has been read.
     QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+}
+
+// A file that fails to parse hands over to the list road: the first list request follows 5 s
+// later, the retries 5 s apart, and a vehicle that never answers them fails the load at 25 s.
+void ParameterFileTest::rejectedFileFallsBackToTheList()
+{
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath("@PARAM"));
+    QFile pck(QDir(root.path()).filePath("@PARAM/param.pck?withdefaults=1"));
+    QVERIFY(pck.open(QIODevice::WriteOnly));
+    pck.write(header(0x671C, 5, 6) + kEntries);
+    pck.close();
+
+    ParameterPeer peer;
+    QString error;
+    QVERIFY2(peer.fixture().start({{"ftp", QJsonObject{{"root", root.path()}}},
+                                   {"params", QJsonObject{{"list", ParameterPeer::intParams(3)}, {"silent", true}}}},
+                                  &error, false, MAV_AUTOPILOT_ARDUPILOTMEGA),
+             qPrintable(error));
+    ParameterManager *manager = peer.manager();
+    QSignalSpy downloaded(peer.fixture().vehicle()->ftpManager(), &FTPManager::downloadComplete);
+    manager->refreshAllParameters();
+    QVERIFY(downloaded.wait(20000));
+    QCOMPARE(downloaded.first().at(1).toString(), QString());
+    QVERIFY(!manager->parameterExists(1, "ABC_X"));
+
+    int now = 0;
+    const QList<int> listRequestsAt{5000, 10000, 15000, 20000};
+    for (int i = 0; i < listRequestsAt.size(); ++i) {
+        peer.run(listRequestsAt.at(i) - 100 - now);
+        QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), i);
+        peer.run(100);
+        now = listRequestsAt.at(i);
+        QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), i + 1);
+    }
+    peer.run(25000 - 100 - now);
+    QVERIFY(!manager->parameterLoadFailed());
+    peer.run(100);
+    QVERIFY(manager->parameterLoadFailed());
+    QVERIFY(!manager->parametersReady());
+    QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), listRequestsAt.size());
+}
+
+// Two vehicles fetching their files at the same time each end up with their own values.
+void ParameterFileTest::twoVehiclesAtOnce()
+{
+    struct Side
+    {
+        explicit Side(std::unique_ptr<ParameterPeer> vehicle) : peer(std::move(vehicle)) {}
+        QTemporaryDir root;
+        std::unique_ptr<ParameterPeer> peer;
+        std::unique_ptr<QSignalSpy> ready;
+    };
+    const std::array<qint8, 2> values{5, -7};
+    std::vector<Side> sides;
+    sides.emplace_back(std::make_unique<ParameterPeer>());
+    sides.emplace_back(std::make_unique<ParameterPeer>(*sides.front().peer, 2));
+    for (size_t i = 0; i < sides.size(); ++i) {
+        Side &side = sides[i];
+        QVERIFY(QDir(side.root.path()).mkpath("@PARAM"));
+        QFile pck(QDir(side.root.path()).filePath("@PARAM/param.pck?withdefaults=1"));
+        QVERIFY(pck.open(QIODevice::WriteOnly));
+        QByteArray entries = kEntries;
+        entries[7] = char(values[i]); // ABC_X
+        pck.write(header(0x671C, 3, 3) + entries);
+        pck.close();
+        QString error;
+        QVERIFY2(side.peer->fixture().start({{"ftp", QJsonObject{{"root", side.root.path()}}},
+                                            {"params", QJsonObject{{"list", ParameterPeer::intParams(3)}}}},
+                                           &error, false, MAV_AUTOPILOT_ARDUPILOTMEGA),
+                 qPrintable(error));
+        side.ready = std::make_unique<QSignalSpy>(side.peer->manager(), &ParameterManager::parametersReadyChanged);
+    }
+    for (Side &side : sides) {
+        side.peer->manager()->refreshAllParameters();
+    }
+    for (Side &side : sides) {
+        QVERIFY(!side.ready->isEmpty() || side.ready->wait(20000));
+    }
+    for (size_t i = 0; i < sides.size(); ++i) {
+        ParameterManager *manager = sides[i].peer->manager();
+        QCOMPARE(sides[i].peer->framesAtPeer("PARAM_REQUEST_LIST").size(), 0);
+        QCOMPARE(manager->getParameter(1, "ABC_X")->rawValue().toInt(), int(values[i]));
+        QCOMPARE(manager->getParameter(1, "ABC_Y")->rawValue().toInt(), -2);
+    }
 }
 
 OBK_REGISTER_TEST(ParameterFileTest);

@@ -6,6 +6,12 @@
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
 
+ParameterPeer::ParameterPeer(const ParameterPeer &sharing, int vehicleId)
+    : _fixture(std::make_unique<PeerVehicleFixture>(sharing._fixture.get()))
+{
+    _fixture->setVehicleId(vehicleId);
+}
+
 bool ParameterPeer::start(const QJsonObject &params, MAV_AUTOPILOT autopilot)
 {
     QString error;

@@ -15,6 +15,10 @@ class ParameterManager;
 class ParameterPeer
 {
 public:
+    ParameterPeer() = default;
+    // Another vehicle, of system `vehicleId`, on the link manager of `sharing`.
+    ParameterPeer(const ParameterPeer &sharing, int vehicleId);
+
     // `params` is the peer's "params" configuration.
     bool start(const QJsonObject &params, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_GENERIC);
 
