@@ -463,6 +463,10 @@ void OBKApplication::shutdown()
 
     OBKCorePlugin::instance()->cleanup();
 
+    // The main window shuts the links down as it closes; a quit that bypasses the window (a
+    // signal, the boot test) must still end every link and vehicle before the engine goes.
+    LinkManager::instance()->shutdown();
+
     if (_simpleBootTest) {
         _removeBootTestFiles();
     }
