@@ -217,7 +217,9 @@ function sendMessage(name, fields, { compid = state.compid, sysid = state.sysid,
 }
 
 ftpServer = makeFtpServer({ sendMessage, report, config: config.ftp });
-const availableModes = makeAvailableModes({ sendMessage, report, config: config.availableModes });
+const availableModes = makeAvailableModes({
+    sendMessage, report, config: config.availableModes, hasAckScript: () => ackScripts.has(MAV_CMD_REQUEST_MESSAGE),
+});
 
 function sendHeartbeat(sysid = state.sysid) {
     sendMessage('HEARTBEAT', {

@@ -6,6 +6,8 @@
 //              (required to answer at all)
 //   results    {"<index>": "deny" | "unsupported" | "failed" | N}: the request for that index is
 //              refused with this MAV_RESULT and no message follows
+// Without a mode list the request is refused with MAV_RESULT_UNSUPPORTED, as by an autopilot that
+// does not describe its modes, unless an ack script for 512 answers it (hasAckScript()).
 // Every request is reported as {"event":"availableModes","index":N}.
 
 'use strict';
@@ -14,24 +16,27 @@ const MAV_CMD_REQUEST_MESSAGE = 512;
 const AVAILABLE_MODES_ID = 435;
 const RESULT_BY_WORD = { accept: 0, deny: 2, unsupported: 3, failed: 4 };
 
-function makeAvailableModes({ sendMessage, report, config }) {
+function makeAvailableModes({ sendMessage, report, config, hasAckScript }) {
     let settings = config ?? null;
 
     function onFrame(frame, sysid) {
-        if (!settings || !settings.modes || frame.name !== 'COMMAND_LONG' ||
-            frame.fields.command !== MAV_CMD_REQUEST_MESSAGE || frame.fields.target_system !== sysid ||
-            frame.fields.param1 !== AVAILABLE_MODES_ID) {
+        if (frame.name !== 'COMMAND_LONG' || frame.fields.command !== MAV_CMD_REQUEST_MESSAGE ||
+            frame.fields.target_system !== sysid || frame.fields.param1 !== AVAILABLE_MODES_ID) {
+            return;
+        }
+        const withList = Boolean(settings && settings.modes);
+        if (!withList && hasAckScript()) {
             return;
         }
         const index = Math.round(frame.fields.param2);
         report({ event: 'availableModes', index });
-        const scripted = (settings.results ?? {})[String(index)];
+        const scripted = withList ? (settings.results ?? {})[String(index)] : 'unsupported';
         const result = scripted === undefined ? 0 : (typeof scripted === 'string' ? RESULT_BY_WORD[scripted] : scripted);
         sendMessage('COMMAND_ACK', {
             command: MAV_CMD_REQUEST_MESSAGE, result, progress: 0, result_param2: 0,
             target_system: frame.sysid, target_component: frame.compid,
         });
-        const mode = settings.modes[index - 1];
+        const mode = withList ? settings.modes[index - 1] : undefined;
         if (result !== 0 || !mode) {
             return;
         }
