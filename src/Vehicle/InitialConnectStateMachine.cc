@@ -15,7 +15,7 @@
 #include "Vehicle/StandIns/GeoFenceManager.h"
 #include "Vehicle/StandIns/MissionManager.h"
 #include "Vehicle/StandIns/RallyPointManager.h"
-#include "Vehicle/StandIns/StandardModes.h"
+#include "Vehicle/StandardModes.h"
 #include "Vehicle/StateMachine/RetryableRequestMessageState.h"
 #include "Vehicle/Vehicle.h"
 

@@ -37,7 +37,7 @@
 #include "Vehicle/StandIns/MissionManager.h"
 #include "Vehicle/FactGroups/RadioStatusFactGroup.h"
 #include "Vehicle/StandIns/RallyPointManager.h"
-#include "Vehicle/StandIns/StandardModes.h"
+#include "Vehicle/StandardModes.h"
 #include "Vehicle/StandIns/StatusTextHandler.h"
 #include "Vehicle/FactGroups/TelemetryCsvLogger.h"
 #include "Vehicle/FactGroups/TerrainFactGroup.h"
@@ -68,6 +68,8 @@
 #include "Vehicle/RemoteIDManager.h"
 #include "Vehicle/VehicleLinkManager.h"
 #include "Vehicle/VehicleCoreStateHandler.h"
+#include "Vehicle/VehicleFlightModes.h"
+#include "Vehicle/ManualControlSender.h"
 #include "Vehicle/VehicleMessageSender.h"
 #include "Vehicle/VehicleObjectAvoidance.h"
 #include "QmlControls/OBKMapCircle.h"
@@ -76,6 +78,7 @@
 #include "VehiclePassedOnMessages.h"
 #include "MAVLinkLib.h"
 
+#include <cmath>
 #include <QtCore/QCoreApplication>
 
 OBK_LOGGING_CATEGORY(VehicleLog, "Vehicle.Vehicle")
@@ -271,7 +274,9 @@ void Vehicle::_commonInit(LinkInterface *link)
 
     (void) connect(_standardModes, &StandardModes::modesUpdated, this, [this] {
         emit flightModesChanged();
-        emit flightModeChanged(flightMode());
+        // The same base and custom mode may have a new name now.
+        _flightMode = _firmwarePlugin->flightMode(_baseMode, _customMode);
+        emit flightModeChanged(_flightMode);
     });
 
     _parameterManager = new ParameterManager(this);
@@ -353,6 +358,10 @@ void Vehicle::_commonInit(LinkInterface *link)
     // The offline-editing vehicle never sends: it has no send-multiple ticks.
     _messageSender = new VehicleMessageSender(this, !_offlineEditingVehicle);
     _supports = new VehicleSupports(this);
+    _flightModeControl = new VehicleFlightModes(this);
+    _manualControl = std::make_unique<ManualControlSender>(this);
+    (void) connect(this, &Vehicle::flightModeChanged, _flightModeControl, &VehicleFlightModes::handleFlightModeChanged);
+    (void) connect(this, &Vehicle::armedChanged, _flightModeControl, &VehicleFlightModes::announceArmedChanged);
     (void) connect(this, &Vehicle::firmwareTypeChanged, _supports, &VehicleSupports::terrainFrameChanged);
 }
 
@@ -710,6 +719,209 @@ void Vehicle::sendCommandLong(int compId, MAV_CMD command, bool showError, float
     _mavCommandQueue->sendCommand(compId, command, showError, param1, param2, param3, param4, param5, param6, param7);
 }
 
+void Vehicle::setFlightMode(const QString &flightMode)
+{
+    _requestedFlightModes.append(flightMode);
+    _flightModeControl->setFlightMode(flightMode);
+}
+
+QStringList Vehicle::flightModes() const
+{
+    return _firmwarePlugin->flightModes(const_cast<Vehicle *>(this));
+}
+
+bool Vehicle::flightModeSetAvailable() const
+{
+    return _firmwarePlugin->isCapable(this, FirmwarePlugin::CapabilitySetFlightMode);
+}
+
+QString Vehicle::missionFlightMode() const
+{
+    return _firmwarePlugin->missionFlightMode();
+}
+
+QString Vehicle::pauseFlightMode() const
+{
+    return _firmwarePlugin->pauseFlightMode();
+}
+
+QString Vehicle::rtlFlightMode() const
+{
+    return _firmwarePlugin->rtlFlightMode();
+}
+
+QString Vehicle::smartRTLFlightMode() const
+{
+    return _firmwarePlugin->smartRTLFlightMode();
+}
+
+QString Vehicle::landFlightMode() const
+{
+    return _firmwarePlugin->landFlightMode();
+}
+
+QString Vehicle::takeControlFlightMode() const
+{
+    return _firmwarePlugin->takeControlFlightMode();
+}
+
+QString Vehicle::followFlightMode() const
+{
+    return _firmwarePlugin->followFlightMode();
+}
+
+QString Vehicle::motorDetectionFlightMode() const
+{
+    return _firmwarePlugin->motorDetectionFlightMode();
+}
+
+QString Vehicle::stabilizedFlightMode() const
+{
+    return _firmwarePlugin->stabilizedFlightMode();
+}
+
+QString Vehicle::gotoFlightMode() const
+{
+    return _firmwarePlugin->gotoFlightMode();
+}
+
+bool Vehicle::guidedMode() const
+{
+    return _firmwarePlugin->isGuidedMode(this);
+}
+
+int Vehicle::motorCount() const
+{
+    return _flightModeControl->motorCount();
+}
+
+bool Vehicle::coaxialMotors() const
+{
+    return _firmwarePlugin->coaxialMotors(const_cast<Vehicle *>(this));
+}
+
+bool Vehicle::xConfigMotors() const
+{
+    return _firmwarePlugin->xConfigMotors(const_cast<Vehicle *>(this));
+}
+
+QString Vehicle::vehicleImageOpaque() const
+{
+    return _firmwarePlugin ? _firmwarePlugin->vehicleImageOpaque(this) : QString();
+}
+
+QString Vehicle::vehicleImageOutline() const
+{
+    return _firmwarePlugin ? _firmwarePlugin->vehicleImageOutline(this) : QString();
+}
+
+QVariantList Vehicle::toolIndicators() const
+{
+    return _firmwarePlugin ? _firmwarePlugin->toolIndicators(this) : QVariantList();
+}
+
+void Vehicle::startTakeoff()
+{
+    _firmwarePlugin->startTakeoff(this);
+}
+
+void Vehicle::startMission()
+{
+    _firmwarePlugin->startMission(this);
+}
+
+bool Vehicle::guidedModeGotoLocation(const QGeoCoordinate &gotoCoord, double forwardFlightLoiterRadius)
+{
+    return _flightModeControl->guidedModeGotoLocation(gotoCoord, forwardFlightLoiterRadius);
+}
+
+int Vehicle::versionCompare(const QString &compare) const
+{
+    return _firmwarePlugin->versionCompare(this, compare);
+}
+
+int Vehicle::versionCompare(int major, int minor, int patch) const
+{
+    const int mine[3] = {_firmwareMajorVersion, _firmwareMinorVersion, _firmwarePatchVersion};
+    const int other[3] = {major, minor, patch};
+    for (int i = 0; i < 3; ++i) {
+        if (mine[i] != other[i]) {
+            return mine[i] > other[i] ? 1 : -1;
+        }
+    }
+    return 0;
+}
+
+QString Vehicle::vehicleClassInternalName() const
+{
+    return OBKMAVLink::vehicleClassToString(OBKMAVLink::vehicleClass(_vehicleType));
+}
+
+QString Vehicle::expandedToolbarIndicatorSource(const QString &indicatorName) const
+{
+    return _firmwarePlugin->expandedToolbarIndicatorSource(this, indicatorName).toString();
+}
+
+void Vehicle::setPIDTuningTelemetryMode(PIDTuningTelemetryMode mode)
+{
+    _flightModeControl->setPIDTuningTelemetryMode(int(mode));
+}
+
+void Vehicle::restartAltitudeTuning()
+{
+    if (std::isnan(_altitudeTuningOffset)) {
+        return;
+    }
+    _altitudeTuningOffset += altitudeTuning()->rawValue().toFloat();
+    altitudeTuningSetpoint()->setRawValue(0);
+    altitudeTuning()->setRawValue(0);
+}
+
+QString Vehicle::_speechVehiclePrefix() const
+{
+    return _vehicleLinkManager ? _vehicleLinkManager->speechVehiclePrefix() : QString();
+}
+
+void Vehicle::_setArmedPosition(const QGeoCoordinate &position)
+{
+    _armedPosition = position;
+    emit armedPositionChanged();
+}
+
+void Vehicle::sendJoystickDataThreadSafe(float roll, float pitch, float yaw, float thrust, quint16 buttons,
+                                         quint16 buttons2, float pitchExtension, float rollExtension, float aux1,
+                                         float aux2, float aux3, float aux4, float aux5, float aux6)
+{
+    ManualControlSender::Axes axes;
+    axes.roll = roll;
+    axes.pitch = pitch;
+    axes.yaw = yaw;
+    axes.thrust = thrust;
+    axes.buttons = buttons;
+    axes.buttons2 = buttons2;
+    axes.pitchExtension = pitchExtension;
+    axes.rollExtension = rollExtension;
+    axes.aux = {aux1, aux2, aux3, aux4, aux5, aux6};
+    _manualControl->sendJoystickData(axes);
+}
+
+void Vehicle::sendJoystickAuxRcOverrideThreadSafe(const std::array<uint16_t, 6> &channelValues,
+                                                  const std::array<bool, 6> &channelEnabled, bool active)
+{
+    _manualControl->sendAuxRcOverride(channelValues, channelEnabled, active);
+}
+
+void Vehicle::sendParamMapRC(const QString &paramName, double scale, double centerValue, int tuningID,
+                             double minValue, double maxValue)
+{
+    _manualControl->sendParamMapRC(paramName, scale, centerValue, tuningID, minValue, maxValue);
+}
+
+void Vehicle::clearAllParamMapRC()
+{
+    _manualControl->clearAllParamMapRC();
+}
+
 void Vehicle::_setCurrentFlightMode(const QString &flightMode)
 {
     if (_flightMode != flightMode) {
@@ -866,7 +1078,7 @@ QString Vehicle::firmwareTypeString() const
 
 QString Vehicle::vehicleTypeString() const
 {
-    return OBKMAVLink::vehicleClassToString(OBKMAVLink::vehicleClass(_vehicleType));
+    return OBKMAVLink::mavTypeToString(_vehicleType);
 }
 
 bool Vehicle::airship() const

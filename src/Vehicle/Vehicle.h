@@ -13,8 +13,10 @@
 #include <QtCore/QTimer>
 #include <QtCore/QVariantList>
 #include <QtPositioning/QGeoCoordinate>
+#include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -32,6 +34,7 @@ class ImageProtocolManager;
 class InitialConnectStateMachine;
 class VehicleCommands;
 class LinkInterface;
+class ManualControlSender;
 class MavCommandQueue;
 class MAVLinkEventManager;
 class MAVLinkLogManager;
@@ -53,6 +56,7 @@ class TrajectoryPoints;
 class VehiclePassedOnMessages;
 class VehicleLinkManager;
 class VehicleCoreStateHandler;
+class VehicleFlightModes;
 class VehicleMessageSender;
 class VehicleObjectAvoidance;
 class VehiclePositionHandler;
@@ -199,7 +203,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(float mavlinkLossPercent READ mavlinkLossPercent NOTIFY mavlinkStatusChanged)
 
     // Flight modes, guided actions and derived values.
-    Q_PROPERTY(QString flightMode READ flightMode NOTIFY flightModeChanged)
+    Q_PROPERTY(QString flightMode READ flightMode WRITE setFlightMode NOTIFY flightModeChanged)
     Q_PROPERTY(QStringList flightModes READ flightModes NOTIFY flightModesChanged)
     Q_PROPERTY(bool flightModeSetAvailable READ flightModeSetAvailable CONSTANT)
     Q_PROPERTY(QString missionFlightMode READ missionFlightMode CONSTANT)
@@ -293,11 +297,12 @@ public:
     bool vtol() const;
     bool rover() const;
     bool sub() const;
-    int motorCount() const { return -1; }
-    bool coaxialMotors() const { return false; }
-    bool xConfigMotors() const { return false; }
-    QString vehicleImageOpaque() const { return {}; }
-    QString vehicleImageOutline() const { return {}; }
+    // OBKMAVLink::motorCount of the type; a submarine's frame is its FRAME_CONFIG parameter.
+    int motorCount() const;
+    bool coaxialMotors() const;
+    bool xConfigMotors() const;
+    QString vehicleImageOpaque() const;
+    QString vehicleImageOutline() const;
     int firmwareMajorVersion() const { return _firmwareMajorVersion; }
     int firmwareMinorVersion() const { return _firmwareMinorVersion; }
     int firmwarePatchVersion() const { return _firmwarePatchVersion; }
@@ -341,7 +346,7 @@ public:
     TrajectoryPoints *trajectoryPoints() const { return _trajectoryPoints; }
     QmlObjectListModel *cameraTriggerPoints() const { return _cameraTriggerPoints; }
     QObject *orbitMapCircle() const;
-    QVariantList toolIndicators() const { return {}; }
+    QVariantList toolIndicators() const;
     QObject *actuators() const { return nullptr; }
     QVariantList staticCameraList() const { return {}; }
     MissionManager *missionManager() const { return _missionManager; }
@@ -418,9 +423,12 @@ public:
 
     // Flight modes and derived values; the firmware plug-in answers them once it is in place.
     QString flightMode() const { return _flightMode; }
-    // Asked of the vehicle by the plug-in's waits; kept until SET_MODE goes out.
-    void setFlightMode(const QString &flightMode) { _requestedFlightModes.append(flightMode); }
+    // Asks the vehicle for a mode by the plug-in's name: MAV_CMD_DO_SET_MODE or SET_MODE, as the
+    // firmware wants; a name the plug-in does not know sends nothing. Every request is kept, in order.
+    void setFlightMode(const QString &flightMode);
     QStringList requestedFlightModes() const { return _requestedFlightModes; }
+    uint8_t baseMode() const { return _baseMode; }
+    uint32_t customMode() const { return _customMode; }
     // What a HEARTBEAT with a new mode does in the end.
     void _setCurrentFlightMode(const QString &flightMode);
     void _setArmed(bool armed);
@@ -433,19 +441,48 @@ public:
     uint32_t currentModeCustomMode() const { return _currentModeCustomMode; }
     void setFirmwareVersion(int majorVersion, int minorVersion, int patchVersion,
                             FIRMWARE_VERSION_TYPE versionType = FIRMWARE_VERSION_TYPE_OFFICIAL);
-    QStringList flightModes() const { return {}; }
-    bool flightModeSetAvailable() const { return false; }
-    QString missionFlightMode() const { return {}; }
-    QString pauseFlightMode() const { return {}; }
-    QString rtlFlightMode() const { return {}; }
-    QString smartRTLFlightMode() const { return {}; }
-    QString landFlightMode() const { return {}; }
-    QString takeControlFlightMode() const { return {}; }
-    QString followFlightMode() const { return {}; }
-    QString motorDetectionFlightMode() const { return {}; }
-    QString stabilizedFlightMode() const { return {}; }
-    QString gotoFlightMode() const { return {}; }
-    bool guidedMode() const { return false; }
+    QStringList flightModes() const;
+    bool flightModeSetAvailable() const;
+    QString missionFlightMode() const;
+    QString pauseFlightMode() const;
+    QString rtlFlightMode() const;
+    QString smartRTLFlightMode() const;
+    QString landFlightMode() const;
+    QString takeControlFlightMode() const;
+    QString followFlightMode() const;
+    QString motorDetectionFlightMode() const;
+    QString stabilizedFlightMode() const;
+    QString gotoFlightMode() const;
+    bool guidedMode() const;
+
+    // Guided actions and version checks (VehicleFlightModes and the firmware plug-in).
+    VehicleFlightModes *flightModeControl() const { return _flightModeControl; }
+    Q_INVOKABLE void startTakeoff();
+    Q_INVOKABLE void startMission();
+    // False, with a message to the operator, when the vehicle cannot go there.
+    Q_INVOKABLE bool guidedModeGotoLocation(const QGeoCoordinate &gotoCoord, double forwardFlightLoiterRadius = 0.0);
+    // 1 when the vehicle's firmware is newer, -1 older (or a malformed "major.minor.patch"), 0 equal.
+    Q_INVOKABLE int versionCompare(const QString &compare) const;
+    Q_INVOKABLE int versionCompare(int major, int minor, int patch) const;
+    Q_INVOKABLE QString vehicleClassInternalName() const;
+    Q_INVOKABLE QString expandedToolbarIndicatorSource(const QString &indicatorName) const;
+    Q_INVOKABLE void setPIDTuningTelemetryMode(Vehicle::PIDTuningTelemetryMode mode);
+    // Adds the current tuning altitude to its offset and zeroes both tuning values, once VFR_HUD
+    // has set the offset.
+    void restartAltitudeTuning();
+    // Empty with one vehicle, "Vehicle %1 " while several exist.
+    QString _speechVehiclePrefix() const;
+    void _setArmedPosition(const QGeoCoordinate &position);
+
+    // Manual control from the joystick's thread (ManualControlSender): no lock, no allocation.
+    void sendJoystickDataThreadSafe(float roll, float pitch, float yaw, float thrust, quint16 buttons,
+                                    quint16 buttons2, float pitchExtension, float rollExtension, float aux1,
+                                    float aux2, float aux3, float aux4, float aux5, float aux6);
+    void sendJoystickAuxRcOverrideThreadSafe(const std::array<uint16_t, 6> &channelValues,
+                                             const std::array<bool, 6> &channelEnabled, bool active);
+    Q_INVOKABLE void sendParamMapRC(const QString &paramName, double scale, double centerValue, int tuningID,
+                                    double minValue, double maxValue);
+    Q_INVOKABLE void clearAllParamMapRC();
     // The firmware's auto-disarm parameter exists and is above 0.
     bool autoDisarm() const;
     bool hasGripper() const;
@@ -789,6 +826,8 @@ private:
     VehiclePositionHandler *_positionHandler = nullptr;
     VehicleMessageSender *_messageSender = nullptr;
     VehicleSupports *_supports = nullptr;
+    VehicleFlightModes *_flightModeControl = nullptr;
+    std::unique_ptr<ManualControlSender> _manualControl;
 
     // Connections that follow the offline-editing firmware and vehicle class settings.
     QMetaObject::Connection _offlineFirmwareTypeConnection;

@@ -202,8 +202,12 @@ void InitialConnectStateMachineTest::autopilotVersionStored()
     QCOMPARE(vehicle->vehicleUID(), quint64(0x0807060504030201));
     QVERIFY(vehicle->capabilitiesKnown());
     QCOMPARE(vehicle->capabilityBits(), quint64(0xC000));
-    // Asked once, answered once.
-    QCOMPARE(_fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE).count(), 1);
+    // Asked once, answered once (the mode list is asked for with the same command).
+    int versionRequests = 0;
+    for (const QJsonObject &frame : _fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE)) {
+        versionRequests += frame.value("fields").toObject().value("param1").toInt() == MAVLINK_MSG_ID_AUTOPILOT_VERSION;
+    }
+    QCOMPARE(versionRequests, 1);
     QCOMPARE(_versionChecked, QList<Vehicle *>{vehicle});
     // Parameters ready: twice from the vehicle's own handler, twice from the sequence.
     QVERIFY(_fixture->flushToPeer());
@@ -236,8 +240,12 @@ void InitialConnectStateMachineTest::silentPeerAskedTwiceThenAssumed()
     int firstTries = 0;
     for (const QJsonObject &frame : _fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE)) {
         const QJsonObject fields = frame.value("fields").toObject();
-        QCOMPARE(fields.value("param1").toInt(), int(MAVLINK_MSG_ID_AUTOPILOT_VERSION));
-        firstTries += fields.value("confirmation").toInt() == 0 ? 1 : 0;
+        // Besides the version only the mode list is asked for.
+        const int message = fields.value("param1").toInt();
+        QVERIFY(message == int(MAVLINK_MSG_ID_AUTOPILOT_VERSION) || message == int(MAVLINK_MSG_ID_AVAILABLE_MODES));
+        if (message == int(MAVLINK_MSG_ID_AUTOPILOT_VERSION)) {
+            firstTries += fields.value("confirmation").toInt() == 0 ? 1 : 0;
+        }
     }
     QCOMPARE(firstTries, 2);
     // Nothing learnt of the firmware: nothing to check.
@@ -302,7 +310,10 @@ void InitialConnectStateMachineTest::skipRules()
     QVERIFY(vehicle->initialPlanRequestComplete());
     QCOMPARE(_planSpy->count(), 1);
     if (highLatency) {
-        QVERIFY(_fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE).isEmpty());
+        // The mode list is still asked for over a high-latency link; the version is not.
+        for (const QJsonObject &frame : _fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE)) {
+            QCOMPARE(frame.value("fields").toObject().value("param1").toInt(), int(MAVLINK_MSG_ID_AVAILABLE_MODES));
+        }
         QVERIFY(!vehicle->capabilitiesKnown());
     }
 }

@@ -52,6 +52,7 @@
 //                                     configuration is the key "ftp")
 // Arming on MAV_CMD_COMPONENT_ARM_DISARM and PING answers: see "Arming and PING" below.
 // Parameter serving ("params"): see "Parameters" below.
+// The mode list of AVAILABLE_MODES ("availableModes"): see lib/available-modes.js.
 
 'use strict';
 
@@ -63,6 +64,7 @@ const tty = require('tty');
 const { MavLinkPacketSplitter, MavLinkPacketParser } = require('node-mavlink');
 const { buildMessage, frameBytes, describePacket } = require('./lib/mavlink-messages');
 const { makeFtpServer } = require('./lib/ftp-server');
+const { makeAvailableModes } = require('./lib/available-modes');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -171,6 +173,7 @@ function makeReader(link) {
     parser.on('data', answerVersionRequest);
     parser.on('data', (packet) => ftpServer.onFrame(describePacket(packet), state.sysid));
     parser.on('data', answerCoreRequests);
+    parser.on('data', (packet) => availableModes.onFrame(describePacket(packet), state.sysid));
     parser.on('data', answerParams);
     return splitter;
 }
@@ -214,6 +217,9 @@ function sendMessage(name, fields, { compid = state.compid, sysid = state.sysid,
 }
 
 ftpServer = makeFtpServer({ sendMessage, report, config: config.ftp });
+const availableModes = makeAvailableModes({
+    sendMessage, report, config: config.availableModes, hasAckScript: () => ackScripts.has(MAV_CMD_REQUEST_MESSAGE),
+});
 
 function sendHeartbeat(sysid = state.sysid) {
     sendMessage('HEARTBEAT', {
@@ -267,7 +273,8 @@ function scheduleHeartbeats() {
 // ---- Commands ----------------------------------------------------------------------------
 
 function run(command) {
-    if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command)) {
+    if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) ||
+        availableModes.run(command)) {
         return;
     }
     switch (command.do) {

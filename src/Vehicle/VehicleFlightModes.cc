@@ -1,0 +1,167 @@
+#include "VehicleFlightModes.h"
+
+#include "Comms/LinkInterface.h"
+#include "Comms/MAVLinkProtocol.h"
+#include "FactSystem/Fact.h"
+#include "FactSystem/FactMetaData.h"
+#include "FirmwarePlugin/FirmwarePlugin.h"
+#include "MAVLink/MAVLinkStreamConfig.h"
+#include "MAVLink/OBKMAVLink.h"
+#include "Settings/FlyViewSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Utilities/Audio/AudioOutput.h"
+#include "Utilities/OBKAppMessages.h"
+#include "Vehicle/ParameterManager.h"
+#include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleSupports.h"
+
+#include "MAVLinkLib.h"
+
+#include <cmath>
+
+OBK_LOGGING_CATEGORY(VehicleFlightModesLog, "Vehicle.VehicleFlightModes")
+
+namespace {
+
+constexpr double kDefaultMaxGoToDistanceMeters = 1000.0;
+
+double maxGoToLocationDistance()
+{
+    const SettingsManager *manager = SettingsManager::instance();
+    FlyViewSettings *settings = manager ? manager->flyViewSettings() : nullptr;
+    return settings ? settings->maxGoToLocationDistance()->rawValue().toDouble() : kDefaultMaxGoToDistanceMeters;
+}
+
+} // namespace
+
+VehicleFlightModes::VehicleFlightModes(Vehicle *vehicle)
+    : QObject(vehicle)
+    , _vehicle(vehicle)
+{
+}
+
+void VehicleFlightModes::setFlightMode(const QString &flightMode)
+{
+    FirmwarePlugin *plugin = _vehicle->firmwarePlugin();
+    uint8_t baseMode = 0;
+    uint32_t customMode = 0;
+    if (!plugin->setFlightMode(flightMode, &baseMode, &customMode)) {
+        qCWarning(VehicleFlightModesLog) << "FirmwarePlugin::setFlightMode failed, flightMode:" << flightMode;
+        return;
+    }
+    const SharedLinkInterfacePtr link = _vehicle->primaryLink();
+    if (!link) {
+        qCDebug(VehicleFlightModesLog) << "setFlightMode: primary link gone!";
+        return;
+    }
+    if (plugin->setFlightModeByCommand()) {
+        _vehicle->sendCommandLong(_vehicle->defaultComponentId(), MAV_CMD_DO_SET_MODE, true,
+                                  float(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED), float(customMode));
+        return;
+    }
+    // The vehicle keeps its other base mode bits; only the custom-mode flag comes from us.
+    const uint8_t newBaseMode = uint8_t((_vehicle->baseMode() & ~MAV_MODE_FLAG_DECODE_POSITION_CUSTOM_MODE) | baseMode);
+    mavlink_message_t message;
+    (void) mavlink_msg_set_mode_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()),
+                                          uint8_t(MAVLinkProtocol::componentId()), link->mavlinkChannel(), &message,
+                                          uint8_t(_vehicle->id()), newBaseMode, customMode);
+    (void) _vehicle->sendMessageOnLinkThreadSafe(link.get(), message);
+}
+
+bool VehicleFlightModes::guidedModeGotoLocation(const QGeoCoordinate &gotoCoord, double forwardFlightLoiterRadius)
+{
+    if (!_vehicle->supports()->guidedMode()) {
+        showAppMessage(tr("Guided mode not supported by Vehicle."));
+        return false;
+    }
+    const QGeoCoordinate position = _vehicle->coordinate();
+    if (!position.isValid() || !gotoCoord.isValid()) {
+        return false;
+    }
+    const double maxDistance = maxGoToLocationDistance();
+    if (position.distanceTo(gotoCoord) > maxDistance) {
+        const FactMetaData::UnitsSettingsTranslation *conversion =
+            FactMetaData::_findUnitsConversion(QStringLiteral("m"), FactMetaData::HorizontalDistance);
+        const double shown = conversion ? conversion->rawTranslator(maxDistance).toDouble() : maxDistance;
+        showAppMessage(QStringLiteral("New location is too far. Must be less than %1 %2.")
+                           .arg(qRound64(shown))
+                           .arg(FactMetaData::horizontalDistanceUnitsString()));
+        return false;
+    }
+    return _vehicle->firmwarePlugin()->guidedModeGotoLocation(_vehicle, gotoCoord, forwardFlightLoiterRadius);
+}
+
+void VehicleFlightModes::setPIDTuningTelemetryMode(int mode)
+{
+    const bool liveUpdates = mode != ModeDisabled;
+    for (FactGroup *group : {_vehicle->vehicleFactGroup(), _vehicle->setpointFactGroup(),
+                             _vehicle->localPositionFactGroup(), _vehicle->localPositionSetpointFactGroup()}) {
+        if (group) {
+            group->setLiveUpdates(liveUpdates);
+        }
+    }
+
+    MAVLinkStreamConfig *streams = _vehicle->streamConfig();
+    switch (mode) {
+    case ModeDisabled:
+        streams->restoreDefaults();
+        break;
+    case ModeRateAndAttitude:
+        streams->setRates({{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, kTuningIntervalUs},
+                           {MAVLINK_MSG_ID_ATTITUDE_TARGET, kTuningIntervalUs}});
+        break;
+    case ModeVelocityAndPosition:
+        streams->setRates({{MAVLINK_MSG_ID_LOCAL_POSITION_NED, kTuningIntervalUs},
+                           {MAVLINK_MSG_ID_POSITION_TARGET_LOCAL_NED, kTuningIntervalUs}});
+        break;
+    case ModeAltitudeAndAirspeed:
+        streams->setRates({{MAVLINK_MSG_ID_NAV_CONTROLLER_OUTPUT, kTuningIntervalUs},
+                           {MAVLINK_MSG_ID_VFR_HUD, kTuningIntervalUs}});
+        // The plotted altitude restarts around 0.
+        _vehicle->restartAltitudeTuning();
+        break;
+    default:
+        break;
+    }
+}
+
+int VehicleFlightModes::motorCount() const
+{
+    uint8_t frame = 0;
+    if (_vehicle->vehicleType() == MAV_TYPE_SUBMARINE) {
+        const ParameterManager *parameters = _vehicle->parameterManager();
+        const int componentId = _vehicle->heartbeatComponentId();
+        const QString name = QStringLiteral("FRAME_CONFIG");
+        if (parameters && parameters->parameterExists(componentId, name)) {
+            frame = uint8_t(parameters->getParameter(componentId, name)->rawValue().toInt());
+        }
+    }
+    return OBKMAVLink::motorCount(_vehicle->vehicleType(), frame);
+}
+
+void VehicleFlightModes::handleFlightModeChanged(const QString &flightMode)
+{
+    if (flightMode != _lastAnnouncedFlightMode) {
+        _lastAnnouncedFlightMode = flightMode;
+        _say(tr("%1 %2 flight mode").arg(_vehicle->_speechVehiclePrefix(), flightMode));
+    }
+    emit _vehicle->guidedModeChanged(_vehicle->firmwarePlugin()->isGuidedMode(_vehicle));
+}
+
+void VehicleFlightModes::announceArmedChanged(bool armed)
+{
+    _say(QStringLiteral("%1 %2").arg(_vehicle->_speechVehiclePrefix(), armed ? tr("armed") : tr("disarmed")));
+    if (armed) {
+        _vehicle->_setArmedPosition(_vehicle->coordinate());
+    }
+}
+
+void VehicleFlightModes::_say(const QString &text) const
+{
+    const QString lower = text.toLower();
+    if (_speaker) {
+        _speaker(lower);
+    } else {
+        AudioOutput::instance()->say(lower);
+    }
+}
