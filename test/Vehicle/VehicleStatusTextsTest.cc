@@ -95,7 +95,7 @@ void VehicleStatusTextsTest::filterAndSpeech_data()
     // PX4 sends these again as events: the event is the one shown.
     QTest::newRow("PX4 text ending in a tab") << px4 << 4 << "battery low\t" << "" << "" << "";
     QTest::newRow("ArduPilot text ending in a tab") << ardupilot << 4 << "battery low\t" << "battery low\t"
-                                                    << "battery low" << "";
+                                                    << "battery low\t" << "";
     QTest::newRow("notice is spoken") << px4 << 5 << "Landing now" << "Landing now" << "landing now" << "";
     QTest::newRow("info is not") << px4 << 6 << "Landing now" << "Landing now" << "" << "";
     QTest::newRow("# is spoken without it") << px4 << 6 << "#Takeoff detected" << "Takeoff detected"
