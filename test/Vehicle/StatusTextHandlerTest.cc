@@ -28,8 +28,6 @@ private slots:
 
 private:
     void send(int compid, int severity, const QString &text, int id = 0, int chunkSeq = 0);
-    // Advances to `atMsecs` since the test's start once the peer's messages have arrived.
-    void runTo(qint64 atMsecs);
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
     qint64 _startMsecs = 0;
@@ -66,14 +64,6 @@ void StatusTextHandlerTest::send(int compid, int severity, const QString &text, 
                                                      {"chunk_seq", chunkSeq}}}});
 }
 
-void StatusTextHandlerTest::runTo(qint64 atMsecs)
-{
-    QVERIFY(_fixture->flushFromPeer());
-    const qint64 now = OBKClock::nowMsecs() - _startMsecs;
-    if (atMsecs > now) {
-        _fixture->clock().advance(atMsecs - now);
-    }
-}
 
 void StatusTextHandlerTest::reassembly_data()
 {
@@ -129,12 +119,12 @@ void StatusTextHandlerTest::reassembly()
 
     for (const QJsonValue &value : std::as_const(steps)) {
         const QJsonObject step = value.toObject();
-        runTo(step.value("at").toInteger());
+        QVERIFY(_fixture->runTo(step.value("at").toInteger()));
         send(step.value("compid").toInt(), MAV_SEVERITY_INFO, step.value("text").toString(), step.value("id").toInt(),
              step.value("seq").toInt());
     }
     // The clock stops at each time-out on the way, so each text is stamped with its own moment.
-    runTo(3000);
+    QVERIFY(_fixture->runTo(3000));
     QCOMPARE(received, expected);
 }
 

@@ -29,12 +29,9 @@ private slots:
 private:
     bool startPeer(MAV_AUTOPILOT autopilot);
     void sendText(int severity, const QString &text);
-    // Runs the clock to `atMsecs` since the peer started, once the peer's messages have arrived.
-    void runTo(qint64 atMsecs);
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
     HeardSpeech _speech;
-    qint64 _startMsecs = 0;
 };
 
 void VehicleStatusTextsTest::initTestCase()
@@ -61,7 +58,6 @@ bool VehicleStatusTextsTest::startPeer(MAV_AUTOPILOT autopilot)
         qWarning() << error;
         return false;
     }
-    _startMsecs = OBKClock::nowMsecs();
     return true;
 }
 
@@ -72,14 +68,6 @@ void VehicleStatusTextsTest::sendText(int severity, const QString &text)
                               {"fields", QJsonObject{{"severity", severity}, {"text", text}}}});
 }
 
-void VehicleStatusTextsTest::runTo(qint64 atMsecs)
-{
-    QVERIFY(_fixture->flushFromPeer());
-    const qint64 now = OBKClock::nowMsecs() - _startMsecs;
-    if (atMsecs > now) {
-        _fixture->clock().advance(atMsecs - now);
-    }
-}
 
 void VehicleStatusTextsTest::filterAndSpeech_data()
 {
@@ -151,7 +139,7 @@ void VehicleStatusTextsTest::prearmRepeatsAndClear()
 
     // Every second for 12 s: taken (and spoken) at 0 and again at 10 s, the last acceptance.
     for (qint64 at = 0; at <= 12000; at += 1000) {
-        runTo(at);
+        QVERIFY(_fixture->runTo(at));
         sendText(MAV_SEVERITY_CRITICAL, text);
         QVERIFY(_fixture->flushFromPeer());
         for (const QString &spoken : _speech.take()) {
@@ -165,9 +153,9 @@ void VehicleStatusTextsTest::prearmRepeatsAndClear()
     QCOMPARE(vehicle->messageCount(), 13u);
 
     QSignalSpy cleared(vehicle, &Vehicle::prearmErrorChanged);
-    runTo(10000 + 35000 - 1);
+    QVERIFY(_fixture->runTo(10000 + 35000 - 1));
     QCOMPARE(vehicle->prearmError(), text);
-    runTo(10000 + 35000);
+    QVERIFY(_fixture->runTo(10000 + 35000));
     QCOMPARE(vehicle->prearmError(), QString());
     QCOMPARE(cleared.count(), 1);
 }
@@ -199,7 +187,7 @@ void VehicleStatusTextsTest::fenceBreaches()
     QList<qint64> announcedAt;
     report(1, 0, 0);
     for (qint64 at = 500; at <= 8000; at += 500) {
-        runTo(at);
+        QVERIFY(_fixture->runTo(at));
         if (other) {
             report(2, 0, 0);
         }
