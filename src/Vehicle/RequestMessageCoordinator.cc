@@ -1,10 +1,9 @@
 #include "RequestMessageCoordinator.h"
 
 #include "Utilities/Time/OBKClock.h"
+#include "Utilities/Time/OBKTimer.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
-
-#include <memory>
 
 OBK_LOGGING_CATEGORY(RequestMessageCoordinatorLog, "Vehicle.RequestMessageCoordinator")
 
@@ -12,7 +11,10 @@ RequestMessageCoordinator::RequestMessageCoordinator(Vehicle *vehicle, MavComman
     : QObject(vehicle)
     , _vehicle(vehicle)
     , _commandQueue(commandQueue)
+    , _messageWaitTimer(new OBKTimer(this))
 {
+    _messageWaitTimer->setSingleShot(true);
+    (void)connect(_messageWaitTimer, &OBKTimer::timeout, this, &RequestMessageCoordinator::_messageWaitTimeout);
 }
 
 RequestMessageCoordinator::~RequestMessageCoordinator()
@@ -20,112 +22,284 @@ RequestMessageCoordinator::~RequestMessageCoordinator()
     stop();
 }
 
+RequestMessageCoordinator::RequestMessageInfo *RequestMessageCoordinator::_activeInfo(int compId, int messageId) const
+{
+    const auto component = _activeRequests.find(compId);
+    if (component == _activeRequests.end()) {
+        return nullptr;
+    }
+    const auto info = component->second.find(messageId);
+    return info == component->second.end() ? nullptr : info->second;
+}
+
+int RequestMessageCoordinator::_activeCount(int compId) const
+{
+    const auto component = _activeRequests.find(compId);
+    return component == _activeRequests.end() ? 0 : int(component->second.size());
+}
+
+int RequestMessageCoordinator::_queueDepth(int compId) const
+{
+    const auto component = _queuedRequests.find(compId);
+    return component == _queuedRequests.end() ? 0 : int(component->second.size());
+}
+
 bool RequestMessageCoordinator::_isRequestActive(int compId, int messageId) const
 {
-    for (const RequestMessageInfo *info : _requests) {
-        if (info->compId == compId && info->messageId == messageId) {
+    if (_activeInfo(compId, messageId)) {
+        return true;
+    }
+    const auto queued = _queuedRequests.find(compId);
+    if (queued == _queuedRequests.end()) {
+        return false;
+    }
+    for (const RequestMessageInfo *info : queued->second) {
+        if (info->messageId == messageId) {
             return true;
         }
     }
     return false;
 }
 
+bool RequestMessageCoordinator::_duplicate(int compId, int messageId) const
+{
+    if (!_isRequestActive(compId, messageId)) {
+        return false;
+    }
+    qCDebug(RequestMessageCoordinatorLog) << "duplicate active or queued - compId:msgId" << compId << messageId;
+    qCWarning(RequestMessageCoordinatorLog) << "failing exact duplicate compId:msgId" << compId << messageId;
+    return true;
+}
+
 void RequestMessageCoordinator::requestMessage(RequestMessageResultHandler resultHandler, void *resultHandlerData,
                                                int compId, int messageId, float param1, float param2, float param3,
                                                float param4, float param5)
 {
-    if (_isRequestActive(compId, messageId)) {
-        qCWarning(RequestMessageCoordinatorLog) << "failing exact duplicate compId:msgId" << compId << messageId;
+    qCDebug(RequestMessageCoordinatorLog) << "incoming request compId:msgId" << compId << messageId << "activeCount"
+                                          << _activeCount(compId) << "queueDepth" << _queueDepth(compId);
+
+    if (_duplicate(compId, messageId)) {
         const mavlink_message_t message{};
         resultHandler(resultHandlerData, MAV_RESULT_FAILED, RequestMessageFailureDuplicate, message);
         return;
     }
 
     auto *info = new RequestMessageInfo;
+    info->vehicle = _vehicle;
     info->coordinator = this;
     info->compId = compId;
     info->messageId = messageId;
+    info->param1 = param1;
+    info->param2 = param2;
+    info->param3 = param3;
+    info->param4 = param4;
+    info->param5 = param5;
     info->resultHandler = resultHandler;
     info->resultHandlerData = resultHandlerData;
-    _requests.append(info);
 
-    qCDebug(RequestMessageCoordinatorLog) << "sending now compId:msgId" << compId << messageId;
+    if (_activeCount(compId) > 0) {
+        QList<RequestMessageInfo *> &queue = _queuedRequests[compId];
+        queue.append(info);
+        qCDebug(RequestMessageCoordinatorLog) << "queued request compId:msgId" << compId << messageId
+                                              << "newQueueDepth" << queue.size();
+        return;
+    }
+    _sendNow(info);
+}
+
+void RequestMessageCoordinator::_sendNow(RequestMessageInfo *info)
+{
+    _activeRequests[info->compId][info->messageId] = info;
+    qCDebug(RequestMessageCoordinatorLog) << "sending now compId:msgId" << info->compId << info->messageId
+                                          << "queueDepth" << _queueDepth(info->compId);
+
     MavCmdAckHandlerInfo_t handlerInfo;
     handlerInfo.resultHandler = _cmdResultHandler;
     handlerInfo.resultHandlerData = info;
-    _commandQueue->sendWorker(false, false, &handlerInfo, compId, MAV_CMD_REQUEST_MESSAGE, MAV_FRAME_GLOBAL,
-                              float(messageId), param1, param2, param3, double(param4), double(param5), 0.0f);
-}
-
-RequestMessageCoordinator::RequestMessageInfo *RequestMessageCoordinator::_take(RequestMessageInfo *info)
-{
-    _requests.removeOne(info);
-    return info;
+    // param7 0: the answer goes to the requester.
+    _commandQueue->sendWorker(false, false, &handlerInfo, info->compId, MAV_CMD_REQUEST_MESSAGE, MAV_FRAME_GLOBAL,
+                              float(info->messageId), info->param1, info->param2, info->param3,
+                              double(info->param4), double(info->param5), 0.0f);
 }
 
 void RequestMessageCoordinator::_cmdResultHandler(void *resultHandlerData, int, const mavlink_command_ack_t &ack,
                                                   MavCmdResultFailureCode_t failureCode)
 {
     auto *info = static_cast<RequestMessageInfo *>(resultHandlerData);
+    if (!info->vehicle) {
+        qCDebug(RequestMessageCoordinatorLog) << "Vehicle destroyed before callback - skipping";
+        delete info;
+        return;
+    }
+    RequestMessageCoordinator *coordinator = info->coordinator;
+    const int compId = info->compId;
+    const int messageId = info->messageId;
+    const RequestMessageResultHandler handler = info->resultHandler;
+    void *const handlerData = info->resultHandlerData;
+
     info->commandAckReceived = true;
-    if (ack.result == MAV_RESULT_ACCEPTED) {
-        if (info->messageReceived) {
-            const std::unique_ptr<RequestMessageInfo> finished(info->coordinator->_take(info));
-            finished->resultHandler(finished->resultHandlerData, MAV_RESULT_ACCEPTED, RequestMessageNoFailure,
-                                    finished->message);
-        } else {
-            info->ackAtMsecs = OBKClock::nowMsecs();
+    qCDebug(RequestMessageCoordinatorLog) << "ack for requestMessage compId:msgId" << compId << messageId << "ack"
+                                          << ack.result << "failureCode" << MavCommandQueue::failureCodeText(failureCode);
+
+    if (ack.result != MAV_RESULT_ACCEPTED) {
+        RequestMessageResultHandlerFailureCode_t code = RequestMessageNoFailure;
+        switch (failureCode) {
+        case CommandResultOnly:
+            code = RequestMessageFailureCommandError;
+            break;
+        case NoResponseToCommand:
+            code = RequestMessageFailureCommandNotAcked;
+            break;
+        case DuplicateCommand:
+            code = RequestMessageFailureDuplicate;
+            break;
         }
+        coordinator->_removeInfo(compId, messageId);
+        const mavlink_message_t message{};
+        handler(handlerData, MAV_RESULT(ack.result), code, message);
         return;
     }
 
-    RequestMessageResultHandlerFailureCode_t code = RequestMessageNoFailure;
-    switch (failureCode) {
-    case CommandResultOnly:
-        code = RequestMessageFailureCommandError;
-        break;
-    case NoResponseToCommand:
-        code = RequestMessageFailureCommandNotAcked;
-        break;
-    case DuplicateCommand:
-        code = RequestMessageFailureDuplicate;
-        break;
+    if (info->messageReceived) {
+        const mavlink_message_t message = info->message;
+        coordinator->_removeInfo(compId, messageId);
+        handler(handlerData, MAV_RESULT_ACCEPTED, RequestMessageNoFailure, message);
+        return;
     }
-    const std::unique_ptr<RequestMessageInfo> finished(info->coordinator->_take(info));
-    const mavlink_message_t message{};
-    finished->resultHandler(finished->resultHandlerData, MAV_RESULT(ack.result), code, message);
+
+    info->ackAtMsecs = OBKClock::nowMsecs();
+    coordinator->_armMessageWaitTimer();
 }
 
 void RequestMessageCoordinator::handleReceivedMessage(const mavlink_message_t &message)
 {
-    for (RequestMessageInfo *info : std::as_const(_requests)) {
-        if (info->compId == message.compid && info->messageId == int(message.msgid)) {
-            if (!info->commandAckReceived) {
-                info->messageReceived = true;
-                info->message = message;
-                return;
-            }
-            const std::unique_ptr<RequestMessageInfo> finished(_take(info));
-            finished->resultHandler(finished->resultHandlerData, MAV_RESULT_ACCEPTED, RequestMessageNoFailure, message);
-            return;
+    if (RequestMessageInfo *info = _activeInfo(message.compid, int(message.msgid))) {
+        info->messageReceived = true;
+        info->message = message;
+        qCDebug(RequestMessageCoordinatorLog)
+            << "message received - compId:msgId" << info->compId << info->messageId << "activeCount"
+            << _activeCount(info->compId) << "queueDepth" << _queueDepth(info->compId);
+        if (info->commandAckReceived) {
+            const RequestMessageResultHandler handler = info->resultHandler;
+            void *const handlerData = info->resultHandlerData;
+            _removeInfo(info->compId, info->messageId);
+            handler(handlerData, MAV_RESULT_ACCEPTED, RequestMessageNoFailure, message);
         }
+        return;
     }
+
+    // The timer catches silence; a message arriving late still settles the overdue one first.
+    if (RequestMessageInfo *overdue = _overdueInfo()) {
+        _failOverdue(overdue);
+    }
+}
+
+RequestMessageCoordinator::RequestMessageInfo *RequestMessageCoordinator::_overdueInfo() const
+{
     const qint64 now = OBKClock::nowMsecs();
-    for (RequestMessageInfo *info : std::as_const(_requests)) {
-        if (info->ackAtMsecs >= 0 && now - info->ackAtMsecs > kMessageWaitMsecs) {
-            qCDebug(RequestMessageCoordinatorLog)
-                << "request message timed out - compId:msgId" << info->compId << info->messageId;
-            const std::unique_ptr<RequestMessageInfo> finished(_take(info));
-            const mavlink_message_t empty{};
-            finished->resultHandler(finished->resultHandlerData, MAV_RESULT_FAILED,
-                                    RequestMessageFailureMessageNotReceived, empty);
-            return;
+    for (const auto &[compId, requests] : _activeRequests) {
+        for (const auto &[messageId, info] : requests) {
+            if (info->ackAtMsecs >= 0 && !info->messageReceived && now - info->ackAtMsecs > kMessageWaitMsecs) {
+                return info;
+            }
         }
     }
+    return nullptr;
+}
+
+void RequestMessageCoordinator::_failOverdue(RequestMessageInfo *info)
+{
+    qCDebug(RequestMessageCoordinatorLog) << "request message timed out - compId:msgId" << info->compId
+                                          << info->messageId << "queueDepth" << _queueDepth(info->compId);
+    const RequestMessageResultHandler handler = info->resultHandler;
+    void *const handlerData = info->resultHandlerData;
+    _removeInfo(info->compId, info->messageId);
+    const mavlink_message_t empty{};
+    handler(handlerData, MAV_RESULT_FAILED, RequestMessageFailureMessageNotReceived, empty);
+}
+
+void RequestMessageCoordinator::_messageWaitTimeout()
+{
+    // A handler may ask again or stop everything: look afresh after each one.
+    while (RequestMessageInfo *overdue = _overdueInfo()) {
+        _failOverdue(overdue);
+    }
+    _armMessageWaitTimer();
+}
+
+void RequestMessageCoordinator::_armMessageWaitTimer()
+{
+    qint64 earliest = -1;
+    for (const auto &[compId, requests] : _activeRequests) {
+        for (const auto &[messageId, info] : requests) {
+            if (info->ackAtMsecs >= 0 && !info->messageReceived && (earliest < 0 || info->ackAtMsecs < earliest)) {
+                earliest = info->ackAtMsecs;
+            }
+        }
+    }
+    if (earliest < 0) {
+        _messageWaitTimer->stop();
+        return;
+    }
+    // Overdue means more than kMessageWaitMsecs: the first moment past it.
+    const qint64 due = earliest + kMessageWaitMsecs + 1 - OBKClock::nowMsecs();
+    _messageWaitTimer->start(int(qMax<qint64>(0, due)));
+}
+
+void RequestMessageCoordinator::_removeInfo(int compId, int messageId)
+{
+    const auto component = _activeRequests.find(compId);
+    RequestMessageInfo *info = _activeInfo(compId, messageId);
+    if (!info) {
+        qCWarning(RequestMessageCoordinatorLog) << "compId:msgId not found" << compId << messageId;
+        return;
+    }
+    delete info;
+    component->second.erase(messageId);
+    qCDebug(RequestMessageCoordinatorLog) << "removed active request compId:msgId" << compId << messageId
+                                          << "remainingActive" << component->second.size();
+    if (component->second.empty()) {
+        _activeRequests.erase(component);
+    }
+    _armMessageWaitTimer();
+    _sendNextFromQueue(compId);
+}
+
+void RequestMessageCoordinator::_sendNextFromQueue(int compId)
+{
+    if (const int active = _activeCount(compId); active > 0) {
+        qCDebug(RequestMessageCoordinatorLog) << "active request still in progress for compId" << compId
+                                              << "activeCount" << active;
+        return;
+    }
+    const auto queued = _queuedRequests.find(compId);
+    if (queued == _queuedRequests.end() || queued->second.isEmpty()) {
+        qCDebug(RequestMessageCoordinatorLog) << "no queued request for compId" << compId;
+        if (queued != _queuedRequests.end()) {
+            _queuedRequests.erase(queued);
+        }
+        return;
+    }
+    RequestMessageInfo *next = queued->second.takeFirst();
+    qCDebug(RequestMessageCoordinatorLog) << "dequeued next request compId:msgId" << compId << next->messageId
+                                          << "remainingQueue" << queued->second.size();
+    if (queued->second.isEmpty()) {
+        _queuedRequests.erase(queued);
+    }
+    _sendNow(next);
 }
 
 void RequestMessageCoordinator::stop()
 {
-    qDeleteAll(_requests);
-    _requests.clear();
+    for (const auto &[compId, requests] : _activeRequests) {
+        for (const auto &[messageId, info] : requests) {
+            delete info;
+        }
+    }
+    for (const auto &[compId, queue] : _queuedRequests) {
+        qDeleteAll(queue);
+    }
+    _activeRequests.clear();
+    _queuedRequests.clear();
+    _messageWaitTimer->stop();
 }

@@ -33,12 +33,10 @@
 #include "Vehicle/StandIns/HealthAndArmingCheckReport.h"
 #include "Vehicle/StandIns/MAVLinkEventManager.h"
 #include "Vehicle/StandIns/MAVLinkLogManager.h"
-#include "Vehicle/StandIns/MessageIntervalManager.h"
 #include "Vehicle/StandIns/MissionManager.h"
 #include "Vehicle/FactGroups/RadioStatusFactGroup.h"
 #include "Vehicle/StandIns/RallyPointManager.h"
 #include "Vehicle/StandardModes.h"
-#include "Vehicle/StandIns/StatusTextHandler.h"
 #include "Vehicle/FactGroups/TelemetryCsvLogger.h"
 #include "Vehicle/FactGroups/TerrainFactGroup.h"
 #include "Vehicle/StandIns/TerrainProtocolHandler.h"
@@ -64,7 +62,11 @@
 #include "Vehicle/FactGroups/VehicleWindFactGroup.h"
 #include "Vehicle/Autotune.h"
 #include "Vehicle/MavCommandQueue.h"
+#include "Vehicle/MessageIntervalManager.h"
 #include "Vehicle/RequestMessageCoordinator.h"
+#include "Vehicle/StatusTextHandler.h"
+#include "Vehicle/VehicleFenceStatus.h"
+#include "Vehicle/VehicleStatusTexts.h"
 #include "Vehicle/RemoteIDManager.h"
 #include "Vehicle/VehicleLinkManager.h"
 #include "Vehicle/VehicleCoreStateHandler.h"
@@ -130,9 +132,6 @@ Vehicle::Vehicle(LinkInterface *link, int vehicleId, int defaultComponentId, MAV
     _autopilotPlugin = _firmwarePlugin->autopilotPlugin(this);
     _autopilotPlugin->setParent(this);
 
-    _prearmErrorTimer.setInterval(35000);
-    _prearmErrorTimer.setSingleShot(true);
-
     _initialConnectRunning = true;
     _initialConnectStateMachine->start();
 
@@ -181,8 +180,6 @@ Vehicle::~Vehicle()
     if (_mavCommandQueue) {
         _mavCommandQueue->stop();
     }
-    _prearmErrorTimer.stop();
-    (void) _prearmErrorTimer.disconnect();
 
     delete _missionManager;
     _missionManager = nullptr;
@@ -266,7 +263,7 @@ void Vehicle::_commonInit(LinkInterface *link)
                    &Vehicle::sendControlRequestAllowedChanged);
     (void) connect(_mavCommandQueue, &MavCommandQueue::commandResult, this, &Vehicle::mavCommandResult);
     _requestMessageCoordinator = new RequestMessageCoordinator(this, _mavCommandQueue);
-    _messageIntervalManager = new MessageIntervalManager(this, this);
+    _messageIntervalManager = new MessageIntervalManager(this, _mavCommandQueue, _requestMessageCoordinator);
     (void) connect(_messageIntervalManager, &MessageIntervalManager::mavlinkMsgIntervalsChanged, this,
                    &Vehicle::mavlinkMsgIntervalsChanged);
     _terrainQueryCoordinator = new TerrainQueryCoordinator(this, this);
@@ -329,12 +326,22 @@ void Vehicle::_commonInit(LinkInterface *link)
     _imageProtocolManager = new ImageProtocolManager(this);
     (void) connect(_imageProtocolManager, &ImageProtocolManager::flowImageIndexChanged, this,
                    &Vehicle::flowImageIndexChanged);
-    _statusTextHandler = new StatusTextHandler(this, this);
+    _statusTextHandler = new StatusTextHandler(this);
+    _statusTexts = new VehicleStatusTexts(this, _statusTextHandler);
+    (void) connect(_statusTextHandler, &StatusTextHandler::messageTypeChanged, this, &Vehicle::messageTypeChanged);
+    (void) connect(_statusTextHandler, &StatusTextHandler::messageCountChanged, this, &Vehicle::messageCountChanged);
+    (void) connect(_statusTextHandler, &StatusTextHandler::newFormattedMessage, this, &Vehicle::newFormattedMessage);
+    (void) connect(_statusTextHandler, &StatusTextHandler::newFormattedMessage, this, &Vehicle::formattedMessagesChanged);
+    (void) connect(_statusTexts, &VehicleStatusTexts::prearmErrorChanged, this, &Vehicle::prearmErrorChanged);
+    (void) connect(_statusTexts, &VehicleStatusTexts::textMessageReceived, this, &Vehicle::textMessageReceived);
+    _fenceStatus = std::make_unique<VehicleFenceStatus>();
     _mavlinkLogManager = new MAVLinkLogManager(this, this);
     _signingController = new VehicleSigningController(this, this);
 
     _healthAndArmingCheckReport = new HealthAndArmingCheckReport(this, this);
     _eventManager = std::make_unique<MAVLinkEventManager>(this);
+    (void) connect(_eventManager.get(), &MAVLinkEventManager::statusTextMessageFromEvent, _statusTexts,
+                   &VehicleStatusTexts::_onStatusTextFromEvent);
 
     _addStandardFactGroups();
 
@@ -503,6 +510,9 @@ void Vehicle::_dispatch(LinkInterface *link, const mavlink_message_t &message)
         break;
     case MAVLINK_MSG_ID_STATUSTEXT:
         _statusTextHandler->mavlinkMessageReceived(message);
+        break;
+    case MAVLINK_MSG_ID_FENCE_STATUS:
+        _fenceStatus->handleFenceStatus(message);
         break;
     case MAVLINK_MSG_ID_EVENT:
     case MAVLINK_MSG_ID_CURRENT_EVENT_SEQUENCE:
@@ -1151,22 +1161,37 @@ quint32 Vehicle::flowImageIndex() const
 
 bool Vehicle::messageTypeNone() const
 {
-    return _statusTextHandler->messageTypeNone();
+    return _statusTextHandler->messageType() == StatusTextHandler::MessageType::None;
 }
 
 bool Vehicle::messageTypeNormal() const
 {
-    return _statusTextHandler->messageTypeNormal();
+    return _statusTextHandler->messageType() == StatusTextHandler::MessageType::Normal;
 }
 
 bool Vehicle::messageTypeWarning() const
 {
-    return _statusTextHandler->messageTypeWarning();
+    return _statusTextHandler->messageType() == StatusTextHandler::MessageType::Warning;
 }
 
 bool Vehicle::messageTypeError() const
 {
-    return _statusTextHandler->messageTypeError();
+    return _statusTextHandler->messageType() == StatusTextHandler::MessageType::Error;
+}
+
+QString Vehicle::prearmError() const
+{
+    return _statusTexts->prearmError();
+}
+
+void Vehicle::setPrearmError(const QString &prearmError)
+{
+    _statusTexts->setPrearmError(prearmError);
+}
+
+void Vehicle::resetErrorLevelMessages()
+{
+    _statusTextHandler->resetErrorLevelMessages();
 }
 
 quint32 Vehicle::messageCount() const

@@ -57,6 +57,8 @@ class VehiclePassedOnMessages;
 class VehicleLinkManager;
 class VehicleCoreStateHandler;
 class VehicleFlightModes;
+class VehicleFenceStatus;
+class VehicleStatusTexts;
 class VehicleMessageSender;
 class VehicleObjectAvoidance;
 class VehiclePositionHandler;
@@ -235,7 +237,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(bool sendControlRequestAllowed READ sendControlRequestAllowed NOTIFY sendControlRequestAllowedChanged)
 
     // Status texts and prearm errors.
-    Q_PROPERTY(QString prearmError READ prearmError NOTIFY prearmErrorChanged)
+    Q_PROPERTY(QString prearmError READ prearmError WRITE setPrearmError NOTIFY prearmErrorChanged)
     Q_PROPERTY(bool messageTypeNone READ messageTypeNone NOTIFY messageTypeChanged)
     Q_PROPERTY(bool messageTypeNormal READ messageTypeNormal NOTIFY messageTypeChanged)
     Q_PROPERTY(bool messageTypeWarning READ messageTypeWarning NOTIFY messageTypeChanged)
@@ -504,7 +506,10 @@ public:
     bool sendControlRequestAllowed() const;
 
     // Status texts.
-    QString prearmError() const { return _prearmError; }
+    QString prearmError() const;
+    void setPrearmError(const QString &prearmError);
+    // Marks the error-level messages read; the list keeps them.
+    Q_INVOKABLE void resetErrorLevelMessages();
     bool messageTypeNone() const;
     bool messageTypeNormal() const;
     bool messageTypeWarning() const;
@@ -644,6 +649,9 @@ signals:
     void messageTypeChanged();
     void messageCountChanged();
     void formattedMessagesChanged();
+    void newFormattedMessage(const QString &formattedMessage);
+    // A vehicle text that passed the filters, "#" already removed; not escaped.
+    void textMessageReceived(int sysid, int componentid, int severity, const QString &text, const QString &description);
     void mavCommandResult(int vehicleId, int targetComponent, int command, int ackResult, int failureCode);
     void mavlinkMsgIntervalsChanged(uint8_t compid, uint16_t msgId, int32_t rate);
 
@@ -732,7 +740,6 @@ private:
     QMetaObject::Connection _parametersReadyConnection;
     QMetaObject::Connection _autoDisarmConnection;
     float _loadProgress = 0;
-    QString _prearmError;
 
     // Firmware identity read by the initial-connect sequence.
     int _firmwareMajorVersion = -1;
@@ -814,6 +821,8 @@ private:
     TerrainProtocolHandler *_terrainProtocolHandler = nullptr;
     ImageProtocolManager *_imageProtocolManager = nullptr;
     StatusTextHandler *_statusTextHandler = nullptr;
+    VehicleStatusTexts *_statusTexts = nullptr;
+    std::unique_ptr<VehicleFenceStatus> _fenceStatus;
     MAVLinkLogManager *_mavlinkLogManager = nullptr;
     VehicleSigningController *_signingController = nullptr;
     HealthAndArmingCheckReport *_healthAndArmingCheckReport = nullptr;
@@ -833,7 +842,6 @@ private:
     QMetaObject::Connection _offlineFirmwareTypeConnection;
     QMetaObject::Connection _offlineVehicleTypeConnection;
 
-    QTimer _prearmErrorTimer;
     QTimer _csvLogTimer;
     QTimer _flightTimeTimer;
     // Runs from arming; disarming leaves its start in place.

@@ -106,6 +106,19 @@ bool PeerVehicleFixture::start(const QJsonObject &peerConfig, QString *error, bo
         *error = QStringLiteral("the peer did not hear the link");
         return false;
     }
+    _startMsecs = _clock.msecs();
+    return true;
+}
+
+bool PeerVehicleFixture::runTo(qint64 atMsecs)
+{
+    if (!flushFromPeer()) {
+        return false;
+    }
+    const qint64 now = _clock.msecs() - _startMsecs;
+    if (atMsecs > now) {
+        _clock.advance(atMsecs - now);
+    }
     return true;
 }
 

@@ -59,6 +59,9 @@ public:
     bool flushToPeer();
     // Returns once everything the peer sent before it has been dispatched by the vehicle.
     bool flushFromPeer();
+    // Runs the clock to `atMsecs` after start() returned, once everything the peer sent so far has
+    // been dispatched (nothing is left in flight while time-outs run). False when the flush fails.
+    bool runTo(qint64 atMsecs);
     // The COMMAND_LONG and COMMAND_INT frames the peer received for a command, in order.
     QList<QJsonObject> commandsAtPeer(int command) const;
     // The fields of every message of that name the peer received, once everything sent so far has
@@ -77,6 +80,7 @@ private:
     LinkInterface *_link = nullptr;
     std::unique_ptr<Vehicle> _vehicle;
     int _markers = 0;
+    qint64 _startMsecs = 0;
     bool _runConnectSequence = false;
     std::function<void(Vehicle *)> _onVehicleCreated;
 };
