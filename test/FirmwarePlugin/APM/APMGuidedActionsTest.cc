@@ -16,15 +16,15 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
-const QGeoCoordinate kPosition(47.397742, 8.545594, 488.0);
+constexpr int kGuidedWaitMs = 10000;
+const QGeoCoordinate kGuidedPosition(47.397742, 8.545594, 488.0);
 
-QJsonObject send(const QString &name, const QJsonObject &fields)
+QJsonObject guidedSend(const QString &name, const QJsonObject &fields)
 {
     return {{"do", "send"}, {"name", name}, {"fields", fields}};
 }
 
-QJsonObject param(const QString &name, double value)
+QJsonObject floatParam(const QString &name, double value)
 {
     return {{"name", name}, {"value", value}, {"type", 9}};
 }
@@ -53,7 +53,7 @@ private slots:
     void valuesFromParameters();
 
 private:
-    bool startVehicle(const QJsonArray &params = {}, MAV_TYPE type = MAV_TYPE_QUADROTOR);
+    bool startVehicle(const QJsonArray &params = {}, MAV_TYPE type = MAV_TYPE_QUADROTOR, const QJsonObject &moreAcks = {});
     // The autopilot's part of a mode change the vehicle asked for: the peer switches, and the
     // plug-in's wait sees it at its next round.
     bool followMode(const QString &mode);
@@ -80,10 +80,13 @@ void APMGuidedActionsTest::cleanup()
     _messages.reset();
 }
 
-bool APMGuidedActionsTest::startVehicle(const QJsonArray &params, MAV_TYPE type)
+bool APMGuidedActionsTest::startVehicle(const QJsonArray &params, MAV_TYPE type, const QJsonObject &moreAcks)
 {
-    const QJsonObject acks{{"400", "accepted"}, {"511", "accepted"}, {"22", "accepted"}, {"300", "accepted"},
-                           {"115", "accepted"}};
+    QJsonObject acks{{"400", "accept"}, {"511", "accept"}, {"22", "accept"}, {"300", "accept"},
+                           {"115", "accept"}};
+    for (auto it = moreAcks.begin(); it != moreAcks.end(); ++it) {
+        acks.insert(it.key(), it.value());
+    }
     QJsonObject config{{"autopilot", 3}, {"type", int(type)}, {"acks", acks}};
     if (!params.isEmpty()) {
         config.insert("params", QJsonObject{{"list", params}});
@@ -96,28 +99,28 @@ bool APMGuidedActionsTest::startVehicle(const QJsonArray &params, MAV_TYPE type)
     Vehicle *vehicle = _fixture->vehicle();
     // The message-interval requests are answered before any clock moves.
     if (!QTest::qWaitFor([this] { return _fixture->peer().events(QStringLiteral("acked"), {{"command", 511}}).size() >= 2; },
-                         kWaitMs)) {
+                         kGuidedWaitMs)) {
         return false;
     }
     if (!params.isEmpty()) {
         QSignalSpy ready(vehicle->parameterManager(), &ParameterManager::parametersReadyChanged);
         vehicle->parameterManager()->refreshAllParameters();
-        if (!ready.wait(kWaitMs)) {
+        if (!ready.wait(kGuidedWaitMs)) {
             return false;
         }
     }
     // Known position and heading; the peer's heartbeat marks it as ArduPilot.
     _fixture->peer().command({{"do", "mode"}, {"customMode", 0}});
-    _fixture->peer().command(send(QStringLiteral("GLOBAL_POSITION_INT"),
+    _fixture->peer().command(guidedSend(QStringLiteral("GLOBAL_POSITION_INT"),
                                   {{"lat", 473977420}, {"lon", 85455940}, {"alt", 488000}, {"relative_alt", 10000}}));
-    _fixture->peer().command(send(QStringLiteral("ATTITUDE"), {{"yaw", 10.001 * M_PI / 180.0}}));
+    _fixture->peer().command(guidedSend(QStringLiteral("ATTITUDE"), {{"yaw", 10.001 * M_PI / 180.0}}));
     return _fixture->flushFromPeer() && vehicle->coordinate().isValid();
 }
 
 bool APMGuidedActionsTest::followMode(const QString &mode)
 {
     Vehicle *vehicle = _fixture->vehicle();
-    if (!QTest::qWaitFor([&] { return vehicle->requestedFlightModes().size() > _modesFollowed; }, kWaitMs)) {
+    if (!QTest::qWaitFor([&] { return vehicle->requestedFlightModes().size() > _modesFollowed; }, kGuidedWaitMs)) {
         return false;
     }
     const QString requested = vehicle->requestedFlightModes().at(_modesFollowed++);
@@ -141,7 +144,7 @@ bool APMGuidedActionsTest::followMode(const QString &mode)
 bool APMGuidedActionsTest::followArming()
 {
     if (!QTest::qWaitFor([this] { return !_fixture->commandsAtPeer(MAV_CMD_COMPONENT_ARM_DISARM).isEmpty(); },
-                         kWaitMs)) {
+                         kGuidedWaitMs)) {
         return false;
     }
     if (!_fixture->flushFromPeer() || !_fixture->vehicle()->armed()) {
@@ -186,14 +189,14 @@ void APMGuidedActionsTest::guidedTakeoff()
     QFETCH(double, requested);
     QFETCH(double, sent);
 
-    QVERIFY(startVehicle({param("PILOT_TKO_ALT_M", minimumParam)}));
+    QVERIFY(startVehicle({floatParam("PILOT_TKO_ALT_M", minimumParam)}));
     Vehicle *vehicle = _fixture->vehicle();
     QCOMPARE(vehicle->firmwarePlugin()->minimumTakeoffAltitudeMeters(vehicle), minimumParam == 0.0 ? 3.048 : minimumParam);
 
     vehicle->firmwarePlugin()->guidedModeTakeoff(vehicle, requested);
     QVERIFY(followMode(QStringLiteral("Guided")));
     QVERIFY(followArming());
-    QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_NAV_TAKEOFF).size(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_NAV_TAKEOFF).size(), 1, kGuidedWaitMs);
 
     const QJsonObject fields = _fixture->commandsAtPeer(MAV_CMD_NAV_TAKEOFF).first().value("fields").toObject();
     QCOMPARE(float(fields.value("param7").toDouble()), float(sent));
@@ -231,9 +234,9 @@ void APMGuidedActionsTest::gotoLocationLearnsReposition_data()
     QTest::addColumn<QStringList>("secondGoto");
 
     QTest::newRow("unsupported: mission items only") << QStringLiteral("unsupported") << QStringList{"item"};
-    QTest::newRow("accepted: reposition only") << QStringLiteral("accepted") << QStringList{"192"};
+    QTest::newRow("accepted: reposition only") << QStringLiteral("accept") << QStringList{"192"};
     // Any other answer teaches nothing: both again.
-    QTest::newRow("denied: both again") << QStringLiteral("denied") << QStringList{"192", "item"};
+    QTest::newRow("denied: both again") << QStringLiteral("deny") << QStringList{"192", "item"};
 }
 
 void APMGuidedActionsTest::gotoLocationLearnsReposition()
@@ -241,16 +244,15 @@ void APMGuidedActionsTest::gotoLocationLearnsReposition()
     QFETCH(QString, answer);
     QFETCH(QStringList, secondGoto);
 
-    QVERIFY(startVehicle());
-    _fixture->peer().command({{"do", "acks"}, {"scripts", QJsonObject{{"192", answer}}}});
+    QVERIFY(startVehicle({}, MAV_TYPE_QUADROTOR, {{"192", answer}}));
     Vehicle *vehicle = _fixture->vehicle();
-    const QGeoCoordinate target = kPosition.atDistanceAndAzimuth(200, 45);
+    const QGeoCoordinate target = kGuidedPosition.atDistanceAndAzimuth(200, 45);
 
     QVERIFY(vehicle->firmwarePlugin()->guidedModeGotoLocation(vehicle, target, -50.0));
     QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", 192}}).isEmpty());
     QVERIFY(_fixture->flushFromPeer());
     QVERIFY(_fixture->flushToPeer());
-    QTRY_COMPARE_WITH_TIMEOUT(peerSteps(), (QStringList{"192", "item"}), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(peerSteps(), (QStringList{"192", "item"}), kGuidedWaitMs);
 
     const QJsonObject reposition = _fixture->commandsAtPeer(MAV_CMD_DO_REPOSITION).first();
     QCOMPARE(reposition.value("name").toString(), QStringLiteral("COMMAND_INT"));
@@ -276,7 +278,7 @@ void APMGuidedActionsTest::gotoLocationLearnsReposition()
     const int before = int(peerSteps().size());
     QVERIFY(vehicle->firmwarePlugin()->guidedModeGotoLocation(vehicle, target, 0.0));
     QVERIFY(_fixture->flushToPeer());
-    QTRY_COMPARE_WITH_TIMEOUT(peerSteps().mid(before), secondGoto, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(peerSteps().mid(before), secondGoto, kGuidedWaitMs);
     if (secondGoto.contains(QStringLiteral("192"))) {
         // Radius 0: no loiter direction.
         const QJsonValue direction =
@@ -287,12 +289,12 @@ void APMGuidedActionsTest::gotoLocationLearnsReposition()
 
 void APMGuidedActionsTest::changeHeading()
 {
-    QVERIFY(startVehicle({param("ATC_RATE_Y_MAX", 90.0)}));
+    QVERIFY(startVehicle({floatParam("ATC_RATE_Y_MAX", 90.0)}));
     Vehicle *vehicle = _fixture->vehicle();
     QCOMPARE(vehicle->getFact(QStringLiteral("heading"))->rawValue().toDouble(), 10.0);
 
     vehicle->firmwarePlugin()->guidedModeChangeHeading(vehicle, vehicle->coordinate().atDistanceAndAzimuth(500, 350));
-    QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_CONDITION_YAW).size(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_CONDITION_YAW).size(), 1, kGuidedWaitMs);
     const QJsonObject fields = _fixture->commandsAtPeer(MAV_CMD_CONDITION_YAW).first().value("fields").toObject();
     QCOMPARE(std::lround(fields.value("param1").toDouble()), 20L);
     QCOMPARE(fields.value("param2").toDouble(), 90.0);
@@ -357,7 +359,7 @@ void APMGuidedActionsTest::startMission()
         QVERIFY(followArming());
     }
     if (steps.contains(QStringLiteral("300"))) {
-        QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_MISSION_START).size(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_MISSION_START).size(), 1, kGuidedWaitMs);
     }
     QVERIFY(_fixture->flushToPeer());
     QCOMPARE(peerSteps(), steps);
@@ -367,8 +369,8 @@ void APMGuidedActionsTest::startMission()
 
 void APMGuidedActionsTest::valuesFromParameters()
 {
-    QVERIFY(startVehicle({param("STAT_FLTTIME", 3725), param("WPNAV_SPEED", 500), param("GRIP_ENABLE", 1),
-                          param("AIRSPEED_MIN", 9), param("PILOT_TKOFF_ALT", 250)}));
+    QVERIFY(startVehicle({floatParam("STAT_FLTTIME", 3725), floatParam("WPNAV_SPEED", 500), floatParam("GRIP_ENABLE", 1),
+                          floatParam("AIRSPEED_MIN", 9), floatParam("PILOT_TKOFF_ALT", 250)}));
     Vehicle *vehicle = _fixture->vehicle();
     FirmwarePlugin *plugin = vehicle->firmwarePlugin();
 

@@ -26,16 +26,16 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kMessageWaitMs = 10000;
 
-QJsonObject send(const QString &name, const QJsonObject &fields, int compid = 1)
+QJsonObject peerSend(const QString &name, const QJsonObject &fields, int compid = 1)
 {
     return {{"do", "send"}, {"name", name}, {"fields", fields}, {"compid", compid}};
 }
 
-QJsonObject arduPilotHeartbeat(int compid = 1, int baseMode = 1, int systemStatus = 3)
+QJsonObject peerArduPilotHeartbeat(int compid = 1, int baseMode = 1, int systemStatus = 3)
 {
-    return send(QStringLiteral("HEARTBEAT"),
+    return peerSend(QStringLiteral("HEARTBEAT"),
                 {{"type", 2}, {"autopilot", 3}, {"base_mode", baseMode}, {"custom_mode", 0},
                  {"system_status", systemStatus}, {"mavlink_version", 3}},
                 compid);
@@ -90,7 +90,7 @@ void APMMessageHandlingTest::cleanup()
 
 bool APMMessageHandlingTest::startVehicle(const QJsonObject &config, MAV_TYPE type)
 {
-    QJsonObject peer{{"autopilot", 3}, {"type", int(type)}, {"acks", QJsonObject{{"511", "accepted"}}}};
+    QJsonObject peer{{"autopilot", 3}, {"type", int(type)}, {"acks", QJsonObject{{"511", "accept"}}}};
     for (auto it = config.begin(); it != config.end(); ++it) {
         peer.insert(it.key(), it.value());
     }
@@ -99,8 +99,14 @@ bool APMMessageHandlingTest::startVehicle(const QJsonObject &config, MAV_TYPE ty
         qWarning() << error;
         return false;
     }
+    // The message-interval requests are answered before any clock moves.
+    if (!QTest::qWaitFor(
+            [this] { return _fixture->peer().events(QStringLiteral("acked"), {{"command", 511}}).size() >= 2; },
+            kMessageWaitMs)) {
+        return false;
+    }
     // The vehicle learns which components run ArduPilot from their heartbeats.
-    _fixture->peer().command(arduPilotHeartbeat());
+    _fixture->peer().command(peerArduPilotHeartbeat());
     return _fixture->flushFromPeer();
 }
 
@@ -117,7 +123,7 @@ mavlink_message_t APMMessageHandlingTest::dispatchedAfter(const QJsonObject &com
                     }
                 });
     _fixture->peer().command(command);
-    (void)QTest::qWaitFor([&got] { return got; }, kWaitMs);
+    (void)QTest::qWaitFor([&got] { return got; }, kMessageWaitMs);
     disconnect(connection);
     return seen;
 }
@@ -185,14 +191,10 @@ void APMMessageHandlingTest::streamsRequestedAgainWhenBatteryStatusStops()
 {
     QVERIFY(startVehicle());
     Vehicle *vehicle = _fixture->vehicle();
-    // The message-interval commands are answered before the clock moves on.
-    QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", 511}}).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(_fixture->peer().events(QStringLiteral("acked"), {{"command", 511}}).size(), 2, kWaitMs);
-    QVERIFY(_fixture->flushFromPeer());
     QCOMPARE(vehicle->requestedDataStreams().size(), 7);
 
-    const QJsonObject battery = send(QStringLiteral("BATTERY_STATUS"), {{"id", 0}, {"battery_remaining", 50}});
-    const QJsonObject home = send(QStringLiteral("HOME_POSITION"), {{"latitude", 1}, {"longitude", 1}});
+    const QJsonObject battery = peerSend(QStringLiteral("BATTERY_STATUS"), {{"id", 0}, {"battery_remaining", 50}});
+    const QJsonObject home = peerSend(QStringLiteral("HOME_POSITION"), {{"latitude", 1}, {"longitude", 1}});
 
     // Both seen at 6 s: nothing is asked again at 11 s.
     _fixture->advance(6000);
@@ -200,7 +202,7 @@ void APMMessageHandlingTest::streamsRequestedAgainWhenBatteryStatusStops()
     _fixture->peer().command(home);
     QVERIFY(_fixture->flushFromPeer());
     _fixture->advance(5000);
-    _fixture->peer().command(arduPilotHeartbeat());
+    _fixture->peer().command(peerArduPilotHeartbeat());
     QVERIFY(_fixture->flushFromPeer());
     QCOMPARE(vehicle->requestedDataStreams().size(), 7);
 
@@ -210,13 +212,13 @@ void APMMessageHandlingTest::streamsRequestedAgainWhenBatteryStatusStops()
     QVERIFY(_fixture->flushFromPeer());
     _fixture->advance(1000);
     QCOMPARE(vehicle->requestedDataStreams().size(), 7);
-    _fixture->peer().command(arduPilotHeartbeat());
+    _fixture->peer().command(peerArduPilotHeartbeat());
     QVERIFY(_fixture->flushFromPeer());
     QCOMPARE(vehicle->requestedDataStreams().size(), 14);
-    QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_SET_MESSAGE_INTERVAL).size(), 4, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_SET_MESSAGE_INTERVAL).size(), 4, kMessageWaitMs);
 
     // The watch starts again from there.
-    _fixture->peer().command(arduPilotHeartbeat());
+    _fixture->peer().command(peerArduPilotHeartbeat());
     QVERIFY(_fixture->flushFromPeer());
     QCOMPARE(vehicle->requestedDataStreams().size(), 14);
 }
@@ -247,7 +249,7 @@ void APMMessageHandlingTest::paramValueToByteWise()
 
     QVERIFY(startVehicle());
     const mavlink_message_t message = dispatchedAfter(
-        send(QStringLiteral("PARAM_VALUE"),
+        peerSend(QStringLiteral("PARAM_VALUE"),
              {{"param_id", "X"}, {"param_value", value}, {"param_type", type}, {"param_count", 1}, {"param_index", 0}},
              compid),
         MAVLINK_MSG_ID_PARAM_VALUE);
@@ -286,7 +288,7 @@ void APMMessageHandlingTest::paramSetToArduPilotFloat()
 
     QVERIFY(startVehicle());
     // The bridge's own heartbeat names it ArduPilot; the plug-in still never converts for it.
-    _fixture->peer().command(arduPilotHeartbeat(240));
+    _fixture->peer().command(peerArduPilotHeartbeat(240));
     QVERIFY(_fixture->flushFromPeer());
 
     LinkInterface *link = _fixture->link();
@@ -328,7 +330,7 @@ void APMMessageHandlingTest::rcRssiRescaledWithoutTouchingStationSequence()
     for (const Case &c : cases) {
         const bool raw = c.msgid == MAVLINK_MSG_ID_RC_CHANNELS_RAW;
         const mavlink_message_t message = dispatchedAfter(
-            send(raw ? QStringLiteral("RC_CHANNELS_RAW") : QStringLiteral("RC_CHANNELS"),
+            peerSend(raw ? QStringLiteral("RC_CHANNELS_RAW") : QStringLiteral("RC_CHANNELS"),
                  {{"rssi", c.rssi}, {"chan1_raw", 1500}, {"chancount", 8}}),
             c.msgid);
         QCOMPARE(message.msgid, c.msgid);
@@ -357,7 +359,7 @@ void APMMessageHandlingTest::calibrationTextSeverity()
 {
     QVERIFY(startVehicle());
     const mavlink_message_t message = dispatchedAfter(
-        send(QStringLiteral("STATUSTEXT"),
+        peerSend(QStringLiteral("STATUSTEXT"),
              {{"severity", 4}, {"text", "Place vehicle level and press any key"}, {"id", 7}, {"chunk_seq", 2}}),
         MAVLINK_MSG_ID_STATUSTEXT);
     mavlink_statustext_t text;
@@ -370,7 +372,7 @@ void APMMessageHandlingTest::calibrationTextSeverity()
     QCOMPARE(int(message.sysid), 1);
 
     const mavlink_message_t other = dispatchedAfter(
-        send(QStringLiteral("STATUSTEXT"), {{"severity", 4}, {"text", "Barometer not healthy"}}),
+        peerSend(QStringLiteral("STATUSTEXT"), {{"severity", 4}, {"text", "Barometer not healthy"}}),
         MAVLINK_MSG_ID_STATUSTEXT);
     QCOMPARE(int(mavlink_msg_statustext_get_severity(&other)), 4);
 }
@@ -393,7 +395,7 @@ void APMMessageHandlingTest::frameReports()
 
     QVERIFY(startVehicle());
     for (const QString &text : texts) {
-        _fixture->peer().command(send(QStringLiteral("STATUSTEXT"), {{"severity", 6}, {"text", text}}));
+        _fixture->peer().command(peerSend(QStringLiteral("STATUSTEXT"), {{"severity", 6}, {"text", text}}));
     }
     QVERIFY(_fixture->flushFromPeer());
     APMFirmwarePluginInstanceData *instance = APMFirmwarePlugin::instanceData(_fixture->vehicle());
@@ -408,17 +410,17 @@ void APMMessageHandlingTest::flyingFromHeartbeat()
     QSignalSpy flying(vehicle, &Vehicle::flyingChanged);
 
     // Armed and active: flying once the vehicle has taken in an armed heartbeat.
-    _fixture->peer().command(arduPilotHeartbeat(1, 1 | 128, 4));
-    _fixture->peer().command(arduPilotHeartbeat(1, 1 | 128, 4));
+    _fixture->peer().command(peerArduPilotHeartbeat(1, 1 | 128, 4));
+    _fixture->peer().command(peerArduPilotHeartbeat(1, 1 | 128, 4));
     QVERIFY(_fixture->flushFromPeer());
     QVERIFY(vehicle->armed());
     QVERIFY(vehicle->flying());
     // Another component's heartbeat does not decide it.
-    _fixture->peer().command(arduPilotHeartbeat(2, 1, 3));
+    _fixture->peer().command(peerArduPilotHeartbeat(2, 1, 3));
     QVERIFY(_fixture->flushFromPeer());
     QVERIFY(vehicle->flying());
     // Standby: on the ground again.
-    _fixture->peer().command(arduPilotHeartbeat(1, 1 | 128, 3));
+    _fixture->peer().command(peerArduPilotHeartbeat(1, 1 | 128, 3));
     QVERIFY(_fixture->flushFromPeer());
     QVERIFY(!vehicle->flying());
     QCOMPARE(flying.count(), 2);
