@@ -87,7 +87,7 @@ bool APMGuidedActionsTest::startVehicle(const QJsonArray &params, MAV_TYPE type,
     for (auto it = moreAcks.begin(); it != moreAcks.end(); ++it) {
         acks.insert(it.key(), it.value());
     }
-    QJsonObject config{{"autopilot", 3}, {"type", int(type)}, {"acks", acks}};
+    QJsonObject config{{"autopilot", 3}, {"type", int(type)}, {"acks", acks}, {"followModes", true}};
     if (!params.isEmpty()) {
         config.insert("params", QJsonObject{{"list", params}});
     }

@@ -1,16 +1,16 @@
 // The scripted vehicle's flight modes: it follows the station's mode requests the way an
 // autopilot with custom modes does, and reports its mode in every HEARTBEAT.
 //
-// Requests followed (to this vehicle's system id):
+// With configuration "followModes": true, requests followed (to this vehicle's system id):
 //   COMMAND_LONG / COMMAND_INT MAV_CMD_DO_SET_MODE (176): param1 the base mode (bit 1, custom mode
 //     enabled, is kept), param2 the custom mode; answered MAV_RESULT_ACCEPTED unless the ack scripts
 //     (config "acks") hold one for 176, and then a HEARTBEAT with the new mode.
 //   SET_MODE (11): base_mode and custom_mode, then a HEARTBEAT.
 // Each change is reported as {"event":"mode","customMode":N,"baseMode":N}.
 //
+// Without it (the default) mode requests get only what the ack scripts say.
 // Command {"do":"mode","customMode":N,"systemStatus":S}: change the mode (and optionally the
 // system status, 4 = active) and send a HEARTBEAT, as if the pilot had done it.
-// Configuration "ignoreModes": true leaves every request unanswered and the mode unchanged.
 
 'use strict';
 
@@ -19,7 +19,7 @@ const CUSTOM_MODE_ENABLED = 1;
 const ARMED = 128;
 
 function makeFlightModes({ state, sendHeartbeat, sendCommandAck, hasAckScript, report, config }) {
-    const ignore = Boolean(config && config.ignoreModes);
+    const follow = Boolean(config && config.followModes);
 
     function change(customMode, baseMode) {
         state.customMode = customMode;
@@ -29,7 +29,7 @@ function makeFlightModes({ state, sendHeartbeat, sendCommandAck, hasAckScript, r
     }
 
     function onFrame(frame) {
-        if (ignore || frame.fields.target_system !== state.sysid) {
+        if (!follow || frame.fields.target_system !== state.sysid) {
             return;
         }
         if ((frame.name === 'COMMAND_LONG' || frame.name === 'COMMAND_INT') &&
