@@ -16,6 +16,14 @@
 #include "Settings/SettingsManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include "mavlink_msg_battery_status.h"
+#include "mavlink_msg_heartbeat.h"
+#include "mavlink_msg_home_position.h"
+#include "mavlink_msg_param_value.h"
+#include "mavlink_msg_rc_channels.h"
+#include "mavlink_msg_rc_channels_raw.h"
+#include "mavlink_msg_statustext.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
