@@ -710,6 +710,38 @@ void Vehicle::sendCommandLong(int compId, MAV_CMD command, bool showError, float
     _mavCommandQueue->sendCommand(compId, command, showError, param1, param2, param3, param4, param5, param6, param7);
 }
 
+QStringList Vehicle::flightModes() const
+{
+    return _firmwarePlugin ? _firmwarePlugin->flightModes(const_cast<Vehicle *>(this)) : QStringList();
+}
+
+void Vehicle::setFlightMode(const QString &flightMode)
+{
+    _requestedFlightModes.append(flightMode);
+    uint8_t baseMode = 0;
+    uint32_t customMode = 0;
+    if (!_firmwarePlugin->setFlightMode(flightMode, &baseMode, &customMode)) {
+        qCWarning(VehicleLog) << "FirmwarePlugin::setFlightMode failed, flightMode:" << flightMode;
+        return;
+    }
+    const std::shared_ptr<LinkInterface> link = primaryLink();
+    if (!link) {
+        qCDebug(VehicleLog) << "setFlightMode: primary link gone!";
+        return;
+    }
+    if (_firmwarePlugin->setFlightModeByCommand()) {
+        sendCommandLong(_defaultComponentId, MAV_CMD_DO_SET_MODE, true, float(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED),
+                        float(customMode));
+        return;
+    }
+    mavlink_message_t message;
+    (void)mavlink_msg_set_mode_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()),
+                                         uint8_t(MAVLinkProtocol::componentId()), link->mavlinkChannel(), &message,
+                                         uint8_t(_id), uint8_t((_baseMode & ~MAV_MODE_FLAG_CUSTOM_MODE_ENABLED) | baseMode),
+                                         customMode);
+    (void)sendMessageOnLinkThreadSafe(link.get(), message);
+}
+
 void Vehicle::_setCurrentFlightMode(const QString &flightMode)
 {
     if (_flightMode != flightMode) {

@@ -418,8 +418,9 @@ public:
 
     // Flight modes and derived values; the firmware plug-in answers them once it is in place.
     QString flightMode() const { return _flightMode; }
-    // Asked of the vehicle by the plug-in's waits; kept until SET_MODE goes out.
-    void setFlightMode(const QString &flightMode) { _requestedFlightModes.append(flightMode); }
+    // Asks the vehicle for the mode (SET_MODE, or MAV_CMD_DO_SET_MODE where the plug-in wants a
+    // command); every request is also kept, in order.
+    Q_INVOKABLE void setFlightMode(const QString &flightMode);
     QStringList requestedFlightModes() const { return _requestedFlightModes; }
     // What a HEARTBEAT with a new mode does in the end.
     void _setCurrentFlightMode(const QString &flightMode);
@@ -433,7 +434,7 @@ public:
     uint32_t currentModeCustomMode() const { return _currentModeCustomMode; }
     void setFirmwareVersion(int majorVersion, int minorVersion, int patchVersion,
                             FIRMWARE_VERSION_TYPE versionType = FIRMWARE_VERSION_TYPE_OFFICIAL);
-    QStringList flightModes() const { return {}; }
+    QStringList flightModes() const;
     bool flightModeSetAvailable() const { return false; }
     QString missionFlightMode() const { return {}; }
     QString pauseFlightMode() const { return {}; }

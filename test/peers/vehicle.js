@@ -52,6 +52,7 @@
 //                                     configuration is the key "ftp")
 // Arming on MAV_CMD_COMPONENT_ARM_DISARM and PING answers: see "Arming and PING" below.
 // Parameter serving ("params"): see "Parameters" below.
+// PX4 modes on SET_MODE and refused arming ("px4"): see lib/px4-modes.js.
 
 'use strict';
 
@@ -63,6 +64,7 @@ const tty = require('tty');
 const { MavLinkPacketSplitter, MavLinkPacketParser } = require('node-mavlink');
 const { buildMessage, frameBytes, describePacket } = require('./lib/mavlink-messages');
 const { makeFtpServer } = require('./lib/ftp-server');
+const { makePx4Modes } = require('./lib/px4-modes');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -172,6 +174,7 @@ function makeReader(link) {
     parser.on('data', (packet) => ftpServer.onFrame(describePacket(packet), state.sysid));
     parser.on('data', answerCoreRequests);
     parser.on('data', answerParams);
+    parser.on('data', (packet) => px4Modes.onFrame(describePacket(packet)));
     return splitter;
 }
 
@@ -214,6 +217,7 @@ function sendMessage(name, fields, { compid = state.compid, sysid = state.sysid,
 }
 
 ftpServer = makeFtpServer({ sendMessage, report, config: config.ftp });
+const px4Modes = makePx4Modes({ state, sendHeartbeat: () => sendHeartbeat(), report, config: config.px4 });
 
 function sendHeartbeat(sysid = state.sysid) {
     sendMessage('HEARTBEAT', {
@@ -267,7 +271,7 @@ function scheduleHeartbeats() {
 // ---- Commands ----------------------------------------------------------------------------
 
 function run(command) {
-    if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command)) {
+    if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) || px4Modes.run(command)) {
         return;
     }
     switch (command.do) {
@@ -542,7 +546,9 @@ function answerCoreRequests(packet) {
     const frame = describePacket(packet);
     if (frame.name === 'COMMAND_LONG' && frame.fields.command === MAV_CMD_COMPONENT_ARM_DISARM
         && frame.fields.target_system === state.sysid) {
-        run({ do: frame.fields.param1 === 1 ? 'arm' : 'disarm' });
+        if (!(frame.fields.param1 === 1 && px4Modes.refusesArming())) {
+            run({ do: frame.fields.param1 === 1 ? 'arm' : 'disarm' });
+        }
     } else if (frame.name === 'PING' && frame.fields.target_system === 0 && frame.fields.target_component === 0) {
         sendMessage('PING', {
             time_usec: frame.fields.time_usec, seq: frame.fields.seq,
