@@ -170,7 +170,7 @@ void PX4GuidedActionsTest::firmwareVersionNotice()
         _fixture->peer().command({{"do", "send"},
                                   {"name", "AUTOPILOT_VERSION"},
                                   {"compid", component},
-                                  {"fields", QJsonObject{{"flight_sw_version", version}}}});
+                                  {"fields", QJsonObject{{"flight_sw_version", version}, {"capabilities", "0"}, {"uid", "0"}}}});
     }
     QVERIFY(_fixture->flushFromPeer());
     const QString notice = QStringLiteral(
