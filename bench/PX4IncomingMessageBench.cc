@@ -46,7 +46,8 @@ struct Run {
 };
 
 // Every message other than AUTOPILOT_VERSION through the hook, `repetitions` times.
-Run measure(FirmwarePlugin *plugin, Vehicle *vehicle, std::vector<mavlink_message_t> &messages, int repetitions)
+Run measure(FirmwarePlugin *plugin, Vehicle *vehicle, const std::vector<mavlink_message_t> &messages,
+            int repetitions)
 {
     Run run;
     bool kept = true;
@@ -54,8 +55,11 @@ Run measure(FirmwarePlugin *plugin, Vehicle *vehicle, std::vector<mavlink_messag
     QElapsedTimer timer;
     timer.start();
     for (int r = 0; r < repetitions; ++r) {
-        for (mavlink_message_t &message : messages) {
-            kept = plugin->adjustIncomingMavlinkMessage(vehicle, &message) && kept;
+        for (const mavlink_message_t &message : messages) {
+            // The vehicle hands the hook its own copy of the message, hot in the cache; so do we,
+            // for both hooks alike, so that the difference is the hook's own work.
+            mavlink_message_t adjusted = message;
+            kept = plugin->adjustIncomingMavlinkMessage(vehicle, &adjusted) && kept;
         }
     }
     run.nanoseconds = timer.nsecsElapsed();
