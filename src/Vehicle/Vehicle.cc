@@ -737,7 +737,7 @@ void Vehicle::setFlightMode(const QString &flightMode)
 
 QStringList Vehicle::flightModes() const
 {
-    return _firmwarePlugin->flightModes(const_cast<Vehicle *>(this));
+    return _firmwarePlugin ? _firmwarePlugin->flightModes(const_cast<Vehicle *>(this)) : QStringList();
 }
 
 bool Vehicle::flightModeSetAvailable() const

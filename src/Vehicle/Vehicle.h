@@ -427,7 +427,7 @@ public:
     QString flightMode() const { return _flightMode; }
     // Asks the vehicle for a mode by the plug-in's name: MAV_CMD_DO_SET_MODE or SET_MODE, as the
     // firmware wants; a name the plug-in does not know sends nothing. Every request is kept, in order.
-    void setFlightMode(const QString &flightMode);
+    Q_INVOKABLE void setFlightMode(const QString &flightMode);
     QStringList requestedFlightModes() const { return _requestedFlightModes; }
     uint8_t baseMode() const { return _baseMode; }
     uint32_t customMode() const { return _customMode; }

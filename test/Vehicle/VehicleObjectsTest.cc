@@ -53,7 +53,8 @@ void VehicleObjectsTest::collisionPreventionFollowsParameter()
     QFETCH(int, value);
     QFETCH(bool, enabled);
 
-    Vehicle vehicle(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    // A vehicle without parameters of its own (an offline PX4 vehicle carries PX4's whole set).
+    Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
     Fact *distance = nullptr;
     if (hasParameter) {
         distance = new Fact(vehicle.heartbeatComponentId(), QStringLiteral("CP_DIST"), FactMetaData::valueTypeFloat);

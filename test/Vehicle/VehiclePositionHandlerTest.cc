@@ -173,7 +173,8 @@ void VehiclePositionHandlerTest::highLatency2()
 
     mavlink_high_latency2_t report{};
     report.autopilot = uint8_t(autopilot);
-    report.custom_mode = 0x42;
+    // A mode the PX4 plug-in names ("Hold"): its name does not change with the base mode.
+    report.custom_mode = 0x0304;
     report.latitude = 470000000;
     report.longitude = -80000000;
     report.altitude = 120;
@@ -193,7 +194,7 @@ void VehiclePositionHandlerTest::highLatency2()
     const uint8_t baseMode = autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA ? uint8_t(custom0s.first())
                                                                        : uint8_t(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED);
     const FirmwarePlugin *plugin = vehicle.firmwarePlugin();
-    QCOMPARE(modeChanged.first().first().toString(), plugin->flightMode(baseMode, plugin->customModeFromHighLatency(0x42)));
+    QCOMPARE(modeChanged.first().first().toString(), plugin->flightMode(baseMode, plugin->customModeFromHighLatency(0x0304)));
     QCOMPARE(coordinateChanged.count(), custom0s.size());
     QCOMPARE(vehicle.coordinate(), QGeoCoordinate(47, -8, 120));
     QCOMPARE(vehicle.airSpeed()->rawValue().toDouble(), 10.0);

@@ -55,6 +55,7 @@
 // Arming on MAV_CMD_COMPONENT_ARM_DISARM and PING answers: see "Arming and PING" below.
 // Parameter serving ("params"): see "Parameters" below.
 // The mode list of AVAILABLE_MODES ("availableModes"): see lib/available-modes.js.
+// PX4 modes on SET_MODE and refused arming ("px4"): see lib/px4-modes.js.
 
 'use strict';
 
@@ -68,6 +69,7 @@ const { buildMessage, frameBytes, describePacket } = require('./lib/mavlink-mess
 const { makeFtpServer } = require('./lib/ftp-server');
 const { makeAvailableModes } = require('./lib/available-modes');
 const { makeFlightModes } = require('./lib/flight-modes');
+const { makePx4Modes } = require('./lib/px4-modes');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -179,6 +181,7 @@ function makeReader(link) {
     parser.on('data', (packet) => availableModes.onFrame(describePacket(packet), state.sysid));
     parser.on('data', answerParams);
     parser.on('data', (packet) => flightModes.onFrame(describePacket(packet)));
+    parser.on('data', (packet) => px4Modes.onFrame(describePacket(packet)));
     return splitter;
 }
 
@@ -224,6 +227,7 @@ ftpServer = makeFtpServer({ sendMessage, report, config: config.ftp });
 const availableModes = makeAvailableModes({
     sendMessage, report, config: config.availableModes, hasAckScript: () => ackScripts.has(MAV_CMD_REQUEST_MESSAGE),
 });
+const px4Modes = makePx4Modes({ state, sendHeartbeat: () => sendHeartbeat(), report, config: config.px4 });
 
 function sendHeartbeat(sysid = state.sysid) {
     sendMessage('HEARTBEAT', {
@@ -278,7 +282,7 @@ function scheduleHeartbeats() {
 
 function run(command) {
     if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) ||
-        availableModes.run(command) || flightModes.run(command)) {
+        availableModes.run(command) || flightModes.run(command) || px4Modes.run(command)) {
         return;
     }
     switch (command.do) {
@@ -557,7 +561,9 @@ function answerCoreRequests(packet) {
     const frame = describePacket(packet);
     if (frame.name === 'COMMAND_LONG' && frame.fields.command === MAV_CMD_COMPONENT_ARM_DISARM
         && frame.fields.target_system === state.sysid) {
-        run({ do: frame.fields.param1 === 1 ? 'arm' : 'disarm' });
+        if (!(frame.fields.param1 === 1 && px4Modes.refusesArming())) {
+            run({ do: frame.fields.param1 === 1 ? 'arm' : 'disarm' });
+        }
     } else if (frame.name === 'PING' && frame.fields.target_system === 0 && frame.fields.target_component === 0) {
         sendMessage('PING', {
             time_usec: frame.fields.time_usec, seq: frame.fields.seq,

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "AutoPilotPlugins/AutoPilotPlugin.h"
+
+// Stand-in: the setup plug-in of PX4 vehicles, until their setup pages exist.
+class PX4AutoPilotPlugin : public AutoPilotPlugin
+{
+    Q_OBJECT
+
+public:
+    PX4AutoPilotPlugin(Vehicle *vehicle, QObject *parent = nullptr);
+};

@@ -1,0 +1,113 @@
+#include "FirmwarePlugin/PX4/PX4FirmwarePlugin.h"
+#include "Utilities/Network/OBKFileDownload.h"
+#include "Vehicle/Vehicle.h"
+
+#include "common/AppMessageRecorder.h"
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
+#include <QtTest/QTest>
+
+// The latest-release check of PX4 vehicles against a local server standing in for the public
+// release list, named through the program's own environment option.
+class PX4LatestReleaseTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void defaultAddress();
+    void latestRelease_data();
+    void latestRelease();
+
+private:
+    QProcess _httpServer;
+    QTemporaryDir _httpRoot;
+    quint16 _httpPort = 0;
+};
+
+void PX4LatestReleaseTest::initTestCase()
+{
+    QVERIFY(_httpRoot.isValid());
+    QFile list(_httpRoot.filePath(QStringLiteral("releases")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    // The shape of the public list: newest first, betas before the stable release.
+    list.write(R"([{"tag_name": "v1.16.0-beta1", "name": "v1.16.0 Beta 1"},
+                   {"tag_name": "v1.15.4", "name": "v1.15.4 Stable Release"},
+                   {"tag_name": "v1.15.3", "name": "v1.15.3 Stable Release"}])");
+    list.close();
+
+    _httpServer.setProcessChannelMode(QProcess::MergedChannels);
+    _httpServer.start(QStringLiteral("python3"),
+                      {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
+                       QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
+                       _httpRoot.path()});
+    QString error;
+    const QByteArray line = OBKTest::waitForPeerLine(_httpServer, "Serving HTTP", OBKTest::peerStartMs, &error);
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromUtf8(line));
+    QVERIFY2(match.hasMatch(), qPrintable(error));
+    _httpPort = quint16(match.captured(1).toUInt());
+}
+
+void PX4LatestReleaseTest::cleanupTestCase()
+{
+    qunsetenv(PX4FirmwarePlugin::releasesUrlVariable);
+    if (_httpServer.state() != QProcess::NotRunning) {
+        _httpServer.kill();
+        _httpServer.waitForFinished();
+    }
+}
+
+void PX4LatestReleaseTest::defaultAddress()
+{
+    qunsetenv(PX4FirmwarePlugin::releasesUrlVariable);
+    const PX4FirmwarePlugin plugin;
+    const QUrl url(plugin._getLatestVersionFileUrl(nullptr));
+    QCOMPARE(url.scheme(), QStringLiteral("https"));
+    QCOMPARE(url.path(), QStringLiteral("/repos/PX4/Firmware/releases"));
+}
+
+void PX4LatestReleaseTest::latestRelease_data()
+{
+    QTest::addColumn<int>("versionType");
+    QTest::addColumn<bool>("closedPort");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("official 1.14.3")
+        << int(FIRMWARE_VERSION_TYPE_OFFICIAL) << false
+        << "Vehicle is not running latest stable firmware! Running 1.14.3, latest stable is 1.15.4.";
+    QTest::newRow("beta 1.14.3") << int(FIRMWARE_VERSION_TYPE_BETA) << false << QString();
+    QTest::newRow("closed port") << int(FIRMWARE_VERSION_TYPE_OFFICIAL) << true << QString();
+}
+
+void PX4LatestReleaseTest::latestRelease()
+{
+    QFETCH(int, versionType);
+    QFETCH(bool, closedPort);
+    QFETCH(QString, message);
+
+    quint16 port = _httpPort;
+    if (closedPort) {
+        // A port the system just handed out and nobody listens on any more.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    qputenv(PX4FirmwarePlugin::releasesUrlVariable, QStringLiteral("http://127.0.0.1:%1/releases").arg(port).toUtf8());
+
+    AppMessageRecorder recorder;
+    Vehicle vehicle(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    vehicle.setFirmwareVersion(1, 14, 3, FIRMWARE_VERSION_TYPE(versionType));
+    vehicle.firmwarePlugin()->checkIfIsLatestStable(&vehicle);
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle.findChildren<OBKFileDownload *>().isEmpty(), 30000);
+    QCOMPARE(recorder.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+}
+
+OBK_REGISTER_TEST(PX4LatestReleaseTest);
+#include "PX4LatestReleaseTest.moc"

@@ -1,0 +1,177 @@
+#include "Vehicle/PeerVehicleFixture.h"
+
+#include "FirmwarePlugin/PX4/PX4FirmwarePlugin.h"
+#include "Vehicle/Vehicle.h"
+
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlError>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// The expanded toolbar indicators of a PX4 vehicle, shown for a vehicle on the scripted peer:
+// they load and bind without a QML error, show the vehicle's state, and a click on a mode asks
+// the vehicle for it. It runs on the process's own platform and again, in a child process, in a
+// window of an X server of its own (Xvfb).
+class PX4ToolbarIndicatorsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void indicatorsShowTheVehicle();
+    void indicatorsShowTheVehicleInXServer();
+
+private:
+    QQuickItem *findItem(QQuickItem *root, const QString &objectName) const;
+
+    std::unique_ptr<PeerVehicleFixture> _fixture;
+    std::unique_ptr<QQuickView> _view;
+
+    // Set in the child process: the platform it must run on.
+    static constexpr char kPlatformVariable[] = "OBK_PX4_INDICATOR_TEST_PLATFORM";
+};
+
+void PX4ToolbarIndicatorsTest::cleanup()
+{
+    _view.reset();
+    _fixture.reset();
+}
+
+QQuickItem *PX4ToolbarIndicatorsTest::findItem(QQuickItem *root, const QString &objectName) const
+{
+    // Repeater delegates hang in the visual tree only.
+    QList<QQuickItem *> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == objectName) {
+            return item;
+        }
+        pending.append(item->childItems());
+    }
+    return nullptr;
+}
+
+void PX4ToolbarIndicatorsTest::indicatorsShowTheVehicle()
+{
+    const QString expectedPlatform = qEnvironmentVariable(kPlatformVariable);
+    if (!expectedPlatform.isEmpty()) {
+        QCOMPARE(QGuiApplication::platformName(), expectedPlatform);
+    }
+
+    _fixture = std::make_unique<PeerVehicleFixture>();
+    QString error;
+    QVERIFY2(_fixture->start({{"baseMode", 1}, {"customMode", qint64(PX4FirmwarePlugin::holdCustomMode)}}, &error),
+             qPrintable(error));
+    _fixture->peer().command({{"do", "arm"}});
+    _fixture->peer().command({{"do", "send"},
+                              {"name", "BATTERY_STATUS"},
+                              {"fields", QJsonObject{{"id", 0}, {"battery_remaining", 76}, {"current_battery", 1250}}}});
+    QVERIFY(_fixture->flushFromPeer());
+    Vehicle *vehicle = _fixture->vehicle();
+    QVERIFY(vehicle->armed());
+
+    _view = std::make_unique<QQuickView>();
+    _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
+    QList<QQmlError> warnings;
+    connect(_view->engine(), &QQmlEngine::warnings, this,
+            [&warnings](const QList<QQmlError> &more) { warnings.append(more); });
+    _view->resize(900, 600);
+    _view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_view.get(), 30000));
+
+    QList<QQuickItem *> indicators;
+    for (const char *name : {"Battery", "FlightMode", "MainStatus"}) {
+        const QUrl url = vehicle->firmwarePlugin()->expandedToolbarIndicatorSource(vehicle, QLatin1String(name)).toUrl();
+        QQmlComponent component(_view->engine(), url);
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{QStringLiteral("vehicle"), QVariant::fromValue(vehicle)}}, _view->rootContext()));
+        QVERIFY2(item, qPrintable(component.errorString()));
+        item->setParent(_view->contentItem());
+        item->setParentItem(_view->contentItem());
+        item->setX(indicators.size() * 300);
+        QVERIFY(item->implicitWidth() > 0 && item->implicitHeight() > 0);
+        indicators.append(item);
+    }
+
+    QQuickItem *armedLabel = findItem(indicators.at(2), QStringLiteral("armedLabel"));
+    QVERIFY(armedLabel);
+    QCOMPARE(armedLabel->property("text").toString(), QStringLiteral("Yes"));
+    QCOMPARE(findItem(indicators.at(2), QStringLiteral("readinessLabel"))->property("text").toString(),
+             QStringLiteral("Armed"));
+    QVERIFY(!findItem(indicators.at(0), QStringLiteral("noBatteryLabel"))->isVisible());
+
+    QQuickItem *current = findItem(indicators.at(1), QStringLiteral("currentModeLabel"));
+    QVERIFY(current);
+    QCOMPARE(current->property("text").toString(), QStringLiteral("Flight mode: Hold"));
+    for (const QString &mode : vehicle->flightModes()) {
+        QVERIFY2(findItem(indicators.at(1), QStringLiteral("mode:") + mode), qPrintable(mode));
+    }
+
+    // A click on "Mission" asks the vehicle for it; the vehicle's answer shows.
+    QQuickItem *mission = findItem(indicators.at(1), QStringLiteral("mode:Mission"));
+    QVERIFY(mission && mission->isVisible());
+    const QPointF centre = mission->mapToScene(QPointF(mission->width() / 2, mission->height() / 2));
+    QTest::mouseClick(_view.get(), Qt::LeftButton, {}, centre.toPoint());
+    const QJsonObject setMode = _fixture->peer().waitForEvent(QStringLiteral("setMode"));
+    QCOMPARE(setMode.value("customMode").toInteger(), qint64(PX4FirmwarePlugin::missionCustomMode));
+    QVERIFY(_fixture->flushFromPeer());
+    QCOMPARE(current->property("text").toString(), QStringLiteral("Flight mode: Mission"));
+
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.isEmpty() ? QString() : warnings.first().toString()));
+}
+
+void PX4ToolbarIndicatorsTest::indicatorsShowTheVehicleInXServer()
+{
+    if (!qEnvironmentVariableIsEmpty(kPlatformVariable)) {
+        QSKIP("already the run in the X server");
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        QFAIL("Xvfb is missing: scripts/setup.sh installs it");
+    }
+
+    // The server picks a free display itself and writes its number to us.
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                          QStringLiteral("1024x768x24")});
+    QString error;
+    const QByteArray display = OBKTest::waitForPeerLine(server, {}, OBKTest::peerStartMs, &error);
+    QVERIFY2(!display.isEmpty(), qPrintable(error));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!OBKTest::xServerQuickBackend().isEmpty()) {
+        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), OBKTest::xServerQuickBackend());
+    }
+    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QLatin1String(kPlatformVariable), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--obk-class"), QStringLiteral("PX4ToolbarIndicatorsTest"),
+                 QStringLiteral("indicatorsShowTheVehicle")});
+    // The child bounds each of its own waits; this bound only guards against a hung child.
+    const bool finished = child.waitForFinished(240000);
+    const QByteArray output = child.readAll();
+    server.terminate();
+    server.waitForFinished(30000);
+    QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : PX4ToolbarIndicatorsTest::indicatorsShowTheVehicle()"), output.constData());
+}
+
+OBK_REGISTER_TEST(PX4ToolbarIndicatorsTest);
+#include "PX4ToolbarIndicatorsTest.moc"
