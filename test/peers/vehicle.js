@@ -63,6 +63,7 @@ const tty = require('tty');
 const { MavLinkPacketSplitter, MavLinkPacketParser } = require('node-mavlink');
 const { buildMessage, frameBytes, describePacket } = require('./lib/mavlink-messages');
 const { makeFtpServer } = require('./lib/ftp-server');
+require('./lib/events-messages');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
