@@ -2,15 +2,15 @@
 // The events protocol messages EVENT (410), CURRENT_EVENT_SEQUENCE (411), REQUEST_EVENT (412) and
 // RESPONSE_EVENT_ERROR (413) of common.xml, which node-mavlink 2.3.0 lacks. Written from the XML:
 // fields in wire order (largest type first) and the CRC extra computed from them the way the
-// MAVLink generators do. Requiring this module registers them with lib/mavlink-messages.js, so
-// the peer sends and reports them like any other message:
+// MAVLink generators do. Requiring this module registers them with lib/mavlink-messages.js and
+// the packet splitter's CRC table, so the peer sends and reports them like any other message:
 //   {"do":"send","name":"EVENT","fields":{"id":N,"event_time_boot_ms":T,"sequence":S,
 //    "destination_component":0,"destination_system":0,"log_levels":6,"arguments":[bytes...]}}
 //   {"do":"send","name":"RESPONSE_EVENT_ERROR","fields":{"target_system":255,"target_component":190,
 //    "sequence":8,"sequence_oldest_available":12,"reason":0}}
 // and REQUEST_EVENT from the station arrives as {"event":"message","name":"REQUEST_EVENT",...}.
 
-const { MavLinkData, MavLinkPacketField } = require('node-mavlink');
+const { MavLinkData, MavLinkPacketField, MSG_ID_MAGIC_NUMBER } = require('node-mavlink');
 const messages = require('./mavlink-messages');
 
 const SIZES = { uint8_t: 1, uint16_t: 2, uint32_t: 4 };
@@ -64,4 +64,6 @@ for (const [id, name, fields] of DEFINITIONS) {
     Message.FIELDS = packetFields;
     messages.BY_NAME[name] = Message;
     messages.REGISTRY[id] = Message;
+    // The packet splitter checks and keeps only messages whose CRC extra it knows.
+    MSG_ID_MAGIC_NUMBER[id] = Message.MAGIC_NUMBER;
 }
