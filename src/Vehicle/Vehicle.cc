@@ -30,8 +30,8 @@
 #include "Vehicle/FTP/FTPManager.h"
 #include "Vehicle/StandIns/GeoFenceManager.h"
 #include "Vehicle/StandIns/GimbalController.h"
-#include "Vehicle/StandIns/HealthAndArmingCheckReport.h"
-#include "Vehicle/StandIns/MAVLinkEventManager.h"
+#include "Vehicle/Events/HealthAndArmingCheckReport.h"
+#include "Vehicle/Events/MAVLinkEventManager.h"
 #include "Vehicle/StandIns/MAVLinkLogManager.h"
 #include "Vehicle/StandIns/MissionManager.h"
 #include "Vehicle/FactGroups/RadioStatusFactGroup.h"
@@ -338,8 +338,8 @@ void Vehicle::_commonInit(LinkInterface *link)
     _mavlinkLogManager = new MAVLinkLogManager(this, this);
     _signingController = new VehicleSigningController(this, this);
 
-    _healthAndArmingCheckReport = new HealthAndArmingCheckReport(this, this);
     _eventManager = std::make_unique<MAVLinkEventManager>(this);
+    _healthAndArmingCheckReport = _eventManager->healthAndArmingCheckReport();
     (void) connect(_eventManager.get(), &MAVLinkEventManager::statusTextMessageFromEvent, _statusTexts,
                    &VehicleStatusTexts::_onStatusTextFromEvent);
 

@@ -7,7 +7,8 @@
 #include "Utilities/Time/OBKClock.h"
 #include "Utilities/Time/OBKTimer.h"
 #include "Vehicle/MultiVehicleManager.h"
-#include "Vehicle/StandIns/MAVLinkEventManager.h"
+#include "Vehicle/Events/EventHandler.h"
+#include "Vehicle/Events/MAVLinkEventManager.h"
 #include "Vehicle/StatusTextHandler.h"
 #include "Vehicle/Vehicle.h"
 
@@ -43,8 +44,8 @@ void VehicleStatusTexts::_prearmErrorTimeout()
 bool VehicleStatusTexts::_coveredByEvents(uint8_t componentid) const
 {
     const MAVLinkEventManager *events = _vehicle->eventManager();
-    const MAVLinkEventManager::EventHandler *handler = events ? events->_eventHandlerForCompId(componentid) : nullptr;
-    return handler && handler->supportedProtocols().contains(QStringLiteral("health_and_arming_check"));
+    EventHandler *handler = events ? events->_eventHandlerForCompId(componentid) : nullptr;
+    return handler && handler->supportsProtocol(QStringLiteral("health_and_arming_check"));
 }
 
 void VehicleStatusTexts::_say(const QString &text) const

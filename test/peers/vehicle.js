@@ -70,6 +70,7 @@ const { makeFtpServer } = require('./lib/ftp-server');
 const { makeAvailableModes } = require('./lib/available-modes');
 const { makeFlightModes } = require('./lib/flight-modes');
 const { makePx4Modes } = require('./lib/px4-modes');
+require('./lib/events-messages');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
