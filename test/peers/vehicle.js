@@ -30,6 +30,7 @@
 //                 sending R telemetry messages a second (one of them its HEARTBEAT) from this one
 //                 process; heartbeatMs is then not used
 //   sign          {"key": "<64 hex digits>", "linkId": N}: every frame is signed
+//   signing       learning the key from SETUP_SIGNING (lib/signing.js)
 //   loss          {"probability": p, "every": n, "seqs": [..], "seed": s}: frames that are
 //                 numbered and then not put on the wire (every n-th frame, the listed sequence
 //                 numbers, or at random)
@@ -63,6 +64,7 @@ const tty = require('tty');
 const { MavLinkPacketSplitter, MavLinkPacketParser } = require('node-mavlink');
 const { buildMessage, frameBytes, describePacket } = require('./lib/mavlink-messages');
 const { makeFtpServer } = require('./lib/ftp-server');
+const { makeSigning } = require('./lib/signing');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -166,7 +168,8 @@ function makeReader(link) {
     const splitter = new MavLinkPacketSplitter();
     const parser = new MavLinkPacketParser();
     splitter.pipe(parser);
-    parser.on('data', (packet) => report({ event: 'message', link: link.index, ...describePacket(packet) }));
+    parser.on('data', (packet) => report({ event: 'message', link: link.index, ...describePacket(packet, signing.key()) }));
+    parser.on('data', (packet) => signing.onFrame(describePacket(packet)));
     parser.on('data', answerCommand);
     parser.on('data', answerVersionRequest);
     parser.on('data', (packet) => ftpServer.onFrame(describePacket(packet), state.sysid));
@@ -214,6 +217,7 @@ function sendMessage(name, fields, { compid = state.compid, sysid = state.sysid,
 }
 
 ftpServer = makeFtpServer({ sendMessage, report, config: config.ftp });
+const signing = makeSigning({ config, report, sysid: () => state.sysid });
 
 function sendHeartbeat(sysid = state.sysid) {
     sendMessage('HEARTBEAT', {
