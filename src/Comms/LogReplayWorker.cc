@@ -45,6 +45,8 @@ void LogReplayWorker::setup()
 
 bool LogReplayWorker::_seek(qint64 position)
 {
+    // A scan that ended inside a cut frame must not swallow the bytes read next.
+    mavlink_reset_channel_status(_scanChannel);
     _buffer.clear();
     _bufferIndex = 0;
     _bufferStart = position;

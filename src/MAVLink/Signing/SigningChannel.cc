@@ -34,9 +34,7 @@ bool SigningChannel::init(QByteArrayView key, mavlink_accept_unsigned_t callback
         return false;
     }
     if (key.isEmpty()) {
-        if (status->signing == &record) {
-            mavlink_set_channel_signing(channel, nullptr, nullptr);
-        }
+        mavlink_set_channel_signing(channel, nullptr, nullptr);
         memset(record.secret_key, 0, sizeof(record.secret_key));
         record.accept_unsigned_callback = nullptr;
         record.flags = 0;

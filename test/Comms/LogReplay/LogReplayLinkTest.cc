@@ -198,6 +198,8 @@ void LogReplayLinkTest::cutLastFrameEndsAtLastWholeFrame()
     invoke("setPlaybackSpeed", 1.0e6);
     QVERIFY(atEnd.wait(60000));
     QTRY_COMPARE_WITH_TIMEOUT(bytes.count(), sampleFrames - 1, 10000);
+    // Playback starts with the log's first frame, whatever the scan ended on.
+    QCOMPARE(bytes.first().at(1).toByteArray(), all.mid(8, bytes.first().at(1).toByteArray().size()));
 }
 
 void LogReplayLinkTest::refusedLogsDropTheLink_data()
@@ -233,7 +235,7 @@ void LogReplayLinkTest::refusedLogsDropTheLink()
     QVERIFY(disconnected.wait(30000));
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Log Replay Link Error"));
-    QVERIFY(errors.at(0).at(1).toString().contains(error.arg(path)));
+    QVERIFY(errors.at(0).at(1).toString().contains(error.contains(QLatin1String("%1")) ? error.arg(path) : error));
     // The manager dropped the link: its channel is free again.
     QTRY_VERIFY_WITH_TIMEOUT(!(_manager->usedChannelMask() & (1u << channel)), 10000);
     QVERIFY(!_manager->connectionsSuspended());

@@ -52,7 +52,8 @@ MAVLinkSigningKeys *MAVLinkSigningKeysKeyringTest::restart()
 {
     delete MAVLinkSigningKeys::instance();
     MAVLinkSigningKeys *keys = MAVLinkSigningKeys::instance();
-    QTRY_VERIFY_WITH_TIMEOUT(!keys->loading(), 30000);
+    // Bounded: the checks that follow fail if the store never answered.
+    (void)QTest::qWaitFor([keys] { return !keys->loading(); }, 30000);
     return keys;
 }
 

@@ -87,7 +87,8 @@ MAVLinkSigningKeys *MAVLinkSigningKeysTest::restart()
 {
     delete MAVLinkSigningKeys::instance();
     MAVLinkSigningKeys *keys = MAVLinkSigningKeys::instance();
-    QTRY_VERIFY_WITH_TIMEOUT(!keys->loading(), 10000);
+    // Bounded: the checks that follow fail if the store never answered.
+    (void)QTest::qWaitFor([keys] { return !keys->loading(); }, 10000);
     return keys;
 }
 

@@ -5,6 +5,7 @@
 #include "MAVLink/Signing/MAVLinkSigningKeys.h"
 #include "MAVLink/Signing/SigningChannel.h"
 #include "MAVLink/Signing/SigningController.h"
+#include "MAVLink/Signing/SigningKeyVault.h"
 #include "MAVLinkLib.h"
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
@@ -23,6 +24,7 @@ class SigningControllerTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void verificationStatus_data();
@@ -62,6 +64,12 @@ private:
     mavlink_signing_t _vehicleSigning{};
     mavlink_signing_streams_t _vehicleStreams{};
 };
+
+void SigningControllerTest::initTestCase()
+{
+    // Keys in memory only: the test never reaches a credential store of the machine.
+    MAVLinkSigningKeys::setVault(SigningKeyVault());
+}
 
 void SigningControllerTest::init()
 {
@@ -106,7 +114,7 @@ QByteArray SigningControllerTest::vehicleFrame(Kind kind, const QByteArray &sign
         break;
     case StatusText: {
         char buffer[50];
-        MAVLinkText::write(buffer, text.isEmpty() ? QStringLiteral("hello") : text);
+        MAVLinkText::write(buffer, text.isEmpty() ? QByteArray("hello") : text.toLatin1());
         mavlink_msg_statustext_pack_chan(sysid, compid, vehicleChannel, &msg, severity, buffer, 0, 0);
         break;
     }
@@ -242,7 +250,7 @@ void SigningControllerTest::resumesAboveStoredTimestamp()
     QFETCH(qint64, storedOffset);
     QFETCH(qint64, expectedOffset);
     const uint64_t now = SigningChannel::currentTimestamp();
-    SigningChannel channel(mavlink_channel_t(vehicleChannel));
+    SigningChannel channel{mavlink_channel_t(vehicleChannel)};
     QVERIFY(channel.init(key('\x41'), &SigningChannel::acceptUnsignedWhenSigning, uint64_t(qint64(now) + storedOffset),
                          QStringLiteral("k"), true));
     QCOMPARE(channel.record.timestamp, uint64_t(qint64(now) + expectedOffset));
