@@ -1,8 +1,8 @@
-#include "Comms/TestLinkManager.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
+#include "Comms/LinkManager.h"
 #include "Comms/LogReplayLink.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "MAVLink/Signing/MAVLinkSigningKeys.h"
@@ -18,6 +18,15 @@
 #include <QtTest/QTest>
 
 #include <memory>
+
+namespace {
+// The program's link manager; its constructor is for the program and for tests.
+class ReplayLinks : public LinkManager
+{
+public:
+    ReplayLinks() = default;
+};
+} // namespace
 
 // The key page and the replay status bar in a real window of a real X server, driven with the
 // mouse where the operator would click.
@@ -102,6 +111,7 @@ void SigningAndReplayPagesXvfbTest::keyPageAddsAndListsKeys()
     QTRY_COMPARE_WITH_TIMEOUT(keys->keys()->count(), 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("noKeysLabel"))->isVisible(), 10000);
     // A name already stored keeps the dialog open with its text.
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), 10000);
     XvfbRun::click(find(QStringLiteral("addKeyButton")));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
     name->setProperty("text", QStringLiteral("field"));
@@ -121,7 +131,7 @@ void SigningAndReplayPagesXvfbTest::statusBarPlaysSampleLog()
         return;
     }
     MAVLinkProtocol protocol;
-    TestLinkManager manager;
+    ReplayLinks manager;
     QVERIFY(show("import Orbisk\nLogReplayStatusBar { width: 900 }"));
     QCOMPARE(text(QStringLiteral("playPauseButton")), QStringLiteral("Play"));
     QVERIFY(find(QStringLiteral("loadLogButton"))->isVisible());

@@ -141,7 +141,7 @@ void VehicleSigningControllerTest::enableAndConfirm()
     QSignalSpy failed(signing(), &VehicleSigningController::signingFailed);
     signing()->enable(QStringLiteral("field key"));
     QCOMPARE(state(), SigningStatus::Enabling);
-    QVERIFY(signing()->signingStatus().pending);
+    QVERIFY(signing()->signingStatus().pending());
 
     // A pair at once, carrying the key and a time stamp.
     QList<QJsonObject> setups = setupsAtPeer();

@@ -144,12 +144,33 @@ void SigningController::signOutgoingMessage(mavlink_message_t &message)
 {
     QWriteLocker locker(_signingChannel->lock);
     mavlink_signing_t &record = _signingChannel->record;
-    if (!_signingChannel->active || !(record.flags & MAVLINK_SIGNING_FLAG_SIGN_OUTGOING)) {
+    if (!_signingChannel->active || !(record.flags & MAVLINK_SIGNING_FLAG_SIGN_OUTGOING)
+        || message.magic != MAVLINK_STX) {
         return;
     }
-    // The CRC was computed by the codec with the signed flag set when it finalised the frame.
-    record.timestamp = std::max(record.timestamp, SigningChannel::currentTimestamp());
+    // Packed on this channel while it signed: the codec signed it then, with the next timestamp.
+    if (message.incompat_flags & MAVLINK_IFLAG_SIGNED) {
+        return;
+    }
+    // Packed before the key was installed: the signed flag is covered by the CRC.
     message.incompat_flags |= MAVLINK_IFLAG_SIGNED;
+    const uint8_t header[MAVLINK_CORE_HEADER_LEN] = {
+        message.len, message.incompat_flags, message.compat_flags, message.seq, message.sysid, message.compid,
+        static_cast<uint8_t>(message.msgid & 0xFF), static_cast<uint8_t>((message.msgid >> 8) & 0xFF),
+        static_cast<uint8_t>((message.msgid >> 16) & 0xFF)};
+    uint16_t checksum = X25_INIT_CRC;
+    crc_accumulate_buffer(&checksum, reinterpret_cast<const char *>(header), sizeof(header));
+    crc_accumulate_buffer(&checksum, _MAV_PAYLOAD(&message), message.len);
+    const mavlink_msg_entry_t *entry = mavlink_get_msg_entry(message.msgid);
+    crc_accumulate(entry ? entry->crc_extra : 0, &checksum);
+    message.checksum = checksum;
+    message.ck[0] = uint8_t(checksum & 0xFF);
+    message.ck[1] = uint8_t(checksum >> 8);
+    char *crcBytes = _MAV_PAYLOAD_NON_CONST(&message) + message.len;
+    crcBytes[0] = char(message.ck[0]);
+    crcBytes[1] = char(message.ck[1]);
+
+    record.timestamp = std::max(record.timestamp, SigningChannel::currentTimestamp());
     message.signature[0] = record.link_id;
     for (int i = 0; i < 6; ++i) {
         message.signature[1 + i] = static_cast<uint8_t>(record.timestamp >> (8 * i));

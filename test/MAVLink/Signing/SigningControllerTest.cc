@@ -165,11 +165,12 @@ void SigningControllerTest::verificationStatus_data()
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("good") << "good" << 1 << true;
-    QTest::newRow("bad signature") << "wrong key" << 2 << false;
-    QTest::newRow("17th stream") << "17 streams" << 4 << false;
-    QTest::newRow("new stream 70 s old") << "old" << 5 << false;
-    QTest::newRow("repeated timestamp") << "replay" << 6 << false;
+    QTest::addColumn<QString>("text");
+    QTest::newRow("good") << "good" << 1 << true << "OK";
+    QTest::newRow("bad signature") << "wrong key" << 2 << false << "Bad Signature";
+    QTest::newRow("17th stream") << "17 streams" << 4 << false << "Too Many Streams";
+    QTest::newRow("new stream 70 s old") << "old" << 5 << false << "Stale Timestamp";
+    QTest::newRow("repeated timestamp") << "replay" << 6 << false << "Replay Detected";
 }
 
 void SigningControllerTest::verificationStatus()
@@ -177,6 +178,7 @@ void SigningControllerTest::verificationStatus()
     QFETCH(QString, scenario);
     QFETCH(int, status);
     QFETCH(bool, accepted);
+    QFETCH(QString, text);
     const QByteArray k = key('\x21');
     turnOn(k);
 
@@ -201,8 +203,11 @@ void SigningControllerTest::verificationStatus()
     QSignalSpy stateSpy(_controller.get(), &SigningController::stateChanged);
     QCOMPARE(deliver(frame) == 1, accepted);
     QCOMPARE(int(lastStatus()), status);
-    // A changed status changes the operator's text; an unchanged one does not signal.
+    // A dropped frame never reaches the controller: the next accepted one (a radio's unsigned
+    // status) shows the change to the operator; an unchanged status does not signal.
+    QCOMPARE(deliver(vehicleFrame(RadioStatus, QByteArray())), 1);
     QCOMPARE(stateSpy.count(), status == 1 ? 0 : 1);
+    QCOMPARE(_controller->statusInfo().statusText, text);
 }
 
 void SigningControllerTest::unsignedFramesPass_data()
