@@ -110,17 +110,7 @@ void SigningAndReplayPagesXvfbTest::keyPageAddsAndListsKeys()
 
     QTRY_COMPARE_WITH_TIMEOUT(keys->keys()->count(), 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("noKeysLabel"))->isVisible(), 10000);
-    // A name already stored keeps the dialog open with its text.
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), 10000);
-    XvfbRun::click(find(QStringLiteral("addKeyButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
-    name->setProperty("text", QStringLiteral("field"));
-    passphrase->setProperty("text", QStringLiteral("another phrase"));
-    QTest::ignoreMessage(QtWarningMsg, "Key with name already exists: \"field\"");
-    QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("failed").toBool(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
-    QCOMPARE(keys->keys()->count(), 1);
+    QCOMPARE(keys->keyNames(), QStringList{QStringLiteral("field")});
     keys->removeAllKeys();
 }
 

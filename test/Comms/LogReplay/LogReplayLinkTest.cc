@@ -11,6 +11,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QtEndian>
 #include <QtTest/QSignalSpy>
@@ -232,7 +233,9 @@ void LogReplayLinkTest::refusedLogsDropTheLink()
     const uint8_t channel = _link->mavlinkChannel();
     QSignalSpy errors(_link, &LinkInterface::communicationError);
     QSignalSpy disconnected(_link, &LinkInterface::disconnected);
-    QVERIFY(disconnected.wait(30000));
+    // The manager may drop (and delete) the link while it reports being down.
+    const QPointer<LogReplayLink> guard(_link);
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull() || disconnected.count() == 1, 30000);
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Log Replay Link Error"));
     QVERIFY(errors.at(0).at(1).toString().contains(error.contains(QLatin1String("%1")) ? error.arg(path) : error));
