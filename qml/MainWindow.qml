@@ -32,6 +32,11 @@ ApplicationWindow {
     property bool _reentrantCloseGuard: false
     property var _inPanelAnalyzePage: null
 
+    // The replay status bar, while the fly-view setting asks for it.
+    footer: LogReplayStatusBar {
+        visible: Orbisk.settingsManager.flyViewSettings.showLogReplayStatusBar.rawValue
+    }
+
     readonly property int _skipUnsavedMissionCheck: 0x01
     readonly property int _skipPendingParameterWritesCheck: 0x02
     readonly property int _skipActiveConnectionsCheck: 0x04

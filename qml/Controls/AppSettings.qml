@@ -11,7 +11,8 @@ Item {
     id: root
 
     readonly property var _pages: [
-        { name: qsTr("App Log Viewer"), url: "qrc:/qml/Orbisk/AppSettings/AppLogging.qml" }
+        { name: qsTr("App Log Viewer"), url: "qrc:/qml/Orbisk/AppSettings/AppLogging.qml" },
+        { name: qsTr("MAVLink 2 Signing"), url: "qrc:/qml/Orbisk/AppSettings/SigningKeyManager.qml" }
     ]
     property int _currentIndex: 0
 

@@ -2,6 +2,7 @@
 
 #include "API/OBKCorePlugin.h"
 #include "Comms/LinkManager.h"
+#include "MAVLink/Signing/MAVLinkSigningKeys.h"
 #include "MapEngine/OBKMapEngineManager.h"
 #include "QmlControls/OBKPalette.h"
 #include "QmlControls/ScreenToolsController.h"
@@ -71,3 +72,8 @@ static void orbiskQmlGlobalRegisterQmlType()
     OrbiskQmlGlobal::registerQmlType();
 }
 Q_COREAPP_STARTUP_FUNCTION(orbiskQmlGlobalRegisterQmlType)
+
+MAVLinkSigningKeys *OrbiskQmlGlobal::mavlinkSigningKeys() const
+{
+    return MAVLinkSigningKeys::instance();
+}

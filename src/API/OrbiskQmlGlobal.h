@@ -5,6 +5,7 @@
 #include <QtQml/QJSValue>
 
 class LinkManager;
+class MAVLinkSigningKeys;
 class MultiVehicleManager;
 class OBKMapEngineManager;
 class OBKCorePlugin;
@@ -21,6 +22,7 @@ class OrbiskQmlGlobal : public QObject
     Q_OBJECT
     Q_MOC_INCLUDE("API/OBKCorePlugin.h")
     Q_MOC_INCLUDE("Comms/LinkManager.h")
+    Q_MOC_INCLUDE("MAVLink/Signing/MAVLinkSigningKeys.h")
     Q_MOC_INCLUDE("MapEngine/OBKMapEngineManager.h")
     Q_MOC_INCLUDE("QmlControls/OBKPalette.h")
     Q_MOC_INCLUDE("Settings/SettingsManager.h")
@@ -29,6 +31,7 @@ class OrbiskQmlGlobal : public QObject
 
     Q_PROPERTY(QString appName READ appName CONSTANT)
     Q_PROPERTY(LinkManager *linkManager READ linkManager CONSTANT)
+    Q_PROPERTY(MAVLinkSigningKeys *mavlinkSigningKeys READ mavlinkSigningKeys CONSTANT)
     Q_PROPERTY(MultiVehicleManager *multiVehicleManager READ multiVehicleManager CONSTANT)
     Q_PROPERTY(VideoManager *videoManager READ videoManager CONSTANT)
     Q_PROPERTY(SettingsManager *settingsManager READ settingsManager CONSTANT)
@@ -46,6 +49,7 @@ public:
 
     QString appName() const;
     LinkManager *linkManager() const { return _linkManager; }
+    MAVLinkSigningKeys *mavlinkSigningKeys() const;
     MultiVehicleManager *multiVehicleManager() const { return _multiVehicleManager; }
     VideoManager *videoManager() const { return _videoManager; }
     SettingsManager *settingsManager() const { return _settingsManager; }

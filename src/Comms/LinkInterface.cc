@@ -1,6 +1,7 @@
 #include "LinkInterface.h"
 
 #include "Comms/LinkRegistry.h"
+#include "Comms/MAVLinkProtocol.h"
 #include "MAVLink/Signing/SigningController.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
@@ -70,6 +71,9 @@ bool LinkInterface::_allocateMavlinkChannel()
     // Every link sends MAVLink 2.
     mavlink_set_proto_version(channel, 2);
     _signingController = std::make_unique<SigningController>(static_cast<mavlink_channel_t>(channel));
+    // Frames signed under a newly recognised key start sequence tracking afresh.
+    (void)connect(_signingController.get(), &SigningController::keyAutoDetected, this,
+                  [this] { MAVLinkProtocol::instance()->resetMetadataForLink(this); });
     qCDebug(LinkInterfaceLog) << "SigningController created for channel" << channel
                               << (isSecureLink() ? "(secure)" : "(will auto-detect)");
     return true;

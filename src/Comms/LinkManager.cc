@@ -1,6 +1,8 @@
 #include "LinkManager.h"
 
 #include "Comms/LinkInterface.h"
+#include "Comms/LogReplayConfiguration.h"
+#include "Comms/LogReplayLink.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "Comms/Bluetooth/BluetoothConfiguration.h"
 #include "Comms/Bluetooth/BluetoothLink.h"
@@ -120,6 +122,7 @@ SharedLinkInterfacePtr LinkManager::_createLink(const SharedLinkConfigurationPtr
     case LinkConfiguration::TypeBluetooth:
         return std::make_shared<BluetoothLink>(config);
     case LinkConfiguration::TypeLogReplay:
+        return std::make_shared<LogReplayLink>(config);
     default:
         return nullptr;
     }
@@ -138,9 +141,22 @@ LinkConfiguration *LinkManager::_createConfigurationOfType(int type, const QStri
     case LinkConfiguration::TypeBluetooth:
         return new BluetoothConfiguration(name);
     case LinkConfiguration::TypeLogReplay:
+        return new LogReplayConfiguration(name);
     default:
         return nullptr;
     }
+}
+
+LogReplayLink *LinkManager::startLogReplay(const QString &logFile)
+{
+    auto *config = new LogReplayConfiguration(tr("Log Replay"));
+    config->setDynamic(true);
+    config->setFilename(logFile);
+    const SharedLinkConfigurationPtr shared = addConfiguration(config);
+    if (!createConnectedLink(shared)) {
+        return nullptr;
+    }
+    return qobject_cast<LogReplayLink *>(shared->link());
 }
 
 bool LinkManager::createConnectedLink(const SharedLinkConfigurationPtr &config)

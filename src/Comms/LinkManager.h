@@ -14,6 +14,7 @@
 #include <functional>
 
 class AutoConnectSettings;
+class LogReplayLink;
 class QIODevice;
 class QmlObjectListModel;
 class QSerialPort;
@@ -21,6 +22,7 @@ class OBKTimer;
 class UdpIODevice;
 
 Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
+Q_MOC_INCLUDE("Comms/LogReplayLink.h")
 
 // "Comms.LinkManager:verbose": per-port detail of the auto-connect pass.
 OBK_DECLARE_LOGGING_CATEGORY(LinkManagerVerboseLog)
@@ -53,6 +55,13 @@ public:
     // While suspended the auto-connect pass does nothing (firmware upgrade, replay, shutdown).
     void suspendConnections(const QString &reason);
     void resumeConnections();
+    bool connectionsSuspended() const { return _suspended; }
+    QString suspendReason() const { return _suspendReason; }
+
+    // Plays a telemetry log as a link; the link is returned at once and reports the outcome
+    // of opening the log later (connected, or an error and disconnected). Null when it could
+    // not be started.
+    Q_INVOKABLE LogReplayLink *startLogReplay(const QString &logFile);
 
     // Creates, wires and connects the live link of a configuration. True means the connect
     // request reached the link; the link reports the outcome later (connected, or an error).
@@ -90,6 +99,7 @@ public:
 
     // The vehicle side reports how many vehicles it has, so that shutdown knows when they are gone.
     void setVehicleCount(int count);
+    int vehicleCount() const { return _vehicleCount; }
     // Whether an RTK GPS receiver is running already (auto-connect then leaves RTK ports alone);
     // installed by the GPS side, none means no receiver.
     void setRtkGpsRunningCheck(std::function<bool()> check) { _rtkGpsRunning = std::move(check); }

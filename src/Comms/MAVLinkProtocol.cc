@@ -6,6 +6,7 @@
 #include "Comms/TelemetryLog.h"
 #include "FactSystem/Fact.h"
 #include "MAVLink/Signing/SigningChannel.h"
+#include "MAVLink/Signing/SigningController.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
 #include "mavlink_msg_heartbeat.h"
@@ -122,6 +123,9 @@ void MAVLinkProtocol::receiveBytes(LinkInterface *link, const QByteArray &data)
                              // of the buffer is no longer this link's.
                              if (!link->mavlinkChannelIsSet() || link->mavlinkChannel() != channel) {
                                  return;
+                             }
+                             if (SigningController *signing = link->signingController()) {
+                                 signing->handleReceivedFrame(message);
                              }
                              _handleFrame(link, channel, message);
                          });

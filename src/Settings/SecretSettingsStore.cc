@@ -1,6 +1,8 @@
 #include "SecretSettingsStore.h"
 
 #include "FactSystem/SettingsFact.h"
+#include "MAVLink/Signing/MAVLinkSigningKeys.h"
+#include "MAVLink/Signing/SigningKeyVault.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
@@ -204,3 +206,90 @@ void SecretSettingsStore::_removeFromSettingsFile(const QString &settingsGroup, 
     }
     settings.remove(name);
 }
+
+void SecretSettingsStore::storeEntry(const QString &key, const QByteArray &bytes, std::function<void(bool)> done)
+{
+    if (!sessionBusExists()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, key, done]() {
+                _storeFailed(key, QStringLiteral("no D-Bus session bus"));
+                done(false);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    auto *job = new QKeychain::WritePasswordJob(serviceName(), this);
+    job->setBinaryData(bytes);
+    job->setKey(key);
+    job->setInsecureFallback(false);
+    connect(job, &QKeychain::Job::finished, this, [this, job, key, done]() {
+        const bool success = job->error() == QKeychain::NoError;
+        if (!success) {
+            _storeFailed(key, job->errorString());
+        }
+        done(success);
+    });
+    job->start();
+}
+
+void SecretSettingsStore::loadEntry(const QString &key, std::function<void(bool, const QByteArray &)> done)
+{
+    if (!sessionBusExists()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, key, done]() {
+                _storeFailed(key, QStringLiteral("no D-Bus session bus"));
+                done(false, QByteArray());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    auto *job = new QKeychain::ReadPasswordJob(serviceName(), this);
+    job->setKey(key);
+    job->setInsecureFallback(false);
+    connect(job, &QKeychain::Job::finished, this, [this, job, key, done]() {
+        switch (job->error()) {
+        case QKeychain::NoError: {
+            QByteArray bytes = job->binaryData();
+            done(true, bytes);
+            bytes.fill(0);
+            break;
+        }
+        case QKeychain::EntryNotFound:
+            done(true, QByteArray());
+            break;
+        default:
+            _storeFailed(key, job->errorString());
+            done(false, QByteArray());
+            break;
+        }
+    });
+    job->start();
+}
+
+void SecretSettingsStore::removeEntry(const QString &key)
+{
+    if (!sessionBusExists()) {
+        return;
+    }
+    auto *job = new QKeychain::DeletePasswordJob(serviceName(), this);
+    job->setKey(key);
+    job->setInsecureFallback(false);
+    job->start();
+}
+
+// Signing keys live in the credential store: the key store below reaches it through these calls.
+static void obkInstallSigningKeyVault()
+{
+    SigningKeyVault vault;
+    vault.store = [](const QString &entry, const QByteArray &bytes, std::function<void(bool)> done) {
+        SecretSettingsStore::instance()->storeEntry(entry, bytes, std::move(done));
+    };
+    vault.load = [](const QString &entry, std::function<void(bool, const QByteArray &)> done) {
+        SecretSettingsStore::instance()->loadEntry(entry, std::move(done));
+    };
+    vault.remove = [](const QString &entry) { SecretSettingsStore::instance()->removeEntry(entry); };
+    MAVLinkSigningKeys::setVault(vault);
+}
+Q_COREAPP_STARTUP_FUNCTION(obkInstallSigningKeyVault)

@@ -4,6 +4,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 
+#include <functional>
+
 class SettingsFact;
 
 // Keeps secret settings (map-service tokens, the NTRIP password) in the operating
@@ -28,6 +30,13 @@ public:
 
     // False once the credential store failed to answer during this run.
     bool available() const { return _available; }
+
+    // Named entries of bytes (signing keys): `done` answers later on this object's thread;
+    // false when no store answered (the caller keeps the value for this run, never in clear).
+    void storeEntry(const QString &key, const QByteArray &bytes, std::function<void(bool stored)> done);
+    // `answered` false when no store answered; a missing entry answers with empty bytes.
+    void loadEntry(const QString &key, std::function<void(bool answered, const QByteArray &bytes)> done);
+    void removeEntry(const QString &key);
 
     // Whether a D-Bus session bus is there to reach the store through (always
     // true where the store is not reached over D-Bus).

@@ -56,7 +56,7 @@
 #include "Vehicle/FactGroups/VehicleLocalPositionSetpointFactGroup.h"
 #include "Vehicle/FactGroups/VehicleRPMFactGroup.h"
 #include "Vehicle/FactGroups/VehicleSetpointFactGroup.h"
-#include "Vehicle/StandIns/VehicleSigningController.h"
+#include "Vehicle/VehicleSigningController.h"
 #include "Vehicle/FactGroups/VehicleTemperatureFactGroup.h"
 #include "Vehicle/FactGroups/VehicleVibrationFactGroup.h"
 #include "Vehicle/FactGroups/VehicleWindFactGroup.h"

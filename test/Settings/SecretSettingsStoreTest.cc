@@ -5,11 +5,8 @@
 
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
+#include "common/PrivateKeyring.h"
 
-#include <QtCore/QProcess>
-#include <QtCore/QTemporaryDir>
-#include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusConnectionInterface>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -22,7 +19,6 @@ class SecretSettingsStoreTest : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void secretGoesToStoreNotToFile_data();
     void secretGoesToStoreNotToFile();
@@ -35,54 +31,17 @@ private:
     static bool _waitFor(QSignalSpy &spy, const QString &key, bool success);
     static QByteArray _settingsFileBytes();
 
-    QTemporaryDir _busDir;
-    QProcess _bus;
-    QString _busAddress;
+    PrivateKeyring _keyring;
 };
 
 void SecretSettingsStoreTest::initTestCase()
 {
     SettingsTestHelpers::useIniSettingsFile();
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("secret-tool")).isEmpty()) {
-        QSKIP("No Secret Service to test against: dbus-daemon, gnome-keyring-daemon or secret-tool is missing "
-              "(Debian packages dbus, gnome-keyring, libsecret-tools)");
+    if (const QString missing = PrivateKeyring::missingTools(); !missing.isEmpty()) {
+        QSKIP(qPrintable(missing));
     }
-
-    _busAddress = QStringLiteral("unix:path=%1/bus").arg(_busDir.path());
-    _bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                               QStringLiteral("--address=%1").arg(_busAddress),
-                                               QStringLiteral("--print-address=1")});
-    // The bus prints its address once it listens.
     QString error;
-    QVERIFY2(!OBKTest::waitForPeerLine(_bus, "unix:", OBKTest::peerStartMs, &error).isEmpty(), qPrintable(error));
-
-    // Everything in this process that speaks D-Bus (the keychain library) uses this bus.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", _busAddress.toUtf8());
-
-    // The keyring daemonises once it is ready; it ends with the bus.
-    QProcess keyring;
-    keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                  {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-    QVERIFY(keyring.waitForStarted(OBKTest::peerStartMs));
-    keyring.write("test-password");
-    keyring.closeWriteChannel();
-    QVERIFY(keyring.waitForFinished(OBKTest::peerStartMs));
-
-    QDBusConnection probe = QDBusConnection::connectToBus(_busAddress, QStringLiteral("obk-keyring-probe"));
-    QVERIFY(probe.isConnected());
-    QTRY_VERIFY_WITH_TIMEOUT(probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")),
-                             OBKTest::peerStartMs);
-    QDBusConnection::disconnectFromBus(QStringLiteral("obk-keyring-probe"));
-}
-
-void SecretSettingsStoreTest::cleanupTestCase()
-{
-    if (_bus.state() != QProcess::NotRunning) {
-        _bus.terminate();
-        _bus.waitForFinished(5000);
-    }
+    QVERIFY2(_keyring.start(&error), qPrintable(error));
 }
 
 void SecretSettingsStoreTest::init()
@@ -93,13 +52,7 @@ void SecretSettingsStoreTest::init()
 
 QString SecretSettingsStoreTest::_lookup(const QString &key)
 {
-    QProcess lookup;
-    lookup.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("server"),
-                                                 SecretSettingsStore::serviceName(), QStringLiteral("user"), key});
-    if (!lookup.waitForFinished(10000) || lookup.exitCode() != 0) {
-        return QString();
-    }
-    return QString::fromUtf8(lookup.readAllStandardOutput());
+    return QString::fromUtf8(PrivateKeyring::lookup(SecretSettingsStore::serviceName(), key));
 }
 
 Fact *SecretSettingsStoreTest::_fact(const QByteArray &group, const QByteArray &name)

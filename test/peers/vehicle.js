@@ -30,6 +30,7 @@
 //                 sending R telemetry messages a second (one of them its HEARTBEAT) from this one
 //                 process; heartbeatMs is then not used
 //   sign          {"key": "<64 hex digits>", "linkId": N}: every frame is signed
+//   signing       learning the key from SETUP_SIGNING (lib/signing.js)
 //   loss          {"probability": p, "every": n, "seqs": [..], "seed": s}: frames that are
 //                 numbered and then not put on the wire (every n-th frame, the listed sequence
 //                 numbers, or at random)
@@ -71,6 +72,7 @@ const { makeAvailableModes } = require('./lib/available-modes');
 const { makeFlightModes } = require('./lib/flight-modes');
 const { makePx4Modes } = require('./lib/px4-modes');
 require('./lib/events-messages');
+const { makeSigning } = require('./lib/signing');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -174,7 +176,8 @@ function makeReader(link) {
     const splitter = new MavLinkPacketSplitter();
     const parser = new MavLinkPacketParser();
     splitter.pipe(parser);
-    parser.on('data', (packet) => report({ event: 'message', link: link.index, ...describePacket(packet) }));
+    parser.on('data', (packet) => report({ event: 'message', link: link.index, ...describePacket(packet, signing.key()) }));
+    parser.on('data', (packet) => signing.onFrame(describePacket(packet)));
     parser.on('data', answerCommand);
     parser.on('data', answerVersionRequest);
     parser.on('data', (packet) => ftpServer.onFrame(describePacket(packet), state.sysid));
@@ -229,6 +232,7 @@ const availableModes = makeAvailableModes({
     sendMessage, report, config: config.availableModes, hasAckScript: () => ackScripts.has(MAV_CMD_REQUEST_MESSAGE),
 });
 const px4Modes = makePx4Modes({ state, sendHeartbeat: () => sendHeartbeat(), report, config: config.px4 });
+const signing = makeSigning({ config, report, sysid: () => state.sysid });
 
 function sendHeartbeat(sysid = state.sysid) {
     sendMessage('HEARTBEAT', {

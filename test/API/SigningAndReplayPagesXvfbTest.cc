@@ -1,0 +1,149 @@
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
+
+#include "Comms/LinkManager.h"
+#include "Comms/LogReplayLink.h"
+#include "Comms/MAVLinkProtocol.h"
+#include "MAVLink/Signing/MAVLinkSigningKeys.h"
+#include "MAVLink/Signing/SigningKeyVault.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Settings/SettingsManager.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+
+#include <memory>
+
+namespace {
+// The program's link manager; its constructor is for the program and for tests.
+class ReplayLinks : public LinkManager
+{
+public:
+    ReplayLinks() = default;
+};
+} // namespace
+
+// The key page and the replay status bar in a real window of a real X server, driven with the
+// mouse where the operator would click.
+class SigningAndReplayPagesXvfbTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void keyPageAddsAndListsKeys();
+    void statusBarPlaysSampleLog();
+
+private:
+    static constexpr const char *envFlag = "OBK_SIGNING_REPLAY_PAGES_ON_DISPLAY";
+    QQuickItem *show(const QByteArray &qml);
+    QQuickItem *find(const QString &name) const { return XvfbRun::find(_view->contentItem(), name); }
+    QString text(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+    }
+
+    std::unique_ptr<QQuickView> _view;
+    std::unique_ptr<QQuickItem> _page;
+};
+
+void SigningAndReplayPagesXvfbTest::initTestCase()
+{
+    if (XvfbRun::onDisplay(envFlag)) {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        SettingsManager::instance()->init();
+        MAVLinkSigningKeys::setVault(SigningKeyVault());
+        return;
+    }
+    XvfbRun::requireXvfb();
+}
+
+QQuickItem *SigningAndReplayPagesXvfbTest::show(const QByteArray &qml)
+{
+    _view = std::make_unique<QQuickView>();
+    _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
+    _view->setColor(Qt::white);
+    _view->resize(900, 600);
+    QQmlComponent component(_view->engine());
+    component.setData(qml, QUrl());
+    _page.reset(qobject_cast<QQuickItem *>(component.create()));
+    if (!_page) {
+        qWarning() << component.errorString();
+        return nullptr;
+    }
+    _page->setParentItem(_view->contentItem());
+    _view->show();
+    return QTest::qWaitForWindowExposed(_view.get()) ? _page.get() : nullptr;
+}
+
+void SigningAndReplayPagesXvfbTest::keyPageAddsAndListsKeys()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "SigningAndReplayPagesXvfbTest");
+        return;
+    }
+    MAVLinkSigningKeys *keys = MAVLinkSigningKeys::instance();
+    keys->removeAllKeys();
+    QVERIFY(show("import Orbisk.AppSettings\nSigningKeyManager { width: 900; height: 600 }"));
+    QCOMPARE(text(QStringLiteral("activeKeyLabel")), QStringLiteral("Active Key: None"));
+    QVERIFY(find(QStringLiteral("noKeysLabel"))->isVisible());
+
+    XvfbRun::click(find(QStringLiteral("addKeyButton")));
+    QObject *dialog = _page->findChild<QObject *>(QStringLiteral("addKeyDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+    QObject *name = _page->findChild<QObject *>(QStringLiteral("keyNameField"));
+    QObject *passphrase = _page->findChild<QObject *>(QStringLiteral("passphraseField"));
+    QVERIFY(name && passphrase);
+    name->setProperty("text", QStringLiteral("field"));
+    passphrase->setProperty("text", QStringLiteral("1234567"));
+    QVERIFY(!dialog->property("inputValid").toBool());
+    passphrase->setProperty("text", QStringLiteral("12345678"));
+    QVERIFY(dialog->property("inputValid").toBool());
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(keys->keys()->count(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("noKeysLabel"))->isVisible(), 10000);
+    QCOMPARE(keys->keyNames(), QStringList{QStringLiteral("field")});
+    keys->removeAllKeys();
+}
+
+void SigningAndReplayPagesXvfbTest::statusBarPlaysSampleLog()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "SigningAndReplayPagesXvfbTest");
+        return;
+    }
+    MAVLinkProtocol protocol;
+    ReplayLinks manager;
+    QVERIFY(show("import Orbisk\nLogReplayStatusBar { width: 900 }"));
+    QCOMPARE(text(QStringLiteral("playPauseButton")), QStringLiteral("Play"));
+    QVERIFY(find(QStringLiteral("loadLogButton"))->isVisible());
+
+    LogReplayLink *link = manager.startLogReplay(
+        OBKTest::autopilotDataPath(QStringLiteral("samples/mavlink-tlog/copter-4.7-sitl-flight.tlog")));
+    QVERIFY(link);
+    QObject *controller = _page->property("controller").value<QObject *>();
+    QVERIFY(controller);
+    controller->setProperty("link", QVariant::fromValue<QObject *>(link));
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("totalText")), QStringLiteral("01m:38s"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("playPauseButton")), QStringLiteral("Pause"), 30000);
+    QVERIFY(!find(QStringLiteral("loadLogButton"))->isVisible());
+
+    XvfbRun::click(find(QStringLiteral("playPauseButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("playPauseButton")), QStringLiteral("Play"), 30000);
+    link->disconnect();
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("loadLogButton"))->isVisible(), 30000);
+    _page.reset();
+    _view.reset();
+    manager.disconnectAll();
+}
+
+OBK_REGISTER_TEST(SigningAndReplayPagesXvfbTest);
+#include "SigningAndReplayPagesXvfbTest.moc"

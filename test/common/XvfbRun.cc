@@ -1,0 +1,76 @@
+#include "XvfbRun.h"
+
+#include "common/OBKTestHelpers.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+namespace XvfbRun {
+
+bool onDisplay(const char *envFlag)
+{
+    return qEnvironmentVariableIsSet(envFlag);
+}
+
+void requireXvfb()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        QFAIL("Xvfb is missing: scripts/setup.sh installs it");
+    }
+}
+
+void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass)
+{
+    QProcess server;
+    // The server picks a free display itself and writes its number to us.
+    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                          QStringLiteral("1024x768x24")});
+    QString error;
+    const QByteArray number = OBKTest::waitForPeerLine(server, {}, OBKTest::peerStartMs, &error);
+    QVERIFY2(!number.isEmpty(), qPrintable(QStringLiteral("Xvfb did not start: %1").arg(error)));
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!OBKTest::xServerQuickBackend().isEmpty()) {
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), OBKTest::xServerQuickBackend());
+    }
+    env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QLatin1String(envFlag), QStringLiteral("1"));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--obk-class"), QLatin1String(testClass), QString::fromLatin1(QTest::currentTestFunction())});
+    const bool finished = run.waitForFinished(240000);
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    server.terminate();
+    (void)server.waitForFinished(OBKTest::peerStartMs);
+    QVERIFY2(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
+}
+
+QQuickItem *find(QQuickItem *root, const QString &objectName)
+{
+    QList<QQuickItem *> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == objectName) {
+            return item;
+        }
+        pending.append(item->childItems());
+    }
+    return nullptr;
+}
+
+void click(QQuickItem *item)
+{
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+} // namespace XvfbRun

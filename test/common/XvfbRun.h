@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtCore/QString>
+
+class QQuickItem;
+
+// Pages tested in a real window of a real X server: the platform is chosen when the application
+// starts, so each case runs the test executable once more on a fresh Xvfb display, with
+// `envFlag` set there.
+namespace XvfbRun {
+
+bool onDisplay(const char *envFlag);
+// Fails the current case when Xvfb is missing; to call from initTestCase.
+void requireXvfb();
+// Runs the current case of `testClass` again on a new Xvfb display; fails with its output
+// unless it passed.
+void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass);
+// The item of that object name in the tree under `root`, visual children included.
+QQuickItem *find(QQuickItem *root, const QString &objectName);
+void click(QQuickItem *item);
+
+} // namespace XvfbRun
