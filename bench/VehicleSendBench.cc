@@ -118,6 +118,7 @@ int main(int argc, char *argv[])
     // Index i is the baseline's i-th send, sends + i the send path's.
     const size_t total = size_t(2 * sends);
     std::vector<Clock::time_point> sentAt(total);
+    std::vector<Clock::time_point> returnedAt(total);
     std::vector<Clock::time_point> arrivedAt(total);
     std::atomic<bool> done{false};
 
@@ -163,6 +164,7 @@ int main(int argc, char *argv[])
                 std::this_thread::sleep_until(next);
                 sentAt[size_t(first + i)] = Clock::now();
                 send(message);
+                returnedAt[size_t(first + i)] = Clock::now();
             }
         };
         paced(0, [&](const mavlink_message_t &message) {
@@ -190,20 +192,19 @@ int main(int argc, char *argv[])
     ::close(direct);
     ::close(receiver);
 
-    // Latencies of one phase in microseconds, sorted; only the sends that arrived.
-    const auto latencies = [&](int first) {
+    // Times from the call to `until` of one phase in microseconds, sorted; only the sends that arrived.
+    const auto latencies = [&](int first, const std::vector<Clock::time_point> &until) {
         std::vector<double> micros;
         for (int i = first; i < first + sends; ++i) {
             if (arrivedAt[size_t(i)] != Clock::time_point{}) {
-                micros.push_back(
-                    std::chrono::duration<double, std::micro>(arrivedAt[size_t(i)] - sentAt[size_t(i)]).count());
+                micros.push_back(std::chrono::duration<double, std::micro>(until[size_t(i)] - sentAt[size_t(i)]).count());
             }
         }
         std::sort(micros.begin(), micros.end());
         return micros;
     };
-    const std::vector<double> baseline = latencies(0);
-    const std::vector<double> sendPath = latencies(sends);
+    const std::vector<double> baseline = latencies(0, arrivedAt);
+    const std::vector<double> sendPath = latencies(sends, arrivedAt);
     if (baseline.empty() || sendPath.empty()) {
         std::fprintf(stderr, "nothing arrived\n");
         return 1;
@@ -217,6 +218,8 @@ int main(int argc, char *argv[])
     };
     print("baseline sendto():", baseline);
     print("sendMessageOnLinkThreadSafe:", sendPath);
+    // The caller's own share: a slow call points at the send path, a slow hand-over at the worker's wake-up.
+    print("  of which the call itself:", latencies(sends, returnedAt));
     std::printf("p99 ratio to baseline %.1f (messagesSent %u)\n",
                 percentile(sendPath, 0.99) / percentile(baseline, 0.99), vehicle->messagesSent());
     const double p99 = percentile(sendPath, 0.99);
