@@ -52,6 +52,8 @@
 //                                     configuration is the key "ftp")
 // Arming on MAV_CMD_COMPONENT_ARM_DISARM and PING answers: see "Arming and PING" below.
 // Parameter serving ("params"): see "Parameters" below.
+// COMPONENT_METADATA and COMPONENT_INFORMATION on request: lib/component-metadata.js (key
+// "componentMetadata", command {"do":"componentMetadata", ...}).
 
 'use strict';
 
@@ -63,6 +65,7 @@ const tty = require('tty');
 const { MavLinkPacketSplitter, MavLinkPacketParser } = require('node-mavlink');
 const { buildMessage, frameBytes, describePacket } = require('./lib/mavlink-messages');
 const { makeFtpServer } = require('./lib/ftp-server');
+const { makeComponentMetadata } = require('./lib/component-metadata');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -172,6 +175,7 @@ function makeReader(link) {
     parser.on('data', (packet) => ftpServer.onFrame(describePacket(packet), state.sysid));
     parser.on('data', answerCoreRequests);
     parser.on('data', answerParams);
+    parser.on('data', (packet) => componentMetadata.onFrame(describePacket(packet)));
     return splitter;
 }
 
@@ -214,6 +218,8 @@ function sendMessage(name, fields, { compid = state.compid, sysid = state.sysid,
 }
 
 ftpServer = makeFtpServer({ sendMessage, report, config: config.ftp });
+const componentMetadata = makeComponentMetadata({
+    sendMessage, sendCommandAck, report, config: config.componentMetadata, sysid: () => state.sysid });
 
 function sendHeartbeat(sysid = state.sysid) {
     sendMessage('HEARTBEAT', {
@@ -267,7 +273,8 @@ function scheduleHeartbeats() {
 // ---- Commands ----------------------------------------------------------------------------
 
 function run(command) {
-    if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command)) {
+    if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) ||
+        componentMetadata.run(command)) {
         return;
     }
     switch (command.do) {
