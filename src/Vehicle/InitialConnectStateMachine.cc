@@ -318,13 +318,14 @@ void InitialConnectStateMachine::_requestCompInfo(AsyncFunctionState *state)
     disconnect(_progressConnection);
     _progressConnection = connect(manager, &ComponentInformationManager::progressUpdate, this,
                                   &InitialConnectStateMachine::_onSubProgressUpdate);
-    manager->requestAllComponentInformation(&InitialConnectStateMachine::_compInfoComplete, this);
+    manager->requestAllComponentInformation(&InitialConnectStateMachine::_compInfoComplete, state);
 }
 
 void InitialConnectStateMachine::_compInfoComplete(void *userData)
 {
-    // The manager is the vehicle's, as this machine is: both live as long as the vehicle.
-    static_cast<InitialConnectStateMachine *>(userData)->_stateCompInfo->waitComplete();
+    // The manager is the vehicle's, as this machine and its states are: all live as long as the
+    // vehicle. A wait that ended already ignores the call.
+    static_cast<AsyncFunctionState *>(userData)->waitComplete();
 }
 
 void InitialConnectStateMachine::_requestParameters(SkippableAsyncState *state)

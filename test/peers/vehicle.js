@@ -219,7 +219,8 @@ function sendMessage(name, fields, { compid = state.compid, sysid = state.sysid,
 
 ftpServer = makeFtpServer({ sendMessage, report, config: config.ftp });
 const componentMetadata = makeComponentMetadata({
-    sendMessage, sendCommandAck, report, config: config.componentMetadata, sysid: () => state.sysid });
+    sendMessage, sendCommandAck, report, config: config.componentMetadata, sysid: () => state.sysid,
+    hasAckScript: (command) => ackScripts.has(command) });
 
 function sendHeartbeat(sysid = state.sysid) {
     sendMessage('HEARTBEAT', {

@@ -4,6 +4,7 @@
 #include <QtCore/QString>
 
 class QJsonDocument;
+class QLoggingCategory;
 class Vehicle;
 
 // Where one metadata type of a component lies, as the vehicle announced it. The manager copies

@@ -191,7 +191,7 @@ void RequestMetaDataTypeStateMachine::_handleCompMetadataResult(void *resultHand
 {
     auto *self = qobject_cast<RequestMetaDataTypeStateMachine *>(CallbackHandle::owner(resultHandlerData));
     // An answer after the wait was given up belongs to no request any more.
-    if (!self || !self->_stateCompMetadata->isEntered()) {
+    if (!self || !self->_stateCompMetadata->active()) {
         return;
     }
     if (result == MAV_RESULT_ACCEPTED) {
@@ -238,7 +238,7 @@ void RequestMetaDataTypeStateMachine::_handleCompInfoResult(void *resultHandlerD
                                                             const mavlink_message_t &message)
 {
     auto *self = qobject_cast<RequestMetaDataTypeStateMachine *>(CallbackHandle::owner(resultHandlerData));
-    if (!self || !self->_stateCompInfoDeprecated->isEntered()) {
+    if (!self || !self->_stateCompInfoDeprecated->active()) {
         return;
     }
     if (result != MAV_RESULT_ACCEPTED) {
@@ -314,16 +314,15 @@ void RequestMetaDataTypeStateMachine::_requestTranslationJson(AsyncFunctionState
 void RequestMetaDataTypeStateMachine::_requestTranslate(SkippableAsyncState *state)
 {
     ComponentInformationTranslation *translation = _compMgr->translation();
+    _pendingAsyncState = nullptr;
+    _pendingSkippableState = state;
     _translationConnection = connect(translation, &ComponentInformationTranslation::downloadComplete, this,
                                      &RequestMetaDataTypeStateMachine::_downloadAndTranslationComplete);
     if (!translation->downloadAndTranslate(_translationSummaryFile, _metaDataFile, kMaxCacheAgeSecs, _typeName())) {
         disconnect(_translationConnection);
         qCDebug(RequestMetaDataTypeStateMachineLog) << "downloadAndTranslate() failed";
         state->waitComplete();
-        return;
     }
-    _pendingAsyncState = nullptr;
-    _pendingSkippableState = state;
 }
 
 void RequestMetaDataTypeStateMachine::_downloadAndTranslationComplete(const QString &translatedJsonTempFile,
@@ -424,10 +423,11 @@ void RequestMetaDataTypeStateMachine::_requestFile(const QString &tag, bool crcV
                                       << localFile << errorMsg << fromCache;
                                   _httpDownloadComplete(generation, success, localFile, errorMsg);
                               });
-    if (download->download(fileUri, crcValid ? 0 : kMaxCacheAgeSecs)) {
-        _httpRunning = true;
-        _downloadStartMsecs = OBKClock::nowMsecs();
-    } else {
+    // A copy in the disk cache may finish the download before the call returns.
+    _httpRunning = true;
+    _downloadStartMsecs = OBKClock::nowMsecs();
+    if (!download->download(fileUri, crcValid ? 0 : kMaxCacheAgeSecs)) {
+        _httpRunning = false;
         qCWarning(RequestMetaDataTypeStateMachineLog) << "OBKCachedFileDownload::download returned failure";
         disconnect(_httpConnection);
         _completePending();

@@ -66,12 +66,13 @@ private slots:
     void silentVehicleStillCompletes();
     void httpFallbackAndTranslation_data();
     void httpFallbackAndTranslation();
+    void foreignSchemeCountsAsAbsent();
     void slowFtpDownloads();
     void timedOutDownloadIsCancelled();
 
 private:
     // A vehicle on the scripted peer that serves _root over FTP and answers COMPONENT_METADATA
-    // with `metadataUri` (none: no answer).
+    // with `metadataUri` (none: no answer to either message request).
     bool startVehicle(const QString &metadataUri, quint32 crc);
     ComponentInformationManager *manager() const { return _fixture->vehicle()->compInfoManager(); }
     // Starts the run; `done` turns true in the completion callback.
@@ -111,7 +112,9 @@ bool ComponentInformationManagerTest::startVehicle(const QString &metadataUri, q
 {
     _fixture = std::make_unique<PeerVehicleFixture>();
     QJsonObject metadata{{"xml", QStringLiteral(OBK_MAVLINK_DEFINITIONS_DIR "/common.xml")}};
-    if (!metadataUri.isEmpty()) {
+    if (metadataUri.isEmpty()) {
+        metadata.insert("silent", true);
+    } else {
         metadata.insert("metadata", QJsonObject{{"uri", metadataUri}, {"crc", double(crc)}});
     }
     QString error;
@@ -250,10 +253,12 @@ void ComponentInformationManagerTest::httpFallbackAndTranslation()
                      QJsonArray{QJsonObject{{"type", 1}, {"uri", base + "missing.json"}, {"fileCrc", double(0x100 + row)},
                                             {"uriFallback", base + "param.json.gz"},
                                             {"fileCrcFallback", double(0x200 + row)},
-                                            {"translationUri", base + "summary.json"}}}}}));
+                                            {"translationUri", base + "summary.json.gz"}}}}}));
     writeFile(web.filePath("param.json"), json(parameterFile()));
     QCOMPARE(QProcess::execute(QStringLiteral("gzip"), {"-kf", web.filePath("param.json")}), 0);
+    // A compressed summary is unpacked into a file of its own.
     writeFile(web.filePath("summary.json"), json({{"de_DE", QJsonObject{{"url", base + "de.ts"}}}}));
+    QCOMPARE(QProcess::execute(QStringLiteral("gzip"), {"-kf", web.filePath("summary.json")}), 0);
     writeFile(web.filePath("de.ts"),
               "<?xml version=\"1.0\" encoding=\"utf-8\"?><TS version=\"2.1\" language=\"de_DE\">"
               "<context><name>/parameters/FOO/shortDesc</name><message><source>Foo speed</source>"
@@ -278,6 +283,23 @@ void ComponentInformationManagerTest::httpFallbackAndTranslation()
     QCOMPARE(requests.contains("GET /de.ts"), locale == QLatin1String("de_DE"));
     // The translated copy went once it was handed over.
     QVERIFY(!QFile::exists(QDir(manager()->workDirectory()).filePath("obk_translated_metadata.json")));
+}
+
+void ComponentInformationManagerTest::foreignSchemeCountsAsAbsent()
+{
+    LogLineRecorder log(QStringLiteral("ComponentInformation."));
+    QVERIFY(startVehicle(QStringLiteral("file:///etc/hostname"), 5));
+    request();
+    QTRY_COMPARE_WITH_TIMEOUT(_done, 1, kWaitMs);
+    QVERIFY(log.contains(QStringLiteral("Ignoring metadata address of unknown scheme")));
+    // No address was taken: the older message is asked for next, and nothing is fetched.
+    QList<int> requested;
+    for (const QJsonObject &command : _fixture->commandsAtPeer(512)) {
+        requested.append(int(command.value("param1").toDouble()));
+    }
+    QCOMPARE(requested, (QList<int>{397, 395}));
+    QVERIFY(log.contains(QStringLiteral("COMP_METADATA_TYPE_GENERAL : failed to load metadata (primary and fallback)")));
+    QVERIFY(ftpOpcodes().isEmpty());
 }
 
 void ComponentInformationManagerTest::slowFtpDownloads()

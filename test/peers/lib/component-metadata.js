@@ -5,10 +5,12 @@
 //
 // Configuration key "componentMetadata" of vehicle.js, and the command {"do":"componentMetadata",
 // ...} to replace it later:
-//   metadata      {"uri", "crc"}: the answer to a request for 397; without it the request gets
-//                 no answer at all
-//   information   {"uri", "crc"}: the answer to a request for 395 (general metadata fields);
-//                 without it no answer
+//   metadata      {"uri", "crc"}: the answer to a request for 397
+//   information   {"uri", "crc"}: the answer to a request for 395 (general metadata fields)
+//   silent        true: neither request is answered at all
+// A request for a message that is not configured is refused (MAV_RESULT_UNSUPPORTED), as by a
+// vehicle without component information. An ack script for 512 takes precedence: with one, this
+// module stays quiet.
 //   xml           path of common.xml (default: the shared definitions beside the repository)
 // Every answered request is reported as {"event":"componentMetadataSent","id":397|395}.
 
@@ -20,6 +22,7 @@ const { MavLinkData, MavLinkPacketField, x25crc } = require('node-mavlink');
 const messages = require('./mavlink-messages');
 
 const MAV_CMD_REQUEST_MESSAGE = 512;
+const MAV_RESULT_UNSUPPORTED = 3;
 const SIZES = { char: 1, uint8_t: 1, int8_t: 1, uint16_t: 2, int16_t: 2, uint32_t: 4, int32_t: 4, float: 4,
     uint64_t: 8, int64_t: 8, double: 8 };
 
@@ -68,7 +71,7 @@ function defineMessage(xml, id) {
     return Message;
 }
 
-function makeComponentMetadata({ sendMessage, sendCommandAck, report, config, sysid }) {
+function makeComponentMetadata({ sendMessage, sendCommandAck, report, config, sysid, hasAckScript }) {
     let options = config ?? {};
     const xmlPath = options.xml ?? path.resolve(__dirname, '../../../../shared/mavlink/message_definitions/v1.0/common.xml');
     const xml = fs.readFileSync(xmlPath, 'utf8');
@@ -76,12 +79,13 @@ function makeComponentMetadata({ sendMessage, sendCommandAck, report, config, sy
     defineMessage(xml, 397);
 
     function onFrame(frame) {
+        const id = frame.fields?.param1;
         if (frame.name !== 'COMMAND_LONG' || frame.fields.command !== MAV_CMD_REQUEST_MESSAGE ||
-            frame.fields.target_system !== sysid()) {
+            frame.fields.target_system !== sysid() || (id !== 397 && id !== 395) || options.silent ||
+            hasAckScript(MAV_CMD_REQUEST_MESSAGE)) {
             return;
         }
         const to = { sysid: frame.sysid, compid: frame.compid };
-        const id = frame.fields.param1;
         if (id === 397 && options.metadata) {
             sendCommandAck(MAV_CMD_REQUEST_MESSAGE, 0, to);
             sendMessage('COMPONENT_METADATA', {
@@ -94,6 +98,8 @@ function makeComponentMetadata({ sendMessage, sendCommandAck, report, config, sy
                 general_metadata_uri: options.information.uri, peripherals_metadata_file_crc: 0,
                 peripherals_metadata_uri: '' });
             report({ event: 'componentMetadataSent', id });
+        } else {
+            sendCommandAck(MAV_CMD_REQUEST_MESSAGE, MAV_RESULT_UNSUPPORTED, to);
         }
     }
 
