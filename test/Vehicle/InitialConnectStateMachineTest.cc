@@ -153,6 +153,9 @@ void InitialConnectStateMachineTest::run(qint64 msecs)
     for (qint64 done = 0; done < msecs; done += 100) {
         _fixture->clock().advance(100);
         QCoreApplication::processEvents();
+        // The vehicle's answers to this step's requests are in before the clock moves on.
+        (void)_fixture->flushToPeer();
+        (void)_fixture->flushFromPeer();
     }
 }
 
@@ -202,8 +205,11 @@ void InitialConnectStateMachineTest::autopilotVersionStored()
     QCOMPARE(vehicle->vehicleUID(), quint64(0x0807060504030201));
     QVERIFY(vehicle->capabilitiesKnown());
     QCOMPARE(vehicle->capabilityBits(), quint64(0xC000));
-    // Asked once, answered once.
-    QCOMPARE(_fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE).count(), 1);
+    // Asked once, answered once (component information asks for its own messages).
+    const QList<QJsonObject> requests = _fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE);
+    QCOMPARE(std::count_if(requests.cbegin(), requests.cend(), [](const QJsonObject &frame) {
+                 return frame.value("fields").toObject().value("param1").toInt() == int(MAVLINK_MSG_ID_AUTOPILOT_VERSION);
+             }), 1);
     QCOMPARE(_versionChecked, QList<Vehicle *>{vehicle});
     // Parameters ready: twice from the vehicle's own handler, twice from the sequence.
     QVERIFY(_fixture->flushToPeer());
@@ -236,7 +242,9 @@ void InitialConnectStateMachineTest::silentPeerAskedTwiceThenAssumed()
     int firstTries = 0;
     for (const QJsonObject &frame : _fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE)) {
         const QJsonObject fields = frame.value("fields").toObject();
-        QCOMPARE(fields.value("param1").toInt(), int(MAVLINK_MSG_ID_AUTOPILOT_VERSION));
+        if (fields.value("param1").toInt() != int(MAVLINK_MSG_ID_AUTOPILOT_VERSION)) {
+            continue; // component information's own requests
+        }
         firstTries += fields.value("confirmation").toInt() == 0 ? 1 : 0;
     }
     QCOMPARE(firstTries, 2);

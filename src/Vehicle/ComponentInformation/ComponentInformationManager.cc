@@ -34,17 +34,13 @@ QString workTemplate()
 
 ComponentInformationManager::ComponentInformationManager(Vehicle *vehicle, QObject *parent)
     : OBKStateMachine(QStringLiteral("ComponentInformationManager"), vehicle, parent)
-    , _workDirectory(workTemplate())
     , _typeRequest(this)
 {
     _cachedFileDownload = new OBKCachedFileDownload(
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/OBKCompInfoFileDownloadCache"),
         this);
     _fileCache = &ComponentInformationCache::defaultInstance();
-    _translation = new ComponentInformationTranslation(this, _cachedFileDownload, workDirectory());
-    if (!_workDirectory.isValid() || !QDir().mkpath(ftpDirectory())) {
-        qCWarning(ComponentInformationManagerLog) << "Failed to create work folder" << _workDirectory.errorString();
-    }
+    _translation = new ComponentInformationTranslation(this, _cachedFileDownload, [this] { return workDirectory(); });
     qCDebug(ComponentInformationManagerLog) << Q_FUNC_INFO << this;
     qCDebug(ComponentInformationManagerLog) << "Cache location:" << _fileCache->directoryPath();
 
@@ -99,9 +95,21 @@ ComponentInformationManager::~ComponentInformationManager()
     _compInfoByComponent.clear();
 }
 
-QString ComponentInformationManager::ftpDirectory() const
+QString ComponentInformationManager::workDirectory()
 {
-    return QDir(workDirectory()).filePath(kFtpFolder);
+    if (!_workDirectory) {
+        _workDirectory = std::make_unique<QTemporaryDir>(workTemplate());
+        if (!_workDirectory->isValid() || !QDir(_workDirectory->path()).mkpath(kFtpFolder)) {
+            qCWarning(ComponentInformationManagerLog) << "Failed to create work folder" << _workDirectory->errorString();
+        }
+    }
+    return _workDirectory->isValid() ? _workDirectory->path() : QString();
+}
+
+QString ComponentInformationManager::ftpDirectory()
+{
+    const QString work = workDirectory();
+    return work.isEmpty() ? QString() : QDir(work).filePath(kFtpFolder);
 }
 
 float ComponentInformationManager::currentProgress() const

@@ -8,6 +8,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include <map>
+#include <memory>
 
 OBK_DECLARE_LOGGING_CATEGORY(ComponentInformationManagerLog)
 
@@ -43,9 +44,10 @@ public:
     OBKCachedFileDownload *cachedFileDownload() const { return _cachedFileDownload; }
     ComponentInformationCache *fileCache() const { return _fileCache; }
     ComponentInformationTranslation *translation() const { return _translation; }
-    // This manager's private folder (0700) for downloads, decompressed and translated files.
-    QString workDirectory() const { return _workDirectory.path(); }
-    QString ftpDirectory() const;
+    // This manager's private folder (0700) for downloads, decompressed and translated files, made
+    // on first use; empty when it cannot be made.
+    QString workDirectory();
+    QString ftpDirectory();
 
     float currentProgress() const;
     RequestMetaDataTypeStateMachine *typeRequest() { return &_typeRequest; }
@@ -56,7 +58,7 @@ private:
     void _updateAllUri();
     void _signalComplete();
 
-    QTemporaryDir _workDirectory;
+    std::unique_ptr<QTemporaryDir> _workDirectory;
     // A member without a parent: a child machine would count as one of this machine's states.
     RequestMetaDataTypeStateMachine _typeRequest;
     CompletionCallback _completionCallback = nullptr;

@@ -28,10 +28,10 @@ QString gLocaleForTesting;
 
 ComponentInformationTranslation::ComponentInformationTranslation(QObject *parent,
                                                                  OBKCachedFileDownload *cachedFileDownload,
-                                                                 const QString &workDirectory)
+                                                                 std::function<QString()> workDirectory)
     : QObject(parent)
     , _cachedFileDownload(cachedFileDownload)
-    , _workDirectory(workDirectory)
+    , _workDirectory(std::move(workDirectory))
 {
 }
 
@@ -115,7 +115,7 @@ void ComponentInformationTranslation::onDownloadCompleted(bool success, const QS
     QString tsFile = localFile;
     bool deleteTsFile = false;
     if (success) {
-        tsFile = OBKCompression::decompressFile(localFile, QDir(_workDirectory).filePath(kDecompressedTsName));
+        tsFile = OBKCompression::decompressFile(localFile, QDir(_workDirectory()).filePath(kDecompressedTsName));
         if (tsFile.isEmpty()) {
             error = QStringLiteral("Decompression of translation file failed: ") + _cachedFileDownload->url().toString();
         } else if (tsFile != localFile) {
@@ -234,7 +234,7 @@ QString ComponentInformationTranslation::translateJsonUsingTS(const QString &toB
     }
     document.setObject(root);
 
-    const QString outputPath = QDir(_workDirectory).filePath(kTranslatedJsonName);
+    const QString outputPath = QDir(_workDirectory()).filePath(kTranslatedJsonName);
     QFile output(outputPath);
     if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return QString();

@@ -8,6 +8,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <functional>
+
 OBK_DECLARE_LOGGING_CATEGORY(ComponentInformationTranslationLog)
 
 class OBKCachedFileDownload;
@@ -20,8 +22,9 @@ class ComponentInformationTranslation : public QObject
     Q_OBJECT
 
 public:
+    // `workDirectory` gives the folder the results are written to.
     ComponentInformationTranslation(QObject *parent, OBKCachedFileDownload *cachedFileDownload,
-                                    const QString &workDirectory);
+                                    std::function<QString()> workDirectory);
 
     // True when a download started; exactly one downloadComplete() follows then.
     bool downloadAndTranslate(const QString &summaryJsonFile, const QString &toTranslateJsonFile, int maxCacheAgeSec,
@@ -53,7 +56,7 @@ private:
     static bool _readTs(const QString &tsFile, Table &table);
 
     OBKCachedFileDownload *_cachedFileDownload = nullptr;
-    QString _workDirectory;
+    std::function<QString()> _workDirectory;
     QString _jsonFileToTranslate;
     QMetaObject::Connection _downloadConnection;
     mutable bool _refTooDeep = false;

@@ -397,7 +397,8 @@ void RequestMetaDataTypeStateMachine::_requestFile(const QString &tag, bool crcV
                                          [this, generation](const QString &file, const QString &errorMsg) {
                                              _ftpDownloadComplete(generation, file, errorMsg);
                                          });
-        if (ftp->download(MAV_COMP_ID_AUTOPILOT1, fileUri, _compMgr->ftpDirectory(), localName, true)) {
+        const QString ftpDirectory = _compMgr->ftpDirectory();
+        if (!ftpDirectory.isEmpty() && ftp->download(MAV_COMP_ID_AUTOPILOT1, fileUri, ftpDirectory, localName, true)) {
             _ftpRunning = true;
             _downloadStartMsecs = OBKClock::nowMsecs();
             _ftpProgressConnection = connect(ftp, &FTPManager::commandProgress, this,
@@ -474,7 +475,11 @@ void RequestMetaDataTypeStateMachine::_httpDownloadComplete(quint64 generation, 
 
 QString RequestMetaDataTypeStateMachine::_downloadCompleteJsonWorker(const QString &file)
 {
-    const QString outputPath = QDir(_compMgr->workDirectory()).filePath(_fileOutputName);
+    const QString work = _compMgr->workDirectory();
+    if (work.isEmpty()) {
+        return QString();
+    }
+    const QString outputPath = QDir(work).filePath(_fileOutputName);
     QString result = OBKCompression::decompressFile(file, outputPath);
     if (result.isEmpty()) {
         qCWarning(RequestMetaDataTypeStateMachineLog) << "Inflate of compressed json failed" << _fileTag;
@@ -542,7 +547,11 @@ bool RequestMetaDataTypeStateMachine::_isOwnFile(const QString &path) const
     if (path.isEmpty()) {
         return false;
     }
-    const QString root = QDir::cleanPath(QDir(_compMgr->workDirectory()).absolutePath()) + QLatin1Char('/');
+    const QString work = _compMgr->workDirectory();
+    if (work.isEmpty()) {
+        return false;
+    }
+    const QString root = QDir::cleanPath(QDir(work).absolutePath()) + QLatin1Char('/');
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(root);
 }
 

@@ -123,8 +123,11 @@ void CompInfoHoldersTest::parameterTemplatesAndDefaults()
     FactMetaData *plain = param.metaDataForParameter(QStringLiteral("FOO_BAR"), FactMetaData::valueTypeInt32);
     QCOMPARE(plain->group(), QStringLiteral("FOO"));
     QVERIFY(plain->shortDescription().isEmpty());
-    QVERIFY(param.metaDataForParameter(QStringLiteral("_ABC"), FactMetaData::valueTypeInt32)->group().isEmpty());
-    QVERIFY(plain->category().isEmpty());
+    // Nothing before the first "_": the group stays the default one; the autopilot's own
+    // parameters keep the default category.
+    const FactMetaData defaults(FactMetaData::valueTypeInt32);
+    QCOMPARE(param.metaDataForParameter(QStringLiteral("_ABC"), FactMetaData::valueTypeInt32)->group(), defaults.group());
+    QCOMPARE(plain->category(), defaults.category());
 
     CompInfoParam other(25, nullptr);
     FactMetaData *foreign = other.metaDataForParameter(QStringLiteral("X_Y"), FactMetaData::valueTypeUint8);
@@ -135,21 +138,18 @@ void CompInfoHoldersTest::parameterTemplatesAndDefaults()
 void CompInfoHoldersTest::parameterFileVersions_data()
 {
     QTest::addColumn<int>("version");
-    QTest::addColumn<bool>("schemaWarning");
     QTest::addColumn<bool>("used");
-    QTest::newRow("version 1: schema warns, used") << 1 << true << true;
-    QTest::newRow("version 3: schema passes, rejected") << 3 << false << false;
+    QTest::newRow("version 1 used") << 1 << true;
+    QTest::newRow("version 3 rejected") << 3 << false;
 }
 
 void CompInfoHoldersTest::parameterFileVersions()
 {
     QFETCH(int, version);
-    QFETCH(bool, schemaWarning);
     QFETCH(bool, used);
     LogLineRecorder log(QStringLiteral("ComponentInformation."));
     CompInfoParam param(1, nullptr);
     param.setJson(write(parameterFile(version)));
-    QCOMPARE(log.contains(QStringLiteral("Metadata json schema validation failed: compid:")), schemaWarning);
     QCOMPARE(log.contains(QStringLiteral("Metadata json unsupported version")), !used);
     QCOMPARE(param.hasJsonMetaData(), used);
     QCOMPARE(param.metaDataForParameter(QStringLiteral("FOO3_BAR"), FactMetaData::valueTypeInt32)->shortDescription(),

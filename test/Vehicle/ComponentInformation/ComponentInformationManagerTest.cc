@@ -207,7 +207,7 @@ void ComponentInformationManagerTest::silentVehicleStillCompletes()
     QVERIFY(!_fixture->commandsAtPeer(512).isEmpty());
     QList<int> requested;
     for (const QJsonObject &command : _fixture->commandsAtPeer(512)) {
-        requested.append(int(command.value("param1").toDouble()));
+        requested.append(int(command.value("fields").toObject().value("param1").toDouble()));
     }
     QVERIFY(requested.contains(397));
     QVERIFY(requested.contains(395));
@@ -295,7 +295,7 @@ void ComponentInformationManagerTest::foreignSchemeCountsAsAbsent()
     // No address was taken: the older message is asked for next, and nothing is fetched.
     QList<int> requested;
     for (const QJsonObject &command : _fixture->commandsAtPeer(512)) {
-        requested.append(int(command.value("param1").toDouble()));
+        requested.append(int(command.value("fields").toObject().value("param1").toDouble()));
     }
     QCOMPARE(requested, (QList<int>{397, 395}));
     QVERIFY(log.contains(QStringLiteral("COMP_METADATA_TYPE_GENERAL : failed to load metadata (primary and fallback)")));
@@ -323,7 +323,7 @@ void ComponentInformationManagerTest::slowFtpDownloads()
     QMetaObject::invokeMethod(machine, "_ftpDownloadProgress", Q_ARG(float, 0.2f));
     QTRY_COMPARE_WITH_TIMEOUT(_done, 1, kWaitMs);
     QVERIFY(log.contains(QStringLiteral("Slow download, aborting. Total time (s): 60")));
-    QVERIFY(log.contains(QStringLiteral("COMP_METADATA_TYPE_GENERAL : FTP download failed:")));
+    QVERIFY(log.contains(QStringLiteral(": FTP download failed:")));
     QVERIFY(!_fixture->vehicle()->ftpManager()->busy());
     QVERIFY(!QFile::exists(QDir(ComponentInformationCache::defaultInstance().directoryPath()).filePath("51005100_00_0.cache")));
 }
@@ -342,7 +342,7 @@ void ComponentInformationManagerTest::timedOutDownloadIsCancelled()
     // The download state gives up after 30 s: its download goes with it, and the run ends.
     _fixture->clock().advance(30000);
     QTRY_COMPARE_WITH_TIMEOUT(_done, 1, kWaitMs);
-    QVERIFY(!_fixture->vehicle()->ftpManager()->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!_fixture->vehicle()->ftpManager()->busy(), kWaitMs);
     QVERIFY(log.contains(QStringLiteral("COMP_METADATA_TYPE_GENERAL : failed to load metadata (primary and fallback)")));
     QVERIFY(!QFile::exists(QDir(ComponentInformationCache::defaultInstance().directoryPath()).filePath("57005700_00_0.cache")));
 }

@@ -68,7 +68,7 @@ QString ComponentInformationTranslationTest::ts(const QList<std::pair<QString, Q
 
 QJsonObject ComponentInformationTranslationTest::translate(const QJsonObject &metadata, const QString &tsFile)
 {
-    ComponentInformationTranslation translation(nullptr, nullptr, _dir.path());
+    ComponentInformationTranslation translation(nullptr, nullptr, [this] { return _dir.path(); });
     const QString json = write(QStringLiteral("metadata.json"), QJsonDocument(metadata).toJson());
     const QString result = translation.translateJsonUsingTS(json, tsFile);
     if (result.isEmpty()) {
@@ -184,7 +184,7 @@ void ComponentInformationTranslationTest::localeChoice()
                                   {"it_IT", QJsonObject{{"url", ""}}}})
             .toJson());
     OBKCachedFileDownload download(_dir.filePath(QStringLiteral("http-cache")));
-    ComponentInformationTranslation translation(nullptr, &download, _dir.path());
+    ComponentInformationTranslation translation(nullptr, &download, [this] { return _dir.path(); });
     LogLineRecorder recorder(QStringLiteral("ComponentInformation."));
     QCOMPARE(translation.downloadAndTranslate(summary, summary, 0, QStringLiteral("TYPE")), started);
     QVERIFY(log.isEmpty() || recorder.contains(log));
