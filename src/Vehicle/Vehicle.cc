@@ -30,8 +30,8 @@
 #include "Vehicle/FTP/FTPManager.h"
 #include "Vehicle/StandIns/GeoFenceManager.h"
 #include "Vehicle/StandIns/GimbalController.h"
-#include "Vehicle/StandIns/HealthAndArmingCheckReport.h"
-#include "Vehicle/StandIns/MAVLinkEventManager.h"
+#include "Vehicle/Events/HealthAndArmingCheckReport.h"
+#include "Vehicle/Events/MAVLinkEventManager.h"
 #include "Vehicle/StandIns/MAVLinkLogManager.h"
 #include "Vehicle/StandIns/MessageIntervalManager.h"
 #include "Vehicle/StandIns/MissionManager.h"
@@ -328,8 +328,10 @@ void Vehicle::_commonInit(LinkInterface *link)
     _mavlinkLogManager = new MAVLinkLogManager(this, this);
     _signingController = new VehicleSigningController(this, this);
 
-    _healthAndArmingCheckReport = new HealthAndArmingCheckReport(this, this);
     _eventManager = std::make_unique<MAVLinkEventManager>(this);
+    _healthAndArmingCheckReport = _eventManager->healthAndArmingCheckReport();
+    (void) connect(_eventManager.get(), &MAVLinkEventManager::statusTextMessageFromEvent, this,
+                   &Vehicle::_onStatusTextFromEvent);
 
     _addStandardFactGroups();
 
@@ -708,6 +710,11 @@ void Vehicle::sendCommandLong(int compId, MAV_CMD command, bool showError, float
 {
     _sentCommands.append({compId, int(command), showError, param1});
     _mavCommandQueue->sendCommand(compId, command, showError, param1, param2, param3, param4, param5, param6, param7);
+}
+
+void Vehicle::_onStatusTextFromEvent(uint8_t compid, int severity, const QString &text, const QString &description)
+{
+    _statusTextHandler->handleHTMLEscapedTextMessage(MAV_COMPONENT(compid), MAV_SEVERITY(severity), text, description);
 }
 
 void Vehicle::_setCurrentFlightMode(const QString &flightMode)

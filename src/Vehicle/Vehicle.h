@@ -66,7 +66,7 @@ Q_MOC_INCLUDE("Vehicle/Autotune.h")
 Q_MOC_INCLUDE("MAVLink/SysStatusSensorInfo.h")
 Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
 Q_MOC_INCLUDE("Vehicle/StandIns/GimbalController.h")
-Q_MOC_INCLUDE("Vehicle/StandIns/HealthAndArmingCheckReport.h")
+Q_MOC_INCLUDE("Vehicle/Events/HealthAndArmingCheckReport.h")
 Q_MOC_INCLUDE("Vehicle/StandIns/MAVLinkLogManager.h")
 Q_MOC_INCLUDE("Vehicle/FactGroups/TrajectoryPoints.h")
 Q_MOC_INCLUDE("Vehicle/StandIns/VehicleSigningController.h")
@@ -432,6 +432,8 @@ public:
     // The CURRENT_MODE custom mode, once the vehicle has sent one.
     bool haveCurrentModeCustomMode() const { return _haveCurrentModeCustomMode; }
     uint32_t currentModeCustomMode() const { return _currentModeCustomMode; }
+    // The custom mode of the last HEARTBEAT.
+    uint32_t heartbeatCustomMode() const { return _customMode; }
     void setFirmwareVersion(int majorVersion, int minorVersion, int patchVersion,
                             FIRMWARE_VERSION_TYPE versionType = FIRMWARE_VERSION_TYPE_OFFICIAL);
     QStringList flightModes() const { return {}; }
@@ -635,6 +637,8 @@ public slots:
     void _offlineVehicleTypeSettingChanged(const QVariant &varVehicleType);
     void _offlineCruiseSpeedSettingChanged(const QVariant &value);
     void _offlineHoverSpeedSettingChanged(const QVariant &value);
+    // Event texts are HTML already: they go to the status texts as they are.
+    void _onStatusTextFromEvent(uint8_t compid, int severity, const QString &text, const QString &description);
 
 private:
     friend class VehicleCoreStateHandler;

@@ -66,6 +66,7 @@ const { MavLinkPacketSplitter, MavLinkPacketParser } = require('node-mavlink');
 const { buildMessage, frameBytes, describePacket } = require('./lib/mavlink-messages');
 const { makeFtpServer } = require('./lib/ftp-server');
 const { makeComponentMetadata } = require('./lib/component-metadata');
+require('./lib/events-messages');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');

@@ -1,5 +1,8 @@
 #include "CompInfoEvents.h"
 
+#include "Vehicle/Events/MAVLinkEventManager.h"
+#include "Vehicle/Vehicle.h"
+
 CompInfoEvents::CompInfoEvents(quint8 compId_, Vehicle *vehicle_, QObject *parent)
     : CompInfo(4, compId_, vehicle_, parent)
 {
@@ -7,5 +10,7 @@ CompInfoEvents::CompInfoEvents(quint8 compId_, Vehicle *vehicle_, QObject *paren
 
 void CompInfoEvents::setJson(const QString &metadataJsonFileName)
 {
-    emit metadataReady(compId, metadataJsonFileName);
+    if (MAVLinkEventManager *events = vehicle ? vehicle->eventManager() : nullptr) {
+        events->setMetadata(compId, metadataJsonFileName);
+    }
 }

@@ -2,7 +2,7 @@
 
 #include "CompInfo.h"
 
-// Event metadata of a component, handed to the vehicle's event handling.
+// Event metadata of a component, handed to the vehicle's event manager.
 class CompInfoEvents : public CompInfo
 {
     Q_OBJECT
@@ -10,10 +10,7 @@ class CompInfoEvents : public CompInfo
 public:
     CompInfoEvents(quint8 compId, Vehicle *vehicle, QObject *parent = nullptr);
 
-    // Also with an empty name: the event handling then reports that it has no metadata.
+    // Also with an empty name: the event manager then reports that it has no metadata. It reads
+    // the file before this returns (a translated file goes away afterwards).
     void setJson(const QString &metadataJsonFileName) override;
-
-signals:
-    // The file is read before this returns; a translated file goes away afterwards.
-    void metadataReady(quint8 compId, const QString &fileName);
 };

@@ -3,6 +3,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include "mavlink_enums.h"
+
 typedef struct __mavlink_message mavlink_message_t;
 
 class Vehicle;
@@ -17,6 +19,11 @@ public:
     explicit StatusTextHandler(Vehicle *vehicle, QObject *parent = nullptr);
 
     void mavlinkMessageReceived(const mavlink_message_t &message);
+    void handleHTMLEscapedTextMessage(MAV_COMPONENT compId, MAV_SEVERITY severity, const QString &text,
+                                      const QString &description)
+    {
+        Q_UNUSED(compId) Q_UNUSED(severity) Q_UNUSED(text) Q_UNUSED(description)
+    }
     uint32_t messageCount() const { return 0; }
     bool messageTypeNone() const { return true; }
     bool messageTypeNormal() const { return false; }

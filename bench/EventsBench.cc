@@ -1,0 +1,97 @@
+// Cost of loading the PX4 event metadata (the largest file a vehicle sends) and of rendering an
+// event for the operator with the program's HTML formatting. Baselines measured in the same run:
+// parsing the same JSON without reading definitions, and copying the texts without rendering.
+
+#include "MAVLink/LibEvents/MetadataParser.h"
+#include "MAVLink/LibEvents/ParsedEvent.h"
+#include "Vehicle/Events/EventHandler.h"
+
+#include <QtCore/QElapsedTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+namespace EventsBench {
+
+constexpr int Rounds = 5;
+const std::string Px4File = OBK_AUTOPILOT_DATA_DIR "/px4/events.json";
+
+double bestMs(const std::function<void()> &work)
+{
+    double best = 1e12;
+    for (int i = 0; i < Rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+} // namespace EventsBench
+
+int main()
+{
+    using namespace EventsBench;
+
+    const double parseOnly = bestMs([] {
+        std::ifstream stream(Px4File);
+        const nlohmann::json document = nlohmann::json::parse(stream);
+        if (document.empty()) {
+            std::printf("empty document\n");
+        }
+    });
+    bool loaded = true;
+    const double load = bestMs([&loaded] {
+        events::parser::MetadataParser parser;
+        loaded = loaded && parser.loadFile(Px4File);
+    });
+    if (!loaded) {
+        std::printf("cannot load %s\n", Px4File.c_str());
+        return 1;
+    }
+    std::printf("%-40s %9.1f ms  (goal < 100 ms)  %5.2fx JSON parse %.1f ms\n", "px4/events.json load", load,
+                load / parseOnly, parseOnly);
+
+    // Every event of the file, with arguments that fill each placeholder.
+    events::parser::MetadataParser parser;
+    (void) parser.loadFile(Px4File);
+    EventHandler::installFormatters(parser.formatters());
+    std::vector<events::RawEvent> raws;
+    for (uint32_t number = 0; number < (1u << 24) && raws.size() < 2000; ++number) {
+        events::RawEvent raw;
+        raw.id = (1u << 24) | number;
+        if (parser.eventSpec(raw.id)) {
+            for (int i = 0; i < events::kArgumentBytes; ++i) {
+                raw.arguments[i] = uint8_t(i * 7 + 1);
+            }
+            raws.push_back(raw);
+        }
+    }
+    size_t characters = 0;
+    const double renderMs = bestMs([&] {
+        for (const events::RawEvent &raw : raws) {
+            const auto event = parser.parseEvent(raw);
+            characters += event->message().size() + event->description().size();
+        }
+    });
+    const double copyMs = bestMs([&] {
+        for (const events::RawEvent &raw : raws) {
+            const events::parser::EventSpec *spec = parser.eventSpec(raw.id);
+            std::string message = spec->message;
+            std::string description = spec->description;
+            characters += message.size() + description.size();
+        }
+    });
+    const double perEventUs = renderMs * 1000.0 / double(raws.size());
+    std::printf("%-40s %9.2f us  (goal < 50 us)   %5.1fx copying the texts %.3f us (%zu events, %zu chars)\n",
+                "render message + description, per event", perEventUs, renderMs / copyMs,
+                copyMs * 1000.0 / double(raws.size()), raws.size(), characters);
+    return 0;
+}

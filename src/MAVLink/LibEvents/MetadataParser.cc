@@ -1,0 +1,255 @@
+#include "MetadataParser.h"
+
+#include "ParsedEvent.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <fstream>
+#include <utility>
+
+namespace events::parser {
+
+namespace {
+
+// Keys and numbers of the format that are not JSON errors of their own.
+struct FormatError
+{
+};
+
+// Component ids, event numbers and entry values are unsigned decimal key texts.
+uint64_t numberFromKey(const std::string &key)
+{
+    if (key.empty() || !std::isdigit(static_cast<unsigned char>(key.front()))) {
+        throw FormatError{};
+    }
+    uint64_t value = 0;
+    for (const char c : key) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            break;
+        }
+        value = value * 10 + uint64_t(c - '0');
+    }
+    return value;
+}
+
+std::string optionalString(const nlohmann::json &object, const char *key)
+{
+    return object.contains(key) ? object.at(key).get<std::string>() : std::string();
+}
+
+uint32_t modeNumber(const nlohmann::json &value)
+{
+    if (value.is_boolean()) {
+        return value.get<bool>() ? 1u : 0u;
+    }
+    if (value.is_number_float()) {
+        return uint32_t(int64_t(value.get<double>()));
+    }
+    return value.get<uint32_t>();
+}
+
+const std::set<std::string> kNoProtocols;
+const MetadataParser::ModeGroups kNoModeGroups;
+
+} // namespace
+
+MetadataParser::MetadataParser() = default;
+MetadataParser::~MetadataParser() = default;
+
+bool MetadataParser::loadFile(const std::string &path)
+{
+    std::ifstream stream(path);
+    if (!stream) {
+        return false;
+    }
+    try {
+        return parseJson(nlohmann::json::parse(stream));
+    } catch (const nlohmann::json::exception &) {
+        return false;
+    }
+}
+
+bool MetadataParser::parseJson(const nlohmann::json &root)
+{
+    try {
+        if (!root.is_object() || !root.contains("version") || root.at("version").get<int64_t>() < 1) {
+            return false;
+        }
+        if (!root.contains("components")) {
+            return true;
+        }
+        // Every enumeration of the file is read before the first event, so that an argument may
+        // name an enumeration of any component.
+        const nlohmann::json &components = root.at("components");
+        for (const auto &[key, component] : components.items()) {
+            if (component.contains("namespace") && component.contains("enums")) {
+                _readEnums(component.at("namespace").get<std::string>(), component.at("enums"));
+            }
+        }
+        for (const auto &[key, component] : components.items()) {
+            if (!component.contains("namespace")) {
+                continue;
+            }
+            const uint8_t componentId = uint8_t(numberFromKey(key));
+            const std::string eventNamespace = component.at("namespace").get<std::string>();
+            if (component.contains("event_groups")) {
+                _readEvents(componentId, eventNamespace, component.at("event_groups"));
+            }
+            if (component.contains("supported_protocols")) {
+                std::set<std::string> &protocols = _protocols[componentId];
+                for (const nlohmann::json &protocol : component.at("supported_protocols")) {
+                    protocols.insert(protocol.get<std::string>());
+                }
+            }
+            if (component.contains("navigation_mode_groups")) {
+                _readModeGroups(componentId, component.at("navigation_mode_groups"));
+            }
+        }
+        return true;
+    } catch (const nlohmann::json::exception &) {
+        return false;
+    } catch (const FormatError &) {
+        return false;
+    }
+}
+
+void MetadataParser::_readEnums(const std::string &eventNamespace, const nlohmann::json &enums)
+{
+    for (const auto &[name, json] : enums.items()) {
+        auto spec = std::make_unique<EnumSpec>();
+        spec->name = name;
+        spec->eventNamespace = eventNamespace;
+        spec->baseType = baseTypeFromString(json.at("type").get<std::string>());
+        spec->description = optionalString(json, "description");
+        if (json.contains("is_bitfield")) {
+            spec->isBitfield = json.at("is_bitfield").get<bool>();
+        }
+        if (json.contains("separator")) {
+            spec->separator = json.at("separator").get<std::string>();
+        }
+        if (spec->baseType == BaseType::Invalid) {
+            continue;
+        }
+        if (json.contains("entries")) {
+            for (const auto &[value, entry] : json.at("entries").items()) {
+                spec->entries.emplace(numberFromKey(value), EnumEntry{entry.at("name").get<std::string>(),
+                                                                      entry.at("description").get<std::string>()});
+            }
+        }
+        (void) _enumSpecs.emplace(eventNamespace + "::" + name, std::move(spec));
+    }
+}
+
+void MetadataParser::_readEvents(uint8_t componentId, const std::string &eventNamespace, const nlohmann::json &groups)
+{
+    for (const auto &[groupName, group] : groups.items()) {
+        // A group always holds "events"; one without is a malformed file.
+        for (const auto &[number, json] : group.at("events").items()) {
+            auto spec = std::make_unique<EventSpec>();
+            spec->eventNamespace = eventNamespace;
+            spec->group = groupName;
+            spec->name = json.at("name").get<std::string>();
+            spec->message = json.at("message").get<std::string>();
+            spec->type = optionalString(json, "type");
+            if (json.contains("instance_arg_index")) {
+                spec->instanceArgIndex = json.at("instance_arg_index").get<int>();
+            }
+            spec->description = optionalString(json, "description");
+            spec->id = (uint32_t(componentId) << 24) | (uint32_t(numberFromKey(number)) & 0xffffffu);
+            bool resolved = true;
+            if (json.contains("arguments")) {
+                for (const nlohmann::json &argumentJson : json.at("arguments")) {
+                    ArgumentSpec argument;
+                    argument.name = argumentJson.at("name").get<std::string>();
+                    argument.description = optionalString(argumentJson, "description");
+                    const std::string type = argumentJson.at("type").get<std::string>();
+                    argument.baseType = baseTypeFromString(type);
+                    if (argument.baseType == BaseType::Invalid) {
+                        argument.enumSpec = findEnum(eventNamespace, type);
+                        if (!argument.enumSpec) {
+                            resolved = false;
+                            break;
+                        }
+                        argument.baseType = argument.enumSpec->baseType;
+                    }
+                    spec->arguments.push_back(std::move(argument));
+                }
+            }
+            if (resolved) {
+                (void) _eventSpecs.emplace(spec->id, std::move(spec));
+            }
+        }
+    }
+}
+
+void MetadataParser::_readModeGroups(uint8_t componentId, const nlohmann::json &modeGroups)
+{
+    ModeGroups &groups = _modeGroupsByComponent[componentId];
+    if (!modeGroups.contains("groups")) {
+        return;
+    }
+    for (const auto &[key, modes] : modeGroups.at("groups").items()) {
+        const int group = int(numberFromKey(key));
+        if (groups.count(group)) {
+            continue;
+        }
+        std::set<uint32_t> numbers;
+        for (const nlohmann::json &mode : modes) {
+            numbers.insert(modeNumber(mode));
+        }
+        groups.emplace(group, std::move(numbers));
+    }
+}
+
+std::unique_ptr<ParsedEvent> MetadataParser::parseEvent(const RawEvent &event) const
+{
+    const EventSpec *spec = eventSpec(event.id);
+    if (!spec) {
+        return nullptr;
+    }
+    return std::make_unique<ParsedEvent>(event, *spec, _profile, _formatters);
+}
+
+void MetadataParser::selectProfile(const std::string &profile)
+{
+    if (profile == "dev" || profile == "normal") {
+        _profile = profile;
+    }
+}
+
+const EnumSpec *MetadataParser::findEnum(const std::string &eventNamespace, const std::string &reference) const
+{
+    std::string space = eventNamespace;
+    std::string name = reference;
+    const size_t separator = reference.find("::");
+    if (separator != std::string::npos) {
+        space = reference.substr(0, separator);
+        name = reference.substr(separator + 2);
+    }
+    const auto found = _enumSpecs.find(space + "::" + name);
+    if (found == _enumSpecs.end() || found->second->eventNamespace != space || found->second->name != name) {
+        return nullptr;
+    }
+    return found->second.get();
+}
+
+const MetadataParser::ModeGroups &MetadataParser::modeGroupsOf(uint8_t componentId) const
+{
+    const auto found = _modeGroupsByComponent.find(componentId);
+    return found == _modeGroupsByComponent.end() ? kNoModeGroups : found->second;
+}
+
+const std::set<std::string> &MetadataParser::protocolsOf(uint8_t componentId) const
+{
+    const auto found = _protocols.find(componentId);
+    return found == _protocols.end() ? kNoProtocols : found->second;
+}
+
+const EventSpec *MetadataParser::eventSpec(uint32_t id) const
+{
+    const auto found = _eventSpecs.find(id);
+    return found == _eventSpecs.end() ? nullptr : found->second.get();
+}
+
+} // namespace events::parser
