@@ -11,7 +11,7 @@
 #include "Utilities/StateMachine/States/RetryState.h"
 #include "Utilities/StateMachine/States/SkippableAsyncState.h"
 #include "Utilities/StateMachine/Transitions/RetryTransition.h"
-#include "Vehicle/StandIns/ComponentInformationManager.h"
+#include "Vehicle/ComponentInformation/ComponentInformationManager.h"
 #include "Vehicle/StandIns/GeoFenceManager.h"
 #include "Vehicle/StandIns/MissionManager.h"
 #include "Vehicle/StandIns/RallyPointManager.h"
@@ -318,12 +318,14 @@ void InitialConnectStateMachine::_requestCompInfo(AsyncFunctionState *state)
     disconnect(_progressConnection);
     _progressConnection = connect(manager, &ComponentInformationManager::progressUpdate, this,
                                   &InitialConnectStateMachine::_onSubProgressUpdate);
-    const QPointer<AsyncFunctionState> guard(state);
-    manager->requestAllComponentInformation([guard] {
-        if (guard) {
-            guard->waitComplete();
-        }
-    });
+    manager->requestAllComponentInformation(&InitialConnectStateMachine::_compInfoComplete, state);
+}
+
+void InitialConnectStateMachine::_compInfoComplete(void *userData)
+{
+    // The manager is the vehicle's, as this machine and its states are: all live as long as the
+    // vehicle. A wait that ended already ignores the call.
+    static_cast<AsyncFunctionState *>(userData)->waitComplete();
 }
 
 void InitialConnectStateMachine::_requestParameters(SkippableAsyncState *state)

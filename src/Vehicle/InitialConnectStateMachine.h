@@ -47,6 +47,7 @@ private:
 
     void _requestStandardModes(AsyncFunctionState *state);
     void _requestCompInfo(AsyncFunctionState *state);
+    static void _compInfoComplete(void *userData);
     void _requestParameters(SkippableAsyncState *state);
     void _onParametersReady(bool ready);
     void _requestMission(SkippableAsyncState *state);

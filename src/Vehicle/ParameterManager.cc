@@ -6,7 +6,6 @@
 #include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
-#include "FirmwarePlugin/ParameterMetaData.h"
 #include "MAVLink/MAVLinkText.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
@@ -14,6 +13,8 @@
 #include "Utilities/StateMachine/OBKStateMachine.h"
 #include "Utilities/StateMachine/States/FunctionState.h"
 #include "Utilities/StateMachine/States/OBKFinalState.h"
+#include "Vehicle/ComponentInformation/CompInfoParam.h"
+#include "Vehicle/ComponentInformation/ComponentInformationManager.h"
 #include "Vehicle/FTP/FTPManager.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/StateMachine/SendMavlinkMessageState.h"
@@ -620,17 +621,9 @@ void ParameterManager::_attachMetaData(Fact *fact)
 
 FactMetaData *ParameterManager::_metaDataFor(int componentId, const QString &name, FactMetaData::ValueType_t type)
 {
-    Q_UNUSED(componentId)
-    if (!_parameterMetaDataLoaded) {
-        _parameterMetaDataLoaded = true;
-        if (FirmwarePlugin *plugin = _vehicle->firmwarePlugin()) {
-            _parameterMetaData = plugin->loadParameterMetaData(_vehicle);
-            if (_parameterMetaData) {
-                _parameterMetaData->setParent(this);
-            }
-        }
-    }
-    return _parameterMetaData ? _parameterMetaData->getMetaDataForFact(name, type) : nullptr;
+    ComponentInformationManager *compInfo = _vehicle->compInfoManager();
+    CompInfoParam *holder = compInfo ? compInfo->compInfoParam(quint8(componentId)) : nullptr;
+    return holder ? holder->metaDataForParameter(name, type) : nullptr;
 }
 
 void ParameterManager::_updateLoadProgress()

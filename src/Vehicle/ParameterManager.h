@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 
-class ParameterMetaData;
 class QDataStream;
 class QIODevice;
 class QTemporaryDir;
@@ -234,8 +233,6 @@ private:
     OBKTimer _waitingParamTimeoutTimer;
     OBKTimer _progressResetTimer;
     mutable Fact _placeholderFact;
-    QPointer<ParameterMetaData> _parameterMetaData;
-    bool _parameterMetaDataLoaded = false;
     bool _useParamFile = false;
     // A private folder per file download: nobody else can plant or read the file.
     std::unique_ptr<QTemporaryDir> _paramFileDir;

@@ -25,7 +25,7 @@
 #include "Vehicle/VehicleCommands.h"
 #include "Vehicle/StandIns/ADSBVehicleManager.h"
 #include "Vehicle/FactGroups/BatteryFactGroupListModel.h"
-#include "Vehicle/StandIns/ComponentInformationManager.h"
+#include "Vehicle/ComponentInformation/ComponentInformationManager.h"
 #include "Vehicle/FactGroups/EscStatusFactGroupListModel.h"
 #include "Vehicle/FTP/FTPManager.h"
 #include "Vehicle/StandIns/GeoFenceManager.h"

@@ -356,6 +356,7 @@ public:
     // Null once the sequence is gone.
     InitialConnectStateMachine *initialConnectStateMachine() const;
     FTPManager *ftpManager() const { return _ftpManager; }
+    ComponentInformationManager *compInfoManager() const { return _componentInformationManager; }
     RequestMessageCoordinator *requestMessageCoordinator() const { return _requestMessageCoordinator; }
     MessageIntervalManager *messageIntervalManager() const { return _messageIntervalManager; }
     TerrainProtocolHandler *terrainProtocolHandler() const { return _terrainProtocolHandler; }

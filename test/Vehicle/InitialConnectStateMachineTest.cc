@@ -153,6 +153,9 @@ void InitialConnectStateMachineTest::run(qint64 msecs)
     for (qint64 done = 0; done < msecs; done += 100) {
         _fixture->clock().advance(100);
         QCoreApplication::processEvents();
+        // The vehicle's answers to this step's requests are in before the clock moves on.
+        (void)_fixture->flushToPeer();
+        (void)_fixture->flushFromPeer();
     }
 }
 
@@ -202,12 +205,11 @@ void InitialConnectStateMachineTest::autopilotVersionStored()
     QCOMPARE(vehicle->vehicleUID(), quint64(0x0807060504030201));
     QVERIFY(vehicle->capabilitiesKnown());
     QCOMPARE(vehicle->capabilityBits(), quint64(0xC000));
-    // Asked once, answered once (the mode list is asked for with the same command).
-    int versionRequests = 0;
-    for (const QJsonObject &frame : _fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE)) {
-        versionRequests += frame.value("fields").toObject().value("param1").toInt() == MAVLINK_MSG_ID_AUTOPILOT_VERSION;
-    }
-    QCOMPARE(versionRequests, 1);
+    // Asked once, answered once (component information asks for its own messages).
+    const QList<QJsonObject> requests = _fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE);
+    QCOMPARE(std::count_if(requests.cbegin(), requests.cend(), [](const QJsonObject &frame) {
+                 return frame.value("fields").toObject().value("param1").toInt() == int(MAVLINK_MSG_ID_AUTOPILOT_VERSION);
+             }), 1);
     QCOMPARE(_versionChecked, QList<Vehicle *>{vehicle});
     // Parameters ready: twice from the vehicle's own handler, twice from the sequence.
     QVERIFY(_fixture->flushToPeer());
@@ -240,12 +242,10 @@ void InitialConnectStateMachineTest::silentPeerAskedTwiceThenAssumed()
     int firstTries = 0;
     for (const QJsonObject &frame : _fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE)) {
         const QJsonObject fields = frame.value("fields").toObject();
-        // Besides the version only the mode list is asked for.
-        const int message = fields.value("param1").toInt();
-        QVERIFY(message == int(MAVLINK_MSG_ID_AUTOPILOT_VERSION) || message == int(MAVLINK_MSG_ID_AVAILABLE_MODES));
-        if (message == int(MAVLINK_MSG_ID_AUTOPILOT_VERSION)) {
-            firstTries += fields.value("confirmation").toInt() == 0 ? 1 : 0;
+        if (fields.value("param1").toInt() != int(MAVLINK_MSG_ID_AUTOPILOT_VERSION)) {
+            continue; // component information's own requests
         }
+        firstTries += fields.value("confirmation").toInt() == 0 ? 1 : 0;
     }
     QCOMPARE(firstTries, 2);
     // Nothing learnt of the firmware: nothing to check.

@@ -57,6 +57,8 @@
 // Parameter serving ("params"): see "Parameters" below.
 // The mode list of AVAILABLE_MODES ("availableModes"): see lib/available-modes.js.
 // PX4 modes on SET_MODE and refused arming ("px4"): see lib/px4-modes.js.
+// COMPONENT_METADATA and COMPONENT_INFORMATION on request: lib/component-metadata.js (key
+// "componentMetadata", command {"do":"componentMetadata", ...}).
 
 'use strict';
 
@@ -71,6 +73,7 @@ const { makeFtpServer } = require('./lib/ftp-server');
 const { makeAvailableModes } = require('./lib/available-modes');
 const { makeFlightModes } = require('./lib/flight-modes');
 const { makePx4Modes } = require('./lib/px4-modes');
+const { makeComponentMetadata } = require('./lib/component-metadata');
 require('./lib/events-messages');
 const { makeSigning } = require('./lib/signing');
 
@@ -186,6 +189,7 @@ function makeReader(link) {
     parser.on('data', answerParams);
     parser.on('data', (packet) => flightModes.onFrame(describePacket(packet)));
     parser.on('data', (packet) => px4Modes.onFrame(describePacket(packet)));
+    parser.on('data', (packet) => componentMetadata.onFrame(describePacket(packet)));
     return splitter;
 }
 
@@ -233,6 +237,9 @@ const availableModes = makeAvailableModes({
 });
 const px4Modes = makePx4Modes({ state, sendHeartbeat: () => sendHeartbeat(), report, config: config.px4 });
 const signing = makeSigning({ config, report, sysid: () => state.sysid });
+const componentMetadata = makeComponentMetadata({
+    sendMessage, sendCommandAck, report, config: config.componentMetadata, sysid: () => state.sysid,
+    hasAckScript: (command) => ackScripts.has(command) });
 
 function sendHeartbeat(sysid = state.sysid) {
     sendMessage('HEARTBEAT', {
@@ -287,7 +294,8 @@ function scheduleHeartbeats() {
 
 function run(command) {
     if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) ||
-        availableModes.run(command) || flightModes.run(command) || px4Modes.run(command)) {
+        availableModes.run(command) || flightModes.run(command) || px4Modes.run(command) ||
+        componentMetadata.run(command)) {
         return;
     }
     switch (command.do) {

@@ -1,7 +1,7 @@
 #include "VideoManager/VideoReceiver/GStreamer/GStreamer.h"
 
 #include "FakeGstElements.h"
-#include "LogLineRecorder.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QCoreApplication>

@@ -1,6 +1,6 @@
 #include "VideoManager/VideoReceiver/GStreamer/GstEnvironment.h"
 
-#include "LogLineRecorder.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QDir>

@@ -2,7 +2,7 @@
 
 #include "FakeGstElements.h"
 #include "GstSenderPeer.h"
-#include "LogLineRecorder.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include <QtTest/QTest>

@@ -2,7 +2,7 @@
 #include "VideoManager/VideoReceiver/GStreamer/HwBuffers/GstHwPathTelemetry.h"
 
 #include "GstSenderPeer.h"
-#include "LogLineRecorder.h"
+#include "common/LogLineRecorder.h"
 #include "QueuedSignalSpy.h"
 #include "common/OBKTestMain.h"
 #include "Utilities/Time/OBKClockScope.h"

@@ -1,7 +1,7 @@
 #include "VideoManager/VideoReceiver/GStreamer/OBKQVideoSinkController.h"
 #include "VideoManager/VideoReceiver/GStreamer/gstobk/gstobkplugin.h"
 
-#include "LogLineRecorder.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"

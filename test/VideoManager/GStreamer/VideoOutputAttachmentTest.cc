@@ -4,7 +4,7 @@
 #include "VideoManager/VideoReceiver/GStreamer/gstobk/GstObkVideoSinkBin.h"
 #include "VideoManager/VideoReceiver/GStreamer/gstobk/gstobkplugin.h"
 
-#include "LogLineRecorder.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include <QtMultimedia/QVideoSink>

@@ -1,7 +1,7 @@
 #include "VideoManager/VideoReceiver/GStreamer/gstobk/GstObkVideoSinkBin.h"
 #include "VideoManager/VideoReceiver/GStreamer/gstobk/gstobkplugin.h"
 
-#include "LogLineRecorder.h"
+#include "common/LogLineRecorder.h"
 #include "VideoManager/VideoReceiver/GStreamer/HwBuffers/GstHwPathTelemetry.h"
 #include "common/OBKTestMain.h"
 

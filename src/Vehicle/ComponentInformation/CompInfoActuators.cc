@@ -1,0 +1,26 @@
+#include "CompInfoActuators.h"
+
+#include "Vehicle/StandIns/Actuators.h"
+
+#include <QtCore/QJsonDocument>
+
+OBK_LOGGING_CATEGORY(CompInfoActuatorsLog, "ComponentInformation.CompInfoActuators")
+
+CompInfoActuators::CompInfoActuators(quint8 compId_, Vehicle *vehicle_, QObject *parent)
+    : CompInfo(5, compId_, vehicle_, parent)
+    , _actuators(new Actuators(this))
+{
+}
+
+void CompInfoActuators::setJson(const QString &metadataJsonFileName)
+{
+    if (metadataJsonFileName.isEmpty()) {
+        return;
+    }
+    QJsonDocument document;
+    if (!_readJson(metadataJsonFileName, QStringLiteral(":/json/component_metadata/actuators.schema.json"), document,
+                   CompInfoActuatorsLog())) {
+        document = QJsonDocument();
+    }
+    _actuators->load(metadataJsonFileName, document);
+}

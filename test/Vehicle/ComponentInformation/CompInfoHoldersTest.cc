@@ -1,0 +1,160 @@
+#include "common/LogLineRecorder.h"
+#include "common/OBKTestMain.h"
+
+#include "Vehicle/ComponentInformation/CompInfoGeneral.h"
+#include "Vehicle/ComponentInformation/CompInfoParam.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+class CompInfoHoldersTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void generalEntries();
+    void generalFilesRejectedWhole_data();
+    void generalFilesRejectedWhole();
+    void parameterTemplatesAndDefaults();
+    void parameterFileVersions_data();
+    void parameterFileVersions();
+
+private:
+    QString write(const QJsonObject &object);
+    static QJsonObject parameterFile(int version);
+
+    QTemporaryDir _dir;
+    int _files = 0;
+};
+
+void CompInfoHoldersTest::initTestCase()
+{
+    QVERIFY(_dir.isValid());
+    QLoggingCategory::setFilterRules(QStringLiteral("ComponentInformation.*.debug=true"));
+}
+
+QString CompInfoHoldersTest::write(const QJsonObject &object)
+{
+    const QString name = _dir.filePath(QStringLiteral("file%1.json").arg(++_files));
+    QFile file(name);
+    file.open(QIODevice::WriteOnly);
+    file.write(QJsonDocument(object).toJson());
+    return name;
+}
+
+QJsonObject CompInfoHoldersTest::parameterFile(int version)
+{
+    return {{"version", version},
+            {"parameters",
+             QJsonArray{QJsonObject{{"name", "FOO{n}_BAR"}, {"type", "Int32"}, {"shortDesc", "Foo {n}"},
+                                    {"longDesc", "Index {n} of foo"}},
+                        QJsonObject{{"name", "EXACT"}, {"type", "Float"}, {"shortDesc", "Exact"}}}}};
+}
+
+void CompInfoHoldersTest::generalEntries()
+{
+    LogLineRecorder log(QStringLiteral("ComponentInformation."));
+    CompInfoGeneral general(1, nullptr);
+    general.setJson(write(
+        {{"version", 1},
+         {"metadataTypes",
+          QJsonArray{QJsonObject{{"type", 1}, {"uri", "mftp://[;comp=1]/param.json"}},
+                     QJsonObject{{"type", 4}, {"uri", "https://example.com/events.json"}, {"fileCrc", 4294967295.0},
+                                 {"uriFallback", "https://example.com/fallback.json"}, {"fileCrcFallback", 4294967301.0},
+                                 {"translationUri", "https://example.com/summary.json"}},
+                     QJsonObject{{"type", 2.5}, {"uri", "x"}, {"fileCrc", 1}},
+                     QJsonObject{{"type", 5}, {"uri", "mftp://[;comp=1]/actuators.json"}, {"fileCrc", 7}}}}}));
+
+    QVERIFY(!general._typeEntries.contains(1));
+    QVERIFY(log.contains(QStringLiteral("Metadata missing fields: type:uri:crcValid")));
+    QCOMPARE(general._typeEntries.size(), size_t(2));
+    const CompInfoUris &events = general._typeEntries.at(4);
+    QVERIFY(events.fileCrcValid);
+    QCOMPARE(events.fileCrc, 4294967295u);
+    QVERIFY(events.fileCrcFallbackValid);
+    QCOMPARE(events.fileCrcFallback, 5u);
+    QCOMPARE(events.translationUri, QStringLiteral("https://example.com/summary.json"));
+    QCOMPARE(general._typeEntries.at(5).fileCrc, 7u);
+}
+
+void CompInfoHoldersTest::generalFilesRejectedWhole_data()
+{
+    QTest::addColumn<QJsonObject>("file");
+    QTest::addColumn<QString>("warning");
+    const QJsonArray types{QJsonObject{{"type", 1}, {"uri", "mftp://p.json"}, {"fileCrc", 1}}};
+    QTest::newRow("version 2") << QJsonObject{{"version", 2}, {"metadataTypes", types}}
+                               << QStringLiteral("Metadata json unsupported version");
+    QTest::newRow("types not an array") << QJsonObject{{"version", 1}, {"metadataTypes", QJsonObject{}}}
+                                        << QStringLiteral("Metadata json validation failed: compid:");
+}
+
+void CompInfoHoldersTest::generalFilesRejectedWhole()
+{
+    QFETCH(QJsonObject, file);
+    QFETCH(QString, warning);
+    LogLineRecorder log(QStringLiteral("ComponentInformation."));
+    CompInfoGeneral general(1, nullptr);
+    general.setJson(write(file));
+    QVERIFY(general._typeEntries.empty());
+    QVERIFY2(log.contains(warning), qPrintable(log.lines().join('\n')));
+}
+
+void CompInfoHoldersTest::parameterTemplatesAndDefaults()
+{
+    CompInfoParam param(1, nullptr);
+    param.setJson(write(parameterFile(1)));
+    QVERIFY(param.hasJsonMetaData());
+
+    FactMetaData *indexed = param.metaDataForParameter(QStringLiteral("FOO12_BAR"), FactMetaData::valueTypeInt32);
+    QCOMPARE(indexed->name(), QStringLiteral("FOO12_BAR"));
+    QCOMPARE(indexed->shortDescription(), QStringLiteral("Foo 12"));
+    QCOMPARE(indexed->longDescription(), QStringLiteral("Index 12 of foo"));
+    QCOMPARE(param.metaDataForParameter(QStringLiteral("FOO12_BAR"), FactMetaData::valueTypeInt32), indexed);
+    QCOMPARE(param.metaDataForParameter(QStringLiteral("EXACT"), FactMetaData::valueTypeFloat)->shortDescription(),
+             QStringLiteral("Exact"));
+
+    // No index: not the template, a default of the parameter's group.
+    FactMetaData *plain = param.metaDataForParameter(QStringLiteral("FOO_BAR"), FactMetaData::valueTypeInt32);
+    QCOMPARE(plain->group(), QStringLiteral("FOO"));
+    QVERIFY(plain->shortDescription().isEmpty());
+    // Nothing before the first "_": the group stays the default one; the autopilot's own
+    // parameters keep the default category.
+    const FactMetaData defaults(FactMetaData::valueTypeInt32);
+    QCOMPARE(param.metaDataForParameter(QStringLiteral("_ABC"), FactMetaData::valueTypeInt32)->group(), defaults.group());
+    QCOMPARE(plain->category(), defaults.category());
+
+    CompInfoParam other(25, nullptr);
+    FactMetaData *foreign = other.metaDataForParameter(QStringLiteral("X_Y"), FactMetaData::valueTypeUint8);
+    QCOMPARE(foreign->category(), QStringLiteral("Component 25"));
+    QCOMPARE(foreign->type(), FactMetaData::valueTypeUint8);
+}
+
+void CompInfoHoldersTest::parameterFileVersions_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("version 1 used") << 1 << true;
+    QTest::newRow("version 3 rejected") << 3 << false;
+}
+
+void CompInfoHoldersTest::parameterFileVersions()
+{
+    QFETCH(int, version);
+    QFETCH(bool, used);
+    LogLineRecorder log(QStringLiteral("ComponentInformation."));
+    CompInfoParam param(1, nullptr);
+    param.setJson(write(parameterFile(version)));
+    QCOMPARE(log.contains(QStringLiteral("Metadata json unsupported version")), !used);
+    QCOMPARE(param.hasJsonMetaData(), used);
+    QCOMPARE(param.metaDataForParameter(QStringLiteral("FOO3_BAR"), FactMetaData::valueTypeInt32)->shortDescription(),
+             used ? QStringLiteral("Foo 3") : QString());
+}
+
+OBK_REGISTER_TEST(CompInfoHoldersTest);
+#include "CompInfoHoldersTest.moc"
