@@ -4,11 +4,11 @@
 
 namespace {
 
-using Pairs = std::initializer_list<std::pair<const char *, const char *>>;
-using RemapMap = FirmwarePlugin::remapParamNameMajorVersionMap_t;
+using RenamePairs = std::initializer_list<std::pair<const char *, const char *>>;
+using RenameMap = FirmwarePlugin::remapParamNameMajorVersionMap_t;
 
 // Position controller, waypoint and attitude names Copter and Sub share.
-constexpr Pairs multicopterControl = {
+constexpr RenamePairs multicopterControl = {
     {"PSC_NE_VEL_P", "PSC_VELXY_P"},       {"PSC_NE_VEL_I", "PSC_VELXY_I"},
     {"PSC_NE_VEL_D", "PSC_VELXY_D"},       {"PSC_NE_VEL_IMAX", "PSC_VELXY_IMAX"},
     {"PSC_NE_VEL_FLTE", "PSC_VELXY_FLTE"}, {"PSC_NE_VEL_FLTD", "PSC_VELXY_FLTD"},
@@ -30,7 +30,7 @@ constexpr Pairs multicopterControl = {
     {"EK3_FLOW_MAX", "EK3_MAX_FLOW"},
 };
 
-constexpr Pairs copterOnly = {
+constexpr RenamePairs copterOnly = {
     {"RTL_ALT_M", "RTL_ALT"},
     {"RTL_SPEED_MS", "RTL_SPEED"},
     {"RTL_ALT_FINAL_M", "RTL_ALT_FINAL"},
@@ -51,15 +51,15 @@ constexpr Pairs copterOnly = {
     {"PHLD_BRK_RATE", "PHLD_BRAKE_RATE"},
 };
 
-constexpr Pairs armingChecks = {{"ARMING_SKIPCHK", "ARMING_CHECK"}};
+constexpr RenamePairs armingChecks = {{"ARMING_SKIPCHK", "ARMING_CHECK"}};
 
-constexpr Pairs planeBefore45 = {
+constexpr RenamePairs planeBefore45 = {
     {"AIRSPEED_MIN", "ARSPD_FBW_MIN"},
     {"AIRSPEED_MAX", "ARSPD_FBW_MAX"},
     {"RTL_ALTITUDE", "ALT_HOLD_RTL"},
 };
 
-constexpr Pairs planeBefore47 = {
+constexpr RenamePairs planeBefore47 = {
     {"Q_A_ANGLE_MAX", "Q_ANGLE_MAX"},         {"Q_A_ACC_R_MAX", "Q_A_ACCEL_R_MAX"},
     {"Q_A_ACC_P_MAX", "Q_A_ACCEL_P_MAX"},     {"Q_A_ACC_Y_MAX", "Q_A_ACCEL_Y_MAX"},
     {"Q_A_RATE_WPY_MAX", "Q_A_SLEW_YAW"},     {"Q_LOIT_SPEED_MS", "Q_LOIT_SPEED"},
@@ -83,12 +83,12 @@ constexpr Pairs planeBefore47 = {
     {"Q_WP_SPD_UP", "Q_WP_SPEED_UP"},         {"EK3_FLOW_MAX", "EK3_MAX_FLOW"},
 };
 
-constexpr Pairs roverBefore47 = {{"EK3_FLOW_MAX", "EK3_MAX_FLOW"}};
+constexpr RenamePairs roverBefore47 = {{"EK3_FLOW_MAX", "EK3_MAX_FLOW"}};
 
-FirmwarePlugin::remapParamNameMap_t names(std::initializer_list<Pairs> lists)
+FirmwarePlugin::remapParamNameMap_t renameMap(std::initializer_list<RenamePairs> lists)
 {
     FirmwarePlugin::remapParamNameMap_t map;
-    for (const Pairs &pairs : lists) {
+    for (const RenamePairs &pairs : lists) {
         for (const auto &[ours, older] : pairs) {
             map.insert(QString::fromLatin1(ours), QString::fromLatin1(older));
         }
@@ -100,27 +100,27 @@ FirmwarePlugin::remapParamNameMap_t names(std::initializer_list<Pairs> lists)
 
 namespace APMParameterRenames {
 
-const RemapMap &copter()
+const RenameMap &copter()
 {
-    static const RemapMap map{{4, {{7, names({multicopterControl, copterOnly})}}}};
+    static const RenameMap map{{4, {{7, renameMap({multicopterControl, copterOnly})}}}};
     return map;
 }
 
-const RemapMap &plane()
+const RenameMap &plane()
 {
-    static const RemapMap map{{4, {{5, names({planeBefore45})}, {7, names({planeBefore47, armingChecks})}}}};
+    static const RenameMap map{{4, {{5, renameMap({planeBefore45})}, {7, renameMap({planeBefore47, armingChecks})}}}};
     return map;
 }
 
-const RemapMap &rover()
+const RenameMap &rover()
 {
-    static const RemapMap map{{4, {{7, names({roverBefore47, armingChecks})}}}};
+    static const RenameMap map{{4, {{7, renameMap({roverBefore47, armingChecks})}}}};
     return map;
 }
 
-const RemapMap &sub()
+const RenameMap &sub()
 {
-    static const RemapMap map{{4, {{7, names({multicopterControl, armingChecks})}}}};
+    static const RenameMap map{{4, {{7, renameMap({multicopterControl, armingChecks})}}}};
     return map;
 }
 

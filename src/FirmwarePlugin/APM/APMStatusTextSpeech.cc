@@ -18,7 +18,7 @@ OBK_LOGGING_CATEGORY(APMStatusTextSpeechLog, "FirmwarePlugin.APMStatusTextSpeech
 
 namespace {
 
-struct SpeechState
+struct SpeechTableState
 {
     QMutex mutex;
     APMStatusTextSpeech::SpeechTables *tables = nullptr;
@@ -27,13 +27,13 @@ struct SpeechState
     bool clearConnected = false;
 };
 
-SpeechState &state()
+SpeechTableState &speechState()
 {
-    static SpeechState speechState;
-    return speechState;
+    static SpeechTableState instance;
+    return instance;
 }
 
-QString jsonTranslation(const QString &source)
+QString speechJsonTranslation(const QString &source)
 {
     QTranslator *translator = JsonParsing::jsonTranslator();
     if (!translator) {
@@ -43,7 +43,7 @@ QString jsonTranslation(const QString &source)
     return translator->translate(APMStatusTextSpeech::translationContext, utf8.constData(), nullptr, -1);
 }
 
-QString captureGroup(QChar conversion)
+QString speechCaptureGroup(QChar conversion)
 {
     switch (conversion.unicode()) {
     case 'e': case 'f': case 'g': case 'E': case 'F': case 'G':
@@ -61,12 +61,12 @@ QString captureGroup(QChar conversion)
     }
 }
 
-bool hasSpecifier(const QString &text)
+bool speechHasSpecifier(const QString &text)
 {
     return APMStatusTextSpeech::formatSpecifierRegex().match(text).hasMatch();
 }
 
-APMStatusTextSpeech::SpeechPattern makePattern(const QString &source, const QString &translation)
+APMStatusTextSpeech::SpeechPattern speechPattern(const QString &source, const QString &translation)
 {
     APMStatusTextSpeech::SpeechPattern pattern;
     pattern.translation = translation;
@@ -83,7 +83,7 @@ APMStatusTextSpeech::SpeechPattern makePattern(const QString &source, const QStr
         }
         text += QRegularExpression::escape(literal);
         pattern.literalLength += literal.size();
-        text += captureGroup(match.capturedView().back());
+        text += speechCaptureGroup(match.capturedView().back());
         previousEnd = match.capturedEnd();
     }
     pattern.suffix = source.mid(previousEnd);
@@ -94,7 +94,7 @@ APMStatusTextSpeech::SpeechPattern makePattern(const QString &source, const QStr
     return pattern;
 }
 
-bool mayMatch(const APMStatusTextSpeech::SpeechPattern &pattern, const QString &text)
+bool speechMayMatch(const APMStatusTextSpeech::SpeechPattern &pattern, const QString &text)
 {
     return text.size() > pattern.literalLength && text.startsWith(pattern.prefix) && text.endsWith(pattern.suffix);
 }
@@ -117,10 +117,10 @@ void APMStatusTextSpeech::loadTable(SpeechTable &table, const QJsonObject &objec
         if (translation.isEmpty() || translation == source) {
             continue;
         }
-        if (!hasSpecifier(source)) {
+        if (!speechHasSpecifier(source)) {
             table.exact.insert(source, translation);
         } else {
-            table.patterns.append(makePattern(source, translation));
+            table.patterns.append(speechPattern(source, translation));
         }
     }
     std::sort(table.patterns.begin(), table.patterns.end(),
@@ -138,7 +138,7 @@ QString APMStatusTextSpeech::lookup(const SpeechTable &table, const QString &tex
         return exact.value();
     }
     for (const SpeechPattern &pattern : table.patterns) {
-        if (!mayMatch(pattern, text)) {
+        if (!speechMayMatch(pattern, text)) {
             continue;
         }
         const QRegularExpressionMatch match = pattern.regex.match(text);
@@ -169,9 +169,9 @@ QString APMStatusTextSpeech::lookup(const SpeechTable &table, const QString &tex
 
 void APMStatusTextSpeech::_load(SpeechTables &tables)
 {
-    SpeechState &speechState = state();
-    const QString path = speechState.rulesFile.isEmpty() ? QString::fromLatin1(defaultRulesFile) : speechState.rulesFile;
-    const Translator translator = speechState.translator ? speechState.translator : Translator(jsonTranslation);
+    SpeechTableState &st = speechState();
+    const QString path = st.rulesFile.isEmpty() ? QString::fromLatin1(defaultRulesFile) : st.rulesFile;
+    const Translator translator = st.translator ? st.translator : Translator(speechJsonTranslation);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -210,21 +210,21 @@ void APMStatusTextSpeech::_load(SpeechTables &tables)
 
 APMStatusTextSpeech::SpeechTables &APMStatusTextSpeech::tables()
 {
-    SpeechState &speechState = state();
+    SpeechTableState &st = speechState();
     SpeechTables *current = nullptr;
     {
-        QMutexLocker lock(&speechState.mutex);
-        if (!speechState.tables) {
-            speechState.tables = new SpeechTables;
-            if (QCoreApplication *app = QCoreApplication::instance(); app && !speechState.clearConnected) {
-                speechState.clearConnected = true;
+        QMutexLocker lock(&st.mutex);
+        if (!st.tables) {
+            st.tables = new SpeechTables;
+            if (QCoreApplication *app = QCoreApplication::instance(); app && !st.clearConnected) {
+                st.clearConnected = true;
                 QObject::connect(app, &QObject::destroyed, [] {
                     clearTables();
-                    state().clearConnected = false;
+                    speechState().clearConnected = false;
                 });
             }
         }
-        current = speechState.tables;
+        current = st.tables;
     }
 
     const QString localeName = QLocale().name();
@@ -243,21 +243,21 @@ APMStatusTextSpeech::SpeechTables &APMStatusTextSpeech::tables()
 
 void APMStatusTextSpeech::clearTables()
 {
-    SpeechState &speechState = state();
-    QMutexLocker lock(&speechState.mutex);
-    delete speechState.tables;
-    speechState.tables = nullptr;
+    SpeechTableState &st = speechState();
+    QMutexLocker lock(&st.mutex);
+    delete st.tables;
+    st.tables = nullptr;
 }
 
 void APMStatusTextSpeech::setRulesFile(const QString &path)
 {
-    state().rulesFile = path;
+    speechState().rulesFile = path;
     clearTables();
 }
 
 void APMStatusTextSpeech::setTranslator(const Translator &translator)
 {
-    state().translator = translator;
+    speechState().translator = translator;
     clearTables();
 }
 

@@ -6,19 +6,6 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
-namespace {
-
-enum CopterMode : uint32_t {
-    Stabilize = 0,
-    Guided = 4,
-    Loiter = 5,
-    Land = 9,
-    Brake = 17,
-    Follow = 23,
-};
-
-} // namespace
-
 ArduCopterFirmwarePlugin::ArduCopterFirmwarePlugin(QObject *parent)
     : APMFirmwarePlugin(parent)
 {

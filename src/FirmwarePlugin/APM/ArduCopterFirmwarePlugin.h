@@ -30,5 +30,15 @@ public:
     static const FlightModeList &modeTable();
 
 private:
+    // Custom modes the generic actions use.
+    enum Mode : uint32_t {
+        Stabilize = 0,
+        Guided = 4,
+        Loiter = 5,
+        Land = 9,
+        Brake = 17,
+        Follow = 23,
+    };
+
     QString _modeName(uint32_t customMode) const;
 };

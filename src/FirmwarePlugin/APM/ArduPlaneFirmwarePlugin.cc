@@ -3,16 +3,6 @@
 #include "FirmwarePlugin/APM/APMFlightModeTable.h"
 #include "FirmwarePlugin/APM/APMParameterRenames.h"
 
-namespace {
-
-enum PlaneMode : uint32_t {
-    Stabilize = 2,
-    Loiter = 12,
-    Takeoff = 13,
-};
-
-} // namespace
-
 ArduPlaneFirmwarePlugin::ArduPlaneFirmwarePlugin(QObject *parent)
     : APMFirmwarePlugin(parent)
 {

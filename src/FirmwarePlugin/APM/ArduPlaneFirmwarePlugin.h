@@ -23,5 +23,12 @@ public:
     static const FlightModeList &modeTable();
 
 private:
+    // Custom modes the generic actions use.
+    enum Mode : uint32_t {
+        Stabilize = 2,
+        Loiter = 12,
+        Takeoff = 13,
+    };
+
     QString _modeName(uint32_t customMode) const;
 };

@@ -4,16 +4,6 @@
 #include "FirmwarePlugin/APM/APMParameterRenames.h"
 #include "Utilities/OBKAppMessages.h"
 
-namespace {
-
-enum RoverMode : uint32_t {
-    Manual = 0,
-    Hold = 4,
-    Follow = 6,
-};
-
-} // namespace
-
 ArduRoverFirmwarePlugin::ArduRoverFirmwarePlugin(QObject *parent)
     : APMFirmwarePlugin(parent)
 {

@@ -25,5 +25,12 @@ public:
     static const FlightModeList &modeTable();
 
 private:
+    // Custom modes the generic actions use.
+    enum Mode : uint32_t {
+        Manual = 0,
+        Hold = 4,
+        Follow = 6,
+    };
+
     QString _modeName(uint32_t customMode) const;
 };

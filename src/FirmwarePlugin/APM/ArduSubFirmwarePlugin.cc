@@ -9,11 +9,6 @@
 
 namespace {
 
-enum SubMode : uint32_t {
-    Stabilize = 0,
-    MotorDetection = 20,
-};
-
 const QString subInfoName = QStringLiteral("apmSubInfo");
 
 } // namespace

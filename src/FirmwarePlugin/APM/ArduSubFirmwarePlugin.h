@@ -41,6 +41,12 @@ public:
     static const FlightModeList &modeTable();
 
 private:
+    // Custom modes the generic actions use.
+    enum Mode : uint32_t {
+        Stabilize = 0,
+        MotorDetection = 20,
+    };
+
     QString _modeName(uint32_t customMode) const;
 
     // Per vehicle: "apmSubInfo" -> its submarine group (children of the vehicles).
