@@ -146,7 +146,12 @@ public:
     virtual OBKCameraManager *createCameraManager(Vehicle *vehicle) const;
     virtual VehicleCameraControl *createCameraControl(const mavlink_camera_information_t *info, Vehicle *vehicle,
                                                       int compID, QObject *parent = nullptr) const;
-    virtual QMap<QString, FactGroup *> *factGroups() { return nullptr; }
+    // The plug-in's own telemetry groups of a vehicle (per vehicle: the plug-in is shared).
+    virtual QMap<QString, FactGroup *> *factGroups(Vehicle *vehicle)
+    {
+        Q_UNUSED(vehicle)
+        return nullptr;
+    }
     virtual void batteryConsumptionData(Vehicle *vehicle, int &mAhBattery, double &hoverAmps, double &cruiseAmps) const;
     virtual QString autoDisarmParameter(Vehicle *vehicle) const;
     virtual bool hasGimbal(Vehicle *vehicle, bool &rollSupported, bool &pitchSupported, bool &yawSupported) const;

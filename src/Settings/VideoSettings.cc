@@ -208,6 +208,18 @@ Fact *VideoSettings::rtspTimeout()
     return _rtspTimeoutFact;
 }
 
+Fact *VideoSettings::videoControllerHost()
+{
+    return _videoControllerHostFact ? _videoControllerHostFact
+                                    : _settingsFact(_videoControllerHostFact, QStringLiteral("videoControllerHost"));
+}
+
+Fact *VideoSettings::videoControllerPort()
+{
+    return _videoControllerPortFact ? _videoControllerPortFact
+                                    : _settingsFact(_videoControllerPortFact, QStringLiteral("videoControllerPort"));
+}
+
 // The receiver options below are always shown, whatever an override file says.
 
 Fact *VideoSettings::lowLatencyMode()

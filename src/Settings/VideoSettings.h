@@ -37,6 +37,8 @@ class VideoSettings : public SettingsGroup
     Q_PROPERTY(Fact *maxVideoSize READ maxVideoSize CONSTANT)
     Q_PROPERTY(Fact *enableStorageLimit READ enableStorageLimit CONSTANT)
     Q_PROPERTY(Fact *rtspTimeout READ rtspTimeout CONSTANT)
+    Q_PROPERTY(Fact *videoControllerHost READ videoControllerHost CONSTANT)
+    Q_PROPERTY(Fact *videoControllerPort READ videoControllerPort CONSTANT)
     Q_PROPERTY(Fact *streamEnabled READ streamEnabled CONSTANT)
     Q_PROPERTY(Fact *disableWhenDisarmed READ disableWhenDisarmed CONSTANT)
     Q_PROPERTY(Fact *lowLatencyMode READ lowLatencyMode CONSTANT)
@@ -77,6 +79,9 @@ public:
     Fact *maxVideoSize();
     Fact *enableStorageLimit();
     Fact *rtspTimeout();
+    // Where the hand-held video controller listens, for the video source that needs its link.
+    Fact *videoControllerHost();
+    Fact *videoControllerPort();
     Fact *streamEnabled();
     Fact *disableWhenDisarmed();
     Fact *lowLatencyMode();
@@ -162,6 +167,8 @@ private:
     SettingsFact *_maxVideoSizeFact = nullptr;
     SettingsFact *_enableStorageLimitFact = nullptr;
     SettingsFact *_rtspTimeoutFact = nullptr;
+    SettingsFact *_videoControllerHostFact = nullptr;
+    SettingsFact *_videoControllerPortFact = nullptr;
     SettingsFact *_streamEnabledFact = nullptr;
     SettingsFact *_disableWhenDisarmedFact = nullptr;
     SettingsFact *_lowLatencyModeFact = nullptr;

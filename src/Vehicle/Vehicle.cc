@@ -382,7 +382,7 @@ void Vehicle::_addStandardFactGroups()
     for (const auto &[name, group] : groups) {
         _addFactGroup(group, name);
     }
-    if (const QMap<QString, FactGroup *> *pluginGroups = _firmwarePlugin->factGroups()) {
+    if (const QMap<QString, FactGroup *> *pluginGroups = _firmwarePlugin->factGroups(this)) {
         for (auto it = pluginGroups->cbegin(); it != pluginGroups->cend(); ++it) {
             _addFactGroup(it.value(), it.key());
         }

@@ -50,6 +50,8 @@
 //   {"do":"quit"}
 //   {"do":"ftp", ...}                 change the file transfer server (lib/ftp-server.js, whose
 //                                     configuration is the key "ftp")
+//   {"do":"mode", ...}                change the flight mode (lib/flight-modes.js, which also
+//                                     follows MAV_CMD_DO_SET_MODE and SET_MODE)
 // Arming on MAV_CMD_COMPONENT_ARM_DISARM and PING answers: see "Arming and PING" below.
 // Parameter serving ("params"): see "Parameters" below.
 
@@ -63,6 +65,7 @@ const tty = require('tty');
 const { MavLinkPacketSplitter, MavLinkPacketParser } = require('node-mavlink');
 const { buildMessage, frameBytes, describePacket } = require('./lib/mavlink-messages');
 const { makeFtpServer } = require('./lib/ftp-server');
+const { makeFlightModes } = require('./lib/flight-modes');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -172,6 +175,7 @@ function makeReader(link) {
     parser.on('data', (packet) => ftpServer.onFrame(describePacket(packet), state.sysid));
     parser.on('data', answerCoreRequests);
     parser.on('data', answerParams);
+    parser.on('data', (packet) => flightModes.onFrame(describePacket(packet)));
     return splitter;
 }
 
@@ -267,7 +271,7 @@ function scheduleHeartbeats() {
 // ---- Commands ----------------------------------------------------------------------------
 
 function run(command) {
-    if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command)) {
+    if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) || flightModes.run(command)) {
         return;
     }
     switch (command.do) {
@@ -497,6 +501,10 @@ function runAckCommand(command) {
     return false;
 }
 // ==== End of command acknowledgements =====================================================
+
+const flightModes = makeFlightModes({
+    state, sendHeartbeat, sendCommandAck, hasAckScript: (command) => ackScripts.has(command), report, config,
+});
 
 // ==== AUTOPILOT_VERSION on request ======================================================
 // A REQUEST_MESSAGE (512) for AUTOPILOT_VERSION (148) is accepted and answered with chosen values.

@@ -1,6 +1,13 @@
 #include "MissionManager.h"
 
+#include "Comms/LinkInterface.h"
+#include "Comms/MAVLinkProtocol.h"
+#include "Vehicle/Vehicle.h"
+
+#include "mavlink_msg_mission_item.h"
+
 #include <QtCore/QMetaObject>
+#include <QtPositioning/QGeoCoordinate>
 
 MissionManager::MissionManager(Vehicle *vehicle, QObject *parent)
     : QObject(parent)
@@ -11,4 +18,19 @@ MissionManager::MissionManager(Vehicle *vehicle, QObject *parent)
 void MissionManager::loadFromVehicle()
 {
     QMetaObject::invokeMethod(this, [this] { emit newMissionItemsAvailable(false); }, Qt::QueuedConnection);
+}
+
+void MissionManager::writeArduPilotGuidedMissionItem(const QGeoCoordinate &coordinate, bool altChangeOnly)
+{
+    const std::shared_ptr<LinkInterface> link = _vehicle->primaryLink();
+    if (!link) {
+        return;
+    }
+    mavlink_message_t message{};
+    (void)mavlink_msg_mission_item_pack_chan(
+        uint8_t(MAVLinkProtocol::getSystemId()), uint8_t(MAVLinkProtocol::componentId()), link->mavlinkChannel(),
+        &message, uint8_t(_vehicle->id()), uint8_t(_vehicle->defaultComponentId()), 0, MAV_FRAME_GLOBAL_RELATIVE_ALT,
+        MAV_CMD_NAV_WAYPOINT, altChangeOnly ? 3 : 2, 1, 0.0F, 0.0F, 0.0F, 0.0F, float(coordinate.latitude()),
+        float(coordinate.longitude()), float(coordinate.altitude()), MAV_MISSION_TYPE_MISSION);
+    (void)_vehicle->sendMessageOnLinkThreadSafe(link.get(), message);
 }

@@ -2,6 +2,8 @@
 
 #include <QtCore/QObject>
 
+class QGeoCoordinate;
+
 class Vehicle;
 
 // Thin stand-in for the vehicle's mission transfer, until it is built: it exists in the vehicle's creation order
@@ -15,6 +17,9 @@ public:
 
     // Ends at once, from the event loop, with nothing loaded, until the transfer is built.
     void loadFromVehicle();
+    // ArduPilot's guided go-to: one MISSION_ITEM (seq 0, current 2, or 3 to change the altitude
+    // only) on the primary link. The stand-in does not wait for the vehicle's acknowledgement.
+    void writeArduPilotGuidedMissionItem(const QGeoCoordinate &coordinate, bool altChangeOnly);
 
 signals:
     void progressPctChanged(double progressPercentPct);

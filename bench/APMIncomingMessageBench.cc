@@ -1,0 +1,145 @@
+// Cost of the ArduPilot plug-in's incoming-message hook for the messages it only passes on: the
+// telemetry mix is parsed once, the ids the hook rewrites or notes (HEARTBEAT, PARAM_VALUE,
+// RC_CHANNELS(_RAW), STATUSTEXT, BATTERY_STATUS, HOME_POSITION) are left out, and every other
+// message goes through the hook of a live ArduPilot vehicle, several times over. Reports the
+// mean time per message and the heap allocations made inside the timed loop (goal: under
+// 0.5 us, none). Run pinned (taskset -c N).
+//
+//   bench_APMIncomingMessage [file] [repetitions]
+
+#include "Comms/LinkInterface.h"
+#include "Comms/LinkManager.h"
+#include "Comms/MAVLinkProtocol.h"
+#include "Comms/UDPConfiguration.h"
+#include "FirmwarePlugin/FirmwarePlugin.h"
+#include "MAVLink/MAVLinkCodec.h"
+#include "Settings/SettingsManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QGuiApplication>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> countAllocations{false};
+std::atomic<uint64_t> allocations{0};
+
+std::vector<mavlink_message_t> parse(const QByteArray &bytes)
+{
+    std::vector<mavlink_message_t> messages;
+    mavlink_parse_buffer(MAVLINK_COMM_0, reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()),
+                         [&messages](uint8_t framing, const mavlink_message_t &message) {
+                             if (framing == MAVLINK_FRAMING_OK) {
+                                 messages.push_back(message);
+                             }
+                         });
+    return messages;
+}
+
+bool handledByHook(uint32_t msgid)
+{
+    switch (msgid) {
+    case MAVLINK_MSG_ID_HEARTBEAT:
+    case MAVLINK_MSG_ID_PARAM_VALUE:
+    case MAVLINK_MSG_ID_RC_CHANNELS_RAW:
+    case MAVLINK_MSG_ID_RC_CHANNELS:
+    case MAVLINK_MSG_ID_STATUSTEXT:
+    case MAVLINK_MSG_ID_BATTERY_STATUS:
+    case MAVLINK_MSG_ID_HOME_POSITION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    if (countAllocations.load(std::memory_order_relaxed)) {
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (void *p = std::malloc(size ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication app(argc, argv);
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                  : QStringLiteral(OBK_BENCH_DATA_DIR "/mavlink-telemetry-mix.bin");
+    const int repetitions = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return 1;
+    }
+    std::vector<mavlink_message_t> messages;
+    for (const mavlink_message_t &message : parse(file.readAll())) {
+        if (!handledByHook(message.msgid)) {
+            messages.push_back(message);
+        }
+    }
+
+    SettingsManager::instance()->init();
+    MAVLinkProtocol protocol;
+    auto config = std::make_shared<UDPConfiguration>(QStringLiteral("Bench"));
+    LinkManager::instance()->createConnectedLink(config);
+    LinkInterface *link = config->link();
+    if (!link) {
+        std::fprintf(stderr, "no link\n");
+        return 1;
+    }
+    Vehicle vehicle(link, 1, 1, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    FirmwarePlugin *plugin = vehicle.firmwarePlugin();
+
+    // Warm-up: first lookups and lazy set-up happen outside the timed loop.
+    for (const mavlink_message_t &message : messages) {
+        mavlink_message_t copy = message;
+        (void)plugin->adjustIncomingMavlinkMessage(&vehicle, &copy);
+    }
+
+    uint64_t calls = 0;
+    QElapsedTimer timer;
+    countAllocations = true;
+    timer.start();
+    for (int r = 0; r < repetitions; ++r) {
+        for (const mavlink_message_t &message : messages) {
+            mavlink_message_t copy = message;
+            (void)plugin->adjustIncomingMavlinkMessage(&vehicle, &copy);
+            ++calls;
+        }
+    }
+    const qint64 nanoseconds = timer.nsecsElapsed();
+    countAllocations = false;
+
+    std::printf("messages passed on: %llu (%zu distinct, %d repetitions)\n", (unsigned long long)calls,
+                messages.size(), repetitions);
+    std::printf("mean per message: %.3f us (goal < 0.5 us), including a 280-byte message copy\n",
+                double(nanoseconds) / 1e3 / double(calls));
+    std::printf("heap allocations in the timed loop: %llu (goal 0)\n", (unsigned long long)allocations.load());
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "APMFirmwarePluginInstanceData.h"
+
+APMFirmwarePluginInstanceData::APMFirmwarePluginInstanceData(QObject *parent)
+    : FirmwarePluginInstanceData(parent)
+{
+}

@@ -1,0 +1,388 @@
+#include "FirmwarePlugin/APM/APMFirmwarePlugin.h"
+#include "Vehicle/ParameterManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include "Vehicle/PeerVehicleFixture.h"
+#include "common/AppMessageRecorder.h"
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QJsonArray>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+const QGeoCoordinate kPosition(47.397742, 8.545594, 488.0);
+
+QJsonObject send(const QString &name, const QJsonObject &fields)
+{
+    return {{"do", "send"}, {"name", name}, {"fields", fields}};
+}
+
+QJsonObject param(const QString &name, double value)
+{
+    return {{"name", name}, {"value", value}, {"type", 9}};
+}
+
+} // namespace
+
+// The ArduPilot plug-in's guided actions against the scripted vehicle as autopilot 3 over real
+// UDP. The peer plays the autopilot: it switches modes and arms when asked, and the waits in
+// between run on the manual clock.
+class APMGuidedActionsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void guidedTakeoff_data();
+    void guidedTakeoff();
+    void guidedTakeoffRefused();
+    void gotoLocationLearnsReposition_data();
+    void gotoLocationLearnsReposition();
+    void changeHeading();
+    void changeAltitude();
+    void startMission_data();
+    void startMission();
+    void valuesFromParameters();
+
+private:
+    bool startVehicle(const QJsonArray &params = {}, MAV_TYPE type = MAV_TYPE_QUADROTOR);
+    // The autopilot's part of a mode change the vehicle asked for: the peer switches, and the
+    // plug-in's wait sees it at its next round.
+    bool followMode(const QString &mode);
+    // The autopilot's part of arming: the peer arms on the command, the wait sees it next round.
+    bool followArming();
+    // Where each of these happened among the peer's events: mode changes and commands.
+    QStringList peerSteps() const;
+
+    std::unique_ptr<PeerVehicleFixture> _fixture;
+    std::unique_ptr<AppMessageRecorder> _messages;
+    int _modesFollowed = 0;
+};
+
+void APMGuidedActionsTest::init()
+{
+    _fixture = std::make_unique<PeerVehicleFixture>();
+    _messages = std::make_unique<AppMessageRecorder>();
+    _modesFollowed = 0;
+}
+
+void APMGuidedActionsTest::cleanup()
+{
+    _fixture.reset();
+    _messages.reset();
+}
+
+bool APMGuidedActionsTest::startVehicle(const QJsonArray &params, MAV_TYPE type)
+{
+    const QJsonObject acks{{"400", "accepted"}, {"511", "accepted"}, {"22", "accepted"}, {"300", "accepted"},
+                           {"115", "accepted"}};
+    QJsonObject config{{"autopilot", 3}, {"type", int(type)}, {"acks", acks}};
+    if (!params.isEmpty()) {
+        config.insert("params", QJsonObject{{"list", params}});
+    }
+    QString error;
+    if (!_fixture->start(config, &error, false, MAV_AUTOPILOT_ARDUPILOTMEGA, type)) {
+        qWarning() << error;
+        return false;
+    }
+    Vehicle *vehicle = _fixture->vehicle();
+    // The message-interval requests are answered before any clock moves.
+    if (!QTest::qWaitFor([this] { return _fixture->peer().events(QStringLiteral("acked"), {{"command", 511}}).size() >= 2; },
+                         kWaitMs)) {
+        return false;
+    }
+    if (!params.isEmpty()) {
+        QSignalSpy ready(vehicle->parameterManager(), &ParameterManager::parametersReadyChanged);
+        vehicle->parameterManager()->refreshAllParameters();
+        if (!ready.wait(kWaitMs)) {
+            return false;
+        }
+    }
+    // Known position and heading; the peer's heartbeat marks it as ArduPilot.
+    _fixture->peer().command({{"do", "mode"}, {"customMode", 0}});
+    _fixture->peer().command(send(QStringLiteral("GLOBAL_POSITION_INT"),
+                                  {{"lat", 473977420}, {"lon", 85455940}, {"alt", 488000}, {"relative_alt", 10000}}));
+    _fixture->peer().command(send(QStringLiteral("ATTITUDE"), {{"yaw", 10.001 * M_PI / 180.0}}));
+    return _fixture->flushFromPeer() && vehicle->coordinate().isValid();
+}
+
+bool APMGuidedActionsTest::followMode(const QString &mode)
+{
+    Vehicle *vehicle = _fixture->vehicle();
+    if (!QTest::qWaitFor([&] { return vehicle->requestedFlightModes().size() > _modesFollowed; }, kWaitMs)) {
+        return false;
+    }
+    const QString requested = vehicle->requestedFlightModes().at(_modesFollowed++);
+    if (requested != mode) {
+        qWarning() << "asked for" << requested << "not" << mode;
+        return false;
+    }
+    uint8_t baseMode = 0;
+    uint32_t customMode = 0;
+    if (!vehicle->firmwarePlugin()->setFlightMode(mode, &baseMode, &customMode)) {
+        return false;
+    }
+    _fixture->peer().command({{"do", "mode"}, {"customMode", int(customMode)}});
+    if (!_fixture->flushFromPeer() || vehicle->flightMode() != mode) {
+        return false;
+    }
+    _fixture->advance(FirmwarePlugin::waitRoundMsecs);
+    return true;
+}
+
+bool APMGuidedActionsTest::followArming()
+{
+    if (!QTest::qWaitFor([this] { return !_fixture->commandsAtPeer(MAV_CMD_COMPONENT_ARM_DISARM).isEmpty(); },
+                         kWaitMs)) {
+        return false;
+    }
+    if (!_fixture->flushFromPeer() || !_fixture->vehicle()->armed()) {
+        return false;
+    }
+    _fixture->advance(FirmwarePlugin::waitRoundMsecs);
+    return true;
+}
+
+QStringList APMGuidedActionsTest::peerSteps() const
+{
+    QStringList steps;
+    for (const QJsonObject &event : _fixture->peer().events(QStringLiteral("message"))) {
+        const QString name = event.value("name").toString();
+        const QJsonObject fields = event.value("fields").toObject();
+        if ((name == "COMMAND_LONG" || name == "COMMAND_INT") && fields.value("command").toInt() != 511 &&
+            fields.value("command").toInt() != 176) {
+            steps.append(QString::number(fields.value("command").toInt()));
+        } else if (name == "MISSION_ITEM") {
+            steps.append(QStringLiteral("item"));
+        }
+    }
+    return steps;
+}
+
+void APMGuidedActionsTest::guidedTakeoff_data()
+{
+    QTest::addColumn<double>("minimumParam");
+    QTest::addColumn<double>("requested");
+    QTest::addColumn<double>("sent");
+
+    const double nan = std::nan("");
+    QTest::newRow("0 means 10 ft, request below") << 0.0 << 2.0 << 3.048;
+    QTest::newRow("0 means 10 ft, no request") << 0.0 << nan << 3.048;
+    QTest::newRow("request above the minimum") << 5.0 << 12.5 << 12.5;
+    QTest::newRow("request below the minimum") << 5.0 << 3.0 << 5.0;
+}
+
+void APMGuidedActionsTest::guidedTakeoff()
+{
+    QFETCH(double, minimumParam);
+    QFETCH(double, requested);
+    QFETCH(double, sent);
+
+    QVERIFY(startVehicle({param("PILOT_TKO_ALT_M", minimumParam)}));
+    Vehicle *vehicle = _fixture->vehicle();
+    QCOMPARE(vehicle->firmwarePlugin()->minimumTakeoffAltitudeMeters(vehicle), minimumParam == 0.0 ? 3.048 : minimumParam);
+
+    vehicle->firmwarePlugin()->guidedModeTakeoff(vehicle, requested);
+    QVERIFY(followMode(QStringLiteral("Guided")));
+    QVERIFY(followArming());
+    QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_NAV_TAKEOFF).size(), 1, kWaitMs);
+
+    const QJsonObject fields = _fixture->commandsAtPeer(MAV_CMD_NAV_TAKEOFF).first().value("fields").toObject();
+    QCOMPARE(float(fields.value("param7").toDouble()), float(sent));
+    QCOMPARE(fields.value("param1").toDouble(), 0.0);
+    // Mode first, then arming, then the takeoff.
+    QCOMPARE(peerSteps(), (QStringList{"400", "22"}));
+    QVERIFY(_messages->texts().isEmpty());
+}
+
+void APMGuidedActionsTest::guidedTakeoffRefused()
+{
+    QVERIFY(startVehicle({}, MAV_TYPE_FIXED_WING));
+    Vehicle *vehicle = _fixture->vehicle();
+    vehicle->firmwarePlugin()->guidedModeTakeoff(vehicle, 20.0);
+    QCOMPARE(_messages->texts(), QStringList{"Vehicle does not support guided takeoff"});
+    QVERIFY(vehicle->requestedFlightModes().isEmpty());
+
+    // A guided takeoff that cannot change mode stops there, with the reason.
+    _fixture.reset();
+    _fixture = std::make_unique<PeerVehicleFixture>();
+    _messages->clear();
+    QVERIFY(startVehicle());
+    vehicle = _fixture->vehicle();
+    vehicle->firmwarePlugin()->guidedModeTakeoff(vehicle, 20.0);
+    _fixture->advance(FirmwarePlugin::flightModeAttempts * FirmwarePlugin::flightModeWaitRounds *
+                      FirmwarePlugin::waitRoundMsecs + FirmwarePlugin::waitRoundMsecs);
+    QCOMPARE(_messages->texts(), QStringList{"Unable to takeoff: Vehicle failed to change to Guided mode."});
+    QVERIFY(_fixture->flushToPeer());
+    QVERIFY(_fixture->commandsAtPeer(MAV_CMD_COMPONENT_ARM_DISARM).isEmpty());
+}
+
+void APMGuidedActionsTest::gotoLocationLearnsReposition_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("secondGoto");
+
+    QTest::newRow("unsupported: mission items only") << QStringLiteral("unsupported") << QStringList{"item"};
+    QTest::newRow("accepted: reposition only") << QStringLiteral("accepted") << QStringList{"192"};
+    // Any other answer teaches nothing: both again.
+    QTest::newRow("denied: both again") << QStringLiteral("denied") << QStringList{"192", "item"};
+}
+
+void APMGuidedActionsTest::gotoLocationLearnsReposition()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, secondGoto);
+
+    QVERIFY(startVehicle());
+    _fixture->peer().command({{"do", "acks"}, {"scripts", QJsonObject{{"192", answer}}}});
+    Vehicle *vehicle = _fixture->vehicle();
+    const QGeoCoordinate target = kPosition.atDistanceAndAzimuth(200, 45);
+
+    QVERIFY(vehicle->firmwarePlugin()->guidedModeGotoLocation(vehicle, target, -50.0));
+    QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", 192}}).isEmpty());
+    QVERIFY(_fixture->flushFromPeer());
+    QVERIFY(_fixture->flushToPeer());
+    QTRY_COMPARE_WITH_TIMEOUT(peerSteps(), (QStringList{"192", "item"}), kWaitMs);
+
+    const QJsonObject reposition = _fixture->commandsAtPeer(MAV_CMD_DO_REPOSITION).first();
+    QCOMPARE(reposition.value("name").toString(), QStringLiteral("COMMAND_INT"));
+    const QJsonObject fields = reposition.value("fields").toObject();
+    QCOMPARE(fields.value("frame").toInt(), int(MAV_FRAME_GLOBAL));
+    QCOMPARE(fields.value("param1").toDouble(), -1.0);
+    QCOMPARE(fields.value("param2").toDouble(), 1.0);
+    QCOMPARE(fields.value("param3").toDouble(), 50.0);
+    QCOMPARE(fields.value("param4").toDouble(), 1.0);
+    QCOMPARE(fields.value("x").toInt(), int(std::lround(target.latitude() * 1e7)));
+    QCOMPARE(fields.value("y").toInt(), int(std::lround(target.longitude() * 1e7)));
+    QCOMPARE(fields.value("z").toDouble(), 488.0);
+
+    const QList<QJsonObject> items = _fixture->fieldsAtPeer(QStringLiteral("MISSION_ITEM"));
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().value("current").toInt(), 2);
+    QCOMPARE(items.first().value("seq").toInt(), 0);
+    QCOMPARE(items.first().value("command").toInt(), int(MAV_CMD_NAV_WAYPOINT));
+    QCOMPARE(items.first().value("frame").toInt(), int(MAV_FRAME_GLOBAL_RELATIVE_ALT));
+    QCOMPARE(items.first().value("z").toDouble(), 10.0);
+
+    // The second go-to follows what the vehicle answered.
+    const int before = int(peerSteps().size());
+    QVERIFY(vehicle->firmwarePlugin()->guidedModeGotoLocation(vehicle, target, 0.0));
+    QVERIFY(_fixture->flushToPeer());
+    QTRY_COMPARE_WITH_TIMEOUT(peerSteps().mid(before), secondGoto, kWaitMs);
+    if (secondGoto.contains(QStringLiteral("192"))) {
+        // Radius 0: no loiter direction.
+        const QJsonValue direction =
+            _fixture->commandsAtPeer(MAV_CMD_DO_REPOSITION).last().value("fields").toObject().value("param4");
+        QVERIFY(direction.isNull() || std::isnan(direction.toDouble()));
+    }
+}
+
+void APMGuidedActionsTest::changeHeading()
+{
+    QVERIFY(startVehicle({param("ATC_RATE_Y_MAX", 90.0)}));
+    Vehicle *vehicle = _fixture->vehicle();
+    QCOMPARE(vehicle->getFact(QStringLiteral("heading"))->rawValue().toDouble(), 10.0);
+
+    vehicle->firmwarePlugin()->guidedModeChangeHeading(vehicle, vehicle->coordinate().atDistanceAndAzimuth(500, 350));
+    QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_CONDITION_YAW).size(), 1, kWaitMs);
+    const QJsonObject fields = _fixture->commandsAtPeer(MAV_CMD_CONDITION_YAW).first().value("fields").toObject();
+    QCOMPARE(std::lround(fields.value("param1").toDouble()), 20L);
+    QCOMPARE(fields.value("param2").toDouble(), 90.0);
+    QCOMPARE(fields.value("param3").toDouble(), -1.0);
+    QCOMPARE(fields.value("param4").toDouble(), 1.0);
+}
+
+void APMGuidedActionsTest::changeAltitude()
+{
+    QVERIFY(startVehicle());
+    Vehicle *vehicle = _fixture->vehicle();
+    FirmwarePlugin *plugin = vehicle->firmwarePlugin();
+
+    // A change too small to fly: nothing sent, no mode asked for.
+    plugin->guidedModeChangeAltitude(vehicle, 0.005, false);
+    QVERIFY(_fixture->fieldsAtPeer(QStringLiteral("SET_POSITION_TARGET_LOCAL_NED")).isEmpty());
+    QVERIFY(vehicle->requestedFlightModes().isEmpty());
+
+    plugin->guidedModeChangeAltitude(vehicle, 2.5, false);
+    const QList<QJsonObject> targets = _fixture->fieldsAtPeer(QStringLiteral("SET_POSITION_TARGET_LOCAL_NED"));
+    QCOMPARE(targets.size(), 1);
+    QCOMPARE(targets.first().value("z").toDouble(), -2.5);
+    QCOMPARE(targets.first().value("type_mask").toInt(), 0xFFF8);
+    QCOMPARE(targets.first().value("coordinate_frame").toInt(), int(MAV_FRAME_LOCAL_OFFSET_NED));
+    QCOMPARE(targets.first().value("target_system").toInt(), 1);
+    QCOMPARE(vehicle->requestedFlightModes(), QStringList{"Guided"});
+}
+
+void APMGuidedActionsTest::startMission_data()
+{
+    QTest::addColumn<int>("mavType");
+    QTest::addColumn<bool>("flying");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("steps");
+
+    QTest::newRow("disarmed copter") << int(MAV_TYPE_QUADROTOR) << false << QStringLiteral("Guided")
+                                     << QStringList{"400", "300"};
+    QTest::newRow("disarmed plane") << int(MAV_TYPE_FIXED_WING) << false << QStringLiteral("Auto")
+                                    << QStringList{"400"};
+    QTest::newRow("flying copter") << int(MAV_TYPE_QUADROTOR) << true << QStringLiteral("Auto") << QStringList{};
+}
+
+void APMGuidedActionsTest::startMission()
+{
+    QFETCH(int, mavType);
+    QFETCH(bool, flying);
+    QFETCH(QString, mode);
+    QFETCH(QStringList, steps);
+
+    QVERIFY(startVehicle({}, MAV_TYPE(mavType)));
+    Vehicle *vehicle = _fixture->vehicle();
+    if (flying) {
+        _fixture->peer().command({{"do", "arm"}});
+        _fixture->peer().command({{"do", "mode"}, {"systemStatus", 4}});
+        QVERIFY(_fixture->flushFromPeer());
+        QVERIFY(vehicle->flying());
+    }
+
+    vehicle->firmwarePlugin()->startMission(vehicle);
+    QVERIFY(followMode(mode));
+    if (!flying) {
+        QVERIFY(followArming());
+    }
+    if (steps.contains(QStringLiteral("300"))) {
+        QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_MISSION_START).size(), 1, kWaitMs);
+    }
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(peerSteps(), steps);
+    QCOMPARE(vehicle->requestedFlightModes(), QStringList{mode});
+    QVERIFY(_messages->texts().isEmpty());
+}
+
+void APMGuidedActionsTest::valuesFromParameters()
+{
+    QVERIFY(startVehicle({param("STAT_FLTTIME", 3725), param("WPNAV_SPEED", 500), param("GRIP_ENABLE", 1),
+                          param("AIRSPEED_MIN", 9), param("PILOT_TKOFF_ALT", 250)}));
+    Vehicle *vehicle = _fixture->vehicle();
+    FirmwarePlugin *plugin = vehicle->firmwarePlugin();
+
+    QCOMPARE(plugin->getHobbsMeter(vehicle), QStringLiteral("0001:02:05"));
+    QVERIFY(plugin->multirotorSpeedLimitsAvailable(vehicle));
+    QCOMPARE(plugin->maximumHorizontalSpeedMultirotorMetersSecond(vehicle), 5.0);
+    QVERIFY(plugin->hasGripper(vehicle));
+    // Centimetres read under their own name.
+    QCOMPARE(plugin->minimumTakeoffAltitudeMeters(vehicle), 2.5);
+    // Only one of the two airspeed limits.
+    QVERIFY(!plugin->fixedWingAirSpeedLimitsAvailable(vehicle));
+    QCOMPARE(plugin->minimumEquivalentAirspeed(vehicle), 9.0);
+    QVERIFY(std::isnan(plugin->maximumEquivalentAirspeed(vehicle)));
+}
+
+OBK_REGISTER_TEST(APMGuidedActionsTest);
+#include "APMGuidedActionsTest.moc"
