@@ -1,5 +1,6 @@
 #include "ArduCopterFirmwarePlugin.h"
 
+#include "FirmwarePlugin/APM/APMFirmwarePluginInstanceData.h"
 #include "FirmwarePlugin/APM/APMFlightModeTable.h"
 #include "FirmwarePlugin/APM/APMParameterRenames.h"
 #include "FactSystem/Fact.h"
@@ -49,11 +50,6 @@ QString ArduCopterFirmwarePlugin::landFlightMode() const
     return _modeName(Land);
 }
 
-QString ArduCopterFirmwarePlugin::takeoffFlightMode() const
-{
-    return _modeName(Guided);
-}
-
 QString ArduCopterFirmwarePlugin::stabilizedFlightMode() const
 {
     return _modeName(Stabilize);
@@ -83,6 +79,13 @@ const FirmwarePlugin::remapParamNameMajorVersionMap_t &ArduCopterFirmwarePlugin:
 int ArduCopterFirmwarePlugin::paramNameRemapHighestMinorVersion(int majorVersionNumber) const
 {
     return APMParameterRenames::highestMinorVersion(majorVersionNumber);
+}
+
+bool ArduCopterFirmwarePlugin::coaxialMotors(Vehicle *vehicle) const
+{
+    // What the vehicle's last "Frame:" status text said; each copter its own.
+    const APMFirmwarePluginInstanceData *instance = instanceData(vehicle);
+    return instance && instance->coaxialFrameReported;
 }
 
 bool ArduCopterFirmwarePlugin::xConfigMotors(Vehicle *vehicle) const

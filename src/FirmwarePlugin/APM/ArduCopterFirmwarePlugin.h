@@ -14,13 +14,14 @@ public:
     QString pauseFlightMode() const override;
     bool supportsSmartRTL() const override { return true; }
     QString landFlightMode() const override;
-    QString takeoffFlightMode() const override;
+    QString takeoffFlightMode() const override { return guidedFlightMode(); }
     QString stabilizedFlightMode() const override;
     QString takeControlFlightMode() const override;
     QString followFlightMode() const override;
     void guidedModeLand(Vehicle *vehicle) override;
     const remapParamNameMajorVersionMap_t &paramNameRemapMajorVersionMap() const override;
     int paramNameRemapHighestMinorVersion(int majorVersionNumber) const override;
+    bool coaxialMotors(Vehicle *vehicle) const override;
     bool xConfigMotors(Vehicle *vehicle) const override;
     QString offlineEditingParamFile(Vehicle *vehicle) const override;
     QString autoDisarmParameter(Vehicle *vehicle) const override;
@@ -33,7 +34,6 @@ private:
     // Custom modes the generic actions use.
     enum Mode : uint32_t {
         Stabilize = 0,
-        Guided = 4,
         Loiter = 5,
         Land = 9,
         Brake = 17,

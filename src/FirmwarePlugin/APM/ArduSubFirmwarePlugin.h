@@ -30,10 +30,10 @@ public:
     QString offlineEditingParamFile(Vehicle *vehicle) const override;
     QString vehicleImageOpaque(const Vehicle *vehicle) const override;
     QString vehicleImageOutline(const Vehicle *vehicle) const override;
-    QMap<QString, FactGroup *> *factGroups(Vehicle *vehicle);
+    QMap<QString, FactGroup *> *factGroups(Vehicle *vehicle) override;
     void adjustFactMetaData(int vehicleType, FactMetaData *metaData) const override;
     uint32_t _customModeForCommonMode(uint32_t modeNumber) const override;
-    void initializeStreamRates(Vehicle *vehicle);
+    void initializeStreamRates(Vehicle *vehicle) override;
 
     // The vehicle's submarine telemetry, created with the vehicle's fact groups.
     APMSubmarineFactGroup *subInfo(Vehicle *vehicle);

@@ -4,6 +4,7 @@
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
 #include "FirmwarePlugin/APM/ArduCopterFirmwarePlugin.h"
+#include "QmlControls/ColoredSvgImageProvider.h"
 #include "Vehicle/ParameterManager.h"
 
 #include <QtCore/QProcess>
@@ -31,10 +32,14 @@ public:
     Fact *add(const QString &name, const QVariant &value, FactMetaData *metaData = nullptr)
     {
         auto *fact = new Fact(1, name, FactMetaData::valueTypeDouble, this);
-        if (metaData) {
-            metaData->setParent(fact);
-            fact->setMetaData(metaData);
+        if (!metaData) {
+            // A range, as the vehicle's parameter metadata gives one.
+            metaData = new FactMetaData(FactMetaData::valueTypeDouble, name);
+            metaData->setRawMin(0);
+            metaData->setRawMax(100000);
         }
+        metaData->setParent(fact);
+        fact->setMetaData(metaData);
         fact->setRawValue(value);
         _facts.insert(name, fact);
         return fact;
@@ -46,7 +51,7 @@ public:
         return _facts.contains(_firmwareName(name));
     }
 
-    Q_INVOKABLE Fact *getParameterFact(int componentId, const QString &name) const
+    Q_INVOKABLE QObject *getParameterFact(int componentId, const QString &name) const
     {
         Q_UNUSED(componentId)
         // As the real controller, a missing parameter gives a placeholder, never null.
@@ -99,6 +104,7 @@ QQuickItem *APMIndicatorPagesTest::showPage(const QByteArray &type, CopterParame
 {
     _view = std::make_unique<QQuickView>();
     _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
+    _view->engine()->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     connect(_view->engine(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) { _warnings += warnings; });
     _view->resize(480, 640);
     QQmlComponent component(_view->engine());
@@ -180,7 +186,7 @@ void APMIndicatorPagesTest::batteryGroupsFollowTheMonitor()
                              "BATT_CRT_MAH"}) {
         parameters.add(QString::fromLatin1(name), 0);
     }
-    parameters.getParameterFact(-1, QStringLiteral("BATT_LOW_VOLT"))->setRawValue(10.5);
+    qobject_cast<Fact *>(parameters.getParameterFact(-1, QStringLiteral("BATT_LOW_VOLT")))->setRawValue(10.5);
     QVERIFY(showPage("APMBatteryIndicator", &parameters));
 
     const auto labelShown = [this](const QString &text) {

@@ -23,7 +23,7 @@ private slots:
 
 namespace {
 
-mavlink_message_t namedValue(const QByteArray &name, float value)
+mavlink_message_t subNamedValue(const QByteArray &name, float value)
 {
     mavlink_message_t message;
     char field[10] = {};
@@ -33,7 +33,7 @@ mavlink_message_t namedValue(const QByteArray &name, float value)
 }
 
 // RANGEFINDER (173) of the ArduPilot message set: distance and voltage, two floats.
-mavlink_message_t rangefinder(float distance, float voltage, uint8_t length = 8)
+mavlink_message_t subRangefinder(float distance, float voltage, uint8_t length = 8)
 {
     mavlink_message_t message{};
     message.msgid = APMSubmarineFactGroup::rangefinderMessageId;
@@ -95,13 +95,13 @@ void APMSubmarineFactGroupTest::namedValues()
     QFETCH(double, expected);
 
     APMSubmarineFactGroup group;
-    group.handleSubMessage(namedValue(name, value));
+    group.handleSubMessage(subNamedValue(name, value));
     QCOMPARE(group.getFact(fact)->rawValue().toDouble(), expected);
 
     // Names compare exactly: other spellings, shorter or longer names change nothing.
     APMSubmarineFactGroup other;
     for (const QByteArray &near : {name.toLower(), name.left(name.size() - 1), name + "X"}) {
-        other.handleSubMessage(namedValue(near, value));
+        other.handleSubMessage(subNamedValue(near, value));
     }
     const double untouched = other.getFact(fact)->rawValue().toDouble();
     QVERIFY(fact == QLatin1String("rollPitchToggle") ? untouched == 2.0 : std::isnan(untouched));
@@ -110,7 +110,7 @@ void APMSubmarineFactGroupTest::namedValues()
 void APMSubmarineFactGroupTest::rangefinderDistance()
 {
     APMSubmarineFactGroup group;
-    group.handleSubMessage(rangefinder(3.25f, 4.9f));
+    group.handleSubMessage(subRangefinder(3.25f, 4.9f));
     QCOMPARE(group.rangefinderDistance()->rawValue().toDouble(), 3.25);
     QVERIFY(std::isnan(group.rangefinderTarget()->rawValue().toDouble()));
 }
@@ -119,16 +119,16 @@ void APMSubmarineFactGroupTest::truncatedPayloadsReadZeros()
 {
     APMSubmarineFactGroup group;
     // Stale bytes behind the cut must not be read.
-    group.handleSubMessage(rangefinder(3.25f, 0.0f, 0));
+    group.handleSubMessage(subRangefinder(3.25f, 0.0f, 0));
     QCOMPARE(group.rangefinderDistance()->rawValue().toDouble(), 0.0);
 
     // A ten-character name fills the field: read completely, it is no known name.
-    mavlink_message_t full = namedValue("TetherTrnX", 7.0f);
+    mavlink_message_t full = subNamedValue("TetherTrnX", 7.0f);
     group.handleSubMessage(full);
     QVERIFY(std::isnan(group.tetherTurns()->rawValue().toDouble()));
 
     // MAVLink 2 drops trailing zero bytes: a stale byte behind the cut is no part of the name.
-    mavlink_message_t cut = namedValue("InputHold", 1.0f);
+    mavlink_message_t cut = subNamedValue("InputHold", 1.0f);
     cut.len = 4 + 4 + 9;
     _MAV_PAYLOAD_NON_CONST(&cut)[cut.len] = 'X';
     group.handleSubMessage(cut);

@@ -35,16 +35,16 @@ private slots:
 
 namespace {
 
-enum Kind { Copter, Plane, Rover, Sub };
+enum Kind { KindCopter, KindPlane, KindRover, KindSub };
 
 std::unique_ptr<APMFirmwarePlugin> makePlugin(int kind)
 {
     switch (kind) {
-    case Copter:
+    case KindCopter:
         return std::make_unique<ArduCopterFirmwarePlugin>();
-    case Plane:
+    case KindPlane:
         return std::make_unique<ArduPlaneFirmwarePlugin>();
-    case Rover:
+    case KindRover:
         return std::make_unique<ArduRoverFirmwarePlugin>();
     default:
         return std::make_unique<ArduSubFirmwarePlugin>();
@@ -74,13 +74,13 @@ void ArduPilotVehicleKindsTest::modeTables_data()
     QTest::addColumn<QList<int>>("numbers");
     QTest::addColumn<QStringList>("names");
 
-    QTest::newRow("copter") << int(Copter) << 26 << QStringList() << false << QList<int>{8, 10, 12}
+    QTest::newRow("copter") << int(KindCopter) << 26 << QStringList() << false << QList<int>{8, 10, 12}
                             << QList<int>{0, 5, 17, 21, 28} << QStringList{"Stabilize", "Loiter", "Brake", "Smart RTL", "Turtle"};
-    QTest::newRow("plane") << int(Plane) << 26 << QStringList{"Initializing"} << true << QList<int>{9}
+    QTest::newRow("plane") << int(KindPlane) << 26 << QStringList{"Initializing"} << true << QList<int>{9}
                            << QList<int>{5, 12, 15, 16, 26} << QStringList{"FBW A", "Loiter", "Guided", "Initializing", "Autoland"};
-    QTest::newRow("rover") << int(Rover) << 15 << QStringList{"Learning", "Initializing"} << false << QList<int>{13, 14}
+    QTest::newRow("rover") << int(KindRover) << 15 << QStringList{"Learning", "Initializing"} << false << QList<int>{13, 14}
                            << QList<int>{2, 4, 12, 15, 16} << QStringList{"Learning", "Hold", "Smart RTL", "Guided", "Initializing"};
-    QTest::newRow("sub") << int(Sub) << 11 << QStringList{"Motor Detection"} << false << QList<int>{5, 6, 8}
+    QTest::newRow("sub") << int(KindSub) << 11 << QStringList{"Motor Detection"} << false << QList<int>{5, 6, 8}
                          << QList<int>{19, 2, 9, 20, 21} << QStringList{"Manual", "Depth Hold", "Surface", "Motor Detection", "Surftrak"};
 }
 
@@ -114,7 +114,7 @@ void ArduPilotVehicleKindsTest::modeTables()
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         QCOMPARE(modeNameOf(modes, numbers[i]), names[i]);
     }
-    if (kind == Sub) {
+    if (kind == KindSub) {
         QCOMPARE(modes.first().modeName, QStringLiteral("Manual"));
     }
 }
@@ -125,10 +125,10 @@ void ArduPilotVehicleKindsTest::modeGetters_data()
     QTest::addColumn<QStringList>("expected");
 
     // pause, land, takeoff, stabilized, take control, follow, motor detection
-    QTest::newRow("copter") << int(Copter) << QStringList{"Brake", "Land", "Guided", "Stabilize", "Loiter", "Follow", ""};
-    QTest::newRow("plane") << int(Plane) << QStringList{"Loiter", "", "Takeoff", "Stabilize", "", "", ""};
-    QTest::newRow("rover") << int(Rover) << QStringList{"Hold", "", "", "Manual", "", "Follow", ""};
-    QTest::newRow("sub") << int(Sub) << QStringList{"", "", "", "Stabilize", "", "", "Motor Detection"};
+    QTest::newRow("copter") << int(KindCopter) << QStringList{"Brake", "Land", "Guided", "Stabilize", "Loiter", "Follow", ""};
+    QTest::newRow("plane") << int(KindPlane) << QStringList{"Loiter", "", "Takeoff", "Stabilize", "", "", ""};
+    QTest::newRow("rover") << int(KindRover) << QStringList{"Hold", "", "", "Manual", "", "Follow", ""};
+    QTest::newRow("sub") << int(KindSub) << QStringList{"", "", "", "Stabilize", "", "", "Motor Detection"};
 }
 
 void ArduPilotVehicleKindsTest::modeGetters()
@@ -151,10 +151,10 @@ void ArduPilotVehicleKindsTest::genericModeCodes_data()
 
     constexpr uint32_t none = static_cast<uint32_t>(-1);
     // mission 3, guided 4, return 6, smart return 21, and an unknown code 5
-    QTest::newRow("copter") << int(Copter) << QList<uint32_t>{3, 4, 6, 21, none};
-    QTest::newRow("plane has no smart return") << int(Plane) << QList<uint32_t>{10, 15, 11, 11, none};
-    QTest::newRow("rover") << int(Rover) << QList<uint32_t>{10, 15, 11, 12, none};
-    QTest::newRow("sub has no return") << int(Sub) << QList<uint32_t>{3, 4, none, none, none};
+    QTest::newRow("copter") << int(KindCopter) << QList<uint32_t>{3, 4, 6, 21, none};
+    QTest::newRow("plane has no smart return") << int(KindPlane) << QList<uint32_t>{10, 15, 11, 11, none};
+    QTest::newRow("rover") << int(KindRover) << QList<uint32_t>{10, 15, 11, 12, none};
+    QTest::newRow("sub has no return") << int(KindSub) << QList<uint32_t>{3, 4, none, none, none};
 }
 
 void ArduPilotVehicleKindsTest::genericModeCodes()
@@ -196,23 +196,23 @@ void ArduPilotVehicleKindsTest::parameterRenames_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("copter 4.6.2") << int(Copter) << "PSC_NE_VEL_P" << "4.6.2" << "PSC_VELXY_P";
-    QTest::newRow("copter 4.0") << int(Copter) << "RTL_ALT_M" << "4.0.0" << "RTL_ALT";
-    QTest::newRow("copter 4.7.0") << int(Copter) << "PSC_NE_VEL_P" << "4.7.0" << "PSC_NE_VEL_P";
-    QTest::newRow("copter 5.0.0") << int(Copter) << "PSC_NE_VEL_P" << "5.0.0" << "PSC_NE_VEL_P";
-    QTest::newRow("copter keeps arming") << int(Copter) << "ARMING_SKIPCHK" << "4.6.0" << "ARMING_SKIPCHK";
-    QTest::newRow("copter noremap") << int(Copter) << "noremap.RTL_ALT_M" << "4.6.0" << "RTL_ALT_M";
-    QTest::newRow("plane 4.4.3") << int(Plane) << "AIRSPEED_MIN" << "4.4.3" << "ARSPD_FBW_MIN";
-    QTest::newRow("plane 4.5.0") << int(Plane) << "AIRSPEED_MIN" << "4.5.0" << "AIRSPEED_MIN";
-    QTest::newRow("plane 4.5.0 quadplane") << int(Plane) << "Q_WP_SPD" << "4.5.0" << "Q_WP_SPEED";
-    QTest::newRow("plane 4.7.0 quadplane") << int(Plane) << "Q_WP_SPD" << "4.7.0" << "Q_WP_SPD";
-    QTest::newRow("plane arming") << int(Plane) << "ARMING_SKIPCHK" << "4.6.0" << "ARMING_CHECK";
-    QTest::newRow("rover 4.6.0") << int(Rover) << "ARMING_SKIPCHK" << "4.6.0" << "ARMING_CHECK";
-    QTest::newRow("rover 4.7.0") << int(Rover) << "ARMING_SKIPCHK" << "4.7.0" << "ARMING_SKIPCHK";
-    QTest::newRow("rover has no copter names") << int(Rover) << "WP_SPD" << "4.6.0" << "WP_SPD";
-    QTest::newRow("sub 4.5") << int(Sub) << "WP_SPD" << "4.5.0" << "WPNAV_SPEED";
-    QTest::newRow("sub has no copter-only names") << int(Sub) << "RTL_ALT_M" << "4.5.0" << "RTL_ALT_M";
-    QTest::newRow("sub 3.6") << int(Sub) << "WP_SPD" << "3.6.0" << "WP_SPD";
+    QTest::newRow("copter 4.6.2") << int(KindCopter) << "PSC_NE_VEL_P" << "4.6.2" << "PSC_VELXY_P";
+    QTest::newRow("copter 4.0") << int(KindCopter) << "RTL_ALT_M" << "4.0.0" << "RTL_ALT";
+    QTest::newRow("copter 4.7.0") << int(KindCopter) << "PSC_NE_VEL_P" << "4.7.0" << "PSC_NE_VEL_P";
+    QTest::newRow("copter 5.0.0") << int(KindCopter) << "PSC_NE_VEL_P" << "5.0.0" << "PSC_NE_VEL_P";
+    QTest::newRow("copter keeps arming") << int(KindCopter) << "ARMING_SKIPCHK" << "4.6.0" << "ARMING_SKIPCHK";
+    QTest::newRow("copter noremap") << int(KindCopter) << "noremap.RTL_ALT_M" << "4.6.0" << "RTL_ALT_M";
+    QTest::newRow("plane 4.4.3") << int(KindPlane) << "AIRSPEED_MIN" << "4.4.3" << "ARSPD_FBW_MIN";
+    QTest::newRow("plane 4.5.0") << int(KindPlane) << "AIRSPEED_MIN" << "4.5.0" << "AIRSPEED_MIN";
+    QTest::newRow("plane 4.5.0 quadplane") << int(KindPlane) << "Q_WP_SPD" << "4.5.0" << "Q_WP_SPEED";
+    QTest::newRow("plane 4.7.0 quadplane") << int(KindPlane) << "Q_WP_SPD" << "4.7.0" << "Q_WP_SPD";
+    QTest::newRow("plane arming") << int(KindPlane) << "ARMING_SKIPCHK" << "4.6.0" << "ARMING_CHECK";
+    QTest::newRow("rover 4.6.0") << int(KindRover) << "ARMING_SKIPCHK" << "4.6.0" << "ARMING_CHECK";
+    QTest::newRow("rover 4.7.0") << int(KindRover) << "ARMING_SKIPCHK" << "4.7.0" << "ARMING_SKIPCHK";
+    QTest::newRow("rover has no copter names") << int(KindRover) << "WP_SPD" << "4.6.0" << "WP_SPD";
+    QTest::newRow("sub 4.5") << int(KindSub) << "WP_SPD" << "4.5.0" << "WPNAV_SPEED";
+    QTest::newRow("sub has no copter-only names") << int(KindSub) << "RTL_ALT_M" << "4.5.0" << "RTL_ALT_M";
+    QTest::newRow("sub 3.6") << int(KindSub) << "WP_SPD" << "3.6.0" << "WP_SPD";
 }
 
 void ArduPilotVehicleKindsTest::parameterRenames()
