@@ -12,7 +12,7 @@ ColumnLayout {
     required property var controller
 
     readonly property int _defaultComponent: -1
-    readonly property var _monitorFact: controller.getParameterFact(_defaultComponent, "BATT_MONITOR")
+    readonly property var _monitorFact: controller?.getParameterFact(_defaultComponent, "BATT_MONITOR")
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
 
@@ -27,13 +27,13 @@ ColumnLayout {
 
             required property var modelData
 
-            readonly property var _actionFact: control.controller.getParameterFact(control._defaultComponent, modelData.action)
-            readonly property var _voltageFact: control.controller.getParameterFact(control._defaultComponent, modelData.voltage)
-            readonly property var _mahFact: control.controller.getParameterFact(control._defaultComponent, modelData.mah)
+            readonly property var _actionFact: control.controller?.getParameterFact(control._defaultComponent, modelData.action)
+            readonly property var _voltageFact: control.controller?.getParameterFact(control._defaultComponent, modelData.voltage)
+            readonly property var _mahFact: control.controller?.getParameterFact(control._defaultComponent, modelData.mah)
 
             Layout.fillWidth: true
             heading: modelData.heading
-            visible: Number(control._monitorFact.value) !== 0
+            visible: Number(control._monitorFact?.value) !== 0
 
             RowLayout {
                 Layout.fillWidth: true
@@ -42,7 +42,7 @@ ColumnLayout {
             }
 
             OBKLabel {
-                text: qsTr("Voltage Trigger") + (Number(_group._voltageFact.value) === 0 ? " " + qsTr("- disabled") : "")
+                text: qsTr("Voltage Trigger") + (Number(_group._voltageFact?.value) === 0 ? " " + qsTr("- disabled") : "")
             }
             FactSlider {
                 Layout.fillWidth: true
@@ -53,7 +53,7 @@ ColumnLayout {
             }
 
             OBKLabel {
-                text: qsTr("mAh Trigger") + (Number(_group._mahFact.value) === 0 ? " " + qsTr("- disabled") : "")
+                text: qsTr("mAh Trigger") + (Number(_group._mahFact?.value) === 0 ? " " + qsTr("- disabled") : "")
             }
             FactSlider {
                 Layout.fillWidth: true

@@ -14,8 +14,8 @@ ColumnLayout {
     required property var controller
 
     readonly property int _defaultComponent: -1
-    readonly property var _rtlAltFact: controller.getParameterFact(_defaultComponent, "RTL_ALT_M")
-    readonly property bool _altitudeInMetres: controller.parameterExists(_defaultComponent, "noremap.RTL_ALT_M")
+    readonly property var _rtlAltFact: controller?.getParameterFact(_defaultComponent, "RTL_ALT_M")
+    readonly property bool _altitudeInMetres: controller?.parameterExists(_defaultComponent, "noremap.RTL_ALT_M") ?? false
     readonly property real _specifiedAltitude: _altitudeInMetres ? 15 : 1500
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
@@ -30,7 +30,7 @@ ColumnLayout {
             Layout.fillWidth: true
             label: qsTr("Return At")
             model: [qsTr("Current altitude"), qsTr("Specified altitude")]
-            currentIndex: Number(control._rtlAltFact.value) === 0 ? 0 : 1
+            currentIndex: Number(control._rtlAltFact?.value) === 0 ? 0 : 1
             onActivated: (index) => {
                 control._rtlAltFact.value = index === 0 ? 0 : control._specifiedAltitude
             }
@@ -38,13 +38,13 @@ ColumnLayout {
 
         RowLayout {
             Layout.fillWidth: true
-            enabled: Number(control._rtlAltFact.value) !== 0
+            enabled: Number(control._rtlAltFact?.value) !== 0
 
             OBKLabel { Layout.fillWidth: true; text: qsTr("Altitude") }
             OBKTextField {
                 objectName: "rtlAltitude"
-                text: control._rtlAltFact.valueString
-                unitsLabel: control._rtlAltFact.units
+                text: control._rtlAltFact?.valueString ?? ""
+                unitsLabel: control._rtlAltFact?.units ?? ""
                 showUnits: true
                 numericValuesOnly: true
                 onEditingFinished: control._rtlAltFact.value = Number(text)

@@ -12,9 +12,9 @@ ColumnLayout {
     required property var controller
 
     readonly property int _defaultComponent: -1
-    readonly property var _gcsEnableFact: controller.getParameterFact(_defaultComponent, "FS_GCS_ENABLE")
-    readonly property var _gcsTimeoutFact: controller.getParameterFact(_defaultComponent, "FS_GCS_TIMEOUT")
-    readonly property var _optionsFact: controller.getParameterFact(_defaultComponent, "FS_OPTIONS")
+    readonly property var _gcsEnableFact: controller?.getParameterFact(_defaultComponent, "FS_GCS_ENABLE")
+    readonly property var _gcsTimeoutFact: controller?.getParameterFact(_defaultComponent, "FS_GCS_TIMEOUT")
+    readonly property var _optionsFact: controller?.getParameterFact(_defaultComponent, "FS_OPTIONS")
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
 
@@ -41,19 +41,19 @@ ColumnLayout {
         heading: qsTr("Failsafe Options")
 
         Repeater {
-            model: control._optionsFact.bitmaskStrings
+            model: control._optionsFact?.bitmaskStrings ?? []
 
             OBKCheckBoxSlider {
                 required property int index
                 required property string modelData
 
-                readonly property int _bit: Number(control._optionsFact.bitmaskValues[index])
+                readonly property int _bit: Number(control._optionsFact?.bitmaskValues[index] ?? 0)
 
                 Layout.fillWidth: true
                 text: modelData
-                checked: (Number(control._optionsFact.value) & _bit) !== 0
+                checked: (Number(control._optionsFact?.value) & _bit) !== 0
                 onClicked: {
-                    const value = Number(control._optionsFact.value)
+                    const value = Number(control._optionsFact?.value)
                     control._optionsFact.value = checked ? (value | _bit) : (value & ~_bit)
                 }
             }
