@@ -8,6 +8,7 @@
 #include "FirmwarePlugin/APM/APMOfflineParamsHeader.h"
 #include "FirmwarePlugin/APM/APMParameterMetaData.h"
 #include "FirmwarePlugin/APM/APMReencodeChannel.h"
+#include "FirmwarePlugin/APM/APMStatusTextSpeech.h"
 #include "FirmwarePlugin/APM/ArduCopterFirmwarePlugin.h"
 #include "FirmwarePlugin/APM/ArduPlaneFirmwarePlugin.h"
 #include "FirmwarePlugin/APM/ArduRoverFirmwarePlugin.h"
@@ -1090,4 +1091,9 @@ void APMFirmwarePlugin::_connectVideoController()
 void APMFirmwarePlugin::_artooSocketError(QAbstractSocket::SocketError socketError)
 {
     showAppMessage(tr("Error during Solo video link setup: %1").arg(int(socketError)));
+}
+
+QString APMFirmwarePlugin::statusTextForSpeech(const QString &text) const
+{
+    return APMStatusTextSpeech::statusTextForSpeech(text);
 }

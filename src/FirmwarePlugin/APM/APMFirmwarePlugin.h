@@ -67,6 +67,7 @@ public:
     void sendGCSMotionReport(Vehicle *vehicle, const FollowMe::GCSMotionReport &motionReport,
                              uint8_t estimationCapabilities) override;
     QString getHobbsMeter(Vehicle *vehicle) const override;
+    QString statusTextForSpeech(const QString &text) const override;
     QString _internalParameterMetaDataFile(const Vehicle *vehicle) const override;
     int _parameterMetaDataFirmwareType() const override { return MAV_AUTOPILOT_ARDUPILOTMEGA; }
     ParameterMetaData *_createParameterMetaData() override;

@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Layouts
+
+import Orbisk
+import Orbisk.Controls
+import Orbisk.FactControls
+
+// Battery failsafes of the first battery monitor, shown while one is configured.
+ColumnLayout {
+    id: control
+
+    required property var controller
+
+    readonly property int _defaultComponent: -1
+    readonly property var _monitorFact: controller?.getParameterFact(_defaultComponent, "BATT_MONITOR")
+
+    spacing: ScreenTools.defaultFontPixelHeight / 2
+
+    Repeater {
+        model: [
+            { heading: qsTr("Low Voltage Failsafe"), action: "BATT_FS_LOW_ACT", voltage: "BATT_LOW_VOLT", mah: "BATT_LOW_MAH" },
+            { heading: qsTr("Critical Voltage Failsafe"), action: "BATT_FS_CRT_ACT", voltage: "BATT_CRT_VOLT", mah: "BATT_CRT_MAH" },
+        ]
+
+        SettingsGroupLayout {
+            id: _group
+
+            required property var modelData
+
+            readonly property var _actionFact: control.controller?.getParameterFact(control._defaultComponent, modelData.action)
+            readonly property var _voltageFact: control.controller?.getParameterFact(control._defaultComponent, modelData.voltage)
+            readonly property var _mahFact: control.controller?.getParameterFact(control._defaultComponent, modelData.mah)
+
+            Layout.fillWidth: true
+            heading: modelData.heading
+            visible: Number(control._monitorFact?.value) !== 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                OBKLabel { Layout.fillWidth: true; text: qsTr("Vehicle Action") }
+                FactComboBox { fact: _group._actionFact; sizeToContents: true }
+            }
+
+            OBKLabel {
+                text: qsTr("Voltage Trigger") + (Number(_group._voltageFact?.value) === 0 ? " " + qsTr("- disabled") : "")
+            }
+            FactSlider {
+                Layout.fillWidth: true
+                fact: _group._voltageFact
+                from: 0
+                to: 100
+                majorTickStepSize: 5
+            }
+
+            OBKLabel {
+                text: qsTr("mAh Trigger") + (Number(_group._mahFact?.value) === 0 ? " " + qsTr("- disabled") : "")
+            }
+            FactSlider {
+                Layout.fillWidth: true
+                fact: _group._mahFact
+                from: 0
+                to: 30000
+                majorTickStepSize: 1000
+            }
+        }
+    }
+}

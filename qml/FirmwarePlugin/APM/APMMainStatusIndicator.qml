@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Layouts
+
+import Orbisk
+import Orbisk.Controls
+import Orbisk.FactControls
+
+// Failsafe behaviour on loss of the ground station link, and the failsafe options.
+ColumnLayout {
+    id: control
+
+    required property var controller
+
+    readonly property int _defaultComponent: -1
+    readonly property var _gcsEnableFact: controller?.getParameterFact(_defaultComponent, "FS_GCS_ENABLE")
+    readonly property var _gcsTimeoutFact: controller?.getParameterFact(_defaultComponent, "FS_GCS_TIMEOUT")
+    readonly property var _optionsFact: controller?.getParameterFact(_defaultComponent, "FS_OPTIONS")
+
+    spacing: ScreenTools.defaultFontPixelHeight / 2
+
+    SettingsGroupLayout {
+        Layout.fillWidth: true
+        heading: qsTr("Ground Control Comm Loss Failsafe")
+
+        RowLayout {
+            Layout.fillWidth: true
+            OBKLabel { Layout.fillWidth: true; text: qsTr("Vehicle Action") }
+            FactComboBox { fact: control._gcsEnableFact; sizeToContents: true }
+        }
+
+        OBKLabel { text: qsTr("Loss Timeout") }
+        FactSlider {
+            Layout.fillWidth: true
+            fact: control._gcsTimeoutFact
+            majorTickStepSize: 5
+        }
+    }
+
+    SettingsGroupLayout {
+        Layout.fillWidth: true
+        heading: qsTr("Failsafe Options")
+
+        Repeater {
+            model: control._optionsFact?.bitmaskStrings ?? []
+
+            OBKCheckBoxSlider {
+                required property int index
+                required property string modelData
+
+                readonly property int _bit: Number(control._optionsFact?.bitmaskValues[index] ?? 0)
+
+                Layout.fillWidth: true
+                text: modelData
+                checked: (Number(control._optionsFact?.value) & _bit) !== 0
+                onClicked: {
+                    const value = Number(control._optionsFact?.value)
+                    control._optionsFact.value = checked ? (value | _bit) : (value & ~_bit)
+                }
+            }
+        }
+    }
+}
