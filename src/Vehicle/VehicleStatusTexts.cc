@@ -44,7 +44,7 @@ void VehicleStatusTexts::_prearmErrorTimeout()
 bool VehicleStatusTexts::_coveredByEvents(uint8_t componentid) const
 {
     const MAVLinkEventManager *events = _vehicle->eventManager();
-    EventHandler *handler = events ? events->_eventHandlerForCompId(componentid) : nullptr;
+    EventHandler *handler = events ? events->existingEventHandler(componentid) : nullptr;
     return handler && handler->supportsProtocol(QStringLiteral("health_and_arming_check"));
 }
 

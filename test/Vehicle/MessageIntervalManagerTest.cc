@@ -2,6 +2,7 @@
 #include "common/OBKTestMain.h"
 
 #include "Vehicle/MessageIntervalManager.h"
+#include "mavlink_msg_message_interval.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QJsonArray>

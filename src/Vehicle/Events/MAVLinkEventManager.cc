@@ -62,6 +62,12 @@ EventHandler *MAVLinkEventManager::_eventHandlerForCompId(uint8_t componentId)
     return handler.get();
 }
 
+EventHandler *MAVLinkEventManager::existingEventHandler(uint8_t componentId) const
+{
+    const auto found = _handlers.find(componentId);
+    return found != _handlers.end() ? found->second.get() : nullptr;
+}
+
 void MAVLinkEventManager::_sendRequest(const mavlink_request_event_t &request)
 {
     const std::shared_ptr<LinkInterface> link = _vehicle->primaryLink();

@@ -33,6 +33,8 @@ public:
 
     HealthAndArmingCheckReport *healthAndArmingCheckReport() const { return _report; }
     EventHandler *_eventHandlerForCompId(uint8_t componentId);
+    // The component's handler if it has sent events or metadata, else null; creates none.
+    EventHandler *existingEventHandler(uint8_t componentId) const;
     void _handleEvent(uint8_t componentId, std::unique_ptr<events::parser::ParsedEvent> event);
     void _updateHealthReport(uint8_t componentId);
 

@@ -11,6 +11,7 @@
 #include "Vehicle/StateMachine/SendMavlinkMessageState.h"
 #include "Vehicle/StateMachine/WaitForMavlinkMessageState.h"
 #include "Vehicle/StateMachine/WaitForParamResponseState.h"
+#include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
 
 #include "mavlink_msg_autopilot_version.h"
