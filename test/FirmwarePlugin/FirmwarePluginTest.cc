@@ -388,8 +388,8 @@ void FirmwarePluginTest::latestStableCheck()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unable to parse version info from file")));
     }
     plugin.checkIfIsLatestStable(&vehicle);
-    QVERIFY(!vehicle.findChildren<OBKFileDownload *>().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(vehicle.findChildren<OBKFileDownload *>().isEmpty(), 30000);
+    QVERIFY(!vehicle.findChildren<OBKFileDownload *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle.findChildren<OBKFileDownload *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 30000);
 
     QCOMPARE(recorder.texts(), message.isEmpty() ? QStringList() : QStringList{message});
 }

@@ -84,7 +84,7 @@ void QmlModulesTest::qmldirLines_data()
     QTest::newRow("Orbisk.AppSettings") << ":/qml/Orbisk/AppSettings/qmldir"
                                         << QStringList{"module Orbisk.AppSettings", "typeinfo AppSettingsModule.qmltypes",
                                                        "prefer :/qml/Orbisk/AppSettings/"}
-                                        << "AppLogging 1.0 AppLogging.qml";
+                                        << "SigningKeyManager 1.0 SigningKeyManager.qml";
 }
 
 void QmlModulesTest::qmldirLines()

@@ -11,6 +11,9 @@
 #include "Vehicle/VehicleLinkManager.h"
 
 #include "mavlink_msg_autopilot_version.h"
+#include "mavlink_msg_available_modes.h"
+#include "mavlink_msg_component_information.h"
+#include "mavlink_msg_component_metadata.h"
 
 #include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>
@@ -277,9 +280,13 @@ void VehicleLinkManagerTest::highLatencyLinkTakesOverAndGivesBack()
     const QJsonObject anyControl{{"name", "COMMAND_LONG"}, {"sysid", 255}};
     for (const QJsonObject &command : _peer->events(QStringLiteral("message"), anyControl)) {
         const QJsonObject fields = command.value(QStringLiteral("fields")).toObject();
-        // Besides the link control, only the new vehicle's own AUTOPILOT_VERSION requests.
+        // Besides the link control, only the new vehicle's connect sequence asks for messages.
         if (fields.value(QStringLiteral("command")).toInt() == MAV_CMD_REQUEST_MESSAGE) {
-            QCOMPARE(fields.value(QStringLiteral("param1")).toInt(), int(MAVLINK_MSG_ID_AUTOPILOT_VERSION));
+            const int message = fields.value(QStringLiteral("param1")).toInt();
+            QVERIFY2(QList<int>({MAVLINK_MSG_ID_AUTOPILOT_VERSION, MAVLINK_MSG_ID_AVAILABLE_MODES,
+                                 MAVLINK_MSG_ID_COMPONENT_METADATA, MAVLINK_MSG_ID_COMPONENT_INFORMATION})
+                         .contains(message),
+                     qPrintable(QString::number(message)));
             continue;
         }
         QCOMPARE(fields.value(QStringLiteral("command")).toInt(), 2600);

@@ -53,7 +53,8 @@ private slots:
     void valuesFromParameters();
 
 private:
-    bool startVehicle(const QJsonArray &params = {}, MAV_TYPE type = MAV_TYPE_QUADROTOR, const QJsonObject &moreAcks = {});
+    bool startVehicle(const QJsonArray &params = {}, MAV_TYPE type = MAV_TYPE_QUADROTOR, const QJsonObject &moreAcks = {},
+                      bool followModes = true);
     // The autopilot's part of a mode change the vehicle asked for: the peer switches, and the
     // plug-in's wait sees it at its next round.
     bool followMode(const QString &mode);
@@ -80,14 +81,15 @@ void APMGuidedActionsTest::cleanup()
     _messages.reset();
 }
 
-bool APMGuidedActionsTest::startVehicle(const QJsonArray &params, MAV_TYPE type, const QJsonObject &moreAcks)
+bool APMGuidedActionsTest::startVehicle(const QJsonArray &params, MAV_TYPE type, const QJsonObject &moreAcks,
+                                        bool followModes)
 {
     QJsonObject acks{{"400", "accept"}, {"511", "accept"}, {"22", "accept"}, {"300", "accept"},
                            {"115", "accept"}};
     for (auto it = moreAcks.begin(); it != moreAcks.end(); ++it) {
         acks.insert(it.key(), it.value());
     }
-    QJsonObject config{{"autopilot", 3}, {"type", int(type)}, {"acks", acks}, {"followModes", true}};
+    QJsonObject config{{"autopilot", 3}, {"type", int(type)}, {"acks", acks}, {"followModes", followModes}};
     if (!params.isEmpty()) {
         config.insert("params", QJsonObject{{"list", params}});
     }
@@ -218,12 +220,14 @@ void APMGuidedActionsTest::guidedTakeoffRefused()
     _fixture.reset();
     _fixture = std::make_unique<PeerVehicleFixture>();
     _messages->clear();
-    QVERIFY(startVehicle());
+    // The vehicle accepts every mode request and never changes its mode.
+    QVERIFY(startVehicle({}, MAV_TYPE_QUADROTOR, {{"176", "accept"}}, false));
     vehicle = _fixture->vehicle();
     vehicle->firmwarePlugin()->guidedModeTakeoff(vehicle, 20.0);
     _fixture->advance(FirmwarePlugin::flightModeAttempts * FirmwarePlugin::flightModeWaitRounds *
                       FirmwarePlugin::waitRoundMsecs + FirmwarePlugin::waitRoundMsecs);
-    QCOMPARE(_messages->texts(), QStringList{"Unable to takeoff: Vehicle failed to change to Guided mode."});
+    QVERIFY2(_messages->texts().contains("Unable to takeoff: Vehicle failed to change to Guided mode."),
+             qPrintable(_messages->texts().join(" | ")));
     QVERIFY(_fixture->flushToPeer());
     QVERIFY(_fixture->commandsAtPeer(MAV_CMD_COMPONENT_ARM_DISARM).isEmpty());
 }

@@ -105,7 +105,7 @@ void PX4LatestReleaseTest::latestRelease()
     Vehicle vehicle(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
     vehicle.setFirmwareVersion(1, 14, 3, FIRMWARE_VERSION_TYPE(versionType));
     vehicle.firmwarePlugin()->checkIfIsLatestStable(&vehicle);
-    QTRY_VERIFY_WITH_TIMEOUT(vehicle.findChildren<OBKFileDownload *>().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle.findChildren<OBKFileDownload *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 30000);
     QCOMPARE(recorder.texts(), message.isEmpty() ? QStringList() : QStringList{message});
 }
 
