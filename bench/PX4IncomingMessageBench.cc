@@ -6,6 +6,8 @@
 //
 //   bench_PX4IncomingMessage [file] [repetitions]
 
+#include "common/TelemetryMix.h"
+
 #include "FirmwarePlugin/PX4/PX4FirmwarePlugin.h"
 #include "MAVLink/MAVLinkCodec.h"
 #include "MAVLinkLib.h"
@@ -26,18 +28,6 @@
 namespace {
 
 std::atomic<uint64_t> allocations{0};
-
-std::vector<mavlink_message_t> parse(const QByteArray &bytes)
-{
-    std::vector<mavlink_message_t> messages;
-    mavlink_parse_buffer(MAVLINK_COMM_0, reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()),
-                         [&messages](uint8_t framing, const mavlink_message_t &message) {
-                             if (framing == MAVLINK_FRAMING_OK) {
-                                 messages.push_back(message);
-                             }
-                         });
-    return messages;
-}
 
 struct Run {
     int64_t nanoseconds = 0;
@@ -97,18 +87,14 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication app(argc, argv);
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral(OBK_BENCH_DATA_DIR "/mavlink-telemetry-mix.bin");
     const int repetitions = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+    const std::optional<std::vector<mavlink_message_t>> mix = BenchTelemetryMix::read(argc, argv);
+    if (!mix) {
         return 1;
     }
     std::vector<mavlink_message_t> messages;
     size_t versionMessages = 0;
-    for (const mavlink_message_t &message : parse(file.readAll())) {
+    for (const mavlink_message_t &message : *mix) {
         if (message.msgid == MAVLINK_MSG_ID_AUTOPILOT_VERSION) {
             ++versionMessages;
         } else {

@@ -6,6 +6,8 @@
 //
 //   bench_VehicleDispatch [file] [repetitions]
 
+#include "common/TelemetryMix.h"
+
 #include "Comms/LinkInterface.h"
 #include "Comms/LinkManager.h"
 #include "Comms/MAVLinkProtocol.h"
@@ -33,18 +35,6 @@ struct Timing {
     double meanMicroseconds() const { return calls ? nanoseconds / 1e3 / double(calls) : 0.0; }
 };
 
-std::vector<mavlink_message_t> parse(const QByteArray &bytes)
-{
-    std::vector<mavlink_message_t> messages;
-    mavlink_parse_buffer(MAVLINK_COMM_0, reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()),
-                         [&messages](uint8_t framing, const mavlink_message_t &message) {
-                             if (framing == MAVLINK_FRAMING_OK) {
-                                 messages.push_back(message);
-                             }
-                         });
-    return messages;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -52,16 +42,12 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication app(argc, argv);
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral(OBK_BENCH_DATA_DIR "/mavlink-telemetry-mix.bin");
     const int repetitions = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+    const std::optional<std::vector<mavlink_message_t>> mix = BenchTelemetryMix::read(argc, argv);
+    if (!mix) {
         return 1;
     }
-    const std::vector<mavlink_message_t> messages = parse(file.readAll());
+    const std::vector<mavlink_message_t> &messages = *mix;
 
     SettingsManager::instance()->init();
     MAVLinkProtocol protocol;
