@@ -46,7 +46,8 @@ VehicleSigningController::VehicleSigningController(Vehicle *vehicle, QObject *pa
 VehicleSigningController::~VehicleSigningController()
 {
     _clearPendingKey();
-    qCDebug(VehicleSigningControllerLog) << "VehicleSigningController dtor — vehicle" << _vehicle->id();
+    // The vehicle is already being destroyed here (this is its child): nothing of it may be read.
+    qCDebug(VehicleSigningControllerLog) << "VehicleSigningController dtor";
 }
 
 void VehicleSigningController::_attachSigningController(SigningController *controller)

@@ -145,7 +145,9 @@ void ArduPilotVehicleKindsLiveTest::subsKeepTheirOwnTelemetry()
     QVERIFY(subInfoOf(&first) && subInfoOf(&second) && subInfoOf(&first) != subInfoOf(&second));
 
     mavlink_message_t message;
-    mavlink_msg_named_value_float_pack_chan(1, 1, MAVLINK_COMM_0, &message, 0, "Lights1", 0.5f);
+    // The name field is 10 bytes: the packer reads all of them.
+    const char name[10] = "Lights1";
+    mavlink_msg_named_value_float_pack_chan(1, 1, MAVLINK_COMM_0, &message, 0, name, 0.5f);
     QVERIFY(first.firmwarePlugin()->adjustIncomingMavlinkMessage(&first, &message));
     QCOMPARE(subInfoOf(&first)->getFact(QStringLiteral("lights1"))->rawValue().toDouble(), 50.0);
     QVERIFY(std::isnan(subInfoOf(&second)->getFact(QStringLiteral("lights1"))->rawValue().toDouble()));
