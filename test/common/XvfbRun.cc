@@ -25,6 +25,11 @@ void requireXvfb()
 
 void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass)
 {
+    runCaseOnDisplay(envFlag, testClass, QTest::currentTestFunction());
+}
+
+void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *function)
+{
     QProcess server;
     // The server picks a free display itself and writes its number to us.
     server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
@@ -45,12 +50,15 @@ void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass)
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--obk-class"), QLatin1String(testClass), QString::fromLatin1(QTest::currentTestFunction())});
+              {QStringLiteral("--obk-class"), QLatin1String(testClass), QString::fromLatin1(function)});
     const bool finished = run.waitForFinished(240000);
     const QString output = QString::fromLocal8Bit(run.readAll());
     server.terminate();
     (void)server.waitForFinished(OBKTest::peerStartMs);
     QVERIFY2(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
+    // A case that skipped itself passes without having run.
+    QVERIFY2(output.contains(QStringLiteral("PASS   : %1::%2(").arg(QLatin1String(testClass), QLatin1String(function))),
+             qPrintable(output));
 }
 
 QQuickItem *find(QQuickItem *root, const QString &objectName)

@@ -12,8 +12,10 @@ namespace XvfbRun {
 bool onDisplay(const char *envFlag);
 // Fails the current case when Xvfb is missing; to call from initTestCase.
 void requireXvfb();
-// Runs the current case of `testClass` again on a new Xvfb display; fails with its output
-// unless it passed.
+// Runs the case `function` of `testClass` on a new Xvfb display; fails with its output unless it
+// ran and passed.
+void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *function);
+// The same for the current case.
 void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass);
 // The item of that object name in the tree under `root`, visual children included.
 QQuickItem *find(QQuickItem *root, const QString &objectName);

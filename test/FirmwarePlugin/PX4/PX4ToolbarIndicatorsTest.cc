@@ -3,12 +3,10 @@
 #include "FirmwarePlugin/PX4/PX4FirmwarePlugin.h"
 #include "Vehicle/Vehicle.h"
 
-#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
 
 #include <QtCore/QJsonObject>
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -65,9 +63,8 @@ QQuickItem *PX4ToolbarIndicatorsTest::findItem(QQuickItem *root, const QString &
 
 void PX4ToolbarIndicatorsTest::indicatorsShowTheVehicle()
 {
-    const QString expectedPlatform = qEnvironmentVariable(kPlatformVariable);
-    if (!expectedPlatform.isEmpty()) {
-        QCOMPARE(QGuiApplication::platformName(), expectedPlatform);
+    if (XvfbRun::onDisplay(kPlatformVariable)) {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     }
 
     _fixture = std::make_unique<PeerVehicleFixture>();
@@ -135,42 +132,11 @@ void PX4ToolbarIndicatorsTest::indicatorsShowTheVehicle()
 
 void PX4ToolbarIndicatorsTest::indicatorsShowTheVehicleInXServer()
 {
-    if (!qEnvironmentVariableIsEmpty(kPlatformVariable)) {
+    if (XvfbRun::onDisplay(kPlatformVariable)) {
         QSKIP("already the run in the X server");
     }
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-        QFAIL("Xvfb is missing: scripts/setup.sh installs it");
-    }
-
-    // The server picks a free display itself and writes its number to us.
-    QProcess server;
-    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                          QStringLiteral("1024x768x24")});
-    QString error;
-    const QByteArray display = OBKTest::waitForPeerLine(server, {}, OBKTest::peerStartMs, &error);
-    QVERIFY2(!display.isEmpty(), qPrintable(error));
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!OBKTest::xServerQuickBackend().isEmpty()) {
-        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), OBKTest::xServerQuickBackend());
-    }
-    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QLatin1String(kPlatformVariable), QStringLiteral("xcb"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--obk-class"), QStringLiteral("PX4ToolbarIndicatorsTest"),
-                 QStringLiteral("indicatorsShowTheVehicle")});
-    // The child bounds each of its own waits; this bound only guards against a hung child.
-    const bool finished = child.waitForFinished(240000);
-    const QByteArray output = child.readAll();
-    server.terminate();
-    server.waitForFinished(30000);
-    QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains("PASS   : PX4ToolbarIndicatorsTest::indicatorsShowTheVehicle()"), output.constData());
+    XvfbRun::requireXvfb();
+    XvfbRun::runCaseOnDisplay(kPlatformVariable, "PX4ToolbarIndicatorsTest", "indicatorsShowTheVehicle");
 }
 
 OBK_REGISTER_TEST(PX4ToolbarIndicatorsTest);
