@@ -117,7 +117,8 @@ public:
 
     // What a joystick asks of the joystick manager. The manager installs them at start-up (a lower
     // object cannot call up into its owner); tests install their own. Every function may be empty.
-    // activeJoystickEnabledForActiveVehicle is called from polling threads: it must be thread-safe.
+    // activeJoystickEnabledForActiveVehicle is called from polling threads during a cycle: it must
+    // be thread-safe and never wait for the main thread (which may be waiting for that cycle).
     // checkForAddedOrRemovedJoysticks is always called on the main thread, through a queued call.
     struct ManagerHooks
     {
