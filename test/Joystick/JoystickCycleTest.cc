@@ -321,16 +321,16 @@ void JoystickCycleTest::record(QStringList &events)
 {
     FakeJoystick *joystick = _joystick.get();
     const auto add = [&events](const QString &event) { events.append(event); };
-    (void)connect(joystick, &Joystick::gimbalPitchStart, this,
+    (void)connect(joystick, &Joystick::gimbalPitchStart, joystick,
                   [add](int direction) { add(QStringLiteral("gimbalPitchStart(%1)").arg(direction)); });
-    (void)connect(joystick, &Joystick::gimbalPitchStop, this, [add]() { add(QStringLiteral("gimbalPitchStop")); });
-    (void)connect(joystick, &Joystick::stepZoom, this,
+    (void)connect(joystick, &Joystick::gimbalPitchStop, joystick, [add]() { add(QStringLiteral("gimbalPitchStop")); });
+    (void)connect(joystick, &Joystick::stepZoom, joystick,
                   [add](int direction) { add(QStringLiteral("stepZoom(%1)").arg(direction)); });
-    (void)connect(joystick, &Joystick::setFlightMode, this,
+    (void)connect(joystick, &Joystick::setFlightMode, joystick,
                   [add](const QString &mode) { add(QStringLiteral("setFlightMode(%1)").arg(mode)); });
-    (void)connect(joystick, &Joystick::unknownAction, this,
+    (void)connect(joystick, &Joystick::unknownAction, joystick,
                   [add](const QString &action) { add(QStringLiteral("unknownAction(%1)").arg(action)); });
-    (void)connect(joystick, &Joystick::rawButtonPressedChanged, this, [add](int index, bool pressed) {
+    (void)connect(joystick, &Joystick::rawButtonPressedChanged, joystick, [add](int index, bool pressed) {
         add(QStringLiteral("raw(%1,%2)").arg(index).arg(pressed ? "true" : "false"));
     });
 }

@@ -83,10 +83,11 @@ void JoystickThreadTest::rawInputWithHats()
     joystick.setAxis(1, -32768);
     joystick.setButton(9, true);
     joystick.setHat(1, Joystick::HatRightUp);
-    // Queued to this thread: the reports come from the polling thread.
+    // Queued to this thread: the reports come from the polling thread. The joystick is the context,
+    // so reports still queued when it goes never reach the lists below.
     QList<QList<float>> axes;
     QList<QList<bool>> buttons;
-    (void)connect(&joystick, &Joystick::rawInputChanged, this,
+    (void)connect(&joystick, &Joystick::rawInputChanged, &joystick,
                   [&axes, &buttons](const QList<float> &axisValues, const QList<bool> &buttonValues) {
                       axes.append(axisValues);
                       buttons.append(buttonValues);
@@ -158,7 +159,7 @@ void JoystickThreadTest::deviceFailure()
     joystick.openSucceeds = !openFails;
     LogLineRecorder log(QStringLiteral("Joystick."));
     int reports = 0;
-    (void)connect(&joystick, &Joystick::rawChannelValuesChanged, this, [&reports]() { ++reports; });
+    (void)connect(&joystick, &Joystick::rawChannelValuesChanged, &joystick, [&reports]() { ++reports; });
     joystick.startConfiguration();
     if (!openFails) {
         QTRY_VERIFY_WITH_TIMEOUT(reports > 0, 5000);

@@ -9,6 +9,7 @@
 #include <QtCore/QSettings>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -38,7 +39,7 @@ private:
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
     std::unique_ptr<FakeJoystick> _joystick;
-    int _cycles = 0;
+    std::atomic<int> _cycles{0};
     int _rescans = 0;
 };
 
@@ -97,20 +98,24 @@ bool JoystickVehicleTest::startFlying(const std::function<void(FakeJoystick &)> 
     if (setUp) {
         setUp(*_joystick);
     }
-    (void)connect(_joystick.get(), &Joystick::rawInputChanged, this, [this]() { ++_cycles; });
+    // Counted on the polling thread as each cycle begins: a count taken after a clock step, plus
+    // two, means a whole cycle has run with the new time.
+    (void)connect(
+        _joystick.get(), &Joystick::rawInputChanged, _joystick.get(), [this]() { ++_cycles; }, Qt::DirectConnection);
     MultiVehicleManager::instance()->setActiveVehicle(_fixture->vehicle());
     _fixture->advance(MultiVehicleManager::kPhaseDelayMsecs);
-    _joystick->startRawInputCapture();
+    // Flying first, then counting cycles: every counted cycle already flies the vehicle, so once
+    // one has ended the axis step's first deadline is set and the clock may move.
     _joystick->_startPollingForVehicle(*_fixture->vehicle());
-    // The axis step's first deadline is set by the first cycle: let it pass before moving the clock.
+    _joystick->startRawInputCapture();
     return QTest::qWaitFor([this]() { return _cycles >= 2; }, 10000);
 }
 
 bool JoystickVehicleTest::nextAxisStep()
 {
     _fixture->clock().advance(40);
-    const int seen = _cycles;
-    return QTest::qWaitFor([this, seen]() { return _cycles >= seen + 2; }, 10000);
+    const int seen = _cycles.load();
+    return QTest::qWaitFor([this, seen]() { return _cycles.load() >= seen + 2; }, 10000);
 }
 
 QList<QJsonObject> JoystickVehicleTest::messagesAtPeer(const QString &name)
@@ -206,6 +211,9 @@ void JoystickVehicleTest::extraAxisOverRcOverride()
     _joystick->settings()->additionalAxesFunction()->setRawValue(1);
     QVERIFY(nextAxisStep());
     _joystick->_stopAllPollingForVehicle();
+    // The raw-input capture keeps the thread running without the vehicle.
+    QVERIFY(_joystick->isRunning());
+    QCOMPARE(_joystick->pollingVehicle(), nullptr);
     overrides = messagesAtPeer(QStringLiteral("RC_CHANNELS_OVERRIDE"));
     QCOMPARE(overrides.size(), 4);
     QCOMPARE(channels(overrides.at(2).value("fields").toObject(), 5, 5), QList<int>{1750});
