@@ -131,6 +131,8 @@ public:
     static void setManagerHooks(const ManagerHooks &hooks);
 
     Joystick(const QString &name, int axisCount, int buttonCount, int hatCount, QObject *parent = nullptr);
+    // Ends the thread too, but by then a back end's part is gone: a back end calls stop() in its
+    // own destructor so that the loop never reaches a device operation of a destroyed object.
     ~Joystick() override;
 
     Q_DISABLE_COPY_MOVE(Joystick)
