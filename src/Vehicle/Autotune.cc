@@ -5,6 +5,8 @@
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
 
+#include "MAVLinkLib.h"
+
 OBK_LOGGING_CATEGORY(AutotuneLog, "Vehicle.Autotune")
 
 namespace {

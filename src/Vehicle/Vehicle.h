@@ -364,6 +364,7 @@ public:
     MessageIntervalManager *messageIntervalManager() const { return _messageIntervalManager; }
     TerrainProtocolHandler *terrainProtocolHandler() const { return _terrainProtocolHandler; }
     TerrainQueryCoordinator *terrainQueryCoordinator() const { return _terrainQueryCoordinator; }
+    ImageProtocolManager *imageProtocolManager() const { return _imageProtocolManager; }
     GeoFenceManager *geoFenceManager() const { return _geoFenceManager; }
     RallyPointManager *rallyPointManager() const { return _rallyPointManager; }
     VehicleOperations *operations() const { return _operations; }

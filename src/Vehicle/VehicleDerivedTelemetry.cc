@@ -2,6 +2,7 @@
 
 #include "FactSystem/Fact.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
+#include "MAVLink/ImageProtocolManager.h"
 #include "PositionManager/OBKPositionManager.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/MultiVehicleManager.h"
@@ -22,7 +23,18 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+VehicleDerivedTelemetry::ImageStore &imageStore()
+{
+    static VehicleDerivedTelemetry::ImageStore store;
+    return store;
+}
+
 } // namespace
+
+void VehicleDerivedTelemetry::setImageStore(ImageStore store)
+{
+    imageStore() = std::move(store);
+}
 
 VehicleDerivedTelemetry::VehicleDerivedTelemetry(Vehicle *vehicle)
     : QObject(vehicle)
@@ -34,10 +46,19 @@ VehicleDerivedTelemetry::VehicleDerivedTelemetry(Vehicle *vehicle)
     (void) connect(OBKPositionManager::instance(), &OBKPositionManager::gcsPositionChanged, this,
                    &VehicleDerivedTelemetry::_updateDistanceHeadingGCS);
     (void) connect(vehicle, &Vehicle::hobbsMeterChanged, this, &VehicleDerivedTelemetry::_updateHobbsMeter);
-    (void) connect(MultiVehicleManager::instance(), &MultiVehicleManager::parameterReadyVehicleAvailableChanged, this,
-                   &VehicleDerivedTelemetry::_vehicleParamLoaded);
+    if (MultiVehicleManager *vehicles = MultiVehicleManager::instance()) {
+        (void) connect(vehicles, &MultiVehicleManager::parameterReadyVehicleAvailableChanged, this,
+                       &VehicleDerivedTelemetry::_vehicleParamLoaded);
+    }
     (void) connect(vehicle->parameterManager(), &ParameterManager::loadProgressChanged, this,
                    [this](float value) { gotProgressUpdate(value, false); });
+    if (ImageProtocolManager *images = vehicle->imageProtocolManager()) {
+        (void) connect(images, &ImageProtocolManager::imageReady, this, [this](const QImage &image) {
+            if (const ImageStore &store = imageStore()) {
+                store(_vehicle->id(), image);
+            }
+        });
+    }
     _connectPlanManagers();
 }
 

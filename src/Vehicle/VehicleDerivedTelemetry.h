@@ -6,6 +6,9 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <functional>
+
+class QImage;
 class Vehicle;
 
 OBK_DECLARE_LOGGING_CATEGORY(VehicleDerivedTelemetryLog)
@@ -24,6 +27,12 @@ public:
     static constexpr double kHomeHeadingMinMeters = 1.0;
     // Within this distance of the next item its bearing swings about: none is shown.
     static constexpr double kNextWaypointMinMeters = 5.0;
+
+    // Keeps a vehicle's latest image-transfer picture for the user interface, replacing its
+    // previous one. The application installs it with its image provider; without one the
+    // pictures are dropped.
+    using ImageStore = std::function<void(int vehicleId, const QImage &image)>;
+    static void setImageStore(ImageStore store);
 
     explicit VehicleDerivedTelemetry(Vehicle *vehicle);
 

@@ -181,7 +181,8 @@ void VehicleOperations::virtualTabletJoystickValue(double roll, double pitch, do
 {
     // A real joystick flies the active vehicle: the on-screen one must not fight it.
     const JoystickActive &hook = joystickActive();
-    if (hook && MultiVehicleManager::instance()->activeVehicle() == _vehicle && hook(_vehicle)) {
+    const MultiVehicleManager *vehicles = MultiVehicleManager::instance();
+    if (hook && vehicles && vehicles->activeVehicle() == _vehicle && hook(_vehicle)) {
         return;
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();

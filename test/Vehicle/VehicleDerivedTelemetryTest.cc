@@ -57,6 +57,12 @@ namespace {
 
 const QGeoCoordinate kHome(47.3977419, 8.5455938, 488);
 
+// An azimuth of 0, which may come out just below 360.
+bool northward(double azimuth)
+{
+    return qMin(azimuth, 360.0 - azimuth) < 0.01;
+}
+
 } // namespace
 
 void VehicleDerivedTelemetryTest::init()
@@ -136,7 +142,7 @@ void VehicleDerivedTelemetryTest::groundStationDistanceAndHeading()
     // A fix of the ground station's own updates the values.
     OBKPositionManager::instance()->setGcsPosition(kHome);
     QVERIFY(qAbs(fact("distanceToGCS") - 250.0) < 0.01);
-    QVERIFY(qAbs(fact("headingFromGCS")) < 0.01);
+    QVERIFY(northward(fact("headingFromGCS")));
 
     // Losing it again leaves no stale distance behind.
     OBKPositionManager::instance()->setGcsPosition(QGeoCoordinate());
@@ -205,7 +211,7 @@ void VehicleDerivedTelemetryTest::headingToNextWaypoint()
     QVERIFY(missionCurrent(current));
     QCOMPARE(!std::isnan(fact("headingToNextWP")), heading);
     if (heading) {
-        QVERIFY(qAbs(fact("headingToNextWP")) < 0.01);
+        QVERIFY(northward(fact("headingToNextWP")));
     }
 }
 

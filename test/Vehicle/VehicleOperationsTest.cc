@@ -8,12 +8,14 @@
 #include "Vehicle/StandIns/TerrainQueryCoordinator.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <cmath>
+#include <functional>
 
 // The Fly view's actions against the scripted vehicle over UDP, with a generic plug-in whose
 // capabilities each test sets: refusals, orbit and region of interest on the wire, arming
@@ -77,7 +79,9 @@ void VehicleOperationsTest::cleanup()
 bool VehicleOperationsTest::startPeer(const QJsonObject &config)
 {
     QString error;
-    if (!_fixture->start(config, &error, false, MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR)) {
+    QJsonObject peerConfig = config;
+    peerConfig.insert("autopilot", int(MAV_AUTOPILOT_GENERIC));
+    if (!_fixture->start(peerConfig, &error, false, MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR)) {
         qWarning() << error;
         return false;
     }
@@ -182,7 +186,7 @@ void VehicleOperationsTest::orbit()
     const QList<QJsonObject> sent = _fixture->commandsAtPeer(MAV_CMD_DO_ORBIT);
     QCOMPARE(sent.size(), 1);
     const QJsonObject fields = sent.first().value("fields").toObject();
-    QCOMPARE(sent.first().value("name").toString(), commandInt ? "COMMAND_INT" : "COMMAND_LONG");
+    QCOMPARE(sent.first().value("name").toString(), QString(commandInt ? "COMMAND_INT" : "COMMAND_LONG"));
     QCOMPARE(fields.value("target_component").toInt(), vehicle()->defaultComponentId());
     QCOMPARE(fields.value("param1").toDouble(), 30.0);
     QVERIFY(!fields.value("param2").isDouble() || std::isnan(fields.value("param2").toDouble()));
@@ -236,7 +240,9 @@ void VehicleOperationsTest::regionOfInterest()
     const QJsonObject fields = frames.first().value("fields").toObject();
     QCOMPARE(fields.value("frame").toInt(), int(MAV_FRAME_GLOBAL_RELATIVE_ALT));
     QCOMPARE(fields.value("x").toInt(), qRound(kCenter.latitude() * 1e7));
-    QCOMPARE(roiSpy.first().first().value<QGeoCoordinate>(), target);
+    const QGeoCoordinate signalled = roiSpy.first().first().value<QGeoCoordinate>();
+    QCOMPARE(signalled.latitude(), target.latitude());
+    QCOMPARE(signalled.longitude(), target.longitude());
     // Enabled once the vehicle accepts it.
     QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", MAV_CMD_DO_SET_ROI_LOCATION}}).isEmpty());
     QVERIFY(_fixture->flushFromPeer());
@@ -317,8 +323,9 @@ void VehicleOperationsTest::writableProperties()
     QSignalSpy soloSpy(vehicle(), &Vehicle::soloFirmwareChanged);
 
     // The check list tells its page every write, even of the same value.
-    QVERIFY(vehicle()->setProperty("checkListState", Vehicle::CheckListNotSetup));
-    QVERIFY(vehicle()->setProperty("checkListState", Vehicle::CheckListNotSetup));
+    const QVariant notSetUp = QVariant::fromValue(Vehicle::CheckListNotSetup);
+    QVERIFY(vehicle()->setProperty("checkListState", notSetUp));
+    QVERIFY(vehicle()->setProperty("checkListState", notSetUp));
     QCOMPARE(checkListSpy.count(), 2);
 
     QVERIFY(vehicle()->setProperty("soloFirmware", false));
