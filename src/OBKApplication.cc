@@ -15,6 +15,7 @@
 #include "PositionManager/OBKPositionManager.h"
 #include "QmlControls/ColoredSvgImageProvider.h"
 #include "QmlControls/OBKImageProvider.h"
+#include "Vehicle/VehicleDerivedTelemetry.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Sarvo/SarvoService.h"
 #include "Settings/AppSettings.h"
@@ -383,6 +384,11 @@ bool OBKApplication::_initUserInterface()
                    Qt::QueuedConnection);
     _qmlAppEngine->addImageProvider(QLatin1String(kImageProviderId), new OBKImageProvider());
     _qmlAppEngine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+    VehicleDerivedTelemetry::setImageStore([this](int vehicleId, const QImage &image) {
+        if (OBKImageProvider *provider = obkImageProvider()) {
+            provider->setImage(image, vehicleId);
+        }
+    });
     OBKCorePlugin::instance()->createRootWindow(_qmlAppEngine);
 
     QQuickWindow *window = mainWindow();

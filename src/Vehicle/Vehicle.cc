@@ -11,7 +11,6 @@
 #include "FirmwarePlugin/FirmwarePluginManager.h"
 #include "Vehicle/ParameterManager.h"
 #include "MAVLink/ImageProtocolManager.h"
-#include "MAVLink/MAVLinkStreamConfig.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "MAVLink/SysStatusSensorInfo.h"
 #include "PositionManager/OBKPositionManager.h"
@@ -20,7 +19,6 @@
 #include "Settings/SettingsManager.h"
 #include "Settings/VideoSettings.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
-#include "Utilities/OBKAppMessages.h"
 #include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/VehicleCommands.h"
 #include "Vehicle/StandIns/ADSBVehicleManager.h"
@@ -63,6 +61,7 @@
 #include "Vehicle/Autotune.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/MessageIntervalManager.h"
+#include "Vehicle/MessageIntervalSequence.h"
 #include "Vehicle/RequestMessageCoordinator.h"
 #include "Vehicle/StatusTextHandler.h"
 #include "Vehicle/VehicleFenceStatus.h"
@@ -78,6 +77,9 @@
 #include "Vehicle/VehiclePositionHandler.h"
 #include "Vehicle/VehicleSupports.h"
 #include "VehiclePassedOnMessages.h"
+#include "Vehicle/VehicleDerivedTelemetry.h"
+#include "Vehicle/VehicleOperations.h"
+#include "MissionManager/PlanMasterController.h"
 #include "MAVLinkLib.h"
 
 #include <cmath>
@@ -233,9 +235,6 @@ void Vehicle::_commonInit(LinkInterface *link)
                    &Vehicle::_updateHomepoint);
 
     _missionManager = new MissionManager(this, this);
-    (void) connect(_missionManager, &MissionManager::error, this, [](int, const QString &errorMsg) {
-        showAppMessage(tr("Mission transfer failed. Error: %1").arg(errorMsg));
-    });
     (void) connect(_missionManager, &MissionManager::sendComplete, _trajectoryPoints, &TrajectoryPoints::clear);
     (void) connect(_missionManager, &MissionManager::newMissionItemsAvailable, _trajectoryPoints,
                    &TrajectoryPoints::clear);
@@ -243,10 +242,8 @@ void Vehicle::_commonInit(LinkInterface *link)
     _standardModes = new StandardModes(this, this);
     _componentInformationManager = new ComponentInformationManager(this, this);
     _initialConnectStateMachine = new InitialConnectStateMachine(this, this);
-    (void) connect(_initialConnectStateMachine, &OBKStateMachine::progressUpdate, this, [this](float progress) {
-        _loadProgress = progress;
-        emit loadProgressChanged(progress);
-    });
+    (void) connect(_initialConnectStateMachine, &OBKStateMachine::progressUpdate, this,
+                   [this](float progress) { _derivedTelemetry->gotProgressUpdate(progress, true); });
     // Connected before anyone else, so that the sequence reads as ended when its end is announced.
     const auto connectEnded = [this] { _initialConnectRunning = false; };
     (void) connect(_initialConnectStateMachine, &QStateMachine::finished, this, connectEnded);
@@ -255,8 +252,15 @@ void Vehicle::_commonInit(LinkInterface *link)
     _ftpManager = new FTPManager(this, this);
     _mavCommandQueue = new MavCommandQueue(this);
     _commands = new VehicleCommands(this);
-    _streamConfig = std::make_unique<MAVLinkStreamConfig>(
+    _messageIntervalSequence = std::make_unique<MessageIntervalSequence>(
         [this](int messageId, int intervalUs) { _setStreamMessageInterval(messageId, intervalUs); });
+    // A rate change the vehicle never answered must not hold back the rest of the sequence.
+    (void) connect(_mavCommandQueue, &MavCommandQueue::commandResult, this,
+                   [this](int, int, int command, int, int failureCode) {
+                       if (command == MAV_CMD_SET_MESSAGE_INTERVAL && failureCode != CommandResultOnly) {
+                           _messageIntervalSequence->step();
+                       }
+                   });
     (void) connect(_commands, &VehicleCommands::isROIEnabledChanged, this, &Vehicle::isROIEnabledChanged);
     (void) connect(_commands, &VehicleCommands::sensorsParametersResetAck, this, &Vehicle::sensorsParametersResetAck);
     (void) connect(_commands, &VehicleCommands::sendControlRequestAllowedChanged, this,
@@ -285,13 +289,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     _autotune = _firmwarePlugin->createAutotune(this);
 
     _geoFenceManager = new GeoFenceManager(this, this);
-    (void) connect(_geoFenceManager, &GeoFenceManager::error, this, [](int, const QString &errorMsg) {
-        showAppMessage(tr("GeoFence transfer failed. Error: %1").arg(errorMsg));
-    });
     _rallyPointManager = new RallyPointManager(this, this);
-    (void) connect(_rallyPointManager, &RallyPointManager::error, this, [](int, const QString &errorMsg) {
-        showAppMessage(tr("Rally Point transfer failed. Error: %1").arg(errorMsg));
-    });
 
     _remoteIDManager = new RemoteIDManager(this);
 
@@ -366,6 +364,9 @@ void Vehicle::_commonInit(LinkInterface *link)
     _messageSender = new VehicleMessageSender(this, !_offlineEditingVehicle);
     _supports = new VehicleSupports(this);
     _flightModeControl = new VehicleFlightModes(this);
+    _operations = new VehicleOperations(this);
+    _derivedTelemetry = new VehicleDerivedTelemetry(this);
+    (void) connect(&_flightTimeTimer, &QTimer::timeout, _derivedTelemetry, &VehicleDerivedTelemetry::_updateFlightTime);
     _manualControl = std::make_unique<ManualControlSender>(this);
     (void) connect(this, &Vehicle::flightModeChanged, _flightModeControl, &VehicleFlightModes::handleFlightModeChanged);
     (void) connect(this, &Vehicle::armedChanged, _flightModeControl, &VehicleFlightModes::announceArmedChanged);
@@ -593,7 +594,7 @@ void Vehicle::_handleCommandAck(const mavlink_message_t &message)
     _commands->handleCommandAck(message, ack);
     _mavCommandQueue->handleCommandAck(message, ack);
     if (ack.command == MAV_CMD_SET_MESSAGE_INTERVAL) {
-        _streamConfig->gotSetMessageIntervalAck();
+        _messageIntervalSequence->step();
     }
 }
 
@@ -1148,10 +1149,143 @@ QmlObjectListModel *Vehicle::escs() const
 
 void Vehicle::setCheckListState(CheckList state)
 {
-    if (_checkListState != state) {
-        _checkListState = state;
-        emit checkListStateChanged();
+    _checkListState = state;
+    emit checkListStateChanged();
+}
+
+void Vehicle::setSoloFirmware(bool soloFirmware)
+{
+    if (_soloFirmware != soloFirmware) {
+        _soloFirmware = soloFirmware;
+        emit soloFirmwareChanged(soloFirmware);
     }
+}
+
+QString Vehicle::hobbsMeter() const
+{
+    return _firmwarePlugin->getHobbsMeter(const_cast<Vehicle *>(this));
+}
+
+void Vehicle::_setLoadProgress(float progress)
+{
+    _loadProgress = progress;
+    emit loadProgressChanged(progress);
+}
+
+void Vehicle::_setInitialPlanRequestComplete()
+{
+    _initialPlanRequestComplete = true;
+    emit initialPlanRequestCompleteChanged(true);
+}
+
+qint64 Vehicle::flightTimeMsecs() const
+{
+    return _flightTimer.isValid() ? _flightTimer.elapsed() : 0;
+}
+
+void Vehicle::setGuidedMode(bool guidedMode)
+{
+    _firmwarePlugin->setGuidedMode(this, guidedMode);
+}
+
+void Vehicle::guidedModeRTL(bool smartRTL)
+{
+    _operations->guidedModeRTL(smartRTL);
+}
+
+void Vehicle::guidedModeLand()
+{
+    _operations->guidedModeLand();
+}
+
+void Vehicle::guidedModeTakeoff(double altitudeRelative)
+{
+    _operations->guidedModeTakeoff(altitudeRelative);
+}
+
+double Vehicle::minimumTakeoffAltitudeMeters()
+{
+    return _firmwarePlugin->minimumTakeoffAltitudeMeters(this);
+}
+
+double Vehicle::maximumHorizontalSpeedMultirotorMetersSecond()
+{
+    return _firmwarePlugin->maximumHorizontalSpeedMultirotorMetersSecond(this);
+}
+
+double Vehicle::maximumEquivalentAirspeed()
+{
+    return _firmwarePlugin->maximumEquivalentAirspeed(this);
+}
+
+double Vehicle::minimumEquivalentAirspeed()
+{
+    return _firmwarePlugin->minimumEquivalentAirspeed(this);
+}
+
+void Vehicle::guidedModeChangeAltitude(double altitudeChange, bool pauseVehicle)
+{
+    _operations->guidedModeChangeAltitude(altitudeChange, pauseVehicle);
+}
+
+void Vehicle::guidedModeChangeHeading(const QGeoCoordinate &headingCoord)
+{
+    _operations->guidedModeChangeHeading(headingCoord);
+}
+
+void Vehicle::guidedModeChangeGroundSpeedMetersSecond(double groundspeed)
+{
+    _operations->guidedModeChangeGroundSpeedMetersSecond(groundspeed);
+}
+
+void Vehicle::guidedModeChangeEquivalentAirspeedMetersSecond(double airspeed)
+{
+    _operations->guidedModeChangeEquivalentAirspeedMetersSecond(airspeed);
+}
+
+void Vehicle::guidedModeOrbit(const QGeoCoordinate &centerCoord, double radius, double amslAltitude)
+{
+    _operations->guidedModeOrbit(centerCoord, radius, amslAltitude);
+}
+
+void Vehicle::guidedModeROI(const QGeoCoordinate &centerCoord)
+{
+    _operations->guidedModeROI(centerCoord);
+}
+
+void Vehicle::stopGuidedModeROI()
+{
+    _operations->stopGuidedModeROI();
+}
+
+void Vehicle::pauseVehicle()
+{
+    _operations->pauseVehicle();
+}
+
+void Vehicle::virtualTabletJoystickValue(double roll, double pitch, double yaw, double thrust)
+{
+    _operations->virtualTabletJoystickValue(roll, pitch, yaw, thrust);
+}
+
+void Vehicle::setJoystickActive(std::function<bool(const Vehicle *vehicle)> joystickActive)
+{
+    VehicleOperations::setJoystickActive(std::move(joystickActive));
+}
+
+void Vehicle::resetAllMessages()
+{
+    _statusTextHandler->resetAllMessages();
+}
+
+void Vehicle::clearMessages()
+{
+    _statusTextHandler->clearMessages();
+}
+
+void Vehicle::sendPlan(const QString &planFile)
+{
+    PlanMasterController::sendPlanToVehicle(this, planFile);
 }
 
 quint32 Vehicle::flowImageIndex() const

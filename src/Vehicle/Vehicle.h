@@ -38,8 +38,8 @@ class ManualControlSender;
 class MavCommandQueue;
 class MAVLinkEventManager;
 class MAVLinkLogManager;
-class MAVLinkStreamConfig;
 class MessageIntervalManager;
+class MessageIntervalSequence;
 class MissionManager;
 class OBKCameraManager;
 class ParameterManager;
@@ -56,6 +56,8 @@ class TrajectoryPoints;
 class VehiclePassedOnMessages;
 class VehicleLinkManager;
 class VehicleCoreStateHandler;
+class VehicleDerivedTelemetry;
+class VehicleOperations;
 class VehicleFlightModes;
 class VehicleFenceStatus;
 class VehicleStatusTexts;
@@ -101,7 +103,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(QString vehicleTypeString READ vehicleTypeString NOTIFY vehicleTypeChanged)
     Q_PROPERTY(bool px4Firmware READ px4Firmware NOTIFY firmwareTypeChanged)
     Q_PROPERTY(bool apmFirmware READ apmFirmware NOTIFY firmwareTypeChanged)
-    Q_PROPERTY(bool soloFirmware READ soloFirmware NOTIFY firmwareTypeChanged)
+    Q_PROPERTY(bool soloFirmware READ soloFirmware WRITE setSoloFirmware NOTIFY soloFirmwareChanged)
     Q_PROPERTY(bool genericFirmware READ genericFirmware NOTIFY firmwareTypeChanged)
     Q_PROPERTY(bool airship READ airship NOTIFY vehicleTypeChanged)
     Q_PROPERTY(bool fixedWing READ fixedWing NOTIFY vehicleTypeChanged)
@@ -176,7 +178,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(QGeoCoordinate armedPosition READ armedPosition NOTIFY armedPositionChanged)
     Q_PROPERTY(double latitude READ latitude NOTIFY coordinateChanged)
     Q_PROPERTY(double longitude READ longitude NOTIFY coordinateChanged)
-    Q_PROPERTY(bool armed READ armed NOTIFY armedChanged)
+    Q_PROPERTY(bool armed READ armed WRITE setArmed NOTIFY armedChanged)
     Q_PROPERTY(bool flying READ flying NOTIFY flyingChanged)
     Q_PROPERTY(bool landing READ landing NOTIFY landingChanged)
     Q_PROPERTY(bool inFwdFlight READ inFwdFlight NOTIFY inFwdFlightChanged)
@@ -218,7 +220,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(QString motorDetectionFlightMode READ motorDetectionFlightMode CONSTANT)
     Q_PROPERTY(QString stabilizedFlightMode READ stabilizedFlightMode CONSTANT)
     Q_PROPERTY(QString gotoFlightMode READ gotoFlightMode CONSTANT)
-    Q_PROPERTY(bool guidedMode READ guidedMode NOTIFY guidedModeChanged)
+    Q_PROPERTY(bool guidedMode READ guidedMode WRITE setGuidedMode NOTIFY guidedModeChanged)
     Q_PROPERTY(bool autoDisarm READ autoDisarm NOTIFY autoDisarmChanged)
     Q_PROPERTY(bool hasGripper READ hasGripper NOTIFY hasGripperChanged)
     Q_PROPERTY(bool haveMRSpeedLimits READ haveMRSpeedLimits NOTIFY haveMRSpeedLimChanged)
@@ -291,7 +293,8 @@ public:
     QString vehicleTypeString() const;
     bool px4Firmware() const { return _firmwareType == MAV_AUTOPILOT_PX4; }
     bool apmFirmware() const { return _firmwareType == MAV_AUTOPILOT_ARDUPILOTMEGA; }
-    bool soloFirmware() const { return false; }
+    bool soloFirmware() const { return _soloFirmware; }
+    void setSoloFirmware(bool soloFirmware);
     bool genericFirmware() const { return !px4Firmware() && !apmFirmware(); }
     bool airship() const;
     bool fixedWing() const;
@@ -360,6 +363,12 @@ public:
     RequestMessageCoordinator *requestMessageCoordinator() const { return _requestMessageCoordinator; }
     MessageIntervalManager *messageIntervalManager() const { return _messageIntervalManager; }
     TerrainProtocolHandler *terrainProtocolHandler() const { return _terrainProtocolHandler; }
+    TerrainQueryCoordinator *terrainQueryCoordinator() const { return _terrainQueryCoordinator; }
+    ImageProtocolManager *imageProtocolManager() const { return _imageProtocolManager; }
+    GeoFenceManager *geoFenceManager() const { return _geoFenceManager; }
+    RallyPointManager *rallyPointManager() const { return _rallyPointManager; }
+    VehicleOperations *operations() const { return _operations; }
+    VehicleDerivedTelemetry *derivedTelemetry() const { return _derivedTelemetry; }
     StatusTextHandler *statusTextHandler() const { return _statusTextHandler; }
     MAVLinkEventManager *eventManager() const { return _eventManager.get(); }
 
@@ -459,6 +468,7 @@ public:
     QString stabilizedFlightMode() const;
     QString gotoFlightMode() const;
     bool guidedMode() const;
+    void setGuidedMode(bool guidedMode);
 
     // Guided actions and version checks (VehicleFlightModes and the firmware plug-in).
     VehicleFlightModes *flightModeControl() const { return _flightModeControl; }
@@ -472,6 +482,33 @@ public:
     Q_INVOKABLE QString vehicleClassInternalName() const;
     Q_INVOKABLE QString expandedToolbarIndicatorSource(const QString &indicatorName) const;
     Q_INVOKABLE void setPIDTuningTelemetryMode(Vehicle::PIDTuningTelemetryMode mode);
+
+    // The Fly view's actions (VehicleOperations): a refused one shows why and sends nothing.
+    Q_INVOKABLE void guidedModeRTL(bool smartRTL);
+    Q_INVOKABLE void guidedModeLand();
+    Q_INVOKABLE void guidedModeTakeoff(double altitudeRelative);
+    Q_INVOKABLE double minimumTakeoffAltitudeMeters();
+    Q_INVOKABLE double maximumHorizontalSpeedMultirotorMetersSecond();
+    Q_INVOKABLE double maximumEquivalentAirspeed();
+    Q_INVOKABLE double minimumEquivalentAirspeed();
+    Q_INVOKABLE void guidedModeChangeAltitude(double altitudeChange, bool pauseVehicle);
+    Q_INVOKABLE void guidedModeChangeHeading(const QGeoCoordinate &headingCoord);
+    Q_INVOKABLE void guidedModeChangeGroundSpeedMetersSecond(double groundspeed);
+    Q_INVOKABLE void guidedModeChangeEquivalentAirspeedMetersSecond(double airspeed);
+    Q_INVOKABLE void guidedModeOrbit(const QGeoCoordinate &centerCoord, double radius, double amslAltitude);
+    Q_INVOKABLE void guidedModeROI(const QGeoCoordinate &centerCoord);
+    Q_INVOKABLE void stopGuidedModeROI();
+    Q_INVOKABLE void pauseVehicle();
+    // Sends nothing while a real joystick flies this vehicle.
+    Q_INVOKABLE void virtualTabletJoystickValue(double roll, double pitch, double yaw, double thrust);
+    // Installed by the joystick manager at start-up: whether an active joystick is enabled for
+    // the vehicle. Without it the on-screen joystick always sends.
+    static void setJoystickActive(std::function<bool(const Vehicle *vehicle)> joystickActive);
+    Q_INVOKABLE void resetAllMessages();
+    Q_INVOKABLE void clearMessages();
+    // Loads the plan file and uploads it: mission, fence, rally points. Returns at once; the plan
+    // managers report errors.
+    Q_INVOKABLE void sendPlan(const QString &planFile);
     // Adds the current tuning altitude to its offset and zeroes both tuning values, once VFR_HUD
     // has set the offset.
     void restartAltitudeTuning();
@@ -494,13 +531,17 @@ public:
     bool haveMRSpeedLimits() const { return _haveMRSpeedLimits; }
     bool haveFWSpeedLimits() const { return _haveFWSpeedLimits; }
     bool isROIEnabled() const;
-    QString hobbsMeter() const { return {}; }
+    QString hobbsMeter() const;
     CheckList checkListState() const { return _checkListState; }
     void setCheckListState(CheckList state);
     // True whenever the connect sequence is not running.
     bool initialConnectComplete() const;
     bool initialPlanRequestComplete() const { return _initialPlanRequestComplete; }
     double loadProgress() const { return _loadProgress; }
+    void _setLoadProgress(float progress);
+    void _setInitialPlanRequestComplete();
+    // Since the last arming; 0 before the first.
+    qint64 flightTimeMsecs() const;
     quint32 flowImageIndex() const;
 
     // Operator control.
@@ -545,6 +586,8 @@ public:
                                  double param3 = 0.0, double param4 = 0.0, double param5 = 0.0, double param6 = 0.0,
                                  double param7 = 0.0);
     void setArmed(bool armed, bool showError);
+    // MAV_CMD_COMPONENT_ARM_DISARM; `armed` follows once the vehicle's HEARTBEAT says so.
+    void setArmed(bool armed) { setArmed(armed, true); }
     Q_INVOKABLE void forceArm();
     Q_INVOKABLE void emergencyStop();
     Q_INVOKABLE void abortLanding(double climbOutAltitude);
@@ -567,7 +610,7 @@ public:
     // request is repeated through the send-multiple list. Every call is also kept, in order.
     void requestDataStream(int stream, quint16 rateHz);
     // Message rates set one acknowledged MAV_CMD_SET_MESSAGE_INTERVAL at a time.
-    MAVLinkStreamConfig *streamConfig() const { return _streamConfig.get(); }
+    MessageIntervalSequence *messageIntervalSequence() const { return _messageIntervalSequence.get(); }
     void _setStreamMessageInterval(int messageId, int intervalUs);
     // Connects the firmware's auto-disarm parameter to autoDisarmChanged, once it exists.
     void _connectAutoDisarmParameter();
@@ -642,6 +685,8 @@ signals:
     void sensorsParametersResetAck(bool success);
     void hobbsMeterChanged();
     void checkListStateChanged();
+    void soloFirmwareChanged(bool soloFirmware);
+    void roiCoordChanged(const QGeoCoordinate &centerCoord);
     void initialConnectCompleteChanged();
     void initialPlanRequestCompleteChanged(bool initialPlanRequestComplete);
     void loadProgressChanged(float value);
@@ -737,6 +782,7 @@ private:
     bool _gcsControlStatusFlags_TakeoverAllowed = false;
     bool _firstControlStatusReceived = false;
     CheckList _checkListState = CheckListNotSetup;
+    bool _soloFirmware = false;
     bool _initialPlanRequestComplete = false;
     bool _haveMRSpeedLimits = false;
     bool _haveFWSpeedLimits = false;
@@ -831,7 +877,7 @@ private:
     VehicleSigningController *_signingController = nullptr;
     HealthAndArmingCheckReport *_healthAndArmingCheckReport = nullptr;
     std::unique_ptr<MAVLinkEventManager> _eventManager;
-    std::unique_ptr<MAVLinkStreamConfig> _streamConfig;
+    std::unique_ptr<MessageIntervalSequence> _messageIntervalSequence;
     GimbalController *_gimbalController = nullptr;
 
     VehiclePassedOnMessages *_passedOnMessages = nullptr;
@@ -840,6 +886,8 @@ private:
     VehicleMessageSender *_messageSender = nullptr;
     VehicleSupports *_supports = nullptr;
     VehicleFlightModes *_flightModeControl = nullptr;
+    VehicleOperations *_operations = nullptr;
+    VehicleDerivedTelemetry *_derivedTelemetry = nullptr;
     std::unique_ptr<ManualControlSender> _manualControl;
 
     // Connections that follow the offline-editing firmware and vehicle class settings.

@@ -5,12 +5,12 @@
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
-#include "MAVLink/MAVLinkStreamConfig.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "Settings/FlyViewSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Utilities/Audio/AudioOutput.h"
 #include "Utilities/OBKAppMessages.h"
+#include "Vehicle/MessageIntervalSequence.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleSupports.h"
@@ -101,21 +101,21 @@ void VehicleFlightModes::setPIDTuningTelemetryMode(int mode)
         }
     }
 
-    MAVLinkStreamConfig *streams = _vehicle->streamConfig();
+    MessageIntervalSequence *streams = _vehicle->messageIntervalSequence();
     switch (mode) {
     case ModeDisabled:
-        streams->restoreDefaults();
+        streams->restore();
         break;
     case ModeRateAndAttitude:
-        streams->setRates({{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, kTuningIntervalUs},
+        streams->apply({{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, kTuningIntervalUs},
                            {MAVLINK_MSG_ID_ATTITUDE_TARGET, kTuningIntervalUs}});
         break;
     case ModeVelocityAndPosition:
-        streams->setRates({{MAVLINK_MSG_ID_LOCAL_POSITION_NED, kTuningIntervalUs},
+        streams->apply({{MAVLINK_MSG_ID_LOCAL_POSITION_NED, kTuningIntervalUs},
                            {MAVLINK_MSG_ID_POSITION_TARGET_LOCAL_NED, kTuningIntervalUs}});
         break;
     case ModeAltitudeAndAirspeed:
-        streams->setRates({{MAVLINK_MSG_ID_NAV_CONTROLLER_OUTPUT, kTuningIntervalUs},
+        streams->apply({{MAVLINK_MSG_ID_NAV_CONTROLLER_OUTPUT, kTuningIntervalUs},
                            {MAVLINK_MSG_ID_VFR_HUD, kTuningIntervalUs}});
         // The plotted altitude restarts around 0.
         _vehicle->restartAltitudeTuning();

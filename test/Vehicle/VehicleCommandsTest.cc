@@ -3,8 +3,8 @@
 #include "common/OBKTestMain.h"
 
 #include "FirmwarePlugin/FirmwarePlugin.h"
-#include "MAVLink/MAVLinkStreamConfig.h"
 #include "MAVLink/OBKMAVLink.h"
+#include "Vehicle/MessageIntervalSequence.h"
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleCommands.h"
 #include "Vehicle/VehicleLinkManager.h"
@@ -401,7 +401,7 @@ void VehicleCommandsTest::fallbackKeepsFrame()
 
 void VehicleCommandsTest::streamConfigurationFollowsAcks_data()
 {
-    using Rates = MAVLinkStreamConfig::Rates;
+    using Rates = MessageIntervalSequence::Changes;
     QTest::addColumn<Rates>("first");
     QTest::addColumn<std::optional<Rates>>("second"); // asked right after the first, while busy
     QTest::addColumn<Rates>("sent"); // (param1, param2) at the peer, in order
@@ -416,16 +416,16 @@ void VehicleCommandsTest::streamConfigurationFollowsAcks_data()
 
 void VehicleCommandsTest::streamConfigurationFollowsAcks()
 {
-    using Rates = MAVLinkStreamConfig::Rates;
+    using Rates = MessageIntervalSequence::Changes;
     QFETCH(Rates, first);
     QFETCH(std::optional<Rates>, second);
     QFETCH(Rates, sent);
     QVERIFY(startPeer({{QString::number(MAV_CMD_SET_MESSAGE_INTERVAL), "accept"}}));
-    MAVLinkStreamConfig *config = _fixture->vehicle()->streamConfig();
+    MessageIntervalSequence *config = _fixture->vehicle()->messageIntervalSequence();
 
-    config->setRates(first);
+    config->apply(first);
     if (second) {
-        config->setRates(*second);
+        config->apply(*second);
     }
     // Each answer lets the next step out; the last leaves the configuration idle.
     for (qsizetype i = 0; i < sent.size(); ++i) {

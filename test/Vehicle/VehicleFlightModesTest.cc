@@ -4,10 +4,10 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
-#include "MAVLink/MAVLinkStreamConfig.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/FlyViewSettings.h"
 #include "Settings/SettingsManager.h"
+#include "Vehicle/MessageIntervalSequence.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
@@ -255,13 +255,13 @@ void VehicleFlightModesTest::pidTuningRatesOneAckAtATime()
     QVERIFY(ack());
     QCOMPARE(atPeer(), (QList<QPair<int, int>>{{83, 10000}, {31, 10000}}));
     QVERIFY(ack());
-    QVERIFY(vehicle()->streamConfig()->isIdle());
+    QVERIFY(vehicle()->messageIntervalSequence()->isIdle());
 
     vehicle()->setPIDTuningTelemetryMode(Vehicle::ModeDisabled);
     QVERIFY(ack());
     QVERIFY(ack());
-    QCOMPARE(atPeer(), (QList<QPair<int, int>>{{83, 10000}, {31, 10000}, {83, 0}, {31, 0}}));
-    QVERIFY(vehicle()->streamConfig()->isIdle());
+    QCOMPARE(atPeer(), (QList<QPair<int, int>>{{83, 10000}, {31, 10000}, {31, 0}, {83, 0}}));
+    QVERIFY(vehicle()->messageIntervalSequence()->isIdle());
 }
 
 void VehicleFlightModesTest::motorCount_data()

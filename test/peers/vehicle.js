@@ -57,6 +57,7 @@
 // Parameter serving ("params"): see "Parameters" below.
 // The mode list of AVAILABLE_MODES ("availableModes"): see lib/available-modes.js.
 // PX4 modes on SET_MODE and refused arming ("px4"): see lib/px4-modes.js.
+// COMMAND_ACK with progress: lib/command-progress.js (key "commandProgress").
 // COMPONENT_METADATA and COMPONENT_INFORMATION on request: lib/component-metadata.js (key
 // "componentMetadata", command {"do":"componentMetadata", ...}).
 
@@ -74,6 +75,7 @@ const { makeAvailableModes } = require('./lib/available-modes');
 const { makeFlightModes } = require('./lib/flight-modes');
 const { makePx4Modes } = require('./lib/px4-modes');
 const { makeComponentMetadata } = require('./lib/component-metadata');
+const { makeCommandProgress } = require('./lib/command-progress');
 require('./lib/events-messages');
 const { makeSigning } = require('./lib/signing');
 
@@ -190,6 +192,7 @@ function makeReader(link) {
     parser.on('data', (packet) => flightModes.onFrame(describePacket(packet)));
     parser.on('data', (packet) => px4Modes.onFrame(describePacket(packet)));
     parser.on('data', (packet) => componentMetadata.onFrame(describePacket(packet)));
+    parser.on('data', (packet) => commandProgress.onFrame(describePacket(packet)));
     return splitter;
 }
 
@@ -295,7 +298,7 @@ function scheduleHeartbeats() {
 function run(command) {
     if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) ||
         availableModes.run(command) || flightModes.run(command) || px4Modes.run(command) ||
-        componentMetadata.run(command)) {
+        componentMetadata.run(command) || commandProgress.run(command)) {
         return;
     }
     switch (command.do) {
@@ -525,6 +528,8 @@ function runAckCommand(command) {
     return false;
 }
 // ==== End of command acknowledgements =====================================================
+
+const commandProgress = makeCommandProgress({ state, sendMessage, report, config });
 
 const flightModes = makeFlightModes({
     state, sendHeartbeat, sendCommandAck, hasAckScript: (command) => ackScripts.has(command), report, config,

@@ -4,7 +4,7 @@
 #include "Comms/MAVLinkProtocol.h"
 #include "Vehicle/Vehicle.h"
 
-#include "mavlink_msg_mission_item.h"
+#include "MAVLinkLib.h"
 
 #include <QtCore/QMetaObject>
 #include <QtPositioning/QGeoCoordinate>
@@ -13,6 +13,25 @@ MissionManager::MissionManager(Vehicle *vehicle, QObject *parent)
     : QObject(parent)
     , _vehicle(vehicle)
 {
+    (void) connect(vehicle, &Vehicle::mavlinkMessageReceived, this, &MissionManager::_mavlinkMessageReceived);
+}
+
+void MissionManager::_mavlinkMessageReceived(const mavlink_message_t &message)
+{
+    if (message.msgid != MAVLINK_MSG_ID_MISSION_CURRENT) {
+        return;
+    }
+    const int seq = mavlink_msg_mission_current_get_seq(&message);
+    if (seq != _currentIndex) {
+        _currentIndex = seq;
+        emit currentIndexChanged(_currentIndex);
+    }
+}
+
+void MissionManager::writeMissionItems(const QList<MissionItem> &items)
+{
+    _missionItems = items;
+    QMetaObject::invokeMethod(this, [this] { emit sendComplete(false); }, Qt::QueuedConnection);
 }
 
 void MissionManager::loadFromVehicle()

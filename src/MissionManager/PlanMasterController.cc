@@ -1,0 +1,86 @@
+#include "PlanMasterController.h"
+
+#include "Utilities/OBKAppMessages.h"
+#include "Vehicle/StandIns/MissionManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include <limits>
+
+OBK_LOGGING_CATEGORY(PlanMasterControllerLog, "MissionManager.PlanMasterController")
+
+PlanMasterController::PlanMasterController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void PlanMasterController::startStaticActiveVehicle(Vehicle *vehicle, bool deleteWhenSendCompleted)
+{
+    _vehicle = vehicle;
+    _deleteWhenSendCompleted = deleteWhenSendCompleted;
+}
+
+bool PlanMasterController::loadFromFile(const QString &filename)
+{
+    QFile file(filename);
+    QString reason;
+    QJsonDocument document;
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+    } else {
+        QJsonParseError parseError;
+        document = QJsonDocument::fromJson(file.readAll(), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+            reason = tr("not a plan file");
+        }
+    }
+    if (!reason.isEmpty()) {
+        qCWarning(PlanMasterControllerLog) << "cannot load" << filename << reason;
+        showAppMessage(tr("Plan file could not be loaded: %1").arg(reason));
+        return false;
+    }
+
+    _missionItems.clear();
+    const QJsonArray items = document.object().value(QStringLiteral("mission")).toObject().value(QStringLiteral("items")).toArray();
+    for (const QJsonValue &value : items) {
+        const QJsonObject item = value.toObject();
+        const QJsonArray paramValues = item.value(QStringLiteral("params")).toArray();
+        std::array<double, 7> params{};
+        for (size_t i = 0; i < params.size(); ++i) {
+            // JSON has no NaN: a null parameter stands for one.
+            const QJsonValue param = paramValues.at(qsizetype(i));
+            params[i] = param.isNull() ? std::numeric_limits<double>::quiet_NaN() : param.toDouble();
+        }
+        _missionItems.append(MissionItem(item.value(QStringLiteral("command")).toInt(),
+                                         item.value(QStringLiteral("frame")).toInt(), params));
+    }
+    return true;
+}
+
+void PlanMasterController::sendToVehicle()
+{
+    if (!_vehicle) {
+        return;
+    }
+    MissionManager *missions = _vehicle->missionManager();
+    if (_deleteWhenSendCompleted) {
+        (void) connect(missions, &MissionManager::sendComplete, this, &QObject::deleteLater);
+    }
+    missions->writeMissionItems(_missionItems);
+}
+
+void PlanMasterController::sendPlanToVehicle(Vehicle *vehicle, const QString &planFile)
+{
+    auto *controller = new PlanMasterController();
+    controller->startStaticActiveVehicle(vehicle, true);
+    (void) connect(vehicle, &QObject::destroyed, controller, &QObject::deleteLater);
+    if (controller->loadFromFile(planFile)) {
+        controller->sendToVehicle();
+    } else {
+        controller->deleteLater();
+    }
+}
