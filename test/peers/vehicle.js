@@ -59,6 +59,7 @@
 // PX4 modes on SET_MODE and refused arming ("px4"): see lib/px4-modes.js.
 // COMPONENT_METADATA and COMPONENT_INFORMATION on request: lib/component-metadata.js (key
 // "componentMetadata", command {"do":"componentMetadata", ...}).
+// Streamed onboard logging on MAV_CMD_LOGGING_START: lib/log-streaming.js (key "logStreaming").
 
 'use strict';
 
@@ -76,6 +77,7 @@ const { makePx4Modes } = require('./lib/px4-modes');
 const { makeComponentMetadata } = require('./lib/component-metadata');
 require('./lib/events-messages');
 const { makeSigning } = require('./lib/signing');
+const { makeLogStreaming } = require('./lib/log-streaming');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -190,6 +192,7 @@ function makeReader(link) {
     parser.on('data', (packet) => flightModes.onFrame(describePacket(packet)));
     parser.on('data', (packet) => px4Modes.onFrame(describePacket(packet)));
     parser.on('data', (packet) => componentMetadata.onFrame(describePacket(packet)));
+    parser.on('data', (packet) => logStreaming.onFrame(describePacket(packet), state.sysid));
     return splitter;
 }
 
@@ -295,7 +298,7 @@ function scheduleHeartbeats() {
 function run(command) {
     if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) ||
         availableModes.run(command) || flightModes.run(command) || px4Modes.run(command) ||
-        componentMetadata.run(command)) {
+        componentMetadata.run(command) || logStreaming.run(command)) {
         return;
     }
     switch (command.do) {
@@ -528,6 +531,9 @@ function runAckCommand(command) {
 
 const flightModes = makeFlightModes({
     state, sendHeartbeat, sendCommandAck, hasAckScript: (command) => ackScripts.has(command), report, config,
+});
+const logStreaming = makeLogStreaming({
+    sendMessage, sendCommandAck, hasAckScript: (command) => ackScripts.has(command), report, config: config.logStreaming,
 });
 
 // ==== AUTOPILOT_VERSION on request ======================================================
