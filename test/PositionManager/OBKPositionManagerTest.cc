@@ -124,5 +124,5 @@ void OBKPositionManagerTest::fixClearsError()
     QCOMPARE(positions->gcsPositioningError(), QGeoPositionInfoSource::NoError);
 }
 
-OBK_REGISTER_TEST(OBKPositionManagerTest)
+OBK_REGISTER_TEST(OBKPositionManagerTest);
 #include "OBKPositionManagerTest.moc"

@@ -90,5 +90,5 @@ void VehicleLogStreamingPageTest::withoutVehicle()
     QVERIFY(!QuickControlFixture::findItem(page, QStringLiteral("startButton"))->isVisible());
 }
 
-OBK_REGISTER_TEST(VehicleLogStreamingPageTest)
+OBK_REGISTER_TEST(VehicleLogStreamingPageTest);
 #include "VehicleLogStreamingPageTest.moc"

@@ -242,5 +242,5 @@ void MAVLinkLogStreamingTest::deniedStartRemovesFile()
     logs->setEnableAutoStart(false);
 }
 
-OBK_REGISTER_TEST(MAVLinkLogStreamingTest)
+OBK_REGISTER_TEST(MAVLinkLogStreamingTest);
 #include "MAVLinkLogStreamingTest.moc"

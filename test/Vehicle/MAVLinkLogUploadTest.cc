@@ -278,5 +278,5 @@ void MAVLinkLogUploadTest::optInDefaults()
     QVERIFY(!entry(QStringLiteral("001-b"))->uploading());
 }
 
-OBK_REGISTER_TEST(MAVLinkLogUploadTest)
+OBK_REGISTER_TEST(MAVLinkLogUploadTest);
 #include "MAVLinkLogUploadTest.moc"

@@ -387,5 +387,5 @@ void RemoteIDManagerTest::liveFix()
     (void) socat.waitForFinished(kWaitMs);
 }
 
-OBK_REGISTER_TEST(RemoteIDManagerTest)
+OBK_REGISTER_TEST(RemoteIDManagerTest);
 #include "RemoteIDManagerTest.moc"
