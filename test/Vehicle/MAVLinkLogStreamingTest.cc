@@ -20,12 +20,12 @@
 #include <algorithm>
 
 namespace {
-const QString kSampleLog = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/px4-ulog/sample_log_small.ulg");
-constexpr int kHeaderSize = 16;
-constexpr int kChunk = 249;
-constexpr int kWaitMs = 30000;
+const QString kStreamSample = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/px4-ulog/sample_log_small.ulg");
+constexpr int kULogHeaderSize = 16;
+constexpr int kStreamChunk = 249;
+constexpr int kStreamWaitMs = 30000;
 
-QByteArray readFile(const QString &path)
+QByteArray readStreamedFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -40,10 +40,10 @@ struct ULogWalk
     bool reachesEnd = false;
 };
 
-ULogWalk walk(const QByteArray &bytes)
+ULogWalk walkULog(const QByteArray &bytes)
 {
     ULogWalk result;
-    qsizetype offset = kHeaderSize;
+    qsizetype offset = kULogHeaderSize;
     while (offset + 3 <= bytes.size()) {
         result.starts.append(offset);
         const qsizetype size = qFromLittleEndian<quint16>(bytes.constData() + offset);
@@ -57,9 +57,9 @@ ULogWalk walk(const QByteArray &bytes)
 }
 
 // The stream's byte offset where packet `index` begins: the header travels alone in packet 0.
-qsizetype packetOffset(int index)
+qsizetype streamPacketOffset(int index)
 {
-    return index == 0 ? 0 : kHeaderSize + qsizetype(index - 1) * kChunk;
+    return index == 0 ? 0 : kULogHeaderSize + qsizetype(index - 1) * kStreamChunk;
 }
 }
 
@@ -137,19 +137,19 @@ void MAVLinkLogStreamingTest::streamedLog()
     QFETCH(int, dropoutMsecs);
     QFETCH(bool, endByDestroying);
 
-    const QByteArray original = readFile(kSampleLog);
-    QVERIFY(original.size() > 100 * kChunk);
+    const QByteArray original = readStreamedFile(kStreamSample);
+    QVERIFY(original.size() > 100 * kStreamChunk);
     QJsonArray drop;
     for (int i = 0; i < lostCount; ++i) {
         drop.append((firstLost + i) % 65536);
     }
-    QVERIFY(startPeer({{"file", kSampleLog}, {"firstSeq", firstSeq}, {"drop", drop}, {"chunk", kChunk}}));
+    QVERIFY(startPeer({{"file", kStreamSample}, {"firstSeq", firstSeq}, {"drop", drop}, {"chunk", kStreamChunk}}));
 
     manager()->startLogging();
     QVERIFY(manager()->logRunning());
     QCOMPARE(manager()->logFiles()->count(), 1);
     const QString path = QDir(logDirectory()).filePath(manager()->logFiles()->value<MAVLinkLogFiles *>(0)->name() + ".ulg");
-    QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("logStreamed"), {}, kWaitMs).isEmpty());
+    QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("logStreamed"), {}, kStreamWaitMs).isEmpty());
     QVERIFY(_fixture->flushFromPeer());
     QCOMPARE(manager()->logFiles()->value<MAVLinkLogFiles *>(0)->size(), uint(QFileInfo(path).size()));
 
@@ -161,10 +161,10 @@ void MAVLinkLogStreamingTest::streamedLog()
         QVERIFY(!manager()->logFiles()->value<MAVLinkLogFiles *>(0)->writing());
     }
 
-    const QByteArray written = readFile(path);
-    const ULogWalk result = walk(written);
+    const QByteArray written = readStreamedFile(path);
+    const ULogWalk result = walkULog(written);
     QVERIFY(result.reachesEnd);
-    QCOMPARE(written.left(kHeaderSize), original.left(kHeaderSize));
+    QCOMPARE(written.left(kULogHeaderSize), original.left(kULogHeaderSize));
     if (lostCount == 0) {
         QCOMPARE(written.size(), original.size());
         QVERIFY(written == original);
@@ -174,10 +174,10 @@ void MAVLinkLogStreamingTest::streamedLog()
     // Everything up to the message the loss cut, one dropout, then everything from the first
     // message that starts after the loss.
     QCOMPARE(result.dropoutMsecs, QList<int>{dropoutMsecs});
-    const QList<qsizetype> starts = walk(original).starts;
+    const QList<qsizetype> starts = walkULog(original).starts;
     const int lostIndex = (firstLost - firstSeq + 65536) % 65536;
-    const qsizetype lostFrom = packetOffset(lostIndex);
-    const qsizetype resumeFrom = packetOffset(lostIndex + lostCount);
+    const qsizetype lostFrom = streamPacketOffset(lostIndex);
+    const qsizetype resumeFrom = streamPacketOffset(lostIndex + lostCount);
     const qsizetype cut = *std::prev(std::upper_bound(starts.cbegin(), starts.cend(), lostFrom));
     const qsizetype resume = *std::lower_bound(starts.cbegin(), starts.cend(), resumeFrom);
     QVERIFY(cut < lostFrom);
@@ -226,7 +226,7 @@ void MAVLinkLogStreamingTest::deniedStartRemovesFile()
     logs->startLogging();
     QCOMPARE(logsOnDisk().size(), 1);
     QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("logStart"), {{"result", 2}}).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!logs->logRunning(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!logs->logRunning(), kStreamWaitMs);
 
     QVERIFY(!logs->canStartLog());
     QCOMPARE(canStart.count(), 1);

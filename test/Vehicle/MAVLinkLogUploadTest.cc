@@ -23,7 +23,7 @@
 #include <memory>
 
 namespace {
-constexpr int kWaitMs = 30000;
+constexpr int kUploadWaitMs = 30000;
 }
 
 // Uploads of stored logs to a local HTTP server as a multipart form: the form's fields and file,
@@ -121,8 +121,7 @@ bool MAVLinkLogUploadTest::upload(const QStringList &names)
         entry(name)->setSelected(true);
     }
     manager()->uploadLog();
-    QTRY_VERIFY_WITH_TIMEOUT(!manager()->uploading(), kWaitMs);
-    return true;
+    return QTest::qWaitFor([this] { return !manager()->uploading(); }, kUploadWaitMs);
 }
 
 void MAVLinkLogUploadTest::formFieldsAndMarker()

@@ -22,7 +22,7 @@
 #include <memory>
 
 namespace {
-constexpr int kWaitMs = 10000;
+constexpr int kRidWaitMs = 10000;
 constexpr int kRidComponent = 236;
 }
 
@@ -361,7 +361,7 @@ void RemoteIDManagerTest::liveFix()
         receiver.write(OBKTest::nmeaSentence("GPGGA," + time + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
     }
     receiver.write(OBKTest::nmeaSentence("GPRMC," + time + ",A,4807.038,N,01131.000,E,0.0,0.0,060524,,,A"));
-    QVERIFY(fixes.wait(kWaitMs) || !fixes.isEmpty());
+    QVERIFY(fixes.wait(kRidWaitMs) || !fixes.isEmpty());
     const QGeoPositionInfo fix = positions->geoPositionInfo();
     QVERIFY(fix.isValid());
     QCOMPARE(fix.timestamp().toUTC(), QDateTime(QDate(2024, 5, 6), QTime(10, 11, 12), Qt::UTC));
@@ -384,7 +384,7 @@ void RemoteIDManagerTest::liveFix()
         QCOMPARE(log.count(problem), 1);
     }
     socat.kill();
-    (void) socat.waitForFinished(kWaitMs);
+    (void) socat.waitForFinished(kRidWaitMs);
 }
 
 OBK_REGISTER_TEST(RemoteIDManagerTest);
