@@ -550,8 +550,12 @@ void MAVLinkLogManager::_mavCommandResult(int vehicleId, int component, int comm
 {
     Q_UNUSED(vehicleId);
     Q_UNUSED(component);
-    Q_UNUSED(failureCode);
     if ((command != MAV_CMD_LOGGING_START && command != MAV_CMD_LOGGING_STOP) || result == kResultAccepted) {
+        return;
+    }
+    // A copy the queue refused while the first is on its way: that one's answer decides.
+    if (failureCode == VehicleTypes::DuplicateCommand) {
+        qCDebug(MAVLinkLogManagerLog) << "MAVLink log command already pending:" << command;
         return;
     }
     if (command == MAV_CMD_LOGGING_STOP) {

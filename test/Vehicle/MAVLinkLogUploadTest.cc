@@ -187,8 +187,8 @@ void MAVLinkLogUploadTest::formFieldsAndMarker()
     QCOMPARE(again.count(), 1);
     QVERIFY(!entry(QStringLiteral("001-2024-05-06-10-11-12-345"))->selected());
     QVERIFY(!entry(QStringLiteral("001-2024-05-06-11-00-00-000")));
-    QCOMPARE(QDir(logDirectory()).entryList(QDir::Files), QStringList({QStringLiteral("001-2024-05-06-10-11-12-345.uploaded"),
-                                                                        QStringLiteral("001-2024-05-06-10-11-12-345.ulg")}));
+    QCOMPARE(QDir(logDirectory()).entryList(QDir::Files), QStringList({QStringLiteral("001-2024-05-06-10-11-12-345.ulg"),
+                                                                        QStringLiteral("001-2024-05-06-10-11-12-345.uploaded")}));
 }
 
 void MAVLinkLogUploadTest::failingFilesLetTheNextGo_data()

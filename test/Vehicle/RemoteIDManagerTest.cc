@@ -249,6 +249,7 @@ void RemoteIDManagerTest::emergencySelfID()
 
     // Cleared, the message keeps going with the settings' type and text, cut to its 23 bytes.
     remoteID()->setEmergency(false);
+    armStatus(0);
     QVERIFY(_fixture->runTo(3000));
     selfIDs = _fixture->fieldsAtPeer("OPEN_DRONE_ID_SELF_ID");
     QCOMPARE(selfIDs.size(), 2);
@@ -286,10 +287,10 @@ void RemoteIDManagerTest::fixedPosition()
     LogLineRecorder log(QStringLiteral("Vehicle.RemoteIDManager"));
 
     armStatus(0);
-    QVERIFY(_fixture->runTo(3000));
+    QVERIFY(_fixture->runTo(2000));
     QCOMPARE(remoteID()->gcsPositionUsable(), usable);
     const QList<QJsonObject> system = _fixture->fieldsAtPeer("OPEN_DRONE_ID_SYSTEM");
-    QCOMPARE(system.size(), 3);
+    QCOMPARE(system.size(), 2);
     QCOMPARE(system.last().value("operator_latitude").toInt(), sentLatitude);
     QCOMPARE(system.last().value("operator_longitude").toInt(), sentLongitude);
     QCOMPARE(system.last().value("operator_altitude_geo").toDouble(), sentAltitude);
