@@ -50,7 +50,10 @@ MAVLinkLogManager::MAVLinkLogManager(Vehicle *vehicle, QObject *parent)
 {
     _networkManager->setProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
 
-    _logPath = SettingsManager::instance()->appSettings()->logSavePath();
+    // Settings not yet set up (a vehicle made before the application's start-up) leave no save path.
+    if (AppSettings *appSettings = SettingsManager::instance()->appSettings()) {
+        _logPath = appSettings->logSavePath();
+    }
     if (_logPath.isEmpty()) {
         // No save directory chosen: keep the logs with the program's own data.
         _logPath = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("Logs"));
@@ -464,7 +467,8 @@ void MAVLinkLogManager::cancelUpload()
 
 void MAVLinkLogManager::startLogging()
 {
-    if (SettingsManager::instance()->appSettings()->disableAllPersistence()->rawValue().toBool()) {
+    AppSettings *appSettings = SettingsManager::instance()->appSettings();
+    if (!appSettings || appSettings->disableAllPersistence()->rawValue().toBool()) {
         return;
     }
     if (!_vehicle || !_vehicle->px4Firmware() || _loggingDenied || _loggingDisabled) {

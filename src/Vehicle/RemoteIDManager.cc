@@ -231,6 +231,9 @@ void RemoteIDManager::_updateGcsPositionStatus(bool usable, const QString &probl
 
 void RemoteIDManager::_sendMessages()
 {
+    if (!_settings) {
+        return;
+    }
     const QGeoCoordinate operatorPosition = _checkGcsPosition();
     if (!_vehicle->primaryLink()) {
         return;
