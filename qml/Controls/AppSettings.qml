@@ -12,7 +12,8 @@ Item {
 
     readonly property var _pages: [
         { name: qsTr("App Log Viewer"), url: "qrc:/qml/Orbisk/AppSettings/AppLogging.qml" },
-        { name: qsTr("MAVLink 2 Signing"), url: "qrc:/qml/Orbisk/AppSettings/SigningKeyManager.qml" }
+        { name: qsTr("MAVLink 2 Signing"), url: "qrc:/qml/Orbisk/AppSettings/SigningKeyManager.qml" },
+        { name: qsTr("Vehicle Log Streaming"), url: "qrc:/qml/Orbisk/AppSettings/VehicleLogStreaming.qml" }
     ]
     property int _currentIndex: 0
 

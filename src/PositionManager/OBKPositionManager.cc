@@ -29,8 +29,15 @@ void OBKPositionManager::init()
 void OBKPositionManager::setNmeaSourceDevice(QIODevice *device)
 {
     delete _nmeaSource;
+    _nmeaSource = nullptr;
+    if (!device) {
+        return;
+    }
     _nmeaSource = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::RealTimeMode, this);
     _nmeaSource->setDevice(device);
+    (void) connect(_nmeaSource, &QGeoPositionInfoSource::positionUpdated, this, &OBKPositionManager::_positionUpdated);
+    (void) connect(_nmeaSource, &QGeoPositionInfoSource::errorOccurred, this, &OBKPositionManager::_error);
+    _nmeaSource->startUpdates();
     qCDebug(OBKPositionManagerLog) << "NMEA position source reads" << device;
 }
 
@@ -46,4 +53,20 @@ void OBKPositionManager::setGcsPosition(const QGeoCoordinate &position)
     }
     _gcsPosition = position;
     emit gcsPositionChanged(_gcsPosition);
+}
+
+void OBKPositionManager::_positionUpdated(const QGeoPositionInfo &update)
+{
+    _geoPositionInfo = update;
+    _gcsPositioningError = QGeoPositionInfoSource::NoError;
+    if (update.isValid() && update.coordinate().isValid()) {
+        setGcsPosition(update.coordinate());
+    }
+    emit positionInfoUpdated(update);
+}
+
+void OBKPositionManager::_error(QGeoPositionInfoSource::Error positioningError)
+{
+    qCWarning(OBKPositionManagerLog) << "Position source error" << positioningError;
+    _gcsPositioningError = positioningError;
 }

@@ -2,13 +2,14 @@
 
 #include <QtCore/QObject>
 #include <QtPositioning/QGeoCoordinate>
+#include <QtPositioning/QGeoPositionInfo>
+#include <QtPositioning/QGeoPositionInfoSource>
 
-class QGeoPositionInfoSource;
 class QIODevice;
 class QNmeaPositionInfoSource;
 
-// Minimal stand-in for start-up order: the ground station's position source set-up, and the
-// NMEA position source that auto-connect attaches (a serial port or a UDP port).
+// The ground station's own position: fed by the NMEA source that auto-connect attaches (a
+// serial port or a UDP port), read by the vehicles (home, distances, Remote ID).
 class OBKPositionManager : public QObject
 {
     Q_OBJECT
@@ -26,17 +27,28 @@ public:
     // The selected position source: the NMEA source once a device was given.
     QGeoPositionInfoSource *currentSource() const;
 
-    // The ground station's position; invalid while it has none. Set by the position source
-    // once it is wired; emits gcsPositionChanged when the position changes.
+    // The ground station's position; invalid while it has none.
     QGeoCoordinate gcsPosition() const { return _gcsPosition; }
     void setGcsPosition(const QGeoCoordinate &position);
 
+    // The last fix received (invalid before the first one) and the source's last error,
+    // which every fix sets back to NoError.
+    QGeoPositionInfo geoPositionInfo() const { return _geoPositionInfo; }
+    QGeoPositionInfoSource::Error gcsPositioningError() const { return _gcsPositioningError; }
+
 signals:
     void gcsPositionChanged(const QGeoCoordinate &gcsPosition);
+    // Every new fix of the selected source.
+    void positionInfoUpdated(const QGeoPositionInfo &update);
 
 private:
     explicit OBKPositionManager(QObject *parent);
 
+    void _positionUpdated(const QGeoPositionInfo &update);
+    void _error(QGeoPositionInfoSource::Error positioningError);
+
     QNmeaPositionInfoSource *_nmeaSource = nullptr;
     QGeoCoordinate _gcsPosition;
+    QGeoPositionInfo _geoPositionInfo;
+    QGeoPositionInfoSource::Error _gcsPositioningError = QGeoPositionInfoSource::NoError;
 };

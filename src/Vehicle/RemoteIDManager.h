@@ -1,13 +1,20 @@
 #pragma once
 
+#include <QtCore/QDateTime>
+#include <functional>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtPositioning/QGeoPositionInfo>
 
+class OBKTimer;
+typedef struct __mavlink_message mavlink_message_t;
+class RemoteIDSettings;
 class Vehicle;
 
-// A vehicle's Remote ID face for the user interface. The Open Drone ID exchange fills these
-// properties; until it lands they keep their start values, and the operator can already
-// declare an emergency.
+// Feeds a vehicle's Open Drone ID transmitter the operator's part of the broadcast (position,
+// identity, self-ID, emergency) once a second while the transmitter reports its arm status, and
+// shows that status.
 class RemoteIDManager : public QObject
 {
     Q_OBJECT
@@ -37,6 +44,9 @@ public:
 
     Q_INVOKABLE void setEmergency(bool declare);
 
+    // Every message the vehicle accepts; only OPEN_DRONE_ID_ARM_STATUS is used.
+    void handleVehicleMessage(const mavlink_message_t &message);
+
 signals:
     void availableChanged(bool available);
     void armStatusGoodToArmChanged(bool armStatusGoodToArm);
@@ -47,7 +57,22 @@ signals:
     void emergencyDeclaredChanged(bool emergencyDeclared);
 
 private:
+    void _handleArmStatus(const mavlink_message_t &message);
+    void _odidTimeout();
+    void _updateLastGCSPositionInfo(const QGeoPositionInfo &update);
+    void _sendMessages();
+    // The operator's coordinate for the broadcast, and whether it may be used.
+    QGeoCoordinate _checkGcsPosition();
+    void _updateGcsPositionStatus(bool usable, const QString &problem);
+    void _sendSystem(const QGeoCoordinate &operatorPosition);
+    void _sendBasicID();
+    void _sendSelfID();
+    void _sendOperatorID();
+    // Sends on the primary link the message `pack` builds for its channel; nothing without a link.
+    void _send(const std::function<void(uint8_t channel, mavlink_message_t *message)> &pack);
+
     Vehicle *_vehicle = nullptr;
+    RemoteIDSettings *_settings = nullptr;
     bool _available = false;
     bool _armStatusGoodToArm = false;
     QString _armStatusError;
@@ -56,4 +81,10 @@ private:
     bool _vehicleReportsBasicIDMissing = false;
     bool _emergencyDeclared = false;
     bool _enforceSendingSelfID = false;
+    QString _gcsPositionError;
+    QDateTime _lastGcsPositionTime;
+    int _targetSystem = 0;
+    int _targetComponent = 0;
+    OBKTimer *_odidTimeoutTimer = nullptr;
+    OBKTimer *_sendTimer = nullptr;
 };

@@ -30,7 +30,7 @@
 #include "Vehicle/StandIns/GimbalController.h"
 #include "Vehicle/Events/HealthAndArmingCheckReport.h"
 #include "Vehicle/Events/MAVLinkEventManager.h"
-#include "Vehicle/StandIns/MAVLinkLogManager.h"
+#include "Vehicle/MAVLinkLogManager.h"
 #include "Vehicle/StandIns/MissionManager.h"
 #include "Vehicle/FactGroups/RadioStatusFactGroup.h"
 #include "Vehicle/StandIns/RallyPointManager.h"
@@ -475,6 +475,7 @@ void Vehicle::_dispatch(LinkInterface *link, const mavlink_message_t &message)
     }
 
     _imageProtocolManager->mavlinkMessageReceived(message);
+    _remoteIDManager->handleVehicleMessage(message);
     _requestMessageCoordinator->handleReceivedMessage(message);
 
     _batteryFactGroupListModel->handleMessageForFactGroupCreation(this, message);

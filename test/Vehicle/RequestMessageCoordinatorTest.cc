@@ -4,6 +4,7 @@
 #include "Vehicle/RequestMessageCoordinator.h"
 #include "Vehicle/Vehicle.h"
 
+#include "mavlink_msg_home_position.h"
 #include "mavlink_msg_message_interval.h"
 
 #include <QtCore/QJsonArray>

@@ -51,6 +51,15 @@ QByteArray OBKTest::waitForPeerLine(QProcess &process, const QByteArray &text, i
     }
 }
 
+QByteArray OBKTest::nmeaSentence(const QByteArray &body)
+{
+    quint8 sum = 0;
+    for (const char c : body) {
+        sum ^= quint8(c);
+    }
+    return "$" + body + "*" + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper() + "\r\n";
+}
+
 bool OBKTest::startPtyPair(QProcess &socat, const QString &firstPath, const QString &secondPath, QString *error)
 {
     socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),

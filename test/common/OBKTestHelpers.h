@@ -54,6 +54,9 @@ QByteArray waitForPeerLine(QProcess &process, const QByteArray &text = {}, int t
 // it reports the pair ready. False with the reason in *error.
 bool startPtyPair(QProcess &socat, const QString &firstPath, const QString &secondPath, QString *error);
 
+// An NMEA sentence from its body (between "$" and "*"): checksum and line end added.
+QByteArray nmeaSentence(const QByteArray &body);
+
 // The UDP ports this process holds, from the system's socket tables. Code under test that binds
 // port 0 gets a port nobody else holds; a test finds which one by comparing the sets before and
 // after, instead of picking a "free" port that another test may take before the code binds it.

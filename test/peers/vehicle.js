@@ -60,6 +60,7 @@
 // COMMAND_ACK with progress: lib/command-progress.js (key "commandProgress").
 // COMPONENT_METADATA and COMPONENT_INFORMATION on request: lib/component-metadata.js (key
 // "componentMetadata", command {"do":"componentMetadata", ...}).
+// Streamed onboard logging on MAV_CMD_LOGGING_START: lib/log-streaming.js (key "logStreaming").
 
 'use strict';
 
@@ -78,6 +79,7 @@ const { makeComponentMetadata } = require('./lib/component-metadata');
 const { makeCommandProgress } = require('./lib/command-progress');
 require('./lib/events-messages');
 const { makeSigning } = require('./lib/signing');
+const { makeLogStreaming } = require('./lib/log-streaming');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -180,6 +182,8 @@ function hasPeer() {
 function makeReader(link) {
     const splitter = new MavLinkPacketSplitter();
     const parser = new MavLinkPacketParser();
+    // Each peer module listens on its own; more than the default ten is expected.
+    parser.setMaxListeners(32);
     splitter.pipe(parser);
     parser.on('data', (packet) => report({ event: 'message', link: link.index, ...describePacket(packet, signing.key()) }));
     parser.on('data', (packet) => signing.onFrame(describePacket(packet)));
@@ -193,6 +197,7 @@ function makeReader(link) {
     parser.on('data', (packet) => px4Modes.onFrame(describePacket(packet)));
     parser.on('data', (packet) => componentMetadata.onFrame(describePacket(packet)));
     parser.on('data', (packet) => commandProgress.onFrame(describePacket(packet)));
+    parser.on('data', (packet) => logStreaming.onFrame(describePacket(packet), state.sysid));
     return splitter;
 }
 
@@ -298,7 +303,7 @@ function scheduleHeartbeats() {
 function run(command) {
     if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) ||
         availableModes.run(command) || flightModes.run(command) || px4Modes.run(command) ||
-        componentMetadata.run(command) || commandProgress.run(command)) {
+        componentMetadata.run(command) || commandProgress.run(command) || logStreaming.run(command)) {
         return;
     }
     switch (command.do) {
@@ -533,6 +538,9 @@ const commandProgress = makeCommandProgress({ state, sendMessage, report, config
 
 const flightModes = makeFlightModes({
     state, sendHeartbeat, sendCommandAck, hasAckScript: (command) => ackScripts.has(command), report, config,
+});
+const logStreaming = makeLogStreaming({
+    sendMessage, sendCommandAck, hasAckScript: (command) => ackScripts.has(command), report, config: config.logStreaming,
 });
 
 // ==== AUTOPILOT_VERSION on request ======================================================

@@ -2,9 +2,14 @@
 """HTTP peer for the network tests.
 
 Binds 127.0.0.1 on a port chosen by the system, prints "PORT <n>" and serves
-scripted routes until it is killed. With --tls CERT KEY it speaks HTTPS.
+scripted routes until it is killed. POST /upload answers a multipart form with its parts
+as JSON; POST /upload-rejected answers 400. With --tls CERT KEY it speaks HTTPS.
 """
+import email.parser
+import email.policy
 import gzip
+import hashlib
+import json
 import ssl
 import sys
 import threading
@@ -54,6 +59,48 @@ class Handler(BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             # The client gave up (cancel, write failure): nothing to report.
             pass
+
+    def do_POST(self):
+        try:
+            body = self._request_body()
+            path = self.path.split("?", 1)[0]
+            if path == "/upload":
+                self._send(200, self._describe_form(body), "application/json")
+            elif path == "/upload-rejected":
+                self._send(400, b"rejected", "text/plain")
+            else:
+                self._send(404, b"not here", "text/plain")
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def _request_body(self):
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            body = b""
+            while True:
+                size = int(self.rfile.readline().strip().split(b";")[0], 16)
+                if size == 0:
+                    self.rfile.readline()
+                    return body
+                body += self.rfile.read(size)
+                self.rfile.readline()
+        return self.rfile.read(int(self.headers.get("Content-Length", 0)))
+
+    def _describe_form(self, body):
+        # A multipart form as JSON, its parts in order: text fields with their values, files
+        # with their name, type, size and SHA-256.
+        head = f"Content-Type: {self.headers.get('Content-Type', '')}\r\n\r\n".encode()
+        form = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(head + body)
+        parts = []
+        for part in form.iter_parts():
+            name = part.get_param("name", header="content-disposition")
+            payload = part.get_payload(decode=True) or b""
+            filename = part.get_filename()
+            if filename is None:
+                parts.append({"name": name, "value": payload.decode("utf-8")})
+            else:
+                parts.append({"name": name, "filename": filename, "contentType": part.get_content_type(),
+                              "size": len(payload), "sha256": hashlib.sha256(payload).hexdigest()})
+        return json.dumps({"parts": parts}).encode()
 
     def _route(self, path):
         if path == "/file.bin":
