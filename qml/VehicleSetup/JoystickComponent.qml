@@ -130,8 +130,8 @@ Item {
                     enabled: !configController.calibrating
                     OBKTabBar {
                         id: tabs
-                        OBKTabButton { text: qsTr("Buttons") }
-                        OBKTabButton { text: qsTr("Settings") }
+                        OBKTabButton { objectName: "buttonsTabButton"; text: qsTr("Buttons") }
+                        OBKTabButton { objectName: "settingsTabButton"; text: qsTr("Settings") }
                     }
                     Loader {
                         Layout.fillWidth: true

@@ -21,10 +21,10 @@ OBK_LOGGING_CATEGORY(JoystickManagerLog, "Joystick.JoystickManager")
 
 namespace {
 
-QMutex instanceMutex;
-QPointer<JoystickManager> managerInstance;
+QMutex joystickManagerInstanceMutex;
+QPointer<JoystickManager> joystickManagerInstance;
 
-bool isCalibrated(Joystick *joystick)
+bool joystickCalibrated(Joystick *joystick)
 {
     return joystick->settings()->calibrated()->rawValue().toBool();
 }
@@ -82,14 +82,14 @@ JoystickManager::~JoystickManager()
 
 JoystickManager *JoystickManager::instance()
 {
-    QMutexLocker lock(&instanceMutex);
-    if (!managerInstance) {
+    QMutexLocker lock(&joystickManagerInstanceMutex);
+    if (!joystickManagerInstance) {
         if (!QCoreApplication::instance() || QCoreApplication::closingDown()) {
             return nullptr;
         }
-        managerInstance = new JoystickManager(QCoreApplication::instance());
+        joystickManagerInstance = new JoystickManager(QCoreApplication::instance());
     }
-    return managerInstance;
+    return joystickManagerInstance;
 }
 
 void JoystickManager::init()
@@ -212,7 +212,7 @@ void JoystickManager::_setActiveJoystick(Joystick *joystick)
     _activeJoystick = joystick;
     if (Vehicle *vehicle = _activeVehicle()) {
         const bool enabled = joystickEnabledForVehicle(vehicle);
-        if (enabled && !isCalibrated(joystick)) {
+        if (enabled && !joystickCalibrated(joystick)) {
             qCWarning(JoystickManagerLog) << "Active joystick not calibrated but enabled, cannot start polling for active "
                                              "vehicle. Setting joystick for vehicle to disabled.";
             setActiveJoystickEnabledForActiveVehicle(false);
@@ -304,7 +304,7 @@ void JoystickManager::_activeVehicleChanged(Vehicle *activeVehicle)
     joystick->_stopAllPollingForVehicle();
     _pollingActiveVehicle = activeVehicle;
     if (activeVehicle && joystickEnabledForVehicle(activeVehicle)) {
-        if (!isCalibrated(joystick)) {
+        if (!joystickCalibrated(joystick)) {
             qCWarning(JoystickManagerLog) << "Active joystick not calibrated but enabled, cannot start polling for active "
                                              "vehicle. Setting joystick to disabled.";
             setActiveJoystickEnabledForActiveVehicle(false);

@@ -5,9 +5,12 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QMetaObject>
+#include <QtCore/QSet>
 #include <QtGui/QVector3D>
 
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 
 OBK_LOGGING_CATEGORY(JoystickSDLLog, "Joystick.JoystickSDL")
 

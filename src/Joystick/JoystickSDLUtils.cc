@@ -6,6 +6,8 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTextStream>
 
+#include <iterator>
+
 OBK_LOGGING_CATEGORY(JoystickSDLUtilsLog, "obk.utilities.sdl.joystick")
 
 // Installed by JoystickSDL; removed again here at shut-down.

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <QtCore/QDebug>
+
 namespace {
 
 int indexOf(int instanceId)
