@@ -3,11 +3,29 @@
 #include "FactSystem/SettingsFact.h"
 
 JoystickSettings::JoystickSettings(const QString &joystickName, QObject *parent)
-    : SettingsGroup(QStringLiteral("Joystick"), QStringLiteral("JoystickSettingsV2/%1").arg(joystickName), parent)
+    : SettingsGroup(QStringLiteral("Joystick"), QStringLiteral("JoystickSettingsV2/%1").arg(groupKeyForName(joystickName)), parent)
 {
 }
 
 JoystickSettings::~JoystickSettings() = default;
+
+QString JoystickSettings::groupKeyForName(const QString &joystickName)
+{
+    QString key;
+    key.reserve(joystickName.size());
+    for (const QChar c : joystickName) {
+        if (c == u'%') {
+            key += QStringLiteral("%25");
+        } else if (c == u'/') {
+            key += QStringLiteral("%2F");
+        } else if (c == u'\\') {
+            key += QStringLiteral("%5C");
+        } else {
+            key += c;
+        }
+    }
+    return key;
+}
 
 Fact *JoystickSettings::calibrated()
 {

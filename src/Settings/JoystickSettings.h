@@ -9,6 +9,7 @@ class SettingsFact;
 
 // The settings of one joystick device, each device in its own section
 // "JoystickSettingsV2/<device name>". Made and owned by the device's joystick.
+// The name is stored in its safe form (groupKeyForName), so a "/" in a device name never nests groups.
 class JoystickSettings : public SettingsGroup
 {
     Q_OBJECT
@@ -39,6 +40,10 @@ class JoystickSettings : public SettingsGroup
 public:
     JoystickSettings(const QString &joystickName, QObject *parent = nullptr);
     ~JoystickSettings() override;
+
+    // The device name as one settings group key: "%", "/" and backslash percent-encoded; any other name
+    // is unchanged, so existing sections keep being found.
+    static QString groupKeyForName(const QString &joystickName);
 
     Fact *calibrated();
     Fact *circleCorrection();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+#include <QtCore/QObject>
+#include <QtQml/qqmlregistration.h>
+
+class Fact;
+class QmlObjectListModel;
+
+OBK_DECLARE_LOGGING_CATEGORY(MavlinkActionManagerLog)
+
+// The user's MAVLink actions, loaded from the JSON file named by a settings fact and reloaded
+// whenever that fact changes. Joysticks list and send them by label.
+class MavlinkActionManager : public QObject
+{
+    Q_OBJECT
+    Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
+    Q_MOC_INCLUDE("FactSystem/Fact.h")
+    QML_ELEMENT
+
+    Q_PROPERTY(Fact *actionFileNameFact READ actionFileNameFact WRITE setActionFileNameFact NOTIFY actionFileNameFactChanged)
+    Q_PROPERTY(QmlObjectListModel *actions READ actions CONSTANT)
+
+public:
+    explicit MavlinkActionManager(QObject *parent = nullptr);
+    MavlinkActionManager(Fact *actionFileNameFact, QObject *parent);
+
+    Fact *actionFileNameFact() const { return _actionFileNameFact; }
+    void setActionFileNameFact(Fact *fact);
+    QmlObjectListModel *actions() const { return _actions; }
+
+signals:
+    void actionFileNameFactChanged();
+
+private slots:
+    void _loadActionsFile();
+
+private:
+    void _fail(const QString &message);
+
+    Fact *_actionFileNameFact = nullptr;
+    QmlObjectListModel *_actions = nullptr;
+};
