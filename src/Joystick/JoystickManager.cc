@@ -60,12 +60,21 @@ JoystickManager::JoystickManager(QObject *parent)
     Vehicle::setJoystickEnabledCheck([this](const Vehicle *vehicle) {
         return vehicle && vehicle == _pollingActiveVehicle.load() && activeJoystickEnabledForActiveVehicle();
     });
+
+    Joystick::ManagerHooks hooks;
+    hooks.activeJoystickEnabledForActiveVehicle = [this] { return activeJoystickEnabledForActiveVehicle(); };
+    hooks.joystickEnabledForVehicle = [this](Vehicle *vehicle) { return joystickEnabledForVehicle(vehicle); };
+    hooks.setActiveJoystickEnabledForActiveVehicle = [this](bool enabled) { setActiveJoystickEnabledForActiveVehicle(enabled); };
+    hooks.activeJoystick = [this] { return activeJoystick(); };
+    hooks.checkForAddedOrRemovedJoysticks = [this] { _checkForAddedOrRemovedJoysticks(); };
+    Joystick::setManagerHooks(hooks);
 }
 
 JoystickManager::~JoystickManager()
 {
     _sdlEventPumpTimer.stop();
     Vehicle::setJoystickEnabledCheck({});
+    Joystick::setManagerHooks({});
     _activeJoystick = nullptr;
     for (auto it = _joysticksByName.cbegin(); it != _joysticksByName.cend(); ++it) {
         qCDebug(JoystickManagerLog) << "Releasing joystick:" << it.key();

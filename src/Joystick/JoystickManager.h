@@ -22,6 +22,7 @@ class JoystickManager : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("")
     Q_MOC_INCLUDE("Joystick/Joystick.h")
+    Q_MOC_INCLUDE("Vehicle/Vehicle.h")
 
     Q_PROPERTY(QStringList availableJoystickNames READ availableJoystickNames NOTIFY availableJoystickNamesChanged)
     Q_PROPERTY(Joystick *activeJoystick READ activeJoystick NOTIFY activeJoystickChanged)
