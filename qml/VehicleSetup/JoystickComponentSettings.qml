@@ -94,10 +94,13 @@ ColumnLayout {
         }
         Repeater {
             model: 6
-            delegate: SettingSwitch {
+            delegate: OBKCheckBox {
+                required property int index
+                readonly property var fact: root._settings["enableAdditionalAxis" + (index + 1)]
                 objectName: "additionalAxis" + (index + 1)
                 text: root._rcOverride ? qsTr("Channel %1").arg(index + 5) : qsTr("Aux%1").arg(index + 1)
-                fact: root._settings["enableAdditionalAxis" + (index + 1)]
+                checked: fact.rawValue
+                onClicked: fact.rawValue = checked
             }
         }
     }

@@ -160,8 +160,7 @@ void JoystickPageTest::calibrationEnableAndOptions()
     QVERIFY(enable->property("checked").toBool());
 
     // An action that cannot repeat leaves "Repeat" disabled.
-    auto *actions = joystick->property("assignableActions").value<QmlObjectListModel *>();
-    QVERIFY(actions);
+    QmlObjectListModel *actions = joystick->availableButtonActions();
     QString once;
     for (int i = 0; i < actions->count() && once.isEmpty(); i++) {
         if (!actions->get(i)->property("canRepeat").toBool()) {
@@ -169,7 +168,7 @@ void JoystickPageTest::calibrationEnableAndOptions()
         }
     }
     QVERIFY(!once.isEmpty());
-    QMetaObject::invokeMethod(joystick, "setButtonAction", Q_ARG(int, 0), Q_ARG(QString, once));
+    joystick->setButtonAction(0, once);
     QQuickItem *repeat = find(QStringLiteral("repeatCheckBox"));
     QVERIFY(repeat);
     QTRY_VERIFY_WITH_TIMEOUT(!repeat->isEnabled(), 10000);
