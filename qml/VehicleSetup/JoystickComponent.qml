@@ -19,6 +19,14 @@ Item {
     readonly property var _vehicle: Orbisk.multiVehicleManager ? Orbisk.multiVehicleManager.activeVehicle : null
     readonly property bool _calibrated: _joystick ? _joystick.settings.calibrated.rawValue : false
 
+    OBKPalette { id: palette }
+
+    // The page's own background, so its text reads the same wherever it is hosted.
+    Rectangle {
+        anchors.fill: parent
+        color: palette.window
+    }
+
     OBKLabel {
         objectName: "noJoystickLabel"
         anchors.fill: parent
