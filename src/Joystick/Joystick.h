@@ -117,7 +117,8 @@ public:
 
     // What a joystick asks of the joystick manager. The manager installs them at start-up (a lower
     // object cannot call up into its owner); tests install their own. Every function may be empty.
-    // activeJoystickEnabledForActiveVehicle is called from polling threads: it must be thread-safe.
+    // activeJoystickEnabledForActiveVehicle is called from polling threads during a cycle: it must
+    // be thread-safe and never wait for the main thread (which may be waiting for that cycle).
     // checkForAddedOrRemovedJoysticks is always called on the main thread, through a queued call.
     struct ManagerHooks
     {
@@ -130,6 +131,8 @@ public:
     static void setManagerHooks(const ManagerHooks &hooks);
 
     Joystick(const QString &name, int axisCount, int buttonCount, int hatCount, QObject *parent = nullptr);
+    // Ends the thread too, but by then a back end's part is gone: a back end calls stop() in its
+    // own destructor so that the loop never reaches a device operation of a destroyed object.
     ~Joystick() override;
 
     Q_DISABLE_COPY_MOVE(Joystick)

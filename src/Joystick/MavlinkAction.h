@@ -11,6 +11,7 @@ class Vehicle;
 class MavlinkAction : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("Vehicle/Vehicle.h")
     QML_ELEMENT
 
     Q_PROPERTY(QString label READ label CONSTANT)
