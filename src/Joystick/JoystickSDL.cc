@@ -76,6 +76,9 @@ JoystickSDL::JoystickSDL(const QString &name, const QList<int> &gamepadAxes, con
 
 JoystickSDL::~JoystickSDL()
 {
+    // The loop calls this object's device operations: it must end before this part goes (a scan
+    // may delete a joystick whose thread still polls).
+    stop();
     qCDebug(JoystickSDLLog) << this;
 }
 
