@@ -257,6 +257,10 @@ ApplicationWindow {
         showTool(qsTr("Vehicle Files"), "qrc:/qml/Orbisk/VehicleFiles/VehicleFileBrowser.qml", "/qmlimages/Gears.svg")
     }
 
+    function showJoystickSetup() {
+        showTool(qsTr("Joystick"), "qrc:/qml/Orbisk/VehicleSetup/JoystickComponent.qml", "/qmlimages/Gears.svg")
+    }
+
     function showVehicleConfig() {
         showTool(qsTr("Vehicle Configuration"), "qrc:/qml/Orbisk/VehicleSetup/VehicleConfigView.qml", "/qmlimages/Gears.svg")
     }
@@ -584,6 +588,11 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 text: qsTr("Vehicle Files")
                 onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.showVehicleFiles() }
+            }
+            OBKButton {
+                Layout.fillWidth: true
+                text: qsTr("Joystick")
+                onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.showJoystickSetup() }
             }
             OBKButton {
                 Layout.fillWidth: true

@@ -105,6 +105,12 @@ Vehicle::FirmwareVersionCheck &firmwareVersionCheck()
     return check;
 }
 
+Vehicle::JoystickEnabledCheck &joystickEnabledCheck()
+{
+    static Vehicle::JoystickEnabledCheck check;
+    return check;
+}
+
 // Null in a process that has not set up its settings; the vehicle then keeps its defaults.
 AppSettings *appSettings()
 {
@@ -200,6 +206,17 @@ void Vehicle::setMessageFilter(MessageFilter filter)
 void Vehicle::setFirmwareVersionCheck(FirmwareVersionCheck check)
 {
     firmwareVersionCheck() = std::move(check);
+}
+
+void Vehicle::setJoystickEnabledCheck(JoystickEnabledCheck check)
+{
+    joystickEnabledCheck() = std::move(check);
+}
+
+bool Vehicle::joystickEnabled() const
+{
+    const JoystickEnabledCheck &check = joystickEnabledCheck();
+    return check && check(this);
 }
 
 void Vehicle::checkFirmwareVersionOnce()

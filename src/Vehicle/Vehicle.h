@@ -280,6 +280,11 @@ public:
     static void setFirmwareVersionCheck(FirmwareVersionCheck check);
     // Runs the installed check unless this vehicle has been checked already.
     void checkFirmwareVersionOnce();
+    // Whether an enabled joystick flies this vehicle now. The joystick manager installs the
+    // answer, since the vehicle does not reach up to it; without one no joystick flies it.
+    using JoystickEnabledCheck = std::function<bool(const Vehicle *vehicle)>;
+    static void setJoystickEnabledCheck(JoystickEnabledCheck check);
+    bool joystickEnabled() const;
 
     // Identity and kind.
     int id() const { return _id; }

@@ -1,0 +1,244 @@
+#include "VirtualJoysticks.h"
+#include "Vehicle/PeerVehicleFixture.h"
+#include "common/AppMessageRecorder.h"
+#include "common/LogLineRecorder.h"
+#include "common/OBKTestMain.h"
+
+#include "FactSystem/Fact.h"
+#include "Joystick/Joystick.h"
+#include "Joystick/JoystickManager.h"
+#include "Settings/JoystickManagerSettings.h"
+#include "Settings/JoystickSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// The joystick manager with SDL's virtual joysticks as plugged devices: which joystick is
+// active as devices come and go, and for which vehicles joystick control is on.
+class JoystickManagerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startWithoutDevices();
+    void storedNameChoosesTheActiveJoystick_data();
+    void storedNameChoosesTheActiveJoystick();
+    void hotPlugFollowsTheDevices();
+    void enableListKeepsDecimalIds();
+    void replacementJoystickDoesNotFly();
+    void uncalibratedJoystickIsDisabledWhenItBecomesActive();
+
+private:
+    // Starts the manager and waits for its first scan to list `names`.
+    JoystickManager *startManager(const QStringList &names);
+    // A vehicle of this id, made the active one.
+    Vehicle *activeVehicle(int id);
+    static Fact *activeName() { return SettingsManager::instance()->joystickManagerSettings()->activeJoystickName(); }
+    static Fact *enabledIds() { return SettingsManager::instance()->joystickManagerSettings()->joystickEnabledVehiclesIds(); }
+
+    std::unique_ptr<VirtualJoysticks> _devices;
+    std::unique_ptr<PeerVehicleFixture> _fixture;
+};
+
+void JoystickManagerTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+    QLoggingCategory::setFilterRules(QStringLiteral("Joystick.JoystickManager.info=true"));
+}
+
+void JoystickManagerTest::init()
+{
+    activeName()->setRawValue(QString());
+    enabledIds()->setRawValue(QString());
+    _devices = std::make_unique<VirtualJoysticks>();
+}
+
+void JoystickManagerTest::cleanup()
+{
+    if (_fixture) {
+        MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+        _fixture->advance(MultiVehicleManager::kPhaseDelayMsecs + 1);
+    }
+    _devices.reset();
+    delete JoystickManager::instance();
+    _fixture.reset();
+}
+
+JoystickManager *JoystickManagerTest::startManager(const QStringList &names)
+{
+    JoystickManager *manager = JoystickManager::instance();
+    manager->init();
+    if (manager->availableJoystickNames() != names) {
+        qWarning() << "joysticks found:" << manager->availableJoystickNames() << "expected:" << names;
+        return nullptr;
+    }
+    return manager;
+}
+
+Vehicle *JoystickManagerTest::activeVehicle(int id)
+{
+    _fixture = std::make_unique<PeerVehicleFixture>();
+    _fixture->setVehicleId(id);
+    QString error;
+    if (!_fixture->start({}, &error)) {
+        qWarning() << "vehicle not started:" << error;
+        return nullptr;
+    }
+    MultiVehicleManager::instance()->setActiveVehicle(_fixture->vehicle());
+    _fixture->advance(MultiVehicleManager::kPhaseDelayMsecs + 1);
+    return MultiVehicleManager::instance()->activeVehicle();
+}
+
+void JoystickManagerTest::startWithoutDevices()
+{
+    activeName()->setRawValue(QStringLiteral("Pad B"));
+    JoystickManager *manager = startManager({});
+    QVERIFY(manager);
+    QCOMPARE(manager->joystickCount(), 0);
+    QVERIFY(!manager->activeJoystick());
+    QCOMPARE(activeName()->rawValue().toString(), QStringLiteral("Pad B"));
+}
+
+void JoystickManagerTest::storedNameChoosesTheActiveJoystick_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("attached");
+    QTest::addColumn<QString>("active");
+
+    QTest::newRow("stored name attached") << "Pad B" << QStringList{"Pad A", "Pad B"} << "Pad B";
+    QTest::newRow("stored name missing: first by name") << "Pad B" << QStringList{"Pad C", "Pad A"} << "Pad A";
+    QTest::newRow("nothing stored") << "" << QStringList{"Pad B"} << "Pad B";
+}
+
+void JoystickManagerTest::storedNameChoosesTheActiveJoystick()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, attached);
+    QFETCH(QString, active);
+
+    activeName()->setRawValue(stored);
+    for (const QString &name : attached) {
+        QVERIFY(_devices->attach(name, 2, 2) >= 0);
+    }
+    attached.sort();
+    JoystickManager *manager = startManager(attached);
+    QVERIFY(manager);
+    QVERIFY(manager->activeJoystick());
+    QCOMPARE(manager->activeJoystick()->name(), active);
+    QCOMPARE(activeName()->rawValue().toString(), active);
+}
+
+void JoystickManagerTest::hotPlugFollowsTheDevices()
+{
+    JoystickManager *manager = startManager({});
+    QVERIFY(manager);
+    LogLineRecorder log(QStringLiteral("Joystick.JoystickManager"));
+    QSignalSpy activeChanged(manager, &JoystickManager::activeJoystickChanged);
+
+    const int padA = _devices->attach(QStringLiteral("Pad A"), 2, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->availableJoystickNames(), QStringList{QStringLiteral("Pad A")}, 10000);
+    QVERIFY(log.contains(QStringLiteral("New joystick added: Pad A")));
+    QVERIFY(_devices->attach(QStringLiteral("Pad B"), 2, 2) >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->joystickCount(), 2, 10000);
+    QCOMPARE(manager->activeJoystick()->name(), QStringLiteral("Pad A"));
+    activeChanged.clear();
+
+    // Unplugging the active joystick: none, then the one left, whose name is now the stored one.
+    QVERIFY(_devices->unplug(padA));
+    QTRY_COMPARE_WITH_TIMEOUT(manager->availableJoystickNames(), QStringList{QStringLiteral("Pad B")}, 10000);
+    QCOMPARE(activeChanged.size(), 2);
+    QCOMPARE(activeChanged.at(0).at(0).value<Joystick *>(), nullptr);
+    QCOMPARE(activeChanged.at(1).at(0).value<Joystick *>(), manager->joystickByName(QStringLiteral("Pad B")));
+    QCOMPARE(activeName()->rawValue().toString(), QStringLiteral("Pad B"));
+
+    // Plugged back, the first one stays second.
+    QVERIFY(_devices->attach(QStringLiteral("Pad A"), 2, 2) >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->joystickCount(), 2, 10000);
+    QCOMPARE(manager->activeJoystick()->name(), QStringLiteral("Pad B"));
+}
+
+void JoystickManagerTest::enableListKeepsDecimalIds()
+{
+    JoystickManager *manager = startManager({});
+    QVERIFY(manager);
+    QSignalSpy enabledChanged(manager, &JoystickManager::activeJoystickEnabledForActiveVehicleChanged);
+    enabledIds()->setRawValue(QStringLiteral(",,1,,"));
+    enabledChanged.clear();
+    // Without an active vehicle nothing changes.
+    manager->setActiveJoystickEnabledForActiveVehicle(true);
+    QCOMPARE(enabledIds()->rawValue().toString(), QStringLiteral(",,1,,"));
+    QCOMPARE(enabledChanged.size(), 0);
+
+    Vehicle *vehicle = activeVehicle(42);
+    QVERIFY(vehicle);
+    QVERIFY(!manager->joystickEnabledForVehicle(vehicle));
+    manager->setActiveJoystickEnabledForActiveVehicle(true);
+    QCOMPARE(enabledIds()->rawValue().toString(), QStringLiteral("1,42"));
+    QVERIFY(manager->joystickEnabledForVehicle(vehicle));
+
+    enabledIds()->setRawValue(QStringLiteral("42,1,42"));
+    manager->setActiveJoystickEnabledForActiveVehicle(false);
+    QCOMPARE(enabledIds()->rawValue().toString(), QStringLiteral("1"));
+    QVERIFY(!manager->joystickEnabledForVehicle(vehicle));
+}
+
+void JoystickManagerTest::replacementJoystickDoesNotFly()
+{
+    const int padA = _devices->attach(QStringLiteral("Pad A"), 4, 2);
+    QVERIFY(_devices->attach(QStringLiteral("Pad B"), 4, 2) >= 0);
+    activeName()->setRawValue(QStringLiteral("Pad A"));
+    JoystickManager *manager = startManager({QStringLiteral("Pad A"), QStringLiteral("Pad B")});
+    QVERIFY(manager);
+    for (const QString &name : manager->availableJoystickNames()) {
+        manager->joystickByName(name)->settings()->calibrated()->setRawValue(true);
+    }
+    Vehicle *vehicle = activeVehicle(42);
+    QVERIFY(vehicle);
+    QVERIFY(!vehicle->joystickEnabled());
+    manager->setActiveJoystickEnabledForActiveVehicle(true);
+    QVERIFY(vehicle->joystickEnabled());
+    QVERIFY(manager->activeJoystick()->isRunning());
+
+    AppMessageRecorder messages;
+    QVERIFY(_devices->unplug(padA));
+    QTRY_COMPARE_WITH_TIMEOUT(manager->availableJoystickNames(), QStringList{QStringLiteral("Pad B")}, 10000);
+    QCOMPARE(manager->activeJoystick()->name(), QStringLiteral("Pad B"));
+    QCOMPARE(enabledIds()->rawValue().toString(), QString());
+    QVERIFY(!manager->activeJoystickEnabledForActiveVehicle());
+    QVERIFY(!vehicle->joystickEnabled());
+    QVERIFY(!manager->activeJoystick()->isRunning());
+    QVERIFY(messages.contains(QStringLiteral("Joystick control of vehicle 42 is off")));
+}
+
+void JoystickManagerTest::uncalibratedJoystickIsDisabledWhenItBecomesActive()
+{
+    QVERIFY(_devices->attach(QStringLiteral("Pad A"), 4, 2) >= 0);
+    QVERIFY(_devices->attach(QStringLiteral("Pad B"), 4, 2) >= 0);
+    activeName()->setRawValue(QStringLiteral("Pad A"));
+    enabledIds()->setRawValue(QStringLiteral("7"));
+    JoystickManager *manager = startManager({QStringLiteral("Pad A"), QStringLiteral("Pad B")});
+    QVERIFY(manager);
+    manager->joystickByName(QStringLiteral("Pad B"))->settings()->calibrated()->setRawValue(false);
+    manager->joystickByName(QStringLiteral("Pad A"))->settings()->calibrated()->setRawValue(true);
+    QVERIFY(activeVehicle(7));
+    QVERIFY(manager->activeJoystickEnabledForActiveVehicle());
+
+    // Choosing the uncalibrated joystick switches joystick control of the vehicle off.
+    activeName()->setRawValue(QStringLiteral("Pad B"));
+    QCOMPARE(manager->activeJoystick()->name(), QStringLiteral("Pad B"));
+    QCOMPARE(enabledIds()->rawValue().toString(), QString());
+    QVERIFY(!manager->activeJoystick()->isRunning());
+}
+
+OBK_REGISTER_TEST(JoystickManagerTest);
+#include "JoystickManagerTest.moc"
