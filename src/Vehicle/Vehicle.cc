@@ -1286,11 +1286,6 @@ void Vehicle::virtualTabletJoystickValue(double roll, double pitch, double yaw, 
     _operations->virtualTabletJoystickValue(roll, pitch, yaw, thrust);
 }
 
-void Vehicle::setJoystickActive(std::function<bool(const Vehicle *vehicle)> joystickActive)
-{
-    VehicleOperations::setJoystickActive(std::move(joystickActive));
-}
-
 void Vehicle::resetAllMessages()
 {
     _statusTextHandler->resetAllMessages();

@@ -506,9 +506,6 @@ public:
     Q_INVOKABLE void pauseVehicle();
     // Sends nothing while a real joystick flies this vehicle.
     Q_INVOKABLE void virtualTabletJoystickValue(double roll, double pitch, double yaw, double thrust);
-    // Installed by the joystick manager at start-up: whether an active joystick is enabled for
-    // the vehicle. Without it the on-screen joystick always sends.
-    static void setJoystickActive(std::function<bool(const Vehicle *vehicle)> joystickActive);
     Q_INVOKABLE void resetAllMessages();
     Q_INVOKABLE void clearMessages();
     // Loads the plan file and uploads it: mission, fence, rally points. Returns at once; the plan

@@ -21,12 +21,6 @@ namespace {
 constexpr double kRoiAltitudeLimitMeters = 83000;
 constexpr float kOrbitYawBehaviour = 5.0f; // MAV_CMD_DO_ORBIT param3: the vehicle's own default
 
-VehicleOperations::JoystickActive &joystickActive()
-{
-    static VehicleOperations::JoystickActive hook;
-    return hook;
-}
-
 const QString &guidedRefusal()
 {
     static const QString text = QCoreApplication::translate("Vehicle", "Guided mode not supported by Vehicle.");
@@ -34,11 +28,6 @@ const QString &guidedRefusal()
 }
 
 } // namespace
-
-void VehicleOperations::setJoystickActive(JoystickActive hook)
-{
-    joystickActive() = std::move(hook);
-}
 
 VehicleOperations::VehicleOperations(Vehicle *vehicle)
     : QObject(vehicle)
@@ -180,9 +169,8 @@ void VehicleOperations::pauseVehicle()
 void VehicleOperations::virtualTabletJoystickValue(double roll, double pitch, double yaw, double thrust)
 {
     // A real joystick flies the active vehicle: the on-screen one must not fight it.
-    const JoystickActive &hook = joystickActive();
     const MultiVehicleManager *vehicles = MultiVehicleManager::instance();
-    if (hook && vehicles && vehicles->activeVehicle() == _vehicle && hook(_vehicle)) {
+    if (vehicles && vehicles->activeVehicle() == _vehicle && _vehicle->joystickEnabled()) {
         return;
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -5,7 +5,6 @@
 #include <QtCore/QObject>
 #include <QtPositioning/QGeoCoordinate>
 
-#include <functional>
 
 class Vehicle;
 
@@ -21,8 +20,6 @@ class VehicleOperations : public QObject
 public:
     // Answers whether a real joystick flies `vehicle` (one is active and enabled for it). The
     // joystick manager installs it at start-up; without one no joystick ever does.
-    using JoystickActive = std::function<bool(const Vehicle *vehicle)>;
-    static void setJoystickActive(JoystickActive joystickActive);
 
     explicit VehicleOperations(Vehicle *vehicle);
 

@@ -68,7 +68,7 @@ void VehicleOperationsTest::init()
 
 void VehicleOperationsTest::cleanup()
 {
-    Vehicle::setJoystickActive({});
+    Vehicle::setJoystickEnabledCheck({});
     MultiVehicleManager::instance()->setActiveVehicle(nullptr);
     _fixture->advance(MultiVehicleManager::kPhaseDelayMsecs);
     _fixture.reset();
@@ -294,7 +294,7 @@ void VehicleOperationsTest::virtualJoystick()
     QFETCH(bool, sends);
     QVERIFY(startPeer());
     if (hookInstalled) {
-        Vehicle::setJoystickActive([joystickActive](const Vehicle *) { return joystickActive; });
+        Vehicle::setJoystickEnabledCheck([joystickActive](const Vehicle *) { return joystickActive; });
     }
     if (vehicleActive) {
         MultiVehicleManager::instance()->setActiveVehicle(vehicle());
