@@ -162,7 +162,8 @@ Item {
             passphraseField.text = ""
             rawField.text = ""
             if (!started) {
-                reopenFailed(nameField.text)
+                // The dialog closes after this handler: open it again once it has.
+                Qt.callLater(reopenFailed, nameField.text)
             }
         }
 
