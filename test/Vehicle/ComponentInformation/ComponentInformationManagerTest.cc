@@ -336,6 +336,8 @@ void ComponentInformationManagerTest::slowFtpDownloads()
     QVERIFY(startVehicle(QStringLiteral("mftp://[;comp=1]/slow.json"), 0x51005100));
     _fixture->vehicle()->ftpManager()->setAckTimeoutMsecs(120000);
     _fixture->peer().command({{"do", "ftp"}, {"silentOpcodes", QJsonArray{kBurstReadFile}}});
+    // The flush goes through the peer's commands behind the change: it is in force once the flush is back.
+    QVERIFY(_fixture->flushFromPeer());
     request();
     QVERIFY(!_fixture->peer().waitForEvent("ftp", {{"opcode", kBurstReadFile}}).isEmpty());
     QVERIFY(_fixture->flushFromPeer());
@@ -362,6 +364,8 @@ void ComponentInformationManagerTest::timedOutDownloadIsCancelled()
     QVERIFY(startVehicle(QStringLiteral("mftp://[;comp=1]/stuck.json"), 0x57005700));
     _fixture->vehicle()->ftpManager()->setAckTimeoutMsecs(120000);
     _fixture->peer().command({{"do", "ftp"}, {"silentOpcodes", QJsonArray{kBurstReadFile}}});
+    // The flush goes through the peer's commands behind the change: it is in force once the flush is back.
+    QVERIFY(_fixture->flushFromPeer());
     request();
     QVERIFY(!_fixture->peer().waitForEvent("ftp", {{"opcode", kBurstReadFile}}).isEmpty());
     QVERIFY(_fixture->flushFromPeer());
@@ -395,6 +399,8 @@ void ComponentInformationManagerTest::lateFtpResultAfterTimeOut()
     QVERIFY(startVehicle(QStringLiteral("mftp://[;comp=1]/general-late.json"), kLateGeneralCrc));
     _fixture->vehicle()->ftpManager()->setAckTimeoutMsecs(120000);
     _fixture->peer().command({{"do", "ftp"}, {"silentOpcodes", QJsonArray{kBurstReadFile}}});
+    // The flush goes through the peer's commands behind the change: it is in force once the flush is back.
+    QVERIFY(_fixture->flushFromPeer());
     request();
     const QJsonObject stuck = _fixture->peer().waitForEvent("ftp", {{"opcode", kBurstReadFile}});
     QVERIFY(!stuck.isEmpty());
