@@ -98,10 +98,32 @@ Item {
             }
         }
 
-        OBKButton {
-            objectName: "addKeyButton"
-            text: qsTr("Add Key")
-            onClicked: addDialog.open()
+        RowLayout {
+            spacing: ScreenTools.defaultFontPixelWidth
+
+            OBKButton {
+                objectName: "addKeyButton"
+                text: qsTr("Add Key")
+                // One key at a time: a pass phrase takes over a second to turn into a key.
+                enabled: !root.keyStore.deriving
+                onClicked: addDialog.openEmpty()
+            }
+            BusyIndicator {
+                objectName: "derivingIndicator"
+                visible: root.keyStore.deriving
+                running: visible
+                Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 2
+                Layout.preferredWidth: Layout.preferredHeight
+            }
+        }
+    }
+
+    Connections {
+        target: root.keyStore
+        function onAddKeyFinished(name, added) {
+            if (!added) {
+                addDialog.reopenFailed(name)
+            }
         }
     }
 
@@ -118,22 +140,30 @@ Item {
                                            && (usePassphrase ? passphraseField.text.length >= root.minPassphrase
                                                              : rawField.text.length === 64)
 
-        onOpened: {
+        function openEmpty() {
             failed = false
             nameField.text = ""
             passphraseField.text = ""
             rawField.text = ""
-            standardButton(Dialog.Ok).enabled = Qt.binding(() => addDialog.inputValid)
+            open()
         }
+        // Open again on the name the operator gave, saying why it was not added.
+        function reopenFailed(name) {
+            nameField.text = name
+            failed = true
+            open()
+        }
+
+        onOpened: standardButton(Dialog.Ok).enabled = Qt.binding(() => addDialog.inputValid && !root.keyStore.deriving)
         onAccepted: {
-            const added = usePassphrase ? root.keyStore.addKey(nameField.text, passphraseField.text)
-                                        : root.keyStore.addRawKey(nameField.text, rawField.text)
+            // A pass phrase is derived in the background; its outcome comes with addKeyFinished.
+            const started = usePassphrase ? root.keyStore.addKeyInBackground(nameField.text, passphraseField.text)
+                                          : root.keyStore.addRawKey(nameField.text, rawField.text)
             passphraseField.text = ""
             rawField.text = ""
-            if (!added) {
-                failed = true
-                open()
-                failed = true
+            if (!started) {
+                // The dialog closes after this handler: open it again once it has.
+                Qt.callLater(reopenFailed, nameField.text)
             }
         }
 

@@ -37,12 +37,16 @@ class SigningAndReplayPagesXvfbTest : public QObject
 private slots:
     void initTestCase();
     void keyPageAddsAndListsKeys();
+    void keyPageSaysWhyAKeyWasNotAdded();
     void statusBarPlaysSampleLog();
 
 private:
     static constexpr const char *envFlag = "OBK_SIGNING_REPLAY_PAGES_ON_DISPLAY";
     QQuickItem *show(const QByteArray &qml);
     QQuickItem *find(const QString &name) const { return XvfbRun::find(_view->contentItem(), name); }
+    // The add dialog, opened from the page's button; null when it did not open.
+    QObject *openAddDialog();
+    QObject *child(const char *name) const { return _page->findChild<QObject *>(QLatin1String(name)); }
     QString text(const QString &name) const
     {
         QQuickItem *item = find(name);
@@ -82,6 +86,16 @@ QQuickItem *SigningAndReplayPagesXvfbTest::show(const QByteArray &qml)
     return QTest::qWaitForWindowExposed(_view.get()) ? _page.get() : nullptr;
 }
 
+QObject *SigningAndReplayPagesXvfbTest::openAddDialog()
+{
+    XvfbRun::click(find(QStringLiteral("addKeyButton")));
+    QObject *dialog = child("addKeyDialog");
+    if (!dialog || !QTest::qWaitFor([dialog] { return dialog->property("opened").toBool(); }, 10000)) {
+        return nullptr;
+    }
+    return dialog;
+}
+
 void SigningAndReplayPagesXvfbTest::keyPageAddsAndListsKeys()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
@@ -94,12 +108,10 @@ void SigningAndReplayPagesXvfbTest::keyPageAddsAndListsKeys()
     QCOMPARE(text(QStringLiteral("activeKeyLabel")), QStringLiteral("Active Key: None"));
     QVERIFY(find(QStringLiteral("noKeysLabel"))->isVisible());
 
-    XvfbRun::click(find(QStringLiteral("addKeyButton")));
-    QObject *dialog = _page->findChild<QObject *>(QStringLiteral("addKeyDialog"));
+    QObject *dialog = openAddDialog();
     QVERIFY(dialog);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
-    QObject *name = _page->findChild<QObject *>(QStringLiteral("keyNameField"));
-    QObject *passphrase = _page->findChild<QObject *>(QStringLiteral("passphraseField"));
+    QObject *name = child("keyNameField");
+    QObject *passphrase = child("passphraseField");
     QVERIFY(name && passphrase);
     name->setProperty("text", QStringLiteral("field"));
     passphrase->setProperty("text", QStringLiteral("1234567"));
@@ -107,10 +119,62 @@ void SigningAndReplayPagesXvfbTest::keyPageAddsAndListsKeys()
     passphrase->setProperty("text", QStringLiteral("12345678"));
     QVERIFY(dialog->property("inputValid").toBool());
     QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+    // The pass phrase is being turned into a key: the page says so and takes no other key.
+    QVERIFY(keys->deriving());
+    QVERIFY(find(QStringLiteral("derivingIndicator"))->isVisible());
+    QVERIFY(!find(QStringLiteral("addKeyButton"))->isEnabled());
 
     QTRY_COMPARE_WITH_TIMEOUT(keys->keys()->count(), 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("noKeysLabel"))->isVisible(), 10000);
     QCOMPARE(keys->keyNames(), QStringList{QStringLiteral("field")});
+    QVERIFY(!find(QStringLiteral("derivingIndicator"))->isVisible());
+    QVERIFY(find(QStringLiteral("addKeyButton"))->isEnabled());
+    QVERIFY(!dialog->property("opened").toBool());
+    keys->removeAllKeys();
+}
+
+void SigningAndReplayPagesXvfbTest::keyPageSaysWhyAKeyWasNotAdded()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "SigningAndReplayPagesXvfbTest");
+        return;
+    }
+    const QString refusal = QStringLiteral("Could not add key. Name may already exist or input is invalid.");
+    MAVLinkSigningKeys *keys = MAVLinkSigningKeys::instance();
+    keys->removeAllKeys();
+    QVERIFY(keys->addRawKey(QStringLiteral("taken"), keys->generateRandomHexKey()));
+    QVERIFY(show("import Orbisk.AppSettings\nSigningKeyManager { width: 900; height: 600 }"));
+
+    // Refused at once: the dialog comes back on the same name with the reason.
+    QObject *dialog = openAddDialog();
+    QVERIFY(dialog);
+    auto *error = qobject_cast<QQuickItem *>(child("addKeyError"));
+    QVERIFY(error);
+    QVERIFY(!error->isVisible());
+    child("keyNameField")->setProperty("text", QStringLiteral("taken"));
+    child("passphraseField")->setProperty("text", QStringLiteral("12345678"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool() && error->isVisible(), 10000);
+    QCOMPARE(error->property("text").toString(), refusal);
+    QCOMPARE(child("keyNameField")->property("text").toString(), QStringLiteral("taken"));
+    QCOMPARE(child("passphraseField")->property("text").toString(), QString());
+    QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("opened").toBool(), 10000);
+
+    // Refused once the key is derived: the name was taken meanwhile.
+    dialog = openAddDialog();
+    QVERIFY(dialog);
+    QVERIFY(!error->isVisible());
+    child("keyNameField")->setProperty("text", QStringLiteral("late"));
+    child("passphraseField")->setProperty("text", QStringLiteral("12345678"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+    QVERIFY(keys->deriving());
+    QVERIFY(keys->addRawKey(QStringLiteral("late"), keys->generateRandomHexKey()));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool() && error->isVisible(), 20000);
+    QCOMPARE(error->property("text").toString(), refusal);
+    QCOMPARE(child("keyNameField")->property("text").toString(), QStringLiteral("late"));
+    QVERIFY(!keys->deriving());
+    QCOMPARE(keys->keyNames(), (QStringList{QStringLiteral("taken"), QStringLiteral("late")}));
     keys->removeAllKeys();
 }
 

@@ -8,8 +8,10 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Time/OBKTimer.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QMutex>
 #include <QtNetwork/QPasswordDigestor>
 #include <QtCore/QRandomGenerator>
@@ -47,6 +49,25 @@ std::array<uint8_t, storeKeyLength> toKeyArray(const QByteArray &bytes)
     memcpy(key.data(), bytes.constData(), key.size());
     return key;
 }
+
+// Derived key bytes on their way from the worker: wiped wherever the last copy ends, also when
+// nobody takes them (the store went away during the derivation).
+struct DerivedKey {
+    QByteArray bytes;
+
+    DerivedKey() = default;
+    explicit DerivedKey(QByteArray derived) : bytes(std::move(derived)) {}
+    DerivedKey(DerivedKey &&other) noexcept : bytes(std::exchange(other.bytes, {})) {}
+    DerivedKey &operator=(DerivedKey &&other) noexcept
+    {
+        wipeBytes(bytes);
+        bytes = std::exchange(other.bytes, {});
+        return *this;
+    }
+    DerivedKey(const DerivedKey &) = delete;
+    DerivedKey &operator=(const DerivedKey &) = delete;
+    ~DerivedKey() { wipeBytes(bytes); }
+};
 
 QMutex storeInstanceMutex;
 QPointer<MAVLinkSigningKeys> currentStore;
@@ -112,17 +133,55 @@ QByteArray MAVLinkSigningKeys::deriveKey(const QString &passphrase)
     return derived;
 }
 
-bool MAVLinkSigningKeys::addKey(const QString &name, const QString &passphrase)
+bool MAVLinkSigningKeys::_validatePassphrase(const QString &passphrase)
 {
     if (passphrase.size() < minPassphraseLength) {
         qCWarning(MAVLinkSigningKeysLog) << "Passphrase must be at least" << minPassphraseLength << "characters";
         return false;
     }
-    if (!_validateNewKey(name)) {
+    return true;
+}
+
+bool MAVLinkSigningKeys::addKey(const QString &name, const QString &passphrase)
+{
+    if (!_validatePassphrase(passphrase) || !_validateNewKey(name)) {
         return false;
     }
     QByteArray derived = deriveKey(passphrase);
     return _addNewKey(name, derived);
+}
+
+bool MAVLinkSigningKeys::addKeyInBackground(const QString &name, const QString &passphrase)
+{
+    if (_deriving) {
+        qCWarning(MAVLinkSigningKeysLog) << "A key is already being derived";
+        return false;
+    }
+    if (!_validatePassphrase(passphrase) || !_validateNewKey(name)) {
+        return false;
+    }
+    // The watcher goes with the store: a result that comes later reaches no one.
+    auto *watcher = new QFutureWatcher<DerivedKey>(this);
+    (void)connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, name] {
+        QFuture<DerivedKey> future = watcher->future();
+        DerivedKey derived = future.takeResult();
+        watcher->deleteLater();
+        // The name may have been taken (or the list filled) while the key was derived.
+        const bool added = _validateNewKey(name) && _addNewKey(name, derived.bytes);
+        _setDeriving(false);
+        emit addKeyFinished(name, added);
+    });
+    _setDeriving(true);
+    watcher->setFuture(QtConcurrent::run([passphrase] { return DerivedKey(deriveKey(passphrase)); }));
+    return true;
+}
+
+void MAVLinkSigningKeys::_setDeriving(bool deriving)
+{
+    if (_deriving != deriving) {
+        _deriving = deriving;
+        emit derivingChanged();
+    }
 }
 
 bool MAVLinkSigningKeys::addRawKey(const QString &name, const QString &hexKey)

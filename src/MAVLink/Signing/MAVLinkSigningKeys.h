@@ -27,6 +27,7 @@ class MAVLinkSigningKeys : public QObject
     Q_PROPERTY(QmlObjectListModel *keys READ keys CONSTANT)
     Q_PROPERTY(int keyUsageRevision READ keyUsageRevision NOTIFY keyUsageChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool deriving READ deriving NOTIFY derivingChanged)
 
 public:
     static MAVLinkSigningKeys *instance();
@@ -42,6 +43,10 @@ public:
     static const char *const passphraseSalt;
 
     Q_INVOKABLE bool addKey(const QString &name, const QString &passphrase);
+    // addKey without holding up the caller's thread: the derivation (over a second) runs on a
+    // worker. False at once for what addKey refuses before deriving, and while another key is
+    // being derived; otherwise `deriving` stays true until addKeyFinished(name, added).
+    Q_INVOKABLE bool addKeyInBackground(const QString &name, const QString &passphrase);
     Q_INVOKABLE bool addRawKey(const QString &name, const QString &hexKey);
     Q_INVOKABLE QString generateRandomHexKey() const;
     Q_INVOKABLE void removeKey(const QString &name);
@@ -57,6 +62,7 @@ public:
     int keyUsageRevision() const { return _keyUsageRevision; }
     // True while stored keys are still being read from the credential store.
     bool loading() const { return _loadsOutstanding > 0; }
+    bool deriving() const { return _deriving; }
 
     std::optional<std::array<uint8_t, 32>> keyBytes(const QString &name) const;
     uint64_t keyTimestamp(const QString &name) const;
@@ -78,6 +84,8 @@ signals:
     void keysChanged();
     void keyUsageChanged();
     void loadingChanged();
+    void derivingChanged();
+    void addKeyFinished(const QString &name, bool added);
 
 private slots:
     void _flushTimestamps();
@@ -86,7 +94,9 @@ private slots:
 private:
     explicit MAVLinkSigningKeys(QObject *parent);
 
+    static bool _validatePassphrase(const QString &passphrase);
     bool _validateNewKey(const QString &name) const;
+    void _setDeriving(bool deriving);
     MAVLinkSigningKey *_addKey(const QString &name, const std::array<uint8_t, 32> &key, int index = -1);
     bool _addNewKey(const QString &name, QByteArray &bytes);
     void _load();
@@ -107,5 +117,6 @@ private:
     QStringList _manifestOrder;
     QSet<QString> _notLoaded;
     int _loadsOutstanding = 0;
+    bool _deriving = false;
     QHash<QObject *, std::function<QString()>> _keyUsers;
 };

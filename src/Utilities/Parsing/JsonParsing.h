@@ -50,9 +50,16 @@ QJsonObject translateJsonObject(const QJsonObject &object, const QString &transl
 // objects are gone.
 QTranslator *jsonTranslator();
 
+// Most readers check the "version" of a file themselves and name the supported range in their
+// own message, so a schema's bounds on it are dropped; readers whose schema warning is meant to
+// cover the version keep them.
+enum class SchemaVersionBounds { CheckedByCaller, FromSchema };
+
 // Validates against a schema held as a Qt resource (draft 7). Messages are
 // "<location>: <description>" joined by "; ".
-bool validateAgainstSchema(const QJsonDocument &document, const QString &schemaResourcePath, QString &errorString);
-std::shared_ptr<valijson::Schema> loadSchema(const QString &schemaResourcePath, QString &errorString);
+bool validateAgainstSchema(const QJsonDocument &document, const QString &schemaResourcePath, QString &errorString,
+                           SchemaVersionBounds versionBounds = SchemaVersionBounds::CheckedByCaller);
+std::shared_ptr<valijson::Schema> loadSchema(const QString &schemaResourcePath, QString &errorString,
+                                             SchemaVersionBounds versionBounds = SchemaVersionBounds::CheckedByCaller);
 
 } // namespace JsonParsing

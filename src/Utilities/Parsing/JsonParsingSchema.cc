@@ -6,6 +6,7 @@
 #include <QtCore/QJsonArray>
 
 #include <map>
+#include <utility>
 
 // valijson reports a bad schema by exception only when asked to; otherwise it
 // aborts the process. This file is built outside the unity batches, so the
@@ -24,18 +25,23 @@ OBK_LOGGING_CATEGORY(JsonParsingSchemaLog, "Utilities.Parsing.Json.Schema")
 
 namespace JsonParsing {
 
+using SchemaCacheKey = std::pair<QString, SchemaVersionBounds>;
+
 // Filled on first use of each schema and never emptied; used from the main
-// thread only.
-static std::map<QString, std::shared_ptr<valijson::Schema>> &obkJsonSchemaCache()
+// thread only. A schema compiled with its version bounds and one without are
+// two entries.
+static std::map<SchemaCacheKey, std::shared_ptr<valijson::Schema>> &obkJsonSchemaCache()
 {
-    static std::map<QString, std::shared_ptr<valijson::Schema>> cache;
+    static std::map<SchemaCacheKey, std::shared_ptr<valijson::Schema>> cache;
     return cache;
 }
 
-std::shared_ptr<valijson::Schema> loadSchema(const QString &schemaResourcePath, QString &errorString)
+std::shared_ptr<valijson::Schema> loadSchema(const QString &schemaResourcePath, QString &errorString,
+                                             SchemaVersionBounds versionBounds)
 {
     auto &cache = obkJsonSchemaCache();
-    const auto cached = cache.find(schemaResourcePath);
+    const SchemaCacheKey key{schemaResourcePath, versionBounds};
+    const auto cached = cache.find(key);
     if (cached != cache.end()) {
         return cached->second;
     }
@@ -54,7 +60,7 @@ std::shared_ptr<valijson::Schema> loadSchema(const QString &schemaResourcePath, 
     // Version numbers are checked by the reader, which names the supported
     // range in its own message; the schema's bounds would only duplicate it.
     QJsonObject properties = root.value(QStringLiteral("properties")).toObject();
-    if (properties.contains(QStringLiteral("version"))) {
+    if (versionBounds == SchemaVersionBounds::CheckedByCaller && properties.contains(QStringLiteral("version"))) {
         QJsonObject version = properties.value(QStringLiteral("version")).toObject();
         version.remove(QStringLiteral("minimum"));
         version.remove(QStringLiteral("maximum"));
@@ -71,14 +77,15 @@ std::shared_ptr<valijson::Schema> loadSchema(const QString &schemaResourcePath, 
         qCWarning(JsonParsingSchemaLog) << errorString;
         return {};
     }
-    cache.emplace(schemaResourcePath, schema);
+    cache.emplace(key, schema);
     return schema;
 }
 
-bool validateAgainstSchema(const QJsonDocument &document, const QString &schemaResourcePath, QString &errorString)
+bool validateAgainstSchema(const QJsonDocument &document, const QString &schemaResourcePath, QString &errorString,
+                           SchemaVersionBounds versionBounds)
 {
     errorString.clear();
-    const std::shared_ptr<valijson::Schema> schema = loadSchema(schemaResourcePath, errorString);
+    const std::shared_ptr<valijson::Schema> schema = loadSchema(schemaResourcePath, errorString, versionBounds);
     if (!schema) {
         return false;
     }

@@ -24,7 +24,9 @@ bool CompInfo::_readJson(const QString &fileName, const QString &schemaResource,
         return false;
     }
     QString schemaError;
-    if (!JsonParsing::validateAgainstSchema(document, schemaResource, schemaError)) {
+    // The check is advisory: a file older than its schema is still read, but the log says so.
+    if (!JsonParsing::validateAgainstSchema(document, schemaResource, schemaError,
+                                            JsonParsing::SchemaVersionBounds::FromSchema)) {
         qCWarning(category) << "Metadata json schema validation failed: compid:" << compId << schemaError;
     }
     return true;

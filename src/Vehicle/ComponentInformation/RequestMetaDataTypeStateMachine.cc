@@ -28,6 +28,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 OBK_LOGGING_CATEGORY(RequestMetaDataTypeStateMachineLog, "ComponentInformation.RequestMetaDataTypeStateMachine")
 
@@ -384,30 +385,13 @@ void RequestMetaDataTypeStateMachine::_requestFile(const QString &tag, bool crcV
             _source = Ftp;
             _sourceUri = fileUri;
         }
-        FTPManager *ftp = vehicle()->ftpManager();
-        // The vehicle names the file: only its plain name is used, inside the manager's own folder.
-        QString remotePath;
-        quint8 compId = MAV_COMP_ID_AUTOPILOT1;
-        (void) FTPManager::_parseURI(MAV_COMP_ID_AUTOPILOT1, fileUri, remotePath, compId);
-        QString localName = QFileInfo(remotePath).fileName();
-        if (!FTPManager::isSafeLocalFileName(localName)) {
-            localName = QStringLiteral("metadata");
+        if (_ftpClosing) {
+            qCDebug(RequestMetaDataTypeStateMachineLog) << "Waiting for the abandoned FTP download to close";
+            _deferredFtpGeneration = generation;
+            _deferredFtpUri = fileUri;
+            return;
         }
-        _ftpCompleteConnection = connect(ftp, &FTPManager::downloadComplete, this,
-                                         [this, generation](const QString &file, const QString &errorMsg) {
-                                             _ftpDownloadComplete(generation, file, errorMsg);
-                                         });
-        const QString ftpDirectory = _compMgr->ftpDirectory();
-        if (!ftpDirectory.isEmpty() && ftp->download(MAV_COMP_ID_AUTOPILOT1, fileUri, ftpDirectory, localName, true)) {
-            _ftpRunning = true;
-            _downloadStartMsecs = OBKClock::nowMsecs();
-            _ftpProgressConnection = connect(ftp, &FTPManager::commandProgress, this,
-                                             &RequestMetaDataTypeStateMachine::_ftpDownloadProgress);
-        } else {
-            qCWarning(RequestMetaDataTypeStateMachineLog) << "FTPManager::download returned failure";
-            disconnect(_ftpCompleteConnection);
-            _completePending();
-        }
+        _startFtpDownload(generation, fileUri);
         return;
     }
 
@@ -432,6 +416,46 @@ void RequestMetaDataTypeStateMachine::_requestFile(const QString &tag, bool crcV
         qCWarning(RequestMetaDataTypeStateMachineLog) << "OBKCachedFileDownload::download returned failure";
         disconnect(_httpConnection);
         _completePending();
+    }
+}
+
+void RequestMetaDataTypeStateMachine::_startFtpDownload(quint64 generation, const QString &fileUri)
+{
+    FTPManager *ftp = vehicle()->ftpManager();
+    // The vehicle names the file: only its plain name is used, inside the manager's own folder.
+    QString remotePath;
+    quint8 compId = MAV_COMP_ID_AUTOPILOT1;
+    (void) FTPManager::_parseURI(MAV_COMP_ID_AUTOPILOT1, fileUri, remotePath, compId);
+    QString localName = QFileInfo(remotePath).fileName();
+    if (!FTPManager::isSafeLocalFileName(localName)) {
+        localName = QStringLiteral("metadata");
+    }
+    _ftpCompleteConnection = connect(ftp, &FTPManager::downloadComplete, this,
+                                     [this, generation](const QString &file, const QString &errorMsg) {
+                                         _ftpDownloadComplete(generation, file, errorMsg);
+                                     });
+    const QString ftpDirectory = _compMgr->ftpDirectory();
+    if (!ftpDirectory.isEmpty() && ftp->download(MAV_COMP_ID_AUTOPILOT1, fileUri, ftpDirectory, localName, true)) {
+        _ftpRunning = true;
+        _downloadStartMsecs = OBKClock::nowMsecs();
+        _ftpProgressConnection = connect(ftp, &FTPManager::commandProgress, this,
+                                         &RequestMetaDataTypeStateMachine::_ftpDownloadProgress);
+    } else {
+        qCWarning(RequestMetaDataTypeStateMachineLog) << "FTPManager::download returned failure";
+        disconnect(_ftpCompleteConnection);
+        _completePending();
+    }
+}
+
+void RequestMetaDataTypeStateMachine::_ftpClosedAfterAbandon()
+{
+    disconnect(_ftpClosedConnection);
+    _ftpClosing = false;
+    const quint64 generation = std::exchange(_deferredFtpGeneration, 0);
+    const QString uri = std::exchange(_deferredFtpUri, QString());
+    // A request given up while it waited has a stale number and is not started.
+    if (!uri.isEmpty() && generation == _fileGeneration) {
+        _startFtpDownload(generation, uri);
     }
 }
 
@@ -529,7 +553,17 @@ void RequestMetaDataTypeStateMachine::_abandonFileRequest()
     if (_ftpRunning) {
         _ftpRunning = false;
         if (Vehicle *v = vehicle(); v && v->ftpManager()) {
-            v->ftpManager()->cancelDownload();
+            FTPManager *ftp = v->ftpManager();
+            ftp->cancelDownload();
+            if (ftp->busy() && !_ftpClosing) {
+                // Its end (after the vehicle closed the session, or the manager gave up on that)
+                // is the late result of the download given up: it only frees the manager. The
+                // next request starts from the event loop, outside this emission.
+                _ftpClosing = true;
+                _ftpClosedConnection = connect(ftp, &FTPManager::downloadComplete, this,
+                                               &RequestMetaDataTypeStateMachine::_ftpClosedAfterAbandon,
+                                               Qt::QueuedConnection);
+            }
         }
     }
     if (_httpRunning) {

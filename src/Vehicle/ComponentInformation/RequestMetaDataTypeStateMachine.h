@@ -72,7 +72,9 @@ private:
     // was given up and is dropped.
     void _requestFile(const QString &fileTag, bool crcValid, const QString &fileUri, QString *target, bool setsSource,
                       const QString &outputName);
+    void _startFtpDownload(quint64 generation, const QString &fileUri);
     void _ftpDownloadComplete(quint64 generation, const QString &file, const QString &errorMsg);
+    void _ftpClosedAfterAbandon();
     void _httpDownloadComplete(quint64 generation, bool success, const QString &localFile, const QString &errorMsg);
     void _downloadAndTranslationComplete(const QString &translatedJsonTempFile, const QString &errorMsg);
     QString _downloadCompleteJsonWorker(const QString &file);
@@ -102,6 +104,12 @@ private:
     QMetaObject::Connection _ftpProgressConnection;
     QMetaObject::Connection _httpConnection;
     QMetaObject::Connection _translationConnection;
+    // A download given up on keeps the FTP manager busy until the vehicle has closed its session:
+    // an FTP request made meanwhile starts once that is done.
+    bool _ftpClosing = false;
+    QMetaObject::Connection _ftpClosedConnection;
+    quint64 _deferredFtpGeneration = 0;
+    QString _deferredFtpUri;
 
     MetadataSource _source = None;
     QString _sourceUri;

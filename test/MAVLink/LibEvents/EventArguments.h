@@ -50,6 +50,21 @@ private:
     int _size = 0;
 };
 
+// The scripted vehicle's command that sends event `number` of component 1 (log levels 6: info).
+inline QJsonObject eventCommand(int sequence, uint32_t number, const EventArguments &arguments, int logLevels = 6)
+{
+    return {{"do", "send"},
+            {"name", "EVENT"},
+            {"compid", 1},
+            {"fields", QJsonObject{{"id", int((1u << 24) | number)},
+                                   {"event_time_boot_ms", 1000},
+                                   {"sequence", sequence},
+                                   {"destination_component", 0},
+                                   {"destination_system", 0},
+                                   {"log_levels", logLevels},
+                                   {"arguments", arguments.json()}}}};
+}
+
 // The shared event metadata files.
 inline QString autopilotDataFile(const char *relativePath)
 {

@@ -30,6 +30,8 @@ private slots:
     void passphraseDerivationMatchesOpenssl();
     void passphraseLength_data();
     void passphraseLength();
+    void backgroundDerivationKeepsTheLoopTurning();
+    void backgroundDerivationRefusals();
     void rawKey_data();
     void rawKey();
     void namesAndLimit();
@@ -156,6 +158,70 @@ void MAVLinkSigningKeysTest::passphraseLength()
     QCOMPARE(keys->addKey(name, passphrase), added);
     QCOMPARE(changed.count(), added ? 1 : 0);
     QCOMPARE(keys->keys()->count(), added ? 1 : 0);
+}
+
+void MAVLinkSigningKeysTest::backgroundDerivationKeepsTheLoopTurning()
+{
+    MAVLinkSigningKeys *keys = MAVLinkSigningKeys::instance();
+    QSignalSpy deriving(keys, &MAVLinkSigningKeys::derivingChanged);
+    QSignalSpy finished(keys, &MAVLinkSigningKeys::addKeyFinished);
+    QSignalSpy changed(keys, &MAVLinkSigningKeys::keysChanged);
+    const QString passphrase = QStringLiteral("correct horse battery staple");
+
+    QVERIFY(keys->addKeyInBackground(QStringLiteral("background"), passphrase));
+    QVERIFY(keys->deriving());
+    QCOMPARE(deriving.count(), 1);
+    // Posted after the derivation started: it runs only if this thread is not the one deriving.
+    bool turnedWhileDeriving = false;
+    QMetaObject::invokeMethod(
+        this, [&] { turnedWhileDeriving = keys->deriving() && finished.isEmpty(); }, Qt::QueuedConnection);
+    QVERIFY(finished.wait(60000));
+    QVERIFY(turnedWhileDeriving);
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first(), (QList<QVariant>{QStringLiteral("background"), true}));
+    QVERIFY(!keys->deriving());
+    QCOMPARE(deriving.count(), 2);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(keys->keyHexByName(QStringLiteral("background")),
+             QString::fromLatin1(MAVLinkSigningKeys::deriveKey(passphrase).toHex()));
+    QCOMPARE(vault().value(MAVLinkSigningKeys::vaultEntry(QStringLiteral("background"))),
+             MAVLinkSigningKeys::deriveKey(passphrase));
+}
+
+void MAVLinkSigningKeysTest::backgroundDerivationRefusals()
+{
+    MAVLinkSigningKeys *keys = MAVLinkSigningKeys::instance();
+    const QString hex = keys->generateRandomHexKey();
+    QVERIFY(keys->addRawKey(QStringLiteral("taken"), hex));
+    QSignalSpy deriving(keys, &MAVLinkSigningKeys::derivingChanged);
+
+    // What addKey refuses before deriving is refused at once, without a derivation.
+    QTest::ignoreMessage(QtWarningMsg, "Passphrase must be at least 8 characters");
+    QVERIFY(!keys->addKeyInBackground(QStringLiteral("short"), QStringLiteral("1234567")));
+    QTest::ignoreMessage(QtWarningMsg, "Key with name already exists: \"taken\"");
+    QVERIFY(!keys->addKeyInBackground(QStringLiteral("taken"), QStringLiteral("12345678")));
+    QCOMPARE(deriving.count(), 0);
+
+    // One derivation at a time; a name taken while it runs is not overwritten.
+    QSignalSpy finished(keys, &MAVLinkSigningKeys::addKeyFinished);
+    QVERIFY(keys->addKeyInBackground(QStringLiteral("late"), QStringLiteral("12345678")));
+    QTest::ignoreMessage(QtWarningMsg, "A key is already being derived");
+    QVERIFY(!keys->addKeyInBackground(QStringLiteral("second"), QStringLiteral("12345678")));
+    const QString lateHex = keys->generateRandomHexKey();
+    QVERIFY(keys->addRawKey(QStringLiteral("late"), lateHex));
+    QTest::ignoreMessage(QtWarningMsg, "Key with name already exists: \"late\"");
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first(), (QList<QVariant>{QStringLiteral("late"), false}));
+    QVERIFY(!keys->deriving());
+    QCOMPARE(keys->keyHexByName(QStringLiteral("late")), lateHex);
+    QCOMPARE(keys->keyNames(), (QStringList{QStringLiteral("taken"), QStringLiteral("late")}));
+
+    // A store that goes away during a derivation takes nothing from it.
+    QVERIFY(keys->addKeyInBackground(QStringLiteral("gone"), QStringLiteral("12345678")));
+    keys = restart();
+    QVERIFY(!keys->deriving());
+    QVERIFY(!keys->keyNames().contains(QStringLiteral("gone")));
 }
 
 void MAVLinkSigningKeysTest::rawKey_data()

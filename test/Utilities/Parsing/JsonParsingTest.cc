@@ -196,6 +196,13 @@ private slots:
                                                     schema, error),
                  qPrintable(error));
         QVERIFY(error.isEmpty());
+        // A reader that leaves the version to the schema gets it checked, although the same
+        // schema was compiled without its bounds just before.
+        QVERIFY(!JsonParsing::validateAgainstSchema(QJsonDocument(QJsonObject{{"name", "a"}, {"count", 2}, {"version", 7}}),
+                                                    schema, error, JsonParsing::SchemaVersionBounds::FromSchema));
+        QVERIFY2(error.startsWith(QStringLiteral("<root>[version]: ")), qPrintable(error));
+        QVERIFY(JsonParsing::validateAgainstSchema(QJsonDocument(QJsonObject{{"name", "a"}, {"count", 2}, {"version", 1}}),
+                                                   schema, error, JsonParsing::SchemaVersionBounds::FromSchema));
 
         QVERIFY(!JsonParsing::validateAgainstSchema(QJsonDocument(QJsonObject{{"name", 5}, {"count", -1}}), schema, error));
         const QStringList parts = error.split(QStringLiteral("; "));

@@ -139,17 +139,28 @@ void CompInfoHoldersTest::parameterFileVersions_data()
 {
     QTest::addColumn<int>("version");
     QTest::addColumn<bool>("used");
-    QTest::newRow("version 1 used") << 1 << true;
-    QTest::newRow("version 3 rejected") << 3 << false;
+    QTest::addColumn<bool>("schemaWarning");
+    // The published schema asks for version 3 or later; the reader knows only version 1.
+    QTest::newRow("version 1 used after the schema warning") << 1 << true << true;
+    QTest::newRow("version 3 rejected") << 3 << false << false;
 }
 
 void CompInfoHoldersTest::parameterFileVersions()
 {
     QFETCH(int, version);
     QFETCH(bool, used);
+    QFETCH(bool, schemaWarning);
     LogLineRecorder log(QStringLiteral("ComponentInformation."));
     CompInfoParam param(1, nullptr);
     param.setJson(write(parameterFile(version)));
+    QStringList versionWarnings;
+    for (const QString &line : log.lines()) {
+        if (line.contains(QStringLiteral("Metadata json schema validation failed: compid: 1")) &&
+            line.contains(QStringLiteral("[version]"))) {
+            versionWarnings.append(line);
+        }
+    }
+    QVERIFY2(versionWarnings.isEmpty() != schemaWarning, qPrintable(log.lines().join('\n')));
     QCOMPARE(log.contains(QStringLiteral("Metadata json unsupported version")), !used);
     QCOMPARE(param.hasJsonMetaData(), used);
     QCOMPARE(param.metaDataForParameter(QStringLiteral("FOO3_BAR"), FactMetaData::valueTypeInt32)->shortDescription(),

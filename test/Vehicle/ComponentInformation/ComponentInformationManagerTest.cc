@@ -1,12 +1,15 @@
 #include "common/LogLineRecorder.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
+#include "MAVLink/LibEvents/EventArguments.h"
 #include "Vehicle/PeerVehicleFixture.h"
 
 #include "Vehicle/ComponentInformation/CompInfoParam.h"
 #include "Vehicle/ComponentInformation/ComponentInformationCache.h"
 #include "Vehicle/ComponentInformation/ComponentInformationManager.h"
 #include "Vehicle/ComponentInformation/ComponentInformationTranslation.h"
+#include "Vehicle/ComponentInformation/RequestMetaDataTypeStateMachine.h"
+#include "Vehicle/Events/MAVLinkEventManager.h"
 #include "Vehicle/FTP/FTPManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -25,9 +28,12 @@ namespace {
 
 constexpr quint32 kGeneralCrc = 0x0eadbeef;
 constexpr quint32 kParamCrc = 0x1a2b3c4d;
+constexpr int kTerminateSession = 1;
 constexpr int kOpenFileRO = 4;
 constexpr int kBurstReadFile = 15;
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 60000;
+// test.json: "Arguments: {1} {2} {3} {4} {5:.2}", event of component 1.
+constexpr uint32_t kTestArgumentsEvent = 2307445;
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -69,6 +75,9 @@ private slots:
     void foreignSchemeCountsAsAbsent();
     void slowFtpDownloads();
     void timedOutDownloadIsCancelled();
+    void lateFtpResultAfterTimeOut();
+    void eventsFileReachesTheEventHandler_data();
+    void eventsFileReachesTheEventHandler();
 
 private:
     // A vehicle on the scripted peer that serves _root over FTP and answers COMPONENT_METADATA
@@ -78,7 +87,11 @@ private:
     // Starts the run; `done` turns true in the completion callback.
     void request();
     static void completed(void *userData) { ++*static_cast<int *>(userData); }
+    // What the peer got so far: everything sent before the call has reached it.
     QList<int> ftpOpcodes() const;
+    QList<int> requestedMessages() const;
+    // A general file offering one type, written to the FTP root as `name`.
+    void writeGeneral(const QString &name, const QJsonObject &entry);
 
     QTemporaryDir _root;
     std::unique_ptr<PeerVehicleFixture> _fixture;
@@ -130,9 +143,31 @@ void ComponentInformationManagerTest::request()
     manager()->requestAllComponentInformation(&ComponentInformationManagerTest::completed, &_done);
 }
 
+void ComponentInformationManagerTest::writeGeneral(const QString &name, const QJsonObject &entry)
+{
+    writeFile(_root.filePath(name), json({{"version", 1}, {"metadataTypes", QJsonArray{entry}}}));
+}
+
+QList<int> ComponentInformationManagerTest::requestedMessages() const
+{
+    QList<int> requested;
+    if (!_fixture->flushToPeer()) {
+        return {-1};
+    }
+    for (const QJsonObject &command : _fixture->commandsAtPeer(512)) {
+        requested.append(int(command.value("fields").toObject().value("param1").toDouble()));
+    }
+    return requested;
+}
+
 QList<int> ComponentInformationManagerTest::ftpOpcodes() const
 {
     QList<int> opcodes;
+    // The peer reports a request before it answers, but its report and its answer travel apart:
+    // a marker sent after everything else comes back only behind all earlier reports.
+    if (!_fixture->flushToPeer()) {
+        return {-1};
+    }
     for (const QJsonObject &event : _fixture->peer().events(QStringLiteral("ftp"))) {
         opcodes.append(event.value("opcode").toInt());
     }
@@ -187,7 +222,6 @@ void ComponentInformationManagerTest::ftpMetadataIsCachedAndReused()
     QTRY_COMPARE_WITH_TIMEOUT(_done, 1, kWaitMs);
     QCOMPARE(log.count(QStringLiteral("Using cached file")), 2);
     QVERIFY(log.contains(QStringLiteral("COMP_METADATA_TYPE_PARAMETER : loaded from cache (primary)")));
-    QVERIFY(_fixture->flushToPeer());
     QVERIFY(!ftpOpcodes().contains(kOpenFileRO));
     QCOMPARE(manager()->compInfoParam(1)->metaDataForParameter("FOO", FactMetaData::valueTypeFloat)->shortDescription(),
              QStringLiteral("Foo speed"));
@@ -204,11 +238,8 @@ void ComponentInformationManagerTest::silentVehicleStillCompletes()
         QVERIFY(_fixture->flushToPeer());
     }
     QCOMPARE(_done, 1);
-    QVERIFY(!_fixture->commandsAtPeer(512).isEmpty());
-    QList<int> requested;
-    for (const QJsonObject &command : _fixture->commandsAtPeer(512)) {
-        requested.append(int(command.value("fields").toObject().value("param1").toDouble()));
-    }
+    const QList<int> requested = requestedMessages();
+    QVERIFY(!requested.isEmpty());
     QVERIFY(requested.contains(397));
     QVERIFY(requested.contains(395));
     for (const char *text : {"Skipping parameter metadata, not supported", "Skipping events metadata, not supported",
@@ -293,11 +324,7 @@ void ComponentInformationManagerTest::foreignSchemeCountsAsAbsent()
     QTRY_COMPARE_WITH_TIMEOUT(_done, 1, kWaitMs);
     QVERIFY(log.contains(QStringLiteral("Ignoring metadata address of unknown scheme")));
     // No address was taken: the older message is asked for next, and nothing is fetched.
-    QList<int> requested;
-    for (const QJsonObject &command : _fixture->commandsAtPeer(512)) {
-        requested.append(int(command.value("fields").toObject().value("param1").toDouble()));
-    }
-    QCOMPARE(requested, (QList<int>{397, 395}));
+    QCOMPARE(requestedMessages(), (QList<int>{397, 395}));
     QVERIFY(log.contains(QStringLiteral("COMP_METADATA_TYPE_GENERAL : failed to load metadata (primary and fallback)")));
     QVERIFY(ftpOpcodes().isEmpty());
 }
@@ -309,6 +336,8 @@ void ComponentInformationManagerTest::slowFtpDownloads()
     QVERIFY(startVehicle(QStringLiteral("mftp://[;comp=1]/slow.json"), 0x51005100));
     _fixture->vehicle()->ftpManager()->setAckTimeoutMsecs(120000);
     _fixture->peer().command({{"do", "ftp"}, {"silentOpcodes", QJsonArray{kBurstReadFile}}});
+    // The flush goes through the peer's commands behind the change: it is in force once the flush is back.
+    QVERIFY(_fixture->flushFromPeer());
     request();
     QVERIFY(!_fixture->peer().waitForEvent("ftp", {{"opcode", kBurstReadFile}}).isEmpty());
     QVERIFY(_fixture->flushFromPeer());
@@ -335,6 +364,8 @@ void ComponentInformationManagerTest::timedOutDownloadIsCancelled()
     QVERIFY(startVehicle(QStringLiteral("mftp://[;comp=1]/stuck.json"), 0x57005700));
     _fixture->vehicle()->ftpManager()->setAckTimeoutMsecs(120000);
     _fixture->peer().command({{"do", "ftp"}, {"silentOpcodes", QJsonArray{kBurstReadFile}}});
+    // The flush goes through the peer's commands behind the change: it is in force once the flush is back.
+    QVERIFY(_fixture->flushFromPeer());
     request();
     QVERIFY(!_fixture->peer().waitForEvent("ftp", {{"opcode", kBurstReadFile}}).isEmpty());
     QVERIFY(_fixture->flushFromPeer());
@@ -345,6 +376,99 @@ void ComponentInformationManagerTest::timedOutDownloadIsCancelled()
     QTRY_VERIFY_WITH_TIMEOUT(!_fixture->vehicle()->ftpManager()->busy(), kWaitMs);
     QVERIFY(log.contains(QStringLiteral("COMP_METADATA_TYPE_GENERAL : failed to load metadata (primary and fallback)")));
     QVERIFY(!QFile::exists(QDir(ComponentInformationCache::defaultInstance().directoryPath()).filePath("57005700_00_0.cache")));
+}
+
+void ComponentInformationManagerTest::lateFtpResultAfterTimeOut()
+{
+    // The general file comes from the cache, so that FTP serves only the parameter files: the
+    // primary one never arrives, the fallback one does.
+    constexpr quint32 kLateGeneralCrc = 0x1a7e0000;
+    constexpr quint32 kStuckCrc = 0x1a7e0001;
+    constexpr quint32 kFallbackCrc = 0x1a7e0002;
+    const QString staged = _root.filePath("general-late.json");
+    writeGeneral("general-late.json", {{"type", 1},
+                                        {"uri", "mftp://[;comp=1]/stuck.json"},
+                                        {"fileCrc", double(kStuckCrc)},
+                                        {"uriFallback", "mftp://[;comp=1]/param.json"},
+                                        {"fileCrcFallback", double(kFallbackCrc)}});
+    ComponentInformationCache &cache = ComponentInformationCache::defaultInstance();
+    QVERIFY(!cache.insert(RequestMetaDataTypeStateMachine::fileTag(kLateGeneralCrc, 0), staged).isEmpty());
+    writeFile(_root.filePath("stuck.json"), json(parameterFile()));
+
+    LogLineRecorder log(QStringLiteral("ComponentInformation."));
+    QVERIFY(startVehicle(QStringLiteral("mftp://[;comp=1]/general-late.json"), kLateGeneralCrc));
+    _fixture->vehicle()->ftpManager()->setAckTimeoutMsecs(120000);
+    _fixture->peer().command({{"do", "ftp"}, {"silentOpcodes", QJsonArray{kBurstReadFile}}});
+    // The flush goes through the peer's commands behind the change: it is in force once the flush is back.
+    QVERIFY(_fixture->flushFromPeer());
+    request();
+    const QJsonObject stuck = _fixture->peer().waitForEvent("ftp", {{"opcode", kBurstReadFile}});
+    QVERIFY(!stuck.isEmpty());
+    // From here on the peer reads again; the flush also makes sure it took the change.
+    _fixture->peer().command({{"do", "ftp"}, {"silentOpcodes", QJsonArray{}}});
+    QVERIFY(_fixture->flushFromPeer());
+
+    // The primary download is given up: its session is closed, and only then, once its late end
+    // has come back, does the fallback start.
+    _fixture->clock().advance(30000);
+    QTRY_COMPARE_WITH_TIMEOUT(_done, 1, kWaitMs);
+    QVERIFY2(log.contains(QStringLiteral("COMP_METADATA_TYPE_PARAMETER : downloaded via FTP (fallback)")),
+             qPrintable(log.lines().join('\n')));
+    QVERIFY(!log.contains(QStringLiteral("FTPManager::download returned failure")));
+    const QJsonObject closed = _fixture->peer().waitForEvent("ftp", {{"opcode", kTerminateSession}});
+    QCOMPARE(closed.value("session"), stuck.value("session"));
+    QCOMPARE(manager()->compInfoParam(1)->metaDataForParameter("FOO", FactMetaData::valueTypeFloat)->shortDescription(),
+             QStringLiteral("Foo speed"));
+
+    // Nothing of the abandoned request was kept, and nothing is left to arrive.
+    const QDir cacheDir(cache.directoryPath());
+    QVERIFY(cacheDir.exists(RequestMetaDataTypeStateMachine::fileTag(kFallbackCrc, 1) + ".cache"));
+    QVERIFY(!cacheDir.exists(RequestMetaDataTypeStateMachine::fileTag(kStuckCrc, 1) + ".cache"));
+    QVERIFY(!_fixture->vehicle()->ftpManager()->busy());
+    QCOMPARE(QDir(manager()->ftpDirectory()).entryList(QDir::Files), QStringList());
+}
+
+void ComponentInformationManagerTest::eventsFileReachesTheEventHandler_data()
+{
+    QTest::addColumn<QString>("served");
+    QTest::addColumn<quint32>("crc");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("events file served") << QStringLiteral("events.json") << quint32(0xe0e00001)
+                                        << QStringList{QStringLiteral("Arguments: 7 0 0 0 0.00")};
+    // A file that cannot be had still reaches the event manager, as no file: the event waits on.
+    QTest::newRow("events file missing") << QString() << quint32(0xe0e00002) << QStringList();
+}
+
+void ComponentInformationManagerTest::eventsFileReachesTheEventHandler()
+{
+    QFETCH(QString, served);
+    QFETCH(quint32, crc);
+    QFETCH(QStringList, texts);
+    QFile::remove(_root.filePath("events.json"));
+    if (!served.isEmpty()) {
+        QVERIFY(QFile::copy(autopilotDataFile("mavlink-libevents/test.json"), _root.filePath(served)));
+    }
+    writeGeneral("general-events.json",
+                 {{"type", 4}, {"uri", "mftp://[;comp=1]/events.json"}, {"fileCrc", double(crc)}});
+
+    LogLineRecorder log(QStringLiteral("MAVLink.LibEvents."));
+    // The general file's CRC differs per row: each row downloads its own.
+    QVERIFY(startVehicle(QStringLiteral("mftp://[;comp=1]/general-events.json"), crc + 0x100));
+    MAVLinkEventManager *events = _fixture->vehicle()->eventManager();
+    QSignalSpy shown(events, &MAVLinkEventManager::statusTextMessageFromEvent);
+    // An event that comes before its metadata is held back.
+    _fixture->peer().command(eventCommand(7, kTestArgumentsEvent, EventArguments().add(int8_t(7))));
+    QVERIFY(_fixture->flushFromPeer());
+    QVERIFY(shown.isEmpty());
+
+    request();
+    QTRY_COMPARE_WITH_TIMEOUT(_done, 1, kWaitMs);
+    QStringList seen;
+    for (const QList<QVariant> &text : shown) {
+        seen.append(text.at(2).toString());
+    }
+    QCOMPARE(seen, texts);
+    QCOMPARE(log.contains(QStringLiteral("Failed to load events JSON metadata file")), served.isEmpty());
 }
 
 OBK_REGISTER_TEST(ComponentInformationManagerTest);

@@ -71,16 +71,7 @@ void VehicleEventsTest::cleanup()
 
 void VehicleEventsTest::sendEvent(int sequence, uint32_t number, const EventArguments &arguments, int logLevel)
 {
-    _fixture->peer().command({{"do", "send"},
-                              {"name", "EVENT"},
-                              {"compid", 1},
-                              {"fields", QJsonObject{{"id", int((1u << 24) | number)},
-                                                     {"event_time_boot_ms", 1000},
-                                                     {"sequence", sequence},
-                                                     {"destination_component", 0},
-                                                     {"destination_system", 0},
-                                                     {"log_levels", logLevel},
-                                                     {"arguments", arguments.json()}}}});
+    _fixture->peer().command(eventCommand(sequence, number, arguments, logLevel));
 }
 
 void VehicleEventsTest::sendHeartbeat(uint32_t customMode)
