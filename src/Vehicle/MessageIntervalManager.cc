@@ -2,13 +2,28 @@
 
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/RequestMessageCoordinator.h"
+#include "Vehicle/StateMachine/CallbackHandle.h"
 #include "Vehicle/Vehicle.h"
 
 #include "mavlink_msg_message_interval.h"
 
-#include <memory>
-
 OBK_LOGGING_CATEGORY(MessageIntervalManagerLog, "Vehicle.MessageIntervalManager")
+
+// A handler may still come after the manager is gone: its data is a handle number, never an
+// address, so it then finds nothing.
+struct MessageIntervalManager::IntervalRequestContext
+{
+    IntervalRequestContext(MessageIntervalManager *manager, uint8_t compId, uint16_t msgId)
+        : handle(manager)
+        , compId(compId)
+        , msgId(msgId)
+    {
+    }
+
+    CallbackHandle handle;
+    uint8_t compId = 0;
+    uint16_t msgId = 0;
+};
 
 MessageIntervalManager::MessageIntervalManager(Vehicle *vehicle, MavCommandQueue *commandQueue,
                                                RequestMessageCoordinator *coordinator)
@@ -17,6 +32,27 @@ MessageIntervalManager::MessageIntervalManager(Vehicle *vehicle, MavCommandQueue
     , _commandQueue(commandQueue)
     , _coordinator(coordinator)
 {
+}
+
+MessageIntervalManager::~MessageIntervalManager() = default;
+
+void *MessageIntervalManager::_keepContext(uint8_t compId, uint16_t msgId)
+{
+    auto context = std::make_unique<IntervalRequestContext>(this, compId, msgId);
+    void *const data = context->handle.data();
+    _pending.emplace(data, std::move(context));
+    return data;
+}
+
+std::unique_ptr<MessageIntervalManager::IntervalRequestContext>
+MessageIntervalManager::_takeContext(void *resultHandlerData, MessageIntervalManager **manager)
+{
+    *manager = qobject_cast<MessageIntervalManager *>(CallbackHandle::owner(resultHandlerData));
+    if (!*manager) {
+        return nullptr;
+    }
+    auto node = (*manager)->_pending.extract(resultHandlerData);
+    return node.empty() ? nullptr : std::move(node.mapped());
 }
 
 void MessageIntervalManager::processMessageInterval(const mavlink_message_t &message)
@@ -50,8 +86,7 @@ void MessageIntervalManager::requestMessageInterval(uint8_t compId, uint16_t msg
     if (isUnsupported(compId, msgId)) {
         return;
     }
-    auto *context = new IntervalRequestContext{this, compId, msgId};
-    _coordinator->requestMessage(_requestResultHandler, context, compId, MAVLINK_MSG_ID_MESSAGE_INTERVAL,
+    _coordinator->requestMessage(_requestResultHandler, _keepContext(compId, msgId), compId, MAVLINK_MSG_ID_MESSAGE_INTERVAL,
                                  float(msgId));
 }
 
@@ -59,24 +94,26 @@ void MessageIntervalManager::_requestResultHandler(void *resultHandlerData, MAV_
                                                    RequestMessageResultHandlerFailureCode_t failureCode,
                                                    const mavlink_message_t &)
 {
-    const std::unique_ptr<IntervalRequestContext> context(static_cast<IntervalRequestContext *>(resultHandlerData));
+    MessageIntervalManager *manager = nullptr;
+    const std::unique_ptr<IntervalRequestContext> context = _takeContext(resultHandlerData, &manager);
     // A success needs nothing here: the MESSAGE_INTERVAL that ended the request reaches
-    // processMessageInterval through the vehicle's dispatch.
-    if (context->manager && (commandResult != MAV_RESULT_ACCEPTED || failureCode != RequestMessageNoFailure)) {
+    // processMessageInterval through the vehicle's dispatch. A read refused because another
+    // interval read of that component is under way says nothing of this message.
+    if (context && (commandResult != MAV_RESULT_ACCEPTED || failureCode != RequestMessageNoFailure)
+        && failureCode != RequestMessageFailureDuplicate) {
         qCDebug(MessageIntervalManagerLog) << "interval not reported - compId:msgId" << context->compId
                                            << context->msgId << "result" << commandResult << "failureCode"
                                            << failureCode;
-        context->manager->_unsupported.insert(context->compId, context->msgId);
+        manager->_unsupported.insert(context->compId, context->msgId);
     }
 }
 
 void MessageIntervalManager::setMessageInterval(uint8_t compId, uint16_t msgId, int32_t rateHz)
 {
     const int32_t intervalUs = rateHz <= 0 ? rateHz : 1000000 / rateHz;
-    auto *context = new IntervalRequestContext{this, compId, msgId};
     MavCmdAckHandlerInfo_t handlerInfo;
     handlerInfo.resultHandler = _setResultHandler;
-    handlerInfo.resultHandlerData = context;
+    handlerInfo.resultHandlerData = _keepContext(compId, msgId);
     _commandQueue->sendWorker(false, false, &handlerInfo, compId, MAV_CMD_SET_MESSAGE_INTERVAL, MAV_FRAME_GLOBAL,
                               float(msgId), float(intervalUs), 0.0f, 0.0f, 0.0, 0.0, 0.0f);
 }
@@ -84,8 +121,9 @@ void MessageIntervalManager::setMessageInterval(uint8_t compId, uint16_t msgId, 
 void MessageIntervalManager::_setResultHandler(void *resultHandlerData, int, const mavlink_command_ack_t &ack,
                                                MavCmdResultFailureCode_t failureCode)
 {
-    const std::unique_ptr<IntervalRequestContext> context(static_cast<IntervalRequestContext *>(resultHandlerData));
-    if (context->manager && failureCode == CommandResultOnly && ack.result == MAV_RESULT_ACCEPTED) {
-        context->manager->requestMessageInterval(context->compId, context->msgId);
+    MessageIntervalManager *manager = nullptr;
+    const std::unique_ptr<IntervalRequestContext> context = _takeContext(resultHandlerData, &manager);
+    if (context && failureCode == CommandResultOnly && ack.result == MAV_RESULT_ACCEPTED) {
+        manager->requestMessageInterval(context->compId, context->msgId);
     }
 }

@@ -6,7 +6,9 @@
 #include <QtCore/QHash>
 #include <QtCore/QMultiHash>
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
+
+#include <memory>
+#include <unordered_map>
 
 class MavCommandQueue;
 class RequestMessageCoordinator;
@@ -23,6 +25,7 @@ class MessageIntervalManager : public QObject, public VehicleTypes
 
 public:
     MessageIntervalManager(Vehicle *vehicle, MavCommandQueue *commandQueue, RequestMessageCoordinator *coordinator);
+    ~MessageIntervalManager() override;
 
     // Every MESSAGE_INTERVAL of the vehicle.
     void processMessageInterval(const mavlink_message_t &message);
@@ -38,14 +41,14 @@ signals:
     void mavlinkMsgIntervalsChanged(uint8_t compid, uint16_t msgId, int32_t rate);
 
 private:
-    struct IntervalRequestContext
-    {
-        QPointer<MessageIntervalManager> manager;
-        uint8_t compId = 0;
-        uint16_t msgId = 0;
-    };
+    struct IntervalRequestContext;
 
     static uint32_t _key(uint8_t compId, uint16_t msgId) { return (uint32_t(compId) << 16) | msgId; }
+    // The handler data of a new request; the context stays here until its handler runs.
+    void *_keepContext(uint8_t compId, uint16_t msgId);
+    // The context of a request and its live manager, or null when the manager is gone.
+    static std::unique_ptr<IntervalRequestContext> _takeContext(void *resultHandlerData,
+                                                                MessageIntervalManager **manager);
     static void _requestResultHandler(void *resultHandlerData, MAV_RESULT commandResult,
                                       RequestMessageResultHandlerFailureCode_t failureCode,
                                       const mavlink_message_t &message);
@@ -57,4 +60,7 @@ private:
     RequestMessageCoordinator *_coordinator = nullptr;
     QHash<uint32_t, int32_t> _rates;
     QMultiHash<uint8_t, uint16_t> _unsupported;
+    // Requests whose handler has not run yet. The coordinator and the command queue drop a
+    // request without calling its handler when they stop, so they cannot own the context.
+    std::unordered_map<void *, std::unique_ptr<IntervalRequestContext>> _pending;
 };

@@ -39,7 +39,8 @@ private:
     static constexpr char kResetMessage[] =
         "The format for OBK-Brakka-Mod saved settings has been modified. Your saved settings have been reset to defaults.";
 
-    // Runs the program until its event loop starts, then quits it in order.
+    // Runs the program until its event loop starts, then quits it in order. These runs check
+    // settings and start-up texts; the program's leaks are checked by the boot test's runs.
     static bool runUntilReady(OrbiskProcess &orbisk, const QStringList &args);
     // Writes top-level keys into the program's settings file before it starts.
     static void storeSettings(const OrbiskProcess::Home &home, const QVariantHash &values);
@@ -74,6 +75,7 @@ void OBKApplicationTest::storeSettings(const OrbiskProcess::Home &home, const QV
 
 bool OBKApplicationTest::runUntilReady(OrbiskProcess &orbisk, const QStringList &args)
 {
+    orbisk.skipLeakChecks();
     if (!orbisk.start(QStringList{"--allow-multiple", "--logging:Main,API.OBKApplication"} + args)) {
         return false;
     }

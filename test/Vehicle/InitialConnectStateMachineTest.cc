@@ -161,7 +161,9 @@ void InitialConnectStateMachineTest::run(qint64 msecs)
 
 bool InitialConnectStateMachineTest::waitForComplete()
 {
-    return _completeSpy->count() > 0 || _completeSpy->wait(10000);
+    // The whole sequence with every answer, parameter meta data loaded from its file: a few
+    // seconds here, but several times that in the address-checked build on a busy machine.
+    return _completeSpy->count() > 0 || _completeSpy->wait(60000);
 }
 
 void InitialConnectStateMachineTest::autopilotVersionStored_data()

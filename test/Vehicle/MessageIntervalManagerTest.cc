@@ -23,6 +23,11 @@ private slots:
     void refusedReadIsNotAskedAgain();
     void setThenRead_data();
     void setThenRead();
+    void readWhileAnotherIsUnderWay();
+    void answerAfterManagerIsGone_data();
+    void answerAfterManagerIsGone();
+    void unansweredRequestsGoWithTheVehicle_data();
+    void unansweredRequestsGoWithTheVehicle();
 
 private:
     bool startPeer(const QJsonObject &acks = {});
@@ -156,6 +161,88 @@ void MessageIntervalManagerTest::setThenRead()
         QCOMPARE(read.value("param1").toInt(), int(MAVLINK_MSG_ID_MESSAGE_INTERVAL));
         QCOMPARE(read.value("param2").toInt(), 30);
     }
+}
+
+void MessageIntervalManagerTest::readWhileAnotherIsUnderWay()
+{
+    QVERIFY(startPeer({{"512", "silent"}}));
+    MessageIntervalManager *manager = _fixture->vehicle()->messageIntervalManager();
+
+    // The coordinator takes one MESSAGE_INTERVAL read per component at a time and refuses
+    // the second at once; the vehicle never said it could not report that message.
+    manager->requestMessageInterval(1, 30);
+    manager->requestMessageInterval(1, 31);
+    QVERIFY(!manager->isUnsupported(1, 31));
+    QVERIFY(!manager->isUnsupported(1, 30));
+}
+
+void MessageIntervalManagerTest::answerAfterManagerIsGone_data()
+{
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QJsonObject>("acks");
+
+    QTest::newRow("read refused") << false << QJsonObject{{"512", "unsupported"}};
+    QTest::newRow("set accepted") << true << QJsonObject{{"511", "accept"}, {"512", "silent"}};
+}
+
+void MessageIntervalManagerTest::answerAfterManagerIsGone()
+{
+    QFETCH(bool, set);
+    QFETCH(QJsonObject, acks);
+    QVERIFY(startPeer(acks));
+    Vehicle *vehicle = _fixture->vehicle();
+
+    // A second manager on the vehicle's queue and coordinator, gone before the answer.
+    auto *manager = new MessageIntervalManager(vehicle, vehicle->mavCommandQueue(), vehicle->requestMessageCoordinator());
+    if (set) {
+        manager->setMessageInterval(1, 30, 5);
+    } else {
+        manager->requestMessageInterval(1, 30);
+    }
+    delete manager;
+    const int command = set ? MAV_CMD_SET_MESSAGE_INTERVAL : MAV_CMD_REQUEST_MESSAGE;
+    QVERIFY(!_fixture->peer().waitForEvent("acked", {{"command", command}}).isEmpty());
+    QVERIFY(_fixture->flushFromPeer());
+
+    // The handler found no manager: no read after the set, nothing marked anywhere.
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(_fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE).size(), set ? 0 : 1);
+    QVERIFY(!vehicle->messageIntervalManager()->isUnsupported(1, 30));
+}
+
+void MessageIntervalManagerTest::unansweredRequestsGoWithTheVehicle_data()
+{
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QJsonObject>("acks");
+    QTest::addColumn<int>("reads");
+
+    QTest::newRow("read unanswered") << false << QJsonObject{{"512", "silent"}} << 1;
+    QTest::newRow("set unanswered") << true << QJsonObject{{"511", "silent"}} << 0;
+    QTest::newRow("read after set unanswered") << true << QJsonObject{{"511", "accept"}, {"512", "silent"}} << 1;
+}
+
+// The vehicle's coordinator and command queue drop what is in flight without calling the
+// handlers; the leak checks of the address-checked build see a context left behind.
+void MessageIntervalManagerTest::unansweredRequestsGoWithTheVehicle()
+{
+    QFETCH(bool, set);
+    QFETCH(QJsonObject, acks);
+    QFETCH(int, reads);
+    QVERIFY(startPeer(acks));
+    MessageIntervalManager *manager = _fixture->vehicle()->messageIntervalManager();
+
+    if (set) {
+        manager->setMessageInterval(1, 30, 5);
+    } else {
+        manager->requestMessageInterval(1, 30);
+    }
+    if (acks.contains("511") && acks.value("511") != QLatin1String("silent")) {
+        QVERIFY(!_fixture->peer().waitForEvent("acked", {{"command", MAV_CMD_SET_MESSAGE_INTERVAL}}).isEmpty());
+        QVERIFY(_fixture->flushFromPeer());
+    }
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(_fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE).size(), reads);
+    _fixture.reset();
 }
 
 OBK_REGISTER_TEST(MessageIntervalManagerTest);

@@ -93,6 +93,19 @@ public:
         _process.setProcessEnvironment(env);
     }
 
+    // For a run that checks what the program does rather than its memory: in the address-checked
+    // build it skips the leak scan at exit and the full stack unwinding on every allocation that
+    // only the leak report needs. Together they take more than half of each start and quit there.
+    void skipLeakChecks()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QStringList options = _process.processEnvironment().value(QStringLiteral("ASAN_OPTIONS")).split(
+            QLatin1Char(':'), Qt::SkipEmptyParts);
+        options << QStringLiteral("detect_leaks=0") << QStringLiteral("fast_unwind_on_malloc=1");
+        setEnvironmentVariable(QStringLiteral("ASAN_OPTIONS"), options.join(QLatin1Char(':')));
+#endif
+    }
+
     bool start(const QStringList &arguments)
     {
         _process.start(QStringLiteral(OBK_ORBISK_EXECUTABLE), arguments);

@@ -26,9 +26,9 @@ GstVideoWorker::~GstVideoWorker()
 
 void GstVideoWorker::postTask(std::function<void()> task)
 {
-    QMutexLocker locker(&_taskMutex);
+    const std::lock_guard<std::mutex> locker(_taskMutex);
     _tasks.append(std::move(task));
-    _taskAvailable.wakeOne();
+    _taskAvailable.notify_one();
 }
 
 bool GstVideoWorker::shutdown(unsigned long waitMs)
@@ -46,10 +46,8 @@ void GstVideoWorker::run()
     while (!_shutdown) {
         std::function<void()> task;
         {
-            QMutexLocker locker(&_taskMutex);
-            while (_tasks.isEmpty()) {
-                _taskAvailable.wait(&_taskMutex);
-            }
+            std::unique_lock<std::mutex> locker(_taskMutex);
+            _taskAvailable.wait(locker, [this] { return !_tasks.isEmpty(); });
             task = _tasks.takeFirst();
         }
         task();

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QtCore/QList>
-#include <QtCore/QMutex>
 #include <QtCore/QThread>
-#include <QtCore/QWaitCondition>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 // The thread on which all pipeline work of one receiver runs, one task at a
 // time, in the order the tasks were posted.
@@ -28,8 +28,11 @@ protected:
     void run() override;
 
 private:
-    QWaitCondition _taskAvailable;
-    QMutex _taskMutex;
+    // The standard library's lock and condition rather than Qt's: Qt's wait condition releases
+    // and retakes the lock out of the thread checker's sight, which then reports the next lock
+    // as a double lock and every access under it as a race.
+    std::condition_variable _taskAvailable;
+    std::mutex _taskMutex;
     QList<std::function<void()>> _tasks;
     bool _shutdown = false;
 };

@@ -13,6 +13,9 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
+#include <array>
+#include <atomic>
+
 namespace {
 
 constexpr int frameWaitMs = 60000;
@@ -212,21 +215,39 @@ void ObkVideoSinkTest::earlierTimestampDropped()
     gst_bin_add_many(GST_BIN(run.pipeline), source, sink, nullptr);
     QVERIFY(gst_element_link(source, sink));
     g_object_set(sink, "qvideosink", &target, nullptr);
-    gst_element_set_state(run.pipeline, GST_STATE_PLAYING);
-    // 100 ms, 200 ms, then back to 150 ms (dropped), 200 ms again (passes), and one without a time.
-    const qint64 times[] = {100, 200, 150, 200, -1};
-    for (qint64 ms : times) {
+    // The buffers are made and pushed on the source's own streaming thread, as a live source's
+    // are: pushed from here, their time stamps would reach the sink through GLib's queue lock,
+    // which the thread checker cannot see.
+    struct Feed
+    {
+        // 100 ms, 200 ms, then back to 150 ms (dropped), 200 ms again (passes), and one without a time.
+        std::array<qint64, 5> times{100, 200, 150, 200, -1};
+        size_t next = 0;
+        std::atomic_bool refused{false};
+    } feed;
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = [](GstAppSrc *src, guint, gpointer data) {
+        auto *const feed = static_cast<Feed *>(data);
+        if (feed->next == feed->times.size()) {
+            gst_app_src_end_of_stream(src);
+            return;
+        }
+        const qint64 ms = feed->times[feed->next++];
         GstBuffer *buffer = gst_buffer_new_allocate(nullptr, 16 * 16, nullptr);
         gst_buffer_memset(buffer, 0, 0x80, 16 * 16);
         GST_BUFFER_PTS(buffer) = ms < 0 ? GST_CLOCK_TIME_NONE : GstClockTime(ms) * GST_MSECOND;
-        QCOMPARE(gst_app_src_push_buffer(GST_APP_SRC(source), buffer), GST_FLOW_OK);
-    }
-    gst_app_src_end_of_stream(GST_APP_SRC(source));
+        if (gst_app_src_push_buffer(src, buffer) != GST_FLOW_OK) {
+            feed->refused = true;
+        }
+    };
+    gst_app_src_set_callbacks(GST_APP_SRC(source), &callbacks, &feed, nullptr);
+    gst_element_set_state(run.pipeline, GST_STATE_PLAYING);
     GstBus *bus = gst_element_get_bus(run.pipeline);
     GstMessage *end = gst_bus_timed_pop_filtered(bus, GstClockTime(frameWaitMs) * GST_MSECOND, GST_MESSAGE_EOS);
     QVERIFY(end);
     gst_message_unref(end);
     gst_object_unref(bus);
+    QVERIFY(!feed.refused);
     QCOMPARE(counter(sink, "frames-dropped"), guint64(1));
     QCOMPARE(counter(sink, "frames-delivered"), guint64(4));
     QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 4, frameWaitMs);
