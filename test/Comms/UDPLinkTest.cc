@@ -357,19 +357,20 @@ void UDPLinkTest::writeAfterDisconnectReportsIt()
     config->addHost(QStringLiteral("127.0.0.1"), peer.port());
     auto link = connectedLink(config);
     QVERIFY(link);
+    QSignalSpy sent(link.get(), &LinkInterface::bytesSent);
     link->writeRawBytesThreadSafe("before", 6);
     QCOMPARE(receive(peer), QByteArray("before"));
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 3000);
 
     QSignalSpy disconnected(link.get(), &LinkInterface::disconnected);
     QSignalSpy errors(link.get(), &LinkInterface::communicationError);
-    QSignalSpy sent(link.get(), &LinkInterface::bytesSent);
     link->disconnect();
     QVERIFY(disconnected.wait(3000));
     std::thread writer([&link] { link->writeRawBytesThreadSafe("after", 5); });
     writer.join();
     QTRY_COMPARE_WITH_TIMEOUT(errors.isEmpty() ? QString() : errors.last().at(1).toString(),
                               QStringLiteral("Link Gone: Could Not Send Data - Link is Disconnected!"), 3000);
-    QCOMPARE(sent.count(), 0);
+    QCOMPARE(sent.count(), 1);
     QVERIFY(!peer.socket->hasPendingDatagrams());
 }
 
