@@ -1,8 +1,9 @@
 // The joystick's send path: Vehicle::sendJoystickDataThreadSafe called at 50 Hz from a thread of
 // its own while the main thread keeps sending through the same vehicle and link. Each call is
-// timed from its start until the link has handed the bytes to its worker (the moment the write
-// request is queued to the worker thread), and the heap allocations the calling thread makes
-// in between are counted (malloc, calloc, realloc and operator new all end in malloc here).
+// timed from its start until it returns, by when the UDP link has put the datagram on its
+// socket (or queued it to the worker, when the socket was not ready), and the heap allocations
+// the calling thread makes in between are counted (malloc, calloc, realloc and operator new all
+// end in malloc here).
 // A first phase times LinkInterface::writeMessage alone with a packed message, so the figures
 // show what composing MANUAL_CONTROL on the vehicle adds to the link's own cost. Prints p50,
 // p99 and the maximum, and allocations per send, of both. Run pinned (taskset -c N,M).
@@ -12,7 +13,6 @@
 #include "Comms/LinkInterface.h"
 #include "Comms/LinkManager.h"
 #include "Comms/MAVLinkProtocol.h"
-#include "Comms/ThreadedLink.h"
 #include "Comms/UDPConfiguration.h"
 #include "Settings/SettingsManager.h"
 #include "Vehicle/Vehicle.h"
@@ -95,26 +95,15 @@ int main(int argc, char *argv[])
     MAVLinkProtocol protocol;
     auto config = std::make_shared<UDPConfiguration>(QStringLiteral("Bench"));
     config->setLocalPort(0);
-    // Nobody listens there: the figures end where the worker takes over.
+    // Nobody listens there: the datagrams end in the kernel.
     config->addHost(QStringLiteral("127.0.0.1"), 9);
     LinkManager::instance()->createConnectedLink(config);
-    auto *link = qobject_cast<ThreadedLink *>(config->link());
+    LinkInterface *link = config->link();
     if (!link) {
-        std::fprintf(stderr, "no threaded link\n");
+        std::fprintf(stderr, "no link\n");
         return 1;
     }
     auto vehicle = std::make_unique<Vehicle>(link, 1, 1, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
-
-    // The hand-over, seen on the sending thread right after the write was queued to the worker.
-    thread_local Clock::time_point t_handedAt;
-    thread_local long t_allocationsAtHandover = 0;
-    (void) QObject::connect(
-        link, &ThreadedLink::workerWriteRequested, link,
-        [] {
-            t_handedAt = Clock::now();
-            t_allocationsAtHandover = t_allocations;
-        },
-        Qt::DirectConnection);
 
     // The main thread's own traffic meanwhile: a heartbeat-sized message every 5 ms.
     QTimer mainSends;
@@ -136,7 +125,7 @@ int main(int argc, char *argv[])
                                                     &packed, 1, 100, -200, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                     0);
         const float none = std::nanf("");
-        // 50 Hz, each call timed from its start to the hand-over.
+        // 50 Hz, each call timed from its start to its return.
         const auto paced = [&](Phase &phase, const std::function<void(int)> &send) {
             Clock::time_point next = Clock::now();
             for (int i = 0; i < sends; ++i) {
@@ -146,9 +135,10 @@ int main(int argc, char *argv[])
                 t_counting = true;
                 const Clock::time_point start = Clock::now();
                 send(i);
+                const Clock::time_point end = Clock::now();
                 t_counting = false;
-                phase.micros.push_back(std::chrono::duration<double, std::micro>(t_handedAt - start).count());
-                phase.allocations += t_allocationsAtHandover;
+                phase.micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+                phase.allocations += t_allocations;
             }
             std::sort(phase.micros.begin(), phase.micros.end());
         };

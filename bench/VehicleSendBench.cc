@@ -1,8 +1,9 @@
 // Latency of the vehicle's send call from a second thread, as the joystick makes it: 50 sends a
 // second of a small message through Vehicle::sendMessageOnLinkThreadSafe on a UDP link, each
-// timed from the call until the link's worker has handed its datagram to the kernel. That moment
-// is the kernel's receive time stamp on a local socket (SO_TIMESTAMPNS: loopback delivers within
-// the sender's sendto()), so the wake-up of the bench's own reader thread is not counted. A
+// timed from the call until the link has handed its datagram to the kernel (on the calling
+// thread, or on the link's worker when the datagram went that way). That moment is the kernel's
+// receive time stamp on a local socket (SO_TIMESTAMPNS: loopback delivers within the sender's
+// sendto()), so the wake-up of the bench's own reader thread is not counted. A
 // baseline measured first in the same run sends the same datagrams with sendto() from the same
 // thread. Prints the 50th, 99th percentile and the maximum of both; the send path should keep
 // its 99th under 200 us. Run pinned (taskset -c N,M).

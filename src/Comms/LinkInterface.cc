@@ -100,12 +100,18 @@ void LinkInterface::writeMessage(mavlink_message_t message)
     }
     uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
     const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
+    if (_writeBytesOnCallingThread(reinterpret_cast<const char *>(buffer), length)) {
+        return;
+    }
     // Calls from one thread keep their order whichever way the bytes travel.
     _queueWrite(QByteArray(reinterpret_cast<const char *>(buffer), length));
 }
 
 void LinkInterface::writeRawBytesThreadSafe(const char *bytes, int length)
 {
+    if (_writeBytesOnCallingThread(bytes, length)) {
+        return;
+    }
     _queueWrite(QByteArray(bytes, length));
 }
 

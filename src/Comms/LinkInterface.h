@@ -76,6 +76,14 @@ protected:
     // True when _writeBytes may run on any thread because all it does is post the bytes to a
     // worker thread; writes then go there straight instead of through this link's own thread.
     virtual bool _writeBytesFromAnyThread() const { return false; }
+    // Any thread, before anything else: a link that can put the bytes on the wire right here
+    // does so and returns true (no copy, no hand-over); false leaves them to _writeBytes.
+    virtual bool _writeBytesOnCallingThread(const char *bytes, qsizetype length)
+    {
+        Q_UNUSED(bytes)
+        Q_UNUSED(length)
+        return false;
+    }
 
 protected:
     virtual bool _connect() = 0;

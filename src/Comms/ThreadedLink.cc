@@ -1,10 +1,25 @@
 #include "ThreadedLink.h"
 
 #include "Comms/LinkWorker.h"
+#include "Comms/SentFrameRing.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtCore/QThread>
 
+#include <utility>
+
 namespace {
+
+const QEvent::Type drainSentFramesEvent = QEvent::Type(QEvent::registerEventType());
+
+// Worker threads a stop gave up waiting for. Used on the main thread only, like the links.
+QList<QPointer<QThread>> &abandonedThreads()
+{
+    static QList<QPointer<QThread>> threads;
+    return threads;
+}
 
 ThreadedLink::ThreadStartHook &threadStartHook()
 {
@@ -19,7 +34,9 @@ void ThreadedLink::setThreadStartHook(ThreadStartHook hook)
     threadStartHook() = std::move(hook);
 }
 
-ThreadedLink::ThreadedLink(const SharedLinkConfigurationPtr &config, QObject *parent) : LinkInterface(config, parent)
+ThreadedLink::ThreadedLink(const SharedLinkConfigurationPtr &config, QObject *parent)
+    : LinkInterface(config, parent), _sentFrames(std::make_unique<SentFrameRing>()),
+      _spareDrainEvent(new QEvent(drainSentFramesEvent))
 {
 }
 
@@ -27,6 +44,19 @@ ThreadedLink::~ThreadedLink()
 {
     // Subclasses stop the worker in their own destructor; this only catches one that did not.
     (void)_stopWorker(3000);
+    delete _spareDrainEvent.exchange(nullptr);
+}
+
+void ThreadedLink::finishAbandonedWorkers()
+{
+    const QList<QPointer<QThread>> threads = std::exchange(abandonedThreads(), {});
+    for (const QPointer<QThread> &thread : threads) {
+        if (thread) {
+            // Its worker goes with it: the thread deletes it on its way out.
+            (void)thread->wait();
+            delete thread.data();
+        }
+    }
 }
 
 bool ThreadedLink::_startWorker(LinkWorker *worker, const QString &threadName)
@@ -88,11 +118,18 @@ bool ThreadedLink::_stopWorker(int waitMs)
     if (!finished) {
         // Never terminated (that could leave a lock held or a radio half closed): the thread is
         // cut loose from this link and deletes itself, its worker going with it, once it ends.
+        // Once the event loop is gone, no deleteLater runs: the application's end finishes it.
         _workerThread->setParent(nullptr);
         (void)connect(_workerThread, &QThread::finished, _workerThread, &QObject::deleteLater);
         if (_workerThread->isFinished()) {
             _workerThread->deleteLater();
         }
+        static const bool finishAtExit = [] {
+            qAddPostRoutine(&ThreadedLink::finishAbandonedWorkers);
+            return true;
+        }();
+        Q_UNUSED(finishAtExit)
+        abandonedThreads().append(_workerThread);
     }
     _workerThread = nullptr;
     _worker = nullptr;
@@ -123,6 +160,32 @@ void ThreadedLink::_writeBytes(const QByteArray &bytes)
     // Any thread: reads nothing of the link, so a worker stopped on the main thread meanwhile
     // only means the connection is gone.
     emit workerWriteRequested(bytes);
+}
+
+void ThreadedLink::_reportSentFromAnyThread(const char *data, qsizetype length)
+{
+    if (!_sentFrames->push(data, length)) {
+        // Too long for the ring, or this link's thread is far behind: this copy travels alone.
+        const QByteArray copy(data, length);
+        (void)QMetaObject::invokeMethod(this, [this, copy] { emit bytesSent(this, copy); }, Qt::QueuedConnection);
+        return;
+    }
+    if (QEvent *drain = _spareDrainEvent.exchange(nullptr)) {
+        QCoreApplication::postEvent(this, drain);
+    }
+}
+
+bool ThreadedLink::event(QEvent *event)
+{
+    if (event->type() != drainSentFramesEvent) {
+        return LinkInterface::event(event);
+    }
+    // Armed before draining: a frame pushed after the drain's last look posts the next one.
+    delete _spareDrainEvent.exchange(new QEvent(drainSentFramesEvent));
+    for (QByteArray frame = _sentFrames->pop(); !frame.isNull(); frame = _sentFrames->pop()) {
+        emit bytesSent(this, frame);
+    }
+    return true;
 }
 
 void ThreadedLink::_onConnected()

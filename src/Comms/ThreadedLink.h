@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class LinkWorker;
+class QEvent;
 class QThread;
+class SentFrameRing;
 
 // A live link whose worker owns the socket or port on a thread of the link's own. The link
 // never touches the socket nor reads the worker's state: it queues calls to the worker, keeps
@@ -26,6 +29,11 @@ public:
 
     void disconnect() override;
     bool isConnected() const override;
+
+    // Ends and deletes the worker threads that a stop gave up waiting for: waits for each.
+    // Runs when the application object goes, after its event loop, where a deleteLater would
+    // never run; callable earlier (tests).
+    static void finishAbandonedWorkers();
 
 signals:
     // Hands each write to the worker's thread, emitted on whichever thread writes. Queued, so
@@ -50,6 +58,12 @@ protected:
     bool _connect() override;
     bool _writeBytesFromAnyThread() const override { return true; }
 
+    // Any thread, without allocating: reports a frame a subclass wrote to its socket itself as
+    // sent (bytesSent on this link's thread, as the worker's writes are).
+    void _reportSentFromAnyThread(const char *data, qsizetype length);
+
+    bool event(QEvent *event) override;
+
 protected slots:
     void _writeBytes(const QByteArray &bytes) override;
     virtual void _onErrorOccurred(const QString &errorString) = 0;
@@ -66,4 +80,8 @@ private:
     // Written on the link's thread only; atomic because any thread may ask isConnected().
     std::atomic<bool> _connected{false};
     std::atomic<bool> _disconnectedEmitted{false};
+    std::unique_ptr<SentFrameRing> _sentFrames;
+    // Posted to this link when the ring gains frames; allocated ahead on this link's thread so
+    // that the sending thread does not. Null while one is on its way.
+    std::atomic<QEvent *> _spareDrainEvent{nullptr};
 };

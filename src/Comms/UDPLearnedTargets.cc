@@ -5,6 +5,8 @@
 
 #include "Utilities/Time/OBKClock.h"
 
+#include <algorithm>
+
 bool UDPLearnedTargets::learn(const QHostAddress &address, quint16 port, const QByteArray &datagram)
 {
     const qint64 now = OBKClock::nowMsecs();
@@ -42,6 +44,15 @@ QList<UDPLearnedTargets::Peer> UDPLearnedTargets::peers()
         result.append(entry.peer);
     }
     return result;
+}
+
+qint64 UDPLearnedTargets::nextExpiryMs() const
+{
+    qint64 expiry = std::numeric_limits<qint64>::max();
+    for (const Entry &entry : _entries) {
+        expiry = std::min(expiry, entry.lastHeardMs + silenceTimeoutMs);
+    }
+    return expiry;
 }
 
 bool UDPLearnedTargets::contains(const QHostAddress &address, quint16 port)

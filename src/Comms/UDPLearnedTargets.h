@@ -6,6 +6,7 @@
 #include <QtNetwork/QHostAddress>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 // The senders a UDP link has heard from, answered like configured targets. The table is
@@ -40,6 +41,9 @@ public:
     // The peer the latest valid frame of this system came from, if it is still a peer.
     std::optional<Peer> peerForSystem(uint8_t systemId);
     void clear();
+    // When the peer heard from least recently is forgotten unless it is heard again; the far
+    // future while there is none. Until then peers() stays as it is unless a new sender comes.
+    qint64 nextExpiryMs() const;
 
     // The source system ids of the complete MAVLink frames with a valid checksum in bytes.
     static QList<uint8_t> frameSystemIds(const QByteArray &bytes);

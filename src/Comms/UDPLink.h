@@ -2,9 +2,13 @@
 
 #include "Comms/ThreadedLink.h"
 
-class UDPConfiguration;
+#include <memory>
 
-// A live UDP link: its UDPWorker owns the socket on the thread "UDP_<name>".
+class UDPConfiguration;
+class UDPDirectSender;
+
+// A live UDP link: its UDPWorker owns the socket on the thread "UDP_<name>". Datagrams go out
+// on the sending thread itself whenever the worker has published its targets.
 class UDPLink : public ThreadedLink
 {
     Q_OBJECT
@@ -15,9 +19,14 @@ public:
 
     bool isSecureLink() const override;
 
+protected:
+    bool _writeBytesOnCallingThread(const char *bytes, qsizetype length) override;
+
 protected slots:
+    void _writeBytes(const QByteArray &bytes) override;
     void _onErrorOccurred(const QString &errorString) override;
 
 private:
     const UDPConfiguration *_udpConfig = nullptr;
+    std::shared_ptr<UDPDirectSender> _directSender;
 };

@@ -1,6 +1,7 @@
 #include "UDPWorker.h"
 
 #include "Comms/UDPConfiguration.h"
+#include "Comms/UDPDirectSender.h"
 #include "Comms/UDPLearnedTargets.h"
 
 #include <QtCore/QElapsedTimer>
@@ -20,14 +21,20 @@ const QHostAddress &multicastGroup()
 }
 } // namespace UDPWorkerDetail
 
-UDPWorker::UDPWorker(const UDPConfiguration *config, QObject *parent)
-    : LinkWorker(parent), _config(config), _learnedTargets(std::make_unique<UDPLearnedTargets>())
+UDPWorker::UDPWorker(const UDPConfiguration *config, std::shared_ptr<UDPDirectSender> directSender, QObject *parent)
+    : LinkWorker(parent),
+      _config(config),
+      _learnedTargets(std::make_unique<UDPLearnedTargets>()),
+      _directSender(std::move(directSender))
 {
 }
 
 UDPWorker::~UDPWorker()
 {
     disconnectLink();
+    if (_directSender) {
+        _directSender->withdraw();
+    }
 }
 
 bool UDPWorker::isConnected() const
@@ -63,6 +70,8 @@ void UDPWorker::setup()
             break;
         }
     });
+    // A target added or removed while connected reaches the sends of other threads at once.
+    (void)connect(_config, &UDPConfiguration::hostListChanged, this, &UDPWorker::_publishTargets);
     if (UDPLinkLog().isDebugEnabled()) {
         (void)connect(_socket, &QAbstractSocket::hostFound, this, [] { qCDebug(UDPLinkLog) << "UDP Host Found"; });
     }
@@ -101,6 +110,9 @@ void UDPWorker::disconnectLink()
         return;
     }
     qCDebug(UDPLinkLog) << "Disconnecting UDP link";
+    if (_directSender) {
+        _directSender->withdraw();
+    }
     (void)_socket->leaveMulticastGroup(UDPWorkerDetail::multicastGroup());
     _socket->close();
     _learnedTargets->clear();
@@ -111,6 +123,7 @@ void UDPWorker::_onSocketConnected()
     qCDebug(UDPLinkLog) << "UDP connected to" << _config->localPort();
     _connected = true;
     _errorEmitted = false;
+    _publishTargets();
     emit connected();
 }
 
@@ -119,6 +132,9 @@ void UDPWorker::_onSocketDisconnected()
     qCDebug(UDPLinkLog) << "UDP disconnected from" << _config->localPort();
     _connected = false;
     _errorEmitted = false;
+    if (_directSender) {
+        _directSender->withdraw();
+    }
     emit disconnected();
 }
 
@@ -143,22 +159,24 @@ void UDPWorker::_onSocketReadyRead()
         if (datagram.isNull() || datagram.data().isEmpty()) {
             continue;
         }
-        buffer.append(datagram.data());
-        if (buffer.size() > receiveChunkBytes || chunkTimer.elapsed() > receiveChunkMs) {
-            emit dataReceived(buffer);
-            buffer.clear();
-            chunkTimer.restart();
-            chunkEmitted = true;
-        }
-
-        // Traffic from this machine is answered on the loopback address.
+        // Learned before its bytes go up: an answer to them, sent on any thread, reaches it.
         QHostAddress sender = datagram.senderAddress();
+        // Traffic from this machine is answered on the loopback address.
         if (sender.isLoopback() || _localAddresses.contains(sender)) {
             sender = QHostAddress(QHostAddress::LocalHost);
         }
         const quint16 senderPort = static_cast<quint16>(datagram.senderPort());
         if (_learnedTargets->learn(sender, senderPort, datagram.data())) {
             qCDebug(UDPLinkLog) << "UDP Adding target:" << sender << senderPort;
+            _publishTargets();
+        }
+
+        buffer.append(datagram.data());
+        if (buffer.size() > receiveChunkBytes || chunkTimer.elapsed() > receiveChunkMs) {
+            emit dataReceived(buffer);
+            buffer.clear();
+            chunkTimer.restart();
+            chunkEmitted = true;
         }
     }
 
@@ -170,6 +188,17 @@ void UDPWorker::_onSocketReadyRead()
 }
 
 void UDPWorker::writeData(const QByteArray &data)
+{
+    _writeData(data);
+    if (_directSender) {
+        // Peers may have fallen silent since the last snapshot: the sends of other threads
+        // wait for this one when theirs has passed its horizon.
+        _publishTargets();
+        _directSender->workerWrote();
+    }
+}
+
+void UDPWorker::_writeData(const QByteArray &data)
 {
     if (!isConnected()) {
         emit errorOccurred(tr("Could Not Send Data - Link is Disconnected!"));
@@ -202,6 +231,25 @@ void UDPWorker::writeData(const QByteArray &data)
         _sendTo(data, peer.address, peer.port);
     }
     emit dataSent(data);
+}
+
+void UDPWorker::_publishTargets()
+{
+    if (!_directSender || !isConnected()) {
+        return;
+    }
+    // The same targets, in the same order, as a write here goes to.
+    const QList<UDPLearnedTargets::Peer> learned = _learnedTargets->peers();
+    QList<UDPDirectSender::Target> targets;
+    for (const UDPClient &target : _config->targetHosts()) {
+        if (!target.address.isNull() && !learned.contains(UDPLearnedTargets::Peer{target.address, target.port})) {
+            targets.append(UDPDirectSender::Target{target.address, target.port});
+        }
+    }
+    for (const UDPLearnedTargets::Peer &peer : learned) {
+        targets.append(UDPDirectSender::Target{peer.address, peer.port});
+    }
+    _directSender->publish(_socket->socketDescriptor(), targets, _learnedTargets->nextExpiryMs());
 }
 
 void UDPWorker::_sendTo(const QByteArray &data, const QHostAddress &address, quint16 port)

@@ -10,17 +10,21 @@
 
 class QUdpSocket;
 class UDPConfiguration;
+class UDPDirectSender;
 class UDPLearnedTargets;
 
 // Owns a UDP link's socket on the link's own thread. Binds every IPv4 address on the local
 // port, receives from anyone, learns senders as targets and sends each chunk to every
-// configured and learned target. The link reaches it only by queued calls.
+// configured and learned target. The link reaches it only by queued calls, apart from the
+// sends the worker publishes for other threads (UDPDirectSender).
 class UDPWorker : public LinkWorker
 {
     Q_OBJECT
 
 public:
-    explicit UDPWorker(const UDPConfiguration *config, QObject *parent = nullptr);
+    // directSender, when given, receives the socket and targets for sends from other threads.
+    explicit UDPWorker(const UDPConfiguration *config, std::shared_ptr<UDPDirectSender> directSender = {},
+                       QObject *parent = nullptr);
     ~UDPWorker() override;
 
     bool isConnected() const override;
@@ -42,14 +46,17 @@ private slots:
     void _onSocketReadyRead();
     void _onSocketBytesWritten(qint64 bytes);
     void _onSocketErrorOccurred(QAbstractSocket::SocketError socketError);
+    void _publishTargets();
 
 private:
     void _emitErrorOnce(const QString &errorString);
     void _sendTo(const QByteArray &data, const QHostAddress &address, quint16 port);
+    void _writeData(const QByteArray &data);
 
     const UDPConfiguration *_config = nullptr;
     QUdpSocket *_socket = nullptr;
     std::unique_ptr<UDPLearnedTargets> _learnedTargets;
+    std::shared_ptr<UDPDirectSender> _directSender;
     bool _connected = false;
     bool _errorEmitted = false;
     QSet<QHostAddress> _localAddresses;

@@ -94,16 +94,50 @@ void ManualControlSender::sendAuxRcOverride(const std::array<uint16_t, 6> &chann
     for (const bool enabled : channelEnabled) {
         anyEnabled = anyEnabled || enabled;
     }
-    const bool override = active && anyEnabled;
-    if (!override) {
-        // Only the call that clears the flag releases, so a stop racing the joystick's last
-        // call still gives one release.
-        bool expected = true;
-        if (!_overrideSent.compare_exchange_strong(expected, false)) {
-            return;
+    if (active && anyEnabled) {
+        (void) _overrideState.fetch_add(1, std::memory_order_acq_rel);
+        _sendRcOverride(link.get(), channelValues, channelEnabled, true);
+        uint32_t state = _overrideState.load(std::memory_order_acquire);
+        uint32_t next = 0;
+        bool release = false;
+        do {
+            next = state - 1;
+            release = false;
+            if ((next & kReleaseOwed) == 0) {
+                next |= kOverrideSent;
+            } else if ((next & kInFlightMask) == 0) {
+                next &= ~kReleaseOwed;
+                release = true;
+            }
+        } while (!_overrideState.compare_exchange_weak(state, next, std::memory_order_acq_rel));
+        if (release) {
+            // A stop came while this override was on its way: its release goes after it.
+            _sendRcOverride(link.get(), channelValues, channelEnabled, false);
         }
+        return;
     }
 
+    // Only the call that clears the flag releases, so stops racing each other or the
+    // joystick's last call still give one release, and never one ahead of an override.
+    uint32_t state = _overrideState.load(std::memory_order_acquire);
+    uint32_t next = 0;
+    do {
+        if (state & kInFlightMask) {
+            next = (state | kReleaseOwed) & ~kOverrideSent;
+        } else if (state & kOverrideSent) {
+            next = state & ~kOverrideSent;
+        } else {
+            return;
+        }
+    } while (!_overrideState.compare_exchange_weak(state, next, std::memory_order_acq_rel));
+    if ((next & kReleaseOwed) == 0) {
+        _sendRcOverride(link.get(), channelValues, channelEnabled, false);
+    }
+}
+
+void ManualControlSender::_sendRcOverride(LinkInterface *link, const std::array<uint16_t, 6> &channelValues,
+                                          const std::array<bool, 6> &channelEnabled, bool override)
+{
     mavlink_rc_channels_override_t rc{};
     rc.target_system = uint8_t(_vehicle->id());
     rc.target_component = uint8_t(_vehicle->defaultComponentId());
@@ -118,10 +152,7 @@ void ManualControlSender::sendAuxRcOverride(const std::array<uint16_t, 6> &chann
     (void) mavlink_msg_rc_channels_override_encode_chan(uint8_t(MAVLinkProtocol::getSystemId()),
                                                         uint8_t(MAVLinkProtocol::componentId()),
                                                         link->mavlinkChannel(), &message, &rc);
-    (void) _vehicle->sendMessageOnLinkThreadSafe(link.get(), message);
-    if (override) {
-        (void) _overrideSent.exchange(true);
-    }
+    (void) _vehicle->sendMessageOnLinkThreadSafe(link, message);
 }
 
 void ManualControlSender::sendParamMapRC(const QString &paramName, double scale, double centerValue, int tuningID,

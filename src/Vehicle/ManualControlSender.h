@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+class LinkInterface;
 class Vehicle;
 
 OBK_DECLARE_LOGGING_CATEGORY(ManualControlSenderLog)
@@ -43,7 +44,16 @@ public:
     void clearAllParamMapRC();
 
 private:
+    void _sendRcOverride(LinkInterface *link, const std::array<uint16_t, 6> &channelValues, const std::array<bool, 6> &channelEnabled,
+                         bool override);
+
+    // The overrides being sent (low bits), whether one went out with no release after it, and
+    // whether a stop came while one was being sent: the release is then owed after it, and the
+    // last override to finish sends it. One word, so each step is one compare-and-exchange.
+    static constexpr uint32_t kInFlightMask = 0xFFFFU;
+    static constexpr uint32_t kOverrideSent = 1U << 16;
+    static constexpr uint32_t kReleaseOwed = 1U << 17;
+
     Vehicle *_vehicle = nullptr;
-    // Set by an override, cleared by the one release that follows it, whichever thread sends it.
-    std::atomic<bool> _overrideSent{false};
+    std::atomic<uint32_t> _overrideState{0};
 };

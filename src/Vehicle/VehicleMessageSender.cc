@@ -11,7 +11,9 @@
 
 #include "MAVLinkLib.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QEvent>
 #include <QtCore/QThread>
 
 #include <algorithm>
@@ -26,11 +28,14 @@ constexpr uint16_t rcChannelAbsent = std::numeric_limits<uint16_t>::max();
 constexpr int rcClampMin = 1000;
 constexpr int rcClampMax = 2000;
 
+const QEvent::Type notifySentEvent = QEvent::Type(QEvent::registerEventType());
+
 } // namespace
 
 VehicleMessageSender::VehicleMessageSender(Vehicle *vehicle, bool startTimer)
     : QObject(vehicle)
     , _vehicle(vehicle)
+    , _spareNotifyEvent(new QEvent(notifySentEvent))
 {
     if (startTimer) {
         _sendMultipleTimer = new OBKTimer(this);
@@ -55,25 +60,34 @@ bool VehicleMessageSender::sendMessageOnLinkThreadSafe(LinkInterface *link, mavl
     return true;
 }
 
+VehicleMessageSender::~VehicleMessageSender()
+{
+    delete _spareNotifyEvent.exchange(nullptr);
+}
+
 // Receivers of messagesSentChanged live on the vehicle's thread: a sender on another thread
 // only posts one notification at a time, so a joystick at full rate neither races the
-// vehicle's receivers nor floods its event queue.
+// vehicle's receivers nor floods its event queue; and it posts an event made ahead, so it
+// allocates nothing.
 void VehicleMessageSender::_notifySent()
 {
     if (QThread::currentThread() == _vehicle->thread()) {
         emit _vehicle->messagesSentChanged();
         return;
     }
-    if (_notifyQueued.exchange(true, std::memory_order_acq_rel)) {
-        return;
+    if (QEvent *notify = _spareNotifyEvent.exchange(nullptr, std::memory_order_acq_rel)) {
+        QCoreApplication::postEvent(this, notify);
     }
-    (void) QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _notifyQueued.store(false, std::memory_order_release);
-            emit _vehicle->messagesSentChanged();
-        },
-        Qt::QueuedConnection);
+}
+
+bool VehicleMessageSender::event(QEvent *event)
+{
+    if (event->type() != notifySentEvent) {
+        return QObject::event(event);
+    }
+    delete _spareNotifyEvent.exchange(new QEvent(notifySentEvent), std::memory_order_acq_rel);
+    emit _vehicle->messagesSentChanged();
+    return true;
 }
 
 void VehicleMessageSender::requestDataStream(int stream, quint16 rateHz)

@@ -8,6 +8,7 @@
 #include "MAVLink/MAVLinkCodec.h"
 
 class LinkInterface;
+class QEvent;
 class OBKTimer;
 class Vehicle;
 
@@ -25,6 +26,7 @@ public:
 
     // `startTimer` is false for the offline-editing vehicle, which never sends.
     VehicleMessageSender(Vehicle *vehicle, bool startTimer);
+    ~VehicleMessageSender() override;
 
     // Any thread. False when the link is missing or not connected; the counter then stays.
     bool sendMessageOnLinkThreadSafe(LinkInterface *link, mavlink_message_t message);
@@ -48,6 +50,9 @@ public:
 signals:
     void rcRSSIChanged(int rssi);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     struct SendMultipleEntry
     {
@@ -62,7 +67,8 @@ private:
     QList<SendMultipleEntry> _sendMultiple;
     qsizetype _nextSendMultiple = 0;
     std::atomic<quint32> _messagesSent{0};
-    // A queued notification from another thread is on its way to the vehicle's thread.
-    std::atomic<bool> _notifyQueued{false};
+    // Posted from another thread to notify the vehicle's thread; allocated ahead there, so the
+    // sending thread does not. Null while one is on its way.
+    std::atomic<QEvent *> _spareNotifyEvent{nullptr};
     int _rcRSSI = 0;
 };

@@ -1,8 +1,11 @@
 #include "Comms/UDPConfiguration.h"
+#include "Comms/UDPLearnedTargets.h"
 #include "Comms/UDPLink.h"
 #include "LinkTestHelpers.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 
 #include "mavlink_msg_heartbeat.h"
 #include "mavlink_msg_setup_signing.h"
@@ -16,6 +19,8 @@
 #include <QtTest/QTest>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 // A UDP link against plain UDP sockets on the loopback interface, each bound to a port the
 // system chose.
@@ -31,6 +36,9 @@ private slots:
     void learnedSendersAreAnswered();
     void configuredAndLearnedPeerGetsOneCopy();
     void writesFromAnotherThreadSkipTheLinksThread();
+    void burstFromSeveralThreadsArrivesCompleteAndInOrder();
+    void silentPeerIsForgottenByWritesFromAnyThread();
+    void writeAfterDisconnectReportsIt();
     void unresolvedTargetGetsNothingAndWritesStillReportSent();
     void signingSetUpGoesOnlyToTheVehiclesPeer();
     void failedBindReportsOneErrorAndOneDisconnect();
@@ -273,6 +281,97 @@ void UDPLinkTest::writesFromAnotherThreadSkipTheLinksThread()
     }
     QVERIFY(writer->wait(10000));
     QCOMPARE(datagrams, (QByteArrayList{"first", "second"}));
+}
+
+void UDPLinkTest::burstFromSeveralThreadsArrivesCompleteAndInOrder()
+{
+    Peer peer = makePeer();
+    peer.socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
+    auto config = std::make_shared<UDPConfiguration>(QStringLiteral("Burst"));
+    config->addHost(QStringLiteral("127.0.0.1"), peer.port());
+    auto link = connectedLink(config);
+    QVERIFY(link);
+    QSignalSpy sent(link.get(), &LinkInterface::bytesSent);
+
+    // More writes than the link keeps for its own thread to report: the rest must not be lost.
+    constexpr int writers = 4;
+    constexpr int writesEach = 100;
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < writers; ++writer) {
+        threads.emplace_back([&link, writer] {
+            for (int i = 0; i < writesEach; ++i) {
+                const QByteArray bytes = QByteArray::number(writer) + ':' + QByteArray::number(i);
+                link->writeRawBytesThreadSafe(bytes.constData(), int(bytes.size()));
+            }
+        });
+    }
+    // Read while they write (this thread runs no event loop meanwhile), checked once they are done.
+    QByteArrayList datagrams;
+    while (datagrams.size() < writers * writesEach &&
+           (peer.socket->hasPendingDatagrams() || peer.socket->waitForReadyRead(10000))) {
+        datagrams.append(peer.socket->receiveDatagram().data());
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    QList<int> next(writers, 0);
+    for (const QByteArray &datagram : std::as_const(datagrams)) {
+        const QList<QByteArray> parts = datagram.split(':');
+        QCOMPARE(parts.size(), 2);
+        const int writer = parts.at(0).toInt();
+        QCOMPARE(parts.at(1).toInt(), next[writer]);
+        ++next[writer];
+    }
+    QCOMPARE(next, QList<int>(writers, writesEach));
+    // The telemetry log gets every one of them too.
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), writers * writesEach, 10000);
+}
+
+void UDPLinkTest::silentPeerIsForgottenByWritesFromAnyThread()
+{
+    OBKManualClock clock(1000000);
+    OBKClockScope scope(&clock);
+    auto config = std::make_shared<UDPConfiguration>(QStringLiteral("Silent"));
+    auto link = connectedLink(config);
+    QVERIFY(link);
+    Peer silent = makePeer();
+    Peer talking = makePeer();
+    sendToLink(silent, *link, config->localPort(), heartbeatFrom(1));
+    clock.advance(UDPLearnedTargets::silenceTimeoutMs / 2);
+    sendToLink(talking, *link, config->localPort(), heartbeatFrom(2));
+    link->writeRawBytesThreadSafe("both", 4);
+    QCOMPARE(receive(silent), QByteArray("both"));
+    QCOMPARE(receive(talking), QByteArray("both"));
+
+    clock.advance(UDPLearnedTargets::silenceTimeoutMs / 2);
+    std::thread writer([&link] { link->writeRawBytesThreadSafe("later", 5); });
+    writer.join();
+    QCOMPARE(receive(talking), QByteArray("later"));
+    QVERIFY(!silent.socket->hasPendingDatagrams());
+}
+
+void UDPLinkTest::writeAfterDisconnectReportsIt()
+{
+    Peer peer = makePeer();
+    auto config = std::make_shared<UDPConfiguration>(QStringLiteral("Gone"));
+    config->addHost(QStringLiteral("127.0.0.1"), peer.port());
+    auto link = connectedLink(config);
+    QVERIFY(link);
+    QSignalSpy sent(link.get(), &LinkInterface::bytesSent);
+    link->writeRawBytesThreadSafe("before", 6);
+    QCOMPARE(receive(peer), QByteArray("before"));
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 3000);
+
+    QSignalSpy disconnected(link.get(), &LinkInterface::disconnected);
+    QSignalSpy errors(link.get(), &LinkInterface::communicationError);
+    link->disconnect();
+    QVERIFY(disconnected.wait(3000));
+    std::thread writer([&link] { link->writeRawBytesThreadSafe("after", 5); });
+    writer.join();
+    QTRY_COMPARE_WITH_TIMEOUT(errors.isEmpty() ? QString() : errors.last().at(1).toString(),
+                              QStringLiteral("Link Gone: Could Not Send Data - Link is Disconnected!"), 3000);
+    QCOMPARE(sent.count(), 1);
+    QVERIFY(!peer.socket->hasPendingDatagrams());
 }
 
 void UDPLinkTest::unresolvedTargetGetsNothingAndWritesStillReportSent()

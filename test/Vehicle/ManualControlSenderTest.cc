@@ -1,4 +1,5 @@
 #include "PeerVehicleFixture.h"
+#include "TestFirmwarePlugin.h"
 #include "common/OBKTestMain.h"
 
 #include "Vehicle/Vehicle.h"
@@ -13,7 +14,8 @@
 
 // Joystick and RC tuning messages as the scripted vehicle receives them over UDP: axis scaling
 // and extension bits, the auxiliary channel override and its single release (also when two
-// threads stop at once), nothing on a high-latency link, and PARAM_MAP_RC.
+// threads stop at once, or a stop lands while the override is being sent), nothing on a
+// high-latency link, and PARAM_MAP_RC.
 class ManualControlSenderTest : public QObject
 {
     Q_OBJECT
@@ -25,13 +27,14 @@ private slots:
     void joystickAxes();
     void auxOverrideAndOneRelease();
     void racingStopsReleaseOnce();
+    void stopDuringOverrideReleasesAfterIt();
     void nothingOnHighLatencyLink();
     void paramMapRC_data();
     void paramMapRC();
     void clearAllParamMapRC();
 
 private:
-    bool startPeer(bool highLatency = false);
+    bool startPeer(bool highLatency = false, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_PX4);
     Vehicle *vehicle() const { return _fixture->vehicle(); }
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
@@ -63,12 +66,13 @@ void ManualControlSenderTest::init()
 void ManualControlSenderTest::cleanup()
 {
     _fixture.reset();
+    TestFirmwarePlugin::instance()->reset();
 }
 
-bool ManualControlSenderTest::startPeer(bool highLatency)
+bool ManualControlSenderTest::startPeer(bool highLatency, MAV_AUTOPILOT autopilot)
 {
     QString error;
-    if (!_fixture->start({}, &error, highLatency)) {
+    if (!_fixture->start({}, &error, highLatency, autopilot)) {
         qWarning() << error;
         return false;
     }
@@ -175,6 +179,40 @@ void ManualControlSenderTest::racingStopsReleaseOnce()
         // Override, release, override, release...
         QCOMPARE(sent.at(i).value("chan5_raw").toInt(), i % 2 ? 0 : 1100);
     }
+}
+
+void ManualControlSenderTest::stopDuringOverrideReleasesAfterIt()
+{
+    TestFirmwarePlugin *plugin = TestFirmwarePlugin::instance();
+    QVERIFY(startPeer(false, MAV_AUTOPILOT_GENERIC));
+    const Enabled enabled{true, false, false, false, false, false};
+    const auto chan5AtPeer = [this] {
+        QList<int> values;
+        for (const QJsonObject &fields : _fixture->fieldsAtPeer(QStringLiteral("RC_CHANNELS_OVERRIDE"))) {
+            values.append(fields.value("chan5_raw").toInt());
+        }
+        return values;
+    };
+
+    // The stop path's thread stops once the joystick's override is on its way, before the
+    // joystick has recorded that it sent one.
+    bool stopped = false;
+    plugin->beforeSend = [&](const mavlink_message_t &message) {
+        if (stopped || message.msgid != MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE) {
+            return;
+        }
+        stopped = true;
+        std::thread stop([this, &enabled] { vehicle()->sendJoystickAuxRcOverrideThreadSafe(kValues, enabled, false); });
+        stop.join();
+    };
+    vehicle()->sendJoystickAuxRcOverrideThreadSafe(kValues, enabled, true);
+    plugin->beforeSend = {};
+    QVERIFY(stopped);
+    QCOMPARE(chan5AtPeer(), (QList<int>{1100, 0}));
+
+    // Released: a later stop sends nothing more.
+    vehicle()->sendJoystickAuxRcOverrideThreadSafe(kValues, enabled, false);
+    QCOMPARE(chan5AtPeer(), (QList<int>{1100, 0}));
 }
 
 void ManualControlSenderTest::nothingOnHighLatencyLink()

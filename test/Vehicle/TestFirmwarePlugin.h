@@ -4,6 +4,8 @@
 #include "FirmwarePlugin/FirmwarePluginFactory.h"
 
 #include <QtCore/QMap>
+
+#include <functional>
 #include <QtPositioning/QGeoCoordinate>
 
 // The plug-in of MAV_AUTOPILOT_GENERIC vehicles in the process that registers it, with answers a
@@ -22,6 +24,8 @@ public:
     int capabilities = 0;
     QList<QGeoCoordinate> gotoTargets;
     QList<FlightModeList> availableModeUpdates;
+    // Called on the sending thread with each outgoing message, just before the link gets it.
+    std::function<void(const mavlink_message_t &)> beforeSend;
 
     QList<MAV_CMD> supportedMissionCommands(OBKMAVLink::VehicleClass_t) const override { return missionCommands; }
     QString autoDisarmParameter(Vehicle *) const override { return autoDisarmParameterName; }
@@ -50,6 +54,13 @@ public:
         gotoTargets.append(gotoCoord);
         return true;
     }
+    void adjustOutgoingMavlinkMessageThreadSafe(Vehicle *vehicle, LinkInterface *link, mavlink_message_t *message) override
+    {
+        FirmwarePlugin::adjustOutgoingMavlinkMessageThreadSafe(vehicle, link, message);
+        if (beforeSend) {
+            beforeSend(*message);
+        }
+    }
     void updateAvailableFlightModes(FlightModeList &flightModeList) override
     {
         availableModeUpdates.append(flightModeList);
@@ -67,6 +78,7 @@ public:
         capabilities = 0;
         gotoTargets.clear();
         availableModeUpdates.clear();
+        beforeSend = {};
     }
 
     // Registered on first use, answering as a plain generic plug-in until a test sets it.

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "MAVLink/MAVLinkCodec.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QtGlobal>
+
+#include <array>
+#include <mutex>
+
+// Copies of the frames a link sent from other threads, kept until the link's own thread reports
+// them (telemetry log, byte counts). Fixed storage, so filling it never allocates: the sending
+// thread only copies the frame in under a short lock.
+class SentFrameRing
+{
+public:
+    static constexpr qsizetype frameCapacity = MAVLINK_MAX_PACKET_LEN;
+    static constexpr qsizetype frameCount = 256;
+
+    // Any thread. False when the frame is too long or the ring is full: nothing is kept.
+    bool push(const char *data, qsizetype length);
+    // The oldest frame, or a null array when the ring is empty.
+    QByteArray pop();
+
+private:
+    struct Frame
+    {
+        qsizetype length = 0;
+        std::array<char, frameCapacity> bytes{};
+    };
+
+    std::mutex _mutex;
+    std::array<Frame, frameCount> _frames;
+    qsizetype _first = 0;
+    qsizetype _size = 0;
+};
