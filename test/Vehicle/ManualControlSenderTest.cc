@@ -3,6 +3,7 @@
 #include "common/OBKTestMain.h"
 
 #include "Vehicle/Vehicle.h"
+#include "mavlink_msg_rc_channels_override.h"
 
 #include <QtCore/QJsonArray>
 #include <QtTest/QTest>
