@@ -20,8 +20,6 @@
 
 #include <memory>
 
-namespace {
-
 // Stands in for the fact panel controller of a copter: parameters under the
 // firmware's own names, asked for under this program's names and renamed for
 // the firmware version as the parameter manager does.
@@ -78,6 +76,8 @@ private:
     Fact *_placeholder = new Fact(1, QStringLiteral("missing"), FactMetaData::valueTypeDouble, this);
 };
 
+namespace {
+
 FactMetaData *choices(const QString &name, const QStringList &texts, const QVariantList &values, bool bitmask = false)
 {
     auto *metaData = new FactMetaData(FactMetaData::valueTypeDouble, name);
@@ -111,11 +111,14 @@ private slots:
     void pagesInXServer();
 
 private:
+    // The parameters of the next page; they outlive it, as the vehicle's outlive its pages.
+    CopterParameters &newParameters(int major, int minor);
     QQuickItem *showPage(const QByteArray &type, CopterParameters *parameters);
     QQuickItem *item(const QString &objectName) const;
     // Closes the page the way its host does: what it had not yet written is written now.
     void closePage();
 
+    std::unique_ptr<CopterParameters> _parameters;
     std::unique_ptr<QQuickView> _view;
     QQuickItem *_page = nullptr;
     QList<QQmlError> _warnings;
@@ -145,6 +148,12 @@ QQuickItem *APMIndicatorPagesTest::showPage(const QByteArray &type, CopterParame
     return QTest::qWaitForWindowExposed(_view.get(), 30000) ? _page : nullptr;
 }
 
+CopterParameters &APMIndicatorPagesTest::newParameters(int major, int minor)
+{
+    _parameters = std::make_unique<CopterParameters>(major, minor);
+    return *_parameters;
+}
+
 QQuickItem *APMIndicatorPagesTest::item(const QString &objectName) const
 {
     return _page ? XvfbRun::find(_page, objectName) : nullptr;
@@ -161,6 +170,7 @@ void APMIndicatorPagesTest::cleanup()
     delete _page;
     _page = nullptr;
     _view.reset();
+    _parameters.reset();
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.isEmpty() ? QString() : _warnings.first().toString()));
     _warnings.clear();
 }
@@ -182,7 +192,7 @@ void APMIndicatorPagesTest::rtlIndicatorWritesTheVehiclesUnit()
     QFETCH(QString, firmwareName);
     QFETCH(double, specified);
 
-    CopterParameters parameters(4, minor);
+    CopterParameters &parameters = newParameters(4, minor);
     Fact *altitude = parameters.add(firmwareName, 0);
     QVERIFY(showPage("APMFlightModeIndicator", &parameters));
     QQuickItem *returnAt = item(QStringLiteral("returnAt"));
@@ -218,7 +228,7 @@ void APMIndicatorPagesTest::batteryFailsafes()
     QFETCH(QString, voltage);
     QFETCH(QString, mah);
 
-    CopterParameters parameters(4, 6);
+    CopterParameters &parameters = newParameters(4, 6);
     Fact *monitor = parameters.add(QStringLiteral("BATT_MONITOR"), 0);
     // Action values that are not the entries' indexes: the page must write the values.
     Fact *actionFact = parameters.add(action, 0, choices(action, {"None", "Land", "RTL"}, {0, 2, 3}));
@@ -270,7 +280,7 @@ void APMIndicatorPagesTest::batteryFailsafes()
 
 void APMIndicatorPagesTest::gcsFailsafeAndOptions()
 {
-    CopterParameters parameters(4, 6);
+    CopterParameters &parameters = newParameters(4, 6);
     Fact *enable = parameters.add(QStringLiteral("FS_GCS_ENABLE"), 0,
                                   choices(QStringLiteral("FS_GCS_ENABLE"), {"Disabled", "Enabled always RTL", "Enabled always Land"},
                                           {0, 1, 5}));
@@ -319,6 +329,8 @@ void APMIndicatorPagesTest::gcsFailsafeAndOptions()
 
 void APMIndicatorPagesTest::forwardingShowsTheServer()
 {
+    // As at start-up: the settings are there before any page.
+    SettingsManager::instance()->init();
     QVERIFY(showPage("APMSupportForwardingIndicator", nullptr));
     QQuickItem *page = item(QStringLiteral("forwardingPage"));
     QVERIFY(page);

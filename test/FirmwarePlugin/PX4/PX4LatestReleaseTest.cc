@@ -132,7 +132,8 @@ void PX4LatestReleaseTest::noticeOnConnect()
     PeerVehicleFixture fixture;
     fixture.setRunConnectSequence(true);
     QString error;
-    QVERIFY2(fixture.start({{"autopilotVersion", QJsonObject{{"flight_sw_version", 0x010E03FF}}}}, &error), qPrintable(error));
+    const QJsonObject version{{"flight_sw_version", 0x010E03FF}, {"capabilities", "49152"}, {"uid", "1"}};
+    QVERIFY2(fixture.start({{"autopilotVersion", version}}, &error), qPrintable(error));
     QTRY_COMPARE_WITH_TIMEOUT(fixture.vehicle()->firmwarePatchVersion(), 3, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!notices().isEmpty(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(fixture.vehicle()->findChildren<OBKFileDownload *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 30000);
