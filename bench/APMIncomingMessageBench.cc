@@ -7,6 +7,7 @@
 //
 //   bench_APMIncomingMessage [file] [repetitions]
 
+#include "common/AllocationCount.h"
 #include "common/TelemetryMix.h"
 
 #include "Comms/LinkInterface.h"
@@ -31,16 +32,11 @@
 #include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 namespace {
-
-std::atomic<bool> countAllocations{false};
-std::atomic<uint64_t> allocations{0};
 
 bool handledByHook(uint32_t msgid)
 {
@@ -59,27 +55,6 @@ bool handledByHook(uint32_t msgid)
 }
 
 } // namespace
-
-void *operator new(std::size_t size)
-{
-    if (countAllocations.load(std::memory_order_relaxed)) {
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (void *p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 int main(int argc, char *argv[])
 {
@@ -118,7 +93,7 @@ int main(int argc, char *argv[])
 
     uint64_t calls = 0;
     QElapsedTimer timer;
-    countAllocations = true;
+    const uint64_t allocationsBefore = BenchAllocations::count.load();
     timer.start();
     for (int r = 0; r < repetitions; ++r) {
         for (const mavlink_message_t &message : messages) {
@@ -128,12 +103,12 @@ int main(int argc, char *argv[])
         }
     }
     const qint64 nanoseconds = timer.nsecsElapsed();
-    countAllocations = false;
+    const uint64_t allocations = BenchAllocations::count.load() - allocationsBefore;
 
     std::printf("messages passed on: %llu (%zu distinct, %d repetitions)\n", (unsigned long long)calls,
                 messages.size(), repetitions);
     std::printf("mean per message: %.3f us (goal < 0.5 us), including a 280-byte message copy\n",
                 double(nanoseconds) / 1e3 / double(calls));
-    std::printf("heap allocations in the timed loop: %llu (goal 0)\n", (unsigned long long)allocations.load());
+    std::printf("heap allocations in the timed loop: %llu (goal 0)\n", (unsigned long long)allocations);
     return 0;
 }

@@ -6,6 +6,7 @@
 //
 //   bench_PX4IncomingMessage [file] [repetitions]
 
+#include "common/AllocationCount.h"
 #include "common/TelemetryMix.h"
 
 #include "FirmwarePlugin/PX4/PX4FirmwarePlugin.h"
@@ -19,15 +20,11 @@
 #include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 namespace {
-
-std::atomic<uint64_t> allocations{0};
 
 struct Run {
     int64_t nanoseconds = 0;
@@ -41,7 +38,7 @@ Run measure(FirmwarePlugin *plugin, Vehicle *vehicle, const std::vector<mavlink_
 {
     Run run;
     bool kept = true;
-    const uint64_t allocationsBefore = allocations.load();
+    const uint64_t allocationsBefore = BenchAllocations::count.load();
     QElapsedTimer timer;
     timer.start();
     for (int r = 0; r < repetitions; ++r) {
@@ -53,7 +50,7 @@ Run measure(FirmwarePlugin *plugin, Vehicle *vehicle, const std::vector<mavlink_
         }
     }
     run.nanoseconds = timer.nsecsElapsed();
-    run.allocations = allocations.load() - allocationsBefore;
+    run.allocations = BenchAllocations::count.load() - allocationsBefore;
     run.messages = uint64_t(messages.size()) * uint64_t(repetitions);
     if (!kept) {
         std::fprintf(stderr, "a message was dropped\n");
@@ -62,25 +59,6 @@ Run measure(FirmwarePlugin *plugin, Vehicle *vehicle, const std::vector<mavlink_
 }
 
 } // namespace
-
-void *operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 int main(int argc, char *argv[])
 {

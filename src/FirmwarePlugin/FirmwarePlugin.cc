@@ -55,6 +55,17 @@ FirmwarePlugin::~FirmwarePlugin()
     qCDebug(FirmwarePluginLog) << this;
 }
 
+FirmwarePluginInstanceData *FirmwarePlugin::_instanceData(const Vehicle *vehicle)
+{
+    return vehicle ? vehicle->firmwarePluginInstanceData() : nullptr;
+}
+
+void FirmwarePlugin::_setInstanceData(Vehicle *vehicle, FirmwarePluginInstanceData *data)
+{
+    data->setParent(vehicle);
+    vehicle->setFirmwarePluginInstanceData(data);
+}
+
 AutoPilotPlugin *FirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
 {
     return new GenericAutoPilotPlugin(vehicle, vehicle);

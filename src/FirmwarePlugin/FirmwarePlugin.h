@@ -50,7 +50,17 @@ class FirmwarePluginInstanceData : public QObject
     Q_OBJECT
 
 public:
+    enum CommandSupport { Supported, Unsupported, Unknown };
+
     explicit FirmwarePluginInstanceData(QObject *parent = nullptr) : QObject(parent) {}
+
+    // What this firmware answers for a command whatever the vehicle would say. Unknown leaves
+    // the choice to what the command queue learns from the vehicle's own answers.
+    virtual CommandSupport commandSupport(MAV_CMD command) const
+    {
+        Q_UNUSED(command)
+        return Unknown;
+    }
 };
 
 // The one interface for everything that depends on the autopilot firmware. One
@@ -199,6 +209,25 @@ public:
     // file's major version when it is newer, the built-in file otherwise.
     QString _parameterMetaDataFile(const Vehicle *vehicle);
 
+    // A vehicle's per-vehicle data of a plug-in, as that plug-in's own type; null when the vehicle
+    // has none of that type.
+    template <typename Data>
+    static Data *instanceData(const Vehicle *vehicle)
+    {
+        return qobject_cast<Data *>(_instanceData(vehicle));
+    }
+    // The same, made (a child of the vehicle) and stored on the vehicle when it has none yet.
+    template <typename Data>
+    static Data *ensureInstanceData(Vehicle *vehicle)
+    {
+        Data *data = instanceData<Data>(vehicle);
+        if (!data) {
+            data = new Data();
+            _setInstanceData(vehicle, data);
+        }
+        return data;
+    }
+
     static constexpr int armWaitRounds = 15;
     static constexpr int flightModeAttempts = 3;
     static constexpr int flightModeWaitRounds = 13;
@@ -209,6 +238,13 @@ signals:
 
 protected:
     static void showGuidedModeNotSupported();
+
+private:
+    static FirmwarePluginInstanceData *_instanceData(const Vehicle *vehicle);
+    // Parents `data` to the vehicle and stores it there.
+    static void _setInstanceData(Vehicle *vehicle, FirmwarePluginInstanceData *data);
+
+protected:
 
     FlightModeList _flightModeList;
     QMap<uint32_t, QString> _modeEnumToString;

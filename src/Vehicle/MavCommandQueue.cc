@@ -2,6 +2,7 @@
 
 #include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
+#include "FirmwarePlugin/FirmwarePlugin.h"
 #include "MissionManager/MissionCommandTree.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Utilities/Time/OBKClock.h"
@@ -435,6 +436,11 @@ void MavCommandQueue::_freeFallbackRecords()
 
 MavCommandQueue::CommandSupport MavCommandQueue::_commandSupport(MAV_CMD command) const
 {
+    // The firmware's own rule comes first: some commands a firmware is never sent at all.
+    const FirmwarePluginInstanceData *firmwareData = _vehicle ? _vehicle->firmwarePluginInstanceData() : nullptr;
+    if (firmwareData && firmwareData->commandSupport(command) == FirmwarePluginInstanceData::Unsupported) {
+        return CommandUnsupported;
+    }
     return _learnedCommandSupport.value(int(command), CommandSupportUnknown);
 }
 

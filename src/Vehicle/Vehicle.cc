@@ -750,7 +750,6 @@ void Vehicle::sendCommandLong(int compId, MAV_CMD command, bool showError, float
 
 void Vehicle::setFlightMode(const QString &flightMode)
 {
-    _requestedFlightModes.append(flightMode);
     _flightModeControl->setFlightMode(flightMode);
 }
 

@@ -441,9 +441,8 @@ public:
     // Flight modes and derived values; the firmware plug-in answers them once it is in place.
     QString flightMode() const { return _flightMode; }
     // Asks the vehicle for a mode by the plug-in's name: MAV_CMD_DO_SET_MODE or SET_MODE, as the
-    // firmware wants; a name the plug-in does not know sends nothing. Every request is kept, in order.
+    // firmware wants; a name the plug-in does not know sends nothing.
     Q_INVOKABLE void setFlightMode(const QString &flightMode);
-    QStringList requestedFlightModes() const { return _requestedFlightModes; }
     uint8_t baseMode() const { return _baseMode; }
     uint32_t customMode() const { return _customMode; }
     // What a HEARTBEAT with a new mode does in the end.
@@ -817,7 +816,6 @@ private:
 
     QList<QPair<int, quint16>> _requestedDataStreams;
     QList<SentCommand> _sentCommands;
-    QStringList _requestedFlightModes;
     QString _flightMode;
 
     // Objects made before the services.

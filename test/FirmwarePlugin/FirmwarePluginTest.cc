@@ -8,6 +8,7 @@
 #include "Vehicle/Vehicle.h"
 
 #include "common/AppMessageRecorder.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
@@ -269,42 +270,50 @@ void FirmwarePluginTest::setFlightModeAndWait()
     // 3 attempts of 13 checks, 100 ms apart.
     const int attemptMsecs = 1300;
     const QString hold = QStringLiteral("Hold");
+    // A vehicle of the generic plug-in knows no "Hold": each request it gets is a warning of its
+    // mode control, and only that.
+    const LogLineRecorder modeLog(QStringLiteral("Vehicle.VehicleFlightModes"));
+    int requestsBefore = 0;
+    const auto requests = [&] { return modeLog.count(QStringLiteral("\"Hold\"")) - requestsBefore; };
 
     // The current mode: nothing is asked of the vehicle.
     {
         Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+        requestsBefore = modeLog.count(QStringLiteral("\"Hold\""));
         vehicle._setCurrentFlightMode(hold);
         std::optional<bool> outcome;
         plugin._setFlightModeAndWait(&vehicle, hold, [&outcome](bool ok) { outcome = ok; });
         QCOMPARE(outcome, std::optional<bool>(true));
-        QVERIFY(vehicle.requestedFlightModes().isEmpty());
+        QCOMPARE(requests(), 0);
     }
 
     // Never switches: three requests, 13 rounds apart, then false.
     {
         Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+        requestsBefore = modeLog.count(QStringLiteral("\"Hold\""));
         const int vehicleTimers = clock.pendingTimers();
         vehicle._setCurrentFlightMode(QStringLiteral("Manual"));
         std::optional<bool> outcome;
         plugin._setFlightModeAndWait(&vehicle, hold, [&outcome](bool ok) { outcome = ok; });
-        QCOMPARE(vehicle.requestedFlightModes(), QStringList{hold});
+        QCOMPARE(requests(), 1);
         clock.advance(attemptMsecs - 1);
-        QCOMPARE(vehicle.requestedFlightModes().size(), 1);
+        QCOMPARE(requests(), 1);
         clock.advance(1);
-        QCOMPARE(vehicle.requestedFlightModes().size(), 2);
+        QCOMPARE(requests(), 2);
         clock.advance(attemptMsecs);
-        QCOMPARE(vehicle.requestedFlightModes().size(), 3);
+        QCOMPARE(requests(), 3);
         clock.advance(attemptMsecs - 1);
         QVERIFY(!outcome.has_value());
         clock.advance(1);
         QCOMPARE(outcome, std::optional<bool>(false));
-        QCOMPARE(vehicle.requestedFlightModes(), (QStringList{hold, hold, hold}));
+        QCOMPARE(requests(), 3);
         QCOMPARE(clock.pendingTimers(), vehicleTimers);
     }
 
     // Switches during the second attempt; the name must match exactly.
     {
         Vehicle vehicle(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC);
+        requestsBefore = modeLog.count(QStringLiteral("\"Hold\""));
         vehicle._setCurrentFlightMode(QStringLiteral("Manual"));
         std::optional<bool> outcome;
         plugin._setFlightModeAndWait(&vehicle, hold, [&outcome](bool ok) { outcome = ok; });
@@ -315,7 +324,7 @@ void FirmwarePluginTest::setFlightModeAndWait()
         vehicle._setCurrentFlightMode(hold);
         clock.advance(100);
         QCOMPARE(outcome, std::optional<bool>(true));
-        QCOMPARE(vehicle.requestedFlightModes().size(), 2);
+        QCOMPARE(requests(), 2);
     }
 
     // A vehicle that goes away ends the wait.

@@ -339,11 +339,11 @@ void MavCommandQueueTest::fallbackLearnsSupport()
     QFETCH(QString, script);
     QFETCH(int, fallbacksAfterFirst);
     QFETCH(int, sentInAll);
-    QVERIFY(startPeer({{QString::number(MAV_CMD_DO_SET_MISSION_CURRENT), script}}));
+    QVERIFY(startPeer({{QString::number(kPlainCommand), script}}));
 
     int fallbacks = 0;
     const auto send = [&] {
-        queue()->sendWithFallback([&fallbacks] { fallbacks++; }, false, 1, MAV_CMD_DO_SET_MISSION_CURRENT, false, 5, 0,
+        queue()->sendWithFallback([&fallbacks] { fallbacks++; }, false, 1, kPlainCommand, false, 5, 0,
                                   0, 0, 0, 0, 0);
     };
     send();
@@ -354,7 +354,7 @@ void MavCommandQueueTest::fallbackLearnsSupport()
     QCOMPARE(fallbacks, 2 * fallbacksAfterFirst);
     QTRY_COMPARE_WITH_TIMEOUT(queue()->pendingCommands().count(), 0, 10000);
     QVERIFY(_fixture->flushToPeer());
-    QCOMPARE(_fixture->commandsAtPeer(MAV_CMD_DO_SET_MISSION_CURRENT).count(), sentInAll);
+    QCOMPARE(_fixture->commandsAtPeer(kPlainCommand).count(), sentInAll);
 }
 
 void MavCommandQueueTest::stopDropsEverythingSilently()

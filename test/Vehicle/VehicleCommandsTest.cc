@@ -175,13 +175,15 @@ void VehicleCommandsTest::currentMissionSequence_data()
     QTest::addColumn<int>("autopilot");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("sentSeq");
+    QTest::addColumn<bool>("commandSent");
     QTest::addColumn<bool>("legacyMessage");
 
-    // Only ArduPilot keeps home as item 0 on the vehicle.
-    QTest::newRow("PX4 accepted") << int(MAV_AUTOPILOT_PX4) << "accept" << 4 << false;
-    QTest::newRow("ArduPilot accepted") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << "accept" << 5 << false;
-    QTest::newRow("PX4 unsupported") << int(MAV_AUTOPILOT_PX4) << "unsupported" << 4 << true;
-    QTest::newRow("ArduPilot unsupported") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << "unsupported" << 5 << true;
+    // Only ArduPilot keeps home as item 0 on the vehicle. PX4 is never sent the command,
+    // whatever it would answer: it gets the message at once.
+    QTest::newRow("PX4 would accept") << int(MAV_AUTOPILOT_PX4) << "accept" << 4 << false << true;
+    QTest::newRow("ArduPilot accepted") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << "accept" << 5 << true << false;
+    QTest::newRow("PX4 unsupported") << int(MAV_AUTOPILOT_PX4) << "unsupported" << 4 << false << true;
+    QTest::newRow("ArduPilot unsupported") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << "unsupported" << 5 << true << true;
 }
 
 void VehicleCommandsTest::currentMissionSequence()
@@ -189,17 +191,23 @@ void VehicleCommandsTest::currentMissionSequence()
     QFETCH(int, autopilot);
     QFETCH(QString, answer);
     QFETCH(int, sentSeq);
+    QFETCH(bool, commandSent);
     QFETCH(bool, legacyMessage);
     QVERIFY(startPeer({{QString::number(MAV_CMD_DO_SET_MISSION_CURRENT), answer}}, MAV_AUTOPILOT(autopilot)));
 
     _fixture->vehicle()->setCurrentMissionSequence(5);
-    QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", MAV_CMD_DO_SET_MISSION_CURRENT}}).isEmpty());
+    if (commandSent) {
+        QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("acked"), {{"command", MAV_CMD_DO_SET_MISSION_CURRENT}}).isEmpty());
+    }
     QVERIFY(_fixture->flushFromPeer());
 
-    const QList<QJsonObject> commands = _fixture->commandsAtPeer(MAV_CMD_DO_SET_MISSION_CURRENT);
-    QCOMPARE(commands.count(), 1);
-    QCOMPARE(commands.first().value("fields").toObject().value("param1").toDouble(), double(sentSeq));
     const QList<QJsonObject> legacy = _fixture->fieldsAtPeer(QStringLiteral("MISSION_SET_CURRENT"));
+    // Read after the flush above: nothing the vehicle sent is still on its way.
+    const QList<QJsonObject> commands = _fixture->commandsAtPeer(MAV_CMD_DO_SET_MISSION_CURRENT);
+    QCOMPARE(commands.count(), commandSent ? 1 : 0);
+    if (commandSent) {
+        QCOMPARE(commands.first().value("fields").toObject().value("param1").toDouble(), double(sentSeq));
+    }
     QCOMPARE(legacy.count(), legacyMessage ? 1 : 0);
     if (legacyMessage) {
         QCOMPARE(legacy.first().value("seq").toInt(), sentSeq);

@@ -31,6 +31,7 @@ ColumnLayout {
             readonly property var _voltageFact: control.controller?.getParameterFact(control._defaultComponent, modelData.voltage)
             readonly property var _mahFact: control.controller?.getParameterFact(control._defaultComponent, modelData.mah)
 
+            objectName: "group:" + modelData.action
             Layout.fillWidth: true
             heading: modelData.heading
             visible: Number(control._monitorFact?.value) !== 0
@@ -38,13 +39,15 @@ ColumnLayout {
             RowLayout {
                 Layout.fillWidth: true
                 OBKLabel { Layout.fillWidth: true; text: qsTr("Vehicle Action") }
-                FactComboBox { fact: _group._actionFact; sizeToContents: true }
+                FactComboBox { objectName: _group.modelData.action; fact: _group._actionFact; sizeToContents: true }
             }
 
             OBKLabel {
+                objectName: "label:" + _group.modelData.voltage
                 text: qsTr("Voltage Trigger") + (Number(_group._voltageFact?.value) === 0 ? " " + qsTr("- disabled") : "")
             }
             FactSlider {
+                objectName: _group.modelData.voltage
                 Layout.fillWidth: true
                 fact: _group._voltageFact
                 from: 0
@@ -53,9 +56,11 @@ ColumnLayout {
             }
 
             OBKLabel {
+                objectName: "label:" + _group.modelData.mah
                 text: qsTr("mAh Trigger") + (Number(_group._mahFact?.value) === 0 ? " " + qsTr("- disabled") : "")
             }
             FactSlider {
+                objectName: _group.modelData.mah
                 Layout.fillWidth: true
                 fact: _group._mahFact
                 from: 0

@@ -25,11 +25,12 @@ ColumnLayout {
         RowLayout {
             Layout.fillWidth: true
             OBKLabel { Layout.fillWidth: true; text: qsTr("Vehicle Action") }
-            FactComboBox { fact: control._gcsEnableFact; sizeToContents: true }
+            FactComboBox { objectName: "FS_GCS_ENABLE"; fact: control._gcsEnableFact; sizeToContents: true }
         }
 
         OBKLabel { text: qsTr("Loss Timeout") }
         FactSlider {
+            objectName: "FS_GCS_TIMEOUT"
             Layout.fillWidth: true
             fact: control._gcsTimeoutFact
             majorTickStepSize: 5
@@ -49,12 +50,16 @@ ColumnLayout {
 
                 readonly property int _bit: Number(control._optionsFact?.bitmaskValues[index] ?? 0)
 
+                objectName: "FS_OPTIONS:" + _bit
                 Layout.fillWidth: true
                 text: modelData
+                // The switch only shows the bit: a click writes the parameter and the state
+                // follows from it, so a later change of the parameter shows too.
+                checkable: false
                 checked: (Number(control._optionsFact?.value) & _bit) !== 0
                 onClicked: {
                     const value = Number(control._optionsFact?.value)
-                    control._optionsFact.value = checked ? (value | _bit) : (value & ~_bit)
+                    control._optionsFact.value = checked ? (value & ~_bit) : (value | _bit)
                 }
             }
         }

@@ -10,8 +10,8 @@ Item {
     id: control
 
     // Whether forwarding is on and the server's host name, from the link manager and the settings.
-    property bool forwardingEnabled: false
-    property string serverName: ""
+    property bool forwardingEnabled: Orbisk.linkManager?.mavlinkSupportForwardingEnabled ?? false
+    property string serverName: Orbisk.settingsManager?.mavlinkSettings.forwardMavlinkAPMSupportHostName.valueString ?? ""
 
     implicitWidth: _icon.width
     implicitHeight: ScreenTools.defaultFontPixelHeight * 2
@@ -29,6 +29,7 @@ Item {
     }
 
     MouseArea {
+        objectName: "forwardingClick"
         anchors.fill: parent
         onClicked: _page.visible = !_page.visible
     }
@@ -40,6 +41,6 @@ Item {
         anchors.top: parent.bottom
 
         OBKLabel { text: qsTr("Mavlink traffic is being forwarded to a support server") }
-        OBKLabel { text: qsTr("Server name:") + " " + control.serverName }
+        OBKLabel { objectName: "serverName"; text: qsTr("Server name:") + " " + control.serverName }
     }
 }

@@ -715,7 +715,7 @@ bool APMFirmwarePlugin::guidedModeGotoLocation(Vehicle *vehicle, const QGeoCoord
         return false;
     }
 
-    APMFirmwarePluginInstanceData *instance = instanceData(vehicle);
+    APMFirmwarePluginInstanceData *instance = instanceData<APMFirmwarePluginInstanceData>(vehicle);
     if (instance && (instance->repositionSupported || !instance->repositionUnsupported)) {
         const float radius = float(forwardFlightLoiterRadius);
         const float direction = (radius > 0.0F)   ? 0.0F
@@ -747,7 +747,7 @@ void APMFirmwarePlugin::_repositionResultHandler(void *resultHandlerData, int co
     Q_UNUSED(compId)
     Q_UNUSED(failureCode)
     auto *vehicle = static_cast<Vehicle *>(resultHandlerData);
-    APMFirmwarePluginInstanceData *instance = instanceData(vehicle);
+    APMFirmwarePluginInstanceData *instance = instanceData<APMFirmwarePluginInstanceData>(vehicle);
     if (!instance || instance->repositionSupported || instance->repositionUnsupported) {
         return;
     }
@@ -878,11 +878,6 @@ void APMFirmwarePlugin::sendGCSMotionReport(Vehicle *vehicle, const FollowMe::GC
 
 // ---- Message handling -----------------------------------------------------------------------
 
-APMFirmwarePluginInstanceData *APMFirmwarePlugin::instanceData(const Vehicle *vehicle)
-{
-    return qobject_cast<APMFirmwarePluginInstanceData *>(vehicle->firmwarePluginInstanceData());
-}
-
 bool APMFirmwarePlugin::componentIsArduPilot(int systemId, int componentId)
 {
     return _componentIsArduPilot[systemId][componentId];
@@ -896,7 +891,7 @@ bool APMFirmwarePlugin::adjustIncomingMavlinkMessage(Vehicle *vehicle, mavlink_m
         break;
     case MAVLINK_MSG_ID_BATTERY_STATUS:
     case MAVLINK_MSG_ID_HOME_POSITION:
-        if (APMFirmwarePluginInstanceData *instance = instanceData(vehicle)) {
+        if (APMFirmwarePluginInstanceData *instance = instanceData<APMFirmwarePluginInstanceData>(vehicle)) {
             (message->msgid == MAVLINK_MSG_ID_BATTERY_STATUS ? instance->batteryStatusSeenAt
                                                              : instance->homePositionSeenAt) = OBKClock::nowMsecs();
         }
@@ -998,7 +993,7 @@ bool APMFirmwarePlugin::_handleStatusText(Vehicle *vehicle, mavlink_message_t *m
     if (match.hasMatch()) {
         static const QStringList coaxialFrames = {QStringLiteral("Y6"), QStringLiteral("OCTA_QUAD"),
                                                   QStringLiteral("COAX"), QStringLiteral("QUAD/PLUS")};
-        if (APMFirmwarePluginInstanceData *instance = instanceData(vehicle)) {
+        if (APMFirmwarePluginInstanceData *instance = instanceData<APMFirmwarePluginInstanceData>(vehicle)) {
             instance->coaxialFrameReported = coaxialFrames.contains(match.captured(1));
         }
     }
@@ -1007,7 +1002,7 @@ bool APMFirmwarePlugin::_handleStatusText(Vehicle *vehicle, mavlink_message_t *m
 
 void APMFirmwarePlugin::_checkStreamsAlive(Vehicle *vehicle)
 {
-    APMFirmwarePluginInstanceData *instance = instanceData(vehicle);
+    APMFirmwarePluginInstanceData *instance = instanceData<APMFirmwarePluginInstanceData>(vehicle);
     if (!instance) {
         return;
     }
@@ -1037,11 +1032,7 @@ void APMFirmwarePlugin::adjustOutgoingMavlinkMessageThreadSafe(Vehicle *vehicle,
 
 void APMFirmwarePlugin::initializeStreamRates(Vehicle *vehicle)
 {
-    APMFirmwarePluginInstanceData *instance = instanceData(vehicle);
-    if (!instance) {
-        instance = new APMFirmwarePluginInstanceData(vehicle);
-        vehicle->setFirmwarePluginInstanceData(instance);
-    }
+    APMFirmwarePluginInstanceData *instance = ensureInstanceData<APMFirmwarePluginInstanceData>(vehicle);
 
     SettingsManager *settings = SettingsManager::instance();
     if (settings && settings->mavlinkSettings()->apmStartMavlinkStreams()->rawValue().toBool()) {

@@ -77,8 +77,6 @@ public:
     virtual QString guidedFlightMode() const;
     virtual void initializeStreamRates(Vehicle *vehicle);
 
-    // The vehicle's per-vehicle plug-in state; null before initializeStreamRates made it.
-    static APMFirmwarePluginInstanceData *instanceData(const Vehicle *vehicle);
     // Whether the component is known to run ArduPilot code (a lookup records false when unknown).
     bool componentIsArduPilot(int systemId, int componentId);
 

@@ -84,7 +84,7 @@ int ArduCopterFirmwarePlugin::paramNameRemapHighestMinorVersion(int majorVersion
 bool ArduCopterFirmwarePlugin::coaxialMotors(Vehicle *vehicle) const
 {
     // What the vehicle's last "Frame:" status text said; each copter its own.
-    const APMFirmwarePluginInstanceData *instance = instanceData(vehicle);
+    const APMFirmwarePluginInstanceData *instance = instanceData<APMFirmwarePluginInstanceData>(vehicle);
     return instance && instance->coaxialFrameReported;
 }
 

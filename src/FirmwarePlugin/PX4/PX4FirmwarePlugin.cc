@@ -138,7 +138,7 @@ AutoPilotPlugin *PX4FirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
 
 void PX4FirmwarePlugin::initializeVehicle(Vehicle *vehicle)
 {
-    vehicle->setFirmwarePluginInstanceData(new PX4FirmwarePluginInstanceData(vehicle));
+    (void)ensureInstanceData<PX4FirmwarePluginInstanceData>(vehicle);
 }
 
 bool PX4FirmwarePlugin::isCapable(const Vehicle *vehicle, FirmwareCapabilities capabilities) const
@@ -228,8 +228,8 @@ bool PX4FirmwarePlugin::adjustIncomingMavlinkMessage(Vehicle *vehicle, mavlink_m
     if (message->msgid != MAVLINK_MSG_ID_AUTOPILOT_VERSION || message->compid == kUdpBridgeComponent) {
         return true;
     }
-    auto *instanceData = qobject_cast<PX4FirmwarePluginInstanceData *>(vehicle->firmwarePluginInstanceData());
-    if (!instanceData || instanceData->versionNotified) {
+    auto *instance = instanceData<PX4FirmwarePluginInstanceData>(vehicle);
+    if (!instance || instance->versionNotified) {
         return true;
     }
 
@@ -244,7 +244,7 @@ bool PX4FirmwarePlugin::adjustIncomingMavlinkMessage(Vehicle *vehicle, mavlink_m
                         (major == supportedMajor &&
                          (minor < supportedMinor || (minor == supportedMinor && patch < supportedPatch)));
     if (tooOld) {
-        instanceData->versionNotified = true;
+        instance->versionNotified = true;
         showAppMessage(tr("Orbisk supports PX4 Pro firmware Version %1.%2.%3 and above. You are using a version "
                           "prior to that which will lead to unpredictable results. Please upgrade your firmware.")
                            .arg(supportedMajor)

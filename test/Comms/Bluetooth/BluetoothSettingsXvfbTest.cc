@@ -2,6 +2,7 @@
 #include "ScriptedBluez.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
@@ -29,17 +30,18 @@ private slots:
     void leScanSortedSelectedAndErrorInDialog();
 
 private:
-    static bool onDisplay() { return qEnvironmentVariableIsSet("OBK_BLUETOOTH_PAGE_ON_DISPLAY"); }
-    // Runs the current case again on a new Xvfb display and fails with its output unless it passed.
-    static void runOnDisplay();
+    static bool onDisplay() { return XvfbRun::onDisplay(kDisplayVariable); }
     // Waits for the window's next frame on the screen, then shoots the whole display.
     void screenshot(const QString &name);
-    static void click(QQuickItem *item);
-    QQuickItem *find(const QString &objectName) const;
+    static void click(QQuickItem *item) { XvfbRun::click(item); }
+    QQuickItem *find(const QString &objectName) const { return XvfbRun::find(_view->contentItem(), objectName); }
     // The device entries as the list shows them, top to bottom.
     QList<QQuickItem *> deviceEntries() const;
 
     std::unique_ptr<QQuickView> _view;
+
+    // Set in the child process that runs a case on the Xvfb display.
+    static constexpr char kDisplayVariable[] = "OBK_BLUETOOTH_PAGE_ON_DISPLAY";
 };
 
 void BluetoothSettingsXvfbTest::initTestCase()
@@ -54,36 +56,6 @@ void BluetoothSettingsXvfbTest::initTestCase()
         }
     }
     QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
-}
-
-void BluetoothSettingsXvfbTest::runOnDisplay()
-{
-    QProcess server;
-    // The server picks a free display itself and writes its number to us.
-    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                          QStringLiteral("640x720x24")});
-    QString error;
-    const QByteArray number = OBKTest::waitForPeerLine(server, {}, OBKTest::peerStartMs, &error);
-    QVERIFY2(!number.isEmpty(), qPrintable(QStringLiteral("Xvfb did not start: %1").arg(error)));
-
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!OBKTest::xServerQuickBackend().isEmpty()) {
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), OBKTest::xServerQuickBackend());
-    }
-    env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("OBK_BLUETOOTH_PAGE_ON_DISPLAY"), QStringLiteral("1"));
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--obk-class"), QStringLiteral("BluetoothSettingsXvfbTest"), QString::fromLatin1(QTest::currentTestFunction())});
-    const bool finished = run.waitForFinished(240000);
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    server.terminate();
-    (void)server.waitForFinished(OBKTest::peerStartMs);
-    QVERIFY2(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
 }
 
 void BluetoothSettingsXvfbTest::screenshot(const QString &name)
@@ -102,27 +74,6 @@ void BluetoothSettingsXvfbTest::screenshot(const QString &name)
     if (!import.waitForFinished(OBKTest::peerStartMs) || import.exitCode() != 0) {
         qWarning() << "screenshot failed:" << import.readAllStandardError();
     }
-}
-
-void BluetoothSettingsXvfbTest::click(QQuickItem *item)
-{
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-}
-
-QQuickItem *BluetoothSettingsXvfbTest::find(const QString &objectName) const
-{
-    // The page's items hang in the visual tree; the list's delegates only there.
-    QList<QQuickItem *> pending{_view->contentItem()};
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeFirst();
-        if (item->objectName() == objectName) {
-            return item;
-        }
-        pending.append(item->childItems());
-    }
-    return nullptr;
 }
 
 QList<QQuickItem *> BluetoothSettingsXvfbTest::deviceEntries() const
@@ -147,7 +98,7 @@ QList<QQuickItem *> BluetoothSettingsXvfbTest::deviceEntries() const
 void BluetoothSettingsXvfbTest::leScanSortedSelectedAndErrorInDialog()
 {
     if (!onDisplay()) {
-        runOnDisplay();
+        XvfbRun::runCurrentCaseOnDisplay(kDisplayVariable, "BluetoothSettingsXvfbTest");
         return;
     }
     ScriptedBluez bluez;

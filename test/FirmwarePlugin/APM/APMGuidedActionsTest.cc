@@ -62,6 +62,10 @@ private:
     bool followArming();
     // Where each of these happened among the peer's events: mode changes and commands.
     QStringList peerSteps() const;
+    // The modes the vehicle asked the peer for, by name, in order (resends left out).
+    QStringList requestedModes() const;
+    // The same once everything the vehicle sent so far has reached the peer.
+    QStringList requestedModesAfterFlush();
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
     std::unique_ptr<AppMessageRecorder> _messages;
@@ -122,10 +126,10 @@ bool APMGuidedActionsTest::startVehicle(const QJsonArray &params, MAV_TYPE type,
 bool APMGuidedActionsTest::followMode(const QString &mode)
 {
     Vehicle *vehicle = _fixture->vehicle();
-    if (!QTest::qWaitFor([&] { return vehicle->requestedFlightModes().size() > _modesFollowed; }, kGuidedWaitMs)) {
+    if (!QTest::qWaitFor([&] { return requestedModes().size() > _modesFollowed; }, kGuidedWaitMs)) {
         return false;
     }
-    const QString requested = vehicle->requestedFlightModes().at(_modesFollowed++);
+    const QString requested = requestedModes().at(_modesFollowed++);
     if (requested != mode) {
         qWarning() << "asked for" << requested << "not" << mode;
         return false;
@@ -172,6 +176,25 @@ QStringList APMGuidedActionsTest::peerSteps() const
     return steps;
 }
 
+QStringList APMGuidedActionsTest::requestedModes() const
+{
+    QStringList modes;
+    const FirmwarePlugin *plugin = _fixture->vehicle()->firmwarePlugin();
+    for (const QJsonObject &frame : _fixture->commandsAtPeer(MAV_CMD_DO_SET_MODE)) {
+        const QJsonObject fields = frame.value("fields").toObject();
+        if (fields.value("confirmation").toInt() == 0) {
+            modes.append(plugin->flightMode(uint8_t(fields.value("param1").toDouble()),
+                                            uint32_t(fields.value("param2").toDouble())));
+        }
+    }
+    return modes;
+}
+
+QStringList APMGuidedActionsTest::requestedModesAfterFlush()
+{
+    return _fixture->flushToPeer() ? requestedModes() : QStringList{QStringLiteral("(flush failed)")};
+}
+
 void APMGuidedActionsTest::guidedTakeoff_data()
 {
     QTest::addColumn<double>("minimumParam");
@@ -214,7 +237,7 @@ void APMGuidedActionsTest::guidedTakeoffRefused()
     Vehicle *vehicle = _fixture->vehicle();
     vehicle->firmwarePlugin()->guidedModeTakeoff(vehicle, 20.0);
     QCOMPARE(_messages->texts(), QStringList{"Vehicle does not support guided takeoff"});
-    QVERIFY(vehicle->requestedFlightModes().isEmpty());
+    QVERIFY(requestedModesAfterFlush().isEmpty());
 
     // A guided takeoff that cannot change mode stops there, with the reason.
     _fixture.reset();
@@ -315,7 +338,7 @@ void APMGuidedActionsTest::changeAltitude()
     // A change too small to fly: nothing sent, no mode asked for.
     plugin->guidedModeChangeAltitude(vehicle, 0.005, false);
     QVERIFY(_fixture->fieldsAtPeer(QStringLiteral("SET_POSITION_TARGET_LOCAL_NED")).isEmpty());
-    QVERIFY(vehicle->requestedFlightModes().isEmpty());
+    QVERIFY(requestedModesAfterFlush().isEmpty());
 
     plugin->guidedModeChangeAltitude(vehicle, 2.5, false);
     const QList<QJsonObject> targets = _fixture->fieldsAtPeer(QStringLiteral("SET_POSITION_TARGET_LOCAL_NED"));
@@ -324,7 +347,7 @@ void APMGuidedActionsTest::changeAltitude()
     QCOMPARE(targets.first().value("type_mask").toInt(), 0xFFF8);
     QCOMPARE(targets.first().value("coordinate_frame").toInt(), int(MAV_FRAME_LOCAL_OFFSET_NED));
     QCOMPARE(targets.first().value("target_system").toInt(), 1);
-    QCOMPARE(vehicle->requestedFlightModes(), QStringList{"Guided"});
+    QCOMPARE(requestedModesAfterFlush(), QStringList{"Guided"});
 }
 
 void APMGuidedActionsTest::startMission_data()
@@ -367,7 +390,7 @@ void APMGuidedActionsTest::startMission()
     }
     QVERIFY(_fixture->flushToPeer());
     QCOMPARE(peerSteps(), steps);
-    QCOMPARE(vehicle->requestedFlightModes(), QStringList{mode});
+    QCOMPARE(requestedModesAfterFlush(), QStringList{mode});
     QVERIFY(_messages->texts().isEmpty());
 }
 

@@ -1,14 +1,16 @@
-#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
 
+#include "Comms/LinkManager.h"
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
 #include "FirmwarePlugin/APM/ArduCopterFirmwarePlugin.h"
 #include "QmlControls/ColoredSvgImageProvider.h"
+#include "Settings/MavlinkSettings.h"
+#include "Settings/SettingsManager.h"
 #include "Vehicle/ParameterManager.h"
 
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
+#include <QtNetwork/QUdpSocket>
 #include <QtQml/QJSEngine>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -17,8 +19,6 @@
 #include <QtTest/QtTest>
 
 #include <memory>
-
-namespace {
 
 // Stands in for the fact panel controller of a copter: parameters under the
 // firmware's own names, asked for under this program's names and renamed for
@@ -30,6 +30,7 @@ class CopterParameters : public QObject
 public:
     CopterParameters(int major, int minor) : _major(major), _minor(minor) {}
 
+    // `metaData` may carry the parameter's enumeration or bitmask.
     Fact *add(const QString &name, const QVariant &value, FactMetaData *metaData = nullptr)
     {
         auto *fact = new Fact(1, name, FactMetaData::valueTypeDouble, this);
@@ -75,9 +76,25 @@ private:
     Fact *_placeholder = new Fact(1, QStringLiteral("missing"), FactMetaData::valueTypeDouble, this);
 };
 
+namespace {
+
+FactMetaData *choices(const QString &name, const QStringList &texts, const QVariantList &values, bool bitmask = false)
+{
+    auto *metaData = new FactMetaData(FactMetaData::valueTypeDouble, name);
+    metaData->setRawMin(0);
+    metaData->setRawMax(100000);
+    if (bitmask) {
+        metaData->setBitmaskInfo(texts, values);
+    } else {
+        metaData->setEnumInfo(texts, values);
+    }
+    return metaData;
+}
+
 } // namespace
 
-// The ArduPilot return-altitude indicator page on a stand-in controller: offscreen,
+// The ArduPilot indicator pages (return altitude, battery and ground-station failsafes, support
+// forwarding) on a stand-in controller: what each shows and the parameters it writes. Offscreen,
 // and again in a real window of an X server of its own (Xvfb).
 class APMIndicatorPagesTest : public QObject
 {
@@ -87,16 +104,26 @@ private slots:
     void cleanup();
     void rtlIndicatorWritesTheVehiclesUnit_data();
     void rtlIndicatorWritesTheVehiclesUnit();
+    void batteryFailsafes_data();
+    void batteryFailsafes();
+    void gcsFailsafeAndOptions();
+    void forwardingShowsTheServer();
     void pagesInXServer();
 
 private:
+    // The parameters of the next page; they outlive it, as the vehicle's outlive its pages.
+    CopterParameters &newParameters(int major, int minor);
     QQuickItem *showPage(const QByteArray &type, CopterParameters *parameters);
-    QQuickItem *findItem(const std::function<bool(QQuickItem *)> &match) const;
+    QQuickItem *item(const QString &objectName) const;
+    // Closes the page the way its host does: what it had not yet written is written now.
+    void closePage();
 
+    std::unique_ptr<CopterParameters> _parameters;
     std::unique_ptr<QQuickView> _view;
     QQuickItem *_page = nullptr;
     QList<QQmlError> _warnings;
 
+    // Set in the child process that runs a case in the X server.
     static constexpr char kPlatformVariable[] = "OBK_PAGE_TEST_PLATFORM";
 };
 
@@ -106,7 +133,7 @@ QQuickItem *APMIndicatorPagesTest::showPage(const QByteArray &type, CopterParame
     _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
     _view->engine()->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     connect(_view->engine(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) { _warnings += warnings; });
-    _view->resize(480, 640);
+    _view->resize(480, 720);
     QQmlComponent component(_view->engine());
     component.setData("import Orbisk.FirmwarePlugin.APM\n" + type + " { width: 480 }", QUrl());
     _page = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
@@ -121,17 +148,21 @@ QQuickItem *APMIndicatorPagesTest::showPage(const QByteArray &type, CopterParame
     return QTest::qWaitForWindowExposed(_view.get(), 30000) ? _page : nullptr;
 }
 
-QQuickItem *APMIndicatorPagesTest::findItem(const std::function<bool(QQuickItem *)> &match) const
+CopterParameters &APMIndicatorPagesTest::newParameters(int major, int minor)
 {
-    QList<QQuickItem *> pending{_page};
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeFirst();
-        if (match(item)) {
-            return item;
-        }
-        pending.append(item->childItems());
-    }
-    return nullptr;
+    _parameters = std::make_unique<CopterParameters>(major, minor);
+    return *_parameters;
+}
+
+QQuickItem *APMIndicatorPagesTest::item(const QString &objectName) const
+{
+    return _page ? XvfbRun::find(_page, objectName) : nullptr;
+}
+
+void APMIndicatorPagesTest::closePage()
+{
+    delete _page;
+    _page = nullptr;
 }
 
 void APMIndicatorPagesTest::cleanup()
@@ -139,6 +170,7 @@ void APMIndicatorPagesTest::cleanup()
     delete _page;
     _page = nullptr;
     _view.reset();
+    _parameters.reset();
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.isEmpty() ? QString() : _warnings.first().toString()));
     _warnings.clear();
 }
@@ -160,11 +192,11 @@ void APMIndicatorPagesTest::rtlIndicatorWritesTheVehiclesUnit()
     QFETCH(QString, firmwareName);
     QFETCH(double, specified);
 
-    CopterParameters parameters(4, minor);
+    CopterParameters &parameters = newParameters(4, minor);
     Fact *altitude = parameters.add(firmwareName, 0);
     QVERIFY(showPage("APMFlightModeIndicator", &parameters));
-    QQuickItem *returnAt = findItem([](QQuickItem *item) { return item->objectName() == QLatin1String("returnAt"); });
-    QQuickItem *field = findItem([](QQuickItem *item) { return item->objectName() == QLatin1String("rtlAltitude"); });
+    QQuickItem *returnAt = item(QStringLiteral("returnAt"));
+    QQuickItem *field = item(QStringLiteral("rtlAltitude"));
     QVERIFY(returnAt && field);
     QCOMPARE(returnAt->property("currentIndex").toInt(), 0);
     QVERIFY(!field->isEnabled());
@@ -178,43 +210,160 @@ void APMIndicatorPagesTest::rtlIndicatorWritesTheVehiclesUnit()
     QCOMPARE(altitude->rawValue().toDouble(), 0.0);
 }
 
+void APMIndicatorPagesTest::batteryFailsafes_data()
+{
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("voltage");
+    QTest::addColumn<QString>("mah");
+
+    QTest::newRow("low") << "Low Voltage Failsafe" << "BATT_FS_LOW_ACT" << "BATT_LOW_VOLT" << "BATT_LOW_MAH";
+    QTest::newRow("critical") << "Critical Voltage Failsafe" << "BATT_FS_CRT_ACT" << "BATT_CRT_VOLT" << "BATT_CRT_MAH";
+}
+
+void APMIndicatorPagesTest::batteryFailsafes()
+{
+    QFETCH(QString, heading);
+    QFETCH(QString, action);
+    QFETCH(QString, voltage);
+    QFETCH(QString, mah);
+
+    CopterParameters &parameters = newParameters(4, 6);
+    Fact *monitor = parameters.add(QStringLiteral("BATT_MONITOR"), 0);
+    // Action values that are not the entries' indexes: the page must write the values.
+    Fact *actionFact = parameters.add(action, 0, choices(action, {"None", "Land", "RTL"}, {0, 2, 3}));
+    Fact *voltageFact = parameters.add(voltage, 0);
+    Fact *mahFact = parameters.add(mah, 5000);
+    QVERIFY(showPage("APMBatteryIndicator", &parameters));
+
+    QQuickItem *group = item(QStringLiteral("group:") + action);
+    QQuickItem *actionBox = item(action);
+    QQuickItem *voltageLabel = item(QStringLiteral("label:") + voltage);
+    QQuickItem *mahLabel = item(QStringLiteral("label:") + mah);
+    QQuickItem *voltageSlider = item(voltage);
+    QQuickItem *mahSlider = item(mah);
+    QVERIFY(group && actionBox && voltageLabel && mahLabel && voltageSlider && mahSlider);
+    QCOMPARE(group->property("heading").toString(), heading);
+
+    // No battery monitor, no failsafes to show.
+    QVERIFY(!group->isVisible());
+    monitor->setRawValue(4);
+    QTRY_VERIFY_WITH_TIMEOUT(group->isVisible(), 30000);
+
+    // A trigger of 0 is off, and the label says so.
+    QCOMPARE(voltageLabel->property("text").toString(), QStringLiteral("Voltage Trigger - disabled"));
+    QCOMPARE(mahLabel->property("text").toString(), QStringLiteral("mAh Trigger"));
+    voltageFact->setRawValue(10.5);
+    mahFact->setRawValue(0);
+    QCOMPARE(voltageLabel->property("text").toString(), QStringLiteral("Voltage Trigger"));
+    QCOMPARE(mahLabel->property("text").toString(), QStringLiteral("mAh Trigger - disabled"));
+
+    const auto range = [](QQuickItem *slider) {
+        return QList<double>{slider->property("from").toDouble(), slider->property("to").toDouble(),
+                             slider->property("majorTickStepSize").toDouble()};
+    };
+    QCOMPARE(range(voltageSlider), (QList<double>{0, 100, 5}));
+    QCOMPARE(range(mahSlider), (QList<double>{0, 30000, 1000}));
+
+    QVERIFY(QMetaObject::invokeMethod(actionBox, "activated", Q_ARG(int, 2)));
+    QCOMPARE(actionFact->rawValue().toDouble(), 3.0);
+    actionFact->setRawValue(2);
+    QCOMPARE(actionBox->property("currentIndex").toInt(), 1);
+
+    // A trigger moved just before the page closes still reaches the vehicle.
+    QVERIFY(voltageSlider->setProperty("value", 11.5));
+    QVERIFY(mahSlider->setProperty("value", 2000));
+    closePage();
+    QCOMPARE(voltageFact->rawValue().toDouble(), 11.5);
+    QCOMPARE(mahFact->rawValue().toDouble(), 2000.0);
+}
+
+void APMIndicatorPagesTest::gcsFailsafeAndOptions()
+{
+    CopterParameters &parameters = newParameters(4, 6);
+    Fact *enable = parameters.add(QStringLiteral("FS_GCS_ENABLE"), 0,
+                                  choices(QStringLiteral("FS_GCS_ENABLE"), {"Disabled", "Enabled always RTL", "Enabled always Land"},
+                                          {0, 1, 5}));
+    (void)parameters.add(QStringLiteral("FS_GCS_TIMEOUT"), 5);
+    Fact *options = parameters.add(QStringLiteral("FS_OPTIONS"), 1,
+                                   choices(QStringLiteral("FS_OPTIONS"),
+                                           {"Continue if in Auto on RC failsafe", "Continue if in Auto on GCS failsafe",
+                                            "Continue if landing on any failsafe"},
+                                           {1, 2, 16}, true));
+    QVERIFY(showPage("APMMainStatusIndicator", &parameters));
+
+    QQuickItem *action = item(QStringLiteral("FS_GCS_ENABLE"));
+    QQuickItem *lossTimeout = item(QStringLiteral("FS_GCS_TIMEOUT"));
+    QVERIFY(action && lossTimeout);
+    QVERIFY(QMetaObject::invokeMethod(action, "activated", Q_ARG(int, 2)));
+    QCOMPARE(enable->rawValue().toDouble(), 5.0);
+    QCOMPARE(lossTimeout->property("majorTickStepSize").toDouble(), 5.0);
+    QCOMPARE(lossTimeout->property("value").toDouble(), 5.0);
+
+    // One switch per bit, each showing its own bit of the parameter.
+    const QList<int> bits{1, 2, 16};
+    QList<QQuickItem *> switches;
+    for (int bit : bits) {
+        switches.append(item(QStringLiteral("FS_OPTIONS:%1").arg(bit)));
+        QVERIFY(switches.last());
+    }
+    QCOMPARE(switches.at(2)->property("text").toString(), QStringLiteral("Continue if landing on any failsafe"));
+    const auto shown = [&switches] {
+        QList<bool> checked;
+        for (QQuickItem *option : switches) {
+            checked.append(option->property("checked").toBool());
+        }
+        return checked;
+    };
+    QCOMPARE(shown(), (QList<bool>{true, false, false}));
+
+    XvfbRun::click(switches.at(2));
+    QTRY_COMPARE_WITH_TIMEOUT(options->rawValue().toInt(), 17, 30000);
+    XvfbRun::click(switches.at(0));
+    QTRY_COMPARE_WITH_TIMEOUT(options->rawValue().toInt(), 16, 30000);
+    QCOMPARE(shown(), (QList<bool>{false, false, true}));
+    // The switches keep following the parameter after they were clicked.
+    options->setRawValue(2);
+    QCOMPARE(shown(), (QList<bool>{false, true, false}));
+}
+
+void APMIndicatorPagesTest::forwardingShowsTheServer()
+{
+    // As at start-up: the settings are there before any page.
+    SettingsManager::instance()->init();
+    QVERIFY(showPage("APMSupportForwardingIndicator", nullptr));
+    QQuickItem *page = item(QStringLiteral("forwardingPage"));
+    QVERIFY(page);
+    // Hidden while nothing is forwarded.
+    QVERIFY(!_page->isVisible());
+
+    // The support server: a socket of ours, so that nothing leaves the machine.
+    QUdpSocket server;
+    QVERIFY(server.bind(QHostAddress::LocalHost, 0));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.localPort());
+    SettingsManager::instance()->mavlinkSettings()->forwardMavlinkAPMSupportHostName()->setRawValue(host);
+    LinkManager::instance()->createMavlinkForwardingSupportLink();
+    QTRY_VERIFY_WITH_TIMEOUT(_page->isVisible(), 30000);
+    QVERIFY(!page->isVisible());
+
+    XvfbRun::click(item(QStringLiteral("forwardingClick")));
+    QTRY_VERIFY_WITH_TIMEOUT(page->isVisible(), 30000);
+    QCOMPARE(item(QStringLiteral("serverName"))->property("text").toString(), QStringLiteral("Server name: ") + host);
+    LinkManager::instance()->shutdown();
+}
+
 void APMIndicatorPagesTest::pagesInXServer()
 {
-    if (!qEnvironmentVariableIsEmpty(kPlatformVariable)) {
+    if (XvfbRun::onDisplay(kPlatformVariable)) {
         QSKIP("already the run in the X server");
     }
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-        QFAIL("Xvfb is missing: scripts/setup.sh installs it");
-    }
-
-    // The server picks a free display itself and writes its number to us.
-    QProcess server;
-    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                          QStringLiteral("800x600x24")});
-    QString error;
-    const QByteArray display = OBKTest::waitForPeerLine(server, {}, OBKTest::peerStartMs, &error);
-    QVERIFY2(!display.isEmpty(), qPrintable(error));
-
-    QProcess pages;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!OBKTest::xServerQuickBackend().isEmpty()) {
-        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), OBKTest::xServerQuickBackend());
-    }
-    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QLatin1String(kPlatformVariable), QStringLiteral("xcb"));
-    pages.setProcessEnvironment(environment);
-    pages.setProcessChannelMode(QProcess::MergedChannels);
-    pages.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--obk-class"), QStringLiteral("APMIndicatorPagesTest")});
-    // The child bounds each of its own waits; this bound only guards against a hung child.
-    const bool finished = pages.waitForFinished(240000);
-    const QByteArray output = pages.readAll();
-    server.terminate();
-    server.waitForFinished(30000);
-    QVERIFY2(finished && pages.exitStatus() == QProcess::NormalExit && pages.exitCode() == 0, output.constData());
-    for (const char *test : {"rtlIndicatorWritesTheVehiclesUnit(copter 4.6)", "rtlIndicatorWritesTheVehiclesUnit(copter 4.7)"}) {
-        QVERIFY2(output.contains(QByteArray("PASS   : APMIndicatorPagesTest::") + test), output.constData());
+    XvfbRun::requireXvfb();
+    for (const char *function : {"rtlIndicatorWritesTheVehiclesUnit", "batteryFailsafes", "gcsFailsafeAndOptions",
+                                 "forwardingShowsTheServer"}) {
+        XvfbRun::runCaseOnDisplay(kPlatformVariable, "APMIndicatorPagesTest", function);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
     }
 }
 

@@ -398,7 +398,7 @@ void APMMessageHandlingTest::frameReports()
         _fixture->peer().command(peerSend(QStringLiteral("STATUSTEXT"), {{"severity", 6}, {"text", text}}));
     }
     QVERIFY(_fixture->flushFromPeer());
-    APMFirmwarePluginInstanceData *instance = APMFirmwarePlugin::instanceData(_fixture->vehicle());
+    APMFirmwarePluginInstanceData *instance = APMFirmwarePlugin::instanceData<APMFirmwarePluginInstanceData>(_fixture->vehicle());
     QVERIFY(instance);
     QCOMPARE(instance->coaxialFrameReported, coaxial);
 }

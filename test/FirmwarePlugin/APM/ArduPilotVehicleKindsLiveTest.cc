@@ -4,6 +4,7 @@
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactGroup.h"
 #include "FirmwarePlugin/APM/APMFirmwarePlugin.h"
+#include "FirmwarePlugin/APM/APMFirmwarePluginInstanceData.h"
 #include "FirmwarePlugin/APM/ArduCopterFirmwarePlugin.h"
 #include "FirmwarePlugin/APM/ArduSubFirmwarePlugin.h"
 #include "MAVLinkLib.h"
@@ -104,7 +105,7 @@ void ArduPilotVehicleKindsLiveTest::subStreamsAtFixedRates()
     QCOMPARE(requests.size(), VehicleMessageSender::kSendMultipleCount * 7);
     // No message intervals and no watch over the streams: nothing is asked again later.
     QVERIFY(_fixture->commandsAtPeer(MAV_CMD_SET_MESSAGE_INTERVAL).isEmpty());
-    QVERIFY(!APMFirmwarePlugin::instanceData(_fixture->vehicle()));
+    QVERIFY(!APMFirmwarePlugin::instanceData<APMFirmwarePluginInstanceData>(_fixture->vehicle()));
     _fixture->advance(12000);
     _fixture->peer().command(kindsPeerSend(QStringLiteral("HEARTBEAT"), {{"type", 12}, {"autopilot", 3}, {"base_mode", 1},
                                                                {"custom_mode", 19}, {"system_status", 3},

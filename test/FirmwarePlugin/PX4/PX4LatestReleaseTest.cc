@@ -1,5 +1,6 @@
 #include "FirmwarePlugin/PX4/PX4FirmwarePlugin.h"
 #include "Utilities/Network/OBKFileDownload.h"
+#include "Vehicle/PeerVehicleFixture.h"
 #include "Vehicle/Vehicle.h"
 
 #include "common/AppMessageRecorder.h"
@@ -25,8 +26,11 @@ private slots:
     void defaultAddress();
     void latestRelease_data();
     void latestRelease();
+    void noticeOnConnect();
 
 private:
+    void useReleaseList(quint16 port);
+
     QProcess _httpServer;
     QTemporaryDir _httpRoot;
     quint16 _httpPort = 0;
@@ -99,7 +103,7 @@ void PX4LatestReleaseTest::latestRelease()
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
     }
-    qputenv(PX4FirmwarePlugin::releasesUrlVariable, QStringLiteral("http://127.0.0.1:%1/releases").arg(port).toUtf8());
+    useReleaseList(port);
 
     AppMessageRecorder recorder;
     Vehicle vehicle(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
@@ -107,6 +111,34 @@ void PX4LatestReleaseTest::latestRelease()
     vehicle.firmwarePlugin()->checkIfIsLatestStable(&vehicle);
     QTRY_VERIFY_WITH_TIMEOUT(vehicle.findChildren<OBKFileDownload *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 30000);
     QCOMPARE(recorder.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+}
+
+void PX4LatestReleaseTest::useReleaseList(quint16 port)
+{
+    qputenv(PX4FirmwarePlugin::releasesUrlVariable, QStringLiteral("http://127.0.0.1:%1/releases").arg(port).toUtf8());
+}
+
+void PX4LatestReleaseTest::noticeOnConnect()
+{
+    useReleaseList(_httpPort);
+    AppMessageRecorder recorder;
+    const auto notices = [&recorder] {
+        QStringList texts = recorder.texts();
+        texts.removeIf([](const QString &text) { return !text.startsWith(QStringLiteral("Vehicle is not running")); });
+        return texts;
+    };
+
+    // The connect sequence learns the version from AUTOPILOT_VERSION: 1.14.3, an official release.
+    PeerVehicleFixture fixture;
+    fixture.setRunConnectSequence(true);
+    QString error;
+    const QJsonObject version{{"flight_sw_version", 0x010E03FF}, {"capabilities", "49152"}, {"uid", "1"}};
+    QVERIFY2(fixture.start({{"autopilotVersion", version}}, &error), qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.vehicle()->firmwarePatchVersion(), 3, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!notices().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.vehicle()->findChildren<OBKFileDownload *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 30000);
+    QVERIFY(fixture.flushFromPeer());
+    QCOMPARE(notices(), QStringList{"Vehicle is not running latest stable firmware! Running 1.14.3, latest stable is 1.15.4."});
 }
 
 OBK_REGISTER_TEST(PX4LatestReleaseTest);

@@ -32,7 +32,6 @@ private slots:
     void indicatorsShowTheVehicleInXServer();
 
 private:
-    QQuickItem *findItem(QQuickItem *root, const QString &objectName) const;
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
     std::unique_ptr<QQuickView> _view;
@@ -45,20 +44,6 @@ void PX4ToolbarIndicatorsTest::cleanup()
 {
     _view.reset();
     _fixture.reset();
-}
-
-QQuickItem *PX4ToolbarIndicatorsTest::findItem(QQuickItem *root, const QString &objectName) const
-{
-    // Repeater delegates hang in the visual tree only.
-    QList<QQuickItem *> pending{root};
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeFirst();
-        if (item->objectName() == objectName) {
-            return item;
-        }
-        pending.append(item->childItems());
-    }
-    return nullptr;
 }
 
 void PX4ToolbarIndicatorsTest::indicatorsShowTheVehicle()
@@ -103,25 +88,24 @@ void PX4ToolbarIndicatorsTest::indicatorsShowTheVehicle()
         indicators.append(item);
     }
 
-    QQuickItem *armedLabel = findItem(indicators.at(2), QStringLiteral("armedLabel"));
+    QQuickItem *armedLabel = XvfbRun::find(indicators.at(2), QStringLiteral("armedLabel"));
     QVERIFY(armedLabel);
     QCOMPARE(armedLabel->property("text").toString(), QStringLiteral("Yes"));
-    QCOMPARE(findItem(indicators.at(2), QStringLiteral("readinessLabel"))->property("text").toString(),
+    QCOMPARE(XvfbRun::find(indicators.at(2), QStringLiteral("readinessLabel"))->property("text").toString(),
              QStringLiteral("Armed"));
-    QVERIFY(!findItem(indicators.at(0), QStringLiteral("noBatteryLabel"))->isVisible());
+    QVERIFY(!XvfbRun::find(indicators.at(0), QStringLiteral("noBatteryLabel"))->isVisible());
 
-    QQuickItem *current = findItem(indicators.at(1), QStringLiteral("currentModeLabel"));
+    QQuickItem *current = XvfbRun::find(indicators.at(1), QStringLiteral("currentModeLabel"));
     QVERIFY(current);
     QCOMPARE(current->property("text").toString(), QStringLiteral("Flight mode: Hold"));
     for (const QString &mode : vehicle->flightModes()) {
-        QVERIFY2(findItem(indicators.at(1), QStringLiteral("mode:") + mode), qPrintable(mode));
+        QVERIFY2(XvfbRun::find(indicators.at(1), QStringLiteral("mode:") + mode), qPrintable(mode));
     }
 
     // A click on "Mission" asks the vehicle for it; the vehicle's answer shows.
-    QQuickItem *mission = findItem(indicators.at(1), QStringLiteral("mode:Mission"));
+    QQuickItem *mission = XvfbRun::find(indicators.at(1), QStringLiteral("mode:Mission"));
     QVERIFY(mission && mission->isVisible());
-    const QPointF centre = mission->mapToScene(QPointF(mission->width() / 2, mission->height() / 2));
-    QTest::mouseClick(_view.get(), Qt::LeftButton, {}, centre.toPoint());
+    XvfbRun::click(mission);
     const QJsonObject setMode = _fixture->peer().waitForEvent(QStringLiteral("setMode"));
     QCOMPARE(setMode.value("customMode").toInteger(), qint64(PX4FirmwarePlugin::missionCustomMode));
     QVERIFY(_fixture->flushFromPeer());

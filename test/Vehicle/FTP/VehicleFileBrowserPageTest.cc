@@ -1,14 +1,12 @@
 #include "Vehicle/PeerVehicleFixture.h"
-#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
 
 #include "Vehicle/FTP/FTPController.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
@@ -117,9 +115,9 @@ bool VehicleFileBrowserPageTest::click(QQuickItem *item)
 void VehicleFileBrowserPageTest::listsAndDownloads()
 {
     QVERIFY(showPage());
-    const QString expectedPlatform = qEnvironmentVariable(kPlatformVariable);
-    if (!expectedPlatform.isEmpty()) {
-        QCOMPARE(QGuiApplication::platformName(), expectedPlatform);
+    const bool inXServer = XvfbRun::onDisplay(kPlatformVariable);
+    if (inXServer) {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     }
 
     const QString hostileName = QStringLiteral("<i>x<i>.txt");
@@ -171,51 +169,20 @@ void VehicleFileBrowserPageTest::listsAndDownloads()
                              }),
                              10000);
 
-    if (!expectedPlatform.isEmpty()) {
+    if (inXServer) {
         const QString artefacts = QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts");
         QVERIFY(QDir().mkpath(artefacts));
-        QVERIFY(_view->grabWindow().save(artefacts + QStringLiteral("/vehicle-file-browser-%1.png").arg(expectedPlatform)));
+        QVERIFY(_view->grabWindow().save(artefacts + QStringLiteral("/vehicle-file-browser-xcb.png")));
     }
 }
 
 void VehicleFileBrowserPageTest::listsAndDownloadsInXServer()
 {
-    if (!qEnvironmentVariableIsEmpty(kPlatformVariable)) {
+    if (XvfbRun::onDisplay(kPlatformVariable)) {
         QSKIP("already the run in the X server");
     }
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-        QFAIL("Xvfb is missing: scripts/setup.sh installs it");
-    }
-
-    // The server picks a free display itself and writes its number to us.
-    QProcess server;
-    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                          QStringLiteral("800x600x24")});
-    QString error;
-    const QByteArray display = OBKTest::waitForPeerLine(server, {}, OBKTest::peerStartMs, &error);
-    QVERIFY2(!display.isEmpty(), qPrintable(error));
-
-    QProcess page;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!OBKTest::xServerQuickBackend().isEmpty()) {
-        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), OBKTest::xServerQuickBackend());
-    }
-    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QLatin1String(kPlatformVariable), QStringLiteral("xcb"));
-    page.setProcessEnvironment(environment);
-    page.setProcessChannelMode(QProcess::MergedChannels);
-    page.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--obk-class"), QStringLiteral("VehicleFileBrowserPageTest"),
-                QStringLiteral("listsAndDownloads")});
-    // The child bounds each of its own waits; this bound only guards against a hung child.
-    const bool finished = page.waitForFinished(240000);
-    const QByteArray output = page.readAll();
-    server.terminate();
-    server.waitForFinished(30000);
-    QVERIFY2(finished && page.exitStatus() == QProcess::NormalExit && page.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains("PASS   : VehicleFileBrowserPageTest::listsAndDownloads()"), output.constData());
+    XvfbRun::requireXvfb();
+    XvfbRun::runCaseOnDisplay(kPlatformVariable, "VehicleFileBrowserPageTest", "listsAndDownloads");
 }
 
 OBK_REGISTER_TEST(VehicleFileBrowserPageTest);
