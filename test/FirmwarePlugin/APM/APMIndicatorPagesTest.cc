@@ -284,7 +284,11 @@ void APMIndicatorPagesTest::gcsFailsafeAndOptions()
     Fact *enable = parameters.add(QStringLiteral("FS_GCS_ENABLE"), 0,
                                   choices(QStringLiteral("FS_GCS_ENABLE"), {"Disabled", "Enabled always RTL", "Enabled always Land"},
                                           {0, 1, 5}));
-    (void)parameters.add(QStringLiteral("FS_GCS_TIMEOUT"), 5);
+    // The vehicle's own range: the slider draws a tick for every step of it.
+    auto *timeoutRange = new FactMetaData(FactMetaData::valueTypeDouble, QStringLiteral("FS_GCS_TIMEOUT"));
+    timeoutRange->setRawMin(2);
+    timeoutRange->setRawMax(120);
+    (void)parameters.add(QStringLiteral("FS_GCS_TIMEOUT"), 5, timeoutRange);
     Fact *options = parameters.add(QStringLiteral("FS_OPTIONS"), 1,
                                    choices(QStringLiteral("FS_OPTIONS"),
                                            {"Continue if in Auto on RC failsafe", "Continue if in Auto on GCS failsafe",
