@@ -547,6 +547,24 @@ void Joystick::_setAxisCalibration(int axis, const AxisCalibration_t &calibratio
     }
 }
 
+// The vehicle the sticks and buttons may fly now: polled for, enabled and calibrated; else null.
+Vehicle *Joystick::_flyingVehicle()
+{
+    Vehicle *vehicle = _pollingVehicle.load();
+    if (!vehicle) {
+        qCWarning(JoystickLog) << "Internal Error: No vehicle for joystick!";
+        return nullptr;
+    }
+    if (!hookEnabledForActiveVehicle()) {
+        qCWarning(JoystickLog) << "Internal Error: Joystick not enabled for vehicle!";
+        return nullptr;
+    }
+    if (!settingOn(_joystickSettings.calibrated())) {
+        return nullptr;
+    }
+    return vehicle;
+}
+
 void Joystick::_handleAxis()
 {
     const int periodMsecs = int(1000.0 / _joystickSettings.axisFrequencyHz()->rawValue().toDouble());
@@ -571,16 +589,8 @@ void Joystick::_handleAxis()
     if (!(flags & PollingForVehicle)) {
         return;
     }
-    Vehicle *vehicle = _pollingVehicle.load();
+    Vehicle *vehicle = _flyingVehicle();
     if (!vehicle) {
-        qCWarning(JoystickLog) << "Internal Error: No vehicle for joystick!";
-        return;
-    }
-    if (!hookEnabledForActiveVehicle()) {
-        qCWarning(JoystickLog) << "Internal Error: Joystick not enabled for vehicle!";
-        return;
-    }
-    if (!settingOn(_joystickSettings.calibrated())) {
         return;
     }
 
@@ -809,15 +819,7 @@ void Joystick::_handleButtons()
     if (!(flags & PollingForVehicle)) {
         return;
     }
-    if (!_pollingVehicle.load()) {
-        qCWarning(JoystickLog) << "Internal Error: No vehicle for joystick!";
-        return;
-    }
-    if (!hookEnabledForActiveVehicle()) {
-        qCWarning(JoystickLog) << "Internal Error: Joystick not enabled for vehicle!";
-        return;
-    }
-    if (!settingOn(_joystickSettings.calibrated())) {
+    if (!_flyingVehicle()) {
         return;
     }
 

@@ -356,6 +356,7 @@ protected:
     // One cycle's work, as the loop calls them; protected so a test device can drive them directly.
     void _handleButtons();
     void _handleAxis();
+    Vehicle *_flyingVehicle();
     void _executeButtonAction(const QString &action, ButtonEvent_t buttonEvent);
     void _updateButtonEventState(int button, bool pressed, ButtonEvent_t &eventState);
     void _updateButtonEventStates(QList<ButtonEvent_t> &buttonEventStates);

@@ -2,6 +2,8 @@
 
 #include "Joystick/Joystick.h"
 
+#include <QtCore/QSettings>
+
 #include <array>
 #include <atomic>
 
@@ -58,3 +60,15 @@ private:
     std::array<std::atomic<bool>, 32> _buttons{};
     std::array<std::atomic<int>, 2> _hats{};
 };
+
+// Stores a calibrated joystick whose axis N drives function N (roll, pitch, yaw, throttle in mode 2).
+inline void storeCalibratedSticks(const QString &name)
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("JoystickSettingsV2/") + name);
+    settings.setValue(QStringLiteral("calibrated"), true);
+    for (int axis = 0; axis < 4; ++axis) {
+        settings.setValue(QStringLiteral("JoystickAxisSettingsArray/%1/function").arg(axis), axis);
+    }
+    settings.sync();
+}

@@ -79,14 +79,7 @@ bool JoystickCycleTest::startFlying(MAV_TYPE vehicleType)
         qWarning() << error;
         return false;
     }
-    // Calibrated with axis N driving function N (mode 2 terms) for roll, pitch, yaw and throttle.
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("JoystickSettingsV2/Pad"));
-    settings.setValue(QStringLiteral("calibrated"), true);
-    for (int axis = 0; axis < 4; ++axis) {
-        settings.setValue(QStringLiteral("JoystickAxisSettingsArray/%1/function").arg(axis), axis);
-    }
-    settings.sync();
+    storeCalibratedSticks(QStringLiteral("Pad"));
 
     _joystick = std::make_unique<FakeJoystick>(QStringLiteral("Pad"), 6, 8, 1);
     _joystick->openSucceeds = false;

@@ -86,13 +86,7 @@ bool JoystickVehicleTest::startFlying(const std::function<void(FakeJoystick &)> 
         qWarning() << error;
         return false;
     }
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("JoystickSettingsV2/Pad"));
-    settings.setValue(QStringLiteral("calibrated"), true);
-    for (int axis = 0; axis < 4; ++axis) {
-        settings.setValue(QStringLiteral("JoystickAxisSettingsArray/%1/function").arg(axis), axis);
-    }
-    settings.sync();
+    storeCalibratedSticks(QStringLiteral("Pad"));
 
     _joystick = std::make_unique<FakeJoystick>(QStringLiteral("Pad"), 6, 8);
     if (setUp) {
