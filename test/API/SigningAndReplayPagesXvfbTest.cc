@@ -124,7 +124,8 @@ void SigningAndReplayPagesXvfbTest::keyPageAddsAndListsKeys()
     QVERIFY(find(QStringLiteral("derivingIndicator"))->isVisible());
     QVERIFY(!find(QStringLiteral("addKeyButton"))->isEnabled());
 
-    QTRY_COMPARE_WITH_TIMEOUT(keys->keys()->count(), 1, 20000);
+    // 600,000 rounds: seconds on a busy machine, far more under the address checker.
+    QTRY_COMPARE_WITH_TIMEOUT(keys->keys()->count(), 1, 180000);
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("noKeysLabel"))->isVisible(), 10000);
     QCOMPARE(keys->keyNames(), QStringList{QStringLiteral("field")});
     QVERIFY(!find(QStringLiteral("derivingIndicator"))->isVisible());
@@ -170,7 +171,7 @@ void SigningAndReplayPagesXvfbTest::keyPageSaysWhyAKeyWasNotAdded()
     QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
     QVERIFY(keys->deriving());
     QVERIFY(keys->addRawKey(QStringLiteral("late"), keys->generateRandomHexKey()));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool() && error->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool() && error->isVisible(), 180000);
     QCOMPARE(error->property("text").toString(), refusal);
     QCOMPARE(child("keyNameField")->property("text").toString(), QStringLiteral("late"));
     QVERIFY(!keys->deriving());
