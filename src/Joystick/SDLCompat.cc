@@ -180,21 +180,31 @@ void QuitSubSystem()
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC);
 }
 
+// SDL calls the trampoline holding its own watch lock, and the trampoline then takes ours:
+// SDL's watch list is changed outside our lock, or the two would be taken in both orders.
 bool AddEventWatch(EventWatch watch, void *userdata)
 {
-    QMutexLocker lock(&watchMutex);
-    if (watches.empty()) {
+    bool first = false;
+    {
+        QMutexLocker lock(&watchMutex);
+        first = watches.empty();
+        watches.push_back({watch, userdata});
+    }
+    if (first) {
         SDL_AddEventWatch(eventTrampoline, nullptr);
     }
-    watches.push_back({watch, userdata});
     return true;
 }
 
 void RemoveEventWatch(EventWatch watch, void *userdata)
 {
-    QMutexLocker lock(&watchMutex);
-    watches.remove_if([&](const WatchRegistration &r) { return r.watch == watch && r.userdata == userdata; });
-    if (watches.empty()) {
+    bool last = false;
+    {
+        QMutexLocker lock(&watchMutex);
+        watches.remove_if([&](const WatchRegistration &r) { return r.watch == watch && r.userdata == userdata; });
+        last = watches.empty();
+    }
+    if (last) {
         SDL_DelEventWatch(eventTrampoline, nullptr);
     }
 }
