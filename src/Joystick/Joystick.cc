@@ -16,12 +16,12 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaMethod>
-#include <QtCore/QReadWriteLock>
 #include <QtCore/QSettings>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <shared_mutex>
 
 OBK_LOGGING_CATEGORY(JoystickLog, "Joystick.Joystick")
 OBK_LOGGING_CATEGORY(JoystickVerboseLog, "Joystick.Joystick:verbose")
@@ -33,7 +33,8 @@ const QString kAxisSettingsArray = QStringLiteral("JoystickAxisSettingsArray");
 const QString kButtonSettingsArray = QStringLiteral("JoystickButtonActionSettingsArray");
 const QString kLinkedGroupGroup = QStringLiteral("Joystick");
 
-QReadWriteLock s_hooksLock;
+// A standard lock rather than Qt's: Qt takes its read-write lock out of the race checker's sight.
+std::shared_mutex s_hooksLock;
 Joystick::ManagerHooks s_hooks;
 
 // Shared by every joystick of the process; reset when vehicle polling starts so that a new flight
@@ -42,19 +43,19 @@ std::atomic<float> s_throttleAccumulator{0.0F};
 
 bool hookEnabledForActiveVehicle()
 {
-    QReadLocker lock(&s_hooksLock);
+    const std::shared_lock lock(s_hooksLock);
     return s_hooks.activeJoystickEnabledForActiveVehicle && s_hooks.activeJoystickEnabledForActiveVehicle();
 }
 
 bool hookEnabledForVehicle(Vehicle *vehicle)
 {
-    QReadLocker lock(&s_hooksLock);
+    const std::shared_lock lock(s_hooksLock);
     return s_hooks.joystickEnabledForVehicle && s_hooks.joystickEnabledForVehicle(vehicle);
 }
 
 Joystick *hookActiveJoystick()
 {
-    QReadLocker lock(&s_hooksLock);
+    const std::shared_lock lock(s_hooksLock);
     return s_hooks.activeJoystick ? s_hooks.activeJoystick() : nullptr;
 }
 
@@ -71,7 +72,7 @@ constexpr const char *kGimbalMethods[] = {"gimbalYawLock(bool)",   "centerGimbal
 
 void Joystick::setManagerHooks(const ManagerHooks &hooks)
 {
-    QWriteLocker lock(&s_hooksLock);
+    const std::unique_lock lock(s_hooksLock);
     s_hooks = hooks;
 }
 
@@ -139,14 +140,7 @@ Joystick::Joystick(const QString &name, int axisCount, int buttonCount, int hatC
 
 Joystick::~Joystick()
 {
-    _exitThread = true;
-    if (isRunning()) {
-        if (QThread::currentThread() == this) {
-            qCWarning(JoystickLog) << "Skipping wait() on joystick thread";
-        } else {
-            (void)wait();
-        }
-    }
+    stop();
     _resetButtonActionData();
     _availableButtonActions->clearAndDeleteContents();
 }
@@ -215,6 +209,7 @@ void Joystick::run()
         qCDebug(JoystickLog) << "Triggering joystick rescan after failure";
         _requestRescan();
     }
+    _runReturned.store(true, std::memory_order_release);
 }
 
 void Joystick::_requestRescan()
@@ -225,7 +220,7 @@ void Joystick::_requestRescan()
             []() {
                 std::function<void()> rescan;
                 {
-                    QReadLocker lock(&s_hooksLock);
+                    const std::shared_lock lock(s_hooksLock);
                     rescan = s_hooks.checkForAddedOrRemovedJoysticks;
                 }
                 if (rescan) {
@@ -274,25 +269,23 @@ void Joystick::_stopPollingThread()
         return;
     }
     qCDebug(JoystickLog) << "Stopping polling thread. Flags:" << _pollingFlagsText(_pollingFlags);
-    _exitThread = true;
-    if (QThread::currentThread() == this) {
-        qCWarning(JoystickLog) << "Skipping wait() on joystick thread to avoid deadlock";
-        return;
-    }
-    (void)wait();
+    stop();
 }
 
 void Joystick::stop()
 {
     _exitThread = true;
-    if (!isRunning()) {
-        return;
+    if (isRunning()) {
+        if (QThread::currentThread() == this) {
+            qCWarning(JoystickLog) << "Skipping wait() on joystick thread";
+            return;
+        }
+        (void)wait();
     }
-    if (QThread::currentThread() == this) {
-        qCWarning(JoystickLog) << "Skipping wait() on joystick thread";
-        return;
-    }
-    (void)wait();
+    // wait() and the thread's end hand over inside Qt, out of the race checker's sight. This pairs
+    // with the store at the end of run(): what the thread did is seen as done before we go on (and
+    // before a derived destructor runs).
+    (void)_runReturned.load(std::memory_order_acquire);
 }
 
 // ---- Polling modes --------------------------------------------------------------------------
@@ -1354,7 +1347,7 @@ void Joystick::_loadAxisSettings(bool calibrated, int transmitterMode)
         if (hookActiveJoystick() == this) {
             std::function<void(bool)> setEnabled;
             {
-                QReadLocker lock(&s_hooksLock);
+                const std::shared_lock lock(s_hooksLock);
                 setEnabled = s_hooks.setActiveJoystickEnabledForActiveVehicle;
             }
             if (setEnabled) {

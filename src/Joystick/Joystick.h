@@ -422,6 +422,7 @@ private:
     QStringList _availableActionTitles;
 
     std::atomic<bool> _exitThread{false};
+    std::atomic<bool> _runReturned{false};
     std::atomic<int> _rawInputCaptureCount{0};
 
     QString _linkedGroupId;
