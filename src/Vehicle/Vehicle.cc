@@ -19,6 +19,7 @@
 #include "Settings/SettingsManager.h"
 #include "Settings/VideoSettings.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Time/OBKClock.h"
 #include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/VehicleCommands.h"
 #include "Vehicle/StandIns/ADSBVehicleManager.h"
@@ -383,7 +384,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     _flightModeControl = new VehicleFlightModes(this);
     _operations = new VehicleOperations(this);
     _derivedTelemetry = new VehicleDerivedTelemetry(this);
-    (void) connect(&_flightTimeTimer, &QTimer::timeout, _derivedTelemetry, &VehicleDerivedTelemetry::_updateFlightTime);
+    (void) connect(&_flightTimeTimer, &OBKTimer::timeout, _derivedTelemetry, &VehicleDerivedTelemetry::_updateFlightTime);
     _manualControl = std::make_unique<ManualControlSender>(this);
     (void) connect(this, &Vehicle::flightModeChanged, _flightModeControl, &VehicleFlightModes::handleFlightModeChanged);
     (void) connect(this, &Vehicle::armedChanged, _flightModeControl, &VehicleFlightModes::announceArmedChanged);
@@ -1197,7 +1198,7 @@ void Vehicle::_setInitialPlanRequestComplete()
 
 qint64 Vehicle::flightTimeMsecs() const
 {
-    return _flightTimer.isValid() ? _flightTimer.elapsed() : 0;
+    return _flightStartMsecs < 0 ? 0 : OBKClock::nowMsecs() - _flightStartMsecs;
 }
 
 void Vehicle::setGuidedMode(bool guidedMode)

@@ -2,10 +2,10 @@
 
 #include "Vehicle/FactGroups/VehicleFactGroup.h"
 #include "Vehicle/VehicleMessageCounter.h"
+#include "Utilities/Time/OBKTimer.h"
 #include "Vehicle/VehicleTypes.h"
 #include "mavlink_enums.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QPointer>
@@ -895,7 +895,8 @@ private:
     QMetaObject::Connection _offlineVehicleTypeConnection;
 
     QTimer _csvLogTimer;
-    QTimer _flightTimeTimer;
-    // Runs from arming; disarming leaves its start in place.
-    QElapsedTimer _flightTimer;
+    // Refreshes the flight time each second while armed (the clock service's time).
+    OBKTimer _flightTimeTimer;
+    // Clock time of the last arming, -1 before the first; disarming leaves it in place.
+    qint64 _flightStartMsecs = -1;
 };

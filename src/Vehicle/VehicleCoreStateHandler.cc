@@ -3,7 +3,6 @@
 #include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "FactSystem/Fact.h"
-#include "Vehicle/ParameterManager.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "MAVLink/SysStatusSensorInfo.h"
@@ -12,11 +11,13 @@
 #include "Settings/VideoSettings.h"
 #include "Utilities/Audio/AudioOutput.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
-#include "Vehicle/FactGroups/TrajectoryPoints.h"
-#include "Vehicle/VehicleLinkManager.h"
-#include "Vehicle/VehicleCommands.h"
-#include "Vehicle/VehiclePositionHandler.h"
+#include "Utilities/Time/OBKClock.h"
 #include "Vehicle.h"
+#include "Vehicle/FactGroups/TrajectoryPoints.h"
+#include "Vehicle/ParameterManager.h"
+#include "Vehicle/VehicleCommands.h"
+#include "Vehicle/VehicleLinkManager.h"
+#include "Vehicle/VehiclePositionHandler.h"
 
 #include "MAVLinkLib.h"
 
@@ -152,7 +153,7 @@ void VehicleCoreStateHandler::setArmed(bool armed)
     if (armed) {
         // The trail and the flown distance start afresh at each arming.
         v->_trajectoryPoints->start();
-        v->_flightTimer.start();
+        v->_flightStartMsecs = OBKClock::nowMsecs();
         v->_flightTimeTimer.start();
         for (const QString &name : {QStringLiteral("flightDistance"), QStringLiteral("flightTime")}) {
             if (v->factExists(name)) {

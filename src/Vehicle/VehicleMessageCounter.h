@@ -11,6 +11,8 @@ class VehicleMessageCounter
 public:
     // Counts one message; true when it added to the lost count.
     bool count(const mavlink_message_t &message);
+    // Zeroes the counts and forgets the expected sequence: loss counting restarts with the
+    // tracked component's next message. The tracked component itself is kept.
     void reset();
 
     uint32_t received() const { return _received; }
@@ -25,4 +27,5 @@ private:
     bool _heardFrom = false;
     uint8_t _trackedComponentId = 0;
     uint8_t _expectedSequence = 0;
+    bool _sequenceKnown = false;
 };

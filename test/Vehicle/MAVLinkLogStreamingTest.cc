@@ -78,6 +78,7 @@ private slots:
     void streamedLog();
     void nameOnFixedClockAndSecondStart();
     void deniedStartRemovesFile();
+    void armingStartsAndDisarmingStops();
 
 private:
     bool startPeer(const QJsonObject &logStreaming);
@@ -125,14 +126,17 @@ void MAVLinkLogStreamingTest::streamedLog_data()
     QTest::addColumn<int>("lostCount");
     QTest::addColumn<int>("dropoutMsecs");
     QTest::addColumn<bool>("endByDestroying");
+    QTest::addColumn<bool>("acked");
 
-    QTest::newRow("no loss") << 0 << -1 << 0 << 0 << false;
-    QTest::newRow("65535 then 0 is no loss") << 65530 << -1 << 0 << 0 << false;
+    QTest::newRow("no loss") << 0 << -1 << 0 << 0 << false << true;
+    QTest::newRow("plain LOGGING_DATA, no loss") << 0 << -1 << 0 << 0 << false << false;
+    QTest::newRow("65535 then 0 is no loss") << 65530 << -1 << 0 << 0 << false << true;
     // The stream's last message ends with its last packet: closing the manager still writes it.
-    QTest::newRow("no loss, manager goes while recording") << 0 << -1 << 0 << 0 << true;
-    QTest::newRow("10, 11, 14") << 10 << 12 << 2 << 20 << false;
-    QTest::newRow("40 lost count as 25") << 100 << 140 << 40 << 250 << false;
-    QTest::newRow("65534 then 1 lost two") << 65530 << 65535 << 2 << 20 << false;
+    QTest::newRow("no loss, manager goes while recording") << 0 << -1 << 0 << 0 << true << true;
+    QTest::newRow("10, 11, 14") << 10 << 12 << 2 << 20 << false << true;
+    QTest::newRow("plain LOGGING_DATA, 10, 11, 14") << 10 << 12 << 2 << 20 << false << false;
+    QTest::newRow("40 lost count as 25") << 100 << 140 << 40 << 250 << false << true;
+    QTest::newRow("65534 then 1 lost two") << 65530 << 65535 << 2 << 20 << false << true;
 }
 
 void MAVLinkLogStreamingTest::streamedLog()
@@ -142,6 +146,7 @@ void MAVLinkLogStreamingTest::streamedLog()
     QFETCH(int, lostCount);
     QFETCH(int, dropoutMsecs);
     QFETCH(bool, endByDestroying);
+    QFETCH(bool, acked);
 
     const QByteArray original = readStreamedFile(kStreamSample);
     QVERIFY(original.size() > 100 * kStreamChunk);
@@ -149,7 +154,8 @@ void MAVLinkLogStreamingTest::streamedLog()
     for (int i = 0; i < lostCount; ++i) {
         drop.append((firstLost + i) % 65536);
     }
-    QVERIFY(startPeer({{"file", kStreamSample}, {"firstSeq", firstSeq}, {"drop", drop}, {"chunk", kStreamChunk}}));
+    QVERIFY(startPeer({{"file", kStreamSample}, {"firstSeq", firstSeq}, {"drop", drop}, {"chunk", kStreamChunk},
+                       {"acked", acked}}));
 
     manager()->startLogging();
     QVERIFY(manager()->logRunning());
@@ -253,6 +259,26 @@ void MAVLinkLogStreamingTest::deniedStartRemovesFile()
     QVERIFY(logsOnDisk().isEmpty());
     QCOMPARE(_fixture->commandsAtPeer(MAV_CMD_LOGGING_START).size(), 1);
     logs->setEnableAutoStart(false);
+}
+
+// With automatic start on, arming the vehicle starts a log and disarming ends it.
+void MAVLinkLogStreamingTest::armingStartsAndDisarmingStops()
+{
+    QVERIFY(startPeer({{"file", kStreamSample}, {"chunk", kStreamChunk}}));
+    manager()->setEnableAutoStart(true);
+
+    _fixture->peer().command({{"do", "arm"}});
+    QTRY_VERIFY_WITH_TIMEOUT(manager()->logRunning(), kStreamWaitMs);
+    QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("logStreamed"), {}, kStreamWaitMs).isEmpty());
+    QVERIFY(_fixture->flushFromPeer());
+    QCOMPARE(manager()->logFiles()->count(), 1);
+
+    _fixture->peer().command({{"do", "disarm"}});
+    QTRY_VERIFY_WITH_TIMEOUT(!manager()->logRunning(), kStreamWaitMs);
+    const auto *file = manager()->logFiles()->value<MAVLinkLogFiles *>(0);
+    QVERIFY(!file->writing());
+    const QByteArray written = readStreamedFile(QDir(logDirectory()).filePath(file->name() + ".ulg"));
+    QVERIFY(written == readStreamedFile(kStreamSample));
 }
 
 OBK_REGISTER_TEST(MAVLinkLogStreamingTest);

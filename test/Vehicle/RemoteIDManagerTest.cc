@@ -44,6 +44,8 @@ private slots:
     void operatorID_data();
     void operatorID();
     void emergencySelfID();
+    void basicID_data();
+    void basicID();
     void fixedPosition_data();
     void fixedPosition();
     void timestampSince2019();
@@ -255,6 +257,45 @@ void RemoteIDManagerTest::emergencySelfID()
     QCOMPARE(selfIDs.size(), 2);
     QCOMPARE(selfIDs.at(1).value("description_type").toInt(), 0);
     QCOMPARE(selfIDs.at(1).value("description").toString(), QStringLiteral("Survey of the north fie"));
+}
+
+void RemoteIDManagerTest::basicID_data()
+{
+    QTest::addColumn<bool>("sendBasicID");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("sent when set and switched on") << true << "1596F3500000000000" << true;
+    QTest::newRow("switched off") << false << "1596F3500000000000" << false;
+    QTest::newRow("no id") << true << "" << false;
+}
+
+// The BASIC_ID goes with each cycle only while switched on and an id is set, with the settings'
+// types and the id's bytes padded with zeros.
+void RemoteIDManagerTest::basicID()
+{
+    QFETCH(bool, sendBasicID);
+    QFETCH(QString, id);
+    QFETCH(bool, sent);
+    set(settings()->basicID(), id);
+    set(settings()->basicIDType(), 1);
+    set(settings()->basicIDUaType(), 2);
+    set(settings()->sendBasicID(), sendBasicID);
+    QVERIFY(startPeer());
+
+    armStatus(0);
+    QVERIFY(_fixture->runTo(1000));
+    const QList<QJsonObject> basicIDs = _fixture->fieldsAtPeer("OPEN_DRONE_ID_BASIC_ID");
+    QCOMPARE(basicIDs.size(), sent ? 1 : 0);
+    if (sent) {
+        QCOMPARE(basicIDs.at(0).value("id_type").toInt(), 1);
+        QCOMPARE(basicIDs.at(0).value("ua_type").toInt(), 2);
+        QVariantList bytes(20, 0);
+        for (int i = 0; i < id.size(); ++i) {
+            bytes[i] = int(id.at(i).toLatin1());
+        }
+        QCOMPARE(basicIDs.at(0).value("uas_id").toArray(), QJsonArray::fromVariantList(bytes));
+    }
 }
 
 void RemoteIDManagerTest::fixedPosition_data()

@@ -30,6 +30,7 @@ private slots:
     void pingAnsweredOnlyWhenNotAimed();
     void pingAnsweredOnTheLinkItCameOn();
     void armDisarmCommandArmsPeer();
+    void flightTimeRunsFromArming();
 
 private:
     bool startPeer(MAV_AUTOPILOT firmwareType = MAV_AUTOPILOT_PX4, const QJsonObject &peerConfig = {});
@@ -242,6 +243,35 @@ void VehicleCoreStateHandlerTest::armDisarmCommandArmsPeer()
     vehicle()->sendCommandLong(1, MAV_CMD_COMPONENT_ARM_DISARM, false, 0.0F);
     QTRY_VERIFY_WITH_TIMEOUT(!vehicle()->armed(), 10000);
     QCOMPARE(armedSpy.count(), 2);
+}
+
+// The flight time counts on the clock service from each arming, shown each second, and stands
+// still once disarmed.
+void VehicleCoreStateHandlerTest::flightTimeRunsFromArming()
+{
+    QVERIFY(startPeer());
+    const auto heartbeat = [](int baseMode) {
+        return QJsonObject{{"type", 2}, {"autopilot", 12}, {"base_mode", baseMode}, {"mavlink_version", 3}};
+    };
+    Fact *flightTime = vehicle()->getFact(QStringLiteral("flightTime"));
+
+    QVERIFY(peerSends("HEARTBEAT", heartbeat(armedBit)));
+    QVERIFY(vehicle()->armed());
+    QCOMPARE(flightTime->rawValue().toDouble(), 0.0);
+    _fixture->clock().advance(2500);
+    QCOMPARE(flightTime->rawValue().toDouble(), 2.0);
+    QCOMPARE(vehicle()->flightTimeMsecs(), 2500);
+
+    QVERIFY(peerSends("HEARTBEAT", heartbeat(0)));
+    QVERIFY(!vehicle()->armed());
+    _fixture->clock().advance(3000);
+    QCOMPARE(flightTime->rawValue().toDouble(), 2.0);
+
+    // A new arming starts again from zero.
+    QVERIFY(peerSends("HEARTBEAT", heartbeat(armedBit)));
+    QCOMPARE(flightTime->rawValue().toDouble(), 0.0);
+    _fixture->clock().advance(1000);
+    QCOMPARE(flightTime->rawValue().toDouble(), 1.0);
 }
 
 OBK_REGISTER_TEST(VehicleCoreStateHandlerTest);

@@ -80,10 +80,15 @@ void VehicleMessageCounterTest::resetKeepsTracking()
     counter.reset();
     QCOMPARE(counter.received(), 0u);
     QCOMPARE(counter.lost(), 0u);
-    // The tracked component and the expected number stay: 6 follows 5 without a gap.
-    QVERIFY(!counter.count(frames(QStringLiteral("s3:6")).first()));
+    // Counting restarts at the next message of the tracked component, whatever its number; the
+    // component itself stays tracked.
+    QVERIFY(!counter.count(frames(QStringLiteral("s2:90")).first()));
+    QVERIFY(!counter.count(frames(QStringLiteral("s3:40")).first()));
+    QCOMPARE(counter.lost(), 0u);
+    QVERIFY(counter.count(frames(QStringLiteral("s3:43")).first()));
+    QCOMPARE(counter.lost(), 2u);
     QCOMPARE(counter.trackedComponentId(), uint8_t(3));
-    QCOMPARE(counter.received(), 1u);
+    QCOMPARE(counter.received(), 3u);
 }
 
 OBK_REGISTER_TEST(VehicleMessageCounterTest);

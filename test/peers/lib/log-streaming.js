@@ -16,6 +16,8 @@
 //   drop      sequence numbers that are lost on the way: numbered, never sent
 //   chunk     payload bytes per packet after the header (default 249)
 //   window    most packets unacked at once (default 16)
+//   acked     false streams plain LOGGING_DATA, which is never acked: `window` packets leave per
+//             turn of the event loop (default true: LOGGING_DATA_ACKED)
 // Reports: {"event":"logStreamed","packets":N,"lastSeq":S} once every packet went out and every
 // sent one was acked; {"event":"logStart","result":R} for every start answered.
 
@@ -53,20 +55,30 @@ function cutIntoPackets(bytes, options) {
 }
 
 function makeLogStreaming({ sendMessage, sendCommandAck, hasAckScript, report, config }) {
-    const options = Object.assign({ start: 'accept', firstSeq: 0, drop: [], chunk: 249, window: 16 }, config ?? {});
+    const options = Object.assign({ start: 'accept', firstSeq: 0, drop: [], chunk: 249, window: 16, acked: true },
+        config ?? {});
     let stream = null;
 
     function sendNext() {
-        while (stream && stream.next < stream.packets.length && stream.unacked.size < options.window) {
+        let sentThisTurn = 0;
+        while (stream && stream.next < stream.packets.length && stream.unacked.size < options.window
+               && (options.acked || sentThisTurn < options.window)) {
             const packet = stream.packets[stream.next++];
             if (options.drop.includes(packet.seq)) {
                 continue;
             }
-            stream.unacked.add(packet.seq);
-            sendMessage('LOGGING_DATA_ACKED', {
+            if (options.acked) {
+                stream.unacked.add(packet.seq);
+            }
+            ++sentThisTurn;
+            sendMessage(options.acked ? 'LOGGING_DATA_ACKED' : 'LOGGING_DATA', {
                 target_system: stream.to.sysid, target_component: stream.to.compid, sequence: packet.seq,
                 length: packet.data.length, first_message_offset: packet.firstMessage, data: Array.from(packet.data),
             });
+        }
+        if (stream && !options.acked && stream.next < stream.packets.length) {
+            setImmediate(sendNext);
+            return;
         }
         if (stream && stream.next >= stream.packets.length && stream.unacked.size === 0) {
             report({ event: 'logStreamed', packets: stream.packets.length, lastSeq: stream.packets.at(-1).seq });
@@ -107,7 +119,7 @@ function makeLogStreaming({ sendMessage, sendCommandAck, hasAckScript, report, c
         if (command.do !== 'logStreaming') {
             return false;
         }
-        for (const key of ['file', 'start', 'firstSeq', 'drop', 'chunk', 'window']) {
+        for (const key of ['file', 'start', 'firstSeq', 'drop', 'chunk', 'window', 'acked']) {
             if (key in command) {
                 options[key] = command[key];
             }
