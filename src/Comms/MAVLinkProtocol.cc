@@ -64,7 +64,7 @@ int MAVLinkProtocol::getSystemId()
 {
     const SettingsManager *manager = SettingsManager::instance();
     MavlinkSettings *settings = manager ? manager->mavlinkSettings() : nullptr;
-    return settings ? settings->gcsMavlinkSystemID()->rawValue().toInt() : 255;
+    return settings ? settings->gcsSystemId() : 255;
 }
 
 void MAVLinkProtocol::resetMetadataForLink(const LinkInterface *link)

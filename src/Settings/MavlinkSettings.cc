@@ -10,6 +10,12 @@ MavlinkSettings::MavlinkSettings(QObject *parent)
     : SettingsGroup(QStringLiteral("Mavlink"), QString(), parent)
 {
     _moveOldKeys();
+    // Link, vehicle and joystick threads ask for the system id while packing: its fact is made
+    // here, on the settings' thread, and they read the atomic copy.
+    Fact *systemId = gcsMavlinkSystemID();
+    _gcsSystemId.store(systemId->rawValue().toInt());
+    (void) connect(systemId, &Fact::rawValueChanged, this,
+                   [this](const QVariant &value) { _gcsSystemId.store(value.toInt()); });
 }
 
 void MavlinkSettings::_moveOldKeys()

@@ -4,6 +4,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
+
 class Fact;
 class SettingsFact;
 
@@ -40,6 +42,8 @@ public:
     Fact *forwardMavlinkAPMSupportHostName();
     Fact *sendGCSHeartbeat();
     Fact *gcsMavlinkSystemID();
+    // The value of gcsMavlinkSystemID, safe to read from any thread.
+    int gcsSystemId() const { return _gcsSystemId.load(); }
     Fact *noInitialDownloadWhenFlying();
     Fact *apmStartMavlinkStreams();
 
@@ -56,4 +60,5 @@ private:
     SettingsFact *_gcsMavlinkSystemIDFact = nullptr;
     SettingsFact *_noInitialDownloadWhenFlyingFact = nullptr;
     SettingsFact *_apmStartMavlinkStreamsFact = nullptr;
+    std::atomic<int> _gcsSystemId{255};
 };

@@ -1,0 +1,272 @@
+// The joystick as the operator flies with it: an SDL virtual stick, stored as calibrated, drives
+// the active vehicle over a real UDP link, and a plain socket on another thread stamps each
+// MANUAL_CONTROL datagram as it arrives. For each axis rate (25 Hz, the default, and 200 Hz, the
+// highest) it prints the mean rate on the wire and its error, the longest gap between two
+// messages in periods, and the process CPU the polling adds over an idle baseline. Then it
+// times one rescan of the joystick manager with four devices attached.
+// Goals: mean within 1 % of 25 Hz and 5 % of 200 Hz, no gap above 1.5 periods, a rescan of four
+// devices under 200 ms. Run on a quiet machine (pinned: taskset -c N,M).
+//
+//   bench_JoystickRate [seconds per rate]
+
+#include "Comms/LinkInterface.h"
+#include "Comms/LinkManager.h"
+#include "Comms/MAVLinkProtocol.h"
+#include "Comms/UDPConfiguration.h"
+#include "FactSystem/Fact.h"
+#include "Joystick/Joystick.h"
+#include "Joystick/JoystickManager.h"
+#include "Settings/JoystickManagerSettings.h"
+#include "Settings/JoystickSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Vehicle/InitialConnectStateMachine.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+
+#include <SDL2/SDL.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr uint32_t kManualControlId = 69;
+const QString kStickName = QStringLiteral("Bench Stick");
+
+// Stamps every MANUAL_CONTROL datagram that reaches its socket.
+class WireListener
+{
+public:
+    WireListener()
+    {
+        _socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        (void) ::bind(_socket, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        (void) ::getsockname(_socket, reinterpret_cast<sockaddr *>(&address), &length);
+        _port = ntohs(address.sin_port);
+        timeval timeout{0, 100000};
+        (void) ::setsockopt(_socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        _thread = std::thread([this] { _run(); });
+    }
+    ~WireListener()
+    {
+        _stop = true;
+        _thread.join();
+        ::close(_socket);
+    }
+
+    quint16 port() const { return _port; }
+    // Starts a fresh list of arrival times.
+    void restart()
+    {
+        const std::lock_guard lock(_mutex);
+        _arrivals.clear();
+    }
+    std::vector<Clock::time_point> arrivals()
+    {
+        const std::lock_guard lock(_mutex);
+        return _arrivals;
+    }
+
+private:
+    void _run()
+    {
+        unsigned char buffer[512];
+        while (!_stop) {
+            const ssize_t size = ::recv(_socket, buffer, sizeof(buffer), 0);
+            // MAVLink 2 frames: the message id sits at bytes 7 to 9, little-endian.
+            if (size < 10 || buffer[0] != 0xFD) {
+                continue;
+            }
+            const uint32_t id = buffer[7] | (uint32_t(buffer[8]) << 8) | (uint32_t(buffer[9]) << 16);
+            if (id == kManualControlId) {
+                const std::lock_guard lock(_mutex);
+                _arrivals.push_back(Clock::now());
+            }
+        }
+    }
+
+    int _socket = -1;
+    quint16 _port = 0;
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+    std::mutex _mutex;
+    std::vector<Clock::time_point> _arrivals;
+};
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    (void) getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop for `msecs` of real time.
+void runFor(QCoreApplication &app, int msecs)
+{
+    QTimer::singleShot(msecs, &app, &QCoreApplication::quit);
+    app.exec();
+}
+
+void storeCalibratedStick()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("JoystickSettingsV2/") + kStickName);
+    settings.setValue(QStringLiteral("calibrated"), true);
+    for (int axis = 0; axis < 4; ++axis) {
+        const QString prefix = QStringLiteral("JoystickAxisSettingsArray/%1/").arg(axis);
+        settings.setValue(prefix + QStringLiteral("function"), axis);
+        settings.setValue(prefix + QStringLiteral("center"), 0);
+        settings.setValue(prefix + QStringLiteral("min"), -32768);
+        settings.setValue(prefix + QStringLiteral("max"), 32767);
+    }
+    settings.sync();
+}
+
+SDL_Joystick *attachVirtualStick(const QString &name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_FLIGHT_STICK;
+    desc.naxes = 4;
+    desc.nbuttons = 4;
+    desc.name = utf8.constData();
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    return index < 0 ? nullptr : SDL_JoystickOpen(index);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SDL_VIDEODRIVER", "dummy");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 20;
+
+    SettingsManager::instance()->init();
+    storeCalibratedStick();
+    JoystickManagerSettings *managerSettings = SettingsManager::instance()->joystickManagerSettings();
+    managerSettings->activeJoystickName()->setRawValue(kStickName);
+    managerSettings->joystickEnabledVehiclesIds()->setRawValue(QStringLiteral("1"));
+
+    WireListener listener;
+    MAVLinkProtocol protocol;
+    auto config = std::make_shared<UDPConfiguration>(QStringLiteral("Bench"));
+    config->setLocalPort(0);
+    config->addHost(QStringLiteral("127.0.0.1"), listener.port());
+    LinkManager::instance()->createConnectedLink(config);
+    LinkInterface *link = config->link();
+    if (!link) {
+        std::fprintf(stderr, "no link\n");
+        return 1;
+    }
+    auto vehicle = std::make_unique<Vehicle>(link, 1, 1, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    // Only the joystick's traffic on the wire: the vehicle does not run its connect sequence.
+    delete vehicle->initialConnectStateMachine();
+
+    // The idle baseline: the vehicle exists, no joystick polls.
+    runFor(app, 1000);
+    double cpuStart = processCpuSeconds();
+    runFor(app, 3000);
+    const double idleCpu = (processCpuSeconds() - cpuStart) / 3.0;
+
+    MultiVehicleManager::instance()->setActiveVehicle(vehicle.get());
+    JoystickManager *manager = JoystickManager::instance();
+    manager->init();
+    SDL_Joystick *stick = attachVirtualStick(kStickName);
+    if (!stick) {
+        std::fprintf(stderr, "SDL virtual joystick: %s\n", SDL_GetError());
+        return 1;
+    }
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!(manager->activeJoystick() && manager->activeJoystick()->pollingThreadRunning()) && waiting.elapsed() < 10000) {
+        runFor(app, 50);
+    }
+    Joystick *joystick = manager->activeJoystick();
+    if (!joystick || !joystick->pollingThreadRunning()) {
+        std::fprintf(stderr, "the joystick did not start flying\n");
+        return 1;
+    }
+
+    bool met = true;
+    for (const double hz : {25.0, 200.0}) {
+        joystick->settings()->axisFrequencyHz()->setRawValue(hz);
+        runFor(app, 1000);
+        listener.restart();
+        cpuStart = processCpuSeconds();
+        runFor(app, seconds * 1000);
+        const double cpu = (processCpuSeconds() - cpuStart) / double(seconds) - idleCpu;
+        const std::vector<Clock::time_point> arrivals = listener.arrivals();
+        if (arrivals.size() < 3) {
+            std::fprintf(stderr, "%.0f Hz: %zu messages on the wire\n", hz, arrivals.size());
+            return 1;
+        }
+        double longest = 0;
+        for (size_t i = 1; i < arrivals.size(); ++i) {
+            longest = std::max(longest, std::chrono::duration<double>(arrivals[i] - arrivals[i - 1]).count());
+        }
+        const double span = std::chrono::duration<double>(arrivals.back() - arrivals.front()).count();
+        const double rate = double(arrivals.size() - 1) / span;
+        const double error = (rate - hz) / hz * 100.0;
+        const double gapPeriods = longest * hz;
+        const double allowed = hz <= 25.0 ? 1.0 : 5.0;
+        std::printf("%5.0f Hz: %zu messages, mean %.3f Hz (%+.2f %%, goal within %.0f %%), longest gap %.2f periods "
+                    "(goal <= 1.5), CPU %.2f %% of a core over idle\n",
+                    hz, arrivals.size(), rate, error, allowed, gapPeriods, cpu * 100.0);
+        met = met && std::abs(error) <= allowed && gapPeriods <= 1.5;
+    }
+
+    // A rescan with four devices attached: the active one and three more.
+    std::vector<SDL_Joystick *> more;
+    for (int i = 2; i <= 4; ++i) {
+        more.push_back(attachVirtualStick(QStringLiteral("Bench Pad %1").arg(i)));
+    }
+    runFor(app, 500);
+    const Clock::time_point rescanStart = Clock::now();
+    (void) QMetaObject::invokeMethod(manager, "_checkForAddedOrRemovedJoysticks", Qt::DirectConnection);
+    const double rescanMsecs = std::chrono::duration<double, std::milli>(Clock::now() - rescanStart).count();
+    std::printf("rescan of %d devices: %.2f ms (goal < 200 ms)\n", SDL_NumJoysticks(), rescanMsecs);
+    met = met && rescanMsecs < 200.0;
+
+    delete manager;
+    for (SDL_Joystick *device : more) {
+        if (device) {
+            SDL_JoystickClose(device);
+        }
+    }
+    SDL_JoystickClose(stick);
+    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    runFor(app, 100);
+    vehicle.reset();
+    LinkManager::instance()->disconnectAll();
+    return met ? 0 : 2;
+}
