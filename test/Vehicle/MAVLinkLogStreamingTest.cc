@@ -148,13 +148,23 @@ void MAVLinkLogStreamingTest::streamedLog()
     QFETCH(bool, endByDestroying);
     QFETCH(bool, acked);
 
-    const QByteArray original = readStreamedFile(kStreamSample);
+    QByteArray original = readStreamedFile(kStreamSample);
     QVERIFY(original.size() > 100 * kStreamChunk);
+    QString sourcePath = kStreamSample;
+    if (!acked) {
+        // Nothing paces plain LOGGING_DATA: the log is cut, at a message boundary, to what the
+        // socket's buffer holds at once, so that a busy machine loses nothing on the way.
+        const QList<qsizetype> starts = walkULog(original).starts;
+        original.truncate(*std::lower_bound(starts.cbegin(), starts.cend(), qsizetype(60 * kStreamChunk)));
+        sourcePath = _saveDir->filePath(QStringLiteral("plain-source.ulg"));
+        QFile file(sourcePath);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(original) == original.size());
+    }
     QJsonArray drop;
     for (int i = 0; i < lostCount; ++i) {
         drop.append((firstLost + i) % 65536);
     }
-    QVERIFY(startPeer({{"file", kStreamSample}, {"firstSeq", firstSeq}, {"drop", drop}, {"chunk", kStreamChunk},
+    QVERIFY(startPeer({{"file", sourcePath}, {"firstSeq", firstSeq}, {"drop", drop}, {"chunk", kStreamChunk},
                        {"acked", acked}}));
 
     manager()->startLogging();
