@@ -360,7 +360,7 @@ bool OBKApplication::_initVideo()
     qCDebug(OBKApplicationLog) << "Using default graphics API for appsink \u2192 VideoOutput video path";
     (void) OBKCorePlugin::instance();
     VideoManager::instance()->startVideoBackendInit();
-    if (_simpleBootTest && !VideoManager::instance()->waitForVideoBackendReady(60000)) {
+    if (_simpleBootTest && !VideoManager::instance()->waitForVideoBackendReady(std::chrono::milliseconds(60000))) {
         _videoInitialized = true;
         return false;
     }
