@@ -1064,6 +1064,7 @@ void VideoManager::_connectReceiverState(VideoReceiver *receiver)
             _videoSize = size;
             emit videoSizeChanged();
             emit aspectRatioChanged();
+            qCDebug(VideoManagerLog) << "Video" << name << "aspect ratio" << aspectRatio();
         }
     });
     (void) connect(receiver, &VideoReceiver::onTakeScreenshotComplete, this, [name](VideoReceiver::STATUS status) {

@@ -56,6 +56,7 @@ private slots:
     void cameraStreamSources_data();
     void cameraStreamSources();
     void cameraStreamPlaysWithStreamDisabled();
+    void geometry();
     void manyChangesOneRecomputation();
     void overrideHidesPasswordAndKeepsOldSourceOnBadScheme();
     void whepOverrideSchemes_data();
@@ -279,6 +280,37 @@ void VideoManagerTest::cameraStreamPlaysWithStreamDisabled()
     video.main()->setVideoStreamInfo(nullptr);
     video.flush();
     QVERIFY(!video.manager->hasVideo());
+}
+
+void VideoManagerTest::geometry()
+{
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    videoSettings()->aspectRatio()->setRawValue(1.5);
+    QCOMPARE(video.manager->aspectRatio(), 1.5);
+    QCOMPARE(video.manager->hfov(), 1.0);
+    QCOMPARE(video.manager->thermalAspectRatio(), 1.0);
+
+    OBKVideoStreamInfo main;
+    main.set(0, QStringLiteral("rtsp://10.0.0.2/live"), 0, 0, 70.0, QSize(1920, 1080));
+    OBKVideoStreamInfo thermal;
+    thermal.set(1, QStringLiteral("5601"), 0, OBKVideoStreamInfo::ThermalFlag, 32.0, QSize(640, 512));
+    video.main()->setVideoStreamInfo(&main);
+    video.thermal()->setVideoStreamInfo(&thermal);
+    video.flush();
+    QCOMPARE(video.manager->aspectRatio(), 1920.0 / 1080.0);
+    QCOMPARE(video.manager->hfov(), 70.0);
+    QCOMPARE(video.manager->thermalAspectRatio(), 640.0 / 512.0);
+    QCOMPARE(video.manager->thermalHfov(), 32.0);
+
+    // The decoded size wins over what the camera announced.
+    QSignalSpy aspect(video.manager.get(), &VideoManager::aspectRatioChanged);
+    emit video.main()->videoSizeChanged(QSize(1280, 720));
+    video.flush();
+    QCOMPARE(aspect.count(), 1);
+    QCOMPARE(video.manager->videoSize(), QSize(1280, 720));
+    QCOMPARE(video.manager->aspectRatio(), 1280.0 / 720.0);
+    videoSettings()->aspectRatio()->setRawValue(1.777777);
 }
 
 void VideoManagerTest::manyChangesOneRecomputation()
