@@ -37,6 +37,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <limits>
 
 OBK_LOGGING_CATEGORY(VideoManagerLog, "Video.VideoManager")

@@ -21,12 +21,14 @@ VideoManagerFixture::~VideoManagerFixture()
 void VideoManagerFixture::create()
 {
     VideoManager::Backend backend;
-    backend.createReceiver = [this](QObject *parent) {
+    backend.createReceiver = [this](QObject *parent) -> VideoReceiver * {
         ++receiversCreated;
-        return new FakeVideoReceiver(parent);
+        return receiverFactory ? receiverFactory(parent) : new FakeVideoReceiver(parent);
     };
-    // Any non-null handle: the fake never draws.
-    backend.createSink = [](QQuickItem *widget, VideoReceiver *) { return static_cast<VideoSinkHandle>(widget); };
+    // Any non-null handle will do for the fake, which never draws.
+    backend.createSink = [this](QQuickItem *widget, VideoReceiver *) {
+        return sinkFactory ? sinkFactory() : static_cast<VideoSinkHandle>(widget);
+    };
     backend.attachSink = [](VideoReceiver *, VideoSinkHandle, QQuickItem *) {};
     backend.mainWindowReady = [](QQuickWindow *) {};
     backend.prepareRuntime = [gate = _backendGate, ok = _backendOk]() -> std::function<bool()> {
@@ -79,9 +81,14 @@ void VideoManagerFixture::flush()
 
 FakeVideoReceiver *VideoManagerFixture::receiver(const QString &name) const
 {
+    return qobject_cast<FakeVideoReceiver *>(anyReceiver(name));
+}
+
+VideoReceiver *VideoManagerFixture::anyReceiver(const QString &name) const
+{
     for (VideoReceiver *receiver : manager->receivers()) {
         if (receiver->name() == name) {
-            return qobject_cast<FakeVideoReceiver *>(receiver);
+            return receiver;
         }
     }
     return nullptr;

@@ -29,8 +29,13 @@ public:
     static void flush();
 
     FakeVideoReceiver *receiver(const QString &name) const;
+    VideoReceiver *anyReceiver(const QString &name) const;
     FakeVideoReceiver *main() const { return receiver(QStringLiteral("videoContent")); }
     FakeVideoReceiver *thermal() const { return receiver(QStringLiteral("thermalVideo")); }
+
+    // Real receivers and sinks in place of the fakes, when set before create().
+    std::function<VideoReceiver *(QObject *)> receiverFactory;
+    std::function<VideoSinkHandle()> sinkFactory;
 
     std::unique_ptr<VideoManager> manager;
     QQuickWindow window;

@@ -6,6 +6,8 @@
 #include <QtCore/QSet>
 #include <QtMultimedia/QMediaDevices>
 
+#include <algorithm>
+
 namespace {
 
 QString &video4LinuxRoot()
