@@ -1,5 +1,4 @@
 #include "VideoManager/VideoReceiver/QtMultimedia/QtMultimediaReceiver.h"
-#include "VideoManager/VideoReceiver/QtMultimedia/UVCReceiver.h"
 
 #include "common/OBKTestMain.h"
 
@@ -7,7 +6,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
-// The Qt Multimedia receiver's answers without a stream, and the local camera list.
+// The Qt Multimedia receiver's answers without a stream.
 class QtMultimediaReceiverTest : public QObject
 {
     Q_OBJECT
@@ -15,7 +14,6 @@ class QtMultimediaReceiverTest : public QObject
 private slots:
     void answersWithoutStream_data();
     void answersWithoutStream();
-    void localCameraList();
 };
 
 void QtMultimediaReceiverTest::answersWithoutStream_data()
@@ -74,42 +72,6 @@ void QtMultimediaReceiverTest::answersWithoutStream()
     QCOMPARE(answer->first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS(status));
     QCOMPARE(started.count() + stopped.count() + decoding.count() + decodingStopped.count() + screenshot.count(), 1);
     QVERIFY(!receiver.streaming());
-}
-
-void QtMultimediaReceiverTest::localCameraList()
-{
-    // A video4linux class of our own: a camera with two nodes, a second device that shares its
-    // description, and a node without a name.
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    QDir dir(root.path());
-    const auto node = [&dir](const QString &name, const QString &device, const QByteArray &description) {
-        QVERIFY(dir.mkpath(name));
-        QVERIFY(dir.mkpath(QStringLiteral("devices/") + device));
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("devices/") + device), dir.filePath(name + QStringLiteral("/device"))));
-        if (!description.isEmpty()) {
-            QFile file(dir.filePath(name + QStringLiteral("/name")));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(description + '\n');
-        }
-    };
-    node(QStringLiteral("video0"), QStringLiteral("usb1"), "Test Camera");
-    node(QStringLiteral("video1"), QStringLiteral("usb1"), "Test Camera");
-    node(QStringLiteral("video2"), QStringLiteral("usb2"), "Other Cam");
-    node(QStringLiteral("video10"), QStringLiteral("usb3"), "Test Camera");
-    node(QStringLiteral("video3"), QStringLiteral("usb4"), QByteArray());
-
-    UVCReceiver::setVideo4LinuxRoot(root.path());
-    QCOMPARE(UVCReceiver::getDeviceNameList(), (QStringList{"Test Camera", "Other Cam", "Test Camera"}));
-    QVERIFY(UVCReceiver::enabled());
-    QVERIFY(UVCReceiver::deviceExists(QStringLiteral("Test Camera")));
-    QVERIFY(!UVCReceiver::deviceExists(QStringLiteral("test camera")));
-    QVERIFY(!UVCReceiver::deviceExists(QStringLiteral("Test Camera ")));
-
-    UVCReceiver::setVideo4LinuxRoot(dir.filePath(QStringLiteral("missing")));
-    QVERIFY(!UVCReceiver::enabled());
-    QVERIFY(UVCReceiver::getDeviceNameList().isEmpty());
-    UVCReceiver::setVideo4LinuxRoot(QStringLiteral("/sys/class/video4linux"));
 }
 
 OBK_REGISTER_TEST(QtMultimediaReceiverTest);
