@@ -46,32 +46,39 @@ Item {
         }
     }
 
-    // The local camera: picked by the same description the manager chose, else the system default.
-    MediaDevices {
-        id: mediaDevices
-    }
+    // The local camera, picked by the description the manager chose, else the system default.
+    // Loaded only while it is the source: listing devices starts Qt Multimedia's device monitor.
+    Loader {
+        id: uvcLoader
+        anchors.fill: parent
+        active: root._videoManager ? root._videoManager.isUvc : false
+        sourceComponent: Item {
+            MediaDevices {
+                id: mediaDevices
+            }
 
-    CaptureSession {
-        camera: Camera {
-            active: uvcOutput.visible
-            cameraDevice: {
-                const wanted = root._videoManager ? root._videoManager.uvcVideoSourceID : ""
-                const inputs = mediaDevices.videoInputs
-                for (let index = 0; index < inputs.length; ++index) {
-                    if (inputs[index].description === wanted) {
-                        return inputs[index]
+            CaptureSession {
+                camera: Camera {
+                    active: true
+                    cameraDevice: {
+                        const wanted = root._videoManager ? root._videoManager.uvcVideoSourceID : ""
+                        const inputs = mediaDevices.videoInputs
+                        for (let index = 0; index < inputs.length; ++index) {
+                            if (inputs[index].description === wanted) {
+                                return inputs[index]
+                            }
+                        }
+                        return mediaDevices.defaultVideoInput
                     }
                 }
-                return mediaDevices.defaultVideoInput
+                videoOutput: uvcOutput
+            }
+
+            VideoOutput {
+                id: uvcOutput
+                objectName: "uvcVideo"
+                anchors.fill: parent
             }
         }
-        videoOutput: uvcOutput
-    }
-
-    VideoOutput {
-        id: uvcOutput
-        objectName: "uvcVideo"
-        anchors.fill: parent
-        visible: root._videoManager ? root._videoManager.isUvc : false
     }
 }

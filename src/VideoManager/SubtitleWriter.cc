@@ -144,8 +144,8 @@ void SubtitleWriter::_captureTelemetry()
             continue;
         }
         names.append(QStringLiteral("%1:").arg(fact->shortDescription()));
-        values.append(QStringLiteral("%2 %3").arg(fact->_variantToString(fact->cookedValue(), fact->decimalPlaces()),
-                                                  fact->cookedUnits()));
+        // The value as the telemetry bar shows it: cooked, with the fact's decimal places.
+        values.append(QStringLiteral("%1 %2").arg(fact->cookedValueString(), fact->cookedUnits()));
     }
 
     const qint64 elapsed = OBKClock::nowMsecs() - _startMsecs;
