@@ -146,7 +146,7 @@ void SubtitleWriterTest::blocksFollowTheRecordingClock()
     {
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(4096, 'x'));
+        old.write(QByteArray(4096, '#'));
     }
     writer.startCapturingTelemetry(dir.filePath(QStringLiteral("flight.mp4")), QSize(1280, 720));
     clock.advance(1000);
@@ -159,7 +159,7 @@ void SubtitleWriterTest::blocksFollowTheRecordingClock()
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(!file.readAll().contains('x'));
+    QVERIFY(!file.readAll().contains('#'));
     const QStringList lines = dialogues(path);
     QCOMPARE(lines.size(), 14);
     QVERIFY2(lines[0].startsWith(QLatin1String("Dialogue: 0,0:00:00.0,0:00:01.0,Default")), qPrintable(lines[0]));

@@ -1,6 +1,7 @@
 #include "VideoManagerFixture.h"
 
 #include "Camera/OBKVideoStreamInfo.h"
+#include "Comms/LinkInterface.h"
 #include "Comms/LinkManager.h"
 #include "Comms/UDPConfiguration.h"
 #include "FactSystem/Fact.h"
@@ -76,6 +77,7 @@ private:
 
 void VideoManagerTest::initTestCase()
 {
+    SettingsManager::instance()->init();
     QLoggingCategory::setFilterRules(QStringLiteral("Video.*.debug=true"));
     QVERIFY(_saveDir.isValid());
 }

@@ -32,6 +32,7 @@ private slots:
 
 void VideoManagerRecordingTest::initTestCase()
 {
+    SettingsManager::instance()->init();
     QVERIFY(gst_init_check(nullptr, nullptr, nullptr));
 }
 

@@ -42,6 +42,7 @@ private:
 
 void UVCReceiverTest::initTestCase()
 {
+    SettingsManager::instance()->init();
     QVERIFY(gst_init_check(nullptr, nullptr, nullptr));
     QVERIFY(TestCameraProvider::registerProvider());
     buildVideo4Linux();
