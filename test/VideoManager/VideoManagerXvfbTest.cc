@@ -3,6 +3,7 @@
 #include "common/OrbiskProcess.h"
 #include "common/XvfbRun.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtNetwork/QUdpSocket>
@@ -28,7 +29,7 @@ public:
     bool start()
     {
         const QString pipeline = QStringLiteral(
-                                     "videotestsrc is-live=true pattern=ball ! video/x-raw,width=1280,height=720,framerate=30/1 "
+                                     "videotestsrc is-live=true ! video/x-raw,width=1280,height=720,framerate=30/1 "
                                      "! videoconvert ! openh264enc ! h264parse ! rtph264pay config-interval=1 pt=96 "
                                      "! udpsink host=127.0.0.1 port=%1")
                                      .arg(_port);
@@ -48,6 +49,17 @@ private:
     QProcess _process;
     quint16 _port;
 };
+
+// A colour far from grey: one channel well above another ("r,g,b" from ImageMagick).
+bool saturated(const QString &rgb)
+{
+    const QStringList parts = rgb.split(QLatin1Char(','));
+    if (parts.size() != 3) {
+        return false;
+    }
+    const int r = parts[0].toInt(), g = parts[1].toInt(), b = parts[2].toInt();
+    return qMax(r, qMax(g, b)) - qMin(r, qMin(g, b)) > 100;
+}
 
 quint16 freeUdpPort()
 {
@@ -96,6 +108,7 @@ void VideoManagerXvfbTest::playsStallsAndRecovers()
     OrbiskProcess::Home home;
     {
         QSettings settings(home.settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("firstRunPromptIdsShown"), QStringLiteral("3"));
         settings.beginGroup(QStringLiteral("Video"));
         settings.setValue(QStringLiteral("videoSource"), QStringLiteral("UDP h.264 Video Stream"));
         settings.setValue(QStringLiteral("udpUrl"), QStringLiteral("0.0.0.0:%1").arg(port));
@@ -122,11 +135,28 @@ void VideoManagerXvfbTest::playsStallsAndRecovers()
     QVERIFY2(orbisk.waitForOutput(QStringLiteral("resized. New resolution: 1280 x 720")), qPrintable(orbisk.output()));
     QVERIFY2(orbisk.waitForOutput(QStringLiteral("aspect ratio 1.77778")), qPrintable(orbisk.output()));
 
+    // The colour bars reach the screen: the middle of the window shows a saturated colour, not
+    // the dark background. The first frames may still be on their way to the window.
     QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
-    QProcess import;
-    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                            QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/video-playing.png")});
-    QVERIFY(import.waitForFinished(OrbiskProcess::kTimeoutMs) && import.exitCode() == 0);
+    const QString shot = QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/video-playing.png");
+    QString centre;
+    QDeadlineTimer shown(OrbiskProcess::kTimeoutMs);
+    while (!shown.hasExpired() && !saturated(centre)) {
+        QProcess import;
+        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+        QVERIFY(import.waitForFinished(OrbiskProcess::kTimeoutMs) && import.exitCode() == 0);
+        QProcess pixel;
+        pixel.start(QStringLiteral("convert"), {shot, QStringLiteral("-gravity"), QStringLiteral("center"),
+                                                QStringLiteral("-crop"), QStringLiteral("1x1+0+0"),
+                                                QStringLiteral("-format"), QStringLiteral("%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]"),
+                                                QStringLiteral("info:")});
+        QVERIFY(pixel.waitForFinished(OrbiskProcess::kTimeoutMs));
+        centre = QString::fromLatin1(pixel.readAllStandardOutput()).trimmed();
+        if (!saturated(centre)) {
+            orbisk.waitForOutput(QStringLiteral("\x01never\x01"), 200);
+        }
+    }
+    QVERIFY2(saturated(centre), qPrintable(centre));
 
     sender.stop();
     QVERIFY2(orbisk.waitForOutput(QStringLiteral("Stream timeout, no frames for")), qPrintable(orbisk.output()));
