@@ -128,7 +128,7 @@ VideoManager::VideoManager(Backend backend, QObject *parent)
     : QObject(parent)
     , _backend(std::move(backend))
     , _subtitleWriter(new SubtitleWriter(this))
-    , _videoSettings(SettingsManager::instance()->videoSettings())
+    , _videoSettings((SettingsManager::instance()->init(), SettingsManager::instance()->videoSettings()))
 {
     (void) qRegisterMetaType<VideoReceiver::STATUS>("STATUS");
 

@@ -14,7 +14,7 @@ QString loggableUri(const QString &text)
         return SarvoLog::redact(url.toDisplayString(QUrl::RemoveUserInfo));
     }
     // Not a URL one can parse (or a plain label), yet it may still carry "user:password@".
-    static const QRegularExpression userInfo(QStringLiteral("^([^:/\\s]*://)[^/\\s]*@"));
+    static const QRegularExpression userInfo(QStringLiteral("^([^:/]*://)[^/]*@"));
     return SarvoLog::redact(QString(text).replace(userInfo, QStringLiteral("\\1")));
 }
 
