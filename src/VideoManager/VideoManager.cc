@@ -37,6 +37,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <gst/gst.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -105,6 +107,13 @@ VideoManager::Backend VideoManager::defaultBackend()
     backend.availableDecoderOptions = [] { return GStreamer::availableDecoderOptions(); };
     backend.setCodecPriorities = [](int option) { GStreamer::setCodecPriorities(option); };
     backend.setDebugLevel = [](int level) { GStreamer::setDebugLevel(level); };
+    backend.whepSupported = [] {
+        GstElementFactory *factory = gst_element_factory_find("whepclientsrc");
+        if (factory) {
+            gst_object_unref(factory);
+        }
+        return factory != nullptr;
+    };
     backend.localCameraExists = [](const QString &name) { return UVCReceiver::deviceExists(name); };
     backend.localCamerasPresent = [] { return UVCReceiver::enabled(); };
     backend.checkCameraPermission = [] { UVCReceiver::checkPermission(); };
@@ -336,6 +345,15 @@ void VideoManager::_onBackendInitComplete(bool ok)
     }
     if (_backend.setCodecPriorities) {
         _backend.setCodecPriorities(forceDecoder->rawValue().toInt());
+    }
+
+    // Without a WHEP source element a WebRTC stream cannot play: it is not offered.
+    Fact *videoSource = _videoSettings->videoSource();
+    if (_backend.whepSupported && !_backend.whepSupported()
+        && videoSource->enumValues().contains(QVariant(_videoSettings->webrtcVideoSource()))) {
+        qCInfo(VideoManagerLog) << "WebRTC video sources not offered: this GStreamer has no whepclientsrc";
+        videoSource->metaData()->removeEnumInfo(_videoSettings->webrtcVideoSource());
+        emit videoSource->enumsChanged();
     }
 
     VideoInitState expected = VideoInitState::Initializing;

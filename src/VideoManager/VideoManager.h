@@ -85,6 +85,8 @@ public:
         std::function<QList<int>()> availableDecoderOptions;
         std::function<void(int option)> setCodecPriorities;
         std::function<void(int level)> setDebugLevel;
+        // Whether the runtime has the WebRTC (WHEP) source element.
+        std::function<bool()> whepSupported;
         // Whether a local camera of exactly this name exists, and any at all.
         std::function<bool(const QString &name)> localCameraExists;
         std::function<bool()> localCamerasPresent;

@@ -40,6 +40,7 @@ void VideoManagerFixture::create()
     backend.availableDecoderOptions = [] { return QList<int>{}; };
     backend.setCodecPriorities = [](int) {};
     backend.setDebugLevel = [](int) {};
+    backend.whepSupported = [this] { return whepSupported; };
     backend.localCameraExists = [this](const QString &name) { return localCameras.contains(name); };
     backend.localCamerasPresent = [this] { return !localCameras.isEmpty(); };
     backend.checkCameraPermission = [] {};

@@ -40,6 +40,7 @@ public:
     std::unique_ptr<VideoManager> manager;
     QQuickWindow window;
     QStringList localCameras;
+    bool whepSupported = true;
     int receiversCreated = 0;
 
 private:

@@ -70,6 +70,8 @@ private slots:
     void storageLimit_data();
     void storageLimit();
     void grabImageWithoutPhotoFolder();
+    // Last: it takes the WebRTC choice away for the rest of the run.
+    void webrtcDroppedWithoutWhepSource();
 
 private:
     QTemporaryDir _saveDir;
@@ -548,6 +550,21 @@ void VideoManagerTest::grabImageWithoutPhotoFolder()
     QVERIFY2(path.startsWith(_saveDir.path() + QStringLiteral("/Photo/")) && path.endsWith(QLatin1String(".jpg")),
              qPrintable(path));
     QCOMPARE(video.main()->calls.last(), QStringLiteral("screenshot ") + path);
+}
+
+void VideoManagerTest::webrtcDroppedWithoutWhepSource()
+{
+    VideoManagerFixture video;
+    video.whepSupported = false;
+    QVERIFY(video.bringUp());
+    QVERIFY(!videoSettings()->webrtcAvailable());
+    QVERIFY(!videoSettings()->videoSource()->enumStrings().contains(QStringLiteral("WebRTC Video Stream")));
+    QVERIFY(!videoSettings()->applyManualSource({{QStringLiteral("type"), QStringLiteral("whep")},
+                                                 {QStringLiteral("address"), QStringLiteral("https://m.example.com/whep")},
+                                                 {QStringLiteral("stunServer"), QString()}}));
+    video.manager->activateSarvoVideoOverride(QUrl(QStringLiteral("https://m.example.com/whep")), QString());
+    video.flush();
+    QVERIFY(!video.manager->videoSourceOverridden());
 }
 
 OBK_REGISTER_TEST(VideoManagerTest);
