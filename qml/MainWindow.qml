@@ -6,6 +6,7 @@ import QtQuick.Window
 
 import Orbisk
 import Orbisk.Controls
+import Orbisk.FlyView
 
 // The program's root window. The application object talks to it through the
 // functions and properties below; everything declared here is in scope for
@@ -479,6 +480,10 @@ ApplicationWindow {
 
         property var planMasterController: null
         property var guidedController: null
+
+        FlightDisplayViewVideo {
+            anchors.fill: parent
+        }
     }
 
     Item {

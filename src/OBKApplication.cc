@@ -359,8 +359,15 @@ bool OBKApplication::_initVideo()
 {
     qCDebug(OBKApplicationLog) << "Using default graphics API for appsink \u2192 VideoOutput video path";
     (void) OBKCorePlugin::instance();
+    if (_simpleBootTest) {
+        // GStreamer caches its plug-in registry; the boot test keeps it under its own cache folder,
+        // which goes at the end of the run.
+        const QString cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        (void) QDir().mkpath(cacheDir);
+        qputenv("GST_REGISTRY", QFile::encodeName(cacheDir + QStringLiteral("/gstreamer-registry.bin")));
+    }
     VideoManager::instance()->startVideoBackendInit();
-    if (_simpleBootTest && !VideoManager::instance()->waitForVideoBackendReady(60000)) {
+    if (_simpleBootTest && !VideoManager::instance()->waitForVideoBackendReady(std::chrono::milliseconds(60000))) {
         _videoInitialized = true;
         return false;
     }

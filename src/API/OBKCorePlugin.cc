@@ -117,6 +117,9 @@ void OBKCorePlugin::installHooks()
             vehicle->requestDataStream(stream, rateHz);
         }
     });
+    VideoManager::setReceiverFactory(
+        [](QObject *parent) { return OBKCorePlugin::instance()->createVideoReceiver(parent); },
+        [](QQuickItem *widget, VideoReceiver *receiver) { return OBKCorePlugin::instance()->createVideoSink(widget, receiver); });
     VideoSettings::setVideoSide({
         .localCameras = [] { return UVCReceiver::getDeviceNameList(); },
         .streamConfigured =

@@ -9,3 +9,9 @@ OBKCameraManager::OBKCameraManager(Vehicle *vehicle)
 }
 
 OBKCameraManager::~OBKCameraManager() = default;
+
+void OBKCameraManager::setCurrentCamera(MavlinkCameraControlInterface *camera)
+{
+    _currentCamera = camera;
+    emit streamChanged();
+}

@@ -1,46 +1,1405 @@
 #include "VideoManager.h"
 
+#include "Camera/MavlinkCameraControlInterface.h"
+#include "Camera/OBKCameraManager.h"
+#include "Camera/OBKVideoStreamInfo.h"
+#include "Comms/LinkConfiguration.h"
+#include "Comms/LinkInterface.h"
+#include "Comms/LinkManager.h"
+#include "FactSystem/Fact.h"
+#include "FactSystem/FactMetaData.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Settings/VideoSettings.h"
+#include "SubtitleWriter.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/OBKAppMessages.h"
+#include "Utilities/Time/OBKTimer.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleLinkManager.h"
+#include "VideoManager/VideoReceiver/GStreamer/GStreamer.h"
+#include "VideoManager/VideoReceiver/GStreamer/GstDecoderPreference.h"
+#include "VideoManager/VideoReceiver/QtMultimedia/UVCReceiver.h"
+#include "VideoManager/VideoReceiver/VideoLog.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFileInfo>
+#include <QtCore/QFutureWatcher>
+#include <QtCore/QMetaEnum>
 #include <QtCore/QPointer>
+#include <QtCore/QRunnable>
+#include <QtCore/QThreadPool>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <limits>
 
 OBK_LOGGING_CATEGORY(VideoManagerLog, "Video.VideoManager")
 
-VideoManager::VideoManager(QObject *parent)
-    : QObject(parent)
+namespace {
+
+const QString kMainName = QStringLiteral("videoContent");
+const QString kThermalName = QStringLiteral("thermalVideo");
+
+std::function<VideoReceiver *(QObject *)> s_createReceiver;
+std::function<VideoSinkHandle(QQuickItem *, VideoReceiver *)> s_createSink;
+
+QString statusName(VideoReceiver::STATUS status)
 {
+    return QString::fromLatin1(QMetaEnum::fromType<VideoReceiver::STATUS>().valueToKey(status));
+}
+
+const char *yesNo(bool value)
+{
+    return value ? "yes" : "no";
+}
+
+bool validPort(int port)
+{
+    return port >= 1 && port <= 65535;
+}
+
+} // namespace
+
+struct VideoManager::Candidate
+{
+    VideoSourceSpec spec;
+    QString uri;
+    QString uvcDevice;
+    bool enabled = false;
+    bool configured = false;
+    bool overridden = false;
+    bool fromCamera = false;
+    QString description;
+};
+
+void VideoManager::setReceiverFactory(std::function<VideoReceiver *(QObject *)> createReceiver,
+                                      std::function<VideoSinkHandle(QQuickItem *, VideoReceiver *)> createSink)
+{
+    s_createReceiver = std::move(createReceiver);
+    s_createSink = std::move(createSink);
+}
+
+VideoManager::Backend VideoManager::defaultBackend()
+{
+    Backend backend;
+    backend.createReceiver = [](QObject *parent) { return s_createReceiver ? s_createReceiver(parent) : nullptr; };
+    backend.createSink = [](QQuickItem *widget, VideoReceiver *receiver) {
+        return s_createSink ? s_createSink(widget, receiver) : nullptr;
+    };
+    backend.attachSink = [](VideoReceiver *receiver, VideoSinkHandle sink, QQuickItem *widget) {
+        GStreamer::attachAppSink(receiver, sink, widget);
+    };
+    backend.mainWindowReady = [](QQuickWindow *window) { GStreamer::onMainWindowReady(window); };
+    backend.prepareRuntime = []() -> std::function<bool()> {
+        const GStreamer::Environment::ValidationResult environment = GStreamer::Environment::prepareEnvironment();
+        const QStringList args = QCoreApplication::arguments();
+        return [args, environment] { return GStreamer::initRuntime(args, environment); };
+    };
+    backend.availableDecoderOptions = [] { return GStreamer::availableDecoderOptions(); };
+    backend.setCodecPriorities = [](int option) { GStreamer::setCodecPriorities(option); };
+    backend.setDebugLevel = [](int level) { GStreamer::setDebugLevel(level); };
+    backend.whepSupported = [] {
+        GstElementFactory *factory = gst_element_factory_find("whepclientsrc");
+        if (factory) {
+            gst_object_unref(factory);
+        }
+        return factory != nullptr;
+    };
+    backend.localCameraExists = [](const QString &name) { return UVCReceiver::deviceExists(name); };
+    backend.localCamerasPresent = [] { return UVCReceiver::enabled(); };
+    backend.checkCameraPermission = [] { UVCReceiver::checkPermission(); };
+    return backend;
 }
 
 VideoManager *VideoManager::instance()
 {
+    static QMutex mutex;
     static QPointer<VideoManager> manager;
-    if (!manager) {
-        manager = new VideoManager(QCoreApplication::instance());
+    static bool applicationGone = false;
+    QMutexLocker locker(&mutex);
+    if (!manager && !applicationGone && QCoreApplication::instance()) {
+        manager = new VideoManager(defaultBackend(), QCoreApplication::instance());
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { applicationGone = true; });
     }
     return manager;
 }
 
-void VideoManager::startVideoBackendInit()
+VideoManager::VideoManager(Backend backend, QObject *parent)
+    : QObject(parent)
+    , _backend(std::move(backend))
+    , _subtitleWriter(new SubtitleWriter(this))
+    , _videoSettings((SettingsManager::instance()->init(), SettingsManager::instance()->videoSettings()))
 {
+    (void) qRegisterMetaType<VideoReceiver::STATUS>("STATUS");
+
+    for (Fact *fact : {_videoSettings->videoSource(), _videoSettings->udpUrl(), _videoSettings->tcpUrl(),
+                       _videoSettings->rtspUrl(), _videoSettings->whepUrl(), _videoSettings->whepStunServer(),
+                       _videoSettings->streamEnabled()}) {
+        (void) connect(fact, &Fact::rawValueChanged, this, &VideoManager::_scheduleSourceUpdate);
+    }
+    (void) connect(_videoSettings, &VideoSettings::manualSourceApplied, this, &VideoManager::_scheduleSourceUpdate);
+    (void) connect(LinkManager::instance(), &LinkManager::connectedLinksChanged, this, &VideoManager::_scheduleSourceUpdate);
+    (void) connect(MultiVehicleManager::instance(), &MultiVehicleManager::activeVehicleChanged, this,
+                   &VideoManager::_setActiveVehicle);
+
+    _setActiveVehicle(MultiVehicleManager::instance()->activeVehicle());
+
+    _skipBackendInit = _backend.skipInit && !qEnvironmentVariableIsSet("OBK_TEST_ENABLE_GSTREAMER");
+    if (_skipBackendInit) {
+        qCInfo(VideoManagerLog) << "Skipping video backend initialization for unit tests";
+    }
 }
 
-bool VideoManager::waitForVideoBackendReady(int timeoutMs)
+VideoManager::~VideoManager() = default;
+
+QList<void *> VideoManager::videoSinks() const
 {
-    Q_UNUSED(timeoutMs);
-    return true;
+    QList<void *> sinks;
+    for (const VideoReceiver *receiver : _videoReceivers) {
+        sinks.append(receiver->sink());
+    }
+    return sinks;
+}
+
+// ---- Start-up handshake ----
+
+void VideoManager::startVideoBackendInit()
+{
+    if (_skipBackendInit) {
+        _initState = VideoInitState::VideoReadyAwaitingQml;
+        qCInfo(VideoManagerLog) << "video initialization disabled for unit tests";
+        return;
+    }
+
+    QMutexLocker locker(&_initMutex);
+    VideoInitState expected = VideoInitState::NotStarted;
+    if (!_initState.compare_exchange_strong(expected, VideoInitState::Initializing)) {
+        qCWarning(VideoManagerLog) << "video init already started";
+        return;
+    }
+
+    const std::function<bool()> worker = _backend.prepareRuntime ? _backend.prepareRuntime() : std::function<bool()>();
+    _initFuture = QtConcurrent::run(QThreadPool::globalInstance(), [worker] { return worker ? worker() : false; });
+    _initFuture.then(this, [this](bool ok) { _onBackendInitComplete(ok); }).onCanceled(this, [this] {
+        _onBackendInitComplete(false);
+    });
+}
+
+bool VideoManager::waitForVideoBackendReady(std::chrono::milliseconds timeout)
+{
+    if (_skipBackendInit) {
+        return true;
+    }
+    if (_initState.load() == VideoInitState::NotStarted) {
+        startVideoBackendInit();
+    }
+    const VideoInitState state = _initState.load();
+    if (state == VideoInitState::VideoReadyAwaitingQml || state == VideoInitState::Ready) {
+        return true;
+    }
+    if (state == VideoInitState::Failed) {
+        return false;
+    }
+
+    QFuture<bool> future;
+    {
+        QMutexLocker locker(&_initMutex);
+        future = _initFuture;
+    }
+    if (!future.isValid()) {
+        qCCritical(VideoManagerLog) << "waitForVideoBackendReady: no valid future";
+        return false;
+    }
+
+    QEventLoop loop;
+    OBKTimer timer;
+    timer.setSingleShot(true);
+    QFutureWatcher<bool> watcher;
+    (void) connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
+    (void) connect(&timer, &OBKTimer::timeout, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!watcher.isFinished()) {
+        timer.start(timeout);
+        loop.exec();
+    }
+
+    if (watcher.isFinished()) {
+        const VideoInitState now = _initState.load();
+        if (now == VideoInitState::Initializing || now == VideoInitState::QmlReadyAwaitingVideo) {
+            _onBackendInitComplete(!future.isCanceled() && future.result());
+        }
+        return _initState.load() != VideoInitState::Failed;
+    }
+    qCCritical(VideoManagerLog) << "Timed out waiting for video init";
+    return false;
 }
 
 void VideoManager::init(QQuickWindow *mainWindow)
 {
-    if (_mainWindow) {
+    if (_initialized) {
         qCDebug(VideoManagerLog) << "Video Manager already initialized";
         return;
     }
+    if (!mainWindow) {
+        qCCritical(VideoManagerLog) << "Failed To Init Video Manager - mainWindow is NULL";
+        return;
+    }
+
     _mainWindow = mainWindow;
+    if (_backend.mainWindowReady) {
+        _backend.mainWindowReady(mainWindow);
+    }
+    _connectSettings();
+
+    if (_initState.load() == VideoInitState::NotStarted) {
+        startVideoBackendInit();
+    }
+
+    // The first synchronisation tells us the QML scene exists; the render thread only posts back.
+    QPointer<VideoManager> self(this);
+    mainWindow->scheduleRenderJob(QRunnable::create([self] {
+                                      if (self) {
+                                          QMetaObject::invokeMethod(self, "_initAfterQmlIsReady", Qt::QueuedConnection);
+                                      }
+                                  }),
+                                  QQuickWindow::AfterSynchronizingStage);
+
+    _initialized = true;
+    _scheduleSourceUpdate();
+}
+
+void VideoManager::_connectSettings()
+{
+    (void) connect(_videoSettings->rtpJitterLatencyMs(), &Fact::rawValueChanged, this, &VideoManager::_scheduleSourceUpdate);
+    (void) connect(_videoSettings->lowLatencyMode(), &Fact::rawValueChanged, this, &VideoManager::_restartAll);
+    (void) connect(_videoSettings->rtspAutoReconnect(), &Fact::rawValueChanged, this, [this](const QVariant &value) {
+        for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
+            receiver->setAutoReconnect(value.toBool());
+        }
+    });
+    (void) connect(_videoSettings->aspectRatio(), &Fact::rawValueChanged, this, &VideoManager::aspectRatioChanged);
+    (void) connect(SettingsManager::instance()->appSettings()->gstDebugLevel(), &Fact::rawValueChanged, this,
+                   [this](const QVariant &value) {
+                       if (_backend.setDebugLevel) {
+                           _backend.setDebugLevel(value.toInt());
+                       }
+                   });
+}
+
+void VideoManager::_initAfterQmlIsReady()
+{
+    if (!_mainWindow) {
+        qCCritical(VideoManagerLog) << "_initAfterQmlIsReady called with NULL mainWindow";
+        return;
+    }
+    VideoInitState expected = VideoInitState::Initializing;
+    if (_initState.compare_exchange_strong(expected, VideoInitState::QmlReadyAwaitingVideo)) {
+        qCDebug(VideoManagerLog) << "QML ready, waiting for video";
+        return;
+    }
+    expected = VideoInitState::VideoReadyAwaitingQml;
+    if (_initState.compare_exchange_strong(expected, VideoInitState::Ready)) {
+        qCDebug(VideoManagerLog) << "QML ready, video already done — creating receivers";
+        _createVideoReceivers();
+        return;
+    }
+    if (expected == VideoInitState::Failed) {
+        qCWarning(VideoManagerLog) << "QML ready but video init failed";
+        return;
+    }
+    qCWarning(VideoManagerLog) << "_initAfterQmlIsReady: unexpected state" << int(expected);
+}
+
+void VideoManager::_onBackendInitComplete(bool ok)
+{
+    if (!ok) {
+        _initState = VideoInitState::Failed;
+        qCCritical(VideoManagerLog) << "video initialization failed";
+        return;
+    }
+
+    // Offer only the decoder families this machine has; a stored choice that went away falls back to default.
+    Fact *forceDecoder = _videoSettings->forceVideoDecoder();
+    const QList<int> available = _backend.availableDecoderOptions ? _backend.availableDecoderOptions() : QList<int>();
+    bool removed = false;
+    for (int option : {2, 3, 4, 5, 6, 7}) {
+        if (!available.contains(option) && forceDecoder->enumValues().contains(QVariant(option))) {
+            forceDecoder->metaData()->removeEnumInfo(option);
+            removed = true;
+        }
+    }
+    if (removed) {
+        emit forceDecoder->enumsChanged();
+    }
+    if (!forceDecoder->enumValues().contains(forceDecoder->rawValue())) {
+        forceDecoder->setRawValue(0);
+    }
+    if (_backend.setCodecPriorities) {
+        _backend.setCodecPriorities(forceDecoder->rawValue().toInt());
+    }
+
+    // Without a WHEP source element a WebRTC stream cannot play: it is not offered.
+    Fact *videoSource = _videoSettings->videoSource();
+    if (_backend.whepSupported && !_backend.whepSupported()
+        && videoSource->enumValues().contains(QVariant(_videoSettings->webrtcVideoSource()))) {
+        qCInfo(VideoManagerLog) << "WebRTC video sources not offered: this GStreamer has no whepclientsrc";
+        videoSource->metaData()->removeEnumInfo(_videoSettings->webrtcVideoSource());
+        emit videoSource->enumsChanged();
+    }
+
+    VideoInitState expected = VideoInitState::Initializing;
+    if (_initState.compare_exchange_strong(expected, VideoInitState::VideoReadyAwaitingQml)) {
+        qCDebug(VideoManagerLog) << "video ready, waiting for QML";
+        return;
+    }
+    expected = VideoInitState::QmlReadyAwaitingVideo;
+    if (_initState.compare_exchange_strong(expected, VideoInitState::Ready)) {
+        qCDebug(VideoManagerLog) << "video ready, QML already done — creating receivers";
+        _createVideoReceivers();
+        return;
+    }
+    qCWarning(VideoManagerLog) << "_onBackendInitComplete: unexpected state" << int(expected);
+}
+
+// ---- Vehicle ----
+
+void VideoManager::_setActiveVehicle(Vehicle *vehicle)
+{
+    qCDebug(VideoManagerLog) << "active vehicle" << vehicle << "was" << _activeVehicle;
+    if (_activeVehicle) {
+        VehicleLinkManager *links = _activeVehicle->vehicleLinkManager();
+        (void) disconnect(links, nullptr, this, nullptr);
+        if (OBKCameraManager *cameras = _activeVehicle->cameraManager()) {
+            if (MavlinkCameraControlInterface *camera = cameras->currentCameraInstance()) {
+                camera->stopStream();
+            }
+            (void) disconnect(cameras, &OBKCameraManager::streamChanged, this, nullptr);
+        }
+        for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
+            receiver->setVideoStreamInfo(nullptr);
+        }
+    }
+
+    _activeVehicle = vehicle;
+
+    if (_activeVehicle) {
+        VehicleLinkManager *links = _activeVehicle->vehicleLinkManager();
+        (void) connect(links, &VehicleLinkManager::primaryLinkChanged, this, &VideoManager::_scheduleSourceUpdate);
+        (void) connect(links, &VehicleLinkManager::linkNamesChanged, this, &VideoManager::_scheduleSourceUpdate);
+        (void) connect(links, &VehicleLinkManager::communicationLostChanged, this, &VideoManager::_communicationLostChanged);
+        if (OBKCameraManager *cameras = _activeVehicle->cameraManager()) {
+            (void) connect(cameras, &OBKCameraManager::streamChanged, this, &VideoManager::_videoSourceChanged);
+            if (MavlinkCameraControlInterface *camera = cameras->currentCameraInstance()) {
+                camera->resumeStream();
+            }
+        }
+        for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
+            receiver->setVideoStreamInfo(_wantedStreamInfo(receiver));
+        }
+    } else if (_fullScreen) {
+        _fullScreen = false;
+        emit fullScreenChanged();
+    }
+
+    _scheduleSourceUpdate();
+}
+
+void VideoManager::_communicationLostChanged(bool communicationLost)
+{
+    if (communicationLost && _fullScreen) {
+        _fullScreen = false;
+        emit fullScreenChanged();
+    }
+}
+
+void VideoManager::setFullScreen(bool fullScreen)
+{
+    if (fullScreen && (!_activeVehicle || _activeVehicle->vehicleLinkManager()->communicationLost())) {
+        fullScreen = false;
+    }
+    if (fullScreen == _fullScreen) {
+        return;
+    }
+    _fullScreen = fullScreen;
+    emit fullScreenChanged();
+}
+
+OBKVideoStreamInfo *VideoManager::_wantedStreamInfo(const VideoReceiver *receiver) const
+{
+    if (!_activeVehicle || !_activeVehicle->cameraManager()) {
+        return nullptr;
+    }
+    const MavlinkCameraControlInterface *camera = _activeVehicle->cameraManager()->currentCameraInstance();
+    if (!camera) {
+        return nullptr;
+    }
+    return receiver->name() == kThermalName ? camera->thermalStreamInstance() : camera->currentStreamInstance();
+}
+
+// ---- Geometry ----
+
+bool VideoManager::_isMainReceiver(const VideoReceiver *receiver)
+{
+    return receiver->name() != kThermalName;
+}
+
+const OBKVideoStreamInfo *VideoManager::_mainStreamInfo() const
+{
+    for (const VideoReceiver *receiver : _videoReceivers) {
+        const OBKVideoStreamInfo *info = receiver->videoStreamInfo();
+        if (_isMainReceiver(receiver) && info && !info->isThermal()) {
+            return info;
+        }
+    }
+    return nullptr;
+}
+
+const OBKVideoStreamInfo *VideoManager::_thermalStreamInfo() const
+{
+    for (const VideoReceiver *receiver : _videoReceivers) {
+        const OBKVideoStreamInfo *info = receiver->videoStreamInfo();
+        if (!_isMainReceiver(receiver) && info && info->isThermal()) {
+            return info;
+        }
+    }
+    return nullptr;
+}
+
+double VideoManager::aspectRatio() const
+{
+    if (_videoSize.isValid() && !_videoSize.isEmpty()) {
+        return double(_videoSize.width()) / double(_videoSize.height());
+    }
+    if (const OBKVideoStreamInfo *info = _mainStreamInfo()) {
+        return info->aspectRatio();
+    }
+    return _videoSettings->aspectRatio()->rawValue().toDouble();
+}
+
+double VideoManager::hfov() const
+{
+    const OBKVideoStreamInfo *info = _mainStreamInfo();
+    return info ? info->hfov() : 1.0;
+}
+
+double VideoManager::thermalAspectRatio() const
+{
+    const OBKVideoStreamInfo *info = _thermalStreamInfo();
+    return info ? info->aspectRatio() : 1.0;
+}
+
+double VideoManager::thermalHfov() const
+{
+    const OBKVideoStreamInfo *info = _thermalStreamInfo();
+    return info ? info->hfov() : 1.0;
+}
+
+bool VideoManager::hasThermal() const
+{
+    for (const VideoReceiver *receiver : _videoReceivers) {
+        if (!_isMainReceiver(receiver)) {
+            return !_videoSourceOverridden && !receiver->uri().isEmpty();
+        }
+    }
+    return false;
+}
+
+bool VideoManager::isStreamSource() const
+{
+    return !_effectiveSourceType.isEmpty() && _effectiveSourceType != QLatin1String("uvc");
+}
+
+bool VideoManager::isUvc() const
+{
+    return !_uvcVideoSourceID.isEmpty() && _backend.localCamerasPresent && _backend.localCamerasPresent() && hasVideo();
+}
+
+// ---- Source selection ----
+
+void VideoManager::_scheduleSourceUpdate()
+{
+    if (_sourceUpdatePending) {
+        return;
+    }
+    _sourceUpdatePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _sourceUpdatePending = false;
+            _recomputeEffectiveSource();
+        },
+        Qt::QueuedConnection);
+}
+
+bool VideoManager::isWhepScheme(const QString &scheme)
+{
+    for (const char *whep : {"whep", "wheps", "http", "https"}) {
+        if (scheme.compare(QLatin1String(whep), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString VideoManager::normalizeStreamAddress(const QString &text, const QString &expectedScheme, bool allowBarePort)
+{
+    if (text.contains(QLatin1String("://"))) {
+        const QUrl url(text.trimmed(), QUrl::TolerantMode);
+        if (!url.isValid() || url.scheme().compare(expectedScheme, Qt::CaseInsensitive) != 0
+            || url.host(QUrl::FullyDecoded).isEmpty() || !url.path(QUrl::FullyDecoded).isEmpty()
+            || !url.userInfo().isEmpty() || !url.fragment().isEmpty() || !validPort(url.port())) {
+            return {};
+        }
+        QString address = url.authority(QUrl::FullyEncoded);
+        if (!url.query().isEmpty()) {
+            address += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+        }
+        return address;
+    }
+
+    const qsizetype queryAt = text.indexOf(QLatin1Char('?'));
+    bool ok = false;
+    const uint port = text.left(queryAt < 0 ? text.size() : queryAt).trimmed().toUInt(&ok, 10);
+    if (allowBarePort && ok && validPort(int(port))) {
+        return QStringLiteral("0.0.0.0:%1%2").arg(port).arg(queryAt < 0 ? QString() : text.mid(queryAt));
+    }
+    return text;
+}
+
+QString VideoManager::normalizeWhepUrl(const QString &text)
+{
+    QUrl url(text.trimmed(), QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http")) {
+        url.setScheme(QStringLiteral("whep"));
+    } else if (scheme == QLatin1String("https")) {
+        url.setScheme(QStringLiteral("wheps"));
+    }
+    return url.toString();
+}
+
+QString VideoManager::sourceUri(const VideoSourceSpec &spec)
+{
+    if (!spec.isValid()) {
+        return {};
+    }
+    const QString &type = spec.type;
+    if (type == QLatin1String("rtsp") || type == QLatin1String("whep")) {
+        return spec.address;
+    }
+    if (type == QLatin1String("udp-h264")) {
+        return QStringLiteral("udp://%1").arg(spec.address);
+    }
+    if (type == QLatin1String("udp-h265")) {
+        return QStringLiteral("udp265://%1").arg(spec.address);
+    }
+    if (type == QLatin1String("tcp-mpeg")) {
+        return QStringLiteral("tcp://%1").arg(spec.address);
+    }
+    if (type == QLatin1String("mpegts")) {
+        return QStringLiteral("mpegts://%1").arg(spec.address);
+    }
+    static const QHash<QString, QString> presets = {
+        {QStringLiteral("preset.3dr-solo"), QStringLiteral("udp://0.0.0.0:5600")},
+        {QStringLiteral("preset.parrot-discovery"), QStringLiteral("udp://0.0.0.0:8888")},
+        {QStringLiteral("preset.yuneec-mantis-g"), QStringLiteral("rtsp://192.168.42.1:554/live")},
+        {QStringLiteral("preset.herelink-airunit"), QStringLiteral("rtsp://192.168.0.10:8554/H264Video")},
+        {QStringLiteral("preset.herelink-hotspot"), QStringLiteral("rtsp://192.168.43.1:8554/fpv_stream")},
+    };
+    // "uvc" has no URI: a local camera is shown by the QML video item, not by a receiver.
+    return presets.value(type);
+}
+
+QString VideoManager::uriFromStreamInfo(const OBKVideoStreamInfo *info, VideoSourceSpec *spec)
+{
+    if (!info || info->uri().isEmpty()) {
+        return {};
+    }
+    const QString uri = info->uri();
+    VideoSourceSpec candidate;
+    switch (info->type()) {
+    case 0:
+        candidate.type = QStringLiteral("rtsp");
+        candidate.address = uri;
+        break;
+    case 1:
+        if (info->encoding() == OBKVideoStreamInfo::EncodingH265) {
+            candidate.type = QStringLiteral("udp-h265");
+            candidate.address = normalizeStreamAddress(uri, QStringLiteral("udp265"), true);
+        } else {
+            candidate.type = QStringLiteral("udp-h264");
+            candidate.address = normalizeStreamAddress(uri, QStringLiteral("udp"), true);
+        }
+        break;
+    case 2:
+        candidate.type = QStringLiteral("tcp-mpeg");
+        candidate.address = normalizeStreamAddress(uri, QStringLiteral("tcp"), false);
+        break;
+    case 3:
+        candidate.type = QStringLiteral("mpegts");
+        candidate.address = normalizeStreamAddress(uri, QStringLiteral("mpegts"), true);
+        break;
+    default:
+        return {};
+    }
+    if (!candidate.isValid()) {
+        return {};
+    }
+    if (spec) {
+        *spec = candidate;
+    }
+    if (info->type() == 0 || uri.contains(QLatin1String("://"))) {
+        return uri;
+    }
+    return sourceUri(candidate);
+}
+
+bool VideoManager::_isManualSourceValid(const VideoSourceSpec &spec) const
+{
+    return _videoSettings->_isManualSourceValid(spec);
+}
+
+bool VideoManager::_linkVideoSourceUsable(const std::shared_ptr<LinkInterface> &link) const
+{
+    if (!link || !link->isConnected()) {
+        return false;
+    }
+    const SharedLinkConfigurationPtr config = link->linkConfiguration();
+    if (!config) {
+        return false;
+    }
+    const VideoSourceSpec spec = VideoSourceSpec::fromVariantMap(config->videoSource());
+    if (!spec.isValid() || !_isManualSourceValid(spec)) {
+        return false;
+    }
+    return !_activeVehicle || _activeVehicle->vehicleLinkManager()->containsLink(link.get());
+}
+
+bool VideoManager::_resolveLinkVideoSource(VideoSourceSpec &spec, QString &description)
+{
+    const QList<SharedLinkInterfacePtr> links = LinkManager::instance()->links();
+
+    SharedLinkInterfacePtr chosen;
+    if (_activeVehicle) {
+        const SharedLinkInterfacePtr primary = _activeVehicle->vehicleLinkManager()->primaryLink();
+        if (_linkVideoSourceUsable(primary)) {
+            chosen = primary;
+        }
+    }
+    if (!chosen) {
+        if (const SharedLinkConfigurationPtr last = _lastLinkVideoConfig.lock()) {
+            for (const SharedLinkInterfacePtr &link : links) {
+                if (link && link->linkConfiguration() == last && _linkVideoSourceUsable(link)) {
+                    chosen = link;
+                    break;
+                }
+            }
+        }
+    }
+    if (!chosen) {
+        for (const SharedLinkInterfacePtr &link : links) {
+            if (_linkVideoSourceUsable(link)) {
+                chosen = link;
+                break;
+            }
+        }
+    }
+    if (!chosen) {
+        _lastLinkVideoConfig.reset();
+        return false;
+    }
+    const SharedLinkConfigurationPtr config = chosen->linkConfiguration();
+    spec = VideoSourceSpec::fromVariantMap(config->videoSource());
+    description = QStringLiteral("Link: %1").arg(config->name());
+    _lastLinkVideoConfig = config;
+    return true;
+}
+
+void VideoManager::_refreshStreamInfo(VideoReceiver *receiver)
+{
+    OBKVideoStreamInfo *wanted = _wantedStreamInfo(receiver);
+    if (receiver->videoStreamInfo() != wanted) {
+        receiver->setVideoStreamInfo(wanted);
+    }
+}
+
+void VideoManager::_recomputeEffectiveSource()
+{
+    if (_activeVehicle) {
+        for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
+            _refreshStreamInfo(receiver);
+        }
+    }
+
+    Candidate candidate;
+    VideoSourceSpec linkSpec;
+    QString linkDescription;
+    if (_sarvoOverrideActive) {
+        const QUrl url(_sarvoOverrideUrl, QUrl::TolerantMode);
+        const bool whep = isWhepScheme(url.scheme());
+        candidate.spec.type = whep ? QStringLiteral("whep") : QStringLiteral("rtsp");
+        candidate.spec.address = _sarvoOverrideUrl;
+        candidate.uri = whep ? normalizeWhepUrl(_sarvoOverrideUrl) : _sarvoOverrideUrl;
+        candidate.description = QStringLiteral("Sarvo stream");
+        candidate.enabled = candidate.configured = candidate.overridden = candidate.spec.isValid();
+    } else if (_resolveLinkVideoSource(linkSpec, linkDescription)) {
+        candidate.spec = linkSpec;
+        candidate.uri = sourceUri(linkSpec);
+        if (linkSpec.type == QLatin1String("whep")) {
+            candidate.uri = normalizeWhepUrl(candidate.uri);
+        }
+        if (linkSpec.type == QLatin1String("uvc")) {
+            candidate.uvcDevice = linkSpec.address;
+        }
+        candidate.enabled = true;
+        candidate.configured = linkSpec.type == QLatin1String("uvc") ? !candidate.uvcDevice.isEmpty() : !candidate.uri.isEmpty();
+        candidate.overridden = true;
+        candidate.description = linkDescription;
+    } else {
+        bool fromCamera = false;
+        for (const VideoReceiver *receiver : std::as_const(_videoReceivers)) {
+            const OBKVideoStreamInfo *info = receiver->videoStreamInfo();
+            if (!_isMainReceiver(receiver) || !info || info->isThermal() || info->uri().isEmpty()) {
+                continue;
+            }
+            VideoSourceSpec spec;
+            const QString uri = uriFromStreamInfo(info, &spec);
+            if (!uri.isEmpty()) {
+                candidate.spec = spec;
+                candidate.uri = uri;
+                candidate.enabled = candidate.configured = candidate.fromCamera = true;
+                fromCamera = true;
+                break;
+            }
+        }
+        if (!fromCamera) {
+            candidate.spec = VideoSourceSpec::fromVariantMap(_videoSettings->manualSource());
+            if (candidate.spec.isValid()) {
+                candidate.uri = sourceUri(candidate.spec);
+                if (candidate.spec.type == QLatin1String("whep")) {
+                    candidate.uri = normalizeWhepUrl(candidate.uri);
+                }
+                if (candidate.spec.type == QLatin1String("uvc")) {
+                    candidate.uvcDevice = candidate.spec.address;
+                }
+                candidate.configured = candidate.spec.type == QLatin1String("uvc") ? !candidate.uvcDevice.isEmpty()
+                                                                                   : !candidate.uri.isEmpty();
+                candidate.enabled = _videoSettings->streamEnabled()->rawValue().toBool();
+            }
+        }
+    }
+
+    const QString stunServer =
+        candidate.spec.type == QLatin1String("whep") ? candidate.spec.stunServer.trimmed() : QString();
+    const bool sourceChanged = candidate.spec.type != _effectiveSourceType || candidate.uri != _effectiveUri
+                               || stunServer != _effectiveStunServer || candidate.uvcDevice != _effectiveUvcDevice
+                               || candidate.enabled != _sourceEnabled;
+    const bool oldHasVideo = hasVideo();
+    const bool oldIsStreamSource = isStreamSource();
+    const bool oldAutoStream = _autoStreamConfigured;
+    const bool oldHasThermal = hasThermal();
+    const bool oldOverridden = _videoSourceOverridden;
+
+    QString description;
+    if (candidate.overridden) {
+        if (_sarvoOverrideActive) {
+            description = _sarvoOverrideLabel.isEmpty() ? QStringLiteral("Sarvo stream")
+                                                        : tr("Sarvo terminal: %1").arg(_sarvoOverrideLabel);
+        } else {
+            description = candidate.description;
+        }
+    }
+    const bool descriptionChanged = description != _videoSourceOverrideDescription;
+
+    if (sourceChanged || candidate.overridden != oldOverridden || descriptionChanged) {
+        QString origin = QStringLiteral("Manual");
+        if (candidate.fromCamera) {
+            origin = QStringLiteral("Camera");
+        }
+        if (candidate.overridden && description.startsWith(QLatin1String("Link:"))) {
+            origin = QStringLiteral("Link");
+        }
+        if (_sarvoOverrideActive) {
+            origin = QStringLiteral("Sarvo");
+        }
+        qCDebug(VideoManagerLog).noquote() << "Effective video source changed" << origin << candidate.spec.type
+                                           << VideoLog::loggableUri(candidate.uri);
+    }
+
+    _effectiveSourceType = candidate.spec.type;
+    _effectiveUri = candidate.uri;
+    _effectiveStunServer = stunServer;
+    _effectiveUvcDevice = candidate.uvcDevice;
+    _sourceEnabled = candidate.enabled;
+    _sourceConfigured = candidate.configured;
+    _autoStreamConfigured = candidate.fromCamera;
+    _videoSourceOverridden = candidate.overridden;
+    _videoSourceOverrideDescription = description;
+    if (candidate.overridden != oldOverridden) {
+        emit videoSourceOverriddenChanged();
+    }
+    if (descriptionChanged) {
+        emit videoSourceOverrideDescriptionChanged();
+    }
+
+    VideoSourceSpec effective = candidate.spec;
+    effective.stunServer = stunServer;
+    bool settingsChanged = false;
+    for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
+        settingsChanged = _updateSettings(receiver, effective, candidate.uri, candidate.uvcDevice) || settingsChanged;
+    }
+
+    if (sourceChanged || settingsChanged) {
+        ++_sourceGeneration;
+        if (hasVideo()) {
+            _restartAll();
+        } else {
+            stopVideo();
+        }
+    }
+
+    if (oldHasVideo != hasVideo()) {
+        emit hasVideoChanged();
+    }
+    if (oldIsStreamSource != isStreamSource()) {
+        emit isStreamSourceChanged();
+    }
+    if (oldAutoStream != _autoStreamConfigured) {
+        emit autoStreamConfiguredChanged();
+        emit isAutoStreamChanged();
+    }
+    if (oldHasThermal != hasThermal()) {
+        emit hasThermalChanged();
+    }
+}
+
+bool VideoManager::_updateSettings(VideoReceiver *receiver, const VideoSourceSpec &spec, const QString &uri,
+                                   const QString &uvcDevice)
+{
+    if (!receiver) {
+        qCDebug(VideoManagerLog) << "VideoReceiver is NULL";
+        return false;
+    }
+    bool changed = false;
+    const bool lowLatency = _videoSettings->lowLatencyMode()->rawValue().toBool();
+    if (receiver->lowLatency() != lowLatency) {
+        receiver->setLowLatency(lowLatency);
+        changed = true;
+    }
+    const uint jitter = _videoSettings->rtpJitterLatencyMs()->rawValue().toUInt();
+    const int jitterMs = int(qMin<uint>(jitter, uint(std::numeric_limits<int>::max())));
+    if (receiver->rtpJitterLatencyMs() != jitterMs) {
+        receiver->setRtpJitterLatencyMs(jitterMs);
+        changed = true;
+    }
+    const QString stun = spec.stunServer.trimmed();
+    if (receiver->stunServer() != stun) {
+        receiver->setStunServer(stun);
+        changed = true;
+    }
+    receiver->setAutoReconnect(_videoSettings->rtspAutoReconnect()->rawValue().toBool());
+
+    if (!_isMainReceiver(receiver)) {
+        const QString thermalUri = _videoSourceOverridden ? QString() : uriFromStreamInfo(receiver->videoStreamInfo());
+        return _updateVideoUri(receiver, thermalUri) || changed;
+    }
+    const bool uvcChanged = _updateUVC(uvcDevice);
+    return _updateVideoUri(receiver, uri) || uvcChanged || changed;
+}
+
+bool VideoManager::_updateVideoUri(VideoReceiver *receiver, const QString &uri)
+{
+    if (!receiver) {
+        qCDebug(VideoManagerLog) << "VideoReceiver is NULL";
+        return false;
+    }
+    if (receiver->uri() == uri) {
+        return false;
+    }
+    qCDebug(VideoManagerLog).noquote() << "New Video URI" << VideoLog::loggableUri(uri);
+    receiver->setUri(uri);
+    return true;
+}
+
+bool VideoManager::_updateUVC(const QString &uvcDevice)
+{
+    const bool present = _backend.localCamerasPresent && _backend.localCamerasPresent();
+    const QString wanted = present && _sourceEnabled && !uvcDevice.isEmpty() && _backend.localCameraExists
+                                   && _backend.localCameraExists(uvcDevice)
+                               ? uvcDevice
+                               : QString();
+    if (wanted == _uvcVideoSourceID) {
+        return false;
+    }
+    qCDebug(VideoManagerLog).noquote() << "UVC changed from [" << _uvcVideoSourceID << "] to [" << wanted << "]";
+    _uvcVideoSourceID = wanted;
+    if (!wanted.isEmpty() && _backend.checkCameraPermission) {
+        _backend.checkCameraPermission();
+    }
+    emit uvcVideoSourceIDChanged();
+    emit isUvcChanged();
+    return true;
+}
+
+void VideoManager::activateSarvoVideoOverride(const QUrl &url, const QString &label)
+{
+    VideoSourceSpec spec;
+    spec.type = isWhepScheme(url.scheme()) ? QStringLiteral("whep") : QStringLiteral("rtsp");
+    spec.address = url.toString();
+    if (!spec.isValid() || !_isManualSourceValid(spec)) {
+        qCWarning(VideoManagerLog).noquote() << "activateSarvoVideoOverride: ignoring invalid or unsupported source"
+                                             << VideoLog::loggableUri(spec.address);
+        return;
+    }
+    _sarvoOverrideUrl = spec.address;
+    _sarvoOverrideLabel = VideoLog::loggableUri(label.trimmed());
+    _sarvoOverrideActive = true;
+    _scheduleSourceUpdate();
 }
 
 void VideoManager::clearSarvoVideoOverride()
 {
-    _sarvoVideoOverrideActive = false;
+    if (!_sarvoOverrideActive) {
+        return;
+    }
+    _sarvoOverrideActive = false;
+    _sarvoOverrideUrl.clear();
+    _sarvoOverrideLabel.clear();
+    _scheduleSourceUpdate();
+}
+
+// ---- Receivers ----
+
+void VideoManager::_createVideoReceivers()
+{
+    for (const QString &name : {kMainName, kThermalName}) {
+        const bool exists = std::any_of(_videoReceivers.cbegin(), _videoReceivers.cend(),
+                                        [&name](const VideoReceiver *receiver) { return receiver->name() == name; });
+        if (exists || !_backend.createReceiver) {
+            continue;
+        }
+        VideoReceiver *receiver = _backend.createReceiver(this);
+        if (!receiver) {
+            continue;
+        }
+        receiver->setName(name);
+        _initVideoReceiver(receiver, _mainWindow);
+    }
+}
+
+void VideoManager::_initVideoReceiver(VideoReceiver *receiver, QQuickWindow *window)
+{
+    if (_videoReceivers.contains(receiver)) {
+        qCWarning(VideoManagerLog) << "Receiver already initialized";
+        return;
+    }
+    QQuickItem *widget = window ? window->findChild<QQuickItem *>(receiver->name()) : nullptr;
+    if (!widget && window && window->contentItem()) {
+        widget = window->contentItem()->findChild<QQuickItem *>(receiver->name());
+    }
+    if (!widget) {
+        qCCritical(VideoManagerLog) << "stream widget not found" << receiver->name();
+        receiver->deleteLater();
+        return;
+    }
+    receiver->setWidget(widget);
+
+    const VideoSinkHandle sink = _backend.createSink ? _backend.createSink(receiver->widget(), receiver) : nullptr;
+    if (!sink) {
+        qCCritical(VideoManagerLog) << "createVideoSink() failed" << receiver->name();
+        receiver->deleteLater();
+        return;
+    }
+    receiver->setSink(sink);
+    if (_backend.attachSink) {
+        _backend.attachSink(receiver, sink, widget);
+    }
+
+    _connectReceiverLifecycle(receiver);
+    _connectReceiverState(receiver);
+    _refreshStreamInfo(receiver);
+    _recomputeEffectiveSource();
+}
+
+void VideoManager::_connectReceiverLifecycle(VideoReceiver *receiver)
+{
+    // Completions are queued even from a receiver on this thread: the handlers must never run
+    // inside the request that caused them.
+    (void) connect(receiver, &VideoReceiver::onStartComplete, this,
+                   [this, receiver](VideoReceiver::STATUS status) { _onStartComplete(receiver, status); }, Qt::QueuedConnection);
+    (void) connect(receiver, &VideoReceiver::onStopComplete, this,
+                   [this, receiver](VideoReceiver::STATUS status) { _onStopComplete(receiver, status); }, Qt::QueuedConnection);
+    receiver->setLifecycleManaged(true);
+    _lifecycleReceivers.insert(receiver);
+    _videoReceivers.append(receiver);
+}
+
+void VideoManager::_connectReceiverState(VideoReceiver *receiver)
+{
+    const bool main = _isMainReceiver(receiver);
+    const QString name = receiver->name();
+    (void) connect(receiver, &VideoReceiver::streamingChanged, this, [this, main, name](bool active) {
+        qCDebug(VideoManagerLog) << "Video" << name << "streaming changed, active:" << yesNo(active);
+        if (main) {
+            _streaming = active;
+            emit streamingChanged();
+        }
+    });
+    (void) connect(receiver, &VideoReceiver::decodingChanged, this, [this, main, name](bool active) {
+        qCDebug(VideoManagerLog) << "Video" << name << "decoding changed, active:" << yesNo(active);
+        if (main) {
+            _decoding = active;
+            emit decodingChanged();
+        }
+    });
+    (void) connect(receiver, &VideoReceiver::recordingChanged, this, [this, main, name](bool active) {
+        qCDebug(VideoManagerLog) << "Video" << name << "recording changed, active:" << yesNo(active);
+        if (main) {
+            _recording = active;
+            if (!active) {
+                _subtitleWriter->stopCapturingTelemetry();
+            }
+            emit recordingChanged(_recording);
+        }
+    });
+    (void) connect(receiver, &VideoReceiver::recordingStarted, this, [this, main, name](const QString &filename) {
+        qCDebug(VideoManagerLog) << "Video" << name << "recording started";
+        if (main) {
+            _subtitleWriter->startCapturingTelemetry(filename, _videoSize);
+        }
+    });
+    (void) connect(receiver, &VideoReceiver::videoSizeChanged, this, [this, main, name](QSize size) {
+        qCDebug(VideoManagerLog) << "Video" << name << "resized. New resolution:" << size.width() << "x" << size.height();
+        if (main) {
+            _videoSize = size;
+            emit videoSizeChanged();
+            emit aspectRatioChanged();
+            qCDebug(VideoManagerLog) << "Video" << name << "aspect ratio" << aspectRatio();
+        }
+    });
+    (void) connect(receiver, &VideoReceiver::onTakeScreenshotComplete, this, [name](VideoReceiver::STATUS status) {
+        if (status == VideoReceiver::STATUS_OK) {
+            qCDebug(VideoManagerLog) << "Video" << name << "screenshot taken";
+        } else {
+            qCWarning(VideoManagerLog) << "Video" << name << "screenshot failed";
+        }
+    });
+    (void) connect(receiver, &VideoReceiver::videoStreamInfoChanged, this, [this, receiver, name] {
+        qCDebug(VideoManagerLog) << "Video" << name << "stream info:" << (receiver->videoStreamInfo() ? "received" : "lost");
+        _scheduleSourceUpdate();
+    });
+}
+
+bool VideoManager::_shouldStartReceiver(VideoReceiver *receiver) const
+{
+    return receiver && _sourceEnabled && _sourceConfigured && !receiver->uri().isEmpty()
+           && !_stoppedReceivers.contains(receiver);
+}
+
+void VideoManager::_startReceiver(VideoReceiver *receiver)
+{
+    if (!receiver) {
+        qCDebug(VideoManagerLog) << "VideoReceiver is NULL";
+        return;
+    }
+    if (_pendingStops.contains(receiver)) {
+        qCDebug(VideoManagerLog) << "Waiting for receiver stop acknowledgement" << receiver->name();
+        return;
+    }
+    if (receiver->started()) {
+        qCDebug(VideoManagerLog) << "VideoReceiver is already started" << receiver->name();
+        return;
+    }
+    if (_shouldStartReceiver(receiver) && !_pendingStarts.contains(receiver)) {
+        const uint32_t timeout = _videoSettings->rtspTimeout()->rawValue().toUInt();
+        if (_lifecycleReceivers.contains(receiver)) {
+            _pendingStarts.insert(receiver, _sourceGeneration);
+        }
+        receiver->start(timeout);
+        return;
+    }
+    if (_pendingStarts.contains(receiver)) {
+        qCDebug(VideoManagerLog) << "Start remains pending for" << receiver->name();
+    }
+}
+
+void VideoManager::_stopNow(VideoReceiver *receiver)
+{
+    if (_pendingStops.contains(receiver)) {
+        return;
+    }
+    if (_lifecycleReceivers.contains(receiver)) {
+        _pendingStops.insert(receiver);
+    }
+    receiver->stop();
+}
+
+void VideoManager::_stopReceiver(VideoReceiver *receiver, bool markStopped)
+{
+    if (markStopped) {
+        _pendingRestarts.remove(receiver);
+        _stoppedReceivers.insert(receiver);
+    }
+    if (!receiver) {
+        qCDebug(VideoManagerLog) << "VideoReceiver is NULL";
+        return;
+    }
+    if (!receiver->started() && !_pendingStarts.contains(receiver)) {
+        return;
+    }
+    _stopNow(receiver);
+}
+
+void VideoManager::_updatePendingRestart(VideoReceiver *receiver)
+{
+    if (_shouldStartReceiver(receiver)) {
+        _pendingRestarts.insert(receiver);
+    } else {
+        _pendingRestarts.remove(receiver);
+    }
+}
+
+void VideoManager::_restartVideo(VideoReceiver *receiver)
+{
+    if (!receiver) {
+        qCDebug(VideoManagerLog) << "VideoReceiver is NULL";
+        return;
+    }
+    _stoppedReceivers.remove(receiver);
+    if (_pendingStops.contains(receiver)) {
+        _updatePendingRestart(receiver);
+        return;
+    }
+    if (receiver->started()) {
+        _updatePendingRestart(receiver);
+        _stopReceiver(receiver, false);
+        return;
+    }
+    _startReceiver(receiver);
+}
+
+void VideoManager::_restartAll()
+{
+    for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
+        _restartVideo(receiver);
+    }
+}
+
+void VideoManager::startVideo()
+{
+    qCDebug(VideoManagerLog) << "startVideo";
+    if (!hasVideo()) {
+        qCDebug(VideoManagerLog) << "Stream not enabled/configured";
+        return;
+    }
+    for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
+        _stoppedReceivers.remove(receiver);
+    }
+    _restartAll();
+}
+
+void VideoManager::stopVideo()
+{
+    ++_sourceGeneration;
+    for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
+        _stopReceiver(receiver, true);
+    }
+}
+
+void VideoManager::_onStartComplete(VideoReceiver *receiver, VideoReceiver::STATUS status)
+{
+    const auto pending = _pendingStarts.constFind(receiver);
+    if (pending == _pendingStarts.cend()) {
+        qCWarning(VideoManagerLog) << "Ignoring unrequested receiver start completion" << receiver->name();
+        _pendingRestarts.remove(receiver);
+        _discardAfterStop.insert(receiver);
+        receiver->stop();
+        return;
+    }
+    const quint64 requested = pending.value();
+    _pendingStarts.erase(pending);
+    const bool shouldStart = _shouldStartReceiver(receiver);
+    const quint64 current = _sourceGeneration;
+    qCDebug(VideoManagerLog).noquote() << "Video" << receiver->name() << "Start complete, status:" << statusName(status)
+                                       << "generation:" << requested << "current:" << current;
+
+    QPointer<VideoReceiver> guard(receiver);
+    switch (status) {
+    case VideoReceiver::STATUS_OK:
+        receiver->setStarted(true);
+        if (!shouldStart) {
+            _pendingRestarts.remove(receiver);
+            _stopReceiver(receiver, false);
+        } else if (requested == current) {
+            if (receiver->sink()) {
+                receiver->startDecoding(receiver->sink());
+            }
+        } else {
+            _pendingRestarts.insert(receiver);
+            _stopReceiver(receiver, false);
+        }
+        return;
+    case VideoReceiver::STATUS_INVALID_STATE:
+        if (requested != current && shouldStart) {
+            _pendingRestarts.insert(receiver);
+        } else {
+            _pendingRestarts.remove(receiver);
+        }
+        _stopNow(receiver);
+        return;
+    case VideoReceiver::STATUS_INVALID_URL:
+        receiver->setStarted(false);
+        if (requested == current || !shouldStart) {
+            return;
+        }
+        OBKTimer::singleShot(0, this, [this, guard] { _startReceiver(guard); });
+        return;
+    default:
+        receiver->setStarted(false);
+        if (!shouldStart) {
+            return;
+        }
+        if (requested != current) {
+            OBKTimer::singleShot(0, this, [this, guard] { _startReceiver(guard); });
+        } else if (receiver->autoReconnect()) {
+            OBKTimer::singleShot(1000, this, [this, guard, requested] {
+                if (!guard || !_shouldStartReceiver(guard) || !guard->autoReconnect()) {
+                    return;
+                }
+                if (requested != _sourceGeneration) {
+                    qCDebug(VideoManagerLog) << "Source changed during receiver start backoff" << guard->name();
+                }
+                _startReceiver(guard);
+            });
+        }
+        return;
+    }
+}
+
+void VideoManager::_onStopComplete(VideoReceiver *receiver, VideoReceiver::STATUS status)
+{
+    qCDebug(VideoManagerLog).noquote() << "Stop complete" << receiver->name() << VideoLog::loggableUri(receiver->uri())
+                                       << ", status:" << statusName(status);
+    _pendingStops.remove(receiver);
+    receiver->setStarted(false);
+    const bool wasPendingRestart = _pendingRestarts.remove(receiver);
+    if (_discardAfterStop.remove(receiver)) {
+        return;
+    }
+    if (!_shouldStartReceiver(receiver) || (!wasPendingRestart && !receiver->autoReconnect())) {
+        return;
+    }
+    QPointer<VideoReceiver> guard(receiver);
+    const quint64 generation = _sourceGeneration;
+    OBKTimer::singleShot(wasPendingRestart ? 0 : 1000, this, [this, guard, generation, wasPendingRestart] {
+        if (!guard || !_shouldStartReceiver(guard)) {
+            return;
+        }
+        if (wasPendingRestart) {
+            if (generation != _sourceGeneration) {
+                qCDebug(VideoManagerLog) << "Restarting receiver for latest source generation" << guard->name();
+            }
+            _startReceiver(guard);
+        } else if (guard->autoReconnect() && generation == _sourceGeneration) {
+            _startReceiver(guard);
+        }
+    });
+}
+
+// ---- Recording and stills ----
+
+void VideoManager::startRecording(const QString &videoFile)
+{
+    const int format = _videoSettings->recordingFormat()->rawValue().toInt();
+    if (format < VideoReceiver::FILE_FORMAT_MIN || format > VideoReceiver::FILE_FORMAT_MAX) {
+        showAppMessage(tr("Invalid video format defined."));
+        return;
+    }
+    if (_videoSettings->enableStorageLimit()->rawValue().toBool()) {
+        _cleanupOldVideos();
+    }
+    const QString videoDir = SettingsManager::instance()->appSettings()->videoSavePath();
+    if (videoDir.isEmpty()) {
+        showAppMessage(tr("Unabled to record video. Video save path must be specified in Settings."));
+        return;
+    }
+
+    static const char *const extensions[] = {"mkv", "mov", "mp4"};
+    const QString baseName = videoFile.isEmpty()
+                                 ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh.mm.ss"))
+                                 : videoFile;
+    const QString pathTemplate = videoDir + QLatin1Char('/') + baseName + QStringLiteral(".%1")
+                                 + QLatin1String(extensions[format]);
+    for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
+        if (!receiver->started()) {
+            qCDebug(VideoManagerLog) << "Video receiver is not ready.";
+            continue;
+        }
+        const QString infix = receiver->name() == kMainName ? QString() : receiver->name() + QLatin1Char('.');
+        receiver->startRecording(pathTemplate.arg(infix), VideoReceiver::FILE_FORMAT(format));
+    }
+}
+
+void VideoManager::_cleanupOldVideos()
+{
+    const QString videoDir = SettingsManager::instance()->appSettings()->videoSavePath();
+    if (videoDir.isEmpty()) {
+        return;
+    }
+    QDir dir(videoDir);
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*.mkv"), QStringLiteral("*.mov"), QStringLiteral("*.mp4")},
+                          QDir::Files | QDir::NoSymLinks | QDir::Readable | QDir::Writable, QDir::Time);
+    if (files.isEmpty()) {
+        return;
+    }
+    quint64 total = 0;
+    for (const QFileInfo &info : files) {
+        total += quint64(info.size());
+    }
+    const quint64 limit = quint64(_videoSettings->maxVideoSize()->rawValue().toDouble() * 1048576.0);
+    QFileInfoList remaining = files;
+    while (total >= limit && !remaining.isEmpty()) {
+        const QFileInfo oldest = remaining.takeLast();
+        total -= quint64(oldest.size());
+        qCDebug(VideoManagerLog) << "Removing old video file:" << oldest.filePath();
+        (void) QFile::remove(oldest.filePath());
+    }
+}
+
+void VideoManager::stopRecording()
+{
+    for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
+        receiver->stopRecording();
+    }
+}
+
+void VideoManager::grabImage(const QString &imageFile)
+{
+    if (imageFile.isEmpty()) {
+        const QString photoDir = SettingsManager::instance()->appSettings()->photoSavePath();
+        if (photoDir.isEmpty()) {
+            // Without a folder the picture would go to the file-system root.
+            showAppMessage(tr("Unable to save the image. Photo save path must be specified in Settings."));
+            return;
+        }
+        _imageFile = photoDir + QLatin1Char('/')
+                     + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh.mm.ss.zzz"))
+                     + QStringLiteral(".jpg");
+    } else {
+        _imageFile = imageFile;
+    }
+    emit imageFileChanged(_imageFile);
+    for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
+        receiver->takeScreenshot(_imageFile);
+    }
 }

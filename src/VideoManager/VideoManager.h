@@ -1,44 +1,260 @@
 #pragma once
 
+#include "Settings/VideoSource.h"
+#include "VideoManager/VideoReceiver/VideoReceiver.h"
+
+#include <QtCore/QFuture>
+#include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QMutex>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QSize>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QtQml/qqmlregistration.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class LinkConfiguration;
+class LinkInterface;
+class OBKVideoStreamInfo;
+class QQuickItem;
 class QQuickWindow;
+class SubtitleWriter;
+class Vehicle;
+class VideoSettings;
+Q_MOC_INCLUDE("Vehicle/Vehicle.h")
 
-// Minimal stand-in for start-up order: the video back end and its binding to the
-// main window, and the two answers the video settings ask of it. No receiver
-// exists yet, so no stream is configured from a camera or resolved.
+// The owner of live video: it prepares the back end, creates the two receivers once both the
+// back end and the QML scene are ready, chooses what they play (tower override, link, camera
+// stream, manual source), starts, stops and restarts them, records with telemetry subtitles and
+// publishes the video state to QML.
 class VideoManager : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+
     Q_PROPERTY(bool autoStreamConfigured READ autoStreamConfigured NOTIFY autoStreamConfiguredChanged)
+    Q_PROPERTY(bool decoding READ decoding NOTIFY decodingChanged)
+    Q_PROPERTY(bool fullScreen READ fullScreen WRITE setFullScreen NOTIFY fullScreenChanged)
+    Q_PROPERTY(bool hasThermal READ hasThermal NOTIFY hasThermalChanged)
+    Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY hasVideoChanged)
+    Q_PROPERTY(bool isStreamSource READ isStreamSource NOTIFY isStreamSourceChanged)
+    Q_PROPERTY(bool isUvc READ isUvc NOTIFY isUvcChanged)
+    Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
+    Q_PROPERTY(bool streaming READ streaming NOTIFY streamingChanged)
+    Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY aspectRatioChanged)
+    Q_PROPERTY(double hfov READ hfov NOTIFY aspectRatioChanged)
+    Q_PROPERTY(double thermalAspectRatio READ thermalAspectRatio NOTIFY aspectRatioChanged)
+    Q_PROPERTY(double thermalHfov READ thermalHfov NOTIFY aspectRatioChanged)
+    Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoSizeChanged)
+    Q_PROPERTY(QString imageFile READ imageFile NOTIFY imageFileChanged)
+    Q_PROPERTY(QString uvcVideoSourceID READ uvcVideoSourceID NOTIFY uvcVideoSourceIDChanged)
+    Q_PROPERTY(bool videoSourceOverridden READ videoSourceOverridden NOTIFY videoSourceOverriddenChanged)
+    Q_PROPERTY(QString videoSourceOverrideDescription READ videoSourceOverrideDescription NOTIFY
+                   videoSourceOverrideDescriptionChanged)
 
 public:
+    enum class VideoInitState : quint8 {
+        NotStarted = 0,
+        Initializing,
+        VideoReadyAwaitingQml,
+        QmlReadyAwaitingVideo,
+        Ready,
+        Failed,
+    };
+
+    // What the manager needs of the layers around it. The core plug-in installs the receiver
+    // and sink factories at start-up; the rest defaults to the GStreamer runtime. Tests replace
+    // them all.
+    struct Backend
+    {
+        std::function<VideoReceiver *(QObject *parent)> createReceiver;
+        std::function<VideoSinkHandle(QQuickItem *widget, VideoReceiver *receiver)> createSink;
+        std::function<void(VideoReceiver *receiver, VideoSinkHandle sink, QQuickItem *widget)> attachSink;
+        std::function<void(QQuickWindow *window)> mainWindowReady;
+        // Prepares the environment on the calling (GUI) thread and returns the worker that
+        // brings the runtime up on a pool thread; the worker gives true when receivers can run.
+        std::function<std::function<bool()>()> prepareRuntime;
+        // The decoder options present on this machine and the preference to apply.
+        std::function<QList<int>()> availableDecoderOptions;
+        std::function<void(int option)> setCodecPriorities;
+        std::function<void(int level)> setDebugLevel;
+        // Whether the runtime has the WebRTC (WHEP) source element.
+        std::function<bool()> whepSupported;
+        // Whether a local camera of exactly this name exists, and any at all.
+        std::function<bool(const QString &name)> localCameraExists;
+        std::function<bool()> localCamerasPresent;
+        std::function<void()> checkCameraPermission;
+        bool skipInit = false;
+    };
+    // The receiver and sink factories of the core plug-in, for the process-wide manager.
+    static void setReceiverFactory(std::function<VideoReceiver *(QObject *)> createReceiver,
+                                   std::function<VideoSinkHandle(QQuickItem *, VideoReceiver *)> createSink);
+    static Backend defaultBackend();
+
+    // The process-wide manager; it goes with the application object.
     static VideoManager *instance();
 
+    explicit VideoManager(Backend backend, QObject *parent = nullptr);
+    ~VideoManager() override;
+
     void startVideoBackendInit();
-    bool waitForVideoBackendReady(int timeoutMs);
+    bool waitForVideoBackendReady(std::chrono::milliseconds timeout);
     void init(QQuickWindow *mainWindow);
 
-    // The video sink of every receiver, for the core plug-in to release at shut-down.
-    QList<void *> videoSinks() const { return {}; }
-
-    bool sarvoVideoOverrideActive() const { return _sarvoVideoOverrideActive; }
+    void activateSarvoVideoOverride(const QUrl &url, const QString &label);
     void clearSarvoVideoOverride();
+    bool sarvoVideoOverrideActive() const { return _sarvoOverrideActive; }
 
-    // The effective source came from the vehicle's own camera stream information.
+    // The video sink of every receiver, for the core plug-in to release at shut-down.
+    QList<void *> videoSinks() const;
+    QList<VideoReceiver *> receivers() const { return _videoReceivers; }
+    VideoInitState initState() const { return _initState.load(); }
+    quint64 sourceGeneration() const { return _sourceGeneration; }
+    SubtitleWriter *subtitleWriter() const { return _subtitleWriter; }
+
     bool autoStreamConfigured() const { return _autoStreamConfigured; }
-    // The effective source (override, vehicle stream or manual source) names something playable.
     bool sourceConfigured() const { return _sourceConfigured; }
+    bool decoding() const { return _decoding; }
+    bool fullScreen() const { return _fullScreen; }
+    void setFullScreen(bool fullScreen);
+    bool hasThermal() const;
+    bool hasVideo() const { return _sourceEnabled && _sourceConfigured; }
+    bool isStreamSource() const;
+    bool isUvc() const;
+    bool recording() const { return _recording; }
+    bool streaming() const { return _streaming; }
+    double aspectRatio() const;
+    double hfov() const;
+    double thermalAspectRatio() const;
+    double thermalHfov() const;
+    QSize videoSize() const { return _videoSize; }
+    QString imageFile() const { return _imageFile; }
+    QString uvcVideoSourceID() const { return _uvcVideoSourceID; }
+    bool videoSourceOverridden() const { return _videoSourceOverridden; }
+    QString videoSourceOverrideDescription() const { return _videoSourceOverrideDescription; }
+
+    Q_INVOKABLE void startVideo();
+    Q_INVOKABLE void stopVideo();
+    Q_INVOKABLE void startRecording(const QString &videoFile);
+    Q_INVOKABLE void startRecording() { startRecording(QString()); }
+    Q_INVOKABLE void stopRecording();
+    Q_INVOKABLE void grabImage(const QString &imageFile);
+    Q_INVOKABLE void grabImage() { grabImage(QString()); }
+
+    static bool isWhepScheme(const QString &scheme);
+    // A camera stream's address in the receiver's form; a bare port (when allowed) listens on all hosts.
+    static QString normalizeStreamAddress(const QString &text, const QString &expectedScheme, bool allowBarePort);
+    static QString normalizeWhepUrl(const QString &text);
+    static QString sourceUri(const VideoSourceSpec &spec);
+    // The receiver URI of a camera stream, and its spec; empty when it cannot be played.
+    static QString uriFromStreamInfo(const OBKVideoStreamInfo *info, VideoSourceSpec *spec = nullptr);
 
 signals:
+    void aspectRatioChanged();
     void autoStreamConfiguredChanged();
+    void decodingChanged();
+    void fullScreenChanged();
+    void hasThermalChanged();
+    void hasVideoChanged();
+    void imageFileChanged(const QString &filename);
+    void isAutoStreamChanged();
+    void isStreamSourceChanged();
+    void isUvcChanged();
+    void recordingChanged(bool recording);
+    void streamingChanged();
+    void uvcVideoSourceIDChanged();
+    void videoSizeChanged();
+    void videoSourceOverriddenChanged();
+    void videoSourceOverrideDescriptionChanged();
+
+public slots:
+    void _communicationLostChanged(bool communicationLost);
+    void _setActiveVehicle(Vehicle *vehicle);
+    void _videoSourceChanged() { _scheduleSourceUpdate(); }
+    void _scheduleSourceUpdate();
+
+private slots:
+    void _initAfterQmlIsReady();
+    void _onBackendInitComplete(bool ok);
 
 private:
-    explicit VideoManager(QObject *parent);
+    struct Candidate;
 
+    void _createVideoReceivers();
+    void _initVideoReceiver(VideoReceiver *receiver, QQuickWindow *window);
+    void _connectReceiverLifecycle(VideoReceiver *receiver);
+    void _connectReceiverState(VideoReceiver *receiver);
+    void _connectSettings();
+    bool _shouldStartReceiver(VideoReceiver *receiver) const;
+    void _startReceiver(VideoReceiver *receiver);
+    // `markStopped`: the operator stopped video; not started again until startVideo or a restart pass.
+    void _stopReceiver(VideoReceiver *receiver, bool markStopped);
+    void _restartVideo(VideoReceiver *receiver);
+    void _restartAll();
+    void _onStartComplete(VideoReceiver *receiver, VideoReceiver::STATUS status);
+    void _onStopComplete(VideoReceiver *receiver, VideoReceiver::STATUS status);
+    void _updatePendingRestart(VideoReceiver *receiver);
+    void _stopNow(VideoReceiver *receiver);
+
+    void _recomputeEffectiveSource();
+    bool _resolveLinkVideoSource(VideoSourceSpec &spec, QString &description);
+    bool _linkVideoSourceUsable(const std::shared_ptr<LinkInterface> &link) const;
+    bool _updateSettings(VideoReceiver *receiver, const VideoSourceSpec &spec, const QString &uri, const QString &uvcDevice);
+    bool _updateVideoUri(VideoReceiver *receiver, const QString &uri);
+    bool _updateUVC(const QString &uvcDevice);
+    void _refreshStreamInfo(VideoReceiver *receiver);
+    OBKVideoStreamInfo *_wantedStreamInfo(const VideoReceiver *receiver) const;
+    bool _isManualSourceValid(const VideoSourceSpec &spec) const;
+
+    void _cleanupOldVideos();
+    static bool _isMainReceiver(const VideoReceiver *receiver);
+    const OBKVideoStreamInfo *_mainStreamInfo() const;
+    const OBKVideoStreamInfo *_thermalStreamInfo() const;
+
+    Backend _backend;
+    QList<VideoReceiver *> _videoReceivers;
+    SubtitleWriter *_subtitleWriter = nullptr;
+    VideoSettings *_videoSettings = nullptr;
     QQuickWindow *_mainWindow = nullptr;
-    bool _sarvoVideoOverrideActive = false;
-    bool _autoStreamConfigured = false;
+    Vehicle *_activeVehicle = nullptr;
+    std::atomic<VideoInitState> _initState{VideoInitState::NotStarted};
+    QMutex _initMutex;
+    QFuture<bool> _initFuture;
+    bool _initialized = false;
+    bool _skipBackendInit = false;
+    bool _fullScreen = false;
+    bool _decoding = false;
+    bool _recording = false;
+    bool _streaming = false;
+    QSize _videoSize{-1, -1};
+    QString _imageFile;
+    QString _uvcVideoSourceID;
+    QString _sarvoOverrideUrl;
+    QString _sarvoOverrideLabel;
+    bool _sarvoOverrideActive = false;
+    bool _sourceUpdatePending = false;
+    bool _videoSourceOverridden = false;
     bool _sourceConfigured = false;
+    bool _sourceEnabled = false;
+    bool _autoStreamConfigured = false;
+    QString _videoSourceOverrideDescription;
+    QString _effectiveSourceType;
+    QString _effectiveUri;
+    QString _effectiveStunServer;
+    QString _effectiveUvcDevice;
+    std::weak_ptr<LinkConfiguration> _lastLinkVideoConfig;
+    quint64 _sourceGeneration = 0;
+    QHash<VideoReceiver *, quint64> _pendingStarts;
+    QSet<VideoReceiver *> _lifecycleReceivers;
+    QSet<VideoReceiver *> _pendingRestarts;
+    QSet<VideoReceiver *> _discardAfterStop;
+    QSet<VideoReceiver *> _pendingStops;
+    QSet<VideoReceiver *> _stoppedReceivers;
 };

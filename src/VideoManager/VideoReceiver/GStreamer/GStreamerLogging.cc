@@ -98,17 +98,6 @@ void gstLog(GstDebugCategory *category, GstDebugLevel level, const gchar *file, 
 
 namespace GStreamer {
 
-QString loggableUri(const QString &uri)
-{
-    const QUrl url(uri, QUrl::TolerantMode);
-    if (url.isValid()) {
-        return SarvoLog::redact(url.toDisplayString(QUrl::RemoveUserInfo));
-    }
-    // Not parseable, yet it may still carry "user:password@" after the scheme.
-    static const QRegularExpression userInfo(QStringLiteral("^([^:/]*://)[^/]*@"));
-    return SarvoLog::redact(QString(uri).replace(userInfo, QStringLiteral("\\1")));
-}
-
 void installGLibHandlers()
 {
     g_set_print_handler(glibPrint);

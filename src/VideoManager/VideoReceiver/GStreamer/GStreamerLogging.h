@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VideoManager/VideoReceiver/VideoLog.h"
+
 #include <QtCore/QString>
 
 typedef struct _GstElement GstElement;
@@ -9,7 +11,7 @@ typedef struct _GstElement GstElement;
 namespace GStreamer {
 
 // A URI as it may appear in a log line: without user information, then redacted.
-QString loggableUri(const QString &uri);
+using VideoLog::loggableUri;
 
 void installGLibHandlers();
 // Replaces GStreamer's default log function by the program's one.

@@ -2,6 +2,26 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSet>
+#include <QtMultimedia/QMediaDevices>
+
+#include <algorithm>
+
+namespace {
+
+QString &video4LinuxRoot()
+{
+    static QString root = QStringLiteral("/sys/class/video4linux");
+    return root;
+}
+
+} // namespace
+
+void UVCReceiver::setVideo4LinuxRoot(const QString &root)
+{
+    video4LinuxRoot() = root;
+}
 
 bool UVCReceiver::enabled()
 {
@@ -10,14 +30,27 @@ bool UVCReceiver::enabled()
 
 QStringList UVCReceiver::getDeviceNameList()
 {
-    // One entry per capture node: /sys/class/video4linux/videoN/name, in node order.
-    const QDir devices(QStringLiteral("/sys/class/video4linux"));
+    // A camera often has several nodes (capture, metadata); each node names its device through
+    // its "device" link, and only the device's first node counts.
+    const QDir devices(video4LinuxRoot());
     QStringList names;
-    for (const QString &node : devices.entryList({QStringLiteral("video*")}, QDir::Dirs | QDir::System, QDir::Name)) {
-        QFile nameFile(devices.filePath(node + QStringLiteral("/name")));
+    QSet<QString> seenDevices;
+    QStringList nodes = devices.entryList({QStringLiteral("video*")}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+    std::sort(nodes.begin(), nodes.end(), [](const QString &a, const QString &b) {
+        return a.mid(5).toInt() < b.mid(5).toInt();
+    });
+    for (const QString &node : std::as_const(nodes)) {
+        const QString nodePath = devices.filePath(node);
+        const QFileInfo deviceLink(nodePath + QStringLiteral("/device"));
+        const QString device = deviceLink.exists() ? deviceLink.canonicalFilePath() : nodePath;
+        if (seenDevices.contains(device)) {
+            continue;
+        }
+        QFile nameFile(nodePath + QStringLiteral("/name"));
         if (nameFile.open(QIODevice::ReadOnly)) {
             const QString name = QString::fromUtf8(nameFile.readAll()).trimmed();
-            if (!name.isEmpty() && !names.contains(name)) {
+            if (!name.isEmpty()) {
+                seenDevices.insert(device);
                 names.append(name);
             }
         }
@@ -28,4 +61,20 @@ QStringList UVCReceiver::getDeviceNameList()
 bool UVCReceiver::deviceExists(const QString &name)
 {
     return getDeviceNameList().contains(name);
+}
+
+QCameraDevice UVCReceiver::findCameraDevice(const QString &name)
+{
+    const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
+    for (const QCameraDevice &camera : cameras) {
+        if (camera.description() == name) {
+            return camera;
+        }
+    }
+    return {};
+}
+
+void UVCReceiver::checkPermission()
+{
+    // Qt 6.4 has no permission API; on Linux access to the device node is the permission.
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QtCore/QStringList>
+#include <QtMultimedia/QCameraDevice>
 
-// Stand-in until the Qt Multimedia receiver lands: only the lookups of local video
-// input devices (USB cameras) that the video settings make. It reads the names
-// from Linux's video4linux class, because asking Qt Multimedia would start
-// GStreamer (and write its registry cache) while the settings are being built.
+// The lookups of local video input devices (USB cameras). The list reads Linux's video4linux
+// class, first node of each device: asking Qt Multimedia for it would start GStreamer on the GUI
+// thread while the settings are being built. Finding the device to open asks Qt Multimedia.
 class UVCReceiver
 {
 public:
@@ -15,4 +15,11 @@ public:
     static QStringList getDeviceNameList();
     // Whether a device with exactly this description exists.
     static bool deviceExists(const QString &name);
+    // The first video input Qt Multimedia lists with exactly this description; null when none.
+    static QCameraDevice findCameraDevice(const QString &name);
+    // Asks for camera access while it is undetermined; Qt 6.4 grants it on Linux.
+    static void checkPermission();
+
+    // Where the video4linux class lives; tests point it at a tree of their own.
+    static void setVideo4LinuxRoot(const QString &root);
 };

@@ -1,0 +1,21 @@
+#include "VideoLog.h"
+
+#include "Sarvo/SarvoLog.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
+
+namespace VideoLog {
+
+QString loggableUri(const QString &text)
+{
+    const QUrl url(text, QUrl::TolerantMode);
+    if (url.isValid() && !url.scheme().isEmpty()) {
+        return SarvoLog::redact(url.toDisplayString(QUrl::RemoveUserInfo));
+    }
+    // Not a URL one can parse (or a plain label), yet it may still carry "user:password@".
+    static const QRegularExpression userInfo(QStringLiteral("^([^:/]*://)[^/]*@"));
+    return SarvoLog::redact(QString(text).replace(userInfo, QStringLiteral("\\1")));
+}
+
+} // namespace VideoLog

@@ -1,0 +1,78 @@
+#include "VideoManager/VideoReceiver/QtMultimedia/QtMultimediaReceiver.h"
+
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+// The Qt Multimedia receiver's answers without a stream.
+class QtMultimediaReceiverTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answersWithoutStream_data();
+    void answersWithoutStream();
+};
+
+void QtMultimediaReceiverTest::answersWithoutStream_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("start without URI") << "start" << int(VideoReceiver::STATUS_INVALID_URL) << "";
+    QTest::newRow("stop while stopped") << "stop" << int(VideoReceiver::STATUS_INVALID_STATE) << "";
+    QTest::newRow("decode into no sink") << "startDecoding" << int(VideoReceiver::STATUS_FAIL) << "VideoSink is NULL";
+    QTest::newRow("stop decoding without sink") << "stopDecoding" << int(VideoReceiver::STATUS_INVALID_STATE)
+                                                << "VideoSink is NULL";
+    QTest::newRow("screenshot before decoding") << "takeScreenshot" << int(VideoReceiver::STATUS_FAIL)
+                                                << "Video Sink is NULL";
+}
+
+void QtMultimediaReceiverTest::answersWithoutStream()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, status);
+    QFETCH(QString, warning);
+
+    QtMultimediaReceiver receiver;
+    QSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    QSignalSpy decoding(&receiver, &VideoReceiver::onStartDecodingComplete);
+    QSignalSpy decodingStopped(&receiver, &VideoReceiver::onStopDecodingComplete);
+    QSignalSpy screenshot(&receiver, &VideoReceiver::onTakeScreenshotComplete);
+    if (!warning.isEmpty()) {
+        QTest::ignoreMessage(operation == QLatin1String("startDecoding") ? QtCriticalMsg : QtWarningMsg,
+                             qPrintable(warning));
+    }
+
+    QSignalSpy *answer = nullptr;
+    if (operation == QLatin1String("start")) {
+        receiver.start(8);
+        answer = &started;
+    } else if (operation == QLatin1String("stop")) {
+        receiver.stop();
+        answer = &stopped;
+    } else if (operation == QLatin1String("startDecoding")) {
+        receiver.startDecoding(nullptr);
+        answer = &decoding;
+    } else if (operation == QLatin1String("stopDecoding")) {
+        receiver.stopDecoding();
+        answer = &decodingStopped;
+    } else {
+        QTemporaryDir dir;
+        receiver.takeScreenshot(dir.filePath(QStringLiteral("still.jpg")));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("still.jpg"))));
+        answer = &screenshot;
+    }
+    // Answered before the call returns, once, and only by the operation's own signal.
+    QCOMPARE(answer->count(), 1);
+    QCOMPARE(answer->first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS(status));
+    QCOMPARE(started.count() + stopped.count() + decoding.count() + decodingStopped.count() + screenshot.count(), 1);
+    QVERIFY(!receiver.streaming());
+}
+
+OBK_REGISTER_TEST(QtMultimediaReceiverTest);
+#include "QtMultimediaReceiverTest.moc"

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "FakeVideoReceiver.h"
+#include "VideoManager/VideoManager.h"
+
+#include <QtCore/QSemaphore>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <memory>
+
+// A video manager on fake receivers, bound to a window that carries the two video items. The
+// back end comes up when the test releases it, so both orders of the start-up handshake can be
+// played; local cameras are a list the test sets.
+class VideoManagerFixture
+{
+public:
+    VideoManagerFixture();
+    ~VideoManagerFixture();
+
+    // Builds the manager; the back end's worker waits for releaseBackend().
+    void create();
+    void releaseBackend(bool ok = true);
+    // The scene has been synchronised once, as the render thread reports it.
+    void qmlReady();
+    // Both handshake steps, then waits for the two receivers.
+    bool bringUp();
+    // Runs what the manager and the receivers queued.
+    static void flush();
+
+    FakeVideoReceiver *receiver(const QString &name) const;
+    VideoReceiver *anyReceiver(const QString &name) const;
+    FakeVideoReceiver *main() const { return receiver(QStringLiteral("videoContent")); }
+    FakeVideoReceiver *thermal() const { return receiver(QStringLiteral("thermalVideo")); }
+
+    // Real receivers and sinks in place of the fakes, when set before create().
+    std::function<VideoReceiver *(QObject *)> receiverFactory;
+    std::function<VideoSinkHandle()> sinkFactory;
+
+    std::unique_ptr<VideoManager> manager;
+    QQuickWindow window;
+    QStringList localCameras;
+    bool whepSupported = true;
+    int receiversCreated = 0;
+
+private:
+    std::shared_ptr<QSemaphore> _backendGate = std::make_shared<QSemaphore>();
+    std::shared_ptr<bool> _backendOk = std::make_shared<bool>(true);
+};

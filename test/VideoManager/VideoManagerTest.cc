@@ -1,0 +1,571 @@
+#include "VideoManagerFixture.h"
+
+#include "Camera/OBKVideoStreamInfo.h"
+#include "Comms/LinkInterface.h"
+#include "Comms/LinkManager.h"
+#include "Comms/UDPConfiguration.h"
+#include "FactSystem/Fact.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Settings/VideoSettings.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
+#include "common/AppMessageRecorder.h"
+#include "common/LogLineRecorder.h"
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMetaEnum>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+namespace {
+
+VideoSettings *videoSettings()
+{
+    return SettingsManager::instance()->videoSettings();
+}
+
+QVariantMap udpSource(int port, const QString &type = QStringLiteral("udp-h264"))
+{
+    return {{QStringLiteral("type"), type},
+            {QStringLiteral("address"), QStringLiteral("0.0.0.0:%1").arg(port)},
+            {QStringLiteral("stunServer"), QString()}};
+}
+
+} // namespace
+
+// The video manager on fake receivers: start-up handshake, receiver lifecycle, source choice,
+// recording names, the storage limit and still images.
+class VideoManagerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void handshake_data();
+    void handshake();
+    void shortWaitStillCreatesReceivers();
+
+    void lifecycle_data();
+    void lifecycle();
+
+    void cameraStreamSources_data();
+    void cameraStreamSources();
+    void cameraStreamPlaysWithStreamDisabled();
+    void geometry();
+    void manyChangesOneRecomputation();
+    void overrideHidesPasswordAndKeepsOldSourceOnBadScheme();
+    void whepOverrideSchemes_data();
+    void whepOverrideSchemes();
+    void connectedLinksTakePriorityAndStay();
+
+    void recordingNames_data();
+    void recordingNames();
+    void storageLimit_data();
+    void storageLimit();
+    void grabImageWithoutPhotoFolder();
+    // Last: it takes the WebRTC choice away for the rest of the run.
+    void webrtcDroppedWithoutWhepSource();
+
+private:
+    QTemporaryDir _saveDir;
+};
+
+void VideoManagerTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+    QLoggingCategory::setFilterRules(QStringLiteral("Video.*.debug=true"));
+    QVERIFY(_saveDir.isValid());
+}
+
+void VideoManagerTest::init()
+{
+    VideoSettings *settings = videoSettings();
+    settings->streamEnabled()->setRawValue(true);
+    settings->rtspAutoReconnect()->setRawValue(true);
+    settings->enableStorageLimit()->setRawValue(false);
+    settings->recordingFormat()->setRawValue(2);
+    QVERIFY(settings->applyManualSource({}) || settings->manualSource().isEmpty());
+    SettingsManager::instance()->appSettings()->savePath()->setRawValue(_saveDir.path());
+}
+
+void VideoManagerTest::handshake_data()
+{
+    QTest::addColumn<bool>("backendFirst");
+    QTest::newRow("back end first") << true;
+    QTest::newRow("QML scene first") << false;
+}
+
+void VideoManagerTest::handshake()
+{
+    QFETCH(bool, backendFirst);
+    VideoManagerFixture video;
+    video.create();
+    video.manager->init(&video.window);
+    QCOMPARE(video.manager->initState(), VideoManager::VideoInitState::Initializing);
+
+    if (backendFirst) {
+        video.releaseBackend();
+        QTRY_COMPARE_WITH_TIMEOUT(video.manager->initState(), VideoManager::VideoInitState::VideoReadyAwaitingQml, 30000);
+        QCOMPARE(video.receiversCreated, 0);
+        video.qmlReady();
+    } else {
+        video.qmlReady();
+        QCOMPARE(video.manager->initState(), VideoManager::VideoInitState::QmlReadyAwaitingVideo);
+        QCOMPARE(video.receiversCreated, 0);
+        video.releaseBackend();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(video.manager->initState(), VideoManager::VideoInitState::Ready, 30000);
+    // A late second report changes nothing.
+    video.qmlReady();
+    video.flush();
+    QCOMPARE(video.receiversCreated, 2);
+    QVERIFY(video.main());
+    QVERIFY(video.thermal());
+    QVERIFY(video.main()->lifecycleManaged());
+    QCOMPARE(video.main()->widget()->objectName(), QStringLiteral("videoContent"));
+}
+
+void VideoManagerTest::shortWaitStillCreatesReceivers()
+{
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
+    LogLineRecorder log;
+    VideoManagerFixture video;
+    video.create();
+
+    // The wait starts the back end itself; its time-out passes while the back end is held.
+    QMetaObject::invokeMethod(&video.window, [&clock] { clock.advance(50); }, Qt::QueuedConnection);
+    QVERIFY(!video.manager->waitForVideoBackendReady(std::chrono::milliseconds(50)));
+    QVERIFY(log.contains(QStringLiteral("Timed out waiting for video init")));
+
+    video.manager->init(&video.window);
+    video.qmlReady();
+    QCOMPARE(video.receiversCreated, 0);
+    video.releaseBackend();
+    QTRY_COMPARE_WITH_TIMEOUT(video.receiversCreated, 2, 30000);
+    QVERIFY(video.manager->waitForVideoBackendReady(std::chrono::milliseconds(50)));
+}
+
+void VideoManagerTest::lifecycle_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("calls");
+
+    const QString a = QStringLiteral("udp://0.0.0.0:5600");
+    const QString b = QStringLiteral("udp://0.0.0.0:5602");
+    // Steps: "source N", "started STATUS", "stopped", "stopVideo", "startVideo", "reconnect off", "advance ms".
+    QTest::newRow("source change while starting")
+        << QStringList{"source 5600", "source 5602", "started STATUS_OK", "stopped", "advance 0", "started STATUS_OK"}
+        << QStringList{"start " + a, "stop", "start " + b, "decode " + b};
+    QTest::newRow("stopVideo while starting")
+        << QStringList{"source 5600", "stopVideo", "started STATUS_OK", "stopped", "advance 5000", "startVideo"}
+        << QStringList{"start " + a, "stop", "start " + a};
+    QTest::newRow("invalid state after a source change restarts at once")
+        << QStringList{"source 5600", "source 5602", "started STATUS_INVALID_STATE", "stopped", "advance 0"}
+        << QStringList{"start " + a, "stop", "start " + b};
+    QTest::newRow("invalid state on the same source without reconnect stays stopped")
+        << QStringList{"reconnect off", "source 5600", "started STATUS_INVALID_STATE", "stopped", "advance 5000"}
+        << QStringList{"start " + a, "stop"};
+    QTest::newRow("stall with auto-reconnect restarts after 1000 ms")
+        << QStringList{"source 5600", "started STATUS_OK", "stopped", "advance 999", "advance 1"}
+        << QStringList{"start " + a, "decode " + a, "start " + a};
+    QTest::newRow("stall without auto-reconnect stays stopped")
+        << QStringList{"reconnect off", "source 5600", "started STATUS_OK", "stopped", "advance 5000"}
+        << QStringList{"start " + a, "decode " + a};
+    QTest::newRow("two restarts during a pending stop")
+        << QStringList{"source 5600", "started STATUS_OK", "startVideo", "startVideo", "stopped", "advance 0"}
+        << QStringList{"start " + a, "decode " + a, "stop", "start " + a};
+    QTest::newRow("unrequested completion is stopped")
+        << QStringList{"source 5600", "started STATUS_OK", "started STATUS_OK", "stopped", "advance 5000"}
+        << QStringList{"start " + a, "decode " + a, "stop"};
+    QTest::newRow("failure retries after 1000 ms on the same source")
+        << QStringList{"source 5600", "started STATUS_FAIL", "advance 999", "advance 1"}
+        << QStringList{"start " + a, "start " + a};
+}
+
+void VideoManagerTest::lifecycle()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, calls);
+
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    FakeVideoReceiver *receiver = video.main();
+
+    for (const QString &step : std::as_const(steps)) {
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        const QString argument = step.section(QLatin1Char(' '), 1);
+        if (verb == QLatin1String("source")) {
+            QVERIFY(videoSettings()->applyManualSource(udpSource(argument.toInt())));
+        } else if (verb == QLatin1String("started")) {
+            const int status = QMetaEnum::fromType<VideoReceiver::STATUS>().keyToValue(argument.toLatin1().constData());
+            emit receiver->onStartComplete(VideoReceiver::STATUS(status));
+        } else if (verb == QLatin1String("stopped")) {
+            emit receiver->onStopComplete(VideoReceiver::STATUS_OK);
+        } else if (verb == QLatin1String("stopVideo")) {
+            video.manager->stopVideo();
+        } else if (verb == QLatin1String("startVideo")) {
+            video.manager->startVideo();
+        } else if (verb == QLatin1String("reconnect")) {
+            videoSettings()->rtspAutoReconnect()->setRawValue(false);
+        } else if (verb == QLatin1String("advance")) {
+            clock.advance(argument.toInt());
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+        video.flush();
+    }
+    QCOMPARE(receiver->calls, calls);
+    QVERIFY(video.thermal()->calls.isEmpty());
+}
+
+void VideoManagerTest::cameraStreamSources_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("receiverUri");
+
+    QTest::newRow("bare port, H.265") << 1 << "5600" << 2 << "udp265://0.0.0.0:5600";
+    QTest::newRow("bare port, H.264") << 1 << "5600" << 0 << "udp://0.0.0.0:5600";
+    QTest::newRow("udp URI keeps the camera's text") << 1 << "udp://10.0.0.2:5600?ttl=2" << 0 << "udp://10.0.0.2:5600?ttl=2";
+    QTest::newRow("rtsp") << 0 << "rtsp://10.0.0.2:8554/live" << 0 << "rtsp://10.0.0.2:8554/live";
+    QTest::newRow("tcp bare port is passed over") << 2 << "5600" << 0 << "udp://0.0.0.0:5700";
+    QTest::newRow("mpegts bare port") << 3 << "5600" << 0 << "mpegts://0.0.0.0:5600";
+}
+
+void VideoManagerTest::cameraStreamSources()
+{
+    QFETCH(int, type);
+    QFETCH(QString, uri);
+    QFETCH(int, encoding);
+    QFETCH(QString, receiverUri);
+
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    QVERIFY(videoSettings()->applyManualSource(udpSource(5700)));
+    video.flush();
+
+    OBKVideoStreamInfo info;
+    info.set(type, uri, encoding, 0, 60.0, QSize(1280, 720));
+    video.main()->setVideoStreamInfo(&info);
+    video.flush();
+    QCOMPARE(video.main()->uri(), receiverUri);
+    QCOMPARE(video.manager->autoStreamConfigured(), receiverUri != QLatin1String("udp://0.0.0.0:5700"));
+    QCOMPARE(video.manager->aspectRatio(), 1280.0 / 720.0);
+}
+
+void VideoManagerTest::cameraStreamPlaysWithStreamDisabled()
+{
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    QVERIFY(videoSettings()->applyManualSource(udpSource(5700)));
+    videoSettings()->streamEnabled()->setRawValue(false);
+    video.flush();
+    QVERIFY(!video.manager->hasVideo());
+    QVERIFY(video.main()->calls.isEmpty());
+
+    OBKVideoStreamInfo info;
+    info.set(1, QStringLiteral("5600"), 0, 0, 60.0, QSize());
+    video.main()->setVideoStreamInfo(&info);
+    video.flush();
+    QVERIFY(video.manager->hasVideo());
+    QCOMPARE(video.main()->calls, QStringList{QStringLiteral("start udp://0.0.0.0:5600")});
+
+    // Without the camera stream the disabled manual source does not play.
+    video.main()->setVideoStreamInfo(nullptr);
+    video.flush();
+    QVERIFY(!video.manager->hasVideo());
+}
+
+void VideoManagerTest::geometry()
+{
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    videoSettings()->aspectRatio()->setRawValue(1.5);
+    QCOMPARE(video.manager->aspectRatio(), 1.5);
+    QCOMPARE(video.manager->hfov(), 1.0);
+    QCOMPARE(video.manager->thermalAspectRatio(), 1.0);
+
+    OBKVideoStreamInfo main;
+    main.set(0, QStringLiteral("rtsp://10.0.0.2/live"), 0, 0, 70.0, QSize(1920, 1080));
+    OBKVideoStreamInfo thermal;
+    thermal.set(1, QStringLiteral("5601"), 0, OBKVideoStreamInfo::ThermalFlag, 32.0, QSize(640, 512));
+    video.main()->setVideoStreamInfo(&main);
+    video.thermal()->setVideoStreamInfo(&thermal);
+    video.flush();
+    QCOMPARE(video.manager->aspectRatio(), 1920.0 / 1080.0);
+    QCOMPARE(video.manager->hfov(), 70.0);
+    QCOMPARE(video.manager->thermalAspectRatio(), 640.0 / 512.0);
+    QCOMPARE(video.manager->thermalHfov(), 32.0);
+
+    // The decoded size wins over what the camera announced.
+    QSignalSpy aspect(video.manager.get(), &VideoManager::aspectRatioChanged);
+    emit video.main()->videoSizeChanged(QSize(1280, 720));
+    video.flush();
+    QCOMPARE(aspect.count(), 1);
+    QCOMPARE(video.manager->videoSize(), QSize(1280, 720));
+    QCOMPARE(video.manager->aspectRatio(), 1280.0 / 720.0);
+    videoSettings()->aspectRatio()->setRawValue(1.777777);
+}
+
+void VideoManagerTest::manyChangesOneRecomputation()
+{
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    const quint64 before = video.manager->sourceGeneration();
+    QSignalSpy uriChanges(video.main(), &VideoReceiver::uriChanged);
+
+    QVERIFY(videoSettings()->applyManualSource(udpSource(5600)));
+    videoSettings()->rtspUrl()->setRawValue(QStringLiteral("rtsp://10.0.0.9/live"));
+    videoSettings()->streamEnabled()->setRawValue(false);
+    videoSettings()->streamEnabled()->setRawValue(true);
+    video.flush();
+    QCOMPARE(uriChanges.count(), 1);
+    QCOMPARE(video.manager->sourceGeneration(), before + 1);
+}
+
+void VideoManagerTest::overrideHidesPasswordAndKeepsOldSourceOnBadScheme()
+{
+    LogLineRecorder log;
+    AppMessageRecorder messages;
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    QVERIFY(videoSettings()->applyManualSource(udpSource(5600)));
+    video.flush();
+
+    const QUrl tower(QStringLiteral("rtsp://pilot:s3cretPass@10.1.1.1:8554/tower?vt=abc123"));
+    video.manager->activateSarvoVideoOverride(tower, QStringLiteral("  Tower 7  "));
+    video.flush();
+    QCOMPARE(video.main()->uri(), tower.toString());
+    QVERIFY(video.manager->videoSourceOverridden());
+    QCOMPARE(video.manager->videoSourceOverrideDescription(), QStringLiteral("Sarvo terminal: Tower 7"));
+    QVERIFY(!video.manager->hasThermal());
+
+    video.manager->activateSarvoVideoOverride(QUrl(QStringLiteral("ftp://10.1.1.1/tower")), QStringLiteral("Bad"));
+    video.flush();
+    QCOMPARE(video.main()->uri(), tower.toString());
+    QVERIFY(log.contains(QStringLiteral("activateSarvoVideoOverride: ignoring invalid or unsupported source")));
+
+    video.manager->clearSarvoVideoOverride();
+    video.flush();
+    QCOMPARE(video.main()->uri(), QStringLiteral("udp://0.0.0.0:5600"));
+    QVERIFY(!video.manager->videoSourceOverridden());
+
+    QVERIFY(log.contains(QStringLiteral("New Video URI")));
+    for (const QString &line : log.lines()) {
+        QVERIFY2(!line.contains(QLatin1String("s3cretPass")) && !line.contains(QLatin1String("abc123")), qPrintable(line));
+    }
+}
+
+void VideoManagerTest::whepOverrideSchemes_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("receiverUri");
+    QTest::newRow("http") << "http://m.example.com/cam/whep" << "whep://m.example.com/cam/whep";
+    QTest::newRow("https") << "https://m.example.com/cam/whep" << "wheps://m.example.com/cam/whep";
+}
+
+void VideoManagerTest::whepOverrideSchemes()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, receiverUri);
+    if (!videoSettings()->webrtcAvailable()) {
+        QSKIP("this GStreamer has no WHEP source");
+    }
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    video.manager->activateSarvoVideoOverride(QUrl(url), QString());
+    video.flush();
+    QCOMPARE(video.main()->uri(), receiverUri);
+    QCOMPARE(video.manager->videoSourceOverrideDescription(), QStringLiteral("Sarvo stream"));
+}
+
+void VideoManagerTest::connectedLinksTakePriorityAndStay()
+{
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    QVERIFY(videoSettings()->applyManualSource(udpSource(5700)));
+    OBKVideoStreamInfo info;
+    info.set(1, QStringLiteral("5800"), 0, 0, 60.0, QSize());
+    video.main()->setVideoStreamInfo(&info);
+    video.flush();
+    QCOMPARE(video.main()->uri(), QStringLiteral("udp://0.0.0.0:5800"));
+
+    LinkManager *links = LinkManager::instance();
+    auto addLink = [links](const QString &name, int videoPort) {
+        auto *config = new UDPConfiguration(name);
+        config->setLocalPort(0);
+        config->setVideoSource(udpSource(videoPort));
+        const SharedLinkConfigurationPtr shared = links->addConfiguration(config);
+        return links->createConnectedLink(shared) ? shared : SharedLinkConfigurationPtr();
+    };
+    const SharedLinkConfigurationPtr first = addLink(QStringLiteral("Video link A"), 5900);
+    QVERIFY(first);
+    QTRY_COMPARE_WITH_TIMEOUT(video.main()->uri(), QStringLiteral("udp://0.0.0.0:5900"), 30000);
+    QCOMPARE(video.manager->videoSourceOverrideDescription(), QStringLiteral("Link: Video link A"));
+
+    const SharedLinkConfigurationPtr second = addLink(QStringLiteral("Video link B"), 5901);
+    QVERIFY(second);
+    QTRY_VERIFY_WITH_TIMEOUT(second->link() && second->link()->isConnected(), 30000);
+    video.flush();
+    QCOMPARE(video.main()->uri(), QStringLiteral("udp://0.0.0.0:5900"));
+
+    links->disconnectLinkConfiguration(first.get());
+    QTRY_COMPARE_WITH_TIMEOUT(video.main()->uri(), QStringLiteral("udp://0.0.0.0:5901"), 30000);
+    links->disconnectLinkConfiguration(second.get());
+    QTRY_COMPARE_WITH_TIMEOUT(video.main()->uri(), QStringLiteral("udp://0.0.0.0:5800"), 30000);
+    links->removeConfiguration(first.get());
+    links->removeConfiguration(second.get());
+}
+
+void VideoManagerTest::recordingNames_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mainSuffix");
+    QTest::addColumn<QString>("thermalSuffix");
+    QTest::newRow("mp4, named") << 2 << "flight" << "flight.mp4 2" << "flight.thermalVideo.mp4 2";
+    QTest::newRow("mov, timestamp") << 1 << "" << ".mov 1" << ".thermalVideo.mov 1";
+    QTest::newRow("mkv, named") << 0 << "flight" << "flight.mkv 0" << "flight.thermalVideo.mkv 0";
+}
+
+void VideoManagerTest::recordingNames()
+{
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    QFETCH(QString, mainSuffix);
+    QFETCH(QString, thermalSuffix);
+
+    QVERIFY(QDir(_saveDir.path()).mkpath(QStringLiteral("Video")));
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    QVERIFY(videoSettings()->applyManualSource(udpSource(5600)));
+    OBKVideoStreamInfo thermal;
+    thermal.set(1, QStringLiteral("5601"), 0, OBKVideoStreamInfo::ThermalFlag, 30.0, QSize(640, 512));
+    video.thermal()->setVideoStreamInfo(&thermal);
+    video.flush();
+    QVERIFY(video.manager->hasThermal());
+    emit video.main()->onStartComplete(VideoReceiver::STATUS_OK);
+    emit video.thermal()->onStartComplete(VideoReceiver::STATUS_OK);
+    video.flush();
+
+    videoSettings()->recordingFormat()->setRawValue(format);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh."));
+    video.manager->startRecording(name);
+    const QString prefix = QStringLiteral("record ") + _saveDir.path() + QStringLiteral("/Video/");
+    const QString mainCall = video.main()->calls.last();
+    const QString thermalCall = video.thermal()->calls.last();
+    QVERIFY2(mainCall.startsWith(prefix) && mainCall.endsWith(mainSuffix), qPrintable(mainCall));
+    QVERIFY2(thermalCall.startsWith(prefix) && thermalCall.endsWith(thermalSuffix), qPrintable(thermalCall));
+    if (name.isEmpty()) {
+        QVERIFY2(mainCall.mid(prefix.size()).startsWith(stamp), qPrintable(mainCall));
+        QCOMPARE(thermalCall.mid(prefix.size(), 19), mainCall.mid(prefix.size(), 19));
+    }
+
+    video.manager->stopRecording();
+    QCOMPARE(video.main()->calls.last(), QStringLiteral("stopRecording"));
+    QCOMPARE(video.thermal()->calls.last(), QStringLiteral("stopRecording"));
+}
+
+void VideoManagerTest::storageLimit_data()
+{
+    QTest::addColumn<QList<int>>("sizesMiB");
+    QTest::addColumn<int>("removed");
+    QTest::newRow("exactly at the limit loses the oldest") << QList<int>{25, 25, 25, 25} << 1;
+    QTest::newRow("99 MiB stays") << QList<int>{33, 33, 33} << 0;
+    QTest::newRow("far over the limit loses oldest until below") << QList<int>{60, 60, 30, 10} << 2;
+}
+
+void VideoManagerTest::storageLimit()
+{
+    QFETCH(QList<int>, sizesMiB);
+    QFETCH(int, removed);
+
+    QTemporaryDir saveDir;
+    QVERIFY(saveDir.isValid());
+    QDir videoDir(saveDir.path());
+    QVERIFY(videoDir.mkpath(QStringLiteral("Video")));
+    QVERIFY(videoDir.cd(QStringLiteral("Video")));
+    SettingsManager::instance()->appSettings()->savePath()->setRawValue(saveDir.path());
+
+    // Sparse files: the sizes count, the disk does not fill. The first is the oldest.
+    const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+    const QStringList extensions{QStringLiteral("mkv"), QStringLiteral("mov"), QStringLiteral("mp4")};
+    QStringList names;
+    for (int index = 0; index < sizesMiB.size(); ++index) {
+        const QString name = QStringLiteral("rec%1.%2").arg(index).arg(extensions[index % 3]);
+        QFile file(videoDir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(sizesMiB[index]) * 1048576));
+        QVERIFY(file.setFileTime(base.addSecs(60 * index), QFileDevice::FileModificationTime));
+        names.append(name);
+    }
+    QFile other(videoDir.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    QVERIFY(other.resize(qint64(500) * 1048576));
+    other.close();
+
+    VideoManagerFixture video;
+    video.create();
+    videoSettings()->enableStorageLimit()->setRawValue(true);
+    videoSettings()->maxVideoSize()->setRawValue(100);
+    video.manager->startRecording(QStringLiteral("next"));
+
+    for (int index = 0; index < names.size(); ++index) {
+        QCOMPARE(videoDir.exists(names[index]), index >= removed);
+    }
+    QVERIFY(videoDir.exists(QStringLiteral("notes.txt")));
+    SettingsManager::instance()->appSettings()->savePath()->setRawValue(_saveDir.path());
+}
+
+void VideoManagerTest::grabImageWithoutPhotoFolder()
+{
+    AppMessageRecorder messages;
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    QSignalSpy imageFile(video.manager.get(), &VideoManager::imageFileChanged);
+
+    SettingsManager::instance()->appSettings()->savePath()->setRawValue(QString());
+    video.manager->grabImage();
+    QCOMPARE(imageFile.count(), 0);
+    QVERIFY(messages.contains(QStringLiteral("Photo save path must be specified")));
+    video.manager->startRecording();
+    QVERIFY(messages.contains(QStringLiteral("Video save path must be specified in Settings.")));
+
+    SettingsManager::instance()->appSettings()->savePath()->setRawValue(_saveDir.path());
+    QVERIFY(QDir(_saveDir.path()).mkpath(QStringLiteral("Photo")));
+    video.manager->grabImage();
+    QCOMPARE(imageFile.count(), 1);
+    const QString path = imageFile.first().first().toString();
+    QVERIFY2(path.startsWith(_saveDir.path() + QStringLiteral("/Photo/")) && path.endsWith(QLatin1String(".jpg")),
+             qPrintable(path));
+    QCOMPARE(video.main()->calls.last(), QStringLiteral("screenshot ") + path);
+}
+
+void VideoManagerTest::webrtcDroppedWithoutWhepSource()
+{
+    VideoManagerFixture video;
+    video.whepSupported = false;
+    QVERIFY(video.bringUp());
+    QVERIFY(!videoSettings()->webrtcAvailable());
+    QVERIFY(!videoSettings()->videoSource()->enumStrings().contains(QStringLiteral("WebRTC Video Stream")));
+    QVERIFY(!videoSettings()->applyManualSource({{QStringLiteral("type"), QStringLiteral("whep")},
+                                                 {QStringLiteral("address"), QStringLiteral("https://m.example.com/whep")},
+                                                 {QStringLiteral("stunServer"), QString()}}));
+    video.manager->activateSarvoVideoOverride(QUrl(QStringLiteral("https://m.example.com/whep")), QString());
+    video.flush();
+    QVERIFY(!video.manager->videoSourceOverridden());
+}
+
+OBK_REGISTER_TEST(VideoManagerTest);
+#include "VideoManagerTest.moc"

@@ -1,0 +1,179 @@
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+#include "common/OrbiskProcess.h"
+#include "common/XvfbRun.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+#include <QtNetwork/QUdpSocket>
+#include <QtTest/QTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr char kFlag[] = "OBK_VIDEO_XVFB";
+
+// A 1280x720 H.264 stream over RTP to a UDP port of ours, from GStreamer's own tools.
+class H264Sender
+{
+public:
+    explicit H264Sender(quint16 port)
+        : _port(port)
+    {
+        _process.setProcessChannelMode(QProcess::MergedChannels);
+    }
+    ~H264Sender() { stop(); }
+
+    bool start()
+    {
+        const QString pipeline = QStringLiteral(
+                                     "videotestsrc is-live=true ! video/x-raw,width=1280,height=720,framerate=30/1 "
+                                     "! videoconvert ! openh264enc ! h264parse ! rtph264pay config-interval=1 pt=96 "
+                                     "! udpsink host=127.0.0.1 port=%1")
+                                     .arg(_port);
+        _process.start(QStringLiteral("gst-launch-1.0"), QProcess::splitCommand(pipeline));
+        return _process.waitForStarted(OBKTest::peerStartMs);
+    }
+
+    void stop()
+    {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.kill();
+            _process.waitForFinished(OBKTest::peerStartMs);
+        }
+    }
+
+private:
+    QProcess _process;
+    quint16 _port;
+};
+
+// A colour far from grey: one channel well above another ("r,g,b" from ImageMagick).
+bool saturated(const QString &rgb)
+{
+    const QStringList parts = rgb.split(QLatin1Char(','));
+    if (parts.size() != 3) {
+        return false;
+    }
+    const int r = parts[0].toInt(), g = parts[1].toInt(), b = parts[2].toInt();
+    return qMax(r, qMax(g, b)) - qMin(r, qMin(g, b)) > 100;
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    return socket.bind(QHostAddress::LocalHost, 0) ? socket.localPort() : 0;
+}
+
+} // namespace
+
+// The program itself on an X server, playing a stream from a UDP port: the picture appears,
+// a stalled stream is stopped and comes back once the sender sends again.
+class VideoManagerXvfbTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void playsStallsAndRecovers();
+};
+
+void VideoManagerXvfbTest::initTestCase()
+{
+    if (XvfbRun::onDisplay(kFlag)) {
+        return;
+    }
+    XvfbRun::requireXvfb();
+    for (const char *tool : {"gst-launch-1.0", "gst-inspect-1.0", "import"}) {
+        QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
+                 qPrintable(QStringLiteral("%1 is missing: scripts/setup.sh installs it").arg(QLatin1String(tool))));
+    }
+    QProcess inspect;
+    inspect.start(QStringLiteral("gst-inspect-1.0"), {QStringLiteral("openh264enc")});
+    QVERIFY(inspect.waitForFinished(OBKTest::peerStartMs));
+    QVERIFY2(inspect.exitCode() == 0, "openh264enc is missing: scripts/setup.sh installs gstreamer1.0-plugins-bad");
+}
+
+void VideoManagerXvfbTest::playsStallsAndRecovers()
+{
+    if (!XvfbRun::onDisplay(kFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(kFlag, "VideoManagerXvfbTest");
+        return;
+    }
+
+    const quint16 port = freeUdpPort();
+    QVERIFY(port != 0);
+    OrbiskProcess::Home home;
+    {
+        QSettings settings(home.settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("firstRunPromptIdsShown"), QStringLiteral("3"));
+        settings.beginGroup(QStringLiteral("Video"));
+        settings.setValue(QStringLiteral("videoSource"), QStringLiteral("UDP h.264 Video Stream"));
+        settings.setValue(QStringLiteral("udpUrl"), QStringLiteral("0.0.0.0:%1").arg(port));
+        settings.setValue(QStringLiteral("rtspTimeout"), 1);
+        settings.setValue(QStringLiteral("streamEnabled"), true);
+    }
+
+    H264Sender sender(port);
+    QVERIFY(sender.start());
+
+    OrbiskProcess orbisk(home);
+    orbisk.skipLeakChecks();
+    orbisk.setEnvironmentVariable(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    orbisk.setEnvironmentVariable(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    if (!OBKTest::xServerQuickBackend().isEmpty()) {
+        orbisk.setEnvironmentVariable(QStringLiteral("QT_QUICK_BACKEND"), OBKTest::xServerQuickBackend());
+    }
+    QVERIFY(orbisk.start({QStringLiteral("--allow-multiple"),
+                          QStringLiteral("--logging:Video.VideoManager,Video.GStreamer.GstVideoReceiver")}));
+
+    const QString uri = QStringLiteral("udp://0.0.0.0:%1").arg(port);
+    QVERIFY2(orbisk.waitForOutput(QStringLiteral("New Video URI ") + uri), qPrintable(orbisk.output()));
+    QVERIFY2(orbisk.waitForOutput(QStringLiteral("decoding changed, active: yes")), qPrintable(orbisk.output()));
+    QVERIFY2(orbisk.waitForOutput(QStringLiteral("resized. New resolution: 1280 x 720")), qPrintable(orbisk.output()));
+    QVERIFY2(orbisk.waitForOutput(QStringLiteral("aspect ratio 1.77778")), qPrintable(orbisk.output()));
+
+    // The colour bars reach the screen: the middle of the window shows a saturated colour, not
+    // the dark background. The first frames may still be on their way to the window.
+    QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
+    const QString shot = QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/video-playing.png");
+    QString centre;
+    QDeadlineTimer shown(OrbiskProcess::kTimeoutMs);
+    while (!shown.hasExpired() && !saturated(centre)) {
+        QProcess import;
+        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+        QVERIFY(import.waitForFinished(OrbiskProcess::kTimeoutMs) && import.exitCode() == 0);
+        QProcess pixel;
+        pixel.start(QStringLiteral("convert"), {shot, QStringLiteral("-gravity"), QStringLiteral("center"),
+                                                QStringLiteral("-crop"), QStringLiteral("1x1+0+0"),
+                                                QStringLiteral("-format"), QStringLiteral("%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]"),
+                                                QStringLiteral("info:")});
+        QVERIFY(pixel.waitForFinished(OrbiskProcess::kTimeoutMs));
+        centre = QString::fromLatin1(pixel.readAllStandardOutput()).trimmed();
+        if (!saturated(centre)) {
+            orbisk.waitForOutput(QStringLiteral("\x01never\x01"), 200);
+        }
+    }
+    QVERIFY2(saturated(centre), qPrintable(centre));
+
+    sender.stop();
+    QVERIFY2(orbisk.waitForOutput(QStringLiteral("Stream timeout, no frames for")), qPrintable(orbisk.output()));
+    QVERIFY2(orbisk.waitForOutput(QStringLiteral("Stop complete videoContent")), qPrintable(orbisk.output()));
+
+    const int decodedBefore = orbisk.output().count(QStringLiteral("decoding changed, active: yes"));
+    QVERIFY(sender.start());
+    QDeadlineTimer deadline(OrbiskProcess::kTimeoutMs);
+    while (orbisk.output().count(QStringLiteral("decoding changed, active: yes")) == decodedBefore && !deadline.hasExpired()) {
+        orbisk.waitForOutput(QStringLiteral("\x01never\x01"), 100);
+    }
+    QVERIFY2(orbisk.output().count(QStringLiteral("decoding changed, active: yes")) > decodedBefore,
+             qPrintable(orbisk.output()));
+
+    ::kill(pid_t(orbisk.pid()), SIGTERM);
+    QVERIFY(orbisk.waitForFinished());
+}
+
+OBK_REGISTER_TEST(VideoManagerXvfbTest);
+#include "VideoManagerXvfbTest.moc"
