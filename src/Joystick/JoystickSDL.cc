@@ -232,6 +232,7 @@ bool JoystickSDL::_open()
         _sdlGamepad = sdl3::OpenGamepad(instanceId());
         if (!_sdlGamepad) {
             qCWarning(JoystickSDLLog).noquote() << "SDL_OpenGamepad failed:" << sdl3::GetError();
+            sdl3::CleanupTLS();
             return false;
         }
         _sdlJoystick = sdl3::GetGamepadJoystick(_sdlGamepad);
@@ -240,6 +241,7 @@ bool JoystickSDL::_open()
     }
     if (!_sdlJoystick) {
         qCWarning(JoystickSDLLog).noquote() << "SDL_JoystickOpen failed:" << sdl3::GetError();
+        sdl3::CleanupTLS();
         return false;
     }
     qCDebug(JoystickSDLLog) << "Opened" << sdl3::GetJoystickName(_sdlJoystick) << "joystick at" << _sdlJoystick;
@@ -265,6 +267,8 @@ void JoystickSDL::_close()
     }
     _sdlGamepad = nullptr;
     _sdlJoystick = nullptr;
+    // The polling thread ends after this.
+    sdl3::CleanupTLS();
 }
 
 bool JoystickSDL::_update()

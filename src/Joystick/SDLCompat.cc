@@ -301,6 +301,8 @@ Joystick *OpenJoystick(JoystickID id)
 
 void CloseJoystick(Joystick *joystick) { SDL_JoystickClose(joystick); }
 
+void CleanupTLS() { SDL_TLSCleanup(); }
+
 Gamepad *OpenGamepad(JoystickID id)
 {
     const int index = indexForId(id);

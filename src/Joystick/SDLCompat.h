@@ -90,6 +90,9 @@ bool IsJoystickVirtual(JoystickID id);
 
 Joystick *OpenJoystick(JoystickID id);
 void CloseJoystick(Joystick *joystick);
+// Frees what SDL keeps for the calling thread (its error text): our polling threads are not
+// SDL's, so SDL never frees it for them.
+void CleanupTLS();
 Gamepad *OpenGamepad(JoystickID id);
 void CloseGamepad(Gamepad *gamepad);
 Joystick *GetGamepadJoystick(Gamepad *gamepad);
