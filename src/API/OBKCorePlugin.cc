@@ -11,6 +11,7 @@
 #include "QmlControls/FactValueGrid.h"
 #include "QmlControls/InstrumentValueData.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "QmlControls/TransformPositionController.h"
 #include "Sarvo/SarvoLog.h"
 #include "Settings/APMMavlinkStreamRateSettings.h"
 #include "Settings/AppSettings.h"
@@ -125,6 +126,12 @@ void OBKCorePlugin::installHooks()
                 return videoManager->autoStreamConfigured() || videoManager->sourceConfigured();
             },
         .redact = [](const QString &url) { return SarvoLog::redact(url); },
+    });
+    TransformPositionController::setVehicleCoordinateSource([]() -> std::optional<QGeoCoordinate> {
+        if (const Vehicle *vehicle = MultiVehicleManager::instance()->activeVehicle()) {
+            return vehicle->coordinate();
+        }
+        return std::nullopt;
     });
     AppSettings::setThemeFollower(
         [](bool indoor) { OBKPalette::setGlobalTheme(indoor ? OBKPalette::Dark : OBKPalette::Light); });
