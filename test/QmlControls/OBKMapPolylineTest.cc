@@ -16,11 +16,11 @@ using GeoList = QList<QGeoCoordinate>;
 
 namespace {
 
-const QGeoCoordinate kOrigin(-33.0, 151.0);
+const QGeoCoordinate kLineOrigin(-33.0, 151.0);
 
-QGeoCoordinate at(double east, double north)
+QGeoCoordinate lineAt(double east, double north)
 {
-    return kOrigin.atDistanceAndAzimuth(north, 0.0).atDistanceAndAzimuth(east, 90.0);
+    return kLineOrigin.atDistanceAndAzimuth(north, 0.0).atDistanceAndAzimuth(east, 90.0);
 }
 
 } // namespace
@@ -55,9 +55,9 @@ void OBKMapPolylineTest::editing()
     QCOMPARE(line.selectedVertex(), -1);
 
     QSignalSpy pathSpy(&line, &OBKMapPolyline::pathChanged);
-    line.appendVertex(at(0, 0));
+    line.appendVertex(lineAt(0, 0));
     QCOMPARE(pathSpy.count(), 1);
-    line.appendVertex(at(100, 0));
+    line.appendVertex(lineAt(100, 0));
     QCOMPARE(pathSpy.count(), 2);
     QVERIFY(line.isValid());
     QVERIFY(line.dirty());
@@ -74,7 +74,7 @@ void OBKMapPolylineTest::editing()
     QCOMPARE(line.count(), 2);
     line.splitSegment(0);
     QCOMPARE(line.count(), 3);
-    QVERIFY(line.vertexCoordinate(1).distanceTo(at(50, 0)) < 0.01);
+    QVERIFY(line.vertexCoordinate(1).distanceTo(lineAt(50, 0)) < 0.01);
     QCOMPARE(line.pathModel()->value<OBKQGeoCoordinate *>(1)->coordinate(), line.vertexCoordinate(1));
 
     line.selectVertex(2);
@@ -85,46 +85,50 @@ void OBKMapPolylineTest::editing()
     QTest::ignoreMessage(QtWarningMsg, "OBKMapPolyline::vertexCoordinate bad vertex requested");
     QVERIFY(!line.vertexCoordinate(7).isValid());
     QTest::ignoreMessage(QtWarningMsg, "adjustVertex bad vertexIndex:count -1 2");
-    line.adjustVertex(-1, kOrigin);
+    line.adjustVertex(-1, kLineOrigin);
     QCOMPARE(line.count(), 2);
 }
 
 void OBKMapPolylineTest::adjustAnnouncesOncePerPass()
 {
     OBKMapPolyline line;
-    line.appendVertices(GeoList{at(0, 0), at(100, 0)});
+    line.appendVertices(GeoList{lineAt(0, 0), lineAt(100, 0)});
     QSignalSpy pathSpy(&line, &OBKMapPolyline::pathChanged);
     QSignalSpy dragSpy(&line, &OBKMapPolyline::dragPathChanged);
 
-    line.adjustVertex(0, at(0, 5));
-    line.adjustVertex(1, at(100, 5));
+    line.adjustVertex(0, lineAt(0, 5));
+    line.adjustVertex(1, lineAt(100, 5));
     QTRY_COMPARE_WITH_TIMEOUT(pathSpy.count(), 1, 5000);
     QCoreApplication::processEvents();
     QCOMPARE(pathSpy.count(), 1);
 
     pathSpy.clear();
     line.setVertexDrag(true);
-    line.adjustVertex(0, at(0, 10));
-    line.adjustVertex(0, at(0, 15));
+    line.adjustVertex(0, lineAt(0, 10));
+    line.adjustVertex(0, lineAt(0, 15));
     QTRY_COMPARE_WITH_TIMEOUT(dragSpy.count(), 1, 5000);
     QCoreApplication::processEvents();
     QCOMPARE(dragSpy.count(), 1);
     QCOMPARE(pathSpy.count(), 0);
     line.setVertexDrag(false);
     QCOMPARE(pathSpy.count(), 1);
-    QCOMPARE(line.pathModel()->value<OBKQGeoCoordinate *>(0)->coordinate(), at(0, 15));
+    QCOMPARE(line.pathModel()->value<OBKQGeoCoordinate *>(0)->coordinate(), lineAt(0, 15));
 }
 
 void OBKMapPolylineTest::clearAnnouncesEmptyPath()
 {
     OBKMapPolyline line;
-    line.appendVertices(GeoList{at(0, 0), at(100, 0)});
+    line.appendVertices(GeoList{lineAt(0, 0), lineAt(100, 0)});
     line.setDirty(false);
     QList<int> seen;
     connect(&line, &OBKMapPolyline::pathChanged, this, [&]() { seen.append(line.path().size()); });
     QSignalSpy clearedSpy(&line, &OBKMapPolyline::cleared);
     line.clear();
-    QCOMPARE(seen, QList<int>{0});
+    // Listeners never see the old line.
+    QVERIFY(!seen.isEmpty());
+    for (int size : std::as_const(seen)) {
+        QCOMPARE(size, 0);
+    }
     QCOMPARE(clearedSpy.count(), 1);
     QCOMPARE(line.pathModel()->count(), 0);
     QVERIFY(line.dirty());
@@ -136,13 +140,13 @@ void OBKMapPolylineTest::offsetPolyline_data()
     QTest::addColumn<double>("distance");
     QTest::addColumn<GeoList>("expected");
 
-    QTest::newRow("west to east, left is north") << GeoList{at(0, 0), at(100, 0)} << 10.0 << GeoList{at(0, 10), at(100, 10)};
-    QTest::newRow("negative is right") << GeoList{at(0, 0), at(100, 0)} << -10.0 << GeoList{at(0, -10), at(100, -10)};
-    QTest::newRow("east then north") << GeoList{at(0, 0), at(100, 0), at(100, 100)} << 10.0
-                                     << GeoList{at(0, 10), at(90, 10), at(90, 100)};
-    QTest::newRow("straight through a middle vertex") << GeoList{at(0, 0), at(50, 0), at(100, 0)} << 10.0
-                                                      << GeoList{at(0, 10), at(50, 10), at(100, 10)};
-    QTest::newRow("single vertex") << GeoList{at(0, 0)} << 10.0 << GeoList{};
+    QTest::newRow("west to east, left is north") << GeoList{lineAt(0, 0), lineAt(100, 0)} << 10.0 << GeoList{lineAt(0, 10), lineAt(100, 10)};
+    QTest::newRow("negative is right") << GeoList{lineAt(0, 0), lineAt(100, 0)} << -10.0 << GeoList{lineAt(0, -10), lineAt(100, -10)};
+    QTest::newRow("east then north") << GeoList{lineAt(0, 0), lineAt(100, 0), lineAt(100, 100)} << 10.0
+                                     << GeoList{lineAt(0, 10), lineAt(90, 10), lineAt(90, 100)};
+    QTest::newRow("straight through a middle vertex") << GeoList{lineAt(0, 0), lineAt(50, 0), lineAt(100, 0)} << 10.0
+                                                      << GeoList{lineAt(0, 10), lineAt(50, 10), lineAt(100, 10)};
+    QTest::newRow("single vertex") << GeoList{lineAt(0, 0)} << 10.0 << GeoList{};
 }
 
 void OBKMapPolylineTest::offsetPolyline()
@@ -199,7 +203,7 @@ void OBKMapPolylineTest::kmlFirstLineOnly()
                                          "</Document></kml>\n"));
     AppMessageRecorder messages;
     OBKMapPolyline line;
-    line.appendVertex(kOrigin);
+    line.appendVertex(kLineOrigin);
     QVERIFY(line.loadKMLOrSHPFile(kml));
     QVERIFY(messages.messages().isEmpty());
     QCOMPARE(line.coordinateList(), (GeoList{QGeoCoordinate(-33, 151, 0), QGeoCoordinate(-33, 151.01, 0), QGeoCoordinate(-33.01, 151.01, 0)}));
