@@ -4,6 +4,8 @@
 #include "QmlControls/QmlObjectListModel.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
+#include <QtCore/QDir>
+
 OBK_LOGGING_CATEGORY(FactValueGridLog, "QmlControls.FactValueGrid")
 
 namespace {
@@ -17,6 +19,12 @@ FactValueGrid::Hooks &hooks()
 void FactValueGrid::setHooks(Hooks hooks)
 {
     ::hooks() = std::move(hooks);
+}
+
+QStringList FactValueGrid::iconNames()
+{
+    static const QStringList names = QDir(QStringLiteral(":/InstrumentValueIcons/")).entryList(QDir::Files, QDir::Name);
+    return names;
 }
 
 FactValueGrid::FactValueGrid(QObject *parent)

@@ -2,6 +2,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 
@@ -49,6 +50,8 @@ public:
         std::function<void(FactValueGrid *)> createDefaultInstrumentLayout;
     };
     static void setHooks(Hooks hooks);
+    // The file names of the cell icons under ":/InstrumentValueIcons/".
+    static QStringList iconNames();
 
     explicit FactValueGrid(QObject *parent = nullptr);
     ~FactValueGrid() override;
