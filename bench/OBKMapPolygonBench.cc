@@ -40,11 +40,10 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < rounds; ++i) {
-        // setPath emits pathChanged, which recomputes the centre once.
-        polygon.setPath(polygon.coordinateList());
+        // The slot behind every pathChanged.
+        QMetaObject::invokeMethod(&polygon, "_updateCenter", Qt::DirectConnection);
     }
-    const double withCentroid = static_cast<double>(timer.nsecsElapsed()) / rounds / 1e6;
-    std::printf("setPath + centroid, %d vertices: %.3f ms\n", centroidCount, withCentroid);
+    std::printf("centroid, %d vertices: %.3f ms\n", centroidCount, static_cast<double>(timer.nsecsElapsed()) / rounds / 1e6);
 
     OBKMapPolygon moved;
     moved.appendVertices(ring(moveCount));
