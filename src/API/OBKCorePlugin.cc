@@ -153,6 +153,7 @@ void OBKCorePlugin::installHooks()
     });
     FactValueGrid::setHooks({
         .currentVehicle = [] { return MultiVehicleManager::instance()->activeVehicle(); },
+        .vehicleFactGroup = [](Vehicle *vehicle) -> FactGroup * { return vehicle; },
         .findFact =
             [](Vehicle *vehicle, const QString &factGroupName, const QString &factName) {
                 // Asked first, so that a group or fact the vehicle lacks binds nothing without a warning.

@@ -48,6 +48,12 @@ Vehicle *FactValueGrid::currentVehicle() const
     return hooks().currentVehicle ? hooks().currentVehicle() : nullptr;
 }
 
+FactGroup *FactValueGrid::cellVehicleGroup() const
+{
+    Vehicle *vehicle = _specificVehicleForCard ? _specificVehicleForCard : currentVehicle();
+    return (vehicle && hooks().vehicleFactGroup) ? hooks().vehicleFactGroup(vehicle) : nullptr;
+}
+
 FactValueGrid::BoundFact FactValueGrid::findFact(const QString &factGroupName, const QString &factName) const
 {
     Vehicle *vehicle = _specificVehicleForCard ? _specificVehicleForCard : currentVehicle();

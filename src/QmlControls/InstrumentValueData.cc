@@ -1,6 +1,7 @@
 #include "InstrumentValueData.h"
 
 #include "FactSystem/Fact.h"
+#include "FactSystem/FactGroup.h"
 #include "QmlControls/FactValueGrid.h"
 #include "Utilities/Geo/OBKGeo.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
@@ -14,6 +15,7 @@ OBK_LOGGING_CATEGORY(InstrumentValueDataLog, "QmlControls.InstrumentValueData")
 InstrumentValueData::InstrumentValueData(FactValueGrid *grid, QObject *parent)
     : QObject(parent)
     , _grid(grid)
+    , _vehicle(grid ? grid->cellVehicleGroup() : nullptr)
     , _rangeTypeNames{QCoreApplication::translate("InstrumentValue", "None"),
                       QCoreApplication::translate("InstrumentValue", "Color"),
                       QCoreApplication::translate("InstrumentValue", "Opacity"),
@@ -27,6 +29,9 @@ InstrumentValueData::InstrumentValueData(FactValueGrid *grid, QObject *parent)
     connect(this, &InstrumentValueData::rangeColorsChanged, this, &InstrumentValueData::_updateRanges);
     connect(this, &InstrumentValueData::rangeOpacitiesChanged, this, &InstrumentValueData::_updateRanges);
     connect(this, &InstrumentValueData::rangeIconsChanged, this, &InstrumentValueData::_updateRanges);
+    if (_vehicle) {
+        connect(_vehicle, &FactGroup::factGroupNamesChanged, this, &InstrumentValueData::_lookForMissingFact);
+    }
     // A new cell shows the relative altitude until it is set up.
     _factGroupName = QLatin1String(vehicleFactGroupName);
     _factName = QStringLiteral("AltitudeRelative");
@@ -40,17 +45,76 @@ QString InstrumentValueData::_bindFact()
     if (_fact) {
         disconnect(_fact, &Fact::rawValueChanged, this, &InstrumentValueData::_updateRanges);
     }
-    const FactValueGrid::BoundFact bound = _grid ? _grid->findFact(_factGroupName, _factName) : FactValueGrid::BoundFact();
+    if (_factName.isEmpty()) {
+        // The group's first fact; a group without facts binds nothing.
+        const QStringList names = factValueNames();
+        if (!names.isEmpty()) {
+            _factName = names.first();
+        }
+    }
+    const FactValueGrid::BoundFact bound = (_grid && !_factName.isEmpty()) ? _grid->findFact(_factGroupName, _factName)
+                                                                          : FactValueGrid::BoundFact();
     qCDebug(InstrumentValueDataLog) << _factGroupName << _factName << "bound" << (bound.fact != nullptr);
     _fact = bound.fact;
     if (_fact) {
         connect(_fact, &Fact::rawValueChanged, this, &InstrumentValueData::_updateRanges);
     }
+    emit factValueNamesChanged();
     emit factChanged(_fact);
     emit factNameChanged(_factName);
     emit factGroupNameChanged(_factGroupName);
     _updateRanges();
     return bound.shortDescription;
+}
+
+namespace {
+QString capitalised(QString name)
+{
+    if (!name.isEmpty()) {
+        name[0] = name.at(0).toUpper();
+    }
+    return name;
+}
+} // namespace
+
+FactGroup *InstrumentValueData::_resolveGroup() const
+{
+    if (!_vehicle) {
+        return nullptr;
+    }
+    if (_factGroupName == QLatin1String(vehicleFactGroupName)) {
+        return _vehicle;
+    }
+    return _vehicle->getFactGroup(_factGroupName);
+}
+
+QStringList InstrumentValueData::factGroupNames() const
+{
+    QStringList names{QLatin1String(vehicleFactGroupName)};
+    if (_vehicle) {
+        for (const QString &name : _vehicle->factGroupNames()) {
+            names.append(capitalised(name));
+        }
+    }
+    return names;
+}
+
+QStringList InstrumentValueData::factValueNames() const
+{
+    QStringList names;
+    if (const FactGroup *group = _resolveGroup()) {
+        for (const QString &name : group->factNames()) {
+            names.append(capitalised(name));
+        }
+    }
+    return names;
+}
+
+void InstrumentValueData::_lookForMissingFact()
+{
+    if (!_fact) {
+        _bindFact();
+    }
 }
 
 void InstrumentValueData::setFact(const QString &factGroupName, const QString &factName)
@@ -70,6 +134,7 @@ void InstrumentValueData::clearFact()
     _text.clear();
     _icon.clear();
     _showUnits = true;
+    emit factValueNamesChanged();
     emit factChanged(nullptr);
     emit factNameChanged(_factName);
     emit factGroupNameChanged(_factGroupName);

@@ -6,7 +6,10 @@
 #include <QtCore/QVariantList>
 #include <QtGui/QColor>
 
+#include <QtCore/QPointer>
+
 class Fact;
+class FactGroup;
 class FactValueGrid;
 
 Q_MOC_INCLUDE("FactSystem/Fact.h")
@@ -18,6 +21,8 @@ Q_MOC_INCLUDE("FactSystem/Fact.h")
 class InstrumentValueData : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QStringList factGroupNames READ factGroupNames NOTIFY factGroupNamesChanged)
+    Q_PROPERTY(QStringList factValueNames READ factValueNames NOTIFY factValueNamesChanged)
     Q_PROPERTY(QString factGroupName READ factGroupName NOTIFY factGroupNameChanged)
     Q_PROPERTY(QString factName READ factName NOTIFY factNameChanged)
     Q_PROPERTY(Fact *fact READ fact NOTIFY factChanged)
@@ -58,6 +63,10 @@ public:
     // Gives the fact's short description, empty without a fact.
     QString _bindFact();
     Fact *fact() const { return _fact; }
+    // "Vehicle" first, then the vehicle's groups, each with a capital first letter.
+    QStringList factGroupNames() const;
+    // The facts of the named group, capitalised the same way; empty for an unknown group.
+    QStringList factValueNames() const;
     // Stores both names and binds.
     Q_INVOKABLE void setFact(const QString &factGroupName, const QString &factName);
     // Unbinds and clears the label; the group name stays.
@@ -105,6 +114,8 @@ signals:
     void textChanged(const QString &text);
     void showUnitsChanged(bool showUnits);
     void iconChanged(const QString &icon);
+    void factGroupNamesChanged();
+    void factValueNamesChanged();
     void rangeTypeChanged(RangeType rangeType);
     void rangeValuesChanged(const QVariantList &rangeValues);
     void rangeColorsChanged(const QVariantList &rangeColors);
@@ -115,10 +126,13 @@ signals:
     void currentIconChanged(const QString &currentIcon);
 
 private slots:
+    // A group the vehicle adds later (a second battery) binds a cell waiting for it.
+    void _lookForMissingFact();
     void _resetRangeInfo();
     void _updateRanges();
 
 private:
+    FactGroup *_resolveGroup() const;
     void _appendRangeEntry();
     void _emitRangeLists();
     // The entry of the list at the fact's bucket; invalid when there is no
@@ -126,6 +140,8 @@ private:
     // or QML may not match the thresholds).
     QVariant _entryForFact(const QVariantList &entries) const;
     FactValueGrid *const _grid;
+    // Fixed at construction: a grid rebuilds its cells for another vehicle.
+    QPointer<FactGroup> _vehicle;
     QString _factGroupName;
     QString _factName;
     Fact *_fact = nullptr;

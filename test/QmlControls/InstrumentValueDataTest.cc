@@ -1,6 +1,7 @@
 #include "QmlControls/InstrumentValueData.h"
 
 #include "FactSystem/Fact.h"
+#include "FactSystem/FactGroup.h"
 #include "QmlControls/FactValueGrid.h"
 #include "common/OBKTestMain.h"
 
@@ -9,6 +10,22 @@
 #include <QtTest/QTest>
 
 #include <cmath>
+
+namespace {
+
+// A vehicle's fact tree: its own facts and the groups it adds as telemetry arrives.
+class CellTestGroup : public FactGroup
+{
+public:
+    explicit CellTestGroup(QObject *parent = nullptr)
+        : FactGroup(0, QStringLiteral(":/json/Vehicle/BatteryFact.json"), parent)
+    {
+    }
+    void addFact(Fact *fact, const QString &name) { _addFact(fact, name); }
+    void addGroup(FactGroup *group, const QString &name) { _addFactGroup(group, name); }
+};
+
+} // namespace
 
 // The cell's ranges: buckets of the raw value, the range-type reset, editing
 // thresholds, and lists that do not match the thresholds.
@@ -28,25 +45,33 @@ private slots:
     void shortListsGiveNoEffect_data();
     void shortListsGiveNoEffect();
     void unboundCellHasNoEffect();
+    void bindsGroupAddedLater();
 
 private:
     InstrumentValueData *boundCell();
 
     Fact *_fact = nullptr;
     FactValueGrid *_grid = nullptr;
-    // The hooks never look at the vehicle; the grid only needs one to ask them.
-    QObject _vehicleStandIn;
+    // The vehicle as the grid's hooks see it: a fact group. The hooks hand its
+    // address around as the vehicle pointer and never use it as a Vehicle.
+    CellTestGroup *_vehicleGroup = nullptr;
 };
 
 void InstrumentValueDataTest::initTestCase()
 {
     FactValueGrid::setHooks({
-        .currentVehicle = [this] { return reinterpret_cast<Vehicle *>(&_vehicleStandIn); },
+        .currentVehicle = [this] { return reinterpret_cast<Vehicle *>(_vehicleGroup); },
+        .vehicleFactGroup = [](Vehicle *vehicle) { return reinterpret_cast<FactGroup *>(vehicle); },
         .findFact =
-            [this](Vehicle *, const QString &group, const QString &name) {
+            [](Vehicle *vehicle, const QString &groupName, const QString &name) {
+                auto *root = reinterpret_cast<FactGroup *>(vehicle);
+                const FactGroup *group = groupName == QLatin1String("Vehicle") ? root
+                                         : root->factGroupNames().contains(groupName, Qt::CaseInsensitive)
+                                             ? root->getFactGroup(groupName)
+                                             : nullptr;
                 FactValueGrid::BoundFact bound;
-                if (group == QLatin1String("Battery1") && name == QLatin1String("Voltage")) {
-                    bound.fact = _fact;
+                if (group && group->factExists(name)) {
+                    bound.fact = group->getFact(name);
                 }
                 return bound;
             },
@@ -60,14 +85,18 @@ void InstrumentValueDataTest::cleanupTestCase()
 
 void InstrumentValueDataTest::init()
 {
-    _fact = new Fact(0, QStringLiteral("voltage"), FactMetaData::valueTypeDouble, this);
+    _vehicleGroup = new CellTestGroup(this);
+    auto *battery = new CellTestGroup(_vehicleGroup);
+    _fact = new Fact(0, QStringLiteral("voltage"), FactMetaData::valueTypeDouble, battery);
+    battery->addFact(_fact, QStringLiteral("voltage"));
+    _vehicleGroup->addGroup(battery, QStringLiteral("battery1"));
     _grid = new FactValueGrid(this);
 }
 
 void InstrumentValueDataTest::cleanup()
 {
     delete _grid;
-    delete _fact;
+    delete _vehicleGroup;
 }
 
 InstrumentValueData *InstrumentValueDataTest::boundCell()
@@ -224,6 +253,35 @@ void InstrumentValueDataTest::unboundCellHasNoEffect()
     cell->setFact(QStringLiteral("Battery1"), QStringLiteral("Missing"));
     QCOMPARE(cell->fact(), nullptr);
     QVERIFY(!cell->currentColor().isValid());
+}
+
+void InstrumentValueDataTest::bindsGroupAddedLater()
+{
+    auto *cell = new InstrumentValueData(_grid, _grid);
+    QCOMPARE(cell->factGroupNames(), (QStringList{QStringLiteral("Vehicle"), QStringLiteral("Battery1")}));
+
+    // An empty fact name takes the group's first fact, under the name it is listed by.
+    cell->setFact(QStringLiteral("Battery1"), QString());
+    QCOMPARE(cell->fact(), _fact);
+    QCOMPARE(cell->factName(), QStringLiteral("Voltage"));
+    QCOMPARE(cell->factValueNames(), QStringList{QStringLiteral("Voltage")});
+
+    // A second battery reports later: the waiting cell binds by itself.
+    cell->setFact(QStringLiteral("Battery2"), QStringLiteral("Voltage"));
+    QCOMPARE(cell->fact(), nullptr);
+    QVERIFY(cell->factValueNames().isEmpty());
+    QSignalSpy factSpy(cell, &InstrumentValueData::factChanged);
+    auto *battery2 = new CellTestGroup(_vehicleGroup);
+    auto *voltage2 = new Fact(0, QStringLiteral("voltage"), FactMetaData::valueTypeDouble, battery2);
+    battery2->addFact(voltage2, QStringLiteral("voltage"));
+    _vehicleGroup->addGroup(battery2, QStringLiteral("battery2"));
+    QCOMPARE(cell->fact(), voltage2);
+    QVERIFY(factSpy.count() >= 1);
+
+    // A group without facts binds nothing, whatever the empty name.
+    _vehicleGroup->addGroup(new CellTestGroup(_vehicleGroup), QStringLiteral("empty"));
+    cell->setFact(QStringLiteral("Empty"), QString());
+    QCOMPARE(cell->fact(), nullptr);
 }
 
 OBK_REGISTER_TEST(InstrumentValueDataTest);
