@@ -7,10 +7,18 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtQml/qqml.h>
 
 #include <cmath>
 
 OBK_LOGGING_CATEGORY(InstrumentValueDataLog, "QmlControls.InstrumentValueData")
+
+// QML reaches cells through the grid's columns and uses the range-type names.
+static void obkRegisterInstrumentValueDataQmlType()
+{
+    qmlRegisterUncreatableType<InstrumentValueData>("OBK", 1, 0, "InstrumentValueData", QString());
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterInstrumentValueDataQmlType)
 
 InstrumentValueData::InstrumentValueData(FactValueGrid *grid, QObject *parent)
     : QObject(parent)
