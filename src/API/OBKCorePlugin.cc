@@ -11,6 +11,7 @@
 #include "QmlControls/FactValueGrid.h"
 #include "QmlControls/InstrumentValueData.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "QmlControls/TransformPositionController.h"
 #include "Sarvo/SarvoLog.h"
 #include "Settings/APMMavlinkStreamRateSettings.h"
 #include "Settings/AppSettings.h"
@@ -129,6 +130,12 @@ void OBKCorePlugin::installHooks()
             },
         .redact = [](const QString &url) { return SarvoLog::redact(url); },
     });
+    TransformPositionController::setVehicleCoordinateSource([]() -> std::optional<QGeoCoordinate> {
+        if (const Vehicle *vehicle = MultiVehicleManager::instance()->activeVehicle()) {
+            return vehicle->coordinate();
+        }
+        return std::nullopt;
+    });
     AppSettings::setThemeFollower(
         [](bool indoor) { OBKPalette::setGlobalTheme(indoor ? OBKPalette::Dark : OBKPalette::Light); });
     // Each call asks for the plug-in anew: it is made on first use and may be
@@ -149,6 +156,7 @@ void OBKCorePlugin::installHooks()
     });
     FactValueGrid::setHooks({
         .currentVehicle = [] { return MultiVehicleManager::instance()->activeVehicle(); },
+        .vehicleFactGroup = [](Vehicle *vehicle) -> FactGroup * { return vehicle; },
         .findFact =
             [](Vehicle *vehicle, const QString &factGroupName, const QString &factName) {
                 // Asked first, so that a group or fact the vehicle lacks binds nothing without a warning.

@@ -4,6 +4,8 @@
 #include "QmlControls/QmlObjectListModel.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
+#include <QtCore/QDir>
+
 OBK_LOGGING_CATEGORY(FactValueGridLog, "QmlControls.FactValueGrid")
 
 namespace {
@@ -17,6 +19,12 @@ FactValueGrid::Hooks &hooks()
 void FactValueGrid::setHooks(Hooks hooks)
 {
     ::hooks() = std::move(hooks);
+}
+
+QStringList FactValueGrid::iconNames()
+{
+    static const QStringList names = QDir(QStringLiteral(":/InstrumentValueIcons/")).entryList(QDir::Files, QDir::Name);
+    return names;
 }
 
 FactValueGrid::FactValueGrid(QObject *parent)
@@ -38,6 +46,12 @@ void FactValueGrid::setFontSize(FontSize fontSize)
 Vehicle *FactValueGrid::currentVehicle() const
 {
     return hooks().currentVehicle ? hooks().currentVehicle() : nullptr;
+}
+
+FactGroup *FactValueGrid::cellVehicleGroup() const
+{
+    Vehicle *vehicle = _specificVehicleForCard ? _specificVehicleForCard : currentVehicle();
+    return (vehicle && hooks().vehicleFactGroup) ? hooks().vehicleFactGroup(vehicle) : nullptr;
 }
 
 FactValueGrid::BoundFact FactValueGrid::findFact(const QString &factGroupName, const QString &factName) const

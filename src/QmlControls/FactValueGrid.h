@@ -2,10 +2,12 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 
 class Fact;
+class FactGroup;
 class QmlObjectListModel;
 class Vehicle;
 
@@ -42,6 +44,8 @@ public:
     {
         // The active vehicle, or the offline one when none is active; may be null.
         std::function<Vehicle *()> currentVehicle;
+        // The vehicle as the fact group holding its own facts and its telemetry groups.
+        std::function<FactGroup *(Vehicle *)> vehicleFactGroup;
         // Group "Vehicle" is the vehicle's own facts, any other one of its telemetry groups.
         std::function<BoundFact(Vehicle *, const QString &factGroupName, const QString &factName)> findFact;
         // The core plug-in's preset and default-layout operations.
@@ -49,6 +53,8 @@ public:
         std::function<void(FactValueGrid *)> createDefaultInstrumentLayout;
     };
     static void setHooks(Hooks hooks);
+    // The file names of the cell icons under ":/InstrumentValueIcons/".
+    static QStringList iconNames();
 
     explicit FactValueGrid(QObject *parent = nullptr);
     ~FactValueGrid() override;
@@ -62,6 +68,8 @@ public:
     Vehicle *specificVehicleForCard() const { return _specificVehicleForCard; }
     void setSpecificVehicleForCard(Vehicle *vehicle) { _specificVehicleForCard = vehicle; }
     Vehicle *currentVehicle() const;
+    // The card's vehicle, else the current one, as a fact group; null without one.
+    FactGroup *cellVehicleGroup() const;
     // A fact of the card's vehicle, else of the current one; no fact without a vehicle.
     BoundFact findFact(const QString &factGroupName, const QString &factName) const;
 

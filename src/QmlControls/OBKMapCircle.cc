@@ -1,14 +1,65 @@
 #include "OBKMapCircle.h"
 
+#include "FactSystem/FactMetaData.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtQml/QJSEngine>
 #include <QtQml/qqml.h>
 
+namespace {
+const QString kRadiusName = QStringLiteral("Radius");
+}
+
 OBKMapCircle::OBKMapCircle(QObject *parent)
     : QObject(parent)
 {
+    _init();
+}
+
+OBKMapCircle::OBKMapCircle(const OBKMapCircle &other, QObject *parent)
+    : QObject(parent)
+    , _center(other._center)
+    , _showRotation(other._showRotation)
+    , _clockwiseRotation(other._clockwiseRotation)
+{
+    _radius.setRawValue(other._radius.rawValue());
+    _init();
+}
+
+OBKMapCircle::OBKMapCircle(const QGeoCoordinate &center, double radius, QObject *parent)
+    : QObject(parent)
+    , _center(center)
+{
+    _radius.setRawValue(radius);
+    _init();
+}
+
+OBKMapCircle::~OBKMapCircle() = default;
+
+const OBKMapCircle &OBKMapCircle::operator=(const OBKMapCircle &other)
+{
+    setCenter(other._center);
+    _radius.setRawValue(other._radius.rawValue());
+    setDirty(true);
+    return *this;
+}
+
+void OBKMapCircle::_init()
+{
     QJSEngine::setObjectOwnership(&_radius, QJSEngine::CppOwnership);
-    (void) connect(&_radius, &Fact::rawValueChanged, this, &OBKMapCircle::_setDirty);
+    qDeleteAll(_metaDataMap);
+    _metaDataMap = FactMetaData::createMapFromJsonFile(QStringLiteral(":/json/OBKMapCircle.Facts.json"), this);
+    _radius.setMetaData(_metaDataMap.value(kRadiusName), false);
+    connect(this, &OBKMapCircle::centerChanged, this, &OBKMapCircle::_setDirty);
+    connect(&_radius, &Fact::rawValueChanged, this, &OBKMapCircle::_setDirty);
+}
+
+void OBKMapCircle::_setDirty()
+{
+    if (!_dirty) {
+        _dirty = true;
+        emit dirtyChanged(true);
+    }
 }
 
 void OBKMapCircle::setDirty(bool dirty)
@@ -25,7 +76,7 @@ void OBKMapCircle::setCenter(const QGeoCoordinate &center)
         return;
     }
     _center = center;
-    setDirty(true);
+    _setDirty();
     emit centerChanged(center);
 }
 

@@ -2,16 +2,17 @@
 
 #include "FactSystem/Fact.h"
 
+#include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtPositioning/QGeoCoordinate>
-#include <QtQml/qqmlregistration.h>
+
+class FactMetaData;
 
 // A circle on the map: a centre, a radius fact in metres and the display flags of a vehicle
-// circling it (a loiter or an orbit). The circle stores and announces them.
+// circling it (a loiter or an orbit). The circle stores and announces the flags.
 class OBKMapCircle : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
     Q_PROPERTY(QGeoCoordinate center READ center WRITE setCenter NOTIFY centerChanged)
     Q_PROPERTY(Fact *radius READ radius CONSTANT)
@@ -21,10 +22,14 @@ class OBKMapCircle : public QObject
 
 public:
     explicit OBKMapCircle(QObject *parent = nullptr);
+    OBKMapCircle(const OBKMapCircle &other, QObject *parent = nullptr);
+    ~OBKMapCircle() override;
+    const OBKMapCircle &operator=(const OBKMapCircle &other);
 
     bool dirty() const { return _dirty; }
     QGeoCoordinate center() const { return _center; }
     Fact *radius() { return &_radius; }
+    const Fact *radius() const { return &_radius; }
     bool interactive() const { return _interactive; }
     bool showRotation() const { return _showRotation; }
     bool clockwiseRotation() const { return _clockwiseRotation; }
@@ -43,14 +48,22 @@ signals:
     void showRotationChanged(bool showRotation);
     void clockwiseRotationChanged(bool clockwiseRotation);
 
-private slots:
-    void _setDirty() { setDirty(true); }
+protected slots:
+    void _setDirty();
+
+protected:
+    // A radius fact named "Radius" holding the given raw value, before its metadata.
+    OBKMapCircle(const QGeoCoordinate &center, double radius, QObject *parent);
 
 private:
+    void _init();
+
     bool _dirty = false;
     QGeoCoordinate _center;
+    // Named and typed in every circle: a radius of 12.5 m stays 12.5 m.
     Fact _radius{-1, QStringLiteral("Radius"), FactMetaData::valueTypeDouble};
     bool _interactive = false;
     bool _showRotation = false;
     bool _clockwiseRotation = true;
+    QMap<QString, FactMetaData *> _metaDataMap;
 };
