@@ -24,7 +24,6 @@ class MavlinkActionManager : public QObject
 
 public:
     explicit MavlinkActionManager(QObject *parent = nullptr);
-    MavlinkActionManager(Fact *actionFileNameFact, QObject *parent);
 
     Fact *actionFileNameFact() const { return _actionFileNameFact; }
     void setActionFileNameFact(Fact *fact);
@@ -38,6 +37,8 @@ private slots:
 
 private:
     void _fail(const QString &message);
+    // The file's path inside the actions folder; empty (with a warning) for anything but a bare name there.
+    static QString _actionsFilePath(const QString &fileName);
 
     Fact *_actionFileNameFact = nullptr;
     QmlObjectListModel *_actions = nullptr;
