@@ -16,7 +16,18 @@ Item {
     property bool reversed: false
 
     readonly property real _fraction: (axisValue + 32768) / 65536
-    readonly property bool _showDeadband: typeof deadbandToggle !== "undefined" && deadbandToggle.checked
+    // The calibration page around the monitor offers the dead-band switch as `deadbandToggle`.
+    readonly property var _deadbandToggle: parent ? _findDeadbandToggle(parent) : null
+    readonly property bool _showDeadband: _deadbandToggle !== null && _deadbandToggle.checked
+
+    function _findDeadbandToggle(item) {
+        for (let candidate = item; candidate; candidate = candidate.parent) {
+            if (candidate.deadbandToggle !== undefined && candidate.deadbandToggle !== null) {
+                return candidate.deadbandToggle
+            }
+        }
+        return null
+    }
 
     implicitHeight: ScreenTools.defaultFontPixelHeight
 

@@ -18,7 +18,8 @@ RowLayout {
     property var axis: []
     property string unit: ""
     property string title: ""
-    property int tuningMode: Vehicle.ModeDisabled
+    // The vehicle's PID-tuning telemetry mode while the panel shows; 0 is none.
+    property int tuningMode: _modeDisabled
     property real chartDisplaySec: 8
     property bool showAutoModeChange: false
     property bool showAutoTuning: false
@@ -34,6 +35,7 @@ RowLayout {
 
     readonly property var seriesColors: ["#21be2b", "#c62828", "#1565c0", "#f9a825", "#6a1b9a", "#00838f"]
     readonly property real maxPointAgeMsecs: 3 * 60 * 1000
+    readonly property int _modeDisabled: 0
     readonly property var _vehicle: _controller.vehicle
     property var _series: []
     property real _lastTick: 0
@@ -51,7 +53,7 @@ RowLayout {
     }
     Component.onDestruction: {
         if (_vehicle) {
-            _vehicle.setPIDTuningTelemetryMode(Vehicle.ModeDisabled)
+            _vehicle.setPIDTuningTelemetryMode(_modeDisabled)
         }
     }
 

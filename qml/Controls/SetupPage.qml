@@ -21,7 +21,8 @@ Item {
     property real availableWidth: width - _pageLoader.x
     property real availableHeight: height - _pageLoader.y
 
-    readonly property var _vehicle: Orbisk.multiVehicleManager ? Orbisk.multiVehicleManager.activeVehicle : null
+    // The active vehicle; tests give a stand-in.
+    property var _vehicle: Orbisk.multiVehicleManager ? Orbisk.multiVehicleManager.activeVehicle : null
     readonly property bool _armed: _vehicle ? _vehicle.armed : false
     readonly property bool _flying: _vehicle ? _vehicle.flying && !_vehicle.rover : false
     readonly property bool _disabledWhileArmed: _armed && !(vehicleComponent && vehicleComponent.allowSetupWhileArmed)

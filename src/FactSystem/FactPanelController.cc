@@ -3,6 +3,7 @@
 #include "Fact.h"
 #include "Utilities/Time/OBKTimer.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtQml/QQmlEngine>
 
 OBK_LOGGING_CATEGORY(FactPanelControllerLog, "FactSystem.FactPanelController")
@@ -101,3 +102,9 @@ void FactPanelController::_reportMissingParameter(int componentId, const QString
     }
     qCWarning(FactPanelControllerLog) << "Missing parameter:" << componentId << name;
 }
+
+static void obkRegisterFactPanelControllerQmlType()
+{
+    qmlRegisterType<FactPanelController>("OBK", 1, 0, "FactPanelController");
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterFactPanelControllerQmlType)

@@ -4,7 +4,6 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -22,7 +21,6 @@ class FactPanelController : public QObject
     Q_OBJECT
     Q_MOC_INCLUDE("Vehicle/Vehicle.h")
     Q_MOC_INCLUDE("FactSystem/Fact.h")
-    QML_ELEMENT
 
     Q_PROPERTY(Vehicle *vehicle READ vehicle CONSTANT)
 

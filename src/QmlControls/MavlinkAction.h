@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtCore/QObject>
-#include <QtQml/qqmlregistration.h>
 
 #include <array>
 #include <functional>
@@ -13,7 +12,6 @@ class MavlinkAction : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("Vehicle/Vehicle.h")
-    QML_ELEMENT
 
     Q_PROPERTY(QString label READ label CONSTANT)
     Q_PROPERTY(QString description READ description CONSTANT)

@@ -1,4 +1,5 @@
 #include "MavlinkActionManager.h"
+#include <QtCore/QCoreApplication>
 
 #include "FactSystem/Fact.h"
 #include "MavlinkAction.h"
@@ -118,3 +119,10 @@ void MavlinkActionManager::_loadActionsFile()
         _actions->append(action);
     }
 }
+
+static void obkRegisterMavlinkActionQmlTypes()
+{
+    qmlRegisterType<MavlinkAction>("OBK", 1, 0, "MavlinkAction");
+    qmlRegisterType<MavlinkActionManager>("OBK", 1, 0, "MavlinkActionManager");
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterMavlinkActionQmlTypes)

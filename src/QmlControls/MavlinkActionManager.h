@@ -3,7 +3,6 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QObject>
-#include <QtQml/qqmlregistration.h>
 
 class Fact;
 class QmlObjectListModel;
@@ -17,7 +16,6 @@ class MavlinkActionManager : public QObject
     Q_OBJECT
     Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
     Q_MOC_INCLUDE("FactSystem/Fact.h")
-    QML_ELEMENT
 
     Q_PROPERTY(Fact *actionFileNameFact READ actionFileNameFact WRITE setActionFileNameFact NOTIFY actionFileNameFactChanged)
     Q_PROPERTY(QmlObjectListModel *actions READ actions CONSTANT)

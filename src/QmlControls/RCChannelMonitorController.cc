@@ -1,4 +1,8 @@
 #include "RCChannelMonitorController.h"
+#include "ServoOutputMonitorController.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtQml/QQmlEngine>
 
 RCChannelMonitorController::RCChannelMonitorController(QObject *parent)
     : FactPanelController(parent)
@@ -43,3 +47,10 @@ void RCChannelMonitorController::channelValuesChanged(QList<int> pwmValues)
         emit channelValueChanged(channel, pwmValues[channel]);
     }
 }
+
+static void obkRegisterMonitorControllerQmlTypes()
+{
+    qmlRegisterType<RCChannelMonitorController>("OBK", 1, 0, "RCChannelMonitorController");
+    qmlRegisterType<ServoOutputMonitorController>("OBK", 1, 0, "ServoOutputMonitorController");
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterMonitorControllerQmlTypes)

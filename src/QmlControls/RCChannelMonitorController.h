@@ -3,13 +3,11 @@
 #include "FactSystem/FactPanelController.h"
 
 #include <QtCore/QList>
-#include <QtQml/qqmlregistration.h>
 
 // Feeds the radio channel monitor with the vehicle's RC channel values, clamped or raw.
 class RCChannelMonitorController : public FactPanelController
 {
     Q_OBJECT
-    QML_ELEMENT
 
     Q_PROPERTY(int channelCount READ channelCount NOTIFY channelCountChanged)
     Q_PROPERTY(bool clampValues READ clampValues WRITE setClampValues NOTIFY clampValuesChanged)

@@ -1,4 +1,6 @@
 #include "RCToParamDialogController.h"
+#include <QtCore/QCoreApplication>
+#include <QtQml/QQmlEngine>
 
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
@@ -36,6 +38,10 @@ void RCToParamDialogController::setTuningFact(Fact *fact)
 {
     _tuningFact = fact;
     emit tuningFactChanged(fact);
+    // QML may clear the binding's source before the dialog goes.
+    if (!fact) {
+        return;
+    }
 
     _centerFact->setRawValue(fact->rawValue().toDouble());
     _minFact->setRawValue(fact->rawMin().toDouble());
@@ -63,3 +69,9 @@ void RCToParamDialogController::_parameterUpdated()
     _ready = true;
     emit readyChanged(true);
 }
+
+static void obkRegisterRCToParamDialogControllerQmlType()
+{
+    qmlRegisterType<RCToParamDialogController>("OBK", 1, 0, "RCToParamDialogController");
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterRCToParamDialogControllerQmlType)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtCore/QObject>
-#include <QtQml/qqmlregistration.h>
 
 class Fact;
 
@@ -11,7 +10,6 @@ class RCToParamDialogController : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("FactSystem/Fact.h")
-    QML_ELEMENT
 
     Q_PROPERTY(Fact *tuningFact READ tuningFact WRITE setTuningFact NOTIFY tuningFactChanged)
     Q_PROPERTY(Fact *scale READ scale CONSTANT)

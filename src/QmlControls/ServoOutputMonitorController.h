@@ -3,13 +3,11 @@
 #include "FactSystem/FactPanelController.h"
 
 #include <QtCore/QList>
-#include <QtQml/qqmlregistration.h>
 
 // Feeds the servo output monitor with the vehicle's servo output values.
 class ServoOutputMonitorController : public FactPanelController
 {
     Q_OBJECT
-    QML_ELEMENT
 
     Q_PROPERTY(int servoCount READ servoCount NOTIFY servoCountChanged)
 
