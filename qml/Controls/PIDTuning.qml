@@ -29,7 +29,7 @@ RowLayout {
     property bool running: false
     // Elapsed running time in milliseconds; it only grows between ticks while running.
     property real elapsedMsecs: 0
-    // The value axis' range so far, null before the first value.
+    // The value axis' range so far, none before the first value.
     property var valueRange: null
     property var clipboardValues: []
 
@@ -62,7 +62,7 @@ RowLayout {
     function widenRange(range, value) {
         const lower = (v) => v % 5 === 0 ? v : Math.floor((v - 5) / 5) * 5
         const upper = (v) => v % 5 === 0 ? v : Math.floor((v + 5) / 5) * 5
-        if (range === null) {
+        if (!range) {
             return { min: lower(value), max: upper(value) }
         }
         return { min: value < range.min ? lower(value) : range.min, max: value > range.max ? upper(value) : range.max }

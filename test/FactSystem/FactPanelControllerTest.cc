@@ -1,4 +1,4 @@
-#include "OBKTestMain.h"
+#include "common/OBKTestMain.h"
 
 #include "common/LogLineRecorder.h"
 

@@ -1,4 +1,4 @@
-#include "OBKTestMain.h"
+#include "common/OBKTestMain.h"
 
 #include "common/AppMessageRecorder.h"
 #include "common/LogLineRecorder.h"
@@ -11,6 +11,7 @@
 #include "Settings/AppSettings.h"
 #include "Settings/MavlinkActionsSettings.h"
 #include "Settings/SettingsManager.h"
+#include "Settings/SettingsTestHelpers.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -27,6 +28,7 @@ class MavlinkActionManagerTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void loadsFile_data();
@@ -46,6 +48,12 @@ private:
 static const QByteArray kTwoActions = R"({"fileType": "MavlinkActions", "version": 1, "actions": [
     {"label": "Lights", "description": "lamp on", "mavCmd": 31010, "param1": 2.5},
     {"label": "Winch", "description": "winch down", "mavCmd": 31011, "compId": 25}]})";
+
+void MavlinkActionManagerTest::initTestCase()
+{
+    SettingsTestHelpers::useIniSettingsFile();
+    SettingsManager::instance()->init();
+}
 
 void MavlinkActionManagerTest::init()
 {

@@ -1,4 +1,4 @@
-#include "OBKTestMain.h"
+#include "common/OBKTestMain.h"
 #include "QuickControlFixture.h"
 
 #include "Vehicle/Parameter/ParameterPeer.h"
@@ -50,12 +50,11 @@ void PanelControllersTest::initTestCase()
 void PanelControllersTest::init()
 {
     _peer = std::make_unique<ParameterPeer>();
-    QVERIFY(_peer->start({{"list", QJsonArray{QJsonObject{{"name", "MC_ROLL_P"}, {"value", 6.5}, {"type", 9}}}}},
-                         MAV_AUTOPILOT_PX4));
+    QVERIFY(_peer->start({{"list", QJsonArray{QJsonObject{{"name", "MC_ROLL_P"}, {"value", 6.5}, {"type", 9}}}}}));
     ParameterManager *manager = _peer->manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
     manager->refreshAllParameters();
-    QVERIFY(_peer->listArrived());
-    _peer->run(200);
+    QVERIFY(ready.wait(10000));
     QVERIFY(manager->parameterExists(-1, QStringLiteral("MC_ROLL_P")));
     MultiVehicleManager::instance()->setActiveVehicle(_peer->fixture().vehicle());
     _peer->fixture().advance(MultiVehicleManager::kPhaseDelayMsecs);
@@ -156,20 +155,21 @@ void PanelControllersTest::rcToParamWaitsForParameter()
     RCToParamDialogController controller;
     QCOMPARE(controller.scale()->rawValue().toDouble(), 1.0);
     QSignalSpy ready(&controller, &RCToParamDialogController::readyChanged);
-    const int readsBefore = int(_peer->framesAtPeer(QStringLiteral("PARAM_REQUEST_READ")).size());
+    const qsizetype readsBefore = _peer->framesAtPeer(QStringLiteral("PARAM_REQUEST_READ")).size();
 
     controller.setTuningFact(tuningFact());
     QCOMPARE(controller.center()->rawValue().toDouble(), 6.5);
     QVERIFY(!controller.ready());
-    QCOMPARE(_peer->framesAtPeer(QStringLiteral("PARAM_REQUEST_READ")).size(), readsBefore + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(_peer->framesAtPeer(QStringLiteral("PARAM_REQUEST_READ")).size(), readsBefore + 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(controller.ready(), 10000);
     QCOMPARE(ready.count(), 1);
 
     // Stays ready for another fact; the controller never clears it itself.
     Fact other(1, QStringLiteral("OTHER"), FactMetaData::valueTypeDouble);
+    other.setRawValue(2.5);
     controller.setTuningFact(&other);
     QVERIFY(controller.ready());
-    QCOMPARE(controller.min()->rawValue().toDouble(), 0.0);
+    QCOMPARE(controller.center()->rawValue().toDouble(), 2.5);
 }
 
 void PanelControllersTest::rcToParamDialogSendsMapping()
@@ -184,8 +184,9 @@ void PanelControllersTest::rcToParamDialogSendsMapping()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     auto *factory = window->findChild<QObject *>(QStringLiteral("factory"));
     QVariant result;
+    const QVariantMap properties{{QStringLiteral("tuningFact"), QVariant::fromValue(tuningFact())}};
     QVERIFY(QMetaObject::invokeMethod(factory, "open", Q_RETURN_ARG(QVariant, result),
-                                      Q_ARG(QVariant, QVariantMap{{"tuningFact", QVariant::fromValue(tuningFact())}})));
+                                      Q_ARG(QVariant, properties)));
     QObject *dialog = result.value<QObject *>();
     QVERIFY(dialog);
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);

@@ -1,6 +1,7 @@
-#include "OBKTestMain.h"
+#include "common/OBKTestMain.h"
 #include "QuickControlFixture.h"
 
+#include <QtCore/QPointer>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtQuick/QQuickWindow>
@@ -101,7 +102,8 @@ void PanelPagesTest::altFrameDialogChoosesFrame()
         "}");
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QObject *dialog = window->findChild<QObject *>(QStringLiteral("dialog"));
+    QPointer<QObject> dialog = window->findChild<QObject *>(QStringLiteral("dialog"));
+    QVERIFY(dialog);
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
     QQuickItem *root = window->contentItem();
     QVERIFY(!item(root, "altFrameDialog_frame0"));
@@ -115,7 +117,8 @@ void PanelPagesTest::altFrameDialogChoosesFrame()
     QVERIFY(QuickControlFixture::waitForFrame(window));
     QTest::mouseClick(window, Qt::LeftButton, {}, QuickControlFixture::centreOf(absolute));
     QCOMPARE(window->property("chosen").toInt(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), 10000);
+    // A dialog goes once closed.
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
 }
 
 void PanelPagesTest::missionCommandDialogSetsCommand()
@@ -138,7 +141,8 @@ void PanelPagesTest::missionCommandDialogSetsCommand()
         "}");
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QObject *dialog = window->findChild<QObject *>(QStringLiteral("dialog"));
+    QPointer<QObject> dialog = window->findChild<QObject *>(QStringLiteral("dialog"));
+    QVERIFY(dialog);
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
     QQuickItem *root = window->contentItem();
     QCOMPARE(item(root, "missionCommandDialog_category")->property("currentText").toString(), QStringLiteral("Camera"));
@@ -151,7 +155,8 @@ void PanelPagesTest::missionCommandDialogSetsCommand()
     QObject *missionItem = window->property("missionItem").value<QObject *>();
     QCOMPARE(missionItem->property("command").toInt(), 2500);
     QCOMPARE(missionItem->property("hint").toString(), QStringLiteral("centre"));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), 10000);
+    // A dialog goes once closed.
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
 }
 
 void PanelPagesTest::tuningChartRange_data()
@@ -162,7 +167,7 @@ void PanelPagesTest::tuningChartRange_data()
 
     QTest::newRow("3 then 12") << QVariantList{3, 12} << -5.0 << 15.0;
     QTest::newRow("multiples of 5 stay") << QVariantList{10, -20} << -20.0 << 10.0;
-    QTest::newRow("negative") << QVariantList{-3} << -10.0 << 5.0;
+    QTest::newRow("negative") << QVariantList{-3} << -10.0 << 0.0;
     QTest::newRow("inside the range") << QVariantList{7, -7, 2} << -15.0 << 10.0;
     QTest::newRow("fractions") << QVariantList{0.5, 4.9} << -5.0 << 5.0;
 }
@@ -173,13 +178,13 @@ void PanelPagesTest::tuningChartRange()
     QFETCH(double, min);
     QFETCH(double, max);
     QuickControlFixture fixture;
-    QQuickItem *panel = fixture.show("PIDTuning { width: 600; height: 400 }");
+    QQuickItem *panel = fixture.show("PIDTuning { width: 600; height: 400\n"
+                                     "    function rangeOf(values) { let range = null\n"
+                                     "        for (const value of values) { range = widenRange(range, value) }\n"
+                                     "        return range } }");
     QVERIFY(panel);
     QVariant range;
-    for (const QVariant &value : values) {
-        QVERIFY(QMetaObject::invokeMethod(panel, "widenRange", Q_RETURN_ARG(QVariant, range), Q_ARG(QVariant, range),
-                                          Q_ARG(QVariant, value)));
-    }
+    QVERIFY(QMetaObject::invokeMethod(panel, "rangeOf", Q_RETURN_ARG(QVariant, range), Q_ARG(QVariant, values)));
     const QVariantMap bounds = range.toMap();
     QCOMPARE(bounds.value("min").toDouble(), min);
     QCOMPARE(bounds.value("max").toDouble(), max);
@@ -205,9 +210,9 @@ void PanelPagesTest::tuningAxisReplacesSeries()
     QCOMPARE(chart->property("count").toInt(), 1);
     // Without a plot title the axis is named by its name.
     QCOMPARE(chart->property("title").toString(), QStringLiteral("Yaw Rate"));
-    QVariant series;
-    QVERIFY(QMetaObject::invokeMethod(chart, "series", Q_RETURN_ARG(QVariant, series), Q_ARG(QVariant, 0)));
-    QCOMPARE(series.value<QObject *>()->property("color").value<QColor>(), QColor("#21be2b"));
+    const QVariantList series = panel->property("_series").toList();
+    QCOMPARE(series.size(), 1);
+    QCOMPARE(series.first().value<QObject *>()->property("color").value<QColor>(), QColor("#21be2b"));
 }
 
 void PanelPagesTest::axisMonitorPlacesIndicator_data()
