@@ -1,7 +1,6 @@
 // Gives the panel controllers and MAVLink actions of the QML support layer what they need of the
 // vehicle layer; installed when the application object is made.
 #include "FactSystem/FactPanelController.h"
-#include "OBKApplication.h"
 #include "QmlControls/MavlinkAction.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/ParameterManager.h"
@@ -38,12 +37,7 @@ static void obkInstallPanelVehicleHooks()
                 }
             },
         .defaultComponentId = [](Vehicle *vehicle) { return vehicle->defaultComponentId(); },
-        .noteMissingParameter =
-            [](int componentId, const QString &name) {
-                if (auto *app = qobject_cast<OBKApplication *>(QCoreApplication::instance())) {
-                    app->noteMissingParameter(componentId, name);
-                }
-            },
+        .noteMissingParameter = &ParameterManager::reportMissingParameter,
     });
     MavlinkAction::setSender([](Vehicle *vehicle, int compId, int command, const MavlinkAction::Params &params) {
         vehicle->sendCommand(compId, command, true, params[0], params[1], params[2], params[3], params[4], params[5],
