@@ -255,7 +255,7 @@ ApplicationWindow {
     }
 
     function showVehicleFiles() {
-        showTool(qsTr("Vehicle Files"), "qrc:/qml/Orbisk/VehicleFiles/VehicleFileBrowser.qml", "/qmlimages/Gears.svg")
+        showTool(qsTr("Vehicle Files"), "qrc:/qml/Orbisk/Controls/FTPFileBrowser.qml", "/qmlimages/Gears.svg")
     }
 
     function showJoystickSetup() {

@@ -66,3 +66,10 @@ if [ -f "$here/test/peers/package.json" ]; then
     (cd "$here/test/peers" && npm install --no-audit --no-fund --loglevel=error && touch node_modules)
   fi
 fi
+
+# The icon set the instrument value icons are made from at build time (never kept in the repository).
+icons="$here/resources/InstrumentValueIcons/iconset"
+if [ ! -d "$icons/node_modules" ] || [ "$icons/package.json" -nt "$icons/node_modules" ]; then
+  echo "setup: installing the instrument icon set (npm)"
+  (cd "$icons" && npm install --no-audit --no-fund --loglevel=error && touch node_modules)
+fi

@@ -109,7 +109,7 @@ constexpr qint64 kRebootMessageThrottleMs = 120000;
 using namespace OBKApplicationKeys;
 
 OBKApplication::OBKApplication(int &argc, char *argv[], const OBKCommandLineParser::CommandLineParseResult &result)
-    : QGuiApplication(argc, argv)
+    : QApplication(argc, argv)
     , _simpleBootTest(result.simpleBootTest)
     , _fakeMobile(result.fakeMobile)
     , _logOutput(result.logOutput)
@@ -755,7 +755,7 @@ bool OBKApplication::event(QEvent *e)
             }
         }
     }
-    return QGuiApplication::event(e);
+    return QApplication::event(e);
 }
 
 int OBKApplication::CompressedSignalList::_signalIndex(const QMetaMethod &method)
@@ -823,5 +823,5 @@ bool OBKApplication::compressEvent(QEvent *event, QObject *receiver, QPostEventL
     if (compressQueuedSignal(_compressedSignals, event, receiver, postedEvents)) {
         return true;
     }
-    return QGuiApplication::compressEvent(event, receiver, postedEvents);
+    return QApplication::compressEvent(event, receiver, postedEvents);
 }

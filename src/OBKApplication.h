@@ -7,7 +7,7 @@
 #include <QtCore/QPair>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
-#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 
 #include "Utilities/Time/OBKTimer.h"
 
@@ -24,8 +24,9 @@ class QTranslator;
 
 // The program's application object: identity and settings file, language,
 // start-up and shut-down of the services, and the one channel through which any
-// part of the program shows a message to the operator.
-class OBKApplication : public QGuiApplication
+// part of the program shows a message to the operator. A QApplication rather
+// than a QGuiApplication: the tuning charts draw through the graphics view.
+class OBKApplication : public QApplication
 {
     Q_OBJECT
 

@@ -4,6 +4,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtQml/QQmlEngine>
 
 OBK_LOGGING_CATEGORY(AppUpdateManagerLog, "AppUpdate.AppUpdateManager")
 
@@ -21,6 +22,13 @@ AppUpdateManager *AppUpdateManager::instance()
     return manager;
 }
 
+AppUpdateManager *AppUpdateManager::create(QQmlEngine *, QJSEngine *)
+{
+    AppUpdateManager *manager = instance();
+    QQmlEngine::setObjectOwnership(manager, QQmlEngine::CppOwnership);
+    return manager;
+}
+
 void AppUpdateManager::init()
 {
 }
@@ -33,3 +41,9 @@ bool AppUpdateManager::applyPendingUpdateAtShutdown()
 {
     return false;
 }
+
+static void obkRegisterAppUpdateManagerQmlType()
+{
+    qmlRegisterSingletonType<AppUpdateManager>("OBK", 1, 0, "AppUpdateManager", &AppUpdateManager::create);
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterAppUpdateManagerQmlType)

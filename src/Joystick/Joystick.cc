@@ -4,8 +4,8 @@
 #include "AvailableButtonAction.h"
 #include "FactSystem/Fact.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
-#include "MavlinkAction.h"
-#include "MavlinkActionManager.h"
+#include "QmlControls/MavlinkAction.h"
+#include "QmlControls/MavlinkActionManager.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/MavlinkActionsSettings.h"
 #include "Settings/SettingsManager.h"
@@ -97,11 +97,10 @@ Joystick::Joystick(const QString &name, int axisCount, int buttonCount, int hatC
     _buttonEventStates.fill(BUTTON_NONE, _totalButtonCount);
     _assignedButtonActions.fill(nullptr, _totalButtonCount);
 
-    Fact *actionsFileFact = nullptr;
+    _mavlinkActionManager = new MavlinkActionManager(this);
     if (MavlinkActionsSettings *actionsSettings = SettingsManager::instance()->mavlinkActionsSettings()) {
-        actionsFileFact = actionsSettings->joystickActionsFile();
+        _mavlinkActionManager->setActionFileNameFact(actionsSettings->joystickActionsFile());
     }
-    _mavlinkActionManager = new MavlinkActionManager(actionsFileFact, this);
     _availableButtonActions = new QmlObjectListModel(this);
 
     qCDebug(JoystickLog) << _name << "axisCount:" << _axisCount << "buttonCount:" << _buttonCount

@@ -123,6 +123,13 @@ ParameterManager::MissingParameterReporter ParameterManager::setMissingParameter
     return std::exchange(missingParameterReporter(), std::move(reporter));
 }
 
+void ParameterManager::reportMissingParameter(int componentId, const QString &name)
+{
+    if (const MissingParameterReporter &reporter = missingParameterReporter()) {
+        reporter(componentId, name);
+    }
+}
+
 ParameterManager::ParameterManager(Vehicle *vehicle)
     : QObject(vehicle)
     , _vehicle(vehicle)

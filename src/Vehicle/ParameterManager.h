@@ -67,6 +67,8 @@ public:
     // gathers them into one notice. Returns the one it replaces.
     using MissingParameterReporter = std::function<void(int componentId, const QString &name)>;
     static MissingParameterReporter setMissingParameterReporter(MissingParameterReporter reporter);
+    // Hands a missing parameter found elsewhere (a page's controller) to the same reporter.
+    static void reportMissingParameter(int componentId, const QString &name);
 
     explicit ParameterManager(Vehicle *vehicle);
     ~ParameterManager() override;

@@ -88,6 +88,17 @@ void ControlsLoadTest::loadsWithoutWarnings_data()
     QTest::newRow("DropPanel") << QByteArray("Item { width: 1; DropPanel { sourceComponent: Component { OBKLabel { text: \"Options\" } } Component.onCompleted: Qt.callLater(() => open()) } }");
     QTest::newRow("PinnableStatusPanel") << QByteArray("Item { width: 10; height: 10; PinnableStatusPanel { title: \"Battery\"; OBKLabel { text: \"12.4 V\" } Component.onCompleted: Qt.callLater(() => openAbove(parent)) } }");
     QTest::newRow("OBKPopupDialog") << QByteArray("Item { width: 1; OBKPopupDialog { title: \"Save\"; buttons: Dialog.Save | Dialog.Cancel; OBKLabel { text: \"Body\" } Component.onCompleted: Qt.callLater(() => open()) } }");
+    QTest::newRow("RCChannelMonitor") << QByteArray("RCChannelMonitor { width: 300; twoColumn: true }");
+    QTest::newRow("AxisMonitor") << QByteArray("AxisMonitor { width: 200; axisValue: -16384; deadbandValue: 2000; mapped: true; reversed: true }");
+    QTest::newRow("AxisMonitor unmapped") << QByteArray("AxisMonitor { width: 200; narrowIndicator: true }");
+    QTest::newRow("VehicleRotationCal") << QByteArray("VehicleRotationCal { width: 100; height: 100; calState: VehicleRotationCal.CalState.InProgress }");
+    QTest::newRow("APMSubMotorDisplay without picture") << QByteArray("APMSubMotorDisplay { width: 100; height: 100; frameType: 3 }");
+    QTest::newRow("SetupPage") << QByteArray("SetupPage { width: 300; height: 200; pageDescription: \"Radio set-up\"; showAdvanced: true; pageComponent: Component { OBKLabel { text: \"Content\" } } }");
+    QTest::newRow("AutotuneUI") << QByteArray("AutotuneUI { width: 200 }");
+    QTest::newRow("PIDTuning") << QByteArray("PIDTuning { width: 600; height: 400; availableWidth: 600; availableHeight: 400; axis: [{ name: \"Roll\", plotTitle: \"Roll rate\", plot: [{ name: \"Response\", value: 1 }], params: [] }] }");
+    QTest::newRow("AltFrameDialog") << QByteArray("Item { width: 1; AltFrameDialog { updateAltFrameFn: (frame) => {}; Component.onCompleted: Qt.callLater(() => open()) } }");
+    QTest::newRow("MissionCommandDialog") << QByteArray("Item { width: 1; MissionCommandDialog { Component.onCompleted: Qt.callLater(() => open()) } }");
+    QTest::newRow("AppUpdateDialog") << QByteArray("Item { width: 1; AppUpdateDialog { Component.onCompleted: Qt.callLater(() => open()) } }");
     QTest::newRow("OBKSimpleMessageDialog") << QByteArray("Item { width: 1; OBKSimpleMessageDialog { title: \"Note\"; text: \"Done\"; Component.onCompleted: Qt.callLater(() => open()) } }");
 }
 

@@ -268,8 +268,11 @@ QJsonObject translateJsonObject(const QJsonObject &object, const QString &transl
         } else if (value.isArray()) {
             const QJsonArray array = value.toArray();
             QJsonArray rebuilt;
+            // Only objects hold texts to translate; other elements stay as they are.
             for (const QJsonValue element : array) {
-                rebuilt.append(translateJsonObject(element.toObject(), translateContext, translateKeys));
+                rebuilt.append(element.isObject()
+                                   ? QJsonValue(translateJsonObject(element.toObject(), translateContext, translateKeys))
+                                   : element);
             }
             result.insert(it.key(), rebuilt);
         } else if (value.isObject()) {

@@ -153,7 +153,7 @@ private slots:
     {
         const QByteArray json = R"({"fileType": "Meta", "version": 1,
             "label": "#loc.disambiguation#menu#Open", "items": [{"label": "Save", "n": 1}],
-            "nested": {"label": "Close"}})";
+            "nested": {"label": "Close"}, "mixed": [1, "two", [3], {"label": "Four"}]})";
         const QString path = _dir.filePath(QStringLiteral("App.Meta.json"));
         QVERIFY(OBKArchiveFixtures::writeFile(path, json));
         QVERIFY(OBKArchiveFixtures::run(QStringLiteral("gzip"), {"-k", "-f", "App.Meta.json"}, _dir.path()));
@@ -168,6 +168,13 @@ private slots:
         QCOMPARE(root.value("_arrayIDKeys").toString(), QStringLiteral("n"));
         // No translation loaded: values stay as stored, prefix included.
         QCOMPARE(root.value("label").toString(), QStringLiteral("#loc.disambiguation#menu#Open"));
+        // Elements that are not objects come through as they are.
+        const QJsonArray mixed = root.value("mixed").toArray();
+        QCOMPARE(mixed.size(), 4);
+        QCOMPARE(mixed.at(0), QJsonValue(1));
+        QCOMPARE(mixed.at(1), QJsonValue("two"));
+        QCOMPARE(mixed.at(2), QJsonValue(QJsonArray{3}));
+        QCOMPARE(mixed.at(3).toObject().value("label").toString(), QStringLiteral("Four"));
 
         // With a translation, every occurrence of the key is translated.
         QVERIFY(OBKArchiveFixtures::writeFile(_dir.filePath(QStringLiteral("t.ts")), kJsonParsingTestTs));

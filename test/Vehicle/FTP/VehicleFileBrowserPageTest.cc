@@ -20,7 +20,8 @@
 
 // The file browser page in a Qt Quick window on the scripted vehicle's file server, driven as
 // the operator drives it: refresh, the names shown as plain text, a file downloaded through its
-// row's button and the folder dialog. It runs on the process's own platform and again, in a
+// row's button and the folder dialog, the question before a long download, and the folders that
+// can never be deleted. It runs on the process's own platform and again, in a
 // child process, in a real window of an X server of its own (Xvfb); that run leaves a picture
 // of the page in the build tree (test/artefacts) for a person to look at.
 class VehicleFileBrowserPageTest : public QObject
@@ -32,9 +33,20 @@ private slots:
 
     void listsAndDownloads();
     void listsAndDownloadsInXServer();
+    void largeDownloadAsksFirst_data();
+    void largeDownloadAsksFirst();
+    void folderDeletion_data();
+    void folderDeletion();
+    void protectedFoldersKeepDeleteDisabled();
 
 private:
     bool showPage();
+    // Shows the page on the peer's root holding `files` (name, size) and `folders`, listed.
+    bool showListing(const QList<QPair<QString, qint64>> &files, const QStringList &folders);
+    QQuickItem *row(const QString &name) const;
+    QQuickItem *rowChild(const QString &rowName, const QString &objectName) const;
+    QQuickItem *messageDialogText() const;
+    FTPController *controller() const;
     QQuickItem *findItem(const std::function<bool(QQuickItem *)> &match) const;
     bool click(QQuickItem *item);
 
@@ -64,7 +76,7 @@ bool VehicleFileBrowserPageTest::showPage()
     _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
     _view->resize(640, 480);
     QQmlComponent component(_view->engine());
-    component.setData("import Orbisk.VehicleFiles\nVehicleFileBrowser { width: 640; height: 480 }", QUrl());
+    component.setData("import Orbisk.Controls\nFTPFileBrowser { width: 640; height: 480 }", QUrl());
     // In the window before it completes, as in the program: its dialogs find their window then.
     _page = qobject_cast<QQuickItem *>(component.beginCreate(_view->engine()->rootContext()));
     if (!_page) {
@@ -89,8 +101,8 @@ void VehicleFileBrowserPageTest::cleanup()
 
 QQuickItem *VehicleFileBrowserPageTest::findItem(const std::function<bool(QQuickItem *)> &match) const
 {
-    // Delegates hang in the visual tree only.
-    QList<QQuickItem *> pending{_page};
+    // Delegates hang in the visual tree only; dialogs in the window's overlay.
+    QList<QQuickItem *> pending{_view->contentItem()};
     while (!pending.isEmpty()) {
         QQuickItem *item = pending.takeFirst();
         if (match(item)) {
@@ -130,7 +142,7 @@ void VehicleFileBrowserPageTest::listsAndDownloads()
     QVERIFY(controller);
     QVERIFY(QMetaObject::invokeMethod(controller, "_setActiveVehicle", Q_ARG(Vehicle *, _fixture->vehicle())));
 
-    QQuickItem *refresh = findItem([](QQuickItem *item) { return item->objectName() == "refreshButton"; });
+    QQuickItem *refresh = findItem([](QQuickItem *item) { return item->objectName() == "ftpFileBrowser_refresh"; });
     QVERIFY(refresh);
     QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), 10000);
     QVERIFY(click(refresh));
@@ -153,7 +165,7 @@ void VehicleFileBrowserPageTest::listsAndDownloads()
     }
     QTRY_VERIFY_WITH_TIMEOUT(downloadButton && downloadButton->isEnabled(), 10000);
     QVERIFY(click(downloadButton));
-    QObject *folderDialog = _page->findChild<QObject *>(QStringLiteral("downloadFolderDialog"));
+    QObject *folderDialog = _page->findChild<QObject *>(QStringLiteral("ftpFileBrowser_downloadFolderDialog"));
     QVERIFY(folderDialog);
     QTRY_VERIFY_WITH_TIMEOUT(folderDialog->property("visible").toBool(), 10000);
     QSignalSpy done(controller, &FTPController::downloadComplete);
@@ -165,7 +177,7 @@ void VehicleFileBrowserPageTest::listsAndDownloads()
     QVERIFY(saved.open(QFile::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("vehicle data"));
     QTRY_VERIFY_WITH_TIMEOUT(findItem([](QQuickItem *item) {
-                                 return item->property("text").toString().startsWith(QStringLiteral("Downloaded: "));
+                                 return item->property("text").toString().startsWith(QStringLiteral("Saved to "));
                              }),
                              10000);
 
@@ -183,6 +195,149 @@ void VehicleFileBrowserPageTest::listsAndDownloadsInXServer()
     }
     XvfbRun::requireXvfb();
     XvfbRun::runCaseOnDisplay(kPlatformVariable, "VehicleFileBrowserPageTest", "listsAndDownloads");
+}
+
+FTPController *VehicleFileBrowserPageTest::controller() const
+{
+    return _page->findChild<FTPController *>(QStringLiteral("ftpController"));
+}
+
+bool VehicleFileBrowserPageTest::showListing(const QList<QPair<QString, qint64>> &files, const QStringList &folders)
+{
+    if (!showPage()) {
+        return false;
+    }
+    for (const auto &[name, size] : files) {
+        QFile file(QDir(_remote->path()).filePath(name));
+        // Sparse: the size is all the page looks at.
+        if (!file.open(QFile::WriteOnly) || !file.resize(size)) {
+            return false;
+        }
+    }
+    for (const QString &folder : folders) {
+        if (!QDir(_remote->path()).mkpath(folder + QStringLiteral("/inner"))) {
+            return false;
+        }
+    }
+    if (!QMetaObject::invokeMethod(controller(), "_setActiveVehicle", Q_ARG(Vehicle *, _fixture->vehicle()))) {
+        return false;
+    }
+    QQuickItem *refresh = findItem([](QQuickItem *item) { return item->objectName() == "ftpFileBrowser_refresh"; });
+    if (!refresh || !QTest::qWaitFor([refresh] { return refresh->isEnabled(); }, 10000) || !click(refresh)) {
+        return false;
+    }
+    const QString last = folders.isEmpty() ? files.last().first : folders.last();
+    return QTest::qWaitFor([this, last] { return row(last) != nullptr && !controller()->busy(); }, 10000);
+}
+
+QQuickItem *VehicleFileBrowserPageTest::row(const QString &name) const
+{
+    const QString objectName = QStringLiteral("ftpFileBrowser_row_") + name;
+    return findItem([&](QQuickItem *item) { return item->objectName() == objectName; });
+}
+
+QQuickItem *VehicleFileBrowserPageTest::rowChild(const QString &rowName, const QString &objectName) const
+{
+    QList<QQuickItem *> pending{row(rowName)};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item && item->objectName() == objectName) {
+            return item;
+        }
+        if (item) {
+            pending.append(item->childItems());
+        }
+    }
+    return nullptr;
+}
+
+QQuickItem *VehicleFileBrowserPageTest::messageDialogText() const
+{
+    return findItem([](QQuickItem *item) {
+        return item->objectName() == "ftpFileBrowser_messageText" && item->isVisible();
+    });
+}
+
+void VehicleFileBrowserPageTest::largeDownloadAsksFirst_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("12 MiB") << qint64(12) * 1024 * 1024 << true;
+    QTest::newRow("5 MiB") << qint64(5) * 1024 * 1024 << false;
+}
+
+void VehicleFileBrowserPageTest::largeDownloadAsksFirst()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, asks);
+    QVERIFY(showListing({{QStringLiteral("big.bin"), size}}, {}));
+    QQuickItem *download = rowChild(QStringLiteral("big.bin"), QStringLiteral("ftpFileBrowser_download"));
+    QVERIFY(download);
+    QVERIFY(QTest::qWaitFor([download] { return download->isEnabled(); }, 10000));
+    QVERIFY(click(download));
+    QObject *folderDialog = _page->findChild<QObject *>(QStringLiteral("ftpFileBrowser_downloadFolderDialog"));
+    QVERIFY(folderDialog);
+    if (!asks) {
+        QTRY_VERIFY_WITH_TIMEOUT(folderDialog->property("visible").toBool(), 10000);
+        QCOMPARE(messageDialogText(), nullptr);
+        return;
+    }
+    QQuickItem *text = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((text = messageDialogText()), 10000);
+    QVERIFY(text->property("text").toString().startsWith(QStringLiteral("big.bin is ")));
+    QVERIFY(text->property("text").toString().endsWith(QStringLiteral("Download it anyway?")));
+    QVERIFY(!folderDialog->property("visible").toBool());
+    QQuickItem *yes = findItem([](QQuickItem *item) { return item->objectName() == "popupDialog_acceptButton"; });
+    QVERIFY(yes);
+    QCOMPARE(yes->property("text").toString(), QStringLiteral("Yes"));
+    QVERIFY(click(yes));
+    QTRY_VERIFY_WITH_TIMEOUT(folderDialog->property("visible").toBool(), 10000);
+}
+
+void VehicleFileBrowserPageTest::folderDeletion_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("deletable");
+    QTest::addColumn<QString>("hazard"); // a fragment of the note, empty for none
+
+    QTest::newRow("plain folder") << "/APM/data" << true << "";
+    QTest::newRow("flight logs") << "/APM/LOGS" << true << "flight logs";
+    QTest::newRow("mav log area") << "/fs/@MAV_LOG_A/x" << true << "flight logs";
+    QTest::newRow("scripts") << "/APM/scripts" << true << "scripts";
+    QTest::newRow("at sign first") << "/@x" << false << "";
+    QTest::newRow("at sign deeper first") << "/@SYS/logs" << false << "flight logs";
+    QTest::newRow("dot dot") << "/APM/../x" << false << "";
+    QTest::newRow("dot") << "/APM/./x" << false << "";
+    QTest::newRow("root") << "/" << false << "";
+    QTest::newRow("empty") << "" << false << "";
+    QTest::newRow("url") << "mftp://x/y" << false << "";
+    QTest::newRow("component") << "/a;COMP=2/b" << false << "";
+}
+
+void VehicleFileBrowserPageTest::folderDeletion()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, deletable);
+    QFETCH(QString, hazard);
+    QVERIFY(showPage());
+    QVariant answer;
+    QVERIFY(QMetaObject::invokeMethod(_page, "canDeleteFolder", Q_RETURN_ARG(QVariant, answer), Q_ARG(QVariant, path)));
+    QCOMPARE(answer.toBool(), deletable);
+    QVERIFY(QMetaObject::invokeMethod(_page, "folderHazardNote", Q_RETURN_ARG(QVariant, answer), Q_ARG(QVariant, path)));
+    QCOMPARE(answer.toString().isEmpty(), hazard.isEmpty());
+    QVERIFY(answer.toString().contains(hazard));
+}
+
+void VehicleFileBrowserPageTest::protectedFoldersKeepDeleteDisabled()
+{
+    QVERIFY(showListing({{QStringLiteral("a.txt"), 3}}, {QStringLiteral("@x"), QStringLiteral("plain")}));
+    QQuickItem *protectedButton = rowChild(QStringLiteral("@x"), QStringLiteral("ftpFileBrowser_deleteFolder"));
+    QQuickItem *plainButton = rowChild(QStringLiteral("plain"), QStringLiteral("ftpFileBrowser_deleteFolder"));
+    QVERIFY(protectedButton && plainButton);
+    QVERIFY(plainButton->isEnabled());
+    QVERIFY(!protectedButton->isEnabled());
+    QVERIFY(!click(protectedButton));
+    QVERIFY(!controller()->busy());
 }
 
 OBK_REGISTER_TEST(VehicleFileBrowserPageTest);

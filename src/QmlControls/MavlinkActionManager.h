@@ -3,7 +3,6 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QObject>
-#include <QtQml/qqmlregistration.h>
 
 class Fact;
 class QmlObjectListModel;
@@ -17,14 +16,12 @@ class MavlinkActionManager : public QObject
     Q_OBJECT
     Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
     Q_MOC_INCLUDE("FactSystem/Fact.h")
-    QML_ELEMENT
 
     Q_PROPERTY(Fact *actionFileNameFact READ actionFileNameFact WRITE setActionFileNameFact NOTIFY actionFileNameFactChanged)
     Q_PROPERTY(QmlObjectListModel *actions READ actions CONSTANT)
 
 public:
     explicit MavlinkActionManager(QObject *parent = nullptr);
-    MavlinkActionManager(Fact *actionFileNameFact, QObject *parent);
 
     Fact *actionFileNameFact() const { return _actionFileNameFact; }
     void setActionFileNameFact(Fact *fact);
@@ -38,6 +35,8 @@ private slots:
 
 private:
     void _fail(const QString &message);
+    // The file's path inside the actions folder; empty (with a warning) for anything but a bare name there.
+    static QString _actionsFilePath(const QString &fileName);
 
     Fact *_actionFileNameFact = nullptr;
     QmlObjectListModel *_actions = nullptr;
