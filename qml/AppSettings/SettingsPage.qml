@@ -27,7 +27,9 @@ Item {
         ColumnLayout {
             id: _column
             x: Math.max(0, root.width / 2 - width / 2)
-            width: Math.max(implicitWidth, ScreenTools.defaultFontPixelWidth * 50)
+            // No wider than the page (rows with long choices would push their controls out of
+            // sight), and never narrower than 50 font widths.
+            width: Math.max(Math.min(implicitWidth, root.width), ScreenTools.defaultFontPixelWidth * 50)
             spacing: ScreenTools.defaultFontPixelHeight
         }
     }

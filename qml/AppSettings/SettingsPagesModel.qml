@@ -5,10 +5,11 @@ import Orbisk.Controls
 
 // Every page of the settings window in list order: its file, icon, sections and
 // the words a search finds it by. "Divider" elements are gaps between groups.
-// nameKey is how pages are looked up; name is what the operator reads.
+// nameKey is how pages are looked up; name is shown translated in the context
+// "SettingsPages.json" (a list element holds no translation call of its own).
 ListModel {
     ListElement {
-        name: qsTranslate("SettingsPages.json", "General")
+        name: "General"
         nameKey: "General"
         url: "qrc:/qml/Orbisk/AppSettings/GeneralSettings.qml"
         iconUrl: "qrc:/res/OBKLogoWhite.svg"
@@ -19,7 +20,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "Fly View")
+        name: "Fly View"
         nameKey: "Fly View"
         url: "qrc:/qml/Orbisk/AppSettings/FlyViewSettings.qml"
         iconUrl: "qrc:/qmlimages/PaperPlane.svg"
@@ -30,7 +31,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "3D View")
+        name: "3D View"
         nameKey: "3D View"
         url: "qrc:/qml/Orbisk/AppSettings/Viewer3DSettings.qml"
         iconUrl: "qrc:/qml/Orbisk/Viewer3D/City3DMapIcon.svg"
@@ -41,7 +42,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "Plan View")
+        name: "Plan View"
         nameKey: "Plan View"
         url: "qrc:/qml/Orbisk/AppSettings/PlanViewSettings.qml"
         iconUrl: "qrc:/qmlimages/Plan.svg"
@@ -56,7 +57,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "ADSB Server")
+        name: "ADSB Server"
         nameKey: "ADSB Server"
         url: "qrc:/qml/Orbisk/AppSettings/ADSBServerSettings.qml"
         iconUrl: "qrc:/InstrumentValueIcons/airplane.svg"
@@ -67,7 +68,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "Comm Links")
+        name: "Comm Links"
         nameKey: "Comm Links"
         url: "qrc:/qml/Orbisk/AppSettings/CommLinksSettings.qml"
         iconUrl: "qrc:/InstrumentValueIcons/usb.svg"
@@ -78,7 +79,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "App Logging")
+        name: "App Logging"
         nameKey: "App Logging"
         url: "qrc:/qml/Orbisk/AppSettings/LoggingSettings.qml"
         iconUrl: "qrc:/InstrumentValueIcons/conversation.svg"
@@ -89,7 +90,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "App Log Viewer")
+        name: "App Log Viewer"
         nameKey: "App Log Viewer"
         url: "qrc:/qml/Orbisk/AppSettings/AppLogging.qml"
         iconUrl: "qrc:/InstrumentValueIcons/conversation.svg"
@@ -100,7 +101,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "Maps")
+        name: "Maps"
         nameKey: "Maps"
         url: "qrc:/qml/Orbisk/AppSettings/MapsSettings.qml"
         iconUrl: "qrc:/InstrumentValueIcons/globe.svg"
@@ -111,7 +112,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "NTRIP/RTK")
+        name: "NTRIP/RTK"
         nameKey: "NTRIP/RTK"
         url: "qrc:/qml/Orbisk/AppSettings/NTRIPSettings.qml"
         iconUrl: "qrc:/InstrumentValueIcons/globe.svg"
@@ -122,7 +123,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "PX4 Log Transfer")
+        name: "PX4 Log Transfer"
         nameKey: "PX4 Log Transfer"
         url: "qrc:/qml/Orbisk/AppSettings/PX4LogTransferSettings.qml"
         iconUrl: "qrc:/InstrumentValueIcons/inbox-download.svg"
@@ -133,7 +134,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "Remote ID")
+        name: "Remote ID"
         nameKey: "Remote ID"
         url: "qrc:/qml/Orbisk/AppSettings/RemoteIDSettings.qml"
         iconUrl: "qrc:/qmlimages/RidIconManNoID.svg"
@@ -144,7 +145,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "Sarvo")
+        name: "Sarvo"
         nameKey: "Sarvo"
         url: "qrc:/qml/Orbisk/AppSettings/SarvoSettings.qml"
         iconUrl: "qrc:/qmlimages/Sarvo.svg"
@@ -155,7 +156,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "Telemetry")
+        name: "Telemetry"
         nameKey: "Telemetry"
         url: "qrc:/qml/Orbisk/AppSettings/TelemetrySettings.qml"
         iconUrl: "qrc:/InstrumentValueIcons/drone.svg"
@@ -166,7 +167,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "Video")
+        name: "Video"
         nameKey: "Video"
         url: "qrc:/qml/Orbisk/AppSettings/VideoSettings.qml"
         iconUrl: "qrc:/InstrumentValueIcons/camera.svg"
@@ -177,7 +178,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "Updates")
+        name: "Updates"
         nameKey: "Updates"
         url: "qrc:/qml/Orbisk/AppSettings/AppUpdateSettings.qml"
         iconUrl: "qrc:/InstrumentValueIcons/inbox-download.svg"
@@ -192,7 +193,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "Help")
+        name: "Help"
         nameKey: "Help"
         url: "qrc:/qml/Orbisk/AppSettings/HelpSettings.qml"
         iconUrl: "qrc:/InstrumentValueIcons/question.svg"
@@ -207,7 +208,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "Mock Link")
+        name: "Mock Link"
         nameKey: "Mock Link"
         url: "qrc:/qml/Orbisk/AppSettings/MockLink.qml"
         iconUrl: "qrc:/InstrumentValueIcons/drone.svg"
@@ -218,7 +219,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "Debug")
+        name: "Debug"
         nameKey: "Debug"
         url: "qrc:/qml/Orbisk/AppSettings/DebugWindow.qml"
         iconUrl: "qrc:/InstrumentValueIcons/bug.svg"
@@ -229,7 +230,7 @@ ListModel {
     }
 
     ListElement {
-        name: qsTranslate("SettingsPages.json", "Palette Test")
+        name: "Palette Test"
         nameKey: "Palette Test"
         url: "qrc:/qml/Orbisk/AppSettings/QmlTest.qml"
         iconUrl: "qrc:/InstrumentValueIcons/photo.svg"

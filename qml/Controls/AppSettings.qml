@@ -141,6 +141,7 @@ Rectangle {
 
         ColumnLayout {
             Layout.fillHeight: true
+            Layout.fillWidth: false
             Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 22
             Layout.preferredWidth: Math.max(ScreenTools.defaultFontPixelWidth * 22, _buttonColumn.implicitWidth)
             spacing: ScreenTools.defaultFontPixelHeight / 2
@@ -202,7 +203,7 @@ Rectangle {
                                 objectName: "settingsButton_" + (_entry.entry.nameKey || _entry.name)
                                 Layout.fillWidth: true
                                 visible: !_entry.divider
-                                text: _entry.name
+                                text: qsTranslate("SettingsPages.json", _entry.name)
                                 icon.source: _entry.divider ? "" : _entry.entry.iconUrl
                                 autoExclusive: false
                                 checked: _entry.selected

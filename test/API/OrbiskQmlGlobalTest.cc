@@ -60,6 +60,8 @@ QVariantList storedView()
 void OrbiskQmlGlobalTest::initTestCase()
 {
     SettingsTestHelpers::useIniSettingsFile();
+    // The speech output picks its engine when first made: the test engine must be found by then.
+    QCoreApplication::addLibraryPath(QStringLiteral(OBK_TEST_BINARY_DIR "/plugins"));
 }
 
 void OrbiskQmlGlobalTest::init()
@@ -272,7 +274,6 @@ void OrbiskQmlGlobalTest::audioTestSaysVolume()
         QVERIFY(log.contains(QStringLiteral("AudioOutput not initialized. Call init() before using testAudioOutput().")));
     }
 
-    QCoreApplication::addLibraryPath(QStringLiteral(OBK_TEST_BINARY_DIR "/plugins"));
     QVERIFY(QTextToSpeech::availableEngines().contains(QStringLiteral("obktest")));
     SettingsTestHelpers::restartSettingsManager();
     AppSettings *settings = SettingsManager::instance()->appSettings();
