@@ -4,7 +4,8 @@
 //   xvfb-run -a bench_SettingsPage [rounds]      (default 10; the median round counts)
 //
 // Each page is built in a shown window and dropped again; the baseline is an empty page
-// through the same path.
+// through the same path. The goal is held against the median load; the first load of each page,
+// which compiles its QML, is printed beside it.
 
 #include "Settings/SettingsManager.h"
 
@@ -106,7 +107,8 @@ int main(int argc, char *argv[])
     double worst = 0;
     for (const auto &[name, qml] : pages) {
         QList<double> times;
-        // The first load compiles the page's files: reported apart, as the operator meets it once.
+        // The first load also compiles the QML of the page and of the control libraries it is the
+        // first to use (a fresh HOME has no compiled-QML cache): reported apart, not held to the goal.
         const double first = loadOnce(view, qml);
         for (int i = 0; i < rounds && first >= 0; ++i) {
             const double ms = loadOnce(view, qml);
@@ -123,7 +125,7 @@ int main(int argc, char *argv[])
         if (baseline == 0) {
             baseline = typical;
         } else {
-            worst = std::max(worst, std::max(typical, first));
+            worst = std::max(worst, typical);
         }
         std::printf("  %-22s first %7.1f ms, then %7.1f ms (%.1fx baseline)\n", name, first, typical, typical / baseline);
     }

@@ -13,7 +13,7 @@ SettingsPage {
     readonly property var _fly: Orbisk.settingsManager.flyViewSettings
     readonly property bool _checklistAvailable: Orbisk.corePlugin.options.preFlightChecklistUrl.toString().length > 0
     readonly property var _sectionFacts: [
-        [_app.useChecklist, _app.enforceChecklist, _fly.enableMultiVehiclePanel, _fly.keepMapCenteredOnVehicle,
+        [_app.useChecklist, _app.enforceChecklist, _app.enableMultiVehiclePanel, _fly.keepMapCenteredOnVehicle,
          _fly.showLogReplayStatusBar, _fly.showSimpleCameraControl, _fly.updateHomePosition, _fly.enableAutomaticMissionPopups],
         [_fly.guidedMinimumAltitude, _fly.guidedMaximumAltitude, _fly.maxGoToLocationDistance,
          _fly.forwardFlightGoToLocationLoiterRad, _fly.goToLocationRequiresConfirmInGuided],
@@ -40,7 +40,7 @@ SettingsPage {
             controlEnabled: root._app.useChecklist.rawValue
         }
         Repeater {
-            model: [root._fly.enableMultiVehiclePanel, root._fly.keepMapCenteredOnVehicle, root._fly.showLogReplayStatusBar,
+            model: [root._app.enableMultiVehiclePanel, root._fly.keepMapCenteredOnVehicle, root._fly.showLogReplayStatusBar,
                     root._fly.showSimpleCameraControl, root._fly.updateHomePosition, root._fly.enableAutomaticMissionPopups]
             SettingsFactRow { required property var modelData; fact: modelData }
         }

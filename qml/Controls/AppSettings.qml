@@ -10,6 +10,7 @@ import Orbisk.AppSettings
 // sections) on the left, the chosen page on the right.
 Rectangle {
     id: root
+    objectName: "settingsView"
     color: _palette.window
     z: Orbisk.zOrderTopMost
 

@@ -1,4 +1,5 @@
 #include "Vehicle/PeerVehicleFixture.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -9,9 +10,11 @@
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/SettingsTestHelpers.h"
+#include "Utilities/Logging/LogManager.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
@@ -35,6 +38,7 @@ private slots:
     void searchListsMatchingSectionsOnly();
     void unmutingAtVolumeZeroGivesAudio();
     void logTransferPageFollowsTheVehicle();
+    void everyPageLoadsCleanly();
 
 private:
     static constexpr const char *envFlag = "OBK_SETTINGS_VIEW_ON_DISPLAY";
@@ -198,6 +202,40 @@ void SettingsViewXvfbTest::logTransferPageFollowsTheVehicle()
 
     OBKTest::setActiveVehicleNow(nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(visibleNames(button).size() == 1, 10000);
+}
+
+void SettingsViewXvfbTest::everyPageLoadsCleanly()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "SettingsViewXvfbTest");
+        return;
+    }
+    // The log viewer's model, as the program has it.
+    LogManager logManager;
+    QVERIFY(openSettings());
+    LogLineRecorder log{QString()};
+    QQuickItem *panel = find(QStringLiteral("settings_rightPanel"));
+    QVERIFY(panel);
+    // Page key and the object name of the page it loads.
+    const QList<QPair<QString, QString>> pages = {
+        {"General", "settingsPage_General"}, {"Fly View", "settingsPage_FlyView"},
+        {"3D View", "settingsPage_3DView"}, {"Plan View", "settingsPage_PlanView"},
+        {"ADSB Server", "settingsPage_ADSBServer"}, {"Comm Links", "settingsPage_CommLinks"},
+        {"App Logging", "settingsPage_AppLogging"}, {"App Log Viewer", "settingsPage_AppLogViewer"},
+        {"Maps", "settingsPage_Maps"}, {"NTRIP/RTK", "settingsPage_NTRIPRTK"},
+        {"PX4 Log Transfer", "settingsPage_PX4LogTransfer"}, {"Remote ID", "settingsPage_RemoteID"},
+        {"Sarvo", "settingsPage_Sarvo"}, {"Telemetry", "settingsPage_Telemetry"}, {"Video", "settingsPage_Video"},
+        {"Updates", "settingsPage_Updates"}, {"Help", "settingsPage_Help"}};
+    for (const auto &[key, objectName] : pages) {
+        QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("settingsView")), "showSettingsPage", Q_ARG(QVariant, key)));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->property("item").value<QQuickItem *>()
+                                      ? panel->property("item").value<QQuickItem *>()->objectName()
+                                      : QString(),
+                                  objectName, 10000);
+    }
+    // Nothing the pages or the view ran into along the way.
+    const QStringList problems = log.lines().filter(QRegularExpression(QStringLiteral("qrc:/qml/Orbisk/(AppSettings/|Controls/AppSettings)")));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
 OBK_REGISTER_TEST(SettingsViewXvfbTest);
