@@ -47,9 +47,10 @@ Rectangle {
         }
         const url = _urlFor(nameKey)
         if (_selectedKey !== nameKey || _rightPanel.source.toString() !== url) {
-            _selectedKey = nameKey
+            // The new page first: the entry marked next asks it (not the old one) which sections show.
             _selectedSection = section
             _rightPanel.source = url
+            _selectedKey = nameKey
         } else {
             _selectedSection = section
             _applySectionFilter()

@@ -9,12 +9,15 @@
 #include "QmlControls/ColoredSvgImageProvider.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
+#include "Settings/MavlinkActionsSettings.h"
 #include "Settings/SettingsTestHelpers.h"
 #include "Utilities/Logging/LogManager.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
@@ -39,6 +42,7 @@ private slots:
     void unmutingAtVolumeZeroGivesAudio();
     void logTransferPageFollowsTheVehicle();
     void everyPageLoadsCleanly();
+    void flyViewSectionsAndActionRows();
 
 private:
     static constexpr const char *envFlag = "OBK_SETTINGS_VIEW_ON_DISPLAY";
@@ -236,6 +240,42 @@ void SettingsViewXvfbTest::everyPageLoadsCleanly()
     // Nothing the pages or the view ran into along the way.
     const QStringList problems = log.lines().filter(QRegularExpression(QStringLiteral("qrc:/qml/Orbisk/(AppSettings/|Controls/AppSettings)")));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+void SettingsViewXvfbTest::flyViewSectionsAndActionRows()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "SettingsViewXvfbTest");
+        return;
+    }
+    // An empty actions folder, and a stored file name that is no longer there.
+    QTemporaryDir saveDir;
+    SettingsTestHelpers::setSavePath(saveDir.path());
+    QVERIFY(QDir().mkpath(saveDir.filePath(QStringLiteral("MavlinkActions"))));
+    Fact *flyViewActions = SettingsManager::instance()->mavlinkActionsSettings()->flyViewActionsFile();
+    flyViewActions->setRawValue(QStringLiteral("gone.json"));
+    QVERIFY(openSettings());
+
+    XvfbRun::click(find(QStringLiteral("settingsButton_Fly View")));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("settingsPage_FlyView")), 10000);
+    const QStringList allSections = {QStringLiteral("settingsGroup_General"), QStringLiteral("settingsGroup_GuidedCommands"),
+                                     QStringLiteral("settingsGroup_MAVLinkActions"), QStringLiteral("settingsGroup_VirtualJoystick"),
+                                     QStringLiteral("settingsGroup_InstrumentPanel")};
+    QTRY_COMPARE_WITH_TIMEOUT(visibleNames(QStringLiteral("settingsGroup_")), allSections, 10000);
+    for (const char *row : {"flyViewActionsCombo", "joystickActionsCombo"}) {
+        QQuickItem *combo = find(QLatin1String(row));
+        QVERIFY(combo && combo->isVisible());
+        QVERIFY(!combo->isEnabled());
+        QCOMPARE(combo->property("currentText").toString(), QStringLiteral("<None>"));
+    }
+    QCOMPARE(flyViewActions->rawValue().toString(), QStringLiteral("gone.json"));
+
+    // A section alone, then the whole page again from its button.
+    XvfbRun::click(find(QStringLiteral("settingsSection_Fly View_3")));
+    QTRY_COMPARE_WITH_TIMEOUT(visibleNames(QStringLiteral("settingsGroup_")), QStringList{QStringLiteral("settingsGroup_VirtualJoystick")},
+                              10000);
+    XvfbRun::click(find(QStringLiteral("settingsButton_Fly View")));
+    QTRY_COMPARE_WITH_TIMEOUT(visibleNames(QStringLiteral("settingsGroup_")), allSections, 10000);
 }
 
 OBK_REGISTER_TEST(SettingsViewXvfbTest);
