@@ -10,6 +10,7 @@
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/MavlinkActionsSettings.h"
+#include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsTestHelpers.h"
 #include "Utilities/Logging/LogManager.h"
 #include "Vehicle/MultiVehicleManager.h"
@@ -43,6 +44,7 @@ private slots:
     void logTransferPageFollowsTheVehicle();
     void everyPageLoadsCleanly();
     void flyViewSectionsAndActionRows();
+    void forwardingHostFollowsTheSwitch();
 
 private:
     static constexpr const char *envFlag = "OBK_SETTINGS_VIEW_ON_DISPLAY";
@@ -276,6 +278,30 @@ void SettingsViewXvfbTest::flyViewSectionsAndActionRows()
                               10000);
     XvfbRun::click(find(QStringLiteral("settingsButton_Fly View")));
     QTRY_COMPARE_WITH_TIMEOUT(visibleNames(QStringLiteral("settingsGroup_")), allSections, 10000);
+}
+
+void SettingsViewXvfbTest::forwardingHostFollowsTheSwitch()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "SettingsViewXvfbTest");
+        return;
+    }
+    MavlinkSettings *mavlink = SettingsManager::instance()->mavlinkSettings();
+    mavlink->forwardMavlink()->setRawValue(true);
+    mavlink->forwardMavlinkHostName()->setRawValue(QStringLiteral("10.1.2.3:14445"));
+    QVERIFY(openSettings());
+    QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("settingsView")), "showSettingsPage", Q_ARG(QVariant, QStringLiteral("Telemetry"))));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("settingsTextField_forwardMavlinkHostName")), 10000);
+    QQuickItem *host = find(QStringLiteral("settingsTextField_forwardMavlinkHostName"));
+    QVERIFY(host->isEnabled());
+    QCOMPARE(host->property("text").toString(), QStringLiteral("10.1.2.3:14445"));
+
+    // Switched off from its toggle: the field is disabled and keeps its text.
+    XvfbRun::click(find(QStringLiteral("settingsCheckBox_forwardMavlink")));
+    QTRY_COMPARE_WITH_TIMEOUT(mavlink->forwardMavlink()->rawValue().toBool(), false, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!host->isEnabled(), 10000);
+    QCOMPARE(host->property("text").toString(), QStringLiteral("10.1.2.3:14445"));
+    QCOMPARE(mavlink->forwardMavlinkHostName()->rawValue().toString(), QStringLiteral("10.1.2.3:14445"));
 }
 
 OBK_REGISTER_TEST(SettingsViewXvfbTest);
