@@ -263,7 +263,8 @@ ApplicationWindow {
     }
 
     function showVehicleConfig() {
-        showTool(qsTr("Vehicle Configuration"), "qrc:/qml/Orbisk/VehicleSetup/VehicleConfigView.qml", "/qmlimages/Gears.svg")
+        // Until the setup pages exist, the configuration view is the parameter page.
+        showTool(qsTr("Vehicle Configuration"), "qrc:/qml/Orbisk/Controls/ParameterEditor.qml", "/qmlimages/Gears.svg")
     }
 
     function showVehicleConfigParametersPage() {

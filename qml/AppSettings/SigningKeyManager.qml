@@ -20,7 +20,12 @@ Item {
     readonly property int minPassphrase: 8
     property string exportNotice: ""
 
+    // Sized by its content where a settings section holds it.
+    implicitWidth: _content.implicitWidth + ScreenTools.defaultFontPixelWidth * 2
+    implicitHeight: _content.implicitHeight + ScreenTools.defaultFontPixelWidth * 2
+
     ColumnLayout {
+        id: _content
         anchors.fill: parent
         anchors.margins: ScreenTools.defaultFontPixelWidth
         spacing: ScreenTools.defaultFontPixelHeight * 0.5

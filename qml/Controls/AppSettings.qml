@@ -4,63 +4,274 @@ import QtQuick.Layouts
 
 import Orbisk
 import Orbisk.Controls
+import Orbisk.AppSettings
 
-// The settings window: a list of pages on the left, the chosen page on the
-// right. Only the pages that exist so far are listed.
-Item {
+// The settings view: a searchable list of pages (expandable into their
+// sections) on the left, the chosen page on the right.
+Rectangle {
     id: root
+    objectName: "settingsView"
+    color: _palette.window
+    z: Orbisk.zOrderTopMost
 
-    readonly property var _pages: [
-        { name: qsTr("App Log Viewer"), url: "qrc:/qml/Orbisk/AppSettings/AppLogging.qml" },
-        { name: qsTr("MAVLink 2 Signing"), url: "qrc:/qml/Orbisk/AppSettings/SigningKeyManager.qml" },
-        { name: qsTr("Vehicle Log Streaming"), url: "qrc:/qml/Orbisk/AppSettings/VehicleLogStreaming.qml" }
-    ]
-    property int _currentIndex: 0
+    property string _selectedKey: ""
+    property int _selectedSection: -1
+    // Keys of the pages expanded by the operator (search expands matches itself).
+    property var _expandedKeys: ({})
+    readonly property string _query: _searchField.text.toLowerCase().trim()
+    readonly property bool _searching: _query !== ""
 
-    function showSettingsPage(settingsPage) {
-        for (let i = 0; i < _pages.length; i++) {
-            if (_pages[i].name === settingsPage) {
-                _currentIndex = i
+    // Chooses the page with that key (untranslated page name).
+    function showSettingsPage(nameKey) {
+        for (let i = 0; i < _pagesModel.count; i++) {
+            if (_pagesModel.get(i).nameKey === nameKey) {
+                _choose(nameKey, -1)
                 return
             }
         }
     }
 
+    function _urlFor(nameKey) {
+        for (let i = 0; i < _pagesModel.count; i++) {
+            const entry = _pagesModel.get(i)
+            if (entry.nameKey === nameKey) {
+                return entry.url
+            }
+        }
+        return ""
+    }
+
+    function _choose(nameKey, section) {
+        if (typeof mainWindow !== "undefined" && mainWindow.allowViewSwitch && !mainWindow.allowViewSwitch()) {
+            return
+        }
+        const url = _urlFor(nameKey)
+        if (_selectedKey !== nameKey || _rightPanel.source.toString() !== url) {
+            // The new page first: the entry marked next asks it (not the old one) which sections show.
+            _selectedSection = section
+            _rightPanel.source = url
+            _selectedKey = nameKey
+        } else {
+            _selectedSection = section
+            _applySectionFilter()
+        }
+    }
+
+    function _applySectionFilter() {
+        if (_rightPanel.item && _rightPanel.item.sectionFilter !== undefined) {
+            _rightPanel.item.sectionFilter = _selectedSection
+        }
+    }
+
+    function _setExpanded(nameKey, expanded) {
+        const keys = Object.assign({}, _expandedKeys)
+        keys[nameKey] = expanded
+        _expandedKeys = keys
+    }
+
+    function _parse(text, what) {
+        try {
+            const value = JSON.parse(text)
+            return Array.isArray(value) ? value : []
+        } catch (error) {
+            console.warn("AppSettings: JSON parse error in " + what + ":", error)
+            return []
+        }
+    }
+
+    // Section titles of a page: the translated first term of each entry, or
+    // the plain headings when there are no translatable terms.
+    function _sectionTitles(entry) {
+        const terms = _parse(entry.translatableTerms, "translatableTerms")
+        if (terms.length > 0) {
+            return terms.map(t => qsTranslate(t.context, t.terms[0]))
+        }
+        return _parse(entry.sections, "pageSections")
+    }
+
+    // Indexes of the sections matching the query (all of them without one).
+    function _matchingSections(entry) {
+        const titles = _sectionTitles(entry)
+        if (!_searching) {
+            return titles.map((t, i) => i)
+        }
+        const matches = []
+        const searchTerms = _parse(entry.searchTerms, "searchTerms")
+        for (const term of searchTerms) {
+            if (term.terms.indexOf(_query) >= 0 && matches.indexOf(term.section) < 0) {
+                matches.push(term.section)
+            }
+        }
+        const translatable = _parse(entry.translatableTerms, "translatableTerms")
+        for (const term of translatable) {
+            if (matches.indexOf(term.section) >= 0) {
+                continue
+            }
+            for (const word of term.terms) {
+                if (qsTranslate(term.context, word).toLowerCase().indexOf(_query) >= 0) {
+                    matches.push(term.section)
+                    break
+                }
+            }
+        }
+        return matches.sort((a, b) => a - b)
+    }
+
+    Component.onCompleted: {
+        if (typeof globals !== "undefined" && globals.commingFromRIDIndicator) {
+            globals.commingFromRIDIndicator = false
+            _choose("Remote ID", -1)
+        } else {
+            _choose("General", -1)
+        }
+    }
+
     OBKPalette { id: _palette; colorGroupEnabled: true }
+
+    SettingsPagesModel { id: _pagesModel }
+
+    // Swallows presses that would reach the views below.
+    MouseArea { anchors.fill: parent; preventStealing: true }
 
     RowLayout {
         anchors.fill: parent
-        spacing: 0
+        anchors.leftMargin: ScreenTools.defaultFontPixelWidth / 2
+        anchors.rightMargin: ScreenTools.defaultFontPixelWidth / 2
+        anchors.topMargin: ScreenTools.defaultFontPixelHeight / 2
+        anchors.bottomMargin: ScreenTools.defaultFontPixelHeight / 2
+        spacing: ScreenTools.defaultFontPixelWidth / 2
 
-        Rectangle {
+        ColumnLayout {
             Layout.fillHeight: true
-            Layout.preferredWidth: pageList.implicitWidth + ScreenTools.defaultFontPixelWidth * 2
-            color: _palette.windowShade
+            Layout.fillWidth: false
+            Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 22
+            Layout.preferredWidth: Math.max(ScreenTools.defaultFontPixelWidth * 22, _buttonColumn.implicitWidth)
+            spacing: ScreenTools.defaultFontPixelHeight / 2
 
-            ColumnLayout {
-                id: pageList
-                anchors.fill: parent
-                anchors.margins: ScreenTools.defaultFontPixelWidth
+            OBKTextField {
+                id: _searchField
+                objectName: "settings_searchField"
+                Layout.fillWidth: true
+                placeholderText: qsTr("Search settings...")
+            }
 
-                Repeater {
-                    model: root._pages
-                    OBKButton {
-                        required property var modelData
-                        required property int index
-                        Layout.fillWidth: true
-                        text: modelData.name
-                        checked: root._currentIndex === index
-                        onClicked: root._currentIndex = index
+            OBKFlickable {
+                objectName: "settings_buttonList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentHeight: _buttonColumn.height
+                contentWidth: width
+                clip: true
+
+                ColumnLayout {
+                    id: _buttonColumn
+                    width: parent.width
+                    spacing: 0
+
+                    Repeater {
+                        model: _pagesModel
+
+                        ColumnLayout {
+                            id: _entry
+                            required property string name
+                            required property var nameKey
+                            required property var iconUrl
+                            required property var sections
+                            required property var searchTerms
+                            required property var translatableTerms
+                            required property var pageVisible
+                            readonly property var entry: ({ nameKey: nameKey, iconUrl: iconUrl, sections: sections,
+                                                            searchTerms: searchTerms, translatableTerms: translatableTerms })
+                            readonly property bool divider: name === "Divider"
+                            readonly property var sectionTitles: divider ? [] : root._sectionTitles(entry)
+                            readonly property var matches: divider ? [] : root._matchingSections(entry)
+                            readonly property bool expandable: sectionTitles.length > 1
+                            readonly property bool expanded: root._searching || root._expandedKeys[entry.nameKey] === true
+                            readonly property bool selected: root._selectedKey === (divider ? "" : entry.nameKey)
+                            readonly property var loadedPage: selected ? _rightPanel.item : null
+                            readonly property bool pageShown: !divider && pageVisible()
+                                                              && (!root._searching || matches.length > 0)
+
+                            Layout.fillWidth: true
+                            spacing: 0
+                            visible: divider ? !root._searching : pageShown
+
+                            Item {
+                                Layout.preferredHeight: ScreenTools.defaultFontPixelHeight / 2
+                                visible: _entry.divider
+                            }
+
+                            SettingsButton {
+                                objectName: "settingsButton_" + (_entry.entry.nameKey || _entry.name)
+                                Layout.fillWidth: true
+                                visible: !_entry.divider
+                                text: qsTranslate("SettingsPages.json", _entry.name)
+                                icon.source: _entry.divider ? "" : _entry.entry.iconUrl
+                                autoExclusive: false
+                                checked: _entry.selected
+                                expandable: _entry.expandable
+                                expanded: _entry.expanded
+                                onToggleExpand: {
+                                    const nowExpanded = !_entry.expanded
+                                    root._setExpanded(_entry.entry.nameKey, nowExpanded)
+                                    if (!nowExpanded && _entry.selected) {
+                                        root._choose(_entry.entry.nameKey, -1)
+                                    }
+                                }
+                                onClicked: {
+                                    checked = Qt.binding(() => _entry.selected)
+                                    const key = _entry.entry.nameKey
+                                    if (_entry.expandable) {
+                                        if (_entry.selected && _entry.expanded) {
+                                            root._setExpanded(key, false)
+                                        } else if (!_entry.expanded) {
+                                            root._setExpanded(key, true)
+                                        }
+                                    }
+                                    root._choose(key, -1)
+                                }
+                            }
+
+                            Repeater {
+                                model: _entry.expandable && _entry.expanded ? _entry.sectionTitles : []
+
+                                SettingsButton {
+                                    required property int index
+                                    required property string modelData
+                                    objectName: "settingsSection_" + _entry.entry.nameKey + "_" + index
+                                    Layout.fillWidth: true
+                                    Layout.leftMargin: ScreenTools.defaultFontPixelWidth * 3
+                                    visible: _entry.matches.indexOf(index) >= 0
+                                             && (!_entry.loadedPage || !_entry.loadedPage.sectionVisible
+                                                 || _entry.loadedPage.sectionVisible(index))
+                                    text: modelData
+                                    font.pointSize: ScreenTools.defaultFontPointSize * 0.9
+                                    autoExclusive: false
+                                    checked: _entry.selected && root._selectedSection === index
+                                    onClicked: {
+                                        checked = Qt.binding(() => _entry.selected && root._selectedSection === index)
+                                        root._choose(_entry.entry.nameKey, index)
+                                    }
+                                }
+                            }
+                        }
                     }
                 }
-                Item { Layout.fillHeight: true }
             }
         }
 
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            color: _palette.windowShade
+        }
+
         Loader {
+            id: _rightPanel
+            objectName: "settings_rightPanel"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            source: root._pages[root._currentIndex].url
+            onLoaded: root._applySectionFilter()
         }
     }
 }

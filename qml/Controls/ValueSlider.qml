@@ -35,6 +35,11 @@ Control {
     readonly property real _lowestTick: Math.floor((from - _extraSteps * majorTickStepSize) / majorTickStepSize) * majorTickStepSize
     readonly property real _highestTick: Math.floor((to + _extraSteps * majorTickStepSize) / majorTickStepSize) * majorTickStepSize
     readonly property int _majorTickCount: Math.round((_highestTick - _lowestTick) / majorTickStepSize) + 1
+    readonly property int _tickCount: _majorTickCount * 2 - 1
+    // Ticks (major and minor) that fit across the control, and the first of them under its left edge.
+    readonly property int _tickWindow: Math.min(_tickCount, Math.ceil(width / (_tickSpacing / 2)) + 3)
+    readonly property int _firstVisibleTick: Math.max(0, Math.min(_tickCount - _tickWindow,
+                                                                  Math.floor((-_ruler.x - _firstTickOffset) / (_tickSpacing / 2)) - 1))
     readonly property real _firstTickOffset: _centre - (from - _lowestTick) / _valuePerPixel
     readonly property real _firstPixelValue: _lowestTick - _firstTickOffset * _valuePerPixel
     readonly property int _tickDecimals: {
@@ -115,16 +120,22 @@ Control {
                 }
             }
 
+            // Only the ticks under the window exist (a spare one each side for
+            // labels that overhang): a wide range in fine steps would otherwise
+            // build tens of thousands of items. The delegates keep their places
+            // and take the ticks now showing as the ruler moves.
             Repeater {
-                model: control._majorTickCount * 2 - 1
+                model: control._tickWindow
 
                 Item {
                     id: _tick
                     required property int index
-                    readonly property bool major: index % 2 === 0
-                    readonly property real tickValue: control._lowestTick + control.majorTickStepSize / 2 * index
+                    readonly property int tickIndex: control._firstVisibleTick + index
+                    readonly property bool major: tickIndex % 2 === 0
+                    readonly property real tickValue: control._lowestTick + control.majorTickStepSize / 2 * tickIndex
                     objectName: major ? "majorTick" : "minorTick"
-                    x: control._tickSpacing / 2 * index + control._firstTickOffset
+                    visible: tickIndex < control._tickCount
+                    x: control._tickSpacing / 2 * tickIndex + control._firstTickOffset
                     opacity: tickValue < control.from || tickValue > control.to ? 0.5 : 1
 
                     Rectangle {

@@ -8,11 +8,24 @@ import Orbisk.Controls
 OBKComboBox {
     id: control
 
-    property var fact: null
+    property var fact: Fact { }
     property bool indexModel: fact !== null && fact.enumValues.length === 0
 
     model: fact ? fact.enumStrings : []
-    currentIndex: !fact ? 0 : (indexModel ? fact.value : fact.enumIndex)
+
+    function _factIndex() {
+        return !fact ? 0 : (indexModel ? Number(fact.value) : fact.enumIndex)
+    }
+
+    // A new model resets the index to 0 and a new fact with the same strings changes
+    // no model: either way the binding is set up again once the change has settled.
+    function _rebindIndex() {
+        Qt.callLater(() => { control.currentIndex = Qt.binding(control._factIndex) })
+    }
+
+    currentIndex: _factIndex()
+    onModelChanged: _rebindIndex()
+    onFactChanged: _rebindIndex()
 
     onActivated: (index) => {
         if (!fact) {

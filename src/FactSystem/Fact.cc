@@ -9,6 +9,7 @@
 #include <QtCore/QMutexLocker>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTime>
+#include <QtQml/QQmlEngine>
 
 #include <cmath>
 #include <limits>
@@ -659,3 +660,10 @@ void Fact::_checkForRebootMessaging()
         showRebootAppMessage(tr("Restart application for changes to take effect."));
     }
 }
+
+// The fact controls default to an empty fact of their own, so QML must be able to make one.
+static void obkRegisterFactQmlType()
+{
+    qmlRegisterType<Fact>("OBK", 1, 0, "Fact");
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterFactQmlType)

@@ -34,14 +34,18 @@
 #include <QtCore/QDataStream>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTextStream>
 #include <QtCore/QVariantAnimation>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -196,6 +200,126 @@ MAV_PARAM_TYPE ParameterManager::factTypeToMavType(FactMetaData::ValueType_t typ
     }
     qCWarning(ParameterManagerLog) << "Unsupported fact type" << FactMetaData::typeToString(type);
     return MAV_PARAM_TYPE_INT32;
+}
+
+QString ParameterManager::parameterFileValueText(const Fact &fact)
+{
+    // What the fact shows for a value that is not a number, at 0 decimal places.
+    static const QString notANumber(QChar(0x2013));
+    const auto noNegativeZero = [](const QString &text) { return text == QLatin1String("-0") ? QStringLiteral("0") : text; };
+    const QVariant raw = fact.rawValue();
+    switch (fact.type()) {
+    case FactMetaData::valueTypeFloat: {
+        const float value = raw.toFloat();
+        if (std::isnan(value)) {
+            return notANumber;
+        }
+        // The fewest digits that read back to the very same float, as C's "%.*g" writes them.
+        char text[32];
+        for (int precision = 1; precision <= 9; ++precision) {
+            std::snprintf(text, sizeof(text), "%.*g", precision, static_cast<double>(value));
+            if (std::strtof(text, nullptr) == value) {
+                break;
+            }
+        }
+        return noNegativeZero(QString::fromLatin1(text));
+    }
+    case FactMetaData::valueTypeDouble: {
+        const double value = raw.toDouble();
+        if (std::isnan(value)) {
+            return notANumber;
+        }
+        return noNegativeZero(QString::number(value, 'g', QLocale::FloatingPointShortest));
+    }
+    case FactMetaData::valueTypeUint8:
+    case FactMetaData::valueTypeUint16:
+    case FactMetaData::valueTypeUint32:
+    case FactMetaData::valueTypeUint64:
+        return QString::number(raw.toULongLong());
+    case FactMetaData::valueTypeInt8:
+    case FactMetaData::valueTypeInt16:
+    case FactMetaData::valueTypeInt32:
+    case FactMetaData::valueTypeInt64:
+        return QString::number(raw.toLongLong());
+    default:
+        return fact.rawValueString();
+    }
+}
+
+void ParameterManager::writeParametersToStream(QTextStream &stream) const
+{
+    const auto stackName = [](int autopilot) {
+        switch (autopilot) {
+        case MAV_AUTOPILOT_PX4:
+            return QStringLiteral("PX4 Pro");
+        case MAV_AUTOPILOT_ARDUPILOTMEGA:
+            return QStringLiteral("ArduPilot");
+        default:
+            return QStringLiteral("Generic");
+        }
+    };
+    const auto className = [](int mavType) {
+        switch (OBKMAVLink::vehicleClass(mavType)) {
+        case OBKMAVLink::VehicleClassGeneric:
+            return QStringLiteral("Generic");
+        case OBKMAVLink::VehicleClassFixedWing:
+            return QStringLiteral("Fixed Wing");
+        case OBKMAVLink::VehicleClassMultiRotor:
+            return QStringLiteral("Multi-Rotor");
+        case OBKMAVLink::VehicleClassAirship:
+            return QStringLiteral("Airship");
+        case OBKMAVLink::VehicleClassRoverBoat:
+            return QStringLiteral("Rover-Boat");
+        case OBKMAVLink::VehicleClassSub:
+            return QStringLiteral("Sub");
+        case OBKMAVLink::VehicleClassVTOL:
+            return QStringLiteral("VTOL");
+        case OBKMAVLink::VehicleClassSpacecraft:
+            return QStringLiteral("Spacecraft");
+        default:
+            return QStringLiteral("Unknown");
+        }
+    };
+    const auto versionTypeName = [](int type) {
+        switch (type) {
+        case 0:
+            return QStringLiteral("dev");
+        case 64:
+            return QStringLiteral("alpha");
+        case 128:
+            return QStringLiteral("beta");
+        case 192:
+            return QStringLiteral("rc");
+        default:
+            return QString();
+        }
+    };
+
+    const int vehicleId = _vehicle->id();
+    stream << "# Onboard parameters for Vehicle " << vehicleId << "\n"
+           << "#\n"
+           << "# Stack: " << stackName(_vehicle->firmwareType()) << "\n"
+           << "# Vehicle: " << className(_vehicle->vehicleType()) << "\n"
+           << "# Version: " << _vehicle->firmwareMajorVersion() << "." << _vehicle->firmwareMinorVersion() << "."
+           << _vehicle->firmwarePatchVersion() << " " << versionTypeName(_vehicle->firmwareVersionType()) << "\n"
+           << "# Git Revision: " << _vehicle->gitHash() << "\n"
+           << "#\n"
+           << "# Vehicle-Id Component-Id Name Value Type\n";
+
+    // The maps keep components and names in ascending order.
+    for (auto component = _componentFacts.cbegin(); component != _componentFacts.cend(); ++component) {
+        const int componentId = component.key();
+        const QMap<QString, Fact *> &facts = component.value();
+        for (auto it = facts.cbegin(); it != facts.cend(); ++it) {
+            const Fact *fact = it.value();
+            if (!fact) {
+                qCWarning(ParameterManagerLog) << "Internal error: missing fact" << componentId << it.key();
+                continue;
+            }
+            stream << vehicleId << "\t" << componentId << "\t" << it.key() << "\t" << parameterFileValueText(*fact)
+                   << "\t" << int(factTypeToMavType(fact->type())) << "\n";
+        }
+    }
 }
 
 FactMetaData::ValueType_t ParameterManager::mavTypeToFactType(MAV_PARAM_TYPE type)

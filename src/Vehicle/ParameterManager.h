@@ -23,6 +23,7 @@
 class QDataStream;
 class QIODevice;
 class QTemporaryDir;
+class QTextStream;
 typedef struct __mavlink_message mavlink_message_t;
 class Vehicle;
 
@@ -98,6 +99,11 @@ public:
 
     // Inserts a ready-made fact (offline sets, tests); it is not written back to the vehicle.
     void addParameter(Fact *fact);
+
+    // Every parameter as a parameter file: the header, then one line per parameter, components ascending.
+    void writeParametersToStream(QTextStream &stream) const;
+    // A parameter's value column: floats in the fewest digits that read back to the same value.
+    static QString parameterFileValueText(const Fact &fact);
 
     static MAV_PARAM_TYPE factTypeToMavType(FactMetaData::ValueType_t type);
     static FactMetaData::ValueType_t mavTypeToFactType(MAV_PARAM_TYPE type);

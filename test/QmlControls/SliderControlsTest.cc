@@ -79,17 +79,21 @@ void SliderControlsTest::dragRuler(QQuickView *view, QQuickItem *slider, int dx,
 void SliderControlsTest::rulerTicks_data()
 {
     QTest::addColumn<QByteArray>("properties");
-    QTest::addColumn<int>("majorTicks");
+    QTest::addColumn<int>("majorTicks"); // on screen
     QTest::addColumn<QString>("firstLabel");
     QTest::addColumn<QString>("lastLabel");
 
-    // Ten extra steps each side fill half of 120 font widths at 6 font widths a step.
+    // Half of 120 font widths each side of the value at 6 font widths a step.
     QTest::newRow("0..100 step 10, 120 font widths")
         << QByteArray("width: fontWidth * 120; from: 0; to: 100; majorTickStepSize: 10; decimalPlaces: 0")
-        << 31 << "-100" << "200";
+        << 21 << "-100" << "100";
     QTest::newRow("step 0.5 labels one decimal")
         << QByteArray("width: fontWidth * 20; from: 0; to: 5; majorTickStepSize: 0.5; decimalPlaces: 1")
-        << 15 << "-1.0" << "6.0";
+        << 3 << "-0.5" << "0.5";
+    // 40,000 steps: only the ticks on screen are built.
+    QTest::newRow("0..100000 step 5")
+        << QByteArray("width: fontWidth * 120; from: 0; to: 100000; majorTickStepSize: 5; decimalPlaces: 0")
+        << 21 << "-50" << "50";
 }
 
 void SliderControlsTest::rulerTicks()
@@ -102,23 +106,51 @@ void SliderControlsTest::rulerTicks()
     QQuickItem *slider = valueSlider(properties);
     QVERIFY(slider);
 
-    QList<QQuickItem *> ticks;
-    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
-        if (item->objectName() == QLatin1String("majorTick")) {
-            ticks.append(item);
-        }
-        for (QQuickItem *child : item->childItems()) {
-            collect(child);
-        }
+    // Major ticks whose place lies across the slider, and every tick item built.
+    const auto onScreen = [slider](int *built) {
+        QList<QQuickItem *> ticks;
+        *built = 0;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("majorTick") || item->objectName() == QLatin1String("minorTick")) {
+                ++*built;
+                const qreal x = item->mapToItem(slider, QPointF(0, 0)).x();
+                if (item->objectName() == QLatin1String("majorTick") && item->isVisible() && x >= 0 && x <= slider->width()) {
+                    ticks.append(item);
+                }
+            }
+            for (QQuickItem *child : item->childItems()) {
+                collect(child);
+            }
+        };
+        collect(slider);
+        std::sort(ticks.begin(), ticks.end(), [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
+        return ticks;
     };
-    collect(slider);
-    QCOMPARE(ticks.size(), majorTicks);
-    std::sort(ticks.begin(), ticks.end(), [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
     const auto label = [](QQuickItem *tick) { return tick->findChild<QQuickItem *>(QStringLiteral("tickLabel"))->property("text").toString(); };
+    const int fontWidth = slider->property("fontWidth").toInt();
+    // Two ticks per step across the width, and a few spare.
+    const int bound = int(slider->width() / (fontWidth * 3)) + 4;
+
+    int built = 0;
+    QList<QQuickItem *> ticks = onScreen(&built);
+    QCOMPARE(ticks.size(), majorTicks);
+    QVERIFY2(built <= bound, qPrintable(QString::number(built)));
     QCOMPARE(label(ticks.first()), firstLabel);
     QCOMPARE(label(ticks.last()), lastLabel);
     // Ticks outside the range are faded.
     QCOMPARE(ticks.first()->opacity(), 0.5);
+
+    // Far along the range the ticks there are shown, still from the same few items.
+    const double to = slider->property("to").toDouble();
+    QVERIFY(QMetaObject::invokeMethod(slider, "setValue", Q_ARG(QVariant, to * 0.8)));
+    ticks = onScreen(&built);
+    QCOMPARE(ticks.size(), majorTicks);
+    QVERIFY2(built <= bound, qPrintable(QString::number(built)));
+    const double step = slider->property("majorTickStepSize").toDouble();
+    const int decimals = step < 1 ? 1 : 0;
+    QCOMPARE(label(ticks.first()), QString::number(to * 0.8 - (majorTicks - 1) / 2 * step, 'f', decimals));
+    QCOMPARE(label(ticks.last()), QString::number(to * 0.8 + (majorTicks - 1) / 2 * step, 'f', decimals));
+    QCOMPARE(label(ticks.at(majorTicks / 2)), QString::number(to * 0.8, 'f', decimals));
 }
 
 void SliderControlsTest::rulerDragStopsAtTheRange_data()

@@ -312,6 +312,21 @@ void AudioOutput::say(const QString &text)
     _onEngineThread([this, fixed] { _enqueue(fixed); });
 }
 
+void AudioOutput::testAudioOutput()
+{
+    if (!_initialized) {
+        qCWarning(audioOutputLogCategory) << "AudioOutput not initialized. Call init() before using testAudioOutput().";
+        return;
+    }
+    // Spoken as written and at once: the operator is waiting to hear it.
+    const QString text = tr("Audio test. Volume is %1 percent").arg(volume(), 0, 'f', 1);
+    _onEngineThread([this, text] {
+        _queue.clear();
+        _stopSpeech();
+        _enqueue(text);
+    });
+}
+
 void AudioOutput::_enqueue(const QString &text)
 {
     if (_queue.size() >= kMaxQueuedTexts) {

@@ -41,6 +41,8 @@ public:
     void init(QObject *volumeSetting, QObject *mutedSetting);
 
     void say(const QString &text);
+    // Cuts any speech short and reads out the current volume.
+    void testAudioOutput();
 
     // The volume setting clamped to 0..100; full volume without a setting.
     double volume() const;

@@ -1,0 +1,134 @@
+// Settings pages: time from asking for a page to its first frame on screen, as the settings
+// view loads it. Goal: at most 150 ms per page under Xvfb.
+//
+//   xvfb-run -a bench_SettingsPage [rounds]      (default 10; the median round counts)
+//
+// Each page is built in a shown window and dropped again; the baseline is an empty page
+// through the same path. The goal is held against the median load; the first load of each page,
+// which compiles its QML, is printed beside it.
+
+#include "Settings/SettingsManager.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Waits for the window's next frame on screen; false after 10 s without one.
+bool waitForFrame(QQuickView &view)
+{
+    QEventLoop loop;
+    bool swapped = false;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, [&] {
+        swapped = true;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return swapped;
+}
+
+// Milliseconds from creating the page to the frame that shows it; negative on failure.
+double loadOnce(QQuickView &view, const QByteArray &qml)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QQmlComponent component(view.engine());
+    component.setData(qml, QUrl());
+    std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
+    if (!page) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return -1;
+    }
+    page->setParentItem(view.contentItem());
+    page->setSize(view.size());
+    view.update();
+    if (!waitForFrame(view)) {
+        return -1;
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tollmark"));
+    QCoreApplication::setApplicationName(QStringLiteral("OBKSettingsPageBench"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    SettingsManager::instance()->init();
+    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 10;
+
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/qml"));
+    view.resize(1000, 700);
+    view.show();
+    if (!waitForFrame(view)) {
+        std::fprintf(stderr, "settings pages: the window never showed\n");
+        return 1;
+    }
+    std::printf("settings pages: platform %s, %d rounds, median per page\n", qPrintable(QGuiApplication::platformName()), rounds);
+
+    const QList<QPair<const char *, QByteArray>> pages = {
+        {"empty page (baseline)", "import QtQuick\nItem {}"},
+        {"General", "import Orbisk.AppSettings\nGeneralSettings {}"},
+        {"Fly View", "import Orbisk.AppSettings\nFlyViewSettings {}"},
+        {"Plan View", "import Orbisk.AppSettings\nPlanViewSettings {}"},
+        {"Telemetry", "import Orbisk.AppSettings\nTelemetrySettings {}"},
+        {"Remote ID", "import Orbisk.AppSettings\nRemoteIDSettings {}"},
+        {"Help", "import Orbisk.AppSettings\nHelpSettings {}"},
+    };
+    double baseline = 0;
+    double worst = 0;
+    for (const auto &[name, qml] : pages) {
+        QList<double> times;
+        // The first load also compiles the QML of the page and of the control libraries it is the
+        // first to use (a fresh HOME has no compiled-QML cache): reported apart, not held to the goal.
+        const double first = loadOnce(view, qml);
+        for (int i = 0; i < rounds && first >= 0; ++i) {
+            const double ms = loadOnce(view, qml);
+            if (ms < 0) {
+                break;
+            }
+            times.append(ms);
+        }
+        if (times.size() != rounds) {
+            std::fprintf(stderr, "settings pages: %s failed to load\n", name);
+            return 1;
+        }
+        const double typical = median(times);
+        if (baseline == 0) {
+            baseline = typical;
+        } else {
+            worst = std::max(worst, typical);
+        }
+        std::printf("  %-22s first %7.1f ms, then %7.1f ms (%.1fx baseline)\n", name, first, typical, typical / baseline);
+    }
+    std::printf("settings pages: slowest %.1f ms (goal <= 150 ms)\n", worst);
+    return worst <= 150 ? 0 : 2;
+}

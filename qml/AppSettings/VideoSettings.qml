@@ -1,0 +1,5 @@
+import Orbisk.AppSettings
+
+PlaceholderPage {
+    pageName: qsTranslate("SettingsPages.json", "Video")
+}

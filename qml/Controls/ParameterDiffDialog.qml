@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+import Orbisk
+import Orbisk.Controls
+
+// A parameter file's differences against the vehicle; Ok sends the selected rows.
+OBKPopupDialog {
+    id: root
+
+    required property var paramController
+
+    readonly property bool _multipleComponents: paramController.diffMultipleComponents
+    readonly property int _changed: paramController.diffSendableCount
+    readonly property bool _canSend: _changed > 0
+
+    title: qsTr("Load Parameters")
+    buttons: _canSend ? (Dialog.Ok | Dialog.Cancel) : Dialog.Cancel
+    acceptButtonEnabled: paramController.diffSelectedCount > 0
+
+    onAccepted: paramController.sendDiff()
+    Component.onDestruction: paramController.clearDiff()
+
+    function _summary() {
+        const c = paramController
+        const clauses = []
+        if (c.diffSendableCount > 0) {
+            clauses.push(c.diffNoVehicleCount > 0
+                         ? qsTr("%1 will be changed (including %2 not currently on the Vehicle)").arg(c.diffSendableCount).arg(c.diffNoVehicleCount)
+                         : qsTr("%1 will be changed").arg(c.diffSendableCount))
+        }
+        if (c.diffUnchangedCount > 0) {
+            clauses.push(c.diffUnchangedCount === 1 ? qsTr("1 already matches the Vehicle")
+                                                    : qsTr("%1 already match the Vehicle").arg(c.diffUnchangedCount))
+        }
+        if (c.diffReadOnlyCount > 0) {
+            clauses.push(c.diffReadOnlyCount === 1 ? qsTr("1 read-only parameter will not be sent")
+                                                   : qsTr("%1 read-only parameters will not be sent").arg(c.diffReadOnlyCount))
+        }
+        if (c.diffMissingParams.length > 0) {
+            clauses.push(qsTr("%1 not found on the Vehicle and cannot be sent").arg(c.diffMissingParams.length))
+        }
+        const parsed = c.diffParsedCount
+        if (clauses.length === 0) {
+            return parsed === 1 ? qsTr("Loaded 1 parameter from file.") : qsTr("Loaded %1 parameters from file.").arg(parsed)
+        }
+        const joined = clauses.join(", ")
+        return parsed === 1 ? qsTr("Loaded 1 parameter from file: %1.").arg(joined)
+                            : qsTr("Loaded %1 parameters from file: %2.").arg(parsed).arg(joined)
+    }
+
+    function _rowKey(row) {
+        return (_multipleComponents ? row.componentId + "_" : "") + row.name
+    }
+
+    function _setAll(load) {
+        for (let i = 0; i < paramController.diffList.count; i++) {
+            const row = paramController.diffList.get(i)
+            if (!row.cannotSend) {
+                row.load = load
+            }
+        }
+    }
+
+    OBKPalette { id: _palette; colorGroupEnabled: true }
+
+    ColumnLayout {
+        width: Math.min(root.maxContentAvailableWidth, ScreenTools.defaultFontPixelWidth * 90)
+        spacing: ScreenTools.defaultDialogControlSpacing
+
+        OBKLabel {
+            objectName: "diffSummaryLabel"
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: root._summary()
+        }
+
+        OBKLabel {
+            objectName: "diffOkHintLabel"
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: qsTr("Click 'Ok' to update the parameters below on the Vehicle.")
+            visible: root._canSend
+        }
+
+        OBKFlickable {
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(_grid.implicitHeight, root.maxContentAvailableHeight - ScreenTools.defaultFontPixelHeight * 8)
+            contentHeight: _grid.implicitHeight
+            clip: true
+
+            GridLayout {
+                id: _grid
+                objectName: "diffGrid"
+                width: parent.width
+                flow: GridLayout.TopToBottom
+                rows: paramController.diffList.count + 1
+                columnSpacing: ScreenTools.defaultFontPixelWidth
+                rowSpacing: 0
+
+                OBKCheckBox {
+                    objectName: "diffCheckAllCheckbox"
+                    checked: paramController.diffSelectedCount > 0
+                             && paramController.diffSelectedCount === root._changed
+                    onClicked: root._setAll(checked)
+                }
+                Repeater {
+                    model: paramController.diffList
+                    OBKCheckBox {
+                        required property var object
+                        objectName: "diffRowCheckbox_" + root._rowKey(object)
+                        checked: object.load
+                        enabled: !object.cannotSend
+                        onClicked: object.load = checked
+                    }
+                }
+
+                OBKLabel { text: qsTr("Comp ID"); visible: root._multipleComponents }
+                Repeater {
+                    model: paramController.diffList
+                    OBKLabel {
+                        required property var object
+                        text: object.componentId
+                        visible: root._multipleComponents
+                    }
+                }
+
+                OBKLabel { text: qsTr("Name") }
+                Repeater {
+                    model: paramController.diffList
+                    OBKLabel {
+                        required property var object
+                        text: object.name
+                        color: object.outOfRange ? _palette.warningText : _palette.text
+                    }
+                }
+
+                OBKLabel { text: qsTr("File") }
+                Repeater {
+                    model: paramController.diffList
+                    OBKLabel {
+                        required property var object
+                        objectName: "diffFileValue_" + root._rowKey(object)
+                        text: object.fileValue + (object.units !== "" ? " " + object.units : "")
+                              + (object.outOfRange ? " " + qsTr("(out of range)") : "")
+                        color: object.outOfRange ? _palette.warningText : _palette.text
+                    }
+                }
+
+                OBKLabel { text: qsTr("Vehicle") }
+                Repeater {
+                    model: paramController.diffList
+                    OBKLabel {
+                        required property var object
+                        text: object.cannotSend ? qsTr("N/A — not on Vehicle")
+                                                : (object.noVehicleValue ? qsTr("N/A — new to Vehicle")
+                                                                         : object.vehicleValue + (object.units !== "" ? " " + object.units : ""))
+                    }
+                }
+            }
+        }
+
+        OBKLabel {
+            objectName: "diffNoVehicleHintLabel"
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: qsTr("Parameters marked \"new to Vehicle\" are not currently on the vehicle; sending them creates them.")
+            visible: paramController.diffNoVehicleCount > 0
+        }
+
+        OBKLabel {
+            objectName: "diffCannotSendHintLabel"
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: qsTr("Parameters marked \"not on Vehicle\" come from a two-column file and cannot be sent: the file gives no type for them.")
+            visible: paramController.diffMissingParams.length > 0
+        }
+    }
+}

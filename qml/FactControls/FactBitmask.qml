@@ -1,0 +1,71 @@
+import QtQuick
+
+import Orbisk
+import Orbisk.Controls
+
+// One check box per bit of a fact's bitmask. With firstEntryIsAll the first entry
+// stands for "everything": checking it clears and locks the others.
+Flow {
+    id: control
+
+    property var fact: Fact { }
+    property bool firstEntryIsAll: false
+
+    spacing: ScreenTools.defaultFontPixelWidth
+
+    function _bitsOf(index) {
+        return Number(fact.bitmaskValues[index])
+    }
+
+    function _setOthersEnabled(enabled) {
+        for (let i = 1; i < _repeater.count; i++) {
+            const box = _repeater.itemAt(i)
+            if (box) {
+                box.enabled = enabled
+            }
+        }
+    }
+
+    function _toggle(index, checked) {
+        let value = Number(fact.value)
+        if (firstEntryIsAll && index === 0) {
+            if (checked) {
+                for (let i = 1; i < fact.bitmaskValues.length; i++) {
+                    value &= ~_bitsOf(i)
+                    const box = _repeater.itemAt(i)
+                    if (box) {
+                        box.checked = false
+                    }
+                }
+                _setOthersEnabled(false)
+                value |= _bitsOf(0)
+            } else {
+                _setOthersEnabled(true)
+                value &= ~_bitsOf(0)
+            }
+        } else if (checked) {
+            value |= _bitsOf(index)
+        } else {
+            value &= ~_bitsOf(index)
+        }
+        fact.value = value
+    }
+
+    Repeater {
+        id: _repeater
+        model: control.fact ? control.fact.bitmaskStrings : []
+
+        OBKCheckBox {
+            objectName: "bitmaskCheckBox_" + index
+            text: modelData
+            checked: (Number(control.fact.value) & control._bitsOf(index)) !== 0
+            onClicked: control._toggle(index, checked)
+        }
+    }
+
+    Component.onCompleted: {
+        if (firstEntryIsAll && fact && fact.bitmaskValues.length > 0 && (Number(fact.value) & _bitsOf(0)) !== 0) {
+            _setOthersEnabled(false)
+        }
+    }
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+
+import Orbisk
+import Orbisk.Controls
+
+// A text field over a fact: the fact validates what is typed, the field only shows
+// the fact's answer and keeps the fact's value until the text is valid.
+OBKTextField {
+    id: control
+
+    property var fact: null
+
+    signal updated()
+
+    text: fact ? fact.valueString : ""
+    unitsLabel: fact ? fact.units : ""
+    showUnits: true
+    showHelp: false
+    numericValuesOnly: fact !== null && !fact.typeIsString
+    maximumLength: fact && fact.maxStringLength > 0 ? fact.maxStringLength : 32767
+    // Keyboards honour the hint only on phones: on the desktop the characters are filtered.
+    validator: numericValuesOnly ? _numericCharacters : null
+
+    RegularExpressionValidator {
+        id: _numericCharacters
+        regularExpression: /[-+0-9.,:eE]*/
+    }
+
+    onEditingFinished: {
+        if (!fact) {
+            return
+        }
+        const errorString = fact.validate(text, false)
+        if (errorString === "") {
+            clearValidationError()
+            fact.value = text
+            updated()
+        } else {
+            showValidationError(errorString, fact.valueString)
+        }
+    }
+
+    onHelpClicked: _helpDialogFactory.open({ title: qsTr("Value Details"), fact: control.fact })
+
+    OBKPopupDialogFactory {
+        id: _helpDialogFactory
+        dialogComponent: Component { ParameterEditorDialog { } }
+    }
+}

@@ -1,0 +1,114 @@
+#include "ParameterTableModel.h"
+
+#include "FactSystem/Fact.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+OBK_LOGGING_CATEGORY(ParameterTableModelLog, "QMLControls.ParameterTableModel")
+
+ParameterTableModel::ParameterTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+int ParameterTableModel::rowCount(const QModelIndex &parent) const
+{
+    // A table: rows hang off the root only.
+    return parent.isValid() ? 0 : int(_rows.count());
+}
+
+int ParameterTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 4;
+}
+
+QVariant ParameterTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= _rows.count() || index.column() < 0
+        || index.column() >= 4) {
+        return QVariant();
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        return _rows[index.row()][index.column()];
+    case FactRole:
+        return _rows[index.row()][2];
+    default:
+        return QVariant();
+    }
+}
+
+QVariant ParameterTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return QVariant();
+    }
+    switch (section) {
+    case 0:
+        return tr("Fav");
+    case 1:
+        return tr("Name");
+    case 2:
+        return tr("Value");
+    case 3:
+        return tr("Description");
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> ParameterTableModel::roleNames() const
+{
+    return {{Qt::DisplayRole, "display"}, {FactRole, "fact"}};
+}
+
+void ParameterTableModel::insert(int row, Fact *fact)
+{
+    if (row < 0 || row > _rows.count()) {
+        qCWarning(ParameterTableModelLog) << "Invalid row row:rowCount" << row << _rows.count() << "insert";
+        row = qBound(0, row, int(_rows.count()));
+    }
+    const QVariantList cells = {QString(), fact->name(), QVariant::fromValue(fact), fact->shortDescription()};
+    if (_resetNesting > 0) {
+        _rows.insert(row, cells);
+        return;
+    }
+    beginInsertRows(QModelIndex(), row, row);
+    _rows.insert(row, cells);
+    endInsertRows();
+    emit rowCountChanged(int(_rows.count()));
+}
+
+void ParameterTableModel::beginReset()
+{
+    if (_resetNesting++ == 0) {
+        beginResetModel();
+    }
+}
+
+void ParameterTableModel::endReset()
+{
+    if (_resetNesting == 0) {
+        qCWarning(ParameterTableModelLog) << "ParameterTableModel::endReset called without prior beginReset";
+        return;
+    }
+    if (--_resetNesting == 0) {
+        endResetModel();
+        emit rowCountChanged(int(_rows.count()));
+    }
+}
+
+void ParameterTableModel::clear()
+{
+    beginReset();
+    _rows.clear();
+    endReset();
+}
+
+Fact *ParameterTableModel::factAt(int row) const
+{
+    if (row < 0 || row >= _rows.count()) {
+        qCWarning(ParameterTableModelLog) << "Invalid row row:rowCount" << row << _rows.count() << "factAt";
+        return nullptr;
+    }
+    return _rows[row][2].value<Fact *>();
+}

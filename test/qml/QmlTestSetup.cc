@@ -1,0 +1,48 @@
+#include "QmlTestSetup.h"
+
+#include "FactSystem/Fact.h"
+#include "FactSystem/FactMetaData.h"
+#include "QmlControls/ColoredSvgImageProvider.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QJsonObject>
+#include <QtCore/QSettings>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
+#include <QtQuickControls2/QQuickStyle>
+
+Fact *TestFactFactory::make(const QVariantMap &metaData, const QVariant &rawValue)
+{
+    QJsonObject json = QJsonObject::fromVariantMap(metaData);
+    if (!json.contains(QStringLiteral("name"))) {
+        json.insert(QStringLiteral("name"), QStringLiteral("TEST_FACT"));
+    }
+    FactMetaData *meta = FactMetaData::createFromJsonObject(json, {}, this);
+    auto *fact = new Fact(-1, meta->name(), meta->type(), this);
+    fact->setMetaData(meta);
+    fact->setRawValue(rawValue);
+    QQmlEngine::setObjectOwnership(fact, QQmlEngine::CppOwnership);
+    return fact;
+}
+
+void QmlTestSetup::applicationAvailable()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tollmark"));
+    QCoreApplication::setApplicationName(QStringLiteral("OBKQmlTest"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    SettingsManager::instance()->init();
+    // English, whatever the machine's language.
+    SettingsManager::instance()->appSettings()->qLocaleLanguage()->setRawValue(75);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+void QmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)
+{
+    engine->addImportPath(QStringLiteral("qrc:/qml"));
+    engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+    engine->rootContext()->setContextProperty(QStringLiteral("testFacts"), new TestFactFactory(engine));
+}
