@@ -16,6 +16,8 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+import elevation_routes
+
 FILE_SIZE = 200 * 1024
 FILE_BODY = bytes(i % 251 for i in range(FILE_SIZE))
 LAST_MODIFIED = "Mon, 01 Jan 2024 00:00:00 GMT"
@@ -55,6 +57,8 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         try:
+            if elevation_routes.handle(self):
+                return
             self._route(self.path.split("?", 1)[0])
         except (BrokenPipeError, ConnectionResetError):
             # The client gave up (cancel, write failure): nothing to report.
