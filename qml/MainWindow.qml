@@ -6,6 +6,7 @@ import QtQuick.Window
 
 import Orbisk
 import Orbisk.Controls
+import Orbisk.FlightMap
 
 // The program's root window. The application object talks to it through the
 // functions and properties below; everything declared here is in scope for
@@ -479,6 +480,15 @@ ApplicationWindow {
 
         property var planMasterController: null
         property var guidedController: null
+
+        FlightMap {
+            id: flyViewMap
+            objectName: "flyViewMap"
+            anchors.fill: parent
+            mapName: "FlightDisplayView"
+            allowGCSLocationCenter: true
+            allowVehicleLocationCenter: true
+        }
     }
 
     Item {
