@@ -40,7 +40,12 @@ int wrapIndex(int index, int count)
 class MapNode : public QSGNode
 {
 public:
-    ~MapNode() override { qDeleteAll(textures); }
+    ~MapNode() override
+    {
+        for (const Texture &entry : std::as_const(textures)) {
+            delete entry.texture;
+        }
+    }
 
     struct Texture
     {

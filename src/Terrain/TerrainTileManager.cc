@@ -112,6 +112,7 @@ bool TerrainTileManager::getAltitudesForCoordinates(const QList<QGeoCoordinate> 
                 if (_state == State::Idle && !_startTileDownload(mapId, x, y)) {
                     // A reply that cannot start counts as a failed tile, so it is not asked
                     // for again on every later lookup.
+                    qCWarning(TerrainTileManagerLog) << "Elevation tile download could not start:" << hash;
                     _recordTileFailure(hash);
                     error = true;
                     altitudes.append(kNaN);

@@ -21,7 +21,7 @@ import threading
 import urllib.parse
 
 GRID = 100
-CELL = 0.01 / GRID
+CELL = 0.0001
 
 log_lock = threading.Lock()
 request_log = []
