@@ -144,6 +144,7 @@ bool TerrainTileManager::_startTileDownload(int mapId, int x, int y)
         reply->deleteLater();
         return false;
     }
+    qCDebug(TerrainTileManagerLog) << "Elevation tile download started:" << spec.mapId << x << y;
     _state = State::Downloading;
     return true;
 }

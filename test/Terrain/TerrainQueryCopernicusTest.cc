@@ -6,10 +6,6 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
-namespace {
-constexpr int kWaitMs = 60000;
-}
-
 // Heights asked of the elevation service directly, against the scripted service.
 class TerrainQueryCopernicusTest : public QObject
 {
@@ -38,7 +34,7 @@ void TerrainQueryCopernicusTest::coordinates()
     TerrainQueryCopernicus query;
     QSignalSpy spy(&query, &TerrainQueryInterface::coordinateHeightsReceived);
     query.requestCoordinateHeights(points);
-    QVERIFY(spy.wait(kWaitMs));
+    QVERIFY(spy.wait(TerrainTestServer::kWaitMs));
     QCOMPARE(spy.first().at(0).toBool(), true);
     QList<double> expected;
     for (const QGeoCoordinate &point : points) {
@@ -61,7 +57,7 @@ void TerrainQueryCopernicusTest::emptyCoordinatesAskNothing()
     TerrainQueryCopernicus other;
     QSignalSpy otherSpy(&other, &TerrainQueryInterface::coordinateHeightsReceived);
     other.requestCoordinateHeights({QGeoCoordinate(1, 1)});
-    QVERIFY(otherSpy.wait(kWaitMs));
+    QVERIFY(otherSpy.wait(TerrainTestServer::kWaitMs));
     QCOMPARE(spy.size(), 0);
     QCOMPARE(_server.requests().size(), before + 1);
 }
@@ -92,7 +88,7 @@ void TerrainQueryCopernicusTest::paths()
     TerrainQueryCopernicus query;
     QSignalSpy spy(&query, &TerrainQueryInterface::pathHeightsReceived);
     query.requestPathHeights(from, to);
-    QVERIFY(spy.wait(kWaitMs));
+    QVERIFY(spy.wait(TerrainTestServer::kWaitMs));
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.first().at(0).toBool(), success);
     QVERIFY(_server.requests().contains(request));
@@ -113,12 +109,13 @@ void TerrainQueryCopernicusTest::carpetStatsOnly()
         TerrainQueryCopernicus query;
         QSignalSpy spy(&query, &TerrainQueryInterface::carpetHeightsReceived);
         query.requestCarpetHeights(QGeoCoordinate(5, 5), QGeoCoordinate(5.01, 5.01), statsOnly);
-        QVERIFY(spy.wait(kWaitMs));
+        QVERIFY(spy.wait(TerrainTestServer::kWaitMs));
         QCOMPARE(spy.first().at(0).toBool(), true);
         QCOMPARE(spy.first().at(1).toDouble(), -5.0);
         QCOMPARE(spy.first().at(2).toDouble(), 34.9);
         const auto carpet = spy.first().at(3).value<QList<QList<double>>>();
-        QCOMPARE(carpet, statsOnly ? QList<QList<double>>{} : QList<QList<double>>{{1.5, 2.5}, {3.5, 4.5}});
+        const QList<QList<double>> expected = statsOnly ? QList<QList<double>>() : QList<QList<double>>({{1.5, 2.5}, {3.5, 4.5}});
+        QCOMPARE(carpet, expected);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QtTest/QSignalSpy>
 
 #include <cmath>
+#include <memory>
 
 bool TerrainTestServer::start(const QString &databasePath)
 {
@@ -28,17 +29,26 @@ bool TerrainTestServer::start(const QString &databasePath)
 QStringList TerrainTestServer::requests() const
 {
     QNetworkAccessManager network;
-    QNetworkReply *reply = network.get(QNetworkRequest(QUrl(_server.url(QStringLiteral("/elevation-log")))));
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished() && !finished.wait(60000)) {
-        return {};
+    // A few tries: a connection the server drops under load fails the read, not the test.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::unique_ptr<QNetworkReply> reply(
+            network.get(QNetworkRequest(QUrl(_server.url(QStringLiteral("/elevation-log"))))));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished() && !finished.wait(kWaitMs)) {
+            continue;
+        }
+        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+        if (reply->error() != QNetworkReply::NoError || !document.isArray()) {
+            qWarning() << "elevation log:" << reply->errorString();
+            continue;
+        }
+        QStringList result;
+        for (const QJsonValue &value : document.array()) {
+            result.append(value.toString());
+        }
+        return result;
     }
-    QStringList result;
-    for (const QJsonValue &value : QJsonDocument::fromJson(reply->readAll()).array()) {
-        result.append(value.toString());
-    }
-    reply->deleteLater();
-    return result;
+    return {};
 }
 
 int TerrainTestServer::requestCount(const QString &prefix) const

@@ -11,6 +11,9 @@ class QGeoCoordinate;
 class TerrainTestServer
 {
 public:
+    // What a test waits at most for an answer from the network.
+    static constexpr int kWaitMs = 60000;
+
     // With a database path the tile cache is opened on it; without, the cache refuses every task.
     bool start(const QString &databasePath);
 

@@ -188,7 +188,7 @@ void TerrainTileTest::serializeRefuses()
 void TerrainTileTest::serializeStoresTheCarpet()
 {
     // Heights truncate toward zero; a fractional minimum reads as 0; a longer row is cut.
-    const QByteArray json = envelope(QJsonArray{QJsonArray{123.9, -5.5, 99}, QJsonArray{12.9, -0.7}},
+    const QByteArray json = envelope(QJsonArray{QJsonArray{123.9, -5.5}, QJsonArray{12.9, -0.7, 99}},
                                      QStringLiteral("success"), {-0.01, 0}, {0, 0.01}, 10.5);
     const QByteArray bytes = TerrainTileCopernicus::serializeFromData(json);
     QCOMPARE(bytes.size(), 56 + 2 * 2 * 2);

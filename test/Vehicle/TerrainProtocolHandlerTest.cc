@@ -17,11 +17,10 @@
 #include <memory>
 
 namespace {
-constexpr int kWaitMs = 60000;
-constexpr int kSpacing = 30;
-const QGeoCoordinate kCorner(47.4012345, 8.5023456);
+constexpr int kProtocolSpacing = 30;
+const QGeoCoordinate kProtocolCorner(47.4012345, 8.5023456);
 
-QJsonObject request(const QGeoCoordinate &corner, quint64 mask, int spacing = kSpacing)
+QJsonObject protocolRequest(const QGeoCoordinate &corner, quint64 mask, int spacing = kProtocolSpacing)
 {
     return {{"do", "send"},
             {"name", "TERRAIN_REQUEST"},
@@ -33,21 +32,21 @@ QJsonObject request(const QGeoCoordinate &corner, quint64 mask, int spacing = kS
 
 // The 16 heights of a block as the autopilot expects them: point 4k + l lies l spacings east and
 // k spacings north of the block's south-west point.
-QList<int> expectedBlock(const QGeoCoordinate &corner, int bit)
+QList<int> protocolExpectedBlock(const QGeoCoordinate &corner, int bit)
 {
-    const QGeoCoordinate origin = corner.atDistanceAndAzimuth((bit % 8) * kSpacing * 4, 90)
-                                      .atDistanceAndAzimuth((bit / 8) * kSpacing * 4, 0);
+    const QGeoCoordinate origin = corner.atDistanceAndAzimuth((bit % 8) * kProtocolSpacing * 4, 90)
+                                      .atDistanceAndAzimuth((bit / 8) * kProtocolSpacing * 4, 0);
     QList<int> heights;
     for (int k = 0; k < 4; ++k) {
         for (int l = 0; l < 4; ++l) {
-            const QGeoCoordinate point = origin.atDistanceAndAzimuth(l * kSpacing, 90).atDistanceAndAzimuth(k * kSpacing, 0);
+            const QGeoCoordinate point = origin.atDistanceAndAzimuth(l * kProtocolSpacing, 90).atDistanceAndAzimuth(k * kProtocolSpacing, 0);
             heights.append(TerrainTestServer::storedHeight(point));
         }
     }
     return heights;
 }
 
-QList<int> dataOf(const QJsonObject &event)
+QList<int> protocolDataOf(const QJsonObject &event)
 {
     QList<int> result;
     for (const QJsonValue &value : event.value("data").toArray()) {
@@ -108,7 +107,7 @@ bool TerrainProtocolHandlerTest::_loadTiles(const QGeoCoordinate &corner)
 {
     // Every tile under the 8 x 7 blocks: points 0.002 degrees apart over the area and its edge.
     QList<QGeoCoordinate> points;
-    const QGeoCoordinate far = corner.atDistanceAndAzimuth(8 * 4 * kSpacing, 90).atDistanceAndAzimuth(7 * 4 * kSpacing, 0);
+    const QGeoCoordinate far = corner.atDistanceAndAzimuth(8 * 4 * kProtocolSpacing, 90).atDistanceAndAzimuth(7 * 4 * kProtocolSpacing, 0);
     for (double lat = corner.latitude(); lat <= far.latitude() + 0.002; lat += 0.002) {
         for (double lon = corner.longitude(); lon <= far.longitude() + 0.002; lon += 0.002) {
             points.append(QGeoCoordinate(lat, lon));
@@ -118,25 +117,25 @@ bool TerrainProtocolHandlerTest::_loadTiles(const QGeoCoordinate &corner)
     QSignalSpy spy(&query, &TerrainQueryInterface::coordinateHeightsReceived);
     query.requestCoordinateHeights(points);
     // One tile at a time: the query answers once every tile it needs is in.
-    return (!spy.isEmpty() || spy.wait(kWaitMs)) && spy.first().at(0).toBool();
+    return (!spy.isEmpty() || spy.wait(TerrainTestServer::kWaitMs)) && spy.first().at(0).toBool();
 }
 
 void TerrainProtocolHandlerTest::blocksGoOutOnePerTick()
 {
-    QVERIFY(_loadTiles(kCorner));
-    _fixture->peer().command(request(kCorner, 1 | (quint64(1) << 55)));
-    const QJsonObject first = _fixture->peer().waitForEvent("terrainData", {}, kWaitMs);
+    QVERIFY(_loadTiles(kProtocolCorner));
+    _fixture->peer().command(protocolRequest(kProtocolCorner, 1 | (quint64(1) << 55)));
+    const QJsonObject first = _fixture->peer().waitForEvent("terrainData", {}, TerrainTestServer::kWaitMs);
     QCOMPARE(first.value("gridbit").toInt(), 0);
     QCOMPARE(_terrainDataCount(), 1);
     _fixture->advance(TerrainProtocolHandler::kSendIntervalMsecs - 1);
     QCOMPARE(_terrainDataCount(), 1);
     _fixture->advance(1);
-    const QJsonObject last = _fixture->peer().waitForEvent("terrainData", {}, kWaitMs);
+    const QJsonObject last = _fixture->peer().waitForEvent("terrainData", {}, TerrainTestServer::kWaitMs);
     QCOMPARE(last.value("gridbit").toInt(), 55);
-    QCOMPARE(dataOf(last), expectedBlock(kCorner, 55));
+    QCOMPARE(protocolDataOf(last), protocolExpectedBlock(kProtocolCorner, 55));
     QVERIFY(last.contains("atMs"));
-    QCOMPARE(last.value("lat").toInt(), qRound(kCorner.latitude() * 1e7));
-    QCOMPARE(last.value("grid_spacing").toInt(), kSpacing);
+    QCOMPARE(last.value("lat").toInt(), qRound(kProtocolCorner.latitude() * 1e7));
+    QCOMPARE(last.value("grid_spacing").toInt(), kProtocolSpacing);
     // Nothing is left: later ticks send nothing.
     _fixture->advance(5 * TerrainProtocolHandler::kSendIntervalMsecs);
     QCOMPARE(_terrainDataCount(), 2);
@@ -155,41 +154,41 @@ void TerrainProtocolHandlerTest::blockHeights_data()
 void TerrainProtocolHandlerTest::blockHeights()
 {
     QFETCH(int, bit);
-    QVERIFY(_loadTiles(kCorner));
-    _fixture->peer().command(request(kCorner, quint64(1) << bit));
-    const QJsonObject block = _fixture->peer().waitForEvent("terrainData", {}, kWaitMs);
+    QVERIFY(_loadTiles(kProtocolCorner));
+    _fixture->peer().command(protocolRequest(kProtocolCorner, quint64(1) << bit));
+    const QJsonObject block = _fixture->peer().waitForEvent("terrainData", {}, TerrainTestServer::kWaitMs);
     QCOMPARE(block.value("gridbit").toInt(), bit);
-    QCOMPARE(dataOf(block), expectedBlock(kCorner, bit));
+    QCOMPARE(protocolDataOf(block), protocolExpectedBlock(kProtocolCorner, bit));
     if (bit == 9) {
-        const QGeoCoordinate point = kCorner.atDistanceAndAzimuth(150, 90).atDistanceAndAzimuth(150, 0);
-        QCOMPARE(dataOf(block).at(5), TerrainTestServer::storedHeight(point));
+        const QGeoCoordinate point = kProtocolCorner.atDistanceAndAzimuth(150, 90).atDistanceAndAzimuth(150, 0);
+        QCOMPARE(protocolDataOf(block).at(5), TerrainTestServer::storedHeight(point));
     }
 }
 
 void TerrainProtocolHandlerTest::positionZeroIsIgnored()
 {
-    QVERIFY(_loadTiles(kCorner));
-    _fixture->peer().command(request(kCorner, 0b11));
-    QCOMPARE(_fixture->peer().waitForEvent("terrainData", {}, kWaitMs).value("gridbit").toInt(), 0);
-    _fixture->peer().command(request(QGeoCoordinate(0, 0), 0b100));
+    QVERIFY(_loadTiles(kProtocolCorner));
+    _fixture->peer().command(protocolRequest(kProtocolCorner, 0b11));
+    QCOMPARE(_fixture->peer().waitForEvent("terrainData", {}, TerrainTestServer::kWaitMs).value("gridbit").toInt(), 0);
+    _fixture->peer().command(protocolRequest(QGeoCoordinate(0, 0), 0b100));
     QCOMPARE(_terrainDataCount(), 1);
     _fixture->advance(TerrainProtocolHandler::kSendIntervalMsecs);
-    QCOMPARE(_fixture->peer().waitForEvent("terrainData", {}, kWaitMs).value("gridbit").toInt(), 1);
+    QCOMPARE(_fixture->peer().waitForEvent("terrainData", {}, TerrainTestServer::kWaitMs).value("gridbit").toInt(), 1);
     _fixture->advance(5 * TerrainProtocolHandler::kSendIntervalMsecs);
     QCOMPARE(_terrainDataCount(), 2);
 }
 
 void TerrainProtocolHandlerTest::newRequestReplacesTheOld()
 {
-    QVERIFY(_loadTiles(kCorner));
-    _fixture->peer().command(request(kCorner, 0b111));
-    QCOMPARE(_fixture->peer().waitForEvent("terrainData", {}, kWaitMs).value("gridbit").toInt(), 0);
-    const QGeoCoordinate other = kCorner.atDistanceAndAzimuth(60, 45);
-    _fixture->peer().command(request(other, quint64(1) << 8));
-    const QJsonObject replaced = _fixture->peer().waitForEvent("terrainData", {}, kWaitMs);
+    QVERIFY(_loadTiles(kProtocolCorner));
+    _fixture->peer().command(protocolRequest(kProtocolCorner, 0b111));
+    QCOMPARE(_fixture->peer().waitForEvent("terrainData", {}, TerrainTestServer::kWaitMs).value("gridbit").toInt(), 0);
+    const QGeoCoordinate other = kProtocolCorner.atDistanceAndAzimuth(60, 45);
+    _fixture->peer().command(protocolRequest(other, quint64(1) << 8));
+    const QJsonObject replaced = _fixture->peer().waitForEvent("terrainData", {}, TerrainTestServer::kWaitMs);
     QCOMPARE(replaced.value("gridbit").toInt(), 8);
     QCOMPARE(replaced.value("lat").toInt(), qRound(other.latitude() * 1e7));
-    QCOMPARE(dataOf(replaced), expectedBlock(QGeoCoordinate(qRound(other.latitude() * 1e7) / 1e7,
+    QCOMPARE(protocolDataOf(replaced), protocolExpectedBlock(QGeoCoordinate(qRound(other.latitude() * 1e7) / 1e7,
                                                             qRound(other.longitude() * 1e7) / 1e7), 8));
     _fixture->advance(5 * TerrainProtocolHandler::kSendIntervalMsecs);
     QCOMPARE(_terrainDataCount(), 2);

@@ -14,11 +14,10 @@
 #include <memory>
 
 namespace {
-constexpr int kWaitMs = 60000;
-constexpr int kRepeats = 12;
-const QString kDownloadError = QStringLiteral("Elevation tile fetching returned error");
+constexpr int kOfflineRepeats = 12;
+const QString kOfflineDownloadError = QStringLiteral("Elevation tile fetching returned error");
 
-QJsonObject request(const QGeoCoordinate &corner)
+QJsonObject offlineRequest(const QGeoCoordinate &corner)
 {
     return {{"do", "send"},
             {"name", "TERRAIN_REQUEST"},
@@ -74,8 +73,8 @@ void TerrainProtocolOfflineTest::cleanup()
 
 void TerrainProtocolOfflineTest::_repeatRequests(const QGeoCoordinate &corner, const std::function<void()> &afterEach)
 {
-    for (int i = 0; i < kRepeats; ++i) {
-        _fixture->peer().command(request(corner));
+    for (int i = 0; i < kOfflineRepeats; ++i) {
+        _fixture->peer().command(offlineRequest(corner));
         QVERIFY(_fixture->flushFromPeer());
         afterEach();
         _fixture->advance(1000);
@@ -101,12 +100,14 @@ void TerrainProtocolOfflineTest::serverAnswering503()
     const QString route = TerrainTestServer::tileRequest(corner);
     LogLineRecorder log(QStringLiteral("Terrain."));
     _repeatRequests(corner, [&] {
-        // A download that has reached the server ends before time moves on.
-        const int downloads = _server.requestCount(route);
-        QTRY_COMPARE_WITH_TIMEOUT(log.count(kDownloadError), downloads, kWaitMs);
+        // Every download started ends before time moves on.
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(kOfflineDownloadError),
+                                  log.count(QStringLiteral("Elevation tile download started:")),
+                                  TerrainTestServer::kWaitMs);
     });
-    const int downloads = _server.requestCount(route);
-    QVERIFY2(downloads >= 2 && downloads <= 3, qPrintable(QString::number(downloads)));
+    // At 0, 5 and 10 seconds.
+    QCOMPARE(log.count(QStringLiteral("Elevation tile download started:")), 3);
+    QCOMPARE(_server.requestCount(route), 3);
 }
 
 OBK_REGISTER_TEST(TerrainProtocolOfflineTest);

@@ -17,13 +17,12 @@
 #include <memory>
 
 namespace {
-constexpr int kWaitMs = 60000;
-constexpr int kBatchMs = TerrainAtCoordinateBatchManager::kBatchTimeoutMsecs;
-const QGeoCoordinate kHome(47.40123, 8.50234);
+constexpr int kCoordinatorBatchMs = TerrainAtCoordinateBatchManager::kBatchTimeoutMsecs;
+const QGeoCoordinate kCoordinatorHome(47.40123, 8.50234);
 // Longitude 10.x: the elevation service answers 404 there.
-const QGeoCoordinate kNoTerrain(47.40123, 10.50234);
+const QGeoCoordinate kCoordinatorNoTerrain(47.40123, 10.50234);
 
-bool isNaN(const QJsonValue &value)
+bool coordinatorIsNaN(const QJsonValue &value)
 {
     // NaN travels through JSON as null.
     return value.isNull() || std::isnan(value.toDouble());
@@ -66,8 +65,8 @@ void TerrainQueryCoordinatorTest::initTestCase()
     // The tiles near home are loaded once: lookups there answer when their batch goes.
     TerrainOfflineQuery query;
     QSignalSpy spy(&query, &TerrainQueryInterface::coordinateHeightsReceived);
-    query.requestCoordinateHeights({kHome, kHome.atDistanceAndAzimuth(100, 45)});
-    QVERIFY(!spy.isEmpty() || spy.wait(kWaitMs));
+    query.requestCoordinateHeights({kCoordinatorHome, kCoordinatorHome.atDistanceAndAzimuth(100, 45)});
+    QVERIFY(!spy.isEmpty() || spy.wait(TerrainTestServer::kWaitMs));
     QVERIFY(spy.first().at(0).toBool());
 }
 
@@ -83,7 +82,7 @@ void TerrainQueryCoordinatorTest::init()
 void TerrainQueryCoordinatorTest::cleanup()
 {
     // The batch timer runs on this fixture's clock: let it go before the clock does.
-    _fixture->advance(kBatchMs);
+    _fixture->advance(kCoordinatorBatchMs);
     MultiVehicleManager::instance()->setActiveVehicle(nullptr);
     _fixture->advance(MultiVehicleManager::kPhaseDelayMsecs);
     _fixture.reset();
@@ -93,22 +92,22 @@ void TerrainQueryCoordinatorTest::cleanup()
 void TerrainQueryCoordinatorTest::_runBatch()
 {
     QVERIFY(_fixture->flushFromPeer());
-    _fixture->advance(kBatchMs);
+    _fixture->advance(kCoordinatorBatchMs);
 }
 
 void TerrainQueryCoordinatorTest::setHomeAtTerrainHeight()
 {
-    _fixture->vehicle()->doSetHome(kHome);
+    _fixture->vehicle()->doSetHome(kCoordinatorHome);
     _runBatch();
     const QList<QJsonObject> sent = _commands(MAV_CMD_DO_SET_HOME);
     QCOMPARE(sent.size(), 1);
     const QJsonObject fields = sent.first().value("fields").toObject();
     QCOMPARE(sent.first().value("name").toString(), QStringLiteral("COMMAND_LONG"));
     QCOMPARE(fields.value("param1").toDouble(), 0.0);
-    QVERIFY(isNaN(fields.value("param4")));
-    QCOMPARE(float(fields.value("param5").toDouble()), float(kHome.latitude()));
-    QCOMPARE(float(fields.value("param6").toDouble()), float(kHome.longitude()));
-    QCOMPARE(fields.value("param7").toDouble(), double(TerrainTestServer::storedHeight(kHome)));
+    QVERIFY(coordinatorIsNaN(fields.value("param4")));
+    QCOMPARE(float(fields.value("param5").toDouble()), float(kCoordinatorHome.latitude()));
+    QCOMPARE(float(fields.value("param6").toDouble()), float(kCoordinatorHome.longitude()));
+    QCOMPARE(fields.value("param7").toDouble(), double(TerrainTestServer::storedHeight(kCoordinatorHome)));
 }
 
 void TerrainQueryCoordinatorTest::setHomeLimits_data()
@@ -129,7 +128,7 @@ void TerrainQueryCoordinatorTest::setHomeLimits()
     // The service cannot give such heights: the answer is handed to the coordinator as its query
     // would; the real query's later answer then finds no home waiting.
     TerrainQueryCoordinator *coordinator = _fixture->vehicle()->terrainQueryCoordinator();
-    coordinator->setHomeWithTerrain(kHome);
+    coordinator->setHomeWithTerrain(kCoordinatorHome);
     QVERIFY(QMetaObject::invokeMethod(coordinator, "_doSetHomeTerrainReceived", Q_ARG(bool, true),
                                       Q_ARG(QList<double>, QList<double>{height})));
     _runBatch();
@@ -143,18 +142,18 @@ void TerrainQueryCoordinatorTest::setHomeLimits()
 
 void TerrainQueryCoordinatorTest::setHomeWithoutTerrainTellsTheOperator()
 {
-    _fixture->vehicle()->doSetHome(kNoTerrain);
+    _fixture->vehicle()->doSetHome(kCoordinatorNoTerrain);
     _runBatch();
     QTRY_VERIFY_WITH_TIMEOUT(
         _messages->contains(QStringLiteral("Set Home failed, terrain data not available for selected coordinate")),
-        kWaitMs);
+        TerrainTestServer::kWaitMs);
     QVERIFY(_commands(MAV_CMD_DO_SET_HOME).isEmpty());
 }
 
 void TerrainQueryCoordinatorTest::secondSetHomeWins()
 {
-    const QGeoCoordinate second = kHome.atDistanceAndAzimuth(50, 90);
-    _fixture->vehicle()->doSetHome(kHome);
+    const QGeoCoordinate second = kCoordinatorHome.atDistanceAndAzimuth(50, 90);
+    _fixture->vehicle()->doSetHome(kCoordinatorHome);
     _fixture->vehicle()->doSetHome(second);
     _runBatch();
     const QList<QJsonObject> sent = _commands(MAV_CMD_DO_SET_HOME);
@@ -165,7 +164,7 @@ void TerrainQueryCoordinatorTest::secondSetHomeWins()
 void TerrainQueryCoordinatorTest::px4RegionOfInterestOnTheTerrain()
 {
     QVERIFY(_fixture->vehicle()->px4Firmware());
-    _fixture->vehicle()->guidedModeROI(kHome);
+    _fixture->vehicle()->guidedModeROI(kCoordinatorHome);
     QVERIFY(_commands(MAV_CMD_DO_SET_ROI_LOCATION).isEmpty());
     _runBatch();
     const QList<QJsonObject> sent = _commands(MAV_CMD_DO_SET_ROI_LOCATION);
@@ -173,9 +172,9 @@ void TerrainQueryCoordinatorTest::px4RegionOfInterestOnTheTerrain()
     QCOMPARE(sent.first().value("name").toString(), QStringLiteral("COMMAND_INT"));
     const QJsonObject fields = sent.first().value("fields").toObject();
     QCOMPARE(fields.value("frame").toInt(), int(MAV_FRAME_GLOBAL));
-    QCOMPARE(fields.value("x").toInt(), qRound(kHome.latitude() * 1e7));
-    QCOMPARE(fields.value("z").toDouble(), double(TerrainTestServer::storedHeight(kHome)));
-    QVERIFY(isNaN(fields.value("param1")));
+    QCOMPARE(fields.value("x").toInt(), qRound(kCoordinatorHome.latitude() * 1e7));
+    QCOMPARE(fields.value("z").toDouble(), double(TerrainTestServer::storedHeight(kCoordinatorHome)));
+    QVERIFY(coordinatorIsNaN(fields.value("param1")));
 }
 
 void TerrainQueryCoordinatorTest::altitudeAboveTerrainFollowsMoves()
@@ -189,16 +188,17 @@ void TerrainQueryCoordinatorTest::altitudeAboveTerrainFollowsMoves()
         _runBatch();
     };
     _fixture->advance(TerrainQueryCoordinator::kAltitudeQueryIntervalMsecs);
-    moveTo(kHome, 500, 20);
-    QCOMPARE(aboveTerrain->rawValue().toDouble(), 500.0 - TerrainTestServer::storedHeight(kHome));
+    moveTo(kCoordinatorHome, 500, 20);
+    QCOMPARE(aboveTerrain->rawValue().toDouble(), 500.0 - TerrainTestServer::storedHeight(kCoordinatorHome));
 
     // 1.9 m and 0.4 m: no new lookup, the value stays although AMSL changed.
-    moveTo(kHome.atDistanceAndAzimuth(1.9, 0), 600, 20.4);
-    QCOMPARE(aboveTerrain->rawValue().toDouble(), 500.0 - TerrainTestServer::storedHeight(kHome));
+    moveTo(kCoordinatorHome.atDistanceAndAzimuth(1.9, 0), 600, 20.4);
+    QCOMPARE(aboveTerrain->rawValue().toDouble(), 500.0 - TerrainTestServer::storedHeight(kCoordinatorHome));
 
-    // 2 m, 500 ms after the last lookup: a new one; a far move right after it asks nothing.
-    const QGeoCoordinate moved = kHome.atDistanceAndAzimuth(2, 0);
-    const QGeoCoordinate far = kHome.atDistanceAndAzimuth(80, 45);
+    // 2 m (a hair more: distances round-trip through the sphere), 500 ms after the last lookup: a
+    // new one; a far move right after it asks nothing.
+    const QGeoCoordinate moved = kCoordinatorHome.atDistanceAndAzimuth(2.01, 0);
+    const QGeoCoordinate far = kCoordinatorHome.atDistanceAndAzimuth(80, 45);
     QVERIFY(TerrainTestServer::storedHeight(far) != TerrainTestServer::storedHeight(moved));
     vehicle->altitudeAMSL()->setRawValue(700);
     vehicle->_setCoordinate(moved);
