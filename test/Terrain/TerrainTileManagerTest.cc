@@ -10,6 +10,7 @@
 #include "Terrain/TerrainOfflineQuery.h"
 #include "Terrain/TerrainTileManager.h"
 #include "TerrainTestServer.h"
+#include "Utilities/Geo/OBKGeo.h"
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
 
@@ -177,7 +178,7 @@ void TerrainTileManagerTest::pathPoints()
     double last = -1;
     const QList<QGeoCoordinate> path = TerrainTileManager::_pathQueryToCoords(from, to, between, last);
     QCOMPARE(path.size(), points);
-    const double length = from.distanceTo(to);
+    const double length = OBKGeo::geodesicDistance(from, to);
     QVERIFY(qAbs(between * (points - 2) + last - length) < 1);
     QVERIFY(between <= TerrainTileManager::kPathPointSpacing);
 }
