@@ -81,6 +81,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
+    const long startKiB = terrainBenchPeakKiB();
     SettingsManager::instance()->init();
     OBKMapEngine::instance()->init(dir.filePath(QStringLiteral("cache.db")));
 
@@ -104,7 +105,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tiles did not load\n");
         return 1;
     }
-    const long baseKiB = terrainBenchPeakKiB();
+    const long loadedKiB = terrainBenchPeakKiB() - startKiB;
 
     // One lookup in one tile.
     const TerrainTile tile(firstTile);
@@ -131,12 +132,13 @@ int main(int argc, char *argv[])
     timer.restart();
     const bool carpet = terrainBenchCarpet(sw, ne, &rows);
     const double carpetMs = timer.nsecsElapsed() / 1e6;
-    const long carpetKiB = terrainBenchPeakKiB() - baseKiB;
+    // The loading carpet above already built a grid as large: the peak covers both.
+    const long carpetKiB = terrainBenchPeakKiB() - startKiB;
 
     std::printf("TerrainTile::elevation: %.1f ns (limit 100) [checksum %.0f]\n", lookupNs, sum);
     std::printf("10,000 coordinates: %.2f ms (limit 5) %s\n", coordinatesMs, all && !error ? "ok" : "FAILED");
-    std::printf("carpet 1000 x 1000 (%d rows): %.0f ms (limit 500), %.1f MB above the loaded tiles (limit 100) %s\n",
-                rows, carpetMs, carpetKiB / 1024.0, carpet ? "ok" : "FAILED");
+    std::printf("carpet 1000 x 1000 (%d rows): %.0f ms (limit 500), peak %.1f MB with the tiles (limit 100; %.1f MB after loading) %s\n",
+                rows, carpetMs, carpetKiB / 1024.0, loadedKiB / 1024.0, carpet ? "ok" : "FAILED");
     const bool pass = lookupNs < 100 && coordinatesMs < 5 && carpetMs < 500 && carpetKiB < 100 * 1024 && all && carpet;
     return pass ? 0 : 1;
 }

@@ -81,45 +81,51 @@ bool TerrainTileManager::getAltitudesForCoordinates(const QList<QGeoCoordinate> 
     int lastX = std::numeric_limits<int>::min();
     int lastY = std::numeric_limits<int>::min();
     const TerrainTile *lastTile = nullptr;
+    // Tiles met earlier in this call, by column and row: the hash text is built once per tile.
+    QHash<qint64, const TerrainTile *> seen;
     for (const QGeoCoordinate &coordinate : coordinates) {
         const int x = provider->lonToTileX(coordinate.longitude(), 1);
         const int y = provider->latToTileY(coordinate.latitude(), 1);
         if (x != lastX || y != lastY || !lastTile) {
             lastX = x;
             lastY = y;
-            lastTile = nullptr;
-            const QString hash = OBKMapUrlEngine::tileHash(mapId, x, y, 1);
-            qCDebug(TerrainTileManagerLog) << "hash:coordinate" << hash << coordinate;
-            {
-                QMutexLocker lock(&_tilesMutex);
-                lastTile = _tiles.value(hash, nullptr);
-                if (!lastTile) {
-                    const auto failure = _tileFailureTimes.constFind(hash);
-                    if (failure != _tileFailureTimes.constEnd()) {
-                        if (OBKClock::nowMsecs() - failure.value() < kTileRetryMsecs) {
-                            lock.unlock();
-                            error = true;
-                            altitudes.append(kNaN);
-                            // Neighbours in this tile fail the same way.
-                            lastX = std::numeric_limits<int>::min();
-                            continue;
+            const qint64 key = (qint64(x) << 32) | quint32(y);
+            lastTile = seen.value(key, nullptr);
+            if (!lastTile) {
+                const QString hash = OBKMapUrlEngine::tileHash(mapId, x, y, 1);
+                qCDebug(TerrainTileManagerLog) << "hash:coordinate" << hash << coordinate;
+                {
+                    QMutexLocker lock(&_tilesMutex);
+                    lastTile = _tiles.value(hash, nullptr);
+                    if (!lastTile) {
+                        const auto failure = _tileFailureTimes.constFind(hash);
+                        if (failure != _tileFailureTimes.constEnd()) {
+                            if (OBKClock::nowMsecs() - failure.value() < kTileRetryMsecs) {
+                                lock.unlock();
+                                error = true;
+                                altitudes.append(kNaN);
+                                // Neighbours in this tile fail the same way.
+                                lastX = std::numeric_limits<int>::min();
+                                continue;
+                            }
+                            _tileFailureTimes.erase(failure);
                         }
-                        _tileFailureTimes.erase(failure);
                     }
                 }
-            }
-            if (!lastTile) {
-                if (_state == State::Idle && !_startTileDownload(mapId, x, y)) {
-                    // A reply that cannot start counts as a failed tile, so it is not asked
-                    // for again on every later lookup.
-                    qCWarning(TerrainTileManagerLog) << "Elevation tile download could not start:" << hash;
-                    _recordTileFailure(hash);
-                    error = true;
-                    altitudes.append(kNaN);
-                    lastX = std::numeric_limits<int>::min();
-                    continue;
+                if (!lastTile) {
+                    if (_state == State::Idle && !_startTileDownload(mapId, x, y)) {
+                        // A reply that cannot start counts as a failed tile, so it is not asked
+                        // for again on every later lookup.
+                        qCWarning(TerrainTileManagerLog) << "Elevation tile download could not start:" << hash;
+                        _recordTileFailure(hash);
+                        error = true;
+                        altitudes.append(kNaN);
+                        lastX = std::numeric_limits<int>::min();
+                        continue;
+                    }
+                    return false;
                 }
-                return false;
+                seen.insert(key, lastTile);
             }
         }
         const double elevation = lastTile->elevation(coordinate);
