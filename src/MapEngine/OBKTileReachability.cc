@@ -6,6 +6,8 @@
 #include <QtCore/QUrl>
 #include <QtNetwork/QHostAddress>
 
+#include <utility>
+
 namespace OBKTileReachability {
 
 namespace {

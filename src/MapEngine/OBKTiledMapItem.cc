@@ -10,10 +10,12 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Network/OBKNetworkHelper.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QtMath>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtPositioning/QGeoRectangle>
 #include <QtQml/QQmlEngine>
+#include <QtQml/qqml.h>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGSimpleTextureNode>
 #include <QtQuick/QSGTexture>
@@ -42,8 +44,8 @@ class MapNode : public QSGNode
 public:
     ~MapNode() override
     {
-        for (const Texture &entry : std::as_const(textures)) {
-            delete entry.texture;
+        for (const Texture &texture : std::as_const(textures)) {
+            delete texture.texture;
         }
     }
 
@@ -457,17 +459,17 @@ void OBKTiledMapItem::_request(const OBKTileSpec &spec)
         _network = engine ? engine->networkAccessManager() : OBKNetworkHelper::createNetworkAccessManager(this);
     }
     const QNetworkRequest request = QGeoTileFetcherOBK::tileRequest(spec.mapId, spec.x, spec.y, spec.zoom);
-    if (request.url().isEmpty()) {
-        return;
-    }
-    auto *reply = new QGeoTiledMapReplyOBK(_network, request, spec);
-    if (!reply->start()) {
+    auto *reply = request.url().isEmpty() ? nullptr : new QGeoTiledMapReplyOBK(_network, request, spec);
+    if (!reply || !reply->start()) {
         delete reply;
+        // Nothing will come for it: the failed-tile picture instead of waiting for ever.
+        if (_wanted.contains(spec)) {
+            _decode(spec, QGeoTiledMapReplyOBK::badTileImage());
+        }
         return;
     }
     _pending.insert(spec, reply);
-    connect(reply, &QGeoTiledMapReplyOBK::finished, this, [this, reply] { _replyFinished(reply); },
-            Qt::QueuedConnection);
+    connect(reply, &QGeoTiledMapReplyOBK::finished, this, [this, reply] { _replyFinished(reply); });
 }
 
 void OBKTiledMapItem::_replyFinished(QGeoTiledMapReplyOBK *reply)
@@ -478,13 +480,12 @@ void OBKTiledMapItem::_replyFinished(QGeoTiledMapReplyOBK *reply)
         return;
     }
     _pending.remove(spec);
-    const QByteArray bytes = reply->mapImageData();
-    if (bytes.isEmpty()) {
-        return; // cancelled
-    }
+    QByteArray bytes = reply->mapImageData();
     // A failed tile is shown, never kept: it is asked for again when it comes back into view.
-    if (reply->error() == QGeoTiledMapReplyOBK::NoError) {
+    if (reply->error() == QGeoTiledMapReplyOBK::NoError && !bytes.isEmpty()) {
         _memory.insert(spec, new QByteArray(bytes), bytes.size());
+    } else if (bytes.isEmpty()) {
+        bytes = QGeoTiledMapReplyOBK::badTileImage(); // cancelled by the network
     }
     if (_wanted.contains(spec)) {
         _decode(spec, bytes);
@@ -498,10 +499,11 @@ void OBKTiledMapItem::_decode(const OBKTileSpec &spec, const QByteArray &bytes)
     }
     _decoding.insert(spec);
     ++_decodeCount;
-    _decoder.start([this, spec, bytes] {
+    const QByteArray bad = QGeoTiledMapReplyOBK::badTileImage();
+    _decoder.start([this, spec, bytes, bad] {
         QImage image = QImage::fromData(bytes);
         if (image.isNull()) {
-            image = QImage::fromData(QGeoTiledMapReplyOBK::badTileImage());
+            image = QImage::fromData(bad);
         }
         image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
         QMetaObject::invokeMethod(this, [this, spec, image] { _decoded(spec, image); }, Qt::QueuedConnection);

@@ -35,7 +35,7 @@ struct CacheDirectories
     bool oldCacheFound = false;
 };
 
-CacheDirectories &directories()
+CacheDirectories &cacheDirectories()
 {
     static CacheDirectories dirs;
     return dirs;
@@ -83,7 +83,7 @@ bool QGeoFileTileCacheOBK::removeDirectoryTree(const QString &path)
     if (!dir.exists()) {
         return true;
     }
-    directories().oldCacheFound = true;
+    cacheDirectories().oldCacheFound = true;
     const QFileInfoList entries = dir.entryInfoList(QDir::NoDotAndDotDot | QDir::System | QDir::Hidden | QDir::AllDirs
                                                         | QDir::Files,
                                                     QDir::DirsFirst);
@@ -118,7 +118,7 @@ quint32 QGeoFileTileCacheOBK::memoryCacheBytes(const QVariant &parameter)
 
 void QGeoFileTileCacheOBK::_chooseDirectories()
 {
-    CacheDirectories &dirs = directories();
+    CacheDirectories &dirs = cacheDirectories();
     std::call_once(dirs.once, [&dirs] {
         const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
         for (const char *old : {"/OBKMapCache55", "/OBKMapCache100", "/OBKMapCache300"}) {
@@ -155,11 +155,11 @@ void QGeoFileTileCacheOBK::_chooseDirectories()
 QString QGeoFileTileCacheOBK::cacheRootDirectory()
 {
     _chooseDirectories();
-    return directories().root;
+    return cacheDirectories().root;
 }
 
 QString QGeoFileTileCacheOBK::databaseFilePath()
 {
     _chooseDirectories();
-    return directories().database;
+    return cacheDirectories().database;
 }

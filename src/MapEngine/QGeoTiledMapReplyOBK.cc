@@ -13,6 +13,8 @@
 #include <QtCore/QFile>
 #include <QtNetwork/QNetworkAccessManager>
 
+#include <memory>
+
 OBK_LOGGING_CATEGORY(QGeoTiledMapReplyOBKLog, "QtLocationPlugin.QGeoTiledMapReplyOBK")
 
 namespace {

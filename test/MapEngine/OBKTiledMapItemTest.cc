@@ -21,7 +21,7 @@
 #include <memory>
 
 namespace {
-constexpr int kWaitMs = 60000;
+constexpr int kMapWaitMs = 60000;
 }
 
 // The map item's geometry and tile traffic without a window: projection, zoom about a point,
@@ -185,7 +185,7 @@ void OBKTiledMapItemTest::memoryCacheStaysWithinItsBound()
     // Far enough that the tiles met would fill the bound several times over.
     for (int step = 0; step < 12; ++step) {
         map->pan(700, 90);
-        QTRY_VERIFY_WITH_TIMEOUT(!map->loading() && map->pendingRequests() == 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!map->loading() && map->pendingRequests() == 0, kMapWaitMs);
         most = std::max(most, map->memoryCacheUsed());
         QVERIFY(map->memoryCacheUsed() <= map->memoryCacheLimit());
     }
@@ -203,13 +203,13 @@ void OBKTiledMapItemTest::tilesLeavingTheViewAreAborted()
     constexpr int kMostForOneView = 3 * 3 + 2 * 2 + 5 * 5;
     for (int jump = 0; jump < 6; ++jump) {
         map->setCenter(QGeoCoordinate(-60 + jump * 20, -150 + jump * 50));
-        QTRY_VERIFY_WITH_TIMEOUT(map->pendingRequests() > 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(map->pendingRequests() > 0, kMapWaitMs);
         QVERIFY(map->loading());
         QVERIFY2(map->pendingRequests() <= kMostForOneView, qPrintable(QString::number(map->pendingRequests())));
     }
     // The server's open transfers are the last view's only: the others were cancelled.
     const int lastX = int(std::floor((map->center().longitude() + 180.0) / 360.0 * (1 << 14)));
-    QTRY_VERIFY_WITH_TIMEOUT(_openSlowColumnsNear(lastX), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(_openSlowColumnsNear(lastX), kMapWaitMs);
 }
 
 bool OBKTiledMapItemTest::_openSlowColumnsNear(int x14Of)
@@ -217,7 +217,7 @@ bool OBKTiledMapItemTest::_openSlowColumnsNear(int x14Of)
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(_server.url(QStringLiteral("/slow-open"))))));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!finished.wait(kWaitMs)) {
+    if (!finished.wait(kMapWaitMs)) {
         return false;
     }
     const QList<QByteArray> open = reply->readAll().split('\n');

@@ -27,11 +27,11 @@
 #include <memory>
 
 namespace {
-constexpr int kWaitMs = 60000;
+constexpr int kXvfbWaitMs = 60000;
 constexpr int kCustomType = 38; // index of "CustomURL Custom" among the map types
 
 // The tile (x, y) of a coordinate at a level.
-QPoint tileOf(const QGeoCoordinate &coordinate, int level)
+QPoint tileAtLevel(const QGeoCoordinate &coordinate, int level)
 {
     const double n = std::exp2(level);
     const double lat = qDegreesToRadians(coordinate.latitude());
@@ -105,14 +105,14 @@ QQuickItem *OBKTiledMapItemXvfbTest::show(const QByteArray &qml)
 QImage OBKTiledMapItemXvfbTest::grab(const QString &name)
 {
     if (map()) {
-        (void) QTest::qWaitFor([this] { return !map()->loading(); }, kWaitMs);
+        (void) QTest::qWaitFor([this] { return !map()->loading(); }, kXvfbWaitMs);
     }
     // frameSwapped comes from the render thread: noted on this thread, where it is read.
     const auto swapped = std::make_shared<bool>(false);
     const QMetaObject::Connection connection = connect(
         _view.get(), &QQuickWindow::frameSwapped, this, [swapped] { *swapped = true; }, Qt::QueuedConnection);
     _view->update();
-    (void) QTest::qWaitFor([&swapped] { return *swapped; }, kWaitMs);
+    (void) QTest::qWaitFor([&swapped] { return *swapped; }, kXvfbWaitMs);
     disconnect(connection);
     const QImage image = _view->grabWindow();
     image.save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/map-") + name + QStringLiteral(".png"));
@@ -153,7 +153,7 @@ void OBKTiledMapItemXvfbTest::tilesShowWhereTheyBelong()
                 QList<QGeoCoordinate> points;
                 QList<QRgb> colours;
                 for (const QPointF pixel : {QPointF(400, 300), QPointF(120, 90), QPointF(700, 520), QPointF(650, 80)}) {
-                    const QPoint tile = tileOf(map()->toCoordinate(pixel), view.level);
+                    const QPoint tile = tileAtLevel(map()->toCoordinate(pixel), view.level);
                     // The centre of that tile.
                     const double n = std::exp2(view.level);
                     const double lon = (tile.x() + 0.5) / n * 360.0 - 180.0;
@@ -185,7 +185,7 @@ void OBKTiledMapItemXvfbTest::tilesShowWhereTheyBelong()
                                                                             "'0000000039%023';"))
                                              .toInt()
                                          >= 4,
-                                     kWaitMs);
+                                     kXvfbWaitMs);
         }
     }
 }
@@ -323,7 +323,7 @@ void OBKTiledMapItemXvfbTest::flightMapWheelAndDrag()
     QElapsedTimer holding;
     holding.start();
     QTest::mousePress(_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
-    QVERIFY(held.wait(kWaitMs));
+    QVERIFY(held.wait(kXvfbWaitMs));
     QVERIFY2(holding.elapsed() >= 590, qPrintable(QString::number(holding.elapsed())));
     QTest::mouseRelease(_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
     QCOMPARE(held.size(), 1);

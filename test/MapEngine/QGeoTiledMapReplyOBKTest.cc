@@ -21,7 +21,7 @@
 #include <memory>
 
 namespace {
-constexpr int kWaitMs = 60000;
+constexpr int kReplyWaitMs = 60000;
 constexpr int kCustomMapId = 39;
 }
 
@@ -86,7 +86,7 @@ bool QGeoTiledMapReplyOBKTest::_finish(QGeoTiledMapReplyOBK &reply)
     if (!reply.start()) {
         return false;
     }
-    return QTest::qWaitFor([&reply] { return reply.isFinished(); }, kWaitMs);
+    return QTest::qWaitFor([&reply] { return reply.isFinished(); }, kReplyWaitMs);
 }
 
 QString QGeoTiledMapReplyOBKTest::_storedCount(int x, int y, int zoom) const
@@ -103,7 +103,7 @@ bool QGeoTiledMapReplyOBKTest::_drainSaves()
     if (!_finish(*reply) || reply->error() != QGeoTiledMapReplyOBK::NoError) {
         return false;
     }
-    return QTest::qWaitFor([&] { return _storedCount(x, 0, 9) == QLatin1String("1"); }, kWaitMs);
+    return QTest::qWaitFor([&] { return _storedCount(x, 0, 9) == QLatin1String("1"); }, kReplyWaitMs);
 }
 
 void QGeoTiledMapReplyOBKTest::downloadStoresThenCacheAnswers()
@@ -119,14 +119,14 @@ void QGeoTiledMapReplyOBKTest::downloadStoresThenCacheAnswers()
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> headers(network.get(QNetworkRequest(QUrl(_server.url(QStringLiteral("/xyz-headers"))))));
     QSignalSpy headersDone(headers.get(), &QNetworkReply::finished);
-    QVERIFY(headersDone.wait(kWaitMs));
+    QVERIFY(headersDone.wait(kReplyWaitMs));
     const QString seen = QString::fromUtf8(headers->readAll());
     QVERIFY2(seen.contains(QStringLiteral("Accept: */*\n")), qPrintable(seen));
     QVERIFY2(seen.contains(QStringLiteral(
                  "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:100.0) Gecko/20100101 Firefox/112.0\n")),
              qPrintable(seen));
 
-    QTRY_COMPARE_WITH_TIMEOUT(_storedCount(3, 5, 4), QStringLiteral("1"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(_storedCount(3, 5, 4), QStringLiteral("1"), kReplyWaitMs);
     QCOMPARE(_sqlite(QStringLiteral("PRAGMA user_version;")), QStringLiteral("1"));
     QCOMPARE(_sqlite(QStringLiteral("SELECT name, defaultSet FROM TileSets;")), QStringLiteral("Default Tile Set|1"));
     const QString hash = OBKMapUrlEngine::tileHash(kCustomMapId, 3, 5, 4);
@@ -193,7 +193,7 @@ void QGeoTiledMapReplyOBKTest::startTwiceQueuesOneFetch()
     std::unique_ptr<QGeoTiledMapReplyOBK> reply = _reply(4, 4, 8);
     QVERIFY(reply->start());
     QVERIFY(reply->start());
-    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kReplyWaitMs);
     // The counter route answers text: "Unknown Format", after one request.
     QCOMPARE(reply->errorString(), QStringLiteral("Unknown Format"));
     // A second fetch would have been answered before the drain's and asked the server first.
@@ -201,7 +201,7 @@ void QGeoTiledMapReplyOBKTest::startTwiceQueuesOneFetch()
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> count(network.get(QNetworkRequest(QUrl(_server.url(QStringLiteral("/counter/8/4/4"))))));
     QSignalSpy done(count.get(), &QNetworkReply::finished);
-    QVERIFY(done.wait(kWaitMs));
+    QVERIFY(done.wait(kReplyWaitMs));
     QCOMPARE(count->readAll(), QByteArray("count=2"));
 }
 
@@ -213,11 +213,11 @@ void QGeoTiledMapReplyOBKTest::cancelledDownloadFinishesWithoutError()
     QSignalSpy errors(reply.get(), &QGeoTiledMapReplyOBK::errorOccurred);
     QVERIFY(reply->start());
     QNetworkReply *download = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((download = reply->findChild<QNetworkReply *>()) != nullptr, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT((download = reply->findChild<QNetworkReply *>()) != nullptr, kReplyWaitMs);
     QSignalSpy progress(download, &QNetworkReply::downloadProgress);
-    QVERIFY(progress.wait(kWaitMs));
+    QVERIFY(progress.wait(kReplyWaitMs));
     download->abort();
-    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kReplyWaitMs);
     QCOMPARE(reply->error(), QGeoTiledMapReplyOBK::NoError);
     QCOMPARE(errors.size(), 0);
 
@@ -225,10 +225,10 @@ void QGeoTiledMapReplyOBKTest::cancelledDownloadFinishesWithoutError()
     std::unique_ptr<QGeoTiledMapReplyOBK> second = _reply(2, 3, 5);
     QSignalSpy finished(second.get(), &QGeoTiledMapReplyOBK::finished);
     QVERIFY(second->start());
-    QTRY_VERIFY_WITH_TIMEOUT((download = second->findChild<QNetworkReply *>()) != nullptr, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT((download = second->findChild<QNetworkReply *>()) != nullptr, kReplyWaitMs);
     QSignalSpy downloadDone(download, &QNetworkReply::finished);
     second->abort();
-    QVERIFY(downloadDone.size() == 1 || downloadDone.wait(kWaitMs));
+    QVERIFY(downloadDone.size() == 1 || downloadDone.wait(kReplyWaitMs));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(second->error(), QGeoTiledMapReplyOBK::NoError);
 }
