@@ -6,6 +6,7 @@ import QtQuick.Window
 
 import Orbisk
 import Orbisk.Controls
+import Orbisk.FlightMap
 import Orbisk.FlyView
 
 // The program's root window. The application object talks to it through the
@@ -482,8 +483,19 @@ ApplicationWindow {
         property var planMasterController: null
         property var guidedController: null
 
+        FlightMap {
+            id: flyViewMap
+            objectName: "flyViewMap"
+            anchors.fill: parent
+            mapName: "FlightDisplayView"
+            allowGCSLocationCenter: true
+            allowVehicleLocationCenter: true
+        }
+
+        // The video covers the map while a video source is chosen.
         FlightDisplayViewVideo {
             anchors.fill: parent
+            visible: Orbisk.videoManager ? Orbisk.videoManager.hasVideo : false
         }
     }
 

@@ -24,6 +24,8 @@
 #include "Settings/SettingsManager.h"
 #include "Settings/UpdateSettings.h"
 #include "Utilities/Audio/AudioOutput.h"
+#include "MapEngine/MapProviderCatalogue.h"
+#include "Terrain/TerrainTileCopernicus.h"
 #include "Utilities/Logging/LogManager.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Logging/OBKLoggingCategoryManager.h"
@@ -305,6 +307,8 @@ void OBKApplication::init()
     }
 
     SarvoService::instance()->init();
+    // Elevation tiles are stored in their binary form, whichever part of the program fetches them.
+    CopernicusElevationProvider::setSerializer(&TerrainTileCopernicus::serializeFromData);
 
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/opensans")) < 0) {
         qCWarning(OBKApplicationLog) << "Could not load /fonts/opensans font";

@@ -38,8 +38,8 @@
 #include "Vehicle/StandardModes.h"
 #include "Vehicle/FactGroups/TelemetryCsvLogger.h"
 #include "Vehicle/FactGroups/TerrainFactGroup.h"
-#include "Vehicle/StandIns/TerrainProtocolHandler.h"
-#include "Vehicle/StandIns/TerrainQueryCoordinator.h"
+#include "Vehicle/TerrainProtocolHandler.h"
+#include "Vehicle/TerrainQueryCoordinator.h"
 #include "Vehicle/FactGroups/TrajectoryPoints.h"
 #include "Vehicle/FactGroups/VehicleClockFactGroup.h"
 #include "Vehicle/FactGroups/VehicleDistanceSensorFactGroup.h"
@@ -1269,6 +1269,11 @@ void Vehicle::guidedModeOrbit(const QGeoCoordinate &centerCoord, double radius, 
 void Vehicle::guidedModeROI(const QGeoCoordinate &centerCoord)
 {
     _operations->guidedModeROI(centerCoord);
+}
+
+void Vehicle::doSetHome(const QGeoCoordinate &coord)
+{
+    _terrainQueryCoordinator->setHomeWithTerrain(coord);
 }
 
 void Vehicle::stopGuidedModeROI()

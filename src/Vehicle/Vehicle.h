@@ -502,6 +502,8 @@ public:
     Q_INVOKABLE void guidedModeOrbit(const QGeoCoordinate &centerCoord, double radius, double amslAltitude);
     Q_INVOKABLE void guidedModeROI(const QGeoCoordinate &centerCoord);
     Q_INVOKABLE void stopGuidedModeROI();
+    // Home at the terrain height of `coord`, once that height is known.
+    Q_INVOKABLE void doSetHome(const QGeoCoordinate &coord);
     Q_INVOKABLE void pauseVehicle();
     // Sends nothing while a real joystick flies this vehicle.
     Q_INVOKABLE void virtualTabletJoystickValue(double roll, double pitch, double yaw, double thrust);

@@ -3,7 +3,7 @@
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/MultiVehicleManager.h"
-#include "Vehicle/StandIns/TerrainQueryCoordinator.h"
+#include "Vehicle/TerrainQueryCoordinator.h"
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleSupports.h"
 
@@ -128,7 +128,7 @@ void VehicleOperations::guidedModeROI(const QGeoCoordinate &centerCoord)
     }
     TerrainQueryCoordinator *terrain = _vehicle->terrainQueryCoordinator();
     if (_vehicle->px4Firmware()) {
-        terrain->roiWithTerrainHeight(centerCoord);
+        terrain->roiWithTerrain(centerCoord);
     } else {
         // A NaN altitude fails both comparisons and goes out as it is.
         const double altitude = centerCoord.altitude();
@@ -136,7 +136,7 @@ void VehicleOperations::guidedModeROI(const QGeoCoordinate &centerCoord)
             qCDebug(VehicleOperationsLog) << "ROI altitude out of range" << altitude;
             return;
         }
-        terrain->sendROILocation(centerCoord, MAV_FRAME_GLOBAL_RELATIVE_ALT, altitude);
+        terrain->sendROICommand(centerCoord, MAV_FRAME_GLOBAL_RELATIVE_ALT, float(altitude));
     }
     emit _vehicle->roiCoordChanged(centerCoord);
 }

@@ -5,7 +5,7 @@
 
 #include "Vehicle/MessageIntervalSequence.h"
 #include "Vehicle/MultiVehicleManager.h"
-#include "Vehicle/StandIns/TerrainQueryCoordinator.h"
+#include "Vehicle/TerrainQueryCoordinator.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QHash>

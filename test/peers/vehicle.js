@@ -61,6 +61,7 @@
 // COMPONENT_METADATA and COMPONENT_INFORMATION on request: lib/component-metadata.js (key
 // "componentMetadata", command {"do":"componentMetadata", ...}).
 // Streamed onboard logging on MAV_CMD_LOGGING_START: lib/log-streaming.js (key "logStreaming").
+// TERRAIN_REQUEST on a script and stamped TERRAIN_DATA: lib/terrain.js (key "terrain").
 
 'use strict';
 
@@ -80,6 +81,7 @@ const { makeCommandProgress } = require('./lib/command-progress');
 require('./lib/events-messages');
 const { makeSigning } = require('./lib/signing');
 const { makeLogStreaming } = require('./lib/log-streaming');
+const { makeTerrain } = require('./lib/terrain');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -198,6 +200,7 @@ function makeReader(link) {
     parser.on('data', (packet) => componentMetadata.onFrame(describePacket(packet)));
     parser.on('data', (packet) => commandProgress.onFrame(describePacket(packet)));
     parser.on('data', (packet) => logStreaming.onFrame(describePacket(packet), state.sysid));
+    parser.on('data', (packet) => terrain.onFrame(describePacket(packet)));
     return splitter;
 }
 
@@ -303,7 +306,8 @@ function scheduleHeartbeats() {
 function run(command) {
     if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) ||
         availableModes.run(command) || flightModes.run(command) || px4Modes.run(command) ||
-        componentMetadata.run(command) || commandProgress.run(command) || logStreaming.run(command)) {
+        componentMetadata.run(command) || commandProgress.run(command) || logStreaming.run(command) ||
+        terrain.run(command)) {
         return;
     }
     switch (command.do) {
@@ -368,6 +372,7 @@ let start = function () {
     if (state.heartbeatMs > 0 && !config.fleet) {
         sendHeartbeat();
     }
+    terrain.start();
     for (const action of config.actions ?? []) {
         setTimeout(() => run(action), action.at ?? 0);
     }
@@ -539,6 +544,7 @@ const commandProgress = makeCommandProgress({ state, sendMessage, report, config
 const flightModes = makeFlightModes({
     state, sendHeartbeat, sendCommandAck, hasAckScript: (command) => ackScripts.has(command), report, config,
 });
+const terrain = makeTerrain({ sendMessage, report, config: config.terrain });
 const logStreaming = makeLogStreaming({
     sendMessage, sendCommandAck, hasAckScript: (command) => ackScripts.has(command), report, config: config.logStreaming,
 });

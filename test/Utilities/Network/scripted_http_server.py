@@ -2,7 +2,8 @@
 """HTTP peer for the network tests.
 
 Binds 127.0.0.1 on a port chosen by the system, prints "PORT <n>" and serves
-scripted routes until it is killed. POST /upload answers a multipart form with its parts
+scripted routes until it is killed. GET /xyz/Z/X/Y.png answers a 256 x 256 PNG of one
+colour, xyz_colour(x, y, zoom); /xyz-headers the headers of the last such request. POST /upload answers a multipart form with its parts
 as JSON; POST /upload-rejected answers 400. With --tls CERT KEY it speaks HTTPS.
 """
 import email.parser
@@ -11,10 +12,14 @@ import gzip
 import hashlib
 import json
 import ssl
+import struct
 import sys
 import threading
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import elevation_routes
 
 FILE_SIZE = 200 * 1024
 FILE_BODY = bytes(i % 251 for i in range(FILE_SIZE))
@@ -28,6 +33,26 @@ TILE_PNG = bytes.fromhex("89504e470d0a1a0a") + b"tile" * 64
 tiles_lock = threading.Lock()
 tiles_open = 0
 tiles_most_open = 0
+
+# Coloured tiles (/xyz/Z/X/Y.png): one colour per tile, so a picture of the map names the tile under
+# each pixel (see xyz_colour); the headers of the last such request, for /xyz-headers.
+xyz_headers = ""
+
+slow_lock = threading.Lock()
+slow_open = set()
+
+
+def xyz_colour(x, y, zoom):
+    return ((x * 16 + 8) % 256, (y * 16 + 8) % 256, (zoom * 10 + 5) % 256)
+
+
+def solid_png(rgb, size=256):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    row = b"\x00" + bytes(rgb) * size
+    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(row * size, 9))
+            + chunk(b"IEND", b""))
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -55,6 +80,8 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         try:
+            if elevation_routes.handle(self):
+                return
             self._route(self.path.split("?", 1)[0])
         except (BrokenPipeError, ConnectionResetError):
             # The client gave up (cancel, write failure): nothing to report.
@@ -126,6 +153,13 @@ class Handler(BaseHTTPRequestHandler):
             self._send(200, f"count={count}".encode(), "text/plain")
         elif path.startswith("/tiles/"):
             self._tile(path)
+        elif path.startswith("/xyz/"):
+            global xyz_headers
+            zoom, x, y = (int(part) for part in path[5:].split(".")[0].split("/"))
+            xyz_headers = "".join(f"{k}: {v}\n" for k, v in self.headers.items())
+            self._send(200, solid_png(xyz_colour(x, y, zoom)), "image/png")
+        elif path == "/xyz-headers":
+            self._send(200, xyz_headers.encode(), "text/plain")
         elif path == "/tile-stats":
             with tiles_lock:
                 body = f"most_open={tiles_most_open}".encode()
@@ -139,6 +173,10 @@ class Handler(BaseHTTPRequestHandler):
                 self._send(200, b"hello", "text/plain")
         elif path == "/slow":
             self._slow()
+        elif path == "/slow-open":
+            with slow_lock:
+                body = "\n".join(sorted(slow_open)).encode()
+            self._send(200, body, "text/plain")
         else:
             self._send(200, b"root", "text/plain")
 
@@ -157,7 +195,16 @@ class Handler(BaseHTTPRequestHandler):
 
     def _slow(self):
         # Announces far more than it sends, then trickles until the client
-        # goes away: the transfer only ends by cancelling.
+        # goes away: the transfer only ends by cancelling. /slow-open lists those still open.
+        with slow_lock:
+            slow_open.add(self.path)
+        try:
+            self._trickle()
+        finally:
+            with slow_lock:
+                slow_open.discard(self.path)
+
+    def _trickle(self):
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(100 * 1024 * 1024))

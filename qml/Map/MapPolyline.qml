@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Shapes
+import "MapShapeSupport.js" as Support
+
+// A line through coordinates.
+Shape {
+    id: root
+
+    property var path: []
+    property alias line: _line
+
+    readonly property var _map: Support.mapOf(root)
+    readonly property var _points: {
+        if (_map) {
+            _map.viewRevision
+        }
+        return Support.screenPoints(_map, path)
+    }
+
+    function addCoordinate(coordinate) { path = path.concat([coordinate]) }
+    function removeCoordinate(coordinate) { path = path.filter(c => !(c.latitude === coordinate.latitude && c.longitude === coordinate.longitude)) }
+    function coordinateAt(index) { return path[index] }
+    function pathLength() { return path.length }
+    function setPath(newPath) { path = newPath }
+    function replaceCoordinate(index, coordinate) { const p = path.slice(); p[index] = coordinate; path = p }
+
+    anchors.fill: parent
+
+    QtObject {
+        id: _line
+        property real width: 1
+        property color color: "black"
+    }
+
+    ShapePath {
+        strokeWidth: root.line.width
+        strokeColor: root.line.color
+        fillColor: "transparent"
+        capStyle: ShapePath.RoundCap
+        joinStyle: ShapePath.RoundJoin
+        PathPolyline { path: root._points }
+    }
+}

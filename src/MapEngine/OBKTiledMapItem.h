@@ -1,0 +1,154 @@
+#pragma once
+
+#include "OBKTileSpec.h"
+
+#include <QtCore/QCache>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QThreadPool>
+#include <QtGui/QImage>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtPositioning/QGeoShape>
+#include <QtQuick/QQuickItem>
+
+class OBKMapType;
+class QGeoTiledMapReplyOBK;
+class QNetworkAccessManager;
+
+// The map: Web Mercator tiles of one provider in 256 px squares, drawn by the
+// scene graph. Tiles come from the tile cache or their provider through
+// QGeoTiledMapReplyOBK, are decoded off the GUI thread, and are kept encoded in
+// a memory cache of a bounded size; between levels and above level 23 the
+// level below is scaled. Map items (children) follow the view through
+// fromCoordinate and `viewRevision`.
+class OBKTiledMapItem : public QQuickItem
+{
+    Q_OBJECT
+    Q_PROPERTY(QGeoCoordinate center READ center WRITE setCenter NOTIFY centerChanged)
+    Q_PROPERTY(qreal zoomLevel READ zoomLevel WRITE setZoomLevel NOTIFY zoomLevelChanged)
+    Q_PROPERTY(qreal minimumZoomLevel READ minimumZoomLevel WRITE setMinimumZoomLevel NOTIFY minimumZoomLevelChanged)
+    Q_PROPERTY(qreal maximumZoomLevel READ maximumZoomLevel WRITE setMaximumZoomLevel NOTIFY maximumZoomLevelChanged)
+    Q_PROPERTY(QObject *activeMapType READ activeMapType WRITE setActiveMapType NOTIFY activeMapTypeChanged)
+    Q_PROPERTY(QList<QObject *> supportedMapTypes READ supportedMapTypes CONSTANT)
+    Q_PROPERTY(QGeoShape visibleRegion READ visibleRegion WRITE setVisibleRegion NOTIFY viewChanged)
+    Q_PROPERTY(QVariant cacheMemorySize READ cacheMemorySize WRITE setCacheMemorySize NOTIFY cacheMemorySizeChanged)
+    Q_PROPERTY(int viewRevision READ viewRevision NOTIFY viewChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QList<QQuickItem *> mapItems READ mapItems NOTIFY mapItemsChanged)
+
+public:
+    explicit OBKTiledMapItem(QQuickItem *parent = nullptr);
+    ~OBKTiledMapItem() override;
+
+    static constexpr int kTileSize = 256;
+    static constexpr int kMaxTileLevel = 23;
+
+    const QGeoCoordinate &center() const { return _center; }
+    void setCenter(const QGeoCoordinate &center);
+    qreal zoomLevel() const { return _zoom; }
+    void setZoomLevel(qreal zoom);
+    qreal minimumZoomLevel() const { return _minZoom; }
+    void setMinimumZoomLevel(qreal zoom);
+    qreal maximumZoomLevel() const { return _maxZoom; }
+    void setMaximumZoomLevel(qreal zoom);
+    QObject *activeMapType() const;
+    void setActiveMapType(QObject *type);
+    QList<QObject *> supportedMapTypes() const;
+    QGeoShape visibleRegion() const;
+    void setVisibleRegion(const QGeoShape &region);
+    const QVariant &cacheMemorySize() const { return _cacheParameter; }
+    void setCacheMemorySize(const QVariant &parameter);
+    int viewRevision() const { return _viewRevision; }
+    bool loading() const { return _loading; }
+    const QList<QQuickItem *> &mapItems() const { return _mapItems; }
+
+    Q_INVOKABLE QPointF fromCoordinate(const QGeoCoordinate &coordinate, bool clipToViewPort = true) const;
+    Q_INVOKABLE QGeoCoordinate toCoordinate(const QPointF &position, bool clipToViewPort = true) const;
+    // Moves the view by (dx, dy) pixels: the point at the centre + (dx, dy) becomes the centre.
+    Q_INVOKABLE void pan(qreal dx, qreal dy);
+    // Sets the zoom level keeping the geographic point under `position` there.
+    Q_INVOKABLE void zoomAround(qreal zoom, const QPointF &position);
+    Q_INVOKABLE void addMapItem(QQuickItem *item);
+    Q_INVOKABLE void removeMapItem(QQuickItem *item);
+    Q_INVOKABLE void clearMapItems();
+
+    // For tests and the benchmark: bytes of encoded tiles held, and the bound.
+    Q_INVOKABLE qint64 memoryCacheUsed() const { return _memory.totalCost(); }
+    Q_INVOKABLE qint64 memoryCacheLimit() const { return _memory.maxCost(); }
+    Q_INVOKABLE int pendingRequests() const { return int(_pending.size()); }
+    Q_INVOKABLE int decodeCount() const { return _decodeCount; }
+
+    static void registerQmlType();
+
+signals:
+    void centerChanged(const QGeoCoordinate &center);
+    void zoomLevelChanged(qreal zoomLevel);
+    void minimumZoomLevelChanged();
+    void maximumZoomLevelChanged();
+    void activeMapTypeChanged();
+    void cacheMemorySizeChanged();
+    void viewChanged();
+    void loadingChanged(bool loading);
+    void mapItemsChanged();
+    void mapReadyChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void componentComplete() override;
+
+private:
+    struct Decoded
+    {
+        QImage image;
+        quint64 used = 0;
+    };
+    struct Placement
+    {
+        OBKTileSpec spec;
+        QRectF target;
+        QRectF source;
+    };
+
+    // World position of a coordinate at zoom 0 (256 px world), and back.
+    static QPointF _worldPoint(const QGeoCoordinate &coordinate);
+    static QGeoCoordinate _worldCoordinate(const QPointF &world);
+    qreal _worldScale() const;
+    int _tileLevel() const;
+    QList<OBKTileSpec> _tilesAt(int level) const;
+    void _viewChanged();
+    void _scheduleTiles();
+    void _updateTiles();
+    void _request(const OBKTileSpec &spec);
+    void _replyFinished(QGeoTiledMapReplyOBK *reply);
+    void _decode(const OBKTileSpec &spec, const QByteArray &bytes);
+    void _decoded(const OBKTileSpec &spec, const QImage &image);
+    void _pruneDecoded();
+    void _setLoading(bool loading);
+    QList<Placement> _placements();
+    int _mapId() const;
+
+    QGeoCoordinate _center{0.0, 0.0};
+    qreal _zoom = 2.0;
+    qreal _minZoom = 2.0;
+    qreal _maxZoom = 26.0;
+    int _activeType = 0;
+    QList<OBKMapType *> _types;
+    QVariant _cacheParameter;
+    int _viewRevision = 0;
+    bool _loading = false;
+    bool _tilesScheduled = false;
+    QList<QQuickItem *> _mapItems;
+
+    QNetworkAccessManager *_network = nullptr;
+    QHash<OBKTileSpec, QGeoTiledMapReplyOBK *> _pending;
+    QCache<OBKTileSpec, QByteArray> _memory;
+    QHash<OBKTileSpec, Decoded> _decodedTiles;
+    QSet<OBKTileSpec> _decoding;
+    QSet<OBKTileSpec> _wanted;
+    quint64 _useCounter = 0;
+    int _decodeCount = 0;
+    QThreadPool _decoder;
+};

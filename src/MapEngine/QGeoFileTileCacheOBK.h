@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <limits>
+
+class OBKFetchTileTask;
+
+// The map's side of the tile cache: where the cache lives, how much decoded
+// memory the maps may hold, and how tiles are stored and asked for.
+class QGeoFileTileCacheOBK
+{
+public:
+    static constexpr quint64 kDefaultSet = std::numeric_limits<quint64>::max();
+
+    static void storeTile(const QString &type, int x, int y, int zoom, const QByteArray &image, const QString &format);
+    static void storeTile(const QString &type, const QString &hash, const QByteArray &image, const QString &format,
+                          quint64 set = kDefaultSet);
+    static OBKFetchTileTask *newFetchTileTask(const QString &type, int x, int y, int zoom);
+    static bool removeDirectoryTree(const QString &path);
+
+    // "mapping.cache.memory.size" when it is a non-zero number of bytes, else the Maps
+    // setting in megabytes; clamped to 1 MiB ... 1 GiB.
+    static quint32 memoryCacheBytes(const QVariant &parameter = QVariant());
+
+    // Chosen once per process: the cache root and the database file ("" when no
+    // folder could be made).
+    static QString cacheRootDirectory();
+    static QString databaseFilePath();
+
+private:
+    static void _chooseDirectories();
+};

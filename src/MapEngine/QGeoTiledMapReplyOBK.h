@@ -1,0 +1,74 @@
+#pragma once
+
+#include "OBKMapTask.h"
+#include "OBKTileSpec.h"
+
+#include <QtCore/QObject>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+#include <QtNetwork/QSslError>
+
+class QNetworkAccessManager;
+struct OBKCacheTile;
+
+// One tile on its way to a map (or to the terrain tiles): asked of the tile
+// cache first and, when it is not there, downloaded from its provider and
+// stored. Every error also finishes the reply, which then holds the bad-tile
+// picture, not cached.
+class QGeoTiledMapReplyOBK : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Error { NoError, CommunicationError, ParseError, UnknownError };
+    Q_ENUM(Error)
+
+    QGeoTiledMapReplyOBK(QNetworkAccessManager *networkManager, const QNetworkRequest &request,
+                         const OBKTileSpec &spec, QObject *parent = nullptr);
+    ~QGeoTiledMapReplyOBK() override;
+
+    // Begins the work; false when the cache refuses the fetch (the caller then deletes the reply).
+    bool start();
+    virtual void abort();
+
+    bool isFinished() const { return _finished; }
+    bool isCached() const { return _cached; }
+    Error error() const { return _error; }
+    const QString &errorString() const { return _errorString; }
+    const QByteArray &mapImageData() const { return _imageData; }
+    const QString &mapImageFormat() const { return _imageFormat; }
+    const OBKTileSpec &tileSpec() const { return _spec; }
+
+    static const QByteArray &badTileImage();
+
+signals:
+    void finished();
+    void errorOccurred(QGeoTiledMapReplyOBK::Error error, const QString &errorString);
+    void aborted();
+
+protected:
+    void setError(Error error, const QString &errorString);
+    void setFinished();
+
+private slots:
+    void _networkReplyFinished();
+    void _networkReplyError(QNetworkReply::NetworkError error);
+    void _networkReplySslErrors(const QList<QSslError> &errors);
+    void _cacheReply(OBKCacheTile *tile);
+    void _cacheError(OBKMapTask::TaskType type, const QString &errorString);
+    void _badTile(QGeoTiledMapReplyOBK::Error error, const QString &errorString);
+
+private:
+    static void _loadResources();
+
+    QNetworkAccessManager *_networkManager = nullptr;
+    QNetworkRequest _request;
+    bool _started = false;
+    const OBKTileSpec _spec;
+    bool _finished = false;
+    bool _cached = false;
+    Error _error = NoError;
+    QString _errorString;
+    QByteArray _imageData;
+    QString _imageFormat;
+};

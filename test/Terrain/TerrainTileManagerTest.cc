@@ -1,0 +1,298 @@
+#include "common/LogLineRecorder.h"
+#include "common/OBKTestMain.h"
+
+#include "FactSystem/Fact.h"
+#include "MapEngine/TileTestSupport.h"
+#include "Settings/FlightMapSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Terrain/TerrainAtCoordinateBatchManager.h"
+#include "Terrain/TerrainAtCoordinateQuery.h"
+#include "Terrain/TerrainOfflineQuery.h"
+#include "Terrain/TerrainTileManager.h"
+#include "TerrainTestServer.h"
+#include "Utilities/Geo/OBKGeo.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+#include <vector>
+
+// Heights from elevation tiles that come from the scripted elevation service through the tile
+// cache, and the client queries on top of them; time runs on a manual clock.
+class TerrainTileManagerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void tileComesThroughTheCache();
+    void failedTileRestsFiveSeconds();
+    void oneDownloadServesEveryWaitingRequest();
+    void failedDownloadFailsEveryWaitingRequest();
+    void pathPoints_data();
+    void pathPoints();
+    void carpets_data();
+    void carpets();
+    void batchesGatherAndFollowEachOther();
+    void unknownProviderFailsWithOneWarning();
+
+private:
+    // One coordinates request through its own offline query: (answered, success, heights).
+    struct Answer {
+        bool success = false;
+        QList<double> heights;
+    };
+    bool _ask(const QList<QGeoCoordinate> &coordinates, Answer &answer);
+    QString _dbPath() const { return _dir.filePath(QStringLiteral("cache.db")); }
+
+    QTemporaryDir _dir;
+    TerrainTestServer _server;
+    OBKManualClock _clock;
+    std::unique_ptr<OBKClockScope> _clockScope;
+};
+
+void TerrainTileManagerTest::initTestCase()
+{
+    QVERIFY(_server.start(_dbPath()));
+    // Far from zero: the failure window compares against the clock's own time.
+    _clock.advance(1000000);
+    _clockScope = std::make_unique<OBKClockScope>(&_clock);
+}
+
+bool TerrainTileManagerTest::_ask(const QList<QGeoCoordinate> &coordinates, Answer &answer)
+{
+    TerrainOfflineQuery query;
+    QSignalSpy spy(&query, &TerrainQueryInterface::coordinateHeightsReceived);
+    query.requestCoordinateHeights(coordinates);
+    if (spy.isEmpty() && !spy.wait(TerrainTestServer::kWaitMs)) {
+        return false;
+    }
+    answer = {spy.first().at(0).toBool(), spy.first().at(1).value<QList<double>>()};
+    return spy.size() == 1;
+}
+
+void TerrainTileManagerTest::tileComesThroughTheCache()
+{
+    // The server's tile at (-0.01, 0) .. (0, 0.01) is [[10, 11], [12, 20]]: (-0.0025, 0.0025)
+    // lies in the north-west cell.
+    auto *query = new TerrainAtCoordinateQuery(true);
+    QPointer<TerrainAtCoordinateQuery> guard(query);
+    QSignalSpy spy(query, &TerrainAtCoordinateQuery::terrainDataReceived);
+    query->requestData({QGeoCoordinate(-0.0025, 0.0025)});
+    _clock.advance(TerrainAtCoordinateBatchManager::kBatchTimeoutMsecs);
+    QVERIFY(spy.wait(TerrainTestServer::kWaitMs));
+    QCOMPARE(spy.first().at(0).toBool(), true);
+    QCOMPARE(spy.first().at(1).value<QList<double>>(), QList<double>{12});
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, TerrainTestServer::kWaitMs);
+
+    QVERIFY(_server.requests().contains(QStringLiteral("/api/v1/carpet?points=-0.01,0,0,0.01")));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        TileTestSupport::sqlite(_dbPath(), QStringLiteral("SELECT hash, format, size FROM Tiles WHERE type = 40;")),
+        QStringLiteral("00000000400001800000008999001|bin|64"), TerrainTestServer::kWaitMs);
+}
+
+void TerrainTileManagerTest::failedTileRestsFiveSeconds()
+{
+    // Longitude 10.x answers 404.
+    const QGeoCoordinate point(47.005, 10.005);
+    const QString route = TerrainTestServer::tileRequest(point);
+    Answer answer;
+    QVERIFY(_ask({point}, answer));
+    QVERIFY(!answer.success);
+    QCOMPARE(_server.requestCount(route), 1);
+
+    _clock.advance(TerrainTileManager::kTileRetryMsecs - 1);
+    QVERIFY(_ask({point}, answer));
+    QVERIFY(!answer.success);
+    QCOMPARE(_server.requestCount(route), 1);
+
+    _clock.advance(1);
+    QVERIFY(_ask({point}, answer));
+    QVERIFY(!answer.success);
+    QCOMPARE(_server.requestCount(route), 2);
+}
+
+void TerrainTileManagerTest::oneDownloadServesEveryWaitingRequest()
+{
+    const QGeoCoordinate older(46.00123, 7.00347);
+    const QGeoCoordinate newer(46.00715, 7.00525);
+    TerrainOfflineQuery first;
+    TerrainOfflineQuery second;
+    QStringList order;
+    QList<double> heights;
+    for (TerrainOfflineQuery *query : {&first, &second}) {
+        connect(query, &TerrainQueryInterface::coordinateHeightsReceived, this,
+                [&, query](bool success, const QList<double> &received) {
+                    order << (query == &first ? QStringLiteral("older") : QStringLiteral("newer"));
+                    QVERIFY(success);
+                    heights += received;
+                });
+    }
+    first.requestCoordinateHeights({older});
+    second.requestCoordinateHeights({newer});
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, TerrainTestServer::kWaitMs);
+    QCOMPARE(order, (QStringList{"newer", "older"}));
+    QCOMPARE(heights, (QList<double>{double(TerrainTestServer::storedHeight(newer)),
+                                     double(TerrainTestServer::storedHeight(older))}));
+    QCOMPARE(_server.requestCount(TerrainTestServer::tileRequest(older)), 1);
+}
+
+void TerrainTileManagerTest::failedDownloadFailsEveryWaitingRequest()
+{
+    // The first waits for a 503 tile; the second, queued behind it, for a tile that would load.
+    TerrainOfflineQuery failing;
+    TerrainOfflineQuery waiting;
+    QSignalSpy failingSpy(&failing, &TerrainQueryInterface::coordinateHeightsReceived);
+    QSignalSpy waitingSpy(&waiting, &TerrainQueryInterface::coordinateHeightsReceived);
+    failing.requestCoordinateHeights({QGeoCoordinate(45.005, 11.005)});
+    waiting.requestCoordinateHeights({QGeoCoordinate(45.005, 9.005)});
+    QTRY_COMPARE_WITH_TIMEOUT(waitingSpy.size(), 1, TerrainTestServer::kWaitMs);
+    QCOMPARE(failingSpy.size(), 1);
+    QCOMPARE(failingSpy.first().at(0).toBool(), false);
+    QCOMPARE(waitingSpy.first().at(0).toBool(), false);
+    QCOMPARE(_server.requestCount(TerrainTestServer::tileRequest(QGeoCoordinate(45.005, 9.005))), 0);
+}
+
+void TerrainTileManagerTest::pathPoints_data()
+{
+    QTest::addColumn<QGeoCoordinate>("to");
+    QTest::addColumn<int>("points");
+
+    const QGeoCoordinate from(47, 8);
+    QTest::newRow("same point") << from << 2;
+    QTest::newRow("1 km") << from.atDistanceAndAzimuth(1000, 45) << 35;
+    QTest::newRow("29 m") << from.atDistanceAndAzimuth(29, 0) << 2;
+}
+
+void TerrainTileManagerTest::pathPoints()
+{
+    QFETCH(QGeoCoordinate, to);
+    QFETCH(int, points);
+
+    const QGeoCoordinate from(47, 8);
+    double between = -1;
+    double last = -1;
+    const QList<QGeoCoordinate> path = TerrainTileManager::_pathQueryToCoords(from, to, between, last);
+    QCOMPARE(path.size(), points);
+    const double length = OBKGeo::geodesicDistance(from, to);
+    QVERIFY(qAbs(between * (points - 2) + last - length) < 1);
+    QVERIFY(between <= TerrainTileManager::kPathPointSpacing);
+}
+
+void TerrainTileManagerTest::carpets_data()
+{
+    QTest::addColumn<double>("latArcSeconds");
+    QTest::addColumn<double>("lonArcSeconds");
+    QTest::addColumn<bool>("statsOnly");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("9.5 arc-seconds") << 9.5 << 9.5 << false << true << 11 << QString();
+    QTest::newRow("stats only") << 9.5 << 9.5 << true << true << 0 << QString();
+    QTest::newRow("one latitude") << 0.0 << 9.5 << false << false << 0 << "Carpet area too small";
+    QTest::newRow("inverted") << -1.0 << 9.5 << false << false << 0
+                              << "Invalid carpet bounds: SW must be south-west of NE";
+    QTest::newRow("10001 arc-seconds") << 1.0 << 10001.0 << false << false << 0 << "Carpet area too large";
+    // 2500 x 2500 steps are 6.25 million points.
+    QTest::newRow("over 4 million points") << 2500.0 << 2500.0 << false << false << 0 << "Carpet area too large";
+}
+
+void TerrainTileManagerTest::carpets()
+{
+    QFETCH(double, latArcSeconds);
+    QFETCH(double, lonArcSeconds);
+    QFETCH(bool, statsOnly);
+    QFETCH(bool, success);
+    QFETCH(int, rows);
+    QFETCH(QString, warning);
+
+    const QGeoCoordinate sw(44.00123, 6.00127);
+    const QGeoCoordinate ne(sw.latitude() + latArcSeconds / 3600, sw.longitude() + lonArcSeconds / 3600);
+    LogLineRecorder log(QStringLiteral("Terrain."));
+    TerrainOfflineQuery query;
+    QSignalSpy spy(&query, &TerrainQueryInterface::carpetHeightsReceived);
+    query.requestCarpetHeights(sw, ne, statsOnly);
+    QVERIFY(!spy.isEmpty() || spy.wait(TerrainTestServer::kWaitMs));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.first().at(0).toBool(), success);
+    const auto carpet = spy.first().at(3).value<QList<QList<double>>>();
+    QCOMPARE(carpet.size(), rows);
+    if (!warning.isEmpty()) {
+        QVERIFY(log.contains(warning));
+        QVERIFY(std::isnan(spy.first().at(1).toDouble()));
+        return;
+    }
+    double lowest = 1e9;
+    double highest = -1e9;
+    for (int i = 0; i <= 10; ++i) {
+        for (int j = 0; j <= 10; ++j) {
+            const QGeoCoordinate point(sw.latitude() + i / 3600.0, sw.longitude() + j / 3600.0);
+            const double stored = TerrainTestServer::storedHeight(point);
+            lowest = std::min(lowest, stored);
+            highest = std::max(highest, stored);
+            if (!statsOnly) {
+                QCOMPARE(carpet.at(i).size(), 11);
+                QCOMPARE(carpet.at(i).at(j), stored);
+            }
+        }
+    }
+    QCOMPARE(spy.first().at(1).toDouble(), lowest);
+    QCOMPARE(spy.first().at(2).toDouble(), highest);
+}
+
+void TerrainTileManagerTest::batchesGatherAndFollowEachOther()
+{
+    // Thirty points each in one tile, loaded first so that batches answer when they go.
+    QList<QGeoCoordinate> points;
+    for (int i = 0; i < 30; ++i) {
+        points.append(QGeoCoordinate(43.00053 + i * 0.0002, 5.00057));
+    }
+    Answer answer;
+    QVERIFY(_ask(points, answer));
+    QVERIFY(answer.success);
+
+    QList<int> answeredAt;
+    std::vector<std::unique_ptr<TerrainAtCoordinateQuery>> queries;
+    for (int i = 0; i < 3; ++i) {
+        queries.push_back(std::make_unique<TerrainAtCoordinateQuery>(false));
+        connect(queries.back().get(), &TerrainAtCoordinateQuery::terrainDataReceived, this,
+                [&answeredAt, i, &answer](bool success, const QList<double> &heights) {
+                    QVERIFY(success);
+                    QCOMPARE(heights, answer.heights);
+                    answeredAt.append(i);
+                });
+        queries.back()->requestData(points);
+        _clock.advance(100);
+    }
+    _clock.advance(199);
+    QCOMPARE(answeredAt, QList<int>{});
+    _clock.advance(1);
+    QCOMPARE(answeredAt, (QList<int>{0, 1}));
+    _clock.advance(499);
+    QCOMPARE(answeredAt, (QList<int>{0, 1}));
+    _clock.advance(1);
+    QCOMPARE(answeredAt, (QList<int>{0, 1, 2}));
+}
+
+void TerrainTileManagerTest::unknownProviderFailsWithOneWarning()
+{
+    Fact *provider = SettingsManager::instance()->flightMapSettings()->elevationMapProvider();
+    const QVariant saved = provider->rawValue();
+    provider->setRawValue(QStringLiteral("Nowhere"));
+    LogLineRecorder log(QStringLiteral("Terrain."));
+    for (int i = 0; i < 2; ++i) {
+        Answer answer;
+        QVERIFY(_ask({QGeoCoordinate(42.5, 4.5)}, answer));
+        QVERIFY(!answer.success);
+    }
+    provider->setRawValue(saved);
+    QCOMPARE(log.count(QStringLiteral("elevation provider not found:")), 1);
+}
+
+OBK_REGISTER_TEST(TerrainTileManagerTest);
+#include "TerrainTileManagerTest.moc"
