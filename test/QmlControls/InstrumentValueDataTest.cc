@@ -11,9 +11,8 @@
 
 #include <cmath>
 
-namespace {
-
-// A vehicle's fact tree: its own facts and the groups it adds as telemetry arrives.
+// A vehicle's fact tree: its own facts and the groups it adds as telemetry arrives. (Outside an
+// anonymous namespace: the test class below holds one.)
 class CellTestGroup : public FactGroup
 {
 public:
@@ -24,8 +23,6 @@ public:
     void addFact(Fact *fact, const QString &name) { _addFact(fact, name); }
     void addGroup(FactGroup *group, const QString &name) { _addFactGroup(group, name); }
 };
-
-} // namespace
 
 // The cell's ranges: buckets of the raw value, the range-type reset, editing
 // thresholds, and lists that do not match the thresholds.
@@ -75,6 +72,8 @@ void InstrumentValueDataTest::initTestCase()
                 }
                 return bound;
             },
+        .applyInstrumentPreset = {},
+        .createDefaultInstrumentLayout = {},
     });
 }
 
