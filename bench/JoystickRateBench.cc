@@ -2,12 +2,16 @@
 // the active vehicle over a real UDP link, and a plain socket on another thread stamps each
 // MANUAL_CONTROL datagram as it arrives. For each axis rate (25 Hz, the default, and 200 Hz, the
 // highest) it prints the mean rate on the wire and its error, the longest gap between two
-// messages in periods, and the process CPU the polling adds over an idle baseline. Then it
-// times one rescan of the joystick manager with four devices attached.
+// messages in periods, the process CPU the polling adds over an idle baseline, and the heap
+// allocations the process makes per second. The allocations one more message costs follow from
+// the two rates (their difference over 175 messages a second): the polling cycle and the send
+// path together. Then it times one rescan of the joystick manager with four devices attached.
 // Goals: mean within 1 % of 25 Hz and 5 % of 200 Hz, no gap above 1.5 periods, a rescan of four
 // devices under 200 ms. Run on a quiet machine (pinned: taskset -c N,M).
 //
 //   bench_JoystickRate [seconds per rate]
+
+#include "common/AllocationCount.h"
 
 #include "Comms/LinkInterface.h"
 #include "Comms/LinkManager.h"
@@ -218,13 +222,16 @@ int main(int argc, char *argv[])
     }
 
     bool met = true;
+    std::vector<double> allocationsPerSecond;
     for (const double hz : {25.0, 200.0}) {
         joystick->settings()->axisFrequencyHz()->setRawValue(hz);
         runFor(app, 1000);
         listener.restart();
         cpuStart = processCpuSeconds();
+        const uint64_t allocationsStart = BenchAllocations::count.load();
         runFor(app, seconds * 1000);
         const double cpu = (processCpuSeconds() - cpuStart) / double(seconds) - idleCpu;
+        allocationsPerSecond.push_back(double(BenchAllocations::count.load() - allocationsStart) / double(seconds));
         const std::vector<Clock::time_point> arrivals = listener.arrivals();
         if (arrivals.size() < 3) {
             std::fprintf(stderr, "%.0f Hz: %zu messages on the wire\n", hz, arrivals.size());
@@ -244,6 +251,9 @@ int main(int argc, char *argv[])
                     hz, arrivals.size(), rate, error, allowed, gapPeriods, cpu * 100.0);
         met = met && std::abs(error) <= allowed && gapPeriods <= 1.5;
     }
+
+    std::printf("heap allocations: %.0f/s at 25 Hz, %.0f/s at 200 Hz: %.2f per message\n", allocationsPerSecond[0],
+                allocationsPerSecond[1], (allocationsPerSecond[1] - allocationsPerSecond[0]) / 175.0);
 
     // A rescan with four devices attached: the active one and three more.
     std::vector<SDL_Joystick *> more;
