@@ -149,7 +149,7 @@ QPointF OBKTiledMapItem::fromCoordinate(const QGeoCoordinate &coordinate, bool c
     QPointF world = _worldPoint(coordinate);
     // The copy of the world nearest the centre.
     const double dx = world.x() - centre.x();
-    world.rx() -= std::round(dx / kTileSize) * kTileSize;
+    world.rx() -= std::floor(dx / kTileSize + 0.5) * kTileSize;
     const QPointF point((world.x() - centre.x()) * scale + width() / 2.0, (world.y() - centre.y()) * scale + height() / 2.0);
     if (clipToViewPort && !QRectF(0, 0, width(), height()).contains(point)) {
         return {qQNaN(), qQNaN()};
@@ -369,6 +369,8 @@ QList<OBKTileSpec> OBKTiledMapItem::_tilesAt(int level) const
 
 void OBKTiledMapItem::_scheduleTiles()
 {
+    // Busy until the next update has looked at the new view.
+    _setLoading(true);
     if (_tilesScheduled) {
         return;
     }

@@ -33,6 +33,7 @@ class QGeoTiledMapReplyOBKTest : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void downloadStoresThenCacheAnswers();
     void failuresShowTheBadTileAndStoreNothing_data();
@@ -68,11 +69,15 @@ void QGeoTiledMapReplyOBKTest::initTestCase()
     QCOMPARE(OBKMapUrlEngine::typeForMapId(kCustomMapId), QStringLiteral("CustomURL Custom"));
 }
 
+void QGeoTiledMapReplyOBKTest::init()
+{
+    TileTestSupport::useCustomUrl(_server, QStringLiteral("/xyz/{z}/{x}/{y}.png"));
+}
+
 void QGeoTiledMapReplyOBKTest::cleanup()
 {
     OBKTileReachability::setInternetCheck({});
     SettingsManager::instance()->appSettings()->disableAllPersistence()->setRawValue(false);
-    TileTestSupport::useCustomUrl(_server, QStringLiteral("/xyz/{z}/{x}/{y}.png"));
 }
 
 std::unique_ptr<QGeoTiledMapReplyOBK> QGeoTiledMapReplyOBKTest::_reply(int x, int y, int zoom)

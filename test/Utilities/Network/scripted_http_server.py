@@ -7,6 +7,7 @@ colour, xyz_colour(x, y, zoom); /xyz-headers the headers of the last such reques
 as JSON; POST /upload-rejected answers 400. With --tls CERT KEY it speaks HTTPS.
 """
 import email.parser
+import functools
 import email.policy
 import gzip
 import hashlib
@@ -46,12 +47,15 @@ def xyz_colour(x, y, zoom):
     return ((x * 16 + 8) % 256, (y * 16 + 8) % 256, (zoom * 10 + 5) % 256)
 
 
+@functools.lru_cache(maxsize=4096)
 def solid_png(rgb, size=256):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
     row = b"\x00" + bytes(rgb) * size
     header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(row * size, 9))
+    # A text chunk of 4 KiB: the size of a real tile, which the memory-bound tests need.
+    padding = chunk(b"tEXt", b"Comment\x00" + b"x" * 4096)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + padding + chunk(b"IDAT", zlib.compress(row * size, 1))
             + chunk(b"IEND", b""))
 
 
