@@ -115,5 +115,5 @@ void ParameterTableModelTest::outOfRangeRows()
     QVERIFY(!model.data(model.index(0, 0).sibling(3, 0)).isValid());
 }
 
-OBK_REGISTER_TEST(ParameterTableModelTest)
+OBK_REGISTER_TEST(ParameterTableModelTest);
 #include "ParameterTableModelTest.moc"

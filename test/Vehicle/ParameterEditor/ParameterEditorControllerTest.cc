@@ -530,5 +530,5 @@ void ParameterEditorControllerTest::badValuesAndRanges()
              QStringLiteral("No valid parameters found in file. Check that the file is in OBK or two-column (name value) format."));
 }
 
-OBK_REGISTER_TEST(ParameterEditorControllerTest)
+OBK_REGISTER_TEST(ParameterEditorControllerTest);
 #include "ParameterEditorControllerTest.moc"
