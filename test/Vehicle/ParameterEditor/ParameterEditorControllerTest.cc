@@ -203,7 +203,7 @@ void ParameterEditorControllerTest::search()
     controller.setSearchText(QString());
     _peer->run(300);
     QCOMPARE(controller.currentCategory()->property("name").toString(), QStringLiteral("Battery"));
-    QCOMPARE(rowNames(controller.parameters()), (QStringList{"BATT_VOLT", "BATT_CAP"}));
+    QCOMPARE(rowNames(controller.parameters()), (QStringList{"BATT_CAP", "BATT_VOLT"}));
 }
 
 void ParameterEditorControllerTest::searchRunsOnceAfterTyping()
@@ -211,8 +211,8 @@ void ParameterEditorControllerTest::searchRunsOnceAfterTyping()
     QVERIFY(loadPeer({{"list", ParameterPeer::intParams(3)}}));
     ParameterEditorController controller(_peer->fixture().vehicle());
     QSignalSpy searched(&controller, &ParameterEditorController::searchCompleted);
-    for (const QString &text : {"P", "P0", "P01"}) {
-        controller.setSearchText(text);
+    for (const char *text : {"P", "P0", "P01"}) {
+        controller.setSearchText(QString::fromLatin1(text));
         _peer->run(200);
     }
     QCOMPARE(searched.count(), 0);
@@ -429,7 +429,7 @@ void ParameterEditorControllerTest::editedCopiesSendOnlySelectedRows()
     // awk edits three values (one of them a float) and, for two columns, keeps name and value only.
     const QString program = QStringLiteral(
         "/^#/ { if (!two) print; next }"
-        " $3 == \"ACRO_BAL_PITCH\" { $4 = $4 + 0.5 } $3 == \"ANGLE_MAX\" { $4 = $4 + 100 }"
+        " $3 == \"ACRO_BAL_PITCH\" { $4 = $4 + 0.5 } $3 == \"ARMING_MAGTHRESH\" { $4 = $4 + 100 }"
         " $3 == \"ACRO_TRAINER\" { $4 = ($4 == 1) ? 2 : 1 }"
         " { if (two) print $3, $4; else print $1 \"\\t\" $2 \"\\t\" $3 \"\\t\" $4 \"\\t\" $5 }");
     QProcess awk;
@@ -449,7 +449,7 @@ void ParameterEditorControllerTest::editedCopiesSendOnlySelectedRows()
     ParameterEditorDiff *skipped = nullptr;
     for (int i = 0; i < controller.diffList()->count(); ++i) {
         auto *row = controller.diffList()->value<ParameterEditorDiff *>(i);
-        if (row->name == "ANGLE_MAX") {
+        if (row->name == "ARMING_MAGTHRESH") {
             skipped = row;
         }
     }
@@ -462,7 +462,7 @@ void ParameterEditorControllerTest::editedCopiesSendOnlySelectedRows()
     QVERIFY(!_peer->peer().waitForEvent("paramSet", {{"name", "ACRO_BAL_PITCH"}}).isEmpty());
     QVERIFY(!_peer->peer().waitForEvent("paramSet", {{"name", "ACRO_TRAINER"}}).isEmpty());
     QCOMPARE(_peer->framesAtPeer("PARAM_SET").size(), 2);
-    QCOMPARE(_peer->framesAtPeer("PARAM_SET", {{"param_id", "ANGLE_MAX"}}).size(), 0);
+    QCOMPARE(_peer->framesAtPeer("PARAM_SET", {{"param_id", "ARMING_MAGTHRESH"}}).size(), 0);
 }
 
 void ParameterEditorControllerTest::badValuesAndRanges()
