@@ -9,7 +9,7 @@ import Orbisk.Controls
 Rectangle {
     id: control
 
-    property var fact
+    property var fact: null
     property int digitCount: 4
     property int incrementSlots: 1
 

@@ -34,7 +34,7 @@ void ControlsLoadTest::loadsWithoutWarnings_data()
     QTest::newRow("OBKLabel") << QByteArray("OBKLabel { text: \"Altitude\" }");
     // The fact controls, each on its own empty fact.
     for (const char *type : {"AltitudeFactTextField", "FactBitMaskCheckBoxSlider", "FactCheckBox",
-                             "FactCheckBoxSlider", "FactComboBox", "FactLabel", "FactTextField", "FactTextFieldSlider2", "LabelledFactBrowse", "LabelledFactComboBox", "LabelledFactLabel",
+                             "FactCheckBoxSlider", "FactComboBox", "FactLabel", "FactTextField", "FactTextFieldSlider2", "FactValueSlider", "LabelledFactBrowse", "LabelledFactComboBox", "LabelledFactLabel",
                              "LabelledFactIncrementer", "LabelledFactTextField"}) {
         QTest::newRow(type) << QByteArray("import Orbisk.FactControls\n").append(type).append(" { }");
     }
