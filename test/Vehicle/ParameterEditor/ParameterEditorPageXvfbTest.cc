@@ -292,7 +292,8 @@ void ParameterEditorPageXvfbTest::editAndReset()
         }(),
         10000);
     QVERIFY(find(QStringLiteral("parameterEditor_toolResetDefaults")));
-    // The item is triggered directly: under Xvfb a click on the opened menu reached another item.
+    // The item is triggered directly: a synthesized click on the opened menu at times triggered another of
+    // its items, with or without a pointer move first. The confirmation below is clicked.
     QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("parameterEditor_toolResetDefaults")), "triggered"));
     QObject *confirm = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((confirm = openDialog(QStringLiteral("Reset All"))), 10000);
