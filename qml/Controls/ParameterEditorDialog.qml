@@ -159,7 +159,8 @@ OBKPopupDialog {
         }
 
         OBKLabel {
-            text: qsTr("Default: ") + root.fact.defaultValueString
+            // The default is read only where there is one: asking for a missing one warns.
+            text: root.fact.defaultValueAvailable ? qsTr("Default: ") + root.fact.defaultValueString : ""
             visible: root.fact.defaultValueAvailable
         }
 

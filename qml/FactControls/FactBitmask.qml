@@ -30,12 +30,9 @@ Flow {
         let value = Number(fact.value)
         if (firstEntryIsAll && index === 0) {
             if (checked) {
+                // The boxes follow the value: clearing the bits unchecks them.
                 for (let i = 1; i < fact.bitmaskValues.length; i++) {
                     value &= ~_bitsOf(i)
-                    const box = _repeater.itemAt(i)
-                    if (box) {
-                        box.checked = false
-                    }
                 }
                 _setOthersEnabled(false)
                 value |= _bitsOf(0)
@@ -58,8 +55,16 @@ Flow {
         OBKCheckBox {
             objectName: "bitmaskCheckBox_" + index
             text: modelData
-            checked: (Number(control.fact.value) & control._bitsOf(index)) !== 0
-            onClicked: control._toggle(index, checked)
+            checked: _bitSet()
+            onClicked: {
+                control._toggle(index, checked)
+                // A click sets `checked` itself; the box goes on following the fact.
+                checked = Qt.binding(_bitSet)
+            }
+
+            function _bitSet() {
+                return (Number(control.fact.value) & control._bitsOf(index)) !== 0
+            }
         }
     }
 

@@ -110,5 +110,7 @@ ColumnLayout {
         function onValueChanged() { control._syncSlider() }
     }
 
+    // The slider's range follows the new fact first.
+    onFactChanged: Qt.callLater(_syncSlider)
     Component.onCompleted: _syncSlider()
 }

@@ -9,14 +9,14 @@ import Orbisk.Controls
 Rectangle {
     id: control
 
-    property var fact
+    property var fact: null
     property int digitCount: 4
     property int incrementSlots: 1
 
     property var _model: fact ? fact.valueSliderModel() : null
     readonly property int _visibleSlots: incrementSlots * 2 + 1
     readonly property real _margin: (ScreenTools.implicitTextFieldHeight - ScreenTools.defaultFontPixelHeight) / 2
-    readonly property int _digits: Math.max(digitCount, _model ? String(_model.initialValueAtPrecision).length : 0)
+    readonly property int _digits: Math.max(digitCount, _model ? String(_model.initialValueAtPrecision ?? "").length : 0)
     readonly property real _slotWidth: (_digits + 1 + (fact ? fact.units.length : 0)) * ScreenTools.defaultFontPixelWidth
                                        + _margin * 2
     readonly property real _slotHeight: ScreenTools.implicitTextFieldHeight
@@ -28,8 +28,11 @@ Rectangle {
 
     OBKPalette { id: _palette; colorGroupEnabled: control.enabled }
 
+    // The model's value window comes with the fact's slider model; without it the wheel stays empty.
+    readonly property bool _modelReady: _model !== null && typeof _model.resetInitialValue === "function"
+
     function _reset() {
-        if (!_model) {
+        if (!_modelReady) {
             return
         }
         const index = _model.resetInitialValue()
@@ -39,7 +42,7 @@ Rectangle {
 
     function _takeCentre() {
         const index = _list.indexAt(_list.contentX + _list.width / 2, _slotHeight / 2)
-        if (index >= 0) {
+        if (_modelReady && index >= 0) {
             fact.value = _model.valueAtModelIndex(index)
         }
     }

@@ -33,12 +33,14 @@ void ControlsLoadTest::loadsWithoutWarnings_data()
 
     QTest::newRow("OBKLabel") << QByteArray("OBKLabel { text: \"Altitude\" }");
     // The fact controls, each on its own empty fact.
-    for (const char *type : {"AltitudeFactTextField", "FactBitMaskCheckBoxSlider", "FactBitmask", "FactCheckBox",
-                             "FactCheckBoxSlider", "FactComboBox", "FactLabel", "FactTextField", "FactTextFieldGrid",
-                             "FactTextFieldSlider2", "LabelledFactBrowse", "LabelledFactComboBox", "LabelledFactLabel",
+    for (const char *type : {"AltitudeFactTextField", "FactBitMaskCheckBoxSlider", "FactCheckBox",
+                             "FactCheckBoxSlider", "FactComboBox", "FactLabel", "FactTextField", "FactTextFieldSlider2", "FactValueSlider", "LabelledFactBrowse", "LabelledFactComboBox", "LabelledFactLabel",
                              "LabelledFactIncrementer", "LabelledFactTextField"}) {
         QTest::newRow(type) << QByteArray("import Orbisk.FactControls\n").append(type).append(" { }");
     }
+    // Without bits or facts these two hold nothing: they are given a width of their own.
+    QTest::newRow("FactBitmask") << QByteArray("import Orbisk.FactControls\nFactBitmask { width: 200 }");
+    QTest::newRow("FactTextFieldGrid") << QByteArray("import Orbisk.FactControls\nFactTextFieldGrid { width: 200 }");
     QTest::newRow("OBKMapLabel") << QByteArray("OBKMapLabel { text: \"Home\"; map: QtObject { property bool isSatelliteMap: true } }");
     QTest::newRow("OBKMarqueeLabel") << QByteArray("OBKMarqueeLabel { text: \"A long status message\"; maxWidth: 40 }");
     QTest::newRow("OBKColoredImage") << QByteArray("OBKColoredImage { width: 24; height: 24; source: \"/res/ArrowRight.svg\" }");

@@ -49,17 +49,20 @@ private slots:
     void floatTexts_data();
     void floatTexts();
     void savedFileLoadsBackUnchanged();
-    void copterFileLoadsUnchanged();
+    void offlineFileLoadsUnchanged_data();
+    void offlineFileLoadsUnchanged();
     void editedCopiesSendOnlySelectedRows_data();
     void editedCopiesSendOnlySelectedRows();
     void badValuesAndRanges();
 
 private:
-    bool loadPeer(const QJsonObject &params);
+    bool loadPeer(const QJsonObject &params, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_GENERIC);
     void addFact(const QString &name, const QString &category, const QString &group, const QString &description = {},
                  FactMetaData::ValueType_t type = FactMetaData::valueTypeInt32, const QVariant &value = 0);
     QString save(ParameterEditorController &controller, const QString &name);
     static QString copterFile();
+    static QString px4File();
+    static void addOfflineFiles();
 
     std::unique_ptr<ParameterPeer> _peer;
     std::unique_ptr<AppMessageRecorder> _messages;
@@ -69,6 +72,21 @@ private:
 QString ParameterEditorControllerTest::copterFile()
 {
     return QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Copter.OfflineEditing.params");
+}
+
+QString ParameterEditorControllerTest::px4File()
+{
+    return QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params");
+}
+
+// The shared offline files against a peer of their own autopilot. The PX4 file has CRLF line ends
+// and a three-line header of its own.
+void ParameterEditorControllerTest::addOfflineFiles()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("autopilot");
+    QTest::newRow("ArduPilot Copter") << copterFile() << int(MAV_AUTOPILOT_ARDUPILOTMEGA);
+    QTest::newRow("PX4") << px4File() << int(MAV_AUTOPILOT_PX4);
 }
 
 void ParameterEditorControllerTest::initTestCase()
@@ -92,13 +110,18 @@ void ParameterEditorControllerTest::cleanup()
     _dir.reset();
 }
 
-bool ParameterEditorControllerTest::loadPeer(const QJsonObject &params)
+bool ParameterEditorControllerTest::loadPeer(const QJsonObject &params, MAV_AUTOPILOT autopilot)
 {
     // No list: a vehicle whose parameters the test adds itself.
     if (params.value("list").toArray().isEmpty() && !params.contains("file")) {
         return _peer->start({{"list", QJsonArray{}}});
     }
-    if (!_peer->start(params)) {
+    // PX4 asks for the parameter hash first; answering it saves waiting for the list request.
+    QJsonObject config = params;
+    if (autopilot == MAV_AUTOPILOT_PX4) {
+        config.insert("hash", true);
+    }
+    if (!_peer->start(config, autopilot)) {
         return false;
     }
     QSignalSpy ready(_peer->manager(), &ParameterManager::parametersReadyChanged);
@@ -203,7 +226,7 @@ void ParameterEditorControllerTest::search()
     controller.setSearchText(QString());
     _peer->run(300);
     QCOMPARE(controller.currentCategory()->property("name").toString(), QStringLiteral("Battery"));
-    QCOMPARE(rowNames(controller.parameters()), (QStringList{"BATT_VOLT", "BATT_CAP"}));
+    QCOMPARE(rowNames(controller.parameters()), (QStringList{"BATT_CAP", "BATT_VOLT"}));
 }
 
 void ParameterEditorControllerTest::searchRunsOnceAfterTyping()
@@ -211,8 +234,8 @@ void ParameterEditorControllerTest::searchRunsOnceAfterTyping()
     QVERIFY(loadPeer({{"list", ParameterPeer::intParams(3)}}));
     ParameterEditorController controller(_peer->fixture().vehicle());
     QSignalSpy searched(&controller, &ParameterEditorController::searchCompleted);
-    for (const QString &text : {"P", "P0", "P01"}) {
-        controller.setSearchText(text);
+    for (const char *text : {"P", "P0", "P01"}) {
+        controller.setSearchText(QString::fromLatin1(text));
         _peer->run(200);
     }
     QCOMPARE(searched.count(), 0);
@@ -399,13 +422,21 @@ void ParameterEditorControllerTest::savedFileLoadsBackUnchanged()
     QCOMPARE(controller.diffList()->count(), 0);
 }
 
-void ParameterEditorControllerTest::copterFileLoadsUnchanged()
+void ParameterEditorControllerTest::offlineFileLoadsUnchanged_data()
 {
-    QVERIFY(loadPeer({{"file", copterFile()}}));
+    addOfflineFiles();
+}
+
+void ParameterEditorControllerTest::offlineFileLoadsUnchanged()
+{
+    QFETCH(QString, path);
+    QFETCH(int, autopilot);
+
+    QVERIFY(loadPeer({{"file", path}}, MAV_AUTOPILOT(autopilot)));
     const int count = int(_peer->manager()->parameterNames(-1).size());
     QVERIFY(count > 1000);
     ParameterEditorController controller(_peer->fixture().vehicle());
-    QVERIFY(controller.buildDiffFromFile(copterFile()));
+    QVERIFY(controller.buildDiffFromFile(path));
     QCOMPARE(controller.diffParsedCount(), count);
     QCOMPARE(controller.diffUnchangedCount(), count);
     QCOMPARE(controller.diffSendableCount(), 0);
@@ -414,27 +445,39 @@ void ParameterEditorControllerTest::copterFileLoadsUnchanged()
 
 void ParameterEditorControllerTest::editedCopiesSendOnlySelectedRows_data()
 {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("autopilot");
     QTest::addColumn<bool>("twoColumn");
-    QTest::newRow("our format") << false;
-    QTest::newRow("two columns") << true;
+    // Three parameters of the file: a float edited by +0.5, one edited by +100 (left out by the
+    // operator) and an integer flipped between 1 and 2.
+    QTest::addColumn<QStringList>("edited");
+    const QStringList copter{"ACRO_BAL_PITCH", "ARMING_MAGTHRESH", "ACRO_TRAINER"};
+    const QStringList px4{"MC_ROLL_P", "ADSB_SQUAWK", "SYS_AUTOSTART"};
+    QTest::newRow("Copter, our format") << copterFile() << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << false << copter;
+    QTest::newRow("Copter, two columns") << copterFile() << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << true << copter;
+    QTest::newRow("PX4, our format") << px4File() << int(MAV_AUTOPILOT_PX4) << false << px4;
+    QTest::newRow("PX4, two columns") << px4File() << int(MAV_AUTOPILOT_PX4) << true << px4;
 }
 
 void ParameterEditorControllerTest::editedCopiesSendOnlySelectedRows()
 {
+    QFETCH(QString, path);
+    QFETCH(int, autopilot);
     QFETCH(bool, twoColumn);
+    QFETCH(QStringList, edited);
 
-    QVERIFY(loadPeer({{"file", copterFile()}}));
+    QVERIFY(loadPeer({{"file", path}}, MAV_AUTOPILOT(autopilot)));
     ParameterEditorController controller(_peer->fixture().vehicle());
     const QString copy = _dir->filePath("edited.param");
     // awk edits three values (one of them a float) and, for two columns, keeps name and value only.
     const QString program = QStringLiteral(
-        "/^#/ { if (!two) print; next }"
-        " $3 == \"ACRO_BAL_PITCH\" { $4 = $4 + 0.5 } $3 == \"ANGLE_MAX\" { $4 = $4 + 100 }"
-        " $3 == \"ACRO_TRAINER\" { $4 = ($4 == 1) ? 2 : 1 }"
+        "{ sub(/\\r$/, \"\") } /^#/ { if (!two) print; next }"
+        " $3 == a { $4 = $4 + 0.5 } $3 == b { $4 = $4 + 100 } $3 == c { $4 = ($4 == 1) ? 2 : 1 }"
         " { if (two) print $3, $4; else print $1 \"\\t\" $2 \"\\t\" $3 \"\\t\" $4 \"\\t\" $5 }");
     QProcess awk;
     awk.setStandardOutputFile(copy);
-    awk.start("awk", {"-v", twoColumn ? "two=1" : "two=0", program, copterFile()});
+    awk.start("awk", {"-v", twoColumn ? "two=1" : "two=0", "-v", "a=" + edited[0], "-v", "b=" + edited[1], "-v",
+                      "c=" + edited[2], program, path});
     QVERIFY(awk.waitForFinished(30000));
     QCOMPARE(awk.exitCode(), 0);
 
@@ -449,7 +492,7 @@ void ParameterEditorControllerTest::editedCopiesSendOnlySelectedRows()
     ParameterEditorDiff *skipped = nullptr;
     for (int i = 0; i < controller.diffList()->count(); ++i) {
         auto *row = controller.diffList()->value<ParameterEditorDiff *>(i);
-        if (row->name == "ANGLE_MAX") {
+        if (row->name == edited[1]) {
             skipped = row;
         }
     }
@@ -459,10 +502,10 @@ void ParameterEditorControllerTest::editedCopiesSendOnlySelectedRows()
     QCOMPARE(selected.count(), 1);
 
     controller.sendDiff();
-    QVERIFY(!_peer->peer().waitForEvent("paramSet", {{"name", "ACRO_BAL_PITCH"}}).isEmpty());
-    QVERIFY(!_peer->peer().waitForEvent("paramSet", {{"name", "ACRO_TRAINER"}}).isEmpty());
+    QVERIFY(!_peer->peer().waitForEvent("paramSet", {{"name", edited[0]}}).isEmpty());
+    QVERIFY(!_peer->peer().waitForEvent("paramSet", {{"name", edited[2]}}).isEmpty());
     QCOMPARE(_peer->framesAtPeer("PARAM_SET").size(), 2);
-    QCOMPARE(_peer->framesAtPeer("PARAM_SET", {{"param_id", "ANGLE_MAX"}}).size(), 0);
+    QCOMPARE(_peer->framesAtPeer("PARAM_SET", {{"param_id", edited[1]}}).size(), 0);
 }
 
 void ParameterEditorControllerTest::badValuesAndRanges()

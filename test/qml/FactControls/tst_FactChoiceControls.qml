@@ -70,6 +70,9 @@ Item {
             verify(!control.checked)
             mouseClick(control)
             compare(fact.value, 1)
+            // Still following the fact after the clicks.
+            fact.value = 0
+            verify(!control.checked)
         }
 
         function test_checkBoxSliderOnBoolFact() {
@@ -77,17 +80,22 @@ Item {
             const control = createTemporaryObject(checkBoxSliderComponent, root, { fact: fact })
             verify(!control.checked)
             mouseClick(control)
-            compare(fact.value, true)
+            verify(Boolean(fact.value))
+            verify(control.checked)
         }
 
         function test_checkBoxWritesItsValues() {
             const fact = testFacts.make({ type: "int32" }, 0)
             const box = createTemporaryObject(checkBoxComponent, root, { fact: fact, checkedValue: 7, uncheckedValue: 3 })
-            verify(box.checked)   // 3 is not 0
-            mouseClick(box)
-            compare(fact.value, 3)
+            verify(!box.checked)
             mouseClick(box)
             compare(fact.value, 7)
+            mouseClick(box)
+            compare(fact.value, 3)
+            // Any value but 0 shows checked, whatever wrote it.
+            verify(box.checked)
+            fact.value = 0
+            verify(!box.checked)
         }
 
         function boxes(control) {

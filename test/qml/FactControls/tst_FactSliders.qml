@@ -68,7 +68,7 @@ Item {
             holder.control.fact = fact
             const slider = findChild(holder.control, "factSlider")
             compare(slider.stepSize, 2)
-            compare(slider.value, 10)
+            tryCompare(slider, "value", 10)
 
             mouseClick(findChild(holder.control, "incrementButton"))
             compare(fact.value, 12)

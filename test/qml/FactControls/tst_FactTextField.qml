@@ -81,12 +81,12 @@ Item {
 
         function test_maximumLength(data) {
             const field = makeField(data.metaData, "")
-            const long = "x".repeat(40000)
-            field.text = long
+            const longText = "x".repeat(40000)
+            field.text = longText
             field.forceActiveFocus()
             field.selectAll()
             keyClick(Qt.Key_Delete)
-            field.insert(0, long)
+            field.insert(0, longText)
             compare(field.text.length, data.expected)
         }
     }

@@ -1,0 +1,313 @@
+#include "Vehicle/Parameter/ParameterPeer.h"
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
+
+#include "API/OBKCorePlugin.h"
+#include "FactSystem/Fact.h"
+#include "QmlControls/ColoredSvgImageProvider.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Settings/SettingsTestHelpers.h"
+#include "Vehicle/ParameterManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// The parameter page in the program's main window, on a real X server, with the scripted vehicle
+// serving the offline Copter parameters over UDP: what the operator finds, edits and resets.
+class ParameterEditorPageXvfbTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void listsAndSearch();
+    void editAndReset();
+
+private:
+    static constexpr const char *envFlag = "OBK_PARAMETER_PAGE_ON_DISPLAY";
+    // Starts the peer, makes its vehicle active and shows the page; null on failure.
+    QQuickItem *showPage();
+    QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
+    QObject *openDialog(const QString &title) const;
+    // Types into the search field, one key at a time, without moving the clock.
+    void type(const QString &text);
+    QStringList shownRows() const;
+    // The category buttons from top to bottom; empty until each has a place of its own.
+    QStringList categoryOrder() const;
+    void screenshot(const QString &name) const;
+
+    std::unique_ptr<ParameterPeer> _peer;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    std::unique_ptr<QQuickWindow> _window;
+    QObject *_controller = nullptr;
+};
+
+void ParameterEditorPageXvfbTest::initTestCase()
+{
+    if (XvfbRun::onDisplay(envFlag)) {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        SettingsTestHelpers::useIniSettingsFile();
+        SettingsManager::instance()->init();
+        // No first-run prompt over the page.
+        SettingsManager::instance()->appSettings()->firstRunPromptIdsMarkIdAsShown(OBKCorePlugin::initialSetupPromptId());
+        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
+        return;
+    }
+    XvfbRun::requireXvfb();
+}
+
+void ParameterEditorPageXvfbTest::cleanup()
+{
+    _controller = nullptr;
+    _window.reset();
+    _engine.reset();
+    OBKTest::setActiveVehicleNow(nullptr);
+    _peer.reset();
+}
+
+QQuickItem *ParameterEditorPageXvfbTest::showPage()
+{
+    _peer = std::make_unique<ParameterPeer>();
+    const QString copter = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Copter.OfflineEditing.params");
+    if (!_peer->start({{"file", copter}}, MAV_AUTOPILOT_ARDUPILOTMEGA)) {
+        return nullptr;
+    }
+    QSignalSpy ready(_peer->manager(), &ParameterManager::parametersReadyChanged);
+    _peer->manager()->refreshAllParameters();
+    if (!ready.wait(60000)) {
+        return nullptr;
+    }
+    OBKTest::setActiveVehicleNow(_peer->fixture().vehicle());
+
+    _engine.reset(OBKCorePlugin::instance()->createQmlApplicationEngine(nullptr));
+    _engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+    QQmlComponent component(_engine.get(), QUrl(QStringLiteral("qrc:/qml/Orbisk/MainWindow.qml")));
+    _window.reset(qobject_cast<QQuickWindow *>(component.create(_engine->rootContext())));
+    if (!_window) {
+        qWarning() << component.errorString();
+        return nullptr;
+    }
+    _window->resize(1280, 800);
+    if (!QTest::qWaitForWindowExposed(_window.get())) {
+        return nullptr;
+    }
+    QMetaObject::invokeMethod(_window.get(), "showVehicleConfig");
+    QQuickItem *page = nullptr;
+    if (!QTest::qWaitFor([&] { return (page = find(QStringLiteral("parameterEditor"))) && page->isVisible(); }, 30000)) {
+        return nullptr;
+    }
+    _controller = page->property("controller").value<QObject *>();
+    return _controller ? page : nullptr;
+}
+
+QObject *ParameterEditorPageXvfbTest::openDialog(const QString &title) const
+{
+    const QList<QObject *> objects = _window->findChildren<QObject *>();
+    for (QObject *object : objects) {
+        if (object->inherits("QQuickPopup") && object->property("opened").toBool()
+            && object->property("title").toString() == title) {
+            return object;
+        }
+    }
+    return nullptr;
+}
+
+void ParameterEditorPageXvfbTest::type(const QString &text)
+{
+    QQuickItem *field = find(QStringLiteral("parameterEditor_searchField"));
+    QVERIFY(field);
+    field->forceActiveFocus();
+    for (const QChar c : text) {
+        QTest::keyClick(_window.get(), c.toLatin1());
+    }
+}
+
+QStringList ParameterEditorPageXvfbTest::shownRows() const
+{
+    QStringList rows;
+    auto *model = _controller->property("parameters").value<QAbstractItemModel *>();
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        const QString name = model->index(row, 1).data().toString();
+        rows << name;
+    }
+    return rows;
+}
+
+QStringList ParameterEditorPageXvfbTest::categoryOrder() const
+{
+    // Delegates are visual children only: walk the item tree.
+    QMap<qreal, QString> byTop;
+    int count = 0;
+    QList<QQuickItem *> items{_window->contentItem()};
+    while (!items.isEmpty()) {
+        QQuickItem *item = items.takeFirst();
+        items += item->childItems();
+        if (item->objectName().startsWith(QLatin1String("parameterEditor_category_")) && item->isVisible()) {
+            byTop.insert(item->mapToScene(QPointF()).y(), item->objectName().mid(25));
+            ++count;
+        }
+    }
+    return byTop.size() == count ? byTop.values() : QStringList();
+}
+
+void ParameterEditorPageXvfbTest::screenshot(const QString &name) const
+{
+    // Kept for a person to look at.
+    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/%1.png").arg(name));
+}
+
+void ParameterEditorPageXvfbTest::listsAndSearch()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "ParameterEditorPageXvfbTest");
+        return;
+    }
+    QVERIFY(showPage());
+
+    // Categories top to bottom, once laid out: "Standard" first, "Other" last.
+    QStringList order;
+    QTRY_VERIFY_WITH_TIMEOUT((order = categoryOrder()).size() > 2, 10000);
+    QCOMPARE(order.first(), QStringLiteral("Standard"));
+    QCOMPARE(order.last(), QStringLiteral("Other"));
+    screenshot(QStringLiteral("ParameterEditorPage"));
+
+    // Two words: only parameters holding both, after one search 300 ms past the last key.
+    QSignalSpy searched(_controller, SIGNAL(searchCompleted()));
+    type(QStringLiteral("batt volt"));
+    _peer->run(200);
+    QCOMPARE(searched.count(), 0);
+    _peer->run(100);
+    QCOMPARE(searched.count(), 1);
+    _peer->run(1000);
+    QCOMPARE(searched.count(), 1);
+    const QStringList both = shownRows();
+    QVERIFY(!both.isEmpty());
+    for (const QString &name : both) {
+        Fact *fact = _peer->manager()->getParameter(-1, name);
+        const QString text = name + ' ' + fact->shortDescription() + ' ' + fact->longDescription();
+        QVERIFY2(text.contains("batt", Qt::CaseInsensitive) && text.contains("volt", Qt::CaseInsensitive),
+                 qPrintable(name));
+        QVERIFY(find("parameterEditor_row_" + name));
+    }
+    // One word alone finds more.
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(_window.get(), Qt::Key_Backspace);
+    }
+    _peer->run(300);
+    QCOMPARE(searched.count(), 2);
+    QVERIFY(shownRows().size() > both.size());
+
+    // "[" is no expression: it finds the parameters that hold it.
+    QTest::keyClick(_window.get(), Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("["));
+    _peer->run(300);
+    QCOMPARE(searched.count(), 3);
+    QStringList bracket;
+    for (const QString &name : _peer->manager()->parameterNames(-1)) {
+        Fact *fact = _peer->manager()->getParameter(-1, name);
+        if ((name + fact->shortDescription() + fact->longDescription()).contains('[')) {
+            bracket << name;
+        }
+    }
+    QStringList shown = shownRows();
+    shown.sort();
+    bracket.sort();
+    QCOMPARE(shown, bracket);
+}
+
+void ParameterEditorPageXvfbTest::editAndReset()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "ParameterEditorPageXvfbTest");
+        return;
+    }
+    QVERIFY(showPage());
+    const QString name = QStringLiteral("ACRO_BAL_PITCH");
+    Fact *fact = _peer->manager()->getParameter(-1, name);
+    QVERIFY(fact);
+    // The vehicle's metadata gives it a range (0 to 3).
+    QVERIFY(fact->rawMax().toDouble() < 100);
+    type(name);
+    _peer->run(300);
+    QCOMPARE(shownRows(), QStringList{name});
+
+    QTRY_VERIFY_WITH_TIMEOUT(find("parameterEditor_value_" + name), 10000);
+    XvfbRun::click(find("parameterEditor_value_" + name));
+    // The page drops the dialog once it has closed.
+    QPointer<QObject> dialog;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = openDialog(name)), 10000);
+    auto *field = dialog->findChild<QQuickItem *>(QStringLiteral("valueField"));
+    auto *error = dialog->findChild<QQuickItem *>(QStringLiteral("validationErrorLabel"));
+    auto *save = dialog->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton"));
+    QVERIFY(field && error && save);
+
+    // Out of range: the dialog stays with the reason and nothing is sent.
+    const QString tooBig = QString::number(fact->rawMax().toDouble() + 10);
+    field->setProperty("text", tooBig);
+    XvfbRun::click(save);
+    QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 10000);
+    QVERIFY(dialog->property("opened").toBool());
+    QVERIFY(!error->property("text").toString().isEmpty());
+    screenshot(QStringLiteral("ParameterEditorDialogRefused"));
+
+    // In range: one PARAM_SET of the parameter's type, and the dialog closes.
+    field->setProperty("text", QStringLiteral("2.5"));
+    XvfbRun::click(save);
+    const QJsonObject set = _peer->peer().waitForEvent("paramSet", {{"name", name}});
+    QVERIFY(!set.isEmpty());
+    QCOMPARE(set.value("type").toInt(), 9);
+    QCOMPARE(set.value("bytes").toString(), QStringLiteral("00002040")); // 2.5 as a little-endian float
+    const QList<QJsonObject> frames = _peer->framesAtPeer("PARAM_SET");
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.first().value("param_type").toInt(), 9);
+    QCOMPARE(frames.first().value("param_value").toDouble(), 2.5);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->property("opened").toBool(), 10000);
+
+    // Tools > Reset all to defaults, confirmed: COMMAND_LONG 245 (2, -1) to component 1.
+    XvfbRun::click(find(QStringLiteral("parameterEditor_toolsButton")));
+    // Clicked only once the menu has finished opening: items move while it grows.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [this] {
+            const QList<QObject *> objects = _window->findChildren<QObject *>();
+            for (QObject *object : objects) {
+                if (object->inherits("QQuickMenu") && object->property("opened").toBool()) {
+                    return true;
+                }
+            }
+            return false;
+        }(),
+        10000);
+    QVERIFY(find(QStringLiteral("parameterEditor_toolResetDefaults")));
+    // The item is triggered directly: a synthesized click on the opened menu at times triggered another of
+    // its items, with or without a pointer move first. The confirmation below is clicked.
+    QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("parameterEditor_toolResetDefaults")), "triggered"));
+    QObject *confirm = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((confirm = openDialog(QStringLiteral("Reset All"))), 10000);
+    XvfbRun::click(confirm->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton")));
+    QList<QJsonObject> commands;
+    QTRY_VERIFY_WITH_TIMEOUT(_peer->fixture().flushToPeer() && !(commands = _peer->fixture().commandsAtPeer(245)).isEmpty(),
+                             10000);
+    QCOMPARE(commands.size(), 1);
+    QCOMPARE(commands.first().value("name").toString(), QStringLiteral("COMMAND_LONG"));
+    const QJsonObject command = commands.first().value("fields").toObject();
+    QCOMPARE(command.value("target_component").toInt(), 1);
+    QCOMPARE(command.value("param1").toDouble(), 2.0);
+    QCOMPARE(command.value("param2").toDouble(), -1.0);
+}
+
+OBK_REGISTER_TEST(ParameterEditorPageXvfbTest);
+#include "ParameterEditorPageXvfbTest.moc"
