@@ -615,37 +615,48 @@ QSGNode *OBKTiledMapItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
     const QList<Placement> placements = _placements();
     const quint64 frame = ++node->frame;
     int used = 0;
+    // Replaced textures go only once no node points at them any more: the renderer reads a
+    // node's texture whenever the node is marked dirty, and nodes are handed round below.
+    QList<QSGTexture *> retired;
     for (const Placement &placement : placements) {
         const Decoded decoded = _decodedTiles.value(placement.spec);
+        if (decoded.image.isNull()) {
+            continue;
+        }
         MapNode::Texture &texture = node->textures[placement.spec];
         if (!texture.texture || texture.imageKey != decoded.image.cacheKey()) {
-            delete texture.texture;
+            retired.append(texture.texture);
             texture.texture = window()->createTextureFromImage(decoded.image);
             texture.texture->setFiltering(QSGTexture::Linear);
             texture.imageKey = decoded.image.cacheKey();
         }
         texture.used = frame;
-        QSGSimpleTextureNode *tileNode = nullptr;
         if (used < node->nodes.size()) {
-            tileNode = node->nodes.at(used);
+            QSGSimpleTextureNode *tileNode = node->nodes.at(used);
+            if (tileNode->texture() != texture.texture) {
+                tileNode->setTexture(texture.texture);
+            }
+            tileNode->setRect(placement.target);
+            tileNode->setSourceRect(placement.source);
         } else {
-            tileNode = new QSGSimpleTextureNode;
+            // Complete before it joins the tree: the software renderer reads a node's texture as
+            // soon as the node is added.
+            auto *tileNode = new QSGSimpleTextureNode;
             tileNode->setOwnsTexture(false);
+            tileNode->setTexture(texture.texture);
+            tileNode->setRect(placement.target);
+            tileNode->setSourceRect(placement.source);
             node->appendChildNode(tileNode);
             node->nodes.append(tileNode);
         }
         ++used;
-        if (tileNode->texture() != texture.texture) {
-            tileNode->setTexture(texture.texture);
-        }
-        tileNode->setRect(placement.target);
-        tileNode->setSourceRect(placement.source);
     }
     while (node->nodes.size() > used) {
         QSGSimpleTextureNode *spare = node->nodes.takeLast();
         node->removeChildNode(spare);
         delete spare;
     }
+    qDeleteAll(retired);
     // Textures of tiles not drawn for a while go; a few stay for panning back.
     if (node->textures.size() > placements.size() + 64) {
         for (auto it = node->textures.begin(); it != node->textures.end();) {
