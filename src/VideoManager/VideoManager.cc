@@ -137,16 +137,16 @@ VideoManager::VideoManager(Backend backend, QObject *parent)
     : QObject(parent)
     , _backend(std::move(backend))
     , _subtitleWriter(new SubtitleWriter(this))
-    , _videoSettings((SettingsManager::instance()->init(), SettingsManager::instance()->videoSettings()))
 {
+    SettingsManager::instance()->init();
     (void) qRegisterMetaType<VideoReceiver::STATUS>("STATUS");
 
-    for (Fact *fact : {_videoSettings->videoSource(), _videoSettings->udpUrl(), _videoSettings->tcpUrl(),
-                       _videoSettings->rtspUrl(), _videoSettings->whepUrl(), _videoSettings->whepStunServer(),
-                       _videoSettings->streamEnabled()}) {
+    for (Fact *fact : {_settings()->videoSource(), _settings()->udpUrl(), _settings()->tcpUrl(),
+                       _settings()->rtspUrl(), _settings()->whepUrl(), _settings()->whepStunServer(),
+                       _settings()->streamEnabled()}) {
         (void) connect(fact, &Fact::rawValueChanged, this, &VideoManager::_scheduleSourceUpdate);
     }
-    (void) connect(_videoSettings, &VideoSettings::manualSourceApplied, this, &VideoManager::_scheduleSourceUpdate);
+    (void) connect(_settings(), &VideoSettings::manualSourceApplied, this, &VideoManager::_scheduleSourceUpdate);
     (void) connect(LinkManager::instance(), &LinkManager::connectedLinksChanged, this, &VideoManager::_scheduleSourceUpdate);
     (void) connect(MultiVehicleManager::instance(), &MultiVehicleManager::activeVehicleChanged, this,
                    &VideoManager::_setActiveVehicle);
@@ -160,6 +160,12 @@ VideoManager::VideoManager(Backend backend, QObject *parent)
 }
 
 VideoManager::~VideoManager() = default;
+
+VideoSettings *VideoManager::_settings()
+{
+    // Asked each time: the manager lives for the process, the settings may be made again.
+    return SettingsManager::instance()->videoSettings();
+}
 
 QList<void *> VideoManager::videoSinks() const
 {
@@ -279,14 +285,14 @@ void VideoManager::init(QQuickWindow *mainWindow)
 
 void VideoManager::_connectSettings()
 {
-    (void) connect(_videoSettings->rtpJitterLatencyMs(), &Fact::rawValueChanged, this, &VideoManager::_scheduleSourceUpdate);
-    (void) connect(_videoSettings->lowLatencyMode(), &Fact::rawValueChanged, this, &VideoManager::_restartAll);
-    (void) connect(_videoSettings->rtspAutoReconnect(), &Fact::rawValueChanged, this, [this](const QVariant &value) {
+    (void) connect(_settings()->rtpJitterLatencyMs(), &Fact::rawValueChanged, this, &VideoManager::_scheduleSourceUpdate);
+    (void) connect(_settings()->lowLatencyMode(), &Fact::rawValueChanged, this, &VideoManager::_restartAll);
+    (void) connect(_settings()->rtspAutoReconnect(), &Fact::rawValueChanged, this, [this](const QVariant &value) {
         for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
             receiver->setAutoReconnect(value.toBool());
         }
     });
-    (void) connect(_videoSettings->aspectRatio(), &Fact::rawValueChanged, this, &VideoManager::aspectRatioChanged);
+    (void) connect(_settings()->aspectRatio(), &Fact::rawValueChanged, this, &VideoManager::aspectRatioChanged);
     (void) connect(SettingsManager::instance()->appSettings()->gstDebugLevel(), &Fact::rawValueChanged, this,
                    [this](const QVariant &value) {
                        if (_backend.setDebugLevel) {
@@ -328,7 +334,7 @@ void VideoManager::_onBackendInitComplete(bool ok)
     }
 
     // Offer only the decoder families this machine has; a stored choice that went away falls back to default.
-    Fact *forceDecoder = _videoSettings->forceVideoDecoder();
+    Fact *forceDecoder = _settings()->forceVideoDecoder();
     const QList<int> available = _backend.availableDecoderOptions ? _backend.availableDecoderOptions() : QList<int>();
     bool removed = false;
     for (int option : {2, 3, 4, 5, 6, 7}) {
@@ -348,11 +354,11 @@ void VideoManager::_onBackendInitComplete(bool ok)
     }
 
     // Without a WHEP source element a WebRTC stream cannot play: it is not offered.
-    Fact *videoSource = _videoSettings->videoSource();
+    Fact *videoSource = _settings()->videoSource();
     if (_backend.whepSupported && !_backend.whepSupported()
-        && videoSource->enumValues().contains(QVariant(_videoSettings->webrtcVideoSource()))) {
+        && videoSource->enumValues().contains(QVariant(_settings()->webrtcVideoSource()))) {
         qCInfo(VideoManagerLog) << "WebRTC video sources not offered: this GStreamer has no whepclientsrc";
-        videoSource->metaData()->removeEnumInfo(_videoSettings->webrtcVideoSource());
+        videoSource->metaData()->removeEnumInfo(_settings()->webrtcVideoSource());
         emit videoSource->enumsChanged();
     }
 
@@ -482,7 +488,7 @@ double VideoManager::aspectRatio() const
     if (const OBKVideoStreamInfo *info = _mainStreamInfo()) {
         return info->aspectRatio();
     }
-    return _videoSettings->aspectRatio()->rawValue().toDouble();
+    return _settings()->aspectRatio()->rawValue().toDouble();
 }
 
 double VideoManager::hfov() const
@@ -665,7 +671,7 @@ QString VideoManager::uriFromStreamInfo(const OBKVideoStreamInfo *info, VideoSou
 
 bool VideoManager::_isManualSourceValid(const VideoSourceSpec &spec) const
 {
-    return _videoSettings->_isManualSourceValid(spec);
+    return _settings()->_isManualSourceValid(spec);
 }
 
 bool VideoManager::_linkVideoSourceUsable(const std::shared_ptr<LinkInterface> &link) const
@@ -782,7 +788,7 @@ void VideoManager::_recomputeEffectiveSource()
             }
         }
         if (!fromCamera) {
-            candidate.spec = VideoSourceSpec::fromVariantMap(_videoSettings->manualSource());
+            candidate.spec = VideoSourceSpec::fromVariantMap(_settings()->manualSource());
             if (candidate.spec.isValid()) {
                 candidate.uri = sourceUri(candidate.spec);
                 if (candidate.spec.type == QLatin1String("whep")) {
@@ -793,7 +799,7 @@ void VideoManager::_recomputeEffectiveSource()
                 }
                 candidate.configured = candidate.spec.type == QLatin1String("uvc") ? !candidate.uvcDevice.isEmpty()
                                                                                    : !candidate.uri.isEmpty();
-                candidate.enabled = _videoSettings->streamEnabled()->rawValue().toBool();
+                candidate.enabled = _settings()->streamEnabled()->rawValue().toBool();
             }
         }
     }
@@ -890,12 +896,12 @@ bool VideoManager::_updateSettings(VideoReceiver *receiver, const VideoSourceSpe
         return false;
     }
     bool changed = false;
-    const bool lowLatency = _videoSettings->lowLatencyMode()->rawValue().toBool();
+    const bool lowLatency = _settings()->lowLatencyMode()->rawValue().toBool();
     if (receiver->lowLatency() != lowLatency) {
         receiver->setLowLatency(lowLatency);
         changed = true;
     }
-    const uint jitter = _videoSettings->rtpJitterLatencyMs()->rawValue().toUInt();
+    const uint jitter = _settings()->rtpJitterLatencyMs()->rawValue().toUInt();
     const int jitterMs = int(qMin<uint>(jitter, uint(std::numeric_limits<int>::max())));
     if (receiver->rtpJitterLatencyMs() != jitterMs) {
         receiver->setRtpJitterLatencyMs(jitterMs);
@@ -906,7 +912,7 @@ bool VideoManager::_updateSettings(VideoReceiver *receiver, const VideoSourceSpe
         receiver->setStunServer(stun);
         changed = true;
     }
-    receiver->setAutoReconnect(_videoSettings->rtspAutoReconnect()->rawValue().toBool());
+    receiver->setAutoReconnect(_settings()->rtspAutoReconnect()->rawValue().toBool());
 
     if (!_isMainReceiver(receiver)) {
         const QString thermalUri = _videoSourceOverridden ? QString() : uriFromStreamInfo(receiver->videoStreamInfo());
@@ -1120,7 +1126,7 @@ void VideoManager::_startReceiver(VideoReceiver *receiver)
         return;
     }
     if (_shouldStartReceiver(receiver) && !_pendingStarts.contains(receiver)) {
-        const uint32_t timeout = _videoSettings->rtspTimeout()->rawValue().toUInt();
+        const uint32_t timeout = _settings()->rtspTimeout()->rawValue().toUInt();
         if (_lifecycleReceivers.contains(receiver)) {
             _pendingStarts.insert(receiver, _sourceGeneration);
         }
@@ -1319,12 +1325,12 @@ void VideoManager::_onStopComplete(VideoReceiver *receiver, VideoReceiver::STATU
 
 void VideoManager::startRecording(const QString &videoFile)
 {
-    const int format = _videoSettings->recordingFormat()->rawValue().toInt();
+    const int format = _settings()->recordingFormat()->rawValue().toInt();
     if (format < VideoReceiver::FILE_FORMAT_MIN || format > VideoReceiver::FILE_FORMAT_MAX) {
         showAppMessage(tr("Invalid video format defined."));
         return;
     }
-    if (_videoSettings->enableStorageLimit()->rawValue().toBool()) {
+    if (_settings()->enableStorageLimit()->rawValue().toBool()) {
         _cleanupOldVideos();
     }
     const QString videoDir = SettingsManager::instance()->appSettings()->videoSavePath();
@@ -1366,7 +1372,7 @@ void VideoManager::_cleanupOldVideos()
     for (const QFileInfo &info : files) {
         total += quint64(info.size());
     }
-    const quint64 limit = quint64(_videoSettings->maxVideoSize()->rawValue().toDouble() * 1048576.0);
+    const quint64 limit = quint64(_settings()->maxVideoSize()->rawValue().toDouble() * 1048576.0);
     QFileInfoList remaining = files;
     while (total >= limit && !remaining.isEmpty()) {
         const QFileInfo oldest = remaining.takeLast();

@@ -185,6 +185,7 @@ private slots:
     void _onBackendInitComplete(bool ok);
 
 private:
+    static VideoSettings *_settings();
     struct Candidate;
 
     void _createVideoReceivers();
@@ -221,7 +222,6 @@ private:
     Backend _backend;
     QList<VideoReceiver *> _videoReceivers;
     SubtitleWriter *_subtitleWriter = nullptr;
-    VideoSettings *_videoSettings = nullptr;
     QQuickWindow *_mainWindow = nullptr;
     Vehicle *_activeVehicle = nullptr;
     std::atomic<VideoInitState> _initState{VideoInitState::NotStarted};
