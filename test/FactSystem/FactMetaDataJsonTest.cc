@@ -115,8 +115,8 @@ void FactMetaDataJsonTest::factObjects()
     const QString path = _writeFile(QStringLiteral("facts.json"), content);
 
     QTest::ignoreMessage(QtWarningMsg, "Duplicate fact name: \"typeLower\"");
-    // Translation on opening turns elements that are no object into empty objects.
-    QTest::ignoreMessage(QtWarningMsg, "The following required keys are missing: name, type");
+    // An element that is no object is skipped.
+    QTest::ignoreMessage(QtWarningMsg, "JsonValue is not an object");
     QTest::ignoreMessage(QtWarningMsg,
                          "FactMetaData::createFromJsonObject _parseEnum for 'enumMismatch' failed. Enum strings/values "
                          "count mismatch - name: 'enumMismatch' strings: 'A,B,C'[3] values: '1,2'[2]");
@@ -125,13 +125,12 @@ void FactMetaDataJsonTest::factObjects()
         "FactMetaData::valueTypeInt32 value: QVariant\\(QString, x\\) error: Invalid number$")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Invalid default value, name: \"nullUint\"")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-        "^FactMetaData::createFromJsonObject _parseValueDescriptionArray for 'valuesSecondBad' failed. Object in "
-        "\"values\" array failed validation 'The following required keys are missing: description, value'.$")));
+        "^FactMetaData::createFromJsonObject _parseValueDescriptionArray for 'valuesSecondBad' failed. Value in "
+        "\"values\" array is not an object.$")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
         "^FactMetaData::createFromJsonObject _parseValueDescriptionArray for 'valuesFirstBad' failed.")));
     QTest::ignoreMessage(QtWarningMsg, "Unknown key: Default");
     QTest::ignoreMessage(QtWarningMsg, "Unknown type \"integer\"");
-    QTest::ignoreMessage(QtWarningMsg, "Duplicate fact name: \"\"");
     QTest::ignoreMessage(QtWarningMsg, "Duplicate fact name: \"\"");
 
     QObject parent;

@@ -83,8 +83,9 @@ void QmlModulesTest::qmldirLines_data()
                                        << "LoggingCategoriesDialog 1.0 LoggingCategoriesDialog.qml";
     QTest::newRow("Orbisk.AppSettings") << ":/qml/Orbisk/AppSettings/qmldir"
                                         << QStringList{"module Orbisk.AppSettings", "typeinfo AppSettingsModule.qmltypes",
+                                                       "depends Orbisk.Controls", "depends Orbisk.LogManager",
                                                        "prefer :/qml/Orbisk/AppSettings/"}
-                                        << "SigningKeyManager 1.0 SigningKeyManager.qml";
+                                        << "SettingsFactRow 1.0 SettingsFactRow.qml";
 }
 
 void QmlModulesTest::qmldirLines()
