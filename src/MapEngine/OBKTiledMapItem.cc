@@ -55,7 +55,7 @@ public:
         qint64 imageKey = 0;
         quint64 used = 0;
     };
-    QHash<OBKTileSpec, Texture> textures;
+    QHash<OBKTileKey, Texture> textures;
     QList<QSGSimpleTextureNode *> nodes;
     quint64 frame = 0;
 };
@@ -343,9 +343,9 @@ void OBKTiledMapItem::clearMapItems()
 
 // ---- tiles ----
 
-QList<OBKTileSpec> OBKTiledMapItem::_tilesAt(int level) const
+QList<OBKTileKey> OBKTiledMapItem::_tilesAt(int level) const
 {
-    QList<OBKTileSpec> tiles;
+    QList<OBKTileKey> tiles;
     if (level < 0 || level > kMaxTileLevel || width() <= 0 || height() <= 0) {
         return tiles;
     }
@@ -389,16 +389,16 @@ void OBKTiledMapItem::_updateTiles()
     }
     const int level = _tileLevel();
     const int count = 1 << level;
-    QSet<OBKTileSpec> wanted;
-    QSet<OBKTileSpec> keep;
-    for (const OBKTileSpec &tile : _tilesAt(level)) {
-        OBKTileSpec wrapped = tile;
+    QSet<OBKTileKey> wanted;
+    QSet<OBKTileKey> keep;
+    for (const OBKTileKey &tile : _tilesAt(level)) {
+        OBKTileKey wrapped = tile;
         wrapped.x = wrapIndex(tile.x, count);
         wanted.insert(wrapped);
     }
     _wanted = wanted;
     keep = wanted;
-    for (const OBKTileSpec &spec : std::as_const(wanted)) {
+    for (const OBKTileKey &spec : std::as_const(wanted)) {
         auto decoded = _decodedTiles.find(spec);
         if (decoded != _decodedTiles.end()) {
             decoded->used = ++_useCounter;
@@ -418,7 +418,7 @@ void OBKTiledMapItem::_updateTiles()
             }
             const int neighbourCount = 1 << neighbour;
             // The neighbour's tiles over the same view.
-            for (OBKTileSpec spec : _tilesAt(neighbour)) {
+            for (OBKTileKey spec : _tilesAt(neighbour)) {
                 spec.x = wrapIndex(spec.x, neighbourCount);
                 keep.insert(spec);
                 if (!_memory.contains(spec) && !_decodedTiles.contains(spec)) {
@@ -441,7 +441,7 @@ void OBKTiledMapItem::_updateTiles()
     }
     _pruneDecoded();
     bool busy = false;
-    for (const OBKTileSpec &spec : std::as_const(wanted)) {
+    for (const OBKTileKey &spec : std::as_const(wanted)) {
         if (!_decodedTiles.contains(spec)) {
             busy = true;
             break;
@@ -451,7 +451,7 @@ void OBKTiledMapItem::_updateTiles()
     update();
 }
 
-void OBKTiledMapItem::_request(const OBKTileSpec &spec)
+void OBKTiledMapItem::_request(const OBKTileKey &spec)
 {
     if (_pending.contains(spec)) {
         return;
@@ -476,7 +476,7 @@ void OBKTiledMapItem::_request(const OBKTileSpec &spec)
 
 void OBKTiledMapItem::_replyFinished(QGeoTiledMapReplyOBK *reply)
 {
-    const OBKTileSpec spec = reply->tileSpec();
+    const OBKTileKey spec = reply->tileKey();
     reply->deleteLater();
     if (_pending.value(spec) != reply) {
         return;
@@ -494,7 +494,7 @@ void OBKTiledMapItem::_replyFinished(QGeoTiledMapReplyOBK *reply)
     }
 }
 
-void OBKTiledMapItem::_decode(const OBKTileSpec &spec, const QByteArray &bytes)
+void OBKTiledMapItem::_decode(const OBKTileKey &spec, const QByteArray &bytes)
 {
     if (_decoding.contains(spec)) {
         return;
@@ -512,14 +512,14 @@ void OBKTiledMapItem::_decode(const OBKTileSpec &spec, const QByteArray &bytes)
     });
 }
 
-void OBKTiledMapItem::_decoded(const OBKTileSpec &spec, const QImage &image)
+void OBKTiledMapItem::_decoded(const OBKTileKey &spec, const QImage &image)
 {
     _decoding.remove(spec);
     _decodedTiles.insert(spec, {image, ++_useCounter});
     _pruneDecoded();
     if (_wanted.contains(spec)) {
         bool busy = false;
-        for (const OBKTileSpec &wanted : std::as_const(_wanted)) {
+        for (const OBKTileKey &wanted : std::as_const(_wanted)) {
             if (!_decodedTiles.contains(wanted)) {
                 busy = true;
                 break;
@@ -534,7 +534,7 @@ void OBKTiledMapItem::_pruneDecoded()
 {
     qint64 visibleBytes = 0;
     qint64 total = 0;
-    QList<QPair<quint64, OBKTileSpec>> spare;
+    QList<QPair<quint64, OBKTileKey>> spare;
     for (auto it = _decodedTiles.cbegin(); it != _decodedTiles.cend(); ++it) {
         const qint64 bytes = it->image.sizeInBytes();
         total += bytes;
@@ -579,9 +579,9 @@ QList<OBKTiledMapItem::Placement> OBKTiledMapItem::_placements()
     const double left = centre.x() - width() / 2.0 / scale;
     const double top = centre.y() - height() / 2.0 / scale;
     const double side = kTileSize * scale;
-    for (const OBKTileSpec &tile : _tilesAt(level)) {
+    for (const OBKTileKey &tile : _tilesAt(level)) {
         const QRectF target((tile.x * kTileSize - left) * scale, (tile.y * kTileSize - top) * scale, side, side);
-        OBKTileSpec spec = tile;
+        OBKTileKey spec = tile;
         spec.x = wrapIndex(tile.x, count);
         auto decoded = _decodedTiles.find(spec);
         if (decoded != _decodedTiles.end()) {
@@ -591,7 +591,7 @@ QList<OBKTiledMapItem::Placement> OBKTiledMapItem::_placements()
         }
         // A tile of a lower level, its part of the picture scaled up, while this one loads.
         for (int up = 1; up <= kFallbackLevels && up <= level; ++up) {
-            const OBKTileSpec parent{spec.mapId, spec.x >> up, spec.y >> up, level - up};
+            const OBKTileKey parent{spec.mapId, spec.x >> up, spec.y >> up, level - up};
             auto found = _decodedTiles.find(parent);
             if (found == _decodedTiles.end()) {
                 continue;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OBKTileSpec.h"
+#include "OBKTileKey.h"
 
 #include <QtCore/QCache>
 #include <QtCore/QHash>
@@ -107,7 +107,7 @@ private:
     };
     struct Placement
     {
-        OBKTileSpec spec;
+        OBKTileKey spec;
         QRectF target;
         QRectF source;
     };
@@ -117,14 +117,14 @@ private:
     static QGeoCoordinate _worldCoordinate(const QPointF &world);
     qreal _worldScale() const;
     int _tileLevel() const;
-    QList<OBKTileSpec> _tilesAt(int level) const;
+    QList<OBKTileKey> _tilesAt(int level) const;
     void _viewChanged();
     void _scheduleTiles();
     void _updateTiles();
-    void _request(const OBKTileSpec &spec);
+    void _request(const OBKTileKey &spec);
     void _replyFinished(QGeoTiledMapReplyOBK *reply);
-    void _decode(const OBKTileSpec &spec, const QByteArray &bytes);
-    void _decoded(const OBKTileSpec &spec, const QImage &image);
+    void _decode(const OBKTileKey &spec, const QByteArray &bytes);
+    void _decoded(const OBKTileKey &spec, const QImage &image);
     void _pruneDecoded();
     void _setLoading(bool loading);
     QList<Placement> _placements();
@@ -143,11 +143,11 @@ private:
     QList<QQuickItem *> _mapItems;
 
     QNetworkAccessManager *_network = nullptr;
-    QHash<OBKTileSpec, QGeoTiledMapReplyOBK *> _pending;
-    QCache<OBKTileSpec, QByteArray> _memory;
-    QHash<OBKTileSpec, Decoded> _decodedTiles;
-    QSet<OBKTileSpec> _decoding;
-    QSet<OBKTileSpec> _wanted;
+    QHash<OBKTileKey, QGeoTiledMapReplyOBK *> _pending;
+    QCache<OBKTileKey, QByteArray> _memory;
+    QHash<OBKTileKey, Decoded> _decodedTiles;
+    QSet<OBKTileKey> _decoding;
+    QSet<OBKTileKey> _wanted;
     quint64 _useCounter = 0;
     int _decodeCount = 0;
     QThreadPool _decoder;

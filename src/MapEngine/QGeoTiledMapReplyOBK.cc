@@ -41,7 +41,7 @@ QByteArray readResource(const QString &path)
 } // namespace
 
 QGeoTiledMapReplyOBK::QGeoTiledMapReplyOBK(QNetworkAccessManager *networkManager, const QNetworkRequest &request,
-                                           const OBKTileSpec &spec, QObject *parent)
+                                           const OBKTileKey &spec, QObject *parent)
     : QObject(parent)
     , _networkManager(networkManager)
     , _request(request)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OBKMapTask.h"
-#include "OBKTileSpec.h"
+#include "OBKTileKey.h"
 
 #include <QtCore/QObject>
 #include <QtNetwork/QNetworkReply>
@@ -24,7 +24,7 @@ public:
     Q_ENUM(Error)
 
     QGeoTiledMapReplyOBK(QNetworkAccessManager *networkManager, const QNetworkRequest &request,
-                         const OBKTileSpec &spec, QObject *parent = nullptr);
+                         const OBKTileKey &spec, QObject *parent = nullptr);
     ~QGeoTiledMapReplyOBK() override;
 
     // Begins the work; false when the cache refuses the fetch (the caller then deletes the reply).
@@ -37,7 +37,7 @@ public:
     const QString &errorString() const { return _errorString; }
     const QByteArray &mapImageData() const { return _imageData; }
     const QString &mapImageFormat() const { return _imageFormat; }
-    const OBKTileSpec &tileSpec() const { return _spec; }
+    const OBKTileKey &tileKey() const { return _spec; }
 
     static const QByteArray &badTileImage();
 
@@ -64,7 +64,7 @@ private:
     QNetworkAccessManager *_networkManager = nullptr;
     QNetworkRequest _request;
     bool _started = false;
-    const OBKTileSpec _spec;
+    const OBKTileKey _spec;
     bool _finished = false;
     bool _cached = false;
     Error _error = NoError;

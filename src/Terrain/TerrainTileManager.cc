@@ -142,7 +142,7 @@ bool TerrainTileManager::getAltitudesForCoordinates(const QList<QGeoCoordinate> 
 
 bool TerrainTileManager::_startTileDownload(int mapId, int x, int y)
 {
-    const OBKTileSpec spec{mapId, x, y, 1};
+    const OBKTileKey spec{mapId, x, y, 1};
     const QNetworkRequest request = QGeoTileFetcherOBK::tileRequest(mapId, x, y, 1);
     auto *reply = new QGeoTiledMapReplyOBK(_networkManager, request, spec, this);
     (void) connect(reply, &QGeoTiledMapReplyOBK::finished, this, &TerrainTileManager::_terrainDone);
@@ -164,7 +164,7 @@ void TerrainTileManager::_terrainDone()
         return;
     }
     reply->deleteLater();
-    const OBKTileSpec spec = reply->tileSpec();
+    const OBKTileKey spec = reply->tileKey();
     const QString hash = OBKMapUrlEngine::tileHash(
         OBKMapUrlEngine::tileHashMapId(OBKMapUrlEngine::typeForMapId(spec.mapId)), spec.x, spec.y, spec.zoom);
     // A failed reply holds the bad-tile picture: its bytes are not a tile.

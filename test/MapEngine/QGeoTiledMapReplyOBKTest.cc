@@ -83,7 +83,7 @@ void QGeoTiledMapReplyOBKTest::cleanup()
 std::unique_ptr<QGeoTiledMapReplyOBK> QGeoTiledMapReplyOBKTest::_reply(int x, int y, int zoom)
 {
     return std::make_unique<QGeoTiledMapReplyOBK>(&_network, QGeoTileFetcherOBK::tileRequest(kCustomMapId, x, y, zoom),
-                                                  OBKTileSpec{kCustomMapId, x, y, zoom});
+                                                  OBKTileKey{kCustomMapId, x, y, zoom});
 }
 
 bool QGeoTiledMapReplyOBKTest::_finish(QGeoTiledMapReplyOBK &reply)
