@@ -53,6 +53,12 @@ void TerrainOnlineQuery::_requestFinished()
         _requestFailed();
         return;
     }
+    _replyArrived(reply->readAll());
+}
+
+void TerrainOnlineQuery::_replyArrived(const QByteArray &body)
+{
+    Q_UNUSED(body)
     qCDebug(TerrainOnlineQueryLog) << "success (base class handler - response not processed)";
 }
 

@@ -17,11 +17,13 @@ public:
     ~TerrainOnlineQuery() override;
 
 protected slots:
-    virtual void _requestFinished();
+    // Checks the reply and hands a successful answer's body to _replyArrived.
+    void _requestFinished();
     virtual void _requestError(QNetworkReply::NetworkError code);
     virtual void _sslErrors(const QList<QSslError> &errors);
 
 protected:
+    virtual void _replyArrived(const QByteArray &body);
     // "error:url:data" with the reply's error name, its URL (redacted) and its body.
     static void _warnReplyError(QNetworkReply *reply);
 

@@ -103,21 +103,10 @@ void TerrainQueryCopernicus::_sendQuery(const QString &path, const QUrlQuery &qu
     (void) connect(reply, &QNetworkReply::errorOccurred, this, &TerrainQueryCopernicus::_requestError);
 }
 
-void TerrainQueryCopernicus::_requestFinished()
+void TerrainQueryCopernicus::_replyArrived(const QByteArray &body)
 {
-    QNetworkReply *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply) {
-        qCWarning(TerrainQueryCopernicusLog) << "null reply";
-        return;
-    }
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        _warnReplyError(reply);
-        _requestFailed();
-        return;
-    }
     QJsonObject root;
-    if (!TerrainTileCopernicus::readEnvelope(reply->readAll(), root)) {
+    if (!TerrainTileCopernicus::readEnvelope(body, root)) {
         _requestFailed();
         return;
     }

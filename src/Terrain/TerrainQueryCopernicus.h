@@ -22,7 +22,7 @@ public:
     static QString baseUrl();
 
 protected slots:
-    void _requestFinished() override;
+    void _replyArrived(const QByteArray &body) override;
 
 private:
     void _sendQuery(const QString &path, const QUrlQuery &query);
