@@ -2,7 +2,8 @@
 // the active vehicle over a real UDP link, and a plain socket on another thread stamps each
 // MANUAL_CONTROL datagram as it arrives. For each axis rate (25 Hz, the default, and 200 Hz, the
 // highest) it prints the mean rate on the wire and its error, the longest gap between two
-// messages in periods, the process CPU the polling adds over an idle baseline, and the heap
+// messages in periods, the process CPU the polling adds over an idle baseline (the listener's
+// own excluded; the polling thread's share beside it), and the heap
 // allocations the process makes per second. The allocations one more message costs follow from
 // the two rates (their difference over 175 messages a second): the polling cycle and the send
 // path together. Then it times one rescan of the joystick manager with four devices attached.
@@ -27,7 +28,9 @@
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
@@ -46,6 +49,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -93,6 +97,8 @@ public:
         const std::lock_guard lock(_mutex);
         return _arrivals;
     }
+    // The listener's own CPU: the measuring socket is not the program's cost.
+    double cpuSeconds() const { return _cpuSeconds.load(); }
 
 private:
     void _run()
@@ -109,12 +115,16 @@ private:
                 const std::lock_guard lock(_mutex);
                 _arrivals.push_back(Clock::now());
             }
+            timespec cpu{};
+            (void) clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            _cpuSeconds = double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
         }
     }
 
     int _socket = -1;
     quint16 _port = 0;
     std::atomic<bool> _stop{false};
+    std::atomic<double> _cpuSeconds{0};
     std::thread _thread;
     std::mutex _mutex;
     std::vector<Clock::time_point> _arrivals;
@@ -126,6 +136,27 @@ double processCpuSeconds()
     (void) getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of this process's threads named `name` (from /proc: 10 ms resolution).
+double threadCpuSeconds(const char *name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    double total = 0;
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name || !stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // Fields after the parenthesised name: utime and stime are the 12th and 13th.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12) {
+            total += double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+        }
+    }
+    return total;
 }
 
 // Runs the event loop for `msecs` of real time.
@@ -198,9 +229,9 @@ int main(int argc, char *argv[])
 
     // The idle baseline: the vehicle exists, no joystick polls.
     runFor(app, 1000);
-    double cpuStart = processCpuSeconds();
+    double cpuStart = processCpuSeconds() - listener.cpuSeconds();
     runFor(app, 3000);
-    const double idleCpu = (processCpuSeconds() - cpuStart) / 3.0;
+    const double idleCpu = (processCpuSeconds() - listener.cpuSeconds() - cpuStart) / 3.0;
 
     MultiVehicleManager::instance()->setActiveVehicle(vehicle.get());
     JoystickManager *manager = JoystickManager::instance();
@@ -227,10 +258,12 @@ int main(int argc, char *argv[])
         joystick->settings()->axisFrequencyHz()->setRawValue(hz);
         runFor(app, 1000);
         listener.restart();
-        cpuStart = processCpuSeconds();
+        cpuStart = processCpuSeconds() - listener.cpuSeconds();
+        const double pollingStart = threadCpuSeconds("JoystickSDL");
         const uint64_t allocationsStart = BenchAllocations::count.load();
         runFor(app, seconds * 1000);
-        const double cpu = (processCpuSeconds() - cpuStart) / double(seconds) - idleCpu;
+        const double cpu = (processCpuSeconds() - listener.cpuSeconds() - cpuStart) / double(seconds) - idleCpu;
+        const double pollingCpu = (threadCpuSeconds("JoystickSDL") - pollingStart) / double(seconds);
         allocationsPerSecond.push_back(double(BenchAllocations::count.load() - allocationsStart) / double(seconds));
         const std::vector<Clock::time_point> arrivals = listener.arrivals();
         if (arrivals.size() < 3) {
@@ -247,8 +280,8 @@ int main(int argc, char *argv[])
         const double gapPeriods = longest * hz;
         const double allowed = hz <= 25.0 ? 1.0 : 5.0;
         std::printf("%5.0f Hz: %zu messages, mean %.3f Hz (%+.2f %%, goal within %.0f %%), longest gap %.2f periods "
-                    "(goal <= 1.5), CPU %.2f %% of a core over idle\n",
-                    hz, arrivals.size(), rate, error, allowed, gapPeriods, cpu * 100.0);
+                    "(goal <= 1.5), CPU %.2f %% of a core over idle (the polling thread %.2f %%)\n",
+                    hz, arrivals.size(), rate, error, allowed, gapPeriods, cpu * 100.0, pollingCpu * 100.0);
         met = met && std::abs(error) <= allowed && gapPeriods <= 1.5;
     }
 

@@ -4,6 +4,8 @@
 #include "Comms/SentFrameRing.h"
 
 #include <QtCore/QCoreApplication>
+#include "Utilities/OBKRecycledEvent.h"
+
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
@@ -36,7 +38,7 @@ void ThreadedLink::setThreadStartHook(ThreadStartHook hook)
 
 ThreadedLink::ThreadedLink(const SharedLinkConfigurationPtr &config, QObject *parent)
     : LinkInterface(config, parent), _sentFrames(std::make_unique<SentFrameRing>()),
-      _spareDrainEvent(new QEvent(drainSentFramesEvent))
+      _spareDrainEvent(new OBKRecycledEvent(drainSentFramesEvent))
 {
 }
 
@@ -181,7 +183,7 @@ bool ThreadedLink::event(QEvent *event)
         return LinkInterface::event(event);
     }
     // Armed before draining: a frame pushed after the drain's last look posts the next one.
-    delete _spareDrainEvent.exchange(new QEvent(drainSentFramesEvent));
+    delete _spareDrainEvent.exchange(new OBKRecycledEvent(drainSentFramesEvent));
     for (QByteArray frame = _sentFrames->pop(); !frame.isNull(); frame = _sentFrames->pop()) {
         emit bytesSent(this, frame);
     }

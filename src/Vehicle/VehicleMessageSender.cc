@@ -4,6 +4,7 @@
 #include "Comms/MAVLinkProtocol.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/OBKRecycledEvent.h"
 #include "Utilities/Time/OBKClock.h"
 #include "Utilities/Time/OBKTimer.h"
 #include "Vehicle.h"
@@ -35,7 +36,7 @@ const QEvent::Type notifySentEvent = QEvent::Type(QEvent::registerEventType());
 VehicleMessageSender::VehicleMessageSender(Vehicle *vehicle, bool startTimer)
     : QObject(vehicle)
     , _vehicle(vehicle)
-    , _spareNotifyEvent(new QEvent(notifySentEvent))
+    , _spareNotifyEvent(new OBKRecycledEvent(notifySentEvent))
 {
     if (startTimer) {
         _sendMultipleTimer = new OBKTimer(this);
@@ -85,7 +86,7 @@ bool VehicleMessageSender::event(QEvent *event)
     if (event->type() != notifySentEvent) {
         return QObject::event(event);
     }
-    delete _spareNotifyEvent.exchange(new QEvent(notifySentEvent), std::memory_order_acq_rel);
+    delete _spareNotifyEvent.exchange(new OBKRecycledEvent(notifySentEvent), std::memory_order_acq_rel);
     emit _vehicle->messagesSentChanged();
     return true;
 }
