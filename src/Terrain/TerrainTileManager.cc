@@ -58,8 +58,32 @@ TerrainTileManager::~TerrainTileManager()
 bool TerrainTileManager::getAltitudesForCoordinates(const QList<QGeoCoordinate> &coordinates,
                                                     QList<double> &altitudes, bool &error)
 {
+    return _altitudesFor(
+        coordinates.size(), [&coordinates](qsizetype i) -> const QGeoCoordinate & { return coordinates.at(i); },
+        altitudes, error);
+}
+
+bool TerrainTileManager::_requestAltitudes(const QueuedRequestInfo_t &request, QList<double> &altitudes, bool &error)
+{
+    if (request.queryMode != TerrainQueryInterface::QueryModeCarpet) {
+        return getAltitudesForCoordinates(request.coordinates, altitudes, error);
+    }
+    const double swLat = request.carpetSouthWest.latitude();
+    const double swLon = request.carpetSouthWest.longitude();
+    const int columns = request.carpetColumns;
+    return _altitudesFor(
+        qsizetype(request.carpetRows) * columns,
+        [swLat, swLon, columns](qsizetype i) {
+            return QGeoCoordinate(swLat + double(i / columns) * kCarpetStep, swLon + double(i % columns) * kCarpetStep);
+        },
+        altitudes, error);
+}
+
+template <typename PointAt>
+bool TerrainTileManager::_altitudesFor(qsizetype count, const PointAt &pointAt, QList<double> &altitudes, bool &error)
+{
     error = false;
-    if (coordinates.isEmpty()) {
+    if (count == 0) {
         return true;
     }
     const QString providerType = elevationProviderType();
@@ -71,11 +95,11 @@ bool TerrainTileManager::getAltitudesForCoordinates(const QList<QGeoCoordinate> 
             qCWarning(TerrainTileManagerLog) << "elevation provider not found:" << providerType;
         }
         error = true;
-        altitudes.append(QList<double>(coordinates.size(), kNaN));
+        altitudes.append(QList<double>(count, kNaN));
         return true;
     }
     const int mapId = OBKMapUrlEngine::tileHashMapId(providerType);
-    altitudes.reserve(altitudes.size() + coordinates.size());
+    altitudes.reserve(altitudes.size() + count);
 
     // Neighbouring points mostly share a tile: the hash and the tile are looked up once per run.
     int lastX = std::numeric_limits<int>::min();
@@ -83,7 +107,8 @@ bool TerrainTileManager::getAltitudesForCoordinates(const QList<QGeoCoordinate> 
     const TerrainTile *lastTile = nullptr;
     // Tiles met earlier in this call, by column and row: the hash text is built once per tile.
     QHash<qint64, const TerrainTile *> seen;
-    for (const QGeoCoordinate &coordinate : coordinates) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const QGeoCoordinate &coordinate = pointAt(i);
         const int x = provider->lonToTileX(coordinate.longitude(), 1);
         const int y = provider->latToTileY(coordinate.latitude(), 1);
         if (x != lastX || y != lastY || !lastTile) {
@@ -213,7 +238,7 @@ void TerrainTileManager::_tileFinished(const QString &hash, bool failed, const Q
         }
         QList<double> altitudes;
         bool error = false;
-        if (!getAltitudesForCoordinates(request.coordinates, altitudes, error)) {
+        if (!_requestAltitudes(request, altitudes, error)) {
             continue;
         }
         _requestQueue.removeAt(i);
@@ -352,8 +377,11 @@ void TerrainTileManager::addCarpetQuery(TerrainQueryInterface *query, const QGeo
         return;
     }
     // Sizes stay doubles until they are known to be small: a huge or NaN extent must not wrap.
-    const double latSteps = std::ceil((neCoord.latitude() - swCoord.latitude()) / kCarpetStep);
-    const double lonSteps = std::ceil((neCoord.longitude() - swCoord.longitude()) / kCarpetStep);
+    // A side of whole arc-seconds is that many steps even when the subtraction leaves a rounding
+    // crumb above it (1000" would otherwise give 1001 steps).
+    const auto steps = [](double extent) { return std::ceil(extent / kCarpetStep - 1e-6); };
+    const double latSteps = steps(neCoord.latitude() - swCoord.latitude());
+    const double lonSteps = steps(neCoord.longitude() - swCoord.longitude());
     if (!(latSteps > 0) || !(lonSteps > 0)) {
         qCWarning(TerrainTileManagerLog) << "Carpet area too small";
         emit query->carpetHeightsReceived(false, kNaN, kNaN, {});
@@ -374,19 +402,13 @@ void TerrainTileManager::addCarpetQuery(TerrainQueryInterface *query, const QGeo
     request.terrainQueryInterface = query;
     request.queryMode = TerrainQueryInterface::QueryModeCarpet;
     request.statsOnly = statsOnly;
+    request.carpetSouthWest = swCoord;
     request.carpetRows = gridSizeLat + 1;
     request.carpetColumns = gridSizeLon + 1;
-    request.coordinates.reserve(qsizetype(request.carpetRows) * request.carpetColumns);
-    for (int i = 0; i <= gridSizeLat; ++i) {
-        const double latitude = swCoord.latitude() + i * kCarpetStep;
-        for (int j = 0; j <= gridSizeLon; ++j) {
-            request.coordinates.append(QGeoCoordinate(latitude, swCoord.longitude() + j * kCarpetStep));
-        }
-    }
 
     QList<double> altitudes;
     bool error = false;
-    if (!getAltitudesForCoordinates(request.coordinates, altitudes, error)) {
+    if (!_requestAltitudes(request, altitudes, error)) {
         _requestQueue.append(std::move(request));
         qCDebug(TerrainTileManagerLog) << "carpet query queued, count" << _requestQueue.size();
         return;

@@ -56,6 +56,9 @@ private:
         double finalDistanceBetween = 0;
         QList<QGeoCoordinate> coordinates;
         bool statsOnly = false;
+        // A carpet keeps `coordinates` empty: its points follow from the south-west corner and the
+        // shape (a million coordinates held as objects would cost some 50 MB).
+        QGeoCoordinate carpetSouthWest;
         int carpetRows = 0;
         int carpetColumns = 0;
     };
@@ -75,6 +78,10 @@ private:
     static void _buildCarpet(const QList<double> &heights, int rows, int columns, bool statsOnly, double &minHeight,
                              double &maxHeight, QList<QList<double>> &carpet);
     void _lookupOrQueue(QueuedRequestInfo_t request);
+    // As getAltitudesForCoordinates, for `count` points where `pointAt(i)` gives point i.
+    template <typename PointAt>
+    bool _altitudesFor(qsizetype count, const PointAt &pointAt, QList<double> &altitudes, bool &error);
+    bool _requestAltitudes(const QueuedRequestInfo_t &request, QList<double> &altitudes, bool &error);
 
     QList<QueuedRequestInfo_t> _requestQueue;
     State _state = State::Idle;

@@ -193,6 +193,8 @@ void TerrainTileManagerTest::carpets_data()
     QTest::addColumn<QString>("warning");
 
     QTest::newRow("9.5 arc-seconds") << 9.5 << 9.5 << false << true << 11 << QString();
+    // Whole arc-seconds whose subtraction leaves a rounding crumb: still 10 steps, 11 rows of 11.
+    QTest::newRow("10 arc-seconds") << 10.0 << 10.0 << false << true << 11 << QString();
     QTest::newRow("stats only") << 9.5 << 9.5 << true << true << 0 << QString();
     QTest::newRow("one latitude") << 0.0 << 9.5 << false << false << 0 << "Carpet area too small";
     QTest::newRow("inverted") << -1.0 << 9.5 << false << false << 0
