@@ -33,7 +33,7 @@ Rectangle {
             return
         }
         if (button.checkable) {
-            button.toggle()
+            button.setChecked(!button.checked)
         }
         button.clicked()
     }
@@ -42,7 +42,7 @@ Rectangle {
         for (let i = 0; i < _repeater.count; i++) {
             const button = _repeater.itemAt(i)
             if (button && button !== checkedButton && button.checked) {
-                button.checked = false
+                button.setChecked(false)
             }
         }
     }

@@ -43,7 +43,7 @@ Item {
         _dismissArea.destroy()
         _dismissArea = null
         if (_button) {
-            _button.checked = false
+            _button.setChecked(false)
         }
         visible = false
         _loader.sourceComponent = undefined

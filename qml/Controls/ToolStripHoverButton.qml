@@ -60,11 +60,20 @@ Button {
                 if (dropPanel) {
                     dropPanel.show(edge, _action.dropPanelComponent, control)
                 }
-                checked = true
+                setChecked(true)
                 control.dropped(_stripIndex)
             }
         } else if (checkable) {
-            toggle()
+            setChecked(!checked)
+        }
+    }
+
+    // Writes go through the action so that the button keeps following it.
+    function setChecked(value) {
+        if (_action) {
+            _action.checked = value
+        } else {
+            checked = value
         }
     }
 

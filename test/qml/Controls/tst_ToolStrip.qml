@@ -48,11 +48,15 @@ Item {
         }
     }
 
-    SignalSpy { id: spy }
+    Component { id: spyComponent; SignalSpy { } }
 
     TestCase {
         name: "ToolStrip"
         when: windowShown
+
+        function spyOn(target, signalName) {
+            return createTemporaryObject(spyComponent, root, { target: target, signalName: signalName })
+        }
 
         function test_actionDefaults() {
             const action = createTemporaryObject(actionComponent, root)
@@ -66,19 +70,16 @@ Item {
 
         function test_actionSignals() {
             const action = createTemporaryObject(actionComponent, root)
-            spy.clear()
-            spy.target = action
-            spy.signalName = "textChanged"
+            const textSpy = spyOn(action, "textChanged")
             action.text = "Takeoff"
             action.text = "Takeoff"
-            compare(spy.count, 1)
-            compare(spy.signalArguments[0][0], "Takeoff")
+            compare(textSpy.count, 1)
+            compare(textSpy.signalArguments[0][0], "Takeoff")
 
-            spy.clear()
-            spy.signalName = "dropPanelComponentChanged"
+            const panelSpy = spyOn(action, "dropPanelComponentChanged")
             action.dropPanelComponent = panelContent
             action.dropPanelComponent = panelContent
-            compare(spy.count, 2)
+            compare(panelSpy.count, 2)
         }
 
         function test_listKeepsDeclarationOrder() {
@@ -91,21 +92,17 @@ Item {
 
         function test_clicks() {
             const page = createTemporaryObject(stripComponent, root)
-            spy.clear()
-            spy.target = page.plain
-            spy.signalName = "triggered"
+            const triggeredSpy = spyOn(page.plain, "triggered")
             page.strip.simulateClick(0)
-            compare(spy.count, 1)
+            compare(triggeredSpy.count, 1)
 
             page.strip.simulateClick(1)
             verify(page.toggle.checked)
 
-            spy.clear()
-            spy.target = page.strip
-            spy.signalName = "dropped"
+            const droppedSpy = spyOn(page.strip, "dropped")
             page.strip.simulateClick(2)
-            compare(spy.count, 1)
-            compare(spy.signalArguments[0][0], 2)
+            compare(droppedSpy.count, 1)
+            compare(droppedSpy.signalArguments[0][0], 2)
             verify(page.panelAction.checked)
             verify(!page.toggle.checked)   // checking one button unchecks the others
             verify(page.strip._dropPanel.visible)
