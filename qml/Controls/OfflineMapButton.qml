@@ -19,7 +19,7 @@ Button {
 
     autoExclusive: true
     hoverEnabled: true
-    height: ScreenTools.defaultFontPixelHeight * 4
+    implicitHeight: ScreenTools.defaultFontPixelHeight * 4
 
     OBKPalette { id: _palette; colorGroupEnabled: control.enabled }
 
