@@ -126,6 +126,10 @@ void ControlsLoadTest::loadsWithoutWarnings_data()
     QTest::newRow("PreFlightCheckGroup") << QByteArray("PreFlightCheckGroup { width: 400; name: \"Sensors\"; PreFlightCheckButton { name: \"GPS\"; manualText: \"Check\" } }");
     QTest::newRow("EditPositionDialog") << QByteArray("Item { width: 1; EditPositionDialog { Component.onCompleted: Qt.callLater(() => open()) } }");
     QTest::newRow("InstrumentValueEditDialog without cell") << QByteArray("Item { width: 1; InstrumentValueEditDialog { Component.onCompleted: Qt.callLater(() => open()) } }");
+    // The PX4 indicator pages on their page frame, without a vehicle.
+    for (const char *type : {"PX4BatteryIndicator", "PX4FlightModeIndicator", "PX4MainStatusIndicator"}) {
+        QTest::newRow(type) << QByteArray("import Orbisk.FirmwarePlugin.PX4\n").append(type).append(" { }");
+    }
     QTest::newRow("OBKSimpleMessageDialog") << QByteArray("Item { width: 1; OBKSimpleMessageDialog { title: \"Note\"; text: \"Done\"; Component.onCompleted: Qt.callLater(() => open()) } }");
 }
 
