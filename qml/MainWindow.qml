@@ -499,6 +499,24 @@ ApplicationWindow {
         }
     }
 
+    // Problems of the update service, over the views just under the window's top edge.
+    AppUpdateBanner {
+        id: appUpdateBanner
+        objectName: "appUpdateBanner"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: ScreenTools.defaultFontPixelWidth
+        height: implicitHeight
+        z: 100
+        onDetailsRequested: appUpdateDialogFactory.open()
+    }
+
+    OBKPopupDialogFactory {
+        id: appUpdateDialogFactory
+        dialogComponent: Component { AppUpdateDialog { } }
+    }
+
     Item {
         id: planView
         objectName: "mainView_plan"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtPositioning
 import OBK
+import Orbisk.Controls
 import Orbisk.Map
 
 // The map of every map page: map type from the settings, centring once on the ground station or
@@ -78,7 +79,7 @@ Map {
 
     function centerToSpecifiedLocation() {
         const dialog = _positionDialog.createObject(_map, { coordinate: _map.center })
-        dialog.coordinateAccepted.connect(coordinate => { _map.center = coordinate })
+        dialog.coordinateChanged.connect(() => { _map.center = dialog.coordinate })
         dialog.open()
     }
 
@@ -100,7 +101,7 @@ Map {
 
     Component {
         id: _positionDialog
-        FlightMapPositionDialog { }
+        EditPositionDialog { }
     }
 
     MouseArea {

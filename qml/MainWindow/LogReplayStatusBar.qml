@@ -11,8 +11,10 @@ import Orbisk.Controls
 Rectangle {
     id: root
     objectName: "logReplayStatusBar"
-    implicitHeight: row.implicitHeight + ScreenTools.defaultFontPixelHeight * 0.5
-    color: Qt.rgba(0, 0, 0, 0.6)
+    implicitHeight: visible ? row.implicitHeight + _margin * 2 : 0
+    color: _palette.window
+
+    readonly property real _margin: ScreenTools.defaultFontPixelHeight / 4
 
     readonly property var flyViewSettings: Orbisk.settingsManager.flyViewSettings
     readonly property var appSettings: Orbisk.settingsManager.appSettings
@@ -20,11 +22,12 @@ Rectangle {
     property alias controller: controller
 
     LogReplayLinkController { id: controller }
+    OBKPalette { id: _palette }
 
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.margins: ScreenTools.defaultFontPixelWidth * 0.5
+        anchors.margins: root._margin
         spacing: ScreenTools.defaultFontPixelWidth
 
         OBKButton {

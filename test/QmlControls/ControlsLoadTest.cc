@@ -108,6 +108,28 @@ void ControlsLoadTest::loadsWithoutWarnings_data()
     QTest::newRow("AltFrameDialog") << QByteArray("Item { width: 1; AltFrameDialog { updateAltFrameFn: (frame) => {}; Component.onCompleted: Qt.callLater(() => open()) } }");
     QTest::newRow("MissionCommandDialog") << QByteArray("Item { width: 1; MissionCommandDialog { Component.onCompleted: Qt.callLater(() => open()) } }");
     QTest::newRow("AppUpdateDialog") << QByteArray("Item { width: 1; AppUpdateDialog { Component.onCompleted: Qt.callLater(() => open()) } }");
+    // The fly-view widgets, without a vehicle.
+    QTest::newRow("ToolStrip") << QByteArray("Item { width: 300; height: 300; ToolStrip { model: ToolStripActionList { model: [ToolStripAction { text: \"Takeoff\"; iconSource: \"/res/ArrowRight.svg\" }, ToolStripAction { text: \"Layers\"; fullColorIcon: true; iconSource: \"/res/ArrowRight.svg\"; dropPanelComponent: Component { OBKLabel { text: \"Panel\" } } }, ToolStripAction { text: \"Bi\"; biColorIcon: true; iconSource: \"/res/ArrowRight.svg\"; alternateIconSource: \"/res/ArrowRight.svg\" }] } Component.onCompleted: simulateClick(1) } }");
+    QTest::newRow("IndicatorButton") << QByteArray("IndicatorButton { text: \"GPS\" }");
+    QTest::newRow("ToolIndicatorPage") << QByteArray("ToolIndicatorPage { expanded: true; waitForParameters: true; contentComponent: Component { OBKLabel { text: \"Content\" } } expandedComponent: Component { OBKLabel { text: \"More\" } } }");
+    QTest::newRow("VerticalStatusBar") << QByteArray("VerticalStatusBar { value: 0.9; threshold1: 0.5; threshold2: 0.8; label: \"Vibe\" }");
+    QTest::newRow("ConnectionStatusRow") << QByteArray("ConnectionStatusRow { width: 300; statusColor: \"green\"; statusText: \"Connected\"; buttonText: \"Stop\" }");
+    QTest::newRow("VehicleSummaryRow") << QByteArray("VehicleSummaryRow { width: 300 }");
+    QTest::newRow("AppUpdateBanner") << QByteArray("AppUpdateBanner { width: 300 }");
+    QTest::newRow("FlightModeMenu") << QByteArray("FlightModeMenu { }");
+    QTest::newRow("HeightIndicator") << QByteArray("HeightIndicator { map: QtObject { property bool isSatelliteMap: true } }");
+    QTest::newRow("OfflineMapButton") << QByteArray("OfflineMapButton { width: 300; text: \"Home\"; size: \"2 MB\"; tiles: 20; complete: true }");
+    QTest::newRow("AltFrameCombo") << QByteArray("AltFrameCombo { altitudeFrame: 1; vehicle: null }");
+    QTest::newRow("InstrumentValueValue without cell") << QByteArray("InstrumentValueValue { }");
+    QTest::newRow("InstrumentValueLabel without cell") << QByteArray("InstrumentValueLabel { width: 10 }");
+    QTest::newRow("JoystickThumbPad") << QByteArray("JoystickThumbPad { width: 100; height: 100; yAxisPositiveRangeOnly: true }");
+    QTest::newRow("PreFlightCheckGroup") << QByteArray("PreFlightCheckGroup { width: 400; name: \"Sensors\"; PreFlightCheckButton { name: \"GPS\"; manualText: \"Check\" } }");
+    QTest::newRow("EditPositionDialog") << QByteArray("Item { width: 1; EditPositionDialog { Component.onCompleted: Qt.callLater(() => open()) } }");
+    QTest::newRow("InstrumentValueEditDialog without cell") << QByteArray("Item { width: 1; InstrumentValueEditDialog { Component.onCompleted: Qt.callLater(() => open()) } }");
+    // The PX4 indicator pages on their page frame, without a vehicle.
+    for (const char *type : {"PX4BatteryIndicator", "PX4FlightModeIndicator", "PX4MainStatusIndicator"}) {
+        QTest::newRow(type) << QByteArray("import Orbisk.FirmwarePlugin.PX4\n").append(type).append(" { }");
+    }
     QTest::newRow("OBKSimpleMessageDialog") << QByteArray("Item { width: 1; OBKSimpleMessageDialog { title: \"Note\"; text: \"Done\"; Component.onCompleted: Qt.callLater(() => open()) } }");
 }
 

@@ -6,7 +6,7 @@ import Orbisk.Controls
 import Orbisk.FactControls
 
 // Battery failsafes of the first battery monitor, shown while one is configured.
-ColumnLayout {
+ToolIndicatorPage {
     id: control
 
     required property var controller
@@ -14,58 +14,62 @@ ColumnLayout {
     readonly property int _defaultComponent: -1
     readonly property var _monitorFact: controller?.getParameterFact(_defaultComponent, "BATT_MONITOR")
 
-    spacing: ScreenTools.defaultFontPixelHeight / 2
+    contentComponent: Component {
+        ColumnLayout {
+            spacing: ScreenTools.defaultFontPixelHeight / 2
 
-    Repeater {
-        model: [
-            { heading: qsTr("Low Voltage Failsafe"), action: "BATT_FS_LOW_ACT", voltage: "BATT_LOW_VOLT", mah: "BATT_LOW_MAH" },
-            { heading: qsTr("Critical Voltage Failsafe"), action: "BATT_FS_CRT_ACT", voltage: "BATT_CRT_VOLT", mah: "BATT_CRT_MAH" },
-        ]
+            Repeater {
+                model: [
+                    { heading: qsTr("Low Voltage Failsafe"), action: "BATT_FS_LOW_ACT", voltage: "BATT_LOW_VOLT", mah: "BATT_LOW_MAH" },
+                    { heading: qsTr("Critical Voltage Failsafe"), action: "BATT_FS_CRT_ACT", voltage: "BATT_CRT_VOLT", mah: "BATT_CRT_MAH" },
+                ]
 
-        SettingsGroupLayout {
-            id: _group
+                SettingsGroupLayout {
+                    id: _group
 
-            required property var modelData
+                    required property var modelData
 
-            readonly property var _actionFact: control.controller?.getParameterFact(control._defaultComponent, modelData.action)
-            readonly property var _voltageFact: control.controller?.getParameterFact(control._defaultComponent, modelData.voltage)
-            readonly property var _mahFact: control.controller?.getParameterFact(control._defaultComponent, modelData.mah)
+                    readonly property var _actionFact: control.controller?.getParameterFact(control._defaultComponent, modelData.action)
+                    readonly property var _voltageFact: control.controller?.getParameterFact(control._defaultComponent, modelData.voltage)
+                    readonly property var _mahFact: control.controller?.getParameterFact(control._defaultComponent, modelData.mah)
 
-            objectName: "group:" + modelData.action
-            Layout.fillWidth: true
-            heading: modelData.heading
-            visible: Number(control._monitorFact?.value) !== 0
+                    objectName: "group:" + modelData.action
+                    Layout.fillWidth: true
+                    heading: modelData.heading
+                    visible: Number(control._monitorFact?.value) !== 0
 
-            RowLayout {
-                Layout.fillWidth: true
-                OBKLabel { Layout.fillWidth: true; text: qsTr("Vehicle Action") }
-                FactComboBox { objectName: _group.modelData.action; fact: _group._actionFact; sizeToContents: true }
-            }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        OBKLabel { Layout.fillWidth: true; text: qsTr("Vehicle Action") }
+                        FactComboBox { objectName: _group.modelData.action; fact: _group._actionFact; sizeToContents: true }
+                    }
 
-            OBKLabel {
-                objectName: "label:" + _group.modelData.voltage
-                text: qsTr("Voltage Trigger") + (Number(_group._voltageFact?.value) === 0 ? " " + qsTr("- disabled") : "")
-            }
-            FactSlider {
-                objectName: _group.modelData.voltage
-                Layout.fillWidth: true
-                fact: _group._voltageFact
-                from: 0
-                to: 100
-                majorTickStepSize: 5
-            }
+                    OBKLabel {
+                        objectName: "label:" + _group.modelData.voltage
+                        text: qsTr("Voltage Trigger") + (Number(_group._voltageFact?.value) === 0 ? " " + qsTr("- disabled") : "")
+                    }
+                    FactSlider {
+                        objectName: _group.modelData.voltage
+                        Layout.fillWidth: true
+                        fact: _group._voltageFact
+                        from: 0
+                        to: 100
+                        majorTickStepSize: 5
+                    }
 
-            OBKLabel {
-                objectName: "label:" + _group.modelData.mah
-                text: qsTr("mAh Trigger") + (Number(_group._mahFact?.value) === 0 ? " " + qsTr("- disabled") : "")
-            }
-            FactSlider {
-                objectName: _group.modelData.mah
-                Layout.fillWidth: true
-                fact: _group._mahFact
-                from: 0
-                to: 30000
-                majorTickStepSize: 1000
+                    OBKLabel {
+                        objectName: "label:" + _group.modelData.mah
+                        text: qsTr("mAh Trigger") + (Number(_group._mahFact?.value) === 0 ? " " + qsTr("- disabled") : "")
+                    }
+                    FactSlider {
+                        objectName: _group.modelData.mah
+                        Layout.fillWidth: true
+                        fact: _group._mahFact
+                        from: 0
+                        to: 30000
+                        majorTickStepSize: 1000
+                    }
+                }
             }
         }
     }

@@ -6,7 +6,7 @@ import Orbisk.Controls
 import Orbisk.FactControls
 
 // Failsafe behaviour on loss of the ground station link, and the failsafe options.
-ColumnLayout {
+ToolIndicatorPage {
     id: control
 
     required property var controller
@@ -16,50 +16,54 @@ ColumnLayout {
     readonly property var _gcsTimeoutFact: controller?.getParameterFact(_defaultComponent, "FS_GCS_TIMEOUT")
     readonly property var _optionsFact: controller?.getParameterFact(_defaultComponent, "FS_OPTIONS")
 
-    spacing: ScreenTools.defaultFontPixelHeight / 2
+    contentComponent: Component {
+        ColumnLayout {
+            spacing: ScreenTools.defaultFontPixelHeight / 2
 
-    SettingsGroupLayout {
-        Layout.fillWidth: true
-        heading: qsTr("Ground Control Comm Loss Failsafe")
-
-        RowLayout {
-            Layout.fillWidth: true
-            OBKLabel { Layout.fillWidth: true; text: qsTr("Vehicle Action") }
-            FactComboBox { objectName: "FS_GCS_ENABLE"; fact: control._gcsEnableFact; sizeToContents: true }
-        }
-
-        OBKLabel { text: qsTr("Loss Timeout") }
-        FactSlider {
-            objectName: "FS_GCS_TIMEOUT"
-            Layout.fillWidth: true
-            fact: control._gcsTimeoutFact
-            majorTickStepSize: 5
-        }
-    }
-
-    SettingsGroupLayout {
-        Layout.fillWidth: true
-        heading: qsTr("Failsafe Options")
-
-        Repeater {
-            model: control._optionsFact?.bitmaskStrings ?? []
-
-            OBKCheckBoxSlider {
-                required property int index
-                required property string modelData
-
-                readonly property int _bit: Number(control._optionsFact?.bitmaskValues[index] ?? 0)
-
-                objectName: "FS_OPTIONS:" + _bit
+            SettingsGroupLayout {
                 Layout.fillWidth: true
-                text: modelData
-                // The switch only shows the bit: a click writes the parameter and the state
-                // follows from it, so a later change of the parameter shows too.
-                checkable: false
-                checked: (Number(control._optionsFact?.value) & _bit) !== 0
-                onClicked: {
-                    const value = Number(control._optionsFact?.value)
-                    control._optionsFact.value = checked ? (value & ~_bit) : (value | _bit)
+                heading: qsTr("Ground Control Comm Loss Failsafe")
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    OBKLabel { Layout.fillWidth: true; text: qsTr("Vehicle Action") }
+                    FactComboBox { objectName: "FS_GCS_ENABLE"; fact: control._gcsEnableFact; sizeToContents: true }
+                }
+
+                OBKLabel { text: qsTr("Loss Timeout") }
+                FactSlider {
+                    objectName: "FS_GCS_TIMEOUT"
+                    Layout.fillWidth: true
+                    fact: control._gcsTimeoutFact
+                    majorTickStepSize: 5
+                }
+            }
+
+            SettingsGroupLayout {
+                Layout.fillWidth: true
+                heading: qsTr("Failsafe Options")
+
+                Repeater {
+                    model: control._optionsFact?.bitmaskStrings ?? []
+
+                    OBKCheckBoxSlider {
+                        required property int index
+                        required property string modelData
+
+                        readonly property int _bit: Number(control._optionsFact?.bitmaskValues[index] ?? 0)
+
+                        objectName: "FS_OPTIONS:" + _bit
+                        Layout.fillWidth: true
+                        text: modelData
+                        // The switch only shows the bit: a click writes the parameter and the state
+                        // follows from it, so a later change of the parameter shows too.
+                        checkable: false
+                        checked: (Number(control._optionsFact?.value) & _bit) !== 0
+                        onClicked: {
+                            const value = Number(control._optionsFact?.value)
+                            control._optionsFact.value = checked ? (value & ~_bit) : (value | _bit)
+                        }
+                    }
                 }
             }
         }

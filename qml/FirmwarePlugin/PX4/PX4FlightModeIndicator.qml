@@ -7,39 +7,37 @@ import Orbisk.Controls
 
 // The expanded flight-mode indicator of a PX4 vehicle: the current mode and the modes the
 // vehicle offers; a click on one asks the vehicle for it.
-Item {
+ToolIndicatorPage {
     id: root
 
     // The vehicle shown; the toolbar hands in the active one.
     property var vehicle: null
 
-    implicitWidth: column.implicitWidth + ScreenTools.defaultFontPixelWidth * 2
-    implicitHeight: column.implicitHeight + ScreenTools.defaultFontPixelHeight
+    contentComponent: Component {
+        ColumnLayout {
+            id: column
+            spacing: ScreenTools.defaultFontPixelHeight / 4
 
-    ColumnLayout {
-        id: column
-        anchors.centerIn: parent
-        spacing: ScreenTools.defaultFontPixelHeight / 4
+            OBKLabel {
+                objectName: "currentModeLabel"
+                font.bold: true
+                text: root.vehicle ? qsTr("Flight mode: %1").arg(root.vehicle.flightMode) : qsTr("No vehicle")
+            }
 
-        OBKLabel {
-            objectName: "currentModeLabel"
-            font.bold: true
-            text: root.vehicle ? qsTr("Flight mode: %1").arg(root.vehicle.flightMode) : qsTr("No vehicle")
-        }
+            Repeater {
+                objectName: "modeRepeater"
+                model: root.vehicle ? root.vehicle.flightModes : []
 
-        Repeater {
-            objectName: "modeRepeater"
-            model: root.vehicle ? root.vehicle.flightModes : []
+                Button {
+                    required property string modelData
 
-            Button {
-                required property string modelData
-
-                objectName: "mode:" + modelData
-                Layout.fillWidth: true
-                text: modelData
-                checkable: true
-                checked: root.vehicle && root.vehicle.flightMode === modelData
-                onClicked: root.vehicle.setFlightMode(modelData)
+                    objectName: "mode:" + modelData
+                    Layout.fillWidth: true
+                    text: modelData
+                    checkable: true
+                    checked: root.vehicle && root.vehicle.flightMode === modelData
+                    onClicked: root.vehicle.setFlightMode(modelData)
+                }
             }
         }
     }

@@ -6,7 +6,7 @@ import Orbisk.Controls
 
 // The expanded main status of a PX4 vehicle: armed or not, whether it is ready to fly, the
 // sensors' health and the last pre-arm complaint.
-Item {
+ToolIndicatorPage {
     id: root
 
     // The vehicle shown; the toolbar hands in the active one.
@@ -25,31 +25,29 @@ Item {
         return vehicle.allSensorsHealthy ? qsTr("Ready To Fly") : qsTr("Not Ready")
     }
 
-    implicitWidth: grid.implicitWidth + ScreenTools.defaultFontPixelWidth * 2
-    implicitHeight: grid.implicitHeight + ScreenTools.defaultFontPixelHeight
+    contentComponent: Component {
+        GridLayout {
+            id: grid
+            columns: 2
+            columnSpacing: ScreenTools.defaultFontPixelWidth
 
-    GridLayout {
-        id: grid
-        anchors.centerIn: parent
-        columns: 2
-        columnSpacing: ScreenTools.defaultFontPixelWidth
-
-        OBKLabel {
-            objectName: "readinessLabel"
-            Layout.columnSpan: 2
-            font.bold: true
-            text: root._readiness
-        }
-        OBKLabel { text: qsTr("Armed") }
-        OBKLabel { objectName: "armedLabel"; text: root.vehicle && root.vehicle.armed ? qsTr("Yes") : qsTr("No") }
-        OBKLabel { text: qsTr("Sensors") }
-        OBKLabel {
-            text: root.vehicle && root.vehicle.allSensorsHealthy ? qsTr("Healthy") : qsTr("Check sensors")
-        }
-        OBKLabel {
-            Layout.columnSpan: 2
-            visible: text !== ""
-            text: root.vehicle ? root.vehicle.prearmError : ""
+            OBKLabel {
+                objectName: "readinessLabel"
+                Layout.columnSpan: 2
+                font.bold: true
+                text: root._readiness
+            }
+            OBKLabel { text: qsTr("Armed") }
+            OBKLabel { objectName: "armedLabel"; text: root.vehicle && root.vehicle.armed ? qsTr("Yes") : qsTr("No") }
+            OBKLabel { text: qsTr("Sensors") }
+            OBKLabel {
+                text: root.vehicle && root.vehicle.allSensorsHealthy ? qsTr("Healthy") : qsTr("Check sensors")
+            }
+            OBKLabel {
+                Layout.columnSpan: 2
+                visible: text !== ""
+                text: root.vehicle ? root.vehicle.prearmError : ""
+            }
         }
     }
 }
