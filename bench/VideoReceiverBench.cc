@@ -242,7 +242,7 @@ void runReceiver(const char *label, bool lowLatency, int seconds)
 quint16 startRtspServer(QProcess &server)
 {
     server.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(OBK_GST_SENDER), QStringLiteral("rtsp"), QStringLiteral("--size"), QStringLiteral("1920x1080")});
+                 {QString::fromUtf8(OBK_GST_SENDER), QStringLiteral("rtsp"), QStringLiteral("--size"), QStringLiteral("1920x1080")});
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 20000 && server.state() != QProcess::NotRunning) {

@@ -84,9 +84,8 @@ struct GstVideoReceiverCallbacks
 
     static GstPadProbeReturn videoSinkProbe(GstPad *, GstPadProbeInfo *, gpointer data)
     {
-        auto *self = static_cast<GstVideoReceiver *>(data);
-        const std::lock_guard<std::recursive_mutex> locker(self->_streamingMutex);
-        self->_noteVideoSinkFrame();
+        // No lock here: this thread carries every frame, and the pad handlers may wait on it.
+        static_cast<GstVideoReceiver *>(data)->_noteVideoSinkFrame();
         return GST_PAD_PROBE_OK;
     }
 
@@ -94,9 +93,7 @@ struct GstVideoReceiverCallbacks
     {
         GstEvent *event = gst_pad_probe_info_get_event(info);
         if (event && GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
-            auto *self = static_cast<GstVideoReceiver *>(data);
-            const std::lock_guard<std::recursive_mutex> locker(self->_streamingMutex);
-            self->_endOfStream = true;
+            static_cast<GstVideoReceiver *>(data)->_sourceEndOfStream = true;
         }
         return GST_PAD_PROBE_OK;
     }
@@ -230,10 +227,7 @@ void GstVideoReceiver::start(uint32_t timeout)
         }
     });
 
-    {
-        const std::lock_guard<std::recursive_mutex> locker(_streamingMutex);
-        _endOfStream = false;
-    }
+    _sourceEndOfStream = false;
     _tee = gst_element_factory_make("tee", nullptr);
     if (!_tee) {
         _failStart("gst_element_factory_make('tee') failed", {});
@@ -903,12 +897,7 @@ void GstVideoReceiver::_handleEOS()
     if (!_pipeline) {
         return;
     }
-    bool endOfStream = false;
-    {
-        const std::lock_guard<std::recursive_mutex> locker(_streamingMutex);
-        endOfStream = _endOfStream;
-    }
-    if (endOfStream) {
+    if (_sourceEndOfStream) {
         stop();
     } else if (_decoding && _stopDecodingRequested) {
         _shutdownDecodingBranch();

@@ -86,9 +86,9 @@ private:
     GstElement *_fileSink = nullptr;
     GstElement *_pipeline = nullptr;
     mutable std::mutex _pipelineMutex;
-    // Held by the source's and decoder's pad handlers, the end-of-stream and sink probes on
-    // streaming threads, and by the worker where it builds the same branches or reads what the
-    // handlers wrote. Recursive: the source's handler completes the decoder's in the same call.
+    // Held by the source's and decoder's pad handlers on streaming threads, and by the worker
+    // where it builds the same branches or reads what the handlers wrote. Recursive: the source's
+    // handler completes the decoder's in the same call.
     std::recursive_mutex _streamingMutex;
     GstElement *_recorderValve = nullptr;
     GstElement *_source = nullptr;
@@ -99,6 +99,8 @@ private:
     std::atomic<int> _reconnectAttempts{0};
     std::atomic<quint64> _stopGeneration{0};
     std::atomic<quint64> _teeFrameCount{0};
+    // Set by the source pad's end-of-stream probe on a streaming thread.
+    std::atomic<bool> _sourceEndOfStream{false};
     unsigned long _teeProbeId = 0;
     unsigned long _videoSinkProbeId = 0;
     unsigned long _sourceEosProbeId = 0;

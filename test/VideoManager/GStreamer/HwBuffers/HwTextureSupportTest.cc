@@ -115,5 +115,5 @@ void HwTextureSupportTest::cachePerKind()
     QCOMPARE(ask(nullptr, HwMemoryType::GL, QVideoFrameFormat::Format_Invalid, huge, renderTarget), std::make_pair(true, 1ull));
 }
 
-OBK_REGISTER_TEST(HwTextureSupportTest)
+OBK_REGISTER_TEST(HwTextureSupportTest);
 #include "HwTextureSupportTest.moc"
