@@ -7,9 +7,11 @@
 // jitter buffer) it prints: frames delivered against frames sent after the first delivered one,
 // the time from start() to the first frame, the latency p50/p95/p99/max, and the process CPU per
 // frame. A separate run pushes decoded 1080p frames straight into the sink bin and times each
-// push (the sink's own cost per frame). Run pinned (taskset -c N,M) on a quiet machine.
+// push (the sink's own cost per frame). A last part times the first frame of an RTSP stream
+// (1080p30 H.264 from the test peer's RTSP server, a fresh server per run), from start() to the
+// first frame in the QVideoSink. Run pinned (taskset -c N,M) on a quiet machine.
 //
-//   bench_VideoReceiver [seconds per mode, default 60]
+//   bench_VideoReceiver [seconds per mode, default 60] [RTSP runs, default 5]
 
 #include "VideoManager/VideoReceiver/GStreamer/GstVideoReceiver.h"
 #include "VideoManager/VideoReceiver/GStreamer/gstobk/GstObkVideoSinkBin.h"
@@ -236,6 +238,71 @@ void runReceiver(const char *label, bool lowLatency, int seconds)
                 latenciesMs.empty() ? 0.0 : cpuUsed * 1000.0 / double(latenciesMs.size()));
 }
 
+// The RTSP server of the receiver tests' peer, serving 1080p: the port it listens on, or 0.
+quint16 startRtspServer(QProcess &server)
+{
+    server.start(QStringLiteral("/usr/bin/python3"),
+                 {QString::fromUtf8(OBK_GST_SENDER), QStringLiteral("rtsp"), QStringLiteral("--size"), QStringLiteral("1920x1080")});
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000 && server.state() != QProcess::NotRunning) {
+        if (server.canReadLine()) {
+            const QByteArray line = server.readLine().trimmed();
+            if (line.startsWith("READY port=")) {
+                return quint16(line.mid(11).toUInt());
+            }
+        }
+        server.waitForReadyRead(200);
+    }
+    std::fprintf(stderr, "rtsp server did not start: %s\n", server.readAllStandardError().constData());
+    return 0;
+}
+
+void runRtspFirstFrame(int runs)
+{
+    std::vector<double> firstMs;
+    for (int run = 0; run < runs; ++run) {
+        QProcess server;
+        const quint16 port = startRtspServer(server);
+        if (port == 0) {
+            return;
+        }
+        QQuickItem item;
+        QVideoSink target;
+        QElapsedTimer sinceStart;
+        QEventLoop loop;
+        double shownMs = -1;
+        QObject::connect(&target, &QVideoSink::videoFrameChanged, &loop, [&] {
+            if (shownMs < 0) {
+                shownMs = double(sinceStart.nsecsElapsed()) / 1e6;
+                loop.quit();
+            }
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        GstVideoReceiver receiver;
+        receiver.setUri(QStringLiteral("rtsp://127.0.0.1:%1/live").arg(port));
+        receiver.setLowLatency(true);
+        receiver.setWidget(&item);
+        GstElement *sink = makeSinkBin(&target);
+        sinceStart.start();
+        receiver.start(5);
+        receiver.startDecoding(sink);
+        loop.exec();
+        receiver.stop();
+        runEventsFor(300);
+        gst_object_unref(sink);
+        server.kill();
+        server.waitForFinished();
+        std::printf("%-12s run %d: first frame %.0f ms after start()%s\n", "rtsp", run + 1, shownMs,
+                    shownMs < 0 ? " (none within 10 s)" : "");
+        if (shownMs >= 0) {
+            firstMs.push_back(shownMs);
+        }
+    }
+    std::printf("%-12s first frame over %zu runs: p50 %.0f ms  max %.0f ms\n", "rtsp", firstMs.size(),
+                percentile(firstMs, 0.5), percentile(firstMs, 1.0));
+}
+
 // The sink's own cost: decoded 1080p I420 frames pushed straight into the bin, each push timed.
 void runSinkOnly(int frames)
 {
@@ -294,9 +361,11 @@ int main(int argc, char **argv)
     gst_init(nullptr, nullptr);
     gst_plugin_obk_register();
     const int seconds = argc >= 2 ? std::max(2, std::atoi(argv[1])) : 60;
+    const int rtspRuns = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 5;
 
     runSinkOnly(300);
     runReceiver("low latency", true, seconds);
     runReceiver("default", false, seconds);
+    runRtspFirstFrame(rtspRuns);
     return 0;
 }

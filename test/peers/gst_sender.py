@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Video senders for the receiver tests, on GStreamer's own encoders.
 
-Usage: gst_sender.py KIND [--port N] [--frames N] [--user U --password P]
+Usage: gst_sender.py KIND [--port N] [--frames N] [--size WxH] [--user U --password P]
 KIND: rtp-h264, rtp-h265, mpegts-udp (send to 127.0.0.1:N), mpegts-tcp (listen on
 an OS-chosen port), rtsp (RTSP server on an OS-chosen port, basic auth when a user is given).
+--size sets the picture (320x240 unless given; the receiver benchmark sends 1920x1080).
 Prints "READY port=N" once sending or listening, then runs until killed or the frames run out.
 """
 import argparse
@@ -14,7 +15,7 @@ import gi
 gi.require_version("Gst", "1.0")
 from gi.repository import GLib, Gst  # noqa: E402
 
-SOURCE = "videotestsrc is-live=true pattern=ball {frames} ! video/x-raw,width=320,height=240,framerate=30/1 ! videoconvert"
+SOURCE = "videotestsrc is-live=true pattern=ball {frames} ! video/x-raw,width={width},height={height},framerate=30/1 ! videoconvert"
 H264 = "openh264enc gop-size=15 ! h264parse config-interval=-1"
 H265 = "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! h265parse config-interval=-1"
 
@@ -26,10 +27,12 @@ def main():
     parser.add_argument("--frames", type=int, default=-1)
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
+    parser.add_argument("--size", default="320x240")
     args = parser.parse_args()
     Gst.init(None)
     frames = "num-buffers=%d" % args.frames if args.frames > 0 else ""
-    source = SOURCE.format(frames=frames)
+    width, height = (int(value) for value in args.size.split("x"))
+    source = SOURCE.format(frames=frames, width=width, height=height)
     loop = GLib.MainLoop()
 
     if args.kind == "rtsp":

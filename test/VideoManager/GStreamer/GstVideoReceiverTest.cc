@@ -15,6 +15,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 
@@ -64,6 +65,8 @@ private slots:
     void stallStopsOrReconnects_data();
     void stallStopsOrReconnects();
     void authStreamKeepsPasswordOut();
+    void pipelineErrorStopsAndReports_data();
+    void pipelineErrorStopsAndReports();
     void reconnectDelays_data();
     void reconnectDelays();
 
@@ -466,6 +469,75 @@ void GstVideoReceiverTest::authStreamKeepsPasswordOut()
     QVERIFY(all.contains(QLatin1String("rtspsrc")));
     QVERIFY2(!all.contains(QLatin1String("op@en")), "the password reached a log line or a graph");
     QVERIFY(!all.contains(QLatin1String("op%40en")));
+}
+
+void GstVideoReceiverTest::pipelineErrorStopsAndReports_data()
+{
+    QTest::addColumn<bool>("managed");
+    QTest::newRow("owner restarts") << true;
+    QTest::newRow("receiver reconnects") << false;
+}
+
+// A source that cannot reach its server fails the pipeline: the error is logged without the
+// credentials, the graph saved, and the run stopped and (unless the owner restarts) retried.
+void GstVideoReceiverTest::pipelineErrorStopsAndReports()
+{
+    QFETCH(bool, managed);
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
+    // A port the OS handed out and nobody listens on any more: the connection is refused.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const QString graphs = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/obk-pipeline-dot");
+    QDir(graphs).removeRecursively();
+
+    LogLineRecorder log;
+    GstVideoReceiver receiver;
+    receiver.setUri(uriFor(QStringLiteral("rtsp"), port));
+    receiver.setLifecycleManaged(managed);
+    QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    receiver.start(1);
+    QVERIFY(started.waitFor(1, streamMs));
+    QCOMPARE(started.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QVERIFY2(stopped.waitFor(1, streamMs), qPrintable(log.lines().join('\n')));
+    if (!managed) {
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Scheduling reconnect #1 in 1 s after pipeline error")), streamMs);
+    }
+    QVERIFY(drainWorker(receiver));
+    QCoreApplication::processEvents();
+
+    const QStringList lines = log.lines();
+    const auto firstIndex = [&lines](const QString &text) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).contains(text)) {
+                return i;
+            }
+        }
+        return qsizetype(-1);
+    };
+    const QStringList criticals = log.linesAtLeast(QtCriticalMsg).filter(QStringLiteral("GStreamer error:"));
+    QVERIFY2(!criticals.isEmpty(), qPrintable(lines.join('\n')));
+    const qsizetype errorAt = firstIndex(QStringLiteral("GStreamer error:"));
+    const qsizetype savedAt = firstIndex(QStringLiteral("Pipeline graph saved to"));
+    const qsizetype stoppingAt = firstIndex(QStringLiteral("Stopping because of error"));
+    QVERIFY2(errorAt >= 0 && savedAt > errorAt && stoppingAt > savedAt, qPrintable(lines.join('\n')));
+    QCOMPARE(log.contains(QStringLiteral("Scheduling reconnect")), !managed);
+    QVERIFY(!log.contains(QStringLiteral("Reconnecting (attempt")));
+    const QFileInfoList files = QDir(graphs).entryInfoList({QStringLiteral("pipeline-error-*.dot")}, QDir::Files);
+    QVERIFY(!files.isEmpty());
+    QVERIFY2(!lines.join('\n').contains(QLatin1String("op@en")), "the password reached a log line");
+    QVERIFY(!lines.join('\n').contains(QLatin1String("op%40en")));
+
+    // The pending retry belongs to the run its owner now stops.
+    const qsizetype stops = stopped.size();
+    receiver.stop();
+    QVERIFY(stopped.waitFor(stops + 1, streamMs));
+    clock.advance(30000);
+    QCoreApplication::processEvents();
+    QVERIFY(!log.contains(QStringLiteral("Reconnecting (attempt")));
 }
 
 void GstVideoReceiverTest::reconnectDelays_data()

@@ -5,6 +5,8 @@
 
 #include <QtCore/QUrl>
 
+#include <mutex>
+
 #include <gst/gst.h>
 #include <gst/rtsp/gstrtspurl.h>
 
@@ -22,6 +24,10 @@ struct DynamicLinkContext
     Config config;
     int latencyMs = 0;
     bool jitterBufferAllowed = false;
+    // Held by each handler call: sources add pads from their own streaming threads, and two
+    // video pads at once must not both find the target free. It also hands the fields over
+    // from the thread that made the context (GLib's signal lock is invisible to race checkers).
+    std::mutex mutex;
 };
 
 struct Recipe
@@ -323,10 +329,11 @@ GstElement *addDepayChain(GstBin *bin, GstElement *target, const Recipe &recipe,
 
 void linkPad(GstElement *, GstPad *pad, gpointer data)
 {
-    const auto *context = static_cast<const DynamicLinkContext *>(data);
+    auto *context = static_cast<DynamicLinkContext *>(data);
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
         return;
     }
+    const std::lock_guard<std::mutex> locker(context->mutex);
     GstCaps *caps = padCaps(pad);
     if (!caps) {
         return;
@@ -406,10 +413,14 @@ void linkPad(GstElement *, GstPad *pad, gpointer data)
 
 void attachDynamicLink(GstElement *source, GstElement *target, const Config &config, int latencyMs, bool jitterBufferAllowed)
 {
-    auto *context = new DynamicLinkContext{target, config, latencyMs, jitterBufferAllowed};
-    // Lives exactly as long as the target.
-    g_object_set_data_full(G_OBJECT(target), dynamicLinkKey, context,
-                           [](gpointer data) { delete static_cast<DynamicLinkContext *>(data); });
+    auto *context = new DynamicLinkContext{target, config, latencyMs, jitterBufferAllowed, {}};
+    { const std::lock_guard<std::mutex> publish(context->mutex); }
+    // Lives exactly as long as the target; the last handler call is over once the lock is free.
+    g_object_set_data_full(G_OBJECT(target), dynamicLinkKey, context, [](gpointer data) {
+        auto *done = static_cast<DynamicLinkContext *>(data);
+        { const std::lock_guard<std::mutex> collect(done->mutex); }
+        delete done;
+    });
     g_signal_connect(source, "pad-added", G_CALLBACK(linkPad), context);
 }
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <mutex>
+#include <utility>
 
 #include <gst/gst.h>
 
@@ -65,6 +66,7 @@ struct GstVideoReceiverCallbacks
     static void onNewPad(GstElement *element, GstPad *pad, gpointer data)
     {
         auto *self = static_cast<GstVideoReceiver *>(data);
+        const std::lock_guard<std::recursive_mutex> locker(self->_streamingMutex);
         if (element == self->_source) {
             self->_onNewSourcePad(pad);
         } else if (element == self->_decoder) {
@@ -82,6 +84,7 @@ struct GstVideoReceiverCallbacks
 
     static GstPadProbeReturn videoSinkProbe(GstPad *, GstPadProbeInfo *, gpointer data)
     {
+        // No lock here: this thread carries every frame, and the pad handlers may wait on it.
         static_cast<GstVideoReceiver *>(data)->_noteVideoSinkFrame();
         return GST_PAD_PROBE_OK;
     }
@@ -90,7 +93,7 @@ struct GstVideoReceiverCallbacks
     {
         GstEvent *event = gst_pad_probe_info_get_event(info);
         if (event && GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
-            static_cast<GstVideoReceiver *>(data)->_endOfStream = true;
+            static_cast<GstVideoReceiver *>(data)->_sourceEndOfStream = true;
         }
         return GST_PAD_PROBE_OK;
     }
@@ -110,8 +113,14 @@ struct GstVideoReceiverCallbacks
         // The file starts at time zero with this key frame.
         gst_pad_set_offset(pad, -static_cast<gint64>(GST_BUFFER_PTS(buffer)));
         qCDebug(GstVideoReceiverLog) << "Got keyframe, stop dropping buffers";
-        self->_keyframeProbeId = 0;
-        emit self->recordingStarted(self->_videoFile);
+        QString videoFile;
+        {
+            const std::lock_guard<std::mutex> locker(self->_recordingMutex);
+            self->_keyframeTaken = true;
+            self->_keyframeProbeId = 0;
+            videoFile = self->_videoFile;
+        }
+        emit self->recordingStarted(videoFile);
         return GST_PAD_PROBE_REMOVE;
     }
 
@@ -144,13 +153,19 @@ int GstVideoReceiver::reconnectDelaySecs(int previousAttempts)
 
 QString GstVideoReceiver::decoderName() const
 {
-    QMutexLocker locker(&_statsMutex);
+    const std::lock_guard<std::mutex> locker(_statsMutex);
     return _decoderName;
 }
 
 bool GstVideoReceiver::_onWorker() const
 {
     return QThread::currentThread() == _worker;
+}
+
+GstElement *GstVideoReceiver::_pipelineRef() const
+{
+    const std::lock_guard<std::mutex> locker(_pipelineMutex);
+    return _pipeline ? GST_ELEMENT(gst_object_ref(_pipeline)) : nullptr;
 }
 
 QString GstVideoReceiver::_loggedUri() const
@@ -178,7 +193,7 @@ void GstVideoReceiver::_failStart(const char *message, std::initializer_list<Gst
     }
     if (_pipeline) {
         releaseToNull(_pipeline);
-        QMutexLocker locker(&_pipelineMutex);
+        const std::lock_guard<std::mutex> locker(_pipelineMutex);
         gst_object_unref(_pipeline);
         _pipeline = nullptr;
     }
@@ -212,7 +227,7 @@ void GstVideoReceiver::start(uint32_t timeout)
         }
     });
 
-    _endOfStream = false;
+    _sourceEndOfStream = false;
     _tee = gst_element_factory_make("tee", nullptr);
     if (!_tee) {
         _failStart("gst_element_factory_make('tee') failed", {});
@@ -259,7 +274,7 @@ void GstVideoReceiver::start(uint32_t timeout)
     }
     g_object_set(pipeline, "message-forward", TRUE, nullptr);
     {
-        QMutexLocker locker(&_pipelineMutex);
+        const std::lock_guard<std::mutex> locker(_pipelineMutex);
         _pipeline = GST_ELEMENT(gst_object_ref_sink(pipeline));
     }
 
@@ -272,10 +287,14 @@ void GstVideoReceiver::start(uint32_t timeout)
         return;
     }
     gst_bin_add_many(GST_BIN(_pipeline), _source, _tee, decoderQueue, _decoderValve, recorderQueue, _recorderValve, nullptr);
-    if (GST_ELEMENT(_source)->srcpads) {
-        _onNewSourcePad(GST_PAD(GST_ELEMENT(_source)->srcpads->data));
-    } else {
-        g_signal_connect(_source, "pad-added", G_CALLBACK(GstVideoReceiverCallbacks::onNewPad), this);
+    {
+        // From here on the source's streaming threads may complete the branches.
+        const std::lock_guard<std::recursive_mutex> locker(_streamingMutex);
+        if (GST_ELEMENT(_source)->srcpads) {
+            _onNewSourcePad(GST_PAD(GST_ELEMENT(_source)->srcpads->data));
+        } else {
+            g_signal_connect(_source, "pad-added", G_CALLBACK(GstVideoReceiverCallbacks::onNewPad), this);
+        }
     }
     if (!gst_element_link_many(_tee, decoderQueue, _decoderValve, nullptr)) {
         _failStart("Unable to link decoder queue", {});
@@ -379,6 +398,8 @@ void GstVideoReceiver::stop()
     if (_pipeline) {
         _finaliseRecordingOnStop();
         releaseToNull(_pipeline);
+        // The streaming threads are idle now; what their handlers wrote is the worker's again.
+        { const std::lock_guard<std::recursive_mutex> collect(_streamingMutex); }
         if (_fileSink) {
             _shutdownRecordingBranch();
         }
@@ -387,7 +408,7 @@ void GstVideoReceiver::stop()
         }
         _dump("pipeline-stopped");
         {
-            QMutexLocker locker(&_pipelineMutex);
+            const std::lock_guard<std::mutex> locker(_pipelineMutex);
             gst_object_unref(_pipeline);
             _pipeline = nullptr;
         }
@@ -447,6 +468,9 @@ void GstVideoReceiver::startDecoding(VideoSinkHandle sink)
         emit onStartDecodingComplete(STATUS_FAIL);
         return;
     }
+    // The source's pad handler may be completing the decoding branch on a streaming thread at
+    // this moment: whichever comes second adds the decoder, exactly once.
+    const std::lock_guard<std::recursive_mutex> locker(_streamingMutex);
     _lastVideoFrameSecs = 0;
     _decoderFirstFramePending = true;
     _videoSinkProbeId = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::videoSinkProbe, this, nullptr);
@@ -591,8 +615,20 @@ void GstVideoReceiver::startRecording(const QString &videoFile, FILE_FORMAT form
         emit onStartRecordingComplete(STATUS_FAIL);
         return;
     }
-    _videoFile = videoFile;
-    _keyframeProbeId = gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::keyframeWatch, this, nullptr);
+    {
+        const std::lock_guard<std::mutex> locker(_recordingMutex);
+        _videoFile = videoFile;
+        _keyframeTaken = false;
+    }
+    const unsigned long probe =
+        gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::keyframeWatch, this, nullptr);
+    {
+        // The probe may have met its key frame and gone before gst_pad_add_probe returned.
+        const std::lock_guard<std::mutex> locker(_recordingMutex);
+        if (!_keyframeTaken) {
+            _keyframeProbeId = probe;
+        }
+    }
     gst_object_unref(valveSrc);
     g_object_set(_recorderValve, "drop", FALSE, nullptr);
     _recording = true;
@@ -641,11 +677,7 @@ void GstVideoReceiver::dumpPipelineGraph()
 void GstVideoReceiver::dumpPipelineGraph(const QString &tag)
 {
     _worker->postTask([this, tag] {
-        GstElement *pipeline = nullptr;
-        {
-            QMutexLocker locker(&_pipelineMutex);
-            pipeline = _pipeline ? GST_ELEMENT(gst_object_ref(_pipeline)) : nullptr;
-        }
+        GstElement *pipeline = _pipelineRef();
         if (!pipeline) {
             qCDebug(GstVideoReceiverLog) << "dumpPipelineGraph: pipeline not running";
             return;
@@ -758,7 +790,7 @@ void GstVideoReceiver::_logDecodebin3SelectedCodec(GstElement *bin)
                                          << (GStreamer::isHardwareDecoderFactory(factory) ? "(HW)" : "(SW)") << ":" << rank;
             bool changed = false;
             {
-                QMutexLocker locker(&_statsMutex);
+                const std::lock_guard<std::mutex> locker(_statsMutex);
                 changed = _decoderName != feature;
                 _decoderName = feature;
             }
@@ -865,7 +897,7 @@ void GstVideoReceiver::_handleEOS()
     if (!_pipeline) {
         return;
     }
-    if (_endOfStream) {
+    if (_sourceEndOfStream) {
         stop();
     } else if (_decoding && _stopDecodingRequested) {
         _shutdownDecodingBranch();
@@ -918,7 +950,11 @@ void GstVideoReceiver::_shutdownDecodingBranch()
 
 void GstVideoReceiver::_shutdownRecordingBranch()
 {
-    const unsigned long keyframeProbe = _keyframeProbeId.exchange(0);
+    unsigned long keyframeProbe = 0;
+    {
+        const std::lock_guard<std::mutex> locker(_recordingMutex);
+        keyframeProbe = std::exchange(_keyframeProbeId, 0ul);
+    }
     if (keyframeProbe && _recorderValve) {
         if (GstPad *pad = gst_element_get_static_pad(_recorderValve, "src")) {
             gst_pad_remove_probe(pad, keyframeProbe);
@@ -980,12 +1016,7 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
             break;
         }
         HwBuffers::checkDeviceLoss(message);
-        GstElement *pipeline = nullptr;
-        {
-            QMutexLocker locker(&self->_pipelineMutex);
-            pipeline = self->_pipeline ? GST_ELEMENT(gst_object_ref(self->_pipeline)) : nullptr;
-        }
-        if (pipeline) {
+        if (GstElement *pipeline = self->_pipelineRef()) {
             GST_DEBUG_BIN_TO_DOT_FILE(GST_BIN(pipeline), GST_DEBUG_GRAPH_SHOW_ALL, "pipeline-error");
             const QString path = GStreamer::writePipelineDot(pipeline, "pipeline-error");
             if (!path.isEmpty()) {
@@ -1016,7 +1047,14 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
         });
         break;
     case GST_MESSAGE_STATE_CHANGED: {
-        if (GST_MESSAGE_SRC(message) != GST_OBJECT(self->_pipeline)) {
+        // Runs on a streaming thread while the worker may be stopping: only a reference taken
+        // under the lock keeps the pipeline alive for the query.
+        GstElement *pipeline = self->_pipelineRef();
+        if (!pipeline) {
+            break;
+        }
+        if (GST_MESSAGE_SRC(message) != GST_OBJECT(pipeline)) {
+            gst_object_unref(pipeline);
             break;
         }
         GstState oldState = GST_STATE_NULL;
@@ -1026,7 +1064,7 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
             GstQuery *query = gst_query_new_latency();
             GstClockTime minLatency = 0;
             GstClockTime maxLatency = 0;
-            if (gst_element_query(self->_pipeline, query)) {
+            if (gst_element_query(pipeline, query)) {
                 gst_query_parse_latency(query, nullptr, &minLatency, &maxLatency);
             }
             gst_query_unref(query);
@@ -1035,6 +1073,7 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
                                          << (decoder.isEmpty() ? QStringLiteral("(pending)") : decoder) << "min-latency:"
                                          << minLatency / 1000000 << "ms" << "max-latency:" << maxLatency / 1000000 << "ms";
         }
+        gst_object_unref(pipeline);
         break;
     }
     case GST_MESSAGE_ELEMENT: {
@@ -1233,7 +1272,7 @@ void GstVideoReceiver::_scheduleReconnect(const char *reason)
                     return;
                 }
                 {
-                    QMutexLocker locker(&_pipelineMutex);
+                    const std::lock_guard<std::mutex> locker(_pipelineMutex);
                     if (_pipeline) {
                         return;
                     }

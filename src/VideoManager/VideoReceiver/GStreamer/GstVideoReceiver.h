@@ -2,7 +2,7 @@
 
 #include "VideoManager/VideoReceiver/VideoReceiver.h"
 
-#include <QtCore/QMutex>
+#include <mutex>
 
 #include <atomic>
 
@@ -58,6 +58,8 @@ signals:
 private:
     bool _onWorker() const;
     QString _loggedUri() const;
+    // A reference to the running pipeline, or null: what code off the worker uses.
+    GstElement *_pipelineRef() const;
     void _dump(const char *tag);
     void _failStart(const char *message, std::initializer_list<GstElement *> loose);
     void _onNewSourcePad(GstPad *pad);
@@ -83,7 +85,11 @@ private:
     GstElement *_decoderValve = nullptr;
     GstElement *_fileSink = nullptr;
     GstElement *_pipeline = nullptr;
-    mutable QMutex _pipelineMutex;
+    mutable std::mutex _pipelineMutex;
+    // Held by the source's and decoder's pad handlers on streaming threads, and by the worker
+    // where it builds the same branches or reads what the handlers wrote. Recursive: the source's
+    // handler completes the decoder's in the same call.
+    std::recursive_mutex _streamingMutex;
     GstElement *_recorderValve = nullptr;
     GstElement *_source = nullptr;
     GstElement *_tee = nullptr;
@@ -93,14 +99,19 @@ private:
     std::atomic<int> _reconnectAttempts{0};
     std::atomic<quint64> _stopGeneration{0};
     std::atomic<quint64> _teeFrameCount{0};
+    // Set by the source pad's end-of-stream probe on a streaming thread.
+    std::atomic<bool> _sourceEndOfStream{false};
     unsigned long _teeProbeId = 0;
     unsigned long _videoSinkProbeId = 0;
     unsigned long _sourceEosProbeId = 0;
     GstPad *_sourcePad = nullptr;
-    // Cleared by the probe itself when it removes itself on the first key frame.
-    std::atomic<unsigned long> _keyframeProbeId{0};
+    // The recording's key-frame probe hands over on a streaming thread: its id (cleared by the
+    // probe when it removes itself on the first key frame) and the file name, under this lock.
+    std::mutex _recordingMutex;
+    unsigned long _keyframeProbeId = 0;
+    bool _keyframeTaken = false;
     bool _reportStopRecordingOnShutdown = false;
-    mutable QMutex _statsMutex;
+    mutable std::mutex _statsMutex;
     QString _decoderName;
     // Written by the bus handler on a streaming thread, read from QML on the GUI thread.
     std::atomic<quint64> _processedFrames{0};
