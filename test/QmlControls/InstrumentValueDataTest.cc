@@ -74,6 +74,10 @@ void InstrumentValueDataTest::initTestCase()
             },
         .applyInstrumentPreset = {},
         .createDefaultInstrumentLayout = {},
+        .instrumentPresetNames = {},
+        .vehicleClass = {},
+        .onVehicleTypeChanged = {},
+        .onActiveVehicleChanged = {},
     });
 }
 
