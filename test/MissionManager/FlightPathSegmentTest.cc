@@ -11,7 +11,7 @@
 #include <memory>
 
 namespace {
-const QGeoCoordinate kStart(47.0, 8.0);
+const QGeoCoordinate kLegStart(47.0, 8.0);
 
 // `count` terrain heights evenly spaced along a leg of `length` metres.
 TableTerrainQuery::Table evenTable(const QList<double> &heights, double length)
@@ -70,7 +70,7 @@ std::unique_ptr<FlightPathSegment> FlightPathSegmentTest::segment(FlightPathSegm
                                                                   bool queryTerrainData)
 {
     // 100 m east, from 50 m to 150 m above mean sea level.
-    return std::make_unique<FlightPathSegment>(type, kStart, 50.0, kStart.atDistanceAndAzimuth(100, 90), 150.0,
+    return std::make_unique<FlightPathSegment>(type, kLegStart, 50.0, kLegStart.atDistanceAndAzimuth(100, 90), 150.0,
                                                queryTerrainData, nullptr);
 }
 
@@ -141,7 +141,7 @@ void FlightPathSegmentTest::movesWithinDelaySendOneQuery()
     QSignalSpy totalChanged(leg.get(), &FlightPathSegment::totalDistanceChanged);
 
     for (int move = 1; move <= 3; ++move) {
-        leg->setCoordinate1(kStart.atDistanceAndAzimuth(10.0 * move, 270));
+        leg->setCoordinate1(kLegStart.atDistanceAndAzimuth(10.0 * move, 270));
         _clock->advance(60);
     }
     QCOMPARE(totalChanged.count(), 3);
@@ -163,7 +163,7 @@ void FlightPathSegmentTest::replacedQueryAnswerIgnored()
 {
     TableTerrainQuery::hold = true;
     auto leg = segment(FlightPathSegment::SegmentTypeGeneric);
-    leg->setCoordinate2(kStart.atDistanceAndAzimuth(100, 80));
+    leg->setCoordinate2(kLegStart.atDistanceAndAzimuth(100, 80));
     _clock->advance(FlightPathSegment::kQueryDelayMsecs);
     QCOMPARE(TableTerrainQuery::requested.size(), 2);
 
@@ -186,7 +186,7 @@ void FlightPathSegmentTest::withoutTerrainQueryNoHeights()
 {
     TableTerrainQuery::table = evenTable({40, 110, 140}, 100);
     auto leg = segment(FlightPathSegment::SegmentTypeGeneric, false);
-    leg->setCoordinate1(kStart.atDistanceAndAzimuth(10, 270));
+    leg->setCoordinate1(kLegStart.atDistanceAndAzimuth(10, 270));
     leg->setCoord1AMSLAlt(10);
     _clock->advance(1000);
     QVERIFY(TableTerrainQuery::requested.isEmpty());

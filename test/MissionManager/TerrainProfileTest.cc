@@ -16,7 +16,7 @@
 #include <memory>
 
 namespace {
-const QGeoCoordinate kStart(47.0, 8.0);
+const QGeoCoordinate kPlanStart(47.0, 8.0);
 
 // One leg of `length` metres over the given heights (none: no terrain), flown from alt1 to alt2.
 struct Leg
@@ -76,7 +76,7 @@ void TerrainProfileTest::cleanup()
 void TerrainProfileTest::buildPlan(const QList<Leg> &legs)
 {
     auto *items = new QmlObjectListModel(_controller.get());
-    QGeoCoordinate from = kStart;
+    QGeoCoordinate from = kPlanStart;
     double total = 0;
     for (const Leg &leg : legs) {
         const qsizetype count = leg.heights.size();
@@ -192,12 +192,12 @@ void TerrainProfileTest::complexItemSegments()
     auto *items = new QmlObjectListModel(_controller.get());
     TableTerrainQuery::table = {{5, 5}, 50, 50, true};
     auto *pattern = new ComplexMissionItem(items);
-    pattern->flightPathSegments()->append(new FlightPathSegment(FlightPathSegment::SegmentTypeGeneric, kStart, 20,
-                                                                kStart.atDistanceAndAzimuth(50, 90), 20, true, pattern));
+    pattern->flightPathSegments()->append(new FlightPathSegment(FlightPathSegment::SegmentTypeGeneric, kPlanStart, 20,
+                                                                kPlanStart.atDistanceAndAzimuth(50, 90), 20, true, pattern));
     auto *empty = new ComplexMissionItem(items);
     empty->setComplexDistance(30);
-    empty->setNextLegSegment(new FlightPathSegment(FlightPathSegment::SegmentTypeGeneric, kStart, 40,
-                                                   kStart.atDistanceAndAzimuth(50, 90), 40, true, empty));
+    empty->setNextLegSegment(new FlightPathSegment(FlightPathSegment::SegmentTypeGeneric, kPlanStart, 40,
+                                                   kPlanStart.atDistanceAndAzimuth(50, 90), 40, true, empty));
     items->append(pattern);
     items->append(empty);
     _controller->setMissionTotalDistance(130);

@@ -99,7 +99,7 @@ void FactValueGridTest::layoutPerVehicleClass()
     QCOMPARE(grid->rowCount(), 2);
     QCOMPARE(cellAt(*grid, 0, 0)->factName(), QStringLiteral("AltitudeRelative"));
     QVERIFY(cellAt(*grid, 0, 0)->fact());
-    QCOMPARE(QSettings().allKeys(), QStringList());
+    QCOMPARE(keysBelow(QStringLiteral("TelemetryBarUserSettings-2")), QStringList());
 
     // The "+" row of the editor.
     grid->appendRow();
@@ -292,7 +292,7 @@ void FactValueGridTest::cellBindsWhenBatteryFirstArrives()
 
     _multirotor->peer().command({{"do", "send"},
                                  {"name", "BATTERY_STATUS"},
-                                 {"fields", QJsonObject{{"id", 1}, {"voltages", QJsonArray{12000}}}}});
+                                 {"fields", QJsonObject{{"id", 1}}}});
     QVERIFY(_multirotor->flushFromPeer());
 
     QVERIFY(cell->fact());

@@ -1,5 +1,8 @@
 #include "TimeoutTransition.h"
 
+#include <QtStateMachine/QAbstractState>
+#include <QtStateMachine/QState>
+
 TimeoutTransition::TimeoutTransition(QState *source, QAbstractState *target, int timeoutMsecs)
     : OBKSignalTransition(source)
     , _timeoutMsecs(qMax(0, timeoutMsecs))
