@@ -1,12 +1,14 @@
 // Time of the polygon's centroid and of a centre move, the two operations a
-// map drag repeats on every mouse move.
+// map drag repeats on every mouse move, and of loading a long KML boundary.
 //
-//   bench_OBKMapPolygon [centroid vertices] [move vertices]   (defaults 500 1000)
+//   bench_OBKMapPolygon [centroid vertices] [move vertices] [file vertices]   (defaults 500 1000 100000)
 
 #include "QmlControls/OBKMapPolygon.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtPositioning/QGeoCoordinate>
 
 #include <cmath>
@@ -26,6 +28,26 @@ QList<QGeoCoordinate> ring(int count)
     return vertices;
 }
 
+// A KML file holding the ring as its one polygon.
+bool writeKml(const QString &path, const QList<QGeoCoordinate> &vertices)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><Polygon>"
+                      "<outerBoundaryIs><LinearRing><coordinates>\n";
+    for (const QGeoCoordinate &vertex : vertices) {
+        text += QByteArray::number(vertex.longitude(), 'f', 8) + ',' + QByteArray::number(vertex.latitude(), 'f', 8)
+                + ",0\n";
+    }
+    text += QByteArray::number(vertices.first().longitude(), 'f', 8) + ','
+            + QByteArray::number(vertices.first().latitude(), 'f', 8) + ",0\n";
+    text += "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark></Document></kml>\n";
+    return file.write(text) == text.size();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -33,6 +55,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int centroidCount = argc > 1 ? QByteArray(argv[1]).toInt() : 500;
     const int moveCount = argc > 2 ? QByteArray(argv[2]).toInt() : 1000;
+    const int fileCount = argc > 3 ? QByteArray(argv[3]).toInt() : 100000;
     constexpr int rounds = 50;
 
     OBKMapPolygon polygon;
@@ -54,5 +77,17 @@ int main(int argc, char *argv[])
     }
     std::printf("setCenter with its path signal, %d vertices: %.3f ms\n", moveCount,
                 static_cast<double>(timer.nsecsElapsed()) / rounds / 1e6);
+
+    const QTemporaryDir dir;
+    const QString kml = dir.filePath(QStringLiteral("boundary.kml"));
+    if (!writeKml(kml, ring(fileCount))) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(kml));
+        return 1;
+    }
+    OBKMapPolygon loaded;
+    timer.restart();
+    const bool ok = loaded.loadKMLOrSHPFile(kml);
+    std::printf("loadKMLOrSHPFile, %d-vertex KML boundary: %.3f s (%s, %d vertices kept)\n", fileCount,
+                static_cast<double>(timer.nsecsElapsed()) / 1e9, ok ? "loaded" : "failed", loaded.count());
     return 0;
 }

@@ -35,6 +35,7 @@
 #include "Utilities/Platform/GraphicsSetup.h"
 #include "QmlControls/ScreenToolsController.h"
 #include "Utilities/OBKAppMessages.h"
+#include "Utilities/OBKCompressedSignals.h"
 #include "Utilities/Time/OBKClock.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
@@ -131,6 +132,10 @@ OBKApplication::OBKApplication(int &argc, char *argv[], const OBKCommandLinePars
     // The vehicles' parameter lookups report what they miss here, gathered into one notice.
     (void) ParameterManager::setMissingParameterReporter(
         [this](int componentId, const QString &name) { noteMissingParameter(componentId, name); });
+    // Lower layers name the signals whose queued deliveries this object merges.
+    (void) OBKCompressedSignals::setRegistrar([this](const QMetaMethod &signal, const QMetaObject *senderClass) {
+        addCompressedSignal(signal, senderClass);
+    });
     // Every layer tells the operator through this object while it lives.
     (void) OBKAppMessages::setPresenter([this](OBKAppMessages::Kind kind, const QString &message, const QString &title) {
         switch (kind) {
@@ -208,6 +213,7 @@ OBKApplication::~OBKApplication()
     AppSettings::setLanguageFollower({});
     AppSettings::setSavePathUnderTemp(false);
     (void) OBKAppMessages::setPresenter({});
+    (void) OBKCompressedSignals::setRegistrar({});
     (void) ParameterManager::setMissingParameterReporter({});
 }
 
@@ -778,13 +784,13 @@ int OBKApplication::CompressedSignalList::_signalIndex(const QMetaMethod &method
     return signalCount - 1;
 }
 
-void OBKApplication::CompressedSignalList::add(const QMetaMethod &method)
+void OBKApplication::CompressedSignalList::add(const QMetaMethod &method, const QMetaObject *senderClass)
 {
     const int signalIndex = _signalIndex(method);
     if (signalIndex < 0) {
         return;
     }
-    _signalMap[method.enclosingMetaObject()].insert(signalIndex);
+    _signalMap[senderClass ? senderClass : method.enclosingMetaObject()].insert(signalIndex);
 }
 
 bool OBKApplication::CompressedSignalList::contains(const QMetaObject *metaObject, int signalIndex) const

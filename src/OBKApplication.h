@@ -43,7 +43,9 @@ public:
     class CompressedSignalList
     {
     public:
-        void add(const QMetaMethod &method);
+        // senderClass: the class whose emissions are merged (a subclass naming an inherited
+        // signal); the class declaring the signal when null.
+        void add(const QMetaMethod &method, const QMetaObject *senderClass = nullptr);
         bool contains(const QMetaObject *metaObject, int signalIndex) const;
         // Index among the signals only, base classes' signals included.
         static int _signalIndex(const QMetaMethod &method);
@@ -62,7 +64,10 @@ public:
 
     void setLanguage();
     void noteMissingParameter(int componentId, const QString &name);
-    void addCompressedSignal(const QMetaMethod &method) { _compressedSignals.add(method); }
+    void addCompressedSignal(const QMetaMethod &method, const QMetaObject *senderClass = nullptr)
+    {
+        _compressedSignals.add(method, senderClass);
+    }
 
     QObject *mainRootWindow() const;
     QQuickWindow *mainWindow();

@@ -155,7 +155,11 @@ void OBKCorePlugin::installHooks()
         }
     });
     FactValueGrid::setHooks({
-        .currentVehicle = [] { return MultiVehicleManager::instance()->activeVehicle(); },
+        .currentVehicle =
+            [] {
+                MultiVehicleManager *manager = MultiVehicleManager::instance();
+                return manager->activeVehicle() ? manager->activeVehicle() : manager->offlineEditingVehicle();
+            },
         .vehicleFactGroup = [](Vehicle *vehicle) -> FactGroup * { return vehicle; },
         .findFact =
             [](Vehicle *vehicle, const QString &factGroupName, const QString &factName) {
@@ -182,6 +186,21 @@ void OBKCorePlugin::installHooks()
                 if (OBKCorePlugin *plugin = instance()) {
                     plugin->createDefaultInstrumentLayout(grid);
                 }
+            },
+        .instrumentPresetNames =
+            [](FactValueGrid *grid) {
+                OBKCorePlugin *plugin = instance();
+                return plugin ? plugin->instrumentPresetNames(grid) : QStringList();
+            },
+        .vehicleClass = [](Vehicle *vehicle) { return static_cast<int>(OBKMAVLink::vehicleClass(vehicle->vehicleType())); },
+        .onVehicleTypeChanged =
+            [](Vehicle *vehicle, QObject *context, std::function<void()> callback) {
+                return QObject::connect(vehicle, &Vehicle::vehicleTypeChanged, context, std::move(callback));
+            },
+        .onActiveVehicleChanged =
+            [](QObject *context, std::function<void(Vehicle *)> callback) {
+                return QObject::connect(MultiVehicleManager::instance(), &MultiVehicleManager::activeVehicleChanged,
+                                        context, std::move(callback));
             },
     });
 }

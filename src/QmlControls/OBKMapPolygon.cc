@@ -1,16 +1,11 @@
 #include "OBKMapPolygon.h"
 
-#include "OBKQGeoCoordinate.h"
 #include "OBKShapeGeometry.h"
 #include "Utilities/Geo/KMLDomDocument.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
-#include "Utilities/Parsing/GeoJsonHelper.h"
-#include "Utilities/Parsing/JsonParsing.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QJsonObject>
 #include <QtCore/QLineF>
-#include <QtCore/QTimer>
 #include <QtQml/QQmlEngine>
 #include <QtXml/QDomElement>
 
@@ -19,19 +14,7 @@
 OBK_LOGGING_CATEGORY(OBKMapPolygonLog, "QMLControls.OBKMapPolygon")
 
 namespace {
-
-const QString kPolygonKey = QStringLiteral("polygon");
-
-QList<QGeoCoordinate> toCoordinates(const QVariantList &path)
-{
-    QList<QGeoCoordinate> coordinates;
-    coordinates.reserve(path.size());
-    for (const QVariant &vertex : path) {
-        coordinates.append(vertex.value<QGeoCoordinate>());
-    }
-    return coordinates;
-}
-
+const OBKMapPathShape::Shape kPolygonShape{"OBKMapPolygon", "Polygon", "polygon", 3};
 } // namespace
 
 static void obkRegisterMapPolygonQmlType()
@@ -41,16 +24,19 @@ static void obkRegisterMapPolygonQmlType()
 Q_COREAPP_STARTUP_FUNCTION(obkRegisterMapPolygonQmlType)
 
 OBKMapPolygon::OBKMapPolygon(QObject *parent)
-    : QObject(parent)
+    : OBKMapPathShape(kPolygonShape, parent)
 {
-    _init();
+    connect(&_pathModel, &QmlObjectListModel::modelReset, this, [this]() {
+        emit pathChanged();
+        emit centerChanged(_center);
+    });
+    connect(this, &OBKMapPolygon::pathChanged, this, &OBKMapPolygon::_updateCenter);
 }
 
 OBKMapPolygon::OBKMapPolygon(const OBKMapPolygon &other, QObject *parent)
-    : QObject(parent)
+    : OBKMapPolygon(parent)
 {
     *this = other;
-    _init();
 }
 
 const OBKMapPolygon &OBKMapPolygon::operator=(const OBKMapPolygon &other)
@@ -61,52 +47,13 @@ const OBKMapPolygon &OBKMapPolygon::operator=(const OBKMapPolygon &other)
     return *this;
 }
 
-void OBKMapPolygon::_init()
-{
-    connect(&_pathModel, &QmlObjectListModel::dirtyChanged, this, &OBKMapPolygon::_polygonModelDirtyChanged);
-    connect(&_pathModel, &QmlObjectListModel::countChanged, this, &OBKMapPolygon::_polygonModelCountChanged);
-    connect(&_pathModel, &QmlObjectListModel::modelReset, this, [this]() {
-        emit pathChanged();
-        emit centerChanged(_center);
-    });
-    connect(this, &OBKMapPolygon::pathChanged, this, &OBKMapPolygon::_updateCenter);
-    connect(this, &OBKMapPolygon::countChanged, this, &OBKMapPolygon::isValidChanged);
-    connect(this, &OBKMapPolygon::countChanged, this, &OBKMapPolygon::isEmptyChanged);
-}
-
-QObject *OBKMapPolygon::_newVertexObject(const QGeoCoordinate &coordinate)
-{
-    return new OBKQGeoCoordinate(coordinate, this);
-}
-
 void OBKMapPolygon::_emitPathSignal()
 {
-    if (_vertexDrag) {
+    if (vertexDrag()) {
         emit dragPathChanged();
     } else {
         emit pathChanged();
     }
-}
-
-void OBKMapPolygon::_requestPathNotification(std::function<void()> notify)
-{
-    if (_pathSignalPending) {
-        return;
-    }
-    _pathSignalPending = true;
-    QTimer::singleShot(0, this, [this, notify = std::move(notify)]() {
-        _pathSignalPending = false;
-        notify();
-    });
-}
-
-bool OBKMapPolygon::_validIndex(int vertexIndex, const char *caller) const
-{
-    if (vertexIndex >= 0 && vertexIndex < count()) {
-        return true;
-    }
-    qCWarning(OBKMapPolygonLog) << caller << "bad vertexIndex:count" << vertexIndex << count();
-    return false;
 }
 
 void OBKMapPolygon::clear()
@@ -124,22 +71,13 @@ void OBKMapPolygon::clear()
 
 void OBKMapPolygon::appendVertex(const QGeoCoordinate &coordinate)
 {
-    _path.append(QVariant::fromValue(coordinate));
-    _pathModel.append(_newVertexObject(coordinate));
+    _addVertex(coordinate);
     _requestPathNotification([this]() { _emitPathSignal(); });
 }
 
 void OBKMapPolygon::appendVertices(const QList<QGeoCoordinate> &coordinates)
 {
-    _pathModel.beginResetModel();
-    QList<QObject *> objects;
-    objects.reserve(coordinates.size());
-    for (const QGeoCoordinate &coordinate : coordinates) {
-        objects.append(_newVertexObject(coordinate));
-        _path.append(QVariant::fromValue(coordinate));
-    }
-    _pathModel.append(objects);
-    _pathModel.endResetModel();
+    _appendVerticesToModel(coordinates);
     _emitPathSignal();
 }
 
@@ -158,8 +96,7 @@ void OBKMapPolygon::setPath(const QList<QGeoCoordinate> &path)
     _path.clear();
     _pathModel.clearAndDeleteContents();
     for (const QGeoCoordinate &coordinate : path) {
-        _path.append(QVariant::fromValue(coordinate));
-        _pathModel.append(_newVertexObject(coordinate));
+        _addVertex(coordinate);
     }
     setDirty(true);
     emit pathChanged();
@@ -176,15 +113,7 @@ void OBKMapPolygon::removeVertex(int vertexIndex)
         return;
     }
 
-    if (QObject *vertex = _pathModel.removeAt(vertexIndex)) {
-        vertex->deleteLater();
-    }
-    if (vertexIndex == _selectedVertex) {
-        selectVertex(-1);
-    } else if (vertexIndex < _selectedVertex) {
-        selectVertex(_selectedVertex - 1);
-    }
-    _path.removeAt(vertexIndex);
+    _removeVertexAt(vertexIndex);
     emit pathChanged();
 }
 
@@ -193,12 +122,9 @@ void OBKMapPolygon::adjustVertex(int vertexIndex, const QGeoCoordinate &coordina
     if (!_validIndex(vertexIndex, "adjustVertex")) {
         return;
     }
-    _path[vertexIndex] = QVariant::fromValue(coordinate);
-    if (auto *vertex = _pathModel.value<OBKQGeoCoordinate *>(vertexIndex)) {
-        vertex->setCoordinate(coordinate);
-    }
+    _moveVertex(vertexIndex, coordinate);
     if (!_centerDrag) {
-        if (_vertexDrag) {
+        if (vertexDrag()) {
             _requestPathNotification([this]() { emit dragPathChanged(); });
         } else {
             _requestPathNotification([this]() { emit pathChanged(); });
@@ -219,36 +145,11 @@ void OBKMapPolygon::splitPolygonSegment(int vertexIndex)
         appendVertex(newVertex);
         return;
     }
-    _pathModel.insert(nextIndex, _newVertexObject(newVertex));
-    _path.insert(nextIndex, QVariant::fromValue(newVertex));
+    _insertVertex(nextIndex, newVertex);
     emit pathChanged();
-    if (_selectedVertex >= 0 && vertexIndex < _selectedVertex) {
-        selectVertex(_selectedVertex + 1);
+    if (selectedVertex() >= 0 && vertexIndex < selectedVertex()) {
+        selectVertex(selectedVertex() + 1);
     }
-}
-
-QGeoCoordinate OBKMapPolygon::vertexCoordinate(int vertex) const
-{
-    if (vertex >= 0 && vertex < count()) {
-        return _path.at(vertex).value<QGeoCoordinate>();
-    }
-    qCWarning(OBKMapPolygonLog) << "OBKMapPolygon::vertexCoordinate bad vertex requested:count" << vertex << count();
-    return QGeoCoordinate();
-}
-
-QList<QGeoCoordinate> OBKMapPolygon::coordinateList() const
-{
-    return toCoordinates(_path);
-}
-
-void OBKMapPolygon::beginReset()
-{
-    _pathModel.beginResetModel();
-}
-
-void OBKMapPolygon::endReset()
-{
-    _pathModel.endResetModel();
 }
 
 void OBKMapPolygon::_replaceVertices(const QList<QGeoCoordinate> &coordinates)
@@ -259,42 +160,9 @@ void OBKMapPolygon::_replaceVertices(const QList<QGeoCoordinate> &coordinates)
     _pathModel.endResetModel();
 }
 
-void OBKMapPolygon::selectVertex(int index)
-{
-    if (index == _selectedVertex) {
-        return;
-    }
-    if (index < -1 || index >= count()) {
-        qCWarning(OBKMapPolygonLog).noquote()
-            << QStringLiteral("OBKMapPolygon: Selected vertex index (%1) is out of bounds! "
-                              "Polygon vertices indexes range is [%2..%3].")
-                   .arg(index)
-                   .arg(0)
-                   .arg(count() - 1);
-        index = -1;
-    }
-    _selectedVertex = index;
-    emit selectedVertexChanged(index);
-}
-
-void OBKMapPolygon::setDirty(bool dirty)
-{
-    if (dirty == _dirty) {
-        return;
-    }
-    _dirty = dirty;
-    if (!dirty) {
-        _pathModel.setDirty(false);
-    }
-    emit dirtyChanged(dirty);
-}
-
 void OBKMapPolygon::markDirty()
 {
-    if (!_dirty) {
-        _dirty = true;
-        emit dirtyChanged(true);
-    }
+    setDirty(true);
 }
 
 void OBKMapPolygon::setCenter(const QGeoCoordinate &newCenter)
@@ -332,7 +200,7 @@ void OBKMapPolygon::setCenterDrag(bool centerDrag)
     }
     _centerDrag = centerDrag;
     if (!centerDrag) {
-        if (!_vertexDrag) {
+        if (!vertexDrag()) {
             emit pathChanged();
         }
         emit centerChanged(_center);
@@ -340,51 +208,11 @@ void OBKMapPolygon::setCenterDrag(bool centerDrag)
     emit centerDragChanged(centerDrag);
 }
 
-void OBKMapPolygon::setVertexDrag(bool vertexDrag)
-{
-    if (vertexDrag == _vertexDrag) {
-        return;
-    }
-    _vertexDrag = vertexDrag;
-    if (!vertexDrag) {
-        emit pathChanged();
-    }
-    emit vertexDragChanged(vertexDrag);
-}
-
-void OBKMapPolygon::setInteractive(bool interactive)
-{
-    if (interactive != _interactive) {
-        _interactive = interactive;
-        emit interactiveChanged(interactive);
-    }
-}
-
-void OBKMapPolygon::setTraceMode(bool traceMode)
-{
-    if (traceMode != _traceMode) {
-        _traceMode = traceMode;
-        emit traceModeChanged(traceMode);
-    }
-}
-
 void OBKMapPolygon::setShowAltColor(bool showAltColor)
 {
     if (showAltColor != _showAltColor) {
         _showAltColor = showAltColor;
         emit showAltColorChanged(showAltColor);
-    }
-}
-
-void OBKMapPolygon::_polygonModelCountChanged(int count)
-{
-    emit countChanged(count);
-}
-
-void OBKMapPolygon::_polygonModelDirtyChanged(bool dirty)
-{
-    if (dirty) {
-        setDirty(true);
     }
 }
 
@@ -553,35 +381,4 @@ QDomElement OBKMapPolygon::kmlPolygonElement(KMLDomDocument &domDocument) const
     }
     domDocument.appendTextElement(linearRing, QStringLiteral("coordinates"), coordinates);
     return polygonElement;
-}
-
-void OBKMapPolygon::saveToJson(QJsonObject &json)
-{
-    QJsonValue value;
-    GeoJsonHelper::saveGeoCoordinateArray(_path, value);
-    json.insert(kPolygonKey, value);
-    setDirty(false);
-}
-
-bool OBKMapPolygon::loadFromJson(const QJsonObject &json, bool, QString &errorString)
-{
-    errorString.clear();
-    // The key is required whatever the caller says: a polygon without vertices
-    // is never saved without the key.
-    if (!JsonParsing::validateRequiredKeys(json, {kPolygonKey}, errorString)) {
-        return false;
-    }
-    QVariantList path;
-    if (!GeoJsonHelper::loadGeoCoordinateArray(json.value(kPolygonKey), false, path, errorString)) {
-        return false;
-    }
-
-    clear();
-    for (const QVariant &vertex : path) {
-        _path.append(vertex);
-        _pathModel.append(_newVertexObject(vertex.value<QGeoCoordinate>()));
-    }
-    setDirty(false);
-    emit pathChanged();
-    return true;
 }

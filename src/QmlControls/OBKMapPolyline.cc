@@ -1,32 +1,29 @@
 #include "OBKMapPolyline.h"
 
-#include "OBKQGeoCoordinate.h"
 #include "OBKShapeGeometry.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
-#include "Utilities/Parsing/GeoJsonHelper.h"
-#include "Utilities/Parsing/JsonParsing.h"
+#include "Utilities/OBKCompressedSignals.h"
 
-#include <QtCore/QJsonObject>
 #include <QtCore/QLineF>
-#include <QtCore/QTimer>
 
 OBK_LOGGING_CATEGORY(OBKMapPolylineLog, "QMLControls.OBKMapPolyline")
 
 namespace {
-const QString kPolylineKey = QStringLiteral("polyline");
+const OBKMapPathShape::Shape kPolylineShape{"OBKMapPolyline", "Polyline", "polyline", 2};
 }
 
 OBKMapPolyline::OBKMapPolyline()
-    : QObject(nullptr)
+    : OBKMapPathShape(kPolylineShape, nullptr)
 {
-    _init();
+    connect(&_pathModel, &QmlObjectListModel::modelReset, this, &OBKMapPolyline::pathChanged);
+    // Path signals that wait together for a queued receiver reach it once.
+    OBKCompressedSignals::add(QMetaMethod::fromSignal(&OBKMapPolyline::pathChanged), &OBKMapPolyline::staticMetaObject);
 }
 
 OBKMapPolyline::OBKMapPolyline(const OBKMapPolyline &other)
-    : QObject(nullptr)
+    : OBKMapPolyline()
 {
     *this = other;
-    _init();
 }
 
 const OBKMapPolyline &OBKMapPolyline::operator=(const OBKMapPolyline &other)
@@ -37,29 +34,6 @@ const OBKMapPolyline &OBKMapPolyline::operator=(const OBKMapPolyline &other)
     }
     setDirty(true);
     return *this;
-}
-
-void OBKMapPolyline::_init()
-{
-    connect(&_pathModel, &QmlObjectListModel::dirtyChanged, this, &OBKMapPolyline::_polylineModelDirtyChanged);
-    connect(&_pathModel, &QmlObjectListModel::countChanged, this, &OBKMapPolyline::_polylineModelCountChanged);
-    connect(&_pathModel, &QmlObjectListModel::modelReset, this, &OBKMapPolyline::pathChanged);
-    connect(this, &OBKMapPolyline::countChanged, this, &OBKMapPolyline::isValidChanged);
-    connect(this, &OBKMapPolyline::countChanged, this, &OBKMapPolyline::isEmptyChanged);
-}
-
-QObject *OBKMapPolyline::_newVertexObject(const QGeoCoordinate &coordinate)
-{
-    return new OBKQGeoCoordinate(coordinate, this);
-}
-
-bool OBKMapPolyline::_validIndex(int vertexIndex, const char *caller) const
-{
-    if (vertexIndex >= 0 && vertexIndex < count()) {
-        return true;
-    }
-    qCWarning(OBKMapPolylineLog) << caller << "bad vertexIndex:count" << vertexIndex << count();
-    return false;
 }
 
 void OBKMapPolyline::clear()
@@ -73,22 +47,13 @@ void OBKMapPolyline::clear()
 
 void OBKMapPolyline::appendVertex(const QGeoCoordinate &coordinate)
 {
-    _path.append(QVariant::fromValue(coordinate));
-    _pathModel.append(_newVertexObject(coordinate));
+    _addVertex(coordinate);
     emit pathChanged();
 }
 
 void OBKMapPolyline::appendVertices(const QList<QGeoCoordinate> &coordinates)
 {
-    _pathModel.beginResetModel();
-    QList<QObject *> objects;
-    objects.reserve(coordinates.size());
-    for (const QGeoCoordinate &coordinate : coordinates) {
-        objects.append(_newVertexObject(coordinate));
-        _path.append(QVariant::fromValue(coordinate));
-    }
-    _pathModel.append(objects);
-    _pathModel.endResetModel();
+    _appendVerticesToModel(coordinates);
     emit pathChanged();
 }
 
@@ -101,15 +66,7 @@ void OBKMapPolyline::removeVertex(int vertexIndex)
     if (count() < 3) {
         return;
     }
-    if (QObject *vertex = _pathModel.removeAt(vertexIndex)) {
-        vertex->deleteLater();
-    }
-    if (vertexIndex == _selectedVertex) {
-        selectVertex(-1);
-    } else if (vertexIndex < _selectedVertex) {
-        selectVertex(_selectedVertex - 1);
-    }
-    _path.removeAt(vertexIndex);
+    _removeVertexAt(vertexIndex);
     emit pathChanged();
 }
 
@@ -118,23 +75,16 @@ void OBKMapPolyline::adjustVertex(int vertexIndex, const QGeoCoordinate &coordin
     if (!_validIndex(vertexIndex, "adjustVertex")) {
         return;
     }
-    _path[vertexIndex] = QVariant::fromValue(coordinate);
-    if (auto *vertex = _pathModel.value<OBKQGeoCoordinate *>(vertexIndex)) {
-        vertex->setCoordinate(coordinate);
-    }
+    _moveVertex(vertexIndex, coordinate);
     // Drags adjust on every mouse move: one announcement per pass of the event loop.
-    if (!_pathSignalPending) {
-        _pathSignalPending = true;
-        const bool drag = _vertexDrag;
-        QTimer::singleShot(0, this, [this, drag]() {
-            _pathSignalPending = false;
-            if (drag) {
-                emit dragPathChanged();
-            } else {
-                emit pathChanged();
-            }
-        });
-    }
+    const bool drag = vertexDrag();
+    _requestPathNotification([this, drag]() {
+        if (drag) {
+            emit dragPathChanged();
+        } else {
+            emit pathChanged();
+        }
+    });
     setDirty(true);
 }
 
@@ -144,109 +94,8 @@ void OBKMapPolyline::splitSegment(int vertexIndex)
     if (vertexIndex < 0 || nextIndex > count() - 1) {
         return;
     }
-    const QGeoCoordinate newVertex = OBKShapeGeometry::midpoint(vertexCoordinate(vertexIndex), vertexCoordinate(nextIndex));
-    _pathModel.insert(nextIndex, _newVertexObject(newVertex));
-    _path.insert(nextIndex, QVariant::fromValue(newVertex));
+    _insertVertex(nextIndex, OBKShapeGeometry::midpoint(vertexCoordinate(vertexIndex), vertexCoordinate(nextIndex)));
     emit pathChanged();
-}
-
-QGeoCoordinate OBKMapPolyline::vertexCoordinate(int vertex) const
-{
-    if (vertex >= 0 && vertex < count()) {
-        return _path.at(vertex).value<QGeoCoordinate>();
-    }
-    qCWarning(OBKMapPolylineLog) << "OBKMapPolyline::vertexCoordinate bad vertex requested";
-    return QGeoCoordinate();
-}
-
-QList<QGeoCoordinate> OBKMapPolyline::coordinateList() const
-{
-    QList<QGeoCoordinate> coordinates;
-    coordinates.reserve(_path.size());
-    for (const QVariant &vertex : _path) {
-        coordinates.append(vertex.value<QGeoCoordinate>());
-    }
-    return coordinates;
-}
-
-void OBKMapPolyline::beginReset()
-{
-    _pathModel.beginResetModel();
-}
-
-void OBKMapPolyline::endReset()
-{
-    _pathModel.endResetModel();
-}
-
-void OBKMapPolyline::selectVertex(int index)
-{
-    if (index == _selectedVertex) {
-        return;
-    }
-    if (index < -1 || index >= count()) {
-        qCWarning(OBKMapPolylineLog).noquote()
-            << QStringLiteral("OBKMapPolyline: Selected vertex index (%1) is out of bounds! "
-                              "Polyline vertices indexes range is [%2..%3].")
-                   .arg(index)
-                   .arg(0)
-                   .arg(count() - 1);
-        index = -1;
-    }
-    _selectedVertex = index;
-    emit selectedVertexChanged(index);
-}
-
-void OBKMapPolyline::setDirty(bool dirty)
-{
-    if (dirty == _dirty) {
-        return;
-    }
-    _dirty = dirty;
-    if (!dirty) {
-        _pathModel.setDirty(false);
-    }
-    emit dirtyChanged(dirty);
-}
-
-void OBKMapPolyline::setInteractive(bool interactive)
-{
-    if (interactive != _interactive) {
-        _interactive = interactive;
-        emit interactiveChanged(interactive);
-    }
-}
-
-void OBKMapPolyline::setVertexDrag(bool vertexDrag)
-{
-    if (vertexDrag == _vertexDrag) {
-        return;
-    }
-    _vertexDrag = vertexDrag;
-    if (!vertexDrag) {
-        emit pathChanged();
-    }
-    emit vertexDragChanged(vertexDrag);
-}
-
-void OBKMapPolyline::setTraceMode(bool traceMode)
-{
-    if (traceMode != _traceMode) {
-        _traceMode = traceMode;
-        emit traceModeChanged(traceMode);
-    }
-}
-
-void OBKMapPolyline::_polylineModelCountChanged(int count)
-{
-    emit countChanged(count);
-}
-
-void OBKMapPolyline::_polylineModelDirtyChanged(bool dirty)
-{
-    if (dirty) {
-        setDirty(true);
-    }
 }
 
 QList<QPointF> OBKMapPolyline::enuPolyline() const
@@ -295,34 +144,5 @@ bool OBKMapPolyline::loadKMLOrSHPFile(const QString &file)
     clear();
     appendVertices(line);
     endReset();
-    return true;
-}
-
-void OBKMapPolyline::saveToJson(QJsonObject &json)
-{
-    QJsonValue value;
-    GeoJsonHelper::saveGeoCoordinateArray(_path, value);
-    json.insert(kPolylineKey, value);
-    setDirty(false);
-}
-
-bool OBKMapPolyline::loadFromJson(const QJsonObject &json, bool, QString &errorString)
-{
-    errorString.clear();
-    if (!JsonParsing::validateRequiredKeys(json, {kPolylineKey}, errorString)) {
-        return false;
-    }
-    QVariantList path;
-    if (!GeoJsonHelper::loadGeoCoordinateArray(json.value(kPolylineKey), false, path, errorString)) {
-        return false;
-    }
-
-    clear();
-    for (const QVariant &vertex : path) {
-        _path.append(vertex);
-        _pathModel.append(_newVertexObject(vertex.value<QGeoCoordinate>()));
-    }
-    setDirty(false);
-    emit pathChanged();
     return true;
 }

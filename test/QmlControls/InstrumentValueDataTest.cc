@@ -74,6 +74,10 @@ void InstrumentValueDataTest::initTestCase()
             },
         .applyInstrumentPreset = {},
         .createDefaultInstrumentLayout = {},
+        .instrumentPresetNames = {},
+        .vehicleClass = {},
+        .onVehicleTypeChanged = {},
+        .onActiveVehicleChanged = {},
     });
 }
 
@@ -89,7 +93,7 @@ void InstrumentValueDataTest::init()
     _fact = new Fact(0, QStringLiteral("voltage"), FactMetaData::valueTypeDouble, battery);
     battery->addFact(_fact, QStringLiteral("voltage"));
     _vehicleGroup->addGroup(battery, QStringLiteral("battery1"));
-    _grid = new FactValueGrid(this);
+    _grid = new FactValueGrid();
 }
 
 void InstrumentValueDataTest::cleanup()

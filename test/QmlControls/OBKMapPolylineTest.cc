@@ -82,7 +82,7 @@ void OBKMapPolylineTest::editing()
     QCOMPARE(line.selectedVertex(), 1);
     QCOMPARE(line.pathModel()->count(), 2);
 
-    QTest::ignoreMessage(QtWarningMsg, "OBKMapPolyline::vertexCoordinate bad vertex requested");
+    QTest::ignoreMessage(QtWarningMsg, "OBKMapPolyline::vertexCoordinate bad vertex requested:count 7 2");
     QVERIFY(!line.vertexCoordinate(7).isValid());
     QTest::ignoreMessage(QtWarningMsg, "adjustVertex bad vertexIndex:count -1 2");
     line.adjustVertex(-1, kLineOrigin);

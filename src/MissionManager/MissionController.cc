@@ -1,0 +1,37 @@
+#include "MissionController.h"
+
+#include "QmlControls/QmlObjectListModel.h"
+
+MissionController::MissionController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+MissionController::~MissionController() = default;
+
+void MissionController::setVisualItems(QmlObjectListModel *visualItems)
+{
+    _visualItems = visualItems;
+    emit visualItemsChanged();
+    emit visualItemsReset();
+}
+
+void MissionController::setMissionTotalDistance(double distance)
+{
+    if (distance != _missionTotalDistance) {
+        _missionTotalDistance = distance;
+        emit missionTotalDistanceChanged();
+    }
+}
+
+void MissionController::setAMSLAltitudeRange(double minAltitude, double maxAltitude)
+{
+    if (minAltitude != _minAMSLAltitude) {
+        _minAMSLAltitude = minAltitude;
+        emit minAMSLAltitudeChanged();
+    }
+    if (maxAltitude != _maxAMSLAltitude) {
+        _maxAMSLAltitude = maxAltitude;
+        emit maxAMSLAltitudeChanged();
+    }
+}
