@@ -2,6 +2,9 @@
 #include "QuickControlFixture.h"
 
 #include <QtCore/QPointer>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExpression>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtQuick/QQuickWindow>
@@ -233,12 +236,17 @@ void PanelPagesTest::tuningChartRunsOnlyWhileStarted()
     QVERIFY(panel);
     QVERIFY(QTest::qWaitForWindowExposed(fixture.view()));
     QObject *source = panel->property("source").value<QObject *>();
-    QObject *timeAxis = panel->findChild<QObject *>(QStringLiteral("pidTuning_timeAxis"));
-    QObject *valueAxis = panel->findChild<QObject *>(QStringLiteral("pidTuning_valueAxis"));
     QQuickItem *startStop = item(panel, "pidTuning_startStop");
-    QVERIFY(source && timeAxis && valueAxis && startStop);
     QObject *line = panel->property("_series").toList().value(0).value<QObject *>();
-    QVERIFY(line);
+    QVERIFY(source && startStop && line);
+    // The axes by their ids inside the panel.
+    const auto byId = [&](const char *id) {
+        return QQmlExpression(qmlContext(startStop), startStop, QLatin1String(id)).evaluate().value<QObject *>();
+    };
+    QObject *timeAxis = byId("_timeAxis");
+    QObject *valueAxis = byId("_valueAxis");
+    QVERIFY(timeAxis && valueAxis);
+    QCOMPARE(timeAxis->objectName(), QStringLiteral("pidTuning_timeAxis"));
     // The panel's own timer is left out: the steps are taken here, with times of our choosing.
     const auto tick = [&](double now) { QVERIFY(QMetaObject::invokeMethod(panel, "tick", Q_ARG(QVariant, now))); };
     const auto points = [&] { return line->property("count").toInt(); };

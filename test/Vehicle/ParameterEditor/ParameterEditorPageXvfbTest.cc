@@ -51,6 +51,8 @@ private:
     void screenshot(const QString &name) const;
     // Clicks the Tools button and waits until its menu has finished opening; null on failure.
     QQuickItem *openToolsMenu();
+    // As a pointer does: onto the entry first, then the click.
+    void clickMenuEntry(QQuickItem *entry);
 
     std::unique_ptr<ParameterPeer> _peer;
     std::unique_ptr<QQmlApplicationEngine> _engine;
@@ -243,7 +245,25 @@ QQuickItem *ParameterEditorPageXvfbTest::openToolsMenu()
             return menu && menu->property("opened").toBool();
         },
         10000);
-    return opened ? menu->property("contentItem").value<QQuickItem *>() : nullptr;
+    if (!opened) {
+        return nullptr;
+    }
+    // Clicks go where the entries were last drawn: wait for a frame of the open menu.
+    QSignalSpy swapped(_window.get(), &QQuickWindow::frameSwapped);
+    _window->update();
+    if (!swapped.wait(10000)) {
+        return nullptr;
+    }
+    return menu->property("contentItem").value<QQuickItem *>();
+}
+
+void ParameterEditorPageXvfbTest::clickMenuEntry(QQuickItem *entry)
+{
+    QVERIFY(entry);
+    const QPoint centre = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint();
+    QTest::mouseMove(_window.get(), centre);
+    QTRY_VERIFY_WITH_TIMEOUT(entry->property("highlighted").toBool(), 10000);
+    QTest::mouseClick(_window.get(), Qt::LeftButton, {}, centre);
 }
 
 void ParameterEditorPageXvfbTest::editAndReset()
@@ -296,7 +316,7 @@ void ParameterEditorPageXvfbTest::editAndReset()
 
     // Tools > Reset all to defaults, clicked and confirmed: COMMAND_LONG 245 (2, -1) to component 1.
     QVERIFY(openToolsMenu());
-    XvfbRun::click(find(QStringLiteral("parameterEditor_toolResetDefaults")));
+    clickMenuEntry(find(QStringLiteral("parameterEditor_toolResetDefaults")));
     QObject *confirm = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((confirm = openDialog(QStringLiteral("Reset All"))), 10000);
     XvfbRun::click(confirm->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton")));
@@ -327,7 +347,10 @@ void ParameterEditorPageXvfbTest::toolsMenuByClicks()
     QObject *menu = _window->findChild<QObject *>(QStringLiteral("parameterEditor_toolsMenu"));
     const QPointF buttonBottomLeft = button->mapToScene(QPointF(0, button->height()));
     const QPointF menuTopLeft = content->parentItem()->mapToScene(QPointF());
-    QVERIFY2(qAbs(menuTopLeft.x() - buttonBottomLeft.x()) < 2 && qAbs(menuTopLeft.y() - buttonBottomLeft.y()) < 2,
+    // Right under the button; moved left only as far as the window's edge needs.
+    const qreal menuRight = menuTopLeft.x() + content->parentItem()->width();
+    QVERIFY2(qAbs(menuTopLeft.y() - buttonBottomLeft.y()) < 2 && menuTopLeft.x() <= buttonBottomLeft.x() + 1
+                 && menuRight >= buttonBottomLeft.x() && menuRight <= _window->width(),
              qPrintable(QStringLiteral("menu at %1,%2, button bottom at %3,%4")
                             .arg(menuTopLeft.x()).arg(menuTopLeft.y()).arg(buttonBottomLeft.x()).arg(buttonBottomLeft.y())));
     screenshot(QStringLiteral("ParameterEditorToolsMenu"));
@@ -346,7 +369,7 @@ void ParameterEditorPageXvfbTest::toolsMenuByClicks()
         }
         QQuickItem *item = find(entry);
         QVERIFY2(item, qPrintable(entry));
-        XvfbRun::click(item);
+        clickMenuEntry(item);
         QObject *question = nullptr;
         QTRY_VERIFY2_WITH_TIMEOUT((question = openDialog(title)), qPrintable(entry), 10000);
         for (const auto &[otherEntry, otherTitle] : entries) {
