@@ -92,10 +92,6 @@ SettingsPage {
         heading: qsTranslate("Telemetry.SettingsUI.json", "Link Status")
         visible: root.sectionShown(5)
 
-        OBKLabel {
-            Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            text: qsTr("Link status comes with the link pages.")
-        }
+        MavlinkLinkStatus { Layout.fillWidth: true }
     }
 }

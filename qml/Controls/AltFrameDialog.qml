@@ -19,7 +19,8 @@ OBKPopupDialog {
     readonly property int _frameAbsolute: 2
     readonly property int _frameCalcAboveTerrain: 3
     readonly property int _frameTerrain: 4
-    readonly property var _options: Orbisk.corePlugin ? Orbisk.corePlugin.options : undefined
+    // The core plug-in's options; a test may hand in its own.
+    property var _options: Orbisk.corePlugin ? Orbisk.corePlugin.options : undefined
     readonly property bool _showAbsolute: !_options || _options.showMissionAbsoluteAltitude
                                           || currentAltFrame === _frameAbsolute
     readonly property var _frames: [

@@ -9,7 +9,8 @@ import Orbisk.Controls
 ColumnLayout {
     id: root
 
-    readonly property var _vehicle: Orbisk.multiVehicleManager ? Orbisk.multiVehicleManager.activeVehicle : null
+    // The active vehicle; a test may hand in its own.
+    property var _vehicle: Orbisk.multiVehicleManager ? Orbisk.multiVehicleManager.activeVehicle : null
     readonly property var _autotune: _vehicle ? _vehicle.autotune : null
     readonly property bool canStart: _vehicle !== null && _autotune !== null && _vehicle.flying && !_vehicle.landing
                                      && !_autotune.autotuneInProgress

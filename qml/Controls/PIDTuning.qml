@@ -221,6 +221,7 @@ RowLayout {
 
             ValueAxis {
                 id: _timeAxis
+                objectName: "pidTuning_timeAxis"
                 titleText: qsTr("sec")
                 min: 0
                 max: root.chartDisplaySec

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQml.Models
 
 import Orbisk
 import Orbisk.Controls
@@ -71,14 +72,19 @@ Item {
             Item { Layout.fillWidth: true }
 
             OBKButton {
+                id: _toolsButton
                 objectName: "parameterEditor_toolsButton"
                 text: qsTr("Tools")
-                onClicked: _toolsMenu.popup()
+                onClicked: _toolsMenu.open()
 
+                // Opens under its button, wherever the pointer is.
                 OBKMenu {
                     id: _toolsMenu
+                    objectName: "parameterEditor_toolsMenu"
+                    y: _toolsButton.height
 
                     OBKMenuItem {
+                        objectName: "parameterEditor_toolRefresh"
                         text: qsTr("Refresh")
                         onTriggered: _controller.refresh()
                     }
@@ -89,13 +95,20 @@ Item {
                                                    qsTr("Select Reset to reset all parameters to their defaults.\n\nNote that this will also completely reset everything, including UAVCAN nodes, all vehicle settings, setup and calibrations."),
                                                    () => _controller.resetAllToDefaults())
                     }
-                    OBKMenuItem {
-                        text: qsTr("Reset to vehicle's configuration defaults")
-                        visible: root._vehicle && !root._vehicle.apmFirmware
-                        height: visible ? implicitHeight : 0
-                        onTriggered: root._confirm(qsTr("Reset All"),
-                                                   qsTr("Select Reset to reset all parameters to the vehicle's configuration defaults."),
-                                                   () => _controller.resetAllToVehicleConfiguration())
+                    // Present only where the firmware has a vehicle configuration to go back to. It is put into the
+                    // menu and taken out of it rather than hidden: a hidden entry left a gap that clicks could fall
+                    // through to the entry after it.
+                    Instantiator {
+                        model: root._vehicle && !root._vehicle.apmFirmware ? 1 : 0
+                        delegate: OBKMenuItem {
+                            objectName: "parameterEditor_toolResetVehicleConfiguration"
+                            text: qsTr("Reset to vehicle's configuration defaults")
+                            onTriggered: root._confirm(qsTr("Reset All"),
+                                                       qsTr("Select Reset to reset all parameters to the vehicle's configuration defaults."),
+                                                       () => _controller.resetAllToVehicleConfiguration())
+                        }
+                        onObjectAdded: (index, object) => _toolsMenu.insertItem(2, object)
+                        onObjectRemoved: (index, object) => _toolsMenu.removeItem(object)
                     }
                     OBKMenuSeparator { }
                     OBKMenuItem {
@@ -116,10 +129,12 @@ Item {
                     }
                     OBKMenuSeparator { }
                     OBKMenuItem {
+                        objectName: "parameterEditor_toolClearFavorites"
                         text: qsTr("Clear all favorites")
                         onTriggered: _controller.clearAllFavorites()
                     }
                     OBKMenuItem {
+                        objectName: "parameterEditor_toolReboot"
                         text: qsTr("Reboot Vehicle")
                         onTriggered: Orbisk.showMessageDialog(root, qsTr("Reboot Vehicle"), qsTr("Select Ok to reboot vehicle."),
                                                               Dialog.Cancel | Dialog.Ok, () => root._vehicle.rebootVehicle())

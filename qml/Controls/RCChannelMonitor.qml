@@ -98,6 +98,7 @@ Item {
                             anchors.fill: parent
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
+                            objectName: "rcChannelMonitor_notMapped"
                             visible: !_row.mapped
                             text: qsTr("Not Mapped")
                         }

@@ -12,7 +12,6 @@
 #include "Utilities/OBKAppMessages.h"
 #include "Utilities/Time/OBKTimer.h"
 #include "Vehicle/MavCommandQueue.h"
-#include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -40,22 +39,15 @@ bool lessCaseSensitive(const QString &a, const QString &b)
 } // namespace
 
 ParameterEditorController::ParameterEditorController(QObject *parent)
-    : ParameterEditorController(MultiVehicleManager::instance()->activeVehicle(), parent)
+    : FactPanelController(parent)
 {
+    _init();
 }
 
 ParameterEditorController::ParameterEditorController(Vehicle *vehicle, QObject *parent)
-    : QObject(parent)
-    , _vehicle(vehicle)
-    , _parameterManager(vehicle ? vehicle->parameterManager() : nullptr)
-    , _categories(new QmlObjectListModel(this))
-    , _searchTable(new ParameterTableModel(this))
-    , _searchTimer(new OBKTimer(this))
-    , _diffList(new QmlObjectListModel(this))
+    : FactPanelController(parent)
 {
-    QQmlEngine::setObjectOwnership(_categories, QQmlEngine::CppOwnership);
-    QQmlEngine::setObjectOwnership(_searchTable, QQmlEngine::CppOwnership);
-    QQmlEngine::setObjectOwnership(_diffList, QQmlEngine::CppOwnership);
+    _vehicle = vehicle;
     _init();
 }
 
@@ -63,6 +55,14 @@ ParameterEditorController::~ParameterEditorController() = default;
 
 void ParameterEditorController::_init()
 {
+    _parameterManager = _vehicle ? _vehicle->parameterManager() : nullptr;
+    _categories = new QmlObjectListModel(this);
+    _searchTable = new ParameterTableModel(this);
+    _searchTimer = new OBKTimer(this);
+    _diffList = new QmlObjectListModel(this);
+    QQmlEngine::setObjectOwnership(_categories, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(_searchTable, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(_diffList, QQmlEngine::CppOwnership);
     _searchTimer->setSingleShot(true);
     _searchTimer->setInterval(kSearchDelayMsecs);
 

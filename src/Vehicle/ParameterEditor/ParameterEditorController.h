@@ -1,7 +1,8 @@
 #pragma once
 
+#include "FactSystem/FactPanelController.h"
+
 #include <QtCore/QHash>
-#include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
@@ -16,16 +17,14 @@ class QAbstractTableModel;
 class QmlObjectListModel;
 class Vehicle;
 
-Q_MOC_INCLUDE("Vehicle/Vehicle.h")
 Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
 Q_MOC_INCLUDE(<QtCore/QAbstractTableModel>)
 
 // Behind the parameter editor page: the vehicle's parameters by category and
 // group, the search, favourites, resets, and saving to and comparing with files.
-class ParameterEditorController : public QObject
+class ParameterEditorController : public FactPanelController
 {
     Q_OBJECT
-    Q_PROPERTY(Vehicle *vehicle READ vehicle CONSTANT)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QmlObjectListModel *categories READ categories CONSTANT)
     Q_PROPERTY(QObject *currentCategory READ currentCategory WRITE setCurrentCategory NOTIFY currentCategoryChanged)
@@ -47,12 +46,12 @@ class ParameterEditorController : public QObject
     Q_PROPERTY(QStringList diffMissingParams READ diffMissingParams NOTIFY diffMissingParamsChanged)
 
 public:
-    // The page's controller works on the active vehicle.
+    // The page's controller works on the vehicle its base finds (the active one).
     explicit ParameterEditorController(QObject *parent = nullptr);
+    // For a vehicle of the caller's choosing (tests, benchmarks).
     explicit ParameterEditorController(Vehicle *vehicle, QObject *parent = nullptr);
     ~ParameterEditorController() override;
 
-    Vehicle *vehicle() const { return _vehicle; }
     QString searchText() const { return _searchText; }
     void setSearchText(const QString &searchText);
     QmlObjectListModel *categories() const { return _categories; }
@@ -134,7 +133,6 @@ private:
     template <typename T>
     void _setDiffValue(T &member, const T &value, void (ParameterEditorController::*signal)(T));
 
-    QPointer<Vehicle> _vehicle;
     ParameterManager *_parameterManager = nullptr;
     QString _searchText;
     QmlObjectListModel *_categories = nullptr;

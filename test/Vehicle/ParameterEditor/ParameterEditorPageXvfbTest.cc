@@ -35,6 +35,7 @@ private slots:
     void cleanup();
     void listsAndSearch();
     void editAndReset();
+    void toolsMenuByClicks();
 
 private:
     static constexpr const char *envFlag = "OBK_PARAMETER_PAGE_ON_DISPLAY";
@@ -48,6 +49,10 @@ private:
     // The category buttons from top to bottom; empty until each has a place of its own.
     QStringList categoryOrder() const;
     void screenshot(const QString &name) const;
+    // Clicks the Tools button and waits until its menu has finished opening; null on failure.
+    QQuickItem *openToolsMenu();
+    // As a pointer does: onto the entry first, then the click.
+    void clickMenuEntry(QQuickItem *entry);
 
     std::unique_ptr<ParameterPeer> _peer;
     std::unique_ptr<QQmlApplicationEngine> _engine;
@@ -229,6 +234,38 @@ void ParameterEditorPageXvfbTest::listsAndSearch()
     QCOMPARE(shown, bracket);
 }
 
+QQuickItem *ParameterEditorPageXvfbTest::openToolsMenu()
+{
+    XvfbRun::click(find(QStringLiteral("parameterEditor_toolsButton")));
+    QObject *menu = nullptr;
+    // Clicked only once the menu has finished opening: items move while it grows.
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            menu = _window->findChild<QObject *>(QStringLiteral("parameterEditor_toolsMenu"));
+            return menu && menu->property("opened").toBool();
+        },
+        10000);
+    if (!opened) {
+        return nullptr;
+    }
+    // Clicks go where the entries were last drawn: wait for a frame of the open menu.
+    QSignalSpy swapped(_window.get(), &QQuickWindow::frameSwapped);
+    _window->update();
+    if (!swapped.wait(10000)) {
+        return nullptr;
+    }
+    return menu->property("contentItem").value<QQuickItem *>();
+}
+
+void ParameterEditorPageXvfbTest::clickMenuEntry(QQuickItem *entry)
+{
+    QVERIFY(entry);
+    const QPoint centre = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint();
+    QTest::mouseMove(_window.get(), centre);
+    QTRY_VERIFY_WITH_TIMEOUT(entry->property("highlighted").toBool(), 10000);
+    QTest::mouseClick(_window.get(), Qt::LeftButton, {}, centre);
+}
+
 void ParameterEditorPageXvfbTest::editAndReset()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
@@ -277,24 +314,9 @@ void ParameterEditorPageXvfbTest::editAndReset()
     QCOMPARE(frames.first().value("param_value").toDouble(), 2.5);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->property("opened").toBool(), 10000);
 
-    // Tools > Reset all to defaults, confirmed: COMMAND_LONG 245 (2, -1) to component 1.
-    XvfbRun::click(find(QStringLiteral("parameterEditor_toolsButton")));
-    // Clicked only once the menu has finished opening: items move while it grows.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [this] {
-            const QList<QObject *> objects = _window->findChildren<QObject *>();
-            for (QObject *object : objects) {
-                if (object->inherits("QQuickMenu") && object->property("opened").toBool()) {
-                    return true;
-                }
-            }
-            return false;
-        }(),
-        10000);
-    QVERIFY(find(QStringLiteral("parameterEditor_toolResetDefaults")));
-    // The item is triggered directly: a synthesized click on the opened menu at times triggered another of
-    // its items, with or without a pointer move first. The confirmation below is clicked.
-    QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("parameterEditor_toolResetDefaults")), "triggered"));
+    // Tools > Reset all to defaults, clicked and confirmed: COMMAND_LONG 245 (2, -1) to component 1.
+    QVERIFY(openToolsMenu());
+    clickMenuEntry(find(QStringLiteral("parameterEditor_toolResetDefaults")));
     QObject *confirm = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((confirm = openDialog(QStringLiteral("Reset All"))), 10000);
     XvfbRun::click(confirm->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton")));
@@ -307,6 +329,59 @@ void ParameterEditorPageXvfbTest::editAndReset()
     QCOMPARE(command.value("target_component").toInt(), 1);
     QCOMPARE(command.value("param1").toDouble(), 2.0);
     QCOMPARE(command.value("param2").toDouble(), -1.0);
+}
+
+void ParameterEditorPageXvfbTest::toolsMenuByClicks()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "ParameterEditorPageXvfbTest");
+        return;
+    }
+    QVERIFY(showPage());
+    QQuickItem *button = find(QStringLiteral("parameterEditor_toolsButton"));
+    QVERIFY(button);
+    // The pointer is far from the button: the menu still opens right under it.
+    QTest::mouseMove(_window.get(), QPoint(5, _window->height() - 5));
+    QQuickItem *content = openToolsMenu();
+    QVERIFY(content);
+    QObject *menu = _window->findChild<QObject *>(QStringLiteral("parameterEditor_toolsMenu"));
+    const QPointF buttonBottomLeft = button->mapToScene(QPointF(0, button->height()));
+    const QPointF menuTopLeft = content->parentItem()->mapToScene(QPointF());
+    // Right under the button; moved left only as far as the window's edge needs.
+    const qreal menuRight = menuTopLeft.x() + content->parentItem()->width();
+    QVERIFY2(qAbs(menuTopLeft.y() - buttonBottomLeft.y()) < 2 && menuTopLeft.x() <= buttonBottomLeft.x() + 1
+                 && menuRight >= buttonBottomLeft.x() && menuRight <= _window->width(),
+             qPrintable(QStringLiteral("menu at %1,%2, button bottom at %3,%4")
+                            .arg(menuTopLeft.x()).arg(menuTopLeft.y()).arg(buttonBottomLeft.x()).arg(buttonBottomLeft.y())));
+    screenshot(QStringLiteral("ParameterEditorToolsMenu"));
+    // ArduPilot has no vehicle configuration to go back to: the entry is not in the menu at all.
+    QVERIFY(!find(QStringLiteral("parameterEditor_toolResetVehicleConfiguration")));
+    QCOMPARE(menu->property("count").toInt(), 8);
+
+    // Each entry clicked opens its own question, and only that one.
+    const QList<QPair<QString, QString>> entries{
+        {QStringLiteral("parameterEditor_toolResetDefaults"), QStringLiteral("Reset All")},
+        {QStringLiteral("parameterEditor_toolReboot"), QStringLiteral("Reboot Vehicle")},
+    };
+    for (const auto &[entry, title] : entries) {
+        if (!menu->property("opened").toBool()) {
+            QVERIFY(openToolsMenu());
+        }
+        QQuickItem *item = find(entry);
+        QVERIFY2(item, qPrintable(entry));
+        clickMenuEntry(item);
+        QObject *question = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((question = openDialog(title)), qPrintable(entry), 10000);
+        for (const auto &[otherEntry, otherTitle] : entries) {
+            QVERIFY2(otherTitle == title || !openDialog(otherTitle), qPrintable(entry));
+        }
+        XvfbRun::click(question->findChild<QQuickItem *>(QStringLiteral("popupDialog_rejectButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!openDialog(title), 10000);
+    }
+    // Cancelled questions send nothing.
+    QVERIFY(_peer->fixture().flushToPeer());
+    QVERIFY(_peer->fixture().commandsAtPeer(245).isEmpty());
+    QVERIFY(_peer->fixture().commandsAtPeer(246).isEmpty());
 }
 
 OBK_REGISTER_TEST(ParameterEditorPageXvfbTest);
