@@ -5,6 +5,7 @@
 #include "OBKCachedTileSet.h"
 #include "OBKMapEngine.h"
 #include "OBKMapUrlEngine.h"
+#include "QGeoFileTileCacheOBK.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/FlightMapSettings.h"
 #include "Settings/SettingsManager.h"
@@ -75,6 +76,10 @@ bool OBKMapEngineManager::_addTask(OBKMapTask *task)
 {
     connect(task, &OBKMapTask::error, this, &OBKMapEngineManager::taskError);
     OBKMapEngine *engine = OBKMapEngine::instance();
+    // The offline maps page may be the first to reach the cache: it opens it where the maps keep it.
+    if (engine && !engine->isInitialized()) {
+        engine->init(QGeoFileTileCacheOBK::databaseFilePath());
+    }
     if (!engine || !engine->addTask(task)) {
         task->deleteLater();
         return false;
