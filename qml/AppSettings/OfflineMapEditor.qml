@@ -17,6 +17,8 @@ OBKPopupDialog {
     property string mapType: _flightMap.mapProvider.rawValue + " " + _flightMap.mapType.rawValue
     // Bumped when the set list changes, so that the name checks run again.
     property int _setsRevision: 0
+    // The sliders keep each other in order only once both hold their stored values.
+    property bool _ready: false
     readonly property bool _tooManyTiles: _manager.tileCount > _offline.maxTilesForDownload.rawValue
     readonly property bool _nameTaken: _setsRevision >= 0 && _manager.findName(_nameField.text)
 
@@ -41,6 +43,8 @@ OBKPopupDialog {
             }
         }
     }
+
+    Component.onCompleted: _ready = true
 
     onMapTypeChanged: {
         _showMapType()
@@ -96,6 +100,9 @@ OBKPopupDialog {
                 stepSize: 1
                 value: root._offline.minZoomLevelDownload.rawValue
                 onValueChanged: {
+                    if (!root._ready) {
+                        return
+                    }
                     if (value > _maxZoom.value) {
                         _maxZoom.value = value
                     }
@@ -117,6 +124,9 @@ OBKPopupDialog {
                 stepSize: 1
                 value: root._offline.maxZoomLevelDownload.rawValue
                 onValueChanged: {
+                    if (!root._ready) {
+                        return
+                    }
                     if (value < _minZoom.value) {
                         _minZoom.value = value
                     }

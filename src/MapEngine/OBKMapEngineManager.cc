@@ -93,8 +93,23 @@ void OBKMapEngineManager::loadTileSets()
         _tileSets->clear();
         emit tileSetsChanged();
     }
+    _fetchTileSets(true);
+}
+
+void OBKMapEngineManager::_fetchTileSets(bool retryEmpty)
+{
     auto *task = new OBKFetchTileSetTask;
     connect(task, &OBKFetchTileSetTask::tileSetFetched, this, &OBKMapEngineManager::_tileSetFetched);
+    if (retryEmpty) {
+        // Every cache holds the default set: a listing that brought none (seen for the first one asked
+        // while the settings view opens) is asked for once more. The task goes after its answers.
+        connect(task, &QObject::destroyed, this, [this] {
+            if (_tileSets->isEmpty()) {
+                qCWarning(OBKMapEngineManagerLog) << "Tile set list came back empty; asking again";
+                _fetchTileSets(false);
+            }
+        });
+    }
     _addTask(task);
 }
 
