@@ -5,6 +5,7 @@
 #include "OBKCachedTileSet.h"
 #include "OBKMapEngine.h"
 #include "OBKMapUrlEngine.h"
+#include "QGeoFileTileCacheOBK.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/FlightMapSettings.h"
 #include "Settings/SettingsManager.h"
@@ -75,6 +76,10 @@ bool OBKMapEngineManager::_addTask(OBKMapTask *task)
 {
     connect(task, &OBKMapTask::error, this, &OBKMapEngineManager::taskError);
     OBKMapEngine *engine = OBKMapEngine::instance();
+    // The offline maps page may be the first to reach the cache: it opens it where the maps keep it.
+    if (engine && !engine->isInitialized()) {
+        engine->init(QGeoFileTileCacheOBK::databaseFilePath());
+    }
     if (!engine || !engine->addTask(task)) {
         task->deleteLater();
         return false;
@@ -88,8 +93,23 @@ void OBKMapEngineManager::loadTileSets()
         _tileSets->clear();
         emit tileSetsChanged();
     }
+    _fetchTileSets(true);
+}
+
+void OBKMapEngineManager::_fetchTileSets(bool retryEmpty)
+{
     auto *task = new OBKFetchTileSetTask;
     connect(task, &OBKFetchTileSetTask::tileSetFetched, this, &OBKMapEngineManager::_tileSetFetched);
+    if (retryEmpty) {
+        // Every cache holds the default set: a listing that brought none (seen for the first one asked
+        // while the settings view opens) is asked for once more. The task goes after its answers.
+        connect(task, &QObject::destroyed, this, [this] {
+            if (_tileSets->isEmpty()) {
+                qCWarning(OBKMapEngineManagerLog) << "Tile set list came back empty; asking again";
+                _fetchTileSets(false);
+            }
+        });
+    }
     _addTask(task);
 }
 

@@ -109,6 +109,7 @@ private slots:
 
 private:
     bool _addTask(OBKMapTask *task);
+    void _fetchTileSets(bool retryEmpty);
     void _setActionProgress(int progress);
     void _endArchiveImport(const QString &error);
     void _createSet(const QString &name, const QString &mapType, const QString &type, int minZoom, int maxZoom,
