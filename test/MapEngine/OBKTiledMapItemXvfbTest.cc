@@ -127,9 +127,6 @@ QRgb OBKTiledMapItemXvfbTest::pixelAt(const QImage &image, const QPointF &point)
 
 void OBKTiledMapItemXvfbTest::tilesShowWhereTheyBelong()
 {
-    // Open: the window's grab shows no tiles yet (black) and the line's colour group does not
-    // take "line.color"; to be mended before this case counts.
-    QSKIP("map drawing in a window not yet verified");
     if (!XvfbRun::onDisplay(envFlag)) {
         XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest");
         return;
@@ -195,9 +192,6 @@ void OBKTiledMapItemXvfbTest::tilesShowWhereTheyBelong()
 
 void OBKTiledMapItemXvfbTest::failedTilesShowTheBadTilePicture()
 {
-    // Open: the window's grab shows no tiles yet (black) and the line's colour group does not
-    // take "line.color"; to be mended before this case counts.
-    QSKIP("map drawing in a window not yet verified");
     if (!XvfbRun::onDisplay(envFlag)) {
         XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest");
         return;
@@ -226,9 +220,6 @@ void OBKTiledMapItemXvfbTest::failedTilesShowTheBadTilePicture()
 
 void OBKTiledMapItemXvfbTest::shapesAndAnchoredItems()
 {
-    // Open: the window's grab shows no tiles yet (black) and the line's colour group does not
-    // take "line.color"; to be mended before this case counts.
-    QSKIP("map drawing in a window not yet verified");
     if (!XvfbRun::onDisplay(envFlag)) {
         XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest");
         return;
