@@ -339,7 +339,7 @@ void OBKCachedTileSet::_networkReplyFinished()
     QString problem;
     const QString format = QGeoFileTileCacheOBK::tileForCache(*provider, image, problem);
     if (format.isEmpty()) {
-        qCWarning(OBKCachedTileSetLog) << "Tile not kept:" << problem;
+        qCWarning(OBKCachedTileSetLog) << "Empty Format:" << problem;
         _tileFailed(hash);
         return;
     }
