@@ -40,8 +40,8 @@ int wrapIndex(int index, int count)
     return wrapped < 0 ? wrapped + count : wrapped;
 }
 
-// The scene graph side: one image node per drawn tile, textures kept by tile. Image nodes, not
-// plain geometry nodes: the software renderer draws only the node kinds the window makes.
+// The scene graph side: one image node per drawn tile, textures kept by tile. The window makes
+// the nodes, so each scene graph back-end gets its own kind of image node.
 class MapNode : public QSGNode
 {
 public:
