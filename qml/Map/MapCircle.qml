@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import OBK
 import "MapShapeSupport.js" as Support
 
 // A geodesic circle of `radius` metres around `center`.
@@ -22,10 +23,8 @@ Shape {
 
     anchors.fill: parent
 
-    QtObject {
+    OBKMapLineProperties {
         id: _border
-        property real width: 1
-        property color color: "black"
     }
 
     ShapePath {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import OBK
 import "MapShapeSupport.js" as Support
 
 // A filled area inside coordinates.
@@ -29,10 +30,10 @@ Shape {
 
     anchors.fill: parent
 
-    QtObject {
+    OBKMapLineProperties {
         id: _border
-        property real width: 0
-        property color color: "transparent"
+        width: 0
+        color: "transparent"
     }
 
     ShapePath {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import OBK
 import "MapShapeSupport.js" as Support
 
 // A line through coordinates.
@@ -26,10 +27,8 @@ Shape {
 
     anchors.fill: parent
 
-    QtObject {
+    OBKMapLineProperties {
         id: _line
-        property real width: 1
-        property color color: "black"
     }
 
     ShapePath {

@@ -1,13 +1,10 @@
 #include "OBKCachedTileSet.h"
 
-#include "ElevationProvider.h"
-#include "FactSystem/Fact.h"
 #include "OBKMapEngine.h"
 #include "OBKMapTask.h"
 #include "OBKMapUrlEngine.h"
+#include "QGeoFileTileCacheOBK.h"
 #include "QGeoTileFetcherOBK.h"
-#include "Settings/AppSettings.h"
-#include "Settings/SettingsManager.h"
 #include "Utilities/FileSystem/OBKFileHelper.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Network/OBKNetworkHelper.h"
@@ -339,31 +336,14 @@ void OBKCachedTileSet::_networkReplyFinished()
         _tileFailed(hash);
         return;
     }
-    if (provider->isElevation()) {
-        image = static_cast<const ElevationProvider *>(provider.get())->serializeTile(image);
-        if (image.isEmpty()) {
-            qCWarning(OBKCachedTileSetLog) << "Failed to Serialize Terrain Tile";
-            _tileFailed(hash);
-            return;
-        }
-    }
-    const QString format = provider->detectImageFormat(image);
+    QString problem;
+    const QString format = QGeoFileTileCacheOBK::tileForCache(*provider, image, problem);
     if (format.isEmpty()) {
-        qCWarning(OBKCachedTileSetLog) << "Empty Format";
+        qCWarning(OBKCachedTileSetLog) << "Empty Format:" << problem;
         _tileFailed(hash);
         return;
     }
-    if (!SettingsManager::instance()->appSettings()->disableAllPersistence()->rawValue().toBool()) {
-        auto *tile = new OBKCacheTile;
-        tile->set = _id;
-        tile->hash = hash;
-        tile->img = image;
-        tile->format = format;
-        tile->type = type;
-        auto *save = new OBKSaveTileTask(tile);
-        _connectTaskError(save);
-        _addTask(save);
-    }
+    QGeoFileTileCacheOBK::storeTile(type, hash, image, format, _id, [this](OBKMapTask *task) { _connectTaskError(task); });
     auto *complete = new OBKUpdateTileDownloadStateTask(_id, OBKTile::StateComplete, hash);
     _connectTaskError(complete);
     _addTask(complete);

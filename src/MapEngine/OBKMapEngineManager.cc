@@ -44,6 +44,10 @@ OBKMapEngineManager *OBKMapEngineManager::instance()
 {
     QMutexLocker lock(&s_managerMutex);
     if (!s_manager) {
+        // The program's tile cache opens with its manager, in the folder chosen for this user.
+        if (OBKMapEngine *engine = OBKMapEngine::instance()) {
+            engine->init(QGeoFileTileCacheOBK::databaseFilePath());
+        }
         s_manager = new OBKMapEngineManager;
         if (QCoreApplication *app = QCoreApplication::instance()) {
             QObject::connect(app, &QObject::destroyed, [] {

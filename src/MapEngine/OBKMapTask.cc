@@ -22,7 +22,9 @@ void OBKMapTask::answer(std::function<void()> answer)
 void OBKMapTask::handBack()
 {
     _handOvers.fetch_add(1, std::memory_order_release);
-    deleteLater();
+    // Queued behind the answers: a deferred delete posted from here could be sent on its own
+    // (waits in tests, the scene graph's clean-up) ahead of them and take them with the task.
+    QMetaObject::invokeMethod(this, [this] { deleteLater(); }, Qt::QueuedConnection);
 }
 
 bool OBKMapTask::event(QEvent *event)

@@ -54,7 +54,7 @@ public:
     // the task back this way, so the race checker sees each hand-over that Qt's event queue
     // hides from it, and the requester gets its answers on its own thread.
     void answer(std::function<void()> answer);
-    // The worker is done with the task: it goes on its own thread.
+    // The worker is done with the task: it goes on its own thread, after every answer.
     void handBack();
 
 signals:

@@ -1,6 +1,7 @@
 #include "OBKTiledMapItem.h"
 
 #include "MapProvider.h"
+#include "OBKMapLineProperties.h"
 #include "OBKMapType.h"
 #include "OBKMapUrlEngine.h"
 #include "OBKTileReachability.h"
@@ -17,10 +18,11 @@
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqml.h>
 #include <QtQuick/QQuickWindow>
-#include <QtQuick/QSGSimpleTextureNode>
+#include <QtQuick/QSGImageNode>
 #include <QtQuick/QSGTexture>
 
 #include <cmath>
+#include <utility>
 
 OBK_LOGGING_CATEGORY(OBKTiledMapItemLog, "QtLocationPlugin.OBKTiledMapItem")
 
@@ -38,7 +40,8 @@ int wrapIndex(int index, int count)
     return wrapped < 0 ? wrapped + count : wrapped;
 }
 
-// The scene graph side: one texture node per drawn tile, textures kept by tile.
+// The scene graph side: one image node per drawn tile, textures kept by tile. The window makes
+// the nodes, so each scene graph back-end gets its own kind of image node.
 class MapNode : public QSGNode
 {
 public:
@@ -56,7 +59,7 @@ public:
         quint64 used = 0;
     };
     QHash<OBKTileKey, Texture> textures;
-    QList<QSGSimpleTextureNode *> nodes;
+    QList<QSGImageNode *> nodes;
     quint64 frame = 0;
 };
 
@@ -79,6 +82,8 @@ OBKTiledMapItem::~OBKTiledMapItem()
     // Decoders post back to this item: none may run past it.
     _decoder.clear();
     _decoder.waitForDone();
+    // Pairs with the lock a decoder takes last: the race checker does not see the hand-over in waitForDone().
+    { const std::lock_guard<std::mutex> collect(_decodeMutex); }
     for (QGeoTiledMapReplyOBK *reply : std::as_const(_pending)) {
         reply->disconnect(this);
         reply->abort();
@@ -90,6 +95,7 @@ void OBKTiledMapItem::registerQmlType()
 {
     qmlRegisterType<OBKTiledMapItem>("OBK", 1, 0, "OBKTiledMapItem");
     qmlRegisterUncreatableType<OBKMapType>("OBK", 1, 0, "OBKMapType", QStringLiteral("Map types come from the map"));
+    qmlRegisterType<OBKMapLineProperties>("OBK", 1, 0, "OBKMapLineProperties");
 }
 
 static void obkTiledMapItemRegisterQmlType()
@@ -501,15 +507,52 @@ void OBKTiledMapItem::_decode(const OBKTileKey &spec, const QByteArray &bytes)
     }
     _decoding.insert(spec);
     ++_decodeCount;
-    const QByteArray bad = QGeoTiledMapReplyOBK::badTileImage();
-    _decoder.start([this, spec, bytes, bad] {
-        QImage image = QImage::fromData(bytes);
-        if (image.isNull()) {
-            image = QImage::fromData(bad);
+    {
+        const std::lock_guard<std::mutex> lock(_decodeMutex);
+        _decodeJobs.push_back({spec, bytes, QGeoTiledMapReplyOBK::badTileImage()});
+    }
+    _decoder.start([this] { _decodeNext(); });
+}
+
+void OBKTiledMapItem::_decodeNext()
+{
+    DecodeJob job;
+    {
+        const std::lock_guard<std::mutex> lock(_decodeMutex);
+        if (_decodeJobs.empty()) {
+            return;
         }
-        image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-        QMetaObject::invokeMethod(this, [this, spec, image] { _decoded(spec, image); }, Qt::QueuedConnection);
-    });
+        job = std::move(_decodeJobs.front());
+        _decodeJobs.pop_front();
+    }
+    QImage image = QImage::fromData(job.bytes);
+    if (image.isNull()) {
+        image = QImage::fromData(job.fallback);
+    }
+    image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    bool post = false;
+    {
+        const std::lock_guard<std::mutex> lock(_decodeMutex);
+        _decodeAnswers.push_back({job.spec, std::move(image)});
+        post = !std::exchange(_answersPosted, true);
+    }
+    // One call collects every answer that came in before it runs.
+    if (post) {
+        QMetaObject::invokeMethod(this, [this] { _takeDecoded(); }, Qt::QueuedConnection);
+    }
+}
+
+void OBKTiledMapItem::_takeDecoded()
+{
+    std::deque<DecodeAnswer> answers;
+    {
+        const std::lock_guard<std::mutex> lock(_decodeMutex);
+        answers.swap(_decodeAnswers);
+        _answersPosted = false;
+    }
+    for (const DecodeAnswer &answer : answers) {
+        _decoded(answer.spec, answer.image);
+    }
 }
 
 void OBKTiledMapItem::_decoded(const OBKTileKey &spec, const QImage &image)
@@ -632,7 +675,7 @@ QSGNode *OBKTiledMapItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
         }
         texture.used = frame;
         if (used < node->nodes.size()) {
-            QSGSimpleTextureNode *tileNode = node->nodes.at(used);
+            QSGImageNode *tileNode = node->nodes.at(used);
             if (tileNode->texture() != texture.texture) {
                 tileNode->setTexture(texture.texture);
             }
@@ -641,8 +684,9 @@ QSGNode *OBKTiledMapItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
         } else {
             // Complete before it joins the tree: the software renderer reads a node's texture as
             // soon as the node is added.
-            auto *tileNode = new QSGSimpleTextureNode;
+            QSGImageNode *tileNode = window()->createImageNode();
             tileNode->setOwnsTexture(false);
+            tileNode->setFiltering(QSGTexture::Linear);
             tileNode->setTexture(texture.texture);
             tileNode->setRect(placement.target);
             tileNode->setSourceRect(placement.source);
@@ -652,7 +696,7 @@ QSGNode *OBKTiledMapItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
         ++used;
     }
     while (node->nodes.size() > used) {
-        QSGSimpleTextureNode *spare = node->nodes.takeLast();
+        QSGImageNode *spare = node->nodes.takeLast();
         node->removeChildNode(spare);
         delete spare;
     }

@@ -13,6 +13,9 @@
 #include <QtPositioning/QGeoShape>
 #include <QtQuick/QQuickItem>
 
+#include <deque>
+#include <mutex>
+
 class OBKMapType;
 class QGeoTiledMapReplyOBK;
 class QNetworkAccessManager;
@@ -124,6 +127,9 @@ private:
     void _request(const OBKTileKey &spec);
     void _replyFinished(QGeoTiledMapReplyOBK *reply);
     void _decode(const OBKTileKey &spec, const QByteArray &bytes);
+    // On a decoder thread: one job off the queue, its picture onto the answers.
+    void _decodeNext();
+    void _takeDecoded();
     void _decoded(const OBKTileKey &spec, const QImage &image);
     void _pruneDecoded();
     void _setLoading(bool loading);
@@ -150,5 +156,22 @@ private:
     QSet<OBKTileKey> _wanted;
     quint64 _useCounter = 0;
     int _decodeCount = 0;
+    // Jobs go to the decoders and pictures come back through queues under a standard lock, so
+    // the race checker sees each hand-over that Qt's own queues hide from it.
+    struct DecodeJob
+    {
+        OBKTileKey spec;
+        QByteArray bytes;
+        QByteArray fallback;
+    };
+    struct DecodeAnswer
+    {
+        OBKTileKey spec;
+        QImage image;
+    };
+    std::mutex _decodeMutex;
+    std::deque<DecodeJob> _decodeJobs;
+    std::deque<DecodeAnswer> _decodeAnswers;
+    bool _answersPosted = false;
     QThreadPool _decoder;
 };

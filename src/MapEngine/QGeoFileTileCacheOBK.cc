@@ -1,5 +1,7 @@
 #include "QGeoFileTileCacheOBK.h"
 
+#include "ElevationProvider.h"
+
 #include "OBKCacheTile.h"
 #include "OBKMapEngine.h"
 #include "OBKMapTask.h"
@@ -55,7 +57,7 @@ void QGeoFileTileCacheOBK::storeTile(const QString &type, int x, int y, int zoom
 }
 
 void QGeoFileTileCacheOBK::storeTile(const QString &type, const QString &hash, const QByteArray &image,
-                                     const QString &format, quint64 set)
+                                     const QString &format, quint64 set, const std::function<void(OBKMapTask *)> &queued)
 {
     if (SettingsManager::instance()->appSettings()->disableAllPersistence()->rawValue().toBool()) {
         return;
@@ -67,9 +69,29 @@ void QGeoFileTileCacheOBK::storeTile(const QString &type, const QString &hash, c
     tile->format = format;
     tile->type = type;
     auto *task = new OBKSaveTileTask(tile);
-    if (!OBKMapEngine::instance()->addTask(task)) {
+    if (queued) {
+        queued(task);
+    }
+    OBKMapEngine *engine = OBKMapEngine::instance();
+    if (!engine || !engine->addTask(task)) {
         task->deleteLater();
     }
+}
+
+QString QGeoFileTileCacheOBK::tileForCache(const MapProvider &provider, QByteArray &image, QString &error)
+{
+    if (provider.isElevation()) {
+        image = static_cast<const ElevationProvider &>(provider).serializeTile(image);
+        if (image.isEmpty()) {
+            error = QCoreApplication::translate("QGeoTiledMapReplyOBK", "Failed to Serialize Terrain Tile");
+            return {};
+        }
+    }
+    const QString format = provider.detectImageFormat(image);
+    if (format.isEmpty()) {
+        error = QCoreApplication::translate("QGeoTiledMapReplyOBK", "Unknown Format");
+    }
+    return format;
 }
 
 OBKFetchTileTask *QGeoFileTileCacheOBK::newFetchTileTask(const QString &type, int x, int y, int zoom)

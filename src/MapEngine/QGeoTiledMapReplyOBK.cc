@@ -1,6 +1,5 @@
 #include "QGeoTiledMapReplyOBK.h"
 
-#include "ElevationProvider.h"
 #include "MapProvider.h"
 #include "OBKCacheTile.h"
 #include "OBKMapEngine.h"
@@ -211,17 +210,11 @@ void QGeoTiledMapReplyOBK::_networkReplyFinished()
         setError(CommunicationError, tr("Bing Tile Above Zoom Level"));
         return;
     }
-    if (provider->isElevation()) {
-        image = static_cast<const ElevationProvider *>(provider.get())->serializeTile(image);
-        if (image.isEmpty()) {
-            setError(ParseError, tr("Failed to Serialize Terrain Tile"));
-            return;
-        }
-    }
+    QString problem;
+    const QString format = QGeoFileTileCacheOBK::tileForCache(*provider, image, problem);
     _imageData = image;
-    const QString format = provider->detectImageFormat(image);
     if (format.isEmpty()) {
-        setError(ParseError, tr("Unknown Format"));
+        setError(ParseError, problem);
         return;
     }
     _imageFormat = format;

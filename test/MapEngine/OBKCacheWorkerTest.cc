@@ -47,6 +47,20 @@ OBKCacheTile *newTile(const QString &hash, const QByteArray &bytes)
     return tile;
 }
 
+// Counts the tasks it has run, so a test knows how far the queue is without the event loop.
+class CountingWorker : public OBKCacheWorker
+{
+public:
+    QSemaphore ran;
+
+protected:
+    void runTask(OBKMapTask *task) override
+    {
+        OBKCacheWorker::runTask(task);
+        ran.release();
+    }
+};
+
 } // namespace
 
 class OBKCacheWorkerTest : public QObject
@@ -60,6 +74,7 @@ private slots:
     void savesAndFetchesTiles();
     void tasksFromFourThreads();
     void stopDeletesQueuedTasksSilently();
+    void answersComeBeforeTheTaskGoes();
     void stopBeforeTheThreadRunsEndsIt();
     void totalsWhenQueueRunsDry();
     void totalsInterval_data();
@@ -188,6 +203,29 @@ void OBKCacheWorkerTest::stopDeletesQueuedTasksSilently()
 }
 
 // A stop asked for before the thread got going holds: waiting for the thread ends.
+void OBKCacheWorkerTest::answersComeBeforeTheTaskGoes()
+{
+    // Deferred deletes can be sent on their own, ahead of other posted events (test waits do it):
+    // a task handed back must still deliver its answers, or its requester waits for ever.
+    CountingWorker worker;
+    QVERIFY(_start(worker));
+    QVERIFY(worker.ran.tryAcquire(worker.ran.available()));
+    QVERIFY(worker.enqueueTask(new OBKSaveTileTask(newTile(QStringLiteral("h1"), "bytes"))));
+    auto *found = new OBKFetchTileTask(QStringLiteral("h1"));
+    auto *missing = new OBKFetchTileTask(QStringLiteral("h2"));
+    QSignalSpy fetched(found, &OBKFetchTileTask::tileFetched);
+    QSignalSpy error(missing, &OBKMapTask::error);
+    QVERIFY(worker.enqueueTask(found));
+    QVERIFY(worker.enqueueTask(missing));
+    // Both answered and handed back once a task after them has run.
+    QVERIFY(worker.enqueueTask(new OBKFetchTileTask(QStringLiteral("h3"))));
+    QVERIFY(worker.ran.tryAcquire(4, kWaitMs));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_COMPARE_WITH_TIMEOUT(fetched.size(), 1, kWaitMs);
+    delete fetched.first().first().value<OBKCacheTile *>();
+    QTRY_COMPARE_WITH_TIMEOUT(error.size(), 1, kWaitMs);
+}
+
 void OBKCacheWorkerTest::stopBeforeTheThreadRunsEndsIt()
 {
     for (int i = 0; i < 20; ++i) {

@@ -195,6 +195,8 @@ void OBKTiledMapItemTest::memoryCacheStaysWithinItsBound()
         QVERIFY(map->memoryCacheUsed() <= map->memoryCacheLimit());
     }
     QVERIFY2(most > map->memoryCacheLimit() / 2, qPrintable(QString::number(most)));
+    // Every request ends, however the pans cut across them: none waits on an answer that was lost.
+    QTRY_VERIFY_WITH_TIMEOUT(!map->loading() && map->pendingRequests() == 0, kMapWaitMs);
 }
 
 void OBKTiledMapItemTest::tilesLeavingTheViewAreAborted()

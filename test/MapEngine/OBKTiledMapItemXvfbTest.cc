@@ -127,9 +127,6 @@ QRgb OBKTiledMapItemXvfbTest::pixelAt(const QImage &image, const QPointF &point)
 
 void OBKTiledMapItemXvfbTest::tilesShowWhereTheyBelong()
 {
-    // Open: the window's grab shows no tiles yet (black) and the line's colour group does not
-    // take "line.color"; to be mended before this case counts.
-    QSKIP("map drawing in a window not yet verified");
     if (!XvfbRun::onDisplay(envFlag)) {
         XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest");
         return;
@@ -195,9 +192,6 @@ void OBKTiledMapItemXvfbTest::tilesShowWhereTheyBelong()
 
 void OBKTiledMapItemXvfbTest::failedTilesShowTheBadTilePicture()
 {
-    // Open: the window's grab shows no tiles yet (black) and the line's colour group does not
-    // take "line.color"; to be mended before this case counts.
-    QSKIP("map drawing in a window not yet verified");
     if (!XvfbRun::onDisplay(envFlag)) {
         XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest");
         return;
@@ -226,9 +220,6 @@ void OBKTiledMapItemXvfbTest::failedTilesShowTheBadTilePicture()
 
 void OBKTiledMapItemXvfbTest::shapesAndAnchoredItems()
 {
-    // Open: the window's grab shows no tiles yet (black) and the line's colour group does not
-    // take "line.color"; to be mended before this case counts.
-    QSKIP("map drawing in a window not yet verified");
     if (!XvfbRun::onDisplay(envFlag)) {
         XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest");
         return;
@@ -264,26 +255,53 @@ Map {
 }
 )")));
     map()->setActiveMapType(map()->supportedMapTypes().at(kCustomType));
-    const auto check = [this](const QString &name) {
-        const QImage image = grab(name);
-        OBKTiledMapItem *m = map();
-        const auto at = [&](double lat, double lon) { return pixelAt(image, m->fromCoordinate({lat, lon}, false)); };
-        QCOMPARE(at(47.04, 7.93), qRgb(255, 0, 0));
-        QCOMPARE(at(46.96, 8.00), qRgb(0, 0, 255));
-        QCOMPARE(at(47.03, 8.06), qRgb(0, 255, 0));
-        // 1 km north is the rim: just inside is filled, outside is not.
-        const QGeoCoordinate centre(47.03, 8.06);
-        QCOMPARE(pixelAt(image, m->fromCoordinate(centre.atDistanceAndAzimuth(850, 0), false)), qRgb(0, 255, 0));
-        QVERIFY(pixelAt(image, m->fromCoordinate(centre.atDistanceAndAzimuth(1200, 90), false)) != qRgb(0, 255, 0));
-        // Outside the polygon, the tiles.
-        QVERIFY(at(47.08, 7.93) != qRgb(255, 0, 0));
-        QCOMPARE(at(46.99, 8.02), qRgb(255, 0, 255));
+    struct Sample
+    {
+        QGeoCoordinate coordinate;
+        QRgb colour;
+        bool same; // the colour there, or anything but it
     };
-    check(QStringLiteral("shapes-zoom-12"));
+    const QGeoCoordinate centre(47.03, 8.06);
+    const QList<Sample> samples = {
+        {{47.04, 7.93}, qRgb(255, 0, 0), true},
+        {{46.96, 8.00}, qRgb(0, 0, 255), true},
+        {{46.96, 7.92}, qRgb(0, 0, 255), true},
+        {centre, qRgb(0, 255, 0), true},
+        // 1 km north is the rim: just inside is filled, outside is not.
+        {centre.atDistanceAndAzimuth(850, 0), qRgb(0, 255, 0), true},
+        {centre.atDistanceAndAzimuth(1200, 90), qRgb(0, 255, 0), false},
+        // Outside the polygon, the tiles.
+        {{47.065, 7.93}, qRgb(255, 0, 0), false},
+        {{46.99, 8.02}, qRgb(255, 0, 255), true},
+    };
+    // Each view checks the samples it shows; the line's west end is in all of them.
+    const auto check = [this, &samples](const QString &name, int atLeast) {
+        const QImage image = grab(name);
+        int checked = 0;
+        for (const Sample &sample : samples) {
+            const QPointF at = map()->fromCoordinate(sample.coordinate);
+            if (std::isnan(at.x())) {
+                continue;
+            }
+            ++checked;
+            const QRgb got = pixelAt(image, at);
+            QVERIFY2((got == sample.colour) == sample.same,
+                     qPrintable(QStringLiteral("%1 at (%2, %3): %4").arg(name).arg(sample.coordinate.latitude())
+                                    .arg(sample.coordinate.longitude()).arg(got, 0, 16)));
+        }
+        QVERIFY2(checked >= atLeast, qPrintable(QStringLiteral("%1: %2 samples in view").arg(name).arg(checked)));
+    };
+    check(QStringLiteral("shapes-zoom-12"), samples.size());
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     map()->zoomAround(13.4, QPointF(130, 470));
-    check(QStringLiteral("shapes-zoom-13.4"));
+    check(QStringLiteral("shapes-zoom-13.4"), 1);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     map()->pan(-90, 40);
-    check(QStringLiteral("shapes-panned"));
+    check(QStringLiteral("shapes-panned"), 1);
 }
 
 void OBKTiledMapItemXvfbTest::flightMapWheelAndDrag()
