@@ -10,6 +10,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtMultimedia/QCamera>
+#include <QtMultimedia/QCameraFormat>
+#include <QtQuick/QQuickItem>
 #include <QtMultimedia/QMediaCaptureSession>
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoSink>
@@ -32,6 +34,10 @@ private slots:
     void findCameraDeviceMatchesExactly();
     void testCameraDeliversFrames();
     void managerShowsLocalCamera();
+    void createdByType();
+    void adjustAspectRatio_data();
+    void adjustAspectRatio();
+    void recordsTheCamera();
 
 private:
     // A video4linux class of our own: "Test Camera" with two nodes, a second device of the same
@@ -159,6 +165,100 @@ void UVCReceiverTest::managerShowsLocalCamera()
     QVERIFY(!video.manager->isUvc());
     QVERIFY(video.manager->uvcVideoSourceID().isEmpty());
     settings->streamEnabled()->setRawValue(true);
+}
+
+void UVCReceiverTest::createdByType()
+{
+    // The receiver factory may make it from its meta-object alone.
+    std::unique_ptr<QObject> made(UVCReceiver::staticMetaObject.newInstance(Q_ARG(QObject *, nullptr)));
+    QVERIFY(qobject_cast<QtMultimediaReceiver *>(made.get()));
+    QCOMPARE(made->metaObject(), &UVCReceiver::staticMetaObject);
+}
+
+void UVCReceiverTest::adjustAspectRatio_data()
+{
+    QTest::addColumn<bool>("withOutput");
+    QTest::addColumn<QSize>("format");
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<qreal>("height");
+
+    QTest::newRow("1280x720 into 640") << true << QSize(1280, 720) << 640.0 << 360.0;
+    QTest::newRow("640x480 into 500") << true << QSize(640, 480) << 500.0 << 375.0;
+    QTest::newRow("no width yet") << true << QSize(1280, 720) << 0.0 << 123.0;
+    QTest::newRow("no camera format") << true << QSize() << 640.0 << 123.0;
+    QTest::newRow("no output item") << false << QSize(1280, 720) << 640.0 << 123.0;
+}
+
+void UVCReceiverTest::adjustAspectRatio()
+{
+    QFETCH(bool, withOutput);
+    QFETCH(QSize, format);
+    QFETCH(qreal, width);
+    QFETCH(qreal, height);
+
+    UVCReceiver receiver;
+    auto *camera = receiver.findChild<QCamera *>();
+    QVERIFY(camera);
+    if (format.isValid()) {
+        const QCameraDevice device = UVCReceiver::findCameraDevice(QStringLiteral("Test Camera"));
+        camera->setCameraDevice(device);
+        const QList<QCameraFormat> formats = device.videoFormats();
+        const auto match = std::find_if(formats.cbegin(), formats.cend(),
+                                        [&format](const QCameraFormat &f) { return f.resolution() == format; });
+        QVERIFY(match != formats.cend());
+        camera->setCameraFormat(*match);
+    }
+    QQuickItem item;
+    item.setSize(QSizeF(width, 123.0));
+    if (withOutput) {
+        receiver.setVideoOutput(&item);
+    }
+    QVERIFY(QMetaObject::invokeMethod(&receiver, "adjustAspectRatio"));
+    QCOMPARE(item.width(), width);
+    QCOMPARE(item.height(), height);
+}
+
+void UVCReceiverTest::recordsTheCamera()
+{
+    // The receiver's operations leave the camera alone; once the camera runs, the capture session
+    // records it.
+    UVCReceiver receiver;
+    auto *camera = receiver.findChild<QCamera *>();
+    QVERIFY(camera);
+    camera->setCameraDevice(UVCReceiver::findCameraDevice(QStringLiteral("Test Camera")));
+    QSignalSpy active(camera, &QCamera::activeChanged);
+    camera->start();
+    QTRY_VERIFY_WITH_TIMEOUT(camera->isActive(), 60000);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("camera.mov"));
+    QSignalSpy completed(&receiver, &VideoReceiver::onStartRecordingComplete);
+    QSignalSpy started(&receiver, &VideoReceiver::recordingStarted);
+    QSignalSpy changes(&receiver, &VideoReceiver::recordingChanged);
+    receiver.startRecording(file, VideoReceiver::FILE_FORMAT_MOV);
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(completed.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.recording(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 60000);
+    // A local path, not a URL.
+    QCOMPARE(started.first().first().toString(), file);
+    QCOMPARE(receiver.videoFile(), file);
+    QVERIFY(changes.contains(QVariantList{true}));
+
+    // Some frames in, then stop.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, 60000);
+    QSignalSpy stopped(&receiver, &VideoReceiver::onStopRecordingComplete);
+    receiver.stopRecording();
+    QCOMPARE(stopped.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver.recording(), 60000);
+    QCOMPARE(changes.last().first().toBool(), false);
+    camera->stop();
+
+    // QuickTime: the file starts with a box whose type is "ftyp" and brand "qt  ".
+    QFile recorded(file);
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    const QByteArray head = recorded.read(12);
+    QCOMPARE(head.mid(4, 8), QByteArray("ftypqt  "));
 }
 
 OBK_REGISTER_TEST(UVCReceiverTest);

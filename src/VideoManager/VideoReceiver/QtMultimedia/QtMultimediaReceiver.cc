@@ -174,6 +174,13 @@ void QtMultimediaReceiver::startRecording(const QString &videoFile, VideoReceive
     _mediaRecorder->setOutputLocation(QUrl::fromLocalFile(videoFile));
     _videoFile = _mediaRecorder->outputLocation().toLocalFile();
     _mediaRecorder->record();
+    // A recorder that refuses at once (nothing to record in the session, no encoder for the
+    // format) says so only through its error: answering OK would report a recording that never is.
+    if (_mediaRecorder->recorderState() == QMediaRecorder::StoppedState && _mediaRecorder->error() != QMediaRecorder::NoError) {
+        qCWarning(QtMultimediaReceiverLog).noquote() << "Recording failed:" << VideoLog::loggableUri(_mediaRecorder->errorString());
+        emit onStartRecordingComplete(STATUS_FAIL);
+        return;
+    }
     qCDebug(QtMultimediaReceiverLog) << "Recording";
     emit onStartRecordingComplete(STATUS_OK);
 }
