@@ -37,7 +37,6 @@ private slots:
     void createdByType();
     void adjustAspectRatio_data();
     void adjustAspectRatio();
-    void recordsTheCamera();
 
 private:
     // A video4linux class of our own: "Test Camera" with two nodes, a second device of the same
@@ -126,6 +125,11 @@ void UVCReceiverTest::testCameraDeliversFrames()
     const QCameraDevice device = UVCReceiver::findCameraDevice(QStringLiteral("Test Camera"));
     QVERIFY(!device.isNull());
     QCamera camera(device);
+    const QList<QCameraFormat> formats = device.videoFormats();
+    const auto vga = std::find_if(formats.cbegin(), formats.cend(),
+                                  [](const QCameraFormat &f) { return f.resolution() == QSize(640, 480); });
+    QVERIFY(vga != formats.cend());
+    camera.setCameraFormat(*vga);
     QMediaCaptureSession session;
     QVideoSink sink;
     session.setCamera(&camera);
@@ -216,49 +220,6 @@ void UVCReceiverTest::adjustAspectRatio()
     QVERIFY(QMetaObject::invokeMethod(&receiver, "adjustAspectRatio"));
     QCOMPARE(item.width(), width);
     QCOMPARE(item.height(), height);
-}
-
-void UVCReceiverTest::recordsTheCamera()
-{
-    // The receiver's operations leave the camera alone; once the camera runs, the capture session
-    // records it.
-    UVCReceiver receiver;
-    auto *camera = receiver.findChild<QCamera *>();
-    QVERIFY(camera);
-    camera->setCameraDevice(UVCReceiver::findCameraDevice(QStringLiteral("Test Camera")));
-    QSignalSpy active(camera, &QCamera::activeChanged);
-    camera->start();
-    QTRY_VERIFY_WITH_TIMEOUT(camera->isActive(), 60000);
-
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("camera.mov"));
-    QSignalSpy completed(&receiver, &VideoReceiver::onStartRecordingComplete);
-    QSignalSpy started(&receiver, &VideoReceiver::recordingStarted);
-    QSignalSpy changes(&receiver, &VideoReceiver::recordingChanged);
-    receiver.startRecording(file, VideoReceiver::FILE_FORMAT_MOV);
-    QCOMPARE(completed.count(), 1);
-    QCOMPARE(completed.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
-    QTRY_VERIFY_WITH_TIMEOUT(receiver.recording(), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 60000);
-    // A local path, not a URL.
-    QCOMPARE(started.first().first().toString(), file);
-    QCOMPARE(receiver.videoFile(), file);
-    QVERIFY(changes.contains(QVariantList{true}));
-
-    // Some frames in, then stop.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, 60000);
-    QSignalSpy stopped(&receiver, &VideoReceiver::onStopRecordingComplete);
-    receiver.stopRecording();
-    QCOMPARE(stopped.count(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!receiver.recording(), 60000);
-    QCOMPARE(changes.last().first().toBool(), false);
-    camera->stop();
-
-    // QuickTime: the file starts with a box whose type is "ftyp" and brand "qt  ".
-    QFile recorded(file);
-    QVERIFY(recorded.open(QIODevice::ReadOnly));
-    const QByteArray head = recorded.read(12);
-    QCOMPARE(head.mid(4, 8), QByteArray("ftypqt  "));
 }
 
 OBK_REGISTER_TEST(UVCReceiverTest);

@@ -44,10 +44,12 @@ QtMultimediaReceiver::QtMultimediaReceiver(QObject *parent)
     (void) connect(_mediaPlayer, &QMediaPlayer::errorOccurred, this, [](QMediaPlayer::Error, const QString &text) {
         qCDebug(QtMultimediaReceiverLog).noquote() << VideoLog::loggableUri(text);
     });
-    // Qt 6.4 has no recordingStarted: the output location is known once the recorder records.
+    // Qt 6.4 has no recordingStarted, and its actual location stays empty while it records: the
+    // file asked for stands in until the recorder names one.
     (void) connect(_mediaRecorder, &QMediaRecorder::recorderStateChanged, this, [this](QMediaRecorder::RecorderState state) {
         if (state == QMediaRecorder::RecordingState) {
-            emit recordingStarted(_mediaRecorder->actualLocation().toLocalFile());
+            const QString actual = _mediaRecorder->actualLocation().toLocalFile();
+            emit recordingStarted(actual.isEmpty() ? _videoFile : actual);
         }
         _recording = _mediaRecorder->recorderState() == QMediaRecorder::RecordingState;
         emit recordingChanged(_recording);
