@@ -593,6 +593,11 @@ void Vehicle::_dispatch(LinkInterface *link, const mavlink_message_t &message)
     case MAVLINK_MSG_ID_CAMERA_IMAGE_CAPTURED:
         _positionHandler->handleCameraImageCaptured(message);
         break;
+    case MAVLINK_MSG_ID_VIDEO_STREAM_INFORMATION:
+        if (_cameraManager) {
+            _cameraManager->handleVideoStreamInformation(message);
+        }
+        break;
     case MAVLINK_MSG_ID_ORBIT_EXECUTION_STATUS:
         _positionHandler->handleOrbitExecutionStatus(message);
         break;

@@ -14,7 +14,7 @@ VideoManagerFixture::VideoManagerFixture()
 VideoManagerFixture::~VideoManagerFixture()
 {
     // A worker still parked on the gate must not outlive the test.
-    _backendGate->release(1);
+    _backendGate->release(true);
     manager.reset();
 }
 
@@ -31,11 +31,8 @@ void VideoManagerFixture::create()
     };
     backend.attachSink = [](VideoReceiver *, VideoSinkHandle, QQuickItem *) {};
     backend.mainWindowReady = [](QQuickWindow *) {};
-    backend.prepareRuntime = [gate = _backendGate, ok = _backendOk]() -> std::function<bool()> {
-        return [gate, ok] {
-            gate->acquire();
-            return *ok;
-        };
+    backend.prepareRuntime = [gate = _backendGate]() -> std::function<bool()> {
+        return [gate] { return gate->wait(); };
     };
     backend.availableDecoderOptions = [] { return QList<int>{}; };
     backend.setCodecPriorities = [](int) {};
@@ -49,8 +46,25 @@ void VideoManagerFixture::create()
 
 void VideoManagerFixture::releaseBackend(bool ok)
 {
-    *_backendOk = ok;
-    _backendGate->release();
+    _backendGate->release(ok);
+}
+
+void VideoManagerFixture::BackendGate::release(bool verdict)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ok = verdict;
+        ++permits;
+    }
+    released.notify_all();
+}
+
+bool VideoManagerFixture::BackendGate::wait()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    released.wait(lock, [this] { return permits > 0; });
+    --permits;
+    return ok;
 }
 
 void VideoManagerFixture::qmlReady()

@@ -3,11 +3,12 @@
 #include "FakeVideoReceiver.h"
 #include "VideoManager/VideoManager.h"
 
-#include <QtCore/QSemaphore>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 // A video manager on fake receivers, bound to a window that carries the two video items. The
 // back end comes up when the test releases it, so both orders of the start-up handshake can be
@@ -44,6 +45,17 @@ public:
     int receiversCreated = 0;
 
 private:
-    std::shared_ptr<QSemaphore> _backendGate = std::make_shared<QSemaphore>();
-    std::shared_ptr<bool> _backendOk = std::make_shared<bool>(true);
+    // The pool thread waits here for the test's verdict. Standard locks, not Qt's: the thread
+    // checker sees the hand-over only through locks it instruments.
+    struct BackendGate
+    {
+        void release(bool ok);
+        bool wait();
+
+        std::mutex mutex;
+        std::condition_variable released;
+        int permits = 0;
+        bool ok = true;
+    };
+    std::shared_ptr<BackendGate> _backendGate = std::make_shared<BackendGate>();
 };

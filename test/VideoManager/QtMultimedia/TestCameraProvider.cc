@@ -48,7 +48,8 @@ void obk_test_camera_init(ObkTestCamera *) {}
 
 GList *obk_test_camera_provider_probe(GstDeviceProvider *)
 {
-    GstCaps *caps = gst_caps_from_string("video/x-raw,format=I420,width=640,height=480,framerate=30/1");
+    GstCaps *caps = gst_caps_from_string("video/x-raw,format=I420,width=640,height=480,framerate=30/1; "
+                                         "video/x-raw,format=I420,width=1280,height=720,framerate=30/1");
     GstStructure *properties = gst_structure_new("properties", "device.path", G_TYPE_STRING, "/dev/obk-test-camera",
                                                  "is-default", G_TYPE_BOOLEAN, TRUE, nullptr);
     gpointer device = g_object_new(obk_test_camera_get_type(), "display-name", "Test Camera", "device-class",

@@ -10,6 +10,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtMultimedia/QCamera>
+#include <QtMultimedia/QCameraFormat>
+#include <QtQuick/QQuickItem>
 #include <QtMultimedia/QMediaCaptureSession>
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoSink>
@@ -32,6 +34,9 @@ private slots:
     void findCameraDeviceMatchesExactly();
     void testCameraDeliversFrames();
     void managerShowsLocalCamera();
+    void createdByType();
+    void adjustAspectRatio_data();
+    void adjustAspectRatio();
 
 private:
     // A video4linux class of our own: "Test Camera" with two nodes, a second device of the same
@@ -120,6 +125,11 @@ void UVCReceiverTest::testCameraDeliversFrames()
     const QCameraDevice device = UVCReceiver::findCameraDevice(QStringLiteral("Test Camera"));
     QVERIFY(!device.isNull());
     QCamera camera(device);
+    const QList<QCameraFormat> formats = device.videoFormats();
+    const auto vga = std::find_if(formats.cbegin(), formats.cend(),
+                                  [](const QCameraFormat &f) { return f.resolution() == QSize(640, 480); });
+    QVERIFY(vga != formats.cend());
+    camera.setCameraFormat(*vga);
     QMediaCaptureSession session;
     QVideoSink sink;
     session.setCamera(&camera);
@@ -159,6 +169,57 @@ void UVCReceiverTest::managerShowsLocalCamera()
     QVERIFY(!video.manager->isUvc());
     QVERIFY(video.manager->uvcVideoSourceID().isEmpty());
     settings->streamEnabled()->setRawValue(true);
+}
+
+void UVCReceiverTest::createdByType()
+{
+    // The receiver factory may make it from its meta-object alone.
+    std::unique_ptr<QObject> made(UVCReceiver::staticMetaObject.newInstance(Q_ARG(QObject *, nullptr)));
+    QVERIFY(qobject_cast<QtMultimediaReceiver *>(made.get()));
+    QCOMPARE(made->metaObject(), &UVCReceiver::staticMetaObject);
+}
+
+void UVCReceiverTest::adjustAspectRatio_data()
+{
+    QTest::addColumn<bool>("withOutput");
+    QTest::addColumn<QSize>("format");
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<qreal>("height");
+
+    QTest::newRow("1280x720 into 640") << true << QSize(1280, 720) << 640.0 << 360.0;
+    QTest::newRow("640x480 into 500") << true << QSize(640, 480) << 500.0 << 375.0;
+    QTest::newRow("no width yet") << true << QSize(1280, 720) << 0.0 << 123.0;
+    QTest::newRow("no camera format") << true << QSize() << 640.0 << 123.0;
+    QTest::newRow("no output item") << false << QSize(1280, 720) << 640.0 << 123.0;
+}
+
+void UVCReceiverTest::adjustAspectRatio()
+{
+    QFETCH(bool, withOutput);
+    QFETCH(QSize, format);
+    QFETCH(qreal, width);
+    QFETCH(qreal, height);
+
+    UVCReceiver receiver;
+    auto *camera = receiver.findChild<QCamera *>();
+    QVERIFY(camera);
+    if (format.isValid()) {
+        const QCameraDevice device = UVCReceiver::findCameraDevice(QStringLiteral("Test Camera"));
+        camera->setCameraDevice(device);
+        const QList<QCameraFormat> formats = device.videoFormats();
+        const auto match = std::find_if(formats.cbegin(), formats.cend(),
+                                        [&format](const QCameraFormat &f) { return f.resolution() == format; });
+        QVERIFY(match != formats.cend());
+        camera->setCameraFormat(*match);
+    }
+    QQuickItem item;
+    item.setSize(QSizeF(width, 123.0));
+    if (withOutput) {
+        receiver.setVideoOutput(&item);
+    }
+    QVERIFY(QMetaObject::invokeMethod(&receiver, "adjustAspectRatio"));
+    QCOMPARE(item.width(), width);
+    QCOMPARE(item.height(), height);
 }
 
 OBK_REGISTER_TEST(UVCReceiverTest);

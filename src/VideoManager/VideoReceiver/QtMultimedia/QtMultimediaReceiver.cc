@@ -44,10 +44,12 @@ QtMultimediaReceiver::QtMultimediaReceiver(QObject *parent)
     (void) connect(_mediaPlayer, &QMediaPlayer::errorOccurred, this, [](QMediaPlayer::Error, const QString &text) {
         qCDebug(QtMultimediaReceiverLog).noquote() << VideoLog::loggableUri(text);
     });
-    // Qt 6.4 has no recordingStarted: the output location is known once the recorder records.
+    // Qt 6.4 has no recordingStarted, and its actual location stays empty while it records: the
+    // file asked for stands in until the recorder names one.
     (void) connect(_mediaRecorder, &QMediaRecorder::recorderStateChanged, this, [this](QMediaRecorder::RecorderState state) {
         if (state == QMediaRecorder::RecordingState) {
-            emit recordingStarted(_mediaRecorder->actualLocation().toLocalFile());
+            const QString actual = _mediaRecorder->actualLocation().toLocalFile();
+            emit recordingStarted(actual.isEmpty() ? _videoFile : actual);
         }
         _recording = _mediaRecorder->recorderState() == QMediaRecorder::RecordingState;
         emit recordingChanged(_recording);
@@ -174,6 +176,13 @@ void QtMultimediaReceiver::startRecording(const QString &videoFile, VideoReceive
     _mediaRecorder->setOutputLocation(QUrl::fromLocalFile(videoFile));
     _videoFile = _mediaRecorder->outputLocation().toLocalFile();
     _mediaRecorder->record();
+    // A recorder that refuses at once (nothing to record in the session, no encoder for the
+    // format) says so only through its error: answering OK would report a recording that never is.
+    if (_mediaRecorder->recorderState() == QMediaRecorder::StoppedState && _mediaRecorder->error() != QMediaRecorder::NoError) {
+        qCWarning(QtMultimediaReceiverLog).noquote() << "Recording failed:" << VideoLog::loggableUri(_mediaRecorder->errorString());
+        emit onStartRecordingComplete(STATUS_FAIL);
+        return;
+    }
     qCDebug(QtMultimediaReceiverLog) << "Recording";
     emit onStartRecordingComplete(STATUS_OK);
 }

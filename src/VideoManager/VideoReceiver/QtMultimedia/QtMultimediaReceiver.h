@@ -17,7 +17,7 @@ class QtMultimediaReceiver : public VideoReceiver
     Q_OBJECT
 
 public:
-    explicit QtMultimediaReceiver(QObject *parent = nullptr);
+    Q_INVOKABLE explicit QtMultimediaReceiver(QObject *parent = nullptr);
     ~QtMultimediaReceiver() override;
 
     void setVideoOutput(QQuickItem *videoOutput) { _videoOutput = videoOutput; }

@@ -1,10 +1,17 @@
 #include "UVCReceiver.h"
 
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSet>
+#include <QtMultimedia/QCamera>
+#include <QtMultimedia/QImageCapture>
+#include <QtMultimedia/QMediaCaptureSession>
 #include <QtMultimedia/QMediaDevices>
+#include <QtMultimedia/QVideoSink>
+#include <QtQuick/QQuickItem>
 
 #include <algorithm>
 
@@ -17,6 +24,43 @@ QString &video4LinuxRoot()
 }
 
 } // namespace
+
+OBK_LOGGING_CATEGORY(UVCReceiverLog, "Video.UVCReceiver")
+
+UVCReceiver::UVCReceiver(QObject *parent)
+    : QtMultimediaReceiver(parent)
+    , _camera(new QCamera(this))
+    , _imageCapture(new QImageCapture(this))
+    , _mediaDevices(new QMediaDevices(this))
+{
+    _captureSession->setCamera(_camera);
+    _captureSession->setImageCapture(_imageCapture);
+    _captureSession->setVideoSink(_videoSink);
+    (void) connect(_captureSession, &QMediaCaptureSession::cameraChanged, this, &UVCReceiver::adjustAspectRatio);
+    checkPermission();
+}
+
+UVCReceiver::~UVCReceiver()
+{
+    qCDebug(UVCReceiverLog) << Q_FUNC_INFO << this;
+}
+
+void UVCReceiver::adjustAspectRatio()
+{
+    if (!_videoOutput) {
+        return;
+    }
+    const QCameraFormat format = _camera->cameraFormat();
+    if (format.isNull()) {
+        return;
+    }
+    const QSize resolution = format.resolution();
+    if (!resolution.isValid() || resolution.isEmpty() || _videoOutput->width() <= 0) {
+        return;
+    }
+    const qreal aspectRatio = qreal(resolution.width()) / qreal(resolution.height());
+    _videoOutput->setHeight(_videoOutput->width() / aspectRatio);
+}
 
 void UVCReceiver::setVideo4LinuxRoot(const QString &root)
 {

@@ -1,0 +1,164 @@
+#include "Camera/MavlinkCameraControlInterface.h"
+#include "Camera/OBKCameraManager.h"
+#include "Camera/OBKVideoStreamInfo.h"
+#include "FactSystem/Fact.h"
+#include "Settings/SettingsManager.h"
+#include "Settings/VideoSettings.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/PeerVehicleFixture.h"
+#include "Vehicle/Vehicle.h"
+#include "VideoManagerFixture.h"
+#include "common/OBKTestMain.h"
+
+#include <QtTest/QTest>
+
+// The vehicle's camera streams, as the scripted vehicle announces them in
+// VIDEO_STREAM_INFORMATION, choose what the video receivers play.
+class VideoCameraPeerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void announcedStreamPlays_data();
+    void announcedStreamPlays();
+    void thermalStreamBesideTheMainOne();
+
+private:
+    // VIDEO_STREAM_INFORMATION from the peer's camera component, dispatched by the vehicle.
+    bool announce(const QJsonObject &fields, int sysid = 1);
+    // The vehicle becomes the active one and the manager has taken it on.
+    bool activate();
+
+    std::unique_ptr<PeerVehicleFixture> _vehicle;
+    std::unique_ptr<VideoManagerFixture> _video;
+};
+
+namespace {
+
+VideoSettings *videoSettings()
+{
+    return SettingsManager::instance()->videoSettings();
+}
+
+// An RTSP stream when the URI says so, else RTP over UDP.
+QJsonObject stream(int id, const QString &uri, int encoding, int flags = 0)
+{
+    const int type = uri.startsWith(QLatin1String("rtsp:")) ? 0 : 1;
+    return {{"stream_id", id}, {"count", 2},       {"type", type},        {"flags", flags},
+            {"framerate", 30}, {"bitrate", 0},     {"resolution_h", 1280}, {"resolution_v", 720},
+            {"rotation", 0},   {"hfov", 60},       {"name", "main"},      {"uri", uri},
+            {"encoding", encoding}};
+}
+
+} // namespace
+
+void VideoCameraPeerTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+}
+
+void VideoCameraPeerTest::init()
+{
+    videoSettings()->streamEnabled()->setRawValue(true);
+    _vehicle = std::make_unique<PeerVehicleFixture>();
+    QString error;
+    QVERIFY2(_vehicle->start({}, &error), qPrintable(error));
+    _video = std::make_unique<VideoManagerFixture>();
+    QVERIFY(_video->bringUp());
+    QVERIFY(videoSettings()->applyManualSource({{QStringLiteral("type"), QStringLiteral("udp-h264")},
+                                                {QStringLiteral("address"), QStringLiteral("0.0.0.0:5700")},
+                                                {QStringLiteral("stunServer"), QString()}}));
+    _video->flush();
+    QCOMPARE(_video->main()->uri(), QStringLiteral("udp://0.0.0.0:5700"));
+}
+
+void VideoCameraPeerTest::cleanup()
+{
+    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    if (_vehicle) {
+        _vehicle->advance(MultiVehicleManager::kPhaseDelayMsecs);
+    }
+    _video.reset();
+    _vehicle.reset();
+    videoSettings()->streamEnabled()->setRawValue(true);
+}
+
+bool VideoCameraPeerTest::activate()
+{
+    MultiVehicleManager::instance()->setActiveVehicle(_vehicle->vehicle());
+    _vehicle->advance(MultiVehicleManager::kPhaseDelayMsecs);
+    _video->flush();
+    return MultiVehicleManager::instance()->activeVehicle() == _vehicle->vehicle();
+}
+
+bool VideoCameraPeerTest::announce(const QJsonObject &fields, int sysid)
+{
+    _vehicle->peer().command({{"do", "send"},
+                              {"name", "VIDEO_STREAM_INFORMATION"},
+                              {"sysid", sysid},
+                              {"compid", 100},
+                              {"fields", fields}});
+    const bool flushed = _vehicle->flushFromPeer();
+    _video->flush();
+    return flushed;
+}
+
+void VideoCameraPeerTest::announcedStreamPlays_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("streamEnabled");
+    QTest::addColumn<int>("sysid");
+    QTest::addColumn<QString>("plays");
+
+    QTest::newRow("H.265 on a bare port") << "5600" << 2 << true << 1 << "udp265://0.0.0.0:5600";
+    QTest::newRow("H.264 with streaming off") << "5600" << 1 << false << 1 << "udp://0.0.0.0:5600";
+    // The uri field is 160 bytes; a full one has no terminating NUL.
+    QTest::newRow("uri filling the field") << QStringLiteral("rtsp://10.0.0.2/") + QString(144, QLatin1Char('a')) << 1
+                                           << true << 1 << QStringLiteral("rtsp://10.0.0.2/") + QString(144, QLatin1Char('a'));
+    QTest::newRow("another system's camera") << "5600" << 2 << true << 2 << "udp://0.0.0.0:5700";
+}
+
+void VideoCameraPeerTest::announcedStreamPlays()
+{
+    QFETCH(QString, uri);
+    QFETCH(int, encoding);
+    QFETCH(bool, streamEnabled);
+    QFETCH(int, sysid);
+    QFETCH(QString, plays);
+
+    videoSettings()->streamEnabled()->setRawValue(streamEnabled);
+    QVERIFY(activate());
+    QVERIFY(announce(stream(1, uri, encoding), sysid));
+
+    const bool fromCamera = sysid == 1;
+    QCOMPARE(_video->main()->uri(), fromCamera || streamEnabled ? plays : QString());
+    QCOMPARE(_video->manager->hasVideo(), fromCamera || streamEnabled);
+    QCOMPARE(_video->manager->autoStreamConfigured(), fromCamera);
+    MavlinkCameraControlInterface *camera = _vehicle->vehicle()->cameraManager()->currentCameraInstance();
+    QCOMPARE(camera != nullptr, fromCamera);
+    if (fromCamera) {
+        QCOMPARE(_video->manager->aspectRatio(), 1280.0 / 720.0);
+        QCOMPARE(camera->currentStreamInstance()->uri(), uri);
+    }
+}
+
+void VideoCameraPeerTest::thermalStreamBesideTheMainOne()
+{
+    QVERIFY(activate());
+    QVERIFY(announce(stream(1, QStringLiteral("5600"), 1)));
+    QVERIFY(announce(stream(2, QStringLiteral("5601"), 1, OBKVideoStreamInfo::ThermalFlag)));
+    QCOMPARE(_video->main()->uri(), QStringLiteral("udp://0.0.0.0:5600"));
+    QCOMPARE(_video->thermal()->uri(), QStringLiteral("udp://0.0.0.0:5601"));
+
+    // A later change of the main stream reaches the receiver.
+    QVERIFY(announce(stream(1, QStringLiteral("5610"), 2)));
+    QCOMPARE(_video->main()->uri(), QStringLiteral("udp265://0.0.0.0:5610"));
+    QCOMPARE(_video->thermal()->uri(), QStringLiteral("udp://0.0.0.0:5601"));
+}
+
+OBK_REGISTER_TEST(VideoCameraPeerTest);
+#include "VideoCameraPeerTest.moc"
