@@ -10,10 +10,12 @@
 
 namespace {
 // Shared by every dialog; built by the first one.
-QMap<QString, FactMetaData *> &rcToParamMetaDataMap()
+// Shared by every dialog for the life of the process (never destroyed, so its entries stay reachable).
+const QMap<QString, FactMetaData *> &rcToParamMetaDataMap()
 {
-    static QMap<QString, FactMetaData *> map;
-    return map;
+    static const auto *map = new QMap<QString, FactMetaData *>(
+        FactMetaData::createMapFromJsonFile(QStringLiteral(":/json/RCToParamDialog.FactMetaData.json"), nullptr));
+    return *map;
 }
 } // namespace
 
@@ -24,10 +26,6 @@ RCToParamDialogController::RCToParamDialogController(QObject *parent)
     , _minFact(new Fact(0, QStringLiteral("MinValue"), FactMetaData::valueTypeDouble, this))
     , _maxFact(new Fact(0, QStringLiteral("MaxValue"), FactMetaData::valueTypeDouble, this))
 {
-    if (rcToParamMetaDataMap().isEmpty()) {
-        rcToParamMetaDataMap() =
-            FactMetaData::createMapFromJsonFile(QStringLiteral(":/json/RCToParamDialog.FactMetaData.json"), nullptr);
-    }
     _scaleFact->setMetaData(rcToParamMetaDataMap().value(_scaleFact->name()), true);
     for (Fact *fact : {_centerFact, _minFact, _maxFact}) {
         fact->setMetaData(rcToParamMetaDataMap().value(fact->name()));

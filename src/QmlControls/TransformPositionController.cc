@@ -19,12 +19,13 @@ TransformPositionController::VehicleCoordinateSource &vehicleCoordinateSource()
     return source;
 }
 
-// Read-only after the first controller: every controller's facts share it.
+// Read-only after the first controller: every controller's facts share it for the life of the
+// process (never destroyed, so its entries stay reachable).
 const QMap<QString, FactMetaData *> &metaDataMap()
 {
-    static const QMap<QString, FactMetaData *> map =
-        FactMetaData::createMapFromJsonFile(QStringLiteral(":/json/TransformPositionController.FactMetaData.json"), nullptr);
-    return map;
+    static const auto *map = new QMap<QString, FactMetaData *>(
+        FactMetaData::createMapFromJsonFile(QStringLiteral(":/json/TransformPositionController.FactMetaData.json"), nullptr));
+    return *map;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "Utilities/Audio/AudioOutput.h"
 #include "Utilities/Time/OBKClock.h"
 
-#include "mavlink_msg_fence_status.h"
+#include "MAVLinkLib.h"
 
 OBK_LOGGING_CATEGORY(VehicleFenceStatusLog, "Vehicle.VehicleFenceStatus")
 
