@@ -59,13 +59,7 @@ private:
 
 void SettingsViewXvfbTest::initTestCase()
 {
-    if (XvfbRun::onDisplay(envFlag)) {
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        SettingsTestHelpers::useIniSettingsFile();
-        return;
-    }
-    XvfbRun::requireXvfb();
+    XvfbRun::prepareWindowProcess(envFlag);
 }
 
 void SettingsViewXvfbTest::init()
@@ -73,11 +67,7 @@ void SettingsViewXvfbTest::init()
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
-    SettingsTestHelpers::clearSettingsFile();
-    SettingsTestHelpers::restartSettingsManager();
-    AppSettings *app = SettingsManager::instance()->appSettings();
-    app->qLocaleLanguage()->setRawValue(75);
-    app->firstRunPromptIdsMarkIdAsShown(OBKCorePlugin::initialSetupPromptId());
+    XvfbRun::freshWindowSettings();
 }
 
 void SettingsViewXvfbTest::cleanup()

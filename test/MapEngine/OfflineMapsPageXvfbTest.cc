@@ -69,13 +69,7 @@ private:
 
 void OfflineMapsPageXvfbTest::initTestCase()
 {
-    if (XvfbRun::onDisplay(envFlag)) {
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        SettingsTestHelpers::useIniSettingsFile();
-        return;
-    }
-    XvfbRun::requireXvfb();
+    XvfbRun::prepareWindowProcess(envFlag);
 }
 
 void OfflineMapsPageXvfbTest::init()
@@ -83,11 +77,7 @@ void OfflineMapsPageXvfbTest::init()
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
-    SettingsTestHelpers::clearSettingsFile();
-    SettingsTestHelpers::restartSettingsManager();
-    AppSettings *app = SettingsManager::instance()->appSettings();
-    app->qLocaleLanguage()->setRawValue(75);
-    app->firstRunPromptIdsMarkIdAsShown(OBKCorePlugin::initialSetupPromptId());
+    XvfbRun::freshWindowSettings();
     // Every tile of the custom map comes from the scripted server.
     QVERIFY(_server.start());
     TileTestSupport::useCustomUrl(_server, QStringLiteral("/xyz/{z}/{x}/{y}.png"));

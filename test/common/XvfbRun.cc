@@ -2,9 +2,16 @@
 
 #include "common/OBKTestHelpers.h"
 
+#include "API/OBKCorePlugin.h"
+#include "FactSystem/Fact.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Settings/SettingsTestHelpers.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -21,6 +28,26 @@ void requireXvfb()
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
         QFAIL("Xvfb is missing: scripts/setup.sh installs it");
     }
+}
+
+void prepareWindowProcess(const char *envFlag)
+{
+    if (!onDisplay(envFlag)) {
+        requireXvfb();
+        return;
+    }
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    SettingsTestHelpers::useIniSettingsFile();
+}
+
+void freshWindowSettings()
+{
+    SettingsTestHelpers::clearSettingsFile();
+    SettingsTestHelpers::restartSettingsManager();
+    AppSettings *app = SettingsManager::instance()->appSettings();
+    app->qLocaleLanguage()->setRawValue(75);
+    app->firstRunPromptIdsMarkIdAsShown(OBKCorePlugin::initialSetupPromptId());
 }
 
 void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass)

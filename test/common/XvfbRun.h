@@ -12,6 +12,12 @@ namespace XvfbRun {
 bool onDisplay(const char *envFlag);
 // Fails the current case when Xvfb is missing; to call from initTestCase.
 void requireXvfb();
+// For initTestCase of a test that shows the program's window: in the child on Xvfb the application
+// is set up as the program's window wants it; in the parent the case fails unless Xvfb can run.
+void prepareWindowProcess(const char *envFlag);
+// For init in that child: settings as a fresh install leaves them, in English, with the first-run
+// prompt already shown.
+void freshWindowSettings();
 // Runs the case `function` of `testClass` on a new Xvfb display; fails with its output unless it
 // ran and passed.
 void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *function);
