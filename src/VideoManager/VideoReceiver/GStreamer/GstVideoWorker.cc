@@ -22,6 +22,14 @@ GstVideoWorker::~GstVideoWorker()
     if (isRunning() && currentThread() != this) {
         shutdown(ULONG_MAX);
     }
+    // The thread last touched the queue under this lock; taking it once here orders the queue's
+    // destruction after that (the thread's end alone is a hand-over the race checker cannot see).
+    // Tasks never run are destroyed outside it.
+    QList<std::function<void()>> leftover;
+    {
+        const std::lock_guard<std::mutex> locker(_taskMutex);
+        leftover.swap(_tasks);
+    }
 }
 
 void GstVideoWorker::postTask(std::function<void()> task)
