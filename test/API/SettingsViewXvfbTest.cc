@@ -6,7 +6,6 @@
 
 #include "API/OBKCorePlugin.h"
 #include "FactSystem/Fact.h"
-#include "QmlControls/ColoredSvgImageProvider.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/MavlinkActionsSettings.h"
@@ -21,12 +20,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
-#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
-#include <functional>
 #include <memory>
 
 // The settings view in the program's main window, in a real window of a real X server:
@@ -51,7 +48,10 @@ private:
     bool openSettings();
     QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
     // Object names of the visible items whose name starts with `prefix`.
-    QStringList visibleNames(const QString &prefix) const;
+    QStringList visibleNames(const QString &prefix) const
+    {
+        return XvfbRun::visibleNames(_window->contentItem(), prefix);
+    }
 
     std::unique_ptr<QQmlApplicationEngine> _engine;
     std::unique_ptr<QQuickWindow> _window;
@@ -78,12 +78,8 @@ void SettingsViewXvfbTest::cleanup()
 
 bool SettingsViewXvfbTest::openSettings()
 {
-    _engine.reset(OBKCorePlugin::instance()->createQmlApplicationEngine(nullptr));
-    _engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
-    QQmlComponent component(_engine.get(), QUrl(QStringLiteral("qrc:/qml/Orbisk/MainWindow.qml")));
-    _window.reset(qobject_cast<QQuickWindow *>(component.create(_engine->rootContext())));
+    _window.reset(XvfbRun::createMainWindow(_engine));
     if (!_window) {
-        qWarning() << component.errorString();
         return false;
     }
     if (!QTest::qWaitForWindowExposed(_window.get())) {
@@ -94,24 +90,6 @@ bool SettingsViewXvfbTest::openSettings()
     }
     // The view opens on the General page.
     return QTest::qWaitFor([this] { return find(QStringLiteral("settingsPage_General")) != nullptr; }, 10000);
-}
-
-QStringList SettingsViewXvfbTest::visibleNames(const QString &prefix) const
-{
-    QStringList names;
-    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
-        if (!item->isVisible()) {
-            return;
-        }
-        if (item->objectName().startsWith(prefix)) {
-            names.append(item->objectName());
-        }
-        for (QQuickItem *child : item->childItems()) {
-            collect(child);
-        }
-    };
-    collect(_window->contentItem());
-    return names;
 }
 
 void SettingsViewXvfbTest::searchListsMatchingSectionsOnly()

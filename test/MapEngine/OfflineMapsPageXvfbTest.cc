@@ -8,7 +8,6 @@
 #include "MapEngine/OBKCachedTileSet.h"
 #include "MapEngine/OBKMapEngine.h"
 #include "MapEngine/OBKMapEngineManager.h"
-#include "QmlControls/ColoredSvgImageProvider.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/AppSettings.h"
 #include "Settings/FlightMapSettings.h"
@@ -22,12 +21,10 @@
 #include <QtGui/QGuiApplication>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/QQmlApplicationEngine>
-#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -54,7 +51,10 @@ private:
     QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
     // The first visible item of that name, and with that text when one is given.
     QQuickItem *findVisible(const QString &name, const QString &text = QString()) const;
-    QStringList visibleNames(const QString &prefix) const;
+    QStringList visibleNames(const QString &prefix) const
+    {
+        return XvfbRun::visibleNames(_window->contentItem(), prefix);
+    }
     OBKCachedTileSet *listedSet(const QString &name) const;
     QString sqlite(const QString &sql) const
     {
@@ -95,12 +95,8 @@ void OfflineMapsPageXvfbTest::cleanup()
 
 bool OfflineMapsPageXvfbTest::openMapsPage()
 {
-    _engine.reset(OBKCorePlugin::instance()->createQmlApplicationEngine(nullptr));
-    _engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
-    QQmlComponent component(_engine.get(), QUrl(QStringLiteral("qrc:/qml/Orbisk/MainWindow.qml")));
-    _window.reset(qobject_cast<QQuickWindow *>(component.create(_engine->rootContext())));
+    _window.reset(XvfbRun::createMainWindow(_engine));
     if (!_window) {
-        qWarning() << component.errorString();
         return false;
     }
     if (!QTest::qWaitForWindowExposed(_window.get())
@@ -129,24 +125,6 @@ QQuickItem *OfflineMapsPageXvfbTest::findVisible(const QString &name, const QStr
         pending.append(item->childItems());
     }
     return nullptr;
-}
-
-QStringList OfflineMapsPageXvfbTest::visibleNames(const QString &prefix) const
-{
-    QStringList names;
-    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
-        if (!item->isVisible()) {
-            return;
-        }
-        if (item->objectName().startsWith(prefix)) {
-            names.append(item->objectName());
-        }
-        for (QQuickItem *child : item->childItems()) {
-            collect(child);
-        }
-    };
-    collect(_window->contentItem());
-    return names;
 }
 
 OBKCachedTileSet *OfflineMapsPageXvfbTest::listedSet(const QString &name) const

@@ -3,6 +3,7 @@
 #include "common/OBKTestHelpers.h"
 
 #include "API/OBKCorePlugin.h"
+#include "QmlControls/ColoredSvgImageProvider.h"
 #include "FactSystem/Fact.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
@@ -12,6 +13,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -48,6 +51,39 @@ void freshWindowSettings()
     AppSettings *app = SettingsManager::instance()->appSettings();
     app->qLocaleLanguage()->setRawValue(75);
     app->firstRunPromptIdsMarkIdAsShown(OBKCorePlugin::initialSetupPromptId());
+}
+
+QQuickWindow *createMainWindow(std::unique_ptr<QQmlApplicationEngine> &engine)
+{
+    engine.reset(OBKCorePlugin::instance()->createQmlApplicationEngine(nullptr));
+    engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+    QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/qml/Orbisk/MainWindow.qml")));
+    auto *window = qobject_cast<QQuickWindow *>(component.create(engine->rootContext()));
+    if (!window) {
+        qWarning() << component.errorString();
+    }
+    return window;
+}
+
+// Depth first, in the order the items stand in the tree.
+static void collectVisibleNames(QQuickItem *item, const QString &prefix, QStringList &names)
+{
+    if (!item->isVisible()) {
+        return;
+    }
+    if (item->objectName().startsWith(prefix)) {
+        names.append(item->objectName());
+    }
+    for (QQuickItem *child : item->childItems()) {
+        collectVisibleNames(child, prefix, names);
+    }
+}
+
+QStringList visibleNames(QQuickItem *root, const QString &prefix)
+{
+    QStringList names;
+    collectVisibleNames(root, prefix, names);
+    return names;
 }
 
 void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass)

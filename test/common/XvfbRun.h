@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
+#include <memory>
+
+class QQmlApplicationEngine;
 class QQuickItem;
+class QQuickWindow;
 
 // Pages tested in a real window of a real X server: the platform is chosen when the application
 // starts, so each case runs the test executable once more on a fresh Xvfb display, with
@@ -23,6 +28,11 @@ void freshWindowSettings();
 void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *function);
 // The same for the current case.
 void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass);
+// The program's main window, made on a new engine of the core plug-in (kept in `engine`); null,
+// with the reason logged, when it does not load. The caller owns the window.
+QQuickWindow *createMainWindow(std::unique_ptr<QQmlApplicationEngine> &engine);
+// Object names of the visible items under `root` whose name starts with `prefix`.
+QStringList visibleNames(QQuickItem *root, const QString &prefix);
 // The item of that object name in the tree under `root`, visual children included.
 QQuickItem *find(QQuickItem *root, const QString &objectName);
 void click(QQuickItem *item);

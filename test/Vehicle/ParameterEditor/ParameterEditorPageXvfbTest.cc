@@ -5,7 +5,6 @@
 
 #include "API/OBKCorePlugin.h"
 #include "FactSystem/Fact.h"
-#include "QmlControls/ColoredSvgImageProvider.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/SettingsTestHelpers.h"
@@ -16,7 +15,6 @@
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
-#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
@@ -98,12 +96,8 @@ QQuickItem *ParameterEditorPageXvfbTest::showPage()
     }
     OBKTest::setActiveVehicleNow(_peer->fixture().vehicle());
 
-    _engine.reset(OBKCorePlugin::instance()->createQmlApplicationEngine(nullptr));
-    _engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
-    QQmlComponent component(_engine.get(), QUrl(QStringLiteral("qrc:/qml/Orbisk/MainWindow.qml")));
-    _window.reset(qobject_cast<QQuickWindow *>(component.create(_engine->rootContext())));
+    _window.reset(XvfbRun::createMainWindow(_engine));
     if (!_window) {
-        qWarning() << component.errorString();
         return nullptr;
     }
     _window->resize(1280, 800);
