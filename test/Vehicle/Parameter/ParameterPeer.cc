@@ -1,5 +1,7 @@
 #include "ParameterPeer.h"
 
+#include "common/OBKTestHelpers.h"
+
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -70,6 +72,26 @@ bool ParameterPeer::listArrived(int lists)
         }
     }
     return _fixture->flushFromPeer();
+}
+
+bool ParameterPeer::loadAll()
+{
+    manager()->refreshAllParameters();
+    // Either the whole list went out, or none of it was needed (a cached set whose hash matched).
+    const bool answered = QTest::qWaitFor(
+        [this] { return manager()->parametersReady() || !peer().events(QStringLiteral("paramListSent")).isEmpty(); },
+        OBKTest::peerStartMs);
+    if (!answered || !_fixture->flushFromPeer()) {
+        return false;
+    }
+    const int retryMs = manager()->intervals().waitingParamMs;
+    for (int round = 0; round < 5 && !manager()->parametersReady(); ++round) {
+        run(retryMs);
+        if (!_fixture->flushToPeer() || !_fixture->flushFromPeer()) {
+            return false;
+        }
+    }
+    return manager()->parametersReady();
 }
 
 bool ParameterPeer::setUpPeer(const QJsonObject &params)

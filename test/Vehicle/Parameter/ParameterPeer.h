@@ -32,6 +32,9 @@ public:
     QList<QJsonObject> framesAtPeer(const QString &name, const QJsonObject &match = {});
     // Waits for the peer to have sent its full list and for all of it to be dispatched.
     bool listArrived(int lists = 1);
+    // Asks for the full list and returns once the manager has all of it. A list sent all at once
+    // can lose datagrams on a busy machine; those are asked for again as the clock moves on.
+    bool loadAll();
 
     // Changes the peer's parameter set-up and returns once it has taken effect.
     bool setUpPeer(const QJsonObject &params);

@@ -124,9 +124,7 @@ bool ParameterEditorControllerTest::loadPeer(const QJsonObject &params, MAV_AUTO
     if (!_peer->start(config, autopilot)) {
         return false;
     }
-    QSignalSpy ready(_peer->manager(), &ParameterManager::parametersReadyChanged);
-    _peer->manager()->refreshAllParameters();
-    return ready.wait(20000);
+    return _peer->loadAll();
 }
 
 void ParameterEditorControllerTest::addFact(const QString &name, const QString &category, const QString &group,

@@ -89,9 +89,7 @@ QQuickItem *ParameterEditorPageXvfbTest::showPage()
     if (!_peer->start({{"file", copter}}, MAV_AUTOPILOT_ARDUPILOTMEGA)) {
         return nullptr;
     }
-    QSignalSpy ready(_peer->manager(), &ParameterManager::parametersReadyChanged);
-    _peer->manager()->refreshAllParameters();
-    if (!ready.wait(60000)) {
+    if (!_peer->loadAll()) {
         return nullptr;
     }
     OBKTest::setActiveVehicleNow(_peer->fixture().vehicle());
