@@ -41,6 +41,19 @@ private:
     {
         return QuickControlFixture::findItem(root, QLatin1String(objectName));
     }
+    // Shows `qml`, a window whose dialog named "dialog" opens itself, and waits until it has opened.
+    static QPointer<QObject> openedDialog(QuickControlFixture &fixture, const char *qml, QQuickWindow *&window)
+    {
+        window = fixture.showWindow(qml);
+        if (!window || !QTest::qWaitForWindowExposed(window)) {
+            return nullptr;
+        }
+        QPointer<QObject> dialog = window->findChild<QObject *>(QStringLiteral("dialog"));
+        if (!dialog || !QTest::qWaitFor([&dialog] { return dialog && dialog->property("opened").toBool(); }, 10000)) {
+            return nullptr;
+        }
+        return dialog;
+    }
 };
 
 void PanelPagesTest::initTestCase()
@@ -104,18 +117,15 @@ void PanelPagesTest::setupPageLocksWhileVehicleBusy()
 void PanelPagesTest::altFrameDialogChoosesFrame()
 {
     QuickControlFixture fixture;
-    QQuickWindow *window = fixture.showWindow(
+    QQuickWindow *window = nullptr;
+    const QPointer<QObject> dialog = openedDialog(fixture,
         "Window { width: 900; height: 700\n"
         "    property int chosen: -1\n"
         "    AltFrameDialog { objectName: \"dialog\"; currentAltFrame: 4; rgRemoveModes: [0]\n"
         "        updateAltFrameFn: (frame) => { chosen = frame }\n"
         "        Component.onCompleted: open() }\n"
-        "}");
-    QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QPointer<QObject> dialog = window->findChild<QObject *>(QStringLiteral("dialog"));
+        "}", window);
     QVERIFY(dialog);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
     QQuickItem *root = window->contentItem();
     QVERIFY(!item(root, "altFrameDialog_frame0"));
     QQuickItem *terrain = item(root, "altFrameDialog_frame4");
@@ -135,7 +145,8 @@ void PanelPagesTest::altFrameDialogChoosesFrame()
 void PanelPagesTest::missionCommandDialogSetsCommand()
 {
     QuickControlFixture fixture;
-    QQuickWindow *window = fixture.showWindow(
+    QQuickWindow *window = nullptr;
+    const QPointer<QObject> dialog = openedDialog(fixture,
         "Window { width: 900; height: 700\n"
         "    QtObject { id: item; property string category: \"Camera\"; property int command: 16; property var hint: null\n"
         "        function setMapCenterHintForCommandChange(coordinate) { hint = coordinate } }\n"
@@ -149,12 +160,8 @@ void PanelPagesTest::missionCommandDialogSetsCommand()
         "    MissionCommandDialog { objectName: \"dialog\"; missionItem: item; missionCommandTree: tree\n"
         "        map: QtObject { property var center: \"centre\" }\n"
         "        Component.onCompleted: open() }\n"
-        "}");
-    QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QPointer<QObject> dialog = window->findChild<QObject *>(QStringLiteral("dialog"));
+        "}", window);
     QVERIFY(dialog);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
     QQuickItem *root = window->contentItem();
     QCOMPARE(item(root, "missionCommandDialog_category")->property("currentText").toString(), QStringLiteral("Camera"));
     QVERIFY(!item(root, "missionCommandDialog_command_16"));
