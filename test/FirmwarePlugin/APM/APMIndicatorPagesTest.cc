@@ -353,7 +353,9 @@ void APMIndicatorPagesTest::forwardingShowsTheServer()
     XvfbRun::click(item(QStringLiteral("forwardingClick")));
     QTRY_VERIFY_WITH_TIMEOUT(page->isVisible(), 30000);
     QCOMPARE(item(QStringLiteral("serverName"))->property("text").toString(), QStringLiteral("Server name: ") + host);
+    // Closing is asked of the link's thread: the process must not end before the link has gone.
     LinkManager::instance()->shutdown();
+    QTRY_VERIFY_WITH_TIMEOUT(LinkManager::instance()->links().isEmpty(), 30000);
 }
 
 void APMIndicatorPagesTest::pagesInXServer()
