@@ -23,7 +23,8 @@ namespace {
 const QString kStreamSample = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/px4-ulog/sample_log_small.ulg");
 constexpr int kULogHeaderSize = 16;
 constexpr int kStreamChunk = 249;
-constexpr int kStreamWaitMs = 30000;
+// An upper bound only: a whole log acked chunk by chunk takes long on a busy machine under the sanitizers.
+constexpr int kStreamWaitMs = 120000;
 
 QByteArray readStreamedFile(const QString &path)
 {
