@@ -96,7 +96,7 @@ HorizontalFactValueGridTemplate {
 
                     // Grows at once to a wider value; shrinks to the widest current
                     // value only when the last check is long enough ago.
-                    function valueWidthChanged(width) {
+                    function noteValueWidth(width) {
                         const now = _root.clockMsecs()
                         if (now - _lastShrinkCheck > _root._shrinkIntervalMsecs) {
                             _lastShrinkCheck = now
@@ -114,7 +114,7 @@ HorizontalFactValueGridTemplate {
                     }
 
                     flow: GridLayout.TopToBottom
-                    rows: _labelRepeater.count
+                    rows: Math.max(1, _labelRepeater.count)
                     rowSpacing: 0
                     columnSpacing: ScreenTools.defaultFontPixelWidth / 2
 
@@ -128,10 +128,10 @@ HorizontalFactValueGridTemplate {
                             Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
                             instrumentValueData: object
 
-                            MouseArea {
-                                anchors.fill: parent
+                            // A handler, not an item: the cell's layout must not place it.
+                            TapHandler {
                                 enabled: _root.settingsUnlocked
-                                onClicked: _root.editCell(parent.object)
+                                onTapped: _root.editCell(parent.object)
                             }
                         }
                     }
@@ -147,13 +147,12 @@ HorizontalFactValueGridTemplate {
                             Layout.preferredWidth: _column.valueWidth
                             instrumentValueData: object
                             settingsUnlocked: _root.settingsUnlocked
-                            onContentWidthChanged: _column.valueWidthChanged(contentWidth)
-                            Component.onCompleted: _column.valueWidthChanged(contentWidth)
+                            onContentWidthChanged: _column.noteValueWidth(contentWidth)
+                            Component.onCompleted: _column.noteValueWidth(contentWidth)
 
-                            MouseArea {
-                                anchors.fill: parent
+                            TapHandler {
                                 enabled: _root.settingsUnlocked
-                                onClicked: _root.editCell(parent.object)
+                                onTapped: _root.editCell(parent.object)
                             }
                         }
                     }

@@ -175,6 +175,9 @@ void HorizontalFactValueGridTest::removalsAskFirst()
     QFETCH(bool, rows);
 
     showGrid(true);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QVERIFY(item("instrumentValueEditingRow")->isVisible());
     const auto count = [&] { return rows ? _grid->rowCount() : _grid->columns()->count(); };
     // The multirotor's default: three columns of two rows.
@@ -223,6 +226,9 @@ void HorizontalFactValueGridTest::additionsStayInsideTheWindow()
     QFETCH(bool, rows);
 
     showGrid(true);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     const auto count = [&] { return rows ? _grid->rowCount() : _grid->columns()->count(); };
     QQuickItem *add = item(button.constData());
     QQuickItem *grid = item("instrumentValueColumns");
@@ -250,6 +256,9 @@ void HorizontalFactValueGridTest::additionsStayInsideTheWindow()
 void HorizontalFactValueGridTest::presetsThroughTheDialog()
 {
     showGrid(true);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     click(item("gridPresetsButton"));
     QTRY_COMPARE(openPopups("title").size(), 1);
     QCOMPARE(openPopups("title").first()->property("title").toString(), QStringLiteral("Presets"));
@@ -317,6 +326,9 @@ void HorizontalFactValueGridTest::clickEditsThatCell()
     QFETCH(bool, onValue);
 
     showGrid(unlocked);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QVERIFY(item("instrumentValueEditingRow")->isVisible() == unlocked);
     QQuickItem *columnView = columnItem(column);
     QVERIFY(columnView);
@@ -340,6 +352,9 @@ void HorizontalFactValueGridTest::clickEditsThatCell()
 void HorizontalFactValueGridTest::valueColumnShrinksOnlyAfterThirtySeconds()
 {
     showGrid(false);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     InstrumentValueData *cell = cellAt(0, 0);
     Fact *fact = cell->fact();
     QVERIFY(fact);
@@ -347,7 +362,8 @@ void HorizontalFactValueGridTest::valueColumnShrinksOnlyAfterThirtySeconds()
     QVERIFY(column);
     const QList<QQuickItem *> values = cellItems(column, "instrumentValueValueCell");
     QCOMPARE(values.size(), 2);
-    QCOMPARE(values.first()->property("instrumentValueData").value<QObject *>(), cell);
+    QQuickItem *value = values.first();
+    QCOMPARE(value->property("instrumentValueData").value<QObject *>(), cell);
     const auto width = [&] { return column->property("valueWidth").toReal(); };
     const auto widestNow = [&] {
         qreal widest = 0;
@@ -357,29 +373,37 @@ void HorizontalFactValueGridTest::valueColumnShrinksOnlyAfterThirtySeconds()
         return widest;
     };
 
+    // Each step gives the value a width it did not have: only a change of width counts.
+    fact->setRawValue(1);
+    QTRY_VERIFY(value->property("contentWidth").toReal() > 0);
+    const qreal narrow = widestNow();
+
     // A wider value widens the column at once.
     fact->setRawValue(1234567.5);
+    QTRY_VERIFY(widestNow() > narrow);
     const qreal wide = widestNow();
-    QVERIFY(wide > 0);
     QCOMPARE(width(), wide);
 
     // Narrower values within 30 s of the last check keep it.
     _vehicle->advance(29000);
-    fact->setRawValue(1);
-    QVERIFY(widestNow() < wide);
+    fact->setRawValue(22);
+    QTRY_VERIFY(widestNow() < wide);
     QCOMPARE(width(), wide);
 
-    // The first change after that shrinks it to the widest current value.
+    // The first change of width after that shrinks it to the widest current value.
     _vehicle->advance(2000);
-    fact->setRawValue(2);
-    QVERIFY(width() < wide);
+    const qreal before = widestNow();
+    fact->setRawValue(1);
+    QTRY_VERIFY(widestNow() != before);
     QCOMPARE(width(), widestNow());
+    QVERIFY(width() < wide);
 
     // Growing again is immediate; the next shrink waits another 30 s.
     fact->setRawValue(1234567.5);
-    QCOMPARE(width(), wide);
+    QTRY_COMPARE(width(), wide);
     _vehicle->advance(1000);
-    fact->setRawValue(3);
+    fact->setRawValue(22);
+    QTRY_VERIFY(widestNow() < wide);
     QCOMPARE(width(), wide);
 }
 
