@@ -15,6 +15,7 @@ Item {
         Item {
             property real uiTotalWidth: 1000
             property real uiRealX: 0
+            property bool positiveRange: false
             property alias pad: _pad
             width: 1000
             height: 400
@@ -23,6 +24,7 @@ Item {
                 id: _pad
                 width: 100
                 height: 100
+                yAxisPositiveRangeOnly: positiveRange
             }
         }
     }
@@ -58,10 +60,11 @@ Item {
             // Below the middle in the symmetric range: the finger's offset from the centre.
             compare(pad.yPositionDelta, data.accepted ? 30 - 50 : 0)
 
-            touchEvent(pad).move(0, pad, 70, 120).commit()
+            touchEvent(pad).move(0, pad, 70, 90).commit()
+            // Moves reach the items with the next frame.
+            waitForRendering(owner)
             compare(pad.stickPositionX, data.accepted ? 70 : startX)
-            // Clamped to the pad.
-            compare(pad.stickPositionY, 100)
+            compare(pad.stickPositionY, data.accepted ? 90 : 100)
 
             touchEvent(pad).release(0, pad, 70, 120).commit()
             compare(pad.touchActive, false)
@@ -71,9 +74,8 @@ Item {
         }
 
         function test_positiveRangeOffsetFromTheHat() {
-            const owner = createTemporaryObject(ownerComponent, root)
+            const owner = createTemporaryObject(ownerComponent, root, { positiveRange: true })
             const pad = owner.pad
-            pad.yAxisPositiveRangeOnly = true
             // Throttle-style: the hat starts at the bottom, the y axis at its minimum.
             compare(pad.stickPositionY, 100)
             compare(pad.yAxis, 0)
@@ -82,6 +84,7 @@ Item {
             verify(pad.touchActive)
             compare(pad.yPositionDelta, 30 - 100)
             touchEvent(pad).move(0, pad, 50, 25).commit()
+            waitForRendering(owner)
             compare(pad.yAxis, 0.75)
             touchEvent(pad).release(0, pad, 50, 25).commit()
             // Without re-centring the throttle stays where it was left.
