@@ -497,6 +497,35 @@ ApplicationWindow {
             anchors.fill: parent
             visible: Orbisk.videoManager ? Orbisk.videoManager.hasVideo : false
         }
+
+        // The telemetry bar follows the active vehicle; a right click unlocks its editing.
+        Rectangle {
+            id: telemetryBarPanel
+            objectName: "telemetryBarPanel"
+            anchors.bottom: parent.bottom
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottomMargin: ScreenTools.defaultFontPixelHeight / 2
+            width: telemetryBar.width + ScreenTools.defaultFontPixelWidth * 2
+            height: telemetryBar.height + ScreenTools.defaultFontPixelHeight / 2
+            radius: ScreenTools.defaultFontPixelWidth / 2
+            color: Qt.rgba(_palette.window.r, _palette.window.g, _palette.window.b, 0.75)
+
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: telemetryBar.settingsUnlocked = true
+            }
+            TapHandler {
+                onLongPressed: telemetryBar.settingsUnlocked = true
+            }
+
+            HorizontalFactValueGrid {
+                id: telemetryBar
+                objectName: "telemetryBar"
+                anchors.centerIn: parent
+                settingsGroup: telemetryBarSettingsGroup
+                specificVehicleForCard: null
+            }
+        }
     }
 
     // Problems of the update service, over the views just under the window's top edge.

@@ -1,6 +1,7 @@
 #include "HorizontalFactValueGrid.h"
 
-#include <QtCore/QCoreApplication>
+#include "Utilities/Time/OBKClock.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtQml/qqml.h>
 
@@ -10,6 +11,11 @@ HorizontalFactValueGrid::HorizontalFactValueGrid(QQuickItem *parent)
 }
 
 HorizontalFactValueGrid::~HorizontalFactValueGrid() = default;
+
+qint64 HorizontalFactValueGrid::clockMsecs() const
+{
+    return OBKClock::nowMsecs();
+}
 
 static void obkRegisterHorizontalFactValueGridQmlType()
 {

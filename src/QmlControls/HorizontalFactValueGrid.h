@@ -19,4 +19,7 @@ public:
 
     QString telemetryBarSettingsGroup() const { return QLatin1String(telemetryBarGroup); }
     QString vehicleCardSettingsGroup() const { return QLatin1String(vehicleCardGroup); }
+
+    // The program's clock for the view's timing rules, so tests can drive it.
+    Q_INVOKABLE qint64 clockMsecs() const;
 };

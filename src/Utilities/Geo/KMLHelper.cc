@@ -28,7 +28,7 @@ QString lineText(const QDomNode &node)
 }
 
 // "nan" and "inf" convert, but are no position.
-bool toFiniteDouble(const QString &text, double &value)
+bool toFiniteDouble(QStringView text, double &value)
 {
     bool ok = false;
     value = text.toDouble(&ok);
@@ -156,23 +156,39 @@ QDomDocument loadFile(const QString &file, QString &errorString)
 bool parseCoordinateString(const QString &coordinatesString, QList<QGeoCoordinate> &coords, QString &errorString)
 {
     coords.clear();
-    const QString simplified = coordinatesString.simplified();
-    if (simplified.isEmpty()) {
-        errorString = Detail::loadFailed(QCoreApplication::translate("KML", "Empty coordinates string"));
-        return false;
-    }
+    // Walked in place: a boundary holds hundreds of thousands of tuples, and
+    // splitting the text into strings cost more than reading the numbers.
+    const QStringView text(coordinatesString);
+    const qsizetype length = text.size();
+    bool anyTuple = false;
+    qsizetype pos = 0;
+    while (pos < length) {
+        while (pos < length && text.at(pos).isSpace()) {
+            ++pos;
+        }
+        const qsizetype start = pos;
+        while (pos < length && !text.at(pos).isSpace()) {
+            ++pos;
+        }
+        if (start == pos) {
+            break;
+        }
+        anyTuple = true;
+        const QStringView tuple = text.sliced(start, pos - start);
 
-    const QStringList tuples = simplified.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString &tuple : tuples) {
-        const QStringList parts = tuple.split(QLatin1Char(','));
-        if (parts.size() < 2) {
+        const qsizetype firstComma = tuple.indexOf(QLatin1Char(','));
+        if (firstComma < 0) {
             qCWarning(KMLHelperLog) << "Invalid coordinate format, expected lon,lat[,alt]:" << tuple;
             continue;
         }
+        const qsizetype secondComma = tuple.indexOf(QLatin1Char(','), firstComma + 1);
+        const QStringView lonText = tuple.first(firstComma);
+        const QStringView latText = secondComma < 0 ? tuple.sliced(firstComma + 1)
+                                                    : tuple.sliced(firstComma + 1, secondComma - firstComma - 1);
 
         double lon = 0.0;
         double lat = 0.0;
-        if (!Detail::toFiniteDouble(parts.at(0), lon) || !Detail::toFiniteDouble(parts.at(1), lat)) {
+        if (!Detail::toFiniteDouble(lonText, lon) || !Detail::toFiniteDouble(latText, lat)) {
             qCWarning(KMLHelperLog) << "Failed to parse coordinate values:" << tuple;
             continue;
         }
@@ -186,12 +202,21 @@ bool parseCoordinateString(const QString &coordinatesString, QList<QGeoCoordinat
         }
 
         double alt = 0.0;
-        if (parts.size() >= 3 && !Detail::toFiniteDouble(parts.at(2), alt)) {
-            alt = 0.0;
+        if (secondComma >= 0) {
+            const qsizetype thirdComma = tuple.indexOf(QLatin1Char(','), secondComma + 1);
+            const QStringView altText = thirdComma < 0 ? tuple.sliced(secondComma + 1)
+                                                       : tuple.sliced(secondComma + 1, thirdComma - secondComma - 1);
+            if (!Detail::toFiniteDouble(altText, alt)) {
+                alt = 0.0;
+            }
         }
         coords.append(QGeoCoordinate(lat, lon, alt));
     }
 
+    if (!anyTuple) {
+        errorString = Detail::loadFailed(QCoreApplication::translate("KML", "Empty coordinates string"));
+        return false;
+    }
     if (coords.isEmpty()) {
         errorString = Detail::loadFailed(QCoreApplication::translate("KML", "No valid coordinates found"));
         return false;

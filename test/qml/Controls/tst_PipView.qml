@@ -43,6 +43,8 @@ Item {
         }
     }
 
+    Component { id: spyComponent; SignalSpy { } }
+
     TestCase {
         name: "PipView"
         when: windowShown
@@ -77,6 +79,30 @@ Item {
             compare(views.video.parent, views)
             compare(views.map.parent, findChild(views.pip, "pipContent"))
             compare(views.video.width, views.width)
+        }
+
+        function test_windowReturnsTheViewOnClose() {
+            const views = createTemporaryObject(viewsComponent, root)
+            const opened = createTemporaryObject(spyComponent, root,
+                                                 { target: views.video.pipState, signalName: "windowAboutToOpen" })
+            const closing = createTemporaryObject(spyComponent, root,
+                                                  { target: views.video.pipState, signalName: "windowAboutToClose" })
+
+            // The pop-out icon shows while the pointer is over the frame.
+            mouseMove(views.pip, views.pip.width / 2, views.pip.height / 2)
+            const icon = findChild(views.pip, "pipWindowIcon")
+            tryVerify(() => icon.visible)
+            mouseClick(icon)
+            compare(opened.count, 1)
+            verify(views.video.parent !== findChild(views.pip, "pipContent"))
+            compare(views.video.parent.Window.window.visible, true)
+            verify(!views.pip.visible)
+            compare(views.map.parent, views)
+
+            views.video.parent.Window.window.close()
+            compare(closing.count, 1)
+            compare(views.video.parent, findChild(views.pip, "pipContent"))
+            verify(views.pip.visible)
         }
 
         function test_hiddenWithoutSecondView() {
