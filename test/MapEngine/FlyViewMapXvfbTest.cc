@@ -12,6 +12,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QColor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWheelEvent>
 #include <QtPositioning/QGeoCoordinate>
@@ -24,7 +25,7 @@
 #include <memory>
 
 namespace {
-constexpr int kMapWaitMs = 60000;
+constexpr int kFlyViewWaitMs = 60000;
 }
 
 // The fly view's map in the program's main window on a real X server, its map type taken from the
@@ -71,13 +72,13 @@ void FlyViewMapXvfbTest::initTestCase()
 
 QImage FlyViewMapXvfbTest::grab(const QString &name)
 {
-    (void) QTest::qWaitFor([this] { return !_map->loading(); }, kMapWaitMs);
+    (void) QTest::qWaitFor([this] { return !_map->loading(); }, kFlyViewWaitMs);
     // frameSwapped comes from the render thread: noted on this thread, where it is read.
     const auto swapped = std::make_shared<bool>(false);
     const QMetaObject::Connection connection = connect(
         _window.get(), &QQuickWindow::frameSwapped, this, [swapped] { *swapped = true; }, Qt::QueuedConnection);
     _window->update();
-    (void) QTest::qWaitFor([&swapped] { return *swapped; }, kMapWaitMs);
+    (void) QTest::qWaitFor([&swapped] { return *swapped; }, kFlyViewWaitMs);
     disconnect(connection);
     const QImage image = _window->grabWindow();
     image.save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/fly-view-map-%1.png").arg(name));
@@ -103,8 +104,15 @@ void FlyViewMapXvfbTest::checkTiles(const QImage &image)
             continue;
         }
         const qreal ratio = image.devicePixelRatio();
-        const QRgb seen = image.pixel(int(pixel.x() * ratio), int(pixel.y() * ratio)) | 0xFF000000u;
-        QCOMPARE(seen, QRgb(TileTestSupport::tileRgb(x, y, level)));
+        const QRgb seen = image.pixel(int(pixel.x() * ratio), int(pixel.y() * ratio));
+        const QRgb expected = TileTestSupport::tileRgb(x, y, level);
+        // The flight map is drawn at 0.99 opacity: each channel may lose up to 3 of 255, far below
+        // the 16 that tell neighbouring tiles apart.
+        const bool close = qAbs(qRed(seen) - qRed(expected)) <= 3 && qAbs(qGreen(seen) - qGreen(expected)) <= 3
+                           && qAbs(qBlue(seen) - qBlue(expected)) <= 3;
+        QVERIFY2(close, qPrintable(QStringLiteral("tile %1/%2/%3: seen %4, expected %5")
+                                       .arg(level).arg(x).arg(y)
+                                       .arg(QColor(seen).name(), QColor(expected).name())));
         ++compared;
     }
     QVERIFY(compared >= 2);
