@@ -62,6 +62,15 @@ void OBKPositionManager::_positionUpdated(const QGeoPositionInfo &update)
     if (update.isValid() && update.coordinate().isValid()) {
         setGcsPosition(update.coordinate());
     }
+    if (update.hasAttribute(QGeoPositionInfo::DirectionAccuracy)
+        && update.attribute(QGeoPositionInfo::DirectionAccuracy) <= 30.0) {
+        const double heading = update.attribute(QGeoPositionInfo::Direction);
+        // NaN never equals itself: any NaN counts as a change.
+        if (!(heading == _gcsHeading)) {
+            _gcsHeading = heading;
+            emit gcsHeadingChanged(_gcsHeading);
+        }
+    }
     emit positionInfoUpdated(update);
 }
 

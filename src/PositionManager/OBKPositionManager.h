@@ -14,6 +14,7 @@ class OBKPositionManager : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QGeoCoordinate gcsPosition READ gcsPosition NOTIFY gcsPositionChanged)
+    Q_PROPERTY(double gcsHeading READ gcsHeading NOTIFY gcsHeadingChanged)
 
 public:
     static OBKPositionManager *instance();
@@ -30,6 +31,9 @@ public:
     // The ground station's position; invalid while it has none.
     QGeoCoordinate gcsPosition() const { return _gcsPosition; }
     void setGcsPosition(const QGeoCoordinate &position);
+    // Degrees; NaN while unknown. Taken only from fixes whose direction is known within 30
+    // degrees: a course over ground without that accuracy says little about a standing antenna.
+    double gcsHeading() const { return _gcsHeading; }
 
     // The last fix received (invalid before the first one) and the source's last error,
     // which every fix sets back to NoError.
@@ -38,6 +42,7 @@ public:
 
 signals:
     void gcsPositionChanged(const QGeoCoordinate &gcsPosition);
+    void gcsHeadingChanged(double gcsHeading);
     // Every new fix of the selected source.
     void positionInfoUpdated(const QGeoPositionInfo &update);
 
@@ -49,6 +54,7 @@ private:
 
     QNmeaPositionInfoSource *_nmeaSource = nullptr;
     QGeoCoordinate _gcsPosition;
+    double _gcsHeading = qQNaN();
     QGeoPositionInfo _geoPositionInfo;
     QGeoPositionInfoSource::Error _gcsPositioningError = QGeoPositionInfoSource::NoError;
 };

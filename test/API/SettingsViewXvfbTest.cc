@@ -39,6 +39,7 @@ private slots:
     void searchListsMatchingSectionsOnly();
     void unmutingAtVolumeZeroGivesAudio();
     void logTransferPageFollowsTheVehicle();
+    void linkStatusCountsTheVehiclesTraffic();
     void everyPageLoadsCleanly();
     void flyViewSectionsAndActionRows();
     void forwardingHostFollowsTheSwitch();
@@ -176,6 +177,44 @@ void SettingsViewXvfbTest::logTransferPageFollowsTheVehicle()
 
     OBKTest::setActiveVehicleNow(nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(visibleNames(button).size() == 1, 10000);
+}
+
+void SettingsViewXvfbTest::linkStatusCountsTheVehiclesTraffic()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "SettingsViewXvfbTest");
+        return;
+    }
+    QVERIFY(openSettings());
+    QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("settingsView")), "showSettingsPage",
+                                      Q_ARG(QVariant, QStringLiteral("Telemetry"))));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("linkStatus_received")), 10000);
+    const auto shown = [this](const char *key) {
+        QQuickItem *value = find(QStringLiteral("linkStatus_") + QLatin1String(key));
+        return value && value->isVisible() ? value->property("text").toString() : QString();
+    };
+    QCOMPARE(shown("received"), QStringLiteral("Not Connected"));
+
+    // Every tenth frame the vehicle numbers never reaches the wire.
+    PeerVehicleFixture peer;
+    QString error;
+    QVERIFY2(peer.start({{"loss", QJsonObject{{"every", 10}}}}, &error), qPrintable(error));
+    OBKTest::setActiveVehicleNow(peer.vehicle());
+    peer.peer().command({{"do", "send"}, {"name", "SYSTEM_TIME"}, {"fields", QJsonObject{{"time_boot_ms", 1}}}, {"count", 80}});
+    // The totals are published every 31 frames received.
+    QTRY_VERIFY_WITH_TIMEOUT(peer.vehicle()->mavlinkReceivedCount() >= 62, 30000);
+    Vehicle *vehicle = peer.vehicle();
+    QVERIFY(vehicle->mavlinkLossCount() > 0);
+    // Sent counts what the vehicle numbered: received and lost.
+    QCOMPARE(vehicle->mavlinkSentCount(), vehicle->mavlinkReceivedCount() + vehicle->mavlinkLossCount());
+    QTRY_COMPARE_WITH_TIMEOUT(shown("received"), QString::number(vehicle->mavlinkReceivedCount()), 10000);
+    QCOMPARE(shown("sent"), QString::number(vehicle->mavlinkSentCount()));
+    QCOMPARE(shown("lost"), QString::number(vehicle->mavlinkLossCount()));
+    QCOMPARE(shown("lossRate"), QString::number(qRound(vehicle->mavlinkLossPercent())) + QLatin1Char('%'));
+    QVERIFY(shown("lossRate") != QStringLiteral("0%"));
+
+    OBKTest::setActiveVehicleNow(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(shown("lost"), QStringLiteral("Not Connected"), 10000);
 }
 
 void SettingsViewXvfbTest::everyPageLoadsCleanly()

@@ -73,7 +73,7 @@ void OBKPositionManagerTest::fixFromNmea_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<double>("altitude");
 
-    const QByteArray rmc = OBKTest::nmeaSentence("GPRMC,101112.00,A,4807.038,N,01131.000,E,0.0,0.0,060524,,,A");
+    const QByteArray rmc = OBKTest::nmeaSentence("GPRMC,101112.00,A,4807.038,N,01131.000,E,0.0,84.4,060524,,,A");
     const QByteArray gga = OBKTest::nmeaSentence("GPGGA,101112.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
     QTest::newRow("RMC alone is 2D") << rmc << int(QGeoCoordinate::Coordinate2D) << qQNaN();
     QTest::newRow("GGA gives altitude") << gga + rmc << int(QGeoCoordinate::Coordinate3D) << 545.4;
@@ -107,6 +107,8 @@ void OBKPositionManagerTest::fixFromNmea()
         QCOMPARE(position.altitude(), altitude);
     }
     QCOMPARE(positions->gcsPositioningError(), QGeoPositionInfoSource::NoError);
+    // RMC's course comes without an accuracy: not the station's heading.
+    QVERIFY(qIsNaN(positions->gcsHeading()));
 }
 
 void OBKPositionManagerTest::fixClearsError()

@@ -34,11 +34,13 @@ private slots:
     void listsAndSearch();
     void editAndReset();
     void toolsMenuByClicks();
+    void px4VehicleConfigurationReset();
 
 private:
     static constexpr const char *envFlag = "OBK_PARAMETER_PAGE_ON_DISPLAY";
-    // Starts the peer, makes its vehicle active and shows the page; null on failure.
-    QQuickItem *showPage();
+    // Starts the peer with that autopilot's offline parameters, makes its vehicle active and shows
+    // the page; null on failure.
+    QQuickItem *showPage(MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA);
     QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
     QObject *openDialog(const QString &title) const;
     // Types into the search field, one key at a time, without moving the clock.
@@ -82,11 +84,17 @@ void ParameterEditorPageXvfbTest::cleanup()
     _peer.reset();
 }
 
-QQuickItem *ParameterEditorPageXvfbTest::showPage()
+QQuickItem *ParameterEditorPageXvfbTest::showPage(MAV_AUTOPILOT autopilot)
 {
     _peer = std::make_unique<ParameterPeer>();
-    const QString copter = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Copter.OfflineEditing.params");
-    if (!_peer->start({{"file", copter}}, MAV_AUTOPILOT_ARDUPILOTMEGA)) {
+    QJsonObject params;
+    if (autopilot == MAV_AUTOPILOT_PX4) {
+        // PX4 asks for the parameter hash first; answering it saves waiting for the list request.
+        params = {{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}, {"hash", true}};
+    } else {
+        params = {{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Copter.OfflineEditing.params")}};
+    }
+    if (!_peer->start(params, autopilot)) {
         return nullptr;
     }
     if (!_peer->loadAll()) {
@@ -374,6 +382,38 @@ void ParameterEditorPageXvfbTest::toolsMenuByClicks()
     QVERIFY(_peer->fixture().flushToPeer());
     QVERIFY(_peer->fixture().commandsAtPeer(245).isEmpty());
     QVERIFY(_peer->fixture().commandsAtPeer(246).isEmpty());
+}
+
+void ParameterEditorPageXvfbTest::px4VehicleConfigurationReset()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "ParameterEditorPageXvfbTest");
+        return;
+    }
+    QVERIFY(showPage(MAV_AUTOPILOT_PX4));
+    QVERIFY(openToolsMenu());
+    QObject *menu = _window->findChild<QObject *>(QStringLiteral("parameterEditor_toolsMenu"));
+    // Off ArduPilot the entry is in the menu, third, right after the firmware's defaults.
+    QCOMPARE(menu->property("count").toInt(), 9);
+    QQuickItem *entry = find(QStringLiteral("parameterEditor_toolResetVehicleConfiguration"));
+    QVERIFY(entry);
+    QQuickItem *third = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, third), Q_ARG(int, 2)));
+    QCOMPARE(third, entry);
+    QCOMPARE(entry->property("text").toString(), QStringLiteral("Reset to vehicle's configuration defaults"));
+    screenshot(QStringLiteral("ParameterEditorToolsMenuPX4"));
+
+    // Clicked and confirmed: SYS_AUTOCONFIG set to 2 on the vehicle, and no storage command.
+    clickMenuEntry(entry);
+    QObject *confirm = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((confirm = openDialog(QStringLiteral("Reset All"))), 10000);
+    XvfbRun::click(confirm->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton")));
+    const QJsonObject set = _peer->peer().waitForEvent("paramSet", {{"name", "SYS_AUTOCONFIG"}});
+    QVERIFY(!set.isEmpty());
+    QCOMPARE(set.value("type").toInt(), 6);
+    QCOMPARE(set.value("bytes").toString(), QStringLiteral("02000000")); // 2 as a little-endian INT32
+    QCOMPARE(_peer->framesAtPeer("PARAM_SET", {{"param_id", "SYS_AUTOCONFIG"}}).size(), 1);
+    QVERIFY(_peer->fixture().commandsAtPeer(245).isEmpty());
 }
 
 OBK_REGISTER_TEST(ParameterEditorPageXvfbTest);
