@@ -1,14 +1,16 @@
 // The joystick as the operator flies with it: an SDL virtual stick, stored as calibrated, drives
-// the active vehicle over a real UDP link, and a plain socket on another thread stamps each
-// MANUAL_CONTROL datagram as it arrives. For each axis rate (25 Hz, the default, and 200 Hz, the
+// the active vehicle over a real UDP link, and a plain socket on another thread reads each
+// MANUAL_CONTROL datagram with the kernel's arrival stamp (so the listener's own wake-ups do not
+// count as gaps). For each axis rate (25 Hz, the default, and 200 Hz, the
 // highest) it prints the mean rate on the wire and its error, the longest gap between two
 // messages in periods, the process CPU the polling adds over an idle baseline (the listener's
-// own excluded; the polling thread's share beside it), and the heap
+// own excluded; the polling thread's share beside it, with its wake-ups), and the heap
 // allocations the process makes per second. The allocations one more message costs follow from
 // the two rates (their difference over 175 messages a second): the polling cycle and the send
 // path together. Then it times one rescan of the joystick manager with four devices attached.
 // Goals: mean within 1 % of 25 Hz and 5 % of 200 Hz, no gap above 1.5 periods, a rescan of four
-// devices under 200 ms. Run on a quiet machine (pinned: taskset -c N,M).
+// devices under 200 ms. Run on a quiet machine (pinned: taskset -c N,M); the load average at the
+// start is printed with the results.
 //
 //   bench_JoystickRate [seconds per rate]
 
@@ -49,6 +51,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -57,6 +60,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// Arrival stamps of the kernel (CLOCK_REALTIME): only their differences are used.
+using Stamp = std::chrono::nanoseconds;
 constexpr uint32_t kManualControlId = 69;
 const QString kStickName = QStringLiteral("Bench Stick");
 
@@ -76,6 +81,8 @@ public:
         _port = ntohs(address.sin_port);
         timeval timeout{0, 100000};
         (void) ::setsockopt(_socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        const int on = 1;
+        (void) ::setsockopt(_socket, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on));
         _thread = std::thread([this] { _run(); });
     }
     ~WireListener()
@@ -92,7 +99,7 @@ public:
         const std::lock_guard lock(_mutex);
         _arrivals.clear();
     }
-    std::vector<Clock::time_point> arrivals()
+    std::vector<Stamp> arrivals()
     {
         const std::lock_guard lock(_mutex);
         return _arrivals;
@@ -104,16 +111,30 @@ private:
     void _run()
     {
         unsigned char buffer[512];
+        alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timespec))];
         while (!_stop) {
-            const ssize_t size = ::recv(_socket, buffer, sizeof(buffer), 0);
+            iovec io{buffer, sizeof(buffer)};
+            msghdr header{};
+            header.msg_iov = &io;
+            header.msg_iovlen = 1;
+            header.msg_control = control;
+            header.msg_controllen = sizeof(control);
+            const ssize_t size = ::recvmsg(_socket, &header, 0);
             // MAVLink 2 frames: the message id sits at bytes 7 to 9, little-endian.
             if (size < 10 || buffer[0] != 0xFD) {
                 continue;
             }
             const uint32_t id = buffer[7] | (uint32_t(buffer[8]) << 8) | (uint32_t(buffer[9]) << 16);
             if (id == kManualControlId) {
+                timespec stamp{};
+                const cmsghdr *message = CMSG_FIRSTHDR(&header);
+                if (message && message->cmsg_level == SOL_SOCKET && message->cmsg_type == SCM_TIMESTAMPNS) {
+                    std::memcpy(&stamp, CMSG_DATA(message), sizeof(stamp));
+                } else {
+                    (void) clock_gettime(CLOCK_REALTIME, &stamp);
+                }
                 const std::lock_guard lock(_mutex);
-                _arrivals.push_back(Clock::now());
+                _arrivals.push_back(std::chrono::seconds(stamp.tv_sec) + Stamp(stamp.tv_nsec));
             }
             timespec cpu{};
             (void) clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
@@ -127,7 +148,7 @@ private:
     std::atomic<double> _cpuSeconds{0};
     std::thread _thread;
     std::mutex _mutex;
-    std::vector<Clock::time_point> _arrivals;
+    std::vector<Stamp> _arrivals;
 };
 
 double processCpuSeconds()
@@ -138,25 +159,39 @@ double processCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// CPU seconds of this process's threads named `name` (from /proc: 10 ms resolution).
-double threadCpuSeconds(const char *name)
+// What the scheduler counts for this process's threads named `name`, from /proc (nanoseconds).
+struct ThreadSchedule
+{
+    double cpuSeconds = 0;
+    double waitSeconds = 0; // runnable but waiting for a CPU
+    double slices = 0;      // times on a CPU: about one per wake-up for a thread that sleeps
+};
+
+ThreadSchedule threadSchedule(const char *name)
 {
     const QDir tasks(QStringLiteral("/proc/self/task"));
-    double total = 0;
+    ThreadSchedule total;
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name || !stat.open(QIODevice::ReadOnly)) {
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name ||
+            !schedstat.open(QIODevice::ReadOnly)) {
             continue;
         }
-        // Fields after the parenthesised name: utime and stime are the 12th and 13th.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12) {
-            total += double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+        const QList<QByteArray> fields = schedstat.readAll().trimmed().split(' ');
+        if (fields.size() >= 3) {
+            total.cpuSeconds += double(fields.at(0).toLongLong()) / 1e9;
+            total.waitSeconds += double(fields.at(1).toLongLong()) / 1e9;
+            total.slices += double(fields.at(2).toLongLong());
         }
     }
     return total;
+}
+
+double loadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1.0;
 }
 
 // Runs the event loop for `msecs` of real time.
@@ -259,20 +294,26 @@ int main(int argc, char *argv[])
         runFor(app, 1000);
         listener.restart();
         cpuStart = processCpuSeconds() - listener.cpuSeconds();
-        const double pollingStart = threadCpuSeconds("JoystickSDL");
+        const ThreadSchedule pollingStart = threadSchedule("JoystickSDL");
         const uint64_t allocationsStart = BenchAllocations::count.load();
         runFor(app, seconds * 1000);
         const double cpu = (processCpuSeconds() - listener.cpuSeconds() - cpuStart) / double(seconds) - idleCpu;
-        const double pollingCpu = (threadCpuSeconds("JoystickSDL") - pollingStart) / double(seconds);
+        const ThreadSchedule pollingEnd = threadSchedule("JoystickSDL");
+        const double pollingCpu = (pollingEnd.cpuSeconds - pollingStart.cpuSeconds) / double(seconds);
         allocationsPerSecond.push_back(double(BenchAllocations::count.load() - allocationsStart) / double(seconds));
-        const std::vector<Clock::time_point> arrivals = listener.arrivals();
+        const std::vector<Stamp> arrivals = listener.arrivals();
         if (arrivals.size() < 3) {
             std::fprintf(stderr, "%.0f Hz: %zu messages on the wire\n", hz, arrivals.size());
             return 1;
         }
         double longest = 0;
+        size_t longestAt = 1;
         for (size_t i = 1; i < arrivals.size(); ++i) {
-            longest = std::max(longest, std::chrono::duration<double>(arrivals[i] - arrivals[i - 1]).count());
+            const double gap = std::chrono::duration<double>(arrivals[i] - arrivals[i - 1]).count();
+            if (gap > longest) {
+                longest = gap;
+                longestAt = i;
+            }
         }
         const double span = std::chrono::duration<double>(arrivals.back() - arrivals.front()).count();
         const double rate = double(arrivals.size() - 1) / span;
@@ -282,6 +323,11 @@ int main(int argc, char *argv[])
         std::printf("%5.0f Hz: %zu messages, mean %.3f Hz (%+.2f %%, goal within %.0f %%), longest gap %.2f periods "
                     "(goal <= 1.5), CPU %.2f %% of a core over idle (the polling thread %.2f %%)\n",
                     hz, arrivals.size(), rate, error, allowed, gapPeriods, cpu * 100.0, pollingCpu * 100.0);
+        std::printf("       the polling thread woke %.0f times a second and waited %.2f ms a second for a CPU; "
+                    "longest gap ends %.2f s into the run; load average %.2f\n",
+                    (pollingEnd.slices - pollingStart.slices) / double(seconds),
+                    (pollingEnd.waitSeconds - pollingStart.waitSeconds) * 1e3 / double(seconds),
+                    std::chrono::duration<double>(arrivals[longestAt] - arrivals.front()).count(), loadAverage());
         met = met && std::abs(error) <= allowed && gapPeriods <= 1.5;
     }
 

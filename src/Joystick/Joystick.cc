@@ -19,6 +19,7 @@
 #include <QtCore/QSettings>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <shared_mutex>
@@ -165,6 +166,41 @@ int Joystick::_pollSleepMsecs()
     return std::min(buttonPeriod, axisPeriod) / 2;
 }
 
+// The loop wakes when work falls due instead of every half period: the axis step at its deadline,
+// and the buttons at least every half button period, so a press or a repeat is still handled within
+// half a period of its time. At 200 Hz that is one wake per message instead of two or three, each
+// a system call and, on a virtual machine, a costly timer interrupt. Raw input alone has no
+// deadline and keeps the plain sleep.
+qint64 Joystick::_nextCycleMsecs(qint64 nowMsecs)
+{
+    if (_pollingFlags == PollingNone) {
+        return nowMsecs + std::max(_pollSleepMsecs(), 1);
+    }
+    const int buttonPeriod = int(1000.0 / _joystickSettings.buttonFrequencyHz()->rawValue().toDouble());
+    qint64 due = nowMsecs + std::max(buttonPeriod / 2, 1);
+    if (_axisCount > 0 && _axisNextDueMsecs >= 0) {
+        due = std::min(due, _axisNextDueMsecs);
+    }
+    return due;
+}
+
+void Joystick::_waitForCycle(qint64 dueMsecs)
+{
+    using namespace std::chrono;
+    steady_clock::time_point wakeAt;
+    if (OBKClock::current() == OBKClock::system()) {
+        // The system clock reads the steady clock in whole milliseconds: the deadline is an
+        // instant of it, so waking there neither drifts nor adds a rounding error per cycle.
+        wakeAt = steady_clock::time_point(milliseconds(dueMsecs));
+    } else {
+        // A clock moved by hand: wait as long in real time, at least a millisecond so that the
+        // loop never spins while nobody moves the clock.
+        wakeAt = steady_clock::now() + milliseconds(std::max<qint64>(dueMsecs - OBKClock::nowMsecs(), 1));
+    }
+    std::unique_lock lock(_wakeMutex);
+    (void)_wakeUp.wait_until(lock, wakeAt, [this] { return _exitThread.load(); });
+}
+
 void Joystick::run()
 {
     bool failed = false;
@@ -194,15 +230,9 @@ void Joystick::run()
                     }
                 }
             }
-            // The handlers fire on clock deadlines; the sleep only bounds how late they can be.
-            int sleepMsecs = _pollSleepMsecs();
-            if (_axisNextDueMsecs >= 0) {
-                const qint64 untilAxis = _axisNextDueMsecs - OBKClock::nowMsecs();
-                sleepMsecs = int(std::clamp<qint64>(untilAxis, 1, sleepMsecs));
-            }
-            QThread::msleep(ulong(std::max(sleepMsecs, 1)));
+            _waitForCycle(_nextCycleMsecs(OBKClock::nowMsecs()));
         }
-        _close();
+    _close();
     }
     if (failed && !_exitThread) {
         qCDebug(JoystickLog) << "Triggering joystick rescan after failure";
@@ -273,7 +303,12 @@ void Joystick::_stopPollingThread()
 
 void Joystick::stop()
 {
-    _exitThread = true;
+    {
+        // Set under the wait's lock, so the loop cannot miss it between its check and its wait.
+        const std::lock_guard lock(_wakeMutex);
+        _exitThread = true;
+    }
+    _wakeUp.notify_all();
     if (isRunning()) {
         if (QThread::currentThread() == this) {
             qCWarning(JoystickLog) << "Skipping wait() on joystick thread";

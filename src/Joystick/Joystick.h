@@ -18,7 +18,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 class AssignedButtonAction;
 class AvailableButtonAction;
@@ -288,8 +290,11 @@ public:
 
     int _findAvailableButtonActionIndex(const QString &action) const;
 
-    // Half the shorter of the axis and button periods: how long the loop sleeps between cycles.
+    // Half the shorter of the axis and button periods: how long the loop sleeps between cycles
+    // when only raw input is captured.
     int _pollSleepMsecs();
+    // When the cycle after one ending at `nowMsecs` is due, on the program's clock (OBKClock).
+    qint64 _nextCycleMsecs(qint64 nowMsecs);
 
     // The process-wide throttle accumulator of throttle smoothing.
     static float throttleAccumulator();
@@ -393,6 +398,7 @@ private:
     bool _axisStepDue(int periodMsecs);
     void _startRepeatDeadlines();
     void _resetAxisDeadline();
+    void _waitForCycle(qint64 dueMsecs);
     void _postButtonAction(const QString &action, ButtonEvent_t buttonEvent);
     void _emitRawInput();
     void _requestRescan();
@@ -422,6 +428,9 @@ private:
     QStringList _availableActionTitles;
 
     std::atomic<bool> _exitThread{false};
+    // The loop's one wait between cycles; stop() cuts it short.
+    std::mutex _wakeMutex;
+    std::condition_variable _wakeUp;
     std::atomic<bool> _runReturned{false};
     std::atomic<int> _rawInputCaptureCount{0};
 

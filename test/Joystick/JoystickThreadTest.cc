@@ -3,11 +3,13 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 
 #include <QtCore/QSettings>
 #include <QtTest/QTest>
 
-// The polling thread: how long it sleeps, when it runs for each reason, what raw input it
+// The polling thread: how long it sleeps and when it wakes, when it runs for each reason, what raw input it
 // publishes, and how it ends when the device fails or a handler stops it from inside.
 class JoystickThreadTest : public QObject
 {
@@ -18,6 +20,8 @@ private slots:
     void cleanup();
     void pollSleep_data();
     void pollSleep();
+    void nextCycle_data();
+    void nextCycle();
     void rawInputWithHats();
     void reasonsToRun();
     void deviceFailure_data();
@@ -67,6 +71,48 @@ void JoystickThreadTest::pollSleep()
     joystick.settings()->axisFrequencyHz()->setRawValue(axisHz);
     joystick.settings()->buttonFrequencyHz()->setRawValue(buttonHz);
     QCOMPARE(joystick._pollSleepMsecs(), sleepMsecs);
+}
+
+void JoystickThreadTest::nextCycle_data()
+{
+    QTest::addColumn<bool>("polling");
+    QTest::addColumn<double>("axisHz");
+    QTest::addColumn<double>("buttonHz");
+    QTest::addColumn<int>("elapsedMsecs");
+    QTest::addColumn<int>("dueMsecs");
+
+    // Times from the cycle that set the axis deadline; elapsedMsecs is when the next cycle ends.
+    QTest::newRow("defaults: the axis step") << true << 25.0 << 5.0 << 0 << 40;
+    QTest::newRow("a slow cycle keeps the deadline") << true << 25.0 << 5.0 << 30 << 40;
+    QTest::newRow("a cycle past the deadline runs the next at once") << true << 200.0 << 5.0 << 7 << 5;
+    QTest::newRow("200 Hz: once per message") << true << 200.0 << 5.0 << 0 << 5;
+    QTest::newRow("fast buttons: half their period") << true << 25.0 << 200.0 << 0 << 2;
+    QTest::newRow("slowest: half the button period") << true << 0.25 << 0.25 << 0 << 2000;
+    QTest::newRow("raw input alone: the plain sleep") << false << 25.0 << 5.0 << 10 << 30;
+}
+
+void JoystickThreadTest::nextCycle()
+{
+    QFETCH(bool, polling);
+    QFETCH(double, axisHz);
+    QFETCH(double, buttonHz);
+    QFETCH(int, elapsedMsecs);
+    QFETCH(int, dueMsecs);
+
+    OBKManualClock clock(1000);
+    OBKClockScope scope(&clock);
+    FakeJoystick joystick(QStringLiteral("Pad"), 2, 2);
+    joystick.settings()->axisFrequencyHz()->setRawValue(axisHz);
+    joystick.settings()->buttonFrequencyHz()->setRawValue(buttonHz);
+    if (polling) {
+        // The device cannot open: the thread ends at once and this test runs the cycle itself.
+        joystick.openSucceeds = false;
+        joystick.startConfiguration();
+        QTRY_VERIFY_WITH_TIMEOUT(!joystick.isRunning(), 5000);
+        joystick._handleAxis();
+    }
+    clock.advance(elapsedMsecs);
+    QCOMPARE(joystick._nextCycleMsecs(clock.msecs()), 1000 + dueMsecs);
 }
 
 void JoystickThreadTest::rawInputWithHats()
