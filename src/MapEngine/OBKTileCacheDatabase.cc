@@ -172,6 +172,8 @@ void OBKTileCacheDatabase::setupConnection(QSqlDatabase db)
     (void)query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     (void)query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     (void)query.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    // A tile spans several pages: mapped, they are read without a system call each.
+    (void)query.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
     // Files from elsewhere are attached to this connection: their schema must not run functions.
     (void)query.exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
 }
