@@ -69,7 +69,9 @@ OBKPopupDialog {
             id: _map
             objectName: "offlineEditorMap"
             Layout.fillWidth: true
-            Layout.preferredHeight: root.maxContentAvailableHeight / 2
+            // The map takes the height the controls leave, so that Download stays in view.
+            Layout.preferredHeight: Math.max(ScreenTools.defaultFontPixelHeight * 6,
+                                             root.maxContentAvailableHeight - _controls.implicitHeight - parent.spacing)
             mapName: "OfflineMap"
             allowGCSLocationCenter: true
             allowVehicleLocationCenter: true
@@ -79,107 +81,113 @@ OBKPopupDialog {
             onHeightChanged: Qt.callLater(root._updateEstimate)
         }
 
-        LabelledComboBox {
-            objectName: "offlineMapType"
+        ColumnLayout {
+            id: _controls
             Layout.fillWidth: true
-            label: qsTr("Map type")
-            model: root._manager.mapList
-            currentIndex: model.indexOf(root.mapType)
-            onActivated: (index) => root.mapType = model[index]
-        }
+            spacing: ScreenTools.defaultFontPixelHeight / 2
 
-        RowLayout {
-            spacing: ScreenTools.defaultFontPixelWidth
-            OBKLabel { text: qsTr("Min Zoom: %1").arg(_minZoom.value) }
-            OBKSlider {
-                id: _minZoom
-                objectName: "offlineMinZoom"
+            LabelledComboBox {
+                objectName: "offlineMapType"
                 Layout.fillWidth: true
-                from: 1
-                to: 20
-                stepSize: 1
-                value: root._offline.minZoomLevelDownload.rawValue
-                onValueChanged: {
-                    if (!root._ready) {
-                        return
+                label: qsTr("Map type")
+                model: root._manager.mapList
+                currentIndex: model.indexOf(root.mapType)
+                onActivated: (index) => root.mapType = model[index]
+            }
+
+            RowLayout {
+                spacing: ScreenTools.defaultFontPixelWidth
+                OBKLabel { text: qsTr("Min Zoom: %1").arg(_minZoom.value) }
+                OBKSlider {
+                    id: _minZoom
+                    objectName: "offlineMinZoom"
+                    Layout.fillWidth: true
+                    from: 1
+                    to: 20
+                    stepSize: 1
+                    value: root._offline.minZoomLevelDownload.rawValue
+                    onValueChanged: {
+                        if (!root._ready) {
+                            return
+                        }
+                        if (value > _maxZoom.value) {
+                            _maxZoom.value = value
+                        }
+                        root._offline.minZoomLevelDownload.rawValue = value
+                        Qt.callLater(root._updateEstimate)
                     }
-                    if (value > _maxZoom.value) {
-                        _maxZoom.value = value
-                    }
-                    root._offline.minZoomLevelDownload.rawValue = value
-                    Qt.callLater(root._updateEstimate)
                 }
             }
-        }
 
-        RowLayout {
-            spacing: ScreenTools.defaultFontPixelWidth
-            OBKLabel { text: qsTr("Max Zoom: %1").arg(_maxZoom.value) }
-            OBKSlider {
-                id: _maxZoom
-                objectName: "offlineMaxZoom"
-                Layout.fillWidth: true
-                from: 1
-                to: 20
-                stepSize: 1
-                value: root._offline.maxZoomLevelDownload.rawValue
-                onValueChanged: {
-                    if (!root._ready) {
-                        return
+            RowLayout {
+                spacing: ScreenTools.defaultFontPixelWidth
+                OBKLabel { text: qsTr("Max Zoom: %1").arg(_maxZoom.value) }
+                OBKSlider {
+                    id: _maxZoom
+                    objectName: "offlineMaxZoom"
+                    Layout.fillWidth: true
+                    from: 1
+                    to: 20
+                    stepSize: 1
+                    value: root._offline.maxZoomLevelDownload.rawValue
+                    onValueChanged: {
+                        if (!root._ready) {
+                            return
+                        }
+                        if (value < _minZoom.value) {
+                            _minZoom.value = value
+                        }
+                        root._offline.maxZoomLevelDownload.rawValue = value
+                        Qt.callLater(root._updateEstimate)
                     }
-                    if (value < _minZoom.value) {
-                        _minZoom.value = value
-                    }
-                    root._offline.maxZoomLevelDownload.rawValue = value
-                    Qt.callLater(root._updateEstimate)
                 }
             }
-        }
 
-        OBKCheckBox {
-            objectName: "offlineFetchElevation"
-            text: qsTr("Fetch elevation data")
-            checked: root._manager.fetchElevation
-            onClicked: root._manager.fetchElevation = checked
-        }
-
-        GridLayout {
-            columns: 2
-            columnSpacing: ScreenTools.defaultFontPixelWidth
-            OBKLabel { text: qsTr("Tile Count:") }
-            OBKLabel { objectName: "offlineEstimateCount"; text: root._manager.tileCountStr }
-            OBKLabel { text: qsTr("Est Size:") }
-            OBKLabel { objectName: "offlineEstimateSize"; text: root._manager.tileSizeStr }
-        }
-
-        RowLayout {
-            spacing: ScreenTools.defaultFontPixelWidth
-            OBKLabel { text: qsTr("Name:") }
-            OBKTextField {
-                id: _nameField
-                objectName: "offlineSetNameField"
-                Layout.fillWidth: true
-                text: root._manager.getUniqueName()
+            OBKCheckBox {
+                objectName: "offlineFetchElevation"
+                text: qsTr("Fetch elevation data")
+                checked: root._manager.fetchElevation
+                onClicked: root._manager.fetchElevation = checked
             }
-        }
 
-        OBKLabel {
-            objectName: "offlineEditorProblem"
-            Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            visible: text !== ""
-            text: root._tooManyTiles ? qsTr("Too many tiles")
-                                     : (root._nameTaken ? qsTr("Tile set with this name already exists") : "")
-        }
+            GridLayout {
+                columns: 2
+                columnSpacing: ScreenTools.defaultFontPixelWidth
+                OBKLabel { text: qsTr("Tile Count:") }
+                OBKLabel { objectName: "offlineEstimateCount"; text: root._manager.tileCountStr }
+                OBKLabel { text: qsTr("Est Size:") }
+                OBKLabel { objectName: "offlineEstimateSize"; text: root._manager.tileSizeStr }
+            }
 
-        OBKButton {
-            objectName: "offlineDownloadButton"
-            text: qsTr("Download")
-            primary: true
-            enabled: root._manager.tileCount > 0 && !root._tooManyTiles && !root._nameTaken && _nameField.text.trim() !== ""
-            onClicked: {
-                root._manager.startDownload(_nameField.text.trim(), root.mapType)
-                root.close()
+            RowLayout {
+                spacing: ScreenTools.defaultFontPixelWidth
+                OBKLabel { text: qsTr("Name:") }
+                OBKTextField {
+                    id: _nameField
+                    objectName: "offlineSetNameField"
+                    Layout.fillWidth: true
+                    text: root._manager.getUniqueName()
+                }
+            }
+
+            OBKLabel {
+                objectName: "offlineEditorProblem"
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                visible: text !== ""
+                text: root._tooManyTiles ? qsTr("Too many tiles")
+                                         : (root._nameTaken ? qsTr("Tile set with this name already exists") : "")
+            }
+
+            OBKButton {
+                objectName: "offlineDownloadButton"
+                text: qsTr("Download")
+                primary: true
+                enabled: root._manager.tileCount > 0 && !root._tooManyTiles && !root._nameTaken && _nameField.text.trim() !== ""
+                onClicked: {
+                    root._manager.startDownload(_nameField.text.trim(), root.mapType)
+                    root.close()
+                }
             }
         }
     }

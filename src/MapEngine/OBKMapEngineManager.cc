@@ -97,23 +97,17 @@ void OBKMapEngineManager::loadTileSets()
         _tileSets->clear();
         emit tileSetsChanged();
     }
-    _fetchTileSets(true);
-}
-
-void OBKMapEngineManager::_fetchTileSets(bool retryEmpty)
-{
+    // The page asks again each time it is made; an earlier listing still on its way would add
+    // its sets beside the new one's, and its late answers would land in a list just cleared.
+    const quint64 listing = ++_listing;
     auto *task = new OBKFetchTileSetTask;
-    connect(task, &OBKFetchTileSetTask::tileSetFetched, this, &OBKMapEngineManager::_tileSetFetched);
-    if (retryEmpty) {
-        // Every cache holds the default set: a listing that brought none (seen for the first one asked
-        // while the settings view opens) is asked for once more. The task goes after its answers.
-        connect(task, &QObject::destroyed, this, [this] {
-            if (_tileSets->isEmpty()) {
-                qCWarning(OBKMapEngineManagerLog) << "Tile set list came back empty; asking again";
-                _fetchTileSets(false);
-            }
-        });
-    }
+    connect(task, &OBKFetchTileSetTask::tileSetFetched, this, [this, listing](OBKCachedTileSet *tileSet) {
+        if (listing == _listing) {
+            _tileSetFetched(tileSet);
+        } else {
+            delete tileSet;
+        }
+    });
     _addTask(task);
 }
 

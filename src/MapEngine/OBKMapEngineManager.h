@@ -109,13 +109,14 @@ private slots:
 
 private:
     bool _addTask(OBKMapTask *task);
-    void _fetchTileSets(bool retryEmpty);
     void _setActionProgress(int progress);
     void _endArchiveImport(const QString &error);
     void _createSet(const QString &name, const QString &mapType, const QString &type, int minZoom, int maxZoom,
                     const OBKTileSet &estimate);
 
     QmlObjectListModel *_tileSets = nullptr;
+    // Counts the listings asked for: only the latest one fills the list.
+    quint64 _listing = 0;
     OBKTileSet _imageSet;
     OBKTileSet _elevationSet;
     ImportAction _importAction = ActionNone;

@@ -24,6 +24,8 @@ OBK_LOGGING_CATEGORY(OBKTileCacheDatabaseLog, "QtLocationPlugin.OBKTileCacheData
 
 namespace {
 
+constexpr qint64 kMappedBytes = 256LL * 1024 * 1024;
+
 std::atomic<quint64> s_connectionCounter{0};
 
 const QString kDefaultTileSetName = QStringLiteral("Default Tile Set");
@@ -123,6 +125,27 @@ bool fileTileSetBatch(QSqlDatabase db, quint64 setID, int mapId, int z, const QL
     return true;
 }
 
+// Bulk copies read every page once: mapped, each page they touch would stay counted in the
+// program's memory until the map goes, so they read the file as before.
+class UnmappedWhileCopying
+{
+public:
+    explicit UnmappedWhileCopying(const QSqlDatabase &db)
+        : _db(db)
+    {
+        QSqlQuery query(_db);
+        (void)query.exec(QStringLiteral("PRAGMA mmap_size=0"));
+    }
+    ~UnmappedWhileCopying()
+    {
+        QSqlQuery query(_db);
+        (void)query.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMappedBytes));
+    }
+
+private:
+    QSqlDatabase _db;
+};
+
 } // namespace
 
 OBKTileCacheDatabase::OBKTileCacheDatabase(const QString &databasePath)
@@ -172,6 +195,8 @@ void OBKTileCacheDatabase::setupConnection(QSqlDatabase db)
     (void)query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     (void)query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     (void)query.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    // A tile spans several pages: mapped, they are read without a system call each.
+    (void)query.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMappedBytes));
     // Files from elsewhere are attached to this connection: their schema must not run functions.
     (void)query.exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
 }
@@ -1285,6 +1310,7 @@ DatabaseResult OBKTileCacheDatabase::importSetsMerge(const QString &path, const 
         result.errorString = QStringLiteral("Database not connected");
         return result;
     }
+    const UnmappedWhileCopying unmapped(_db());
     if (const QString problem = checkImportFile(path); !problem.isEmpty()) {
         qCWarning(OBKTileCacheDatabaseLog) << "Import database refused:" << problem;
         result.errorString = QStringLiteral("Error opening import database");
@@ -1381,6 +1407,7 @@ DatabaseResult OBKTileCacheDatabase::exportSets(const QList<TileSetRecord> &sets
         result.errorString = QStringLiteral("Database not connected");
         return result;
     }
+    const UnmappedWhileCopying unmapped(_db());
     if (_samePathAsCache(path)) {
         result.errorString = QStringLiteral("Export path must differ from the active database");
         return result;

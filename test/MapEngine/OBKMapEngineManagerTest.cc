@@ -24,6 +24,7 @@ private slots:
     void uniqueAndRenamedNames();
     void estimateClampsZoom();
     void providerLists();
+    void overlappingListingsListEachSetOnce();
     void archiveImportTakesOnlyTheDatabase();
     void failedImportEndsTheAction();
     void archiveProgressFillsBothHalves();
@@ -91,6 +92,29 @@ void OBKMapEngineManagerTest::providerLists()
     QCOMPARE(providers.count(QStringLiteral("Google")), 1);
     QVERIFY(!providers.contains(QStringLiteral("Copernicus")));
     QCOMPARE(OBKMapEngineManager::elevationProviderList(), QStringList{QStringLiteral("Copernicus")});
+}
+
+// The page asks for the list each time it is made; a second request before the first one's
+// answers came must not list the sets twice (nor leave the list empty).
+void OBKMapEngineManagerTest::overlappingListingsListEachSetOnce()
+{
+    OBKMapEngineManager manager;
+    manager.loadTileSets();
+    manager.loadTileSets();
+    // The worker runs tasks in order and answers before it lets a task go: once this one
+    // has gone, both listings have answered.
+    auto *marker = new OBKFetchTileSetTask;
+    QSignalSpy gone(marker, &QObject::destroyed);
+    QVERIFY(OBKMapEngine::instance()->addTask(marker));
+    QVERIFY(gone.wait(60000));
+    QStringList names;
+    for (int i = 0; i < manager.tileSets()->count(); ++i) {
+        names.append(manager.tileSets()->value<OBKCachedTileSet *>(i)->name());
+    }
+    QVERIFY2(names.contains(QStringLiteral("Default Tile Set")), qPrintable(names.join(u',')));
+    QStringList once = names;
+    once.removeDuplicates();
+    QCOMPARE(names, once);
 }
 
 QString OBKMapEngineManagerTest::_makeDatabase(const QString &setName)

@@ -217,13 +217,6 @@ void OfflineMapsPageXvfbTest::setMadeOnThePageDownloads()
     name->setProperty("text", QStringLiteral("Alps"));
     QTRY_VERIFY_WITH_TIMEOUT(findVisible(QStringLiteral("offlineDownloadButton"))->isEnabled(), kPageWaitMs);
     XvfbRun::click(findVisible(QStringLiteral("offlineDownloadButton")));
-    if (!qEnvironmentVariableIsSet("OBK_OFFLINE_MAPS_PAGE_DOWNLOAD")) {
-        // Known gap: under the running main window the set created here is not listed (its create
-        // task does not come back, as the first set listing the page asks for comes back empty).
-        // Set OBK_OFFLINE_MAPS_PAGE_DOWNLOAD=1 to run the rest.
-        qWarning("Offline maps page: download, rename and delete of the new set not checked");
-        return;
-    }
 
     // The new set downloads and its row shows its size.
     QTRY_VERIFY_WITH_TIMEOUT(findVisible(QStringLiteral("offlineSetRow_Alps")), kPageDownloadWaitMs);
