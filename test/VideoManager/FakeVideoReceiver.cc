@@ -8,7 +8,7 @@ FakeVideoReceiver::FakeVideoReceiver(QObject *parent)
 void FakeVideoReceiver::start(uint32_t timeout)
 {
     lastTimeout = timeout;
-    calls.append(QStringLiteral("start ") + _uri);
+    calls.append(QStringLiteral("start ") + uri());
 }
 
 void FakeVideoReceiver::stop()
@@ -18,7 +18,7 @@ void FakeVideoReceiver::stop()
 
 void FakeVideoReceiver::startDecoding(VideoSinkHandle)
 {
-    calls.append(QStringLiteral("decode ") + _uri);
+    calls.append(QStringLiteral("decode ") + uri());
 }
 
 void FakeVideoReceiver::stopDecoding()

@@ -2,11 +2,17 @@
 
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
+#include "QmlControls/HorizontalFactValueGrid.h"
+#include "QmlControls/InstrumentValueData.h"
+#include "QmlControls/QmlObjectListModel.h"
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
+#include "Vehicle/PeerVehicleFixture.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -22,11 +28,14 @@ private slots:
     void layoutPerRecording();
     void blocksFollowTheRecordingClock();
     void removedVehicleDoesNoHarm();
+    void followsSavedTelemetryBarLayout();
 
 private:
     // A "vehicle" owning `count` facts with units and one decimal.
     static QObject *vehicleWithFacts(int count, QList<Fact *> &facts);
     static QStringList dialogues(const QString &path);
+    // The names of the first block, column after column.
+    static QStringList firstBlockNames(const QString &path);
 };
 
 QObject *SubtitleWriterTest::vehicleWithFacts(int count, QList<Fact *> &facts)
@@ -58,6 +67,19 @@ QStringList SubtitleWriterTest::dialogues(const QString &path)
         }
     }
     return lines;
+}
+
+QStringList SubtitleWriterTest::firstBlockNames(const QString &path)
+{
+    QStringList names;
+    const QStringList lines = dialogues(path);
+    for (int column = 0; column < 3 && 2 * column < lines.size(); ++column) {
+        const QString text = lines[2 * column].section(QLatin1Char('}'), 1);
+        if (!text.isEmpty()) {
+            names += text.split(QStringLiteral("\\N"));
+        }
+    }
+    return names;
 }
 
 void SubtitleWriterTest::layoutPerRecording_data()
@@ -188,6 +210,50 @@ void SubtitleWriterTest::removedVehicleDoesNoHarm()
     QCOMPARE(lines.size(), 14);
     QVERIFY(lines[0].endsWith(QLatin1String("}F0:")));
     QVERIFY2(lines[7].endsWith(QLatin1String("}")), qPrintable(lines[7]));
+}
+
+void SubtitleWriterTest::followsSavedTelemetryBarLayout()
+{
+    QSettings().clear();
+    PeerVehicleFixture vehicle;
+    QString error;
+    QVERIFY2(vehicle.start(QJsonObject(), &error, false, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR), qPrintable(error));
+    OBKTest::setActiveVehicleNow(vehicle.vehicle());
+    QTemporaryDir dir;
+    // The writer's own sources: the user's telemetry-bar layout and the active vehicle.
+    const auto record = [&](const QString &name) {
+        SubtitleWriter writer;
+        writer.startCapturingTelemetry(dir.filePath(name + QStringLiteral(".mp4")), QSize(1280, 720));
+        vehicle.advance(1000);
+        writer.stopCapturingTelemetry();
+        return firstBlockNames(dir.filePath(name + QStringLiteral(".ass")));
+    };
+    const QStringList before = record(QStringLiteral("before"));
+
+    // The operator edits the telemetry bar; its grid saves the layout under the vehicle's class.
+    QStringList saved;
+    {
+        HorizontalFactValueGrid grid;
+        grid.setSettingsGroup(grid.telemetryBarSettingsGroup());
+        grid.componentComplete();
+        grid.deleteLastColumn();
+        auto *first = grid.columns()->value<QmlObjectListModel *>(0)->value<InstrumentValueData *>(0);
+        first->setFactName(QStringLiteral("GroundSpeed"));
+        for (int column = 0; column < grid.columns()->count(); ++column) {
+            const auto *cells = grid.columns()->value<QmlObjectListModel *>(column);
+            for (int row = 0; row < cells->count(); ++row) {
+                const auto *cell = cells->value<InstrumentValueData *>(row);
+                QVERIFY(cell->fact());
+                saved.append(cell->fact()->shortDescription() + QLatin1Char(':'));
+            }
+        }
+    }
+    const QStringList after = record(QStringLiteral("after"));
+    QCOMPARE(after, saved);
+    QVERIFY2(after != before, qPrintable(before.join(QLatin1Char(' '))));
+
+    OBKTest::setActiveVehicleNow(nullptr);
+    QSettings().clear();
 }
 
 OBK_REGISTER_TEST(SubtitleWriterTest);

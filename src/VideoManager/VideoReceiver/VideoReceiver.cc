@@ -21,51 +21,91 @@ VideoReceiver::VideoReceiver(QObject *parent)
 
 VideoReceiver::~VideoReceiver() = default;
 
+namespace {
+
+// Sets `field` under `mutex`; true when it changed.
+bool assign(std::mutex &mutex, QString &field, const QString &value)
+{
+    const std::lock_guard<std::mutex> locker(mutex);
+    if (field == value) {
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+QString read(std::mutex &mutex, const QString &field)
+{
+    const std::lock_guard<std::mutex> locker(mutex);
+    return field;
+}
+
+} // namespace
+
+QString VideoReceiver::name() const
+{
+    return read(_textMutex, _name);
+}
+
 void VideoReceiver::setName(const QString &name)
 {
-    if (name != _name) {
-        _name = name;
-        emit nameChanged(_name);
+    if (assign(_textMutex, _name, name)) {
+        emit nameChanged(name);
     }
+}
+
+QString VideoReceiver::uri() const
+{
+    return read(_textMutex, _uri);
 }
 
 void VideoReceiver::setUri(const QString &uri)
 {
-    if (uri != _uri) {
-        _uri = uri;
-        emit uriChanged(_uri);
+    if (assign(_textMutex, _uri, uri)) {
+        emit uriChanged(uri);
     }
+}
+
+QString VideoReceiver::stunServer() const
+{
+    return read(_textMutex, _stunServer);
+}
+
+void VideoReceiver::setStunServer(const QString &stunServer)
+{
+    if (assign(_textMutex, _stunServer, stunServer)) {
+        emit stunServerChanged(stunServer);
+    }
+}
+
+QString VideoReceiver::videoFile() const
+{
+    return read(_textMutex, _videoFile);
+}
+
+void VideoReceiver::_setVideoFile(const QString &videoFile)
+{
+    (void) assign(_textMutex, _videoFile, videoFile);
 }
 
 void VideoReceiver::setStarted(bool started)
 {
-    if (started != _started) {
-        _started = started;
-        emit startedChanged(_started);
+    if (_started.exchange(started) != started) {
+        emit startedChanged(started);
     }
 }
 
 void VideoReceiver::setLowLatency(bool lowLatency)
 {
-    if (lowLatency != _lowLatency) {
-        _lowLatency = lowLatency;
-        emit lowLatencyChanged(_lowLatency);
+    if (_lowLatency.exchange(lowLatency) != lowLatency) {
+        emit lowLatencyChanged(lowLatency);
     }
 }
 
 void VideoReceiver::setRtpJitterLatencyMs(int ms)
 {
-    if (ms != _rtpJitterLatencyMs) {
-        _rtpJitterLatencyMs = ms;
-        emit rtpJitterLatencyMsChanged(_rtpJitterLatencyMs);
-    }
-}
-
-void VideoReceiver::setStunServer(const QString &stunServer)
-{
-    if (stunServer != _stunServer) {
-        _stunServer = stunServer;
-        emit stunServerChanged(_stunServer);
+    if (_rtpJitterLatencyMs.exchange(ms) != ms) {
+        emit rtpJitterLatencyMsChanged(ms);
     }
 }
 
@@ -86,16 +126,14 @@ void VideoReceiver::setVideoStreamInfo(OBKVideoStreamInfo *info)
 
 void VideoReceiver::setSink(VideoSinkHandle sink)
 {
-    if (sink != _sink) {
-        _sink = sink;
-        emit sinkChanged(_sink);
+    if (_sink.exchange(sink) != sink) {
+        emit sinkChanged(sink);
     }
 }
 
 void VideoReceiver::setWidget(QQuickItem *widget)
 {
-    if (widget != _widget) {
-        _widget = widget;
-        emit widgetChanged(_widget);
+    if (_widget.exchange(widget) != widget) {
+        emit widgetChanged(widget);
     }
 }

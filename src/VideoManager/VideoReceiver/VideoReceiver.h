@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 class QQuickItem;
 class OBKVideoStreamInfo;
@@ -52,31 +53,32 @@ public:
     explicit VideoReceiver(QObject *parent = nullptr);
     ~VideoReceiver() override;
 
-    QString name() const { return _name; }
+    // Callable from any thread: a receiver's worker and streaming threads read these.
+    QString name() const;
     void setName(const QString &name);
-    QString uri() const { return _uri; }
+    QString uri() const;
     void setUri(const QString &uri);
-    bool started() const { return _started; }
+    bool started() const { return _started.load(); }
     void setStarted(bool started);
-    bool lowLatency() const { return _lowLatency; }
+    bool lowLatency() const { return _lowLatency.load(); }
     void setLowLatency(bool lowLatency);
-    int rtpJitterLatencyMs() const { return _rtpJitterLatencyMs; }
+    int rtpJitterLatencyMs() const { return _rtpJitterLatencyMs.load(); }
     void setRtpJitterLatencyMs(int ms);
-    QString stunServer() const { return _stunServer; }
+    QString stunServer() const;
     void setStunServer(const QString &stunServer);
     bool autoReconnect() const { return _autoReconnect.load(); }
     void setAutoReconnect(bool enabled);
     OBKVideoStreamInfo *videoStreamInfo() const { return _videoStreamInfo; }
     void setVideoStreamInfo(OBKVideoStreamInfo *info);
 
-    VideoSinkHandle sink() const { return _sink; }
-    QQuickItem *widget() const { return _widget; }
+    VideoSinkHandle sink() const { return _sink.load(); }
+    QQuickItem *widget() const { return _widget.load(); }
     bool decoding() const { return _decoding.load(); }
-    bool recording() const { return _recording; }
-    bool streaming() const { return _streaming; }
-    bool lifecycleManaged() const { return _lifecycleManaged; }
+    bool recording() const { return _recording.load(); }
+    bool streaming() const { return _streaming.load(); }
+    bool lifecycleManaged() const { return _lifecycleManaged.load(); }
     void setLifecycleManaged(bool managed) { _lifecycleManaged = managed; }
-    QString videoFile() const { return _videoFile; }
+    QString videoFile() const;
 
     virtual void setSink(VideoSinkHandle sink);
     virtual void setWidget(QQuickItem *widget);
@@ -116,21 +118,23 @@ signals:
     void onTakeScreenshotComplete(VideoReceiver::STATUS status);
 
 protected:
-    VideoSinkHandle _sink = nullptr;
-    QQuickItem *_widget = nullptr;
+    void _setVideoFile(const QString &videoFile);
+
+    // What the owner's thread sets and the receiver's other threads read is atomic, or, for
+    // the texts, behind this lock (the standard one: the thread checker sees through it).
+    mutable std::mutex _textMutex;
+    std::atomic<VideoSinkHandle> _sink{nullptr};
+    std::atomic<QQuickItem *> _widget{nullptr};
     OBKVideoStreamInfo *_videoStreamInfo = nullptr;
-    QString _name;
-    QString _uri;
-    bool _started = false;
+    std::atomic<bool> _started{false};
     std::atomic<bool> _decoding{false};
-    bool _lifecycleManaged = false;
-    bool _recording = false;
-    bool _streaming = false;
-    bool _lowLatency = false;
-    int _rtpJitterLatencyMs = 80;
-    QString _stunServer;
+    std::atomic<bool> _lifecycleManaged{false};
+    std::atomic<bool> _recording{false};
+    std::atomic<bool> _streaming{false};
+    std::atomic<bool> _lowLatency{false};
+    std::atomic<int> _rtpJitterLatencyMs{80};
     std::atomic<bool> _autoReconnect{true};
-    bool _decoderFirstFramePending = false;
+    std::atomic<bool> _decoderFirstFramePending{false};
     bool _endOfStream = false;
     bool _stopDecodingRequested = false;
     bool _stopRecordingRequested = false;
@@ -141,5 +145,10 @@ protected:
     // Runs on the program's clock, so stalls can be driven without waiting.
     OBKTimer _watchdogTimer;
     uint32_t _timeout = 0;
+
+private:
+    QString _name;
+    QString _uri;
+    QString _stunServer;
     QString _videoFile;
 };

@@ -2,6 +2,7 @@
 
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -14,6 +15,7 @@ class QtMultimediaReceiverTest : public QObject
 private slots:
     void answersWithoutStream_data();
     void answersWithoutStream();
+    void recordingThatFailsAtOnce();
 };
 
 void QtMultimediaReceiverTest::answersWithoutStream_data()
@@ -72,6 +74,25 @@ void QtMultimediaReceiverTest::answersWithoutStream()
     QCOMPARE(answer->first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS(status));
     QCOMPARE(started.count() + stopped.count() + decoding.count() + decodingStopped.count() + screenshot.count(), 1);
     QVERIFY(!receiver.streaming());
+}
+
+void QtMultimediaReceiverTest::recordingThatFailsAtOnce()
+{
+    // Nothing in the receiver's capture session to record: the recorder refuses before it starts,
+    // and says so only through its error.
+    QtMultimediaReceiver receiver;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("flight.mp4"));
+    QSignalSpy answered(&receiver, &VideoReceiver::onStartRecordingComplete);
+    QSignalSpy started(&receiver, &VideoReceiver::recordingStarted);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Recording failed: \\S")));
+    receiver.startRecording(file, VideoReceiver::FILE_FORMAT_MP4);
+
+    QCOMPARE(answered.count(), 1);
+    QCOMPARE(answered.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_FAIL);
+    QVERIFY(!receiver.recording());
+    QVERIFY(started.isEmpty());
+    QVERIFY(!QFile::exists(file));
 }
 
 OBK_REGISTER_TEST(QtMultimediaReceiverTest);

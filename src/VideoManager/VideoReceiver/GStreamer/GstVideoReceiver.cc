@@ -113,14 +113,12 @@ struct GstVideoReceiverCallbacks
         // The file starts at time zero with this key frame.
         gst_pad_set_offset(pad, -static_cast<gint64>(GST_BUFFER_PTS(buffer)));
         qCDebug(GstVideoReceiverLog) << "Got keyframe, stop dropping buffers";
-        QString videoFile;
         {
             const std::lock_guard<std::mutex> locker(self->_recordingMutex);
             self->_keyframeTaken = true;
             self->_keyframeProbeId = 0;
-            videoFile = self->_videoFile;
         }
-        emit self->recordingStarted(videoFile);
+        emit self->recordingStarted(self->videoFile());
         return GST_PAD_PROBE_REMOVE;
     }
 
@@ -170,7 +168,7 @@ GstElement *GstVideoReceiver::_pipelineRef() const
 
 QString GstVideoReceiver::_loggedUri() const
 {
-    return GStreamer::loggableUri(_uri);
+    return GStreamer::loggableUri(uri());
 }
 
 void GstVideoReceiver::_dump(const char *tag)
@@ -212,14 +210,16 @@ void GstVideoReceiver::start(uint32_t timeout)
         emit onStartComplete(STATUS_INVALID_STATE);
         return;
     }
-    if (_uri.isEmpty()) {
+    const QString sourceUri = uri();
+    if (sourceUri.isEmpty()) {
         qCDebug(GstVideoReceiverLog) << "Failed because URI is not specified";
         emit onStartComplete(STATUS_INVALID_URL);
         return;
     }
     _timeout = timeout;
-    _bufferMode = _lowLatency ? -1 : 0;
-    qCDebug(GstVideoReceiverLog) << "Starting" << _loggedUri() << ", lowLatency" << _lowLatency << ", timeout" << _timeout;
+    const bool lowLatency = _lowLatency.load();
+    _bufferMode = lowLatency ? -1 : 0;
+    qCDebug(GstVideoReceiverLog) << "Starting" << _loggedUri() << ", lowLatency" << lowLatency << ", timeout" << _timeout;
     static std::once_flag dotNote;
     std::call_once(dotNote, [] {
         if (qEnvironmentVariable("GST_DEBUG_DUMP_DOT_DIR").isEmpty()) {
@@ -279,8 +279,9 @@ void GstVideoReceiver::start(uint32_t timeout)
     }
 
     const uint32_t mode = _bufferMode < 0 ? 0 : 1;
-    const GStreamer::SourceFactory::Config config{mode, _rtpJitterLatencyMs, _rtpJitterLatencyMs >= 40 && mode != 0, _stunServer};
-    _source = GStreamer::SourceFactory::create(_uri, config);
+    const int jitterMs = _rtpJitterLatencyMs.load();
+    const GStreamer::SourceFactory::Config config{mode, jitterMs, jitterMs >= 40 && mode != 0, stunServer()};
+    _source = GStreamer::SourceFactory::create(sourceUri, config);
     if (!_source) {
         GstElement *tee = _tee, *dv = _decoderValve, *rv = _recorderValve;
         _failStart("SourceFactory::create() failed", {tee, decoderQueue, recorderQueue, dv, rv});
@@ -319,7 +320,7 @@ void GstVideoReceiver::start(uint32_t timeout)
     }
     _dump("pipeline-started");
     qCDebug(GstVideoReceiverLog) << "Started" << _loggedUri();
-    QMetaObject::invokeMethod(this, [this] { _watchdogTimer.start(1000); }, Qt::QueuedConnection);
+    _handOver([this] { _startWatchdogTimer(); });
     emit onStartComplete(STATUS_OK);
 }
 
@@ -384,7 +385,7 @@ void GstVideoReceiver::stop()
     }
     qCDebug(GstVideoReceiverLog) << "Stopping" << _loggedUri();
     ++_stopGeneration;
-    QMetaObject::invokeMethod(this, [this] { _watchdogTimer.stop(); }, Qt::QueuedConnection);
+    _handOver([this] { _stopWatchdogTimer(); });
 
     if (_tee && _teeProbeId) {
         GstPad *teeSink = gst_element_get_static_pad(_tee, "sink");
@@ -615,9 +616,9 @@ void GstVideoReceiver::startRecording(const QString &videoFile, FILE_FORMAT form
         emit onStartRecordingComplete(STATUS_FAIL);
         return;
     }
+    _setVideoFile(videoFile);
     {
         const std::lock_guard<std::mutex> locker(_recordingMutex);
-        _videoFile = videoFile;
         _keyframeTaken = false;
     }
     const unsigned long probe =
@@ -1085,18 +1086,9 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
             gst_structure_get_int(structure, "width", &width);
             gst_structure_get_int(structure, "height", &height);
             // Only compared, never dereferenced, on the receiver's thread.
-            const void *element = GST_MESSAGE_SRC(message);
-            QMetaObject::invokeMethod(
-                self,
-                [self, element, format, width, height] {
-                    for (OBKQVideoSinkController *controller :
-                         self->findChildren<OBKQVideoSinkController *>(QString(), Qt::FindDirectChildrenOnly)) {
-                        if (!controller->isReleased() && controller->sinkElement() == element) {
-                            controller->updateNegotiation(format, QSize(width, height));
-                        }
-                    }
-                },
-                Qt::QueuedConnection);
+            const auto element = reinterpret_cast<quintptr>(GST_MESSAGE_SRC(message));
+            const QSize size(width, height);
+            self->_handOver([self, element, format, size] { self->_applySinkNegotiation(element, format, size); });
         } else if (structure && gst_structure_has_name(structure, "GstBinForwarded")) {
             GstMessage *inner = nullptr;
             gst_structure_get(structure, "message", GST_TYPE_MESSAGE, &inner, nullptr);
@@ -1118,15 +1110,7 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
                 gst_bin_recalculate_latency(GST_BIN(self->_pipeline));
             }
         });
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-                for (OBKQVideoSinkController *controller :
-                     self->findChildren<OBKQVideoSinkController *>(QString(), Qt::FindDirectChildrenOnly)) {
-                    controller->refreshLatency();
-                }
-            },
-            Qt::QueuedConnection);
+        self->_handOver([self] { self->_refreshSinkLatency(); });
         break;
     case GST_MESSAGE_QOS: {
         guint64 processed = 0;
@@ -1174,7 +1158,7 @@ void GstVideoReceiver::_noteTeeFrame()
 {
     _lastSourceFrameSecs = nowSecs();
     if (_reconnectAttempts != 0) {
-        QMetaObject::invokeMethod(this, [this] { _reconnectAttempts = 0; }, Qt::QueuedConnection);
+        _handOver([this] { _resetReconnectAttempts(); });
     }
     const quint64 count = ++_teeFrameCount;
     if (count == 1) {
@@ -1251,38 +1235,95 @@ void GstVideoReceiver::_scheduleReconnect(const char *reason)
         qCDebug(GstVideoReceiverLog) << "Auto-reconnect disabled — not retrying after" << reason;
         return;
     }
-    if (_uri.isEmpty()) {
+    const QString sourceUri = uri();
+    if (sourceUri.isEmpty()) {
         return;
     }
     const uint32_t restartTimeout = _timeout ? _timeout : 8;
-    const QString uri = _uri;
     const QByteArray why(reason);
-    QMetaObject::invokeMethod(
-        this,
-        [this, restartTimeout, uri, why] {
-            const int previous = _reconnectAttempts;
-            const int attempt = std::min(previous + 1, 30);
-            _reconnectAttempts = attempt;
-            const int delay = reconnectDelaySecs(previous);
-            qCInfo(GstVideoReceiverLog).nospace() << "Scheduling reconnect #" << attempt << " in " << delay << " s after "
-                                                  << why.constData() << " " << GStreamer::loggableUri(uri);
-            const quint64 generation = _stopGeneration.load();
-            OBKTimer::singleShot(delay * 1000, this, [this, generation, restartTimeout, uri, attempt] {
-                if (_stopGeneration.load() != generation) {
-                    return;
-                }
-                {
-                    const std::lock_guard<std::mutex> locker(_pipelineMutex);
-                    if (_pipeline) {
-                        return;
-                    }
-                }
-                if (uri.isEmpty()) {
-                    return;
-                }
-                qCInfo(GstVideoReceiverLog) << "Reconnecting (attempt" << attempt << ")" << GStreamer::loggableUri(uri);
-                start(restartTimeout);
-            });
-        },
-        Qt::QueuedConnection);
+    _handOver([this, restartTimeout, sourceUri, why] { _armReconnect(restartTimeout, sourceUri, why); });
+}
+
+void GstVideoReceiver::_handOver(std::function<void()> task)
+{
+    bool wake = false;
+    {
+        const std::lock_guard<std::mutex> locker(_handOverMutex);
+        wake = _handedOver.empty();
+        _handedOver.push_back(std::move(task));
+    }
+    // One wake-up for a batch: the receiver's thread runs all that is waiting when it gets there.
+    if (wake) {
+        QMetaObject::invokeMethod(this, "_runHandedOver", Qt::QueuedConnection);
+    }
+}
+
+void GstVideoReceiver::_runHandedOver()
+{
+    std::vector<std::function<void()>> tasks;
+    {
+        const std::lock_guard<std::mutex> locker(_handOverMutex);
+        tasks.swap(_handedOver);
+    }
+    for (const std::function<void()> &task : tasks) {
+        task();
+    }
+}
+
+void GstVideoReceiver::_startWatchdogTimer()
+{
+    _watchdogTimer.start(1000);
+}
+
+void GstVideoReceiver::_stopWatchdogTimer()
+{
+    _watchdogTimer.stop();
+}
+
+void GstVideoReceiver::_applySinkNegotiation(quintptr element, const QString &format, QSize size)
+{
+    for (OBKQVideoSinkController *controller : findChildren<OBKQVideoSinkController *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!controller->isReleased() && reinterpret_cast<quintptr>(controller->sinkElement()) == element) {
+            controller->updateNegotiation(format, size);
+        }
+    }
+}
+
+void GstVideoReceiver::_refreshSinkLatency()
+{
+    for (OBKQVideoSinkController *controller : findChildren<OBKQVideoSinkController *>(QString(), Qt::FindDirectChildrenOnly)) {
+        controller->refreshLatency();
+    }
+}
+
+void GstVideoReceiver::_resetReconnectAttempts()
+{
+    _reconnectAttempts = 0;
+}
+
+void GstVideoReceiver::_armReconnect(uint32_t restartTimeout, const QString &uri, const QByteArray &why)
+{
+    const int previous = _reconnectAttempts;
+    const int attempt = std::min(previous + 1, 30);
+    _reconnectAttempts = attempt;
+    const int delay = reconnectDelaySecs(previous);
+    qCInfo(GstVideoReceiverLog).nospace() << "Scheduling reconnect #" << attempt << " in " << delay << " s after " << why.constData()
+                                          << " " << GStreamer::loggableUri(uri);
+    const quint64 generation = _stopGeneration.load();
+    OBKTimer::singleShot(delay * 1000, this, [this, generation, restartTimeout, uri, attempt] {
+        if (_stopGeneration.load() != generation) {
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> locker(_pipelineMutex);
+            if (_pipeline) {
+                return;
+            }
+        }
+        if (uri.isEmpty()) {
+            return;
+        }
+        qCInfo(GstVideoReceiverLog) << "Reconnecting (attempt" << attempt << ")" << GStreamer::loggableUri(uri);
+        start(restartTimeout);
+    });
 }

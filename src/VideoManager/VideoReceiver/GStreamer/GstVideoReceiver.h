@@ -2,9 +2,10 @@
 
 #include "VideoManager/VideoReceiver/VideoReceiver.h"
 
-#include <mutex>
-
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
@@ -52,6 +53,9 @@ public slots:
     void _watchdog();
     void _handleEOS();
 
+private slots:
+    void _runHandedOver();
+
 signals:
     void decoderStatsChanged();
 
@@ -77,6 +81,17 @@ private:
     void _scheduleReconnect(const char *reason);
     void _noteTeeFrame();
     void _noteVideoSinkFrame();
+
+    // Work for the receiver's own thread from the worker and the GStreamer threads. It passes
+    // through a standard lock the receiver's thread takes to run it, not through Qt's event
+    // queue alone: the thread checker sees that order, and not the queue's.
+    void _handOver(std::function<void()> task);
+    void _startWatchdogTimer();
+    void _stopWatchdogTimer();
+    void _applySinkNegotiation(quintptr element, const QString &format, QSize size);
+    void _refreshSinkLatency();
+    void _resetReconnectAttempts();
+    void _armReconnect(uint32_t restartTimeout, const QString &uri, const QByteArray &why);
 
     // The GStreamer callbacks (pad handlers, probes, bus handler) reach the members through it.
     friend struct GstVideoReceiverCallbacks;
@@ -120,4 +135,6 @@ private:
     std::atomic<double> _qosProportion{1.0};
     std::atomic<int> _qosQuality{1000000};
     std::atomic<bool> _statsDirty{false};
+    std::mutex _handOverMutex;
+    std::vector<std::function<void()>> _handedOver;
 };

@@ -5,6 +5,8 @@
 #include <QtCore/QThread>
 #include <QtMultimedia/QVideoSink>
 
+#include <mutex>
+
 #include <gst/gst.h>
 
 OBK_LOGGING_CATEGORY(OBKQVideoSinkControllerLog, "Video.GStreamer.OBKQVideoSinkController")
@@ -49,13 +51,13 @@ qulonglong OBKQVideoSinkController::frameCount() const
 
 QString OBKQVideoSinkController::negotiatedFormat() const
 {
-    QMutexLocker locker(&_mutex);
+    const std::lock_guard<std::mutex> locker(_mutex);
     return _negotiatedFormat;
 }
 
 QSize OBKQVideoSinkController::negotiatedResolution() const
 {
-    QMutexLocker locker(&_mutex);
+    const std::lock_guard<std::mutex> locker(_mutex);
     return _negotiatedResolution;
 }
 
@@ -91,7 +93,7 @@ void OBKQVideoSinkController::updateNegotiation(const QString &format, const QSi
     }
     bool changed = false;
     {
-        QMutexLocker locker(&_mutex);
+        const std::lock_guard<std::mutex> locker(_mutex);
         if (format != _negotiatedFormat || size != _negotiatedResolution) {
             _negotiatedFormat = format;
             _negotiatedResolution = size;

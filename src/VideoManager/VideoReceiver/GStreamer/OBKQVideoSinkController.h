@@ -2,11 +2,12 @@
 
 #include "Utilities/Time/OBKTimer.h"
 
-#include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSize>
 #include <QtCore/QString>
+
+#include <mutex>
 
 class QVideoSink;
 typedef struct _GstElement GstElement;
@@ -55,7 +56,8 @@ private:
     QMetaObject::Connection _videoSinkDestroyedConnection;
     bool _released = false;
     OBKTimer _pollTimer;
-    mutable QMutex _mutex;
+    // The standard lock: GStreamer threads read these, and the thread checker sees through it.
+    mutable std::mutex _mutex;
     QString _negotiatedFormat;
     QSize _negotiatedResolution;
     quint64 _frameCount = 0;

@@ -49,10 +49,10 @@ QtMultimediaReceiver::QtMultimediaReceiver(QObject *parent)
     (void) connect(_mediaRecorder, &QMediaRecorder::recorderStateChanged, this, [this](QMediaRecorder::RecorderState state) {
         if (state == QMediaRecorder::RecordingState) {
             const QString actual = _mediaRecorder->actualLocation().toLocalFile();
-            emit recordingStarted(actual.isEmpty() ? _videoFile : actual);
+            emit recordingStarted(actual.isEmpty() ? videoFile() : actual);
         }
         _recording = _mediaRecorder->recorderState() == QMediaRecorder::RecordingState;
-        emit recordingChanged(_recording);
+        emit recordingChanged(_recording.load());
     });
     (void) connect(_mediaRecorder, &QMediaRecorder::errorOccurred, this, [](QMediaRecorder::Error, const QString &text) {
         qCDebug(QtMultimediaReceiverLog).noquote() << VideoLog::loggableUri(text);
@@ -77,13 +77,14 @@ void QtMultimediaReceiver::start(uint32_t timeout)
         emit onStartComplete(STATUS_INVALID_STATE);
         return;
     }
-    if (_uri.isEmpty()) {
+    const QString source = uri();
+    if (source.isEmpty()) {
         qCDebug(QtMultimediaReceiverLog) << "Failed because URI is not specified";
         emit onStartComplete(STATUS_INVALID_URL);
         return;
     }
     _timeout = timeout;
-    _mediaPlayer->setSource(QUrl::fromUserInput(_uri));
+    _mediaPlayer->setSource(QUrl::fromUserInput(source));
     _frameTimer.setInterval(int(timeout) * 1000);
     _mediaPlayer->play();
     qCDebug(QtMultimediaReceiverLog) << "Starting";
@@ -174,7 +175,7 @@ void QtMultimediaReceiver::startRecording(const QString &videoFile, VideoReceive
     }
     _mediaRecorder->setMediaFormat(QMediaFormat(container));
     _mediaRecorder->setOutputLocation(QUrl::fromLocalFile(videoFile));
-    _videoFile = _mediaRecorder->outputLocation().toLocalFile();
+    _setVideoFile(_mediaRecorder->outputLocation().toLocalFile());
     _mediaRecorder->record();
     // A recorder that refuses at once (nothing to record in the session, no encoder for the
     // format) says so only through its error: answering OK would report a recording that never is.

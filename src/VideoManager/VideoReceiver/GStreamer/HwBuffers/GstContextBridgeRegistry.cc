@@ -2,7 +2,7 @@
 
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
-#include <QtCore/QMutex>
+#include <mutex>
 
 OBK_LOGGING_CATEGORY(GstContextBridgeRegistryLog, "Video.GStreamer.HwBuffers.GstContextBridgeRegistry")
 
@@ -32,7 +32,8 @@ struct Table
 
 struct Registry
 {
-    QMutex mutex;
+    // The standard lock: GStreamer's streaming threads take it, and the thread checker sees through it.
+    std::mutex mutex;
     Table<GstContextBridgeRegistry::BusHandler, GstContextBridgeRegistry::kMaxBridges> handlers;
     Table<GstContextBridgeRegistry::Reset, GstContextBridgeRegistry::kMaxBridges> bridgeResets;
     Table<GstContextBridgeRegistry::Reset, GstContextBridgeRegistry::kMaxCacheResets> cacheResets;
@@ -49,7 +50,7 @@ Registry &registry()
 void GstContextBridgeRegistry::registerBridge(const QLoggingCategory &category, const char *name, BusHandler handler, Reset reset)
 {
     Registry &r = registry();
-    QMutexLocker locker(&r.mutex);
+    const std::lock_guard<std::mutex> locker(r.mutex);
     const bool handlerKept = !handler || r.handlers.add(handler) >= 0;
     if (!handlerKept) {
         qCWarning(GstContextBridgeRegistryLog) << "bridge handler registry full (kMaxBridges=" << kMaxBridges
@@ -71,7 +72,7 @@ int GstContextBridgeRegistry::registerCacheReset(Reset reset)
         return -1;
     }
     Registry &r = registry();
-    QMutexLocker locker(&r.mutex);
+    const std::lock_guard<std::mutex> locker(r.mutex);
     const int index = r.cacheResets.add(reset);
     if (index < 0) {
         qCWarning(GstContextBridgeRegistryLog) << "cache-reset registry full (kMaxCacheResets=" << kMaxCacheResets

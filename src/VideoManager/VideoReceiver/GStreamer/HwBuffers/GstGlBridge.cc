@@ -3,8 +3,9 @@
 #include "GstContextBridgeRegistry.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
-#include <QtCore/QMutex>
 #include <QtGui/QOpenGLContext>
+
+#include <mutex>
 
 #include <gst/gl/gl.h>
 
@@ -19,7 +20,8 @@ constexpr const char *appContextType = "gst.gl.app_context";
 
 struct State
 {
-    QMutex mutex;
+    // The standard lock: GStreamer's streaming threads take it, and the thread checker sees through it.
+    std::mutex mutex;
     bool primed = false;
     bool latched = false;
     int attempts = 0;
@@ -93,7 +95,7 @@ GstContext *contextFor(const char *type)
     State &s = state();
     GstObject *object = nullptr;
     {
-        QMutexLocker locker(&s.mutex);
+        const std::lock_guard<std::mutex> locker(s.mutex);
         if (!prime(s)) {
             return nullptr;
         }
@@ -130,7 +132,7 @@ GstBusSyncReply handleNeedContext(GstMessage *message)
 void rearm()
 {
     State &s = state();
-    QMutexLocker locker(&s.mutex);
+    const std::lock_guard<std::mutex> locker(s.mutex);
     if (!s.primed && s.latched && s.attempts > s.maxRetries) {
         s.latched = false;
         s.attempts = 0;
@@ -141,7 +143,7 @@ void rearm()
 void reset()
 {
     State &s = state();
-    QMutexLocker locker(&s.mutex);
+    const std::lock_guard<std::mutex> locker(s.mutex);
     if (s.display) {
         gst_object_unref(s.display);
         s.display = nullptr;
