@@ -140,7 +140,7 @@ void UVCReceiverTest::testCameraDeliversFrames()
     for (int attempt = 0; attempt < 3 && frames.count() < 3; ++attempt) {
         camera.stop();
         camera.start();
-        QTest::qWaitFor([&frames] { return frames.count() >= 3; }, 20000);
+        (void)QTest::qWaitFor([&frames] { return frames.count() >= 3; }, 20000);
     }
     QVERIFY(frames.count() >= 3);
     QCOMPARE(frames.last().first().value<QVideoFrame>().size(), QSize(640, 480));
