@@ -2,6 +2,8 @@
 
 #include "OBKCachedTileSet.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtCore/QThread>
 
 void OBKMapTask::setError(const QString &errorString)
@@ -19,18 +21,34 @@ void OBKMapTask::answer(std::function<void()> answer)
     QMetaObject::invokeMethod(this, std::move(answer), Qt::QueuedConnection);
 }
 
+namespace {
+
+QEvent::Type handBackEventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+} // namespace
+
 void OBKMapTask::handBack()
 {
-    _handOvers.fetch_add(1, std::memory_order_release);
     // Queued behind the answers: a deferred delete posted from here could be sent on its own
     // (waits in tests, the scene graph's clean-up) ahead of them and take them with the task.
-    QMetaObject::invokeMethod(this, [this] { deleteLater(); }, Qt::QueuedConnection);
+    // The event is made before the release, so the task's thread sees it whole after its acquire.
+    auto *handedBack = new QEvent(handBackEventType());
+    _handOvers.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(this, handedBack);
 }
 
 bool OBKMapTask::event(QEvent *event)
 {
     // Pairs with the worker's release: what it wrote before it answered is seen from here on.
     (void)_handOvers.load(std::memory_order_acquire);
+    if (event->type() == handBackEventType()) {
+        deleteLater();
+        return true;
+    }
     return QObject::event(event);
 }
 
