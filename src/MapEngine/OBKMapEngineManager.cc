@@ -19,6 +19,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QMutex>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -101,13 +102,16 @@ void OBKMapEngineManager::loadTileSets()
     // its sets beside the new one's, and its late answers would land in a list just cleared.
     const quint64 listing = ++_listing;
     auto *task = new OBKFetchTileSetTask;
-    connect(task, &OBKFetchTileSetTask::tileSetFetched, this, [this, listing](OBKCachedTileSet *tileSet) {
-        if (listing == _listing) {
-            _tileSetFetched(tileSet);
-        } else {
-            delete tileSet;
-        }
-    });
+    // Bound to the task, not to this manager: a set answered after the manager has gone is
+    // still freed.
+    connect(task, &OBKFetchTileSetTask::tileSetFetched, task,
+            [manager = QPointer<OBKMapEngineManager>(this), listing](OBKCachedTileSet *tileSet) {
+                if (manager && listing == manager->_listing) {
+                    manager->_tileSetFetched(tileSet);
+                } else {
+                    delete tileSet;
+                }
+            });
     _addTask(task);
 }
 

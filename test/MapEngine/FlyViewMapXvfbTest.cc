@@ -4,9 +4,7 @@
 #include "common/XvfbRun.h"
 
 #include "FactSystem/Fact.h"
-#include "MapEngine/OBKMapEngine.h"
 #include "MapEngine/OBKTiledMapItem.h"
-#include "Settings/FlightMapSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Utilities/Network/OBKHttpTestServer.h"
 
@@ -62,11 +60,7 @@ void FlyViewMapXvfbTest::initTestCase()
     }
     XvfbRun::freshWindowSettings();
     QVERIFY(_server.start());
-    TileTestSupport::useCustomUrl(_server, QStringLiteral("/xyz/{z}/{x}/{y}.png"));
-    FlightMapSettings *flightMap = SettingsManager::instance()->flightMapSettings();
-    flightMap->mapProvider()->setRawValue(QStringLiteral("CustomURL"));
-    flightMap->mapType()->setRawValue(QStringLiteral("Custom"));
-    OBKMapEngine::instance()->init(_cacheDir.filePath(QStringLiteral("cache.db")));
+    TileTestSupport::showServerTiles(_server, _cacheDir.filePath(QStringLiteral("cache.db")));
     QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
 }
 

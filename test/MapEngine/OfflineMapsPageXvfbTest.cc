@@ -6,11 +6,9 @@
 #include "API/OBKCorePlugin.h"
 #include "FactSystem/Fact.h"
 #include "MapEngine/OBKCachedTileSet.h"
-#include "MapEngine/OBKMapEngine.h"
 #include "MapEngine/OBKMapEngineManager.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/AppSettings.h"
-#include "Settings/FlightMapSettings.h"
 #include "Settings/OfflineMapsSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/SettingsTestHelpers.h"
@@ -80,11 +78,7 @@ void OfflineMapsPageXvfbTest::init()
     XvfbRun::freshWindowSettings();
     // Every tile of the custom map comes from the scripted server.
     QVERIFY(_server.start());
-    TileTestSupport::useCustomUrl(_server, QStringLiteral("/xyz/{z}/{x}/{y}.png"));
-    FlightMapSettings *flightMap = SettingsManager::instance()->flightMapSettings();
-    flightMap->mapProvider()->setRawValue(QStringLiteral("CustomURL"));
-    flightMap->mapType()->setRawValue(QStringLiteral("Custom"));
-    OBKMapEngine::instance()->init(_cacheDir.filePath(QStringLiteral("cache.db")));
+    TileTestSupport::showServerTiles(_server, _cacheDir.filePath(QStringLiteral("cache.db")));
 }
 
 void OfflineMapsPageXvfbTest::cleanup()

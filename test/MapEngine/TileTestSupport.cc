@@ -1,7 +1,9 @@
 #include "TileTestSupport.h"
 
 #include "FactSystem/Fact.h"
+#include "MapEngine/OBKMapEngine.h"
 #include "Settings/AppSettings.h"
+#include "Settings/FlightMapSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Utilities/Network/OBKHttpTestServer.h"
 
@@ -31,6 +33,15 @@ void useCustomUrl(const QString &url)
 void useCustomUrl(const OBKHttpTestServer &server, const QString &route)
 {
     useCustomUrl(server.url(route));
+}
+
+void showServerTiles(const OBKHttpTestServer &server, const QString &cachePath)
+{
+    useCustomUrl(server, QStringLiteral("/xyz/{z}/{x}/{y}.png"));
+    FlightMapSettings *flightMap = SettingsManager::instance()->flightMapSettings();
+    flightMap->mapProvider()->setRawValue(QStringLiteral("CustomURL"));
+    flightMap->mapType()->setRawValue(QStringLiteral("Custom"));
+    OBKMapEngine::instance()->init(cachePath);
 }
 
 unsigned int tileRgb(int x, int y, int zoom)

@@ -12,6 +12,9 @@ QString sqlite(const QString &databasePath, const QString &sql);
 // The custom-URL provider's template: the server's url for `route` ("/xyz/{z}/{x}/{y}.png").
 void useCustomUrl(const OBKHttpTestServer &server, const QString &route);
 void useCustomUrl(const QString &url);
+// Maps as the operator would set them to show the server's xyz tiles: the custom-URL provider
+// and map type chosen in the settings, the engine on a cache file of the test's own.
+void showServerTiles(const OBKHttpTestServer &server, const QString &cachePath);
 // The colour of the scripted server's tile (x, y, zoom), as its xyz_colour.
 unsigned int tileRgb(int x, int y, int zoom);
 
