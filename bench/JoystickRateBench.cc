@@ -15,6 +15,7 @@
 //   bench_JoystickRate [seconds per rate]
 
 #include "common/AllocationCount.h"
+#include "common/StampedReceive.h"
 
 #include "Comms/LinkInterface.h"
 #include "Comms/LinkManager.h"
@@ -111,30 +112,16 @@ private:
     void _run()
     {
         unsigned char buffer[512];
-        alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timespec))];
         while (!_stop) {
-            iovec io{buffer, sizeof(buffer)};
-            msghdr header{};
-            header.msg_iov = &io;
-            header.msg_iovlen = 1;
-            header.msg_control = control;
-            header.msg_controllen = sizeof(control);
-            const ssize_t size = ::recvmsg(_socket, &header, 0);
+            const auto [size, arrival] = receiveStamped(_socket, buffer, sizeof(buffer));
             // MAVLink 2 frames: the message id sits at bytes 7 to 9, little-endian.
             if (size < 10 || buffer[0] != 0xFD) {
                 continue;
             }
             const uint32_t id = buffer[7] | (uint32_t(buffer[8]) << 8) | (uint32_t(buffer[9]) << 16);
             if (id == kManualControlId) {
-                timespec stamp{};
-                const cmsghdr *message = CMSG_FIRSTHDR(&header);
-                if (message && message->cmsg_level == SOL_SOCKET && message->cmsg_type == SCM_TIMESTAMPNS) {
-                    std::memcpy(&stamp, CMSG_DATA(message), sizeof(stamp));
-                } else {
-                    (void) clock_gettime(CLOCK_REALTIME, &stamp);
-                }
                 const std::lock_guard lock(_mutex);
-                _arrivals.push_back(std::chrono::seconds(stamp.tv_sec) + Stamp(stamp.tv_nsec));
+                _arrivals.push_back(std::chrono::duration_cast<Stamp>(arrival.time_since_epoch()));
             }
             timespec cpu{};
             (void) clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);

@@ -10,6 +10,8 @@
 //
 //   bench_VehicleSend [sends]
 
+#include "common/StampedReceive.h"
+
 #include "Comms/LinkInterface.h"
 #include "Comms/LinkManager.h"
 #include "Comms/MAVLinkProtocol.h"
@@ -62,29 +64,6 @@ int openReceiver(quint16 *port)
     (void) ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on));
     *port = ntohs(address.sin_port);
     return fd;
-}
-
-// One datagram and the kernel's time stamp of its arrival (now, if the kernel gave none).
-std::pair<ssize_t, Clock::time_point> receiveStamped(int fd, uint8_t *buffer, size_t capacity)
-{
-    iovec data{buffer, capacity};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
-    msghdr header{};
-    header.msg_iov = &data;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof(control);
-    const ssize_t size = ::recvmsg(fd, &header, 0);
-    Clock::time_point stamp = Clock::now();
-    for (cmsghdr *message = CMSG_FIRSTHDR(&header); message; message = CMSG_NXTHDR(&header, message)) {
-        if (message->cmsg_level == SOL_SOCKET && message->cmsg_type == SCM_TIMESTAMPNS) {
-            timespec time{};
-            std::memcpy(&time, CMSG_DATA(message), sizeof(time));
-            stamp = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-                std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
-        }
-    }
-    return {size, stamp};
 }
 
 } // namespace
