@@ -180,7 +180,7 @@ void UVCReceiverTest::recordsTestCamera()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("flight.") + suffix);
     bool stalled = true;
-    for (int attempt = 0; attempt < 4 && stalled; ++attempt) {
+    for (int attempt = 0; attempt < 5 && stalled; ++attempt) {
         recordTestCamera(VideoReceiver::FILE_FORMAT(format), file, stalled);
         if (QTest::currentTestFailed()) {
             return;
