@@ -4,7 +4,8 @@
 // A child process (this program with --send) encodes frames that carry their send time and index
 // as black and white blocks in the picture; the receiver process reads them back when the frame
 // reaches QVideoSink::setVideoFrame. For each of the two receive modes (low latency, default
-// jitter buffer) it prints: frames delivered against frames sent after the first delivered one,
+// jitter buffer) it prints: frames delivered against frames sent after the first delivered one
+// (the receiver decodes from a key frame on, so that is the first key frame it took),
 // the time from start() to the first frame, the latency p50/p95/p99/max, and the process CPU per
 // frame. A separate run pushes decoded 1080p frames straight into the sink bin and times each
 // push (the sink's own cost per frame). A last part times the first frame of an RTSP stream
@@ -12,6 +13,7 @@
 // first frame in the QVideoSink. Run pinned (taskset -c N,M) on a quiet machine.
 //
 //   bench_VideoReceiver [seconds per mode, default 60] [RTSP runs, default 5]
+// With OBK_BENCH_TRACE set it also prints the index, arrival and latency of the first 60 frames.
 
 #include "VideoManager/VideoReceiver/GStreamer/GstVideoReceiver.h"
 #include "VideoManager/VideoReceiver/GStreamer/gstobk/GstObkVideoSinkBin.h"
@@ -202,6 +204,9 @@ void runReceiver(const char *label, bool lowLatency, int seconds)
         }
         lastIndex = std::max(lastIndex, index);
         latenciesMs.push_back(double((nowUs & ((qint64(1) << 48) - 1)) - sentUs) / 1000.0);
+        if (qEnvironmentVariableIsSet("OBK_BENCH_TRACE") && latenciesMs.size() <= 60) {
+            std::printf("  frame %lld at %.0f ms: %.1f ms\n", static_cast<long long>(index), double(sinceStart.nsecsElapsed()) / 1e6, latenciesMs.back());
+        }
     });
 
     GstVideoReceiver receiver;

@@ -2,12 +2,16 @@
 
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtMultimedia/QVideoFrame>
+#include <QtMultimedia/QVideoSink>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
-// The Qt Multimedia receiver's answers without a stream.
+// The Qt Multimedia receiver's answers without a stream, and a local file played into a sink.
 class QtMultimediaReceiverTest : public QObject
 {
     Q_OBJECT
@@ -16,6 +20,7 @@ private slots:
     void answersWithoutStream_data();
     void answersWithoutStream();
     void recordingThatFailsAtOnce();
+    void playsFileIntoSink();
 };
 
 void QtMultimediaReceiverTest::answersWithoutStream_data()
@@ -93,6 +98,64 @@ void QtMultimediaReceiverTest::recordingThatFailsAtOnce()
     QVERIFY(!receiver.recording());
     QVERIFY(started.isEmpty());
     QVERIFY(!QFile::exists(file));
+}
+
+void QtMultimediaReceiverTest::playsFileIntoSink()
+{
+    // Ten seconds of 320x240 H.264 made by GStreamer's own tools: it plays longer than the test.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("clip.mp4"));
+    QProcess maker;
+    maker.start(QStringLiteral("gst-launch-1.0"),
+                {"-q", "videotestsrc", "num-buffers=300", "!", "video/x-raw,width=320,height=240,framerate=30/1", "!",
+                 "openh264enc", "!", "h264parse", "!", "mp4mux", "!", "filesink", "location=" + file});
+    QVERIFY(maker.waitForFinished(120000));
+    QCOMPARE(maker.exitCode(), 0);
+
+    QtMultimediaReceiver receiver;
+    QVideoSink sink;
+    QSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
+    QSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
+    QSignalSpy sizes(&receiver, &VideoReceiver::videoSizeChanged);
+    QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
+    QSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    QSignalSpy decodingAnswer(&receiver, &VideoReceiver::onStartDecodingComplete);
+    QSignalSpy screenshot(&receiver, &VideoReceiver::onTakeScreenshotComplete);
+
+    receiver.setUri(file);
+    receiver.startDecoding(&sink);
+    QCOMPARE(decodingAnswer.count(), 1);
+    QCOMPARE(decodingAnswer.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    receiver.start(8);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 3, 30000);
+    QVERIFY(receiver.streaming());
+    QCOMPARE(streaming.first().first().toBool(), true);
+    QCOMPARE(decoding.first().first().toBool(), true);
+    QTRY_VERIFY(!sizes.isEmpty());
+    QCOMPARE(sizes.last().first().toSize(), QSize(320, 240));
+
+    // A still of the sink's current frame.
+    const QString still = dir.filePath(QStringLiteral("still.png"));
+    receiver.takeScreenshot(still);
+    QCOMPARE(screenshot.count(), 1);
+    QCOMPARE(screenshot.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QCOMPARE(QImage(still).size(), QSize(320, 240));
+
+    // A second start is refused and the stream goes on.
+    receiver.start(8);
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(started.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_INVALID_STATE);
+    QVERIFY(receiver.streaming());
+
+    receiver.stop();
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(stopped.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QTRY_VERIFY(!receiver.streaming());
+    QCOMPARE(streaming.last().first().toBool(), false);
 }
 
 OBK_REGISTER_TEST(QtMultimediaReceiverTest);

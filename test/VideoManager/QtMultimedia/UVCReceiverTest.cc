@@ -1,6 +1,7 @@
 #include "VideoManager/VideoReceiver/QtMultimedia/UVCReceiver.h"
 
 #include "FactSystem/Fact.h"
+#include "GStreamer/RecordingProbe.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/VideoSettings.h"
 #include "TestCameraProvider.h"
@@ -8,6 +9,7 @@
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtMultimedia/QCamera>
 #include <QtMultimedia/QCameraFormat>
@@ -33,6 +35,8 @@ private slots:
     void findCameraDeviceMatchesExactly_data();
     void findCameraDeviceMatchesExactly();
     void testCameraDeliversFrames();
+    void recordsTestCamera_data();
+    void recordsTestCamera();
     void managerShowsLocalCamera();
     void createdByType();
     void adjustAspectRatio_data();
@@ -42,6 +46,9 @@ private:
     // A video4linux class of our own: "Test Camera" with two nodes, a second device of the same
     // description, another camera, and a node without a name.
     void buildVideo4Linux();
+    // Records the test camera into the file with a fresh receiver; stalled when Qt's camera
+    // pipeline never got going.
+    static void recordTestCamera(VideoReceiver::FILE_FORMAT format, const QString &file, bool &stalled);
     QTemporaryDir _root;
 };
 
@@ -49,6 +56,15 @@ void UVCReceiverTest::initTestCase()
 {
     SettingsManager::instance()->init();
     QVERIFY(gst_init_check(nullptr, nullptr, nullptr));
+    // Qt 6.4 picks the encoder for a recording by rank: here H.265, VP9 and AV1 are slower than
+    // real time on a busy machine and the OMX H.264 one refuses its input. Out of the way before
+    // Qt Multimedia looks, for this process only, it takes a software H.264 encoder.
+    for (const char *slow : {"x265enc", "vp9enc", "av1enc", "avenc_h264_omx"}) {
+        if (GstPluginFeature *feature = gst_registry_lookup_feature(gst_registry_get(), slow)) {
+            gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
+            gst_object_unref(feature);
+        }
+    }
     QVERIFY(TestCameraProvider::registerProvider());
     buildVideo4Linux();
     UVCReceiver::setVideo4LinuxRoot(_root.path());
@@ -145,6 +161,103 @@ void UVCReceiverTest::testCameraDeliversFrames()
     QVERIFY(frames.count() >= 3);
     QCOMPARE(frames.last().first().value<QVideoFrame>().size(), QSize(640, 480));
     camera.stop();
+}
+
+void UVCReceiverTest::recordsTestCamera_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("mp4") << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4";
+    // Qt 6.4 writes this one as "flight.mov.qt".
+    QTest::newRow("mov") << int(VideoReceiver::FILE_FORMAT_MOV) << "mov";
+}
+
+void UVCReceiverTest::recordsTestCamera()
+{
+    QFETCH(int, format);
+    QFETCH(QString, suffix);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("flight.") + suffix);
+    bool stalled = true;
+    for (int attempt = 0; attempt < 5 && stalled; ++attempt) {
+        recordTestCamera(VideoReceiver::FILE_FORMAT(format), file, stalled);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        if (stalled) {
+            qWarning("Qt's camera pipeline stalled; a fresh receiver tries again");
+            for (const QString &name : QDir(dir.path()).entryList(QDir::Files)) {
+                QVERIFY(QFile::remove(dir.filePath(name)));
+            }
+        }
+    }
+    QVERIFY(!stalled);
+
+    // One file, of the name reported, that an independent reader plays.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+    const Probe probe = probeFile(file);
+    QCOMPARE(probe.codec, QStringLiteral("h264"));
+    QVERIFY2(probe.frames >= 2, qPrintable(QString::number(probe.frames)));
+    QVERIFY(probe.firstIsKey);
+}
+
+void UVCReceiverTest::recordTestCamera(VideoReceiver::FILE_FORMAT format, const QString &file, bool &stalled)
+{
+    stalled = true;
+    // The receiver's own capture session records its camera; the camera is started here, as the
+    // local-camera display would, and the recording begins once its frames flow.
+    UVCReceiver receiver;
+    auto *camera = receiver.findChild<QCamera *>();
+    auto *session = receiver.findChild<QMediaCaptureSession *>();
+    QVERIFY(camera && session);
+    const QCameraDevice device = UVCReceiver::findCameraDevice(QStringLiteral("Test Camera"));
+    QVERIFY(!device.isNull());
+    camera->setCameraDevice(device);
+    const QList<QCameraFormat> formats = device.videoFormats();
+    const auto vga = std::find_if(formats.cbegin(), formats.cend(),
+                                  [](const QCameraFormat &f) { return f.resolution() == QSize(640, 480); });
+    QVERIFY(vga != formats.cend());
+    camera->setCameraFormat(*vga);
+    QVideoSink sink;
+    session->setVideoSink(&sink);
+    QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
+    camera->start();
+    // Qt 6.4's camera pipeline now and then never leaves its paused state on a busy machine.
+    if (!QTest::qWaitFor([&frames] { return frames.count() >= 3; }, 20000)) {
+        return;
+    }
+
+    QSignalSpy answered(&receiver, &VideoReceiver::onStartRecordingComplete);
+    QSignalSpy started(&receiver, &VideoReceiver::recordingStarted);
+    QSignalSpy changed(&receiver, &VideoReceiver::recordingChanged);
+    receiver.startRecording(file, format);
+    QCOMPARE(answered.count(), 1);
+    QCOMPARE(answered.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 30000);
+    QCOMPARE(started.first().first().toString(), file);
+    QVERIFY(receiver.recording());
+
+    // The file of the reported name exists while it records, and grows (or Qt's pipeline stalled).
+    if (!QTest::qWaitFor([&file] { return QFileInfo(file).size() > 0; }, 30000)) {
+        const QStringList written = QFileInfo(file).dir().entryList(QDir::Files);
+        receiver.stopRecording();
+        // A file under another name is no stall: the name reported does not exist.
+        QVERIFY2(written.isEmpty() || written == QStringList{QFileInfo(file).fileName()}, qPrintable(written.join(u' ')));
+        return;
+    }
+    const qint64 early = QFileInfo(file).size();
+    if (!QTest::qWaitFor([&file, early] { return QFileInfo(file).size() > early; }, 30000)) {
+        receiver.stopRecording();
+        return;
+    }
+
+    receiver.stopRecording();
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver.recording(), 30000);
+    QCOMPARE(changed.last().first().toBool(), false);
+    QCOMPARE(receiver.videoFile(), file);
+    camera->stop();
+    stalled = false;
 }
 
 void UVCReceiverTest::managerShowsLocalCamera()

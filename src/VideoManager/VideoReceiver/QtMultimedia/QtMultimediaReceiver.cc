@@ -3,6 +3,8 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "VideoManager/VideoReceiver/VideoLog.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
 #include <QtMultimedia/QMediaCaptureSession>
@@ -51,8 +53,17 @@ QtMultimediaReceiver::QtMultimediaReceiver(QObject *parent)
             const QString actual = _mediaRecorder->actualLocation().toLocalFile();
             emit recordingStarted(actual.isEmpty() ? videoFile() : actual);
         }
+        if (state == QMediaRecorder::StoppedState) {
+            // The file is closed now: a name not taken while it was written is taken here.
+            _claimRecordingFile();
+            _recorderFile.clear();
+        }
         _recording = _mediaRecorder->recorderState() == QMediaRecorder::RecordingState;
         emit recordingChanged(_recording.load());
+    });
+    (void) connect(_mediaRecorder, &QMediaRecorder::actualLocationChanged, this, [this](const QUrl &location) {
+        _recorderFile = location.toLocalFile();
+        _claimRecordingFile();
     });
     (void) connect(_mediaRecorder, &QMediaRecorder::errorOccurred, this, [](QMediaRecorder::Error, const QString &text) {
         qCDebug(QtMultimediaReceiverLog).noquote() << VideoLog::loggableUri(text);
@@ -124,8 +135,16 @@ void QtMultimediaReceiver::startDecoding(VideoSinkHandle sink)
         qCWarning(QtMultimediaReceiverLog) << "VideoSizeConnection is already set";
     }
     _videoSink = static_cast<QVideoSink *>(sink);
-    _videoSizeConnection = connect(_videoSink, &QVideoSink::videoSizeChanged, this,
-                                   [this] { emit videoSizeChanged(_videoSink->videoSize()); });
+    // Qt 6.4 emits videoSizeChanged while it holds the sink's lock, and videoSize() takes that lock
+    // again: read at once, the size would deadlock the thread. Queued, it is read after the lock.
+    _videoSizeConnection = connect(
+        _videoSink, &QVideoSink::videoSizeChanged, this,
+        [this, sink = QPointer<QVideoSink>(_videoSink)] {
+            if (sink) {
+                emit videoSizeChanged(sink->videoSize());
+            }
+        },
+        Qt::QueuedConnection);
     _videoFrameConnection = connect(_videoSink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
         if (frame.isValid()) {
             _frameTimer.start();
@@ -188,6 +207,29 @@ void QtMultimediaReceiver::startRecording(const QString &videoFile, VideoReceive
     emit onStartRecordingComplete(STATUS_OK);
 }
 
+void QtMultimediaReceiver::_claimRecordingFile()
+{
+    // Qt 6.4 appends its own suffix for the container to a name that lacks it ("x.mov" is written
+    // as "x.mov.qt"), while the name reported and pruned is the one asked for: the file takes that
+    // name back. An open file keeps being written under its new name.
+    const QString wanted = videoFile();
+    if (_recorderFile.isEmpty() || wanted.isEmpty() || _recorderFile == wanted || !QFile::exists(_recorderFile)) {
+        return;
+    }
+    // The recorder would have overwritten a file of the name asked for; so does the rename.
+    (void) QFile::remove(wanted);
+    if (QFile::rename(_recorderFile, wanted)) {
+        qCDebug(QtMultimediaReceiverLog) << "Recording renamed to" << wanted;
+        _recorderFile = wanted;
+        return;
+    }
+    if (_mediaRecorder->recorderState() == QMediaRecorder::StoppedState) {
+        // Never renamed: report the file as it is, so the name given out is one that exists.
+        qCWarning(QtMultimediaReceiverLog) << "Recording kept the recorder's name:" << _recorderFile;
+        _setVideoFile(_recorderFile);
+    }
+}
+
 void QtMultimediaReceiver::stopRecording()
 {
     qCDebug(QtMultimediaReceiverLog) << Q_FUNC_INFO;
@@ -204,8 +246,10 @@ void QtMultimediaReceiver::takeScreenshot(const QString &imageFile)
         emit onTakeScreenshotComplete(STATUS_FAIL);
         return;
     }
+    // Only validity is asked: a frame is "readable" only while mapped for reading, which a sink's
+    // frame never is; toImage() maps it itself.
     const QVideoFrame frame = _videoSink->videoFrame();
-    if (!frame.isValid() || !frame.isReadable()) {
+    if (!frame.isValid()) {
         qCWarning(QtMultimediaReceiverLog) << "Screenshot Frame is Invalid";
         emit onTakeScreenshotComplete(STATUS_FAIL);
         return;

@@ -41,4 +41,10 @@ protected:
     QMetaObject::Connection _videoSizeConnection;
     QMetaObject::Connection _videoFrameConnection;
     QQuickItem *_videoOutput = nullptr;
+
+private:
+    void _claimRecordingFile();
+
+    // The file the recorder writes, as it names it; empty until it says.
+    QString _recorderFile;
 };
