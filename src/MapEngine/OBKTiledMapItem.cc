@@ -529,7 +529,9 @@ void OBKTiledMapItem::_decodeNext()
     if (image.isNull()) {
         image = QImage::fromData(job.fallback);
     }
-    image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    // The texture's own format, converted here rather than on the render thread; in place (the
+    // same pixel size), so no second picture is allocated and faulted in.
+    image.convertTo(QImage::Format_RGBA8888_Premultiplied);
     bool post = false;
     {
         const std::lock_guard<std::mutex> lock(_decodeMutex);
@@ -550,27 +552,36 @@ void OBKTiledMapItem::_takeDecoded()
         answers.swap(_decodeAnswers);
         _answersPosted = false;
     }
+    bool shown = false;
     for (const DecodeAnswer &answer : answers) {
-        _decoded(answer.spec, answer.image);
+        shown = _decoded(answer.spec, answer.image) || shown;
+    }
+    _pruneDecoded();
+    if (!shown) {
+        return;
+    }
+    bool busy = false;
+    bool decodingWanted = false;
+    for (const OBKTileKey &wanted : std::as_const(_wanted)) {
+        if (!_decodedTiles.contains(wanted)) {
+            busy = true;
+            decodingWanted = decodingWanted || _decoding.contains(wanted);
+        }
+    }
+    _setLoading(busy);
+    // A burst of tiles (from the cache) is drawn once the decoders have caught up with it: each
+    // frame drawn on the way costs the renderer (a software one here) as much as the decoding
+    // it holds up. A tile that still has to come from the network does not hold the others back.
+    if (!decodingWanted) {
+        update();
     }
 }
 
-void OBKTiledMapItem::_decoded(const OBKTileKey &spec, const QImage &image)
+bool OBKTiledMapItem::_decoded(const OBKTileKey &spec, const QImage &image)
 {
     _decoding.remove(spec);
     _decodedTiles.insert(spec, {image, ++_useCounter});
-    _pruneDecoded();
-    if (_wanted.contains(spec)) {
-        bool busy = false;
-        for (const OBKTileKey &wanted : std::as_const(_wanted)) {
-            if (!_decodedTiles.contains(wanted)) {
-                busy = true;
-                break;
-            }
-        }
-        _setLoading(busy);
-        update();
-    }
+    return _wanted.contains(spec);
 }
 
 void OBKTiledMapItem::_pruneDecoded()
