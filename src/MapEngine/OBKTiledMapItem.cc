@@ -530,7 +530,7 @@ void OBKTiledMapItem::_decodeNext()
         image = QImage::fromData(job.fallback);
     }
     // The texture's own format, converted here rather than on the render thread; in place (the
-    // same pixel size), so no second picture is allocated and faulted in.
+    // same pixel size): a converted copy costs a fresh picture per tile, several times the decode.
     image.convertTo(QImage::Format_RGBA8888_Premultiplied);
     bool post = false;
     {
@@ -552,36 +552,27 @@ void OBKTiledMapItem::_takeDecoded()
         answers.swap(_decodeAnswers);
         _answersPosted = false;
     }
-    bool shown = false;
     for (const DecodeAnswer &answer : answers) {
-        shown = _decoded(answer.spec, answer.image) || shown;
-    }
-    _pruneDecoded();
-    if (!shown) {
-        return;
-    }
-    bool busy = false;
-    bool decodingWanted = false;
-    for (const OBKTileKey &wanted : std::as_const(_wanted)) {
-        if (!_decodedTiles.contains(wanted)) {
-            busy = true;
-            decodingWanted = decodingWanted || _decoding.contains(wanted);
-        }
-    }
-    _setLoading(busy);
-    // A burst of tiles (from the cache) is drawn once the decoders have caught up with it: each
-    // frame drawn on the way costs the renderer (a software one here) as much as the decoding
-    // it holds up. A tile that still has to come from the network does not hold the others back.
-    if (!decodingWanted) {
-        update();
+        _decoded(answer.spec, answer.image);
     }
 }
 
-bool OBKTiledMapItem::_decoded(const OBKTileKey &spec, const QImage &image)
+void OBKTiledMapItem::_decoded(const OBKTileKey &spec, const QImage &image)
 {
     _decoding.remove(spec);
     _decodedTiles.insert(spec, {image, ++_useCounter});
-    return _wanted.contains(spec);
+    _pruneDecoded();
+    if (_wanted.contains(spec)) {
+        bool busy = false;
+        for (const OBKTileKey &wanted : std::as_const(_wanted)) {
+            if (!_decodedTiles.contains(wanted)) {
+                busy = true;
+                break;
+            }
+        }
+        _setLoading(busy);
+        update();
+    }
 }
 
 void OBKTiledMapItem::_pruneDecoded()

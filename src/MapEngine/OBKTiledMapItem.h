@@ -130,8 +130,7 @@ private:
     // On a decoder thread: one job off the queue, its picture onto the answers.
     void _decodeNext();
     void _takeDecoded();
-    // Takes one picture in; true when it is in the view.
-    bool _decoded(const OBKTileKey &spec, const QImage &image);
+    void _decoded(const OBKTileKey &spec, const QImage &image);
     void _pruneDecoded();
     void _setLoading(bool loading);
     QList<Placement> _placements();
