@@ -13,6 +13,12 @@
 // start is printed with the results.
 //
 //   bench_JoystickRate [seconds per rate]
+//   bench_JoystickRate floor [seconds]
+//
+// "floor" measures what this machine charges for the least such a loop can do: a plain thread that
+// wakes at 200 Hz on an absolute deadline (clock_nanosleep) and sends one MANUAL_CONTROL-sized
+// datagram per wake, with no Qt, SDL or MAVLink in it. Its CPU is the price of the system calls and
+// timer interrupts alone (high on a virtual machine); the polling thread's figure is judged against it.
 
 #include "common/AllocationCount.h"
 #include "common/StampedReceive.h"
@@ -49,6 +55,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -152,6 +159,8 @@ struct ThreadSchedule
     double cpuSeconds = 0;
     double waitSeconds = 0; // runnable but waiting for a CPU
     double slices = 0;      // times on a CPU: about one per wake-up for a thread that sleeps
+    double sleeps = 0;      // gave up the CPU itself (waits): its own wake-ups
+    double preemptions = 0; // taken off the CPU by the scheduler: the machine's load, not the loop
 };
 
 ThreadSchedule threadSchedule(const char *name)
@@ -170,6 +179,16 @@ ThreadSchedule threadSchedule(const char *name)
             total.cpuSeconds += double(fields.at(0).toLongLong()) / 1e9;
             total.waitSeconds += double(fields.at(1).toLongLong()) / 1e9;
             total.slices += double(fields.at(2).toLongLong());
+        }
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("voluntary_ctxt_switches:")) {
+                    total.sleeps += line.mid(24).trimmed().toDouble();
+                } else if (line.startsWith("nonvoluntary_ctxt_switches:")) {
+                    total.preemptions += line.mid(27).trimmed().toDouble();
+                }
+            }
         }
     }
     return total;
@@ -217,10 +236,78 @@ SDL_Joystick *attachVirtualStick(const QString &name)
     return index < 0 ? nullptr : SDL_JoystickOpen(index);
 }
 
+// The floor loop: one absolute-deadline sleep and one datagram per period, on its own thread.
+int runFloor(int seconds)
+{
+    WireListener listener;
+    const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    target.sin_port = htons(listener.port());
+    (void) ::connect(sender, reinterpret_cast<sockaddr *>(&target), sizeof(target));
+    // A MAVLink 2 frame's length and header, message id MANUAL_CONTROL: what the listener counts.
+    unsigned char frame[30] = {0xFD, 18, 0, 0, 0, 255, 190, kManualControlId & 0xFF, 0, 0};
+    for (const double hz : {25.0, 200.0}) {
+        const long periodNs = long(1e9 / hz);
+        std::atomic<bool> stop{false};
+        std::atomic<double> threadCpu{0};
+        std::atomic<long> wakes{0};
+        long voluntary = 0;
+        long preempted = 0;
+        listener.restart();
+        std::thread loop([&] {
+            timespec due{};
+            (void) clock_gettime(CLOCK_MONOTONIC, &due);
+            timespec cpuStart{};
+            (void) clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+            rusage usageStart{};
+            (void) getrusage(RUSAGE_THREAD, &usageStart);
+            while (!stop.load(std::memory_order_relaxed)) {
+                due.tv_nsec += periodNs;
+                if (due.tv_nsec >= 1000000000L) {
+                    due.tv_nsec -= 1000000000L;
+                    ++due.tv_sec;
+                }
+                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+                }
+                (void) ::send(sender, frame, sizeof(frame), 0);
+                wakes.fetch_add(1, std::memory_order_relaxed);
+            }
+            timespec cpuEnd{};
+            (void) clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+            threadCpu = double(cpuEnd.tv_sec - cpuStart.tv_sec) + double(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
+            rusage usageEnd{};
+            (void) getrusage(RUSAGE_THREAD, &usageEnd);
+            voluntary = usageEnd.ru_nvcsw - usageStart.ru_nvcsw;
+            preempted = usageEnd.ru_nivcsw - usageStart.ru_nivcsw;
+        });
+        const Clock::time_point start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        stop = true;
+        loop.join();
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const std::vector<Stamp> arrivals = listener.arrivals();
+        double longest = 0;
+        for (size_t i = 1; i < arrivals.size(); ++i) {
+            longest = std::max(longest, std::chrono::duration<double>(arrivals[i] - arrivals[i - 1]).count());
+        }
+        std::printf("floor %3.0f Hz: %ld wakes, %zu datagrams, thread CPU %.2f %% of a core (%.1f us a wake), "
+                    "%.0f sleeps and %.0f preemptions a second, longest gap %.2f periods, load average %.2f\n",
+                    hz, wakes.load(), arrivals.size(), threadCpu / elapsed * 100.0, threadCpu / double(wakes.load()) * 1e6,
+                    double(voluntary) / elapsed, double(preempted) / elapsed, longest * hz, loadAverage());
+    }
+    ::close(sender);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && std::strcmp(argv[1], "floor") == 0) {
+        return runFloor(argc > 2 ? std::max(2, atoi(argv[2])) : 20);
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("SDL_VIDEODRIVER", "dummy");
     qputenv("SDL_AUDIODRIVER", "dummy");
@@ -310,9 +397,11 @@ int main(int argc, char *argv[])
         std::printf("%5.0f Hz: %zu messages, mean %.3f Hz (%+.2f %%, goal within %.0f %%), longest gap %.2f periods "
                     "(goal <= 1.5), CPU %.2f %% of a core over idle (the polling thread %.2f %%)\n",
                     hz, arrivals.size(), rate, error, allowed, gapPeriods, cpu * 100.0, pollingCpu * 100.0);
-        std::printf("       the polling thread woke %.0f times a second and waited %.2f ms a second for a CPU; "
-                    "longest gap ends %.2f s into the run; load average %.2f\n",
+        std::printf("       the polling thread was on a CPU %.0f times a second (%.0f sleeps, %.0f preemptions) and waited "
+                    "%.2f ms a second for a CPU; longest gap ends %.2f s into the run; load average %.2f\n",
                     (pollingEnd.slices - pollingStart.slices) / double(seconds),
+                    (pollingEnd.sleeps - pollingStart.sleeps) / double(seconds),
+                    (pollingEnd.preemptions - pollingStart.preemptions) / double(seconds),
                     (pollingEnd.waitSeconds - pollingStart.waitSeconds) * 1e3 / double(seconds),
                     std::chrono::duration<double>(arrivals[longestAt] - arrivals.front()).count(), loadAverage());
         met = met && std::abs(error) <= allowed && gapPeriods <= 1.5;

@@ -27,6 +27,7 @@
 #include <QtQuick/QQuickView>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -150,27 +151,93 @@ int main(int argc, char *argv[])
     }
     std::printf("mappan %dx%d, %d frames, %d tiles cached\n", width, height, frames, stored);
 
-    // The map.
+    // The map, twice: once shown with its window (the window's own start, its graphics context and
+    // first frame, included), then once into a window that is already up, which is what a map page
+    // opening in the running program costs. Each time until a frame with every visible tile is on
+    // the screen.
+    const auto createMap = [&](QQmlComponent &component) -> OBKTiledMapItem * {
+        component.setData(QStringLiteral("import OBK\nOBKTiledMapItem { width: %1; height: %2; zoomLevel: %3 }")
+                              .arg(width).arg(height).arg(kLevel).toUtf8(), QUrl());
+        auto *item = qobject_cast<OBKTiledMapItem *>(component.create());
+        if (!item) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        item->setCenter(QGeoCoordinate(kLat, kLon));
+        item->setActiveMapType(item->supportedMapTypes().at(OBKMapUrlEngine::mapIdForType(type) - 1));
+        return item;
+    };
+    // Waits until a frame synchronised with every visible tile in place has been swapped. The
+    // render thread checks while the GUI thread is held for the synchronisation.
+    const auto untilShown = [](QQuickView &view, OBKTiledMapItem *item) {
+        std::atomic<bool> syncedReady{false};
+        std::atomic<bool> shown{false};
+        const QMetaObject::Connection sync = QObject::connect(&view, &QQuickWindow::beforeSynchronizing, &view, [&] {
+            if (!item->loading()) {
+                syncedReady = true;
+            }
+        }, Qt::DirectConnection);
+        const QMetaObject::Connection swap = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
+            if (syncedReady) {
+                shown = true;
+            }
+        }, Qt::DirectConnection);
+        while (!shown) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (!item->loading()) {
+                view.update();
+            }
+        }
+        QObject::disconnect(sync);
+        QObject::disconnect(swap);
+    };
+
+    double coldMs = 0;
+    {
+        QQuickView coldView;
+        coldView.engine()->addImportPath(QStringLiteral("qrc:/qml"));
+        coldView.resize(width, height);
+        QQmlComponent component(coldView.engine());
+        OBKTiledMapItem *cold = createMap(component);
+        if (!cold) {
+            return 1;
+        }
+        cold->setParentItem(coldView.contentItem());
+        QElapsedTimer clock;
+        clock.start();
+        coldView.show();
+        untilShown(coldView, cold);
+        coldMs = clock.nsecsElapsed() / 1e6;
+        coldView.close();
+        delete cold;
+    }
+
     QQuickView mapView;
     mapView.engine()->addImportPath(QStringLiteral("qrc:/qml"));
     mapView.resize(width, height);
-    QQmlComponent mapComponent(mapView.engine());
-    mapComponent.setData(QStringLiteral("import OBK\nOBKTiledMapItem { width: %1; height: %2; zoomLevel: %3 }")
-                             .arg(width).arg(height).arg(kLevel).toUtf8(), QUrl());
-    auto *map = qobject_cast<OBKTiledMapItem *>(mapComponent.create());
-    if (!map) {
-        std::fprintf(stderr, "%s\n", qPrintable(mapComponent.errorString()));
-        return 1;
+    mapView.show();
+    {
+        // The window up and idle before the map comes.
+        bool swapped = false;
+        QObject::connect(&mapView, &QQuickWindow::frameSwapped, &mapView, [&swapped] { swapped = true; }, Qt::QueuedConnection);
+        while (!swapped) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
     }
-    map->setCenter(QGeoCoordinate(kLat, kLon));
-    map->setActiveMapType(map->supportedMapTypes().at(OBKMapUrlEngine::mapIdForType(type) - 1));
-    map->setParentItem(mapView.contentItem());
+    QQmlComponent mapComponent(mapView.engine());
     QElapsedTimer firstView;
     firstView.start();
-    mapView.show();
-    while (map->loading() || firstView.elapsed() < 1) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    auto *map = createMap(mapComponent);
+    if (!map) {
+        return 1;
     }
+    map->setParentItem(mapView.contentItem());
+    untilShown(mapView, map);
     const double fromCacheMs = firstView.nsecsElapsed() / 1e6;
     const int decodesBefore = map->decodeCount();
     const Stats mapStats = stats(panFrames(mapView, frames, [map](int dx) { map->pan(dx, 0); }));
@@ -218,7 +285,8 @@ Item {
     }
     const Stats gridStats = stats(panFrames(gridView, frames, [grid](int dx) { grid->setX(grid->x() - dx); }));
 
-    std::printf("view from the cache: %.1f ms\n", fromCacheMs);
+    std::printf("view from the cache: %.1f ms in a running window (goal < 150 ms); %.1f ms with the window's own start\n",
+                fromCacheMs, coldMs);
     std::printf("map : median %.2f ms, p95 %.2f ms, %d decodes while panning (off the GUI thread)\n", mapStats.median,
                 mapStats.p95, decodes);
     std::printf("grid: median %.2f ms, p95 %.2f ms\n", gridStats.median, gridStats.p95);

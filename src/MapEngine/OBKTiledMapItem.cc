@@ -529,7 +529,9 @@ void OBKTiledMapItem::_decodeNext()
     if (image.isNull()) {
         image = QImage::fromData(job.fallback);
     }
-    image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    // The texture's own format, converted here rather than on the render thread; in place (the
+    // same pixel size): a converted copy costs a fresh picture per tile, several times the decode.
+    image.convertTo(QImage::Format_RGBA8888_Premultiplied);
     bool post = false;
     {
         const std::lock_guard<std::mutex> lock(_decodeMutex);
