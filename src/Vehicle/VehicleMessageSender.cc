@@ -30,8 +30,6 @@ constexpr int rcClampMin = 1000;
 constexpr int rcClampMax = 2000;
 
 const QEvent::Type notifySentEvent = QEvent::Type(QEvent::registerEventType());
-// The least time between two notifications of sends from another thread.
-constexpr int kNotifyIntervalMsecs = 100;
 
 } // namespace
 
@@ -88,24 +86,8 @@ bool VehicleMessageSender::event(QEvent *event)
     if (event->type() != notifySentEvent) {
         return QObject::event(event);
     }
-    _notifiedCount = _messagesSent.load(std::memory_order_relaxed);
+    delete _spareNotifyEvent.exchange(new OBKRecycledEvent(notifySentEvent), std::memory_order_acq_rel);
     emit _vehicle->messagesSentChanged();
-    // Re-armed a little later, not at once: a joystick sending at 200 Hz then wakes this thread
-    // (which takes the CPU from the joystick's loop) a few times a second instead of every message.
-    // Armed before the count is read: a send that found nothing to post is counted here.
-    if (!_notifyRearmTimer) {
-        _notifyRearmTimer = new OBKTimer(this);
-        _notifyRearmTimer->setSingleShot(true);
-        (void) connect(_notifyRearmTimer, &OBKTimer::timeout, this, [this] {
-            delete _spareNotifyEvent.exchange(new OBKRecycledEvent(notifySentEvent), std::memory_order_acq_rel);
-            const quint32 sent = _messagesSent.load(std::memory_order_relaxed);
-            if (sent != _notifiedCount) {
-                _notifiedCount = sent;
-                emit _vehicle->messagesSentChanged();
-            }
-        });
-    }
-    _notifyRearmTimer->start(kNotifyIntervalMsecs);
     return true;
 }
 

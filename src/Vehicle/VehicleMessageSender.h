@@ -70,9 +70,5 @@ private:
     // Posted from another thread to notify the vehicle's thread; allocated ahead there, so the
     // sending thread does not. Null while one is on its way.
     std::atomic<QEvent *> _spareNotifyEvent{nullptr};
-    // The count the last notification told of, and the timer that re-arms the notification
-    // (the vehicle's thread only).
-    quint32 _notifiedCount = 0;
-    OBKTimer *_notifyRearmTimer = nullptr;
     int _rcRSSI = 0;
 };

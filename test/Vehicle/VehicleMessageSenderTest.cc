@@ -193,13 +193,9 @@ void VehicleMessageSenderTest::messagesSentExactAcrossThreads()
     int sentByWorker = 0;
     QThread *worker = QThread::create([&sentByWorker, sendMany] { sentByWorker = sendMany(); });
     bool workerOnOtherThread = false;
-    quint32 lastTold = 0;
     QThread *mainThread = QThread::currentThread();
     (void) connect(target, &Vehicle::messagesSentChanged, this,
-                   [&workerOnOtherThread, &lastTold, mainThread, target] {
-                       workerOnOtherThread |= QThread::currentThread() != mainThread;
-                       lastTold = target->messagesSent();
-                   },
+                   [&workerOnOtherThread, mainThread] { workerOnOtherThread |= QThread::currentThread() != mainThread; },
                    Qt::DirectConnection);
     worker->start();
     const int sentByMain = sendMany();
@@ -211,22 +207,6 @@ void VehicleMessageSenderTest::messagesSentExactAcrossThreads()
     // The worker's notifications arrive on the vehicle's thread, queued.
     QTRY_VERIFY_WITH_TIMEOUT(changedSpy.count() > perThread, 10000);
     QVERIFY(!workerOnOtherThread);
-    // Notifications from another thread are spaced out (by the clock service): sends made while
-    // the next one waits are told of when it may go, so the last one tells of the last send.
-    QTRY_VERIFY_WITH_TIMEOUT((_fixture->clock().advance(200), lastTold == target->messagesSent()), 10000);
-    const auto sendFromWorker = [&sendMany] {
-        QThread *sender = QThread::create(sendMany);
-        sender->start();
-        const bool done = sender->wait(30000);
-        delete sender;
-        return done;
-    };
-    QVERIFY(sendFromWorker());
-    QTRY_COMPARE_WITH_TIMEOUT(lastTold, target->messagesSent(), 10000); // told at once
-    QVERIFY(sendFromWorker());                                           // waits for the clock
-    const quint32 total = before + quint32(4 * perThread);
-    QCOMPARE(target->messagesSent(), total);
-    QTRY_VERIFY_WITH_TIMEOUT((_fixture->clock().advance(200), lastTold == total), 10000);
 
     // A link that is gone takes nothing and counts nothing.
     const std::shared_ptr<LinkInterface> kept = target->primaryLink();
@@ -234,7 +214,7 @@ void VehicleMessageSenderTest::messagesSentExactAcrossThreads()
     QVERIFY(!kept->isConnected());
     mavlink_message_t message{};
     QVERIFY(!target->sendMessageOnLinkThreadSafe(kept.get(), message));
-    QCOMPARE(target->messagesSent(), total);
+    QCOMPARE(target->messagesSent(), before + quint32(2 * perThread));
 }
 
 OBK_REGISTER_TEST(VehicleMessageSenderTest);
