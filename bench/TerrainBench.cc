@@ -1,5 +1,5 @@
 // Terrain heights from decoded tiles: one tile lookup, 10,000 coordinates through the tile
-// manager, and a 1000 x 1000 arc-second carpet with the process's peak memory.
+// manager, and a 1000 x 1000 arc-second carpet with the memory it takes itself.
 //
 //   terrain_bench
 //
@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 #include <sys/resource.h>
 
 static long terrainBenchPeakKiB()
@@ -33,6 +34,13 @@ static long terrainBenchPeakKiB()
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// Bytes the allocator has handed out and not had back.
+static double terrainBenchHeapMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 // The service's JSON tile for tile column x, row y, turned into the stored binary tile.
@@ -56,7 +64,10 @@ static QByteArray terrainBenchTile(int x, int y)
 }
 
 // A carpet through the manager, waiting for tiles that still load.
-static bool terrainBenchCarpet(const QGeoCoordinate &sw, const QGeoCoordinate &ne, int *rows)
+// `heapMiB`: the heap in use while the answer is read, the carpet and the heights it was made
+// from both still held (its high point).
+static bool terrainBenchCarpet(const QGeoCoordinate &sw, const QGeoCoordinate &ne, int *rows,
+                               double *heapMiB = nullptr)
 {
     TerrainOfflineQuery query;
     bool done = false;
@@ -67,6 +78,9 @@ static bool terrainBenchCarpet(const QGeoCoordinate &sw, const QGeoCoordinate &n
                          done = true;
                          success = ok;
                          *rows = int(carpet.size());
+                         if (heapMiB) {
+                             *heapMiB = terrainBenchHeapMiB();
+                         }
                          loop.quit();
                      });
     query.requestCarpetHeights(sw, ne, false);
@@ -129,16 +143,24 @@ int main(int argc, char *argv[])
     const bool all = TerrainTileManager::instance()->getAltitudesForCoordinates(coordinates, heights, error);
     const double coordinatesMs = timer.nsecsElapsed() / 1e6;
 
+    // The carpet's own memory: the heap it adds above what the process held just before it (the
+    // tiles, the cache, Qt). Resident size cannot show it: the first carpet's freed blocks are
+    // still the process's and the second one reuses them.
+    const double heapBeforeMiB = terrainBenchHeapMiB();
+    double heapAnswerMiB = 0;
     timer.restart();
-    const bool carpet = terrainBenchCarpet(sw, ne, &rows);
+    const bool carpet = terrainBenchCarpet(sw, ne, &rows, &heapAnswerMiB);
     const double carpetMs = timer.nsecsElapsed() / 1e6;
-    // The loading carpet above already built a grid as large: the peak covers both.
-    const long carpetKiB = terrainBenchPeakKiB() - startKiB;
+    const double carpetMiB = heapAnswerMiB - heapBeforeMiB;
+    const long processKiB = terrainBenchPeakKiB() - startKiB;
 
     std::printf("TerrainTile::elevation: %.1f ns (limit 100) [checksum %.0f]\n", lookupNs, sum);
     std::printf("10,000 coordinates: %.2f ms (limit 5) %s\n", coordinatesMs, all && !error ? "ok" : "FAILED");
-    std::printf("carpet 1000 x 1000 (%d rows): %.0f ms (limit 500), peak %.1f MB with the tiles (limit 100; %.1f MB after loading) %s\n",
-                rows, carpetMs, carpetKiB / 1024.0, loadedKiB / 1024.0, carpet ? "ok" : "FAILED");
-    const bool pass = lookupNs < 100 && coordinatesMs < 5 && carpetMs < 500 && carpetKiB < 100 * 1024 && all && carpet;
+    std::printf("carpet 1000 x 1000 (%d rows): %.0f ms (limit 500), its own heap %.1f MB above %.1f MB "
+                "(limit 100) %s\n",
+                rows, carpetMs, carpetMiB, heapBeforeMiB, carpet ? "ok" : "FAILED");
+    std::printf("process peak resident size since start %.1f MB (%.1f MB after the tiles loaded)\n",
+                processKiB / 1024.0, loadedKiB / 1024.0);
+    const bool pass = lookupNs < 100 && coordinatesMs < 5 && carpetMs < 500 && carpetMiB < 100 && all && carpet;
     return pass ? 0 : 1;
 }

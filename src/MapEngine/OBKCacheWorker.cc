@@ -11,7 +11,22 @@
 #include <QtCore/QMetaEnum>
 #include <QtCore/QSettings>
 
+#include <memory>
+
 OBK_LOGGING_CATEGORY(OBKTileCacheWorkerLog, "QtLocationPlugin.OBKTileCacheWorker")
+
+namespace {
+
+// Hands `payload` over through the task's queued answer. Until that answer runs it owns the
+// payload, so an answer dropped unrun (its task deleted, the process ending first) frees it.
+template <typename T, typename Emit>
+void answerOwning(OBKMapTask *task, T *payload, Emit emitPayload)
+{
+    auto owned = std::make_shared<std::unique_ptr<T>>(payload);
+    task->answer([owned, emitPayload] { emitPayload(owned->release()); });
+}
+
+} // namespace
 
 OBKCacheWorker::OBKCacheWorker(QObject *parent)
     : QThread(parent)
@@ -220,8 +235,8 @@ void OBKCacheWorker::runTask(OBKMapTask *task)
             tile = _database->getTile(fetch->hash());
         }
         if (tile) {
-            auto *found = new OBKCacheTile(std::move(*tile));
-            fetch->answer([fetch, found] { emit fetch->tileFetched(found); });
+            answerOwning(fetch, new OBKCacheTile(std::move(*tile)),
+                         [fetch](OBKCacheTile *found) { emit fetch->tileFetched(found); });
         } else {
             task->setError(QStringLiteral("Tile not in cache database"));
         }
@@ -341,7 +356,7 @@ void OBKCacheWorker::_fetchTileSets(OBKMapTask *task)
         applySetTotals(set, _database->computeSetTotals(record.setID, record.defaultSet, record.numTiles, type));
         set->blockSignals(false);
         set->moveToThread(QCoreApplication::instance()->thread());
-        fetch->answer([fetch, set] { emit fetch->tileSetFetched(set); });
+        answerOwning(fetch, set, [fetch](OBKCachedTileSet *fetched) { emit fetch->tileSetFetched(fetched); });
     }
 }
 

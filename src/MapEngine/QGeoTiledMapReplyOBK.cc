@@ -8,8 +8,10 @@
 #include "QGeoFileTileCacheOBK.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Network/OBKNetworkHelper.h"
+#include "Utilities/Time/OBKTimer.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtNetwork/QNetworkAccessManager>
 
 #include <memory>
@@ -167,8 +169,21 @@ void QGeoTiledMapReplyOBK::_cacheError(OBKMapTask::TaskType type, const QString 
         return;
     }
     _request.setOriginatingObject(this);
+    // Started before the request goes out, so that it covers the whole transfer.
+    auto *limit = new OBKTimer(this);
+    limit->setSingleShot(true);
+    limit->start(kTransferLimitMsecs);
     QNetworkReply *reply = _networkManager->get(_request);
     reply->setParent(this);
+    connect(limit, &OBKTimer::timeout, this, [this, download = QPointer<QNetworkReply>(reply)] {
+        if (_finished) {
+            return;
+        }
+        setError(CommunicationError, tr("Tile download took too long"));
+        if (download) {
+            download->abort();
+        }
+    });
     OBKNetworkHelper::ignoreSslErrorsIfNeeded(reply);
     connect(reply, &QNetworkReply::finished, this, &QGeoTiledMapReplyOBK::_networkReplyFinished);
     connect(reply, &QNetworkReply::errorOccurred, this, &QGeoTiledMapReplyOBK::_networkReplyError);

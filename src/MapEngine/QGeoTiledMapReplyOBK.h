@@ -23,6 +23,11 @@ public:
     enum Error { NoError, CommunicationError, ParseError, UnknownError };
     Q_ENUM(Error)
 
+    // The longest a tile's download may take in all. The request's own time-out only bounds a
+    // pause in the transfer: a body that keeps coming a little at a time would otherwise hold the
+    // tile, and whoever waits for it, for good.
+    static constexpr int kTransferLimitMsecs = 30000;
+
     QGeoTiledMapReplyOBK(QNetworkAccessManager *networkManager, const QNetworkRequest &request,
                          const OBKTileKey &spec, QObject *parent = nullptr);
     ~QGeoTiledMapReplyOBK() override;

@@ -104,6 +104,8 @@ void OBKMapEngineManagerTest::overlappingListingsListEachSetOnce()
     // The worker runs tasks in order and answers before it lets a task go: once this one
     // has gone, both listings have answered.
     auto *marker = new OBKFetchTileSetTask;
+    // The marker lists the sets too: whoever asks owns what is answered.
+    connect(marker, &OBKFetchTileSetTask::tileSetFetched, marker, [](OBKCachedTileSet *set) { delete set; });
     QSignalSpy gone(marker, &QObject::destroyed);
     QVERIFY(OBKMapEngine::instance()->addTask(marker));
     QVERIFY(gone.wait(60000));

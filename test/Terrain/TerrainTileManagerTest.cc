@@ -2,6 +2,7 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
+#include "MapEngine/QGeoTiledMapReplyOBK.h"
 #include "MapEngine/TileTestSupport.h"
 #include "Settings/FlightMapSettings.h"
 #include "Settings/SettingsManager.h"
@@ -33,11 +34,13 @@ private slots:
     void failedTileRestsFiveSeconds();
     void oneDownloadServesEveryWaitingRequest();
     void failedDownloadFailsEveryWaitingRequest();
+    void trickledTileEndsAtItsTransferLimit();
     void pathPoints_data();
     void pathPoints();
     void carpets_data();
     void carpets();
     void batchesGatherAndFollowEachOther();
+    void queriesLeftBehindAFailedBatchAnswer();
     void unknownProviderFailsWithOneWarning();
 
 private:
@@ -155,6 +158,36 @@ void TerrainTileManagerTest::failedDownloadFailsEveryWaitingRequest()
     QCOMPARE(failingSpy.first().at(0).toBool(), false);
     QCOMPARE(waitingSpy.first().at(0).toBool(), false);
     QCOMPARE(_server.requestCount(TerrainTestServer::tileRequest(QGeoCoordinate(45.005, 9.005))), 0);
+}
+
+void TerrainTileManagerTest::trickledTileEndsAtItsTransferLimit()
+{
+    // Longitude 14.x: the service sends its tile a little at a time and never pauses long, so the
+    // request's own time-out (a pause in the transfer) never comes. A second request waits behind it.
+    const QGeoCoordinate trickled(41.005, 14.005);
+    const QGeoCoordinate good(41.00523, 9.00537);
+    TerrainOfflineQuery first;
+    TerrainOfflineQuery second;
+    QSignalSpy firstSpy(&first, &TerrainQueryInterface::coordinateHeightsReceived);
+    QSignalSpy secondSpy(&second, &TerrainQueryInterface::coordinateHeightsReceived);
+    first.requestCoordinateHeights({trickled});
+    second.requestCoordinateHeights({good});
+    QTRY_COMPARE_WITH_TIMEOUT(_server.requestCount(TerrainTestServer::tileRequest(trickled)), 1,
+                              TerrainTestServer::kWaitMs);
+
+    _clock.advance(QGeoTiledMapReplyOBK::kTransferLimitMsecs - 1);
+    QVERIFY(firstSpy.isEmpty());
+    _clock.advance(1);
+    QCOMPARE(firstSpy.size(), 1);
+    QCOMPARE(firstSpy.first().at(0).toBool(), false);
+    QCOMPARE(secondSpy.size(), 1);
+    QCOMPARE(secondSpy.first().at(0).toBool(), false);
+
+    // The manager is free again: the next tile loads.
+    Answer answer;
+    QVERIFY(_ask({good}, answer));
+    QVERIFY(answer.success);
+    QCOMPARE(answer.heights, QList<double>{double(TerrainTestServer::storedHeight(good))});
 }
 
 void TerrainTileManagerTest::pathPoints_data()
@@ -276,6 +309,36 @@ void TerrainTileManagerTest::batchesGatherAndFollowEachOther()
     _clock.advance(1);
     QCOMPARE(answeredAt, (QList<int>{0, 1}));
     _clock.advance(499);
+    QCOMPARE(answeredAt, (QList<int>{0, 1}));
+    _clock.advance(1);
+    QCOMPARE(answeredAt, (QList<int>{0, 1, 2}));
+}
+
+void TerrainTileManagerTest::queriesLeftBehindAFailedBatchAnswer()
+{
+    // A tile that has just failed answers a batch in it with failure at once, while the batch is
+    // being sent: the third query, left in the queue, must still go with the next batch.
+    const QGeoCoordinate failed(40.005, 10.005);
+    Answer answer;
+    QVERIFY(_ask({failed}, answer));
+    QVERIFY(!answer.success);
+
+    const QList<QGeoCoordinate> points(30, failed);
+    QList<int> answeredAt;
+    std::vector<std::unique_ptr<TerrainAtCoordinateQuery>> queries;
+    for (int i = 0; i < 3; ++i) {
+        queries.push_back(std::make_unique<TerrainAtCoordinateQuery>(false));
+        connect(queries.back().get(), &TerrainAtCoordinateQuery::terrainDataReceived, this,
+                [&answeredAt, i](bool success, const QList<double> &heights) {
+                    QVERIFY(!success);
+                    QVERIFY(heights.isEmpty());
+                    answeredAt.append(i);
+                });
+        queries.back()->requestData(points);
+    }
+    _clock.advance(TerrainAtCoordinateBatchManager::kBatchTimeoutMsecs);
+    QCOMPARE(answeredAt, (QList<int>{0, 1}));
+    _clock.advance(TerrainAtCoordinateBatchManager::kBatchTimeoutMsecs - 1);
     QCOMPARE(answeredAt, (QList<int>{0, 1}));
     _clock.advance(1);
     QCOMPARE(answeredAt, (QList<int>{0, 1, 2}));

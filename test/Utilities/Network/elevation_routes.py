@@ -7,6 +7,8 @@ The answer depends on where the tile lies:
   - longitude in [10, 11): 404; in [11, 12): 503;
   - longitude in [12, 13): the usual grid, gzip-compressed;
   - longitude in [13, 14): "status": "Success" (refused by the reader);
+  - longitude in [14, 15): a large body announced and sent a little at a time, never
+    pausing long, until the client goes away (at most ten minutes);
   - elsewhere: GRID x GRID cells of height_at(row, col) over the tile, where row and
     col count cells of 0.01 / GRID degrees from latitude -90 and longitude -180.
 Online queries (numbers with ten decimals): /api/v1?points=... answers one height
@@ -18,6 +20,7 @@ import gzip
 import json
 import math
 import threading
+import time
 import urllib.parse
 
 GRID = 100
@@ -76,6 +79,8 @@ def handle(handler):
         handler._send(404, b"no tile", "text/plain")
     elif 11 <= sw_lon < 12:
         handler._send(503, b"busy", "text/plain")
+    elif 14 <= sw_lon < 15:
+        _trickle(handler)
     else:
         status = "Success" if 13 <= sw_lon < 14 else "success"
         body = json.dumps({"status": status, "data": _tile(sw_lat, sw_lon, ne_lat, ne_lon)}).encode()
@@ -83,6 +88,18 @@ def handle(handler):
             body = gzip.compress(body)
         handler._send(200, body, "application/json")
     return True
+
+
+def _trickle(handler):
+    handler.send_response(200)
+    handler.send_header("Content-Type", "application/json")
+    handler.send_header("Content-Length", str(100 * 1024 * 1024))
+    handler.end_headers()
+    # A write fails once the client has gone; the caller takes that as the end.
+    for _ in range(3000):
+        handler.wfile.write(b" " * 64)
+        handler.wfile.flush()
+        time.sleep(0.2)
 
 
 def _online(handler, path, points):

@@ -107,12 +107,15 @@ QQuickItem *ParameterEditorPageXvfbTest::showPage(MAV_AUTOPILOT autopilot)
         return nullptr;
     }
     _window->resize(1280, 800);
-    if (!QTest::qWaitForWindowExposed(_window.get())) {
+    // Bounds, not checks: the main window and the vehicle's setup pages take far longer to come
+    // up under the sanitizers on a busy machine (the default 5 s for the window is no bound there).
+    if (!QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs)) {
         return nullptr;
     }
     QMetaObject::invokeMethod(_window.get(), "showVehicleConfig");
     QQuickItem *page = nullptr;
-    if (!QTest::qWaitFor([&] { return (page = find(QStringLiteral("parameterEditor"))) && page->isVisible(); }, 30000)) {
+    if (!QTest::qWaitFor([&] { return (page = find(QStringLiteral("parameterEditor"))) && page->isVisible(); },
+                         OBKTest::peerStartMs)) {
         return nullptr;
     }
     _controller = page->property("controller").value<QObject *>();

@@ -216,6 +216,11 @@ void GstVideoReceiverTest::everyKindPlays()
     QFETCH(QString, scheme);
     QFETCH(bool, lowLatency);
 
+    // The receiver's watchdog runs on this clock, which never moves here. On the system clock, a
+    // busy machine or a sanitizer holding the frames back past the 5 s time-out makes the receiver
+    // stop and reconnect (decoding stops and starts again), which is not what this case is about.
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
     GstSenderPeer sender;
     QString error;
     const bool auth = kind == QLatin1String("rtsp");
