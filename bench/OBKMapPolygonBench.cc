@@ -1,5 +1,6 @@
 // Time of the polygon's centroid and of a centre move, the two operations a
-// map drag repeats on every mouse move, and of loading a long KML boundary.
+// map drag repeats on every mouse move, and of loading a long boundary from a
+// KML file and from a shapefile.
 //
 //   bench_OBKMapPolygon [centroid vertices] [move vertices] [file vertices]   (defaults 500 1000 100000)
 
@@ -11,8 +12,11 @@
 #include <QtCore/QTemporaryDir>
 #include <QtPositioning/QGeoCoordinate>
 
+#include <shapefil.h>
+
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -48,6 +52,40 @@ bool writeKml(const QString &path, const QList<QGeoCoordinate> &vertices)
     return file.write(text) == text.size();
 }
 
+// A geographic shapefile (.shp, .shx, .prj) holding the ring as its one polygon.
+bool writeShp(const QString &path, const QList<QGeoCoordinate> &vertices)
+{
+    SHPHandle handle = SHPCreate(QFile::encodeName(path).constData(), SHPT_POLYGON);
+    if (!handle) {
+        return false;
+    }
+    // Shapefile rings repeat their first vertex.
+    std::vector<double> x, y;
+    for (qsizetype i = 0; i <= vertices.size(); ++i) {
+        const QGeoCoordinate &vertex = vertices.at(i % vertices.size());
+        x.push_back(vertex.longitude());
+        y.push_back(vertex.latitude());
+    }
+    SHPObject *object = SHPCreateSimpleObject(SHPT_POLYGON, static_cast<int>(x.size()), x.data(), y.data(), nullptr);
+    const bool written = object && SHPWriteObject(handle, -1, object) >= 0;
+    SHPDestroyObject(object);
+    SHPClose(handle);
+    QFile prj(path.left(path.size() - 4) + QStringLiteral(".prj"));
+    const QByteArray wkt = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+                           "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+    return written && prj.open(QIODevice::WriteOnly) && prj.write(wkt) == wkt.size();
+}
+
+void timeLoad(const char *kind, const QString &path, int vertexCount)
+{
+    OBKMapPolygon loaded;
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = loaded.loadKMLOrSHPFile(path);
+    std::printf("loadKMLOrSHPFile, %d-vertex %s boundary: %.3f s (%s, %d vertices kept)\n", vertexCount, kind,
+                static_cast<double>(timer.nsecsElapsed()) / 1e9, ok ? "loaded" : "failed", loaded.count());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -79,15 +117,14 @@ int main(int argc, char *argv[])
                 static_cast<double>(timer.nsecsElapsed()) / rounds / 1e6);
 
     const QTemporaryDir dir;
+    const QList<QGeoCoordinate> boundary = ring(fileCount);
     const QString kml = dir.filePath(QStringLiteral("boundary.kml"));
-    if (!writeKml(kml, ring(fileCount))) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(kml));
+    const QString shp = dir.filePath(QStringLiteral("boundary.shp"));
+    if (!writeKml(kml, boundary) || !writeShp(shp, boundary)) {
+        std::fprintf(stderr, "cannot write the boundary files in %s\n", qPrintable(dir.path()));
         return 1;
     }
-    OBKMapPolygon loaded;
-    timer.restart();
-    const bool ok = loaded.loadKMLOrSHPFile(kml);
-    std::printf("loadKMLOrSHPFile, %d-vertex KML boundary: %.3f s (%s, %d vertices kept)\n", fileCount,
-                static_cast<double>(timer.nsecsElapsed()) / 1e9, ok ? "loaded" : "failed", loaded.count());
+    timeLoad("KML", kml, fileCount);
+    timeLoad("SHP", shp, fileCount);
     return 0;
 }

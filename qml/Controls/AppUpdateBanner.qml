@@ -13,31 +13,36 @@ Rectangle {
     signal detailsRequested
 
     readonly property var _manager: AppUpdateManager
-    readonly property int _state: _manager ? _manager.state : AppUpdateManager.UpToDate
-    readonly property string _minimumVersion: _manager && _manager.minimumVersion !== undefined ? _manager.minimumVersion : ""
+    // Most severe first; only a failure can be dismissed.
     readonly property var _problem: {
         if (!_manager) {
             return null
         }
         if (!_manager.minVersionSatisfied) {
             return { heading: qsTr("Unsupported version"),
-                     message: qsTr("This version of Orbisk is older than the minimum supported version %1. Update as soon as possible.").arg(_minimumVersion),
-                     accent: _palette.colorRed }
+                     message: qsTr("This version of Orbisk is older than the minimum supported version %1. Update as soon as possible.").arg(_manager.minimumVersion),
+                     accent: _palette.colorRed, dismissible: false }
         }
-        if (_state === AppUpdateManager.DeferredBySafetyGate && _manager.criticalUpdate) {
+        if (_manager.state === AppUpdateManager.DeferredBySafetyGate && _manager.criticalUpdate) {
             return { heading: qsTr("Critical update on hold"),
                      message: qsTr("A critical update is ready. It will not be installed while a vehicle is connected - disconnect the vehicle, then quit Orbisk to apply it."),
-                     accent: _palette.colorOrange }
+                     accent: _palette.colorOrange, dismissible: false }
         }
-        if (_state === AppUpdateManager.Error && _manager.errorString !== "") {
-            return { heading: qsTr("Update failed"), message: _manager.errorString, accent: _palette.warningText }
+        if (_manager.state === AppUpdateManager.Error && _manager.errorString !== "") {
+            return { heading: qsTr("Update failed"), message: _manager.errorString, accent: _palette.warningText,
+                     dismissible: true }
         }
         return null
     }
-    // A dismissed banner stays hidden until its message changes.
-    property string _dismissedMessage: ""
+    // A dismissed failure stays hidden until the error text changes.
+    property bool _failureDismissed: false
 
-    visible: _problem !== null && _problem.message !== _dismissedMessage
+    Connections {
+        target: root._manager
+        function onErrorStringChanged() { root._failureDismissed = false }
+    }
+
+    visible: _problem !== null && !(_problem.dismissible && _failureDismissed)
     implicitHeight: visible ? _row.implicitHeight + ScreenTools.defaultFontPixelHeight : 0
     radius: ScreenTools.defaultFontPixelWidth / 2
     color: _palette.alertBackground
@@ -85,12 +90,15 @@ Rectangle {
         }
 
         OBKButton {
+            objectName: "appUpdateBannerDetails"
             text: qsTr("Details")
             onClicked: root.detailsRequested()
         }
         OBKButton {
+            objectName: "appUpdateBannerDismiss"
             text: qsTr("Dismiss")
-            onClicked: root._dismissedMessage = root._problem ? root._problem.message : ""
+            visible: root._problem !== null && root._problem.dismissible
+            onClicked: root._failureDismissed = true
         }
     }
 }

@@ -37,6 +37,39 @@ void AppUpdateManager::checkForUpdates()
 {
 }
 
+void AppUpdateManager::setState(State state)
+{
+    if (state != _state) {
+        _state = state;
+        emit stateChanged(state);
+    }
+}
+
+void AppUpdateManager::setErrorString(const QString &errorString)
+{
+    if (errorString != _errorString) {
+        _errorString = errorString;
+        emit errorStringChanged(errorString);
+    }
+}
+
+void AppUpdateManager::setCriticalUpdate(bool criticalUpdate)
+{
+    if (criticalUpdate != _criticalUpdate) {
+        _criticalUpdate = criticalUpdate;
+        emit updateInfoChanged();
+    }
+}
+
+void AppUpdateManager::setMinimumVersion(const QString &minimumVersion, bool satisfied)
+{
+    if (minimumVersion != _minimumVersion || satisfied != _minVersionSatisfied) {
+        _minimumVersion = minimumVersion;
+        _minVersionSatisfied = satisfied;
+        emit updateInfoChanged();
+    }
+}
+
 bool AppUpdateManager::applyPendingUpdateAtShutdown()
 {
     return false;

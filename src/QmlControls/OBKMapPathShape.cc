@@ -24,7 +24,9 @@ OBKMapPathShape::~OBKMapPathShape() = default;
 
 QObject *OBKMapPathShape::_newVertexObject(const QGeoCoordinate &coordinate)
 {
-    return new OBKQGeoCoordinate(coordinate, this);
+    auto *vertex = new OBKQGeoCoordinate(coordinate, this);
+    vertex->setReportingModel(&_pathModel);
+    return vertex;
 }
 
 bool OBKMapPathShape::_validIndex(int vertexIndex, const char *caller) const
@@ -39,7 +41,7 @@ bool OBKMapPathShape::_validIndex(int vertexIndex, const char *caller) const
 void OBKMapPathShape::_addVertex(const QGeoCoordinate &coordinate)
 {
     _path.append(QVariant::fromValue(coordinate));
-    _pathModel.append(_newVertexObject(coordinate));
+    _pathModel.insertReporting(_pathModel.count(), {_newVertexObject(coordinate)});
 }
 
 void OBKMapPathShape::_appendVerticesToModel(const QList<QGeoCoordinate> &coordinates)
@@ -47,11 +49,12 @@ void OBKMapPathShape::_appendVerticesToModel(const QList<QGeoCoordinate> &coordi
     _pathModel.beginResetModel();
     QList<QObject *> objects;
     objects.reserve(coordinates.size());
+    _path.reserve(_path.size() + coordinates.size());
     for (const QGeoCoordinate &coordinate : coordinates) {
         objects.append(_newVertexObject(coordinate));
         _path.append(QVariant::fromValue(coordinate));
     }
-    _pathModel.append(objects);
+    _pathModel.insertReporting(_pathModel.count(), objects);
     _pathModel.endResetModel();
 }
 
@@ -65,13 +68,16 @@ void OBKMapPathShape::_moveVertex(int vertexIndex, const QGeoCoordinate &coordin
 
 void OBKMapPathShape::_insertVertex(int vertexIndex, const QGeoCoordinate &coordinate)
 {
-    _pathModel.insert(vertexIndex, _newVertexObject(coordinate));
+    _pathModel.insertReporting(vertexIndex, {_newVertexObject(coordinate)});
     _path.insert(vertexIndex, QVariant::fromValue(coordinate));
 }
 
 void OBKMapPathShape::_removeVertexAt(int vertexIndex)
 {
     if (QObject *vertex = _pathModel.removeAt(vertexIndex)) {
+        if (auto *handle = qobject_cast<OBKQGeoCoordinate *>(vertex)) {
+            handle->setReportingModel(nullptr);
+        }
         vertex->deleteLater();
     }
     if (vertexIndex == _selectedVertex) {

@@ -86,6 +86,7 @@ signals:
 protected:
     OBKMapPathShape(const Shape &shape, QObject *parent);
 
+    // Vertex handles report dirtiness to the path model by call, not by a connection each.
     QObject *_newVertexObject(const QGeoCoordinate &coordinate);
     bool _validIndex(int vertexIndex, const char *caller) const;
     // Appends one vertex to the path and the model, without a path signal.

@@ -4,6 +4,8 @@
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
 
+class ObjectItemModelBase;
+
 // One coordinate as a QObject, for list models that QML walks (map handles, camera trigger
 // points). The QML engine never owns it: its parent does.
 class OBKQGeoCoordinate : public QObject
@@ -22,6 +24,9 @@ public:
     // A new coordinate marks the object dirty.
     void setCoordinate(const QGeoCoordinate &coordinate);
     void setDirty(bool dirty);
+    // The model that holds the object without a dirty connection
+    // (QmlObjectListModel::insertReporting); null when it leaves it.
+    void setReportingModel(ObjectItemModelBase *model) { _reportingModel = model; }
 
 signals:
     void coordinateChanged(QGeoCoordinate coordinate);
@@ -30,4 +35,5 @@ signals:
 private:
     QGeoCoordinate _coordinate;
     bool _dirty = false;
+    ObjectItemModelBase *_reportingModel = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
-#include <QtCore/QMetaMethod>
+#include <QtCore/QMetaObject>
 #include <QtQml/QJSEngine>
 
 OBK_LOGGING_CATEGORY(ObjectItemModelBaseLog, "API.ObjectItemModelBase")
@@ -70,33 +70,64 @@ QHash<int, QByteArray> ObjectItemModelBase::roleNames() const
     return {{ObjectRole, "object"}, {TextRole, "text"}};
 }
 
-void ObjectItemModelBase::_setChildDirtyConnection(QObject *object, bool connected)
+int ObjectItemModelBase::_childDirtySignal(const QObject *object)
 {
     // Found by signature, so any class takes part by declaring the signal.
-    const int signalIndex = object->metaObject()->indexOfSignal("dirtyChanged(bool)");
+    return object->metaObject()->indexOfSignal("dirtyChanged(bool)");
+}
+
+void ObjectItemModelBase::_setChildDirtyConnection(QObject *object, int signalIndex, bool connected)
+{
+    static const int slotIndex = staticMetaObject.indexOfSlot("_childDirtyChanged(bool)");
     if (signalIndex < 0) {
         return;
     }
-    const QMetaMethod signal = object->metaObject()->method(signalIndex);
-    const QMetaMethod slot = staticMetaObject.method(staticMetaObject.indexOfSlot("_childDirtyChanged(bool)"));
     if (connected) {
-        connect(object, signal, this, slot);
+        QMetaObject::connect(object, signalIndex, this, slotIndex);
     } else {
-        disconnect(object, signal, this, slot);
+        QMetaObject::disconnect(object, signalIndex, this, slotIndex);
     }
 }
 
 void ObjectItemModelBase::_connectChildDirty(QObject *object)
 {
-    _setChildDirtyConnection(object, true);
+    _setChildDirtyConnection(object, _childDirtySignal(object), true);
 }
 
 void ObjectItemModelBase::_disconnectChildDirty(QObject *object)
 {
-    _setChildDirtyConnection(object, false);
+    _setChildDirtyConnection(object, _childDirtySignal(object), false);
+}
+
+void ObjectItemModelBase::_adoptChildren(const QList<QObject *> &objects, bool connectDirty)
+{
+    // Bulk loads hand over thousands of objects of one class: the signal is
+    // looked up once per run of one class, not once per object.
+    const QMetaObject *runMetaObject = nullptr;
+    int signalIndex = -1;
+    for (QObject *object : objects) {
+        _keepFromEngine(object);
+        if (!connectDirty) {
+            continue;
+        }
+        if (object->metaObject() != runMetaObject) {
+            runMetaObject = object->metaObject();
+            signalIndex = _childDirtySignal(object);
+        }
+        _setChildDirtyConnection(object, signalIndex, true);
+    }
 }
 
 void ObjectItemModelBase::_setCppOwnership(QObject *object)
 {
     QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+}
+
+void ObjectItemModelBase::_keepFromEngine(QObject *object)
+{
+    // The engine never deletes an object that has a parent, so only orphans need
+    // the mark now; it costs an allocation per object, which long lists feel.
+    if (!object->parent()) {
+        _setCppOwnership(object);
+    }
 }

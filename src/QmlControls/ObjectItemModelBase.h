@@ -32,6 +32,10 @@ public:
 
     QHash<int, QByteArray> roleNames() const override;
 
+    // For children inserted without a dirty connection (see
+    // QmlObjectListModel::insertReporting): what their dirtyChanged(bool) would deliver.
+    void reportChildDirty(bool dirty) { _childDirtyChanged(dirty); }
+
 signals:
     void countChanged(int count);
     void dirtyChanged(bool dirty);
@@ -44,10 +48,20 @@ protected:
     // Any class takes part in dirty tracking by declaring dirtyChanged(bool).
     void _connectChildDirty(QObject *object);
     void _disconnectChildDirty(QObject *object);
-    void _setChildDirtyConnection(QObject *object, bool connected);
+    // Ownership and, unless they report by call, dirty connection for objects
+    // entering the model (none null).
+    void _adoptChildren(const QList<QObject *> &objects, bool connectDirty = true);
     // Native ownership: the QML engine must never delete what a model hands it.
     static void _setCppOwnership(QObject *object);
+    // Native ownership for an object without a parent; a parent already keeps the
+    // engine's collector away. Objects handed out through get() are marked then.
+    static void _keepFromEngine(QObject *object);
 
     bool _dirty = false;
     int _resetModelNestingCount = 0;
+
+private:
+    // Method index of the object's dirtyChanged(bool), -1 without one.
+    static int _childDirtySignal(const QObject *object);
+    void _setChildDirtyConnection(QObject *object, int signalIndex, bool connected);
 };

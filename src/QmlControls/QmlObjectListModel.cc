@@ -18,7 +18,12 @@ QObject *QmlObjectListModel::get(int index)
                                          << this;
         return nullptr;
     }
-    return _objectList[index];
+    // A method's result would otherwise pass to the engine's collector.
+    QObject *object = _objectList[index];
+    if (object) {
+        _setCppOwnership(object);
+    }
+    return object;
 }
 
 QObject *QmlObjectListModel::objectAt(int index) const
@@ -128,13 +133,22 @@ void QmlObjectListModel::insert(int index, QObject *object)
         index = qBound(0, index, listCount);
     }
     if (object) {
-        _setCppOwnership(object);
-        _connectChildDirty(object);
+        _adoptChildren({object});
     }
     _insertObjects(index, {object});
 }
 
 void QmlObjectListModel::insert(int index, const QList<QObject *> &objects)
+{
+    _insertAdopted(index, objects, true);
+}
+
+void QmlObjectListModel::insertReporting(int index, const QList<QObject *> &objects)
+{
+    _insertAdopted(index, objects, false);
+}
+
+void QmlObjectListModel::_insertAdopted(int index, const QList<QObject *> &objects, bool connectDirty)
 {
     const int listCount = static_cast<int>(_objectList.count());
     if (index < 0 || index > listCount) {
@@ -144,10 +158,7 @@ void QmlObjectListModel::insert(int index, const QList<QObject *> &objects)
     if (objects.isEmpty()) {
         return;
     }
-    for (QObject *object : objects) {
-        _setCppOwnership(object);
-        _connectChildDirty(object);
-    }
+    _adoptChildren(objects, connectDirty);
     _insertObjects(index, objects);
 }
 

@@ -29,6 +29,9 @@ public:
     void insert(int index, const QList<QObject *> &objects);
     void append(QObject *object);
     void append(const QList<QObject *> &objects);
+    // As insert, for objects that call reportChildDirty themselves: a connection
+    // per object costs more than the object on boundaries of 100,000 vertices.
+    void insertReporting(int index, const QList<QObject *> &objects);
     // The object stays alive and belongs to the caller.
     QObject *removeAt(int index);
 
@@ -51,6 +54,7 @@ public:
 private:
     void _markDirty();
     void _insertObjects(int index, const QList<QObject *> &objects);
+    void _insertAdopted(int index, const QList<QObject *> &objects, bool connectDirty);
 
     QList<QObject *> _objectList;
 };

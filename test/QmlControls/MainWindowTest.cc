@@ -3,6 +3,7 @@
 #include "common/OBKTestMain.h"
 
 #include "API/OBKCorePlugin.h"
+#include "AppUpdate/AppUpdateManager.h"
 #include "FactSystem/SettingsFact.h"
 #include "QmlControls/ColoredSvgImageProvider.h"
 #include "Settings/AppSettings.h"
@@ -13,6 +14,7 @@
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -55,6 +57,7 @@ private slots:
     void geometryIsSavedAfterChanges();
     void storedStateIsRestored_data();
     void storedStateIsRestored();
+    void updateBannerDetailsOpenTheDialog();
 
 private:
     // Loads the window; `preflight` counts showPreFlightChecklistIfNeeded from
@@ -560,6 +563,30 @@ void MainWindowTest::storedStateIsRestored()
     if (visibility == QWindow::Windowed) {
         QCOMPARE(_window->geometry(), QRect(13, 17, 640, 480));
     }
+}
+
+void MainWindowTest::updateBannerDetailsOpenTheDialog()
+{
+    AppUpdateManager *manager = AppUpdateManager::instance();
+    const auto restore = qScopeGuard([manager]() {
+        manager->setState(AppUpdateManager::UpToDate);
+        manager->setErrorString(QString());
+    });
+    markPromptsShown();
+    QVERIFY(loadWindow());
+    auto *banner = _window->findChild<QQuickItem *>(QStringLiteral("appUpdateBanner"));
+    QVERIFY(banner);
+    QVERIFY(!banner->isVisible());
+
+    manager->setState(AppUpdateManager::Error);
+    manager->setErrorString(QStringLiteral("update download failed: 404"));
+    QVERIFY(banner->isVisible());
+    QVERIFY(!openDialog(QStringLiteral("Application Update")));
+    auto *details = banner->findChild<QQuickItem *>(QStringLiteral("appUpdateBannerDetails"));
+    QVERIFY(details);
+    QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, QuickControlFixture::centreOf(details));
+    _fixture->clock().step(500);
+    QTRY_VERIFY_WITH_TIMEOUT(openDialog(QStringLiteral("Application Update")), 5000);
 }
 
 OBK_REGISTER_TEST(MainWindowTest);

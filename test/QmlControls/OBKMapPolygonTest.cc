@@ -9,8 +9,10 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtPositioning/QGeoCoordinate>
+#include <QtQml/QJSEngine>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtXml/QDomElement>
@@ -66,6 +68,7 @@ private slots:
     void setCenterMovesEveryVertex();
     void dragsAnnounceOnDragSignalsOnly();
     void clearShowsAtMostOneVertex();
+    void vertexHandlesCarryDirtiness();
     void jsonRoundTrip();
     void badJsonKeepsPolygon_data();
     void badJsonKeepsPolygon();
@@ -334,6 +337,49 @@ void OBKMapPolygonTest::clearShowsAtMostOneVertex()
     QCOMPARE(polygon.pathModel()->count(), 0);
     QCOMPARE(clearedSpy.count(), 1);
     QVERIFY(polygon.dirty());
+}
+
+void OBKMapPolygonTest::vertexHandlesCarryDirtiness()
+{
+    OBKMapPolygon polygon;
+    load(polygon, square(100, true));
+    polygon.splitPolygonSegment(0);   // a handle inserted after the bulk load
+    polygon.setDirty(false);
+    QmlObjectListModel *model = polygon.pathModel();
+    QSignalSpy modelDirtySpy(model, &ObjectItemModelBase::dirtyChanged);
+    QSignalSpy dirtySpy(&polygon, &OBKMapPolygon::dirtyChanged);
+
+    // A handle moved by the map editor marks its model and so the polygon.
+    for (const int index : {0, 1, 4}) {
+        auto *handle = model->value<OBKQGeoCoordinate *>(index);
+        QVERIFY(handle);
+        QCOMPARE(handle->parent(), &polygon);
+        handle->setCoordinate(handle->coordinate().atDistanceAndAzimuth(5.0, 0.0));
+        QVERIFY(handle->dirty());
+        QVERIFY2(model->dirty(), qPrintable(QString::number(index)));
+        QVERIFY(polygon.dirty());
+        QCOMPARE(modelDirtySpy.last().first().toBool(), true);
+        QCOMPARE(dirtySpy.last().first().toBool(), true);
+
+        polygon.setDirty(false);
+        QVERIFY(!handle->dirty());
+        QVERIFY(!model->dirty());
+        modelDirtySpy.clear();
+        dirtySpy.clear();
+    }
+
+    // A removed handle no longer speaks for the polygon, even before it is deleted.
+    QPointer<OBKQGeoCoordinate> removed = model->value<OBKQGeoCoordinate *>(4);
+    polygon.removeVertex(4);
+    polygon.setDirty(false);
+    modelDirtySpy.clear();
+    QVERIFY(removed);
+    removed->setCoordinate(kOrigin);
+    QCOMPARE(modelDirtySpy.count(), 0);
+    QVERIFY(!polygon.dirty());
+
+    // What QML fetches through the model stays out of the collector's reach.
+    QCOMPARE(QJSEngine::objectOwnership(model->get(0)), QJSEngine::CppOwnership);
 }
 
 void OBKMapPolygonTest::jsonRoundTrip()

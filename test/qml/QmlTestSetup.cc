@@ -1,5 +1,6 @@
 #include "QmlTestSetup.h"
 
+#include "AppUpdate/AppUpdateManager.h"
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
 #include "QmlControls/ColoredSvgImageProvider.h"
@@ -28,6 +29,21 @@ Fact *TestFactFactory::make(const QVariantMap &metaData, const QVariant &rawValu
     return fact;
 }
 
+void TestAppUpdate::set(int state, bool criticalUpdate, bool minVersionSatisfied, const QString &minimumVersion,
+                        const QString &errorString)
+{
+    AppUpdateManager *manager = AppUpdateManager::instance();
+    manager->setState(static_cast<AppUpdateManager::State>(state));
+    manager->setCriticalUpdate(criticalUpdate);
+    manager->setMinimumVersion(minimumVersion, minVersionSatisfied);
+    manager->setErrorString(errorString);
+}
+
+void TestAppUpdate::reset()
+{
+    set(AppUpdateManager::UpToDate, false, true, QString(), QString());
+}
+
 void QmlTestSetup::applicationAvailable()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Tollmark"));
@@ -45,4 +61,5 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)
     engine->addImportPath(QStringLiteral("qrc:/qml"));
     engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     engine->rootContext()->setContextProperty(QStringLiteral("testFacts"), new TestFactFactory(engine));
+    engine->rootContext()->setContextProperty(QStringLiteral("testAppUpdate"), new TestAppUpdate(engine));
 }

@@ -19,6 +19,21 @@ public:
     Q_INVOKABLE Fact *make(const QVariantMap &metaData, const QVariant &rawValue);
 };
 
+// Puts the update manager into the states the update banner and dialog show.
+class TestAppUpdate : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // state: an AppUpdateManager::State value.
+    Q_INVOKABLE void set(int state, bool criticalUpdate, bool minVersionSatisfied, const QString &minimumVersion,
+                         const QString &errorString);
+    // Back to the manager's state at start-up.
+    Q_INVOKABLE void reset();
+};
+
 // Prepares each QML test engine the way the application prepares its own.
 class QmlTestSetup : public QObject
 {

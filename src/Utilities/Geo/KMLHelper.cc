@@ -9,6 +9,7 @@
 #include <QtXml/QDomDocument>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 OBK_LOGGING_CATEGORY(KMLHelperLog, "Utilities.KMLHelper")
@@ -27,9 +28,31 @@ QString lineText(const QDomNode &node)
     return QStringLiteral("(line %1)").arg(node.lineNumber());
 }
 
-// "nan" and "inf" convert, but are no position.
+// "nan" and "inf" convert, but are no position. Plain ASCII numbers go through
+// std::from_chars: Qt's reader was a fifth of loading a large boundary. Whatever
+// from_chars refuses goes to Qt's reader, which then decides.
 bool toFiniteDouble(QStringView text, double &value)
 {
+    char buffer[64];
+    const qsizetype size = text.size();
+    bool ascii = size > 0 && size < static_cast<qsizetype>(sizeof(buffer));
+    for (qsizetype i = 0; ascii && i < size; ++i) {
+        const char16_t c = text.at(i).unicode();
+        ascii = c < 0x80;
+        buffer[i] = static_cast<char>(c);
+    }
+    if (ascii) {
+        const char *begin = buffer;
+        const char *end = buffer + size;
+        // Qt takes one leading plus sign; from_chars takes none.
+        if (*begin == '+' && size > 1 && begin[1] != '-' && begin[1] != '+') {
+            ++begin;
+        }
+        const auto [next, error] = std::from_chars(begin, end, value);
+        if (error == std::errc() && next == end) {
+            return std::isfinite(value);
+        }
+    }
     bool ok = false;
     value = text.toDouble(&ok);
     return ok && std::isfinite(value);

@@ -174,6 +174,10 @@ private slots:
                            QStringLiteral("^Longitude out of range \\[-180, 180\\]: 181 in: \"181,47\"$"),
                            QStringLiteral("^Failed to parse coordinate values: \"nan,47\"$"),
                            QStringLiteral("^Failed to parse coordinate values: \"8,inf\"$")};
+        QTest::newRow("number forms") << QStringLiteral("+8.5,4.71e1,-0.5 .5,+-1 8.25,47.125,1e400 8,-.5,+2")
+                                      << GeoList{QGeoCoordinate(47.1, 8.5, -0.5), QGeoCoordinate(47.125, 8.25, 0),
+                                                 QGeoCoordinate(-0.5, 8, 2)}
+                                      << QStringList{QStringLiteral("^Failed to parse coordinate values: \".5,\\+-1\"$")};
     }
 
     void parseCoordinateString()
