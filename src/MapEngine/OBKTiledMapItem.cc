@@ -270,7 +270,7 @@ void OBKTiledMapItem::_viewChanged()
 {
     ++_viewRevision;
     emit viewChanged();
-    update();
+    _redraw();
     _scheduleTiles();
 }
 
@@ -454,7 +454,7 @@ void OBKTiledMapItem::_updateTiles()
         }
     }
     _setLoading(busy);
-    update();
+    _redraw();
 }
 
 void OBKTiledMapItem::_request(const OBKTileKey &spec)
@@ -571,7 +571,7 @@ void OBKTiledMapItem::_decoded(const OBKTileKey &spec, const QImage &image)
             }
         }
         _setLoading(busy);
-        update();
+        _redraw();
     }
 }
 
@@ -631,7 +631,7 @@ QList<OBKTiledMapItem::Placement> OBKTiledMapItem::_placements()
         auto decoded = _decodedTiles.find(spec);
         if (decoded != _decodedTiles.end()) {
             decoded->used = ++_useCounter;
-            exact.append({spec, target, QRectF(QPointF(0, 0), decoded->image.size())});
+            exact.append({spec, decoded->image, target, QRectF(QPointF(0, 0), decoded->image.size())});
             continue;
         }
         // A tile of a lower level, its part of the picture scaled up, while this one loads.
@@ -644,11 +644,24 @@ QList<OBKTiledMapItem::Placement> OBKTiledMapItem::_placements()
             const int parts = 1 << up;
             const double part = double(found->image.width()) / parts;
             const QRectF source((spec.x & (parts - 1)) * part, (spec.y & (parts - 1)) * part, part, part);
-            below.append({parent, target, source});
+            below.append({parent, found->image, target, source});
             break;
         }
     }
     return below + exact;
+}
+
+void OBKTiledMapItem::_redraw()
+{
+    polish();
+    update();
+}
+
+void OBKTiledMapItem::updatePolish()
+{
+    QList<Placement> placements = _placements();
+    const std::lock_guard<std::mutex> lock(_frameMutex);
+    _frame.swap(placements);
 }
 
 QSGNode *OBKTiledMapItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
@@ -657,23 +670,29 @@ QSGNode *OBKTiledMapItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
     if (!node) {
         node = new MapNode;
     }
-    const QList<Placement> placements = _placements();
+    // Only the frame's own copy: the GUI thread keeps changing the tiles once it runs again. The
+    // frame stays for a redraw without a new placement (a window shown again).
+    QList<Placement> placements;
+    {
+        const std::lock_guard<std::mutex> lock(_frameMutex);
+        placements = _frame;
+    }
     const quint64 frame = ++node->frame;
     int used = 0;
     // Replaced textures go only once no node points at them any more: the renderer reads a
     // node's texture whenever the node is marked dirty, and nodes are handed round below.
     QList<QSGTexture *> retired;
-    for (const Placement &placement : placements) {
-        const Decoded decoded = _decodedTiles.value(placement.spec);
-        if (decoded.image.isNull()) {
+    for (const Placement &placement : std::as_const(placements)) {
+        const QImage &image = placement.image;
+        if (image.isNull()) {
             continue;
         }
         MapNode::Texture &texture = node->textures[placement.spec];
-        if (!texture.texture || texture.imageKey != decoded.image.cacheKey()) {
+        if (!texture.texture || texture.imageKey != image.cacheKey()) {
             retired.append(texture.texture);
-            texture.texture = window()->createTextureFromImage(decoded.image);
+            texture.texture = window()->createTextureFromImage(image);
             texture.texture->setFiltering(QSGTexture::Linear);
-            texture.imageKey = decoded.image.cacheKey();
+            texture.imageKey = image.cacheKey();
         }
         texture.used = frame;
         if (used < node->nodes.size()) {

@@ -98,6 +98,7 @@ signals:
     void mapReadyChanged();
 
 protected:
+    void updatePolish() override;
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void componentComplete() override;
@@ -111,6 +112,7 @@ private:
     struct Placement
     {
         OBKTileKey spec;
+        QImage image;
         QRectF target;
         QRectF source;
     };
@@ -133,6 +135,8 @@ private:
     void _decoded(const OBKTileKey &spec, const QImage &image);
     void _pruneDecoded();
     void _setLoading(bool loading);
+    // Asks for a new frame: its tiles are placed on the GUI thread before the render thread draws.
+    void _redraw();
     QList<Placement> _placements();
     int _mapId() const;
 
@@ -174,4 +178,9 @@ private:
     std::deque<DecodeAnswer> _decodeAnswers;
     bool _answersPosted = false;
     QThreadPool _decoder;
+    // The tiles of the next frame, placed on the GUI thread and read by the render thread. The
+    // GUI thread is blocked while the render thread reads them, but only through Qt's own lock,
+    // which the race checker cannot see: this one shows it the order.
+    std::mutex _frameMutex;
+    QList<Placement> _frame;
 };

@@ -251,10 +251,15 @@ QQuickItem *ParameterEditorPageXvfbTest::openToolsMenu()
     if (!opened) {
         return nullptr;
     }
-    // Clicks go where the entries were last drawn: wait for a frame of the open menu.
-    QSignalSpy swapped(_window.get(), &QQuickWindow::frameSwapped);
+    // Clicks go where the entries were last drawn: wait for a frame of the open menu. The frame
+    // is swapped on the render thread: noted on this thread, where it is waited for.
+    const auto swapped = std::make_shared<bool>(false);
+    const QMetaObject::Connection connection = connect(
+        _window.get(), &QQuickWindow::frameSwapped, this, [swapped] { *swapped = true; }, Qt::QueuedConnection);
     _window->update();
-    if (!swapped.wait(10000)) {
+    const bool drawn = QTest::qWaitFor([&swapped] { return *swapped; }, 10000);
+    disconnect(connection);
+    if (!drawn) {
         return nullptr;
     }
     return menu->property("contentItem").value<QQuickItem *>();
