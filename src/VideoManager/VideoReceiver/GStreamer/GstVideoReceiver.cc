@@ -122,28 +122,6 @@ struct GstVideoReceiverCallbacks
         return GST_PAD_PROBE_REMOVE;
     }
 
-    // A decoder fed delta frames whose references it never had (joined between key frames, or
-    // the leaky queue dropped frames while it was busy) makes grey smears until the next key
-    // frame. From the start and after every drop the decoder waits for a key frame.
-    static void onDecoderQueueOverrun(GstElement *, gpointer data)
-    {
-        static_cast<GstVideoReceiver *>(data)->_decoderNeedsKeyframe = true;
-    }
-
-    static GstPadProbeReturn decoderKeyframeGate(GstPad *, GstPadProbeInfo *info, gpointer data)
-    {
-        auto *self = static_cast<GstVideoReceiver *>(data);
-        GstBuffer *buffer = info ? gst_pad_probe_info_get_buffer(info) : nullptr;
-        if (!buffer || !self->_decoderNeedsKeyframe.load()) {
-            return GST_PAD_PROBE_OK;
-        }
-        if (GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
-            return GST_PAD_PROBE_DROP;
-        }
-        self->_decoderNeedsKeyframe = false;
-        return GST_PAD_PROBE_OK;
-    }
-
     static gboolean onBusMessage(GstBus *, GstMessage *message, gpointer data);
 };
 
@@ -288,12 +266,6 @@ void GstVideoReceiver::start(uint32_t timeout)
     }
     g_object_set(_decoderValve, "drop", TRUE, nullptr);
     g_object_set(_recorderValve, "drop", TRUE, nullptr);
-    _decoderNeedsKeyframe = true;
-    g_signal_connect(decoderQueue, "overrun", G_CALLBACK(GstVideoReceiverCallbacks::onDecoderQueueOverrun), this);
-    if (GstPad *valveSrc = gst_element_get_static_pad(_decoderValve, "src")) {
-        gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::decoderKeyframeGate, this, nullptr);
-        gst_object_unref(valveSrc);
-    }
     GstElement *pipeline = gst_pipeline_new("receiver");
     if (!pipeline) {
         GstElement *tee = _tee, *dv = _decoderValve, *rv = _recorderValve;
@@ -784,7 +756,6 @@ bool GstVideoReceiver::_addDecoder(GstElement *src)
         _decoder = nullptr;
         return false;
     }
-    _decoderNeedsKeyframe = true;
     if (GST_ELEMENT(_decoder)->srcpads) {
         _onNewDecoderPad(GST_PAD(GST_ELEMENT(_decoder)->srcpads->data));
     } else {

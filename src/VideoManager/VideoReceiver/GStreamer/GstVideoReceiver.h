@@ -116,8 +116,6 @@ private:
     std::atomic<quint64> _teeFrameCount{0};
     // Set by the source pad's end-of-stream probe on a streaming thread.
     std::atomic<bool> _sourceEndOfStream{false};
-    // Set from the start and whenever the decoder queue drops: deltas wait for a key frame.
-    std::atomic<bool> _decoderNeedsKeyframe{true};
     unsigned long _teeProbeId = 0;
     unsigned long _videoSinkProbeId = 0;
     unsigned long _sourceEosProbeId = 0;
