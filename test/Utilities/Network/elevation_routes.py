@@ -20,7 +20,6 @@ import gzip
 import json
 import math
 import threading
-import time
 import urllib.parse
 
 GRID = 100
@@ -80,7 +79,8 @@ def handle(handler):
     elif 11 <= sw_lon < 12:
         handler._send(503, b"busy", "text/plain")
     elif 14 <= sw_lon < 15:
-        _trickle(handler)
+        # The server's own trickle: data a little at a time, never the whole answer.
+        handler._trickle()
     else:
         status = "Success" if 13 <= sw_lon < 14 else "success"
         body = json.dumps({"status": status, "data": _tile(sw_lat, sw_lon, ne_lat, ne_lon)}).encode()
@@ -88,18 +88,6 @@ def handle(handler):
             body = gzip.compress(body)
         handler._send(200, body, "application/json")
     return True
-
-
-def _trickle(handler):
-    handler.send_response(200)
-    handler.send_header("Content-Type", "application/json")
-    handler.send_header("Content-Length", str(100 * 1024 * 1024))
-    handler.end_headers()
-    # A write fails once the client has gone; the caller takes that as the end.
-    for _ in range(3000):
-        handler.wfile.write(b" " * 64)
-        handler.wfile.flush()
-        time.sleep(0.2)
 
 
 def _online(handler, path, points):
