@@ -19,6 +19,9 @@
 // wakes at 200 Hz on an absolute deadline (clock_nanosleep) and sends one MANUAL_CONTROL-sized
 // datagram per wake, with no Qt, SDL or MAVLink in it. Its CPU is the price of the system calls and
 // timer interrupts alone (high on a virtual machine); the polling thread's figure is judged against it.
+// The rate run measures the floor at 200 Hz too, after the joystick stops, and prints the ratio: on a
+// shared machine only figures taken in the same run compare. A gap the floor shows as well is the
+// machine's (a kernel thread holding the CPU the loop was woken on), not the loop's.
 
 #include "common/AllocationCount.h"
 #include "common/StampedReceive.h"
@@ -236,10 +239,21 @@ SDL_Joystick *attachVirtualStick(const QString &name)
     return index < 0 ? nullptr : SDL_JoystickOpen(index);
 }
 
-// The floor loop: one absolute-deadline sleep and one datagram per period, on its own thread.
-int runFloor(int seconds)
+struct FloorResult
 {
-    WireListener listener;
+    long wakes = 0;
+    size_t datagrams = 0;
+    double cpuPercent = 0;
+    double microsecondsPerWake = 0;
+    double voluntaryPerSecond = 0;
+    double preemptionsPerSecond = 0;
+    double longestGapPeriods = 0;
+};
+
+// The floor loop: one absolute-deadline sleep and one datagram per period, on its own thread,
+// to `listener` for `seconds`.
+FloorResult runFloorAt(WireListener &listener, double hz, int seconds)
+{
     const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in target{};
     target.sin_family = AF_INET;
@@ -248,56 +262,73 @@ int runFloor(int seconds)
     (void) ::connect(sender, reinterpret_cast<sockaddr *>(&target), sizeof(target));
     // A MAVLink 2 frame's length and header, message id MANUAL_CONTROL: what the listener counts.
     unsigned char frame[30] = {0xFD, 18, 0, 0, 0, 255, 190, kManualControlId & 0xFF, 0, 0};
-    for (const double hz : {25.0, 200.0}) {
-        const long periodNs = long(1e9 / hz);
-        std::atomic<bool> stop{false};
-        std::atomic<double> threadCpu{0};
-        std::atomic<long> wakes{0};
-        long voluntary = 0;
-        long preempted = 0;
-        listener.restart();
-        std::thread loop([&] {
-            timespec due{};
-            (void) clock_gettime(CLOCK_MONOTONIC, &due);
-            timespec cpuStart{};
-            (void) clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
-            rusage usageStart{};
-            (void) getrusage(RUSAGE_THREAD, &usageStart);
-            while (!stop.load(std::memory_order_relaxed)) {
-                due.tv_nsec += periodNs;
-                if (due.tv_nsec >= 1000000000L) {
-                    due.tv_nsec -= 1000000000L;
-                    ++due.tv_sec;
-                }
-                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
-                }
-                (void) ::send(sender, frame, sizeof(frame), 0);
-                wakes.fetch_add(1, std::memory_order_relaxed);
+    const long periodNs = long(1e9 / hz);
+    std::atomic<bool> stop{false};
+    std::atomic<double> threadCpu{0};
+    std::atomic<long> wakes{0};
+    long voluntary = 0;
+    long preempted = 0;
+    listener.restart();
+    std::thread loop([&] {
+        timespec due{};
+        (void) clock_gettime(CLOCK_MONOTONIC, &due);
+        timespec cpuStart{};
+        (void) clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+        rusage usageStart{};
+        (void) getrusage(RUSAGE_THREAD, &usageStart);
+        while (!stop.load(std::memory_order_relaxed)) {
+            due.tv_nsec += periodNs;
+            if (due.tv_nsec >= 1000000000L) {
+                due.tv_nsec -= 1000000000L;
+                ++due.tv_sec;
             }
-            timespec cpuEnd{};
-            (void) clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
-            threadCpu = double(cpuEnd.tv_sec - cpuStart.tv_sec) + double(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
-            rusage usageEnd{};
-            (void) getrusage(RUSAGE_THREAD, &usageEnd);
-            voluntary = usageEnd.ru_nvcsw - usageStart.ru_nvcsw;
-            preempted = usageEnd.ru_nivcsw - usageStart.ru_nivcsw;
-        });
-        const Clock::time_point start = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        stop = true;
-        loop.join();
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        const std::vector<Stamp> arrivals = listener.arrivals();
-        double longest = 0;
-        for (size_t i = 1; i < arrivals.size(); ++i) {
-            longest = std::max(longest, std::chrono::duration<double>(arrivals[i] - arrivals[i - 1]).count());
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+            }
+            (void) ::send(sender, frame, sizeof(frame), 0);
+            wakes.fetch_add(1, std::memory_order_relaxed);
         }
-        std::printf("floor %3.0f Hz: %ld wakes, %zu datagrams, thread CPU %.2f %% of a core (%.1f us a wake), "
-                    "%.0f sleeps and %.0f preemptions a second, longest gap %.2f periods, load average %.2f\n",
-                    hz, wakes.load(), arrivals.size(), threadCpu / elapsed * 100.0, threadCpu / double(wakes.load()) * 1e6,
-                    double(voluntary) / elapsed, double(preempted) / elapsed, longest * hz, loadAverage());
-    }
+        timespec cpuEnd{};
+        (void) clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+        threadCpu = double(cpuEnd.tv_sec - cpuStart.tv_sec) + double(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
+        rusage usageEnd{};
+        (void) getrusage(RUSAGE_THREAD, &usageEnd);
+        voluntary = usageEnd.ru_nvcsw - usageStart.ru_nvcsw;
+        preempted = usageEnd.ru_nivcsw - usageStart.ru_nivcsw;
+    });
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    stop = true;
+    loop.join();
     ::close(sender);
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const std::vector<Stamp> arrivals = listener.arrivals();
+    FloorResult result;
+    for (size_t i = 1; i < arrivals.size(); ++i) {
+        result.longestGapPeriods =
+            std::max(result.longestGapPeriods, std::chrono::duration<double>(arrivals[i] - arrivals[i - 1]).count() * hz);
+    }
+    result.wakes = wakes.load();
+    result.datagrams = arrivals.size();
+    result.cpuPercent = threadCpu / elapsed * 100.0;
+    result.microsecondsPerWake = threadCpu / double(std::max(result.wakes, 1L)) * 1e6;
+    result.voluntaryPerSecond = double(voluntary) / elapsed;
+    result.preemptionsPerSecond = double(preempted) / elapsed;
+    return result;
+}
+
+void printFloor(double hz, const FloorResult &floor)
+{
+    std::printf("floor %3.0f Hz: %ld wakes, %zu datagrams, thread CPU %.2f %% of a core (%.1f us a wake), "
+                "%.0f sleeps and %.0f preemptions a second, longest gap %.2f periods, load average %.2f\n",
+                hz, floor.wakes, floor.datagrams, floor.cpuPercent, floor.microsecondsPerWake, floor.voluntaryPerSecond, floor.preemptionsPerSecond, floor.longestGapPeriods, loadAverage());
+}
+
+int runFloor(int seconds)
+{
+    WireListener listener;
+    for (const double hz : {25.0, 200.0}) {
+        printFloor(hz, runFloorAt(listener, hz, seconds));
+    }
     return 0;
 }
 
@@ -363,6 +394,9 @@ int main(int argc, char *argv[])
 
     bool met = true;
     std::vector<double> allocationsPerSecond;
+    double pollingCpuAt200 = 0;
+    double pollingMicrosecondsAt200 = 0;
+    double gapAt200 = 0;
     for (const double hz : {25.0, 200.0}) {
         joystick->settings()->axisFrequencyHz()->setRawValue(hz);
         runFor(app, 1000);
@@ -405,7 +439,23 @@ int main(int argc, char *argv[])
                     (pollingEnd.waitSeconds - pollingStart.waitSeconds) * 1e3 / double(seconds),
                     std::chrono::duration<double>(arrivals[longestAt] - arrivals.front()).count(), loadAverage());
         met = met && std::abs(error) <= allowed && gapPeriods <= 1.5;
+        // Each wake ends in one sleep.
+        const double pollingWakes = pollingEnd.sleeps - pollingStart.sleeps;
+        pollingCpuAt200 = pollingCpu * 100.0;
+        pollingMicrosecondsAt200 = (pollingEnd.cpuSeconds - pollingStart.cpuSeconds) / std::max(pollingWakes, 1.0) * 1e6;
+        gapAt200 = gapPeriods;
     }
+
+    // The floor in the same run, under the same load, with the joystick no longer polling: what
+    // the polling thread's figures at 200 Hz are judged against.
+    joystick->_stopAllPollingForVehicle();
+    runFor(app, 500);
+    const FloorResult floor = runFloorAt(listener, 200.0, seconds);
+    printFloor(200.0, floor);
+    std::printf("polling thread against the floor at 200 Hz: CPU %.2f %% / %.2f %% = %.2f (%.1f / %.1f us a wake), "
+                "longest gap %.2f / %.2f periods\n",
+                pollingCpuAt200, floor.cpuPercent, pollingCpuAt200 / std::max(floor.cpuPercent, 1e-9),
+                pollingMicrosecondsAt200, floor.microsecondsPerWake, gapAt200, floor.longestGapPeriods);
 
     std::printf("heap allocations: %.0f/s at 25 Hz, %.0f/s at 200 Hz: %.2f per message\n", allocationsPerSecond[0],
                 allocationsPerSecond[1], (allocationsPerSecond[1] - allocationsPerSecond[0]) / 175.0);

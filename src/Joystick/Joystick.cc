@@ -113,16 +113,21 @@ Joystick::Joystick(const QString &name, int axisCount, int buttonCount, int hatC
         _joystickSettings.enableAdditionalAxis1(),             _joystickSettings.enableAdditionalAxis2(),
         _joystickSettings.enableAdditionalAxis3(),             _joystickSettings.enableAdditionalAxis4(),
         _joystickSettings.enableAdditionalAxis5(),             _joystickSettings.enableAdditionalAxis6()};
-    for (Fact *fact : {_joystickSettings.calibrated(), _joystickSettings.circleCorrection(),
-                       _joystickSettings.useDeadband(), _joystickSettings.negativeThrust(),
-                       _joystickSettings.throttleSmoothing(), _joystickSettings.axisFrequencyHz(),
-                       _joystickSettings.buttonFrequencyHz(), _joystickSettings.throttleModeCenterZero(),
-                       _joystickSettings.transmitterMode(), _joystickSettings.exponentialPct(),
-                       _joystickSettings.additionalAxesFunction()}) {
-        Q_UNUSED(fact)
-    }
+    QList<Fact *> cycleFacts = {_joystickSettings.calibrated(),        _joystickSettings.circleCorrection(),
+                                _joystickSettings.useDeadband(),       _joystickSettings.negativeThrust(),
+                                _joystickSettings.throttleSmoothing(), _joystickSettings.axisFrequencyHz(),
+                                _joystickSettings.buttonFrequencyHz(), _joystickSettings.throttleModeCenterZero(),
+                                _joystickSettings.transmitterMode(),   _joystickSettings.exponentialPct(),
+                                _joystickSettings.additionalAxesFunction()};
+    cycleFacts += invalidatingFacts;
     if (QCoreApplication *app = QCoreApplication::instance(); app && _joystickSettings.thread() != app->thread()) {
         _joystickSettings.moveToThread(app->thread());
+    }
+
+    // Direct: the copy is current as soon as the setter returns, on whichever thread it ran.
+    _refreshCycleSettings();
+    for (Fact *fact : std::as_const(cycleFacts)) {
+        (void)connect(fact, &Fact::rawValueChanged, this, [this]() { _refreshCycleSettings(); }, Qt::DirectConnection);
     }
 
     // A change of what the sticks control makes the stored calibration incomplete.
@@ -145,6 +150,39 @@ Joystick::~Joystick()
     _availableButtonActions->clearAndDeleteContents();
 }
 
+void Joystick::_refreshCycleSettings()
+{
+    // Read under the copy's lock, so that of two changes made at once the later copy is the
+    // later state (a setting is stored before its change is signalled).
+    const std::lock_guard lock(_cycleSettingsMutex);
+    CycleSettings &copy = _cycleSettingsCopy;
+    copy.axisFrequencyHz = _joystickSettings.axisFrequencyHz()->rawValue().toDouble();
+    copy.buttonFrequencyHz = _joystickSettings.buttonFrequencyHz()->rawValue().toDouble();
+    copy.exponentialPct = _joystickSettings.exponentialPct()->rawValue().toDouble();
+    copy.calibrated = settingOn(_joystickSettings.calibrated());
+    copy.useDeadband = settingOn(_joystickSettings.useDeadband());
+    copy.throttleModeCenterZero = settingOn(_joystickSettings.throttleModeCenterZero());
+    copy.negativeThrust = settingOn(_joystickSettings.negativeThrust());
+    copy.circleCorrection = settingOn(_joystickSettings.circleCorrection());
+    copy.throttleSmoothing = settingOn(_joystickSettings.throttleSmoothing());
+    copy.rcOverride = _joystickSettings.additionalAxesFunction()->rawValue().toUInt() != 0;
+    copy.pitchExtension = settingOn(_joystickSettings.enableManualControlPitchExtension());
+    copy.rollExtension = settingOn(_joystickSettings.enableManualControlRollExtension());
+    Fact *const additional[6] = {
+        _joystickSettings.enableAdditionalAxis1(), _joystickSettings.enableAdditionalAxis2(),
+        _joystickSettings.enableAdditionalAxis3(), _joystickSettings.enableAdditionalAxis4(),
+        _joystickSettings.enableAdditionalAxis5(), _joystickSettings.enableAdditionalAxis6()};
+    for (size_t k = 0; k < copy.additionalAxes.size(); ++k) {
+        copy.additionalAxes[k] = settingOn(additional[k]);
+    }
+}
+
+Joystick::CycleSettings Joystick::_cycleSettings() const
+{
+    const std::lock_guard lock(_cycleSettingsMutex);
+    return _cycleSettingsCopy;
+}
+
 QString Joystick::_pollingFlagsText(int flags)
 {
     QStringList names;
@@ -161,8 +199,9 @@ QString Joystick::_pollingFlagsText(int flags)
 
 int Joystick::_pollSleepMsecs()
 {
-    const int buttonPeriod = int(1000.0 / _joystickSettings.buttonFrequencyHz()->rawValue().toDouble());
-    const int axisPeriod = int(1000.0 / _joystickSettings.axisFrequencyHz()->rawValue().toDouble());
+    const CycleSettings settings = _cycleSettings();
+    const int buttonPeriod = int(1000.0 / settings.buttonFrequencyHz);
+    const int axisPeriod = int(1000.0 / settings.axisFrequencyHz);
     return std::min(buttonPeriod, axisPeriod) / 2;
 }
 
@@ -176,7 +215,7 @@ qint64 Joystick::_nextCycleMsecs(qint64 nowMsecs)
     if (_pollingFlags == PollingNone) {
         return nowMsecs + std::max(_pollSleepMsecs(), 1);
     }
-    const int buttonPeriod = int(1000.0 / _joystickSettings.buttonFrequencyHz()->rawValue().toDouble());
+    const int buttonPeriod = int(1000.0 / _cycleSettings().buttonFrequencyHz);
     qint64 due = nowMsecs + std::max(buttonPeriod / 2, 1);
     if (_axisCount > 0 && _axisNextDueMsecs >= 0) {
         due = std::min(due, _axisNextDueMsecs);
@@ -586,7 +625,7 @@ Vehicle *Joystick::_flyingVehicle()
         qCWarning(JoystickLog) << "Internal Error: Joystick not enabled for vehicle!";
         return nullptr;
     }
-    if (!settingOn(_joystickSettings.calibrated())) {
+    if (!_cycleSettings().calibrated) {
         return nullptr;
     }
     return vehicle;
@@ -594,7 +633,8 @@ Vehicle *Joystick::_flyingVehicle()
 
 void Joystick::_handleAxis()
 {
-    const int periodMsecs = int(1000.0 / _joystickSettings.axisFrequencyHz()->rawValue().toDouble());
+    const CycleSettings settings = _cycleSettings();
+    const int periodMsecs = int(1000.0 / settings.axisFrequencyHz);
     if (!_axisStepDue(periodMsecs)) {
         return;
     }
@@ -621,13 +661,13 @@ void Joystick::_handleAxis()
         return;
     }
 
-    const bool useDeadband = settingOn(_joystickSettings.useDeadband());
-    const bool centerZero = settingOn(_joystickSettings.throttleModeCenterZero());
-    const bool negativeThrust = settingOn(_joystickSettings.negativeThrust());
-    const bool circleCorrection = settingOn(_joystickSettings.circleCorrection());
-    const bool throttleSmoothing = settingOn(_joystickSettings.throttleSmoothing());
-    const bool rcOverride = _joystickSettings.additionalAxesFunction()->rawValue().toUInt() != 0;
-    const double exponentialPct = _joystickSettings.exponentialPct()->rawValue().toDouble();
+    const bool useDeadband = settings.useDeadband;
+    const bool centerZero = settings.throttleModeCenterZero;
+    const bool negativeThrust = settings.negativeThrust;
+    const bool circleCorrection = settings.circleCorrection;
+    const bool throttleSmoothing = settings.throttleSmoothing;
+    const bool rcOverride = settings.rcOverride;
+    const double exponentialPct = settings.exponentialPct;
 
     const int rollAxis = _functionToAxisMap[rollFunction];
     const int pitchAxis = _functionToAxisMap[pitchFunction];
@@ -649,7 +689,7 @@ void Joystick::_handleAxis()
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     float pitchExtension = nan;
-    if (settingOn(_joystickSettings.enableManualControlPitchExtension())) {
+    if (settings.pitchExtension) {
         const int axis = _functionToAxisMap[pitchExtensionFunction];
         if (!mapped(axis)) {
             qCWarning(JoystickLog) << "Internal Error: Missing pitch extension axis function mapping!";
@@ -658,7 +698,7 @@ void Joystick::_handleAxis()
         pitchExtension = normalized(axis, useDeadband);
     }
     float rollExtension = nan;
-    if (settingOn(_joystickSettings.enableManualControlRollExtension())) {
+    if (settings.rollExtension) {
         const int axis = _functionToAxisMap[rollExtensionFunction];
         if (!mapped(axis)) {
             qCWarning(JoystickLog) << "Internal Error: Missing roll extension axis function mapping!";
@@ -667,16 +707,12 @@ void Joystick::_handleAxis()
         rollExtension = normalized(axis, useDeadband);
     }
 
-    Fact *const additionalAxisFacts[6] = {
-        _joystickSettings.enableAdditionalAxis1(), _joystickSettings.enableAdditionalAxis2(),
-        _joystickSettings.enableAdditionalAxis3(), _joystickSettings.enableAdditionalAxis4(),
-        _joystickSettings.enableAdditionalAxis5(), _joystickSettings.enableAdditionalAxis6()};
     std::array<uint16_t, 6> rcChannels{};
     std::array<bool, 6> rcEnabled{};
     std::array<float, 6> aux;
     aux.fill(nan);
     for (int k = 0; k < 6; ++k) {
-        if (!settingOn(additionalAxisFacts[k])) {
+        if (!settings.additionalAxes[size_t(k)]) {
             continue;
         }
         const int axis = _functionToAxisMap[additionalAxis1Function + k];
@@ -850,7 +886,7 @@ void Joystick::_handleButtons()
         return;
     }
 
-    const int repeatIntervalMsecs = int(1000.0 / _joystickSettings.buttonFrequencyHz()->rawValue().toDouble());
+    const int repeatIntervalMsecs = int(1000.0 / _cycleSettings().buttonFrequencyHz);
     const qint64 now = OBKClock::nowMsecs();
     QSet<QString> fired;
 

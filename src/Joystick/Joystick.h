@@ -393,6 +393,27 @@ private slots:
     void _flightModesChanged();
 
 private:
+    // What the polling cycle reads of the settings, copied whenever one of them changes: a cycle
+    // then takes one short lock instead of a fact's lock and a variant copy per setting.
+    struct CycleSettings
+    {
+        double axisFrequencyHz = 25.0;
+        double buttonFrequencyHz = 5.0;
+        double exponentialPct = 0.0;
+        bool calibrated = false;
+        bool useDeadband = false;
+        bool throttleModeCenterZero = false;
+        bool negativeThrust = false;
+        bool circleCorrection = false;
+        bool throttleSmoothing = false;
+        bool rcOverride = false;
+        bool pitchExtension = false;
+        bool rollExtension = false;
+        std::array<bool, 6> additionalAxes{};
+    };
+    void _refreshCycleSettings();
+    CycleSettings _cycleSettings() const;
+
     static QString _pollingFlagsText(int flags);
     bool _managerAllowsActiveJoystick() const;
     bool _axisStepDue(int periodMsecs);
@@ -426,6 +447,10 @@ private:
     // Clock time (OBKClock) at which the next axis step is due; -1 before the loop starts.
     qint64 _axisNextDueMsecs = -1;
     QStringList _availableActionTitles;
+
+    // Written on whichever thread changes a setting (the main thread, as a rule), read by the loop.
+    mutable std::mutex _cycleSettingsMutex;
+    CycleSettings _cycleSettingsCopy;
 
     std::atomic<bool> _exitThread{false};
     // The loop's one wait between cycles; stop() cuts it short.
