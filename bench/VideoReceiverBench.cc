@@ -13,7 +13,8 @@
 // first frame in the QVideoSink. Run pinned (taskset -c N,M) on a quiet machine.
 //
 //   bench_VideoReceiver [seconds per mode, default 60] [RTSP runs, default 5]
-// With OBK_BENCH_TRACE set it also prints the index, arrival and latency of the first 60 frames.
+// With OBK_BENCH_TRACE set it also prints the index, arrival and latency of the first 60 frames,
+// and every push into the sink that took over 2 ms.
 
 #include "VideoManager/VideoReceiver/GStreamer/GstVideoReceiver.h"
 #include "VideoManager/VideoReceiver/GStreamer/gstobk/GstObkVideoSinkBin.h"
@@ -348,10 +349,28 @@ void runSinkOnly(int frames)
     gst_object_unref(source);
     gst_object_unref(pipeline);
     QCoreApplication::processEvents();
+    if (qEnvironmentVariableIsSet("OBK_BENCH_TRACE")) {
+        for (size_t index = 0; index < pushMs.size(); ++index) {
+            if (pushMs[index] > 2.0) {
+                std::printf("  sink push %zu: %.2f ms\n", index, pushMs[index]);
+            }
+        }
+    }
     // The first push prerolls the sink and negotiates; it is not the steady cost.
     pushMs.erase(pushMs.begin());
     std::printf("%-12s %d frames 1080p I420 shown %d: per frame p50 %.2f ms  p99 %.2f ms  max %.2f ms\n", "sink only", frames,
                 shown, percentile(pushMs, 0.5), percentile(pushMs, 0.99), percentile(pushMs, 1.0));
+    // Each of the first frames is copied into memory the process has never touched (every frame
+    // is a new one Qt owns, and the allocator has not yet got freed ones to hand back): the page
+    // faults of 3 MB cost several milliseconds. Shown apart from the steady cost.
+    constexpr size_t warmUp = 4;
+    std::printf("%-12s first %zu after negotiation:", "sink only", warmUp);
+    for (size_t index = 0; index < warmUp && index < pushMs.size(); ++index) {
+        std::printf(" %.2f", pushMs[index]);
+    }
+    const std::vector<double> steady(pushMs.begin() + std::min(warmUp, pushMs.size()), pushMs.end());
+    std::printf(" ms; from then on p50 %.2f ms  p99 %.2f ms  max %.2f ms\n", percentile(steady, 0.5), percentile(steady, 0.99),
+                percentile(steady, 1.0));
 }
 
 } // namespace
