@@ -107,7 +107,7 @@ int runSender(quint16 port, int seconds)
     const QByteArray line = QByteArray("appsrc name=src is-live=true format=time caps=video/x-raw,format=I420,width=")
                             + QByteArray::number(width) + ",height=" + QByteArray::number(height) + ",framerate="
                             + QByteArray::number(fps) + "/1 ! openh264enc complexity=low gop-size=" + QByteArray::number(fps)
-                            + " bitrate=4000000 ! h264parse ! rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port="
+                            + " bitrate=4000000 ! h264parse ! rtph264pay name=pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port="
                             + QByteArray::number(port) + " sync=false";
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(line.constData(), &error);
@@ -116,6 +116,20 @@ int runSender(quint16 port, int seconds)
         return 1;
     }
     GstElement *source = gst_bin_get_by_name(GST_BIN(pipeline), "src");
+    // The encoder starts slowly: the first frames leave late. The receiver is told to start once
+    // a second of pictures has gone out, so that its figures are its own.
+    GstElement *payloader = gst_bin_get_by_name(GST_BIN(pipeline), "pay");
+    GstPad *payloaderSink = gst_element_get_static_pad(payloader, "sink");
+    static int encoded = 0;
+    gst_pad_add_probe(payloaderSink, GST_PAD_PROBE_TYPE_BUFFER, [](GstPad *, GstPadProbeInfo *, gpointer) {
+        if (++encoded == fps) {
+            std::printf("SENDING\n");
+            std::fflush(stdout);
+        }
+        return GST_PAD_PROBE_OK;
+    }, nullptr, nullptr);
+    gst_object_unref(payloaderSink);
+    gst_object_unref(payloader);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     const auto begin = std::chrono::steady_clock::now();
     const quint64 total = quint64(seconds) * fps;
@@ -216,8 +230,13 @@ void runReceiver(const char *label, bool lowLatency, int seconds)
     receiver.setWidget(&item);
     GstElement *sink = makeSinkBin(&target);
 
-    // Wait for the sender's first frames to be on the wire, so first-frame time is the receiver's.
-    runEventsFor(500);
+    // Wait for the sender's first second of frames to be on the wire, so figures are the receiver's.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000 && sender.state() != QProcess::NotRunning && !sender.canReadLine()) {
+        sender.waitForReadyRead(200);
+    }
+    sender.readLine();
     const double cpuBefore = cpuSeconds();
     sinceStart.start();
     receiver.start(5);
@@ -228,14 +247,16 @@ void runReceiver(const char *label, bool lowLatency, int seconds)
         loop.exec();
     }
     const double cpuUsed = cpuSeconds() - cpuBefore;
+    const quint64 received = receiver.sourceFrames();
     receiver.stop();
     const quint64 sent = sender.readAllStandardOutput().trimmed().toULongLong();
     runEventsFor(500);
     gst_object_unref(sink);
 
     const qint64 expected = firstIndex < 0 ? 0 : qint64(sent) - firstIndex;
-    std::printf("%-12s delivered %zu of %lld sent after the first shown (last index %lld of %llu)\n", label, latenciesMs.size(),
-                static_cast<long long>(expected), static_cast<long long>(lastIndex), static_cast<unsigned long long>(sent));
+    std::printf("%-12s delivered %zu of %lld sent after the first shown (last index %lld of %llu; %llu reached the receiver)\n",
+                label, latenciesMs.size(), static_cast<long long>(expected), static_cast<long long>(lastIndex),
+                static_cast<unsigned long long>(sent), static_cast<unsigned long long>(received));
     std::printf("%-12s first frame %.0f ms after start()\n", label, firstFrameMs);
     std::printf("%-12s send -> setVideoFrame  p50 %.1f ms  p95 %.1f ms  p99 %.1f ms  max %.1f ms\n", label,
                 percentile(latenciesMs, 0.5), percentile(latenciesMs, 0.95), percentile(latenciesMs, 0.99),

@@ -125,9 +125,9 @@ struct GstVideoReceiverCallbacks
         return GST_PAD_PROBE_REMOVE;
     }
 
-    // A decoder fed delta frames whose references it never had makes grey smears until the next
-    // key frame, and at the start those come late (the decoder was busy starting while the queue
-    // dropped the frames in between).
+    // A decoder fed delta frames whose references it never had makes grey smears of stale
+    // content until the next key frame. A new decoder is slow at first, and the queue in front of
+    // it drops frames then: it waits for a key frame again after such a drop.
     static GstPadProbeReturn decoderStartGate(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
         auto *self = static_cast<GstVideoReceiver *>(data);
@@ -150,8 +150,9 @@ struct GstVideoReceiverCallbacks
     static void onDecoderQueueOverrun(GstElement *, gpointer data)
     {
         auto *self = static_cast<GstVideoReceiver *>(data);
-        // Once a picture is shown the gate stays open: after a drop the decoder conceals the gap.
-        if (self->_decoderFirstFramePending.load() && self->_decoderGateBudget.load() > 0) {
+        // A new decoder is slow for its first frames too (fresh buffers, threads starting), not only
+        // for the first one. Once the budget is spent the gate stays open and the decoder conceals.
+        if (self->_decoderGateBudget.load() > 0) {
             self->_decoderGateArmed = true;
         }
     }
