@@ -128,7 +128,7 @@ struct GstVideoReceiverCallbacks
     // A decoder fed delta frames whose references it never had makes grey smears of stale
     // content until the next key frame. A new decoder is slow at first, and the queue in front of
     // it drops frames then: it waits for a key frame again after such a drop.
-    static GstPadProbeReturn decoderStartGate(GstPad *, GstPadProbeInfo *info, gpointer data)
+    static GstPadProbeReturn decoderKeyFrameGate(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
         auto *self = static_cast<GstVideoReceiver *>(data);
         GstBuffer *buffer = info ? gst_pad_probe_info_get_buffer(info) : nullptr;
@@ -141,7 +141,7 @@ struct GstVideoReceiverCallbacks
         }
         if (self->_decoderGateBudget.fetch_sub(1) <= 0) {
             self->_decoderGateArmed = false;
-            qCDebug(GstVideoReceiverLog) << "No key frame within" << decoderGateBudgetFrames << "frames: decoding from a delta frame";
+            qCDebug(GstVideoReceiverLog) << "Key-frame wait used up its" << decoderGateBudgetFrames << "frames: decoding from a delta frame";
             return GST_PAD_PROBE_OK;
         }
         return GST_PAD_PROBE_DROP;
@@ -305,7 +305,7 @@ void GstVideoReceiver::start(uint32_t timeout)
     _decoderGateArmed = false;
     g_signal_connect(decoderQueue, "overrun", G_CALLBACK(GstVideoReceiverCallbacks::onDecoderQueueOverrun), this);
     if (GstPad *valveSrc = gst_element_get_static_pad(_decoderValve, "src")) {
-        gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::decoderStartGate, this, nullptr);
+        gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::decoderKeyFrameGate, this, nullptr);
         gst_object_unref(valveSrc);
     }
     GstElement *pipeline = gst_pipeline_new("receiver");
