@@ -13,7 +13,8 @@
 // first frame in the QVideoSink. Run pinned (taskset -c N,M) on a quiet machine.
 //
 //   bench_VideoReceiver [seconds per mode, default 60] [RTSP runs, default 5]
-// With OBK_BENCH_TRACE set it also prints the index, arrival and latency of the first 60 frames.
+// With OBK_BENCH_TRACE set it also prints the index, arrival and latency of the first 60 frames,
+// and every push into the sink that took over 2 ms.
 
 #include "VideoManager/VideoReceiver/GStreamer/GstVideoReceiver.h"
 #include "VideoManager/VideoReceiver/GStreamer/gstobk/GstObkVideoSinkBin.h"
@@ -106,7 +107,7 @@ int runSender(quint16 port, int seconds)
     const QByteArray line = QByteArray("appsrc name=src is-live=true format=time caps=video/x-raw,format=I420,width=")
                             + QByteArray::number(width) + ",height=" + QByteArray::number(height) + ",framerate="
                             + QByteArray::number(fps) + "/1 ! openh264enc complexity=low gop-size=" + QByteArray::number(fps)
-                            + " bitrate=4000000 ! h264parse ! rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port="
+                            + " bitrate=4000000 ! h264parse ! rtph264pay name=pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port="
                             + QByteArray::number(port) + " sync=false";
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(line.constData(), &error);
@@ -115,6 +116,20 @@ int runSender(quint16 port, int seconds)
         return 1;
     }
     GstElement *source = gst_bin_get_by_name(GST_BIN(pipeline), "src");
+    // The encoder starts slowly: the first frames leave late. The receiver is told to start once
+    // a second of pictures has gone out, so that its figures are its own.
+    GstElement *payloader = gst_bin_get_by_name(GST_BIN(pipeline), "pay");
+    GstPad *payloaderSink = gst_element_get_static_pad(payloader, "sink");
+    static int encoded = 0;
+    gst_pad_add_probe(payloaderSink, GST_PAD_PROBE_TYPE_BUFFER, [](GstPad *, GstPadProbeInfo *, gpointer) {
+        if (++encoded == fps) {
+            std::printf("SENDING\n");
+            std::fflush(stdout);
+        }
+        return GST_PAD_PROBE_OK;
+    }, nullptr, nullptr);
+    gst_object_unref(payloaderSink);
+    gst_object_unref(payloader);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     const auto begin = std::chrono::steady_clock::now();
     const quint64 total = quint64(seconds) * fps;
@@ -215,8 +230,13 @@ void runReceiver(const char *label, bool lowLatency, int seconds)
     receiver.setWidget(&item);
     GstElement *sink = makeSinkBin(&target);
 
-    // Wait for the sender's first frames to be on the wire, so first-frame time is the receiver's.
-    runEventsFor(500);
+    // Wait for the sender's first second of frames to be on the wire, so figures are the receiver's.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000 && sender.state() != QProcess::NotRunning && !sender.canReadLine()) {
+        sender.waitForReadyRead(200);
+    }
+    sender.readLine();
     const double cpuBefore = cpuSeconds();
     sinceStart.start();
     receiver.start(5);
@@ -227,14 +247,16 @@ void runReceiver(const char *label, bool lowLatency, int seconds)
         loop.exec();
     }
     const double cpuUsed = cpuSeconds() - cpuBefore;
+    const quint64 received = receiver.sourceFrames();
     receiver.stop();
     const quint64 sent = sender.readAllStandardOutput().trimmed().toULongLong();
     runEventsFor(500);
     gst_object_unref(sink);
 
     const qint64 expected = firstIndex < 0 ? 0 : qint64(sent) - firstIndex;
-    std::printf("%-12s delivered %zu of %lld sent after the first shown (last index %lld of %llu)\n", label, latenciesMs.size(),
-                static_cast<long long>(expected), static_cast<long long>(lastIndex), static_cast<unsigned long long>(sent));
+    std::printf("%-12s delivered %zu of %lld sent after the first shown (last index %lld of %llu; %llu reached the receiver)\n",
+                label, latenciesMs.size(), static_cast<long long>(expected), static_cast<long long>(lastIndex),
+                static_cast<unsigned long long>(sent), static_cast<unsigned long long>(received));
     std::printf("%-12s first frame %.0f ms after start()\n", label, firstFrameMs);
     std::printf("%-12s send -> setVideoFrame  p50 %.1f ms  p95 %.1f ms  p99 %.1f ms  max %.1f ms\n", label,
                 percentile(latenciesMs, 0.5), percentile(latenciesMs, 0.95), percentile(latenciesMs, 0.99),
@@ -348,10 +370,28 @@ void runSinkOnly(int frames)
     gst_object_unref(source);
     gst_object_unref(pipeline);
     QCoreApplication::processEvents();
+    if (qEnvironmentVariableIsSet("OBK_BENCH_TRACE")) {
+        for (size_t index = 0; index < pushMs.size(); ++index) {
+            if (pushMs[index] > 2.0) {
+                std::printf("  sink push %zu: %.2f ms\n", index, pushMs[index]);
+            }
+        }
+    }
     // The first push prerolls the sink and negotiates; it is not the steady cost.
     pushMs.erase(pushMs.begin());
     std::printf("%-12s %d frames 1080p I420 shown %d: per frame p50 %.2f ms  p99 %.2f ms  max %.2f ms\n", "sink only", frames,
                 shown, percentile(pushMs, 0.5), percentile(pushMs, 0.99), percentile(pushMs, 1.0));
+    // Each of the first frames is copied into memory the process has never touched (every frame
+    // is a new one Qt owns, and the allocator has not yet got freed ones to hand back): the page
+    // faults of 3 MB cost several milliseconds. Shown apart from the steady cost.
+    constexpr size_t warmUp = 4;
+    std::printf("%-12s first %zu after negotiation:", "sink only", warmUp);
+    for (size_t index = 0; index < warmUp && index < pushMs.size(); ++index) {
+        std::printf(" %.2f", pushMs[index]);
+    }
+    const std::vector<double> steady(pushMs.begin() + std::min(warmUp, pushMs.size()), pushMs.end());
+    std::printf(" ms; from then on p50 %.2f ms  p99 %.2f ms  max %.2f ms\n", percentile(steady, 0.5), percentile(steady, 0.99),
+                percentile(steady, 1.0));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -171,9 +172,70 @@ void whepInit(GTypeInstance *instance, gpointer)
     self->retransmission = FALSE;
 }
 
+// The slow decoder: a bin of "identity sleep-time" and avdec_h264, ghosted.
+std::atomic<unsigned> slowDecoderSleepUs{0};
+std::atomic<int> slowDecodersMade{0};
+
+void slowDecoderClassInit(gpointer klass, gpointer)
+{
+    static GstStaticPadTemplate sinkTemplate =
+        GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-h264, alignment=(string)au"));
+    static GstStaticPadTemplate srcTemplate = GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw"));
+    auto *elementClass = GST_ELEMENT_CLASS(klass);
+    gst_element_class_add_static_pad_template(elementClass, &sinkTemplate);
+    gst_element_class_add_static_pad_template(elementClass, &srcTemplate);
+    gst_element_class_set_static_metadata(elementClass, "slow H.264 decoder", "Codec/Decoder/Video",
+                                          "avdec_h264 held back on every frame", "Orbisk tests");
+}
+
+void addGhost(GstElement *bin, GstElement *inner, const char *name)
+{
+    GstPad *target = gst_element_get_static_pad(inner, name);
+    GstPadTemplate *padTemplate = gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(bin), name);
+    gst_element_add_pad(bin, gst_ghost_pad_new_from_template(name, target, padTemplate));
+    gst_object_unref(target);
+}
+
+void slowDecoderInit(GTypeInstance *instance, gpointer)
+{
+    auto *bin = GST_ELEMENT(instance);
+    GstElement *delay = gst_element_factory_make("identity", nullptr);
+    GstElement *decoder = gst_element_factory_make("avdec_h264", nullptr);
+    if (!delay || !decoder) {
+        return;
+    }
+    g_object_set(delay, "sleep-time", guint(slowDecoderSleepUs.load()), nullptr);
+    gst_bin_add_many(GST_BIN(bin), delay, decoder, nullptr);
+    gst_element_link(delay, decoder);
+    addGhost(bin, delay, "sink");
+    addGhost(bin, decoder, "src");
+    ++slowDecodersMade;
+}
+
 } // namespace
 
 namespace FakeGstElements {
+
+bool registerSlowH264Decoder(unsigned sleepUs, unsigned rank)
+{
+    slowDecoderSleepUs = sleepUs;
+    static GType type = [] {
+        const GTypeInfo info = {sizeof(GstBinClass), nullptr, nullptr, slowDecoderClassInit, nullptr, nullptr, sizeof(GstBin), 0,
+                                slowDecoderInit, nullptr};
+        return g_type_register_static(GST_TYPE_BIN, "ObkSlowH264Decoder", &info, GTypeFlags(0));
+    }();
+    if (GstElementFactory *existing = gst_element_factory_find("obkslowh264dec")) {
+        gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(existing), rank);
+        gst_object_unref(existing);
+        return true;
+    }
+    return gst_element_register(nullptr, "obkslowh264dec", rank, type);
+}
+
+int slowH264DecodersMade()
+{
+    return slowDecodersMade.load();
+}
 
 bool registerWhepStandIn()
 {

@@ -18,6 +18,7 @@ class GStreamerRuntimeTest : public QObject
 
 private slots:
     void initTestCase();
+    void decoderPluginLoadedAhead();
     void initialisesAndChecks();
     void missingPluginFailsAfterLookingUpTheRest_data();
     void missingPluginFailsAfterLookingUpTheRest();
@@ -40,6 +41,32 @@ void GStreamerRuntimeTest::initTestCase()
 bool GStreamerRuntimeTest::initWithArgs()
 {
     return GStreamer::initRuntime(QCoreApplication::arguments(), GStreamer::Environment::ValidationResult{});
+}
+
+namespace {
+
+bool pluginLoaded(const char *name)
+{
+    GstPlugin *plugin = gst_registry_find_plugin(gst_registry_get(), name);
+    const bool loaded = plugin && gst_plugin_is_loaded(plugin);
+    if (plugin) {
+        gst_object_unref(plugin);
+    }
+    return loaded;
+}
+
+} // namespace
+
+// The decoder a stream gets is loaded before the stream needs it (here libav, the best-ranked
+// H.264 and H.265 decoder). Runs first: nothing in this process has loaded libav yet.
+void GStreamerRuntimeTest::decoderPluginLoadedAhead()
+{
+    QVERIFY(!pluginLoaded("libav"));
+    LogLineRecorder log;
+    QVERIFY(GStreamer::loadPreferredDecoders());
+    QVERIFY(pluginLoaded("libav"));
+    QVERIFY2(log.contains(QStringLiteral("Decoder preloaded for video/x-h264 : avdec_h264")), qPrintable(log.lines().join('\n')));
+    QVERIFY(log.contains(QStringLiteral("Decoder preloaded for video/x-h265 : avdec_h265")));
 }
 
 void GStreamerRuntimeTest::initialisesAndChecks()

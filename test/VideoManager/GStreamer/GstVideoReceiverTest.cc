@@ -1,6 +1,7 @@
 #include "VideoManager/VideoReceiver/GStreamer/GstVideoReceiver.h"
 #include "VideoManager/VideoReceiver/GStreamer/HwBuffers/GstHwPathTelemetry.h"
 
+#include "FakeGstElements.h"
 #include "GstSenderPeer.h"
 #include "RecordingProbe.h"
 #include "common/LogLineRecorder.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
@@ -20,6 +22,8 @@
 #include <QtTest/QTest>
 
 #include <gst/gst.h>
+
+#include <atomic>
 
 namespace {
 
@@ -58,6 +62,7 @@ private slots:
     void qosStatisticsAnnouncedByWatchdog();
     void everyKindPlays_data();
     void everyKindPlays();
+    void slowDecoderStillShowsPictures();
     void records_data();
     void records();
     void stopFinalisesRecording();
@@ -257,6 +262,47 @@ void GstVideoReceiverTest::everyKindPlays()
     gst_object_unref(sink);
     QVERIFY2(!log.lines().join('\n').contains(QLatin1String("op@en")), "the password reached a log line");
     QVERIFY(!log.lines().join('\n').contains(QLatin1String("op%40en")));
+}
+
+// A decoder slower than the stream (it takes 50 ms a frame, the stream brings one every 33 ms)
+// still shows pictures: it starts from a key frame and is then given the delta frames as well.
+void GstVideoReceiverTest::slowDecoderStillShowsPictures()
+{
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
+    QVERIFY(FakeGstElements::registerSlowH264Decoder(50000, GST_RANK_PRIMARY + 100));
+    const auto rankBack = qScopeGuard([] { FakeGstElements::registerSlowH264Decoder(0, GST_RANK_NONE); });
+    const int madeBefore = FakeGstElements::slowH264DecodersMade();
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+
+    GstVideoReceiver receiver;
+    receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
+    receiver.setLowLatency(true);
+    receiver.setWidget(&_item);
+    QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    GstElement *sink = makeFrameSink();
+    std::atomic<int> shown{0};
+    g_object_set(sink, "signal-handoffs", TRUE, nullptr);
+    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer count) {
+                         ++*static_cast<std::atomic<int> *>(count);
+                     }),
+                     &shown);
+    receiver.start(5);
+    receiver.startDecoding(sink);
+    QVERIFY(decoding.waitFor(1, streamMs));
+    QVERIFY(FakeGstElements::slowH264DecodersMade() > madeBefore);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.load() >= 10, streamMs);
+    // The sender makes a key frame every 15 frames: from key frames alone these 10 pictures
+    // would have taken 150 frames of the source.
+    const quint64 sourceFrames = receiver.sourceFrames();
+    QVERIFY2(sourceFrames < 150, qPrintable(QString::number(sourceFrames)));
+
+    receiver.stop();
+    QVERIFY(stopped.waitFor(1, streamMs));
+    gst_object_unref(sink);
 }
 
 void GstVideoReceiverTest::records_data()

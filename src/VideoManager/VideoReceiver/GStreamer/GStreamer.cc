@@ -11,6 +11,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QSettings>
+#include <QtCore/QThreadPool>
 #include <QtGui/private/qrhi_p.h>
 #include <QtMultimedia/QVideoSink>
 #include <QtQuick/QQuickItem>
@@ -172,7 +173,44 @@ bool completeInit()
         qCCritical(GStreamerLog) << "GStreamer external plugin loader failed. Check GST_PLUGIN_SCANNER and bundled runtime paths.";
         return false;
     }
+    preloadDecoders();
     return true;
+}
+
+bool loadPreferredDecoders()
+{
+    GList *decoders = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO,
+                                                            GST_RANK_MARGINAL);
+    bool loaded = false;
+    for (const char *format : {"video/x-h264", "video/x-h265"}) {
+        GstCaps *caps = gst_caps_from_string(format);
+        GList *fitting = gst_element_factory_list_filter(decoders, caps, GST_PAD_SINK, FALSE);
+        gst_caps_unref(caps);
+        fitting = g_list_sort(fitting, gst_plugin_feature_rank_compare_func);
+        if (fitting) {
+            if (GstPluginFeature *feature = gst_plugin_feature_load(GST_PLUGIN_FEATURE(fitting->data))) {
+                qCDebug(GStreamerLog) << "Decoder preloaded for" << format << ":" << gst_plugin_feature_get_name(feature);
+                gst_object_unref(feature);
+                loaded = true;
+            }
+        }
+        gst_plugin_feature_list_free(fitting);
+    }
+    gst_plugin_feature_list_free(decoders);
+    return loaded;
+}
+
+void preloadDecoders()
+{
+    // A decoder's plug-in is loaded when the first stream needs it, and a large one takes
+    // hundreds of milliseconds (the libav plug-in brings in all of FFmpeg). On the stream's
+    // first key frame that stall holds the decoder up, the leaky queue in front of it drops
+    // the frames that follow, and the first pictures come late and broken.
+    if (!gst_is_initialized()) {
+        return;
+    }
+    static std::once_flag preloaded;
+    std::call_once(preloaded, [] { QThreadPool::globalInstance()->start([] { loadPreferredDecoders(); }); });
 }
 
 void setDebugLevel(int level)

@@ -28,6 +28,11 @@ bool isHardwareDecoderFactory(GstElementFactory *factory);
 void logDecoderRanks();
 // Looks an element factory up and logs the outcome.
 bool requireFactory(const char *name, const char *reason);
+// Loads the plug-ins of the decoders a stream would get (the best-ranked H.264 and H.265 ones)
+// on a pool thread, once per process; does nothing before gst_init.
+void preloadDecoders();
+// The part of preloadDecoders that runs on the pool thread; true when a decoder was loaded.
+bool loadPreferredDecoders();
 
 // Tells the hardware-buffer layer which window renders the video.
 void onMainWindowReady(QQuickWindow *window);

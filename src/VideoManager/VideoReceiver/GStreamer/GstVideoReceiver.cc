@@ -32,6 +32,9 @@ QString redactedText(const gchar *text)
     return SarvoLog::redact(QString::fromUtf8(text ? text : ""));
 }
 
+// Two seconds of a 30 fps stream.
+constexpr int decoderGateBudgetFrames = 60;
+
 qint64 nowSecs()
 {
     return OBKClock::nowUtc().toSecsSinceEpoch();
@@ -122,6 +125,38 @@ struct GstVideoReceiverCallbacks
         return GST_PAD_PROBE_REMOVE;
     }
 
+    // A decoder fed delta frames whose references it never had makes grey smears of stale
+    // content until the next key frame. A new decoder is slow at first, and the queue in front of
+    // it drops frames then: it waits for a key frame again after such a drop.
+    static GstPadProbeReturn decoderKeyFrameGate(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        auto *self = static_cast<GstVideoReceiver *>(data);
+        GstBuffer *buffer = info ? gst_pad_probe_info_get_buffer(info) : nullptr;
+        if (!buffer || !self->_decoderGateArmed.load()) {
+            return GST_PAD_PROBE_OK;
+        }
+        if (!GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+            self->_decoderGateArmed = false;
+            return GST_PAD_PROBE_OK;
+        }
+        if (self->_decoderGateBudget.fetch_sub(1) <= 0) {
+            self->_decoderGateArmed = false;
+            qCDebug(GstVideoReceiverLog) << "Key-frame wait used up its" << decoderGateBudgetFrames << "frames: decoding from a delta frame";
+            return GST_PAD_PROBE_OK;
+        }
+        return GST_PAD_PROBE_DROP;
+    }
+
+    static void onDecoderQueueOverrun(GstElement *, gpointer data)
+    {
+        auto *self = static_cast<GstVideoReceiver *>(data);
+        // A new decoder is slow for its first frames too (fresh buffers, threads starting), not only
+        // for the first one. Once the budget is spent the gate stays open and the decoder conceals.
+        if (self->_decoderGateBudget.load() > 0) {
+            self->_decoderGateArmed = true;
+        }
+    }
+
     static gboolean onBusMessage(GstBus *, GstMessage *message, gpointer data);
 };
 
@@ -129,6 +164,7 @@ GstVideoReceiver::GstVideoReceiver(QObject *parent)
     : VideoReceiver(parent)
     , _worker(new GstVideoWorker(this))
 {
+    GStreamer::preloadDecoders();
     _worker->start();
     connect(&_watchdogTimer, &OBKTimer::timeout, this, &GstVideoReceiver::_watchdog);
     qCDebug(GstVideoReceiverLog) << this;
@@ -266,6 +302,12 @@ void GstVideoReceiver::start(uint32_t timeout)
     }
     g_object_set(_decoderValve, "drop", TRUE, nullptr);
     g_object_set(_recorderValve, "drop", TRUE, nullptr);
+    _decoderGateArmed = false;
+    g_signal_connect(decoderQueue, "overrun", G_CALLBACK(GstVideoReceiverCallbacks::onDecoderQueueOverrun), this);
+    if (GstPad *valveSrc = gst_element_get_static_pad(_decoderValve, "src")) {
+        gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::decoderKeyFrameGate, this, nullptr);
+        gst_object_unref(valveSrc);
+    }
     GstElement *pipeline = gst_pipeline_new("receiver");
     if (!pipeline) {
         GstElement *tee = _tee, *dv = _decoderValve, *rv = _recorderValve;
@@ -756,6 +798,8 @@ bool GstVideoReceiver::_addDecoder(GstElement *src)
         _decoder = nullptr;
         return false;
     }
+    _decoderGateBudget = decoderGateBudgetFrames;
+    _decoderGateArmed = true;
     if (GST_ELEMENT(_decoder)->srcpads) {
         _onNewDecoderPad(GST_PAD(GST_ELEMENT(_decoder)->srcpads->data));
     } else {

@@ -116,6 +116,12 @@ private:
     std::atomic<quint64> _teeFrameCount{0};
     // Set by the source pad's end-of-stream probe on a streaming thread.
     std::atomic<bool> _sourceEndOfStream{false};
+    // The decoder starts from a key frame: delta frames are held back until one passes, and a drop
+    // in front of the decoder arms the gate again. It holds back a bounded number of frames per
+    // decoder, so a decoder slower than the stream, or a stream whose key frames are rare, still
+    // gets every frame once that budget is spent.
+    std::atomic<bool> _decoderGateArmed{false};
+    std::atomic<int> _decoderGateBudget{0};
     unsigned long _teeProbeId = 0;
     unsigned long _videoSinkProbeId = 0;
     unsigned long _sourceEosProbeId = 0;
