@@ -136,28 +136,27 @@ void UVCReceiverTest::findCameraDeviceMatchesExactly()
 
 void UVCReceiverTest::testCameraDeliversFrames()
 {
+    using namespace TestCameraProvider;
     const QCameraDevice device = UVCReceiver::findCameraDevice(QStringLiteral("Test Camera"));
     QVERIFY(!device.isNull());
-    QCamera camera(device);
-    const QList<QCameraFormat> formats = device.videoFormats();
-    const auto vga = std::find_if(formats.cbegin(), formats.cend(),
-                                  [](const QCameraFormat &f) { return f.resolution() == QSize(640, 480); });
-    QVERIFY(vga != formats.cend());
-    camera.setCameraFormat(*vga);
     QMediaCaptureSession session;
     QVideoSink sink;
+    QCamera camera;
     session.setCamera(&camera);
     session.setVideoSink(&sink);
     QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
-    // Qt 6.4's camera pipeline now and then stops in its paused state on a busy machine (the sink
-    // holds its first buffer while the queues wait on queries); a restart brings it up again.
-    for (int attempt = 0; attempt < 3 && frames.count() < 3; ++attempt) {
-        camera.stop();
-        camera.start();
-        (void)QTest::qWaitFor([&frames] { return frames.count() >= 3; }, 20000);
-    }
-    QVERIFY(frames.count() >= 3);
-    QCOMPARE(frames.last().first().value<QVideoFrame>().size(), QSize(640, 480));
+    // Qt 6.4 starts the source before the rest of its pipeline: its frames wait until all of it
+    // runs. The camera keeps the device's own format (see recordsTestCamera).
+    const FrameHold hold;
+    camera.setCameraDevice(device);
+    camera.start();
+    QTRY_VERIFY2_WITH_TIMEOUT(unstartedElements().empty(), unstartedElements().c_str(), OBKTest::peerStartMs);
+    releaseFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 3, OBKTest::peerStartMs);
+    const QSize size = frames.last().first().value<QVideoFrame>().size();
+    const QList<QCameraFormat> formats = device.videoFormats();
+    QVERIFY2(std::any_of(formats.cbegin(), formats.cend(), [&size](const QCameraFormat &f) { return f.resolution() == size; }),
+             qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
     camera.stop();
 }
 
