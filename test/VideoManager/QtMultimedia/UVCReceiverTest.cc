@@ -23,6 +23,8 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
+
 // Local cameras: the video4linux list, Qt Multimedia's device by exact description, the frames
 // of a camera and the manager's choice of a local camera as the source.
 class UVCReceiverTest : public QObject
@@ -155,7 +157,8 @@ void UVCReceiverTest::testCameraDeliversFrames()
     QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 3, OBKTest::peerStartMs);
     const QSize size = frames.last().first().value<QVideoFrame>().size();
     const QList<QCameraFormat> formats = device.videoFormats();
-    QVERIFY2(std::any_of(formats.cbegin(), formats.cend(), [&size](const QCameraFormat &f) { return f.resolution() == size; }),
+    const auto offered = [&size](const QCameraFormat &f) { return f.resolution() == size; };
+    QVERIFY2(std::any_of(formats.cbegin(), formats.cend(), offered),
              qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
     camera.stop();
 }
