@@ -6,6 +6,7 @@
 #include "Settings/VideoSettings.h"
 #include "TestCameraProvider.h"
 #include "VideoManagerFixture.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QDir>
@@ -21,6 +22,8 @@
 #include <QtTest/QTest>
 
 #include <gst/gst.h>
+
+#include <algorithm>
 
 // Local cameras: the video4linux list, Qt Multimedia's device by exact description, the frames
 // of a camera and the manager's choice of a local camera as the source.
@@ -46,9 +49,6 @@ private:
     // A video4linux class of our own: "Test Camera" with two nodes, a second device of the same
     // description, another camera, and a node without a name.
     void buildVideo4Linux();
-    // Records the test camera into the file with a fresh receiver; stalled when Qt's camera
-    // pipeline never got going.
-    static void recordTestCamera(VideoReceiver::FILE_FORMAT format, const QString &file, bool &stalled);
     QTemporaryDir _root;
 };
 
@@ -138,28 +138,28 @@ void UVCReceiverTest::findCameraDeviceMatchesExactly()
 
 void UVCReceiverTest::testCameraDeliversFrames()
 {
+    using namespace TestCameraProvider;
     const QCameraDevice device = UVCReceiver::findCameraDevice(QStringLiteral("Test Camera"));
     QVERIFY(!device.isNull());
-    QCamera camera(device);
-    const QList<QCameraFormat> formats = device.videoFormats();
-    const auto vga = std::find_if(formats.cbegin(), formats.cend(),
-                                  [](const QCameraFormat &f) { return f.resolution() == QSize(640, 480); });
-    QVERIFY(vga != formats.cend());
-    camera.setCameraFormat(*vga);
     QMediaCaptureSession session;
     QVideoSink sink;
+    QCamera camera;
     session.setCamera(&camera);
     session.setVideoSink(&sink);
     QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
-    // Qt 6.4's camera pipeline now and then stops in its paused state on a busy machine (the sink
-    // holds its first buffer while the queues wait on queries); a restart brings it up again.
-    for (int attempt = 0; attempt < 3 && frames.count() < 3; ++attempt) {
-        camera.stop();
-        camera.start();
-        (void)QTest::qWaitFor([&frames] { return frames.count() >= 3; }, 20000);
-    }
-    QVERIFY(frames.count() >= 3);
-    QCOMPARE(frames.last().first().value<QVideoFrame>().size(), QSize(640, 480));
+    // Qt 6.4 starts the source before the rest of its pipeline: its frames wait until all of it
+    // runs. The camera keeps the device's own format (see recordsTestCamera).
+    const FrameHold hold;
+    camera.setCameraDevice(device);
+    camera.start();
+    QTRY_VERIFY2_WITH_TIMEOUT(unstartedElements().empty(), unstartedElements().c_str(), OBKTest::peerStartMs);
+    releaseFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 3, OBKTest::peerStartMs);
+    const QSize size = frames.last().first().value<QVideoFrame>().size();
+    const QList<QCameraFormat> formats = device.videoFormats();
+    const auto offered = [&size](const QCameraFormat &f) { return f.resolution() == size; };
+    QVERIFY2(std::any_of(formats.cbegin(), formats.cend(), offered),
+             qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
     camera.stop();
 }
 
@@ -176,23 +176,50 @@ void UVCReceiverTest::recordsTestCamera()
 {
     QFETCH(int, format);
     QFETCH(QString, suffix);
+    using namespace TestCameraProvider;
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("flight.") + suffix);
-    bool stalled = true;
-    for (int attempt = 0; attempt < 5 && stalled; ++attempt) {
-        recordTestCamera(VideoReceiver::FILE_FORMAT(format), file, stalled);
-        if (QTest::currentTestFailed()) {
-            return;
-        }
-        if (stalled) {
-            qWarning("Qt's camera pipeline stalled; a fresh receiver tries again");
-            for (const QString &name : QDir(dir.path()).entryList(QDir::Files)) {
-                QVERIFY(QFile::remove(dir.filePath(name)));
-            }
-        }
-    }
-    QVERIFY(!stalled);
+    // The receiver's own capture session records its camera; the camera is started here, as the
+    // local-camera display would. It keeps the device's own format: a format set afterwards makes
+    // Qt 6.4 swap elements under a running source, which may refuse the frame it is sending.
+    UVCReceiver receiver;
+    auto *camera = receiver.findChild<QCamera *>();
+    QVERIFY(camera);
+    const QCameraDevice device = UVCReceiver::findCameraDevice(QStringLiteral("Test Camera"));
+    QVERIFY(!device.isNull());
+    // Qt starts the source before the rest of its pipeline: its frames wait until all of it runs.
+    const FrameHold hold;
+    camera->setCameraDevice(device);
+    camera->start();
+    QTRY_VERIFY2_WITH_TIMEOUT(unstartedElements().empty(), unstartedElements().c_str(), OBKTest::peerStartMs);
+    releaseFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(framesSent() >= 3, OBKTest::peerStartMs);
+
+    // Qt links the encoder before it starts it: no frame may pass while the recording begins.
+    QSignalSpy answered(&receiver, &VideoReceiver::onStartRecordingComplete);
+    QSignalSpy started(&receiver, &VideoReceiver::recordingStarted);
+    QSignalSpy changed(&receiver, &VideoReceiver::recordingChanged);
+    holdFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(framesHeld(), OBKTest::peerStartMs);
+    receiver.startRecording(file, VideoReceiver::FILE_FORMAT(format));
+    releaseFrames();
+    QCOMPARE(answered.count(), 1);
+    QCOMPARE(answered.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, OBKTest::peerStartMs);
+    QCOMPARE(started.first().first().toString(), file);
+    QVERIFY(receiver.recording());
+
+    // The file of the reported name exists while it records, and grows.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, OBKTest::peerStartMs);
+    const qint64 early = QFileInfo(file).size();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > early, OBKTest::peerStartMs);
+
+    receiver.stopRecording();
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver.recording(), OBKTest::peerStartMs);
+    QCOMPARE(changed.last().first().toBool(), false);
+    QCOMPARE(receiver.videoFile(), file);
+    camera->stop();
 
     // One file, of the name reported, that an independent reader plays.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
@@ -200,64 +227,6 @@ void UVCReceiverTest::recordsTestCamera()
     QCOMPARE(probe.codec, QStringLiteral("h264"));
     QVERIFY2(probe.frames >= 2, qPrintable(QString::number(probe.frames)));
     QVERIFY(probe.firstIsKey);
-}
-
-void UVCReceiverTest::recordTestCamera(VideoReceiver::FILE_FORMAT format, const QString &file, bool &stalled)
-{
-    stalled = true;
-    // The receiver's own capture session records its camera; the camera is started here, as the
-    // local-camera display would, and the recording begins once its frames flow.
-    UVCReceiver receiver;
-    auto *camera = receiver.findChild<QCamera *>();
-    auto *session = receiver.findChild<QMediaCaptureSession *>();
-    QVERIFY(camera && session);
-    const QCameraDevice device = UVCReceiver::findCameraDevice(QStringLiteral("Test Camera"));
-    QVERIFY(!device.isNull());
-    camera->setCameraDevice(device);
-    const QList<QCameraFormat> formats = device.videoFormats();
-    const auto vga = std::find_if(formats.cbegin(), formats.cend(),
-                                  [](const QCameraFormat &f) { return f.resolution() == QSize(640, 480); });
-    QVERIFY(vga != formats.cend());
-    camera->setCameraFormat(*vga);
-    QVideoSink sink;
-    session->setVideoSink(&sink);
-    QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
-    camera->start();
-    // Qt 6.4's camera pipeline now and then never leaves its paused state on a busy machine.
-    if (!QTest::qWaitFor([&frames] { return frames.count() >= 3; }, 20000)) {
-        return;
-    }
-
-    QSignalSpy answered(&receiver, &VideoReceiver::onStartRecordingComplete);
-    QSignalSpy started(&receiver, &VideoReceiver::recordingStarted);
-    QSignalSpy changed(&receiver, &VideoReceiver::recordingChanged);
-    receiver.startRecording(file, format);
-    QCOMPARE(answered.count(), 1);
-    QCOMPARE(answered.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
-    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 30000);
-    QCOMPARE(started.first().first().toString(), file);
-    QVERIFY(receiver.recording());
-
-    // The file of the reported name exists while it records, and grows (or Qt's pipeline stalled).
-    if (!QTest::qWaitFor([&file] { return QFileInfo(file).size() > 0; }, 30000)) {
-        const QStringList written = QFileInfo(file).dir().entryList(QDir::Files);
-        receiver.stopRecording();
-        // A file under another name is no stall: the name reported does not exist.
-        QVERIFY2(written.isEmpty() || written == QStringList{QFileInfo(file).fileName()}, qPrintable(written.join(u' ')));
-        return;
-    }
-    const qint64 early = QFileInfo(file).size();
-    if (!QTest::qWaitFor([&file, early] { return QFileInfo(file).size() > early; }, 30000)) {
-        receiver.stopRecording();
-        return;
-    }
-
-    receiver.stopRecording();
-    QTRY_VERIFY_WITH_TIMEOUT(!receiver.recording(), 30000);
-    QCOMPARE(changed.last().first().toBool(), false);
-    QCOMPARE(receiver.videoFile(), file);
-    camera->stop();
-    stalled = false;
 }
 
 void UVCReceiverTest::managerShowsLocalCamera()
