@@ -1,9 +1,12 @@
 #include "LogLineRecorder.h"
 
-#include <QtCore/QAtomicPointer>
+#include <mutex>
 
 namespace {
-QAtomicPointer<LogLineRecorder> current;
+// Held while a recorder is installed, removed or used: another thread's message must not reach
+// a recorder that is being destroyed. Recursive, in case a handler further down logs again.
+std::recursive_mutex handlerMutex;
+LogLineRecorder *current = nullptr;
 
 int severity(QtMsgType type)
 {
@@ -23,19 +26,22 @@ int severity(QtMsgType type)
 LogLineRecorder::LogLineRecorder(const QString &categoryPrefix)
     : _prefix(categoryPrefix)
 {
-    current.storeRelease(this);
+    const std::lock_guard locker(handlerMutex);
+    current = this;
     _previous = qInstallMessageHandler(&LogLineRecorder::handle);
 }
 
 LogLineRecorder::~LogLineRecorder()
 {
+    const std::lock_guard locker(handlerMutex);
     qInstallMessageHandler(_previous);
-    current.storeRelease(nullptr);
+    current = nullptr;
 }
 
 void LogLineRecorder::handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    LogLineRecorder *self = current.loadAcquire();
+    const std::lock_guard handlerLocker(handlerMutex);
+    LogLineRecorder *self = current;
     if (!self) {
         return;
     }
