@@ -1,6 +1,13 @@
 #include "LinkWorker.h"
 
 #include <QtCore/QIODevice>
+#include <QtCore/QThread>
+
+void LinkWorker::deleteWhenThreadEnds(QObject *worker, QThread *thread)
+{
+    // Direct: finished is emitted on the ending thread itself, where the worker lives.
+    (void)connect(thread, &QThread::finished, worker, [worker] { delete worker; }, Qt::DirectConnection);
+}
 
 bool LinkWorker::_writeAll(QIODevice *device, const QByteArray &data)
 {

@@ -4,6 +4,7 @@
 #include <QtCore/QObject>
 
 class QIODevice;
+class QThread;
 
 // The base of the objects that own a link's socket or port on the link's own thread. The link
 // reaches a worker only by queued calls of these slots, and the worker reaches the link only by
@@ -14,6 +15,12 @@ class LinkWorker : public QObject
 
 public:
     using QObject::QObject;
+
+    // Deletes worker, which lives on thread, on that thread as it ends: at once, not by a deferred
+    // delete. Once the application object is gone no thread delivers events any more, so a link
+    // let go as the application ends (its last holder a queued call that never ran) would
+    // otherwise lose its worker, socket and all.
+    static void deleteWhenThreadEnds(QObject *worker, QThread *thread);
 
     // Only on the worker's own thread: whether the socket or port is open. The link keeps its
     // own copy from the connected and disconnected signals.

@@ -1,6 +1,7 @@
 #include "LogReplayLink.h"
 
 #include "Comms/LinkManager.h"
+#include "Comms/LinkWorker.h"
 #include "Comms/LogReplayConfiguration.h"
 #include "Comms/LogReplayWorker.h"
 #include "Comms/MAVLinkProtocol.h"
@@ -19,7 +20,7 @@ LogReplayLink::LogReplayLink(const SharedLinkConfigurationPtr &config, QObject *
     _workerThread->setObjectName(QStringLiteral("LogReplay_%1").arg(config->name()));
     _worker->moveToThread(_workerThread);
     (void)connect(_workerThread, &QThread::started, _worker, &LogReplayWorker::setup);
-    (void)connect(_workerThread, &QThread::finished, _worker, &QObject::deleteLater);
+    LinkWorker::deleteWhenThreadEnds(_worker, _workerThread);
     (void)connect(_worker, &LogReplayWorker::connected, this, &LogReplayLink::_onConnected, Qt::QueuedConnection);
     (void)connect(_worker, &LogReplayWorker::disconnected, this, &LogReplayLink::_onDisconnected, Qt::QueuedConnection);
     (void)connect(_worker, &LogReplayWorker::errorOccurred, this, &LogReplayLink::_onErrorOccurred, Qt::QueuedConnection);

@@ -70,7 +70,7 @@ bool ThreadedLink::_startWorker(LinkWorker *worker, const QString &threadName)
     _worker->moveToThread(_workerThread);
 
     (void)connect(_workerThread, &QThread::started, _worker, &LinkWorker::setup);
-    (void)connect(_workerThread, &QThread::finished, _worker, &QObject::deleteLater);
+    LinkWorker::deleteWhenThreadEnds(_worker, _workerThread);
 
     (void)connect(_worker, &LinkWorker::connected, this, &ThreadedLink::_onConnected, Qt::QueuedConnection);
     (void)connect(_worker, &LinkWorker::disconnected, this, &ThreadedLink::_onDisconnected, Qt::QueuedConnection);

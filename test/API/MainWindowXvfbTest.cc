@@ -45,7 +45,8 @@ private:
     static Display startXvfb(const QSize &size, int dpi);
     // The main window's geometry as the X server has it; empty until mapped.
     static QRect windowGeometry(const QString &display);
-    static void screenshot(const QString &display, const QString &name);
+    // Shoots the screen once the program has drawn on it; reads the program's output meanwhile.
+    static void screenshot(OrbiskProcess &orbisk, const QString &display, const QString &name);
     // Starts the program on the display and waits until its window is mapped.
     static bool startOn(OrbiskProcess &orbisk, const QString &display, QRect *geometry);
     static bool quit(OrbiskProcess &orbisk);
@@ -102,7 +103,7 @@ QRect MainWindowXvfbTest::windowGeometry(const QString &display)
     return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
 }
 
-void MainWindowXvfbTest::screenshot(const QString &display, const QString &name)
+void MainWindowXvfbTest::screenshot(OrbiskProcess &orbisk, const QString &display, const QString &name)
 {
     const QString file = QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/") + name + QStringLiteral(".png");
     // A window is mapped before its first frame is drawn: shoot again until the
@@ -121,6 +122,10 @@ void MainWindowXvfbTest::screenshot(const QString &display, const QString &name)
         if (identify.waitForFinished(OrbiskProcess::kTimeoutMs) && identify.readAllStandardOutput().trimmed() != "0") {
             return;
         }
+        // Between shots the program's output is read: left in the pipe it would fill it and stop
+        // the program at its next write, before it draws. The pause leaves the slow program (a
+        // sanitized one on a busy machine) the processor the shots would take.
+        orbisk.waitForOutput(QStringLiteral("\x01never\x01"), 500);
     } while (!deadline.hasExpired());
 }
 
@@ -190,7 +195,7 @@ void MainWindowXvfbTest::firstStartIsCentredAndLimitedToTheScreen()
     OrbiskProcess orbisk(home);
     QRect geometry;
     const bool started = startOn(orbisk, display.name, &geometry);
-    screenshot(display.name, QStringLiteral("mainwindow-first-start-%1x%2-%3dpi").arg(screen.width()).arg(screen.height()).arg(dpi));
+    screenshot(orbisk, display.name, QStringLiteral("mainwindow-first-start-%1x%2-%3dpi").arg(screen.width()).arg(screen.height()).arg(dpi));
     QVERIFY2(quit(orbisk) && started, qPrintable(orbisk.output()));
 
     // The X server rounds the screen's millimetres, so the density is off by a pixel or two.
@@ -223,7 +228,7 @@ void MainWindowXvfbTest::storedStateReopensThere()
     OrbiskProcess orbisk(home);
     QRect geometry;
     const bool started = startOn(orbisk, display.name, &geometry);
-    screenshot(display.name, QStringLiteral("mainwindow-stored-state"));
+    screenshot(orbisk, display.name, QStringLiteral("mainwindow-stored-state"));
     QVERIFY2(quit(orbisk) && started, qPrintable(orbisk.output()));
     QCOMPARE(geometry, stored);
 

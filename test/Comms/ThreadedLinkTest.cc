@@ -3,28 +3,43 @@
 #include "Comms/UDPConfiguration.h"
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
 #include <QtCore/QSemaphore>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
-// The worker thread of a link whose stop gave up waiting: it is still ended and deleted, with
-// its worker, although no event loop is left to run a deferred delete.
+// A link's worker goes with its thread however the link ends: a stop that gave up waiting, or a
+// link let go only as the application object goes, when no thread delivers events any more.
 class ThreadedLinkTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     void abandonedWorkerIsEndedAndDeleted();
+    void workerGoesWithLinkLetGoAtApplicationEnd();
+
+private:
+    // Set in the child process that lets its link go at its end.
+    static constexpr char kAtEndVariable[] = "OBK_LINK_RELEASED_AT_END";
 };
 
 namespace {
 
+std::atomic<int> liveWorkers{0};
+
 class IdleWorker : public LinkWorker
 {
 public:
+    IdleWorker() { ++liveWorkers; }
+    ~IdleWorker() override { --liveWorkers; }
+
     bool isConnected() const override { return false; }
     void setup() override {}
     void connectLink() override {}
@@ -69,6 +84,41 @@ void ThreadedLinkTest::abandonedWorkerIsEndedAndDeleted()
     ThreadedLink::finishAbandonedWorkers();
     QVERIFY(link.thread.isNull());
     QVERIFY(link.worker.isNull());
+}
+
+void ThreadedLinkTest::workerGoesWithLinkLetGoAtApplicationEnd()
+{
+    if (!qEnvironmentVariableIsSet(kAtEndVariable)) {
+        // The application object goes only as the process ends: the check runs in a child.
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kAtEndVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--obk-class"), QStringLiteral("ThreadedLinkTest"), QLatin1String(QTest::currentTestFunction())});
+        const bool finished = child.waitForFinished(240000);
+        const QByteArray output = child.readAll();
+        QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : ThreadedLinkTest::workerGoesWithLinkLetGoAtApplicationEnd()"), output.constData());
+        return;
+    }
+    // As a dropped link is let go: its last holder is a call queued to an object of the
+    // application, which never runs here; the call is discarded, the link with it, only once the
+    // application object has gone.
+    auto link = std::make_shared<IdleLink>();
+    QVERIFY(link->worker);
+    auto *holder = new QObject(QCoreApplication::instance());
+    QVERIFY(QMetaObject::invokeMethod(holder, [link] { Q_UNUSED(link) }, Qt::QueuedConnection));
+    link.reset();
+    // Runs after main has returned and the application object has gone.
+    std::atexit([] {
+        if (liveWorkers != 0) {
+            std::fprintf(stderr, "%d link worker(s) never deleted\n", int(liveWorkers));
+            std::fflush(stderr);
+            std::_Exit(3);
+        }
+    });
 }
 
 OBK_REGISTER_TEST(ThreadedLinkTest);

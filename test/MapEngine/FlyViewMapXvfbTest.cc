@@ -1,5 +1,6 @@
 #include "MapEngine/TileTestSupport.h"
 #include "common/LogLineRecorder.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
@@ -67,13 +68,7 @@ void FlyViewMapXvfbTest::initTestCase()
 QImage FlyViewMapXvfbTest::grab(const QString &name)
 {
     (void) QTest::qWaitFor([this] { return !_map->loading(); }, kFlyViewWaitMs);
-    // frameSwapped comes from the render thread: noted on this thread, where it is read.
-    const auto swapped = std::make_shared<bool>(false);
-    const QMetaObject::Connection connection = connect(
-        _window.get(), &QQuickWindow::frameSwapped, this, [swapped] { *swapped = true; }, Qt::QueuedConnection);
-    _window->update();
-    (void) QTest::qWaitFor([&swapped] { return *swapped; }, kFlyViewWaitMs);
-    disconnect(connection);
+    (void) OBKTest::waitForFrameSwap(_window.get(), kFlyViewWaitMs);
     const QImage image = _window->grabWindow();
     image.save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/fly-view-map-%1.png").arg(name));
     return image;

@@ -107,13 +107,7 @@ QImage OBKTiledMapItemXvfbTest::grab(const QString &name)
     if (map()) {
         (void) QTest::qWaitFor([this] { return !map()->loading(); }, kXvfbWaitMs);
     }
-    // frameSwapped comes from the render thread: noted on this thread, where it is read.
-    const auto swapped = std::make_shared<bool>(false);
-    const QMetaObject::Connection connection = connect(
-        _view.get(), &QQuickWindow::frameSwapped, this, [swapped] { *swapped = true; }, Qt::QueuedConnection);
-    _view->update();
-    (void) QTest::qWaitFor([&swapped] { return *swapped; }, kXvfbWaitMs);
-    disconnect(connection);
+    (void) OBKTest::waitForFrameSwap(_view.get(), kXvfbWaitMs);
     const QImage image = _view->grabWindow();
     image.save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/map-") + name + QStringLiteral(".png"));
     return image;

@@ -6,6 +6,7 @@
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/SettingsTestHelpers.h"
+#include "common/OBKTestHelpers.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QVariantAnimation>
@@ -15,7 +16,6 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtQuickControls2/QQuickStyle>
-#include <QtTest/QSignalSpy>
 
 void ManualAnimationDriver::start()
 {
@@ -35,6 +35,8 @@ void ManualAnimationDriver::step(qint64 ms)
 
 void QuickControlFixture::initTestCase()
 {
+    // Some controls show a map (the main window does): no tile is asked of an outside host.
+    OBKTest::useLocalMapOrigins();
     SettingsTestHelpers::useIniSettingsFile();
     SettingsManager::instance()->init();
     SettingsManager::instance()->appSettings()->qLocaleLanguage()->setRawValue(75);
@@ -101,9 +103,7 @@ QQuickItem *QuickControlFixture::show(const QByteArray &qml)
 
 bool QuickControlFixture::waitForFrame(QQuickWindow *window)
 {
-    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
-    window->update();
-    return swapped.wait(10000);
+    return OBKTest::waitForFrameSwap(window, 10000);
 }
 
 QPoint QuickControlFixture::centreOf(QQuickItem *item)

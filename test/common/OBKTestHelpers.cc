@@ -9,10 +9,48 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QStringList>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <memory>
 
 QString OBKTest::autopilotDataPath(const QString &relative)
 {
     return QDir(QStringLiteral(OBK_AUTOPILOT_DATA_DIR)).filePath(relative);
+}
+
+bool OBKTest::waitForFrameSwap(QQuickWindow *window, int timeoutMs)
+{
+    // A call already queued may still arrive after the disconnect: the flag outlives this function.
+    const auto swapped = std::make_shared<bool>(false);
+    QObject receiver;
+    (void) QObject::connect(window, &QQuickWindow::frameSwapped, &receiver, [swapped] { *swapped = true; },
+                            Qt::QueuedConnection);
+    window->update();
+    return QTest::qWaitFor([&swapped] { return *swapped; }, timeoutMs);
+}
+
+QString OBKTest::localMapOrigins(const QString &current)
+{
+    // Port 9 (discard) has no listener here: a connection is refused at once. The elevation
+    // service stays unset, as in a fresh install: nothing is asked of it.
+    static const char *const keys[] = {"google", "bing",  "tianditu", "statkart", "svalbard", "eniro", "esri",
+                                       "mapbox", "mapquest", "vworld", "japan", "linz", "osm", "openaip"};
+    QStringList entries;
+    for (const char *key : keys) {
+        entries << QStringLiteral("%1=http://127.0.0.1:9").arg(QLatin1String(key));
+    }
+    // Later entries replace earlier ones of the same key.
+    if (!current.isEmpty()) {
+        entries << current;
+    }
+    return entries.join(QLatin1Char(';'));
+}
+
+void OBKTest::useLocalMapOrigins()
+{
+    qputenv("OBK_MAP_ORIGINS", localMapOrigins(qEnvironmentVariable("OBK_MAP_ORIGINS")).toUtf8());
 }
 
 QString OBKTest::peersDir()

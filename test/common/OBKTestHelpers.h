@@ -9,6 +9,7 @@
 #include <mutex>
 
 class QProcess;
+class QQuickWindow;
 class Vehicle;
 
 // Small helpers shared by every test area.
@@ -53,6 +54,18 @@ QByteArray waitForPeerLine(QProcess &process, const QByteArray &text = {}, int t
 // Starts socat with a pair of linked pseudo-terminals, reachable at the two paths, and waits until
 // it reports the pair ready. False with the reason in *error.
 bool startPtyPair(QProcess &socat, const QString &firstPath, const QString &secondPath, QString *error);
+
+// Asks the window for a frame and waits, at most timeoutMs, until it has been swapped. The swap is
+// signalled on the render thread where there is one: it is noted here through a queued call to
+// this thread, never read across threads.
+bool waitForFrameSwap(QQuickWindow *window, int timeoutMs);
+
+// The value of OBK_MAP_ORIGINS for a process of a test that shows maps: every tile service at a
+// closed port of this machine, so that no tile is asked of an outside host and a missing tile
+// fails at once. Entries of `current` (a test's own tile server) win over these.
+QString localMapOrigins(const QString &current);
+// Sets it in this process; to call before the first map is made.
+void useLocalMapOrigins();
 
 // An NMEA sentence from its body (between "$" and "*"): checksum and line end added.
 QByteArray nmeaSentence(const QByteArray &body);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/OBKTestHelpers.h"
+
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -55,6 +57,9 @@ public:
             env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
             env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
             env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+            // The main window shows the map: its tiles are never asked of an outside host.
+            env.insert(QStringLiteral("OBK_MAP_ORIGINS"),
+                       OBKTest::localMapOrigins(env.value(QStringLiteral("OBK_MAP_ORIGINS"))));
             env.remove(QStringLiteral("OBK_LOG_LEVEL"));
             env.remove(QStringLiteral("QT_LOGGING_RULES"));
             return env;

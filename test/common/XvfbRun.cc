@@ -110,6 +110,8 @@ void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *fu
     env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QLatin1String(envFlag), QStringLiteral("1"));
+    // The pages may show a map: its tiles are never asked of an outside host.
+    env.insert(QStringLiteral("OBK_MAP_ORIGINS"), OBKTest::localMapOrigins(env.value(QStringLiteral("OBK_MAP_ORIGINS"))));
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QCoreApplication::applicationFilePath(),

@@ -60,14 +60,7 @@ void BluetoothSettingsXvfbTest::initTestCase()
 
 void BluetoothSettingsXvfbTest::screenshot(const QString &name)
 {
-    // frameSwapped comes from the render thread: note it on this thread, where it is read. A call
-    // already queued may still arrive after the disconnect, so the flag outlives this function.
-    const auto swapped = std::make_shared<bool>(false);
-    const QMetaObject::Connection connection = connect(
-        _view.get(), &QQuickWindow::frameSwapped, this, [swapped] { *swapped = true; }, Qt::QueuedConnection);
-    _view->update();
-    (void)QTest::qWaitFor([&swapped] { return *swapped; }, OBKTest::peerStartMs);
-    disconnect(connection);
+    (void)OBKTest::waitForFrameSwap(_view.get(), OBKTest::peerStartMs);
     QProcess import;
     import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                             QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/") + name + QStringLiteral(".png")});

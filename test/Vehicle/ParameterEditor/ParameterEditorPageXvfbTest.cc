@@ -251,15 +251,8 @@ QQuickItem *ParameterEditorPageXvfbTest::openToolsMenu()
     if (!opened) {
         return nullptr;
     }
-    // Clicks go where the entries were last drawn: wait for a frame of the open menu. The frame
-    // is swapped on the render thread: noted on this thread, where it is waited for.
-    const auto swapped = std::make_shared<bool>(false);
-    const QMetaObject::Connection connection = connect(
-        _window.get(), &QQuickWindow::frameSwapped, this, [swapped] { *swapped = true; }, Qt::QueuedConnection);
-    _window->update();
-    const bool drawn = QTest::qWaitFor([&swapped] { return *swapped; }, 10000);
-    disconnect(connection);
-    if (!drawn) {
+    // Clicks go where the entries were last drawn: wait for a frame of the open menu.
+    if (!OBKTest::waitForFrameSwap(_window.get(), 10000)) {
         return nullptr;
     }
     return menu->property("contentItem").value<QQuickItem *>();
