@@ -540,7 +540,7 @@ void OBKTiledMapItem::_decodeNext()
     }
     // One call collects every answer that came in before it runs.
     if (post) {
-        QMetaObject::invokeMethod(this, [this] { _takeDecoded(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "_takeDecoded", Qt::QueuedConnection);
     }
 }
 

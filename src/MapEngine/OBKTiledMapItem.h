@@ -103,6 +103,11 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void componentComplete() override;
 
+private slots:
+    // Called by name from a decoder thread: the call carries nothing of the decoder's, every
+    // answer goes through the answers' lock.
+    void _takeDecoded();
+
 private:
     struct Decoded
     {
@@ -131,7 +136,6 @@ private:
     void _decode(const OBKTileKey &spec, const QByteArray &bytes);
     // On a decoder thread: one job off the queue, its picture onto the answers.
     void _decodeNext();
-    void _takeDecoded();
     void _decoded(const OBKTileKey &spec, const QImage &image);
     void _pruneDecoded();
     void _setLoading(bool loading);
