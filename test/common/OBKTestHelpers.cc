@@ -14,6 +14,40 @@
 #include <QtTest/QTest>
 
 #include <memory>
+#include <mutex>
+
+namespace {
+
+// Lives on the target thread while it runs one job.
+class ThreadJobRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    std::mutex lock;
+    std::function<void()> job;
+
+    Q_INVOKABLE void run()
+    {
+        const std::lock_guard<std::mutex> locked(lock);
+        job();
+    }
+};
+
+} // namespace
+
+bool OBKTest::runOnThreadOf(QObject *object, const std::function<void()> &job)
+{
+    ThreadJobRunner runner;
+    {
+        const std::lock_guard<std::mutex> publish(runner.lock);
+        runner.job = job;
+    }
+    runner.moveToThread(object->thread());
+    const bool queued = QMetaObject::invokeMethod(&runner, "run", Qt::BlockingQueuedConnection);
+    { const std::lock_guard<std::mutex> collect(runner.lock); }
+    return queued;
+}
 
 QString OBKTest::autopilotDataPath(const QString &relative)
 {
@@ -157,3 +191,5 @@ void OBKTest::setActiveVehicleNow(Vehicle *vehicle)
     MultiVehicleManager::instance()->setActiveVehicle(vehicle);
     clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
 }
+
+#include "OBKTestHelpers.moc"

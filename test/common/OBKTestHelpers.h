@@ -6,7 +6,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
-#include <mutex>
+#include <functional>
 
 class QProcess;
 class QQuickWindow;
@@ -15,24 +15,10 @@ class Vehicle;
 // Small helpers shared by every test area.
 namespace OBKTest {
 
-// Runs `f` on the thread of `object` and returns when it is done; false when it could not be queued.
-// The blocking hand-over happens inside Qt, which the race detector does not see, so a mutex taken
-// on both sides makes what each thread wrote visible to the other.
-template <typename F>
-bool runOnThreadOf(QObject *object, F f)
-{
-    std::mutex handOver;
-    { const std::lock_guard<std::mutex> publish(handOver); }
-    const bool queued = QMetaObject::invokeMethod(
-        object,
-        [&] {
-            const std::lock_guard<std::mutex> lock(handOver);
-            f();
-        },
-        Qt::BlockingQueuedConnection);
-    { const std::lock_guard<std::mutex> collect(handOver); }
-    return queued;
-}
+// Runs `job` on the thread of `object` and returns when it is done; false when it could not be
+// queued. The call is built inside Qt, by name, and the job passes under a lock taken on both
+// sides, so the race detector sees what each thread wrote before the other reads it.
+bool runOnThreadOf(QObject *object, const std::function<void()> &job);
 
 // Path of a data file under ../shared/autopilot (sample logs, metadata).
 QString autopilotDataPath(const QString &relative);
