@@ -19,10 +19,12 @@ QString providerSetting(Fact *(AppSettings::*getter)())
     return (settings->*getter)()->rawValue().toString();
 }
 
-// Built-in services are asked over https; an override keeps the scheme it names.
+// Built-in services are asked over https; an override keeps the scheme it names. The key
+// "tiles" stands for every tile service not named itself.
 QString tileOrigin(const char *key, const char *builtIn, int server = -1)
 {
-    QString origin = OBKMapUrlEngine::origin(QString::fromLatin1(key), QString::fromLatin1(builtIn));
+    QString origin = OBKMapUrlEngine::origin(
+        QString::fromLatin1(key), OBKMapUrlEngine::origin(QStringLiteral("tiles"), QString::fromLatin1(builtIn)));
     if (server >= 0) {
         origin.replace(QStringLiteral("%1"), QString::number(server));
     }

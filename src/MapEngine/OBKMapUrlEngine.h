@@ -25,7 +25,8 @@ QString tileHash(int mapId, int x, int y, int zoom);
 // The origin ("scheme://host[:port]") of a tile service. The environment
 // variable OBK_MAP_ORIGINS ("key=origin;key=origin") replaces the built-in one,
 // so tests and sites without internet point providers at their own servers.
-// "%1" in an origin is the provider's server number.
+// "%1" in an origin is the provider's server number; the key "tiles" stands for
+// every tile service not named itself.
 QString origin(const QString &key, const QString &builtIn);
 
 } // namespace OBKMapUrlEngine

@@ -30,6 +30,7 @@ private slots:
     void cancelEndsAtNextBatch();
     void failedTilesStillEnd();
     void downloadStatusText();
+    void unnamedServicesFollowTheTilesEntry();
 
 private:
     std::unique_ptr<OBKCachedTileSet> _createSet(const QString &name, const QString &type, double topLat, double leftLon,
@@ -46,7 +47,7 @@ void OBKCachedTileSetTest::initTestCase()
     SettingsManager::instance()->init();
     QVERIFY(_server.start());
     const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(_server.port());
-    qputenv("OBK_MAP_ORIGINS", QStringLiteral("osm=%1/tiles;esri=%1/mixed").arg(origin).toUtf8());
+    qputenv("OBK_MAP_ORIGINS", QStringLiteral("tiles=http://127.0.0.1:9;osm=%1/tiles;esri=%1/mixed").arg(origin).toUtf8());
     OBKMapEngine::instance()->init(_dir.filePath(QStringLiteral("cache.db")));
 }
 
@@ -173,6 +174,15 @@ void OBKCachedTileSetTest::downloadStatusText()
     defaultSet.setDefaultSet(true);
     defaultSet.setTotalTileSize(4096);
     QCOMPARE(defaultSet.downloadStatus(), formatByteSize(4096));
+}
+
+// A service named in the origins goes to its own entry; every other one to the "tiles" entry.
+void OBKCachedTileSetTest::unnamedServicesFollowTheTilesEntry()
+{
+    const QString named = OBKMapUrlEngine::providerForType(QStringLiteral("Street Map"))->buildTileUrl(1, 2, 3);
+    QCOMPARE(named, _server.url(QStringLiteral("/tiles/3/1/2.png")));
+    const QString unnamed = OBKMapUrlEngine::providerForType(QStringLiteral("Google Street Map"))->buildTileUrl(1, 2, 3);
+    QVERIFY2(unnamed.startsWith(QStringLiteral("http://127.0.0.1:9/")), qPrintable(unnamed));
 }
 
 OBK_REGISTER_TEST(OBKCachedTileSetTest);

@@ -9,7 +9,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
-#include <QtCore/QStringList>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
@@ -68,18 +67,10 @@ bool OBKTest::waitForFrameSwap(QQuickWindow *window, int timeoutMs)
 QString OBKTest::localMapOrigins(const QString &current)
 {
     // Port 9 (discard) has no listener here: a connection is refused at once. The elevation
-    // service stays unset, as in a fresh install: nothing is asked of it.
-    static const char *const keys[] = {"google", "bing",  "tianditu", "statkart", "svalbard", "eniro", "esri",
-                                       "mapbox", "mapquest", "vworld", "japan", "linz", "osm", "openaip"};
-    QStringList entries;
-    for (const char *key : keys) {
-        entries << QStringLiteral("%1=http://127.0.0.1:9").arg(QLatin1String(key));
-    }
-    // Later entries replace earlier ones of the same key.
-    if (!current.isEmpty()) {
-        entries << current;
-    }
-    return entries.join(QLatin1Char(';'));
+    // service stays unset, as in a fresh install: nothing is asked of it. A test's own entries
+    // name their services, which wins over "tiles".
+    const QString local = QStringLiteral("tiles=http://127.0.0.1:9");
+    return current.isEmpty() ? local : local + QLatin1Char(';') + current;
 }
 
 void OBKTest::useLocalMapOrigins()

@@ -173,7 +173,6 @@ bool completeInit()
         qCCritical(GStreamerLog) << "GStreamer external plugin loader failed. Check GST_PLUGIN_SCANNER and bundled runtime paths.";
         return false;
     }
-    preloadDecoders();
     return true;
 }
 
