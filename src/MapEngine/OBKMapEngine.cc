@@ -8,6 +8,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
+#include <QtSql/QSqlDatabase>
 
 OBK_LOGGING_CATEGORY(OBKMapEngineLog, "QtLocationPlugin.OBKMapEngine")
 
@@ -28,6 +29,13 @@ struct MapEngineAtExit
     }
 };
 
+void endWithApplication()
+{
+    QMutexLocker lock(&s_mapEngineMutex);
+    delete s_mapEngine;
+    s_mapEngine = nullptr;
+}
+
 } // namespace
 
 OBKMapEngine *OBKMapEngine::instance()
@@ -36,13 +44,11 @@ OBKMapEngine *OBKMapEngine::instance()
     QMutexLocker lock(&s_mapEngineMutex);
     if (!s_mapEngine && !s_mapEngineGone) {
         s_mapEngine = new OBKMapEngine;
-        if (QCoreApplication *app = QCoreApplication::instance()) {
-            QObject::connect(app, &QObject::destroyed, [] {
-                QMutexLocker destroyLock(&s_mapEngineMutex);
-                delete s_mapEngine;
-                s_mapEngine = nullptr;
-            });
-        }
+        // The engine ends with the application, and before Qt SQL drops the connections its worker
+        // may be using at that moment: routines run last-added first, and asking for the drivers
+        // makes Qt SQL add its own routine now.
+        (void) QSqlDatabase::drivers();
+        qAddPostRoutine(&endWithApplication);
     }
     return s_mapEngine;
 }

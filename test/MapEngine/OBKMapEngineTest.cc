@@ -1,11 +1,14 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
+#include "MapEngine/OBKCacheTile.h"
 #include "MapEngine/OBKMapEngine.h"
 #include "MapEngine/OBKMapTask.h"
 #include "Settings/MapsSettings.h"
 #include "Settings/SettingsManager.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -18,8 +21,12 @@ private slots:
     void initTestCase();
     void addTaskBeforeInit();
     void pruneStartsPastTheLimit();
+    void busyWorkerEndsWithTheApplication();
 
 private:
+    // Set in the child process whose application ends while the worker writes.
+    static constexpr char kAtEndVariable[] = "OBK_MAP_ENGINE_BUSY_AT_END";
+
     static void report(OBKMapEngine &engine, quint64 defaultSize)
     {
         QMetaObject::invokeMethod(&engine, "_updateTotals", Q_ARG(uint, 10), Q_ARG(qulonglong, defaultSize),
@@ -58,6 +65,41 @@ void OBKMapEngineTest::pruneStartsPastTheLimit()
     QTRY_VERIFY_WITH_TIMEOUT(!engine.pruning(), 60000);
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("cache.db"))));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("other.db"))));
+}
+
+void OBKMapEngineTest::busyWorkerEndsWithTheApplication()
+{
+    if (!qEnvironmentVariableIsSet(kAtEndVariable)) {
+        // The application object goes only as the process ends: the check runs in a child.
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kAtEndVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--obk-class"), QStringLiteral("OBKMapEngineTest"),
+                     QStringLiteral("-nocrashhandler"), QLatin1String(QTest::currentTestFunction())});
+        const bool finished = child.waitForFinished(240000);
+        const QByteArray output = child.readAll();
+        QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        // Closed under the worker, the connection fails its next statements (or crashes one running).
+        QVERIFY2(!output.contains("database not open"), output.constData());
+        return;
+    }
+    // The shared engine's worker is still writing tiles as the application ends: its database
+    // connection must not be closed under it.
+    OBKMapEngine *engine = OBKMapEngine::instance();
+    engine->init(QDir::home().filePath(QStringLiteral("cache.db")));
+    QSignalSpy totals(engine, &OBKMapEngine::updateTotals);
+    QTRY_VERIFY_WITH_TIMEOUT(!totals.isEmpty(), 60000);
+    for (int i = 0; i < 5000; ++i) {
+        auto *tile = new OBKCacheTile;
+        tile->hash = QString::number(i);
+        tile->img = QByteArray(512, 'x');
+        tile->format = QStringLiteral("png");
+        tile->type = QStringLiteral("Bing Road");
+        QVERIFY(engine->addTask(new OBKSaveTileTask(tile)));
+    }
 }
 
 void OBKMapEngineTest::initTestCase()
