@@ -120,12 +120,13 @@ void VideoManagerXvfbTest::playsStallsAndRecovers()
     QVERIFY(sender.start());
 
     OrbiskProcess orbisk(home);
+    // Without the leak checks the address-checked program no longer unwinds the stack on each
+    // allocation, so the GL driver cannot deadlock it, and it keeps Qt's own renderer: the
+    // software one this process may have been given draws nothing of a video output.
     orbisk.skipLeakChecks();
+    orbisk.unsetEnvironmentVariable(QStringLiteral("QT_QUICK_BACKEND"));
     orbisk.setEnvironmentVariable(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     orbisk.setEnvironmentVariable(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
-    if (!OBKTest::xServerQuickBackend().isEmpty()) {
-        orbisk.setEnvironmentVariable(QStringLiteral("QT_QUICK_BACKEND"), OBKTest::xServerQuickBackend());
-    }
     QVERIFY(orbisk.start({QStringLiteral("--allow-multiple"),
                           QStringLiteral("--logging:Video.VideoManager,Video.GStreamer.GstVideoReceiver")}));
 
