@@ -4,11 +4,13 @@
 #include "common/XvfbRun.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtNetwork/QUdpSocket>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -29,7 +31,7 @@ public:
     bool start()
     {
         const QString pipeline = QStringLiteral(
-                                     "videotestsrc is-live=true ! video/x-raw,width=1280,height=720,framerate=30/1 "
+                                     "videotestsrc is-live=true ! video/x-raw,width=1280,height=720,framerate=10/1 "
                                      "! videoconvert ! openh264enc ! h264parse ! rtph264pay config-interval=1 pt=96 "
                                      "! udpsink host=127.0.0.1 port=%1")
                                      .arg(_port);
@@ -59,6 +61,15 @@ bool saturated(const QString &rgb)
     }
     const int r = parts[0].toInt(), g = parts[1].toInt(), b = parts[2].toInt();
     return qMax(r, qMax(g, b)) - qMin(r, qMin(g, b)) > 100;
+}
+
+// Waits until `text` occurs more than `seen` times in the program's output.
+bool waitForMore(OrbiskProcess &orbisk, const QString &text, qsizetype seen, const QDeadlineTimer &deadline)
+{
+    while (orbisk.output().count(text) <= seen && !deadline.hasExpired()) {
+        orbisk.waitForOutput(QStringLiteral("\x01never\x01"), int(std::clamp<qint64>(deadline.remainingTime(), 1, 100)));
+    }
+    return orbisk.output().count(text) > seen;
 }
 
 quint16 freeUdpPort()
@@ -120,28 +131,41 @@ void VideoManagerXvfbTest::playsStallsAndRecovers()
     QVERIFY(sender.start());
 
     OrbiskProcess orbisk(home);
+    // Without the leak checks the address-checked program no longer unwinds the stack on each
+    // allocation, so the GL driver cannot deadlock it, and it keeps Qt's own renderer: the
+    // software one this process may have been given draws nothing of a video output.
     orbisk.skipLeakChecks();
+    orbisk.unsetEnvironmentVariable(QStringLiteral("QT_QUICK_BACKEND"));
     orbisk.setEnvironmentVariable(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     orbisk.setEnvironmentVariable(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
-    if (!OBKTest::xServerQuickBackend().isEmpty()) {
-        orbisk.setEnvironmentVariable(QStringLiteral("QT_QUICK_BACKEND"), OBKTest::xServerQuickBackend());
-    }
+    // A failure's message holds only the start of the program's log: the whole of it is kept.
+    QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
+    const auto keepLog = qScopeGuard([&orbisk] {
+        QFile log(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/video-xvfb-program-%1.log")
+                      .arg(QCoreApplication::applicationPid()));
+        if (QTest::currentTestFailed() && log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            log.write(orbisk.output().toUtf8());
+        }
+    });
     QVERIFY(orbisk.start({QStringLiteral("--allow-multiple"),
                           QStringLiteral("--logging:Video.VideoManager,Video.GStreamer.GstVideoReceiver")}));
 
+    // One budget for the whole case, inside the time the parent gives this process: several
+    // copies of the program decoding and drawing at once on a busy machine start slowly.
+    const QDeadlineTimer deadline(200000);
+    const auto seen = [&orbisk, &deadline](const QString &text) { return waitForMore(orbisk, text, 0, deadline); };
     const QString uri = QStringLiteral("udp://0.0.0.0:%1").arg(port);
-    QVERIFY2(orbisk.waitForOutput(QStringLiteral("New Video URI ") + uri), qPrintable(orbisk.output()));
-    QVERIFY2(orbisk.waitForOutput(QStringLiteral("decoding changed, active: yes")), qPrintable(orbisk.output()));
-    QVERIFY2(orbisk.waitForOutput(QStringLiteral("resized. New resolution: 1280 x 720")), qPrintable(orbisk.output()));
-    QVERIFY2(orbisk.waitForOutput(QStringLiteral("aspect ratio 1.77778")), qPrintable(orbisk.output()));
+    const QString decoding = QStringLiteral("decoding changed, active: yes");
+    QVERIFY2(seen(QStringLiteral("New Video URI ") + uri), qPrintable(orbisk.output()));
+    QVERIFY2(seen(decoding), qPrintable(orbisk.output()));
+    QVERIFY2(seen(QStringLiteral("resized. New resolution: 1280 x 720")), qPrintable(orbisk.output()));
+    QVERIFY2(seen(QStringLiteral("aspect ratio 1.77778")), qPrintable(orbisk.output()));
 
     // The colour bars reach the screen: the middle of the window shows a saturated colour, not
     // the dark background. The first frames may still be on their way to the window.
-    QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
     const QString shot = QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/video-playing.png");
     QString centre;
-    QDeadlineTimer shown(OrbiskProcess::kTimeoutMs);
-    while (!shown.hasExpired() && !saturated(centre)) {
+    while (!deadline.hasExpired() && !saturated(centre)) {
         QProcess import;
         import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
         QVERIFY(import.waitForFinished(OrbiskProcess::kTimeoutMs) && import.exitCode() == 0);
@@ -158,18 +182,18 @@ void VideoManagerXvfbTest::playsStallsAndRecovers()
     }
     QVERIFY2(saturated(centre), qPrintable(centre));
 
+    // Counted from here: a frame late on a loaded machine may already have timed the stream out once.
+    const QString timeout = QStringLiteral("Stream timeout, no frames for");
+    const QString stopped = QStringLiteral("Stop complete videoContent");
+    const qsizetype timeoutsBefore = orbisk.output().count(timeout);
+    const qsizetype stopsBefore = orbisk.output().count(stopped);
     sender.stop();
-    QVERIFY2(orbisk.waitForOutput(QStringLiteral("Stream timeout, no frames for")), qPrintable(orbisk.output()));
-    QVERIFY2(orbisk.waitForOutput(QStringLiteral("Stop complete videoContent")), qPrintable(orbisk.output()));
+    QVERIFY2(waitForMore(orbisk, timeout, timeoutsBefore, deadline), qPrintable(orbisk.output()));
+    QVERIFY2(waitForMore(orbisk, stopped, stopsBefore, deadline), qPrintable(orbisk.output()));
 
-    const int decodedBefore = orbisk.output().count(QStringLiteral("decoding changed, active: yes"));
+    const qsizetype decodedBefore = orbisk.output().count(decoding);
     QVERIFY(sender.start());
-    QDeadlineTimer deadline(OrbiskProcess::kTimeoutMs);
-    while (orbisk.output().count(QStringLiteral("decoding changed, active: yes")) == decodedBefore && !deadline.hasExpired()) {
-        orbisk.waitForOutput(QStringLiteral("\x01never\x01"), 100);
-    }
-    QVERIFY2(orbisk.output().count(QStringLiteral("decoding changed, active: yes")) > decodedBefore,
-             qPrintable(orbisk.output()));
+    QVERIFY2(waitForMore(orbisk, decoding, decodedBefore, deadline), qPrintable(orbisk.output()));
 
     ::kill(pid_t(orbisk.pid()), SIGTERM);
     QVERIFY(orbisk.waitForFinished());
