@@ -326,6 +326,9 @@ void Joystick::_startPollingThread()
         return;
     }
     qCDebug(JoystickLog) << "Starting polling thread. Flags:" << _pollingFlagsText(_pollingFlags);
+    // A thread that ended on its own (the device failed) was never stopped: pair with its last
+    // store here, as stop() does, for the race checker does not see its end through Qt either.
+    (void)_runReturned.load(std::memory_order_acquire);
     _exitThread = false;
     start(QThread::InheritPriority);
 }

@@ -22,8 +22,7 @@ namespace {
 template <typename T, typename Emit>
 void answerOwning(OBKMapTask *task, T *payload, Emit emitPayload)
 {
-    // Moved in: the answer holds the only reference, so the payload is never released on one
-    // thread while this one drops a last copy.
+    // Shared only because an answer must be copyable; the answer holds the one reference.
     auto owned = std::make_shared<std::unique_ptr<T>>(payload);
     task->answer([owned = std::move(owned), emitPayload] { emitPayload(owned->release()); });
 }

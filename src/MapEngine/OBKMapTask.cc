@@ -2,8 +2,6 @@
 
 #include "OBKCachedTileSet.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QEvent>
 #include <QtCore/QThread>
 
 void OBKMapTask::setError(const QString &errorString)
@@ -17,39 +15,35 @@ void OBKMapTask::answer(std::function<void()> answer)
         answer();
         return;
     }
-    _handOvers.fetch_add(1, std::memory_order_release);
-    QMetaObject::invokeMethod(this, std::move(answer), Qt::QueuedConnection);
+    bool collectionPending = false;
+    {
+        const std::lock_guard<std::mutex> lock(_answersMutex);
+        collectionPending = !_answers.empty();
+        _answers.push_back(std::move(answer));
+    }
+    // One collection takes every answer waiting when it runs.
+    if (!collectionPending) {
+        QMetaObject::invokeMethod(this, "_runAnswers", Qt::QueuedConnection);
+    }
 }
-
-namespace {
-
-QEvent::Type handBackEventType()
-{
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
-} // namespace
 
 void OBKMapTask::handBack()
 {
-    // Queued behind the answers: a deferred delete posted from here could be sent on its own
-    // (waits in tests, the scene graph's clean-up) ahead of them and take them with the task.
-    // The event is made before the release, so the task's thread sees it whole after its acquire.
-    auto *handedBack = new QEvent(handBackEventType());
-    _handOvers.fetch_add(1, std::memory_order_release);
-    QCoreApplication::postEvent(this, handedBack);
+    // Behind the answers in the same list: a deferred delete posted from here could be sent on
+    // its own (waits in tests, the scene graph's clean-up) ahead of them and take them with it.
+    answer([this] { deleteLater(); });
 }
 
-bool OBKMapTask::event(QEvent *event)
+void OBKMapTask::_runAnswers()
 {
-    // Pairs with the worker's release: what it wrote before it answered is seen from here on.
-    (void)_handOvers.load(std::memory_order_acquire);
-    if (event->type() == handBackEventType()) {
-        deleteLater();
-        return true;
+    std::vector<std::function<void()>> answers;
+    {
+        const std::lock_guard<std::mutex> lock(_answersMutex);
+        answers.swap(_answers);
     }
-    return QObject::event(event);
+    for (const std::function<void()> &run : answers) {
+        run();
+    }
 }
 
 OBKCreateTileSetTask::OBKCreateTileSetTask(OBKCachedTileSet *tileSet)

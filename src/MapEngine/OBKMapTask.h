@@ -12,6 +12,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class OBKCachedTileSet;
 
@@ -50,9 +52,9 @@ public:
     void setError(const QString &errorString);
 
     // Runs `answer` (which emits the task's signals) on the task's own thread: at once when
-    // called there, else queued after everything done so far. The worker answers and hands
-    // the task back this way, so the race checker sees each hand-over that Qt's event queue
-    // hides from it, and the requester gets its answers on its own thread.
+    // called there, else after everything answered so far. Answers wait in a list under a
+    // standard-library lock and are collected by a call by name: the race checker sees that
+    // hand-over, where a functor passed through Qt's event queue would hide it.
     void answer(std::function<void()> answer);
     // The worker is done with the task: it goes on its own thread, after every answer.
     void handBack();
@@ -60,12 +62,13 @@ public:
 signals:
     void error(OBKMapTask::TaskType type, const QString &errorString);
 
-protected:
-    bool event(QEvent *event) override;
+private slots:
+    void _runAnswers();
 
 private:
     const TaskType _type;
-    std::atomic_uint _handOvers{0};
+    std::mutex _answersMutex;
+    std::vector<std::function<void()>> _answers;
 };
 
 class OBKSaveTileTask : public OBKMapTask
