@@ -43,6 +43,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QMap>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
@@ -54,6 +55,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,12 +117,15 @@ public:
         const std::lock_guard lock(_mutex);
         return _arrivals;
     }
+    // The listener's thread: the measuring socket is not the program's cost.
+    pid_t threadId() const { return _threadId.load(); }
     // The listener's own CPU: the measuring socket is not the program's cost.
     double cpuSeconds() const { return _cpuSeconds.load(); }
 
 private:
     void _run()
     {
+        _threadId = pid_t(::syscall(SYS_gettid));
         unsigned char buffer[512];
         while (!_stop) {
             const auto [size, arrival] = receiveStamped(_socket, buffer, sizeof(buffer));
@@ -143,6 +148,7 @@ private:
     quint16 _port = 0;
     std::atomic<bool> _stop{false};
     std::atomic<double> _cpuSeconds{0};
+    std::atomic<pid_t> _threadId{0};
     std::thread _thread;
     std::mutex _mutex;
     std::vector<Stamp> _arrivals;
@@ -195,6 +201,58 @@ ThreadSchedule threadSchedule(const char *name)
         }
     }
     return total;
+}
+
+// Every thread of this process by id: name, CPU and own wake-ups (voluntary switches), so the
+// cost of a message can be split by thread and the cross-thread wake-ups counted.
+struct ThreadSample
+{
+    QByteArray name;
+    double cpuSeconds = 0;
+    double sleeps = 0;
+};
+
+QMap<QString, ThreadSample> allThreads()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    QMap<QString, ThreadSample> threads;
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly) ||
+            !status.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        ThreadSample sample;
+        sample.name = comm.readAll().trimmed();
+        sample.cpuSeconds = double(schedstat.readAll().trimmed().split(' ').value(0).toLongLong()) / 1e9;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:")) {
+                sample.sleeps = line.mid(24).trimmed().toDouble();
+            }
+        }
+        threads.insert(tid, sample);
+    }
+    return threads;
+}
+
+// The threads that used at least 0.01 % of a core between the two samples, with their wake-ups a second.
+void printThreads(const QMap<QString, ThreadSample> &before, const QMap<QString, ThreadSample> &after, double seconds,
+                  const QString &skipTid)
+{
+    std::printf("       threads (CPU %% of a core, wake-ups a second):");
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.key() == skipTid) {
+            continue;
+        }
+        const ThreadSample start = before.value(it.key());
+        const double cpu = (it->cpuSeconds - start.cpuSeconds) / seconds * 100.0;
+        if (cpu >= 0.01) {
+            std::printf(" %s %.2f %% (%.0f/s);", it->name.constData(), cpu, (it->sleeps - start.sleeps) / seconds);
+        }
+    }
+    std::printf("\n");
 }
 
 double loadAverage()
@@ -403,10 +461,12 @@ int main(int argc, char *argv[])
         listener.restart();
         cpuStart = processCpuSeconds() - listener.cpuSeconds();
         const ThreadSchedule pollingStart = threadSchedule("JoystickSDL");
+        const QMap<QString, ThreadSample> threadsStart = allThreads();
         const uint64_t allocationsStart = BenchAllocations::count.load();
         runFor(app, seconds * 1000);
         const double cpu = (processCpuSeconds() - listener.cpuSeconds() - cpuStart) / double(seconds) - idleCpu;
         const ThreadSchedule pollingEnd = threadSchedule("JoystickSDL");
+        const QMap<QString, ThreadSample> threadsEnd = allThreads();
         const double pollingCpu = (pollingEnd.cpuSeconds - pollingStart.cpuSeconds) / double(seconds);
         allocationsPerSecond.push_back(double(BenchAllocations::count.load() - allocationsStart) / double(seconds));
         const std::vector<Stamp> arrivals = listener.arrivals();
@@ -438,6 +498,7 @@ int main(int argc, char *argv[])
                     (pollingEnd.preemptions - pollingStart.preemptions) / double(seconds),
                     (pollingEnd.waitSeconds - pollingStart.waitSeconds) * 1e3 / double(seconds),
                     std::chrono::duration<double>(arrivals[longestAt] - arrivals.front()).count(), loadAverage());
+        printThreads(threadsStart, threadsEnd, double(seconds), QString::number(listener.threadId()));
         met = met && std::abs(error) <= allowed && gapPeriods <= 1.5;
         // Each wake ends in one sleep.
         const double pollingWakes = pollingEnd.sleeps - pollingStart.sleeps;

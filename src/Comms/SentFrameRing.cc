@@ -30,3 +30,9 @@ QByteArray SentFrameRing::pop()
     --_size;
     return copy;
 }
+
+bool SentFrameRing::hasFrames()
+{
+    const std::lock_guard<std::mutex> locker(_mutex);
+    return _size > 0;
+}

@@ -21,6 +21,7 @@ public:
     bool push(const char *data, qsizetype length);
     // The oldest frame, or a null array when the ring is empty.
     QByteArray pop();
+    bool hasFrames();
 
 private:
     struct Frame
