@@ -4,10 +4,12 @@
 // count as gaps). For each axis rate (25 Hz, the default, and 200 Hz, the
 // highest) it prints the mean rate on the wire and its error, the longest gap between two
 // messages in periods, the process CPU the polling adds over an idle baseline (the listener's
-// own excluded; the polling thread's share beside it, with its wake-ups), and the heap
-// allocations the process makes per second. The allocations one more message costs follow from
-// the two rates (their difference over 175 messages a second): the polling cycle and the send
-// path together. Then it times one rescan of the joystick manager with four devices attached.
+// own excluded; the polling thread's share beside it, with its wake-ups), each thread's CPU and
+// wake-ups (the cross-thread wake-ups a message costs show there), and the heap allocations the
+// process makes per second. After the rates it measures the idle process once more and prints what
+// the whole process spends on a message at 200 Hz over it. The allocations one more message costs
+// follow from the two rates (their difference over 175 messages a second): the polling cycle and
+// the send path together. Then it times one rescan of the joystick manager with four devices attached.
 // Goals: mean within 1 % of 25 Hz and 5 % of 200 Hz, no gap above 1.5 periods, a rescan of four
 // devices under 200 ms. Run on a quiet machine (pinned: taskset -c N,M); the load average at the
 // start is printed with the results.
@@ -453,6 +455,8 @@ int main(int argc, char *argv[])
     bool met = true;
     std::vector<double> allocationsPerSecond;
     double pollingCpuAt200 = 0;
+    double processCpuAt200 = 0;
+    double rateAt200 = 0;
     double pollingMicrosecondsAt200 = 0;
     double gapAt200 = 0;
     for (const double hz : {25.0, 200.0}) {
@@ -503,6 +507,8 @@ int main(int argc, char *argv[])
         // Each wake ends in one sleep.
         const double pollingWakes = pollingEnd.sleeps - pollingStart.sleeps;
         pollingCpuAt200 = pollingCpu * 100.0;
+        processCpuAt200 = (cpu + idleCpu) * 100.0;
+        rateAt200 = rate;
         pollingMicrosecondsAt200 = (pollingEnd.cpuSeconds - pollingStart.cpuSeconds) / std::max(pollingWakes, 1.0) * 1e6;
         gapAt200 = gapPeriods;
     }
@@ -511,6 +517,15 @@ int main(int argc, char *argv[])
     // the polling thread's figures at 200 Hz are judged against.
     joystick->_stopAllPollingForVehicle();
     runFor(app, 500);
+    // The idle baseline once more, now that start-up work is long done: what the whole process
+    // spends per message is its CPU at 200 Hz over this.
+    cpuStart = processCpuSeconds() - listener.cpuSeconds();
+    runFor(app, 3000);
+    const double idleAfterPolling = (processCpuSeconds() - listener.cpuSeconds() - cpuStart) / 3.0 * 100.0;
+    std::printf("whole process at 200 Hz over the idle after polling stopped (%.2f %%): %.2f %% of a core, "
+                "%.1f us a message\n",
+                idleAfterPolling, processCpuAt200 - idleAfterPolling,
+                (processCpuAt200 - idleAfterPolling) / 100.0 / std::max(rateAt200, 1.0) * 1e6);
     const FloorResult floor = runFloorAt(listener, 200.0, seconds);
     printFloor(200.0, floor);
     std::printf("polling thread against the floor at 200 Hz: CPU %.2f %% / %.2f %% = %.2f (%.1f / %.1f us a wake), "

@@ -167,12 +167,7 @@ void ThreadedLink::_writeBytes(const QByteArray &bytes)
 
 void ThreadedLink::_reportSentFromAnyThread(const char *data, qsizetype length)
 {
-    if (!_sentFrames->push(data, length)) {
-        // Too long for the ring, or this link's thread is far behind: this copy travels alone.
-        const QByteArray copy(data, length);
-        (void)QMetaObject::invokeMethod(this, [this, copy] { emit bytesSent(this, copy); }, Qt::QueuedConnection);
-        return;
-    }
+    _sentFrames->push(data, length);
     if (QEvent *drain = _spareDrainEvent.exchange(nullptr)) {
         QCoreApplication::postEvent(this, drain);
     }

@@ -61,8 +61,9 @@ protected:
     bool _connect() override;
     bool _writeBytesFromAnyThread() const override { return true; }
 
-    // Any thread, without allocating: reports a frame a subclass wrote to its socket itself as
-    // sent (bytesSent on this link's thread, as the worker's writes are).
+    // Any thread, without allocating (unless this link's thread is far behind): reports a frame a
+    // subclass wrote to its socket itself as sent (bytesSent on this link's thread, as the
+    // worker's writes are, in the order of these calls).
     void _reportSentFromAnyThread(const char *data, qsizetype length);
 
     bool event(QEvent *event) override;

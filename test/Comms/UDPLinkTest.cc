@@ -323,8 +323,16 @@ void UDPLinkTest::burstFromSeveralThreadsArrivesCompleteAndInOrder()
         ++next[writer];
     }
     QCOMPARE(next, QList<int>(writers, writesEach));
-    // The telemetry log gets every one of them too.
+    // The telemetry log gets every one of them too, each writer's in the order written.
     QTRY_COMPARE_WITH_TIMEOUT(sent.count(), writers * writesEach, 10000);
+    QList<int> nextSent(writers, 0);
+    for (const QList<QVariant> &arguments : std::as_const(sent)) {
+        const QList<QByteArray> parts = arguments.at(1).toByteArray().split(':');
+        QCOMPARE(parts.size(), 2);
+        const int writer = parts.at(0).toInt();
+        QCOMPARE(parts.at(1).toInt(), nextSent[writer]);
+        ++nextSent[writer];
+    }
 }
 
 void UDPLinkTest::silentPeerIsForgottenByWritesFromAnyThread()
