@@ -522,16 +522,17 @@ int main(int argc, char *argv[])
     cpuStart = processCpuSeconds() - listener.cpuSeconds();
     runFor(app, 3000);
     const double idleAfterPolling = (processCpuSeconds() - listener.cpuSeconds() - cpuStart) / 3.0 * 100.0;
-    std::printf("whole process at 200 Hz over the idle after polling stopped (%.2f %%): %.2f %% of a core, "
-                "%.1f us a message\n",
-                idleAfterPolling, processCpuAt200 - idleAfterPolling,
-                (processCpuAt200 - idleAfterPolling) / 100.0 / std::max(rateAt200, 1.0) * 1e6);
     const FloorResult floor = runFloorAt(listener, 200.0, seconds);
     printFloor(200.0, floor);
     std::printf("polling thread against the floor at 200 Hz: CPU %.2f %% / %.2f %% = %.2f (%.1f / %.1f us a wake), "
                 "longest gap %.2f / %.2f periods\n",
                 pollingCpuAt200, floor.cpuPercent, pollingCpuAt200 / std::max(floor.cpuPercent, 1e-9),
                 pollingMicrosecondsAt200, floor.microsecondsPerWake, gapAt200, floor.longestGapPeriods);
+    const double wholeProcess = processCpuAt200 - idleAfterPolling;
+    std::printf("whole process at 200 Hz over the idle after polling stopped (%.2f %%): %.2f %% of a core, "
+                "%.1f us a message, %.2f times the floor\n",
+                idleAfterPolling, wholeProcess, wholeProcess / 100.0 / std::max(rateAt200, 1.0) * 1e6,
+                wholeProcess / std::max(floor.cpuPercent, 1e-9));
 
     std::printf("heap allocations: %.0f/s at 25 Hz, %.0f/s at 200 Hz: %.2f per message\n", allocationsPerSecond[0],
                 allocationsPerSecond[1], (allocationsPerSecond[1] - allocationsPerSecond[0]) / 175.0);
