@@ -4,10 +4,12 @@
 // count as gaps). For each axis rate (25 Hz, the default, and 200 Hz, the
 // highest) it prints the mean rate on the wire and its error, the longest gap between two
 // messages in periods, the process CPU the polling adds over an idle baseline (the listener's
-// own excluded; the polling thread's share beside it, with its wake-ups), and the heap
-// allocations the process makes per second. The allocations one more message costs follow from
-// the two rates (their difference over 175 messages a second): the polling cycle and the send
-// path together. Then it times one rescan of the joystick manager with four devices attached.
+// own excluded; the polling thread's share beside it, with its wake-ups), each thread's CPU and
+// wake-ups (the cross-thread wake-ups a message costs show there), and the heap allocations the
+// process makes per second. After the rates it measures the idle process once more and prints what
+// the whole process spends on a message at 200 Hz over it. The allocations one more message costs
+// follow from the two rates (their difference over 175 messages a second): the polling cycle and
+// the send path together. Then it times one rescan of the joystick manager with four devices attached.
 // Goals: mean within 1 % of 25 Hz and 5 % of 200 Hz, no gap above 1.5 periods, a rescan of four
 // devices under 200 ms. Run on a quiet machine (pinned: taskset -c N,M); the load average at the
 // start is printed with the results.
@@ -43,6 +45,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QMap>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
@@ -54,6 +57,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,12 +119,15 @@ public:
         const std::lock_guard lock(_mutex);
         return _arrivals;
     }
+    // The listener's thread: the measuring socket is not the program's cost.
+    pid_t threadId() const { return _threadId.load(); }
     // The listener's own CPU: the measuring socket is not the program's cost.
     double cpuSeconds() const { return _cpuSeconds.load(); }
 
 private:
     void _run()
     {
+        _threadId = pid_t(::syscall(SYS_gettid));
         unsigned char buffer[512];
         while (!_stop) {
             const auto [size, arrival] = receiveStamped(_socket, buffer, sizeof(buffer));
@@ -143,6 +150,7 @@ private:
     quint16 _port = 0;
     std::atomic<bool> _stop{false};
     std::atomic<double> _cpuSeconds{0};
+    std::atomic<pid_t> _threadId{0};
     std::thread _thread;
     std::mutex _mutex;
     std::vector<Stamp> _arrivals;
@@ -195,6 +203,58 @@ ThreadSchedule threadSchedule(const char *name)
         }
     }
     return total;
+}
+
+// Every thread of this process by id: name, CPU and own wake-ups (voluntary switches), so the
+// cost of a message can be split by thread and the cross-thread wake-ups counted.
+struct ThreadSample
+{
+    QByteArray name;
+    double cpuSeconds = 0;
+    double sleeps = 0;
+};
+
+QMap<QString, ThreadSample> allThreads()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    QMap<QString, ThreadSample> threads;
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly) ||
+            !status.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        ThreadSample sample;
+        sample.name = comm.readAll().trimmed();
+        sample.cpuSeconds = double(schedstat.readAll().trimmed().split(' ').value(0).toLongLong()) / 1e9;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:")) {
+                sample.sleeps = line.mid(24).trimmed().toDouble();
+            }
+        }
+        threads.insert(tid, sample);
+    }
+    return threads;
+}
+
+// The threads that used at least 0.01 % of a core between the two samples, with their wake-ups a second.
+void printThreads(const QMap<QString, ThreadSample> &before, const QMap<QString, ThreadSample> &after, double seconds,
+                  const QString &skipTid)
+{
+    std::printf("       threads (CPU %% of a core, wake-ups a second):");
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.key() == skipTid) {
+            continue;
+        }
+        const ThreadSample start = before.value(it.key());
+        const double cpu = (it->cpuSeconds - start.cpuSeconds) / seconds * 100.0;
+        if (cpu >= 0.01) {
+            std::printf(" %s %.2f %% (%.0f/s);", it->name.constData(), cpu, (it->sleeps - start.sleeps) / seconds);
+        }
+    }
+    std::printf("\n");
 }
 
 double loadAverage()
@@ -395,6 +455,8 @@ int main(int argc, char *argv[])
     bool met = true;
     std::vector<double> allocationsPerSecond;
     double pollingCpuAt200 = 0;
+    double processCpuAt200 = 0;
+    double rateAt200 = 0;
     double pollingMicrosecondsAt200 = 0;
     double gapAt200 = 0;
     for (const double hz : {25.0, 200.0}) {
@@ -403,10 +465,12 @@ int main(int argc, char *argv[])
         listener.restart();
         cpuStart = processCpuSeconds() - listener.cpuSeconds();
         const ThreadSchedule pollingStart = threadSchedule("JoystickSDL");
+        const QMap<QString, ThreadSample> threadsStart = allThreads();
         const uint64_t allocationsStart = BenchAllocations::count.load();
         runFor(app, seconds * 1000);
         const double cpu = (processCpuSeconds() - listener.cpuSeconds() - cpuStart) / double(seconds) - idleCpu;
         const ThreadSchedule pollingEnd = threadSchedule("JoystickSDL");
+        const QMap<QString, ThreadSample> threadsEnd = allThreads();
         const double pollingCpu = (pollingEnd.cpuSeconds - pollingStart.cpuSeconds) / double(seconds);
         allocationsPerSecond.push_back(double(BenchAllocations::count.load() - allocationsStart) / double(seconds));
         const std::vector<Stamp> arrivals = listener.arrivals();
@@ -438,10 +502,13 @@ int main(int argc, char *argv[])
                     (pollingEnd.preemptions - pollingStart.preemptions) / double(seconds),
                     (pollingEnd.waitSeconds - pollingStart.waitSeconds) * 1e3 / double(seconds),
                     std::chrono::duration<double>(arrivals[longestAt] - arrivals.front()).count(), loadAverage());
+        printThreads(threadsStart, threadsEnd, double(seconds), QString::number(listener.threadId()));
         met = met && std::abs(error) <= allowed && gapPeriods <= 1.5;
         // Each wake ends in one sleep.
         const double pollingWakes = pollingEnd.sleeps - pollingStart.sleeps;
         pollingCpuAt200 = pollingCpu * 100.0;
+        processCpuAt200 = (cpu + idleCpu) * 100.0;
+        rateAt200 = rate;
         pollingMicrosecondsAt200 = (pollingEnd.cpuSeconds - pollingStart.cpuSeconds) / std::max(pollingWakes, 1.0) * 1e6;
         gapAt200 = gapPeriods;
     }
@@ -450,12 +517,22 @@ int main(int argc, char *argv[])
     // the polling thread's figures at 200 Hz are judged against.
     joystick->_stopAllPollingForVehicle();
     runFor(app, 500);
+    // The idle baseline once more, now that start-up work is long done: what the whole process
+    // spends per message is its CPU at 200 Hz over this.
+    cpuStart = processCpuSeconds() - listener.cpuSeconds();
+    runFor(app, 3000);
+    const double idleAfterPolling = (processCpuSeconds() - listener.cpuSeconds() - cpuStart) / 3.0 * 100.0;
     const FloorResult floor = runFloorAt(listener, 200.0, seconds);
     printFloor(200.0, floor);
     std::printf("polling thread against the floor at 200 Hz: CPU %.2f %% / %.2f %% = %.2f (%.1f / %.1f us a wake), "
                 "longest gap %.2f / %.2f periods\n",
                 pollingCpuAt200, floor.cpuPercent, pollingCpuAt200 / std::max(floor.cpuPercent, 1e-9),
                 pollingMicrosecondsAt200, floor.microsecondsPerWake, gapAt200, floor.longestGapPeriods);
+    const double wholeProcess = processCpuAt200 - idleAfterPolling;
+    std::printf("whole process at 200 Hz over the idle after polling stopped (%.2f %%): %.2f %% of a core, "
+                "%.1f us a message, %.2f times the floor\n",
+                idleAfterPolling, wholeProcess, wholeProcess / 100.0 / std::max(rateAt200, 1.0) * 1e6,
+                wholeProcess / std::max(floor.cpuPercent, 1e-9));
 
     std::printf("heap allocations: %.0f/s at 25 Hz, %.0f/s at 200 Hz: %.2f per message\n", allocationsPerSecond[0],
                 allocationsPerSecond[1], (allocationsPerSecond[1] - allocationsPerSecond[0]) / 175.0);

@@ -9,6 +9,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
+#include <QtCore/QTimerEvent>
 
 #include <utility>
 
@@ -166,12 +167,7 @@ void ThreadedLink::_writeBytes(const QByteArray &bytes)
 
 void ThreadedLink::_reportSentFromAnyThread(const char *data, qsizetype length)
 {
-    if (!_sentFrames->push(data, length)) {
-        // Too long for the ring, or this link's thread is far behind: this copy travels alone.
-        const QByteArray copy(data, length);
-        (void)QMetaObject::invokeMethod(this, [this, copy] { emit bytesSent(this, copy); }, Qt::QueuedConnection);
-        return;
-    }
+    _sentFrames->push(data, length);
     if (QEvent *drain = _spareDrainEvent.exchange(nullptr)) {
         QCoreApplication::postEvent(this, drain);
     }
@@ -182,12 +178,51 @@ bool ThreadedLink::event(QEvent *event)
     if (event->type() != drainSentFramesEvent) {
         return LinkInterface::event(event);
     }
+    const bool soonAfterLast = _lastDrain.isValid() && !_lastDrain.hasExpired(drainHoldMs);
+    if (soonAfterLast) {
+        // Left unarmed: frames pushed meanwhile wait for the timer.
+        _drainHold.start(drainHoldMs, this);
+    } else {
+        _armDrainEvent();
+    }
+    (void)_drainSentFrames();
+    return true;
+}
+
+void ThreadedLink::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != _drainHold.timerId()) {
+        LinkInterface::timerEvent(event);
+        return;
+    }
+    if (_drainSentFrames()) {
+        return; // still coming: the timer runs on
+    }
+    _drainHold.stop();
+    _armDrainEvent();
+    // A frame pushed between the empty drain and the arming found no event to post.
+    if (_sentFrames->hasFrames()) {
+        if (QEvent *drain = _spareDrainEvent.exchange(nullptr)) {
+            QCoreApplication::postEvent(this, drain);
+        }
+    }
+}
+
+void ThreadedLink::_armDrainEvent()
+{
     // Armed before draining: a frame pushed after the drain's last look posts the next one.
     delete _spareDrainEvent.exchange(new OBKRecycledEvent(drainSentFramesEvent));
+}
+
+bool ThreadedLink::_drainSentFrames()
+{
+    _lastDrain.start();
+    bool drained = false;
     for (QByteArray frame = _sentFrames->pop(); !frame.isNull(); frame = _sentFrames->pop()) {
         emit bytesSent(this, frame);
+        drained = true;
     }
-    return true;
+    return drained;
 }
 
 void ThreadedLink::_onConnected()

@@ -2,6 +2,9 @@
 
 #include "Comms/LinkInterface.h"
 
+#include <QtCore/QBasicTimer>
+#include <QtCore/QElapsedTimer>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -58,11 +61,13 @@ protected:
     bool _connect() override;
     bool _writeBytesFromAnyThread() const override { return true; }
 
-    // Any thread, without allocating: reports a frame a subclass wrote to its socket itself as
-    // sent (bytesSent on this link's thread, as the worker's writes are).
+    // Any thread, without allocating (unless this link's thread is far behind): reports a frame a
+    // subclass wrote to its socket itself as sent (bytesSent on this link's thread, as the
+    // worker's writes are, in the order of these calls).
     void _reportSentFromAnyThread(const char *data, qsizetype length);
 
     bool event(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 protected slots:
     void _writeBytes(const QByteArray &bytes) override;
@@ -82,6 +87,16 @@ private:
     std::atomic<bool> _disconnectedEmitted{false};
     std::unique_ptr<SentFrameRing> _sentFrames;
     // Posted to this link when the ring gains frames; allocated ahead on this link's thread so
-    // that the sending thread does not. Null while one is on its way.
+    // that the sending thread does not. Null while one is on its way, and while the drains are
+    // held back (below).
     std::atomic<QEvent *> _spareDrainEvent{nullptr};
+
+    // Frames that keep coming (a joystick at 200 Hz) are drained in batches: a drain that follows
+    // the last one within drainHoldMs leaves the next to a timer drainHoldMs later instead of a
+    // wake-up of this thread per frame. Frames further apart are drained as they come.
+    static constexpr int drainHoldMs = 20;
+    bool _drainSentFrames();
+    void _armDrainEvent();
+    QBasicTimer _drainHold;
+    QElapsedTimer _lastDrain;
 };

@@ -20,9 +20,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <shared_mutex>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 OBK_LOGGING_CATEGORY(JoystickLog, "Joystick.Joystick")
 OBK_LOGGING_CATEGORY(JoystickVerboseLog, "Joystick.Joystick:verbose")
@@ -236,8 +242,20 @@ void Joystick::_waitForCycle(qint64 dueMsecs)
         // loop never spins while nobody moves the clock.
         wakeAt = steady_clock::now() + milliseconds(std::max<qint64>(dueMsecs - OBKClock::nowMsecs(), 1));
     }
-    std::unique_lock lock(_wakeMutex);
-    (void)_wakeUp.wait_until(lock, wakeAt, [this] { return _exitThread.load(); });
+    // A futex wait on the word, with the deadline on the monotonic clock (steady_clock's): one
+    // system call a cycle. A condition variable costs a second one, as it takes its mutex back
+    // marked contended and so wakes nobody on unlock. The word is read before the exit flag, so
+    // a stop() after that read changes the word and the wait returns at once.
+    const uint32_t seen = _wakeWord.load();
+    if (_exitThread) {
+        return;
+    }
+    const nanoseconds sinceEpoch = duration_cast<nanoseconds>(wakeAt.time_since_epoch());
+    timespec deadline{};
+    deadline.tv_sec = time_t(sinceEpoch.count() / 1000000000);
+    deadline.tv_nsec = long(sinceEpoch.count() % 1000000000);
+    (void)::syscall(SYS_futex, &_wakeWord, FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, seen, &deadline, nullptr,
+                    FUTEX_BITSET_MATCH_ANY);
 }
 
 void Joystick::run()
@@ -345,12 +363,9 @@ void Joystick::_stopPollingThread()
 
 void Joystick::stop()
 {
-    {
-        // Set under the wait's lock, so the loop cannot miss it between its check and its wait.
-        const std::lock_guard lock(_wakeMutex);
-        _exitThread = true;
-    }
-    _wakeUp.notify_all();
+    _exitThread = true;
+    (void)_wakeWord.fetch_add(1);
+    (void)::syscall(SYS_futex, &_wakeWord, FUTEX_WAKE | FUTEX_PRIVATE_FLAG, INT_MAX, nullptr, nullptr, 0);
     if (isRunning()) {
         if (QThread::currentThread() == this) {
             qCWarning(JoystickLog) << "Skipping wait() on joystick thread";

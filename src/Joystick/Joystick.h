@@ -18,7 +18,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 
@@ -453,9 +452,9 @@ private:
     CycleSettings _cycleSettingsCopy;
 
     std::atomic<bool> _exitThread{false};
-    // The loop's one wait between cycles; stop() cuts it short.
-    std::mutex _wakeMutex;
-    std::condition_variable _wakeUp;
+    // The loop's one wait between cycles is a wait on this word; stop() changes it to cut the
+    // wait short.
+    std::atomic<uint32_t> _wakeWord{0};
     std::atomic<bool> _runReturned{false};
     std::atomic<int> _rawInputCaptureCount{0};
 

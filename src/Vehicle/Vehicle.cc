@@ -84,6 +84,7 @@
 #include "MAVLinkLib.h"
 
 #include <cmath>
+#include <QtCore/QMetaMethod>
 #include <QtCore/QCoreApplication>
 
 OBK_LOGGING_CATEGORY(VehicleLog, "Vehicle.Vehicle")
@@ -657,6 +658,12 @@ bool Vehicle::sendMessageOnLinkThreadSafe(LinkInterface *link, mavlink_message_t
 quint32 Vehicle::messagesSent() const
 {
     return _messageSender ? _messageSender->messagesSent() : 0;
+}
+
+bool Vehicle::messagesSentObserved() const
+{
+    static const QMetaMethod changed = QMetaMethod::fromSignal(&Vehicle::messagesSentChanged);
+    return isSignalConnected(changed);
 }
 
 void Vehicle::requestDataStream(int stream, quint16 rateHz)

@@ -432,6 +432,8 @@ public:
     // Link statistics.
     quint32 messagesReceived() const { return _messageCounter.received(); }
     quint32 messagesSent() const;
+    // Any thread: whether anything listens to messagesSentChanged (a QML binding counts).
+    bool messagesSentObserved() const;
     quint32 messagesLost() const { return _messageCounter.lost(); }
     quint64 mavlinkSentCount() const { return _mavlinkSentCount; }
     quint64 mavlinkReceivedCount() const { return _mavlinkReceivedCount; }

@@ -69,11 +69,16 @@ VehicleMessageSender::~VehicleMessageSender()
 // Receivers of messagesSentChanged live on the vehicle's thread: a sender on another thread
 // only posts one notification at a time, so a joystick at full rate neither races the
 // vehicle's receivers nor floods its event queue; and it posts an event made ahead, so it
-// allocates nothing.
+// allocates nothing. With no receiver (QML bindings count as one) it posts nothing: each post
+// wakes the vehicle's thread, a cost paid per joystick message. A receiver connected later
+// reads the count when it connects and hears of the next send.
 void VehicleMessageSender::_notifySent()
 {
     if (QThread::currentThread() == _vehicle->thread()) {
         emit _vehicle->messagesSentChanged();
+        return;
+    }
+    if (!_vehicle->messagesSentObserved()) {
         return;
     }
     if (QEvent *notify = _spareNotifyEvent.exchange(nullptr, std::memory_order_acq_rel)) {

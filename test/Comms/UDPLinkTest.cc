@@ -10,6 +10,7 @@
 #include "mavlink_msg_heartbeat.h"
 #include "mavlink_msg_setup_signing.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSemaphore>
 #include <QtCore/QThread>
 #include <QtNetwork/QNetworkDatagram>
@@ -37,6 +38,7 @@ private slots:
     void configuredAndLearnedPeerGetsOneCopy();
     void writesFromAnotherThreadSkipTheLinksThread();
     void burstFromSeveralThreadsArrivesCompleteAndInOrder();
+    void sentReportsKeepTheWriteOrder();
     void silentPeerIsForgottenByWritesFromAnyThread();
     void writeAfterDisconnectReportsIt();
     void unresolvedTargetGetsNothingAndWritesStillReportSent();
@@ -325,6 +327,32 @@ void UDPLinkTest::burstFromSeveralThreadsArrivesCompleteAndInOrder()
     QCOMPARE(next, QList<int>(writers, writesEach));
     // The telemetry log gets every one of them too.
     QTRY_COMPARE_WITH_TIMEOUT(sent.count(), writers * writesEach, 10000);
+}
+
+void UDPLinkTest::sentReportsKeepTheWriteOrder()
+{
+    Peer peer = makePeer();
+    peer.socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
+    auto config = std::make_shared<UDPConfiguration>(QStringLiteral("Order"));
+    config->addHost(QStringLiteral("127.0.0.1"), peer.port());
+    auto link = connectedLink(config);
+    QVERIFY(link);
+    QSignalSpy sent(link.get(), &LinkInterface::bytesSent);
+
+    // Written while this (the link's) thread reports them, faster than it does: no report may
+    // overtake another, also while more wait than the link keeps without allocating.
+    constexpr int writes = 2000;
+    std::thread writer([&link] {
+        for (int i = 0; i < writes; ++i) {
+            const QByteArray bytes = QByteArray::number(i);
+            link->writeRawBytesThreadSafe(bytes.constData(), int(bytes.size()));
+        }
+    });
+    const auto joinWriter = qScopeGuard([&writer] { writer.join(); });
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), writes, 10000);
+    for (int i = 0; i < writes; ++i) {
+        QCOMPARE(sent.at(i).at(1).toByteArray(), QByteArray::number(i));
+    }
 }
 
 void UDPLinkTest::silentPeerIsForgottenByWritesFromAnyThread()
