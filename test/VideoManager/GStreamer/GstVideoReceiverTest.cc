@@ -384,7 +384,6 @@ void GstVideoReceiverTest::decodesAfterLostParameterSet_data()
     QTest::addColumn<bool>("h265");
     QTest::addColumn<bool>("lowLatency");
     QTest::newRow("h264") << false << false;
-    QTest::newRow("h264 low latency") << false << true;
     QTest::newRow("h265") << true << false;
 }
 

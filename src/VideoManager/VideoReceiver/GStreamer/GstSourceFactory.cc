@@ -238,11 +238,11 @@ GstCaps *padCaps(GstPad *pad)
 }
 
 // The parser and stream format that turn these caps into Annex B byte-stream with the parameter
-// sets in front of every key frame, or null when they need nothing (other codecs, byte-stream).
+// sets in front of every key frame, or null for other codecs.
 const char *byteStreamParser(GstCaps *caps, const char **byteStreamCaps)
 {
     const GstStructure *structure = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
-    if (!structure || g_strcmp0(gst_structure_get_string(structure, "stream-format"), "byte-stream") == 0) {
+    if (!structure) {
         return nullptr;
     }
     if (gst_structure_has_name(structure, "video/x-h264")) {
@@ -256,10 +256,38 @@ const char *byteStreamParser(GstCaps *caps, const char **byteStreamCaps)
     return nullptr;
 }
 
-// parsebin settles on avc/hvc1 before its pad is linked, with codec_data from the parameter sets
-// it has seen so far: a stream joined after a lost PPS gives the decoder codec_data without one,
-// and it never decodes. The source therefore hands on H.264/H.265 as byte-stream, where parameter
-// sets travel in band, and the recording branch makes the container's format itself.
+// Left to itself, parsebin's parser settles on avc/hvc1 before its pad is linked: joined after a
+// lost parameter set, it sends avc caps without codec_data, which nothing downstream can decode.
+// Asked what is wanted downstream, it is told byte-stream, where parameter sets travel in band.
+gboolean preferByteStream(GstElement *, GstPad *, GstElement *, GstQuery *query, gpointer)
+{
+    if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS) {
+        return FALSE;
+    }
+    GstCaps *filter = nullptr;
+    gst_query_parse_caps(query, &filter);
+    const char *wanted = nullptr;
+    if (!filter || !byteStreamParser(filter, &wanted)) {
+        return FALSE;
+    }
+    GstCaps *preferred = gst_caps_from_string(wanted);
+    GstCaps *result = preferred ? gst_caps_intersect(preferred, filter) : nullptr;
+    if (preferred) {
+        gst_caps_unref(preferred);
+    }
+    const bool answered = result && !gst_caps_is_empty(result);
+    if (answered) {
+        gst_query_set_caps_result(query, result);
+    }
+    if (result) {
+        gst_caps_unref(result);
+    }
+    return answered;
+}
+
+// The source hands on H.264/H.265 as byte-stream through a parser of its own that puts the
+// parameter sets in front of every key frame, so a decoder or a recording can start at any key
+// frame; the recording branch makes the container's format itself.
 void wrapWithGhostPad(GstElement *element, GstPad *pad, gpointer)
 {
     GstCaps *caps = padCaps(pad);
@@ -544,6 +572,7 @@ bool linkSourceToParser(GstBin *bin, GstElement *source, GstElement *parser, boo
     } else {
         attachDynamicLink(source, parser, config, latencyMs, !isRtsp);
     }
+    g_signal_connect(parser, "autoplug-query", G_CALLBACK(preferByteStream), nullptr);
     g_signal_connect(parser, "pad-added", G_CALLBACK(wrapWithGhostPad), nullptr);
     return true;
 }

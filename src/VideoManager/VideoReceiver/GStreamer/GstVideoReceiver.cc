@@ -1031,7 +1031,12 @@ bool GstVideoReceiver::_addVideoSink(GstPad *pad)
     } else if (GstPad *valveSrc = gst_element_get_static_pad(_decoderValve, "src"); !valveSrc) {
         qCCritical(GstVideoReceiverLog) << "gst_element_get_static_pad() failed";
     } else {
-        GstCaps *caps = gst_pad_query_caps(valveSrc, nullptr);
+        // What was negotiated, when it was: a query answers with what could be, which need not
+        // carry the picture's size.
+        GstCaps *caps = gst_pad_get_current_caps(valveSrc);
+        if (!caps) {
+            caps = gst_pad_query_caps(valveSrc, nullptr);
+        }
         gst_object_unref(valveSrc);
         if (!caps) {
             qCCritical(GstVideoReceiverLog) << "gst_pad_query_caps() failed";
