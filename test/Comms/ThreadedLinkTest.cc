@@ -1,11 +1,11 @@
 #include "Comms/LinkWorker.h"
 #include "Comms/ThreadedLink.h"
 #include "Comms/UDPConfiguration.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
-#include <QtCore/QProcess>
 #include <QtCore/QSemaphore>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
@@ -88,19 +88,8 @@ void ThreadedLinkTest::abandonedWorkerIsEndedAndDeleted()
 
 void ThreadedLinkTest::workerGoesWithLinkLetGoAtApplicationEnd()
 {
-    if (!qEnvironmentVariableIsSet(kAtEndVariable)) {
-        // The application object goes only as the process ends: the check runs in a child.
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kAtEndVariable), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--obk-class"), QStringLiteral("ThreadedLinkTest"), QLatin1String(QTest::currentTestFunction())});
-        const bool finished = child.waitForFinished(240000);
-        const QByteArray output = child.readAll();
-        QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        QVERIFY2(output.contains("PASS   : ThreadedLinkTest::workerGoesWithLinkLetGoAtApplicationEnd()"), output.constData());
+    // The application object goes only as the process ends: the check runs in a child.
+    if (OBKTest::ranInChild(kAtEndVariable, "ThreadedLinkTest")) {
         return;
     }
     // As a dropped link is let go: its last holder is a call queued to an object of the

@@ -1,3 +1,4 @@
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
@@ -8,7 +9,6 @@
 #include "Settings/SettingsManager.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -69,19 +69,9 @@ void OBKMapEngineTest::pruneStartsPastTheLimit()
 
 void OBKMapEngineTest::busyWorkerEndsWithTheApplication()
 {
-    if (!qEnvironmentVariableIsSet(kAtEndVariable)) {
-        // The application object goes only as the process ends: the check runs in a child.
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kAtEndVariable), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--obk-class"), QStringLiteral("OBKMapEngineTest"),
-                     QStringLiteral("-nocrashhandler"), QLatin1String(QTest::currentTestFunction())});
-        const bool finished = child.waitForFinished(240000);
-        const QByteArray output = child.readAll();
-        QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    // The application object goes only as the process ends: the check runs in a child.
+    QByteArray output;
+    if (OBKTest::ranInChild(kAtEndVariable, "OBKMapEngineTest", &output)) {
         // Closed under the worker, the connection fails its next statements (or crashes one running).
         QVERIFY2(!output.contains("database not open"), output.constData());
         return;

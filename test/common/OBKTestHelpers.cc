@@ -4,6 +4,7 @@
 #include "Utilities/Time/OBKManualClock.h"
 #include "Vehicle/MultiVehicleManager.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -181,6 +182,33 @@ void OBKTest::setActiveVehicleNow(Vehicle *vehicle)
     const OBKClockScope scope(&clock);
     MultiVehicleManager::instance()->setActiveVehicle(vehicle);
     clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
+}
+
+bool OBKTest::ranInChild(const char *variable, const char *testClass, QByteArray *output)
+{
+    if (qEnvironmentVariableIsSet(variable)) {
+        return false;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(variable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const QByteArray function = QTest::currentTestFunction();
+    // Without Qt Test's crash handler a crash at the child's end shows as one, not as a hang.
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--obk-class"), QLatin1String(testClass),
+                                                          QStringLiteral("-nocrashhandler"), QLatin1String(function)});
+    const bool finished = child.waitForFinished(240000);
+    const QByteArray out = child.readAll();
+    if (output) {
+        *output = out;
+    }
+    const QByteArray passed = "PASS   : " + QByteArray(testClass) + "::" + function + "()";
+    [&] {
+        QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+        QVERIFY2(out.contains(passed), out.constData());
+    }();
+    return true;
 }
 
 #include "OBKTestHelpers.moc"

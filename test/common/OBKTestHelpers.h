@@ -20,6 +20,13 @@ namespace OBKTest {
 // sides, so the race detector sees what each thread wrote before the other reads it.
 bool runOnThreadOf(QObject *object, const std::function<void()> &job);
 
+// For checks of what happens as the application object goes, which is only as a process ends:
+// reruns the current test function of `testClass` in a child of this test program with
+// `variable` set, and fails the current test unless the child ends normally with exit code 0.
+// In the child (where the variable is set) it returns false and does nothing: the case goes on.
+// The child's output goes to *output when given.
+bool ranInChild(const char *variable, const char *testClass, QByteArray *output = nullptr);
+
 // Path of a data file under ../shared/autopilot (sample logs, metadata).
 QString autopilotDataPath(const QString &relative);
 
