@@ -61,6 +61,8 @@ private:
     static QByteArray signingSetUpFor(uint8_t targetSystem);
     // Connects a link on a fresh port; null when it did not report itself connected.
     std::unique_ptr<Link> connectedLink(const std::shared_ptr<UDPConfiguration> &config);
+    // A connected link sending to `peer` alone, whose receive buffer holds a burst of writes.
+    std::unique_ptr<Link> burstLinkTo(Peer &peer, const QString &name);
     // Sends from a peer and waits until the link has passed the bytes up.
     void sendToLink(Peer &peer, Link &link, quint16 linkPort, const QByteArray &bytes);
 };
@@ -98,6 +100,14 @@ QByteArray UDPLinkTest::signingSetUpFor(uint8_t targetSystem)
     (void)mavlink_msg_setup_signing_pack(255, 190, &message, targetSystem, 1, key, 123456789);
     uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
     return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
+}
+
+std::unique_ptr<UDPLinkTest::Link> UDPLinkTest::burstLinkTo(Peer &peer, const QString &name)
+{
+    peer.socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
+    auto config = std::make_shared<UDPConfiguration>(name);
+    config->addHost(QStringLiteral("127.0.0.1"), peer.port());
+    return connectedLink(config);
 }
 
 std::unique_ptr<UDPLinkTest::Link> UDPLinkTest::connectedLink(const std::shared_ptr<UDPConfiguration> &config)
@@ -288,10 +298,7 @@ void UDPLinkTest::writesFromAnotherThreadSkipTheLinksThread()
 void UDPLinkTest::burstFromSeveralThreadsArrivesCompleteAndInOrder()
 {
     Peer peer = makePeer();
-    peer.socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
-    auto config = std::make_shared<UDPConfiguration>(QStringLiteral("Burst"));
-    config->addHost(QStringLiteral("127.0.0.1"), peer.port());
-    auto link = connectedLink(config);
+    auto link = burstLinkTo(peer, QStringLiteral("Burst"));
     QVERIFY(link);
     QSignalSpy sent(link.get(), &LinkInterface::bytesSent);
 
@@ -332,10 +339,7 @@ void UDPLinkTest::burstFromSeveralThreadsArrivesCompleteAndInOrder()
 void UDPLinkTest::sentReportsKeepTheWriteOrder()
 {
     Peer peer = makePeer();
-    peer.socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
-    auto config = std::make_shared<UDPConfiguration>(QStringLiteral("Order"));
-    config->addHost(QStringLiteral("127.0.0.1"), peer.port());
-    auto link = connectedLink(config);
+    auto link = burstLinkTo(peer, QStringLiteral("Order"));
     QVERIFY(link);
     QSignalSpy sent(link.get(), &LinkInterface::bytesSent);
 
