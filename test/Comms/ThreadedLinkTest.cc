@@ -70,13 +70,16 @@ protected:
 
 void ThreadedLinkTest::abandonedWorkerIsEndedAndDeleted()
 {
+    // Holds the thread on its way out, as a slow close of a port would, until the stop gave up.
+    // Connected before the thread starts, so the thread finds the hold as it was made.
+    QSemaphore release;
+    ThreadedLink::setThreadStartHook([&release](QThread *thread, LinkWorker *) {
+        (void) connect(thread, &QThread::finished, thread, [&release] { release.acquire(); }, Qt::DirectConnection);
+    });
     IdleLink link;
+    ThreadedLink::setThreadStartHook({});
     QVERIFY(link.thread);
     QVERIFY(link.worker);
-    // Holds the thread on its way out, as a slow close of a port would, until the stop gave up.
-    QSemaphore release;
-    (void) connect(link.thread, &QThread::finished, link.thread, [&release] { release.acquire(); },
-                   Qt::DirectConnection);
     QVERIFY(!link.stop(0));
     QVERIFY(link.thread);
     release.release();

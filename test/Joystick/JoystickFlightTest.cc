@@ -1,6 +1,7 @@
 #include "VirtualJoysticks.h"
 #include "Vehicle/PeerVehicleFixture.h"
 #include "common/LogLineRecorder.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
@@ -104,7 +105,7 @@ bool JoystickFlightTest::startFlying()
     JoystickManager *manager = JoystickManager::instance();
     manager->init();
     _stick = _devices->attach(QLatin1String(kName), 4, 4);
-    if (_stick < 0 || !QTest::qWaitFor([manager] { return manager->activeJoystick(); }, 10000)) {
+    if (_stick < 0 || !QTest::qWaitFor([manager] { return manager->activeJoystick(); }, OBKTest::peerStartMs)) {
         qWarning() << "no active joystick" << manager->availableJoystickNames();
         return false;
     }
@@ -113,7 +114,7 @@ bool JoystickFlightTest::startFlying()
         qWarning() << "not flying with" << joystick->name();
         return false;
     }
-    return QTest::qWaitFor([joystick] { return joystick->pollingThreadRunning(); }, 10000);
+    return QTest::qWaitFor([joystick] { return joystick->pollingThreadRunning(); }, OBKTest::peerStartMs);
 }
 
 int JoystickFlightTest::manualControlCount()
@@ -134,7 +135,7 @@ void JoystickFlightTest::sticksFlyAtTheSetRateUntilUnplugged()
             const QList<QJsonObject> sent = _fixture->fieldsAtPeer(QStringLiteral("MANUAL_CONTROL"));
             return !sent.isEmpty() && sent.last().value("x").toInt() == 500;
         }(),
-        20000);
+        OBKTest::peerStartMs);
     const QJsonObject fields = _fixture->fieldsAtPeer(QStringLiteral("MANUAL_CONTROL")).last();
     QCOMPARE(fields.value("y").toInt(), 0);
     QCOMPARE(fields.value("z").toInt(), 500);
@@ -147,7 +148,7 @@ void JoystickFlightTest::sticksFlyAtTheSetRateUntilUnplugged()
     const int before = manualControlCount();
     for (int step = 1; step <= 25; step++) {
         _fixture->advance(periodMsecs);
-        QTRY_COMPARE_WITH_TIMEOUT(manualControlCount(), before + step, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(manualControlCount(), before + step, OBKTest::peerStartMs);
     }
     QVERIFY(qAbs(manualControlCount() - before - 25) <= 2);
 
@@ -155,7 +156,7 @@ void JoystickFlightTest::sticksFlyAtTheSetRateUntilUnplugged()
     LogLineRecorder log(QStringLiteral("Joystick."));
     JoystickManager *manager = JoystickManager::instance();
     QVERIFY(_devices->unplug(_stick));
-    QTRY_VERIFY_WITH_TIMEOUT(manager->joystickCount() == 0 && !manager->activeJoystick(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->joystickCount() == 0 && !manager->activeJoystick(), OBKTest::peerStartMs);
     QVERIFY(log.count(QStringLiteral("Triggering joystick rescan after failure")) <= 1);
     const int stopped = manualControlCount();
     _fixture->advance(10 * periodMsecs);
@@ -186,11 +187,11 @@ void JoystickFlightTest::buttonsSendTheirCommands()
         return _devices->setButton(_stick, button, true);
     };
     QVERIFY(press(0));
-    QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(400).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(400).size(), 1, OBKTest::peerStartMs);
     QCOMPARE(_fixture->commandsAtPeer(400).first().value("fields").toObject().value("param2").toDouble(), 21196.0);
 
     QVERIFY(press(1));
-    QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(31002).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(31002).size(), 1, OBKTest::peerStartMs);
     QCOMPARE(_fixture->commandsAtPeer(31002).first().value("fields").toObject().value("param1").toDouble(), 3.0);
 
     // The flight mode wins over the action of the same label.

@@ -10,8 +10,21 @@
 
 #include <atomic>
 #include <exception>
+#include <mutex>
 
 OBK_LOGGING_CATEGORY(OBKCompressionJobLog, "Utilities.OBKCompressionJob")
+
+namespace {
+
+// A worker is made under this lock and takes it before it reads anything the posting thread made.
+// The pool's own queue lock orders the two as well, but the thread checker cannot see that one.
+std::mutex &workerHandOver()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
 
 struct OBKCompressionJob::RunState {
     std::atomic_bool cancelled{false};
@@ -132,9 +145,11 @@ void OBKCompressionJob::_startOperation(Operation operation, const QString &sour
     _runState = std::make_shared<RunState>();
     // The worker holds the run state, never the job: a job destroyed while
     // its worker runs leaves nothing dangling.
+    std::unique_lock handOver(workerHandOver());
     _future = QtConcurrent::run(
         QThreadPool::globalInstance(),
-        [](QPromise<bool> &promise, Work work, std::shared_ptr<RunState> state) {
+        [](QPromise<bool> &promise, const Work &work, const std::shared_ptr<RunState> &state) {
+            { const std::lock_guard madeBeforeThis(workerHandOver()); }
             promise.setProgressRange(0, 100);
             bool result = false;
             if (!state->cancelled) {
@@ -161,6 +176,7 @@ void OBKCompressionJob::_startOperation(Operation operation, const QString &sour
             promise.addResult(result);
         },
         std::move(work), _runState);
+    handOver.unlock();
     _watcher->setFuture(_future);
 }
 

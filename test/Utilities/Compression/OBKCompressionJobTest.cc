@@ -4,9 +4,13 @@
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
+
+#include <memory>
 
 // Jobs on the thread pool: one finished() per run, progress, error texts
 // carried back from the worker, cancellation and a busy job.
@@ -107,8 +111,18 @@ private slots:
         job.cancel(); // idle: nothing happens
         QCOMPARE(order, QStringList());
 
+        // Every pool thread is kept busy, so the run is still waiting when it is cancelled (a small
+        // archive could otherwise be out before the cancel, which then rightly changes nothing).
+        QThreadPool *pool = QThreadPool::globalInstance();
+        // Shared: a holder may reach its acquire only after this test has returned.
+        const auto hold = std::make_shared<QSemaphore>();
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i) {
+            pool->start([hold] { hold->acquire(); });
+        }
         job.extractArchive(_archive, _dir.filePath(QStringLiteral("cancelled")));
         job.cancel();
+        hold->release(threads);
         QVERIFY(finished.wait(10000));
         QCOMPARE(order, (QStringList{"running:true", "running:false", "finished:false"}));
         QCOMPARE(job.errorString(), QStringLiteral("Operation cancelled"));
