@@ -12,6 +12,7 @@
 
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
+#include <gst/video/video.h>
 
 #include <array>
 #include <atomic>
@@ -95,7 +96,17 @@ struct Run
     }
 };
 
+// One caps negotiation and the frames pushed after it.
+struct Negotiated
+{
+    QSize size;
+    QRect crop; // null: no crop meta
+    int frames;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Negotiated)
 
 // The program's own sink elements on real GStreamer pipelines into a bare QVideoSink.
 class ObkVideoSinkTest : public QObject
@@ -110,6 +121,8 @@ private slots:
     void refusesUnsupportedFormat();
     void inactiveDropsAndCounts();
     void earlierTimestampDropped();
+    void framesCarryTheirPicture_data();
+    void framesCarryTheirPicture();
     void cpuChainUnlessForced();
 };
 
@@ -253,6 +266,90 @@ void ObkVideoSinkTest::earlierTimestampDropped()
     QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 4, frameWaitMs);
     QCOMPARE(frames.at(2).first().value<QVideoFrame>().startTime(), qint64(200000));
     QCOMPARE(frames.at(3).first().value<QVideoFrame>().startTime(), qint64(-1));
+}
+
+void ObkVideoSinkTest::framesCarryTheirPicture_data()
+{
+    QTest::addColumn<QList<Negotiated>>("steps");
+
+    QTest::newRow("one size") << QList<Negotiated>{{QSize(16, 16), {}, 4}};
+    QTest::newRow("size changes") << QList<Negotiated>{{QSize(16, 16), {}, 1}, {QSize(32, 8), {}, 3}, {QSize(16, 16), {}, 3}};
+    QTest::newRow("cropped") << QList<Negotiated>{{QSize(16, 16), QRect(2, 4, 8, 6), 3}};
+}
+
+// Every frame holds the picture pushed for it, in the format of its own negotiation and crop:
+// the first frames of a negotiation as much as the later ones.
+void ObkVideoSinkTest::framesCarryTheirPicture()
+{
+    QFETCH(QList<Negotiated>, steps);
+
+    QVideoSink target;
+    QSignalSpy frames(&target, &QVideoSink::videoFrameChanged);
+    Run run;
+    run.pipeline = gst_pipeline_new(nullptr);
+    GstElement *sink = gst_element_factory_make("obkqvideosink", nullptr);
+    gst_bin_add(GST_BIN(run.pipeline), sink);
+    g_object_set(sink, "qvideosink", &target, nullptr);
+    QCOMPARE(gst_element_set_state(run.pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_SUCCESS);
+    GstPad *source = gst_pad_new("src", GST_PAD_SRC);
+    GstPad *sinkPad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_set_active(source, TRUE);
+    QCOMPARE(gst_pad_link(source, sinkPad), GST_PAD_LINK_OK);
+    gst_pad_push_event(source, gst_event_new_stream_start("pictures"));
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    bool segmentSent = false;
+
+    struct Expected
+    {
+        QSize size;
+        QRect viewport;
+        uchar value;
+    };
+    QList<Expected> expected;
+    uchar value = 0x10;
+    for (const Negotiated &step : steps) {
+        GstCaps *caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "GRAY8", "width", G_TYPE_INT, step.size.width(),
+                                            "height", G_TYPE_INT, step.size.height(), "framerate", GST_TYPE_FRACTION, 30, 1, nullptr);
+        QVERIFY(gst_pad_push_event(source, gst_event_new_caps(caps)));
+        gst_caps_unref(caps);
+        if (!segmentSent) {
+            QVERIFY(gst_pad_push_event(source, gst_event_new_segment(&segment)));
+            segmentSent = true;
+        }
+        for (int index = 0; index < step.frames; ++index, value += 0x10) {
+            const gsize bytes = gsize(step.size.width() * step.size.height());
+            GstBuffer *buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
+            gst_buffer_memset(buffer, 0, value, bytes);
+            QRect viewport(QPoint(0, 0), step.size);
+            if (!step.crop.isNull()) {
+                GstVideoCropMeta *crop = gst_buffer_add_video_crop_meta(buffer);
+                crop->x = guint(step.crop.x());
+                crop->y = guint(step.crop.y());
+                crop->width = guint(step.crop.width());
+                crop->height = guint(step.crop.height());
+                viewport = step.crop;
+            }
+            QCOMPARE(gst_pad_push(source, buffer), GST_FLOW_OK);
+            expected.append({step.size, viewport, value});
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(frames.size(), expected.size(), frameWaitMs);
+    for (qsizetype index = 0; index < expected.size(); ++index) {
+        QVideoFrame frame = frames.at(index).first().value<QVideoFrame>();
+        QCOMPARE(frame.size(), expected[index].size);
+        QCOMPARE(frame.surfaceFormat().viewport(), expected[index].viewport);
+        QVERIFY(frame.map(QVideoFrame::ReadOnly));
+        const QByteArray wanted(frame.width(), char(expected[index].value));
+        for (int row = 0; row < frame.height(); ++row) {
+            const QByteArray line(reinterpret_cast<const char *>(frame.bits(0)) + row * frame.bytesPerLine(0), frame.width());
+            QVERIFY2(line == wanted, qPrintable(QStringLiteral("frame %1 row %2: %3").arg(index).arg(row).arg(QLatin1String(line.toHex()))));
+        }
+        frame.unmap();
+    }
+    gst_pad_unlink(source, sinkPad);
+    gst_object_unref(sinkPad);
+    gst_object_unref(source);
 }
 
 void ObkVideoSinkTest::cpuChainUnlessForced()

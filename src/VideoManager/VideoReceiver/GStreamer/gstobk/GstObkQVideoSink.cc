@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include <gst/video/video.h>
 
@@ -30,6 +31,9 @@ struct GstObkQVideoSinkPrivate
     std::atomic<quint64> consecutiveMapFailures{0};
     std::atomic<quint64> framesDelivered{0};
     GstCaps *negotiatedCaps = nullptr;
+    // Frames of the negotiated format whose memory is already touched, never shared yet: the
+    // first frames of a negotiation are copied into these, in order.
+    std::vector<QVideoFrame> spareFrames;
 };
 
 enum { PROP_0, PROP_QVIDEOSINK, PROP_ACTIVE, PROP_GPU_ZEROCOPY, PROP_FRAMES_INPUT, PROP_FRAMES_DROPPED, PROP_FRAMES_DELIVERED };
@@ -113,8 +117,54 @@ QVideoFrameFormat::ColorRange rangeOf(const GstVideoColorimetry &colorimetry)
     }
 }
 
+// A frame to copy into: a spare of the same format while there is one, else a new one.
+QVideoFrame takeFrame(std::vector<QVideoFrame> &spares, const QVideoFrameFormat &format)
+{
+    if (!spares.empty()) {
+        if (spares.front().surfaceFormat() == format) {
+            QVideoFrame frame = std::move(spares.front());
+            spares.erase(spares.begin());
+            return frame;
+        }
+        // Frames of this stream come in another format (a crop): the spares would never fit.
+        spares.clear();
+    }
+    return QVideoFrame(format);
+}
+
+// Memory a process has never touched costs a page fault per page on first write: for a 1080p
+// picture several milliseconds, paid by each of the first frames of a stream until the allocator
+// has freed frames to hand back. Frames are made and touched at negotiation instead.
+std::vector<QVideoFrame> makeSpareFrames(const QVideoFrameFormat &format)
+{
+    // Up to three are alive at once in steady flow: the one the QVideoSink shows, one on its way
+    // to it or being let go, and the one being filled.
+    constexpr int count = 3;
+    // glibc places the first large blocks of a process in mappings of their own and unmaps them
+    // when freed (which raises the size it maps apart). One frame made and dropped untouched, at
+    // no cost, first lets the spares come from the heap, where frames Qt frees stay mapped.
+    { const QVideoFrame untouched(format); }
+    std::vector<QVideoFrame> spares;
+    for (int index = 0; index < count; ++index) {
+        QVideoFrame frame(format);
+        if (!frame.map(QVideoFrame::WriteOnly)) {
+            break;
+        }
+        for (int plane = 0; plane < frame.planeCount(); ++plane) {
+            uchar *bits = frame.bits(plane);
+            for (qsizetype offset = 0; bits && offset < frame.mappedBytes(plane); offset += 4096) {
+                bits[offset] = 0;
+            }
+        }
+        frame.unmap();
+        spares.push_back(std::move(frame));
+    }
+    return spares;
+}
+
 // The CPU path: the planes copied into a frame Qt owns.
-QVideoFrame copyFromBuffer(GstBuffer *buffer, const GstVideoInfo &info, const QVideoFrameFormat &format)
+QVideoFrame copyFromBuffer(GstBuffer *buffer, const GstVideoInfo &info, const QVideoFrameFormat &format,
+                           std::vector<QVideoFrame> &spares)
 {
     if (!format.isValid()) {
         return {};
@@ -123,7 +173,7 @@ QVideoFrame copyFromBuffer(GstBuffer *buffer, const GstVideoInfo &info, const QV
     if (!gst_video_frame_map(&source, const_cast<GstVideoInfo *>(&info), buffer, GST_MAP_READ)) {
         return {};
     }
-    QVideoFrame frame(format);
+    QVideoFrame frame = takeFrame(spares, format);
     if (!frame.map(QVideoFrame::WriteOnly)) {
         gst_video_frame_unmap(&source);
         return {};
@@ -256,6 +306,9 @@ gboolean setCaps(GstBaseSink *sink, GstCaps *caps)
 
     self->info = info;
     self->priv->format = format;
+    // The old spares go first, so that their memory can serve the new ones.
+    self->priv->spareFrames.clear();
+    self->priv->spareFrames = makeSpareFrames(format);
     gst_caps_replace(&self->priv->negotiatedCaps, caps);
     self->priv->lastPts = -1;
     g_atomic_int_set(&self->have_caps, 1);
@@ -298,7 +351,7 @@ GstFlowReturn showFrame(GstVideoSink *sink, GstBuffer *buffer)
         format.setViewport(QRect(int(crop->x), int(crop->y), int(crop->width), int(crop->height)));
     }
     // The GPU path needs Qt's hardware-buffer interface, which this Qt keeps private: frames are copied.
-    QVideoFrame frame = copyFromBuffer(buffer, self->info, format);
+    QVideoFrame frame = copyFromBuffer(buffer, self->info, format, priv->spareFrames);
     if (!frame.isValid()) {
         ++priv->framesDropped;
         const quint64 failures = ++priv->consecutiveMapFailures;
