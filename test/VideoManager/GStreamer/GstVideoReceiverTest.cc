@@ -18,6 +18,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
+#include <QtNetwork/QUdpSocket>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 
@@ -47,6 +48,76 @@ GstElement *makeFrameSink()
     return GST_ELEMENT(gst_object_ref_sink(sink));
 }
 
+// An RTP sender in this process whose first key frame goes out without its PPS, as when that
+// packet is lost: the receiver then sees an SPS and slices it cannot decode yet, and the parameter
+// sets again in front of every later key frame.
+class LostPpsSender
+{
+public:
+    ~LostPpsSender()
+    {
+        if (_pipeline) {
+            gst_element_set_state(_pipeline, GST_STATE_NULL);
+            gst_object_unref(_pipeline);
+        }
+    }
+
+    bool start(bool h265, quint16 port)
+    {
+        _h265 = h265;
+        const QString encoder = h265 ? QStringLiteral("x265enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! h265parse")
+                                     : QStringLiteral("openh264enc gop-size=15 ! h264parse");
+        const QString codec = h265 ? QStringLiteral("h265") : QStringLiteral("h264");
+        const QString description = QStringLiteral("videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=30/1"
+                                                   " ! videoconvert ! %1 config-interval=-1"
+                                                   " ! video/x-%2,stream-format=byte-stream,alignment=nal ! identity name=cut"
+                                                   " ! rtp%2pay pt=96 config-interval=0 ! udpsink host=127.0.0.1 port=%3")
+                                        .arg(encoder, codec)
+                                        .arg(port);
+        _pipeline = gst_parse_launch(description.toUtf8().constData(), nullptr);
+        if (!_pipeline) {
+            return false;
+        }
+        GstElement *cut = gst_bin_get_by_name(GST_BIN(_pipeline), "cut");
+        GstPad *pad = gst_element_get_static_pad(cut, "src");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, dropFirstPps, this, nullptr);
+        gst_object_unref(pad);
+        gst_object_unref(cut);
+        return gst_element_set_state(_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    }
+
+    bool droppedPps() const { return _dropped.load(); }
+
+private:
+    static GstPadProbeReturn dropFirstPps(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        auto *self = static_cast<LostPpsSender *>(data);
+        GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
+        guint8 head[5] = {};
+        if (self->_dropped.load() || gst_buffer_extract(buffer, 0, head, sizeof head) < 4) {
+            return GST_PAD_PROBE_OK;
+        }
+        const guint8 nal = head[2] == 1 ? head[3] : head[4];
+        const bool pps = self->_h265 ? ((nal >> 1) & 0x3f) == 34 : (nal & 0x1f) == 8;
+        if (!pps) {
+            return GST_PAD_PROBE_OK;
+        }
+        self->_dropped = true;
+        return GST_PAD_PROBE_DROP;
+    }
+
+    GstElement *_pipeline = nullptr;
+    bool _h265 = false;
+    std::atomic<bool> _dropped{false};
+};
+
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress::LocalHost, 0);
+    return socket.localPort();
+}
+
 } // namespace
 
 // The receiver against real senders on this machine: every kind of stream plays,
@@ -63,8 +134,11 @@ private slots:
     void everyKindPlays_data();
     void everyKindPlays();
     void slowDecoderStillShowsPictures();
+    void decodesAfterLostParameterSet_data();
+    void decodesAfterLostParameterSet();
     void records_data();
     void records();
+    void stopFinalisesRecording_data();
     void stopFinalisesRecording();
     void deletingRecordingReceiverIsSafe();
     void stallStopsOrReconnects_data();
@@ -305,27 +379,74 @@ void GstVideoReceiverTest::slowDecoderStillShowsPictures()
     gst_object_unref(sink);
 }
 
+void GstVideoReceiverTest::decodesAfterLostParameterSet_data()
+{
+    QTest::addColumn<bool>("h265");
+    QTest::addColumn<bool>("lowLatency");
+    QTest::newRow("h264") << false << false;
+    QTest::newRow("h265") << true << false;
+}
+
+// A stream whose first key frame lost its PPS decodes from the next complete one on.
+void GstVideoReceiverTest::decodesAfterLostParameterSet()
+{
+    QFETCH(bool, h265);
+    QFETCH(bool, lowLatency);
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
+    const quint16 port = freeUdpPort();
+    GstVideoReceiver receiver;
+    receiver.setUri((h265 ? QStringLiteral("udp265://127.0.0.1:%1") : QStringLiteral("udp://127.0.0.1:%1")).arg(port));
+    receiver.setLowLatency(lowLatency);
+    receiver.setWidget(&_item);
+    QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
+    QueuedSignalSpy size(&receiver, &VideoReceiver::videoSizeChanged);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    GstElement *sink = makeFrameSink();
+    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
+    receiver.start(5);
+    receiver.startDecoding(sink);
+    QVERIFY(started.waitFor(1, streamMs));
+
+    // Sent once the receiver listens, so that it sees the key frame without its PPS.
+    LostPpsSender sender;
+    QVERIFY(sender.start(h265, port));
+    QTRY_VERIFY_WITH_TIMEOUT(sender.droppedPps(), streamMs);
+    QVERIFY(decoding.waitFor(1, streamMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!size.isEmpty() && size.last().first().toSize() == QSize(320, 240), streamMs);
+    receiver.stop();
+    QVERIFY(stopped.waitFor(1, streamMs));
+}
+
 void GstVideoReceiverTest::records_data()
 {
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("beforeFirstFrame");
 
-    QTest::newRow("mkv") << int(VideoReceiver::FILE_FORMAT_MKV) << "flight.mkv";
-    QTest::newRow("mp4") << int(VideoReceiver::FILE_FORMAT_MP4) << "flight.mp4";
-    QTest::newRow("mov, percent in the name") << int(VideoReceiver::FILE_FORMAT_MOV) << "100%d-full.mov";
+    QTest::newRow("mkv") << int(VideoReceiver::FILE_FORMAT_MKV) << "flight.mkv" << false;
+    QTest::newRow("mp4") << int(VideoReceiver::FILE_FORMAT_MP4) << "flight.mp4" << false;
+    QTest::newRow("mov, percent in the name") << int(VideoReceiver::FILE_FORMAT_MOV) << "100%d-full.mov" << false;
+    QTest::newRow("mp4 asked before the first frame") << int(VideoReceiver::FILE_FORMAT_MP4) << "early.mp4" << true;
 }
 
 void GstVideoReceiverTest::records()
 {
     QFETCH(int, format);
     QFETCH(QString, fileName);
+    QFETCH(bool, beforeFirstFrame);
 
     GstSenderPeer sender;
     QString error;
     QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    if (beforeFirstFrame) {
+        sender.stop();
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(fileName);
 
+    LogLineRecorder log;
     GstVideoReceiver receiver;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
     QueuedSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
@@ -333,9 +454,29 @@ void GstVideoReceiverTest::records()
     QueuedSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
     QueuedSignalSpy stopRecording(&receiver, &VideoReceiver::onStopRecordingComplete);
     QueuedSignalSpy startRecording(&receiver, &VideoReceiver::onStartRecordingComplete);
+    QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
     receiver.start(5);
-    QVERIFY(streaming.waitFor(1, streamMs));
+    // Without a sender the source has no pad yet and the tee has seen nothing.
+    QVERIFY(beforeFirstFrame ? started.waitFor(1, streamMs) : streaming.waitFor(1, streamMs));
+    if (beforeFirstFrame) {
+        // Asked for and called off while the stream's format is unknown: nothing is written.
+        const QString calledOff = dir.filePath(QStringLiteral("called-off.mp4"));
+        receiver.startRecording(calledOff, VideoReceiver::FILE_FORMAT_MP4);
+        receiver.stopRecording();
+        QVERIFY(stopRecording.waitFor(1, streamMs));
+        QCOMPARE(stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+        QCOMPARE(recordingChanged.size(), 2);
+        QCOMPARE(recordingChanged.last().first().toBool(), false);
+        QVERIFY(!QFile::exists(calledOff));
+        stopRecording.clear();
+        recordingChanged.clear();
+        startRecording.clear();
+    }
     receiver.startRecording(path, VideoReceiver::FILE_FORMAT(format));
+    if (beforeFirstFrame) {
+        QVERIFY(startRecording.waitFor(1, streamMs));
+        QVERIFY2(sender.restart(&error), qPrintable(error));
+    }
     QVERIFY(recordingStarted.waitFor(1, streamMs));
     QCOMPARE(recordingStarted.first().first().toString(), path);
     QCOMPARE(startRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
@@ -355,6 +496,7 @@ void GstVideoReceiverTest::records()
     QVERIFY(probe.frames > 0);
     QVERIFY(probe.firstIsKey);
     QVERIFY2(qAbs(probe.firstPts) < 0.1, qPrintable(QString::number(probe.firstPts)));
+    QVERIFY2(!log.contains(QStringLiteral("GStreamer error:")), qPrintable(log.lines().join('\n')));
 
     // The stream went on; a second recording into another file works too.
     const QString second = dir.filePath(QStringLiteral("second.mkv"));
@@ -365,8 +507,16 @@ void GstVideoReceiverTest::records()
     QVERIFY(probeFile(second).firstIsKey);
 }
 
+void GstVideoReceiverTest::stopFinalisesRecording_data()
+{
+    QTest::addColumn<bool>("byError");
+    QTest::newRow("stop") << false;
+    QTest::newRow("stopped by a pipeline error") << true;
+}
+
 void GstVideoReceiverTest::stopFinalisesRecording()
 {
+    QFETCH(bool, byError);
     GstSenderPeer sender;
     QString error;
     QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
@@ -375,21 +525,36 @@ void GstVideoReceiverTest::stopFinalisesRecording()
 
     GstVideoReceiver receiver;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
+    receiver.setLifecycleManaged(true);
+    receiver.setWidget(&_item);
     QueuedSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
+    QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
     QueuedSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
     QueuedSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
     QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    GstElement *sink = makeFrameSink();
+    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
     receiver.start(5);
+    receiver.startDecoding(sink);
     QVERIFY(streaming.waitFor(1, streamMs));
     receiver.startRecording(path, VideoReceiver::FILE_FORMAT_MP4);
     QVERIFY(recordingStarted.waitFor(1, streamMs));
+    QVERIFY(decoding.waitFor(1, streamMs));
 
     LogLineRecorder log;
-    receiver.stop();
+    if (byError) {
+        // The error that stops the run is not what the stop then waits for.
+        GError *failure = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, "broken on purpose");
+        QVERIFY(gst_element_post_message(sink, gst_message_new_error(GST_OBJECT(sink), failure, nullptr)));
+        g_error_free(failure);
+    } else {
+        receiver.stop();
+    }
     QVERIFY(stopped.waitFor(1, streamMs));
     QCOMPARE(recordingChanged.last().first().toBool(), false);
     // Finalised by the stream's end, not cut off when the 3 s budget ran out.
     QVERIFY2(!log.contains(QStringLiteral("finalize signal not received")), qPrintable(log.lines().join('\n')));
+    QVERIFY2(!log.contains(QStringLiteral("Error stopping pipeline!")), qPrintable(log.lines().join('\n')));
     const Probe probe = probeFile(path);
     QVERIFY(probe.frames > 0);
     QVERIFY(probe.firstIsKey);

@@ -11,13 +11,14 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Time/OBKClock.h"
 
-#include <QtCore/QDateTime>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QSize>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -155,6 +156,57 @@ struct GstVideoReceiverCallbacks
         if (self->_decoderGateBudget.load() > 0) {
             self->_decoderGateArmed = true;
         }
+    }
+
+    // The first caps at the tee complete a recording that was asked for before them. A buffer
+    // counts too: caps that passed just before the probe was added are current by then.
+    static GstPadProbeReturn capsWatch(GstPad *pad, GstPadProbeInfo *info, gpointer data)
+    {
+        auto *self = static_cast<GstVideoReceiver *>(data);
+        GstCaps *caps = nullptr;
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+            caps = gst_pad_get_current_caps(pad);
+        } else if (GstEvent *event = gst_pad_probe_info_get_event(info); event && GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+            gst_event_parse_caps(event, &caps);
+            gst_caps_ref(caps);
+        }
+        if (!caps) {
+            return GST_PAD_PROBE_OK;
+        }
+        quint64 request = 0;
+        {
+            const std::lock_guard<std::mutex> locker(self->_recordingMutex);
+            self->_capsProbeId = 0;
+            request = self->_recordingRequest;
+        }
+        std::shared_ptr<GstCaps> held(caps, gst_caps_unref);
+        self->_worker->postTask([self, request, held] {
+            QString file;
+            {
+                const std::lock_guard<std::mutex> locker(self->_recordingMutex);
+                if (request != self->_recordingRequest || self->_pendingRecordingFile.isEmpty()) {
+                    return;
+                }
+                file = std::exchange(self->_pendingRecordingFile, QString());
+            }
+            self->_beginRecording(file, self->_pendingRecordingFormat, held.get());
+        });
+        return GST_PAD_PROBE_REMOVE;
+    }
+
+    // Answers context requests, hands every other message to the handler on the posting thread,
+    // and keeps none in the bus queue unless a stop is reading it.
+    static GstBusSyncReply busSync(GstBus *bus, GstMessage *message, gpointer data)
+    {
+        if (HwBuffers::busSyncHandler(bus, message, nullptr) == GST_BUS_DROP) {
+            return GST_BUS_DROP;
+        }
+        auto *self = static_cast<GstVideoReceiver *>(data);
+        if (self->_queueBusMessages.load()) {
+            return GST_BUS_PASS;
+        }
+        onBusMessage(bus, message, data);
+        return GST_BUS_DROP;
     }
 
     static gboolean onBusMessage(GstBus *, GstMessage *message, gpointer data);
@@ -348,11 +400,9 @@ void GstVideoReceiver::start(uint32_t timeout)
         return;
     }
 
+    _queueBusMessages = false;
     GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(_pipeline));
-    gst_bus_enable_sync_message_emission(bus);
-    g_signal_connect(bus, "sync-message", G_CALLBACK(GstVideoReceiverCallbacks::onBusMessage), this);
-    // Context requests are answered before a message reaches the handler above.
-    gst_bus_set_sync_handler(bus, HwBuffers::busSyncHandler, nullptr, nullptr);
+    gst_bus_set_sync_handler(bus, GstVideoReceiverCallbacks::busSync, this, nullptr);
     gst_object_unref(bus);
 
     _dump("pipeline-initial");
@@ -373,17 +423,20 @@ void GstVideoReceiver::_finaliseRecordingOnStop()
         qCCritical(GstVideoReceiverLog) << "gst_pipeline_get_bus() failed";
         return;
     }
-    gst_bus_disable_sync_message_emission(bus);
-    g_signal_handlers_disconnect_by_data(bus, this);
+    // From here on the messages wait in the queue for this loop; none older than this stop is there.
+    _queueBusMessages = true;
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
     gboolean dropping = TRUE;
     g_object_get(_recorderValve, "drop", &dropping, nullptr);
     if (!dropping) {
         gst_element_send_event(_pipeline, gst_event_new_eos());
         constexpr qint64 budgetMs = 3000;
-        const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + budgetMs;
+        // Monotonic: a wall clock set back or forward must not stretch or cut the finalisation.
+        const QDeadlineTimer deadline(budgetMs);
         bool done = false;
         while (!done) {
-            const qint64 left = deadline - QDateTime::currentMSecsSinceEpoch();
+            const qint64 left = deadline.remainingTime();
             if (left <= 0) {
                 break;
             }
@@ -443,7 +496,7 @@ void GstVideoReceiver::stop()
         releaseToNull(_pipeline);
         // The streaming threads are idle now; what their handlers wrote is the worker's again.
         { const std::lock_guard<std::recursive_mutex> collect(_streamingMutex); }
-        if (_fileSink) {
+        if (_fileSink || _recording) {
             _shutdownRecordingBranch();
         }
         if (_videoSink) {
@@ -554,7 +607,7 @@ void GstVideoReceiver::stopDecoding()
     emit onStopDecodingComplete(_unlinkBranch(_decoderValve) ? STATUS_OK : STATUS_FAIL);
 }
 
-GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMAT format)
+GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMAT format, GstCaps *caps)
 {
     static const char *const muxers[] = {"matroskamux", "qtmux", "mp4mux"};
     if (format < FILE_FORMAT_MIN || format > FILE_FORMAT_MAX) {
@@ -597,6 +650,35 @@ GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMA
         gst_object_unref(bin);
         return nullptr;
     }
+    // H.264/H.265 come as byte-stream; the containers take avc/hvc1, which the parser makes with
+    // codec_data from the parameter sets in front of the first key frame.
+    const GstStructure *structure = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+    const char *parserName = !structure                                        ? nullptr
+                             : gst_structure_has_name(structure, "video/x-h264") ? "h264parse"
+                             : gst_structure_has_name(structure, "video/x-h265") ? "h265parse"
+                                                                                 : nullptr;
+    if (parserName) {
+        GstElement *parser = gst_element_factory_make(parserName, nullptr);
+        GstPad *parserSink = parser ? gst_element_get_static_pad(parser, "sink") : nullptr;
+        GstPad *parserSrc = parser ? gst_element_get_static_pad(parser, "src") : nullptr;
+        const bool linked = parser && gst_bin_add(GST_BIN(bin), parser) && gst_pad_link(parserSrc, pad) == GST_PAD_LINK_OK;
+        if (parserSrc) {
+            gst_object_unref(parserSrc);
+        }
+        gst_object_unref(pad);
+        pad = parserSink;
+        if (!linked) {
+            qCCritical(GstVideoReceiverLog) << "Unable to put" << parserName << "in front of the muxer";
+            if (parser && !isIn(parser, bin)) {
+                gst_object_unref(gst_object_ref_sink(parser));
+            }
+            if (pad) {
+                gst_object_unref(pad);
+            }
+            gst_object_unref(bin);
+            return nullptr;
+        }
+    }
     GstPad *ghost = gst_ghost_pad_new("sink", pad);
     gst_object_unref(pad);
     if (!ghost) {
@@ -631,10 +713,70 @@ void GstVideoReceiver::startRecording(const QString &videoFile, FILE_FORMAT form
         return;
     }
     qCDebug(GstVideoReceiverLog) << "New video file:" << videoFile << _loggedUri();
-    GstElement *fileSink = _makeFileSink(videoFile, format);
+    GstCaps *caps = nullptr;
+    if (GstPad *teeSink = gst_element_get_static_pad(_tee, "sink")) {
+        caps = gst_pad_get_current_caps(teeSink);
+        if (!caps) {
+            // No frame has reached the tee yet, so the muxer could not be given a format: the branch
+            // is built when the first caps arrive. Until then the recording counts as started.
+            const std::lock_guard<std::mutex> locker(_recordingMutex);
+            ++_recordingRequest;
+            _pendingRecordingFile = videoFile;
+            _pendingRecordingFormat = format;
+            _capsProbeId = gst_pad_add_probe(teeSink, GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_BUFFER),
+                                             GstVideoReceiverCallbacks::capsWatch, this, nullptr);
+        }
+        gst_object_unref(teeSink);
+    }
+    if (!caps) {
+        qCDebug(GstVideoReceiverLog) << "Recording waits for the stream's format" << _loggedUri();
+        _setVideoFile(videoFile);
+        _stopRecordingRequested = false;
+        _recording = true;
+        emit onStartRecordingComplete(STATUS_OK);
+        emit recordingChanged(true);
+        return;
+    }
+    _beginRecording(videoFile, format, caps);
+    gst_caps_unref(caps);
+}
+
+void GstVideoReceiver::_cancelRecordingWait()
+{
+    unsigned long probe = 0;
+    {
+        const std::lock_guard<std::mutex> locker(_recordingMutex);
+        ++_recordingRequest;
+        _pendingRecordingFile.clear();
+        probe = std::exchange(_capsProbeId, 0ul);
+    }
+    if (probe && _tee) {
+        if (GstPad *teeSink = gst_element_get_static_pad(_tee, "sink")) {
+            gst_pad_remove_probe(teeSink, probe);
+            gst_object_unref(teeSink);
+        }
+    }
+}
+
+void GstVideoReceiver::_beginRecording(const QString &videoFile, FILE_FORMAT format, GstCaps *caps)
+{
+    // Started at once (the caps were known), or completed now that they are.
+    const bool announced = _recording;
+    auto fail = [this, announced] {
+        if (!announced) {
+            emit onStartRecordingComplete(STATUS_FAIL);
+        } else {
+            _recording = false;
+            emit recordingChanged(false);
+        }
+    };
+    if (!_pipeline) {
+        return;
+    }
+    GstElement *fileSink = _makeFileSink(videoFile, format, caps);
     if (!fileSink) {
         qCCritical(GstVideoReceiverLog) << "_makeFileSink() failed" << _loggedUri();
-        emit onStartRecordingComplete(STATUS_FAIL);
+        fail();
         return;
     }
     _fileSink = fileSink;
@@ -647,7 +789,7 @@ void GstVideoReceiver::startRecording(const QString &videoFile, FILE_FORMAT form
         releaseToNull(_fileSink);
         gst_object_unref(_fileSink);
         _fileSink = nullptr;
-        emit onStartRecordingComplete(STATUS_FAIL);
+        fail();
         return;
     }
     gst_element_sync_state_with_parent(_fileSink);
@@ -655,7 +797,7 @@ void GstVideoReceiver::startRecording(const QString &videoFile, FILE_FORMAT form
     GstPad *valveSrc = gst_element_get_static_pad(_recorderValve, "src");
     if (!valveSrc) {
         qCCritical(GstVideoReceiverLog) << "gst_element_get_static_pad() failed" << _loggedUri();
-        emit onStartRecordingComplete(STATUS_FAIL);
+        fail();
         return;
     }
     _setVideoFile(videoFile);
@@ -674,10 +816,12 @@ void GstVideoReceiver::startRecording(const QString &videoFile, FILE_FORMAT form
     }
     gst_object_unref(valveSrc);
     g_object_set(_recorderValve, "drop", FALSE, nullptr);
-    _recording = true;
     qCDebug(GstVideoReceiverLog) << "Recording started" << _loggedUri();
-    emit onStartRecordingComplete(STATUS_OK);
-    emit recordingChanged(true);
+    if (!announced) {
+        _recording = true;
+        emit onStartRecordingComplete(STATUS_OK);
+        emit recordingChanged(true);
+    }
 }
 
 void GstVideoReceiver::stopRecording()
@@ -690,6 +834,14 @@ void GstVideoReceiver::stopRecording()
     if (!_pipeline || !_recording) {
         qCDebug(GstVideoReceiverLog) << "Not recording!" << _loggedUri();
         emit onStopRecordingComplete(STATUS_INVALID_STATE);
+        return;
+    }
+    if (!_fileSink) {
+        // Still waiting for the stream's format: nothing was written.
+        _cancelRecordingWait();
+        _recording = false;
+        emit recordingChanged(false);
+        emit onStopRecordingComplete(STATUS_OK);
         return;
     }
     g_object_set(_recorderValve, "drop", TRUE, nullptr);
@@ -879,7 +1031,12 @@ bool GstVideoReceiver::_addVideoSink(GstPad *pad)
     } else if (GstPad *valveSrc = gst_element_get_static_pad(_decoderValve, "src"); !valveSrc) {
         qCCritical(GstVideoReceiverLog) << "gst_element_get_static_pad() failed";
     } else {
-        GstCaps *caps = gst_pad_query_caps(valveSrc, nullptr);
+        // What was negotiated, when it was: a query answers with what could be, which need not
+        // carry the picture's size.
+        GstCaps *caps = gst_pad_get_current_caps(valveSrc);
+        if (!caps) {
+            caps = gst_pad_query_caps(valveSrc, nullptr);
+        }
         gst_object_unref(valveSrc);
         if (!caps) {
             qCCritical(GstVideoReceiverLog) << "gst_pad_query_caps() failed";
@@ -995,6 +1152,7 @@ void GstVideoReceiver::_shutdownDecodingBranch()
 
 void GstVideoReceiver::_shutdownRecordingBranch()
 {
+    _cancelRecordingWait();
     unsigned long keyframeProbe = 0;
     {
         const std::lock_guard<std::mutex> locker(_recordingMutex);
