@@ -279,12 +279,23 @@ void GstVideoReceiver::_failStart(const char *message, std::initializer_list<Gst
     }
     if (_pipeline) {
         releaseToNull(_pipeline);
+        _detachBus();
         const std::lock_guard<std::mutex> locker(_pipelineMutex);
         gst_object_unref(_pipeline);
         _pipeline = nullptr;
     }
     _source = _tee = _decoderValve = _recorderValve = nullptr;
     emit onStartComplete(STATUS_FAIL);
+}
+
+// The bus may outlive the pipeline (a message holds it): its handler must not reach this
+// receiver once the pipeline is let go.
+void GstVideoReceiver::_detachBus()
+{
+    if (GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(_pipeline))) {
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
+    }
 }
 
 void GstVideoReceiver::start(uint32_t timeout)
@@ -494,6 +505,7 @@ void GstVideoReceiver::stop()
     if (_pipeline) {
         _finaliseRecordingOnStop();
         releaseToNull(_pipeline);
+        _detachBus();
         // The streaming threads are idle now; what their handlers wrote is the worker's again.
         { const std::lock_guard<std::recursive_mutex> collect(_streamingMutex); }
         if (_fileSink || _recording) {

@@ -71,6 +71,7 @@ private:
     void _onNewDecoderPad(GstPad *pad);
     void _putSinkIntoPipeline();
     bool _addDecoder(GstElement *src);
+    void _detachBus();
     bool _addVideoSink(GstPad *pad);
     void _logDecodebin3SelectedCodec(GstElement *bin);
     bool _unlinkBranch(GstElement *valve);
