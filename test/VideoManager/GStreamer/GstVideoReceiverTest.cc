@@ -25,6 +25,7 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -48,13 +49,13 @@ GstElement *makeFrameSink()
     return GST_ELEMENT(gst_object_ref_sink(sink));
 }
 
-// An RTP sender in this process whose first key frame goes out without its PPS, as when that
-// packet is lost: the receiver then sees an SPS and slices it cannot decode yet, and the parameter
-// sets again in front of every later key frame.
-class LostPpsSender
+// An RTP sender in this process whose first key frame goes out without its PPS, or without any
+// of its parameter sets, as when those packets are lost: the receiver then sees slices it cannot
+// decode yet, and the parameter sets again in front of every later key frame.
+class LostParameterSetSender
 {
 public:
-    ~LostPpsSender()
+    ~LostParameterSetSender()
     {
         if (_pipeline) {
             gst_element_set_state(_pipeline, GST_STATE_NULL);
@@ -62,9 +63,12 @@ public:
         }
     }
 
-    bool start(bool h265, quint16 port)
+    bool start(bool h265, bool onlyPps, quint16 port)
     {
         _h265 = h265;
+        // VPS, SPS and PPS for H.265; SPS and PPS for H.264.
+        _toDrop = onlyPps ? 1 : (h265 ? 3 : 2);
+        _onlyPps = onlyPps;
         const QString encoder = h265 ? QStringLiteral("x265enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! h265parse")
                                      : QStringLiteral("openh264enc gop-size=15 ! h264parse");
         const QString codec = h265 ? QStringLiteral("h265") : QStringLiteral("h264");
@@ -80,36 +84,46 @@ public:
         }
         GstElement *cut = gst_bin_get_by_name(GST_BIN(_pipeline), "cut");
         GstPad *pad = gst_element_get_static_pad(cut, "src");
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, dropFirstPps, this, nullptr);
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, dropFirstParameterSets, this, nullptr);
         gst_object_unref(pad);
         gst_object_unref(cut);
         return gst_element_set_state(_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
     }
 
-    bool droppedPps() const { return _dropped.load(); }
+    bool dropped() const { return _toDrop.load() == 0; }
 
 private:
-    static GstPadProbeReturn dropFirstPps(GstPad *, GstPadProbeInfo *info, gpointer data)
+    static GstPadProbeReturn dropFirstParameterSets(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
-        auto *self = static_cast<LostPpsSender *>(data);
+        auto *self = static_cast<LostParameterSetSender *>(data);
         GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
         guint8 head[5] = {};
-        if (self->_dropped.load() || gst_buffer_extract(buffer, 0, head, sizeof head) < 4) {
+        if (self->_toDrop.load() == 0 || gst_buffer_extract(buffer, 0, head, sizeof head) < 4) {
             return GST_PAD_PROBE_OK;
         }
         const guint8 nal = head[2] == 1 ? head[3] : head[4];
-        const bool pps = self->_h265 ? ((nal >> 1) & 0x3f) == 34 : (nal & 0x1f) == 8;
-        if (!pps) {
+        const int type = self->_h265 ? (nal >> 1) & 0x3f : nal & 0x1f;
+        const int ppsType = self->_h265 ? 34 : 8;
+        const bool parameterSet = self->_h265 ? type >= 32 && type <= 34 : type == 7 || type == 8;
+        if (self->_onlyPps ? type != ppsType : !parameterSet) {
             return GST_PAD_PROBE_OK;
         }
-        self->_dropped = true;
+        --self->_toDrop;
         return GST_PAD_PROBE_DROP;
     }
 
     GstElement *_pipeline = nullptr;
     bool _h265 = false;
-    std::atomic<bool> _dropped{false};
+    bool _onlyPps = true;
+    std::atomic<int> _toDrop{0};
 };
+
+// On the heap: the thread checker does not see GLib's locks, so a receiver built at the stack
+// address of one from an earlier case looks raced by the pool threads that served that one.
+std::unique_ptr<GstVideoReceiver> makeReceiver()
+{
+    return std::make_unique<GstVideoReceiver>();
+}
 
 quint16 freeUdpPort()
 {
@@ -136,6 +150,7 @@ private slots:
     void slowDecoderStillShowsPictures();
     void decodesAfterLostParameterSet_data();
     void decodesAfterLostParameterSet();
+    void sizeFollowsTheStream();
     void records_data();
     void records();
     void stopFinalisesRecording_data();
@@ -170,7 +185,8 @@ bool GstVideoReceiverTest::drainWorker(GstVideoReceiver &receiver)
 
 void GstVideoReceiverTest::statusesWithoutStream()
 {
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
     QueuedSignalSpy recording(&receiver, &VideoReceiver::onStartRecordingComplete);
     QueuedSignalSpy stopRecording(&receiver, &VideoReceiver::onStopRecordingComplete);
@@ -208,7 +224,8 @@ void GstVideoReceiverTest::stopReportsHardwarePaths()
     telemetry.path(HwMemoryType::GL).mapFailures += 1;
     telemetry.countFallback(HwMemoryType::GL, HwFallbackReason::MapFailed);
 
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(QStringLiteral("rtsp://pilot:secret@127.0.0.1:1/live"));
     QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
     LogLineRecorder log;
@@ -236,7 +253,8 @@ void GstVideoReceiverTest::qosStatisticsAnnouncedByWatchdog()
     QString error;
     QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
 
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
     receiver.setWidget(&_item);
     QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
@@ -307,7 +325,8 @@ void GstVideoReceiverTest::everyKindPlays()
              qPrintable(error));
 
     LogLineRecorder log;
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(scheme, sender.port()));
     receiver.setLowLatency(lowLatency);
     receiver.setWidget(&_item);
@@ -351,7 +370,8 @@ void GstVideoReceiverTest::slowDecoderStillShowsPictures()
     QString error;
     QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
 
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
     receiver.setLowLatency(true);
     receiver.setWidget(&_item);
@@ -382,22 +402,25 @@ void GstVideoReceiverTest::slowDecoderStillShowsPictures()
 void GstVideoReceiverTest::decodesAfterLostParameterSet_data()
 {
     QTest::addColumn<bool>("h265");
-    QTest::addColumn<bool>("lowLatency");
-    QTest::newRow("h264") << false << false;
-    QTest::newRow("h265") << true << false;
+    QTest::addColumn<bool>("onlyPps");
+    QTest::newRow("h264 pps") << false << true;
+    QTest::newRow("h265 pps") << true << true;
+    QTest::newRow("h264 every parameter set") << false << false;
+    QTest::newRow("h265 every parameter set") << true << false;
 }
 
-// A stream whose first key frame lost its PPS decodes from the next complete one on.
+// A stream whose first key frame lost its PPS, or all its parameter sets, decodes from the next
+// complete one on, and the picture size is told once it is known.
 void GstVideoReceiverTest::decodesAfterLostParameterSet()
 {
     QFETCH(bool, h265);
-    QFETCH(bool, lowLatency);
+    QFETCH(bool, onlyPps);
     OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
     OBKClockScope scope(&clock);
     const quint16 port = freeUdpPort();
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri((h265 ? QStringLiteral("udp265://127.0.0.1:%1") : QStringLiteral("udp://127.0.0.1:%1")).arg(port));
-    receiver.setLowLatency(lowLatency);
     receiver.setWidget(&_item);
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
     QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
@@ -409,12 +432,57 @@ void GstVideoReceiverTest::decodesAfterLostParameterSet()
     receiver.startDecoding(sink);
     QVERIFY(started.waitFor(1, streamMs));
 
-    // Sent once the receiver listens, so that it sees the key frame without its PPS.
-    LostPpsSender sender;
-    QVERIFY(sender.start(h265, port));
-    QTRY_VERIFY_WITH_TIMEOUT(sender.droppedPps(), streamMs);
+    // Sent once the receiver listens, so that it sees the key frame without them.
+    LostParameterSetSender sender;
+    QVERIFY(sender.start(h265, onlyPps, port));
+    QTRY_VERIFY_WITH_TIMEOUT(sender.dropped(), streamMs);
     QVERIFY(decoding.waitFor(1, streamMs));
     QTRY_VERIFY_WITH_TIMEOUT(!size.isEmpty() && size.last().first().toSize() == QSize(320, 240), streamMs);
+    receiver.stop();
+    QVERIFY(stopped.waitFor(1, streamMs));
+}
+
+// The size is told again when the stream's picture size changes (new parameter sets), as it is
+// when caps without a size reached the decoder first.
+void GstVideoReceiverTest::sizeFollowsTheStream()
+{
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
+    const quint16 port = freeUdpPort();
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
+    receiver.setUri(QStringLiteral("udp265://127.0.0.1:%1").arg(port));
+    receiver.setWidget(&_item);
+    QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QueuedSignalSpy size(&receiver, &VideoReceiver::videoSizeChanged);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    GstElement *sink = makeFrameSink();
+    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
+    receiver.start(5);
+    receiver.startDecoding(sink);
+    QVERIFY(started.waitFor(1, streamMs));
+
+    const QString description = QStringLiteral("videotestsrc is-live=true pattern=ball ! capsfilter name=size"
+                                               " caps=video/x-raw,width=320,height=240,framerate=30/1 ! videoconvert"
+                                               " ! x265enc tune=zerolatency speed-preset=ultrafast key-int-max=15"
+                                               " ! h265parse config-interval=-1 ! rtph265pay pt=96 config-interval=-1"
+                                               " ! udpsink host=127.0.0.1 port=%1")
+                                    .arg(port);
+    GstElement *sender = gst_parse_launch(description.toUtf8().constData(), nullptr);
+    QVERIFY(sender);
+    const auto stopSender = qScopeGuard([sender] {
+        gst_element_set_state(sender, GST_STATE_NULL);
+        gst_object_unref(sender);
+    });
+    QVERIFY(gst_element_set_state(sender, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+    QTRY_VERIFY_WITH_TIMEOUT(!size.isEmpty() && size.last().first().toSize() == QSize(320, 240), streamMs);
+
+    GstElement *filter = gst_bin_get_by_name(GST_BIN(sender), "size");
+    GstCaps *bigger = gst_caps_from_string("video/x-raw,width=640,height=360,framerate=30/1");
+    g_object_set(filter, "caps", bigger, nullptr);
+    gst_caps_unref(bigger);
+    gst_object_unref(filter);
+    QTRY_VERIFY_WITH_TIMEOUT(size.last().first().toSize() == QSize(640, 360), streamMs);
     receiver.stop();
     QVERIFY(stopped.waitFor(1, streamMs));
 }
@@ -447,7 +515,8 @@ void GstVideoReceiverTest::records()
     const QString path = dir.filePath(fileName);
 
     LogLineRecorder log;
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
     QueuedSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
     QueuedSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
@@ -523,7 +592,8 @@ void GstVideoReceiverTest::stopFinalisesRecording()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cut.mp4"));
 
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
     receiver.setLifecycleManaged(true);
     receiver.setWidget(&_item);
@@ -597,7 +667,8 @@ void GstVideoReceiverTest::stallStopsOrReconnects()
     QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
 
     LogLineRecorder log;
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
     receiver.setLifecycleManaged(managed);
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
@@ -648,7 +719,8 @@ void GstVideoReceiverTest::authStreamKeepsPasswordOut()
     QDir(graphs).removeRecursively();
 
     LogLineRecorder log;
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(QStringLiteral("rtspt"), sender.port()));
     receiver.setLifecycleManaged(true);
     receiver.setWidget(&_item);
@@ -710,7 +782,8 @@ void GstVideoReceiverTest::pipelineErrorStopsAndReports()
     QDir(graphs).removeRecursively();
 
     LogLineRecorder log;
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(QStringLiteral("rtsp"), port));
     receiver.setLifecycleManaged(managed);
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);

@@ -57,6 +57,24 @@ bool isIn(GstElement *element, GstElement *bin)
     return inside;
 }
 
+// The picture's size in caps, turned for orientations 1, 3, 6 and 7 (on its side); -1 where missing.
+QSize videoSizeOf(GstCaps *caps)
+{
+    const GstStructure *structure = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+    gint width = -1;
+    gint height = -1;
+    gint orientation = -1;
+    if (structure) {
+        gst_structure_get_int(structure, "width", &width);
+        gst_structure_get_int(structure, "height", &height);
+        if (gst_structure_get_int(structure, "video-orientation", &orientation) && orientation >= 0 && orientation <= 7
+            && (0xCA & (1 << orientation))) {
+            std::swap(width, height);
+        }
+    }
+    return QSize(width, height);
+}
+
 // A splitmuxsink location is a printf-style pattern: a literal "%" must be doubled.
 QByteArray splitmuxLocation(const QString &videoFile)
 {
@@ -148,6 +166,27 @@ struct GstVideoReceiverCallbacks
         return GST_PAD_PROBE_DROP;
     }
 
+    // Caps can reach the decoder before the picture size is in them: an H.265 parser hands on its
+    // input caps until it has read a parameter set. The size is told again whenever caps with a
+    // different one pass, once decoding has told the first.
+    static GstPadProbeReturn decoderCapsWatch(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        GstEvent *event = gst_pad_probe_info_get_event(info);
+        if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CAPS) {
+            return GST_PAD_PROBE_OK;
+        }
+        GstCaps *caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        const QSize size = videoSizeOf(caps);
+        auto *self = static_cast<GstVideoReceiver *>(data);
+        const std::lock_guard<std::mutex> locker(self->_videoSizeMutex);
+        if (self->_videoSizeTold && size.isValid() && size != self->_toldVideoSize) {
+            self->_toldVideoSize = size;
+            emit self->videoSizeChanged(size);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
     static void onDecoderQueueOverrun(GstElement *, gpointer data)
     {
         auto *self = static_cast<GstVideoReceiver *>(data);
@@ -205,6 +244,9 @@ struct GstVideoReceiverCallbacks
         if (self->_queueBusMessages.load()) {
             return GST_BUS_PASS;
         }
+        // As the other streaming-thread handlers: stop() takes this lock once the pipeline is
+        // down and the handler is off, so none is still running against a receiver going away.
+        const std::lock_guard<std::recursive_mutex> locker(self->_streamingMutex);
         onBusMessage(bus, message, data);
         return GST_BUS_DROP;
     }
@@ -278,6 +320,9 @@ void GstVideoReceiver::_failStart(const char *message, std::initializer_list<Gst
         }
     }
     if (_pipeline) {
+        // The state changes below post from this thread while streaming threads may still hold
+        // the handlers' lock: messages wait in the bus, which goes with the pipeline.
+        _queueBusMessages = true;
         releaseToNull(_pipeline);
         _detachBus();
         const std::lock_guard<std::mutex> locker(_pipelineMutex);
@@ -369,6 +414,7 @@ void GstVideoReceiver::start(uint32_t timeout)
     g_signal_connect(decoderQueue, "overrun", G_CALLBACK(GstVideoReceiverCallbacks::onDecoderQueueOverrun), this);
     if (GstPad *valveSrc = gst_element_get_static_pad(_decoderValve, "src")) {
         gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::decoderKeyFrameGate, this, nullptr);
+        gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, GstVideoReceiverCallbacks::decoderCapsWatch, this, nullptr);
         gst_object_unref(valveSrc);
     }
     GstElement *pipeline = gst_pipeline_new("receiver");
@@ -1043,6 +1089,9 @@ bool GstVideoReceiver::_addVideoSink(GstPad *pad)
     } else if (GstPad *valveSrc = gst_element_get_static_pad(_decoderValve, "src"); !valveSrc) {
         qCCritical(GstVideoReceiverLog) << "gst_element_get_static_pad() failed";
     } else {
+        // Read and told under the lock the caps watch takes: a size it tells is never
+        // overtaken by an older one told here.
+        const std::lock_guard<std::mutex> locker(_videoSizeMutex);
         // What was negotiated, when it was: a query answers with what could be, which need not
         // carry the picture's size.
         GstCaps *caps = gst_pad_get_current_caps(valveSrc);
@@ -1053,24 +1102,17 @@ bool GstVideoReceiver::_addVideoSink(GstPad *pad)
         if (!caps) {
             qCCritical(GstVideoReceiverLog) << "gst_pad_query_caps() failed";
         } else {
-            const GstStructure *structure = gst_caps_is_empty(caps) ? nullptr : gst_caps_get_structure(caps, 0);
-            if (!structure) {
+            if (gst_caps_is_empty(caps)) {
                 qCCritical(GstVideoReceiverLog) << "Unable to determine video size - structure is NULL" << _loggedUri();
             } else {
-                gint width = -1;
-                gint height = -1;
-                gint orientation = -1;
-                gst_structure_get_int(structure, "width", &width);
-                gst_structure_get_int(structure, "height", &height);
-                // Orientations 1, 3, 6 and 7 turn the picture on its side.
-                if (gst_structure_get_int(structure, "video-orientation", &orientation) && orientation >= 0 && orientation <= 7
-                    && (0xCA & (1 << orientation))) {
-                    std::swap(width, height);
-                }
-                size = QSize(width, height);
+                size = videoSizeOf(caps);
             }
             gst_caps_unref(caps);
         }
+        _videoSizeTold = true;
+        _toldVideoSize = size;
+        emit videoSizeChanged(size);
+        return true;
     }
     emit videoSizeChanged(size);
     return true;
@@ -1155,6 +1197,10 @@ void GstVideoReceiver::_shutdownDecodingBranch()
         _videoSink = nullptr;
     }
     _stopDecodingRequested = false;
+    {
+        const std::lock_guard<std::mutex> locker(_videoSizeMutex);
+        _videoSizeTold = false;
+    }
     if (_decoding.exchange(false)) {
         qCDebug(GstVideoReceiverLog) << "Decoding stopped";
         emit decodingChanged(false);

@@ -143,6 +143,10 @@ private:
     QString _pendingRecordingFile;
     FILE_FORMAT _pendingRecordingFormat = FILE_FORMAT_MIN;
     bool _reportStopRecordingOnShutdown = false;
+    // The last size told since the video sink was linked, for the caps watch in front of the decoder.
+    std::mutex _videoSizeMutex;
+    bool _videoSizeTold = false;
+    QSize _toldVideoSize;
     mutable std::mutex _statsMutex;
     QString _decoderName;
     // Written by the bus handler on a streaming thread, read from QML on the GUI thread.
