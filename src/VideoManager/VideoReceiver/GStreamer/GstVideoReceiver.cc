@@ -36,6 +36,14 @@ QString redactedText(const gchar *text)
 // Two seconds of a 30 fps stream.
 constexpr int decoderGateBudgetFrames = 60;
 
+// The queue in front of the decoder holds two frames once the decoder shows pictures, so a slow
+// decoder never holds up the tee or the recording. A new decoder is built on that queue's thread,
+// and a jitter buffer hands over several frames at once as it starts: two would then drop the key
+// frame the decoder has to start from, and the gate would wait for the next one. Until the first
+// picture, and the queue has emptied since, it holds a second of frames.
+constexpr guint decoderQueueBuffers = 2;
+constexpr guint decoderQueueStartBuffers = 30;
+
 qint64 nowSecs()
 {
     return OBKClock::nowUtc().toSecsSinceEpoch();
@@ -185,6 +193,14 @@ struct GstVideoReceiverCallbacks
             emit self->videoSizeChanged(size);
         }
         return GST_PAD_PROBE_OK;
+    }
+
+    static void onDecoderQueueUnderrun(GstElement *queue, gpointer data)
+    {
+        auto *self = static_cast<GstVideoReceiver *>(data);
+        if (self->_decoding.load() && self->_decoderQueueWide.exchange(false)) {
+            g_object_set(queue, "max-size-buffers", decoderQueueBuffers, nullptr);
+        }
     }
 
     static void onDecoderQueueOverrun(GstElement *, gpointer data)
@@ -399,8 +415,9 @@ void GstVideoReceiver::start(uint32_t timeout)
         _failStart("gst_element_factory_make('queue') failed", {tee, decoderQueue, recorderQueue});
         return;
     }
-    // Two buffers at most, oldest dropped: a slow decoder never holds up the tee or the recording.
-    g_object_set(decoderQueue, "leaky", 2, "max-size-buffers", 2, "max-size-bytes", 0, "max-size-time", guint64(0), nullptr);
+    // Oldest dropped: a slow decoder never holds up the tee or the recording.
+    g_object_set(decoderQueue, "leaky", 2, "max-size-buffers", decoderQueueBuffers, "max-size-bytes", 0, "max-size-time", guint64(0),
+                 nullptr);
     _decoderValve = gst_element_factory_make("valve", nullptr);
     _recorderValve = gst_element_factory_make("valve", nullptr);
     if (!_decoderValve || !_recorderValve) {
@@ -412,6 +429,7 @@ void GstVideoReceiver::start(uint32_t timeout)
     g_object_set(_recorderValve, "drop", TRUE, nullptr);
     _decoderGateArmed = false;
     g_signal_connect(decoderQueue, "overrun", G_CALLBACK(GstVideoReceiverCallbacks::onDecoderQueueOverrun), this);
+    g_signal_connect(decoderQueue, "underrun", G_CALLBACK(GstVideoReceiverCallbacks::onDecoderQueueUnderrun), this);
     if (GstPad *valveSrc = gst_element_get_static_pad(_decoderValve, "src")) {
         gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::decoderKeyFrameGate, this, nullptr);
         gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, GstVideoReceiverCallbacks::decoderCapsWatch, this, nullptr);
@@ -1010,6 +1028,17 @@ bool GstVideoReceiver::_addDecoder(GstElement *src)
     }
     _decoderGateBudget = decoderGateBudgetFrames;
     _decoderGateArmed = true;
+    if (GstPad *valveSink = gst_element_get_static_pad(src, "sink")) {
+        if (GstPad *queueSrc = gst_pad_get_peer(valveSink)) {
+            if (GstElement *queue = gst_pad_get_parent_element(queueSrc)) {
+                _decoderQueueWide = true;
+                g_object_set(queue, "max-size-buffers", decoderQueueStartBuffers, nullptr);
+                gst_object_unref(queue);
+            }
+            gst_object_unref(queueSrc);
+        }
+        gst_object_unref(valveSink);
+    }
     if (GST_ELEMENT(_decoder)->srcpads) {
         _onNewDecoderPad(GST_PAD(GST_ELEMENT(_decoder)->srcpads->data));
     } else {

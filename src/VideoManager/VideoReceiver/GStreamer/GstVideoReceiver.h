@@ -126,6 +126,8 @@ private:
     // gets every frame once that budget is spent.
     std::atomic<bool> _decoderGateArmed{false};
     std::atomic<int> _decoderGateBudget{0};
+    // The queue in front of the decoder holds more while a new decoder starts.
+    std::atomic<bool> _decoderQueueWide{false};
     unsigned long _teeProbeId = 0;
     unsigned long _videoSinkProbeId = 0;
     unsigned long _sourceEosProbeId = 0;
