@@ -148,6 +148,7 @@ private slots:
     void everyKindPlays_data();
     void everyKindPlays();
     void slowDecoderStillShowsPictures();
+    void firstPictureFromFirstKeyFrame();
     void decodesAfterLostParameterSet_data();
     void decodesAfterLostParameterSet();
     void sizeFollowsTheStream();
@@ -397,6 +398,58 @@ void GstVideoReceiverTest::slowDecoderStillShowsPictures()
     receiver.stop();
     QVERIFY(stopped.waitFor(1, streamMs));
     gst_object_unref(sink);
+}
+
+// The jitter buffer hands its first frames over at once while the decoder is being built: the
+// key frame they start with is decoded, not dropped in front of the decoder (the next one would
+// be ten seconds away here).
+void GstVideoReceiverTest::firstPictureFromFirstKeyFrame()
+{
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
+    const quint16 port = freeUdpPort();
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
+    receiver.setUri(QStringLiteral("udp://127.0.0.1:%1").arg(port));
+    receiver.setWidget(&_item);
+    QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    GstElement *sink = makeFrameSink();
+    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
+    struct FirstShown
+    {
+        GstVideoReceiver *receiver;
+        std::atomic<qint64> sourceFrames{-1};
+    } first{&receiver};
+    g_object_set(sink, "signal-handoffs", TRUE, nullptr);
+    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer data) {
+                         auto *shown = static_cast<FirstShown *>(data);
+                         qint64 none = -1;
+                         shown->sourceFrames.compare_exchange_strong(none, qint64(shown->receiver->sourceFrames()));
+                     }),
+                     &first);
+    receiver.start(5);
+    receiver.startDecoding(sink);
+    QVERIFY(started.waitFor(1, streamMs));
+
+    // 60 frames a second: the jitter buffer's 80 ms are five frames.
+    const QString description = QStringLiteral("videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=60/1"
+                                               " ! videoconvert ! openh264enc gop-size=600 ! h264parse config-interval=-1"
+                                               " ! rtph264pay pt=96 config-interval=-1 ! udpsink host=127.0.0.1 port=%1")
+                                    .arg(port);
+    GstElement *sender = gst_parse_launch(description.toUtf8().constData(), nullptr);
+    QVERIFY(sender);
+    const auto stopSender = qScopeGuard([sender] {
+        gst_element_set_state(sender, GST_STATE_NULL);
+        gst_object_unref(sender);
+    });
+    QVERIFY(gst_element_set_state(sender, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+    QTRY_VERIFY_WITH_TIMEOUT(first.sourceFrames.load() >= 0, streamMs);
+    // Had the key frame been dropped, the first picture would have come from the next one. Up to
+    // five seconds for the decoder to start, on a busy machine.
+    QVERIFY2(first.sourceFrames.load() < 300, qPrintable(QString::number(first.sourceFrames.load())));
+    receiver.stop();
+    QVERIFY(stopped.waitFor(1, streamMs));
 }
 
 void GstVideoReceiverTest::decodesAfterLostParameterSet_data()

@@ -40,9 +40,10 @@ constexpr int decoderGateBudgetFrames = 60;
 // decoder never holds up the tee or the recording. A new decoder is built on that queue's thread,
 // and a jitter buffer hands over several frames at once as it starts: two would then drop the key
 // frame the decoder has to start from, and the gate would wait for the next one. Until the first
-// picture, and the queue has emptied since, it holds a second of frames.
+// picture, and the queue has emptied since, it holds four seconds of a 30 fps stream (a decoder
+// is slow to build on a busy machine).
 constexpr guint decoderQueueBuffers = 2;
-constexpr guint decoderQueueStartBuffers = 30;
+constexpr guint decoderQueueStartBuffers = 120;
 
 qint64 nowSecs()
 {
