@@ -247,6 +247,9 @@ void runReceiver(const char *label, bool lowLatency, int seconds)
         loop.exec();
     }
     const double cpuUsed = cpuSeconds() - cpuBefore;
+    // The last frames are still in the jitter buffer and the decoder as the sender ends: they
+    // count as delivered once shown, so they are given time to arrive.
+    runEventsFor(500);
     const quint64 received = receiver.sourceFrames();
     receiver.stop();
     const quint64 sent = sender.readAllStandardOutput().trimmed().toULongLong();

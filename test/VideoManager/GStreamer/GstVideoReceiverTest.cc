@@ -18,12 +18,14 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
+#include <QtNetwork/QUdpSocket>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 
 #include <gst/gst.h>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -47,6 +49,89 @@ GstElement *makeFrameSink()
     return GST_ELEMENT(gst_object_ref_sink(sink));
 }
 
+// An RTP sender in this process whose first key frame goes out without its PPS, or without any
+// of its parameter sets, as when those packets are lost: the receiver then sees slices it cannot
+// decode yet, and the parameter sets again in front of every later key frame.
+class LostParameterSetSender
+{
+public:
+    ~LostParameterSetSender()
+    {
+        if (_pipeline) {
+            gst_element_set_state(_pipeline, GST_STATE_NULL);
+            gst_object_unref(_pipeline);
+        }
+    }
+
+    bool start(bool h265, bool onlyPps, quint16 port)
+    {
+        _h265 = h265;
+        // VPS, SPS and PPS for H.265; SPS and PPS for H.264.
+        _toDrop = onlyPps ? 1 : (h265 ? 3 : 2);
+        _onlyPps = onlyPps;
+        const QString encoder = h265 ? QStringLiteral("x265enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! h265parse")
+                                     : QStringLiteral("openh264enc gop-size=15 ! h264parse");
+        const QString codec = h265 ? QStringLiteral("h265") : QStringLiteral("h264");
+        const QString description = QStringLiteral("videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=30/1"
+                                                   " ! videoconvert ! %1 config-interval=-1"
+                                                   " ! video/x-%2,stream-format=byte-stream,alignment=nal ! identity name=cut"
+                                                   " ! rtp%2pay pt=96 config-interval=0 ! udpsink host=127.0.0.1 port=%3")
+                                        .arg(encoder, codec)
+                                        .arg(port);
+        _pipeline = gst_parse_launch(description.toUtf8().constData(), nullptr);
+        if (!_pipeline) {
+            return false;
+        }
+        GstElement *cut = gst_bin_get_by_name(GST_BIN(_pipeline), "cut");
+        GstPad *pad = gst_element_get_static_pad(cut, "src");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, dropFirstParameterSets, this, nullptr);
+        gst_object_unref(pad);
+        gst_object_unref(cut);
+        return gst_element_set_state(_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    }
+
+    bool dropped() const { return _toDrop.load() == 0; }
+
+private:
+    static GstPadProbeReturn dropFirstParameterSets(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        auto *self = static_cast<LostParameterSetSender *>(data);
+        GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
+        guint8 head[5] = {};
+        if (self->_toDrop.load() == 0 || gst_buffer_extract(buffer, 0, head, sizeof head) < 4) {
+            return GST_PAD_PROBE_OK;
+        }
+        const guint8 nal = head[2] == 1 ? head[3] : head[4];
+        const int type = self->_h265 ? (nal >> 1) & 0x3f : nal & 0x1f;
+        const int ppsType = self->_h265 ? 34 : 8;
+        const bool parameterSet = self->_h265 ? type >= 32 && type <= 34 : type == 7 || type == 8;
+        if (self->_onlyPps ? type != ppsType : !parameterSet) {
+            return GST_PAD_PROBE_OK;
+        }
+        --self->_toDrop;
+        return GST_PAD_PROBE_DROP;
+    }
+
+    GstElement *_pipeline = nullptr;
+    bool _h265 = false;
+    bool _onlyPps = true;
+    std::atomic<int> _toDrop{0};
+};
+
+// On the heap: the thread checker does not see GLib's locks, so a receiver built at the stack
+// address of one from an earlier case looks raced by the pool threads that served that one.
+std::unique_ptr<GstVideoReceiver> makeReceiver()
+{
+    return std::make_unique<GstVideoReceiver>();
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress::LocalHost, 0);
+    return socket.localPort();
+}
+
 } // namespace
 
 // The receiver against real senders on this machine: every kind of stream plays,
@@ -63,8 +148,13 @@ private slots:
     void everyKindPlays_data();
     void everyKindPlays();
     void slowDecoderStillShowsPictures();
+    void firstPictureFromFirstKeyFrame();
+    void decodesAfterLostParameterSet_data();
+    void decodesAfterLostParameterSet();
+    void sizeFollowsTheStream();
     void records_data();
     void records();
+    void stopFinalisesRecording_data();
     void stopFinalisesRecording();
     void deletingRecordingReceiverIsSafe();
     void stallStopsOrReconnects_data();
@@ -96,7 +186,8 @@ bool GstVideoReceiverTest::drainWorker(GstVideoReceiver &receiver)
 
 void GstVideoReceiverTest::statusesWithoutStream()
 {
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
     QueuedSignalSpy recording(&receiver, &VideoReceiver::onStartRecordingComplete);
     QueuedSignalSpy stopRecording(&receiver, &VideoReceiver::onStopRecordingComplete);
@@ -134,7 +225,8 @@ void GstVideoReceiverTest::stopReportsHardwarePaths()
     telemetry.path(HwMemoryType::GL).mapFailures += 1;
     telemetry.countFallback(HwMemoryType::GL, HwFallbackReason::MapFailed);
 
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(QStringLiteral("rtsp://pilot:secret@127.0.0.1:1/live"));
     QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
     LogLineRecorder log;
@@ -162,7 +254,8 @@ void GstVideoReceiverTest::qosStatisticsAnnouncedByWatchdog()
     QString error;
     QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
 
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
     receiver.setWidget(&_item);
     QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
@@ -233,7 +326,8 @@ void GstVideoReceiverTest::everyKindPlays()
              qPrintable(error));
 
     LogLineRecorder log;
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(scheme, sender.port()));
     receiver.setLowLatency(lowLatency);
     receiver.setWidget(&_item);
@@ -277,7 +371,8 @@ void GstVideoReceiverTest::slowDecoderStillShowsPictures()
     QString error;
     QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
 
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
     receiver.setLowLatency(true);
     receiver.setWidget(&_item);
@@ -305,37 +400,205 @@ void GstVideoReceiverTest::slowDecoderStillShowsPictures()
     gst_object_unref(sink);
 }
 
+// The jitter buffer hands its first frames over at once while the decoder is being built: the
+// key frame they start with is decoded, not dropped in front of the decoder (the next one would
+// be ten seconds away here).
+void GstVideoReceiverTest::firstPictureFromFirstKeyFrame()
+{
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
+    const quint16 port = freeUdpPort();
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
+    receiver.setUri(QStringLiteral("udp://127.0.0.1:%1").arg(port));
+    receiver.setWidget(&_item);
+    QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    GstElement *sink = makeFrameSink();
+    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
+    struct FirstShown
+    {
+        GstVideoReceiver *receiver;
+        std::atomic<qint64> sourceFrames{-1};
+    } first{&receiver};
+    g_object_set(sink, "signal-handoffs", TRUE, nullptr);
+    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer data) {
+                         auto *shown = static_cast<FirstShown *>(data);
+                         qint64 none = -1;
+                         shown->sourceFrames.compare_exchange_strong(none, qint64(shown->receiver->sourceFrames()));
+                     }),
+                     &first);
+    receiver.start(5);
+    receiver.startDecoding(sink);
+    QVERIFY(started.waitFor(1, streamMs));
+
+    // 60 frames a second: the jitter buffer's 80 ms are five frames.
+    const QString description = QStringLiteral("videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=60/1"
+                                               " ! videoconvert ! openh264enc gop-size=600 ! h264parse config-interval=-1"
+                                               " ! rtph264pay pt=96 config-interval=-1 ! udpsink host=127.0.0.1 port=%1")
+                                    .arg(port);
+    GstElement *sender = gst_parse_launch(description.toUtf8().constData(), nullptr);
+    QVERIFY(sender);
+    const auto stopSender = qScopeGuard([sender] {
+        gst_element_set_state(sender, GST_STATE_NULL);
+        gst_object_unref(sender);
+    });
+    QVERIFY(gst_element_set_state(sender, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+    QTRY_VERIFY_WITH_TIMEOUT(first.sourceFrames.load() >= 0, streamMs);
+    // Had the key frame been dropped, the first picture would have come from the next one. Up to
+    // five seconds for the decoder to start, on a busy machine.
+    QVERIFY2(first.sourceFrames.load() < 300, qPrintable(QString::number(first.sourceFrames.load())));
+    receiver.stop();
+    QVERIFY(stopped.waitFor(1, streamMs));
+}
+
+void GstVideoReceiverTest::decodesAfterLostParameterSet_data()
+{
+    QTest::addColumn<bool>("h265");
+    QTest::addColumn<bool>("onlyPps");
+    QTest::newRow("h264 pps") << false << true;
+    QTest::newRow("h265 pps") << true << true;
+    QTest::newRow("h264 every parameter set") << false << false;
+    QTest::newRow("h265 every parameter set") << true << false;
+}
+
+// A stream whose first key frame lost its PPS, or all its parameter sets, decodes from the next
+// complete one on, and the picture size is told once it is known.
+void GstVideoReceiverTest::decodesAfterLostParameterSet()
+{
+    QFETCH(bool, h265);
+    QFETCH(bool, onlyPps);
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
+    const quint16 port = freeUdpPort();
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
+    receiver.setUri((h265 ? QStringLiteral("udp265://127.0.0.1:%1") : QStringLiteral("udp://127.0.0.1:%1")).arg(port));
+    receiver.setWidget(&_item);
+    QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
+    QueuedSignalSpy size(&receiver, &VideoReceiver::videoSizeChanged);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    GstElement *sink = makeFrameSink();
+    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
+    receiver.start(5);
+    receiver.startDecoding(sink);
+    QVERIFY(started.waitFor(1, streamMs));
+
+    // Sent once the receiver listens, so that it sees the key frame without them.
+    LostParameterSetSender sender;
+    QVERIFY(sender.start(h265, onlyPps, port));
+    QTRY_VERIFY_WITH_TIMEOUT(sender.dropped(), streamMs);
+    QVERIFY(decoding.waitFor(1, streamMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!size.isEmpty() && size.last().first().toSize() == QSize(320, 240), streamMs);
+    receiver.stop();
+    QVERIFY(stopped.waitFor(1, streamMs));
+}
+
+// The size is told again when the stream's picture size changes (new parameter sets), as it is
+// when caps without a size reached the decoder first.
+void GstVideoReceiverTest::sizeFollowsTheStream()
+{
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
+    const quint16 port = freeUdpPort();
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
+    receiver.setUri(QStringLiteral("udp265://127.0.0.1:%1").arg(port));
+    receiver.setWidget(&_item);
+    QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QueuedSignalSpy size(&receiver, &VideoReceiver::videoSizeChanged);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    GstElement *sink = makeFrameSink();
+    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
+    receiver.start(5);
+    receiver.startDecoding(sink);
+    QVERIFY(started.waitFor(1, streamMs));
+
+    const QString description = QStringLiteral("videotestsrc is-live=true pattern=ball ! capsfilter name=size"
+                                               " caps=video/x-raw,width=320,height=240,framerate=30/1 ! videoconvert"
+                                               " ! x265enc tune=zerolatency speed-preset=ultrafast key-int-max=15"
+                                               " ! h265parse config-interval=-1 ! rtph265pay pt=96 config-interval=-1"
+                                               " ! udpsink host=127.0.0.1 port=%1")
+                                    .arg(port);
+    GstElement *sender = gst_parse_launch(description.toUtf8().constData(), nullptr);
+    QVERIFY(sender);
+    const auto stopSender = qScopeGuard([sender] {
+        gst_element_set_state(sender, GST_STATE_NULL);
+        gst_object_unref(sender);
+    });
+    QVERIFY(gst_element_set_state(sender, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+    QTRY_VERIFY_WITH_TIMEOUT(!size.isEmpty() && size.last().first().toSize() == QSize(320, 240), streamMs);
+
+    GstElement *filter = gst_bin_get_by_name(GST_BIN(sender), "size");
+    GstCaps *bigger = gst_caps_from_string("video/x-raw,width=640,height=360,framerate=30/1");
+    g_object_set(filter, "caps", bigger, nullptr);
+    gst_caps_unref(bigger);
+    gst_object_unref(filter);
+    QTRY_VERIFY_WITH_TIMEOUT(size.last().first().toSize() == QSize(640, 360), streamMs);
+    receiver.stop();
+    QVERIFY(stopped.waitFor(1, streamMs));
+}
+
 void GstVideoReceiverTest::records_data()
 {
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("beforeFirstFrame");
 
-    QTest::newRow("mkv") << int(VideoReceiver::FILE_FORMAT_MKV) << "flight.mkv";
-    QTest::newRow("mp4") << int(VideoReceiver::FILE_FORMAT_MP4) << "flight.mp4";
-    QTest::newRow("mov, percent in the name") << int(VideoReceiver::FILE_FORMAT_MOV) << "100%d-full.mov";
+    QTest::newRow("mkv") << int(VideoReceiver::FILE_FORMAT_MKV) << "flight.mkv" << false;
+    QTest::newRow("mp4") << int(VideoReceiver::FILE_FORMAT_MP4) << "flight.mp4" << false;
+    QTest::newRow("mov, percent in the name") << int(VideoReceiver::FILE_FORMAT_MOV) << "100%d-full.mov" << false;
+    QTest::newRow("mp4 asked before the first frame") << int(VideoReceiver::FILE_FORMAT_MP4) << "early.mp4" << true;
 }
 
 void GstVideoReceiverTest::records()
 {
     QFETCH(int, format);
     QFETCH(QString, fileName);
+    QFETCH(bool, beforeFirstFrame);
 
     GstSenderPeer sender;
     QString error;
     QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    if (beforeFirstFrame) {
+        sender.stop();
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(fileName);
 
-    GstVideoReceiver receiver;
+    LogLineRecorder log;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
     QueuedSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
     QueuedSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
     QueuedSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
     QueuedSignalSpy stopRecording(&receiver, &VideoReceiver::onStopRecordingComplete);
     QueuedSignalSpy startRecording(&receiver, &VideoReceiver::onStartRecordingComplete);
+    QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
     receiver.start(5);
-    QVERIFY(streaming.waitFor(1, streamMs));
+    // Without a sender the source has no pad yet and the tee has seen nothing.
+    QVERIFY(beforeFirstFrame ? started.waitFor(1, streamMs) : streaming.waitFor(1, streamMs));
+    if (beforeFirstFrame) {
+        // Asked for and called off while the stream's format is unknown: nothing is written.
+        const QString calledOff = dir.filePath(QStringLiteral("called-off.mp4"));
+        receiver.startRecording(calledOff, VideoReceiver::FILE_FORMAT_MP4);
+        receiver.stopRecording();
+        QVERIFY(stopRecording.waitFor(1, streamMs));
+        QCOMPARE(stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+        QCOMPARE(recordingChanged.size(), 2);
+        QCOMPARE(recordingChanged.last().first().toBool(), false);
+        QVERIFY(!QFile::exists(calledOff));
+        stopRecording.clear();
+        recordingChanged.clear();
+        startRecording.clear();
+    }
     receiver.startRecording(path, VideoReceiver::FILE_FORMAT(format));
+    if (beforeFirstFrame) {
+        QVERIFY(startRecording.waitFor(1, streamMs));
+        QVERIFY2(sender.restart(&error), qPrintable(error));
+    }
     QVERIFY(recordingStarted.waitFor(1, streamMs));
     QCOMPARE(recordingStarted.first().first().toString(), path);
     QCOMPARE(startRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
@@ -355,6 +618,7 @@ void GstVideoReceiverTest::records()
     QVERIFY(probe.frames > 0);
     QVERIFY(probe.firstIsKey);
     QVERIFY2(qAbs(probe.firstPts) < 0.1, qPrintable(QString::number(probe.firstPts)));
+    QVERIFY2(!log.contains(QStringLiteral("GStreamer error:")), qPrintable(log.lines().join('\n')));
 
     // The stream went on; a second recording into another file works too.
     const QString second = dir.filePath(QStringLiteral("second.mkv"));
@@ -365,31 +629,55 @@ void GstVideoReceiverTest::records()
     QVERIFY(probeFile(second).firstIsKey);
 }
 
+void GstVideoReceiverTest::stopFinalisesRecording_data()
+{
+    QTest::addColumn<bool>("byError");
+    QTest::newRow("stop") << false;
+    QTest::newRow("stopped by a pipeline error") << true;
+}
+
 void GstVideoReceiverTest::stopFinalisesRecording()
 {
+    QFETCH(bool, byError);
     GstSenderPeer sender;
     QString error;
     QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cut.mp4"));
 
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
+    receiver.setLifecycleManaged(true);
+    receiver.setWidget(&_item);
     QueuedSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
+    QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
     QueuedSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
     QueuedSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
     QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    GstElement *sink = makeFrameSink();
+    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
     receiver.start(5);
+    receiver.startDecoding(sink);
     QVERIFY(streaming.waitFor(1, streamMs));
     receiver.startRecording(path, VideoReceiver::FILE_FORMAT_MP4);
     QVERIFY(recordingStarted.waitFor(1, streamMs));
+    QVERIFY(decoding.waitFor(1, streamMs));
 
     LogLineRecorder log;
-    receiver.stop();
+    if (byError) {
+        // The error that stops the run is not what the stop then waits for.
+        GError *failure = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, "broken on purpose");
+        QVERIFY(gst_element_post_message(sink, gst_message_new_error(GST_OBJECT(sink), failure, nullptr)));
+        g_error_free(failure);
+    } else {
+        receiver.stop();
+    }
     QVERIFY(stopped.waitFor(1, streamMs));
     QCOMPARE(recordingChanged.last().first().toBool(), false);
     // Finalised by the stream's end, not cut off when the 3 s budget ran out.
     QVERIFY2(!log.contains(QStringLiteral("finalize signal not received")), qPrintable(log.lines().join('\n')));
+    QVERIFY2(!log.contains(QStringLiteral("Error stopping pipeline!")), qPrintable(log.lines().join('\n')));
     const Probe probe = probeFile(path);
     QVERIFY(probe.frames > 0);
     QVERIFY(probe.firstIsKey);
@@ -432,7 +720,8 @@ void GstVideoReceiverTest::stallStopsOrReconnects()
     QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
 
     LogLineRecorder log;
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
     receiver.setLifecycleManaged(managed);
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
@@ -483,7 +772,8 @@ void GstVideoReceiverTest::authStreamKeepsPasswordOut()
     QDir(graphs).removeRecursively();
 
     LogLineRecorder log;
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(QStringLiteral("rtspt"), sender.port()));
     receiver.setLifecycleManaged(true);
     receiver.setWidget(&_item);
@@ -545,7 +835,8 @@ void GstVideoReceiverTest::pipelineErrorStopsAndReports()
     QDir(graphs).removeRecursively();
 
     LogLineRecorder log;
-    GstVideoReceiver receiver;
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
     receiver.setUri(uriFor(QStringLiteral("rtsp"), port));
     receiver.setLifecycleManaged(managed);
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);

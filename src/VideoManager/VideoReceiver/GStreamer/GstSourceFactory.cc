@@ -203,10 +203,10 @@ void removeFromBin(GstElement *bin, GstElement *element)
     }
 }
 
-// Ghosts `pad` on the bin that holds `element` under the same name.
-void ghostPadOnParent(GstElement *element, GstPad *pad)
+// Ghosts `pad` on the bin that holds `element`, under the pad's own name unless one is given.
+void ghostPadOnParent(GstElement *element, GstPad *pad, const gchar *ghostName = nullptr)
 {
-    gchar *name = gst_pad_get_name(pad);
+    gchar *name = ghostName ? g_strdup(ghostName) : gst_pad_get_name(pad);
     if (!name) {
         qCCritical(GstSourceFactoryLog) << "gst_pad_get_name() failed";
         return;
@@ -231,9 +231,113 @@ void ghostPadOnParent(GstElement *element, GstPad *pad)
     gst_object_unref(parent);
 }
 
+GstCaps *padCaps(GstPad *pad)
+{
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    return caps ? caps : gst_pad_query_caps(pad, nullptr);
+}
+
+// The parser and stream format that turn these caps into Annex B byte-stream with the parameter
+// sets in front of every key frame, or null for other codecs.
+const char *byteStreamParser(GstCaps *caps, const char **byteStreamCaps)
+{
+    const GstStructure *structure = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+    if (!structure) {
+        return nullptr;
+    }
+    if (gst_structure_has_name(structure, "video/x-h264")) {
+        *byteStreamCaps = "video/x-h264, stream-format=(string)byte-stream, alignment=(string)au";
+        return "h264parse";
+    }
+    if (gst_structure_has_name(structure, "video/x-h265")) {
+        *byteStreamCaps = "video/x-h265, stream-format=(string)byte-stream, alignment=(string)au";
+        return "h265parse";
+    }
+    return nullptr;
+}
+
+// Left to itself, parsebin's parser settles on avc/hvc1 before its pad is linked: joined after a
+// lost parameter set, it sends avc caps without codec_data, which nothing downstream can decode.
+// Asked what is wanted downstream, it is told byte-stream, where parameter sets travel in band.
+gboolean preferByteStream(GstElement *, GstPad *, GstElement *, GstQuery *query, gpointer)
+{
+    if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS) {
+        return FALSE;
+    }
+    GstCaps *filter = nullptr;
+    gst_query_parse_caps(query, &filter);
+    const char *wanted = nullptr;
+    if (!filter || !byteStreamParser(filter, &wanted)) {
+        return FALSE;
+    }
+    GstCaps *preferred = gst_caps_from_string(wanted);
+    GstCaps *result = preferred ? gst_caps_intersect(preferred, filter) : nullptr;
+    if (preferred) {
+        gst_caps_unref(preferred);
+    }
+    const bool answered = result && !gst_caps_is_empty(result);
+    if (answered) {
+        gst_query_set_caps_result(query, result);
+    }
+    if (result) {
+        gst_caps_unref(result);
+    }
+    return answered;
+}
+
+// The source hands on H.264/H.265 as byte-stream through a parser of its own that puts the
+// parameter sets in front of every key frame, so a decoder or a recording can start at any key
+// frame; the recording branch makes the container's format itself.
 void wrapWithGhostPad(GstElement *element, GstPad *pad, gpointer)
 {
-    ghostPadOnParent(element, pad);
+    GstCaps *caps = padCaps(pad);
+    const char *filterCaps = nullptr;
+    const char *parserName = byteStreamParser(caps, &filterCaps);
+    if (caps) {
+        gst_caps_unref(caps);
+    }
+    GstObject *parent = parserName ? gst_object_get_parent(GST_OBJECT(element)) : nullptr;
+    if (!parent) {
+        ghostPadOnParent(element, pad);
+        return;
+    }
+    GstElement *parser = gst_element_factory_make(parserName, nullptr);
+    GstElement *filter = gst_element_factory_make("capsfilter", nullptr);
+    GstCaps *byteStream = gst_caps_from_string(filterCaps);
+    GstPad *chainOut = nullptr;
+    if (parser && filter && byteStream) {
+        g_object_set(parser, "config-interval", -1, nullptr);
+        g_object_set(filter, "caps", byteStream, nullptr);
+        gst_bin_add_many(GST_BIN(parent), parser, filter, nullptr);
+        GstPad *parserSink = gst_element_get_static_pad(parser, "sink");
+        if (gst_element_link(parser, filter) && gst_element_sync_state_with_parent(parser) && gst_element_sync_state_with_parent(filter)
+            && gst_pad_link(pad, parserSink) == GST_PAD_LINK_OK) {
+            chainOut = gst_element_get_static_pad(filter, "src");
+        } else {
+            removeFromBin(GST_ELEMENT(parent), parser);
+            removeFromBin(GST_ELEMENT(parent), filter);
+        }
+        gst_object_unref(parserSink);
+    } else {
+        for (GstElement *loose : {parser, filter}) {
+            if (loose) {
+                gst_object_unref(gst_object_ref_sink(loose));
+            }
+        }
+    }
+    if (byteStream) {
+        gst_caps_unref(byteStream);
+    }
+    gst_object_unref(parent);
+    if (!chainOut) {
+        qCWarning(GstSourceFactoryLog) << "byte-stream" << parserName << "chain failed; handing on the parser's own format";
+        ghostPadOnParent(element, pad);
+        return;
+    }
+    gchar *name = gst_pad_get_name(pad);
+    ghostPadOnParent(filter, chainOut, name);
+    g_free(name);
+    gst_object_unref(chainOut);
 }
 
 bool addStaticGhostPad(GstElement *element)
@@ -246,12 +350,6 @@ bool addStaticGhostPad(GstElement *element)
     ghostPadOnParent(element, pad);
     gst_object_unref(pad);
     return true;
-}
-
-GstCaps *padCaps(GstPad *pad)
-{
-    GstCaps *caps = gst_pad_get_current_caps(pad);
-    return caps ? caps : gst_pad_query_caps(pad, nullptr);
 }
 
 // A recipe for the first known RTP encoding in caps; *isVideo and *isRtp describe the caps.
@@ -474,6 +572,7 @@ bool linkSourceToParser(GstBin *bin, GstElement *source, GstElement *parser, boo
     } else {
         attachDynamicLink(source, parser, config, latencyMs, !isRtsp);
     }
+    g_signal_connect(parser, "autoplug-query", G_CALLBACK(preferByteStream), nullptr);
     g_signal_connect(parser, "pad-added", G_CALLBACK(wrapWithGhostPad), nullptr);
     return true;
 }
@@ -665,7 +764,22 @@ GstElement *create(const QString &uri, const Config &config)
         attachDynamicLink(source, filter, config, latencyMs, false);
         linked = addStaticGhostPad(filter);
     } else if (kind == Scheme::Udp265) {
-        linked = linkUdp265(GST_BIN(bin), source, depay, parser, config, latencyMs) && addStaticGhostPad(parser);
+        // Byte-stream, like the parsed sources: parameter sets in band, never only in codec_data.
+        GstElement *byteStream = gst_element_factory_make("capsfilter", nullptr);
+        GstCaps *caps = gst_caps_from_string("video/x-h265, stream-format=(string)byte-stream, alignment=(string)au");
+        if (byteStream && caps) {
+            g_object_set(byteStream, "caps", caps, nullptr);
+        }
+        if (caps) {
+            gst_caps_unref(caps);
+        }
+        if (!byteStream || !gst_bin_add(GST_BIN(bin), byteStream)) {
+            qCCritical(GstSourceFactoryLog) << "capsfilter for the H.265 byte-stream failed";
+            releaseLoose({byteStream});
+            return fail();
+        }
+        linked = linkUdp265(GST_BIN(bin), source, depay, parser, config, latencyMs) && gst_element_link(parser, byteStream)
+                 && addStaticGhostPad(byteStream);
     } else {
         linked = linkSourceToParser(GST_BIN(bin), source, parser, isDemuxer, kind == Scheme::Rtsp, config, latencyMs);
     }

@@ -11,13 +11,14 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Time/OBKClock.h"
 
-#include <QtCore/QDateTime>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QSize>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -34,6 +35,15 @@ QString redactedText(const gchar *text)
 
 // Two seconds of a 30 fps stream.
 constexpr int decoderGateBudgetFrames = 60;
+
+// The queue in front of the decoder holds two frames once the decoder shows pictures, so a slow
+// decoder never holds up the tee or the recording. A new decoder is built on that queue's thread,
+// and a jitter buffer hands over several frames at once as it starts: two would then drop the key
+// frame the decoder has to start from, and the gate would wait for the next one. Until the first
+// picture, and the queue has emptied since, it holds four seconds of a 30 fps stream (a decoder
+// is slow to build on a busy machine).
+constexpr guint decoderQueueBuffers = 2;
+constexpr guint decoderQueueStartBuffers = 120;
 
 qint64 nowSecs()
 {
@@ -54,6 +64,24 @@ bool isIn(GstElement *element, GstElement *bin)
         gst_object_unref(parent);
     }
     return inside;
+}
+
+// The picture's size in caps, turned for orientations 1, 3, 6 and 7 (on its side); -1 where missing.
+QSize videoSizeOf(GstCaps *caps)
+{
+    const GstStructure *structure = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+    gint width = -1;
+    gint height = -1;
+    gint orientation = -1;
+    if (structure) {
+        gst_structure_get_int(structure, "width", &width);
+        gst_structure_get_int(structure, "height", &height);
+        if (gst_structure_get_int(structure, "video-orientation", &orientation) && orientation >= 0 && orientation <= 7
+            && (0xCA & (1 << orientation))) {
+            std::swap(width, height);
+        }
+    }
+    return QSize(width, height);
 }
 
 // A splitmuxsink location is a printf-style pattern: a literal "%" must be doubled.
@@ -147,6 +175,35 @@ struct GstVideoReceiverCallbacks
         return GST_PAD_PROBE_DROP;
     }
 
+    // Caps can reach the decoder before the picture size is in them: an H.265 parser hands on its
+    // input caps until it has read a parameter set. The size is told again whenever caps with a
+    // different one pass, once decoding has told the first.
+    static GstPadProbeReturn decoderCapsWatch(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        GstEvent *event = gst_pad_probe_info_get_event(info);
+        if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CAPS) {
+            return GST_PAD_PROBE_OK;
+        }
+        GstCaps *caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        const QSize size = videoSizeOf(caps);
+        auto *self = static_cast<GstVideoReceiver *>(data);
+        const std::lock_guard<std::mutex> locker(self->_videoSizeMutex);
+        if (self->_videoSizeTold && size.isValid() && size != self->_toldVideoSize) {
+            self->_toldVideoSize = size;
+            emit self->videoSizeChanged(size);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    static void onDecoderQueueUnderrun(GstElement *queue, gpointer data)
+    {
+        auto *self = static_cast<GstVideoReceiver *>(data);
+        if (self->_decoding.load() && self->_decoderQueueWide.exchange(false)) {
+            g_object_set(queue, "max-size-buffers", decoderQueueBuffers, nullptr);
+        }
+    }
+
     static void onDecoderQueueOverrun(GstElement *, gpointer data)
     {
         auto *self = static_cast<GstVideoReceiver *>(data);
@@ -155,6 +212,60 @@ struct GstVideoReceiverCallbacks
         if (self->_decoderGateBudget.load() > 0) {
             self->_decoderGateArmed = true;
         }
+    }
+
+    // The first caps at the tee complete a recording that was asked for before them. A buffer
+    // counts too: caps that passed just before the probe was added are current by then.
+    static GstPadProbeReturn capsWatch(GstPad *pad, GstPadProbeInfo *info, gpointer data)
+    {
+        auto *self = static_cast<GstVideoReceiver *>(data);
+        GstCaps *caps = nullptr;
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+            caps = gst_pad_get_current_caps(pad);
+        } else if (GstEvent *event = gst_pad_probe_info_get_event(info); event && GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+            gst_event_parse_caps(event, &caps);
+            gst_caps_ref(caps);
+        }
+        if (!caps) {
+            return GST_PAD_PROBE_OK;
+        }
+        quint64 request = 0;
+        {
+            const std::lock_guard<std::mutex> locker(self->_recordingMutex);
+            self->_capsProbeId = 0;
+            request = self->_recordingRequest;
+        }
+        std::shared_ptr<GstCaps> held(caps, gst_caps_unref);
+        self->_worker->postTask([self, request, held] {
+            QString file;
+            {
+                const std::lock_guard<std::mutex> locker(self->_recordingMutex);
+                if (request != self->_recordingRequest || self->_pendingRecordingFile.isEmpty()) {
+                    return;
+                }
+                file = std::exchange(self->_pendingRecordingFile, QString());
+            }
+            self->_beginRecording(file, self->_pendingRecordingFormat, held.get());
+        });
+        return GST_PAD_PROBE_REMOVE;
+    }
+
+    // Answers context requests, hands every other message to the handler on the posting thread,
+    // and keeps none in the bus queue unless a stop is reading it.
+    static GstBusSyncReply busSync(GstBus *bus, GstMessage *message, gpointer data)
+    {
+        if (HwBuffers::busSyncHandler(bus, message, nullptr) == GST_BUS_DROP) {
+            return GST_BUS_DROP;
+        }
+        auto *self = static_cast<GstVideoReceiver *>(data);
+        if (self->_queueBusMessages.load()) {
+            return GST_BUS_PASS;
+        }
+        // As the other streaming-thread handlers: stop() takes this lock once the pipeline is
+        // down and the handler is off, so none is still running against a receiver going away.
+        const std::lock_guard<std::recursive_mutex> locker(self->_streamingMutex);
+        onBusMessage(bus, message, data);
+        return GST_BUS_DROP;
     }
 
     static gboolean onBusMessage(GstBus *, GstMessage *message, gpointer data);
@@ -226,13 +337,27 @@ void GstVideoReceiver::_failStart(const char *message, std::initializer_list<Gst
         }
     }
     if (_pipeline) {
+        // The state changes below post from this thread while streaming threads may still hold
+        // the handlers' lock: messages wait in the bus, which goes with the pipeline.
+        _queueBusMessages = true;
         releaseToNull(_pipeline);
+        _detachBus();
         const std::lock_guard<std::mutex> locker(_pipelineMutex);
         gst_object_unref(_pipeline);
         _pipeline = nullptr;
     }
     _source = _tee = _decoderValve = _recorderValve = nullptr;
     emit onStartComplete(STATUS_FAIL);
+}
+
+// The bus may outlive the pipeline (a message holds it): its handler must not reach this
+// receiver once the pipeline is let go.
+void GstVideoReceiver::_detachBus()
+{
+    if (GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(_pipeline))) {
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
+    }
 }
 
 void GstVideoReceiver::start(uint32_t timeout)
@@ -291,8 +416,9 @@ void GstVideoReceiver::start(uint32_t timeout)
         _failStart("gst_element_factory_make('queue') failed", {tee, decoderQueue, recorderQueue});
         return;
     }
-    // Two buffers at most, oldest dropped: a slow decoder never holds up the tee or the recording.
-    g_object_set(decoderQueue, "leaky", 2, "max-size-buffers", 2, "max-size-bytes", 0, "max-size-time", guint64(0), nullptr);
+    // Oldest dropped: a slow decoder never holds up the tee or the recording.
+    g_object_set(decoderQueue, "leaky", 2, "max-size-buffers", decoderQueueBuffers, "max-size-bytes", 0, "max-size-time", guint64(0),
+                 nullptr);
     _decoderValve = gst_element_factory_make("valve", nullptr);
     _recorderValve = gst_element_factory_make("valve", nullptr);
     if (!_decoderValve || !_recorderValve) {
@@ -304,8 +430,10 @@ void GstVideoReceiver::start(uint32_t timeout)
     g_object_set(_recorderValve, "drop", TRUE, nullptr);
     _decoderGateArmed = false;
     g_signal_connect(decoderQueue, "overrun", G_CALLBACK(GstVideoReceiverCallbacks::onDecoderQueueOverrun), this);
+    g_signal_connect(decoderQueue, "underrun", G_CALLBACK(GstVideoReceiverCallbacks::onDecoderQueueUnderrun), this);
     if (GstPad *valveSrc = gst_element_get_static_pad(_decoderValve, "src")) {
         gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::decoderKeyFrameGate, this, nullptr);
+        gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, GstVideoReceiverCallbacks::decoderCapsWatch, this, nullptr);
         gst_object_unref(valveSrc);
     }
     GstElement *pipeline = gst_pipeline_new("receiver");
@@ -348,11 +476,9 @@ void GstVideoReceiver::start(uint32_t timeout)
         return;
     }
 
+    _queueBusMessages = false;
     GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(_pipeline));
-    gst_bus_enable_sync_message_emission(bus);
-    g_signal_connect(bus, "sync-message", G_CALLBACK(GstVideoReceiverCallbacks::onBusMessage), this);
-    // Context requests are answered before a message reaches the handler above.
-    gst_bus_set_sync_handler(bus, HwBuffers::busSyncHandler, nullptr, nullptr);
+    gst_bus_set_sync_handler(bus, GstVideoReceiverCallbacks::busSync, this, nullptr);
     gst_object_unref(bus);
 
     _dump("pipeline-initial");
@@ -373,17 +499,20 @@ void GstVideoReceiver::_finaliseRecordingOnStop()
         qCCritical(GstVideoReceiverLog) << "gst_pipeline_get_bus() failed";
         return;
     }
-    gst_bus_disable_sync_message_emission(bus);
-    g_signal_handlers_disconnect_by_data(bus, this);
+    // From here on the messages wait in the queue for this loop; none older than this stop is there.
+    _queueBusMessages = true;
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
     gboolean dropping = TRUE;
     g_object_get(_recorderValve, "drop", &dropping, nullptr);
     if (!dropping) {
         gst_element_send_event(_pipeline, gst_event_new_eos());
         constexpr qint64 budgetMs = 3000;
-        const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + budgetMs;
+        // Monotonic: a wall clock set back or forward must not stretch or cut the finalisation.
+        const QDeadlineTimer deadline(budgetMs);
         bool done = false;
         while (!done) {
-            const qint64 left = deadline - QDateTime::currentMSecsSinceEpoch();
+            const qint64 left = deadline.remainingTime();
             if (left <= 0) {
                 break;
             }
@@ -441,9 +570,10 @@ void GstVideoReceiver::stop()
     if (_pipeline) {
         _finaliseRecordingOnStop();
         releaseToNull(_pipeline);
+        _detachBus();
         // The streaming threads are idle now; what their handlers wrote is the worker's again.
         { const std::lock_guard<std::recursive_mutex> collect(_streamingMutex); }
-        if (_fileSink) {
+        if (_fileSink || _recording) {
             _shutdownRecordingBranch();
         }
         if (_videoSink) {
@@ -554,7 +684,7 @@ void GstVideoReceiver::stopDecoding()
     emit onStopDecodingComplete(_unlinkBranch(_decoderValve) ? STATUS_OK : STATUS_FAIL);
 }
 
-GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMAT format)
+GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMAT format, GstCaps *caps)
 {
     static const char *const muxers[] = {"matroskamux", "qtmux", "mp4mux"};
     if (format < FILE_FORMAT_MIN || format > FILE_FORMAT_MAX) {
@@ -597,6 +727,35 @@ GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMA
         gst_object_unref(bin);
         return nullptr;
     }
+    // H.264/H.265 come as byte-stream; the containers take avc/hvc1, which the parser makes with
+    // codec_data from the parameter sets in front of the first key frame.
+    const GstStructure *structure = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+    const char *parserName = !structure                                        ? nullptr
+                             : gst_structure_has_name(structure, "video/x-h264") ? "h264parse"
+                             : gst_structure_has_name(structure, "video/x-h265") ? "h265parse"
+                                                                                 : nullptr;
+    if (parserName) {
+        GstElement *parser = gst_element_factory_make(parserName, nullptr);
+        GstPad *parserSink = parser ? gst_element_get_static_pad(parser, "sink") : nullptr;
+        GstPad *parserSrc = parser ? gst_element_get_static_pad(parser, "src") : nullptr;
+        const bool linked = parser && gst_bin_add(GST_BIN(bin), parser) && gst_pad_link(parserSrc, pad) == GST_PAD_LINK_OK;
+        if (parserSrc) {
+            gst_object_unref(parserSrc);
+        }
+        gst_object_unref(pad);
+        pad = parserSink;
+        if (!linked) {
+            qCCritical(GstVideoReceiverLog) << "Unable to put" << parserName << "in front of the muxer";
+            if (parser && !isIn(parser, bin)) {
+                gst_object_unref(gst_object_ref_sink(parser));
+            }
+            if (pad) {
+                gst_object_unref(pad);
+            }
+            gst_object_unref(bin);
+            return nullptr;
+        }
+    }
     GstPad *ghost = gst_ghost_pad_new("sink", pad);
     gst_object_unref(pad);
     if (!ghost) {
@@ -631,10 +790,70 @@ void GstVideoReceiver::startRecording(const QString &videoFile, FILE_FORMAT form
         return;
     }
     qCDebug(GstVideoReceiverLog) << "New video file:" << videoFile << _loggedUri();
-    GstElement *fileSink = _makeFileSink(videoFile, format);
+    GstCaps *caps = nullptr;
+    if (GstPad *teeSink = gst_element_get_static_pad(_tee, "sink")) {
+        caps = gst_pad_get_current_caps(teeSink);
+        if (!caps) {
+            // No frame has reached the tee yet, so the muxer could not be given a format: the branch
+            // is built when the first caps arrive. Until then the recording counts as started.
+            const std::lock_guard<std::mutex> locker(_recordingMutex);
+            ++_recordingRequest;
+            _pendingRecordingFile = videoFile;
+            _pendingRecordingFormat = format;
+            _capsProbeId = gst_pad_add_probe(teeSink, GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_BUFFER),
+                                             GstVideoReceiverCallbacks::capsWatch, this, nullptr);
+        }
+        gst_object_unref(teeSink);
+    }
+    if (!caps) {
+        qCDebug(GstVideoReceiverLog) << "Recording waits for the stream's format" << _loggedUri();
+        _setVideoFile(videoFile);
+        _stopRecordingRequested = false;
+        _recording = true;
+        emit onStartRecordingComplete(STATUS_OK);
+        emit recordingChanged(true);
+        return;
+    }
+    _beginRecording(videoFile, format, caps);
+    gst_caps_unref(caps);
+}
+
+void GstVideoReceiver::_cancelRecordingWait()
+{
+    unsigned long probe = 0;
+    {
+        const std::lock_guard<std::mutex> locker(_recordingMutex);
+        ++_recordingRequest;
+        _pendingRecordingFile.clear();
+        probe = std::exchange(_capsProbeId, 0ul);
+    }
+    if (probe && _tee) {
+        if (GstPad *teeSink = gst_element_get_static_pad(_tee, "sink")) {
+            gst_pad_remove_probe(teeSink, probe);
+            gst_object_unref(teeSink);
+        }
+    }
+}
+
+void GstVideoReceiver::_beginRecording(const QString &videoFile, FILE_FORMAT format, GstCaps *caps)
+{
+    // Started at once (the caps were known), or completed now that they are.
+    const bool announced = _recording;
+    auto fail = [this, announced] {
+        if (!announced) {
+            emit onStartRecordingComplete(STATUS_FAIL);
+        } else {
+            _recording = false;
+            emit recordingChanged(false);
+        }
+    };
+    if (!_pipeline) {
+        return;
+    }
+    GstElement *fileSink = _makeFileSink(videoFile, format, caps);
     if (!fileSink) {
         qCCritical(GstVideoReceiverLog) << "_makeFileSink() failed" << _loggedUri();
-        emit onStartRecordingComplete(STATUS_FAIL);
+        fail();
         return;
     }
     _fileSink = fileSink;
@@ -647,7 +866,7 @@ void GstVideoReceiver::startRecording(const QString &videoFile, FILE_FORMAT form
         releaseToNull(_fileSink);
         gst_object_unref(_fileSink);
         _fileSink = nullptr;
-        emit onStartRecordingComplete(STATUS_FAIL);
+        fail();
         return;
     }
     gst_element_sync_state_with_parent(_fileSink);
@@ -655,7 +874,7 @@ void GstVideoReceiver::startRecording(const QString &videoFile, FILE_FORMAT form
     GstPad *valveSrc = gst_element_get_static_pad(_recorderValve, "src");
     if (!valveSrc) {
         qCCritical(GstVideoReceiverLog) << "gst_element_get_static_pad() failed" << _loggedUri();
-        emit onStartRecordingComplete(STATUS_FAIL);
+        fail();
         return;
     }
     _setVideoFile(videoFile);
@@ -674,10 +893,12 @@ void GstVideoReceiver::startRecording(const QString &videoFile, FILE_FORMAT form
     }
     gst_object_unref(valveSrc);
     g_object_set(_recorderValve, "drop", FALSE, nullptr);
-    _recording = true;
     qCDebug(GstVideoReceiverLog) << "Recording started" << _loggedUri();
-    emit onStartRecordingComplete(STATUS_OK);
-    emit recordingChanged(true);
+    if (!announced) {
+        _recording = true;
+        emit onStartRecordingComplete(STATUS_OK);
+        emit recordingChanged(true);
+    }
 }
 
 void GstVideoReceiver::stopRecording()
@@ -690,6 +911,14 @@ void GstVideoReceiver::stopRecording()
     if (!_pipeline || !_recording) {
         qCDebug(GstVideoReceiverLog) << "Not recording!" << _loggedUri();
         emit onStopRecordingComplete(STATUS_INVALID_STATE);
+        return;
+    }
+    if (!_fileSink) {
+        // Still waiting for the stream's format: nothing was written.
+        _cancelRecordingWait();
+        _recording = false;
+        emit recordingChanged(false);
+        emit onStopRecordingComplete(STATUS_OK);
         return;
     }
     g_object_set(_recorderValve, "drop", TRUE, nullptr);
@@ -800,6 +1029,17 @@ bool GstVideoReceiver::_addDecoder(GstElement *src)
     }
     _decoderGateBudget = decoderGateBudgetFrames;
     _decoderGateArmed = true;
+    if (GstPad *valveSink = gst_element_get_static_pad(src, "sink")) {
+        if (GstPad *queueSrc = gst_pad_get_peer(valveSink)) {
+            if (GstElement *queue = gst_pad_get_parent_element(queueSrc)) {
+                _decoderQueueWide = true;
+                g_object_set(queue, "max-size-buffers", decoderQueueStartBuffers, nullptr);
+                gst_object_unref(queue);
+            }
+            gst_object_unref(queueSrc);
+        }
+        gst_object_unref(valveSink);
+    }
     if (GST_ELEMENT(_decoder)->srcpads) {
         _onNewDecoderPad(GST_PAD(GST_ELEMENT(_decoder)->srcpads->data));
     } else {
@@ -879,29 +1119,30 @@ bool GstVideoReceiver::_addVideoSink(GstPad *pad)
     } else if (GstPad *valveSrc = gst_element_get_static_pad(_decoderValve, "src"); !valveSrc) {
         qCCritical(GstVideoReceiverLog) << "gst_element_get_static_pad() failed";
     } else {
-        GstCaps *caps = gst_pad_query_caps(valveSrc, nullptr);
+        // Read and told under the lock the caps watch takes: a size it tells is never
+        // overtaken by an older one told here.
+        const std::lock_guard<std::mutex> locker(_videoSizeMutex);
+        // What was negotiated, when it was: a query answers with what could be, which need not
+        // carry the picture's size.
+        GstCaps *caps = gst_pad_get_current_caps(valveSrc);
+        if (!caps) {
+            caps = gst_pad_query_caps(valveSrc, nullptr);
+        }
         gst_object_unref(valveSrc);
         if (!caps) {
             qCCritical(GstVideoReceiverLog) << "gst_pad_query_caps() failed";
         } else {
-            const GstStructure *structure = gst_caps_is_empty(caps) ? nullptr : gst_caps_get_structure(caps, 0);
-            if (!structure) {
+            if (gst_caps_is_empty(caps)) {
                 qCCritical(GstVideoReceiverLog) << "Unable to determine video size - structure is NULL" << _loggedUri();
             } else {
-                gint width = -1;
-                gint height = -1;
-                gint orientation = -1;
-                gst_structure_get_int(structure, "width", &width);
-                gst_structure_get_int(structure, "height", &height);
-                // Orientations 1, 3, 6 and 7 turn the picture on its side.
-                if (gst_structure_get_int(structure, "video-orientation", &orientation) && orientation >= 0 && orientation <= 7
-                    && (0xCA & (1 << orientation))) {
-                    std::swap(width, height);
-                }
-                size = QSize(width, height);
+                size = videoSizeOf(caps);
             }
             gst_caps_unref(caps);
         }
+        _videoSizeTold = true;
+        _toldVideoSize = size;
+        emit videoSizeChanged(size);
+        return true;
     }
     emit videoSizeChanged(size);
     return true;
@@ -986,6 +1227,10 @@ void GstVideoReceiver::_shutdownDecodingBranch()
         _videoSink = nullptr;
     }
     _stopDecodingRequested = false;
+    {
+        const std::lock_guard<std::mutex> locker(_videoSizeMutex);
+        _videoSizeTold = false;
+    }
     if (_decoding.exchange(false)) {
         qCDebug(GstVideoReceiverLog) << "Decoding stopped";
         emit decodingChanged(false);
@@ -995,6 +1240,7 @@ void GstVideoReceiver::_shutdownDecodingBranch()
 
 void GstVideoReceiver::_shutdownRecordingBranch()
 {
+    _cancelRecordingWait();
     unsigned long keyframeProbe = 0;
     {
         const std::lock_guard<std::mutex> locker(_recordingMutex);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+typedef struct _GstCaps GstCaps;
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
 class GstVideoWorker;
@@ -70,10 +71,13 @@ private:
     void _onNewDecoderPad(GstPad *pad);
     void _putSinkIntoPipeline();
     bool _addDecoder(GstElement *src);
+    void _detachBus();
     bool _addVideoSink(GstPad *pad);
     void _logDecodebin3SelectedCodec(GstElement *bin);
     bool _unlinkBranch(GstElement *valve);
-    GstElement *_makeFileSink(const QString &videoFile, FILE_FORMAT format);
+    GstElement *_makeFileSink(const QString &videoFile, FILE_FORMAT format, GstCaps *caps);
+    void _beginRecording(const QString &videoFile, FILE_FORMAT format, GstCaps *caps);
+    void _cancelRecordingWait();
     void _shutdownDecodingBranch();
     void _shutdownRecordingBranch();
     void _finaliseRecordingOnStop();
@@ -122,6 +126,8 @@ private:
     // gets every frame once that budget is spent.
     std::atomic<bool> _decoderGateArmed{false};
     std::atomic<int> _decoderGateBudget{0};
+    // The queue in front of the decoder holds more while a new decoder starts.
+    std::atomic<bool> _decoderQueueWide{false};
     unsigned long _teeProbeId = 0;
     unsigned long _videoSinkProbeId = 0;
     unsigned long _sourceEosProbeId = 0;
@@ -131,7 +137,18 @@ private:
     std::mutex _recordingMutex;
     unsigned long _keyframeProbeId = 0;
     bool _keyframeTaken = false;
+    // A recording asked for before the stream's format is known waits for the first caps at the
+    // tee: the probe's id (cleared by the probe as it goes), and a count that tells a stale
+    // hand-over from the request it was made for.
+    unsigned long _capsProbeId = 0;
+    quint64 _recordingRequest = 0;
+    QString _pendingRecordingFile;
+    FILE_FORMAT _pendingRecordingFormat = FILE_FORMAT_MIN;
     bool _reportStopRecordingOnShutdown = false;
+    // The last size told since the video sink was linked, for the caps watch in front of the decoder.
+    std::mutex _videoSizeMutex;
+    bool _videoSizeTold = false;
+    QSize _toldVideoSize;
     mutable std::mutex _statsMutex;
     QString _decoderName;
     // Written by the bus handler on a streaming thread, read from QML on the GUI thread.
@@ -141,6 +158,9 @@ private:
     std::atomic<double> _qosProportion{1.0};
     std::atomic<int> _qosQuality{1000000};
     std::atomic<bool> _statsDirty{false};
+    // Set while a stop finalises the recording: bus messages are then queued for the stop to read
+    // instead of handled. At any other time none is queued, so the stop never reads an old one.
+    std::atomic<bool> _queueBusMessages{false};
     std::mutex _handOverMutex;
     std::vector<std::function<void()>> _handedOver;
 };
