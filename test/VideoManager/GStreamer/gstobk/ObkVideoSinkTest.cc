@@ -5,12 +5,14 @@
 #include "VideoManager/VideoReceiver/GStreamer/HwBuffers/GstHwPathTelemetry.h"
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoSink>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <gst/app/gstappsrc.h>
+#include <gst/check/gsttestclock.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
@@ -121,6 +123,7 @@ private slots:
     void refusesUnsupportedFormat();
     void inactiveDropsAndCounts();
     void earlierTimestampDropped();
+    void latePicturesShownUntilOneIsInTime();
     void framesCarryTheirPicture_data();
     void framesCarryTheirPicture();
     void cpuChainUnlessForced();
@@ -266,6 +269,85 @@ void ObkVideoSinkTest::earlierTimestampDropped()
     QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 4, frameWaitMs);
     QCOMPARE(frames.at(2).first().value<QVideoFrame>().startTime(), qint64(200000));
     QCOMPARE(frames.at(3).first().value<QVideoFrame>().startTime(), qint64(-1));
+}
+
+void ObkVideoSinkTest::latePicturesShownUntilOneIsInTime()
+{
+    QVideoSink target;
+    QSignalSpy frames(&target, &QVideoSink::videoFrameChanged);
+    Run run;
+    run.pipeline = gst_pipeline_new(nullptr);
+    GstClock *clock = gst_test_clock_new();
+    gst_pipeline_use_clock(GST_PIPELINE(run.pipeline), clock);
+    GstElement *source = gst_element_factory_make("appsrc", nullptr);
+    GstElement *sink = gst_element_factory_make("obkqvideosink", "sink");
+    GstCaps *caps = gst_caps_from_string("video/x-raw,format=GRAY8,width=16,height=16,framerate=25/1");
+    g_object_set(source, "caps", caps, "format", GST_FORMAT_TIME, nullptr);
+    gst_caps_unref(caps);
+    // Running time 0 is clock time 0 however early the first picture comes, and a picture is due at
+    // its own time stamp.
+    gst_element_set_start_time(run.pipeline, GST_CLOCK_TIME_NONE);
+    gst_element_set_base_time(run.pipeline, 0);
+    g_object_set(sink, "sync", TRUE, "processing-deadline", guint64(0), "qvideosink", &target, nullptr);
+    gst_bin_add_many(GST_BIN(run.pipeline), source, sink, nullptr);
+    QVERIFY(gst_element_link(source, sink));
+    // Each picture is pushed with the clock where the step puts it, on the source's own thread, so
+    // the sink meets it at that time (the clock only moves forward).
+    struct Step
+    {
+        qint64 clockMs;
+        qint64 ptsMs;
+    };
+    struct Feed
+    {
+        GstTestClock *clock = nullptr;
+        // Two pictures half a second late, as from a decoder just built: shown. One in time: shown,
+        // and from then on the sink's lateness limit holds again: one late by 360 ms is dropped.
+        std::array<Step, 5> steps{{{500, 0}, {500, 40}, {600, 600}, {1000, 640}, {1000, 1000}}};
+        size_t next = 0;
+    } feed;
+    feed.clock = GST_TEST_CLOCK(clock);
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = [](GstAppSrc *src, guint, gpointer data) {
+        auto *const feed = static_cast<Feed *>(data);
+        if (feed->next == feed->steps.size()) {
+            // The end is rendered at the last picture's end: the clock is moved past it.
+            gst_test_clock_set_time(feed->clock, 2 * GST_SECOND);
+            gst_app_src_end_of_stream(src);
+            return;
+        }
+        const Step step = feed->steps[feed->next++];
+        gst_test_clock_set_time(feed->clock, GstClockTime(step.clockMs) * GST_MSECOND);
+        GstBuffer *buffer = gst_buffer_new_allocate(nullptr, 16 * 16, nullptr);
+        gst_buffer_memset(buffer, 0, 0x80, 16 * 16);
+        GST_BUFFER_PTS(buffer) = GstClockTime(step.ptsMs) * GST_MSECOND;
+        GST_BUFFER_DURATION(buffer) = 40 * GST_MSECOND;
+        (void) gst_app_src_push_buffer(src, buffer);
+    };
+    gst_app_src_set_callbacks(GST_APP_SRC(source), &callbacks, &feed, nullptr);
+    gst_element_set_state(run.pipeline, GST_STATE_PLAYING);
+    // A wait on the test clock ends only once released here, with the time the step has set.
+    GstBus *bus = gst_element_get_bus(run.pipeline);
+    GstMessage *end = nullptr;
+    const QDeadlineTimer bound(frameWaitMs);
+    while (!(end = gst_bus_pop_filtered(bus, GST_MESSAGE_EOS)) && !bound.hasExpired()) {
+        if (gst_test_clock_timed_wait_for_multiple_pending_ids(feed.clock, 1, 20, nullptr)) {
+            if (GstClockID released = gst_test_clock_process_next_clock_id(feed.clock)) {
+                gst_clock_id_unref(released);
+            }
+        }
+    }
+    gst_object_unref(bus);
+    gst_object_unref(clock);
+    QVERIFY(end);
+    gst_message_unref(end);
+    // Every picture was handed over before the end: their deliveries are already queued here.
+    QCoreApplication::processEvents();
+    QList<qint64> shown;
+    for (const QList<QVariant> &arguments : frames) {
+        shown << arguments.first().value<QVideoFrame>().startTime() / 1000;
+    }
+    QCOMPARE(shown, (QList<qint64>{0, 40, 600, 1000}));
 }
 
 void ObkVideoSinkTest::framesCarryTheirPicture_data()

@@ -34,6 +34,11 @@ struct GstObkQVideoSinkPrivate
     // Frames of the negotiated format whose memory is already touched, never shared yet: the
     // first frames of a negotiation are copied into these, in order.
     std::vector<QVideoFrame> spareFrames;
+    // After a negotiation the first pictures come late (the decoder has only just been built), and a
+    // clocked sink would drop them, the key frame the stream starts from among them, showing nothing
+    // until the next one. Late pictures are shown until one comes in time, then the limit is back.
+    bool catchingUp = false;
+    gint64 maxLateness = -1;
 };
 
 enum { PROP_0, PROP_QVIDEOSINK, PROP_ACTIVE, PROP_GPU_ZEROCOPY, PROP_FRAMES_INPUT, PROP_FRAMES_DROPPED, PROP_FRAMES_DELIVERED };
@@ -160,6 +165,32 @@ std::vector<QVideoFrame> makeSpareFrames(const QVideoFrameFormat &format)
         spares.push_back(std::move(frame));
     }
     return spares;
+}
+
+// Whether a buffer reaches a clocked sink within the lateness it allows.
+bool inTime(GstBaseSink *sink, GstBuffer *buffer, gint64 maxLateness)
+{
+    if (!gst_base_sink_get_sync(sink) || maxLateness < 0) {
+        return true;
+    }
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    GstClock *clock = gst_element_get_clock(GST_ELEMENT(sink));
+    if (!clock || !GST_CLOCK_TIME_IS_VALID(pts)) {
+        if (clock) {
+            gst_object_unref(clock);
+        }
+        return true;
+    }
+    const GstClockTime now = gst_clock_get_time(clock);
+    gst_object_unref(clock);
+    const GstClockTime running = gst_segment_to_running_time(&sink->segment, GST_FORMAT_TIME, pts);
+    if (!GST_CLOCK_TIME_IS_VALID(running)) {
+        return true;
+    }
+    const gint64 due = gint64(gst_element_get_base_time(GST_ELEMENT(sink)) + running + gst_base_sink_get_latency(sink)
+                              + gst_base_sink_get_render_delay(sink))
+                       + gst_base_sink_get_ts_offset(sink);
+    return gint64(now) - due <= maxLateness;
 }
 
 // The CPU path: the planes copied into a frame Qt owns.
@@ -311,6 +342,11 @@ gboolean setCaps(GstBaseSink *sink, GstCaps *caps)
     self->priv->spareFrames = makeSpareFrames(format);
     gst_caps_replace(&self->priv->negotiatedCaps, caps);
     self->priv->lastPts = -1;
+    if (!self->priv->catchingUp) {
+        self->priv->maxLateness = gst_base_sink_get_max_lateness(sink);
+        self->priv->catchingUp = true;
+        gst_base_sink_set_max_lateness(sink, -1);
+    }
     g_atomic_int_set(&self->have_caps, 1);
 
     GstStructure *structure = gst_structure_new("obk-caps-info", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height,
@@ -345,6 +381,10 @@ GstFlowReturn showFrame(GstVideoSink *sink, GstBuffer *buffer)
     if (hasPts && priv->lastPts >= 0 && gint64(pts) < priv->lastPts) {
         ++priv->framesDropped;
         return GST_FLOW_OK;
+    }
+    if (priv->catchingUp && inTime(GST_BASE_SINK(sink), buffer, priv->maxLateness)) {
+        priv->catchingUp = false;
+        gst_base_sink_set_max_lateness(GST_BASE_SINK(sink), priv->maxLateness);
     }
     QVideoFrameFormat format = priv->format;
     if (const GstVideoCropMeta *crop = gst_buffer_get_video_crop_meta(buffer)) {
