@@ -663,6 +663,10 @@ void GstVideoReceiverTest::stopFinalisesRecording()
     receiver.startRecording(path, VideoReceiver::FILE_FORMAT_MP4);
     QVERIFY(recordingStarted.waitFor(1, streamMs));
     QVERIFY(decoding.waitFor(1, streamMs));
+    // Mid-recording: two groups of pictures pass, so the muxer has had a key frame (before that
+    // there is nothing to finalise), however slow the machine.
+    const quint64 framesAtStart = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtStart + 60, streamMs);
 
     LogLineRecorder log;
     if (byError) {

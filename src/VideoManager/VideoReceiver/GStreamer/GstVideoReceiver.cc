@@ -1307,15 +1307,16 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
             break;
         }
         HwBuffers::checkDeviceLoss(message);
-        if (GstElement *pipeline = self->_pipelineRef()) {
-            GST_DEBUG_BIN_TO_DOT_FILE(GST_BIN(pipeline), GST_DEBUG_GRAPH_SHOW_ALL, "pipeline-error");
-            const QString path = GStreamer::writePipelineDot(pipeline, "pipeline-error");
-            if (!path.isEmpty()) {
-                qCInfo(GstVideoReceiverLog) << "Pipeline graph saved to" << path;
-            }
-            gst_object_unref(pipeline);
-        }
+        // The graph reads every element's properties under their locks: on the worker, never on
+        // the posting thread, which may hold one of them while it posts.
         self->_worker->postTask([self] {
+            if (self->_pipeline) {
+                GST_DEBUG_BIN_TO_DOT_FILE(GST_BIN(self->_pipeline), GST_DEBUG_GRAPH_SHOW_ALL, "pipeline-error");
+                const QString path = GStreamer::writePipelineDot(self->_pipeline, "pipeline-error");
+                if (!path.isEmpty()) {
+                    qCInfo(GstVideoReceiverLog) << "Pipeline graph saved to" << path;
+                }
+            }
             qCDebug(GstVideoReceiverLog) << "Stopping because of error";
             self->_scheduleReconnect("pipeline error");
         });
@@ -1338,33 +1339,37 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
         });
         break;
     case GST_MESSAGE_STATE_CHANGED: {
-        // Runs on a streaming thread while the worker may be stopping: only a reference taken
-        // under the lock keeps the pipeline alive for the query.
+        // Only compared, never dereferenced: the posting thread may hold element locks that the
+        // latency query takes, so the query runs on the worker, which owns the pipeline.
         GstElement *pipeline = self->_pipelineRef();
-        if (!pipeline) {
-            break;
-        }
-        if (GST_MESSAGE_SRC(message) != GST_OBJECT(pipeline)) {
+        const bool fromPipeline = pipeline && GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline);
+        if (pipeline) {
             gst_object_unref(pipeline);
+        }
+        if (!fromPipeline) {
             break;
         }
         GstState oldState = GST_STATE_NULL;
         GstState newState = GST_STATE_NULL;
         gst_message_parse_state_changed(message, &oldState, &newState, nullptr);
         if (newState == GST_STATE_PLAYING && oldState != GST_STATE_PLAYING) {
-            GstQuery *query = gst_query_new_latency();
-            GstClockTime minLatency = 0;
-            GstClockTime maxLatency = 0;
-            if (gst_element_query(pipeline, query)) {
-                gst_query_parse_latency(query, nullptr, &minLatency, &maxLatency);
-            }
-            gst_query_unref(query);
-            const QString decoder = self->decoderName();
-            qCDebug(GstVideoReceiverLog) << "Pipeline PLAYING:" << self->_loggedUri() << "decoder:"
-                                         << (decoder.isEmpty() ? QStringLiteral("(pending)") : decoder) << "min-latency:"
-                                         << minLatency / 1000000 << "ms" << "max-latency:" << maxLatency / 1000000 << "ms";
+            self->_worker->postTask([self] {
+                if (!self->_pipeline) {
+                    return;
+                }
+                GstQuery *query = gst_query_new_latency();
+                GstClockTime minLatency = 0;
+                GstClockTime maxLatency = 0;
+                if (gst_element_query(self->_pipeline, query)) {
+                    gst_query_parse_latency(query, nullptr, &minLatency, &maxLatency);
+                }
+                gst_query_unref(query);
+                const QString decoder = self->decoderName();
+                qCDebug(GstVideoReceiverLog) << "Pipeline PLAYING:" << self->_loggedUri() << "decoder:"
+                                             << (decoder.isEmpty() ? QStringLiteral("(pending)") : decoder) << "min-latency:"
+                                             << minLatency / 1000000 << "ms" << "max-latency:" << maxLatency / 1000000 << "ms";
+            });
         }
-        gst_object_unref(pipeline);
         break;
     }
     case GST_MESSAGE_ELEMENT: {
