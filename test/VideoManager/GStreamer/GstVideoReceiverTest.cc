@@ -624,6 +624,8 @@ void GstVideoReceiverTest::records()
     const QString second = dir.filePath(QStringLiteral("second.mkv"));
     receiver.startRecording(second, VideoReceiver::FILE_FORMAT_MKV);
     QVERIFY(recordingStarted.waitFor(2, streamMs));
+    const quint64 framesAtSecond = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtSecond + 30, streamMs);
     receiver.stopRecording();
     QVERIFY(stopRecording.waitFor(2, streamMs));
     QVERIFY(probeFile(second).firstIsKey);
