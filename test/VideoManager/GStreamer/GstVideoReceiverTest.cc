@@ -132,6 +132,54 @@ quint16 freeUdpPort()
     return socket.localPort();
 }
 
+// A receiver on a free local UDP port, for a sender in this process, on the manual clock, with a
+// frame sink to decode into.
+struct LocalStream
+{
+    LocalStream(const QString &scheme, QQuickItem *widget)
+        : receiver(makeReceiver())
+    {
+        receiver->setUri(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(port));
+        receiver->setWidget(widget);
+    }
+    ~LocalStream()
+    {
+        _stopSender();
+        gst_object_unref(sink);
+    }
+    LocalStream(const LocalStream &) = delete;
+    LocalStream &operator=(const LocalStream &) = delete;
+
+    // Plays a sender pipeline to this stream's port (its "%1"); it stops with the stream. Null when
+    // it cannot be made or played.
+    GstElement *send(const QString &description)
+    {
+        _sender = gst_parse_launch(description.arg(port).toUtf8().constData(), nullptr);
+        if (_sender && gst_element_set_state(_sender, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            _stopSender();
+        }
+        return _sender;
+    }
+
+    OBKManualClock clock{0, QDateTime::currentDateTimeUtc()};
+    OBKClockScope scope{&clock};
+    const quint16 port = freeUdpPort();
+    const std::unique_ptr<GstVideoReceiver> receiver;
+    GstElement *const sink = makeFrameSink();
+
+private:
+    void _stopSender()
+    {
+        if (_sender) {
+            gst_element_set_state(_sender, GST_STATE_NULL);
+            gst_object_unref(_sender);
+            _sender = nullptr;
+        }
+    }
+
+    GstElement *_sender = nullptr;
+};
+
 } // namespace
 
 // The receiver against real senders on this machine: every kind of stream plays,
@@ -405,17 +453,11 @@ void GstVideoReceiverTest::slowDecoderStillShowsPictures()
 // be ten seconds away here).
 void GstVideoReceiverTest::firstPictureFromFirstKeyFrame()
 {
-    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
-    OBKClockScope scope(&clock);
-    const quint16 port = freeUdpPort();
-    const auto owned = makeReceiver();
-    GstVideoReceiver &receiver = *owned;
-    receiver.setUri(QStringLiteral("udp://127.0.0.1:%1").arg(port));
-    receiver.setWidget(&_item);
+    LocalStream stream(QStringLiteral("udp"), &_item);
+    GstVideoReceiver &receiver = *stream.receiver;
+    GstElement *sink = stream.sink;
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
     QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
-    GstElement *sink = makeFrameSink();
-    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
     struct FirstShown
     {
         GstVideoReceiver *receiver;
@@ -435,15 +477,8 @@ void GstVideoReceiverTest::firstPictureFromFirstKeyFrame()
     // 60 frames a second: the jitter buffer's 80 ms are five frames.
     const QString description = QStringLiteral("videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=60/1"
                                                " ! videoconvert ! openh264enc gop-size=600 ! h264parse config-interval=-1"
-                                               " ! rtph264pay pt=96 config-interval=-1 ! udpsink host=127.0.0.1 port=%1")
-                                    .arg(port);
-    GstElement *sender = gst_parse_launch(description.toUtf8().constData(), nullptr);
-    QVERIFY(sender);
-    const auto stopSender = qScopeGuard([sender] {
-        gst_element_set_state(sender, GST_STATE_NULL);
-        gst_object_unref(sender);
-    });
-    QVERIFY(gst_element_set_state(sender, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+                                               " ! rtph264pay pt=96 config-interval=-1 ! udpsink host=127.0.0.1 port=%1");
+    QVERIFY(stream.send(description));
     QTRY_VERIFY_WITH_TIMEOUT(first.sourceFrames.load() >= 0, streamMs);
     // Had the key frame been dropped, the first picture would have come from the next one. Up to
     // five seconds for the decoder to start, on a busy machine.
@@ -468,19 +503,14 @@ void GstVideoReceiverTest::decodesAfterLostParameterSet()
 {
     QFETCH(bool, h265);
     QFETCH(bool, onlyPps);
-    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
-    OBKClockScope scope(&clock);
-    const quint16 port = freeUdpPort();
-    const auto owned = makeReceiver();
-    GstVideoReceiver &receiver = *owned;
-    receiver.setUri((h265 ? QStringLiteral("udp265://127.0.0.1:%1") : QStringLiteral("udp://127.0.0.1:%1")).arg(port));
-    receiver.setWidget(&_item);
+    LocalStream stream(h265 ? QStringLiteral("udp265") : QStringLiteral("udp"), &_item);
+    GstVideoReceiver &receiver = *stream.receiver;
+    GstElement *sink = stream.sink;
+    const quint16 port = stream.port;
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
     QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
     QueuedSignalSpy size(&receiver, &VideoReceiver::videoSizeChanged);
     QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
-    GstElement *sink = makeFrameSink();
-    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
     receiver.start(5);
     receiver.startDecoding(sink);
     QVERIFY(started.waitFor(1, streamMs));
@@ -499,18 +529,12 @@ void GstVideoReceiverTest::decodesAfterLostParameterSet()
 // when caps without a size reached the decoder first.
 void GstVideoReceiverTest::sizeFollowsTheStream()
 {
-    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
-    OBKClockScope scope(&clock);
-    const quint16 port = freeUdpPort();
-    const auto owned = makeReceiver();
-    GstVideoReceiver &receiver = *owned;
-    receiver.setUri(QStringLiteral("udp265://127.0.0.1:%1").arg(port));
-    receiver.setWidget(&_item);
+    LocalStream stream(QStringLiteral("udp265"), &_item);
+    GstVideoReceiver &receiver = *stream.receiver;
+    GstElement *sink = stream.sink;
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
     QueuedSignalSpy size(&receiver, &VideoReceiver::videoSizeChanged);
     QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
-    GstElement *sink = makeFrameSink();
-    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
     receiver.start(5);
     receiver.startDecoding(sink);
     QVERIFY(started.waitFor(1, streamMs));
@@ -519,15 +543,9 @@ void GstVideoReceiverTest::sizeFollowsTheStream()
                                                " caps=video/x-raw,width=320,height=240,framerate=30/1 ! videoconvert"
                                                " ! x265enc tune=zerolatency speed-preset=ultrafast key-int-max=15"
                                                " ! h265parse config-interval=-1 ! rtph265pay pt=96 config-interval=-1"
-                                               " ! udpsink host=127.0.0.1 port=%1")
-                                    .arg(port);
-    GstElement *sender = gst_parse_launch(description.toUtf8().constData(), nullptr);
+                                               " ! udpsink host=127.0.0.1 port=%1");
+    GstElement *sender = stream.send(description);
     QVERIFY(sender);
-    const auto stopSender = qScopeGuard([sender] {
-        gst_element_set_state(sender, GST_STATE_NULL);
-        gst_object_unref(sender);
-    });
-    QVERIFY(gst_element_set_state(sender, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
     QTRY_VERIFY_WITH_TIMEOUT(!size.isEmpty() && size.last().first().toSize() == QSize(320, 240), streamMs);
 
     GstElement *filter = gst_bin_get_by_name(GST_BIN(sender), "size");
