@@ -15,14 +15,7 @@ void OBKMapTask::answer(std::function<void()> answer)
         answer();
         return;
     }
-    bool collectionPending = false;
-    {
-        const std::lock_guard<std::mutex> lock(_answersMutex);
-        collectionPending = !_answers.empty();
-        _answers.push_back(std::move(answer));
-    }
-    // One collection takes every answer waiting when it runs.
-    if (!collectionPending) {
+    if (_answers.push(std::move(answer))) {
         QMetaObject::invokeMethod(this, "_runAnswers", Qt::QueuedConnection);
     }
 }
@@ -36,14 +29,7 @@ void OBKMapTask::handBack()
 
 void OBKMapTask::_runAnswers()
 {
-    std::vector<std::function<void()>> answers;
-    {
-        const std::lock_guard<std::mutex> lock(_answersMutex);
-        answers.swap(_answers);
-    }
-    for (const std::function<void()> &run : answers) {
-        run();
-    }
+    _answers.runAll();
 }
 
 OBKCreateTileSetTask::OBKCreateTileSetTask(OBKCachedTileSet *tileSet)

@@ -3,6 +3,7 @@
 #include "OBKCacheTile.h"
 #include "OBKTile.h"
 #include "TileSetRecord.h"
+#include "Utilities/OBKTaskHandOver.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -12,8 +13,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 class OBKCachedTileSet;
 
@@ -67,8 +66,7 @@ private slots:
 
 private:
     const TaskType _type;
-    std::mutex _answersMutex;
-    std::vector<std::function<void()>> _answers;
+    OBKTaskHandOver _answers;
 };
 
 class OBKSaveTileTask : public OBKMapTask

@@ -1541,28 +1541,14 @@ void GstVideoReceiver::_scheduleReconnect(const char *reason)
 
 void GstVideoReceiver::_handOver(std::function<void()> task)
 {
-    bool wake = false;
-    {
-        const std::lock_guard<std::mutex> locker(_handOverMutex);
-        wake = _handedOver.empty();
-        _handedOver.push_back(std::move(task));
-    }
-    // One wake-up for a batch: the receiver's thread runs all that is waiting when it gets there.
-    if (wake) {
+    if (_handedOver.push(std::move(task))) {
         QMetaObject::invokeMethod(this, "_runHandedOver", Qt::QueuedConnection);
     }
 }
 
 void GstVideoReceiver::_runHandedOver()
 {
-    std::vector<std::function<void()>> tasks;
-    {
-        const std::lock_guard<std::mutex> locker(_handOverMutex);
-        tasks.swap(_handedOver);
-    }
-    for (const std::function<void()> &task : tasks) {
-        task();
-    }
+    _handedOver.runAll();
 }
 
 void GstVideoReceiver::_startWatchdogTimer()

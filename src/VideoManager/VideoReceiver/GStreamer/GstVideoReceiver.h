@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Utilities/OBKTaskHandOver.h"
 #include "VideoManager/VideoReceiver/VideoReceiver.h"
 
 #include <atomic>
@@ -161,6 +162,5 @@ private:
     // Set while a stop finalises the recording: bus messages are then queued for the stop to read
     // instead of handled. At any other time none is queued, so the stop never reads an old one.
     std::atomic<bool> _queueBusMessages{false};
-    std::mutex _handOverMutex;
-    std::vector<std::function<void()>> _handedOver;
+    OBKTaskHandOver _handedOver;
 };

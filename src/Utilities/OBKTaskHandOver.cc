@@ -1,0 +1,21 @@
+#include "OBKTaskHandOver.h"
+
+bool OBKTaskHandOver::push(std::function<void()> task)
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    const bool wake = _tasks.empty();
+    _tasks.push_back(std::move(task));
+    return wake;
+}
+
+void OBKTaskHandOver::runAll()
+{
+    std::vector<std::function<void()>> tasks;
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        tasks.swap(_tasks);
+    }
+    for (const std::function<void()> &task : tasks) {
+        task();
+    }
+}
