@@ -100,9 +100,22 @@ QString MapProvider::detectImageFormat(const QByteArray &image) const
     return _imageFormat;
 }
 
+bool MapProvider::isValidMapTile(int x, int y, int zoom)
+{
+    if (zoom < 0 || zoom > kMaxZoom) {
+        return false;
+    }
+    const int count = 1 << zoom;
+    return x >= 0 && x < count && y >= 0 && y < count;
+}
+
 QString MapProvider::quadKey(int x, int y, int zoom)
 {
     QString key;
+    if (zoom < 0 || zoom > kMaxZoom) {
+        return key;
+    }
+    key.reserve(zoom);
     for (int level = zoom; level > 0; --level) {
         const int mask = 1 << (level - 1);
         int digit = 0;

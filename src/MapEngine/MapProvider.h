@@ -27,10 +27,16 @@ public:
     virtual OBKTileSet tileSetForArea(int zoom, double topLeftLon, double topLeftLat, double bottomRightLon,
                                       double bottomRightLat) const;
     virtual QString buildTileUrl(int x, int y, int zoom) const = 0;
+    // Whether the tile arithmetic holds for these numbers: zoom 0-23, x and y within 2^zoom. Tiles
+    // read from files or databases are checked with it before a URL or key is built from them.
+    virtual bool isValidTile(int x, int y, int zoom) const { return isValidMapTile(x, y, zoom); }
+    static bool isValidMapTile(int x, int y, int zoom);
+    static constexpr int kMaxZoom = 23;
 
     QString detectImageFormat(const QByteArray &image) const;
+    // Empty for a zoom outside 0-23.
     static QString quadKey(int x, int y, int zoom);
-    static int serverNumber(int x, int y, int count) { return (x + 2 * y) % count; }
+    static int serverNumber(int x, int y, int count) { return int((qint64(x) + 2 * qint64(y)) % count); }
 
     const QString &type() const { return _type; }
     const QString &referrer() const { return _referrer; }

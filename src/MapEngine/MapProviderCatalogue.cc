@@ -52,7 +52,7 @@ GoogleMapProvider::GoogleMapProvider(const QString &type, MapStyle style, const 
 QString GoogleMapProvider::buildTileUrl(int x, int y, int zoom) const
 {
     static const QString galileo = QStringLiteral("Galileo");
-    const QString signature = galileo.left((3 * x + y) % 8);
+    const QString signature = galileo.left(int((3 * qint64(x) + y) % 8));
     const QString sep = (y >= 10000 && y < 100000) ? QStringLiteral("&s=") : QString();
     return tileOrigin("google", "https://mt%1.google.com", serverNumber(x, y, 4))
         + QStringLiteral("/vt/%1=%2&hl=%3&x=%4%5&y=%6&z=%7&s=%8&scale=%9")
@@ -296,6 +296,12 @@ OBKTileSet CopernicusElevationProvider::tileSetForArea(int zoom, double topLeftL
 {
     return fillTileSet(lonToTileX(topLeftLon, zoom), latToTileY(bottomRightLat, zoom), lonToTileX(bottomRightLon, zoom),
                        latToTileY(topLeftLat, zoom), averageSize());
+}
+
+bool CopernicusElevationProvider::isValidTile(int x, int y, int) const
+{
+    // One tile per hundredth of a degree, whatever the zoom.
+    return x >= 0 && x <= 36000 && y >= 0 && y <= 18000;
 }
 
 QString CopernicusElevationProvider::buildTileUrl(int x, int y, int) const

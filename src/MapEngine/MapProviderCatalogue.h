@@ -159,6 +159,7 @@ public:
     OBKTileSet tileSetForArea(int zoom, double topLeftLon, double topLeftLat, double bottomRightLon,
                               double bottomRightLat) const override;
     QString buildTileUrl(int x, int y, int zoom) const override;
+    bool isValidTile(int x, int y, int zoom) const override;
     QByteArray serializeTile(const QByteArray &data) const override;
 
     // The terrain code installs its converter at start-up; without it nothing converts.

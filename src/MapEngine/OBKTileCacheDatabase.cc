@@ -2,6 +2,7 @@
 
 #include "MapProvider.h"
 #include "OBKMapUrlEngine.h"
+#include "OBKTileSetImportCheck.h"
 #include "TransactionGuard.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
@@ -903,6 +904,8 @@ bool OBKTileCacheDatabase::pruneCache(quint64 amount)
 namespace {
 
 const QString kWorkerStopped = QStringLiteral("Import or export stopped");
+// The share of a merge's progress its check takes.
+constexpr int kMergeCheckPercent = 20;
 
 // A second connection for one import or export, removed when it goes out of scope.
 class ScopedSqlConnection
@@ -1023,8 +1026,8 @@ struct CopyProgress
         processed += rows;
         reportPercent(processed, total, lastPercent, callback);
     }
-    // About one percent of the rows per statement: progress and stops are seen between them.
-    qsizetype chunk() const { return qsizetype(std::clamp<quint64>(total / 100, 1, 10000)); }
+    // Tiles above it are not copied; none when negative.
+    qint64 maxTileBytes = -1;
 };
 
 struct SetCopy
@@ -1057,14 +1060,17 @@ SetCopy copySetTiles(QSqlDatabase db, const QString &from, quint64 fromSetID, co
         }
     }
     const QString source = QStringLiteral("FROM %1.SetTiles S JOIN %1.Tiles T ON T.tileID = S.tileID").arg(from);
+    const QString sizeCap = progress.maxTileBytes < 0
+        ? QString()
+        : QStringLiteral(" AND COALESCE(LENGTH(T.tile), 0) <= %1").arg(progress.maxTileBytes);
     const QString range = QStringLiteral("WHERE S.setID = ? AND S.rowid BETWEEN ? AND ?");
     QSqlQuery tiles(db);
     QSqlQuery links(db);
     // A tile the target holds already is skipped before its image is read.
     if (!tiles.prepare(QStringLiteral("INSERT OR IGNORE INTO %1.Tiles(hash, format, tile, size, type, date) SELECT "
                                       "T.hash, T.format, T.tile, COALESCE(LENGTH(CAST(T.tile AS BLOB)), 0), T.type, "
-                                      "T.date %2 %3 AND NOT EXISTS (SELECT 1 FROM %1.Tiles N WHERE N.hash = T.hash)")
-                           .arg(to, source, range))
+                                      "T.date %2 %3%4 AND NOT EXISTS (SELECT 1 FROM %1.Tiles N WHERE N.hash = T.hash)")
+                           .arg(to, source, range, sizeCap))
         || !links.prepare(QStringLiteral("INSERT OR IGNORE INTO %1.SetTiles(tileID, setID) SELECT N.tileID, ? %2 JOIN "
                                          "%1.Tiles N ON N.hash = T.hash %3")
                               .arg(to, source, range))) {
@@ -1072,7 +1078,8 @@ SetCopy copySetTiles(QSqlDatabase db, const QString &from, quint64 fromSetID, co
                                            << links.lastError().text();
         return copy;
     }
-    const qsizetype chunk = progress.chunk();
+    // About one percent of this set's real rows per statement: progress and stops are seen between them.
+    const qsizetype chunk = std::clamp<qsizetype>(rowids.size() / 100, 1, 10000);
     for (qsizetype first = 0; first < rowids.size(); first += chunk) {
         if (stopping()) {
             return copy;
@@ -1125,44 +1132,47 @@ std::optional<quint64> insertTileSet(QSqlDatabase db, const QString &schema, con
 
 } // namespace
 
-QString OBKTileCacheDatabase::checkImportFile(const QString &path)
-{
-    ScopedSqlConnection import(path, true, QStringLiteral("QGeoTileImportCheck"));
-    if (!import.opened()) {
-        return QStringLiteral("cannot be opened");
-    }
-    QSqlQuery query(import.db());
-    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()
-        || query.value(0).toString() != QLatin1String("ok")) {
-        return QStringLiteral("failed its integrity check");
-    }
-    query.finish();
-    static const QStringList tables = {QStringLiteral("Tiles"), QStringLiteral("TileSets"), QStringLiteral("SetTiles"),
-                                       QStringLiteral("TilesDownload")};
-    if (!query.exec(QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master"))) {
-        return QStringLiteral("has no readable schema");
-    }
-    int tablesSeen = 0;
-    while (query.next()) {
-        const QString type = query.value(0).toString();
-        const QString name = query.value(1).toString();
-        const QString table = query.value(2).toString();
-        if (type == QLatin1String("table") && tables.contains(name)) {
-            ++tablesSeen;
-        } else if (type != QLatin1String("index") || !tables.contains(table)) {
-            return QStringLiteral("holds %1 %2").arg(type, name);
-        }
-    }
-    if (tablesSeen != tables.size()) {
-        return QStringLiteral("lacks the tile tables");
-    }
-    return {};
-}
-
 bool OBKTileCacheDatabase::_samePathAsCache(const QString &path) const
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return !canonical.isEmpty() && canonical == QFileInfo(_databasePath).canonicalFilePath();
+}
+
+bool OBKTileCacheDatabase::_stageCopy(const QString &from, const QString &to, const ProgressCallback &progress,
+                                      int lastPercent)
+{
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const qint64 total = std::max<qint64>(source.size(), 1);
+    qint64 done = 0;
+    int lastReported = -1;
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        if (_stopping()) {
+            return false;
+        }
+        const qint64 read = source.read(buffer.data(), buffer.size());
+        if (read < 0) {
+            return false;
+        }
+        if (read == 0) {
+            break;
+        }
+        if (target.write(buffer.constData(), read) != read) {
+            return false;
+        }
+        done += read;
+        const int percent = int(std::min(1.0, double(done) / double(total)) * lastPercent);
+        if (percent != lastReported) {
+            lastReported = percent;
+            report(progress, percent);
+        }
+    }
+    return target.flush();
 }
 
 DatabaseResult OBKTileCacheDatabase::importSetsReplace(const QString &path, const ProgressCallback &progress)
@@ -1172,63 +1182,78 @@ DatabaseResult OBKTileCacheDatabase::importSetsReplace(const QString &path, cons
         result.errorString = QStringLiteral("Import path must differ from the active database");
         return result;
     }
-    // Refuse a bad file before the cache is touched: swapping it in first would
-    // lose every set when it then fails to open.
-    if (const QString problem = checkImportFile(path); !problem.isEmpty()) {
-        qCWarning(OBKTileCacheDatabaseLog) << "Import database refused:" << problem;
-        result.errorString = QStringLiteral("Failed to initialize tile cache database after import");
+    // The file is copied beside the cache and checked there: what is checked is what comes in,
+    // and the cache stays as it is until the checked copy takes its place.
+    const QString staged = _databasePath + QStringLiteral(".import");
+    const auto removeStaged = [&staged] {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+            QFile::remove(staged + QLatin1String(suffix));
+        }
+    };
+    removeStaged();
+    const auto cleanup = qScopeGuard(removeStaged);
+    if (!_stageCopy(path, staged, progress, 30)) {
+        result.errorString = _stopping() ? kWorkerStopped : QStringLiteral("Failed to copy import database");
         return result;
     }
+    OBKTileSetImportCheck check(staged, OBKTileSetImportCheck::Use::Replace, _importLimits);
+    if (!check.run(progress, 30, 90, [this] { return _stopping(); })) {
+        result.errorString = check.stopped() ? kWorkerStopped : QStringLiteral("Import refused: the file %1").arg(check.problem());
+        return result;
+    }
+    {
+        ScopedSqlConnection complete(staged, false, QStringLiteral("QGeoTileImportComplete"));
+        if (!complete.opened() || !createTables(complete.db(), true)) {
+            result.errorString = QStringLiteral("Failed to initialize tile cache database after import");
+            return result;
+        }
+    }
+    if (_stopping()) {
+        result.errorString = kWorkerStopped;
+        return result;
+    }
+
     _defaultSetId = kNoSet;
     disconnectDB();
-
     const QString backup = _databasePath + QStringLiteral(".bak");
     QFile::remove(backup);
-    const bool movedAside = QFile::rename(_databasePath, backup);
-    if (!movedAside) {
-        QFile::remove(_databasePath);
+    const bool hadCache = QFile::exists(_databasePath);
+    if (hadCache && !QFile::rename(_databasePath, backup)) {
+        (void)(init() && connectDB());
+        result.errorString = QStringLiteral("Failed to copy import database");
+        return result;
     }
     // The WAL side files belong to the old file; left behind they would be replayed into the new one.
     for (const char *suffix : {"-wal", "-shm"}) {
         QFile::remove(_databasePath + QLatin1String(suffix));
     }
-    auto restore = [&] {
-        if (movedAside) {
-            QFile::remove(_databasePath);
+    const auto restore = [&] {
+        disconnectDB();
+        QFile::remove(_databasePath);
+        if (hadCache) {
             QFile::rename(backup, _databasePath);
         }
-    };
-    if (!QFile::copy(path, _databasePath)) {
-        restore();
-        _valid = false;
-        _failed = true;
-        result.errorString = QStringLiteral("Failed to copy import database");
-        (void)(init() && connectDB());
-        return result;
-    }
-    QFile(_databasePath).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    report(progress, 25);
-    const bool initialised = init() && _valid;
-    if (initialised) {
-        report(progress, 50);
-        connectDB();
-        if (!_valid) {
-            result.errorString = QStringLiteral("Failed to connect to tile cache database after import");
-        }
-    } else {
-        result.errorString = QStringLiteral("Failed to initialize tile cache database after import");
-    }
-    if (!result.errorString.isEmpty()) {
-        // The old cache comes back: a file that fails here must not cost the user every set.
-        disconnectDB();
-        restore();
         _defaultSetId = kNoSet;
         (void)(init() && connectDB());
-    } else if (movedAside) {
-        QFile::remove(backup);
+    };
+    if (!QFile::rename(staged, _databasePath)) {
+        restore();
+        result.errorString = QStringLiteral("Failed to copy import database");
+        return result;
     }
+    if (!init() || !_valid) {
+        restore();
+        result.errorString = QStringLiteral("Failed to initialize tile cache database after import");
+        return result;
+    }
+    if (!connectDB() || !_valid) {
+        restore();
+        result.errorString = QStringLiteral("Failed to connect to tile cache database after import");
+        return result;
+    }
+    QFile::remove(backup);
     report(progress, 100);
-    result.success = result.errorString.isEmpty();
+    result.success = true;
     return result;
 }
 
@@ -1311,9 +1336,9 @@ DatabaseResult OBKTileCacheDatabase::importSetsMerge(const QString &path, const 
         return result;
     }
     const UnmappedWhileCopying unmapped(_db());
-    if (const QString problem = checkImportFile(path); !problem.isEmpty()) {
-        qCWarning(OBKTileCacheDatabaseLog) << "Import database refused:" << problem;
-        result.errorString = QStringLiteral("Error opening import database");
+    OBKTileSetImportCheck check(path, OBKTileSetImportCheck::Use::Merge, _importLimits);
+    if (!check.run(progress, 0, kMergeCheckPercent, [this] { return _stopping(); })) {
+        result.errorString = check.stopped() ? kWorkerStopped : QStringLiteral("Import refused: the file %1").arg(check.problem());
         return result;
     }
     bool addedAny = false;
@@ -1323,16 +1348,31 @@ DatabaseResult OBKTileCacheDatabase::importSetsMerge(const QString &path, const 
             result.errorString = QStringLiteral("Error opening import database");
             return result;
         }
-        CopyProgress copied{progress};
-        {
-            QSqlQuery query(_db());
-            if (query.exec(QStringLiteral("SELECT COUNT(tileID) FROM %1.Tiles").arg(kAttached)) && query.next()) {
-                copied.total = query.value(0).toULongLong();
+        // Progress and batches follow the links the check counted, not what the file declares.
+        int lastCopyPercent = kMergeCheckPercent;
+        CopyProgress copied{[&progress, &lastCopyPercent](int percent) {
+            const int overall = kMergeCheckPercent + percent * (100 - kMergeCheckPercent) / 100;
+            if (overall != lastCopyPercent) {
+                lastCopyPercent = overall;
+                report(progress, overall);
             }
-        }
-        const QList<TileSetRecord> sets = copied.total > 0 ? _readTileSets(kAttached) : QList<TileSetRecord>();
+        }};
+        copied.total = quint64(check.linkCount());
+        copied.maxTileBytes = check.limits().maxTileBytes;
+        QList<TileSetRecord> sets = copied.total > 0 ? _readTileSets(kAttached) : QList<TileSetRecord>();
         if (copied.total > 0 && sets.isEmpty()) {
             result.errorString = QStringLiteral("No tile set in database");
+        }
+        sets.removeIf([&check](const TileSetRecord &set) {
+            const auto refused = check.refusedSets().constFind(qint64(set.setID));
+            if (refused == check.refusedSets().constEnd()) {
+                return false;
+            }
+            qCWarning(OBKTileCacheDatabaseLog) << "Import set left out:" << set.name << *refused;
+            return true;
+        });
+        if (check.refusedTiles() > 0) {
+            qCWarning(OBKTileCacheDatabaseLog) << "Import tiles left out:" << check.refusedTiles();
         }
         for (const TileSetRecord &set : sets) {
             if (!result.errorString.isEmpty()) {
@@ -1382,10 +1422,6 @@ DatabaseResult OBKTileCacheDatabase::importSetsMerge(const QString &path, const 
                 qCWarning(OBKTileCacheDatabaseLog) << "Failed to commit import transaction for set:" << name;
                 continue;
             }
-            if (copy.added < copy.rows) {
-                const quint64 difference = copy.rows - copy.added;
-                copied.total = difference >= copied.total ? 0 : copied.total - difference;
-            }
             if (copy.added == 0 && !set.defaultSet) {
                 qCDebug(OBKTileCacheDatabaseLog) << "No unique tiles in" << name << "Removing it.";
                 deleteTileSet(target);
@@ -1396,6 +1432,9 @@ DatabaseResult OBKTileCacheDatabase::importSetsMerge(const QString &path, const 
         result.errorString = QStringLiteral("No unique tiles in imported database");
     }
     result.success = result.errorString.isEmpty();
+    if (result.success) {
+        report(progress, 100);
+    }
     return result;
 }
 

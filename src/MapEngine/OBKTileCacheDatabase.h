@@ -2,6 +2,7 @@
 
 #include "OBKCacheTile.h"
 #include "OBKTile.h"
+#include "OBKTileSetImportCheck.h"
 #include "TileSetRecord.h"
 
 #include <QtCore/QList>
@@ -74,8 +75,8 @@ public:
     // A set flag makes a long import or export give up between rows, rolled back.
     void setStopFlag(const std::atomic_bool *stop) { _stop = stop; }
 
-    // Why a file must not be merged or become the cache; empty when it may.
-    static QString checkImportFile(const QString &path);
+    // Tiles of an imported file above this size are refused; tests and benchmarks lower it.
+    void setMaxImportTileBytes(qint64 bytes) { _importLimits.maxTileBytes = bytes; }
 
     static QString placeholderList(int count);
     static bool createTables(QSqlDatabase db, bool createDefault);
@@ -94,6 +95,8 @@ private:
     QSqlDatabase _db() const;
     bool _stopping() const { return _stop && _stop->load(); }
     bool _samePathAsCache(const QString &path) const;
+    // Copies an import file in pieces, reporting 0 to `lastPercent`; false when it failed or was stopped.
+    bool _stageCopy(const QString &from, const QString &to, const ProgressCallback &progress, int lastPercent);
     // The tile sets of the cache ("main") or of an attached file.
     QList<TileSetRecord> _readTileSets(const QString &schema);
 
@@ -106,4 +109,5 @@ private:
     const std::atomic_bool *_stop = nullptr;
     // The map asks for tiles far more often than anything else: its statement is prepared once per connection.
     std::unique_ptr<QSqlQuery> _getTileQuery;
+    OBKTileSetImportCheck::Limits _importLimits;
 };

@@ -9,7 +9,7 @@
 QNetworkRequest QGeoTileFetcherOBK::tileRequest(int mapId, int x, int y, int zoom)
 {
     const SharedMapProvider provider = OBKMapUrlEngine::providerForMapId(mapId);
-    if (!provider) {
+    if (!provider || !provider->isValidTile(x, y, zoom)) {
         return {};
     }
     OBKNetworkHelper::RequestConfig config;

@@ -8,6 +8,8 @@
 namespace {
 constexpr int kHeaderSize = 16;
 constexpr int kMessageHeaderSize = 3;
+// A ULog message's size field is 16 bits: nothing longer can be one message.
+constexpr qsizetype kLongestMessage = 65535 + kMessageHeaderSize;
 constexpr uint8_t kNoMessageStart = 255;
 constexpr uint8_t kDropoutType = 'O';
 constexpr int kDropoutMsecsPerPacket = 10;
@@ -100,10 +102,27 @@ bool MAVLinkLogProcessor::processStreamData(uint16_t sequence, uint8_t firstMess
         firstMessage = 0;
     }
 
+    if (firstMessage == kNoMessageStart && _resynchronising) {
+        return !_error;
+    }
     if (firstMessage == kNoMessageStart && !_pending.isEmpty()) {
+        if (_pending.size() + data.size() > kLongestMessage) {
+            // Whatever the vehicle sends, the message cannot be valid: drop it and wait for a
+            // packet that starts one.
+            if (!_overlongReported) {
+                _overlongReported = true;
+                qCWarning(MAVLinkLogManagerLog) << "Log stream message longer than any ULog message, dropped; waiting "
+                                                   "for the next message start:"
+                                                << _fileName;
+            }
+            _pending.clear();
+            _resynchronising = true;
+            return !_error;
+        }
         _pending.append(data);
         return !_error;
     }
+    _resynchronising = false;
 
     if (!_pending.isEmpty()) {
         _writeData(_pending);

@@ -25,6 +25,9 @@ public:
     // it, 255 for none. False when a write failed.
     bool processStreamData(uint16_t sequence, uint8_t firstMessage, QByteArray data);
 
+    // Bytes held for a message not yet complete: never more than one ULog message.
+    qsizetype pendingBytes() const { return _pending.size(); }
+
     QFile &file() { return _file; }
     QString fileName() const { return _fileName; }
     MAVLinkLogFiles *record() const { return _record; }
@@ -45,4 +48,7 @@ private:
     bool _error = false;
     uint _written = 0;
     QByteArray _pending;
+    // After an overlong message: packets are skipped until one starts a message.
+    bool _resynchronising = false;
+    bool _overlongReported = false;
 };

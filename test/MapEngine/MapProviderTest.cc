@@ -10,6 +10,8 @@
 
 #include <QtTest/QTest>
 
+#include <limits>
+
 class MapProviderTest : public QObject
 {
     Q_OBJECT
@@ -25,6 +27,8 @@ private slots:
     void tileUrls();
     void customUrlZoomSpellings();
     void tileRequestHeaders();
+    void outOfRangeTilesAskNothing_data();
+    void outOfRangeTilesAskNothing();
     void detectImageFormat_data();
     void detectImageFormat();
 
@@ -286,6 +290,48 @@ void MapProviderTest::tileRequestHeaders()
     QVERIFY(!google.hasRawHeader("User-Token"));
     QCOMPARE(google.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(), int(QNetworkRequest::PreferCache));
     QCOMPARE(google.attribute(QNetworkRequest::BackgroundRequestAttribute).toBool(), true);
+}
+
+void MapProviderTest::outOfRangeTilesAskNothing_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<bool>("valid");
+
+    const int most = std::numeric_limits<int>::max();
+    QTest::newRow("Google x near INT_MAX") << "Google Street Map" << most << most << 23 << false;
+    QTest::newRow("Google last tile of zoom 23") << "Google Street Map" << (1 << 23) - 1 << (1 << 23) - 1 << 23 << true;
+    QTest::newRow("Google x = 2^zoom") << "Google Street Map" << 16 << 0 << 4 << false;
+    QTest::newRow("Google negative y") << "Google Street Map" << 0 << -1 << 4 << false;
+    QTest::newRow("Bing zoom 33") << "Bing Road" << 1 << 1 << 33 << false;
+    QTest::newRow("Bing zoom 2^31-1") << "Bing Road" << 1 << 1 << most << false;
+    QTest::newRow("Bing zoom -1") << "Bing Road" << 0 << 0 << -1 << false;
+    QTest::newRow("Bing zoom 0") << "Bing Road" << 0 << 0 << 0 << true;
+    QTest::newRow("OSM zoom 24") << "Street Map" << 0 << 0 << 24 << false;
+    // The elevation grid counts hundredths of a degree at any zoom.
+    QTest::newRow("Copernicus grid") << "Copernicus" << 36000 << 18000 << 1 << true;
+    QTest::newRow("Copernicus past the grid") << "Copernicus" << 36001 << 0 << 1 << false;
+}
+
+// Tiles read from an imported set reach the URL builders: numbers outside the tile arithmetic
+// build no request and no key.
+void MapProviderTest::outOfRangeTilesAskNothing()
+{
+    QFETCH(QString, type);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, zoom);
+    QFETCH(bool, valid);
+
+    const SharedMapProvider provider = OBKMapUrlEngine::providerForType(type);
+    QVERIFY(provider);
+    QCOMPARE(provider->isValidTile(x, y, zoom), valid);
+    if (!provider->isElevation()) {
+        QCOMPARE(QGeoTileFetcherOBK::tileRequest(provider->mapId(), x, y, zoom).url().isEmpty(), !valid);
+        QCOMPARE(MapProvider::quadKey(x, y, zoom).size(), zoom >= 0 && zoom <= 23 ? zoom : 0);
+    }
 }
 
 void MapProviderTest::detectImageFormat_data()

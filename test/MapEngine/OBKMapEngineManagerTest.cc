@@ -180,7 +180,7 @@ void OBKMapEngineManagerTest::failedImportEndsTheAction()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\"Error in task: Database Error"));
     QVERIFY(manager.importSets(bad));
     QTRY_COMPARE_WITH_TIMEOUT(manager.importAction(), OBKMapEngineManager::ActionDone, 60000);
-    QVERIFY(manager.errorMessage().contains(QStringLiteral("Error opening import database")));
+    QVERIFY(manager.errorMessage().contains(QStringLiteral("Import refused: the file is not a tile database")));
 
     QVERIFY(!manager.exportSets(QString()));
     QVERIFY(!manager.exportSets(_dir.filePath(QStringLiteral("none.db"))));

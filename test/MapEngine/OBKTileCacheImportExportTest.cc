@@ -9,6 +9,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <atomic>
+
 class OBKTileCacheImportExportTest : public QObject
 {
     Q_OBJECT
@@ -24,6 +27,10 @@ private slots:
     void uniqueNames_data();
     void uniqueNames();
     void stoppedMergeIsRolledBack();
+    void hostileFiles_data();
+    void hostileFiles();
+    void stoppedCheckLeavesCacheAlone_data();
+    void stoppedCheckLeavesCacheAlone();
 
 private:
     QString _path(const QString &name) const { return _dir->filePath(name); }
@@ -31,6 +38,9 @@ private:
     std::unique_ptr<OBKTileCacheDatabase> _cacheWithAlps();
     static QString tileCount(OBKTileCacheDatabase &db) { return QString::number(db.computeTotals().totaltiles); }
     static QStringList setNames(OBKTileCacheDatabase &db);
+    static QByteArray fileBytes(const QString &path);
+    // The Alps cache with a second set, Jura, exported whole into `file`.
+    std::unique_ptr<OBKTileCacheDatabase> _exportTwoSets(const QString &file);
 
     std::unique_ptr<QTemporaryDir> _dir;
 };
@@ -135,7 +145,11 @@ void OBKTileCacheImportExportTest::replaceImportReportsProgress()
     QList<int> progress;
     const DatabaseResult result = db->importSetsReplace(file, [&](int p) { progress.append(p); });
     QVERIFY2(result.success, qPrintable(result.errorString));
-    QCOMPARE(progress, (QList<int>{25, 50, 100}));
+    // Copy, check, then the swap.
+    QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+    QVERIFY(progress.contains(30));
+    QVERIFY(progress.contains(90));
+    QCOMPARE(progress.last(), 100);
     QVERIFY(db->isConnected());
     QCOMPARE(setNames(*db), (QStringList{QStringLiteral("Default Tile Set"), QStringLiteral("Alps")}));
     QVERIFY(!QFile::exists(_path(QStringLiteral("cache.db.bak"))));
@@ -157,17 +171,24 @@ void OBKTileCacheImportExportTest::badFileLeavesCacheAlone_data()
         "INTEGER);");
     const QString realTiles = QStringLiteral("CREATE TABLE Tiles (tileID INTEGER PRIMARY KEY, hash TEXT UNIQUE, format "
                                              "TEXT, tile BLOB, size INTEGER, type INTEGER, date INTEGER);");
-    const QString replaceError = QStringLiteral("Failed to initialize tile cache database after import");
-    const QString mergeError = QStringLiteral("Error opening import database");
-    QTest::newRow("not SQLite, replace") << QString() << QByteArray(4096, 'z') << true << replaceError;
-    QTest::newRow("not SQLite, merge") << QString() << QByteArray(4096, 'z') << false << mergeError;
-    QTest::newRow("view named Tiles") << tables + QStringLiteral("CREATE TABLE T2 (x); CREATE VIEW Tiles AS SELECT * FROM T2;")
-                                      << QByteArray() << true << replaceError;
-    QTest::newRow("trigger") << tables + realTiles
+    const QString version = QStringLiteral("PRAGMA user_version = 1;");
+    QTest::newRow("not SQLite, replace") << QString() << QByteArray(4096, 'z') << true << "is not a tile database";
+    QTest::newRow("not SQLite, merge") << QString() << QByteArray(4096, 'z') << false << "is not a tile database";
+    QTest::newRow("view named Tiles")
+        << version + tables + QStringLiteral("CREATE TABLE T2 (x); CREATE VIEW Tiles AS SELECT * FROM T2;")
+        << QByteArray() << true << "holds table T2";
+    QTest::newRow("trigger") << version + tables + realTiles
             + QStringLiteral("CREATE TRIGGER t AFTER INSERT ON Tiles BEGIN DELETE FROM TileSets; END;")
-                             << QByteArray() << false << mergeError;
-    QTest::newRow("extra table") << tables + realTiles + QStringLiteral("CREATE TABLE Other (x);") << QByteArray()
-                                 << true << replaceError;
+                             << QByteArray() << false << "holds trigger t";
+    QTest::newRow("extra table") << version + tables + realTiles + QStringLiteral("CREATE TABLE Other (x);")
+                                 << QByteArray() << true << "holds table Other";
+    QTest::newRow("generated tile") << version + tables
+            + QStringLiteral("CREATE TABLE Tiles (tileID INTEGER PRIMARY KEY, hash TEXT UNIQUE, format TEXT, size INTEGER, "
+                             "type INTEGER, date INTEGER, tile BLOB GENERATED ALWAYS AS (zeroblob(900000000)));")
+                                    << QByteArray() << false << "has a generated column Tiles.tile";
+    QTest::newRow("column missing") << version + tables
+            + QStringLiteral("CREATE TABLE Tiles (tileID INTEGER PRIMARY KEY, hash TEXT UNIQUE, format TEXT, tile BLOB);")
+                                    << QByteArray() << true << "lacks the column Tiles.size";
 }
 
 void OBKTileCacheImportExportTest::badFileLeavesCacheAlone()
@@ -190,7 +211,8 @@ void OBKTileCacheImportExportTest::badFileLeavesCacheAlone()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Import database refused:"));
     const DatabaseResult result = replace ? db->importSetsReplace(file, {}) : db->importSetsMerge(file, {});
     QVERIFY(!result.success);
-    QCOMPARE(result.errorString, error);
+    QVERIFY2(result.errorString.startsWith(QLatin1String("Import refused: the file ")) && result.errorString.contains(error),
+             qPrintable(result.errorString));
     QVERIFY(db->isConnected());
     QCOMPARE(setNames(*db), (QStringList{QStringLiteral("Default Tile Set"), QStringLiteral("Alps")}));
     QCOMPARE(tileCount(*db), QStringLiteral("5"));
@@ -248,6 +270,169 @@ void OBKTileCacheImportExportTest::stoppedMergeIsRolledBack()
     QCOMPARE(setNames(*db), (QStringList{QStringLiteral("Default Tile Set"), QStringLiteral("Alps")}));
     QVERIFY(!db->exportSets(db->getTileSets(), file, {}).success);
     QCOMPARE(sqlite(file, QStringLiteral("SELECT COUNT(*) FROM TileSets;")), QStringLiteral("0"));
+}
+
+QByteArray OBKTileCacheImportExportTest::fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::unique_ptr<OBKTileCacheDatabase> OBKTileCacheImportExportTest::_exportTwoSets(const QString &file)
+{
+    auto db = _cacheWithAlps();
+    if (!db) {
+        return {};
+    }
+    const QString type = QStringLiteral("Bing Road");
+    const std::optional<quint64> jura = db->createTileSet(QStringLiteral("Jura"), type, 47.0, 6.0, 46.9, 6.1, 9, 9, type, 2);
+    if (!jura) {
+        return {};
+    }
+    for (int i = 0; i < 2; ++i) {
+        db->saveTile(OBKMapUrlEngine::tileHash(type, i, 1, 9), QStringLiteral("png"), QByteArray(50 + i, 'j'), type, *jura);
+    }
+    if (!db->exportSets(db->getTileSets(), file, {}).success) {
+        return {};
+    }
+    return db;
+}
+
+void OBKTileCacheImportExportTest::hostileFiles_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<qint64>("truncateTo");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("mergeRefused");
+    QTest::addColumn<QStringList>("mergedSets");
+    QTest::addColumn<QString>("mergedTiles");
+
+    const QString alps = QStringLiteral("(SELECT setID FROM TileSets WHERE name = 'Alps')");
+    const QString alpsTile = QStringLiteral("(SELECT MIN(tileID) FROM SetTiles WHERE setID = %1)").arg(alps);
+    const QStringList all{"Default Tile Set", "Alps", "Jura"};
+    const QStringList withoutAlps{"Default Tile Set", "Jura"};
+    const QString versionProblem = QStringLiteral("has schema version %1; version 1 is expected");
+    QTest::newRow("version 99") << "PRAGMA user_version = 99;" << qint64(-1) << versionProblem.arg(99)
+                                << versionProblem.arg(99) << QStringList() << "";
+    QTest::newRow("version 0") << "PRAGMA user_version = 0;" << qint64(-1) << versionProblem.arg(0)
+                               << versionProblem.arg(0) << QStringList() << "";
+    // A merge takes no download list: only a replaced cache would ask for the tile.
+    QTest::newRow("x beyond 2^zoom")
+        << QStringLiteral("INSERT INTO TilesDownload(setID, hash, type, x, y, z, state) VALUES(%1, 'h', %2, 1024, 0, 10, 0);")
+               .arg(alps)
+               .arg(OBKMapUrlEngine::mapIdForType(QStringLiteral("Bing Road")))
+        << qint64(-1) << "holds a tile to download at x 1024, y 0, zoom 10" << "" << all << "7";
+    QTest::newRow("zoom 40") << QStringLiteral("UPDATE TileSets SET maxZoom = 40 WHERE name = 'Alps';") << qint64(-1)
+                             << "holds the tile set \"Alps\" where its zoom levels 10 to 40 are outside 0-23" << ""
+                             << withoutAlps << "3";
+    QTest::newRow("count -1") << QStringLiteral("UPDATE TileSets SET numTiles = -1 WHERE name = 'Alps';") << qint64(-1)
+                              << "holds the tile set \"Alps\" where its tile count -1 is no count" << "" << withoutAlps
+                              << "3";
+    QTest::newRow("20 MiB tile")
+        << QStringLiteral("UPDATE Tiles SET tile = zeroblob(20971520), size = 20971520 WHERE tileID = %1;").arg(alpsTile)
+        << qint64(-1) << "of 20971520 bytes; a tile may have 16777216" << "" << all << "6";
+    QTest::newRow("10^6 links to one tile")
+        << QStringLiteral("DROP INDEX idx_settiles_unique; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < 1000000) INSERT INTO SetTiles(setID, tileID) SELECT %1, %2 FROM n;")
+               .arg(alps, alpsTile)
+        << qint64(-1) << "holds more tile links than its 7 tiles in 3 sets can have"
+        << "holds more tile links than its 7 tiles in 3 sets can have" << QStringList() << "";
+    QTest::newRow("truncated") << QString() << qint64(4096) << "is truncated: 4096 of" << "is truncated: 4096 of"
+                               << QStringList() << "";
+}
+
+// Files an attacker or a broken tool would hand over. A replace refuses them whole and the cache
+// stays byte for byte what it was; a merge refuses what cannot be read and leaves bad sets and
+// tiles out.
+void OBKTileCacheImportExportTest::hostileFiles()
+{
+    QFETCH(QString, sql);
+    QFETCH(qint64, truncateTo);
+    QFETCH(QString, refused);
+    QFETCH(QString, mergeRefused);
+    QFETCH(QStringList, mergedSets);
+    QFETCH(QString, mergedTiles);
+
+    const QString file = _path(QStringLiteral("hostile.db"));
+    auto db = _exportTwoSets(file);
+    QVERIFY(db);
+    if (!sql.isEmpty()) {
+        QCOMPARE(sqlite(file, sql), QString());
+    }
+    if (truncateTo >= 0) {
+        QVERIFY(QFile::resize(file, truncateTo));
+    }
+    const QStringList setsBefore = setNames(*db);
+    const QByteArray cacheBefore = fileBytes(_path(QStringLiteral("cache.db")));
+    QVERIFY(!cacheBefore.isEmpty());
+
+    const DatabaseResult replaced = db->importSetsReplace(file, {});
+    QVERIFY(!replaced.success);
+    QVERIFY2(replaced.errorString.startsWith(QLatin1String("Import refused: the file ")) && replaced.errorString.contains(refused),
+             qPrintable(replaced.errorString));
+    QVERIFY(db->isConnected());
+    QCOMPARE(setNames(*db), setsBefore);
+    QVERIFY(fileBytes(_path(QStringLiteral("cache.db"))) == cacheBefore);
+    QVERIFY(!QFile::exists(_path(QStringLiteral("cache.db.bak"))));
+    QVERIFY(!QFile::exists(_path(QStringLiteral("cache.db.import"))));
+
+    OBKTileCacheDatabase fresh(_path(QStringLiteral("fresh.db")));
+    QVERIFY(fresh.init());
+    QVERIFY(fresh.connectDB());
+    const DatabaseResult merged = fresh.importSetsMerge(file, {});
+    if (!mergeRefused.isEmpty()) {
+        QVERIFY(!merged.success);
+        QVERIFY2(merged.errorString.contains(mergeRefused), qPrintable(merged.errorString));
+        QCOMPARE(setNames(fresh), QStringList{QStringLiteral("Default Tile Set")});
+        QCOMPARE(tileCount(fresh), QStringLiteral("0"));
+        return;
+    }
+    QVERIFY2(merged.success, qPrintable(merged.errorString));
+    QCOMPARE(setNames(fresh), mergedSets);
+    QCOMPARE(tileCount(fresh), mergedTiles);
+}
+
+void OBKTileCacheImportExportTest::stoppedCheckLeavesCacheAlone_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<int>("stopAbove");
+    QTest::newRow("replace") << true << 30;
+    QTest::newRow("merge") << false << 0;
+}
+
+// The stop flag is set from the progress of the check: the import ends there and nothing of the
+// cache has moved.
+void OBKTileCacheImportExportTest::stoppedCheckLeavesCacheAlone()
+{
+    QFETCH(bool, replace);
+    QFETCH(int, stopAbove);
+
+    const QString file = _path(QStringLiteral("large.db"));
+    auto db = _exportTwoSets(file);
+    QVERIFY(db);
+    QCOMPARE(sqlite(file, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                         "INSERT INTO Tiles(hash, format, tile, size, type, date) SELECT 'many' || i, "
+                                         "'png', x'00', 1, 1, 0 FROM n;")),
+             QString());
+    const QStringList setsBefore = setNames(*db);
+    const QByteArray cacheBefore = fileBytes(_path(QStringLiteral("cache.db")));
+
+    std::atomic_bool stop{false};
+    db->setStopFlag(&stop);
+    QList<int> progress;
+    const auto onProgress = [&](int percent) {
+        progress.append(percent);
+        if (percent > stopAbove) {
+            stop = true;
+        }
+    };
+    const DatabaseResult result = replace ? db->importSetsReplace(file, onProgress) : db->importSetsMerge(file, onProgress);
+    QVERIFY(!result.success);
+    QCOMPARE(result.errorString, QStringLiteral("Import or export stopped"));
+    QVERIFY2(progress.last() < (replace ? 90 : 20), qPrintable(QString::number(progress.last())));
+    QVERIFY(db->isConnected());
+    QCOMPARE(setNames(*db), setsBefore);
+    QVERIFY(fileBytes(_path(QStringLiteral("cache.db"))) == cacheBefore);
 }
 
 OBK_REGISTER_TEST(OBKTileCacheImportExportTest);

@@ -1,4 +1,5 @@
 #include "PeerVehicleFixture.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "QmlControls/QmlObjectListModel.h"
@@ -7,6 +8,7 @@
 #include "FactSystem/Fact.h"
 #include "Vehicle/MAVLinkLogFiles.h"
 #include "Vehicle/MAVLinkLogManager.h"
+#include "Vehicle/MAVLinkLogProcessor.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QDir>
@@ -80,6 +82,7 @@ private slots:
     void nameOnFixedClockAndSecondStart();
     void deniedStartRemovesFile();
     void armingStartsAndDisarmingStops();
+    void overlongMessageIsDroppedAndResynchronised();
 
 private:
     bool startPeer(const QJsonObject &logStreaming);
@@ -290,6 +293,47 @@ void MAVLinkLogStreamingTest::armingStartsAndDisarmingStops()
     QVERIFY(!file->writing());
     const QByteArray written = readStreamedFile(QDir(logDirectory()).filePath(file->name() + ".ulg"));
     QVERIFY(written == readStreamedFile(kStreamSample));
+}
+
+
+// A vehicle that opens a message and then sends packets that start none: the processor holds at
+// most one ULog message, drops the overlong one with one warning, and writes the valid stream that
+// follows byte for byte.
+void MAVLinkLogStreamingTest::overlongMessageIsDroppedAndResynchronised()
+{
+    const QByteArray sample = readStreamedFile(kStreamSample);
+    QVERIFY(sample.size() > kULogHeaderSize + 10 * kStreamChunk);
+    const QString path = _saveDir->filePath(QStringLiteral("hostile.ulg"));
+    LogLineRecorder log(QStringLiteral("Vehicle.MAVLinkLogManager"));
+    MAVLinkLogProcessor processor;
+    QVERIFY(processor.create(path));
+
+    uint16_t sequence = 0;
+    QVERIFY(processor.processStreamData(sequence++, 255, sample.left(kULogHeaderSize)));
+    QByteArray opening(kStreamChunk, 'd');
+    qToLittleEndian<quint16>(65535, opening.data());
+    opening[2] = 'D';
+    QVERIFY(processor.processStreamData(sequence++, 0, opening));
+    const QByteArray filler(kStreamChunk, 'x');
+    qsizetype mostPending = 0;
+    for (int i = 0; i < 100000; ++i) {
+        QVERIFY(processor.processStreamData(sequence++, 255, filler));
+        mostPending = std::max(mostPending, processor.pendingBytes());
+    }
+    QVERIFY2(mostPending < 70 * 1024, qPrintable(QString::number(mostPending)));
+    QCOMPARE(log.count(QStringLiteral("Log stream message longer than any ULog message")), 1);
+
+    // The sample's messages after its header, cut into packets that say where a message starts.
+    const QList<qsizetype> starts = walkULog(sample).starts;
+    for (qsizetype offset = kULogHeaderSize; offset < sample.size(); offset += kStreamChunk) {
+        const auto start = std::lower_bound(starts.cbegin(), starts.cend(), offset);
+        const uint8_t first = start != starts.cend() && *start < offset + kStreamChunk ? uint8_t(*start - offset) : 255;
+        QVERIFY(processor.processStreamData(sequence++, first, sample.mid(offset, kStreamChunk)));
+        QVERIFY(processor.pendingBytes() < 70 * 1024);
+    }
+    processor.close();
+    QVERIFY(readStreamedFile(path) == sample);
+    QCOMPARE(log.count(QStringLiteral("Log stream message longer than any ULog message")), 1);
 }
 
 OBK_REGISTER_TEST(MAVLinkLogStreamingTest);

@@ -5,7 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 namespace events::parser {
@@ -38,15 +41,40 @@ std::string optionalString(const nlohmann::json &object, const char *key)
     return object.contains(key) ? object.at(key).get<std::string>() : std::string();
 }
 
-uint32_t modeNumber(const nlohmann::json &value)
+// A JSON number as an integer within [lowest, highest] (bounds well inside 2^53), floats truncated;
+// none when it is no number or out of range, where converting it would be undefined.
+std::optional<int64_t> integerWithin(const nlohmann::json &value, int64_t lowest, int64_t highest)
+{
+    if (value.is_number_unsigned()) {
+        const uint64_t number = value.get<uint64_t>();
+        return number <= uint64_t(highest) && int64_t(number) >= lowest ? std::optional<int64_t>(int64_t(number))
+                                                                          : std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const int64_t number = value.get<int64_t>();
+        return number >= lowest && number <= highest ? std::optional<int64_t>(number) : std::nullopt;
+    }
+    if (value.is_number_float()) {
+        const double number = std::trunc(value.get<double>());
+        if (!std::isfinite(number) || number < double(lowest) || number > double(highest)) {
+            return std::nullopt;
+        }
+        return int64_t(number);
+    }
+    return std::nullopt;
+}
+
+// Booleans count as 0 and 1; none for a number outside uint32. Any other JSON type throws.
+std::optional<uint32_t> modeNumber(const nlohmann::json &value)
 {
     if (value.is_boolean()) {
         return value.get<bool>() ? 1u : 0u;
     }
-    if (value.is_number_float()) {
-        return uint32_t(int64_t(value.get<double>()));
+    if (!value.is_number()) {
+        (void) value.get<uint32_t>();
     }
-    return value.get<uint32_t>();
+    const std::optional<int64_t> number = integerWithin(value, 0, UINT32_MAX);
+    return number ? std::optional<uint32_t>(uint32_t(*number)) : std::nullopt;
 }
 
 const std::set<std::string> kNoProtocols;
@@ -63,17 +91,45 @@ bool MetadataParser::loadFile(const std::string &path)
     if (!stream) {
         return false;
     }
+    _source = path;
+    bool loaded = false;
     try {
-        return parseJson(nlohmann::json::parse(stream));
+        loaded = parseJson(nlohmann::json::parse(stream));
     } catch (const nlohmann::json::exception &) {
-        return false;
+        loaded = false;
     }
+    _source.clear();
+    return loaded;
+}
+
+std::vector<std::string> MetadataParser::takeWarnings()
+{
+    return std::exchange(_warnings, {});
+}
+
+void MetadataParser::_refuse(const std::string &key, const std::string &what, const nlohmann::json &value)
+{
+    if (_warnings.size() > kMaxWarnings) {
+        return;
+    }
+    if (_warnings.size() == kMaxWarnings) {
+        _warnings.push_back("further refused values not listed");
+        return;
+    }
+    const std::string source = _source.empty() ? std::string() : _source + ": ";
+    _warnings.push_back(source + key + ": " + what + " " + value.dump() + " out of range, refused");
 }
 
 bool MetadataParser::parseJson(const nlohmann::json &root)
 {
     try {
-        if (!root.is_object() || !root.contains("version") || root.at("version").get<int64_t>() < 1) {
+        if (!root.is_object() || !root.contains("version")) {
+            return false;
+        }
+        if (!root.at("version").is_number()) {
+            (void) root.at("version").get<int64_t>();
+        }
+        if (!integerWithin(root.at("version"), 1, INT32_MAX)) {
             return false;
         }
         if (!root.contains("components")) {
@@ -94,7 +150,8 @@ bool MetadataParser::parseJson(const nlohmann::json &root)
             const uint8_t componentId = uint8_t(numberFromKey(key));
             const std::string eventNamespace = component.at("namespace").get<std::string>();
             if (component.contains("event_groups")) {
-                _readEvents(componentId, eventNamespace, component.at("event_groups"));
+                _readEvents(componentId, eventNamespace, "components/" + key + "/event_groups/",
+                            component.at("event_groups"));
             }
             if (component.contains("supported_protocols")) {
                 std::set<std::string> &protocols = _protocols[componentId];
@@ -103,7 +160,8 @@ bool MetadataParser::parseJson(const nlohmann::json &root)
                 }
             }
             if (component.contains("navigation_mode_groups")) {
-                _readModeGroups(componentId, component.at("navigation_mode_groups"));
+                _readModeGroups(componentId, "components/" + key + "/navigation_mode_groups/groups/",
+                                component.at("navigation_mode_groups"));
             }
         }
         return true;
@@ -141,7 +199,8 @@ void MetadataParser::_readEnums(const std::string &eventNamespace, const nlohman
     }
 }
 
-void MetadataParser::_readEvents(uint8_t componentId, const std::string &eventNamespace, const nlohmann::json &groups)
+void MetadataParser::_readEvents(uint8_t componentId, const std::string &eventNamespace, const std::string &keyPath,
+                                 const nlohmann::json &groups)
 {
     for (const auto &[groupName, group] : groups.items()) {
         // A group always holds "events"; one without is a malformed file.
@@ -153,7 +212,15 @@ void MetadataParser::_readEvents(uint8_t componentId, const std::string &eventNa
             spec->message = json.at("message").get<std::string>();
             spec->type = optionalString(json, "type");
             if (json.contains("instance_arg_index")) {
-                spec->instanceArgIndex = json.at("instance_arg_index").get<int>();
+                const nlohmann::json &index = json.at("instance_arg_index");
+                if (!index.is_number()) {
+                    (void) index.get<int>();
+                }
+                if (const std::optional<int64_t> wanted = integerWithin(index, INT_MIN, INT_MAX)) {
+                    spec->instanceArgIndex = int(*wanted);
+                } else {
+                    _refuse(keyPath + groupName + "/events/" + number + "/instance_arg_index", "index", index);
+                }
             }
             spec->description = optionalString(json, "description");
             spec->id = (uint32_t(componentId) << 24) | (uint32_t(numberFromKey(number)) & 0xffffffu);
@@ -183,7 +250,7 @@ void MetadataParser::_readEvents(uint8_t componentId, const std::string &eventNa
     }
 }
 
-void MetadataParser::_readModeGroups(uint8_t componentId, const nlohmann::json &modeGroups)
+void MetadataParser::_readModeGroups(uint8_t componentId, const std::string &keyPath, const nlohmann::json &modeGroups)
 {
     ModeGroups &groups = _modeGroupsByComponent[componentId];
     if (!modeGroups.contains("groups")) {
@@ -196,7 +263,11 @@ void MetadataParser::_readModeGroups(uint8_t componentId, const nlohmann::json &
         }
         std::set<uint32_t> numbers;
         for (const nlohmann::json &mode : modes) {
-            numbers.insert(modeNumber(mode));
+            if (const std::optional<uint32_t> number = modeNumber(mode)) {
+                numbers.insert(*number);
+            } else {
+                _refuse(keyPath + key, "mode number", mode);
+            }
         }
         groups.emplace(group, std::move(numbers));
     }

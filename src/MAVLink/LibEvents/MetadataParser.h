@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace events::parser {
 
@@ -32,6 +33,11 @@ public:
     // failure stays.
     bool parseJson(const nlohmann::json &root);
 
+    // Values refused since the last call (numbers out of range), each naming its file and key; the
+    // rest of their file loads. At most kMaxWarnings are kept, then one line saying more were dropped.
+    std::vector<std::string> takeWarnings();
+    static constexpr size_t kMaxWarnings = 50;
+
     bool hasDefinitions() const { return !_eventSpecs.empty(); }
     // Null when no definition has the event's id.
     std::unique_ptr<ParsedEvent> parseEvent(const RawEvent &event) const;
@@ -50,8 +56,10 @@ public:
 
 private:
     void _readEnums(const std::string &eventNamespace, const nlohmann::json &enums);
-    void _readEvents(uint8_t componentId, const std::string &eventNamespace, const nlohmann::json &groups);
-    void _readModeGroups(uint8_t componentId, const nlohmann::json &modeGroups);
+    void _readEvents(uint8_t componentId, const std::string &eventNamespace, const std::string &keyPath,
+                     const nlohmann::json &groups);
+    void _readModeGroups(uint8_t componentId, const std::string &keyPath, const nlohmann::json &modeGroups);
+    void _refuse(const std::string &key, const std::string &what, const nlohmann::json &value);
 
     std::map<std::string, std::unique_ptr<EnumSpec>> _enumSpecs;
     std::map<uint32_t, std::unique_ptr<EventSpec>> _eventSpecs;
@@ -59,6 +67,8 @@ private:
     Formatters _formatters;
     std::map<uint8_t, std::set<std::string>> _protocols;
     std::map<uint8_t, ModeGroups> _modeGroupsByComponent;
+    std::string _source;
+    std::vector<std::string> _warnings;
 };
 
 } // namespace events::parser

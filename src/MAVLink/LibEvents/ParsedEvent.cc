@@ -1,5 +1,6 @@
 #include "ParsedEvent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +129,8 @@ std::string ParsedEvent::formatArgument(int index, int decimals, const std::stri
     if (index < 0 || index >= numArguments()) {
         return "(unknown)";
     }
+    // The decimals come from the vehicle's metadata; the stream sizes its buffer from them.
+    decimals = std::min(decimals, kMaxDecimals);
     const ArgumentSpec &argument = _spec->arguments[size_t(index)];
     const int64_t value = argumentValue(index);
     if (argument.enumSpec) {
@@ -266,7 +269,8 @@ std::string ParsedEvent::_render(const std::string &source) const
                 ++rest;
                 if (*rest == '.') {
                     char *afterDecimals = nullptr;
-                    decimals = int(std::strtol(rest + 1, &afterDecimals, 10));
+                    const long wanted = std::strtol(rest + 1, &afterDecimals, 10);
+                    decimals = wanted < 0 ? -1 : int(std::min<long>(wanted, kMaxDecimals));
                     rest = afterDecimals;
                 }
             }

@@ -29,7 +29,9 @@ public:
     std::array<uint8_t, 8> argumentBytes(int index) const;
     // Widened to 64 bits; floats truncated toward zero; 0 for an index past the arguments.
     int64_t argumentValue(int index) const;
-    // decimals < 0: floats in six significant digits; an empty unit adds none.
+    // Decimals past kMaxDecimals are cut to it; decimals < 0: floats in six significant digits; an
+    // empty unit adds none.
+    static constexpr int kMaxDecimals = 15;
     std::string formatArgument(int index, int decimals, const std::string &unit) const;
 
     std::string message() const { return _render(_spec->message); }

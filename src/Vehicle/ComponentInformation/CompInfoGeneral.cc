@@ -7,19 +7,27 @@
 #include <QtCore/QJsonObject>
 
 #include <cmath>
+#include <limits>
 
 OBK_LOGGING_CATEGORY(CompInfoGeneralLog, "ComponentInformation.CompInfoGeneral")
 
 namespace {
 
-// A whole number, or -1.
+constexpr int kNoType = -1;
+constexpr int kTypeOutOfRange = -2;
+
+// A whole number, kNoType when it is none, kTypeOutOfRange when it is one that fits no type
+// (converting it would be undefined).
 int wholeNumber(const QJsonValue &value)
 {
     if (!value.isDouble()) {
-        return -1;
+        return kNoType;
     }
     const double number = value.toDouble();
-    return std::floor(number) == number ? int(number) : -1;
+    if (std::floor(number) != number) {
+        return kNoType;
+    }
+    return number >= 0 && number <= double(std::numeric_limits<int>::max()) ? int(number) : kTypeOutOfRange;
 }
 
 quint32 low32(const QJsonValue &value)
@@ -57,10 +65,20 @@ void CompInfoGeneral::setJson(const QString &metadataJsonFileName)
         return;
     }
 
-    for (const QJsonValue &value : root.value(QStringLiteral("metadataTypes")).toArray()) {
-        const QJsonObject object = value.toObject();
+    const QJsonArray types = root.value(QStringLiteral("metadataTypes")).toArray();
+    for (qsizetype index = 0; index < types.size(); ++index) {
+        const QJsonObject object = types.at(index).toObject();
         const int entryType = wholeNumber(object.value(QStringLiteral("type")));
-        if (entryType == -1) {
+        if (entryType == kNoType) {
+            continue;
+        }
+        if (entryType == kTypeOutOfRange) {
+            qCWarning(CompInfoGeneralLog).noquote()
+                << QStringLiteral("Metadata type out of range, refused: compid: %1 file: %2 key: metadataTypes[%3].type value: %4")
+                       .arg(compId)
+                       .arg(metadataJsonFileName)
+                       .arg(index)
+                       .arg(object.value(QStringLiteral("type")).toDouble());
             continue;
         }
         TypeEntry entry;

@@ -155,7 +155,11 @@ void EventHandler::gotEvent(const mavlink_event_t &event)
 
 void EventHandler::setMetadata(const QString &path)
 {
-    if (!_impl->parser.loadFile(path.toStdString())) {
+    const bool loaded = _impl->parser.loadFile(path.toStdString());
+    for (const std::string &warning : _impl->parser.takeWarnings()) {
+        qCWarning(EventHandlerLog) << "Events metadata:" << QString::fromStdString(warning);
+    }
+    if (!loaded) {
         qCWarning(EventHandlerLog) << "Failed to load events JSON metadata file" << path;
         return;
     }

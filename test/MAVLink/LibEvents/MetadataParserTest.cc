@@ -38,6 +38,8 @@ private slots:
     void definitionsOnlyAccumulate();
     void componentIdsAndModeGroups();
     void profileSelection();
+    void outOfRangeNumbersAreRefused_data();
+    void outOfRangeNumbersAreRefused();
 };
 
 void MetadataParserTest::readsTheShippedFiles()
@@ -199,6 +201,61 @@ void MetadataParserTest::profileSelection()
     QCOMPARE(parser.profile(), "normal");
     parser.selectProfile("dev");
     QCOMPARE(parser.profile(), "dev");
+}
+
+void MetadataParserTest::outOfRangeNumbersAreRefused_data()
+{
+    QTest::addColumn<QString>("modes");
+    QTest::addColumn<QString>("instanceIndex");
+    QTest::addColumn<QStringList>("refused");
+
+    const QString modeKey = QStringLiteral("components/1/navigation_mode_groups/groups/2: mode number ");
+    const QString indexKey = QStringLiteral("components/1/event_groups/default/events/5/instance_arg_index: index ");
+    QTest::newRow("mode 5.2e20") << "[7, 5.2e20]" << "0" << QStringList{modeKey + "5.2e+20"};
+    QTest::newRow("mode -1") << "[-1, 7]" << "0" << QStringList{modeKey + "-1"};
+    QTest::newRow("mode 2^32") << "[4294967296, 7.5]" << "0" << QStringList{modeKey + "4294967296"};
+    QTest::newRow("mode 2^64") << "[18446744073709551615, 7]" << "0" << QStringList{modeKey + "18446744073709551615"};
+    QTest::newRow("instance index 1e20") << "[7]" << "1e20" << QStringList{indexKey + "1e+20"};
+    QTest::newRow("both") << "[7, -1e300]" << "-3e9" << QStringList{indexKey + "-3000000000.0", modeKey + "-1e+300"};
+}
+
+// A vehicle's metadata with numbers that fit no integer: each is refused with a warning naming the
+// file and key, and everything else loads. An event's precision is cut to what a human reads.
+void MetadataParserTest::outOfRangeNumbersAreRefused()
+{
+    QFETCH(QString, modes);
+    QFETCH(QString, instanceIndex);
+    QFETCH(QStringList, refused);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral(R"({"version": 1, "components": {"1": {"namespace": "n",
+        "event_groups": {"default": {"events": {"5": {"name": "e", "message": "v={1:.10000000}",
+            "instance_arg_index": %2, "arguments": [{"name": "a", "type": "float"}]}}}},
+        "navigation_mode_groups": {"groups": {"2": %1, "3": [9]}}}}})")
+                   .arg(modes, instanceIndex)
+                   .toUtf8());
+    file.close();
+
+    MetadataParser parser;
+    QVERIFY(parser.loadFile(path.toStdString()));
+    QCOMPARE(parser.modeGroupsOf(1).at(2), std::set<uint32_t>{7});
+    QCOMPARE(parser.modeGroupsOf(1).at(3), std::set<uint32_t>{9});
+    const std::unique_ptr<events::parser::ParsedEvent> event = parser.parseEvent(EventArguments().add(2.5f).raw(eventId(1, 5)));
+    QVERIFY(event);
+    QCOMPARE(event->message(), "v=2.500000000000000");
+
+    QStringList warnings;
+    for (const std::string &warning : parser.takeWarnings()) {
+        warnings.append(QString::fromStdString(warning));
+    }
+    QCOMPARE(warnings.size(), refused.size());
+    for (int i = 0; i < refused.size(); ++i) {
+        QCOMPARE(warnings.at(i), path + ": " + refused.at(i) + " out of range, refused");
+    }
+    QVERIFY(parser.takeWarnings().empty());
 }
 
 OBK_REGISTER_TEST(MetadataParserTest);

@@ -38,6 +38,12 @@ void ParsedEventTest::renders_data()
     QTest::newRow("float, six digits") << "{1}" << oneFloat << bytes(EventArguments().add(2.0f / 3.0f)) << "dev"
                                        << "0.666667";
     QTest::newRow("float 2.50 m") << "{1:.2m}" << oneFloat << bytes(EventArguments().add(2.5f)) << "dev" << "2.50 m";
+    // The precision comes from the vehicle's metadata: far past what anyone reads, it is cut to 15.
+    QTest::newRow("precision ten million") << "{1:.10000000}" << oneFloat << bytes(EventArguments().add(2.5f)) << "dev"
+                                           << "2.500000000000000";
+    QTest::newRow("precision past long") << "{1:.99999999999999999999999m}" << oneFloat
+                                         << bytes(EventArguments().add(0.25f)) << "dev" << "0.250000000000000 m";
+    QTest::newRow("negative precision") << "{1:.-3}" << oneFloat << bytes(EventArguments().add(2.5f)) << "dev" << "2.5";
     QTest::newRow("m_v shows as m") << "{1:.0m_v}" << oneFloat << bytes(EventArguments().add(3.0f)) << "dev" << "3 m";
     QTest::newRow("unit without colon") << "{1m}" << QStringList{"int8_t"} << bytes(EventArguments().add(int8_t(-4)))
                                         << "dev" << "-4 m";

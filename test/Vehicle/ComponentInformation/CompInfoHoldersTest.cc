@@ -21,6 +21,8 @@ private slots:
     void generalEntries();
     void generalFilesRejectedWhole_data();
     void generalFilesRejectedWhole();
+    void generalTypeOutOfRange_data();
+    void generalTypeOutOfRange();
     void parameterTemplatesAndDefaults();
     void parameterFileVersions_data();
     void parameterFileVersions();
@@ -102,6 +104,37 @@ void CompInfoHoldersTest::generalFilesRejectedWhole()
     CompInfoGeneral general(1, nullptr);
     general.setJson(write(file));
     QVERIFY(general._typeEntries.empty());
+    QVERIFY2(log.contains(warning), qPrintable(log.lines().join('\n')));
+}
+
+void CompInfoHoldersTest::generalTypeOutOfRange_data()
+{
+    QTest::addColumn<double>("type");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("1e20") << 1e20 << QStringLiteral("1e+20");
+    QTest::newRow("2^31") << 2147483648.0 << QStringLiteral("2.14748e+09");
+    QTest::newRow("-5") << -5.0 << QStringLiteral("-5");
+}
+
+// A type no integer holds is refused with a warning naming the file and key; the other entries load.
+void CompInfoHoldersTest::generalTypeOutOfRange()
+{
+    QFETCH(double, type);
+    QFETCH(QString, shown);
+    LogLineRecorder log(QStringLiteral("ComponentInformation."));
+    CompInfoGeneral general(1, nullptr);
+    const QString file = write(
+        {{"version", 1},
+         {"metadataTypes",
+          QJsonArray{QJsonObject{{"type", 1}, {"uri", "mftp://[;comp=1]/param.json"}, {"fileCrc", 3}},
+                     QJsonObject{{"type", type}, {"uri", "mftp://[;comp=1]/bad.json"}, {"fileCrc", 4}},
+                     QJsonObject{{"type", 4}, {"uri", "mftp://[;comp=1]/events.json"}, {"fileCrc", 5}}}}});
+    general.setJson(file);
+    QCOMPARE(general._typeEntries.size(), size_t(2));
+    QCOMPARE(general._typeEntries.at(1).fileCrc, 3u);
+    QCOMPARE(general._typeEntries.at(4).fileCrc, 5u);
+    const QString warning = QStringLiteral("Metadata type out of range, refused: compid: 1 file: %1 key: metadataTypes[1].type value: %2")
+                                .arg(file, shown);
     QVERIFY2(log.contains(warning), qPrintable(log.lines().join('\n')));
 }
 
