@@ -8,7 +8,9 @@
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QColor>
+#include <QtGui/QWheelEvent>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -16,6 +18,8 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <utility>
 
 namespace {
 constexpr int kWaitMs = 20000;
@@ -117,7 +121,7 @@ void FlyViewMapLayersXvfbTest::vehiclesOnTheMap()
     const QGeoCoordinate expected = fly.map()->toCoordinate(fly.map()->mapFromScene(QPointF(empty)), false);
     QTest::mouseClick(fly.window(), Qt::LeftButton, {}, empty);
     QTRY_COMPARE_WITH_TIMEOUT(mapClicks.count(), 1, kWaitMs);
-    const auto clicked = mapClicks.first().first().value<QGeoCoordinate>();
+    const auto clicked = FlyViewWindow::unwrap(mapClicks.first().first()).value<QGeoCoordinate>();
     QVERIFY2(clicked.distanceTo(expected) < 1.0, qPrintable(clicked.toString()));
     QCOMPARE(MultiVehicleManager::instance()->activeVehicle(), fly.vehicle(2));
 
@@ -139,7 +143,7 @@ void FlyViewMapLayersXvfbTest::trailGrowsAndClearsAtArming()
     Vehicle *vehicle = fly.vehicle(1);
     QQuickItem *trail = fly.find(QStringLiteral("flyViewTrail"));
     QVERIFY(trail);
-    auto trailLength = [trail] { return trail->property("path").toList().size(); };
+    auto trailLength = [trail] { return FlyViewWindow::listOf(trail->property("path")).size(); };
 
     // Disarmed, moving leaves no trail.
     fly.sendPose(0, kHere, 0);
@@ -159,7 +163,7 @@ void FlyViewMapLayersXvfbTest::trailGrowsAndClearsAtArming()
         QTRY_VERIFY_WITH_TIMEOUT(vehicle->coordinate().distanceTo(at) < 0.5, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(trailLength(), i + 1, kWaitMs);
     }
-    const QVariantList path = trail->property("path").toList();
+    const QVariantList path = FlyViewWindow::listOf(trail->property("path"));
     QVERIFY(path.last().value<QGeoCoordinate>().distanceTo(at) < 0.5);
     fly.screenshot(QStringLiteral("fly-view-trail"));
 
@@ -211,8 +215,10 @@ void FlyViewMapLayersXvfbTest::sharedCentreAndZoom()
     // shared values alone and takes them when shown again.
     QVERIFY(QMetaObject::invokeMethod(fly.window(), "showPlanView"));
     QTRY_VERIFY(!map->isVisible());
-    fly.evaluate(QStringLiteral("Orbisk.flightMapZoom = 9.5"));
-    fly.evaluate(QStringLiteral("Orbisk.flightMapPosition = QtPositioning.coordinate(46.5, 7.25)"));
+    QObject *global = fly.evaluate(QStringLiteral("Orbisk")).value<QObject *>();
+    QVERIFY(global);
+    global->setProperty("flightMapZoom", 9.5);
+    global->setProperty("flightMapPosition", QVariant::fromValue(QGeoCoordinate(46.5, 7.25)));
     map->setZoomLevel(14);
     QCOMPARE(fly.evaluate(QStringLiteral("Orbisk.flightMapZoom")).toDouble(), 9.5);
     QVERIFY(QMetaObject::invokeMethod(fly.window(), "showFlyView"));
@@ -279,10 +285,10 @@ void FlyViewMapLayersXvfbTest::guidedPointsAndLayers()
     QVariant layer;
     QVERIFY(QMetaObject::invokeMethod(map, "addLayer", Q_RETURN_ARG(QVariant, layer),
                                       Q_ARG(QVariant, QVariant::fromValue(&component))));
-    auto *layerItem = qvariant_cast<QQuickItem *>(layer);
+    auto *layerItem = qobject_cast<QQuickItem *>(FlyViewWindow::unwrap(layer).value<QObject *>());
     QVERIFY(layerItem);
     QCOMPARE(layerItem, fly.find(QStringLiteral("testLayerItem")));
-    QCOMPARE(map->property("layers").toList().size(), 1);
+    QCOMPARE(FlyViewWindow::listOf(map->property("layers")).size(), 1);
     const QGeoCoordinate layerAt(47.398, 8.546);
     QVERIFY((FlyViewWindow::centreOf(layerItem) - fly.pixelOf(layerAt)).manhattanLength() <= 1.0);
     map->pan(40, -25);

@@ -15,6 +15,7 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlExpression>
+#include <QtQml/QJSValue>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -123,6 +124,22 @@ QVariant FlyViewWindow::evaluate(const QString &expression) const
         qWarning() << "FlyViewWindow:" << expression << qml.error().toString();
     }
     return value;
+}
+
+QVariant FlyViewWindow::unwrap(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QVariant>()) {
+        return unwrap(value.value<QVariant>());
+    }
+    if (value.metaType() == QMetaType::fromType<QJSValue>()) {
+        return value.value<QJSValue>().toVariant();
+    }
+    return value;
+}
+
+QVariantList FlyViewWindow::listOf(const QVariant &value)
+{
+    return unwrap(value).toList();
 }
 
 QPointF FlyViewWindow::pixelOf(const QGeoCoordinate &coordinate) const

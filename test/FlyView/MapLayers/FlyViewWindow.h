@@ -5,6 +5,7 @@
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
 #include <QtGui/QImage>
 #include <QtPositioning/QGeoCoordinate>
 
@@ -46,6 +47,10 @@ public:
 
     // Reads or writes an expression of the window's QML (e.g. "Orbisk.flightMapZoom").
     QVariant evaluate(const QString &expression) const;
+    // A QML list (a JS array in a var property) as a list of values.
+    static QVariantList listOf(const QVariant &value);
+    // The value itself of a QVariant holding a QVariant or a QJSValue.
+    static QVariant unwrap(const QVariant &value);
     // The map pixel of a coordinate, in the window's coordinates.
     QPointF pixelOf(const QGeoCoordinate &coordinate) const;
     // The centre of an item in the window's coordinates.

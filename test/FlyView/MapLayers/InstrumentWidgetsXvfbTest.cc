@@ -57,8 +57,12 @@ void InstrumentWidgetsXvfbTest::widgetFollowsHeading_data()
 void InstrumentWidgetsXvfbTest::widgetFollowsHeading()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCaseOnDisplay(envFlag, "InstrumentWidgetsXvfbTest",
-                                  QByteArray(QTest::currentTestFunction()) + ':' + QTest::currentDataTag());
+        // The process on the display runs every row at once; the later rows here have nothing left.
+        static bool ran = false;
+        if (!ran) {
+            ran = true;
+            XvfbRun::runCurrentCaseOnDisplay(envFlag, "InstrumentWidgetsXvfbTest");
+        }
         return;
     }
     QFETCH(QString, file);
