@@ -59,12 +59,13 @@ void countWarnings(QtMsgType type, const QMessageLogContext &context, const QStr
     if (message.contains(QLatin1String("binding loop"), Qt::CaseInsensitive)) {
         ++bindingLoops;
     }
+    // Only the QML's own warnings are shown: the refused tiles and terrain requests of both maps
+    // would flood the output, and the GUI thread with it.
     if (type >= QtWarningMsg && message.contains(QLatin1String("qrc:/qml/"))) {
         ++qmlWarnings;
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-    }
-    if (previousHandler && type >= QtWarningMsg) {
-        previousHandler(type, context, message);
+        if (previousHandler) {
+            previousHandler(type, context, message);
+        }
     }
 }
 

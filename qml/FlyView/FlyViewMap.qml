@@ -85,14 +85,14 @@ FlightMap {
             _takeSharedView()
         }
     }
-    onCenterChanged: {
+    onCenterChanged: (newCenter) => {
         if (visible) {
-            Orbisk.flightMapPosition = center
+            Orbisk.flightMapPosition = newCenter
         }
     }
-    onZoomLevelChanged: {
+    onZoomLevelChanged: (newZoom) => {
         if (visible) {
-            Orbisk.flightMapZoom = zoomLevel
+            Orbisk.flightMapZoom = newZoom
         }
     }
     onMapClicked: (position) => mapClickedAt(toCoordinate(position, false))

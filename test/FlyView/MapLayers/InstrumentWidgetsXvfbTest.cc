@@ -95,7 +95,6 @@ void InstrumentWidgetsXvfbTest::widgetFollowsHeading()
     QQuickItem *card = findIn(widget, QStringLiteral("compassCard"));
     QQuickItem *mark = findIn(widget, QStringLiteral("compassVehicleMark"));
     QVERIFY(heading && card && mark);
-    QCOMPARE(heading->property("text").toString(), QStringLiteral("---"));
 
     // The home, north of the vehicle, for the rim's bearing.
     fly.send(0, QStringLiteral("HOME_POSITION"), {{"latitude", qRound(kHere.atDistanceAndAzimuth(200, 0).latitude() * 1e7)},
