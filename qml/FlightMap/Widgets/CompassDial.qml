@@ -24,6 +24,10 @@ Item {
     readonly property real _heading: isNaN(heading) ? 0 : heading
     readonly property real _cardRotation: northUp ? 0 : -_heading
     // The vehicle mark's tip: inside the ring, or on its band around the space left free.
+    // The letters: inside the ticks, or within the ring's band around the space left free.
+    readonly property real _band: innerSize > 0 ? (size - innerSize) / 2 : size / 2
+    readonly property real _letterSize: Math.max(7, innerSize > 0 ? _band * 0.55 : size * 0.12)
+    readonly property real _letterTop: innerSize > 0 ? (_band - _letterSize * 1.2) / 2 : size * 0.09
     readonly property real _markRadius: innerSize > 0 ? (size - innerSize) / 4 + innerSize / 2 : size * 0.3
 
     width: size
@@ -61,14 +65,13 @@ Item {
                 required property var modelData
                 anchors.fill: parent
                 rotation: modelData[1]
-                visible: root.innerSize < root.size * 0.8 || modelData[0] === "N"
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    y: root.size * 0.09
+                    y: root._letterTop
                     text: modelData[0]
                     color: modelData[0] === "N" ? "#f32836" : "white"
                     font.bold: true
-                    font.pixelSize: Math.max(8, root.size * 0.12)
+                    font.pixelSize: root._letterSize
                 }
             }
         }
