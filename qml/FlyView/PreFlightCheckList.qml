@@ -66,17 +66,17 @@ Rectangle {
             PreFlightCheckButton {
                 objectName: "preFlightCheck_hardware"
                 name: qsTr("Hardware")
-                manualText: qsTr("Props mounted and secured?")
+                manualText: qsTr("Props secured?")
             }
             PreFlightCheckButton {
                 objectName: "preFlightCheck_battery"
                 name: qsTr("Battery")
-                manualText: qsTr("Battery charged and secured?")
+                manualText: qsTr("Charged, secured?")
             }
             PreFlightCheckButton {
                 objectName: "preFlightCheck_payload"
                 name: qsTr("Payload")
-                manualText: qsTr("Payload mounted and working?")
+                manualText: qsTr("Mounted, working?")
             }
         }
 
@@ -84,13 +84,13 @@ Rectangle {
             name: qsTr("Before arming")
             PreFlightCheckButton {
                 objectName: "preFlightCheck_controls"
-                name: qsTr("Control surfaces")
-                manualText: qsTr("Moving freely and the right way?")
+                name: qsTr("Controls")
+                manualText: qsTr("Move freely?")
             }
             PreFlightCheckButton {
                 objectName: "preFlightCheck_mission"
                 name: qsTr("Mission")
-                manualText: qsTr("Plan checked and uploaded?")
+                manualText: qsTr("Plan uploaded?")
             }
         }
 
@@ -98,13 +98,13 @@ Rectangle {
             name: qsTr("Before launch")
             PreFlightCheckButton {
                 objectName: "preFlightCheck_area"
-                name: qsTr("Flight area")
-                manualText: qsTr("Launch area and path clear?")
+                name: qsTr("Area")
+                manualText: qsTr("Launch path clear?")
             }
             PreFlightCheckButton {
                 objectName: "preFlightCheck_weather"
-                name: qsTr("Wind and weather")
-                manualText: qsTr("Within the vehicle's limits?")
+                name: qsTr("Weather")
+                manualText: qsTr("Within limits?")
             }
         }
     }
