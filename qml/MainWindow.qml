@@ -483,13 +483,10 @@ ApplicationWindow {
         property var planMasterController: null
         property var guidedController: null
 
-        FlightMap {
+        FlyViewMap {
             id: flyViewMap
-            objectName: "flyViewMap"
             anchors.fill: parent
-            mapName: "FlightDisplayView"
-            allowGCSLocationCenter: true
-            allowVehicleLocationCenter: true
+            planMasterController: flyView.planMasterController
         }
 
         // The video covers the map while a video source is chosen.
@@ -525,6 +522,12 @@ ApplicationWindow {
                 settingsGroup: telemetryBarSettingsGroup
                 specificVehicleForCard: null
             }
+        }
+
+        FlyViewInstrumentPanel {
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: ScreenTools.defaultFontPixelHeight / 2
         }
     }
 

@@ -1,3 +1,4 @@
+import QtQml
 import QtQml.Models
 
 // The groups of a checklist. With `enforceOrder` only the first group is

@@ -1,0 +1,409 @@
+import QtQuick
+import QtPositioning
+
+import Orbisk
+import Orbisk.Controls
+import Orbisk.FlightMap
+import Orbisk.Map
+
+// The Fly view's map: every vehicle with its heading, the active vehicle's trail and home, the
+// plan of the fly view's plan controller, the point a guided action waits to confirm, the map
+// scale, and the layers later modules add. Centre and zoom are shared with the Plan view through
+// the global object.
+FlightMap {
+    id: _root
+
+    objectName: "flyViewMap"
+    mapName: "FlightDisplayView"
+    allowGCSLocationCenter: true
+    allowVehicleLocationCenter: true
+
+    property var planMasterController: null
+    // Set by the guided actions while they wait for the operator's confirmation; invalid = none.
+    property var pendingGotoCoordinate: QtPositioning.coordinate()
+    property var pendingOrbitCenter: QtPositioning.coordinate()
+    property real pendingOrbitRadius: 0
+    property var pendingRoiCoordinate: QtPositioning.coordinate()
+    // The layers added with addLayer, in the order they came.
+    property var layers: []
+
+    // A plain left click on the map: no drag, no vehicle icon under it.
+    signal mapClickedAt(var coordinate)
+
+    readonly property var _flyViewSettings: Orbisk.settingsManager.flyViewSettings
+    readonly property var _flyViewOptions: Orbisk.corePlugin ? Orbisk.corePlugin.options.flyView : null
+    readonly property bool _keepCentered: _flyViewSettings.keepMapCenteredOnVehicle.rawValue
+    readonly property var _missionItems: planMasterController && planMasterController.missionController
+                                         ? planMasterController.missionController.visualItems : null
+    readonly property var _fenceController: planMasterController ? planMasterController.geoFenceController ?? null : null
+    readonly property var _rallyPoints: planMasterController && planMasterController.rallyPointController
+                                        ? planMasterController.rallyPointController.points : null
+
+    // Adds a map layer (a map item, or a MapItemView over a model of map items) over the map's own
+    // items; returns it, or null when the component cannot be made.
+    function addLayer(component) {
+        const layer = component ? component.createObject(_root) : null
+        if (!layer) {
+            console.warn("FlyViewMap: layer not added:", component ? component.errorString() : "no component")
+            return null
+        }
+        layers = layers.concat([layer])
+        return layer
+    }
+
+    // The shared centre and zoom: taken whenever the view is shown, written back on every change
+    // while it is shown (never bound, so neither side drives the other in a loop).
+    function _takeSharedView() {
+        const position = Orbisk.flightMapPosition
+        if (position && position.isValid) {
+            center = position
+        }
+        zoomLevel = Orbisk.flightMapZoom
+    }
+
+    function _missionPath() {
+        const path = []
+        if (!_missionItems) {
+            return path
+        }
+        for (let i = 0; i < _missionItems.count; ++i) {
+            const item = _missionItems.get(i)
+            if (item && item.specifiesCoordinate && item.coordinate && item.coordinate.isValid) {
+                path.push(item.coordinate)
+            }
+        }
+        return path
+    }
+
+    Component.onCompleted: {
+        if (visible) {
+            _takeSharedView()
+        }
+    }
+    onVisibleChanged: {
+        if (visible) {
+            _takeSharedView()
+        }
+    }
+    onCenterChanged: (newCenter) => {
+        if (visible) {
+            Orbisk.flightMapPosition = newCenter
+        }
+    }
+    onZoomLevelChanged: (newZoom) => {
+        if (visible) {
+            Orbisk.flightMapZoom = newZoom
+        }
+    }
+    onMapClicked: (position) => mapClickedAt(toCoordinate(position, false))
+
+    Connections {
+        target: _root
+        enabled: _root._keepCentered
+        function onActiveVehicleCoordinateChanged() {
+            if (_root.visible && _root.activeVehicleCoordinate && _root.activeVehicleCoordinate.isValid) {
+                _root.center = _root.activeVehicleCoordinate
+            }
+        }
+    }
+
+    // ---- Plan of the fly view's plan controller ----
+
+    MapPolyline {
+        id: _missionPathLine
+        objectName: "flyViewMissionPath"
+        z: 1
+        line.width: 3
+        line.color: "#be781c"
+        path: _root._missionPath()
+
+        Connections {
+            target: _root._missionItems
+            ignoreUnknownSignals: true
+            function onCountChanged() { _missionPathLine.path = _root._missionPath() }
+        }
+    }
+
+    MapItemView {
+        objectName: "flyViewMissionItems"
+        model: _root._missionItems
+        delegate: MapQuickItem {
+            readonly property var missionItem: model.object
+            z: 2
+            coordinate: missionItem && missionItem.specifiesCoordinate ? missionItem.coordinate : QtPositioning.coordinate()
+            anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
+            sourceItem: Rectangle {
+                width: ScreenTools.defaultFontPixelHeight * 1.5
+                height: width
+                radius: width / 2
+                color: "#be781c"
+                border.color: "white"
+                Text {
+                    anchors.centerIn: parent
+                    color: "white"
+                    font.bold: true
+                    text: missionItem && missionItem.sequenceNumber !== undefined ? missionItem.sequenceNumber : ""
+                }
+            }
+        }
+    }
+
+    MapItemView {
+        objectName: "flyViewFencePolygons"
+        model: _root._fenceController ? _root._fenceController.polygons ?? null : null
+        delegate: MapPolygon {
+            z: 1
+            path: model.object ? model.object.path : []
+            color: "transparent"
+            border.width: 2
+            border.color: model.object && model.object.inclusion === false ? "#f32836" : "#de8500"
+        }
+    }
+
+    MapItemView {
+        objectName: "flyViewFenceCircles"
+        model: _root._fenceController ? _root._fenceController.circles ?? null : null
+        delegate: MapCircle {
+            z: 1
+            center: model.object ? model.object.center : QtPositioning.coordinate()
+            radius: model.object && model.object.radius ? model.object.radius.rawValue : 0
+            border.width: 2
+            border.color: model.object && model.object.inclusion === false ? "#f32836" : "#de8500"
+        }
+    }
+
+    MapItemView {
+        objectName: "flyViewRallyPoints"
+        model: _root._rallyPoints
+        delegate: MapQuickItem {
+            z: 2
+            coordinate: model.object ? model.object.coordinate : QtPositioning.coordinate()
+            anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
+            sourceItem: Rectangle {
+                width: ScreenTools.defaultFontPixelHeight * 1.5
+                height: width
+                radius: width / 4
+                color: "#008f2d"
+                border.color: "white"
+                Text { anchors.centerIn: parent; color: "white"; font.bold: true; text: "R" }
+            }
+        }
+    }
+
+    // ---- Active vehicle: trail and home ----
+
+    MapPolyline {
+        id: _trail
+        objectName: "flyViewTrail"
+        z: 3
+        line.width: 3
+        line.color: "#ff5a00"
+
+        readonly property var _trajectory: _root._activeVehicle ? _root._activeVehicle.trajectoryPoints : null
+
+        function _reload() { path = _trajectory ? _trajectory.list() : [] }
+
+        Component.onCompleted: _reload()
+        on_TrajectoryChanged: _reload()
+
+        Connections {
+            target: _trail._trajectory
+            function onPointAdded(coordinate) { _trail.addCoordinate(coordinate) }
+            function onUpdateLastPoint(coordinate) {
+                if (_trail.path.length > 0) {
+                    _trail.replaceCoordinate(_trail.path.length - 1, coordinate)
+                }
+            }
+            function onPointsCleared() { _trail.path = [] }
+        }
+    }
+
+    MapQuickItem {
+        objectName: "flyViewHome"
+        z: 4
+        coordinate: _root._activeVehicle ? _root._activeVehicle.homePosition : QtPositioning.coordinate()
+        anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
+        sourceItem: Rectangle {
+            width: ScreenTools.defaultFontPixelHeight * 1.6
+            height: width
+            radius: width / 2
+            color: "#008f2d"
+            border.color: "white"
+            border.width: 2
+            Text { anchors.centerIn: parent; color: "white"; font.bold: true; text: "H" }
+        }
+    }
+
+    // ---- Points a guided action waits to confirm ----
+
+    MapCircle {
+        objectName: "flyViewPendingOrbit"
+        z: 5
+        visible: _root.pendingOrbitCenter && _root.pendingOrbitCenter.isValid && _root.pendingOrbitRadius > 0
+        center: _root.pendingOrbitCenter
+        radius: _root.pendingOrbitRadius
+        color: Qt.rgba(1, 1, 1, 0.15)
+        border.width: 3
+        border.color: "white"
+    }
+
+    MapQuickItem {
+        objectName: "flyViewPendingOrbitCenter"
+        z: 5
+        coordinate: _root.pendingOrbitCenter
+        anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
+        sourceItem: Rectangle {
+            width: ScreenTools.defaultFontPixelHeight * 0.8
+            height: width
+            radius: width / 2
+            color: "white"
+            border.color: "black"
+        }
+    }
+
+    MapQuickItem {
+        objectName: "flyViewPendingGoto"
+        z: 5
+        coordinate: _root.pendingGotoCoordinate
+        anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
+        sourceItem: Item {
+            width: ScreenTools.defaultFontPixelHeight * 2.5
+            height: width
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: "transparent"
+                border.color: "white"
+                border.width: 3
+            }
+            Rectangle { anchors.centerIn: parent; width: parent.width * 0.6; height: 3; color: "white" }
+            Rectangle { anchors.centerIn: parent; width: 3; height: parent.height * 0.6; color: "white" }
+            OBKMapLabel {
+                map: _root
+                anchors.top: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Go here")
+            }
+        }
+    }
+
+    MapQuickItem {
+        objectName: "flyViewPendingRoi"
+        z: 5
+        coordinate: _root.pendingRoiCoordinate
+        anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
+        sourceItem: Rectangle {
+            width: ScreenTools.defaultFontPixelHeight * 2.5
+            height: width
+            radius: width / 2
+            color: Qt.rgba(0.75, 0.46, 0.22, 0.85)
+            border.color: "white"
+            border.width: 2
+            Text { anchors.centerIn: parent; color: "white"; font.bold: true; text: qsTr("ROI") }
+        }
+    }
+
+    // ---- Vehicles ----
+
+    MapItemView {
+        objectName: "flyViewVehicles"
+        model: Orbisk.multiVehicleManager.vehicles
+        delegate: MapQuickItem {
+            id: _vehicleItem
+
+            readonly property var vehicle: model.object
+            readonly property bool active: vehicle === _root._activeVehicle
+            readonly property real heading: vehicle && !isNaN(vehicle.heading.rawValue) ? vehicle.heading.rawValue : 0
+
+            objectName: vehicle ? "flyViewVehicle_" + vehicle.id : ""
+            z: active ? 7 : 6
+            coordinate: vehicle ? vehicle.coordinate : QtPositioning.coordinate()
+            anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
+            sourceItem: VehicleMapIcon {
+                objectName: _vehicleItem.vehicle ? "flyViewVehicleIcon_" + _vehicleItem.vehicle.id : ""
+                vehicle: _vehicleItem.vehicle
+                highlighted: _vehicleItem.active
+                opacity: _vehicleItem.active ? 1 : 0.55
+                rotation: _vehicleItem.heading
+
+                // Also keeps a click on the active vehicle from reaching the map.
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        if (!_vehicleItem.active) {
+                            Orbisk.multiVehicleManager.activeVehicle = _vehicleItem.vehicle
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- Map scale ----
+
+    Item {
+        id: _scale
+        objectName: "flyViewMapScale"
+        z: 10
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: ScreenTools.defaultFontPixelWidth
+        width: _scaleBar.width
+        height: _scaleLabel.height + _scaleBar.height
+        visible: _root._flyViewOptions ? _root._flyViewOptions.showMapScale : true
+
+        readonly property real _maxWidth: ScreenTools.defaultFontPixelWidth * 15
+        // Metres per pixel across the middle of the view.
+        readonly property real _metersPerPixel: {
+            _root.viewRevision
+            if (_root.width <= 0 || _root.height <= 0) {
+                return 0
+            }
+            const y = _root.height / 2
+            const left = _root.toCoordinate(Qt.point(_root.width / 2 - 50, y), false)
+            const right = _root.toCoordinate(Qt.point(_root.width / 2 + 50, y), false)
+            return left.isValid && right.isValid ? left.distanceTo(right) / 100 : 0
+        }
+        // The longest round length (1, 2 or 5 times a power of ten, in the operator's units) that fits.
+        readonly property var _length: {
+            const units = Orbisk.unitsConversion
+            if (!(_metersPerPixel > 0)) {
+                return { units: 0, pixels: 0 }
+            }
+            const maxUnits = units.metersToAppSettingsHorizontalDistanceUnits(_metersPerPixel * _maxWidth)
+            const power = Math.pow(10, Math.floor(Math.log10(maxUnits)))
+            let nice = power
+            for (const step of [5, 2, 1]) {
+                if (step * power <= maxUnits) {
+                    nice = step * power
+                    break
+                }
+            }
+            return { units: nice, pixels: units.appSettingsHorizontalDistanceUnitsToMeters(nice) / _metersPerPixel }
+        }
+
+        OBKMapLabel {
+            id: _scaleLabel
+            objectName: "flyViewMapScaleText"
+            map: _root
+            anchors.left: parent.left
+            text: {
+                const units = Orbisk.unitsConversion.appSettingsHorizontalDistanceUnitsString
+                const length = _scale._length.units
+                if (units === "m" && length >= 1000) {
+                    return (length / 1000) + " km"
+                }
+                return length + " " + units
+            }
+        }
+        Rectangle {
+            id: _scaleBar
+            objectName: "flyViewMapScaleBar"
+            anchors.top: _scaleLabel.bottom
+            width: _scale._length.pixels
+            height: 4
+            color: _scaleLabel.color
+            border.color: _scaleLabel.styleColor
+        }
+    }
+}
