@@ -446,6 +446,8 @@ void FlyViewGuidedXvfbTest::videoBesideMapAndSwapped()
     QCOMPARE(mapHolder->width(), view->width());
     QVERIFY(videoHolder->width() < view->width() / 2);
     QCOMPARE(videoHolder->width(), pip->width());
+    // For the picture: the map has answered for its tiles.
+    QTRY_VERIFY(!find(QStringLiteral("flyViewMap"))->property("loading").toBool());
     screenshot(QStringLiteral("video-small"));
 
     XvfbRun::click(find(QStringLiteral("pipSwapArea")));
