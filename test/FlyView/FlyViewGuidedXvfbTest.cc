@@ -56,6 +56,7 @@ private slots:
     void offersFollowCapabilities_data();
     void offersFollowCapabilities();
     void videoBesideMapAndSwapped();
+    void checklistShownWhenSettingsAskForIt();
 
 private:
     static constexpr const char *envFlag = "OBK_FLY_VIEW_GUIDED_ON_DISPLAY";
@@ -455,6 +456,28 @@ void FlyViewGuidedXvfbTest::videoBesideMapAndSwapped()
     QCOMPARE(mapHolder->width(), pip->width());
     QVERIFY(mapHolder->isVisible());
     screenshot(QStringLiteral("video-large"));
+}
+
+void FlyViewGuidedXvfbTest::checklistShownWhenSettingsAskForIt()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewGuidedXvfbTest");
+        return;
+    }
+    Fact *useChecklist = SettingsManager::instance()->appSettings()->useChecklist();
+    useChecklist->setRawValue(false);
+    QVERIFY(openWindow());
+    auto *popup = _window->findChild<QObject *>(QStringLiteral("flyViewChecklistPopup"));
+    QVERIFY(popup);
+    QVERIFY(QMetaObject::invokeMethod(_window.get(), "showPreFlightChecklistIfNeeded"));
+    QVERIFY(!popup->property("opened").toBool() && !popup->property("visible").toBool());
+    QVERIFY(!shown(QStringLiteral("flyViewAction_checklist")));
+
+    useChecklist->setRawValue(true);
+    QTRY_VERIFY(shown(QStringLiteral("flyViewAction_checklist")));
+    QVERIFY(QMetaObject::invokeMethod(_window.get(), "showPreFlightChecklistIfNeeded"));
+    QTRY_VERIFY(popup->property("opened").toBool());
+    useChecklist->setRawValue(false);
 }
 
 OBK_REGISTER_TEST(FlyViewGuidedXvfbTest);
