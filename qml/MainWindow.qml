@@ -58,7 +58,7 @@ ApplicationWindow {
         readonly property var activeVehicle: Orbisk.multiVehicleManager.activeVehicle ?? null
         readonly property real defaultTextHeight: ScreenTools.defaultFontPixelHeight
         readonly property real defaultTextWidth: ScreenTools.defaultFontPixelWidth
-        readonly property var planMasterControllerFlyView: flyView.planMasterController ?? null
+        readonly property var planMasterControllerFlyView: flyView.planController ?? null
         readonly property var guidedControllerFlyView: flyView.guidedController ?? null
         property alias validationErrorCount: mainWindow.validationErrorCount
         property string navigationBlockedReason: ""
@@ -475,60 +475,10 @@ ApplicationWindow {
 
     // ---- Views: the Fly and Plan views arrive with their areas ----
 
-    Item {
+    FlyView {
         id: flyView
         objectName: "mainView_fly"
         anchors.fill: parent
-
-        property var planMasterController: null
-        property var guidedController: null
-
-        FlyViewMap {
-            id: flyViewMap
-            anchors.fill: parent
-            planMasterController: flyView.planMasterController
-        }
-
-        // The video covers the map while a video source is chosen.
-        FlightDisplayViewVideo {
-            anchors.fill: parent
-            visible: Orbisk.videoManager ? Orbisk.videoManager.hasVideo : false
-        }
-
-        // The telemetry bar follows the active vehicle; a right click unlocks its editing.
-        Rectangle {
-            id: telemetryBarPanel
-            objectName: "telemetryBarPanel"
-            anchors.bottom: parent.bottom
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottomMargin: ScreenTools.defaultFontPixelHeight / 2
-            width: telemetryBar.width + ScreenTools.defaultFontPixelWidth * 2
-            height: telemetryBar.height + ScreenTools.defaultFontPixelHeight / 2
-            radius: ScreenTools.defaultFontPixelWidth / 2
-            color: Qt.rgba(_palette.window.r, _palette.window.g, _palette.window.b, 0.75)
-
-            TapHandler {
-                acceptedButtons: Qt.RightButton
-                onTapped: telemetryBar.settingsUnlocked = true
-            }
-            TapHandler {
-                onLongPressed: telemetryBar.settingsUnlocked = true
-            }
-
-            HorizontalFactValueGrid {
-                id: telemetryBar
-                objectName: "telemetryBar"
-                anchors.centerIn: parent
-                settingsGroup: telemetryBarSettingsGroup
-                specificVehicleForCard: null
-            }
-        }
-
-        FlyViewInstrumentPanel {
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.margins: ScreenTools.defaultFontPixelHeight / 2
-        }
     }
 
     // Problems of the update service, over the views just under the window's top edge.

@@ -44,6 +44,7 @@ LAYERS = {
     "AnalyzeView/": 5,
     "Viewer3D/": 5,
     "AppUpdate/": 5,
+    "FlyView/": 5,
     "API/": 6,
     "OBKApplication.": 6,
     "main.cc": 6,

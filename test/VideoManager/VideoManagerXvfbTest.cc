@@ -120,6 +120,8 @@ void VideoManagerXvfbTest::playsStallsAndRecovers()
     {
         QSettings settings(home.settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("firstRunPromptIdsShown"), QStringLiteral("3"));
+        // The fly view shows the video large and the map in the small frame.
+        settings.setValue(QStringLiteral("OBKQml/MainFlyWindowIsMap"), false);
         settings.beginGroup(QStringLiteral("Video"));
         settings.setValue(QStringLiteral("videoSource"), QStringLiteral("UDP h.264 Video Stream"));
         settings.setValue(QStringLiteral("udpUrl"), QStringLiteral("0.0.0.0:%1").arg(port));

@@ -1,0 +1,145 @@
+#include "common/OBKTestMain.h"
+
+#include "FlyView/GuidedActionsController.h"
+
+#include <QtTest/QTest>
+
+using Action = GuidedActionsController::Action;
+using State = GuidedActionsController::State;
+
+Q_DECLARE_METATYPE(GuidedActionsController::State)
+
+// Which guided actions the fly view offers, from the vehicle's state, its firmware's capabilities
+// and the view's options; and the controller without a vehicle.
+class GuidedActionsControllerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void availability_data();
+    void availability();
+    void withoutVehicleNothingWaits();
+};
+
+namespace {
+
+State copterCapabilities()
+{
+    State s;
+    s.guidedCapable = s.pauseCapable = s.orbitCapable = s.roiCapable = s.takeoffCapable = true;
+    return s;
+}
+
+State landedCopter()
+{
+    return copterCapabilities();
+}
+
+State flyingCopter()
+{
+    State s = copterCapabilities();
+    s.armed = s.flying = true;
+    return s;
+}
+
+// A rover as its firmware answers: guided and pause, nothing of the air.
+State armedRover()
+{
+    State s;
+    s.groundVehicle = true;
+    s.armed = true;
+    s.guidedCapable = s.pauseCapable = true;
+    return s;
+}
+
+} // namespace
+
+void GuidedActionsControllerTest::availability_data()
+{
+    QTest::addColumn<State>("state");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("available");
+
+    State landing = flyingCopter();
+    landing.landing = true;
+    State noGuided = flyingCopter();
+    noGuided.guidedCapable = false;
+    State noOrbitCapability = flyingCopter();
+    noOrbitCapability.orbitCapable = false;
+    State orbitOptionOff = flyingCopter();
+    orbitOptionOff.orbitAllowed = false;
+    State roverWithTakeoffBit = armedRover();
+    roverWithTakeoffBit.takeoffCapable = true;
+    State emergencyOptionOff = flyingCopter();
+    emergencyOptionOff.emergencyStopAllowed = false;
+    State withMission = landedCopter();
+    withMission.hasMission = true;
+    State vtolHover = flyingCopter();
+    vtolHover.vtol = true;
+    State vtolForward = vtolHover;
+    vtolForward.inFwdFlight = true;
+
+    QTest::newRow("landed: arm") << landedCopter() << int(Action::ActionArm) << true;
+    QTest::newRow("landed: no disarm") << landedCopter() << int(Action::ActionDisarm) << false;
+    QTest::newRow("landed: takeoff") << landedCopter() << int(Action::ActionTakeoff) << true;
+    QTest::newRow("landed: no land") << landedCopter() << int(Action::ActionLand) << false;
+    QTest::newRow("landed: no go-to") << landedCopter() << int(Action::ActionGotoLocation) << false;
+    QTest::newRow("landed: no emergency stop") << landedCopter() << int(Action::ActionEmergencyStop) << false;
+    QTest::newRow("flying: no arm") << flyingCopter() << int(Action::ActionArm) << false;
+    QTest::newRow("flying: no disarm") << flyingCopter() << int(Action::ActionDisarm) << false;
+    QTest::newRow("flying: no takeoff") << flyingCopter() << int(Action::ActionTakeoff) << false;
+    QTest::newRow("flying: land") << flyingCopter() << int(Action::ActionLand) << true;
+    QTest::newRow("flying: return") << flyingCopter() << int(Action::ActionRTL) << true;
+    QTest::newRow("flying: pause") << flyingCopter() << int(Action::ActionPause) << true;
+    QTest::newRow("flying: change altitude") << flyingCopter() << int(Action::ActionChangeAltitude) << true;
+    QTest::newRow("flying: go-to") << flyingCopter() << int(Action::ActionGotoLocation) << true;
+    QTest::newRow("flying: orbit") << flyingCopter() << int(Action::ActionOrbit) << true;
+    QTest::newRow("flying: ROI") << flyingCopter() << int(Action::ActionROI) << true;
+    QTest::newRow("flying: emergency stop") << flyingCopter() << int(Action::ActionEmergencyStop) << true;
+    QTest::newRow("landing: no second land") << landing << int(Action::ActionLand) << false;
+    QTest::newRow("no guided mode: no go-to") << noGuided << int(Action::ActionGotoLocation) << false;
+    QTest::newRow("no guided mode: no land") << noGuided << int(Action::ActionLand) << false;
+    QTest::newRow("no orbit capability") << noOrbitCapability << int(Action::ActionOrbit) << false;
+    QTest::newRow("orbit option off") << orbitOptionOff << int(Action::ActionOrbit) << false;
+    QTest::newRow("emergency option off") << emergencyOptionOff << int(Action::ActionEmergencyStop) << false;
+    QTest::newRow("rover: go-to when armed") << armedRover() << int(Action::ActionGotoLocation) << true;
+    QTest::newRow("rover: never takes off") << roverWithTakeoffBit << int(Action::ActionTakeoff) << false;
+    QTest::newRow("rover: no orbit") << armedRover() << int(Action::ActionOrbit) << false;
+    QTest::newRow("rover: no change altitude") << armedRover() << int(Action::ActionChangeAltitude) << false;
+    QTest::newRow("rover: disarm") << armedRover() << int(Action::ActionDisarm) << true;
+    QTest::newRow("no mission: no start") << landedCopter() << int(Action::ActionStartMission) << false;
+    QTest::newRow("mission: start") << withMission << int(Action::ActionStartMission) << true;
+    QTest::newRow("VTOL hovering: to forward flight") << vtolHover << int(Action::ActionVtolTransitionToFwdFlight) << true;
+    QTest::newRow("VTOL hovering: not to hover") << vtolHover << int(Action::ActionVtolTransitionToMRFlight) << false;
+    QTest::newRow("VTOL forward: to hover") << vtolForward << int(Action::ActionVtolTransitionToMRFlight) << true;
+    QTest::newRow("copter: no transition") << flyingCopter() << int(Action::ActionVtolTransitionToFwdFlight) << false;
+    QTest::newRow("none") << flyingCopter() << int(Action::ActionNone) << false;
+}
+
+void GuidedActionsControllerTest::availability()
+{
+    QFETCH(State, state);
+    QFETCH(int, action);
+    QFETCH(bool, available);
+    QCOMPARE(GuidedActionsController::available(Action(action), state), available);
+}
+
+void GuidedActionsControllerTest::withoutVehicleNothingWaits()
+{
+    GuidedActionsController controller;
+    QVERIFY(!controller.showArm());
+    QVERIFY(!controller.request(GuidedActionsController::ActionArm));
+    QCOMPARE(controller.pendingAction(), int(GuidedActionsController::ActionNone));
+    // Confirming with nothing waiting calls nothing (there is no vehicle to call).
+    controller.confirm();
+    // Altitudes stay within the guided limits whatever is asked.
+    controller.setAltitude(1e6);
+    QCOMPARE(controller.altitude(), controller.maximumAltitude());
+    controller.setAltitude(-5);
+    QCOMPARE(controller.altitude(), controller.minimumAltitude());
+    controller.setAltitude(qQNaN());
+    QCOMPARE(controller.altitude(), controller.minimumAltitude());
+}
+
+OBK_REGISTER_TEST(GuidedActionsControllerTest);
+#include "GuidedActionsControllerTest.moc"
