@@ -24,6 +24,7 @@ ColumnLayout {
         _editedOriginal = null
         _editConfig = _linkManager.createConfiguration(type, "")
         _nameField.text = ""
+        _showSwitches()
         _editDialog.open()
     }
 
@@ -31,7 +32,13 @@ ColumnLayout {
         _editedOriginal = config
         _editConfig = _linkManager.startConfigurationEditing(config)
         _nameField.text = config.name
+        _showSwitches()
         _editDialog.open()
+    }
+
+    function _showSwitches() {
+        _autoConnect.checked = _editConfig ? _editConfig.autoConnect : false
+        _highLatency.checked = _editConfig ? _editConfig.highLatency : false
     }
 
     function _changeType(type) {
@@ -150,7 +157,7 @@ ColumnLayout {
 
             ColumnLayout {
                 id: _dialogColumn
-                width: parent.width
+                width: _editDialog.availableWidth
                 spacing: ScreenTools.defaultFontPixelHeight / 2
 
                 OBKLabel {
@@ -194,14 +201,12 @@ ColumnLayout {
                     objectName: "commLinkAutoConnect"
                     Layout.fillWidth: true
                     text: qsTr("Automatically Connect on Start")
-                    checked: root._editConfig ? root._editConfig.autoConnect : false
                 }
                 OBKCheckBoxSlider {
                     id: _highLatency
                     objectName: "commLinkHighLatency"
                     Layout.fillWidth: true
                     text: qsTr("High Latency")
-                    checked: root._editConfig ? root._editConfig.highLatency : false
                 }
 
                 OBKLabel {

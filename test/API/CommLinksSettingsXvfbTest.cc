@@ -180,14 +180,14 @@ void CommLinksSettingsXvfbTest::tcpLinkAddConnectEditDelete()
 
     // Connected: the vehicle appears, and a live link cannot be edited.
     XvfbRun::click(find(QStringLiteral("commLinkConnect_Boat")));
-    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->vehicles()->count() > 0, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(find(QStringLiteral("commLinkState_Boat"))->property("text").toString(), QStringLiteral("Connected"),
                               10000);
     QVERIFY(!find(QStringLiteral("commLinkEdit_Boat"))->isEnabled());
     QCOMPARE(find(QStringLiteral("commLinkConnect_Boat"))->property("text").toString(), QStringLiteral("Disconnect"));
     shot(QStringLiteral("commlinks-tcp-connected"));
     XvfbRun::click(find(QStringLiteral("commLinkConnect_Boat")));
-    QTRY_VERIFY_WITH_TIMEOUT(!MultiVehicleManager::instance()->activeVehicle(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->vehicles()->count(), 0, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("commLinkEdit_Boat"))->isEnabled(), 10000);
 
     // Edited while disconnected: the other vehicle's port, connecting on start. "Cancel" first keeps
@@ -312,12 +312,12 @@ void CommLinksSettingsXvfbTest::serialLinkToPtyConnects()
     shot(QStringLiteral("commlinks-add-serial"));
     XvfbRun::click(find(QStringLiteral("commLinkSave")));
     QTRY_COMPARE_WITH_TIMEOUT(savedLinkCount(), 1, 10000);
-    QCOMPARE(QSettings().value(QStringLiteral("LinkConfigurations/Link0/port")).toString(), linkEnd);
+    QCOMPARE(QSettings().value(QStringLiteral("LinkConfigurations/Link0/portName")).toString(), linkEnd);
     QCOMPARE(QSettings().value(QStringLiteral("LinkConfigurations/Link0/baud")).toInt(), 57600);
 
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("commLinkConnect_Telemetry Radio")), 10000);
     XvfbRun::click(find(QStringLiteral("commLinkConnect_Telemetry Radio")));
-    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->vehicles()->count() > 0, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(find(QStringLiteral("commLinkState_Telemetry Radio"))->property("text").toString(),
                               QStringLiteral("Connected"), 10000);
 }
