@@ -4,8 +4,10 @@ import QtQuick.Layouts
 import Orbisk
 import Orbisk.Controls
 
+import "HelpGuide.js" as HelpGuide
+
 // Where the operator finds help. The project publishes no web site or public tracker: its
-// guide is the README that is built into the program, shown here.
+// guide is its README, built into the program and shown here.
 Rectangle {
     id: root
     objectName: "settingsPage_Help"
@@ -13,27 +15,14 @@ Rectangle {
 
     // The project's own help, in one place.
     readonly property var _links: [
-        { caption: qsTr("Orbisk guide (README)"), url: "qrc:/qml/Orbisk/AppSettings/README.md" }
+        { caption: qsTr("Orbisk guide (README)"), text: HelpGuide.text }
     ]
     property string _shownText: ""
-    property string _error: ""
-
-    function _show(url) {
-        const request = new XMLHttpRequest()
-        request.onreadystatechange = function() {
-            if (request.readyState !== XMLHttpRequest.DONE) {
-                return
-            }
-            root._shownText = request.responseText
-            root._error = request.responseText === "" ? qsTr("The guide could not be read.") : ""
-        }
-        request.open("GET", url)
-        request.send()
-    }
 
     OBKPalette { id: _palette; colorGroupEnabled: true }
 
     OBKFlickable {
+        id: _flick
         anchors.fill: parent
         anchors.margins: ScreenTools.defaultFontPixelHeight
         contentHeight: _column.height
@@ -41,7 +30,7 @@ Rectangle {
 
         ColumnLayout {
             id: _column
-            width: parent.width
+            width: _flick.width
             spacing: ScreenTools.defaultFontPixelHeight / 2
 
             OBKLabel {
@@ -51,21 +40,13 @@ Rectangle {
 
             Repeater {
                 model: root._links
-                OBKLabel {
+                OBKButton {
                     required property var modelData
                     required property int index
                     objectName: "helpLink_" + index
-                    textFormat: Text.RichText
-                    text: "<a href=\"" + modelData.url + "\">" + modelData.caption + "</a>"
-                    linkColor: _palette.text
-                    onLinkActivated: link => root._show(link)
+                    text: modelData.caption
+                    onClicked: root._shownText = modelData.text
                 }
-            }
-
-            OBKLabel {
-                objectName: "helpError"
-                visible: root._error !== ""
-                text: root._error
             }
 
             OBKLabel {

@@ -19,6 +19,13 @@ ColumnLayout {
     property var _editedOriginal: null
     property var _pendingDelete: null
 
+    // Leaving the page with the dialog open drops the unsaved configuration.
+    Component.onDestruction: {
+        if (_editConfig) {
+            _linkManager.cancelConfigurationEditing(_editConfig)
+        }
+    }
+
     function _openNew() {
         const type = ScreenTools.isSerialAvailable ? 0 : 1
         _editedOriginal = null

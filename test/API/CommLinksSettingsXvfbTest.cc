@@ -58,6 +58,12 @@ private:
     static constexpr const char *envFlag = "OBK_COMMLINKS_VIEW_ON_DISPLAY";
     bool openPage(const QString &key, const QString &objectName);
     QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
+    // The item when it is on screen: the dialogs' items exist while the dialogs are closed too.
+    QQuickItem *shown(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible() ? item : nullptr;
+    }
     void shot(const QString &name) const;
     // Types into a text field the way editing ends: the text, then editingFinished.
     static void type(QQuickItem *field, const QString &text);
@@ -165,9 +171,9 @@ void CommLinksSettingsXvfbTest::tcpLinkAddConnectEditDelete()
 
     // Added as TCP to the vehicle's port; nothing is saved before "Save".
     XvfbRun::click(find(QStringLiteral("commLinkAdd")));
-    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("commLinkDialog")) && find(QStringLiteral("commLinkTypeCombo")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("commLinkTypeCombo")), 10000);
     choose(find(QStringLiteral("commLinkTypeCombo")), QStringLiteral("TCP"));
-    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("tcpPortField")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("tcpPortField")), 10000);
     find(QStringLiteral("commLinkNameField"))->setProperty("text", QStringLiteral("Boat"));
     find(QStringLiteral("tcpHostField"))->setProperty("text", QStringLiteral("127.0.0.1"));
     find(QStringLiteral("tcpPortField"))->setProperty("text", QString::number(vehicle.port()));
@@ -175,6 +181,7 @@ void CommLinksSettingsXvfbTest::tcpLinkAddConnectEditDelete()
     shot(QStringLiteral("commlinks-add-tcp"));
     XvfbRun::click(find(QStringLiteral("commLinkSave")));
     QTRY_COMPARE_WITH_TIMEOUT(savedLinkCount(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("commLinkSave")), 10000);
     QCOMPARE(QSettings().value(QStringLiteral("LinkConfigurations/Link0/port")).toInt(), int(vehicle.port()));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("commLink_Boat")), 10000);
 
@@ -193,19 +200,20 @@ void CommLinksSettingsXvfbTest::tcpLinkAddConnectEditDelete()
     // Edited while disconnected: the other vehicle's port, connecting on start. "Cancel" first keeps
     // the saved link as it was.
     XvfbRun::click(find(QStringLiteral("commLinkEdit_Boat")));
-    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("tcpPortField")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("tcpPortField")), 10000);
     find(QStringLiteral("tcpPortField"))->setProperty("text", QStringLiteral("1"));
     XvfbRun::click(find(QStringLiteral("commLinkCancel")));
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("tcpPortField")), 10000);
     QCOMPARE(QSettings().value(QStringLiteral("LinkConfigurations/Link0/port")).toInt(), int(vehicle.port()));
     XvfbRun::click(find(QStringLiteral("commLinkEdit_Boat")));
-    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("tcpPortField")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("tcpPortField")), 10000);
     QCOMPARE(find(QStringLiteral("tcpPortField"))->property("text").toString(), QString::number(vehicle.port()));
     find(QStringLiteral("tcpPortField"))->setProperty("text", QString::number(laterVehicle.port()));
     XvfbRun::click(find(QStringLiteral("commLinkAutoConnect")));
     XvfbRun::click(find(QStringLiteral("commLinkSave")));
     QTRY_COMPARE_WITH_TIMEOUT(QSettings().value(QStringLiteral("LinkConfigurations/Link0/port")).toInt(), int(laterVehicle.port()),
                               10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("commLinkSave")), 10000);
     QCOMPARE(QSettings().value(QStringLiteral("LinkConfigurations/Link0/auto")).toBool(), true);
 
     // The next start connects to the new port.
@@ -219,12 +227,13 @@ void CommLinksSettingsXvfbTest::tcpLinkAddConnectEditDelete()
 
     // Deleted only once confirmed.
     XvfbRun::click(find(QStringLiteral("commLinkDelete_Boat")));
-    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("commLinkDeleteCancel")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("commLinkDeleteCancel")), 10000);
     shot(QStringLiteral("commlinks-delete-confirm"));
     XvfbRun::click(find(QStringLiteral("commLinkDeleteCancel")));
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("commLinkDeleteCancel")), 10000);
     QCOMPARE(savedLinkCount(), 1);
     XvfbRun::click(find(QStringLiteral("commLinkDelete_Boat")));
-    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("commLinkDeleteConfirm"))->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("commLinkDeleteConfirm")), 10000);
     XvfbRun::click(find(QStringLiteral("commLinkDeleteConfirm")));
     QTRY_COMPARE_WITH_TIMEOUT(savedLinkCount(), 0, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("commLink_Boat")), 10000);
@@ -249,9 +258,9 @@ void CommLinksSettingsXvfbTest::udpLinkWithBadPortIsRefused()
     QFETCH(QString, port);
     QVERIFY(openPage(QStringLiteral("Comm Links"), QStringLiteral("settingsPage_CommLinks")));
     XvfbRun::click(find(QStringLiteral("commLinkAdd")));
-    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("commLinkTypeCombo")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("commLinkTypeCombo")), 10000);
     choose(find(QStringLiteral("commLinkTypeCombo")), QStringLiteral("UDP"));
-    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("udpPortField")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("udpPortField")), 10000);
     find(QStringLiteral("commLinkNameField"))->setProperty("text", QStringLiteral("Radio"));
     find(QStringLiteral("udpPortField"))->setProperty("text", port);
     XvfbRun::click(find(QStringLiteral("commLinkSave")));
@@ -261,7 +270,7 @@ void CommLinksSettingsXvfbTest::udpLinkWithBadPortIsRefused()
     QCOMPARE(portError->property("text").toString(), QStringLiteral("Enter a port from 1 to 65535"));
     shot(QStringLiteral("commlinks-udp-bad-port"));
     // The dialog stays open and nothing was stored or listed.
-    QVERIFY(find(QStringLiteral("commLinkSave"))->isVisible());
+    QVERIFY(shown(QStringLiteral("commLinkSave")));
     QCOMPARE(savedLinkCount(), 0);
     QVERIFY(!QSettings().contains(QStringLiteral("LinkConfigurations/Link0/name")));
     QCOMPARE(LinkManager::instance()->linkConfigurations()->count(), 0);
@@ -302,7 +311,7 @@ void CommLinksSettingsXvfbTest::serialLinkToPtyConnects()
 
     QVERIFY(openPage(QStringLiteral("Comm Links"), QStringLiteral("settingsPage_CommLinks")));
     XvfbRun::click(find(QStringLiteral("commLinkAdd")));
-    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("serialPortCombo")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("serialPortCombo")), 10000);
     // Serial is what "Add" starts with where the platform has serial ports.
     QCOMPARE(find(QStringLiteral("commLinkTypeCombo"))->property("currentIndex").toInt(), 0);
     QCOMPARE(find(QStringLiteral("serialPortCombo"))->property("currentText").toString(),
@@ -312,6 +321,7 @@ void CommLinksSettingsXvfbTest::serialLinkToPtyConnects()
     shot(QStringLiteral("commlinks-add-serial"));
     XvfbRun::click(find(QStringLiteral("commLinkSave")));
     QTRY_COMPARE_WITH_TIMEOUT(savedLinkCount(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("commLinkSave")), 10000);
     QCOMPARE(QSettings().value(QStringLiteral("LinkConfigurations/Link0/portName")).toString(), linkEnd);
     QCOMPARE(QSettings().value(QStringLiteral("LinkConfigurations/Link0/baud")).toInt(), 57600);
 
@@ -372,7 +382,11 @@ void CommLinksSettingsXvfbTest::videoRtspSourceSavedAndPlayed()
     type(rtspField, url);
     QTRY_COMPARE_WITH_TIMEOUT(video->rtspUrl()->rawValue().toString(), url, 10000);
 
-    // Recording format and the storage limit.
+    // Recording format and the storage limit, in their section alone (the whole page is taller
+    // than the window).
+    XvfbRun::click(find(QStringLiteral("settingsSection_Video_2")));
+    QTRY_COMPARE_WITH_TIMEOUT(XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("settingsGroup_")),
+                              QStringList{QStringLiteral("settingsGroup_LocalVideoStorage")}, 10000);
     choose(find(QStringLiteral("settingsComboBox_recordingFormat")), QStringLiteral("mkv"));
     XvfbRun::click(find(QStringLiteral("settingsCheckBox_enableStorageLimit")));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("settingsTextField_maxVideoSize"))->isEnabled(), 10000);
