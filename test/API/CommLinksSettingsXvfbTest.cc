@@ -26,7 +26,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlApplicationEngine>
-#include <QtQml/qqml.h>
+#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -46,7 +46,6 @@ private slots:
     void init();
     void cleanup();
     void tcpLinkAddConnectEditDelete();
-    void udpLinkWithBadPortIsRefused_data();
     void udpLinkWithBadPortIsRefused();
     void serialLinkToPtyConnects();
     void dynamicLinksAreNotListed();
@@ -65,6 +64,7 @@ private:
         return item && item->isVisible() ? item : nullptr;
     }
     void shot(const QString &name) const;
+    void clickInList(const QString &name);
     // Types into a text field the way editing ends: the text, then editingFinished.
     static void type(QQuickItem *field, const QString &text);
     static void choose(QQuickItem *combo, const QString &text);
@@ -112,8 +112,22 @@ bool CommLinksSettingsXvfbTest::openPage(const QString &key, const QString &obje
     if (!QTest::qWaitFor([this] { return find(QStringLiteral("settingsPage_General")) != nullptr; }, 10000)) {
         return false;
     }
-    XvfbRun::click(find(QStringLiteral("settingsButton_") + key));
+    clickInList(QStringLiteral("settingsButton_") + key);
     return QTest::qWaitFor([this, objectName] { return find(objectName) != nullptr; }, 10000);
+}
+
+void CommLinksSettingsXvfbTest::clickInList(const QString &name)
+{
+    // The page list scrolls: the entry is brought into its view first.
+    QQuickItem *entry = find(name);
+    QQuickItem *list = find(QStringLiteral("settings_buttonList"));
+    QVERIFY(entry && list);
+    const qreal top = entry->mapToItem(list, QPointF(0, 0)).y();
+    if (top < 0 || top + entry->height() > list->height()) {
+        const qreal contentY = list->property("contentY").toReal() + top - list->height() / 2;
+        list->setProperty("contentY", qMax<qreal>(0, contentY));
+    }
+    XvfbRun::click(entry);
 }
 
 void CommLinksSettingsXvfbTest::shot(const QString &name) const
@@ -240,40 +254,37 @@ void CommLinksSettingsXvfbTest::tcpLinkAddConnectEditDelete()
     QCOMPARE(LinkManager::instance()->linkConfigurations()->count(), 0);
 }
 
-void CommLinksSettingsXvfbTest::udpLinkWithBadPortIsRefused_data()
-{
-    QTest::addColumn<QString>("port");
-    QTest::newRow("above the port range") << QStringLiteral("70000");
-    QTest::newRow("zero") << QStringLiteral("0");
-    QTest::newRow("not a number") << QStringLiteral("14550x");
-    QTest::newRow("empty") << QString();
-}
-
 void CommLinksSettingsXvfbTest::udpLinkWithBadPortIsRefused()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
         XvfbRun::runCurrentCaseOnDisplay(envFlag, "CommLinksSettingsXvfbTest");
         return;
     }
-    QFETCH(QString, port);
     QVERIFY(openPage(QStringLiteral("Comm Links"), QStringLiteral("settingsPage_CommLinks")));
     XvfbRun::click(find(QStringLiteral("commLinkAdd")));
     QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("commLinkTypeCombo")), 10000);
     choose(find(QStringLiteral("commLinkTypeCombo")), QStringLiteral("UDP"));
     QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("udpPortField")), 10000);
     find(QStringLiteral("commLinkNameField"))->setProperty("text", QStringLiteral("Radio"));
-    find(QStringLiteral("udpPortField"))->setProperty("text", port);
-    XvfbRun::click(find(QStringLiteral("commLinkSave")));
-
-    QQuickItem *portError = find(QStringLiteral("udpPortFieldError"));
-    QTRY_VERIFY_WITH_TIMEOUT(portError && portError->isVisible(), 10000);
-    QCOMPARE(portError->property("text").toString(), QStringLiteral("Enter a port from 1 to 65535"));
-    shot(QStringLiteral("commlinks-udp-bad-port"));
-    // The dialog stays open and nothing was stored or listed.
-    QVERIFY(shown(QStringLiteral("commLinkSave")));
-    QCOMPARE(savedLinkCount(), 0);
-    QVERIFY(!QSettings().contains(QStringLiteral("LinkConfigurations/Link0/name")));
-    QCOMPARE(LinkManager::instance()->linkConfigurations()->count(), 0);
+    // Above the range, zero, not a number, nothing: each refused beside the field.
+    for (const QString &port : {QStringLiteral("70000"), QStringLiteral("0"), QStringLiteral("14550x"), QString()}) {
+        find(QStringLiteral("udpPortField"))->setProperty("text", port);
+        XvfbRun::click(find(QStringLiteral("commLinkSave")));
+        QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("udpPortFieldError")), qPrintable(port), 10000);
+        QCOMPARE(find(QStringLiteral("udpPortFieldError"))->property("text").toString(), QStringLiteral("Enter a port from 1 to 65535"));
+        if (port == QLatin1String("70000")) {
+            shot(QStringLiteral("commlinks-udp-bad-port"));
+        }
+        // The dialog stays open and nothing was stored or listed.
+        QVERIFY(shown(QStringLiteral("commLinkSave")));
+        QCOMPARE(savedLinkCount(), 0);
+        QVERIFY(!QSettings().contains(QStringLiteral("LinkConfigurations/Link0/name")));
+        QCOMPARE(LinkManager::instance()->linkConfigurations()->count(), 0);
+        // Typing clears the error.
+        find(QStringLiteral("udpPortField"))->setProperty("text", QStringLiteral("1"));
+        QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("udpPortField")), "textEdited"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("udpPortFieldError")), 10000);
+    }
 
     // A good port then saves the link.
     find(QStringLiteral("udpPortField"))->setProperty("text", QStringLiteral("14551"));
@@ -384,7 +395,7 @@ void CommLinksSettingsXvfbTest::videoRtspSourceSavedAndPlayed()
 
     // Recording format and the storage limit, in their section alone (the whole page is taller
     // than the window).
-    XvfbRun::click(find(QStringLiteral("settingsSection_Video_2")));
+    clickInList(QStringLiteral("settingsSection_Video_2"));
     QTRY_COMPARE_WITH_TIMEOUT(XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("settingsGroup_")),
                               QStringList{QStringLiteral("settingsGroup_LocalVideoStorage")}, 10000);
     choose(find(QStringLiteral("settingsComboBox_recordingFormat")), QStringLiteral("mkv"));
@@ -467,16 +478,18 @@ void CommLinksSettingsXvfbTest::debugPagesFollowTheBuild()
 #ifdef QT_DEBUG
     QTRY_COMPARE_WITH_TIMEOUT(shown(), debugPages, 10000);
     // The Mock Link page says why it offers nothing.
-    XvfbRun::click(find(QStringLiteral("settingsButton_Mock Link")));
+    clickInList(QStringLiteral("settingsButton_Mock Link"));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("mockLinkText")), 10000);
 #else
     QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringList(), 10000);
 #endif
 
     // What the other kind of build answers: the list follows ScreenTools.isDebug alone.
-    const int screenTools = qmlTypeId("Orbisk.Controls", 1, 0, "ScreenTools");
-    QVERIFY(screenTools >= 0);
-    QObject *tools = _engine->singletonInstance<QObject *>(screenTools);
+    QQmlComponent reader(_engine.get());
+    reader.setData("import QtQml\nimport Orbisk.Controls\nQtObject { property var tools: ScreenTools }", QUrl());
+    std::unique_ptr<QObject> holder(reader.create());
+    QVERIFY2(holder, qPrintable(reader.errorString()));
+    auto *tools = holder->property("tools").value<QObject *>();
     QVERIFY(tools);
 #ifdef QT_DEBUG
     tools->setProperty("isDebug", false);
