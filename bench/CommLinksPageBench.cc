@@ -9,6 +9,7 @@
 // apart.
 
 #include "Comms/LinkManager.h"
+#include "QmlControls/ColoredSvgImageProvider.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/SettingsManager.h"
 #include "common/QuickFirstFrame.h"
@@ -79,6 +80,7 @@ int main(int argc, char *argv[])
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qml"));
+    view.engine()->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     view.resize(1000, 700);
     view.show();
     if (!QuickFirstFrame::waitForFrame(view)) {

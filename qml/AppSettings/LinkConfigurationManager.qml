@@ -90,16 +90,23 @@ ColumnLayout {
         _editDialog.close()
     }
 
-    Repeater {
+    // A view rather than a repeater: with many saved links only the rows in sight are made.
+    ListView {
+        objectName: "commLinkList"
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(contentHeight, ScreenTools.defaultFontPixelHeight * 24)
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
         model: root._linkManager.linkConfigurations
 
-        RowLayout {
+        delegate: RowLayout {
             id: _row
             required property var object
             readonly property bool live: object.link !== null
 
             objectName: "commLink_" + object.name
-            Layout.fillWidth: true
+            width: ListView.view.width
+            height: visible ? implicitHeight : 0
             // Links the program made by itself (auto-connect, forwarding) are not the operator's to edit.
             visible: !object.dynamic
             spacing: ScreenTools.defaultFontPixelWidth
