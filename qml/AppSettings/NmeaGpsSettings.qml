@@ -22,7 +22,8 @@ SettingsGroupLayout {
     readonly property var _devices: [qsTr("Disabled"), qsTr("UDP Port")].concat(
                                         _ports.length > 0 ? _ports : [qsTr("Serial <none available>")])
     readonly property string _storedDevice: String(_autoConnect.autoConnectNmeaPort.rawValue)
-    readonly property int _deviceIndex: _storedDevice === _udpPort ? 1 : Math.max(0, _ports.indexOf(_storedDevice) + 2)
+    // "Disabled", or a port that is gone, shows as "Disabled".
+    readonly property int _deviceIndex: _storedDevice === _udpPort ? 1 : (_ports.indexOf(_storedDevice) >= 0 ? _ports.indexOf(_storedDevice) + 2 : 0)
     readonly property string _storedBaud: String(_autoConnect.autoConnectNmeaBaud.rawValue)
     readonly property bool _customBaud: _baudRates.indexOf(_storedBaud) < 0
 

@@ -11,6 +11,7 @@
 #include "FactSystem/Fact.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/AppSettings.h"
+#include "Settings/AutoConnectSettings.h"
 #include "Settings/LogManagerSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/SettingsTestHelpers.h"
@@ -49,6 +50,7 @@ private slots:
     void udpLinkWithBadPortIsRefused();
     void serialLinkToPtyConnects();
     void dynamicLinksAreNotListed();
+    void nmeaDeviceFollowsTheSetting();
     void videoRtspSourceSavedAndPlayed();
     void diskLoggingWritesOnNextStart();
     void debugPagesFollowTheBuild();
@@ -359,6 +361,27 @@ void CommLinksSettingsXvfbTest::dynamicLinksAreNotListed()
     QTRY_COMPARE_WITH_TIMEOUT(XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("commLink_")),
                               QStringList{QStringLiteral("commLink_Saved")}, 10000);
     shot(QStringLiteral("commlinks-list"));
+}
+
+void CommLinksSettingsXvfbTest::nmeaDeviceFollowsTheSetting()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "CommLinksSettingsXvfbTest");
+        return;
+    }
+    Fact *device = SettingsManager::instance()->autoConnectSettings()->autoConnectNmeaPort();
+    QCOMPARE(device->rawValue().toString(), QStringLiteral("Disabled"));
+    QVERIFY(openPage(QStringLiteral("Comm Links"), QStringLiteral("settingsPage_CommLinks")));
+    QQuickItem *combo = find(QStringLiteral("nmeaDeviceCombo"));
+    QVERIFY(combo);
+    QTRY_COMPARE_WITH_TIMEOUT(combo->property("currentText").toString(), QStringLiteral("Disabled"), 10000);
+    QVERIFY(!shown(QStringLiteral("nmeaUdpPortField")));
+    QVERIFY(!shown(QStringLiteral("nmeaBaudCombo")));
+
+    choose(combo, QStringLiteral("UDP Port"));
+    QTRY_COMPARE_WITH_TIMEOUT(device->rawValue().toString(), QStringLiteral("UDP Port"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("nmeaUdpPortField")), 10000);
+    QVERIFY(!shown(QStringLiteral("nmeaBaudCombo")));
 }
 
 void CommLinksSettingsXvfbTest::videoRtspSourceSavedAndPlayed()
