@@ -8,68 +8,22 @@
 // which compiles its QML, is printed beside it.
 
 #include "Settings/SettingsManager.h"
+#include "common/QuickFirstFrame.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QEventLoop>
-#include <QtCore/QTimer>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
-#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
-namespace {
-
-// Waits for the window's next frame on screen; false after 10 s without one.
-bool waitForFrame(QQuickView &view)
-{
-    QEventLoop loop;
-    bool swapped = false;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, [&] {
-        swapped = true;
-        loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return swapped;
-}
-
-// Milliseconds from creating the page to the frame that shows it; negative on failure.
-double loadOnce(QQuickView &view, const QByteArray &qml)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QQmlComponent component(view.engine());
-    component.setData(qml, QUrl());
-    std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
-    if (!page) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return -1;
-    }
-    page->setParentItem(view.contentItem());
-    page->setSize(view.size());
-    view.update();
-    if (!waitForFrame(view)) {
-        return -1;
-    }
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-} // namespace
+using QuickFirstFrame::loadOnce;
+using QuickFirstFrame::median;
+using QuickFirstFrame::waitForFrame;
 
 int main(int argc, char *argv[])
 {

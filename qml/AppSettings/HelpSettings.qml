@@ -4,48 +4,58 @@ import QtQuick.Layouts
 import Orbisk
 import Orbisk.Controls
 
-// Where the operator finds help: guide, forums and chat.
+import "HelpGuide.js" as HelpGuide
+
+// Where the operator finds help. The project publishes no web site or public tracker: its
+// guide is its README, built into the program and shown here.
 Rectangle {
     id: root
     objectName: "settingsPage_Help"
     color: _palette.window
 
-    // Placeholders until the project's own sites exist.
+    // The project's own help, in one place.
     readonly property var _links: [
-        { caption: qsTr("Orbisk User Guide"), url: "https://orbisk.example.org/docs" },
-        { caption: qsTr("PX4 Users Discussion Forum"), url: "https://orbisk.example.org/forum/px4" },
-        { caption: qsTr("ArduPilot Users Discussion Forum"), url: "https://orbisk.example.org/forum/ardupilot" },
-        { caption: qsTr("Orbisk Discord Channel"), url: "https://orbisk.example.org/chat" }
+        { caption: qsTr("Orbisk guide (README)"), text: HelpGuide.text }
     ]
+    property string _shownText: ""
 
     OBKPalette { id: _palette; colorGroupEnabled: true }
 
     OBKFlickable {
+        id: _flick
         anchors.fill: parent
         anchors.margins: ScreenTools.defaultFontPixelHeight
-        contentHeight: _grid.height
-        contentWidth: _grid.width
+        contentHeight: _column.height
         clip: true
 
-        GridLayout {
-            id: _grid
-            columns: 2
-            rowSpacing: ScreenTools.defaultFontPixelHeight / 2
-            columnSpacing: ScreenTools.defaultFontPixelWidth
+        ColumnLayout {
+            id: _column
+            width: _flick.width
+            spacing: ScreenTools.defaultFontPixelHeight / 2
 
-            // Caption and link alternate across the grid's two columns.
+            OBKLabel {
+                objectName: "helpVersion"
+                text: qsTr("%1 version %2").arg(Orbisk.appName).arg(Orbisk.obkVersion)
+            }
+
             Repeater {
-                model: root._links.length * 2
-
-                OBKLabel {
+                model: root._links
+                OBKButton {
+                    required property var modelData
                     required property int index
-                    readonly property var entry: root._links[Math.floor(index / 2)]
-                    readonly property bool isLink: index % 2 === 1
-                    textFormat: isLink ? Text.RichText : Text.PlainText
-                    text: isLink ? "<a href=\"" + entry.url + "\">" + entry.url + "</a>" : entry.caption
-                    linkColor: _palette.text
-                    onLinkActivated: link => Qt.openUrlExternally(link)
+                    objectName: "helpLink_" + index
+                    text: modelData.caption
+                    onClicked: root._shownText = modelData.text
                 }
+            }
+
+            OBKLabel {
+                objectName: "helpText"
+                Layout.fillWidth: true
+                visible: root._shownText !== ""
+                textFormat: Text.MarkdownText
+                wrapMode: Text.WordWrap
+                text: root._shownText
             }
         }
     }

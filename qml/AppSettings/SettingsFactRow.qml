@@ -22,7 +22,12 @@ SettingsRow {
 
     Component {
         id: _combo
-        LabelledFactComboBox { label: root.fact.label; fact: root.fact; indexModel: false }
+        LabelledFactComboBox {
+            label: root.fact.label
+            fact: root.fact
+            indexModel: false
+            comboBox.objectName: "settingsComboBox_" + root.fact.name
+        }
     }
     Component {
         id: _toggle

@@ -29,6 +29,7 @@
 #include <QtCore/QMutex>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
+#include <QtQml/QQmlEngine>
 #include <QtQml/qqml.h>
 #include <QtSerialPort/QSerialPortInfo>
 
@@ -376,7 +377,12 @@ LinkConfiguration *LinkManager::createConfiguration(int type, const QString &nam
     if (type == LinkConfiguration::TypeSerial) {
         _refreshSerialPortLists();
     }
-    return _createConfigurationOfType(type, name);
+    // Handed to QML: its collector must never delete what the manager may take over later.
+    LinkConfiguration *config = _createConfigurationOfType(type, name);
+    if (config) {
+        QQmlEngine::setObjectOwnership(config, QQmlEngine::CppOwnership);
+    }
+    return config;
 }
 
 LinkConfiguration *LinkManager::startConfigurationEditing(LinkConfiguration *config)
@@ -388,7 +394,11 @@ LinkConfiguration *LinkManager::startConfigurationEditing(LinkConfiguration *con
     if (config->linkType() == LinkConfiguration::TypeSerial) {
         _refreshSerialPortLists();
     }
-    return LinkConfiguration::duplicate(config);
+    LinkConfiguration *copy = LinkConfiguration::duplicate(config);
+    if (copy) {
+        QQmlEngine::setObjectOwnership(copy, QQmlEngine::CppOwnership);
+    }
+    return copy;
 }
 
 void LinkManager::cancelConfigurationEditing(LinkConfiguration *config)

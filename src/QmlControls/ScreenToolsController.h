@@ -40,7 +40,15 @@ public:
     bool isiOS() const { return false; }
     bool isMobile() const { return fakeMobile(); }
     bool fakeMobile() const;
-    bool isDebug() const { return false; }
+    // Debug builds offer the developer pages; release builds (QT_NO_DEBUG) do not.
+    bool isDebug() const
+    {
+#ifdef QT_DEBUG
+        return true;
+#else
+        return false;
+#endif
+    }
     bool isMacOS() const { return false; }
     bool isLinux() const { return true; }
     bool isWindows() const { return false; }

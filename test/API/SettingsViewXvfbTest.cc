@@ -238,7 +238,8 @@ void SettingsViewXvfbTest::everyPageLoadsCleanly()
         {"Maps", "settingsPage_Maps"}, {"NTRIP/RTK", "settingsPage_NTRIPRTK"},
         {"PX4 Log Transfer", "settingsPage_PX4LogTransfer"}, {"Remote ID", "settingsPage_RemoteID"},
         {"Sarvo", "settingsPage_Sarvo"}, {"Telemetry", "settingsPage_Telemetry"}, {"Video", "settingsPage_Video"},
-        {"Updates", "settingsPage_Updates"}, {"Help", "settingsPage_Help"}};
+        {"Updates", "settingsPage_Updates"}, {"Help", "settingsPage_Help"}, {"Mock Link", "settingsPage_MockLink"},
+        {"Debug", "settingsPage_Debug"}, {"Palette Test", "settingsPage_PaletteTest"}};
     for (const auto &[key, objectName] : pages) {
         QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("settingsView")), "showSettingsPage", Q_ARG(QVariant, key)));
         QTRY_COMPARE_WITH_TIMEOUT(panel->property("item").value<QQuickItem *>()
