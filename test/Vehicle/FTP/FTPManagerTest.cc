@@ -524,11 +524,13 @@ void FTPManagerTest::repliesToAnotherStationAreDropped()
     QVERIFY(!writeRemote(QStringLiteral("o.bin"), 10).isEmpty());
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QVERIFY(ftp()->download(1, QStringLiteral("/o.bin"), _local->path()));
-    QVERIFY(peerSaw(4));
-    // The peer's answer has been dispatched and dropped before the time-out runs.
-    QVERIFY(_fixture->flushFromPeer());
-    QCOMPARE(done.size(), 0);
-    _fixture->clock().advance(FTPManager::kAckTimeoutMsecs);
+    // Open File RO is sent four times; each answer is dispatched and dropped before the time-out.
+    for (int sent = 1; sent <= 4; ++sent) {
+        QVERIFY(peerSaw(4, sent));
+        QVERIFY(_fixture->flushFromPeer());
+        QCOMPARE(done.size(), 0);
+        _fixture->clock().advance(FTPManager::kAckTimeoutMsecs);
+    }
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().at(1).toString(), QStringLiteral("Download failed"));
 }
