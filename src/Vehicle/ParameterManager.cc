@@ -888,13 +888,13 @@ bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
     return !_rereadsInFlight.isEmpty();
 }
 
-void ParameterManager::_rereadOrGiveUp(int componentId, int index)
+void ParameterManager::_rereadOrGiveUp(int componentId, int index, bool countTry)
 {
     auto component = _waitingReadParamIndexMap.find(componentId);
     if (component == _waitingReadParamIndexMap.end() || !component->contains(index)) {
         return;
     }
-    const int tries = ++(*component)[index];
+    const int tries = countTry ? ++(*component)[index] : component->value(index);
     if (_retriesDisabled || tries > kMaxRerequests) {
         _givenUpIndices[componentId].append(index);
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Giving up on (paramIndex:" << index
@@ -941,7 +941,7 @@ void ParameterManager::_rereadAnswered(int componentId, int index)
     const QList<Reread> overdue = _rereadsInFlight.mid(0, position);
     _rereadsInFlight.remove(0, position);
     for (const Reread &reread : overdue) {
-        _rereadOrGiveUp(reread.componentId, reread.index);
+        _rereadOrGiveUp(reread.componentId, reread.index, false);
     }
 }
 

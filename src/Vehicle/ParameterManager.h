@@ -177,8 +177,9 @@ private:
 
     void _startParameterDownload(uint8_t componentId);
     bool _fillIndexBatchQueue(bool waitingParamTimeout);
-    // Sends the re-read of one awaited index, or gives it up once its tries are spent.
-    void _rereadOrGiveUp(int componentId, int index);
+    // Sends the re-read of one awaited index, or gives it up once its tries are spent. Only a
+    // wait run out counts a try: a read found lost by a later answer is simply sent again.
+    void _rereadOrGiveUp(int componentId, int index, bool countTry = true);
     // An awaited value came: its re-read is done, and those sent before it are overdue.
     void _rereadAnswered(int componentId, int index);
     // How long the load waits for the next value: sized to the link once it has been measured.

@@ -694,16 +694,17 @@ void FTPManager::_sendRead(const MissingData &piece, int retries)
     _downloadState.reads.append({_expectedSeqNumber, piece.offset, piece.cBytesMissing, retries, _lastSentMsecs});
 }
 
-bool FTPManager::_resendRead(int index)
+bool FTPManager::_resendRead(int index, bool countTry)
 {
     const Transfer read = _downloadState.reads.takeAt(index);
-    if (read.retries + 1 > kMaxRetries) {
+    const int retries = read.retries + (countTry ? 1 : 0);
+    if (retries > kMaxRetries) {
         qCDebug(FTPManagerLog) << "_fillMissingBlocks: retries exceeded at offset" << read.offset;
         _downloadFailed(tr("Download failed"));
         return false;
     }
-    qCDebug(FTPManagerLog) << "_fillMissingBlocks: read again at offset" << read.offset << "retry" << read.retries + 1;
-    _sendRead({read.offset, read.size}, read.retries + 1);
+    qCDebug(FTPManagerLog) << "_fillMissingBlocks: read again at offset" << read.offset << "retry" << retries;
+    _sendRead({read.offset, read.size}, retries);
     return true;
 }
 
@@ -724,7 +725,7 @@ void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
     // The vehicle answers in order: reads sent before this one and still unanswered were lost
     // on the way, or their answers were. They are asked for again now, not after a time-out.
     for (int earlier = 0; earlier < index; ++earlier) {
-        if (!_resendRead(0)) {
+        if (!_resendRead(0, false)) {
             return;
         }
     }
@@ -747,7 +748,7 @@ void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
     if (ackOrNak->hdr.offset != read.offset || beyondEnd || ackOrNak->hdr.size > read.size) {
         qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: offset mismatch" << ackOrNak->hdr.offset << read.offset;
         _downloadState.reads.prepend(read);
-        (void) _resendRead(0);
+        (void) _resendRead(0, true);
         return;
     }
     if (ackOrNak->hdr.size == 0) {
@@ -777,7 +778,7 @@ void FTPManager::_fillMissingBlocksTimeout()
     // Nothing came back for a whole time-out: every read in flight is asked for again.
     const int inFlight = int(_downloadState.reads.size());
     for (int i = 0; i < inFlight; ++i) {
-        if (!_resendRead(0)) {
+        if (!_resendRead(0, true)) {
             return;
         }
     }
@@ -937,16 +938,29 @@ void FTPManager::_createFileAckOrNak(const Request *ackOrNak)
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        _uploadComplete(tr("Upload failed for: %1 - error: %2")
-                            .arg(_uploadState.fullPathOnVehicle, _nakErrorText(ackOrNak)));
+        const QString error =
+            tr("Upload failed for: %1 - error: %2").arg(_uploadState.fullPathOnVehicle, _nakErrorText(ackOrNak));
+        if (_uploadState.retryCount == 0) {
+            _uploadComplete(error);
+        } else {
+            // A repeat refused (the file exists) may be refused because of the first, whose Ack
+            // was lost: that file and its session go too.
+            _uploadState.pendingErrorMsg = error;
+            _cleanUpUpload(kResetSessions);
+        }
         return;
     }
+    _uploadState.retryCount = 0;
     _uploadState.sessionId = ackOrNak->hdr.session;
     _advanceState();
 }
 
 void FTPManager::_createFileTimeout()
 {
+    if (++_uploadState.retryCount <= kMaxRetries) {
+        _createFileBegin();
+        return;
+    }
     // The vehicle may have made the file and a session whose Ack was lost. The session's id is
     // not known, so every session is reset before the emptied target is removed.
     _uploadState.pendingErrorMsg = tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle);
@@ -991,15 +1005,16 @@ bool FTPManager::_sendWrite(uint32_t offset, uint32_t size, int retries)
     return true;
 }
 
-bool FTPManager::_resendWrite(int index)
+bool FTPManager::_resendWrite(int index, bool countTry)
 {
     const Transfer write = _uploadState.writes.takeAt(index);
-    if (write.retries + 1 > kMaxRetries) {
+    const int retries = write.retries + (countTry ? 1 : 0);
+    if (retries > kMaxRetries) {
         _uploadFailed(tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
         return false;
     }
-    qCDebug(FTPManagerLog) << "_writeFile: write again at offset" << write.offset << "retry" << write.retries + 1;
-    return _sendWrite(write.offset, write.size, write.retries + 1);
+    qCDebug(FTPManagerLog) << "_writeFile: write again at offset" << write.offset << "retry" << retries;
+    return _sendWrite(write.offset, write.size, retries);
 }
 
 void FTPManager::_writeFileAckOrNak(const Request *ackOrNak)
@@ -1025,7 +1040,7 @@ void FTPManager::_writeFileAckOrNak(const Request *ackOrNak)
     }
     // Acks come in order: writes sent before this one and not acknowledged were lost.
     for (int earlier = 0; earlier < index; ++earlier) {
-        if (!_resendWrite(0)) {
+        if (!_resendWrite(0, false)) {
             return;
         }
     }
@@ -1044,7 +1059,7 @@ void FTPManager::_writeFileTimeout()
 {
     const int inFlight = int(_uploadState.writes.size());
     for (int i = 0; i < inFlight; ++i) {
-        if (!_resendWrite(0)) {
+        if (!_resendWrite(0, true)) {
             return;
         }
     }

@@ -223,7 +223,8 @@ private:
     // Sends a read of `piece`, carrying `retries` over from earlier tries.
     void _sendRead(const MissingData &piece, int retries);
     // Sends the read at `index` again; false (and the download failed) past the retry limit.
-    bool _resendRead(int index);
+    // Only a time-out counts a try: a read found lost by a later answer is simply sent again.
+    bool _resendRead(int index, bool countTry);
     // The burst is over: what is still missing up to the announced size is filled in.
     void _endBurst(bool tailMissing);
     bool _writeDownloadData(const MavlinkFTP::Request *reply);
@@ -251,7 +252,7 @@ private:
     void _writeFileAckOrNak(const MavlinkFTP::Request *ackOrNak);
     void _writeFileTimeout();
     bool _sendWrite(uint32_t offset, uint32_t size, int retries);
-    bool _resendWrite(int index);
+    bool _resendWrite(int index, bool countTry);
     void _terminateUploadSessionBegin();
     void _terminateUploadSessionAckOrNak(const MavlinkFTP::Request *ackOrNak);
     void _terminateUploadSessionTimeout();

@@ -379,12 +379,13 @@ void FTPManagerTest::unansweredCreateFileLeavesNoPartialFile_data()
     QTest::addColumn<QList<int>>("sent");
     QTest::addColumn<int>("unanswered");
 
-    // With no Ack the session is unknown: every session is reset, then the target removed.
+    // Create File is sent four times. With no Ack the session is unknown: every session is
+    // reset, then the target removed.
     QTest::newRow("silent vehicle") << QJsonObject{{"silentOpcodes", QJsonArray{6, 2, 8}}}
-                                    << QList<int>{6, 2, 8, 8, 8, 8} << 6;
-    // The vehicle made the file and opened a session; only its Ack went missing.
-    QTest::newRow("Ack of Create File lost") << QJsonObject{{"lostReplies", QJsonArray{6}}} << QList<int>{6, 2, 8}
-                                             << 1;
+                                    << QList<int>{6, 6, 6, 6, 2, 8, 8, 8, 8} << 9;
+    // The vehicle made the file and opened a session; only its Acks went missing.
+    QTest::newRow("Ack of Create File lost") << QJsonObject{{"lostReplies", QJsonArray{6}}}
+                                             << QList<int>{6, 6, 6, 6, 2, 8} << 4;
 }
 
 void FTPManagerTest::unansweredCreateFileLeavesNoPartialFile()
