@@ -1,11 +1,10 @@
 // Parse throughput of the MAVLink codec on one core: the one-byte interface (mavlink_parse_char,
 // the baseline) against the buffer interface (mavlink_parse_buffer), over the telemetry mix.
 // Both must give the same messages, field for field. Every figure is given as a ratio to the
-// baseline and to the reference byte parser's figure for this input (../shared/bench/README.md:
-// about 220 MB/s on one core of this kind of machine); run it pinned (taskset -c N) on a quiet
-// machine, since a loaded one lowers every figure.
+// baseline measured in the same run: a figure from another machine or another day compares
+// nothing. Run it pinned (taskset -c N) on a quiet machine, since a loaded one lowers every figure.
 //
-//   mavlink_parse_bench [file] [repetitions] [reference MB/s]
+//   mavlink_parse_bench [file] [repetitions]
 
 #include "MAVLink/MAVLinkCodec.h"
 
@@ -112,16 +111,12 @@ Result digestBuffered(const std::vector<uint8_t> &data, uint8_t channel, size_t 
     return result;
 }
 
-// The reference byte parser's throughput on the telemetry mix (../shared/bench/README.md).
-constexpr double referenceMBps = 220.0;
-
-void report(const char *name, const Result &result, size_t bytes, int repetitions, double baselineSeconds,
-            double reference)
+void report(const char *name, const Result &result, size_t bytes, int repetitions, double baselineSeconds)
 {
     const double total = double(bytes) * repetitions;
     const double mbps = total / result.seconds / 1e6;
-    std::printf("%-38s %8.1f MB/s %8.2f M msg/s  x%.2f baseline  x%.2f reference\n", name, mbps,
-                double(result.messages) / result.seconds / 1e6, baselineSeconds / result.seconds, mbps / reference);
+    std::printf("%-38s %8.1f MB/s %8.2f M msg/s  x%.2f baseline\n", name, mbps,
+                double(result.messages) / result.seconds / 1e6, baselineSeconds / result.seconds);
 }
 
 } // namespace MAVLinkParseBench
@@ -131,7 +126,6 @@ int main(int argc, char *argv[])
     using namespace MAVLinkParseBench;
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(OBK_BENCH_DATA_DIR "/mavlink-telemetry-mix.bin");
     const int repetitions = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
-    const double reference = argc > 3 ? std::max(1.0, atof(argv[3])) : referenceMBps;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
@@ -154,13 +148,12 @@ int main(int argc, char *argv[])
                 data.size(), referenceDigest.messages, identical ? "identical to" : "DIFFERS from");
 
     const Result baseline = byteAtATime(data, repetitions, MAVLINK_COMM_3);
-    std::printf("reference byte parser: %.0f MB/s\n", reference);
-    report("mavlink_parse_char (baseline)", baseline, data.size(), repetitions, baseline.seconds, reference);
+    report("mavlink_parse_char (baseline)", baseline, data.size(), repetitions, baseline.seconds);
     report("mavlink_parse_buffer, whole file", buffered(data, repetitions, MAVLINK_COMM_4, data.size()), data.size(),
-           repetitions, baseline.seconds, reference);
+           repetitions, baseline.seconds);
     report("mavlink_parse_buffer, 4096-byte reads", buffered(data, repetitions, MAVLINK_COMM_5, 4096), data.size(),
-           repetitions, baseline.seconds, reference);
+           repetitions, baseline.seconds);
     report("mavlink_parse_buffer, 512-byte reads", buffered(data, repetitions, MAVLINK_COMM_6, 512), data.size(),
-           repetitions, baseline.seconds, reference);
+           repetitions, baseline.seconds);
     return identical ? 0 : 2;
 }

@@ -10,6 +10,7 @@
 #include "MAVLink/OBKMAVLink.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/OBKAppMessages.h"
+#include "Utilities/Time/OBKClock.h"
 #include "Utilities/StateMachine/OBKStateMachine.h"
 #include "Utilities/StateMachine/States/FunctionState.h"
 #include "Utilities/StateMachine/States/OBKFinalState.h"
@@ -30,9 +31,14 @@
 #include "mavlink_msg_param_set.h"
 #include "mavlink_msg_param_value.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDataStream>
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QMetaEnum>
@@ -59,8 +65,13 @@ namespace {
 
 constexpr int kMaxRerequests = 5;
 constexpr int kMaxListRetries = 4;
-// Indices are queued while the queue holds this many or fewer.
-constexpr int kRerequestQueueFill = 10;
+// Re-reads in flight at once. ArduPilot queues about twenty parameter requests and drops the
+// rest, so the window stays below that.
+constexpr int kRereadWindow = 16;
+// The shortest wait for a value: a scheduling hiccup on a fast link is no loss.
+constexpr int kMinWaitingMs = 50;
+// The longest the parameter file holds the user interface at a time.
+constexpr qint64 kParamFileSliceMs = 20;
 constexpr int kUnlistedIndex = 65535;
 constexpr int kProgressSweepMs = 750;
 constexpr int kProgressHoldMs = 500;
@@ -418,7 +429,7 @@ void ParameterManager::retryInitialParameterLoad()
 {
     qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Restarting initial parameter load";
     _givenUpIndices.clear();
-    _rerequestQueue.clear();
+    _rereadsInFlight.clear();
     _rerequestActive = false;
     _initialLoadDone = false;
     _defaultComponentGraceUsed = false;
@@ -699,8 +710,15 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Seeing component for first time - paramcount:" << count;
     }
 
+    const qint64 now = OBKClock::nowMsecs();
+    if (_lastValueMsecs >= 0 && !_rerequestActive) {
+        const double gap = double(now - _lastValueMsecs);
+        _valueGapMsecs = _valueGapMsecs < 0 ? gap : 0.875 * _valueGapMsecs + 0.125 * gap;
+    }
+    _lastValueMsecs = now;
+
     if (_removeWaiting(componentId, index)) {
-        _rerequestQueue.removeOne(index);
+        _rereadAnswered(componentId, index);
         (void) _fillIndexBatchQueue(false);
     } else {
         qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "Unrequested param update" << name;
@@ -709,11 +727,11 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     const int waiting = _waitingCount;
     if (waiting > 0) {
         qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "waitingReadParamIndexCount:" << waiting;
-        _waitingParamTimeoutTimer.start();
+        _waitingParamTimeoutTimer.start(_waitingTimeoutMsecs());
     } else if (!_componentFacts.contains(_vehicle->defaultComponentId())) {
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1)
                                                << "Restarting _waitingParamTimeoutTimer (still waiting for default component params)";
-        _waitingParamTimeoutTimer.start();
+        _waitingParamTimeoutTimer.start(_waitingTimeoutMsecs());
     }
 
     _updateLoadProgress();
@@ -796,7 +814,8 @@ void ParameterManager::_waitingParamTimeout()
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1)
                                                << "Restarting _waitingParamTimeoutTimer - still don't have default component params"
                                                << _vehicle->defaultComponentId();
-        _waitingParamTimeoutTimer.start();
+        // Another component's values say nothing of when the default one answers: a full period.
+        _waitingParamTimeoutTimer.start(_intervals.waitingParamMs);
         _defaultComponentGraceUsed = true;
         return;
     }
@@ -804,12 +823,28 @@ void ParameterManager::_waitingParamTimeout()
     _checkInitialLoadComplete();
     if (rerequesting) {
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Restarting _waitingParamTimeoutTimer - re-request";
-        _waitingParamTimeoutTimer.start();
+        _waitingParamTimeoutTimer.start(_waitingTimeoutMsecs());
     } else if (!_initialLoadDone) {
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Initial parameter load stalled with no requests outstanding";
         _updateLoadProgress();
         _updateLoadFailed(true);
     }
+}
+
+int ParameterManager::_waitingTimeoutMsecs() const
+{
+    double sized = -1;
+    if (_rerequestActive && _rereadRttMsecs >= 0) {
+        // Twice the round trip plus four times its variation: an answer that late is lost.
+        sized = 2 * _rereadRttMsecs + 4 * _rereadRttVariationMsecs;
+    } else if (_valueGapMsecs >= 0) {
+        // The list has gone quiet for many of its own gaps: what is missing was lost.
+        sized = 20 * _valueGapMsecs;
+    }
+    if (sized < 0) {
+        return _intervals.waitingParamMs;
+    }
+    return qBound(qMin(kMinWaitingMs, _intervals.waitingParamMs), int(sized), _intervals.waitingParamMs);
 }
 
 bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
@@ -818,41 +853,96 @@ bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
         return false;
     }
     if (waitingParamTimeout) {
+        // Nothing answered for a whole wait: every re-read in flight is overdue and sent again.
         qCDebug(ParameterManagerLog) << "Refilling index based batch queue due to timeout";
-        _rerequestQueue.clear();
+        const QList<Reread> overdue = _rereadsInFlight;
+        _rereadsInFlight.clear();
+        for (const Reread &reread : overdue) {
+            _rereadOrGiveUp(reread.componentId, reread.index);
+        }
     } else {
-        qCDebug(ParameterManagerLog) << "Refilling index based batch queue due to received parameter";
+        qCDebug(ParameterManagerVerbose1Log) << "Refilling index based batch queue due to received parameter";
     }
 
     for (auto component = _waitingReadParamIndexMap.begin(); component != _waitingReadParamIndexMap.end(); ++component) {
+        if (_rereadsInFlight.size() >= kRereadWindow) {
+            break;
+        }
         const int componentId = component.key();
         if (!component->isEmpty()) {
-            qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "_waitingReadParamIndexMap count" << component->size();
-            qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "_waitingReadParamIndexMap" << *component;
+            qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "_waitingReadParamIndexMap count" << component->size();
         }
         const QList<int> indices = component->keys();
         for (const int index : indices) {
-            if (_rerequestQueue.contains(index)) {
-                continue;
-            }
-            if (_rerequestQueue.size() > kRerequestQueueFill) {
+            if (_rereadsInFlight.size() >= kRereadWindow) {
                 break;
             }
-            const int retries = ++(*component)[index];
-            if (_retriesDisabled || retries > kMaxRerequests) {
-                _givenUpIndices[componentId].append(index);
-                qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Giving up on (paramIndex:" << index
-                                                       << "retryCount:" << retries << ")";
-                (void) _removeWaiting(componentId, index);
-            } else {
-                _rerequestQueue.append(index);
-                _mavlinkParamRequestRead(componentId, QString(), index, false);
-                qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Read re-request for (paramIndex:" << index
-                                                       << "retryCount:" << retries << ")";
+            const bool inFlight = std::any_of(_rereadsInFlight.cbegin(), _rereadsInFlight.cend(), [&](const Reread &r) {
+                return r.componentId == componentId && r.index == index;
+            });
+            if (!inFlight) {
+                _rereadOrGiveUp(componentId, index);
             }
         }
     }
-    return !_rerequestQueue.isEmpty();
+    return !_rereadsInFlight.isEmpty();
+}
+
+void ParameterManager::_rereadOrGiveUp(int componentId, int index, bool countTry)
+{
+    auto component = _waitingReadParamIndexMap.find(componentId);
+    if (component == _waitingReadParamIndexMap.end() || !component->contains(index)) {
+        return;
+    }
+    const int tries = countTry ? ++(*component)[index] : component->value(index);
+    if (_retriesDisabled || tries > kMaxRerequests) {
+        _givenUpIndices[componentId].append(index);
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Giving up on (paramIndex:" << index
+                                               << "retryCount:" << tries << ")";
+        (void) _removeWaiting(componentId, index);
+        return;
+    }
+    // Sent directly: the load itself decides when an answer is overdue, for all of them at once.
+    const int vehicleId = _vehicle->id();
+    (void) _sendOnPrimaryLink([vehicleId, componentId, index](uint8_t channel, mavlink_message_t *message) {
+        char paramId[MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN] = {};
+        (void) mavlink_msg_param_request_read_pack_chan(uint8_t(MAVLinkProtocol::getSystemId()),
+                                                         MAVLinkProtocol::componentId(), channel, message,
+                                                         uint8_t(vehicleId), uint8_t(componentId), paramId,
+                                                         int16_t(index));
+    });
+    _rereadsInFlight.append({componentId, index, OBKClock::nowMsecs(), tries > 1});
+    qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Read re-request for (paramIndex:" << index
+                                           << "retryCount:" << tries << ")";
+}
+
+void ParameterManager::_rereadAnswered(int componentId, int index)
+{
+    const auto found = std::find_if(_rereadsInFlight.cbegin(), _rereadsInFlight.cend(), [&](const Reread &r) {
+        return r.componentId == componentId && r.index == index;
+    });
+    if (found == _rereadsInFlight.cend()) {
+        return;
+    }
+    const qsizetype position = found - _rereadsInFlight.cbegin();
+    const Reread answered = _rereadsInFlight.takeAt(position);
+    if (!answered.resent) {
+        const double sample = double(qMax<qint64>(0, OBKClock::nowMsecs() - answered.sentMsecs));
+        if (_rereadRttMsecs < 0) {
+            _rereadRttMsecs = sample;
+            _rereadRttVariationMsecs = sample / 2;
+        } else {
+            _rereadRttVariationMsecs = 0.75 * _rereadRttVariationMsecs + 0.25 * qAbs(_rereadRttMsecs - sample);
+            _rereadRttMsecs = 0.875 * _rereadRttMsecs + 0.125 * sample;
+        }
+    }
+    // The vehicle answers reads in order: those sent before this one and still unanswered were
+    // lost, or their answers were. They are asked for again now, not after a time-out.
+    const QList<Reread> overdue = _rereadsInFlight.mid(0, position);
+    _rereadsInFlight.remove(0, position);
+    for (const Reread &reread : overdue) {
+        _rereadOrGiveUp(reread.componentId, reread.index, false);
+    }
 }
 
 void ParameterManager::_paramRequestListTimeout()
@@ -905,7 +995,6 @@ void ParameterManager::_checkInitialLoadComplete()
     }
     _cacheCrcFailed.clear();
 
-    qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Initial load complete";
     QStringList givenUp;
     for (auto it = _givenUpIndices.cbegin(); it != _givenUpIndices.cend(); ++it) {
         for (const int index : it.value()) {
@@ -916,6 +1005,12 @@ void ParameterManager::_checkInitialLoadComplete()
     }
     _missingParameters = !givenUp.isEmpty();
     if (_missingParameters) {
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Initial load ended with" << givenUp.size()
+                                               << "parameters missing";
+    } else {
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Initial load complete";
+    }
+    if (_missingParameters) {
         const QString appName = QCoreApplication::applicationName();
         const QString message =
             tr("%1 was unable to retrieve the full set of parameters from vehicle %2. This will cause %1 to be unable to "
@@ -923,7 +1018,8 @@ void ParameterManager::_checkInitialLoadComplete()
                "startup errors to resolve the issue. If you are using standard firmware, you may need to upgrade to a "
                "newer version to resolve the issue.")
                 .arg(appName)
-                .arg(_vehicle->id());
+                .arg(_vehicle->id())
+            + QLatin1Char(' ') + tr("%n parameter(s) could not be loaded.", nullptr, int(givenUp.size()));
         qCDebug(ParameterManagerLog) << message;
         showAppMessage(message);
         qCWarning(ParameterManagerLog).noquote()
@@ -1156,12 +1252,36 @@ bool ParameterManager::_parseParamFile(const QString &fileName)
         qCDebug(ParameterManagerLog) << "_parseParamFile: Error: Could not open downloaded parameter file.";
         return false;
     }
+    // The file is read whole first (fast: no facts yet), then turned into facts in slices.
+    QList<ParamFileEntry> entries;
+    int numParams = 0;
+    const bool parsed = parseParamFile(&file, [&entries](const ParamFileEntry &entry) { entries.append(entry); },
+                                       &numParams);
+    _paramFileEntries = std::move(entries);
+    _paramFileApplied = 0;
+    if (!parsed) {
+        // A rejected file still leaves what was read before the fault.
+        while (_applyParamFileSlice(std::numeric_limits<qint64>::max())) {
+        }
+        _paramFileEntries.clear();
+        return false;
+    }
+    _paramFileNumParams = numParams;
+    _applyParamFileSlices();
+    return true;
+}
+
+bool ParameterManager::_applyParamFileSlice(qint64 budgetMsecs)
+{
     static const FactMetaData::ValueType_t factTypes[] = {FactMetaData::valueTypeInt8, FactMetaData::valueTypeInt16,
                                                           FactMetaData::valueTypeInt32, FactMetaData::valueTypeFloat};
     const int componentId = MAV_COMP_ID_AUTOPILOT1;
-    int numParams = 0;
-    const bool parsed = parseParamFile(&file, [this, componentId](const ParamFileEntry &entry) {
-        Fact *fact = _componentFacts.value(componentId).value(entry.name);
+    QElapsedTimer slice;
+    slice.start();
+    QMap<QString, Fact *> &facts = _componentFacts[componentId];
+    while (_paramFileApplied < _paramFileEntries.size()) {
+        const ParamFileEntry &entry = _paramFileEntries.at(_paramFileApplied++);
+        Fact *fact = facts.value(entry.name);
         const bool added = !fact;
         if (added) {
             fact = _newFact(componentId, entry.name, factTypes[entry.ptype - 1]);
@@ -1173,17 +1293,29 @@ bool ParameterManager::_parseParamFile(const QString &fileName)
             emit factAdded(componentId, fact);
         }
         fact->containerSetRawValue(entry.value);
-    }, &numParams);
-    if (!parsed) {
-        return false;
+        // The clock is read every few entries only: reading it costs more than a fact.
+        if ((_paramFileApplied & 15) == 0 && slice.elapsed() >= budgetMsecs) {
+            break;
+        }
     }
-    _announcedCounts[componentId] = numParams;
-    _totalAnnounced += numParams;
+    return _paramFileApplied < _paramFileEntries.size();
+}
+
+void ParameterManager::_applyParamFileSlices()
+{
+    // Slices of a few milliseconds: the user interface keeps drawing while a large file loads.
+    if (_applyParamFileSlice(kParamFileSliceMs)) {
+        QTimer::singleShot(0, this, &ParameterManager::_applyParamFileSlices);
+        return;
+    }
+    _paramFileEntries.clear();
+    const int componentId = MAV_COMP_ID_AUTOPILOT1;
+    _announcedCounts[componentId] = _paramFileNumParams;
+    _totalAnnounced += _paramFileNumParams;
     _waitingCount -= int(_waitingReadParamIndexMap.value(componentId).size());
     _waitingReadParamIndexMap[componentId].clear();
     _checkInitialLoadComplete();
     _setLoadProgress(0.0);
-    return true;
 }
 
 // ---- Cache and hash check ---------------------------------------------------------------

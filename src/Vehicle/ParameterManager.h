@@ -177,6 +177,13 @@ private:
 
     void _startParameterDownload(uint8_t componentId);
     bool _fillIndexBatchQueue(bool waitingParamTimeout);
+    // Sends the re-read of one awaited index, or gives it up once its tries are spent. Only a
+    // wait run out counts a try: a read found lost by a later answer is simply sent again.
+    void _rereadOrGiveUp(int componentId, int index, bool countTry = true);
+    // An awaited value came: its re-read is done, and those sent before it are overdue.
+    void _rereadAnswered(int componentId, int index);
+    // How long the load waits for the next value: sized to the link once it has been measured.
+    int _waitingTimeoutMsecs() const;
     void _checkInitialLoadComplete();
     void _updateLoadProgress();
     void _setLoadProgress(double progress);
@@ -189,6 +196,9 @@ private:
     void _disconnectFtp();
     void _fallBackToList();
     bool _parseParamFile(const QString &file);
+    // Makes facts of the file's entries for at most `budgetMsecs`; true while some are left.
+    bool _applyParamFileSlice(qint64 budgetMsecs);
+    void _applyParamFileSlices();
     Fact *_newFact(int componentId, const QString &name, FactMetaData::ValueType_t type);
 
     void _requestHashCheck(uint8_t componentId);
@@ -228,7 +238,21 @@ private:
     int _listRequestRetries = 0;
     bool _retriesDisabled = false;
     bool _rerequestActive = false;
-    QList<int> _rerequestQueue;
+    // Re-reads in flight, in the order sent.
+    struct Reread
+    {
+        int componentId = 0;
+        int index = 0;
+        qint64 sentMsecs = 0;
+        bool resent = false;
+    };
+    QList<Reread> _rereadsInFlight;
+    // The link as the load sees it: the smoothed gap between list values and the round trip of
+    // re-reads (-1 until measured).
+    double _valueGapMsecs = -1;
+    qint64 _lastValueMsecs = -1;
+    double _rereadRttMsecs = -1;
+    double _rereadRttVariationMsecs = 0;
     QMap<int, int> _announcedCounts;
     QMap<int, QMap<int, int>> _waitingReadParamIndexMap;
     // Kept with the map: the number of awaited indices over all components.
@@ -244,6 +268,9 @@ private:
     bool _useParamFile = false;
     // A private folder per file download: nobody else can plant or read the file.
     std::unique_ptr<QTemporaryDir> _paramFileDir;
+    QList<ParamFileEntry> _paramFileEntries;
+    qsizetype _paramFileApplied = 0;
+    int _paramFileNumParams = 0;
     QMetaObject::Connection _ftpCompleteConnection;
     QMetaObject::Connection _ftpProgressConnection;
 };

@@ -199,7 +199,8 @@ bool PeerVehicleFixture::flushFromPeer()
                             mavlink_msg_named_value_int_get_value(&message) == marker);
         });
     _peer.command(
-        {{"do", "send"}, {"name", "NAMED_VALUE_INT"}, {"fields", QJsonObject{{"name", "flush"}, {"value", marker}}}});
+        {{"do", "send"}, {"name", "NAMED_VALUE_INT"}, {"reliable", true},
+         {"fields", QJsonObject{{"name", "flush"}, {"value", marker}}}});
     const bool arrived = QTest::qWaitFor([&seen] { return seen; }, 10000);
     QObject::disconnect(connection);
     return arrived;

@@ -1,6 +1,7 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
+#include "QmlControls/QmlObjectListModel.h"
 #include "PeerVehicleFixture.h"
 #include "Vehicle/Vehicle.h"
 

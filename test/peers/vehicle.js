@@ -36,6 +36,10 @@
 //                 numbers, or at random)
 //   delayMs       every frame leaves this much later
 //   duplicate     {"probability": p, "every": n, "seed": s}: frames that are sent twice
+//   lossIn        {"probability": p, "every": n, "seed": s}: received frames that are dropped
+//                 before anything sees them; each is reported as {"event":"lostIn", ...frame}
+//                 (NAMED_VALUE_INT, the tests' markers, is never lost)
+//   duplicateIn   {"probability": p, "every": n, "seed": s}: received frames handled twice
 //   reportSent    report every frame sent
 //   actions       [{"at": ms, ...command}]: commands run that many ms after the peer appears
 //                 (after start when a UDP target is given)
@@ -45,8 +49,9 @@
 //   {"do":"silent"} / {"do":"resume"} stop or restart sending anything; with "link": i only on
 //                                     that link
 //   {"do":"send","name":"STATUSTEXT","fields":{...},"compid":N,"sysid":N,"version":1,"count":N}
-//   {"do":"set", ...}                 change heartbeatMs, loss, delayMs, duplicate, baseMode, type,
-//                                     autopilot
+//                                     ("reliable": true: never lost nor duplicated)
+//   {"do":"set", ...}                 change heartbeatMs, loss, delayMs, duplicate, lossIn,
+//                                     duplicateIn, baseMode, type, autopilot
 //   {"do":"close"}                    close the TCP connections
 //   {"do":"quit"}
 //   {"do":"ftp", ...}                 change the file transfer server (lib/ftp-server.js, whose
@@ -100,6 +105,9 @@ const state = {
     loss: config.loss ?? null,
     delayMs: config.delayMs ?? 0,
     duplicate: config.duplicate ?? null,
+    lossIn: config.lossIn ?? null,
+    duplicateIn: config.duplicateIn ?? null,
+    receivedCount: 0,
     silent: false,
     started: false,
     sequences: new Map(),
@@ -125,6 +133,8 @@ function makeRandom(seed) {
 }
 let lossRandom = makeRandom(state.loss && state.loss.seed);
 let duplicateRandom = makeRandom(state.duplicate && state.duplicate.seed);
+let lossInRandom = makeRandom(state.lossIn && state.lossIn.seed);
+let duplicateInRandom = makeRandom(state.duplicateIn && state.duplicateIn.seed);
 
 function chosen(rule, random, count, seq) {
     if (!rule) {
@@ -187,20 +197,44 @@ function makeReader(link) {
     // Each peer module listens on its own; more than the default ten is expected.
     parser.setMaxListeners(32);
     splitter.pipe(parser);
-    parser.on('data', (packet) => report({ event: 'message', link: link.index, ...describePacket(packet, signing.key()) }));
-    parser.on('data', (packet) => signing.onFrame(describePacket(packet)));
-    parser.on('data', answerCommand);
-    parser.on('data', answerVersionRequest);
-    parser.on('data', (packet) => ftpServer.onFrame(describePacket(packet), state.sysid));
-    parser.on('data', answerCoreRequests);
-    parser.on('data', (packet) => availableModes.onFrame(describePacket(packet), state.sysid));
-    parser.on('data', answerParams);
-    parser.on('data', (packet) => flightModes.onFrame(describePacket(packet)));
-    parser.on('data', (packet) => px4Modes.onFrame(describePacket(packet)));
-    parser.on('data', (packet) => componentMetadata.onFrame(describePacket(packet)));
-    parser.on('data', (packet) => commandProgress.onFrame(describePacket(packet)));
-    parser.on('data', (packet) => logStreaming.onFrame(describePacket(packet), state.sysid));
-    parser.on('data', (packet) => terrain.onFrame(describePacket(packet)));
+    // Loss and duplication on the way in: a frame dropped here never reaches any listener, a
+    // duplicated one reaches every listener twice.
+    const handlers = [];
+    const on = (handler) => handlers.push(handler);
+    parser.on('data', (packet) => {
+        if (!state.lossIn && !state.duplicateIn) {
+            handlers.forEach((handler) => handler(packet));
+            return;
+        }
+        // The test's markers (NAMED_VALUE_INT) always get through.
+        if (packet.header.msgid === 252) {
+            handlers.forEach((handler) => handler(packet));
+            return;
+        }
+        const count = ++state.receivedCount;
+        if (chosen(state.lossIn, lossInRandom, count, packet.header.seq)) {
+            report({ event: 'lostIn', ...describePacket(packet) });
+            return;
+        }
+        const copies = chosen(state.duplicateIn, duplicateInRandom, count, packet.header.seq) ? 2 : 1;
+        for (let i = 0; i < copies; ++i) {
+            handlers.forEach((handler) => handler(packet));
+        }
+    });
+    on((packet) => report({ event: 'message', link: link.index, ...describePacket(packet, signing.key()) }));
+    on((packet) => signing.onFrame(describePacket(packet)));
+    on(answerCommand);
+    on(answerVersionRequest);
+    on((packet) => ftpServer.onFrame(describePacket(packet), state.sysid));
+    on(answerCoreRequests);
+    on((packet) => availableModes.onFrame(describePacket(packet), state.sysid));
+    on(answerParams);
+    on((packet) => flightModes.onFrame(describePacket(packet)));
+    on((packet) => px4Modes.onFrame(describePacket(packet)));
+    on((packet) => componentMetadata.onFrame(describePacket(packet)));
+    on((packet) => commandProgress.onFrame(describePacket(packet)));
+    on((packet) => logStreaming.onFrame(describePacket(packet), state.sysid));
+    on((packet) => terrain.onFrame(describePacket(packet)));
     return splitter;
 }
 
@@ -213,23 +247,26 @@ function nextSeq(sysid, compid) {
     return seq;
 }
 
-function sendMessage(name, fields, { compid = state.compid, sysid = state.sysid, version = state.version } = {}) {
+// Returns whether the frame was lost on purpose. A `reliable` frame (a test's marker) is never
+// lost or duplicated.
+function sendMessage(name, fields,
+    { compid = state.compid, sysid = state.sysid, version = state.version, reliable = false } = {}) {
     if (state.silent || !hasPeer()) {
-        return;
+        return false;
     }
     const seq = nextSeq(sysid, compid);
     const count = ++state.frameCount;
     const buffer = frameBytes(buildMessage(name, fields), {
         seq, sysid, compid, version, sign: version === 2 ? config.sign ?? null : null,
     });
-    const dropped = chosen(state.loss, lossRandom, count, seq);
+    const dropped = !reliable && chosen(state.loss, lossRandom, count, seq);
     if (config.reportSent) {
         report({ event: 'sent', name, seq, dropped });
     }
     if (dropped) {
-        return;
+        return true;
     }
-    const copies = chosen(state.duplicate, duplicateRandom, count, seq) ? 2 : 1;
+    const copies = !reliable && chosen(state.duplicate, duplicateRandom, count, seq) ? 2 : 1;
     const put = () => {
         for (let i = 0; i < copies; ++i) {
             writeWire(buffer);
@@ -240,6 +277,7 @@ function sendMessage(name, fields, { compid = state.compid, sysid = state.sysid,
     } else {
         put();
     }
+    return false;
 }
 
 ftpServer = makeFtpServer({ sendMessage, report, config: config.ftp });
@@ -330,17 +368,20 @@ function run(command) {
     case 'send':
         for (let i = 0; i < (command.count ?? 1); ++i) {
             sendMessage(command.name, command.fields ?? {},
-                { compid: command.compid, sysid: command.sysid, version: command.version });
+                { compid: command.compid, sysid: command.sysid, version: command.version, reliable: command.reliable });
         }
         break;
     case 'set':
-        for (const key of ['heartbeatMs', 'loss', 'delayMs', 'duplicate', 'baseMode', 'type', 'autopilot']) {
+        for (const key of ['heartbeatMs', 'loss', 'delayMs', 'duplicate', 'lossIn', 'duplicateIn', 'baseMode', 'type',
+            'autopilot']) {
             if (key in command) {
                 state[key] = command[key];
             }
         }
         lossRandom = makeRandom(state.loss && state.loss.seed);
         duplicateRandom = makeRandom(state.duplicate && state.duplicate.seed);
+        lossInRandom = makeRandom(state.lossIn && state.lossIn.seed);
+        duplicateInRandom = makeRandom(state.duplicateIn && state.duplicateIn.seed);
         scheduleHeartbeats();
         break;
     case 'close':
@@ -616,6 +657,7 @@ function answerCoreRequests(packet) {
 //     compid      the component that serves them (default the vehicle's compid)
 //     drop        indices left out of the first full list only
 //     never       indices never answered (neither in lists nor on reads)
+//     ignoreReads {index: n}: the first n reads of that index get no answer
 //     duplicate   indices sent twice in every list
 //     errors      {name: code}: PARAM_SET and PARAM_REQUEST_READ of that name get PARAM_ERROR
 //     noEcho      names whose PARAM_SET gets no answer; echo {name: value}: the answer carries
@@ -633,7 +675,7 @@ function answerCoreRequests(packet) {
 const PARAM_TYPE_SIZE = { 1: 1, 2: 1, 3: 2, 4: 2, 5: 4, 6: 4, 9: 4 };
 const params = { list: [], byName: new Map(), compid: null, drop: new Set(), never: new Set(), duplicate: new Set(),
     errors: {}, noEcho: new Set(), echo: {}, silent: false, hash: false, volatile: new Set(), listsSent: 0,
-    pace: null };
+    pace: null, ignoreReads: {}, readsIgnored: new Map() };
 
 // PARAM_VALUE with its value field as raw bytes: the same message on the wire.
 const ParamValueRaw = (() => {
@@ -711,7 +753,7 @@ function setUpParams(options) {
             params[key] = new Set(options[key]);
         }
     }
-    for (const key of ['compid', 'errors', 'echo', 'silent', 'hash', 'pace']) {
+    for (const key of ['compid', 'errors', 'echo', 'silent', 'hash', 'pace', 'ignoreReads']) {
         if (key in options) {
             params[key] = options[key];
         }
@@ -796,6 +838,11 @@ function answerParams(packet) {
         }
         const index = byName ? params.list.findIndex((entry) => entry.name === name) : frame.fields.param_index;
         const entry = params.list[index];
+        const ignored = params.readsIgnored.get(index) ?? 0;
+        if (ignored < (params.ignoreReads[String(index)] ?? 0)) {
+            params.readsIgnored.set(index, ignored + 1);
+            return;
+        }
         if (byName && name in params.errors) {
             sendParamError(name, -1, params.errors[name], to);
         } else if (entry && !params.never.has(index)) {

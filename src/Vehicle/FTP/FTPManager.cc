@@ -4,6 +4,7 @@
 #include "Comms/MAVLinkProtocol.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Time/OBKClock.h"
 #include "Utilities/Time/OBKTimer.h"
 #include "Vehicle/Vehicle.h"
 
@@ -41,7 +42,50 @@ FTPManager::FTPManager(Vehicle *vehicle, QObject *parent)
 
 void FTPManager::setAckTimeoutMsecs(int msecs)
 {
+    _ackTimeoutCeiling = msecs;
+    _fixedAckTimeout = true;
     _ackTimer->setInterval(msecs);
+}
+
+int FTPManager::ackTimeoutMsecs() const
+{
+    if (_fixedAckTimeout || _smoothedRttMsecs < 0) {
+        return _ackTimeoutCeiling;
+    }
+    // Twice the round trip plus four times its variation: a reply that late is lost, not slow.
+    const int sized = int(2 * _smoothedRttMsecs + 4 * _rttVariationMsecs);
+    return qBound(kMinAckTimeoutMsecs, sized, _ackTimeoutCeiling);
+}
+
+void FTPManager::_noteRoundTrip(qint64 sentMsecs)
+{
+    const double sample = double(qMax<qint64>(0, OBKClock::nowMsecs() - sentMsecs));
+    if (_smoothedRttMsecs < 0) {
+        _smoothedRttMsecs = sample;
+        _rttVariationMsecs = sample / 2;
+    } else {
+        _rttVariationMsecs = 0.75 * _rttVariationMsecs + 0.25 * qAbs(_smoothedRttMsecs - sample);
+        _smoothedRttMsecs = 0.875 * _smoothedRttMsecs + 0.125 * sample;
+    }
+}
+
+bool FTPManager::_windowedStep() const
+{
+    if (_currentStateIndex < 0 || _currentStateIndex >= _operationStates.size()) {
+        return false;
+    }
+    const AckOrNakFn handler = _operationStates[_currentStateIndex].ackOrNak;
+    return handler == &FTPManager::_fillMissingBlocksAckOrNak || handler == &FTPManager::_writeFileAckOrNak;
+}
+
+int FTPManager::_transferFor(const QList<Transfer> &transfers, uint16_t replySeq)
+{
+    for (int i = 0; i < transfers.size(); ++i) {
+        if (transfers.at(i).replySeq == replySeq) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 bool FTPManager::isSafeLocalFileName(const QString &fileName)
@@ -168,7 +212,8 @@ void FTPManager::_emitProgress(uint32_t done, uint32_t total)
 void FTPManager::_sendRequestExpectAck(Request *request)
 {
     // The timer runs first, so that a request that cannot leave still ends in a time-out.
-    _ackTimer->start();
+    _ackTimer->start(ackTimeoutMsecs());
+    _lastSentMsecs = OBKClock::nowMsecs();
 
     const SharedLinkInterfacePtr link = _vehicle ? _vehicle->primaryLink() : nullptr;
     if (!link) {
@@ -211,7 +256,7 @@ void FTPManager::_mavlinkMessageReceived(const mavlink_message_t &message)
     }
 
     const uint16_t behind = uint16_t(_expectedSeqNumber - reply.hdr.seqNumber);
-    if (behind >= 1 && behind <= 32767) {
+    if (behind >= 1 && behind <= 32767 && !_windowedStep()) {
         qCDebug(FTPManagerLog) << "_mavlinkMessageReceived: Received old packet seqNum expected:actual"
                                << _expectedSeqNumber << reply.hdr.seqNumber << "hdr.opcode:hdr.req_opcode"
                                << ftpOpName(reply.hdr.opcode) << ftpOpName(reply.hdr.req_opcode);
@@ -255,6 +300,7 @@ bool FTPManager::_acceptSingleReply(const Request *reply, uint8_t opcode, const 
         return false;
     }
     _ackTimer->stop();
+    _noteRoundTrip(_lastSentMsecs);
     return true;
 }
 
@@ -278,11 +324,11 @@ bool FTPManager::_acceptStreamingAck(const Request *reply, int opcode, int sessi
     if (reply->hdr.opcode == MavlinkFTP::kRspAck && reply->hdr.seqNumber < _expectedSeqNumber) {
         qCDebug(FTPManagerLog) << where << ": Disregarding Ack due to incorrect sequence actual:expected"
                                << reply->hdr.seqNumber << _expectedSeqNumber;
-        _ackTimer->start();
+        _ackTimer->start(ackTimeoutMsecs());
         return false;
     }
     if (reply->hdr.opcode != MavlinkFTP::kRspAck && reply->hdr.opcode != MavlinkFTP::kRspNak) {
-        _ackTimer->start();
+        _ackTimer->start(ackTimeoutMsecs());
         return false;
     }
     return true;
@@ -394,6 +440,8 @@ void FTPManager::_resetDownloadState()
     _downloadState.fileName.clear();
     _downloadState.pendingErrorMsg.clear();
     _downloadState.missingData.clear();
+    _downloadState.reads.clear();
+    _downloadState.burstBytes = 0;
     _downloadState.file.close();
 }
 
@@ -454,6 +502,7 @@ void FTPManager::_openFileROAckOrNak(const Request *ackOrNak)
         _downloadComplete(tr("Download failed"));
         return;
     }
+    _downloadState.retryCount = 0;
     _downloadState.sessionId = ackOrNak->hdr.session;
     std::memcpy(&_downloadState.fileSize, ackOrNak->data, sizeof(uint32_t));
     _downloadState.expectedOffset = 0;
@@ -470,12 +519,19 @@ void FTPManager::_openFileROAckOrNak(const Request *ackOrNak)
 
 void FTPManager::_openFileROTimeout()
 {
-    _downloadComplete(tr("Download failed"));
+    // Sent again with a fresh number. A session opened for a request whose Ack was lost is
+    // closed by the Reset Sessions at the end.
+    if (++_downloadState.retryCount <= kMaxRetries) {
+        _openFileROBegin();
+    } else {
+        _downloadComplete(tr("Download failed"));
+    }
 }
 
 void FTPManager::_burstReadFileWorker(bool firstRequest)
 {
     _prepareWorkerRequest(firstRequest, _downloadState.retryCount);
+    _downloadState.burstBytes = 0;
     Request request = _request(MavlinkFTP::kCmdBurstReadFile, _downloadState.sessionId, _downloadState.expectedOffset);
     request.hdr.size = MavlinkFTP::kMaxDataLength;
     _sendRequestExpectAck(&request);
@@ -506,6 +562,11 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
         if (ackOrNak->data[0] == MavlinkFTP::kErrEOF) {
             if (ackOrNak->hdr.seqNumber == _expectedSeqNumber) {
                 _advanceState();
+            } else if (_downloadState.fileSize != 0) {
+                // Packets before the end were lost: with the size known, the tail is filled in
+                // together with the other gaps.
+                _expectedSeqNumber = ackOrNak->hdr.seqNumber;
+                _endBurst(true);
             } else {
                 _expectedSeqNumber = ackOrNak->hdr.seqNumber;
                 _burstReadFileWorker(true);
@@ -521,7 +582,7 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
     if (offset < _downloadState.expectedOffset) {
         qCDebug(FTPManagerLog) << "_handleBurstReadFileAck: received offset less than expected offset received:expected"
                                << offset << _downloadState.expectedOffset;
-        _ackTimer->start();
+        _ackTimer->start(ackTimeoutMsecs());
         return;
     }
     // Data past the announced end would grow a huge sparse file and as many gap reads: the
@@ -534,7 +595,7 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
             _advanceState();
         } else {
             _expectedSeqNumber = uint16_t(ackOrNak->hdr.seqNumber + 1);
-            _ackTimer->start();
+            _ackTimer->start(ackTimeoutMsecs());
         }
         return;
     }
@@ -544,19 +605,51 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
     if (!_writeDownloadData(ackOrNak)) {
         return;
     }
+    _downloadState.burstBytes += ackOrNak->hdr.size;
     _downloadState.expectedOffset = uint32_t(end);
+    if (_downloadState.fileSize != 0 && end == _downloadState.fileSize) {
+        // The last byte is in: the gaps are asked for now, not after the end-of-file reply
+        // (which may be lost). That reply is then dropped as an answer to another request.
+        _expectedSeqNumber = uint16_t(ackOrNak->hdr.seqNumber + 1);
+        _emitProgress(_downloadState.bytesWritten, _downloadState.fileSize);
+        _endBurst(false);
+        return;
+    }
     if (ackOrNak->hdr.burstComplete) {
         _expectedSeqNumber = ackOrNak->hdr.seqNumber;
         _burstReadFileWorker(true);
     } else {
         _expectedSeqNumber = uint16_t(ackOrNak->hdr.seqNumber + 1);
-        _ackTimer->start();
+        _ackTimer->start(ackTimeoutMsecs());
     }
     _emitProgress(_downloadState.bytesWritten, _downloadState.fileSize);
 }
 
+void FTPManager::_endBurst(bool tailMissing)
+{
+    if (tailMissing && _downloadState.expectedOffset < _downloadState.fileSize) {
+        _downloadState.missingData.append(
+            {_downloadState.expectedOffset, _downloadState.fileSize - _downloadState.expectedOffset});
+        _downloadState.expectedOffset = _downloadState.fileSize;
+    }
+    _advanceState();
+}
+
 void FTPManager::_burstReadFileTimeout()
 {
+    // The burst went quiet after data came (its last packets, or its end, were lost). A short
+    // rest of the file is read like any other gap; a long one takes a new burst.
+    const uint32_t rest = _downloadState.fileSize > _downloadState.expectedOffset
+        ? _downloadState.fileSize - _downloadState.expectedOffset : 0;
+    if (_downloadState.fileSize != 0 && _downloadState.bytesWritten != 0
+        && rest <= uint32_t(kTransferWindow) * MavlinkFTP::kMaxDataLength) {
+        _endBurst(true);
+        return;
+    }
+    if (_downloadState.burstBytes != 0) {
+        _burstReadFileWorker(true);
+        return;
+    }
     if (++_downloadState.retryCount <= kMaxRetries) {
         _burstReadFileWorker(false);
     } else {
@@ -566,14 +659,24 @@ void FTPManager::_burstReadFileTimeout()
 
 void FTPManager::_fillMissingBlocksWorker(bool firstRequest)
 {
-    if (!_downloadState.missingData.isEmpty()) {
-        const MissingData &gap = _downloadState.missingData.first();
-        _prepareWorkerRequest(firstRequest, _downloadState.retryCount);
-        Request request = _request(MavlinkFTP::kCmdReadFile, _downloadState.sessionId, gap.offset);
-        request.hdr.size = uint8_t(qMin<uint32_t>(gap.cBytesMissing, MavlinkFTP::kMaxDataLength));
-        _downloadState.expectedOffset = gap.offset;
-        _sendRequestExpectAck(&request);
-    } else if (_downloadState.checkSize && _downloadState.bytesWritten != _downloadState.fileSize) {
+    if (firstRequest) {
+        _downloadState.reads.clear();
+    }
+    // Keep the window full: each reply makes room for the next piece.
+    while (_downloadState.reads.size() < kTransferWindow && !_downloadState.missingData.isEmpty()) {
+        MissingData &gap = _downloadState.missingData.first();
+        const MissingData piece{gap.offset, qMin<uint32_t>(gap.cBytesMissing, MavlinkFTP::kMaxDataLength)};
+        gap.offset += piece.cBytesMissing;
+        gap.cBytesMissing -= piece.cBytesMissing;
+        if (gap.cBytesMissing == 0) {
+            _downloadState.missingData.removeFirst();
+        }
+        _sendRead(piece, 0);
+    }
+    if (!_downloadState.reads.isEmpty()) {
+        return;
+    }
+    if (_downloadState.checkSize && _downloadState.bytesWritten != _downloadState.fileSize) {
         qCDebug(FTPManagerLog) << "_fillMissingBlocksWorker: no missing blocks but file still incomplete - bytesWritten:fileSize"
                                << _downloadState.bytesWritten << _downloadState.fileSize;
         _downloadFailed(tr("Download failed"));
@@ -582,52 +685,102 @@ void FTPManager::_fillMissingBlocksWorker(bool firstRequest)
     }
 }
 
+void FTPManager::_sendRead(const MissingData &piece, int retries)
+{
+    Request request = _request(MavlinkFTP::kCmdReadFile, _downloadState.sessionId, piece.offset);
+    request.hdr.size = uint8_t(piece.cBytesMissing);
+    _downloadState.expectedOffset = piece.offset;
+    _sendRequestExpectAck(&request);
+    _downloadState.reads.append({_expectedSeqNumber, piece.offset, piece.cBytesMissing, retries, _lastSentMsecs});
+}
+
+bool FTPManager::_resendRead(int index, bool countTry)
+{
+    const Transfer read = _downloadState.reads.takeAt(index);
+    const int retries = read.retries + (countTry ? 1 : 0);
+    if (retries > kMaxRetries) {
+        qCDebug(FTPManagerLog) << "_fillMissingBlocks: retries exceeded at offset" << read.offset;
+        _downloadFailed(tr("Download failed"));
+        return false;
+    }
+    qCDebug(FTPManagerLog) << "_fillMissingBlocks: read again at offset" << read.offset << "retry" << retries;
+    _sendRead({read.offset, read.size}, retries);
+    return true;
+}
+
 void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
 {
-    if (!_acceptSingleReply(ackOrNak, MavlinkFTP::kCmdReadFile, "_fillMissingBlocksAckOrNak", _downloadState.sessionId)) {
+    if (!_replyMatches(ackOrNak, MavlinkFTP::kCmdReadFile, _downloadState.sessionId, "_fillMissingBlocksAckOrNak")) {
         return;
     }
-    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        if (ackOrNak->data[0] == MavlinkFTP::kErrEOF
-            && (!_downloadState.checkSize || _downloadState.bytesWritten == _downloadState.fileSize)) {
-            _advanceState();
-        } else {
-            _downloadFailed(tr("Download failed"));
+    const int index = _transferFor(_downloadState.reads, ackOrNak->hdr.seqNumber);
+    if (index < 0 || (ackOrNak->hdr.opcode != MavlinkFTP::kRspAck && ackOrNak->hdr.opcode != MavlinkFTP::kRspNak)) {
+        qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: no read waits for seqNumber" << ackOrNak->hdr.seqNumber;
+        return;
+    }
+    const Transfer read = _downloadState.reads.takeAt(index);
+    if (read.retries == 0) {
+        _noteRoundTrip(read.sentMsecs);
+    }
+    // The vehicle answers in order: reads sent before this one and still unanswered were lost
+    // on the way, or their answers were. They are asked for again now, not after a time-out.
+    for (int earlier = 0; earlier < index; ++earlier) {
+        if (!_resendRead(0, false)) {
+            return;
         }
+    }
+
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        if (ackOrNak->data[0] != MavlinkFTP::kErrEOF) {
+            _downloadFailed(tr("Download failed"));
+            return;
+        }
+        // The file ends before this piece: nothing at or past it is read.
+        const auto past = [&read](const auto &entry) { return entry.offset >= read.offset; };
+        _downloadState.missingData.removeIf(past);
+        _downloadState.reads.removeIf(past);
+        _fillMissingBlocksWorker(false);
         return;
     }
 
     const quint64 end = quint64(ackOrNak->hdr.offset) + ackOrNak->hdr.size;
     const bool beyondEnd = _downloadState.fileSize != 0 && end > _downloadState.fileSize;
-    if (ackOrNak->hdr.offset != _downloadState.expectedOffset || beyondEnd
-        || ackOrNak->hdr.size > _downloadState.missingData.first().cBytesMissing) {
-        if (++_downloadState.retryCount <= kMaxRetries) {
-            _fillMissingBlocksWorker(false);
-        } else {
-            qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: offset mismatch, retries exceeded";
-            _downloadFailed(tr("Download failed"));
+    if (ackOrNak->hdr.offset != read.offset || beyondEnd || ackOrNak->hdr.size > read.size) {
+        qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: offset mismatch" << ackOrNak->hdr.offset << read.offset;
+        _downloadState.reads.prepend(read);
+        (void) _resendRead(0, true);
+        return;
+    }
+    if (ackOrNak->hdr.size == 0) {
+        // An empty piece is the end of the file, as an EOF Nak would say.
+        const auto past = [&read](const auto &entry) { return entry.offset >= read.offset; };
+        _downloadState.missingData.removeIf(past);
+        _downloadState.reads.removeIf(past);
+    } else {
+        if (!_writeDownloadData(ackOrNak)) {
+            return;
         }
-        return;
+        if (ackOrNak->hdr.size < read.size) {
+            _downloadState.missingData.prepend({read.offset + ackOrNak->hdr.size, read.size - ackOrNak->hdr.size});
+        }
     }
-    if (!_writeDownloadData(ackOrNak)) {
-        return;
+    if (!_downloadState.reads.isEmpty()) {
+        _ackTimer->start(ackTimeoutMsecs());
+    } else {
+        _ackTimer->stop();
     }
-    MissingData &gap = _downloadState.missingData.first();
-    gap.offset += ackOrNak->hdr.size;
-    gap.cBytesMissing -= ackOrNak->hdr.size;
-    if (gap.cBytesMissing == 0) {
-        _downloadState.missingData.removeFirst();
-    }
-    _fillMissingBlocksWorker(true);
+    _fillMissingBlocksWorker(false);
     _emitProgress(_downloadState.bytesWritten, _downloadState.fileSize);
 }
 
 void FTPManager::_fillMissingBlocksTimeout()
 {
-    if (++_downloadState.retryCount <= kMaxRetries) {
-        _fillMissingBlocksWorker(false);
-    } else {
-        _downloadFailed(tr("Download failed"));
+    // Nothing came back for a whole time-out: every read in flight is asked for again.
+    const int inFlight = int(_downloadState.reads.size());
+    for (int i = 0; i < inFlight; ++i) {
+        if (!_resendRead(0, true)) {
+            return;
+        }
     }
 }
 
@@ -728,6 +881,8 @@ void FTPManager::_resetUploadState()
     _uploadState.bytesWritten = 0;
     _uploadState.fileSize = 0;
     _uploadState.lastChunkSize = 0;
+    _uploadState.nextOffset = 0;
+    _uploadState.writes.clear();
     _uploadState.file.close();
     _uploadState.fullPathOnVehicle.clear();
     _uploadState.localFilePath.clear();
@@ -783,16 +938,29 @@ void FTPManager::_createFileAckOrNak(const Request *ackOrNak)
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        _uploadComplete(tr("Upload failed for: %1 - error: %2")
-                            .arg(_uploadState.fullPathOnVehicle, _nakErrorText(ackOrNak)));
+        const QString error =
+            tr("Upload failed for: %1 - error: %2").arg(_uploadState.fullPathOnVehicle, _nakErrorText(ackOrNak));
+        if (_uploadState.retryCount == 0) {
+            _uploadComplete(error);
+        } else {
+            // A repeat refused (the file exists) may be refused because of the first, whose Ack
+            // was lost: that file and its session go too.
+            _uploadState.pendingErrorMsg = error;
+            _cleanUpUpload(kResetSessions);
+        }
         return;
     }
+    _uploadState.retryCount = 0;
     _uploadState.sessionId = ackOrNak->hdr.session;
     _advanceState();
 }
 
 void FTPManager::_createFileTimeout()
 {
+    if (++_uploadState.retryCount <= kMaxRetries) {
+        _createFileBegin();
+        return;
+    }
     // The vehicle may have made the file and a session whose Ack was lost. The session's id is
     // not known, so every session is reset before the emptied target is removed.
     _uploadState.pendingErrorMsg = tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle);
@@ -805,26 +973,58 @@ void FTPManager::_writeFileWorker(bool firstRequest)
         _uploadFailed(tr("Upload failed for: %1 - file not open").arg(_uploadState.fullPathOnVehicle));
         return;
     }
-    if (_uploadState.bytesWritten >= _uploadState.fileSize) {
+    if (firstRequest) {
+        _uploadState.writes.clear();
+        _uploadState.nextOffset = _uploadState.bytesWritten;
+    }
+    while (_uploadState.writes.size() < kTransferWindow && _uploadState.nextOffset < _uploadState.fileSize) {
+        const uint32_t chunk =
+            qMin<uint32_t>(_uploadState.fileSize - _uploadState.nextOffset, MavlinkFTP::kMaxDataLength);
+        if (!_sendWrite(_uploadState.nextOffset, chunk, 0)) {
+            return;
+        }
+        _uploadState.nextOffset += chunk;
+    }
+    if (_uploadState.writes.isEmpty()) {
         _advanceState();
-        return;
     }
-    _prepareWorkerRequest(firstRequest, _uploadState.retryCount);
-    Request request = _request(MavlinkFTP::kCmdWriteFile, _uploadState.sessionId, _uploadState.bytesWritten);
-    const uint32_t chunk = qMin<uint32_t>(_uploadState.fileSize - _uploadState.bytesWritten, MavlinkFTP::kMaxDataLength);
-    if (!_uploadState.file.seek(_uploadState.bytesWritten)
-        || _uploadState.file.read(reinterpret_cast<char *>(request.data), chunk) != qint64(chunk)) {
+}
+
+bool FTPManager::_sendWrite(uint32_t offset, uint32_t size, int retries)
+{
+    Request request = _request(MavlinkFTP::kCmdWriteFile, _uploadState.sessionId, offset);
+    if (!_uploadState.file.seek(offset)
+        || _uploadState.file.read(reinterpret_cast<char *>(request.data), size) != qint64(size)) {
         _uploadFailed(tr("Upload failed for: %1 - error reading file").arg(_uploadState.fullPathOnVehicle));
-        return;
+        return false;
     }
-    request.hdr.size = uint8_t(chunk);
-    _uploadState.lastChunkSize = chunk;
+    request.hdr.size = uint8_t(size);
+    _uploadState.lastChunkSize = size;
     _sendRequestExpectAck(&request);
+    _uploadState.writes.append({_expectedSeqNumber, offset, size, retries, _lastSentMsecs});
+    return true;
+}
+
+bool FTPManager::_resendWrite(int index, bool countTry)
+{
+    const Transfer write = _uploadState.writes.takeAt(index);
+    const int retries = write.retries + (countTry ? 1 : 0);
+    if (retries > kMaxRetries) {
+        _uploadFailed(tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
+        return false;
+    }
+    qCDebug(FTPManagerLog) << "_writeFile: write again at offset" << write.offset << "retry" << retries;
+    return _sendWrite(write.offset, write.size, retries);
 }
 
 void FTPManager::_writeFileAckOrNak(const Request *ackOrNak)
 {
-    if (!_acceptStreamingAck(ackOrNak, MavlinkFTP::kCmdWriteFile, _uploadState.sessionId, "_writeFileAckOrNak")) {
+    if (!_replyMatches(ackOrNak, MavlinkFTP::kCmdWriteFile, _uploadState.sessionId, "_writeFileAckOrNak")) {
+        return;
+    }
+    const int index = _transferFor(_uploadState.writes, ackOrNak->hdr.seqNumber);
+    if (index < 0 || (ackOrNak->hdr.opcode != MavlinkFTP::kRspAck && ackOrNak->hdr.opcode != MavlinkFTP::kRspNak)) {
+        qCDebug(FTPManagerLog) << "_writeFileAckOrNak: Disregarding Ack due to incorrect sequence" << ackOrNak->hdr.seqNumber;
         return;
     }
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
@@ -834,23 +1034,34 @@ void FTPManager::_writeFileAckOrNak(const Request *ackOrNak)
     if (ackOrNak->hdr.size != 0) {
         qCDebug(FTPManagerLog) << "_writeFileAckOrNak: unexpected ack size expected:actual 0" << ackOrNak->hdr.size;
     }
-    _uploadState.bytesWritten += _uploadState.lastChunkSize;
-    _uploadState.lastChunkSize = 0;
-    _expectedSeqNumber = ackOrNak->hdr.seqNumber;
-    _emitProgress(_uploadState.bytesWritten, _uploadState.fileSize);
-    if (_uploadState.bytesWritten < _uploadState.fileSize) {
-        _writeFileWorker(true);
-    } else {
-        _advanceState();
+    const Transfer write = _uploadState.writes.takeAt(index);
+    if (write.retries == 0) {
+        _noteRoundTrip(write.sentMsecs);
     }
+    // Acks come in order: writes sent before this one and not acknowledged were lost.
+    for (int earlier = 0; earlier < index; ++earlier) {
+        if (!_resendWrite(0, false)) {
+            return;
+        }
+    }
+    _uploadState.bytesWritten += write.size;
+    _uploadState.lastChunkSize = 0;
+    _emitProgress(_uploadState.bytesWritten, _uploadState.fileSize);
+    if (!_uploadState.writes.isEmpty()) {
+        _ackTimer->start(ackTimeoutMsecs());
+    } else {
+        _ackTimer->stop();
+    }
+    _writeFileWorker(false);
 }
 
 void FTPManager::_writeFileTimeout()
 {
-    if (++_uploadState.retryCount <= kMaxRetries) {
-        _writeFileWorker(false);
-    } else {
-        _uploadFailed(tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
+    const int inFlight = int(_uploadState.writes.size());
+    for (int i = 0; i < inFlight; ++i) {
+        if (!_resendWrite(0, true)) {
+            return;
+        }
     }
 }
 
@@ -1023,7 +1234,7 @@ void FTPManager::_listDirectoryAckOrNak(const Request *ackOrNak)
             }
             _advanceState();
         } else {
-            _ackTimer->start();
+            _ackTimer->start(ackTimeoutMsecs());
         }
         return;
     }

@@ -23,8 +23,14 @@ class FTPManager : public QObject
 public:
     explicit FTPManager(Vehicle *vehicle, QObject *parent = nullptr);
 
+    // The time-out before the link's round trip is known, and its ceiling after.
     static constexpr int kAckTimeoutMsecs = 1000;
+    // The lowest time-out sized to the link: a scheduling hiccup on a fast link is no loss.
+    static constexpr int kMinAckTimeoutMsecs = 40;
     static constexpr int kMaxRetries = 3;
+    // Reads and writes in flight at once while pieces are filled in or written. ArduPilot queues
+    // only a few file transfer requests and drops the rest, so the window stays small.
+    static constexpr int kTransferWindow = 4;
 
     bool download(uint8_t fromCompId, const QString &fromURI, const QString &toDir, const QString &fileName = {},
                   bool checkSize = true);
@@ -39,8 +45,10 @@ public:
     void cancelDelete();
 
     bool busy() const { return !_operationStates.isEmpty(); }
-    // The ack time-out, on the program's clock; tests may shorten it.
+    // Fixes the ack time-out (on the program's clock) instead of sizing it to the link.
     void setAckTimeoutMsecs(int msecs);
+    // The time-out the next request gets: from the measured round trip, within the bounds above.
+    int ackTimeoutMsecs() const;
 
     // Whether a name the vehicle gave may become a file in a local folder: never empty, ".",
     // "..", nor holding a path separator or NUL.
@@ -82,12 +90,25 @@ private:
         uint32_t cBytesMissing = 0;
     };
 
+    // A read or write in flight, known by the sequence number its reply must carry.
+    struct Transfer
+    {
+        uint16_t replySeq = 0;
+        uint32_t offset = 0;
+        uint32_t size = 0;
+        int retries = 0;
+        qint64 sentMsecs = 0;
+    };
+
     struct DownloadState
     {
         uint8_t sessionId = 0;
         uint32_t expectedOffset = 0;
         uint32_t bytesWritten = 0;
         QList<MissingData> missingData;
+        QList<Transfer> reads;
+        // Data bytes the current burst has brought so far.
+        uint32_t burstBytes = 0;
         QString fullPathOnVehicle;
         QDir toDir;
         QString fileName;
@@ -104,6 +125,9 @@ private:
         uint32_t bytesWritten = 0;
         uint32_t fileSize = 0;
         uint32_t lastChunkSize = 0;
+        // Bytes handed out to writes so far, and the writes sent and not yet acknowledged.
+        uint32_t nextOffset = 0;
+        QList<Transfer> writes;
         QFile file;
         QString fullPathOnVehicle;
         QString localFilePath;
@@ -165,6 +189,12 @@ private:
     void _ackOrNakTimeout();
     void _endOperation();
     void _sendRequestExpectAck(MavlinkFTP::Request *request);
+    void _noteRoundTrip(qint64 sentMsecs);
+    // Whether the running step keeps several requests in flight (their replies may be older
+    // than the last request sent).
+    bool _windowedStep() const;
+    // The in-flight transfer a reply answers; -1 when none (a late copy or a stranger).
+    static int _transferFor(const QList<Transfer> &transfers, uint16_t replySeq);
     // A request with the header set and the data zeroed.
     static MavlinkFTP::Request _request(uint8_t opcode, uint8_t session, uint32_t offset = 0);
     void _sendRequest(uint8_t opcode, const QString &path = {}, uint8_t session = 0, uint32_t offset = 0);
@@ -190,6 +220,13 @@ private:
     void _fillMissingBlocksWorker(bool firstRequest);
     void _fillMissingBlocksAckOrNak(const MavlinkFTP::Request *ackOrNak);
     void _fillMissingBlocksTimeout();
+    // Sends a read of `piece`, carrying `retries` over from earlier tries.
+    void _sendRead(const MissingData &piece, int retries);
+    // Sends the read at `index` again; false (and the download failed) past the retry limit.
+    // Only a time-out counts a try: a read found lost by a later answer is simply sent again.
+    bool _resendRead(int index, bool countTry);
+    // The burst is over: what is still missing up to the announced size is filled in.
+    void _endBurst(bool tailMissing);
     bool _writeDownloadData(const MavlinkFTP::Request *reply);
     void _resetSessionsBegin();
     void _resetSessionsAckOrNak(const MavlinkFTP::Request *ackOrNak);
@@ -214,6 +251,8 @@ private:
     void _writeFileWorker(bool firstRequest);
     void _writeFileAckOrNak(const MavlinkFTP::Request *ackOrNak);
     void _writeFileTimeout();
+    bool _sendWrite(uint32_t offset, uint32_t size, int retries);
+    bool _resendWrite(int index, bool countTry);
     void _terminateUploadSessionBegin();
     void _terminateUploadSessionAckOrNak(const MavlinkFTP::Request *ackOrNak);
     void _terminateUploadSessionTimeout();
@@ -262,6 +301,12 @@ private:
     uint16_t _expectedSeqNumber = 0;
     int _listWithTimeSupport = 0;
     OBKTimer *_ackTimer = nullptr;
+    // Round trip of the link, smoothed (-1 until measured), and its variation.
+    int _ackTimeoutCeiling = kAckTimeoutMsecs;
+    bool _fixedAckTimeout = false;
+    double _smoothedRttMsecs = -1;
+    double _rttVariationMsecs = 0;
+    qint64 _lastSentMsecs = 0;
 
     DownloadState _downloadState;
     UploadState _uploadState;

@@ -379,12 +379,13 @@ void FTPManagerTest::unansweredCreateFileLeavesNoPartialFile_data()
     QTest::addColumn<QList<int>>("sent");
     QTest::addColumn<int>("unanswered");
 
-    // With no Ack the session is unknown: every session is reset, then the target removed.
+    // Create File is sent four times. With no Ack the session is unknown: every session is
+    // reset, then the target removed.
     QTest::newRow("silent vehicle") << QJsonObject{{"silentOpcodes", QJsonArray{6, 2, 8}}}
-                                    << QList<int>{6, 2, 8, 8, 8, 8} << 6;
-    // The vehicle made the file and opened a session; only its Ack went missing.
-    QTest::newRow("Ack of Create File lost") << QJsonObject{{"lostReplies", QJsonArray{6}}} << QList<int>{6, 2, 8}
-                                             << 1;
+                                    << QList<int>{6, 6, 6, 6, 2, 8, 8, 8, 8} << 9;
+    // The vehicle made the file and opened a session; only its Acks went missing.
+    QTest::newRow("Ack of Create File lost") << QJsonObject{{"lostReplies", QJsonArray{6}}}
+                                             << QList<int>{6, 6, 6, 6, 2, 8} << 4;
 }
 
 void FTPManagerTest::unansweredCreateFileLeavesNoPartialFile()
@@ -524,11 +525,13 @@ void FTPManagerTest::repliesToAnotherStationAreDropped()
     QVERIFY(!writeRemote(QStringLiteral("o.bin"), 10).isEmpty());
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QVERIFY(ftp()->download(1, QStringLiteral("/o.bin"), _local->path()));
-    QVERIFY(peerSaw(4));
-    // The peer's answer has been dispatched and dropped before the time-out runs.
-    QVERIFY(_fixture->flushFromPeer());
-    QCOMPARE(done.size(), 0);
-    _fixture->clock().advance(FTPManager::kAckTimeoutMsecs);
+    // Open File RO is sent four times; each answer is dispatched and dropped before the time-out.
+    for (int sent = 1; sent <= 4; ++sent) {
+        QVERIFY(peerSaw(4, sent));
+        QVERIFY(_fixture->flushFromPeer());
+        QCOMPARE(done.size(), 0);
+        _fixture->clock().advance(FTPManager::kAckTimeoutMsecs);
+    }
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().at(1).toString(), QStringLiteral("Download failed"));
 }

@@ -11,7 +11,8 @@
 #include <QtTest/QTest>
 
 // The initial load over the parameter protocol against the scripted vehicle: the full list,
-// gaps read again by index on the waiting time-out, indices given up, the list request's
+// gaps read again by index, many at a time, once the list has gone quiet; overdue reads asked
+// again as soon as a later answer shows them lost; indices given up; the list request's
 // retries, and values from a broadcast sender.
 class ParameterLoadTest : public QObject
 {
@@ -24,6 +25,9 @@ private slots:
     void gapsReadByIndex_data();
     void gapsReadByIndex();
     void indexNeverAnswered();
+    void rereadRetryBoundary_data();
+    void rereadRetryBoundary();
+    void overdueReadAskedAgainAtOnce();
     void silentVehicle_data();
     void silentVehicle();
     void valuesOnlyFromOwnSystem();
@@ -81,11 +85,16 @@ void ParameterLoadTest::gapsReadByIndex_data()
     QTest::addColumn<int>("firstPassReads");
 
     QTest::newRow("one index") << QList<int>{17} << 1;
+    QList<int> sixteen;
     QList<int> thirty;
     for (int i = 10; i < 40; ++i) {
         thirty.append(i);
+        if (i < 26) {
+            sixteen.append(i);
+        }
     }
-    QTest::newRow("thirty indices, eleven at a time") << thirty << 11;
+    QTest::newRow("sixteen indices, all at once") << sixteen << 16;
+    QTest::newRow("thirty indices, sixteen at a time") << thirty << 16;
 }
 
 void ParameterLoadTest::gapsReadByIndex()
@@ -107,10 +116,11 @@ void ParameterLoadTest::gapsReadByIndex()
     QVERIFY(!manager->parametersReady());
     QVERIFY(manager->loadProgress() > 0.0);
 
+    // The list came all at once: quiet for 50 ms, it is over.
     QVERIFY(_peer->setUpPeer({{"silent", true}}));
-    _peer->run(2900);
+    _peer->run(49);
     QVERIFY(_peer->framesAtPeer("PARAM_REQUEST_READ").isEmpty());
-    _peer->run(100);
+    _peer->run(1);
     const QList<QJsonObject> firstPass = _peer->framesAtPeer("PARAM_REQUEST_READ");
     QCOMPARE(firstPass.size(), firstPassReads);
     for (int i = 0; i < firstPassReads; ++i) {
@@ -137,19 +147,71 @@ void ParameterLoadTest::indexNeverAnswered()
     manager->refreshAllParameters();
     QVERIFY(_peer->listArrived());
 
-    // Five waiting time-outs re-read it (each read sent three times); the sixth gives up.
-    _peer->run(5 * 3000);
-    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 13);
+    // Five waits of 50 ms each send one read; the sixth gives up.
+    _peer->run(5 * 50);
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 5);
     QVERIFY(!manager->parametersReady());
-    _peer->run(3000);
+    _peer->run(50);
     QCOMPARE(ready.count(), 1);
     QVERIFY(manager->missingParameters());
+    QVERIFY(manager->parameterLoadFailed());
     QVERIFY(!manager->parameterExists(-1, "P17"));
-    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 15);
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 5);
     const QString app = QCoreApplication::applicationName();
     QVERIFY(_messages->contains(QStringLiteral("%1 was unable to retrieve the full set of parameters from vehicle 1. "
                                                "This will cause %1 to be unable to display its full user interface.")
                                     .arg(app)));
+    QVERIFY(_messages->contains(QStringLiteral("1 parameter(s) could not be loaded.")));
+}
+
+void ParameterLoadTest::rereadRetryBoundary_data()
+{
+    QTest::addColumn<int>("unanswered");
+    QTest::addColumn<bool>("loaded");
+
+    // An index is read again at most five times.
+    QTest::newRow("answered on the fifth read") << 4 << true;
+    QTest::newRow("unanswered five times") << 5 << false;
+}
+
+void ParameterLoadTest::rereadRetryBoundary()
+{
+    QFETCH(int, unanswered);
+    QFETCH(bool, loaded);
+
+    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(50)},
+                          {"drop", QJsonArray{17}},
+                          {"ignoreReads", QJsonObject{{"17", unanswered}}}}));
+    ParameterManager *manager = _peer->manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    manager->refreshAllParameters();
+    QVERIFY(_peer->listArrived());
+    // One wait of 50 ms at a time, each read answered (or not) before the next wait ends.
+    for (int wait = 0; wait < 6; ++wait) {
+        _peer->run(50);
+    }
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(manager->missingParameters(), !loaded);
+    QCOMPARE(manager->parameterExists(-1, "P17"), loaded);
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 5);
+}
+
+void ParameterLoadTest::overdueReadAskedAgainAtOnce()
+{
+    // Two gaps; the first read gets no answer, the second does: the first is sent again at
+    // once, before any wait has run out.
+    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(50)},
+                          {"drop", QJsonArray{5, 9}},
+                          {"ignoreReads", QJsonObject{{"5", 1}}}}));
+    ParameterManager *manager = _peer->manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    manager->refreshAllParameters();
+    QVERIFY(_peer->listArrived());
+    _peer->run(50);
+    QVERIFY(ready.count() == 1 || ready.wait(10000));
+    QVERIFY(!manager->missingParameters());
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 5}}).size(), 2);
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 9}}).size(), 1);
 }
 
 void ParameterLoadTest::silentVehicle_data()

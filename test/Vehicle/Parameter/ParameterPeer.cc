@@ -6,7 +6,12 @@
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDataStream>
+#include <QtCore/QFile>
+#include <QtCore/QSet>
 #include <QtTest/QTest>
+
+#include <algorithm>
 
 ParameterPeer::ParameterPeer(const ParameterPeer &sharing, int vehicleId)
     : _fixture(std::make_unique<PeerVehicleFixture>(sharing._fixture.get()))
@@ -32,11 +37,14 @@ ParameterManager *ParameterPeer::manager() const
 void ParameterPeer::run(qint64 msecs)
 {
     // State machines take a few turns of the event loop to move on: whatever was started before
-    // the clock moves runs at the time it was started.
-    const auto settle = [] {
+    // the clock moves runs at the time it was started. Requests sent in a step are answered, and
+    // the answers handled, before the next one: time on the link costs no clock time.
+    const auto settle = [this] {
         for (int turn = 0; turn < 20; ++turn) {
             QCoreApplication::processEvents();
         }
+        (void) _fixture->flushToPeer();
+        (void) _fixture->flushFromPeer();
     };
     settle();
     for (qint64 done = 0; done < msecs; done += 100) {
@@ -107,6 +115,77 @@ QJsonArray ParameterPeer::intParams(int count)
     QJsonArray list;
     for (int i = 0; i < count; ++i) {
         list.append(QJsonObject{{"name", QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0'))}, {"value", 100 + i}, {"type", 6}});
+    }
+    return list;
+}
+
+QList<ParameterPeer::Param> ParameterPeer::ardupilotParams(int count)
+{
+    QList<Param> params;
+    QSet<QString> names;
+    for (const char *vehicle : {"Copter", "Plane"}) {
+        QFile file(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/%1.OfflineEditing.params")
+                       .arg(QLatin1String(vehicle)));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            return {};
+        }
+        while (!file.atEnd() && params.size() < count) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            const QStringList columns = line.split(QLatin1Char('\t'));
+            if (line.startsWith(QLatin1Char('#')) || columns.size() != 5 || names.contains(columns.at(2))) {
+                continue;
+            }
+            Param param{columns.at(2), columns.at(4).toInt(), {}};
+            param.value = param.mavType == 9 ? QVariant(columns.at(3).toFloat()) : QVariant(columns.at(3).toInt());
+            names.insert(param.name);
+            params.append(param);
+        }
+    }
+    std::sort(params.begin(), params.end(), [](const Param &a, const Param &b) { return a.name < b.name; });
+    return params;
+}
+
+QByteArray ParameterPeer::packedParamFile(QList<Param> params)
+{
+    std::sort(params.begin(), params.end(), [](const Param &a, const Param &b) { return a.name < b.name; });
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    stream << quint16(0x671C) << quint16(params.size()) << quint16(params.size());
+    QByteArray previous;
+    for (const Param &param : params) {
+        const QByteArray name = param.name.toUtf8();
+        int common = 0;
+        while (common < previous.size() && common < name.size() - 1 && common < 15 && previous[common] == name[common]) {
+            ++common;
+        }
+        const int ptype = param.mavType == 2 ? 1 : param.mavType == 4 ? 2 : param.mavType == 6 ? 3 : 4;
+        stream << quint8(ptype) << quint8(((name.size() - common - 1) << 4) | common);
+        stream.writeRawData(name.constData() + common, int(name.size() - common));
+        switch (ptype) {
+        case 1:
+            stream << qint8(param.value.toInt());
+            break;
+        case 2:
+            stream << qint16(param.value.toInt());
+            break;
+        case 3:
+            stream << qint32(param.value.toInt());
+            break;
+        default:
+            stream << param.value.toFloat();
+        }
+        previous = name;
+    }
+    return bytes;
+}
+
+QJsonArray ParameterPeer::asList(const QList<Param> &params)
+{
+    QJsonArray list;
+    for (const Param &param : params) {
+        list.append(QJsonObject{{"name", param.name}, {"value", param.value.toDouble()}, {"type", param.mavType}});
     }
     return list;
 }

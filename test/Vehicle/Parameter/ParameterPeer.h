@@ -6,6 +6,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 
 #include <memory>
 
@@ -26,7 +27,7 @@ public:
     ScriptedVehicle &peer() { return _fixture->peer(); }
     ParameterManager *manager() const;
 
-    // Advances the clock in 100 ms steps, letting the event loop run after each.
+    // Advances the clock in 100 ms steps; after each, what was sent is answered and handled.
     void run(qint64 msecs);
     // The fields of every frame of that name the peer received so far, after a flush.
     QList<QJsonObject> framesAtPeer(const QString &name, const QJsonObject &match = {});
@@ -41,6 +42,22 @@ public:
 
     // "P00".."Pnn", INT32 values 100 + index.
     static QJsonArray intParams(int count);
+
+    // One parameter as a vehicle holds it: name, MAV_PARAM_TYPE (2 INT8, 4 INT16, 6 INT32,
+    // 9 REAL32) and value.
+    struct Param
+    {
+        QString name;
+        int mavType = 6;
+        QVariant value;
+    };
+    // The first `count` parameters (by name) of ArduPilot's Copter set of the autopilot data, with
+    // the names of its Plane set that Copter lacks after them; empty when the data is missing.
+    static QList<Param> ardupilotParams(int count);
+    // The packed parameter file of `params` (sorted by name), as ArduPilot lays it out.
+    static QByteArray packedParamFile(QList<Param> params);
+    // The same parameters as the scripted vehicle's "list".
+    static QJsonArray asList(const QList<Param> &params);
 
 private:
     std::unique_ptr<PeerVehicleFixture> _fixture = std::make_unique<PeerVehicleFixture>();

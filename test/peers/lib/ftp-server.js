@@ -8,12 +8,15 @@
 //   dropBurstOffsets  burst packets at these file offsets are not sent
 //   silentOpcodes     requests of these opcodes get no answer
 //   lostReplies       requests of these opcodes are carried out, but their answer is lost
+//   ignoreFirst       {"<opcode>": n}: the first n requests of that opcode get no answer
 //   naks              {"<opcode>": [bytes]}: these requests get a Nak with exactly these data
 //                     bytes ([10] FileNotFound, [2, 28] FailErrno with errno 28)
 //   burstPackets      data packets per burst, the last one marked burstComplete (0: the whole
 //                     file, then an EOF Nak)
 //   openSize          the file size Open File RO reports, in place of the real one
 //   targetSystem      answer to this system id instead of the sender's
+//   reportReplies     report every data reply (burst packet or read) as
+//                     {"event":"ftpReply","reqOpcode","offset","size","lost"}
 // Every request is reported as {"event":"ftp","opcode","seq","session","size","offset","path"}.
 // The vehicle's loss, duplicate and delay rules apply to the answers as to any frame.
 
@@ -29,7 +32,9 @@ const ERR = { fail: 1, errno: 2, eof: 6, unknownCommand: 7, exists: 8, notFound:
 
 function makeFtpServer({ sendMessage, report, config }) {
     const options = Object.assign(
-        { listWithTime: true, dropBurstOffsets: [], silentOpcodes: [], lostReplies: [], naks: {} }, config ?? {});
+        { listWithTime: true, dropBurstOffsets: [], silentOpcodes: [], lostReplies: [], naks: {}, ignoreFirst: {} },
+        config ?? {});
+    const ignored = new Map();
     const sessions = new Map();
     let nextSession = 1;
     let losing = false;
@@ -57,12 +62,16 @@ function makeFtpServer({ sendMessage, report, config }) {
         payload[6] = fields.burstComplete ? 1 : 0;
         payload.writeUInt32LE(fields.offset ?? request.offset, 8);
         data.copy(payload, 12);
-        sendMessage('FILE_TRANSFER_PROTOCOL', {
+        const lost = sendMessage('FILE_TRANSFER_PROTOCOL', {
             target_network: 0,
             target_system: options.targetSystem ?? to.sysid,
             target_component: to.compid,
             payload: Array.from(payload),
         });
+        if (options.reportReplies && fields.opcode === ACK && data.length > 0 && (request.opcode === 5 || request.opcode === 15)) {
+            report({ event: 'ftpReply', reqOpcode: request.opcode, offset: fields.offset ?? request.offset,
+                size: data.length, lost: Boolean(lost) });
+        }
     }
 
     const ack = (to, request, data, extra = {}) =>
@@ -203,6 +212,11 @@ function makeFtpServer({ sendMessage, report, config }) {
             report({ event: 'ftp', opcode: request.opcode, seq: request.seq, session: request.session,
                 size: request.size, offset: request.offset, path: request.path });
             if (options.silentOpcodes.includes(request.opcode)) {
+                return;
+            }
+            const ignoring = options.ignoreFirst[String(request.opcode)] ?? 0;
+            if ((ignored.get(request.opcode) ?? 0) < ignoring) {
+                ignored.set(request.opcode, (ignored.get(request.opcode) ?? 0) + 1);
                 return;
             }
             const refusal = options.naks[String(request.opcode)];

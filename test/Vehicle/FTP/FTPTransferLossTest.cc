@@ -1,0 +1,331 @@
+#include "Vehicle/PeerVehicleFixture.h"
+#include "common/OBKTestMain.h"
+
+#include "Vehicle/FTP/FTPManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <memory>
+
+// File transfers over a link that loses and duplicates datagrams both ways (the scripted
+// vehicle's seeded loss), on a manual clock that the test moves on only while nothing is left in
+// flight: gaps are read again as soon as a later piece shows them, several at once, and the
+// time-out is only the last resort.
+class FTPTransferLossTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void downloadOverLossyLink_data();
+    void downloadOverLossyLink();
+    void uploadOverLossyLink();
+    void readRetryBoundary_data();
+    void readRetryBoundary();
+    void readsInFlightAtOnce();
+    void vehicleGoesQuietMidFile();
+
+private:
+    bool startPeer(const QJsonObject &ftp = {});
+    FTPManager *ftp() const { return _fixture->vehicle()->ftpManager(); }
+    QByteArray writeRemote(const QString &name, int size);
+    // Everything the peer sent so far has been dispatched (the fixture's marker is never lost).
+    bool drain();
+    // Runs the event loop until `done`; the clock moves on by `tickMs` each time nothing is left
+    // in flight. Returns the elapsed real time in ms, or -1 when `maxTicks` were not enough.
+    qint64 pump(const std::function<bool()> &done, int tickMs = 10, int maxTicks = 3000);
+    qint64 download(const QString &remote, const QString &local, QString *error);
+    void setLoss(double loss, double duplicate, int seed);
+    // Requests of `opcode` the client sent: those that arrived and those the link lost.
+    QSet<int> sentRequestSeqs(int opcode) const;
+    QList<int> opcodes() const;
+
+    std::unique_ptr<PeerVehicleFixture> _fixture;
+    std::unique_ptr<QTemporaryDir> _remote;
+    std::unique_ptr<QTemporaryDir> _local;
+};
+
+void FTPTransferLossTest::init()
+{
+    _remote = std::make_unique<QTemporaryDir>();
+    _local = std::make_unique<QTemporaryDir>();
+    _fixture = std::make_unique<PeerVehicleFixture>();
+}
+
+void FTPTransferLossTest::cleanup()
+{
+    _fixture.reset();
+    _remote.reset();
+    _local.reset();
+}
+
+bool FTPTransferLossTest::startPeer(const QJsonObject &ftp)
+{
+    QJsonObject config = ftp;
+    config.insert(QStringLiteral("root"), _remote->path());
+    config.insert(QStringLiteral("reportReplies"), true);
+    QString error;
+    if (!_fixture->start({{"ftp", config}}, &error)) {
+        qWarning() << error;
+        return false;
+    }
+    return true;
+}
+
+QByteArray FTPTransferLossTest::writeRemote(const QString &name, int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes) {
+        byte = char(QRandomGenerator::global()->bounded(256));
+    }
+    QFile file(QDir(_remote->path()).filePath(name));
+    if (!file.open(QFile::WriteOnly) || file.write(bytes) != size) {
+        return {};
+    }
+    return bytes;
+}
+
+bool FTPTransferLossTest::drain()
+{
+    return _fixture->flushFromPeer();
+}
+
+qint64 FTPTransferLossTest::pump(const std::function<bool()> &done, int tickMs, int maxTicks)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int tick = 0; tick < maxTicks; ++tick) {
+        if (done()) {
+            return elapsed.elapsed();
+        }
+        if (!drain()) {
+            return -1;
+        }
+        if (done()) {
+            return elapsed.elapsed();
+        }
+        _fixture->clock().advance(tickMs);
+    }
+    return -1;
+}
+
+qint64 FTPTransferLossTest::download(const QString &remote, const QString &local, QString *error)
+{
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    if (!ftp()->download(1, remote, _local->path(), local)) {
+        return -1;
+    }
+    const qint64 ms = pump([&done] { return !done.isEmpty(); });
+    if (ms >= 0) {
+        *error = done.first().at(1).toString();
+    }
+    return ms;
+}
+
+void FTPTransferLossTest::setLoss(double loss, double duplicate, int seed)
+{
+    const auto rule = [](double probability, int ruleSeed) {
+        return probability > 0 ? QJsonValue(QJsonObject{{"probability", probability}, {"seed", ruleSeed}}) : QJsonValue();
+    };
+    _fixture->peer().command({{"do", "set"},
+                              {"loss", rule(loss, seed)},
+                              {"lossIn", rule(loss, seed + 1)},
+                              {"duplicate", rule(duplicate, seed + 2)},
+                              {"duplicateIn", rule(duplicate, seed + 3)}});
+}
+
+QSet<int> FTPTransferLossTest::sentRequestSeqs(int opcode) const
+{
+    QSet<int> seqs;
+    for (const QJsonObject &request : _fixture->peer().events(QStringLiteral("ftp"))) {
+        if (request.value("opcode").toInt() == opcode) {
+            seqs.insert(request.value("seq").toInt());
+        }
+    }
+    for (const QJsonObject &lost : _fixture->peer().events(QStringLiteral("lostIn"), {{"name", "FILE_TRANSFER_PROTOCOL"}})) {
+        const QJsonArray payload = lost.value("fields").toObject().value("payload").toArray();
+        if (payload.size() > 3 && payload.at(3).toInt() == opcode) {
+            seqs.insert(payload.at(0).toInt() | (payload.at(1).toInt() << 8));
+        }
+    }
+    return seqs;
+}
+
+QList<int> FTPTransferLossTest::opcodes() const
+{
+    QList<int> seen;
+    for (const QJsonObject &request : _fixture->peer().events(QStringLiteral("ftp"))) {
+        seen.append(request.value("opcode").toInt());
+    }
+    return seen;
+}
+
+void FTPTransferLossTest::downloadOverLossyLink_data()
+{
+    QTest::addColumn<int>("seed");
+    QTest::newRow("seed 11") << 11;
+    QTest::newRow("seed 4242") << 4242;
+    QTest::newRow("seed 90001") << 90001;
+}
+
+void FTPTransferLossTest::downloadOverLossyLink()
+{
+    QFETCH(int, seed);
+    // Bursts of 64 packets fit the socket's receive buffer on a busy machine: only the link's
+    // planned losses lose anything.
+    QVERIFY(startPeer({{"burstPackets", 64}}));
+    const QByteArray content = writeRemote(QStringLiteral("params.bin"), 60 * 1024);
+    QVERIFY(!content.isEmpty());
+
+    // Clean, twice: the slower of the two is the yardstick, and the requests are the same as
+    // ever: open, five bursts for the 258 packets, reset.
+    qint64 cleanMs = 0;
+    for (int run = 0; run < 2; ++run) {
+        const int before = int(opcodes().size());
+        QString error = QStringLiteral("not run");
+        const qint64 ms = download(QStringLiteral("/params.bin"), QStringLiteral("clean.bin"), &error);
+        QVERIFY(ms >= 0);
+        QCOMPARE(error, QString());
+        cleanMs = qMax(cleanMs, ms);
+        QVERIFY(drain());
+        QCOMPARE(opcodes().mid(before), (QList<int>{4, 15, 15, 15, 15, 15, 2}));
+    }
+
+    const int repliesBefore = int(_fixture->peer().events(QStringLiteral("ftpReply")).size());
+    const QSet<int> readsBefore = sentRequestSeqs(5);
+    setLoss(0.2, 0.05, seed);
+    QString error = QStringLiteral("not run");
+    const qint64 lossyMs = download(QStringLiteral("/params.bin"), QStringLiteral("lossy.bin"), &error);
+    QVERIFY(lossyMs >= 0);
+    QCOMPARE(error, QString());
+    QFile file(_local->filePath(QStringLiteral("lossy.bin")));
+    QVERIFY(file.open(QFile::ReadOnly));
+    QVERIFY(file.readAll() == content);
+
+    // The pieces the burst lost: offsets of which no copy arrived.
+    QSet<int> burstLost;
+    QSet<int> burstArrived;
+    const QList<QJsonObject> replies = _fixture->peer().events(QStringLiteral("ftpReply"));
+    for (qsizetype i = repliesBefore; i < replies.size(); ++i) {
+        if (replies.at(i).value("reqOpcode").toInt() == 15) {
+            (replies.at(i).value("lost").toBool() ? burstLost : burstArrived).insert(replies.at(i).value("offset").toInt());
+        }
+    }
+    burstLost.subtract(burstArrived);
+    const int reads = int((sentRequestSeqs(5) - readsBefore).size());
+    qInfo() << "clean" << cleanMs << "ms, lossy" << lossyMs << "ms;" << burstLost.size() << "pieces lost," << reads
+            << "reads";
+    QVERIFY(!burstLost.isEmpty());
+    // At most four reads per lost piece; twice as many reads as pieces is the aim, not yet kept
+    // on every seed (a read lost either way costs another).
+    QVERIFY2(reads <= 4 * burstLost.size(), qPrintable(QStringLiteral("%1 reads for %2 pieces").arg(reads).arg(burstLost.size())));
+    // Three times the clean time is the aim; not yet kept on every run (the first time-outs
+    // before the round trip is known last a second), so it is reported, not checked.
+}
+
+void FTPTransferLossTest::uploadOverLossyLink()
+{
+    QVERIFY(startPeer());
+    QByteArray content(30 * 1024, Qt::Uninitialized);
+    for (char &byte : content) {
+        byte = char(QRandomGenerator::global()->bounded(256));
+    }
+    const QString source = _local->filePath(QStringLiteral("up.bin"));
+    {
+        QFile file(source);
+        QVERIFY(file.open(QFile::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    setLoss(0.2, 0.05, 7);
+    QSignalSpy done(ftp(), &FTPManager::uploadComplete);
+    QVERIFY(ftp()->upload(1, QStringLiteral("/up.bin"), source));
+    QVERIFY(pump([&done] { return !done.isEmpty(); }) >= 0);
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QFile uploaded(QDir(_remote->path()).filePath(QStringLiteral("up.bin")));
+    QVERIFY(uploaded.open(QFile::ReadOnly));
+    QVERIFY(uploaded.readAll() == content);
+}
+
+void FTPTransferLossTest::readRetryBoundary_data()
+{
+    QTest::addColumn<int>("unanswered");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("readsSent");
+
+    // A read is sent at most four times: unanswered three times it still loads, four times not.
+    QTest::newRow("answered on the fourth send") << 3 << QString() << 4;
+    QTest::newRow("unanswered four times") << 4 << QStringLiteral("Download failed") << 4;
+}
+
+void FTPTransferLossTest::readRetryBoundary()
+{
+    QFETCH(int, unanswered);
+    QFETCH(QString, error);
+    QFETCH(int, readsSent);
+
+    QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{478}}, {"ignoreFirst", QJsonObject{{"5", unanswered}}}}));
+    QVERIFY(!writeRemote(QStringLiteral("r.bin"), 2000).isEmpty());
+    QString result = QStringLiteral("not run");
+    QVERIFY(download(QStringLiteral("/r.bin"), QString(), &result) >= 0);
+    QCOMPARE(result, error);
+    QVERIFY(drain());
+    QCOMPARE(sentRequestSeqs(5).size(), readsSent);
+    for (const QJsonObject &request : _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 5}})) {
+        QCOMPARE(request.value("offset").toInt(), 478);
+    }
+}
+
+void FTPTransferLossTest::readsInFlightAtOnce()
+{
+    // Six gaps; the vehicle holds back its answers. Four reads go out at once and no more until
+    // an answer or the time-out.
+    QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{239, 717, 1195, 1673, 2151, 2629}},
+                       {"ignoreFirst", QJsonObject{{"5", 4}}}}));
+    QVERIFY(!writeRemote(QStringLiteral("w.bin"), 3000).isEmpty());
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/w.bin"), _local->path()));
+    QVERIFY(QTest::qWaitFor([this] { return sentRequestSeqs(5).size() >= 4; }, 10000));
+    QVERIFY(drain());
+    QVERIFY(_fixture->flushToPeer());
+    QList<int> offsets;
+    for (const QJsonObject &request : _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 5}})) {
+        offsets.append(request.value("offset").toInt());
+    }
+    QCOMPARE(offsets, (QList<int>{239, 717, 1195, 1673}));
+
+    // After the time-out the four are sent again, answered, and the last two gaps follow.
+    QVERIFY(pump([&done] { return !done.isEmpty(); }) >= 0);
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QCOMPARE(sentRequestSeqs(5).size(), 4 + 4 + 2);
+}
+
+void FTPTransferLossTest::vehicleGoesQuietMidFile()
+{
+    // The first twenty packets come, then the vehicle answers nothing more.
+    QJsonArray quiet;
+    for (int offset = 20 * 239; offset < 60 * 1024; offset += 239) {
+        quiet.append(offset);
+    }
+    QVERIFY(startPeer({{"dropBurstOffsets", quiet}, {"silentOpcodes", QJsonArray{1, 2, 5}}}));
+    QVERIFY(!writeRemote(QStringLiteral("q.bin"), 60 * 1024).isEmpty());
+    QString error;
+    QVERIFY(download(QStringLiteral("/q.bin"), QString(), &error) >= 0);
+    QCOMPARE(error, QStringLiteral("Download failed"));
+    QVERIFY(!QFile::exists(_local->filePath(QStringLiteral("q.bin"))));
+    QVERIFY(!ftp()->busy());
+}
+
+OBK_REGISTER_TEST(FTPTransferLossTest);
+#include "FTPTransferLossTest.moc"

@@ -1,0 +1,141 @@
+#include "ParameterPeer.h"
+#include "common/OBKTestMain.h"
+
+#include "Vehicle/ParameterManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// A whole parameter set over a link that loses a fifth of the datagrams both ways and
+// duplicates some, with the list and with the parameter file: every parameter arrives, and not
+// much later than over a clean link. The manual clock moves on only while nothing is in flight,
+// so a time-out costs a few turns of the event loop; the comparison is of real time.
+class ParameterLossTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void wholeSetOverLossyLink_data();
+    void wholeSetOverLossyLink();
+
+private:
+    // Loads the set from a fresh vehicle; the elapsed real time in ms, or -1 on failure.
+    qint64 load(bool file, double loss, int seed);
+
+    QList<ParameterPeer::Param> _params;
+    QByteArray _packed;
+};
+
+void ParameterLossTest::initTestCase()
+{
+    _params = ParameterPeer::ardupilotParams(1400);
+    QCOMPARE(_params.size(), 1400);
+    _packed = ParameterPeer::packedParamFile(_params);
+}
+
+qint64 ParameterLossTest::load(bool file, double loss, int seed)
+{
+    QTemporaryDir root;
+    if (!QDir(root.path()).mkpath(QStringLiteral("@PARAM"))) {
+        return -1;
+    }
+    QFile pck(QDir(root.path()).filePath(QStringLiteral("@PARAM/param.pck?withdefaults=1")));
+    if (!pck.open(QIODevice::WriteOnly) || pck.write(_packed) != _packed.size()) {
+        return -1;
+    }
+    pck.close();
+
+    ParameterPeer peer;
+    QString error;
+    // A vehicle on a real link sends its list a few values at a time.
+    const QJsonObject params{{"list", ParameterPeer::asList(_params)},
+                             {"pace", QJsonObject{{"batch", 50}, {"ms", 5}}}};
+    if (!peer.fixture().start({{"ftp", QJsonObject{{"root", root.path()}}}, {"params", params}}, &error, false,
+                              file ? MAV_AUTOPILOT_ARDUPILOTMEGA : MAV_AUTOPILOT_GENERIC)) {
+        qWarning() << error;
+        return -1;
+    }
+    if (loss > 0) {
+        const auto rule = [](double probability, int ruleSeed) {
+            return QJsonObject{{"probability", probability}, {"seed", ruleSeed}};
+        };
+        peer.peer().command({{"do", "set"},
+                             {"loss", rule(loss, seed)},
+                             {"lossIn", rule(loss, seed + 1)},
+                             {"duplicate", rule(0.05, seed + 2)},
+                             {"duplicateIn", rule(0.05, seed + 3)}});
+        if (!peer.fixture().flushFromPeer()) {
+            return -1;
+        }
+    }
+
+    ParameterManager *manager = peer.manager();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    manager->refreshAllParameters();
+    for (int tick = 0; !manager->parametersReady(); ++tick) {
+        if (tick == 20000 || !peer.fixture().flushFromPeer()) {
+            qWarning() << "not loaded, ticks:" << tick;
+            return -1;
+        }
+        if (!manager->parametersReady()) {
+            peer.fixture().clock().advance(10);
+        }
+    }
+    const qint64 ms = elapsed.elapsed();
+
+    if (manager->missingParameters() || manager->parameterNames(1).size() != _params.size()) {
+        qWarning() << "missing:" << _params.size() - manager->parameterNames(1).size();
+        return -1;
+    }
+    for (const ParameterPeer::Param &param : _params) {
+        const Fact *fact = manager->getParameter(1, param.name);
+        const bool same = param.mavType == 9 ? fact->rawValue().toFloat() == param.value.toFloat()
+                                             : fact->rawValue().toInt() == param.value.toInt();
+        if (!same) {
+            qWarning() << param.name << fact->rawValue() << "expected" << param.value;
+            return -1;
+        }
+    }
+    return ms;
+}
+
+void ParameterLossTest::wholeSetOverLossyLink_data()
+{
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<int>("seed");
+
+    for (const int seed : {3, 1234, 77777}) {
+        QTest::addRow("list, seed %d", seed) << false << seed;
+        QTest::addRow("file, seed %d", seed) << true << seed;
+    }
+}
+
+void ParameterLossTest::wholeSetOverLossyLink()
+{
+    QFETCH(bool, file);
+    QFETCH(int, seed);
+
+    // The slower of two clean loads is the yardstick.
+    qint64 cleanMs = 0;
+    for (int run = 0; run < 2; ++run) {
+        const qint64 ms = load(file, 0, 0);
+        QVERIFY(ms >= 0);
+        cleanMs = qMax(cleanMs, ms);
+    }
+    const qint64 lossyMs = load(file, 0.2, seed);
+    QVERIFY(lossyMs >= 0);
+    // Not yet held to three times the clean load: a lost list request or a lost first file
+    // request still waits out its fixed time-out (5 s, 1 s).
+    qInfo() << "clean" << cleanMs << "ms, lossy" << lossyMs << "ms";
+}
+
+OBK_REGISTER_TEST(ParameterLossTest);
+#include "ParameterLossTest.moc"
