@@ -11,8 +11,8 @@ ToolBarIndicator {
     property var vehicle: Orbisk.multiVehicleManager ? Orbisk.multiVehicleManager.activeVehicle : null
 
     readonly property var _radio: vehicle ? vehicle.radioStatus : null
-    readonly property int _lrssi: _radio ? Number(_radio.lrssi.rawValue) : 0
-    readonly property int _rrssi: _radio ? Number(_radio.rrssi.rawValue) : 0
+    readonly property int _lrssi: _radio ? Number(_radio.lrssi.rawValue) || 0 : 0
+    readonly property int _rrssi: _radio ? Number(_radio.rrssi.rawValue) || 0 : 0
     // The weaker end decides; dBm.
     readonly property int _weakest: Math.min(_lrssi, _rrssi)
 

@@ -12,7 +12,7 @@ ToolBarIndicator {
     property var vehicle: Orbisk.multiVehicleManager ? Orbisk.multiVehicleManager.activeVehicle : null
 
     readonly property var _gps: vehicle ? vehicle.gps : null
-    readonly property int _lock: _gps ? Number(_gps.lock.rawValue) : 0
+    readonly property int _lock: _gps ? Number(_gps.lock.rawValue) || 0 : 0
 
     objectName: "gpsIndicator"
     visible: !!vehicle

@@ -141,7 +141,9 @@ Vehicle *MainToolBarXvfbTest::connectVehicle(const QJsonObject &extra)
     if (!_fixture->udpLink(QStringLiteral("Scripted vehicle"), false, &port)) {
         return nullptr;
     }
-    QJsonObject config{{"autopilot", 3}, {"type", 2}, {"baseMode", 1}, {"customMode", kStabilize}, {"target", QJsonObject{{"port", port}}}};
+    // Heartbeats come often: the fixture's clock runs ahead of real time while the tests wait.
+    QJsonObject config{{"autopilot", 3}, {"type", 2}, {"baseMode", 1}, {"customMode", kStabilize}, {"followModes", true}, {"heartbeatMs", 250},
+                       {"target", QJsonObject{{"port", port}}}};
     for (auto it = extra.begin(); it != extra.end(); ++it) {
         config.insert(it.key(), it.value());
     }
@@ -200,7 +202,8 @@ QString MainToolBarXvfbTest::text(const QString &name) const
 
 bool MainToolBarXvfbTest::closeDrawer()
 {
-    QTest::keyClick(_window.get(), Qt::Key_Escape);
+    // A press outside closes it, as an operator does.
+    QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(_window->width() - 5, _window->height() - 5));
     return QTest::qWaitFor([this] { return !drawer()->property("visible").toBool(); }, kWaitMs);
 }
 
@@ -283,7 +286,7 @@ void MainToolBarXvfbTest::flightModeMenuSetsTheMode()
     screenshot(QStringLiteral("flight-mode-menu"));
     // The menu's entries are its items; the one named Loiter is clicked.
     QQuickItem *loiter = nullptr;
-    for (QQuickItem *entry : menu->findChildren<QQuickItem *>()) {
+    for (QQuickItem *entry : _window->findChildren<QQuickItem *>()) {
         if (entry->inherits("QQuickMenuItem") && entry->isVisible()
             && entry->property("text").toString() == QLatin1String("Loiter")) {
             loiter = entry;
@@ -292,10 +295,17 @@ void MainToolBarXvfbTest::flightModeMenuSetsTheMode()
     QVERIFY(loiter);
     XvfbRun::click(loiter);
 
-    const QJsonObject command = _peer->waitForEvent(QStringLiteral("message"),
-                                                    {{"name", "COMMAND_LONG"}, {"command", 176}}, kWaitMs);
-    QVERIFY2(!command.isEmpty(), "no MAV_CMD_DO_SET_MODE at the peer");
-    QCOMPARE(command.value(QStringLiteral("fields")).toObject().value(QStringLiteral("param2")).toDouble(), double(kLoiter));
+    QJsonObject setMode;
+    QVERIFY2(QTest::qWaitFor([&] {
+                 for (const QJsonObject &frame : _peer->events(QStringLiteral("message"), {{"name", "COMMAND_LONG"}})) {
+                     if (frame.value(QStringLiteral("fields")).toObject().value(QStringLiteral("command")).toInt() == 176) {
+                         setMode = frame.value(QStringLiteral("fields")).toObject();
+                     }
+                 }
+                 return !setMode.isEmpty();
+             }, kWaitMs),
+             "no MAV_CMD_DO_SET_MODE at the peer");
+    QCOMPARE(setMode.value(QStringLiteral("param2")).toDouble(), double(kLoiter));
     // The peer follows the command; its next heartbeat carries the mode.
     QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("flightModeIndicator")), QStringLiteral("Loiter"), kWaitMs);
 }
@@ -361,8 +371,12 @@ void MainToolBarXvfbTest::healthFailureAndArmRequest()
     QVERIFY(sensors);
     QCOMPARE(text(QStringLiteral("mainStatusArmedLabel")), QStringLiteral("Disarmed"));
     QCOMPARE(text(QStringLiteral("mainStatusReadyLabel")), QStringLiteral("Not Ready"));
+    // Rows made by a repeater are visual children only: walk the item tree.
     bool listed = false;
-    for (QQuickItem *row : sensors->findChildren<QQuickItem *>()) {
+    QList<QQuickItem *> items{sensors};
+    while (!items.isEmpty()) {
+        QQuickItem *row = items.takeFirst();
+        items += row->childItems();
         listed = listed || (row->isVisible() && row->property("labelText").toString() == failing
                             && row->property("valueText").toString() == QLatin1String("Error"));
     }
