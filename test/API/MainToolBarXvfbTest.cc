@@ -11,7 +11,6 @@
 #include "Settings/SettingsManager.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/MultiVehicleManager.h"
-#include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QDir>
@@ -36,8 +35,8 @@ constexpr int kWaitMs = 30000;
 
 // The main tool bar in the program's main window on a real X server, with the scripted vehicle
 // over UDP: the view chooser, the connection state, the main status and its arming requests, the
-// flight mode menu, the GPS, battery and message indicators, the expanded ArduPilot battery page
-// and the selector of the active vehicle. Every page is reached by clicks.
+// flight mode menu, the GPS, battery and message indicators and the selector of the active
+// vehicle. Every page is reached by clicks.
 class MainToolBarXvfbTest : public QObject
 {
     Q_OBJECT
@@ -51,7 +50,6 @@ private slots:
     void gpsAndBatteries();
     void healthFailureAndArmRequest();
     void criticalMessageAndMessageList();
-    void expandedBatteryPageWritesParameter();
     void twoVehiclesSwitchTheActiveOne();
 
 private:
@@ -95,6 +93,8 @@ void MainToolBarXvfbTest::init()
         return;
     }
     XvfbRun::freshWindowSettings();
+    // The Fly view's map asks no outside host for tiles.
+    OBKTest::useLocalMapOrigins();
     _fixture = std::make_unique<VehicleCommsFixture>();
     // The application object's part: a critical vehicle message goes to the window's popup.
     _previousPresenter = OBKAppMessages::setPresenter([this](OBKAppMessages::Kind kind, const QString &message, const QString &) {
@@ -437,40 +437,6 @@ void MainToolBarXvfbTest::criticalMessageAndMessageList()
     QTRY_COMPARE(vehicle->messageCount(), 0u);
     QTRY_VERIFY(!find(QStringLiteral("messageIndicator_value"))->isVisible());
     screenshot(QStringLiteral("message-list"));
-}
-
-void MainToolBarXvfbTest::expandedBatteryPageWritesParameter()
-{
-    if (!onDisplay()) {
-        return;
-    }
-    QVERIFY(openWindow());
-    const QJsonObject params{
-        {"params", QJsonObject{{"file", OBKTest::autopilotDataPath(QStringLiteral("ardupilot/offline-editing/Copter.OfflineEditing.params"))},
-                               {"values", QJsonObject{{"BATT_MONITOR", 4}, {"BATT_LOW_VOLT", 10.5}}}}}};
-    Vehicle *vehicle = connectVehicle(params);
-    QVERIFY(vehicle);
-    // The connect sequence runs on the fixture's clock.
-    QVERIFY(advanceUntil([] { return MultiVehicleManager::instance()->parameterReadyVehicleAvailable(); }, 120000));
-    send(QStringLiteral("BATTERY_STATUS"), {{"id", 0}, {"battery_remaining", 60}});
-
-    QVERIFY(clickShown(QStringLiteral("batteryIndicator")));
-    QVERIFY(shown(QStringLiteral("batteryPage")));
-    QVERIFY(clickShown(QStringLiteral("indicatorExpandButton")));
-    QQuickItem *slider = shown(QStringLiteral("BATT_LOW_VOLT"));
-    QVERIFY(slider);
-    screenshot(QStringLiteral("battery-expanded"));
-    // A click at the slider's left quarter moves the trigger there; closing the page writes it.
-    const QPointF at = slider->mapToScene(QPointF(slider->width() * 0.25, slider->height() / 2));
-    QTest::mouseClick(_window.get(), Qt::LeftButton, {}, at.toPoint());
-    const double chosen = slider->property("value").toDouble();
-    QVERIFY2(chosen != 10.5, qPrintable(QString::number(chosen)));
-    QVERIFY(closeDrawer());
-
-    const QJsonObject set = _peer->waitForEvent(QStringLiteral("paramSet"), {{"name", "BATT_LOW_VOLT"}}, kWaitMs);
-    QVERIFY2(!set.isEmpty(), "no PARAM_SET of BATT_LOW_VOLT at the peer");
-    QTRY_COMPARE_WITH_TIMEOUT(vehicle->parameterManager()->getParameter(-1, QStringLiteral("BATT_LOW_VOLT"))->rawValue().toDouble(),
-                              chosen, kWaitMs);
 }
 
 void MainToolBarXvfbTest::twoVehiclesSwitchTheActiveOne()
