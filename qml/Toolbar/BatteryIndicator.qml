@@ -20,22 +20,20 @@ ToolBarIndicator {
     readonly property int _threshold2: _settings ? Number(_settings.threshold2.rawValue) : 60
     readonly property bool _consolidate: !!_settings && _settings.consolidateMultipleBatteries.rawValue
     readonly property int _count: _batteries ? _batteries.count : 0
-    // The batteries shown: every one, or the weakest when consolidated.
-    readonly property var _shown: {
-        const list = []
-        for (let i = 0; i < _count; i++) {
-            list.push(_batteries.get(i))
+    readonly property bool _consolidated: _consolidate && _count > 1
+    // The weakest battery, read only while consolidating. The entries' model is a count, so a
+    // new reading changes their bindings, not the entries themselves.
+    readonly property int _weakestIndex: {
+        if (!_consolidated) {
+            return 0
         }
-        if (!_consolidate || list.length < 2) {
-            return list
-        }
-        let weakest = list[0]
-        for (const battery of list) {
-            if (Number(battery.percentRemaining.rawValue) < Number(weakest.percentRemaining.rawValue)) {
-                weakest = battery
+        let weakest = 0
+        for (let i = 1; i < _count; i++) {
+            if (Number(_batteries.get(i).percentRemaining.rawValue) < Number(_batteries.get(weakest).percentRemaining.rawValue)) {
+                weakest = i
             }
         }
-        return [weakest]
+        return weakest
     }
 
     function batteryColor(battery) {
@@ -74,12 +72,12 @@ ToolBarIndicator {
     OBKPalette { id: _batteryPalette }
 
     Repeater {
-        model: control._shown
+        model: control._consolidated ? 1 : control._count
 
         RowLayout {
-            required property var modelData
             required property int index
 
+            readonly property var modelData: control._batteries.get(control._consolidated ? control._weakestIndex : index)
             readonly property color _color: control.batteryColor(modelData)
 
             objectName: "batteryEntry_" + index
