@@ -8,6 +8,7 @@ import Orbisk
 import Orbisk.Controls
 import Orbisk.FlightMap
 import Orbisk.FlyView
+import Orbisk.Toolbar
 
 // The program's root window. The application object talks to it through the
 // functions and properties below; everything declared here is in scope for
@@ -33,6 +34,13 @@ ApplicationWindow {
     property int _closeChecksToSkip: 0
     property bool _reentrantCloseGuard: false
     property var _inPanelAnalyzePage: null
+
+    // The main tool bar. The full-window tool drawer has a bar of its own: while it shows, this one
+    // hides and the window gives its room to the content.
+    header: MainToolBar {
+        id: mainToolBar
+        visible: !toolDrawer.visible
+    }
 
     // The replay status bar, while the fly-view setting asks for it.
     footer: LogReplayStatusBar {
@@ -190,6 +198,8 @@ ApplicationWindow {
             criticalVehicleMessagePopup.additionalMessagesReceived = false
             if (typeof flyView.dropMainStatusIndicatorTool === "function") {
                 flyView.dropMainStatusIndicatorTool()
+            } else {
+                mainWindow.dropMainStatusIndicator()
             }
         } else if (globals.activeVehicle && typeof globals.activeVehicle.resetErrorLevelMessages === "function") {
             globals.activeVehicle.resetErrorLevelMessages()
@@ -308,6 +318,12 @@ ApplicationWindow {
 
     function closeIndicatorDrawer() {
         indicatorDrawer.close()
+    }
+
+    // Opens the main status indicator's page under that indicator.
+    function dropMainStatusIndicator() {
+        const indicator = mainToolBar.mainStatusIndicator
+        showIndicatorDrawer(indicator.pageComponent, indicator)
     }
 
     // ---- Analyze pages: owned by the window so they outlive the Analyze view ----
@@ -574,50 +590,20 @@ ApplicationWindow {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
         }
+
+        // A tool whose page is not built yet.
+        OBKLabel {
+            objectName: "toolDrawerPlaceholder"
+            anchors.centerIn: toolDrawerLoader
+            visible: toolDrawerLoader.status === Loader.Error
+            text: qsTr("%1 is not available yet").arg(toolDrawer.toolTitle)
+            font.pointSize: ScreenTools.largeFontPointSize
+        }
     }
 
     Component {
         id: toolSelectComponent
-
-        ColumnLayout {
-            spacing: ScreenTools.defaultFontPixelHeight / 2
-
-            OBKButton {
-                Layout.fillWidth: true
-                text: qsTr("Fly View")
-                onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.showFlyView() }
-            }
-            OBKButton {
-                Layout.fillWidth: true
-                text: qsTr("Plan View")
-                onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.showPlanView() }
-            }
-            OBKButton {
-                Layout.fillWidth: true
-                text: qsTr("Analyze Tools")
-                onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.showAnalyzeTool() }
-            }
-            OBKButton {
-                Layout.fillWidth: true
-                text: qsTr("Vehicle Configuration")
-                onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.showVehicleConfig() }
-            }
-            OBKButton {
-                Layout.fillWidth: true
-                text: qsTr("Vehicle Files")
-                onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.showVehicleFiles() }
-            }
-            OBKButton {
-                Layout.fillWidth: true
-                text: qsTr("Joystick")
-                onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.showJoystickSetup() }
-            }
-            OBKButton {
-                Layout.fillWidth: true
-                text: qsTr("Application Settings")
-                onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.showSettingsTool("") }
-            }
-        }
+        SelectViewDropdown {}
     }
 
     // ---- Indicator drawer ----
@@ -630,7 +616,8 @@ ApplicationWindow {
         property var indicatorItem: null
         readonly property real _margin: ScreenTools.defaultFontPixelHeight / 4
 
-        y: ScreenTools.toolbarHeight + _margin
+        // The content item starts below the main tool bar; the tool drawer's bar lies inside it.
+        y: (mainToolBar.visible ? 0 : ScreenTools.toolbarHeight) + _margin
         x: {
             if (!indicatorItem) {
                 return _margin
@@ -664,6 +651,7 @@ ApplicationWindow {
             }
 
             OBKRoundButton {
+                objectName: "indicatorExpandButton"
                 anchors.right: parent.right
                 anchors.top: parent.top
                 visible: !!drawerLoader.item && drawerLoader.item.showExpand === true && !drawerLoader.item.expanded
@@ -701,7 +689,7 @@ ApplicationWindow {
         property bool additionalMessagesReceived: false
 
         x: (mainWindow.width - width) / 2
-        y: ScreenTools.toolbarHeight + ScreenTools.defaultFontPixelHeight
+        y: (mainToolBar.visible ? 0 : ScreenTools.toolbarHeight) + ScreenTools.defaultFontPixelHeight
         width: mainWindow.width * 0.55
         modal: false
         focus: false

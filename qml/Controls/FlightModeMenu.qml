@@ -19,7 +19,7 @@ OBKLabel {
         }
         const modes = currentVehicle ? currentVehicle.flightModes : []
         for (const mode of modes) {
-            const item = _itemComponent.createObject(_menu, { text: mode })
+            const item = _itemComponent.createObject(control, { text: mode })
             _menu.addItem(item)
         }
     }

@@ -1,0 +1,143 @@
+import QtQuick
+import QtQuick.Layouts
+
+import Orbisk
+import Orbisk.Controls
+
+// Armed or not and whether the vehicle is ready to fly; its page lists what keeps it from being
+// ready and offers arming. Arming only asks the window: the Fly view confirms and sends it.
+ToolBarIndicator {
+    id: control
+
+    property var vehicle: Orbisk.multiVehicleManager ? Orbisk.multiVehicleManager.activeVehicle : null
+
+    readonly property var _report: vehicle ? vehicle.healthAndArmingCheckReport : null
+    readonly property bool _reportSupported: !!_report && _report.supported
+    readonly property bool ready: {
+        if (!vehicle) {
+            return false
+        }
+        if (_reportSupported) {
+            return _report.canArm
+        }
+        return vehicle.readyToFlyAvailable ? vehicle.readyToFly : vehicle.allSensorsHealthy
+    }
+    readonly property string statusText: {
+        if (!vehicle) {
+            return ""
+        }
+        if (vehicle.armed) {
+            return vehicle.flying ? qsTr("Flying") : qsTr("Armed")
+        }
+        return ready ? qsTr("Ready To Fly") : qsTr("Not Ready")
+    }
+
+    visible: !!vehicle
+    valueText: statusText
+    valueColor: vehicle && !vehicle.armed && !ready ? _statusPalette.colorOrange : _statusPalette.text
+    pageComponent: _pageComponent
+
+    OBKPalette { id: _statusPalette }
+
+    Component {
+        id: _pageComponent
+
+        ToolIndicatorPage {
+            showExpand: !!control.vehicle && control.vehicle.expandedToolbarIndicatorSource("MainStatus") !== ""
+            expandedComponent: Component { PluginExpandedPage { indicatorName: "MainStatus" } }
+
+            contentComponent: Component {
+                ColumnLayout {
+                    objectName: "mainStatusPage"
+                    spacing: ScreenTools.defaultFontPixelHeight / 2
+
+                    OBKLabel {
+                        objectName: "mainStatusArmedLabel"
+                        font.bold: true
+                        text: control.vehicle && control.vehicle.armed ? qsTr("Armed") : qsTr("Disarmed")
+                    }
+                    OBKLabel {
+                        objectName: "mainStatusReadyLabel"
+                        text: control.ready ? qsTr("Ready To Fly") : qsTr("Not Ready")
+                        color: control.ready ? _statusPalette.colorGreen : _statusPalette.colorOrange
+                    }
+
+                    SettingsGroupLayout {
+                        objectName: "mainStatusProblems"
+                        Layout.fillWidth: true
+                        heading: qsTr("Arming Check Report")
+                        visible: control._reportSupported && control._report.problemsForCurrentMode.count > 0
+
+                        Repeater {
+                            model: control._reportSupported ? control._report.problemsForCurrentMode : null
+
+                            OBKLabel {
+                                required property var object
+                                Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 50
+                                wrapMode: Text.WordWrap
+                                textFormat: Text.PlainText
+                                text: object.message
+                                color: object.severity === "error" ? _statusPalette.colorRed
+                                                                   : (object.severity === "warning" ? _statusPalette.colorOrange
+                                                                                                    : _statusPalette.text)
+                            }
+                        }
+                    }
+
+                    SettingsGroupLayout {
+                        objectName: "mainStatusSensors"
+                        Layout.fillWidth: true
+                        heading: qsTr("Sensor Status")
+                        visible: !control._reportSupported && !!control.vehicle
+                                 && control.vehicle.sysStatusSensorInfo.sensorNames.length > 0
+
+                        Repeater {
+                            model: control.vehicle ? control.vehicle.sysStatusSensorInfo.sensorNames : []
+
+                            VehicleSummaryRow {
+                                required property int index
+                                required property string modelData
+                                Layout.fillWidth: true
+                                labelText: modelData
+                                valueText: control.vehicle.sysStatusSensorInfo.sensorStatus[index] ?? ""
+                                valueColor: valueText === "Error" ? _statusPalette.colorRed : "transparent"
+                            }
+                        }
+                    }
+
+                    OBKLabel {
+                        objectName: "mainStatusPrearmError"
+                        Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 50
+                        visible: text !== ""
+                        wrapMode: Text.WordWrap
+                        textFormat: Text.PlainText
+                        text: control.vehicle ? control.vehicle.prearmError : ""
+                    }
+
+                    RowLayout {
+                        spacing: ScreenTools.defaultFontPixelWidth
+
+                        OBKButton {
+                            objectName: "mainStatusArmButton"
+                            text: qsTr("Arm")
+                            visible: !!control.vehicle && !control.vehicle.armed
+                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.armVehicleRequest() }
+                        }
+                        OBKButton {
+                            objectName: "mainStatusForceArmButton"
+                            text: qsTr("Force Arm")
+                            visible: !!control.vehicle && !control.vehicle.armed && !control.ready
+                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.forceArmVehicleRequest() }
+                        }
+                        OBKButton {
+                            objectName: "mainStatusDisarmButton"
+                            text: qsTr("Disarm")
+                            visible: !!control.vehicle && control.vehicle.armed
+                            onClicked: { mainWindow.closeIndicatorDrawer(); mainWindow.disarmVehicleRequest() }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

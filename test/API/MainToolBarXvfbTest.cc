@@ -1,0 +1,475 @@
+#include "Vehicle/VehicleCommsFixture.h"
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
+
+#include "FactSystem/Fact.h"
+#include "MAVLink/SysStatusSensorInfo.h"
+#include "QmlControls/OBKPalette.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Settings/BatteryIndicatorSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Utilities/OBKAppMessages.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonObject>
+#include <QtGui/QColor>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+// ArduCopter's custom modes.
+constexpr int kStabilize = 0;
+constexpr int kLoiter = 5;
+constexpr int kRtl = 6;
+constexpr int kWaitMs = 30000;
+} // namespace
+
+// The main tool bar in the program's main window on a real X server, with the scripted vehicle
+// over UDP: the view chooser, the connection state, the main status and its arming requests, the
+// flight mode menu, the GPS, battery and message indicators and the selector of the active
+// vehicle. Every page is reached by clicks.
+class MainToolBarXvfbTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void withoutVehicleTheChooserSwitchesViews();
+    void flightModeMenuSetsTheMode();
+    void gpsAndBatteries();
+    void healthFailureAndArmRequest();
+    void criticalMessageAndMessageList();
+    void twoVehiclesSwitchTheActiveOne();
+
+private:
+    static constexpr const char *envFlag = "OBK_MAIN_TOOLBAR_ON_DISPLAY";
+    bool onDisplay();
+    bool openWindow();
+    // Starts the scripted ArduCopter (with `extra` in its configuration), waits until its vehicle
+    // is the active one; null on failure.
+    Vehicle *connectVehicle(const QJsonObject &extra = {});
+    void send(const QString &name, const QJsonObject &fields, int sysid = 1);
+    // Runs the fixture's clock in small steps until `done` holds; false after the bound.
+    bool advanceUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs);
+    QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
+    // The item, once it is shown and drawn; null after the bound.
+    QQuickItem *shown(const QString &name);
+    bool clickShown(const QString &name);
+    QString text(const QString &name) const;
+    QObject *drawer() const { return _window->findChild<QObject *>(QStringLiteral("indicatorDrawer")); }
+    bool drawerOpened() const { return drawer() && drawer()->property("opened").toBool(); }
+    bool closeDrawer();
+    void screenshot(const QString &name);
+
+    std::unique_ptr<VehicleCommsFixture> _fixture;
+    std::unique_ptr<ScriptedVehicle> _peer;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    std::unique_ptr<QQuickWindow> _window;
+    OBKAppMessages::Presenter _previousPresenter;
+};
+
+void MainToolBarXvfbTest::initTestCase()
+{
+    XvfbRun::prepareWindowProcess(envFlag);
+    if (XvfbRun::onDisplay(envFlag)) {
+        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
+    }
+}
+
+void MainToolBarXvfbTest::init()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        return;
+    }
+    XvfbRun::freshWindowSettings();
+    // The Fly view's map asks no outside host for tiles.
+    OBKTest::useLocalMapOrigins();
+    _fixture = std::make_unique<VehicleCommsFixture>();
+    // The application object's part: a critical vehicle message goes to the window's popup.
+    _previousPresenter = OBKAppMessages::setPresenter([this](OBKAppMessages::Kind kind, const QString &message, const QString &) {
+        if (kind == OBKAppMessages::Kind::CriticalVehicle && _window) {
+            QMetaObject::invokeMethod(_window.get(), "showCriticalVehicleMessage", Q_ARG(QVariant, QVariant(message)));
+        }
+    });
+}
+
+void MainToolBarXvfbTest::cleanup()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        return;
+    }
+    OBKAppMessages::setPresenter(_previousPresenter);
+    _window.reset();
+    _engine.reset();
+    _fixture.reset();
+    _peer.reset();
+}
+
+bool MainToolBarXvfbTest::onDisplay()
+{
+    if (XvfbRun::onDisplay(envFlag)) {
+        return true;
+    }
+    XvfbRun::runCurrentCaseOnDisplay(envFlag, "MainToolBarXvfbTest");
+    return false;
+}
+
+bool MainToolBarXvfbTest::openWindow()
+{
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    if (!_window) {
+        return false;
+    }
+    _window->resize(1280, 800);
+    return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs);
+}
+
+Vehicle *MainToolBarXvfbTest::connectVehicle(const QJsonObject &extra)
+{
+    quint16 port = 0;
+    if (!_fixture->udpLink(QStringLiteral("Scripted vehicle"), false, &port)) {
+        return nullptr;
+    }
+    // Heartbeats come often: the fixture's clock runs ahead of real time while the tests wait.
+    QJsonObject config{{"autopilot", 3}, {"type", 2}, {"baseMode", 1}, {"customMode", kStabilize}, {"followModes", true}, {"heartbeatMs", 250},
+                       {"target", QJsonObject{{"port", port}}}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        config.insert(it.key(), it.value());
+    }
+    _peer = std::make_unique<ScriptedVehicle>();
+    QString error;
+    if (!_peer->start(config, &error)) {
+        qWarning() << error;
+        return nullptr;
+    }
+    Vehicle *vehicle = _fixture->waitForVehicle(1);
+    if (!vehicle || !advanceUntil([vehicle] { return MultiVehicleManager::instance()->activeVehicle() == vehicle; })) {
+        return nullptr;
+    }
+    return vehicle;
+}
+
+void MainToolBarXvfbTest::send(const QString &name, const QJsonObject &fields, int sysid)
+{
+    _peer->command({{"do", "send"}, {"name", name}, {"sysid", sysid}, {"fields", fields}});
+}
+
+bool MainToolBarXvfbTest::advanceUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    return QTest::qWaitFor([&] {
+        _fixture->clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
+        return done();
+    }, timeoutMs);
+}
+
+QQuickItem *MainToolBarXvfbTest::shown(const QString &name)
+{
+    QQuickItem *item = nullptr;
+    if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, kWaitMs)) {
+        qWarning() << "not shown:" << name;
+        return nullptr;
+    }
+    // Clicks go where the item was last drawn.
+    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
+}
+
+bool MainToolBarXvfbTest::clickShown(const QString &name)
+{
+    QQuickItem *item = shown(name);
+    if (!item) {
+        return false;
+    }
+    XvfbRun::click(item);
+    return true;
+}
+
+QString MainToolBarXvfbTest::text(const QString &name) const
+{
+    QQuickItem *item = find(name);
+    return item ? item->property("text").toString() : QString();
+}
+
+bool MainToolBarXvfbTest::closeDrawer()
+{
+    // A press outside closes it, as an operator does.
+    QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(_window->width() - 5, _window->height() - 5));
+    return QTest::qWaitFor([this] { return !drawer()->property("visible").toBool(); }, kWaitMs);
+}
+
+void MainToolBarXvfbTest::screenshot(const QString &name)
+{
+    (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
+    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/main-toolbar-%1.png").arg(name));
+}
+
+void MainToolBarXvfbTest::withoutVehicleTheChooserSwitchesViews()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    QQuickItem *toolBar = shown(QStringLiteral("mainToolBar"));
+    QVERIFY(toolBar);
+    QCOMPARE(text(QStringLiteral("connectionStatusLabel")), QStringLiteral("Disconnected"));
+    QVERIFY(find(QStringLiteral("connectionStatusLabel"))->isVisible());
+    // Nothing that needs a vehicle.
+    for (const char *name : {"mainStatusIndicator", "flightModeIndicator", "messageIndicator", "gpsIndicator",
+                             "batteryIndicator", "multiVehicleSelector"}) {
+        QQuickItem *item = find(QLatin1String(name));
+        QVERIFY2(!item || !item->isVisible(), name);
+    }
+    // The views start below the tool bar: the window's content item, not its root.
+    auto *content = _window->property("contentItem").value<QQuickItem *>();
+    QVERIFY(content && content != _window->contentItem());
+    QCOMPARE(content->y(), toolBar->height());
+    screenshot(QStringLiteral("no-vehicle"));
+
+    QQuickItem *fly = find(QStringLiteral("mainView_fly"));
+    QQuickItem *plan = find(QStringLiteral("mainView_plan"));
+    QVERIFY(fly && plan);
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(shown(QStringLiteral("selectView_joystick")));
+    screenshot(QStringLiteral("view-chooser"));
+    QVERIFY(clickShown(QStringLiteral("selectView_plan")));
+    QTRY_VERIFY(plan->isVisible() && !fly->isVisible());
+    QTRY_VERIFY(!drawerOpened());
+
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_fly")));
+    QTRY_VERIFY(fly->isVisible() && !plan->isVisible());
+
+    // Settings fill the window: its own bar replaces the main one, which gives its room back.
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_settings")));
+    QQuickItem *toolDrawer = find(QStringLiteral("toolDrawer"));
+    QTRY_VERIFY(toolDrawer->isVisible());
+    QTRY_VERIFY(!toolBar->isVisible());
+    QTRY_COMPARE(content->y(), 0.0);
+    QCOMPARE(toolDrawer->height(), qreal(_window->height()));
+    QVERIFY(shown(QStringLiteral("toolDrawerLogoButton")));
+    screenshot(QStringLiteral("settings"));
+
+    // Back to the Fly view from the drawer's own bar.
+    QVERIFY(clickShown(QStringLiteral("toolDrawerLogoButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_fly")));
+    QTRY_VERIFY(!toolDrawer->isVisible() && fly->isVisible());
+    QTRY_VERIFY(toolBar->isVisible());
+    QTRY_COMPARE(content->y(), toolBar->height());
+}
+
+void MainToolBarXvfbTest::flightModeMenuSetsTheMode()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    QVERIFY(connectVehicle());
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("flightModeIndicator")), QStringLiteral("Stabilize"), kWaitMs);
+    QVERIFY(!find(QStringLiteral("connectionStatusLabel"))->isVisible());
+
+    QVERIFY(clickShown(QStringLiteral("flightModeIndicator")));
+    QObject *menu = _window->findChild<QObject *>(QStringLiteral("flightModeMenu"));
+    QVERIFY(menu);
+    QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), kWaitMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("flight-mode-menu"));
+    // The menu's entries are its items; the one named Loiter is clicked.
+    QQuickItem *loiter = nullptr;
+    for (QQuickItem *entry : _window->findChildren<QQuickItem *>()) {
+        if (entry->inherits("QQuickMenuItem") && entry->isVisible()
+            && entry->property("text").toString() == QLatin1String("Loiter")) {
+            loiter = entry;
+        }
+    }
+    QVERIFY(loiter);
+    XvfbRun::click(loiter);
+
+    QJsonObject setMode;
+    QVERIFY2(QTest::qWaitFor([&] {
+                 for (const QJsonObject &frame : _peer->events(QStringLiteral("message"), {{"name", "COMMAND_LONG"}})) {
+                     if (frame.value(QStringLiteral("fields")).toObject().value(QStringLiteral("command")).toInt() == 176) {
+                         setMode = frame.value(QStringLiteral("fields")).toObject();
+                     }
+                 }
+                 return !setMode.isEmpty();
+             }, kWaitMs),
+             "no MAV_CMD_DO_SET_MODE at the peer");
+    QCOMPARE(setMode.value(QStringLiteral("param2")).toDouble(), double(kLoiter));
+    // The peer follows the command; its next heartbeat carries the mode.
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("flightModeIndicator")), QStringLiteral("Loiter"), kWaitMs);
+}
+
+void MainToolBarXvfbTest::gpsAndBatteries()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    BatteryIndicatorSettings *settings = SettingsManager::instance()->batteryIndicatorSettings();
+    settings->threshold2()->setRawValue(25);
+    QVERIFY(openWindow());
+    Vehicle *vehicle = connectVehicle();
+    QVERIFY(vehicle);
+
+    send(QStringLiteral("GPS_RAW_INT"), {{"fix_type", 3}, {"satellites_visible", 12}, {"eph", 140}, {"epv", 210},
+                                         {"lat", 473977420}, {"lon", 85455940}, {"cog", 9000}});
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("gpsIndicator_value")), QStringLiteral("12"), kWaitMs);
+    QVERIFY(clickShown(QStringLiteral("gpsIndicator")));
+    QVERIFY(shown(QStringLiteral("gpsPage")));
+    QCOMPARE(find(QStringLiteral("gpsLock"))->property("valueText").toString(), QStringLiteral("3D Lock"));
+    QVERIFY2(find(QStringLiteral("gpsHdop"))->property("valueText").toString().startsWith(QLatin1String("1.4")),
+             qPrintable(find(QStringLiteral("gpsHdop"))->property("valueText").toString()));
+    screenshot(QStringLiteral("gps-page"));
+    QVERIFY(closeDrawer());
+
+    // 23 % is below the second threshold: the warning colour.
+    const OBKPalette palette;
+    send(QStringLiteral("BATTERY_STATUS"), {{"id", 0}, {"battery_remaining", 23}});
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("batteryValue_0")), QStringLiteral("23%"), kWaitMs);
+    QCOMPARE(find(QStringLiteral("batteryValue_0"))->property("color").value<QColor>(), palette.colorYellow());
+
+    // A second battery: consolidated, the weaker one stands for both; otherwise each has an entry.
+    send(QStringLiteral("BATTERY_STATUS"), {{"id", 1}, {"battery_remaining", 90}});
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->batteries()->count(), 2, kWaitMs);
+    QVERIFY(!find(QStringLiteral("batteryValue_1")));
+    QCOMPARE(text(QStringLiteral("batteryValue_0")), QStringLiteral("23%"));
+    settings->consolidateMultipleBatteries()->setRawValue(false);
+    QTRY_COMPARE(text(QStringLiteral("batteryValue_1")), QStringLiteral("90%"));
+    QCOMPARE(find(QStringLiteral("batteryValue_1"))->property("color").value<QColor>(), palette.colorGreen());
+    QCOMPARE(text(QStringLiteral("batteryValue_0")), QStringLiteral("23%"));
+    screenshot(QStringLiteral("two-batteries"));
+}
+
+void MainToolBarXvfbTest::healthFailureAndArmRequest()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    Vehicle *vehicle = connectVehicle();
+    QVERIFY(vehicle);
+
+    // Gyro, accelerometer and compass present and enabled; the compass unhealthy.
+    send(QStringLiteral("SYS_STATUS"), {{"onboard_control_sensors_present", 7}, {"onboard_control_sensors_enabled", 7},
+                                        {"onboard_control_sensors_health", 3}});
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("mainStatusIndicator_value")), QStringLiteral("Not Ready"), kWaitMs);
+    const QString failing = vehicle->sysStatusSensorInfo()->sensorNames().value(0);
+    QCOMPARE(vehicle->sysStatusSensorInfo()->sensorStatus().value(0), QStringLiteral("Error"));
+
+    QVERIFY(clickShown(QStringLiteral("mainStatusIndicator")));
+    QQuickItem *sensors = shown(QStringLiteral("mainStatusSensors"));
+    QVERIFY(sensors);
+    QCOMPARE(text(QStringLiteral("mainStatusArmedLabel")), QStringLiteral("Disarmed"));
+    QCOMPARE(text(QStringLiteral("mainStatusReadyLabel")), QStringLiteral("Not Ready"));
+    // Rows made by a repeater are visual children only: walk the item tree.
+    bool listed = false;
+    QList<QQuickItem *> items{sensors};
+    while (!items.isEmpty()) {
+        QQuickItem *row = items.takeFirst();
+        items += row->childItems();
+        listed = listed || (row->isVisible() && row->property("labelText").toString() == failing
+                            && row->property("valueText").toString() == QLatin1String("Error"));
+    }
+    QVERIFY2(listed, qPrintable(failing));
+    screenshot(QStringLiteral("main-status-not-ready"));
+
+    // Arming only asks the window; the Fly view confirms it.
+    QSignalSpy arm(_window.get(), SIGNAL(armVehicleRequest()));
+    QSignalSpy forceArm(_window.get(), SIGNAL(forceArmVehicleRequest()));
+    QVERIFY(shown(QStringLiteral("mainStatusForceArmButton")));
+    QVERIFY(clickShown(QStringLiteral("mainStatusArmButton")));
+    QCOMPARE(arm.count(), 1);
+    QCOMPARE(forceArm.count(), 0);
+    QTRY_VERIFY(!drawerOpened());
+
+    // Healthy again: ready, and no force arm offered.
+    send(QStringLiteral("SYS_STATUS"), {{"onboard_control_sensors_present", 7}, {"onboard_control_sensors_enabled", 7},
+                                        {"onboard_control_sensors_health", 7}});
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("mainStatusIndicator_value")), QStringLiteral("Ready To Fly"), kWaitMs);
+    QVERIFY(clickShown(QStringLiteral("mainStatusIndicator")));
+    QVERIFY(shown(QStringLiteral("mainStatusArmButton")));
+    QVERIFY(!find(QStringLiteral("mainStatusForceArmButton"))->isVisible());
+}
+
+void MainToolBarXvfbTest::criticalMessageAndMessageList()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    Vehicle *vehicle = connectVehicle();
+    QVERIFY(vehicle);
+    QObject *popup = _window->findChild<QObject *>(QStringLiteral("criticalVehicleMessagePopup"));
+    QVERIFY(popup);
+
+    send(QStringLiteral("STATUSTEXT"), {{"severity", 2}, {"text", "Motor 3 failure"}});
+    QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), kWaitMs);
+    QVERIFY(text(QStringLiteral("criticalVehicleMessageText")).contains(QLatin1String("Motor 3 failure")));
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("messageIndicator_value")), QStringLiteral("1"), kWaitMs);
+    const OBKPalette palette;
+    QCOMPARE(find(QStringLiteral("messageIndicator_value"))->property("color").value<QColor>(), palette.colorRed());
+    screenshot(QStringLiteral("critical-message"));
+
+    // A second one while the first shows: marked, and a click on the popup opens the main status.
+    send(QStringLiteral("STATUSTEXT"), {{"severity", 2}, {"text", "Motor 4 failure"}});
+    QTRY_VERIFY_WITH_TIMEOUT(popup->property("additionalMessagesReceived").toBool(), kWaitMs);
+    QTRY_COMPARE(text(QStringLiteral("messageIndicator_value")), QStringLiteral("2"));
+    QVERIFY(clickShown(QStringLiteral("criticalVehicleMessageArea")));
+    QTRY_VERIFY(!popup->property("opened").toBool());
+    QVERIFY(shown(QStringLiteral("mainStatusArmedLabel")));
+    QVERIFY(drawerOpened());
+    QVERIFY(closeDrawer());
+
+    // The list holds both; opening it marks them read.
+    QVERIFY(clickShown(QStringLiteral("messageIndicator")));
+    QVERIFY(shown(QStringLiteral("messageList")));
+    QVERIFY(text(QStringLiteral("messageList")).contains(QLatin1String("Motor 4 failure")));
+    QTRY_COMPARE(vehicle->messageCount(), 0u);
+    QTRY_VERIFY(!find(QStringLiteral("messageIndicator_value"))->isVisible());
+    screenshot(QStringLiteral("message-list"));
+}
+
+void MainToolBarXvfbTest::twoVehiclesSwitchTheActiveOne()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    Vehicle *first = connectVehicle();
+    QVERIFY(first);
+    QVERIFY(!find(QStringLiteral("multiVehicleSelector"))->isVisible());
+
+    // A second system on the same link, in RTL.
+    _peer->command({{"do", "send"}, {"name", "HEARTBEAT"}, {"sysid", 2},
+                    {"fields", QJsonObject{{"type", 2}, {"autopilot", 3}, {"base_mode", 1}, {"custom_mode", kRtl},
+                                           {"mavlink_version", 3}}}});
+    Vehicle *second = _fixture->waitForVehicle(2);
+    QVERIFY(second);
+    QVERIFY(shown(QStringLiteral("multiVehicleSelector")));
+    QCOMPARE(text(QStringLiteral("multiVehicleSelector_value")), QStringLiteral("Vehicle 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("flightModeIndicator")), QStringLiteral("Stabilize"), kWaitMs);
+    screenshot(QStringLiteral("two-vehicles"));
+
+    QVERIFY(clickShown(QStringLiteral("multiVehicleSelector")));
+    QObject *menu = _window->findChild<QObject *>(QStringLiteral("multiVehicleMenu"));
+    QVERIFY(menu);
+    QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), kWaitMs);
+    QVERIFY(clickShown(QStringLiteral("selectVehicle_2")));
+    QVERIFY(advanceUntil([second] { return MultiVehicleManager::instance()->activeVehicle() == second; }));
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("multiVehicleSelector_value")), QStringLiteral("Vehicle 2"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("flightModeIndicator")), QStringLiteral("RTL"), kWaitMs);
+    screenshot(QStringLiteral("second-vehicle-active"));
+}
+
+OBK_REGISTER_TEST(MainToolBarXvfbTest);
+#include "MainToolBarXvfbTest.moc"
