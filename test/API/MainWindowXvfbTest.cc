@@ -158,7 +158,12 @@ bool MainWindowXvfbTest::startOn(OrbiskProcess &orbisk, const QString &display, 
 
 bool MainWindowXvfbTest::quit(OrbiskProcess &orbisk)
 {
-    ::kill(pid_t(orbisk.pid()), SIGTERM);
+    // A program that never started has no pid: kill(0) would end this test's whole process group.
+    const qint64 pid = orbisk.pid();
+    if (pid <= 0) {
+        return false;
+    }
+    ::kill(pid_t(pid), SIGTERM);
     return orbisk.waitForFinished() && orbisk.exitCode() == 0;
 }
 
