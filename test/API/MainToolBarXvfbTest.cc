@@ -399,6 +399,25 @@ void MainToolBarXvfbTest::healthFailureAndArmRequest()
     QVERIFY(clickShown(QStringLiteral("mainStatusIndicator")));
     QVERIFY(shown(QStringLiteral("mainStatusArmButton")));
     QVERIFY(!find(QStringLiteral("mainStatusForceArmButton"))->isVisible());
+    QVERIFY(closeDrawer());
+
+    // The Fly view asked for the slide when Arm was clicked, and nothing reaches the vehicle before it.
+    const auto armsAtPeer = [this] {
+        int count = 0;
+        for (const QJsonObject &frame : _peer->events(QStringLiteral("message"), {{"name", "COMMAND_LONG"}})) {
+            const QJsonObject fields = frame.value(QStringLiteral("fields")).toObject();
+            count += fields.value(QStringLiteral("command")).toInt() == 400 && fields.value(QStringLiteral("param1")).toDouble() == 1.0;
+        }
+        return count;
+    };
+    QQuickItem *confirm = shown(QStringLiteral("guidedBarConfirm"));
+    QVERIFY(confirm);
+    QCOMPARE(text(QStringLiteral("guidedBarTitle")), QStringLiteral("Arm"));
+    QCOMPARE(armsAtPeer(), 0);
+    screenshot(QStringLiteral("arm-confirmation"));
+    XvfbRun::slideToEnd(confirm);
+    QTRY_COMPARE_WITH_TIMEOUT(armsAtPeer(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("guidedBarConfirm"))->isVisible(), kWaitMs);
 }
 
 void MainToolBarXvfbTest::criticalMessageAndMessageList()

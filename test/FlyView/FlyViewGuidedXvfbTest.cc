@@ -187,22 +187,7 @@ void FlyViewGuidedXvfbTest::slideToConfirm()
     QTRY_VERIFY(shown(QStringLiteral("guidedBarConfirm")));
     // The bar has just appeared: its parts have their places once a frame is out.
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
-    QQuickItem *slider = find(QStringLiteral("guidedBarConfirm"));
-    QQuickItem *knob = nullptr;
-    for (QQuickItem *child : slider->childItems()) {
-        if (child->objectName() == QLatin1String("knob")) {
-            knob = child;
-        }
-    }
-    QVERIFY(knob);
-    QPoint at = knob->mapToScene(QPointF(knob->width() / 2, knob->height() / 2)).toPoint();
-    const QPoint end = slider->mapToScene(QPointF(slider->width() + 20, slider->height() / 2)).toPoint();
-    QTest::mousePress(_window.get(), Qt::LeftButton, Qt::NoModifier, at);
-    while (at.x() < end.x()) {
-        at.rx() += 10;
-        QTest::mouseMove(_window.get(), at);
-    }
-    QTest::mouseRelease(_window.get(), Qt::LeftButton, Qt::NoModifier, at);
+    XvfbRun::slideToEnd(find(QStringLiteral("guidedBarConfirm")));
 }
 
 QGeoCoordinate FlyViewGuidedXvfbTest::clickMap(const QPointF &offset)

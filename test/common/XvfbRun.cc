@@ -146,4 +146,25 @@ void click(QQuickItem *item)
     QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
 }
 
+void slideToEnd(QQuickItem *slider)
+{
+    QVERIFY(slider);
+    QQuickItem *knob = nullptr;
+    for (QQuickItem *child : slider->childItems()) {
+        if (child->objectName() == QLatin1String("knob")) {
+            knob = child;
+        }
+    }
+    QVERIFY(knob);
+    QQuickWindow *window = slider->window();
+    QPoint at = knob->mapToScene(QPointF(knob->width() / 2, knob->height() / 2)).toPoint();
+    const QPoint end = slider->mapToScene(QPointF(slider->width() + 20, slider->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    while (at.x() < end.x()) {
+        at.rx() += 10;
+        QTest::mouseMove(window, at);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
 } // namespace XvfbRun

@@ -36,5 +36,8 @@ QStringList visibleNames(QQuickItem *root, const QString &prefix);
 // The item of that object name in the tree under `root`, visual children included.
 QQuickItem *find(QQuickItem *root, const QString &objectName);
 void click(QQuickItem *item);
+// Drags the knob (the child named "knob") of a slide-to-confirm control past its far end, in small
+// steps, as an operator does.
+void slideToEnd(QQuickItem *slider);
 
 } // namespace XvfbRun
