@@ -91,6 +91,8 @@ public:
     static void wireLinkVideoSources();
 
     static QString parameterMetaDataCacheFile();
+    // The GStreamer plug-in registry kept between starts, in the user's cache folder.
+    static QString gstRegistryFile();
     static QString airframeMetaDataCacheFile();
 
     // The languages the program offers: Qt language code and the name shown.
@@ -135,6 +137,9 @@ private:
     void _showMessage(const char *qmlFunction, const QString &message, const QString &title);
     void _checkForNewVersion();
     void _removeBootTestFiles();
+    // Start-up work the first frame does not need runs once it is shown.
+    void _scheduleAfterFirstFrame();
+    void _initAfterFirstFrame();
 
     bool _simpleBootTest = false;
     bool _fakeMobile = false;
@@ -156,6 +161,7 @@ private:
     bool _startupComplete = false;
     QElapsedTimer _upTime;
     bool _videoInitialized = false;
+    bool _afterFirstFrameDone = false;
     bool _bootTestPassed = true;
     QList<QPair<QString, QString>> _delayedAppMessages;
     CompressedSignalList _compressedSignals;
