@@ -66,7 +66,6 @@
 
 OBK_LOGGING_CATEGORY(OBKApplicationLog, "API.OBKApplication")
 OBK_LOGGING_CATEGORY(OBKApplicationAppMessageLog, "API.OBKApplication.AppMessage")
-OBK_LOGGING_CATEGORY(OBKApplicationStartupLog, "API.OBKApplication.Startup")
 
 // Queued-signal compression has to reach two private members of Qt's event
 // types: the "posted" flag of the event it takes out of the queue (deleting a
@@ -110,7 +109,6 @@ constexpr char kLanguageKey[] = "qLocaleLanguage";
 constexpr char kImageProviderId[] = "OBKImages";
 constexpr int kDelayedMessageRetryMs = 200;
 constexpr qint64 kRebootMessageThrottleMs = 120000;
-constexpr int kFirstFrameWaitMs = 3000;
 } // namespace OBKApplicationKeys
 using namespace OBKApplicationKeys;
 
@@ -334,13 +332,20 @@ void OBKApplication::init()
         (void) _initVideo();
         (void) _initUserInterface();
 
+        AppSettings *appSettings = SettingsManager::instance()->appSettings();
+        AudioOutput *audioOutput = AudioOutput::instance();
+        audioOutput->setLanguage(getCurrentLanguage());
+        connect(this, &OBKApplication::languageChanged, audioOutput, &AudioOutput::setLanguage);
+        audioOutput->init(appSettings->audioVolume(), appSettings->audioMuted());
         FollowMe::instance()->init();
         OBKPositionManager::instance()->init();
         NTRIPManager::instance()->init();
         LinkManager::instance()->init();
+        VideoManager::instance()->init(mainWindow());
         _startupComplete = true;
         MAVLinkProtocol::instance()->checkForLostLogFiles();
         LinkManager::instance()->loadLinkConfigurationList();
+        JoystickManager::instance()->init();
         if (_settingsWereReset) {
             showAppMessage(tr("The format for %1 saved settings has been modified. "
                               "Your saved settings have been reset to defaults.")
@@ -348,7 +353,6 @@ void OBKApplication::init()
         }
         AppUpdateManager::instance()->init();
         LinkManager::instance()->startAutoConnectedLinks();
-        _scheduleAfterFirstFrame();
     }
 
     UpdateSettings *updateSettings = SettingsManager::instance()->updateSettings();
@@ -360,39 +364,6 @@ void OBKApplication::init()
     }
 
     LogManager::applyEnvironmentLogLevel();
-}
-
-void OBKApplication::_scheduleAfterFirstFrame()
-{
-    QQuickWindow *window = mainWindow();
-    if (!window) {
-        _initAfterFirstFrame();
-        return;
-    }
-    // frameSwapped comes from the render thread: queued, and possibly more than one on its way.
-    (void) connect(window, &QQuickWindow::frameSwapped, this, &OBKApplication::_initAfterFirstFrame,
-                   static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-    // A window that is never drawn (started minimised, on no screen) must not hold video and
-    // joysticks back for good.
-    OBKTimer::singleShot(kFirstFrameWaitMs, this, &OBKApplication::_initAfterFirstFrame);
-}
-
-void OBKApplication::_initAfterFirstFrame()
-{
-    if (std::exchange(_afterFirstFrameDone, true)) {
-        return;
-    }
-    qCDebug(OBKApplicationStartupLog) << "First frame (or the wait for it) over after" << _upTime.elapsed() << "ms";
-    // Not needed to draw the window: the video back end (GStreamer's start, the decoder preload),
-    // the speech engine (its plug-in takes some 100 ms to load) and the joysticks.
-    VideoManager::instance()->init(mainWindow());
-    AppSettings *appSettings = SettingsManager::instance()->appSettings();
-    AudioOutput *audioOutput = AudioOutput::instance();
-    audioOutput->setLanguage(getCurrentLanguage());
-    connect(this, &OBKApplication::languageChanged, audioOutput, &AudioOutput::setLanguage);
-    audioOutput->init(appSettings->audioVolume(), appSettings->audioMuted());
-    JoystickManager::instance()->init();
-    qCDebug(OBKApplicationStartupLog) << "Start-up work after the first frame done after" << _upTime.elapsed() << "ms";
 }
 
 QString OBKApplication::gstRegistryFile()
@@ -417,13 +388,9 @@ bool OBKApplication::_initVideo()
         qputenv("GST_REGISTRY", QFile::encodeName(registry));
     }
     VideoManager *video = VideoManager::instance();
-    _videoInitialized = true;
-    if (!_simpleBootTest) {
-        // The back end comes up after the first frame (see _initAfterFirstFrame).
-        return true;
-    }
     video->startVideoBackendInit();
-    return video->waitForVideoBackendReady(std::chrono::milliseconds(60000));
+    _videoInitialized = true;
+    return !_simpleBootTest || video->waitForVideoBackendReady(std::chrono::milliseconds(60000));
 }
 
 bool OBKApplication::_initUserInterface()

@@ -137,9 +137,6 @@ private:
     void _showMessage(const char *qmlFunction, const QString &message, const QString &title);
     void _checkForNewVersion();
     void _removeBootTestFiles();
-    // Start-up work the first frame does not need runs once it is shown.
-    void _scheduleAfterFirstFrame();
-    void _initAfterFirstFrame();
 
     bool _simpleBootTest = false;
     bool _fakeMobile = false;
@@ -161,7 +158,6 @@ private:
     bool _startupComplete = false;
     QElapsedTimer _upTime;
     bool _videoInitialized = false;
-    bool _afterFirstFrameDone = false;
     bool _bootTestPassed = true;
     QList<QPair<QString, QString>> _delayedAppMessages;
     CompressedSignalList _compressedSignals;

@@ -167,7 +167,7 @@ void AudioOutput::_engineStateChanged(int state)
     qCDebug(audioOutputLogCategory).noquote() << "TTS State changed to:" << stateName(state);
     if (state == QTextToSpeech::Ready && _textWithEngine && _noAudioDevice) {
         _noAudioDevice = false;
-        qCInfo(audioOutputLogCategory) << "Speech plays again: an audio device is available";
+        qCDebug(audioOutputLogCategory) << "Speech plays again: an audio device is available";
     }
     if (state == QTextToSpeech::Ready || state == QTextToSpeech::Error) {
         _textWithEngine = false;
