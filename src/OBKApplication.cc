@@ -50,6 +50,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QSysInfo>
 #include <QtCore/QTranslator>
 #include <QtCore/private/qobject_p.h>
 #include <QtCore/private/qthread_p.h>
@@ -365,24 +366,31 @@ void OBKApplication::init()
     LogManager::applyEnvironmentLogLevel();
 }
 
+QString OBKApplication::gstRegistryFile()
+{
+    // Under the program's own name in every mode, the boot test's included (its own cache folder
+    // goes at its end): rebuilding the registry runs the plug-in scanner, which costs more than
+    // the rest of the start together.
+    return QStringLiteral("%1/%2/%3/gstreamer-registry-%4.bin")
+        .arg(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), QLatin1String(kOrganizationName),
+             QLatin1String(kApplicationName), QSysInfo::buildCpuArchitecture());
+}
+
 bool OBKApplication::_initVideo()
 {
     qCDebug(OBKApplicationLog) << "Using default graphics API for appsink \u2192 VideoOutput video path";
     (void) OBKCorePlugin::instance();
-    if (_simpleBootTest) {
-        // GStreamer caches its plug-in registry; the boot test keeps it under its own cache folder,
-        // which goes at the end of the run.
-        const QString cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        (void) QDir().mkpath(cacheDir);
-        qputenv("GST_REGISTRY", QFile::encodeName(cacheDir + QStringLiteral("/gstreamer-registry.bin")));
+    // A registry the operator's environment names is left alone. GStreamer checks the kept one
+    // against the plug-in files at each start and rebuilds it only when they changed.
+    if (!qEnvironmentVariableIsSet("GST_REGISTRY") && !qEnvironmentVariableIsSet("GST_REGISTRY_1_0")) {
+        const QString registry = gstRegistryFile();
+        (void) QDir().mkpath(QFileInfo(registry).path());
+        qputenv("GST_REGISTRY", QFile::encodeName(registry));
     }
-    VideoManager::instance()->startVideoBackendInit();
-    if (_simpleBootTest && !VideoManager::instance()->waitForVideoBackendReady(std::chrono::milliseconds(60000))) {
-        _videoInitialized = true;
-        return false;
-    }
+    VideoManager *video = VideoManager::instance();
+    video->startVideoBackendInit();
     _videoInitialized = true;
-    return true;
+    return !_simpleBootTest || video->waitForVideoBackendReady(std::chrono::milliseconds(60000));
 }
 
 bool OBKApplication::_initUserInterface()

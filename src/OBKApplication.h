@@ -91,6 +91,8 @@ public:
     static void wireLinkVideoSources();
 
     static QString parameterMetaDataCacheFile();
+    // The GStreamer plug-in registry kept between starts, in the user's cache folder.
+    static QString gstRegistryFile();
     static QString airframeMetaDataCacheFile();
 
     // The languages the program offers: Qt language code and the name shown.

@@ -213,6 +213,26 @@ Map {
         }
     }
 
+    // Said once here rather than once per failed tile.
+    Rectangle {
+        objectName: "mapTilesUnavailableNotice"
+        visible: _map.tilesUnavailable
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: _noticeText.height * 4
+        width: _noticeText.width + _noticeText.height * 2
+        height: _noticeText.height * 1.8
+        radius: height / 4
+        color: Qt.rgba(0, 0, 0, 0.65)
+
+        OBKLabel {
+            id: _noticeText
+            anchors.centerIn: parent
+            color: "white"
+            text: qsTr("Map tiles unavailable (offline)")
+        }
+    }
+
     MapQuickItem {
         objectName: "flightMapGcsSymbol"
         visible: !_map.planView && _map.gcsPosition && _map.gcsPosition.isValid && !isNaN(_at.x)

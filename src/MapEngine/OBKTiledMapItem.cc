@@ -289,6 +289,8 @@ void OBKTiledMapItem::setActiveMapType(QObject *type)
     }
     _activeType = index;
     emit activeMapTypeChanged();
+    // Another provider, another host: unknown until its first answer.
+    _setTilesUnavailable(false);
     _viewChanged();
 }
 
@@ -488,6 +490,11 @@ void OBKTiledMapItem::_replyFinished(QGeoTiledMapReplyOBK *reply)
         return;
     }
     _pending.remove(spec);
+    if (reply->hostUnreachable()) {
+        _setTilesUnavailable(true);
+    } else if (reply->error() == QGeoTiledMapReplyOBK::NoError && !reply->isCached()) {
+        _setTilesUnavailable(false);
+    }
     QByteArray bytes = reply->mapImageData();
     // A failed tile is shown, never kept: it is asked for again when it comes back into view.
     if (reply->error() == QGeoTiledMapReplyOBK::NoError && !bytes.isEmpty()) {
@@ -608,6 +615,14 @@ void OBKTiledMapItem::_setLoading(bool loading)
     if (loading != _loading) {
         _loading = loading;
         emit loadingChanged(loading);
+    }
+}
+
+void OBKTiledMapItem::_setTilesUnavailable(bool unavailable)
+{
+    if (unavailable != _tilesUnavailable) {
+        _tilesUnavailable = unavailable;
+        emit tilesUnavailableChanged();
     }
 }
 

@@ -39,6 +39,9 @@ class OBKTiledMapItem : public QQuickItem
     Q_PROPERTY(QVariant cacheMemorySize READ cacheMemorySize WRITE setCacheMemorySize NOTIFY cacheMemorySizeChanged)
     Q_PROPERTY(int viewRevision READ viewRevision NOTIFY viewChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // The last tile asked of the provider failed because its host cannot be reached, and none has
+    // come from it since (tiles from the cache do not count).
+    Q_PROPERTY(bool tilesUnavailable READ tilesUnavailable NOTIFY tilesUnavailableChanged)
     Q_PROPERTY(QList<QQuickItem *> mapItems READ mapItems NOTIFY mapItemsChanged)
 
 public:
@@ -65,6 +68,7 @@ public:
     void setCacheMemorySize(const QVariant &parameter);
     int viewRevision() const { return _viewRevision; }
     bool loading() const { return _loading; }
+    bool tilesUnavailable() const { return _tilesUnavailable; }
     const QList<QQuickItem *> &mapItems() const { return _mapItems; }
 
     Q_INVOKABLE QPointF fromCoordinate(const QGeoCoordinate &coordinate, bool clipToViewPort = true) const;
@@ -94,6 +98,7 @@ signals:
     void cacheMemorySizeChanged();
     void viewChanged();
     void loadingChanged(bool loading);
+    void tilesUnavailableChanged();
     void mapItemsChanged();
     void mapReadyChanged();
 
@@ -139,6 +144,7 @@ private:
     void _decoded(const OBKTileKey &spec, const QImage &image);
     void _pruneDecoded();
     void _setLoading(bool loading);
+    void _setTilesUnavailable(bool unavailable);
     // Asks for a new frame: its tiles are placed on the GUI thread before the render thread draws.
     void _redraw();
     QList<Placement> _placements();
@@ -153,6 +159,7 @@ private:
     QVariant _cacheParameter;
     int _viewRevision = 0;
     bool _loading = false;
+    bool _tilesUnavailable = false;
     bool _tilesScheduled = false;
     QList<QQuickItem *> _mapItems;
 

@@ -4,6 +4,7 @@
 #include "OBKCacheTile.h"
 #include "OBKMapEngine.h"
 #include "OBKMapUrlEngine.h"
+#include "OBKTileHostStatus.h"
 #include "OBKTileReachability.h"
 #include "QGeoFileTileCacheOBK.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
@@ -127,9 +128,43 @@ void QGeoTiledMapReplyOBK::setError(Error error, const QString &errorString)
     setFinished();
 }
 
+bool QGeoTiledMapReplyOBK::isUnreachableError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void QGeoTiledMapReplyOBK::_badTile(Error error, const QString &errorString)
 {
-    qCWarning(QGeoTiledMapReplyOBKLog) << "Tile fetch failed:" << error << errorString;
+    // Every tile of an unreachable host fails alike: told once, then once a minute. Without a
+    // service the owner of the reply tells why.
+    int untold = 0;
+    if (_request.url().isEmpty()) {
+        qCDebug(QGeoTiledMapReplyOBKLog) << "Tile not in the cache, no service to ask";
+    } else if (OBKTileHostStatus::instance().noteFailure(_request.url(), untold)) {
+        if (untold > 0) {
+            qCWarning(QGeoTiledMapReplyOBKLog) << "Tile fetch failed:" << error << errorString << "(" << untold
+                                               << "more failures from this host untold)";
+        } else {
+            qCWarning(QGeoTiledMapReplyOBKLog) << "Tile fetch failed:" << error << errorString;
+        }
+    } else {
+        qCDebug(QGeoTiledMapReplyOBKLog) << "Tile fetch failed (told before):" << error << errorString;
+    }
     _imageData = badTileBytes();
     _imageFormat = QStringLiteral("png");
     _cached = false;
@@ -160,7 +195,13 @@ void QGeoTiledMapReplyOBK::_cacheError(OBKMapTask::TaskType type, const QString 
     if (_finished) {
         return;
     }
+    // No service to ask (an elevation provider without an origin): the cache was the only source.
+    if (_request.url().isEmpty()) {
+        setError(UnknownError, tr("No tile service configured"));
+        return;
+    }
     if (!OBKTileReachability::isReachable(_request.url())) {
+        _hostUnreachable = true;
         setError(CommunicationError, tr("Network Not Available"));
         return;
     }
@@ -179,6 +220,7 @@ void QGeoTiledMapReplyOBK::_cacheError(OBKMapTask::TaskType type, const QString 
         if (_finished) {
             return;
         }
+        _hostUnreachable = true;
         setError(CommunicationError, tr("Tile download took too long"));
         if (download) {
             download->abort();
@@ -235,6 +277,9 @@ void QGeoTiledMapReplyOBK::_networkReplyFinished()
     _imageFormat = format;
     const QString hash = OBKMapUrlEngine::tileHash(provider->type(), _spec.x, _spec.y, _spec.zoom);
     QGeoFileTileCacheOBK::storeTile(provider->type(), hash, image, format);
+    if (OBKTileHostStatus::instance().noteSuccess(_request.url())) {
+        qCInfo(QGeoTiledMapReplyOBKLog) << "Tiles arrive again from" << OBKTileHostStatus::hostKey(_request.url());
+    }
     setFinished();
 }
 
@@ -249,6 +294,7 @@ void QGeoTiledMapReplyOBK::_networkReplyError(QNetworkReply::NetworkError error)
         setError(CommunicationError, tr("Invalid Reply"));
         return;
     }
+    _hostUnreachable = isUnreachableError(error);
     // Qt quotes the whole URL (keys, tokens) in its error texts.
     setError(CommunicationError, OBKNetworkHelper::redactUrlInText(reply->errorString(), _request.url()));
 }

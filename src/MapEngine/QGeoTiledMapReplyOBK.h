@@ -43,6 +43,11 @@ public:
     const QByteArray &mapImageData() const { return _imageData; }
     const QString &mapImageFormat() const { return _imageFormat; }
     const OBKTileKey &tileKey() const { return _spec; }
+    const QNetworkRequest &request() const { return _request; }
+    // The error said the host cannot be reached (no network, refused, unknown host, timed out),
+    // rather than that it answered badly.
+    bool hostUnreachable() const { return _hostUnreachable; }
+    static bool isUnreachableError(QNetworkReply::NetworkError error);
 
     static const QByteArray &badTileImage();
 
@@ -72,6 +77,7 @@ private:
     const OBKTileKey _spec;
     bool _finished = false;
     bool _cached = false;
+    bool _hostUnreachable = false;
     Error _error = NoError;
     QString _errorString;
     QByteArray _imageData;

@@ -1,6 +1,7 @@
 #include "TerrainQueryCopernicus.h"
 
 #include "TerrainTileCopernicus.h"
+#include "TerrainTileManager.h"
 #include "MapEngine/OBKMapUrlEngine.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Network/OBKNetworkHelper.h"
@@ -87,10 +88,14 @@ void TerrainQueryCopernicus::requestCarpetHeights(const QGeoCoordinate &swCoord,
 
 void TerrainQueryCopernicus::_sendQuery(const QString &path, const QUrlQuery &query)
 {
-    QUrl url(baseUrl() + QStringLiteral("/api/v1") + path);
+    const QString origin = baseUrl();
+    if (!TerrainTileManager::elevationServiceConfigured(origin)) {
+        _requestFailed();
+        return;
+    }
+    QUrl url(origin + QStringLiteral("/api/v1") + path);
     url.setQuery(query);
     qCDebug(TerrainQueryCopernicusLog) << url;
-    // Without a configured origin the URL has no host: the request fails like any other.
     QNetworkReply *reply = _networkManager->get(QNetworkRequest(url));
     if (!reply) {
         qCWarning(TerrainQueryCopernicusLog) << "QNetworkManager::Get did not return QNetworkReply";

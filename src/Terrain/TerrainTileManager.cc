@@ -17,10 +17,12 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkProxy>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
-OBK_LOGGING_CATEGORY(TerrainTileManagerLog, "Terrain.TerrainTileManager")
+// Info on: the one line that says no elevation service is configured.
+OBK_LOGGING_CATEGORY_ON(TerrainTileManagerLog, "Terrain.TerrainTileManager", QtInfoMsg)
 
 namespace {
 
@@ -32,6 +34,18 @@ QString elevationProviderType()
 }
 
 } // namespace
+
+bool TerrainTileManager::elevationServiceConfigured(const QString &origin)
+{
+    if (!origin.isEmpty()) {
+        return true;
+    }
+    static std::atomic_bool told{false};
+    if (!told.exchange(true)) {
+        qCInfo(TerrainTileManagerLog) << "No elevation service configured: terrain heights unknown";
+    }
+    return false;
+}
 
 TerrainTileManager *TerrainTileManager::instance()
 {
@@ -169,6 +183,8 @@ bool TerrainTileManager::_startTileDownload(int mapId, int x, int y)
 {
     const OBKTileKey spec{mapId, x, y, 1};
     const QNetworkRequest request = QGeoTileFetcherOBK::tileRequest(mapId, x, y, 1);
+    // Without a service the tile cache alone is asked.
+    (void) elevationServiceConfigured(request.url().toString());
     auto *reply = new QGeoTiledMapReplyOBK(_networkManager, request, spec, this);
     (void) connect(reply, &QGeoTiledMapReplyOBK::finished, this, &TerrainTileManager::_terrainDone);
     if (!reply->start()) {
@@ -194,6 +210,12 @@ void TerrainTileManager::_terrainDone()
         OBKMapUrlEngine::tileHashMapId(OBKMapUrlEngine::typeForMapId(spec.mapId)), spec.x, spec.y, spec.zoom);
     // A failed reply holds the bad-tile picture: its bytes are not a tile.
     const bool failed = reply->error() != QGeoTiledMapReplyOBK::NoError;
+    if (failed && reply->request().url().isEmpty()) {
+        // Said once already: no service, and the tile was not in the cache.
+        _recordTileFailure(hash);
+        _failQueuedRequests();
+        return;
+    }
     _tileFinished(hash, failed, reply->errorString(), failed ? QByteArray() : reply->mapImageData());
 }
 

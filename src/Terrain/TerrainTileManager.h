@@ -42,6 +42,10 @@ public:
     void addCarpetQuery(TerrainQueryInterface *query, const QGeoCoordinate &swCoord, const QGeoCoordinate &neCoord,
                         bool statsOnly);
 
+    // False when no elevation service origin is configured: then nothing is asked of any server,
+    // every height is unknown, and the operator's log hears of it once per run.
+    static bool elevationServiceConfigured(const QString &origin);
+
     static QList<QGeoCoordinate> _pathQueryToCoords(const QGeoCoordinate &fromCoord, const QGeoCoordinate &toCoord,
                                                     double &distanceBetween, double &finalDistanceBetween);
 

@@ -278,6 +278,8 @@ void VideoManager::init(QQuickWindow *mainWindow)
                                       }
                                   }),
                                   QQuickWindow::AfterSynchronizingStage);
+    // Start-up binds the manager after the first frame: a still window draws no other by itself.
+    mainWindow->update();
 
     _initialized = true;
     _scheduleSourceUpdate();

@@ -5,6 +5,7 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
+#include <QtCore/QSysInfo>
 #include <QtCore/QUuid>
 #include <QtTest/QtTest>
 
@@ -27,6 +28,7 @@ private slots:
     void fontsLoadWithoutWarnings();
     void bootTestLeavesNothingBehind_data();
     void bootTestLeavesNothingBehind();
+    void pluginRegistryIsKeptBetweenStarts();
     void rebootMessageThrottle_data();
     void rebootMessageThrottle();
     void missingParameters();
@@ -258,11 +260,83 @@ void OBKApplicationTest::bootTestLeavesNothingBehind()
     const QStringList leftOver = snapshot();
     QStringList unittestFiles = leftOver.filter(QStringLiteral("_unittest_"));
     QVERIFY2(unittestFiles.isEmpty(), qPrintable(unittestFiles.join(QLatin1Char('\n'))));
+    // The one thing kept is the plug-in registry, under the program's own name: the next start
+    // needs no plug-in scan.
+    const QString registry = home.path() + QStringLiteral("/.cache/Tollmark/OBK-Brakka-Mod/gstreamer-registry-")
+                             + QSysInfo::buildCpuArchitecture() + QStringLiteral(".bin");
+    QVERIFY2(leftOver.contains(registry), qPrintable(leftOver.join(QLatin1Char('\n'))));
     for (const QString &path : leftOver) {
-        QVERIFY2(before.contains(path) || QFileInfo(path).isDir(), qPrintable(path));
+        QVERIFY2(before.contains(path) || QFileInfo(path).isDir() || path == registry, qPrintable(path));
     }
     QCOMPARE(QSettings(home.settingsFile(), QSettings::IniFormat).value(QStringLiteral("marker")).toString(),
              QStringLiteral("kept"));
+}
+
+void OBKApplicationTest::pluginRegistryIsKeptBetweenStarts()
+{
+    // Every run of the plug-in scanner leaves a line: the scanner named to GStreamer is a script
+    // that notes its start and hands over to the real one.
+    QProcess pkgConfig;
+    pkgConfig.start(QStringLiteral("pkg-config"), {"--variable=pluginscannerdir", "gstreamer-1.0"});
+    QVERIFY(pkgConfig.waitForFinished(OrbiskProcess::kTimeoutMs));
+    const QString scanner = QString::fromLocal8Bit(pkgConfig.readAllStandardOutput()).trimmed()
+                            + QStringLiteral("/gst-plugin-scanner");
+    QVERIFY2(QFileInfo(scanner).isExecutable(), qPrintable(scanner));
+
+    const OrbiskProcess::Home home;
+    const QString scans = home.path() + QStringLiteral("/scans.log");
+    const QString wrapper = home.path() + QStringLiteral("/scanner.sh");
+    {
+        QFile script(wrapper);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho scan >> '%1'\nexec '%2' \"$@\"\n").arg(scans, scanner).toLocal8Bit());
+    }
+    QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // An extra plug-in folder of the test's own, empty until the last start.
+    const QString pluginDir = home.path() + QStringLiteral("/plugins");
+    QVERIFY(QDir().mkpath(pluginDir));
+    const QString registry = home.path() + QStringLiteral("/.cache/Tollmark/OBK-Brakka-Mod/gstreamer-registry-")
+                             + QSysInfo::buildCpuArchitecture() + QStringLiteral(".bin");
+    const auto scanCount = [&scans] {
+        QFile file(scans);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    };
+    const auto boot = [&] {
+        OrbiskProcess orbisk(home);
+        orbisk.skipLeakChecks();
+        orbisk.setEnvironmentVariable(QStringLiteral("GST_PLUGIN_SCANNER"), wrapper);
+        orbisk.setEnvironmentVariable(QStringLiteral("GST_PLUGIN_PATH"), pluginDir);
+        orbisk.unsetEnvironmentVariable(QStringLiteral("GST_REGISTRY"));
+        orbisk.unsetEnvironmentVariable(QStringLiteral("GST_REGISTRY_FORK"));
+        const bool passed = orbisk.run({"--simple-boot-test", "--logging:Main"}) && orbisk.exitCode() == 0;
+        if (!passed) {
+            qWarning().noquote() << orbisk.output();
+        }
+        return passed;
+    };
+
+    // First start in a fresh home: the plug-ins are scanned and the registry is written.
+    QVERIFY(boot());
+    QVERIFY2(scanCount() > 0, "the first start ran no plug-in scanner");
+    QVERIFY(QFileInfo::exists(registry));
+    const QDateTime written = QFileInfo(registry).lastModified();
+
+    // Second start, nothing changed: no scanner, the registry as it was.
+    const int afterFirst = scanCount();
+    QVERIFY(boot());
+    QCOMPARE(scanCount(), afterFirst);
+    QCOMPARE(QFileInfo(registry).lastModified(), written);
+
+    // A plug-in file appears (one that does not load): it alone is scanned, and the registry is
+    // written again with it.
+    {
+        QFile plugin(pluginDir + QStringLiteral("/libgstobktestbroken.so"));
+        QVERIFY(plugin.open(QIODevice::WriteOnly));
+        plugin.write("not a plug-in");
+    }
+    QVERIFY(boot());
+    QVERIFY(scanCount() > afterFirst);
+    QVERIFY(QFileInfo(registry).lastModified() > written);
 }
 
 void OBKApplicationTest::rebootMessageThrottle_data()

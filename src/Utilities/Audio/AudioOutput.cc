@@ -1,5 +1,6 @@
 #include "AudioOutput.h"
 
+#include "Utilities/Time/OBKClock.h"
 #include "Utilities/Time/OBKTimer.h"
 
 #include "Utilities/Logging/OBKLoggingCategory.h"
@@ -14,6 +15,7 @@
 #include <QtTextToSpeech/QTextToSpeech>
 
 #include <algorithm>
+#include <utility>
 
 OBK_LOGGING_CATEGORY(audioOutputLogCategory, "Utilities.AudioOutput")
 
@@ -163,7 +165,10 @@ void AudioOutput::_engineStateChanged(int state)
         _finishInit();
     }
     qCDebug(audioOutputLogCategory).noquote() << "TTS State changed to:" << stateName(state);
-
+    if (state == QTextToSpeech::Ready && _textWithEngine && _noAudioDevice) {
+        _noAudioDevice = false;
+        qCDebug(audioOutputLogCategory) << "Speech plays again: an audio device is available";
+    }
     if (state == QTextToSpeech::Ready || state == QTextToSpeech::Error) {
         _textWithEngine = false;
     }
@@ -176,6 +181,17 @@ void AudioOutput::_engineStateChanged(int state)
 
 void AudioOutput::_engineError(int reason, const QString &message)
 {
+    if (QTextToSpeech::ErrorReason(reason) == QTextToSpeech::ErrorReason::Playback) {
+        _lastDeviceTryMsecs = OBKClock::nowMsecs();
+        _queue.clear();
+        if (std::exchange(_noAudioDevice, true)) {
+            qCDebug(audioOutputLogCategory).noquote() << "Still no audio device for speech:" << message;
+        } else {
+            qCWarning(audioOutputLogCategory).noquote()
+                << "Speech cannot play:" << message << "- texts are skipped until an audio device appears";
+        }
+        return;
+    }
     qCWarning(audioOutputLogCategory).noquote()
         << "TTS error occurred. Reason:" << reasonName(QTextToSpeech::ErrorReason(reason)) << ", Message:" << message;
     _queue.clear();
@@ -303,6 +319,15 @@ void AudioOutput::say(const QString &text)
     if (!_speechCapable) {
         qCWarning(audioOutputLogCategory).noquote() << "Speech Not Supported:" << text;
         return;
+    }
+    if (_noAudioDevice) {
+        const qint64 now = OBKClock::nowMsecs();
+        if (now - _lastDeviceTryMsecs < kNoDeviceRetry.count()) {
+            qCDebug(audioOutputLogCategory).noquote() << "No audio device, not spoken:" << text;
+            return;
+        }
+        // This text finds out whether a device has appeared.
+        _lastDeviceTryMsecs = now;
     }
     const QString fixed = fixTextForSpeech(text);
     if (fixed.isEmpty()) {

@@ -28,6 +28,9 @@ public:
     static constexpr qsizetype kMaxQueuedTexts = 20;
     // How long a late engine may take before the operator's log hears of it.
     static constexpr std::chrono::milliseconds kEngineReadyWait{10000};
+    // Without an audio device every text fails alike: the first failure is told, later texts are
+    // dropped quietly, and one text a minute is still tried so that a device that appears is found.
+    static constexpr std::chrono::milliseconds kNoDeviceRetry{60000};
 
     ~AudioOutput() override;
 
@@ -89,5 +92,8 @@ private:
     QLocale _language;
     // A text was handed to the engine and it has not come back to Ready yet.
     bool _textWithEngine = false;
+    // The engine said it has no audio device to play through.
+    bool _noAudioDevice = false;
+    qint64 _lastDeviceTryMsecs = 0;
     qint64 _enqueuedCount = 0;
 };

@@ -66,6 +66,7 @@ private slots:
     void speaksOneTextAtATime();
     void fullQueueStopsCurrentSpeech();
     void engineWithoutLocalesCannotSpeak();
+    void noAudioDeviceIsToldOnce();
 };
 
 void AudioOutputTest::initTestCase()
@@ -246,8 +247,8 @@ void AudioOutputTest::speaksOneTextAtATime()
     for (const char *text : {"four", "five", "six"}) {
         rig.output.say(QString::fromLatin1(text));
     }
-    QVERIFY(rig.fail(QTextToSpeech::ErrorReason::Playback, QStringLiteral("device gone")));
-    QCOMPARE(log.warnings(), QStringList{"TTS error occurred. Reason: Playback , Message: device gone"});
+    QVERIFY(rig.fail(QTextToSpeech::ErrorReason::Input, QStringLiteral("text refused")));
+    QCOMPARE(log.warnings(), QStringList{"TTS error occurred. Reason: Input , Message: text refused"});
     QVERIFY(rig.becomeReady());
     rig.output.say(QStringLiteral("seven"));
     QCOMPARE(rig.said(), (QStringList{"one", "two", "three", "four", "seven"}));
@@ -282,6 +283,50 @@ void AudioOutputTest::engineWithoutLocalesCannotSpeak()
     rig.output.say(QStringLiteral("hello"));
     QCOMPARE(log.warnings(), QStringList{"Speech Not Supported: hello"});
     QCOMPARE(rig.said(), QStringList());
+}
+
+void AudioOutputTest::noAudioDeviceIsToldOnce()
+{
+    OBKManualClock clock(7000000);
+    OBKClockScope scope(&clock);
+    AudioLogCapture log;
+    Rig rig;
+    rig.init();
+    const QString noDevice = QStringLiteral("No audio device specified.");
+
+    // Two announcements without a device: one warning, and the second never reaches the engine.
+    rig.output.say(QStringLiteral("one"));
+    QVERIFY(rig.fail(QTextToSpeech::ErrorReason::Playback, noDevice));
+    rig.output.say(QStringLiteral("two"));
+    QCOMPARE(rig.said(), QStringList{"one"});
+    QCOMPARE(log.warnings(),
+             QStringList{"Speech cannot play: No audio device specified. - texts are skipped until an audio device appears"});
+
+    // Just under a minute later still skipped; a minute after the failure one text tries again,
+    // and its failure is not told a second time.
+    clock.advance(59999);
+    rig.output.say(QStringLiteral("three"));
+    QCOMPARE(rig.said(), QStringList{"one"});
+    clock.advance(1);
+    rig.output.say(QStringLiteral("four"));
+    QCOMPARE(rig.said(), (QStringList{"one", "four"}));
+    QVERIFY(rig.fail(QTextToSpeech::ErrorReason::Playback, noDevice));
+    rig.output.say(QStringLiteral("five"));
+    QCOMPARE(rig.said(), (QStringList{"one", "four"}));
+    QCOMPARE(log.warnings().size(), 1);
+
+    // A device appears: the next try plays to its end, and speech goes on as before.
+    clock.advance(60000);
+    rig.output.say(QStringLiteral("six"));
+    QVERIFY(rig.becomeReady());
+    QVERIFY(log.lines().contains(QStringLiteral("Speech plays again: an audio device is available")));
+    rig.output.say(QStringLiteral("seven"));
+    QCOMPARE(rig.said(), (QStringList{"one", "four", "six", "seven"}));
+    // Lost again later: told again, once.
+    QVERIFY(rig.fail(QTextToSpeech::ErrorReason::Playback, noDevice));
+    rig.output.say(QStringLiteral("eight"));
+    QCOMPARE(log.warnings().size(), 2);
+    QCOMPARE(rig.said(), (QStringList{"one", "four", "six", "seven"}));
 }
 
 OBK_REGISTER_TEST(AudioOutputTest);
