@@ -19,6 +19,10 @@ RowLayout {
 
     function _rebuild() {
         for (const item of _items) {
+            // Out of the layout at once: a deferred destroy leaves a dying child in the row, and
+            // the next relayout reads its layout properties.
+            item.visible = false
+            item.parent = null
             item.destroy()
         }
         const items = []
@@ -43,6 +47,9 @@ RowLayout {
         _items = items
     }
 
-    onSourcesChanged: _rebuild()
-    Component.onCompleted: _rebuild()
+    // Built after the row has completed, once per turn of the event loop however often the list
+    // changes: indicators made while the layout itself is still being completed crash its first
+    // relayout in Qt 6.4.
+    onSourcesChanged: Qt.callLater(_rebuild)
+    Component.onCompleted: Qt.callLater(_rebuild)
 }
