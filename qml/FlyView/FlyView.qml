@@ -373,7 +373,6 @@ Item {
     }
 
     FlyViewInstrumentPanel {
-        objectName: "flyViewInstrumentPanel"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: root._margin
