@@ -11,9 +11,11 @@
 #include "Settings/SettingsManager.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtGui/QColor>
 #include <QtQml/QQmlApplicationEngine>
@@ -50,6 +52,7 @@ private slots:
     void gpsAndBatteries();
     void healthFailureAndArmRequest();
     void criticalMessageAndMessageList();
+    void expandedBatteryPageWritesParameter();
     void twoVehiclesSwitchTheActiveOne();
 
 private:
@@ -456,6 +459,56 @@ void MainToolBarXvfbTest::criticalMessageAndMessageList()
     QTRY_COMPARE(vehicle->messageCount(), 0u);
     QTRY_VERIFY(!find(QStringLiteral("messageIndicator_value"))->isVisible());
     screenshot(QStringLiteral("message-list"));
+}
+
+void MainToolBarXvfbTest::expandedBatteryPageWritesParameter()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    const QJsonObject params{
+        {"params", QJsonObject{{"file", OBKTest::autopilotDataPath(QStringLiteral("ardupilot/offline-editing/Copter.OfflineEditing.params"))},
+                               // As ArduPilot does: every value a float holding the value.
+                               {"floatValues", true},
+                               // The offline set has no failsafe parameters; a battery monitor makes the page show them.
+                               {"list", QJsonArray{QJsonObject{{"name", "BATT_MONITOR"}, {"value", 4}, {"type", 2}},
+                                                   QJsonObject{{"name", "BATT_FS_LOW_ACT"}, {"value", 0}, {"type", 2}},
+                                                   QJsonObject{{"name", "BATT_LOW_VOLT"}, {"value", 10.5}, {"type", 9}},
+                                                   QJsonObject{{"name", "BATT_LOW_MAH"}, {"value", 0}, {"type", 9}},
+                                                   QJsonObject{{"name", "BATT_FS_CRT_ACT"}, {"value", 0}, {"type", 2}},
+                                                   QJsonObject{{"name", "BATT_CRT_VOLT"}, {"value", 0}, {"type", 9}},
+                                                   QJsonObject{{"name", "BATT_CRT_MAH"}, {"value", 0}, {"type", 9}}}}}}};
+    Vehicle *vehicle = connectVehicle(params);
+    QVERIFY(vehicle);
+    // The connect sequence runs on the fixture's clock.
+    QVERIFY(advanceUntil([] { return MultiVehicleManager::instance()->parameterReadyVehicleAvailable(); }, 120000));
+    send(QStringLiteral("BATTERY_STATUS"), {{"id", 0}, {"battery_remaining", 60}});
+
+    QVERIFY(clickShown(QStringLiteral("batteryIndicator")));
+    QVERIFY(shown(QStringLiteral("batteryPage")));
+    QVERIFY(clickShown(QStringLiteral("indicatorExpandButton")));
+    QQuickItem *slider = shown(QStringLiteral("BATT_LOW_VOLT"));
+    QVERIFY(slider);
+    screenshot(QStringLiteral("battery-expanded"));
+    // The trigger's scale is dragged under its marker from near its left end (the value field in
+    // the middle takes clicks), as an operator does; closing the page writes it.
+    QPoint at = slider->mapToScene(QPointF(slider->width() / 8, slider->height() / 2)).toPoint();
+    QTest::mousePress(_window.get(), Qt::LeftButton, {}, at);
+    for (int step = 0; step < 30; ++step) {
+        at.rx() += 2;
+        QTest::mouseMove(_window.get(), at);
+    }
+    QTest::mouseRelease(_window.get(), Qt::LeftButton, {}, at);
+    const double chosen = slider->property("value").toDouble();
+    QVERIFY2(chosen != 10.5, qPrintable(QString::number(chosen)));
+    QVERIFY(closeDrawer());
+
+    const QJsonObject set = _peer->waitForEvent(QStringLiteral("paramSet"), {{"name", "BATT_LOW_VOLT"}}, kWaitMs);
+    QVERIFY2(!set.isEmpty(), "no PARAM_SET of BATT_LOW_VOLT at the peer");
+    // The vehicle keeps a float: compared as one.
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->parameterManager()->getParameter(-1, QStringLiteral("BATT_LOW_VOLT"))->rawValue().toFloat(),
+                              float(chosen), kWaitMs);
 }
 
 void MainToolBarXvfbTest::twoVehiclesSwitchTheActiveOne()

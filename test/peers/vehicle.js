@@ -668,6 +668,8 @@ function answerCoreRequests(packet) {
 //     values      {name: value}: change stored values (keeping their types)
 //     pace        {"batch","ms"}: a list goes out `batch` values at a time, `ms` apart, as a
 //                 vehicle on a real link does (default: all at once)
+//     floatValues true: values travel as a float holding the value, whatever the type, as
+//                 ArduPilot sends and takes them (default: byte-wise)
 //   Reports {"event":"paramSet","name","type","bytes":"hex","component"} for every PARAM_SET,
 //   {"event":"paramListSent","count","sendMs"} after each full list, {"event":"hashSent","crc"},
 //   and {"event":"paramsSet"} once a "params" command has taken effect.
@@ -675,7 +677,7 @@ function answerCoreRequests(packet) {
 const PARAM_TYPE_SIZE = { 1: 1, 2: 1, 3: 2, 4: 2, 5: 4, 6: 4, 9: 4 };
 const params = { list: [], byName: new Map(), compid: null, drop: new Set(), never: new Set(), duplicate: new Set(),
     errors: {}, noEcho: new Set(), echo: {}, silent: false, hash: false, volatile: new Set(), listsSent: 0,
-    pace: null, ignoreReads: {}, readsIgnored: new Map() };
+    pace: null, ignoreReads: {}, readsIgnored: new Map(), floatValues: false };
 
 // PARAM_VALUE with its value field as raw bytes: the same message on the wire.
 const ParamValueRaw = (() => {
@@ -711,6 +713,28 @@ function paramBytes(value, type) {
         bytes.writeUInt32LE(Number(value) >>> 0);
     }
     return bytes;
+}
+
+function paramNumber(bytes, type) {
+    switch (type) {
+    case 1: return bytes.readUInt8(0);
+    case 2: return bytes.readInt8(0);
+    case 3: return bytes.readUInt16LE(0);
+    case 4: return bytes.readInt16LE(0);
+    case 5: return bytes.readUInt32LE(0);
+    case 6: return bytes.readInt32LE(0);
+    default: return bytes.readFloatLE(0);
+    }
+}
+
+// What goes into param_value: the stored bytes, or for a float-valued vehicle the value as a float.
+function wireBytes(bytes, type) {
+    if (!params.floatValues || type === 9) {
+        return bytes;
+    }
+    const wire = Buffer.alloc(4);
+    wire.writeFloatLE(paramNumber(bytes, type));
+    return wire;
 }
 
 function addParam(name, value, type) {
@@ -753,7 +777,7 @@ function setUpParams(options) {
             params[key] = new Set(options[key]);
         }
     }
-    for (const key of ['compid', 'errors', 'echo', 'silent', 'hash', 'pace', 'ignoreReads']) {
+    for (const key of ['compid', 'errors', 'echo', 'silent', 'hash', 'pace', 'ignoreReads', 'floatValues']) {
         if (key in options) {
             params[key] = options[key];
         }
@@ -785,7 +809,7 @@ function paramSetCrc() {
 function sendParam(entry, index, bytes = entry.bytes, type = entry.type, copies = 1) {
     for (let i = 0; i < copies; ++i) {
         sendMessage('PARAM_VALUE_RAW', {
-            param_id: entry.name, param_value: bytes.readUInt32LE(0), param_type: type,
+            param_id: entry.name, param_value: wireBytes(bytes, type).readUInt32LE(0), param_type: type,
             param_count: params.list.length, param_index: index,
         }, { compid: params.compid ?? state.compid });
     }
@@ -863,7 +887,8 @@ function answerParams(packet) {
             return;
         }
         const type = frame.fields.param_type;
-        const stored = name in params.echo ? paramBytes(params.echo[name], type) : bytes;
+        const taken = params.floatValues && type !== 9 ? paramBytes(Math.round(bytes.readFloatLE(0)), type) : bytes;
+        const stored = name in params.echo ? paramBytes(params.echo[name], type) : taken;
         let index = params.list.findIndex((entry) => entry.name === name);
         if (index < 0) {
             addParam(name, 0, type);
