@@ -346,7 +346,7 @@ QList<OBKQVideoSinkController *> controllersOf(QObject *receiver)
     return receiver->findChildren<OBKQVideoSinkController *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-bool windowShows(const QQuickWindow *window)
+bool windowShows(const QWindow *window)
 {
     return window && window->visibility() != QWindow::Hidden && window->visibility() != QWindow::Minimized;
 }
@@ -367,7 +367,9 @@ void bindWindow(QObject *receiver, QQuickWindow *window, const std::shared_ptr<Q
         return;
     }
     applyVisibility(receiver, windowShows(window));
-    const QPointer<QQuickWindow> guarded(window);
+    // A QWindow pointer: the last visibility change comes from QWindow's own destructor, when the
+    // object is no longer a QQuickWindow.
+    const QPointer<QWindow> guarded(window);
     *holder = QObject::connect(window, &QWindow::visibilityChanged, receiver,
                                [receiver, guarded] { applyVisibility(receiver, windowShows(guarded)); });
 }
