@@ -4,7 +4,14 @@
 #include "MissionManager/MissionCommandList.h"
 #include "MissionManager/MissionCommandUIInfo.h"
 
+#include "FirmwarePlugin/FirmwarePlugin.h"
+#include "FirmwarePlugin/FirmwarePluginManager.h"
+
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -19,6 +26,7 @@ private slots:
     void loadFile();
     void laterEntryForAnIdWins();
     void noFileName();
+    void compiledInFilesLoad();
 };
 
 namespace {
@@ -120,6 +128,34 @@ void MissionCommandListTest::noFileName()
     const MissionCommandList list(QString(), true);
     QVERIFY(list.commandIds().isEmpty());
     QVERIFY(log.lines().isEmpty());
+}
+
+void MissionCommandListTest::compiledInFilesLoad()
+{
+    // A bad entry would silently take a whole file out of every merge.
+    FirmwarePluginManager *manager = FirmwarePluginManager::instance();
+    int files = 0;
+    for (int firmwareClass : manager->supportedFirmwareClasses()) {
+        FirmwarePlugin *plugin = manager->firmwarePluginForAutopilot(firmwareClass, MAV_TYPE_QUADROTOR);
+        for (OBKMAVLink::VehicleClass_t vehicleClass : OBKMAVLink::allVehicleClasses()) {
+            const QString path = plugin->missionCommandOverrides(vehicleClass);
+            QFile json(path);
+            QVERIFY2(json.open(QIODevice::ReadOnly), qPrintable(path));
+            QSet<int> ids;
+            for (const QJsonValue &entry : QJsonDocument::fromJson(json.readAll()).object().value("mavCmdInfo").toArray()) {
+                ids.insert(entry.toObject().value("id").toInt());
+            }
+
+            const LogLineRecorder log(QStringLiteral("MissionManager.MissionCommandList"));
+            const bool base =
+                firmwareClass == MAV_AUTOPILOT_GENERIC && vehicleClass == OBKMAVLink::VehicleClassGeneric;
+            const MissionCommandList list(path, base);
+            QVERIFY2(log.linesAtLeast(QtWarningMsg).isEmpty(), qPrintable(log.lines().join(QLatin1Char('\n'))));
+            QCOMPARE(list.commandIds().size(), ids.size());
+            ++files;
+        }
+    }
+    QCOMPARE(files, 18);
 }
 
 OBK_REGISTER_TEST(MissionCommandListTest);
