@@ -87,6 +87,7 @@ int main(int argc, char *argv[])
             timer.restart();
             (void) tree->getUIInfo(&vehicle, OBKMAVLink::VehicleClassGeneric, MAV_CMD_NAV_WAYPOINT);
             merges.push_back(msecs(timer));
+            std::printf("  merge autopilot %d type %d: %.3f ms\n", autopilot, type, merges.back());
         }
     }
 
