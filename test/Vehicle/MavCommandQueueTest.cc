@@ -149,7 +149,7 @@ void MavCommandQueueTest::unansweredCommandGivenUpAfterOneTimeout()
              qPrintable(QString::number(_results[0].atMsecs)));
     QCOMPARE(_results[0].failureCode, int(VehicleTypes::NoResponseToCommand));
     QCOMPARE(_results[0].ackResult, int(MAV_RESULT_FAILED));
-    QCOMPARE(_messages->texts(), QStringList{QStringLiteral("Vehicle did not respond to command: MAV_CMD(176)")});
+    QCOMPARE(_messages->texts(), QStringList{QStringLiteral("Vehicle did not respond to command: Set mode")});
     QVERIFY(_fixture->flushToPeer());
     QCOMPARE(_fixture->commandsAtPeer(kPlainCommand).count(), 1);
 }
@@ -254,10 +254,10 @@ void MavCommandQueueTest::acknowledgementResults_data()
     QTest::addColumn<QString>("shown");
 
     QTest::newRow("accepted") << "accept" << int(MAV_RESULT_ACCEPTED) << QString();
-    QTest::newRow("denied") << "deny" << int(MAV_RESULT_DENIED) << "MAV_CMD(176) (MAV_CMD(176)) command denied";
+    QTest::newRow("denied") << "deny" << int(MAV_RESULT_DENIED) << "Set mode (MAV_CMD_DO_SET_MODE) command denied";
     QTest::newRow("unsupported") << "unsupported" << int(MAV_RESULT_UNSUPPORTED)
-                                 << "MAV_CMD(176) (MAV_CMD(176)) command not supported";
-    QTest::newRow("failed") << "failed" << int(MAV_RESULT_FAILED) << "MAV_CMD(176) (MAV_CMD(176)) command failed";
+                                 << "Set mode (MAV_CMD_DO_SET_MODE) command not supported";
+    QTest::newRow("failed") << "failed" << int(MAV_RESULT_FAILED) << "Set mode (MAV_CMD_DO_SET_MODE) command failed";
 }
 
 void MavCommandQueueTest::acknowledgementResults()
