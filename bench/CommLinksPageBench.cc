@@ -12,12 +12,11 @@
 #include "QmlControls/ColoredSvgImageProvider.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/SettingsManager.h"
+#include "common/BenchHome.h"
 #include "common/QuickFirstFrame.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
-#include <QtCore/QStandardPaths>
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickView>
@@ -67,14 +66,9 @@ double measure(QQuickView &view, const QByteArray &qml, int rounds, double &firs
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
+    BenchHome home;
     QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tollmark"));
-    QCoreApplication::setApplicationName(QStringLiteral("OBKCommLinksPageBench"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    BenchHome::nameApplication(QStringLiteral("OBKCommLinksPageBench"));
     SettingsManager::instance()->init();
     const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 10;
 

@@ -19,13 +19,11 @@
 #include "Settings/SettingsManager.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
+#include "common/BenchHome.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
-#include <QtCore/QSettings>
-#include <QtCore/QStandardPaths>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
@@ -170,14 +168,9 @@ double run(QQmlEngine &engine, QQuickWindow &window, Vehicle &vehicle, LinkInter
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
+    BenchHome home;
     QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tollmark"));
-    QCoreApplication::setApplicationName(QStringLiteral("OBKMainToolBarBench"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    BenchHome::nameApplication(QStringLiteral("OBKMainToolBarBench"));
     const int seconds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 20;
 
     SettingsManager::instance()->init();

@@ -8,12 +8,10 @@
 // which compiles its QML, is printed beside it.
 
 #include "Settings/SettingsManager.h"
+#include "common/BenchHome.h"
 #include "common/QuickFirstFrame.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QSettings>
-#include <QtCore/QStandardPaths>
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickView>
@@ -27,14 +25,9 @@ using QuickFirstFrame::waitForFrame;
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
+    BenchHome home;
     QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tollmark"));
-    QCoreApplication::setApplicationName(QStringLiteral("OBKSettingsPageBench"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    BenchHome::nameApplication(QStringLiteral("OBKSettingsPageBench"));
     SettingsManager::instance()->init();
     const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 10;
 

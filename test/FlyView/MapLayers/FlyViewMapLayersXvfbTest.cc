@@ -54,12 +54,20 @@ private slots:
 
 private:
     static constexpr const char *envFlag = "OBK_FLY_VIEW_LAYERS_ON_DISPLAY";
+    // True in the child on the X server; elsewhere runs the current case there and returns false.
+    static bool onDisplay()
+    {
+        if (XvfbRun::onDisplay(envFlag)) {
+            return true;
+        }
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewMapLayersXvfbTest");
+        return false;
+    }
 };
 
 void FlyViewMapLayersXvfbTest::vehiclesOnTheMap()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewMapLayersXvfbTest");
+    if (!onDisplay()) {
         return;
     }
     FlyViewWindow fly;
@@ -125,14 +133,12 @@ void FlyViewMapLayersXvfbTest::vehiclesOnTheMap()
     QVERIFY2(clicked.distanceTo(expected) < 1.0, qPrintable(clicked.toString()));
     QCOMPARE(MultiVehicleManager::instance()->activeVehicle(), fly.vehicle(2));
 
-    const QStringList problems = fly.qmlProblems();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QVERIFY2(fly.qmlProblems().isEmpty(), qPrintable(fly.qmlProblems().join(QLatin1Char('\n'))));
 }
 
 void FlyViewMapLayersXvfbTest::trailGrowsAndClearsAtArming()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewMapLayersXvfbTest");
+    if (!onDisplay()) {
         return;
     }
     FlyViewWindow fly;
@@ -177,14 +183,12 @@ void FlyViewMapLayersXvfbTest::trailGrowsAndClearsAtArming()
     fly.sendPose(0, at.atDistanceAndAzimuth(25, 180), 180);
     QTRY_COMPARE_WITH_TIMEOUT(trailLength(), 1, kWaitMs);
 
-    const QStringList problems = fly.qmlProblems();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QVERIFY2(fly.qmlProblems().isEmpty(), qPrintable(fly.qmlProblems().join(QLatin1Char('\n'))));
 }
 
 void FlyViewMapLayersXvfbTest::sharedCentreAndZoom()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewMapLayersXvfbTest");
+    if (!onDisplay()) {
         return;
     }
     FlyViewWindow fly;
@@ -227,14 +231,12 @@ void FlyViewMapLayersXvfbTest::sharedCentreAndZoom()
     QVERIFY(map->center().distanceTo(QGeoCoordinate(46.5, 7.25)) < 1.0);
     fly.screenshot(QStringLiteral("fly-view-shared-view"));
 
-    const QStringList problems = fly.qmlProblems();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QVERIFY2(fly.qmlProblems().isEmpty(), qPrintable(fly.qmlProblems().join(QLatin1Char('\n'))));
 }
 
 void FlyViewMapLayersXvfbTest::guidedPointsAndLayers()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewMapLayersXvfbTest");
+    if (!onDisplay()) {
         return;
     }
     FlyViewWindow fly;
@@ -295,14 +297,12 @@ void FlyViewMapLayersXvfbTest::guidedPointsAndLayers()
     QVERIFY((FlyViewWindow::centreOf(layerItem) - fly.pixelOf(layerAt)).manhattanLength() <= 1.0);
     QVERIFY(looksLike(fly.screenshot(QStringLiteral("fly-view-layer")), fly.pixelOf(layerAt), QColor(Qt::magenta)));
 
-    const QStringList problems = fly.qmlProblems();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QVERIFY2(fly.qmlProblems().isEmpty(), qPrintable(fly.qmlProblems().join(QLatin1Char('\n'))));
 }
 
 void FlyViewMapLayersXvfbTest::checklistResetClearsTicks()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewMapLayersXvfbTest");
+    if (!onDisplay()) {
         return;
     }
     FlyViewWindow fly;
@@ -337,8 +337,7 @@ void FlyViewMapLayersXvfbTest::checklistResetClearsTicks()
     QVERIFY(!battery->property("passed").toBool());
     fly.screenshot(QStringLiteral("fly-view-checklist-reset"));
 
-    const QStringList problems = fly.qmlProblems();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QVERIFY2(fly.qmlProblems().isEmpty(), qPrintable(fly.qmlProblems().join(QLatin1Char('\n'))));
 }
 
 OBK_REGISTER_TEST(FlyViewMapLayersXvfbTest);
