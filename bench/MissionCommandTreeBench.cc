@@ -5,6 +5,8 @@
 //
 //   bench_MissionCommandTree [rounds]      (default 50)
 
+#include "common/BenchHome.h"
+
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "FirmwarePlugin/FirmwarePluginManager.h"
 #include "MissionManager/MissionCommandList.h"
@@ -38,7 +40,9 @@ double median(std::vector<double> values)
 
 int main(int argc, char *argv[])
 {
+    BenchHome home;
     QApplication app(argc, argv);
+    BenchHome::nameApplication(QStringLiteral("OBKMissionCommandTreeBench"));
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 50;
     SettingsManager::instance()->init();
 
