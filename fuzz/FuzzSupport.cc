@@ -58,8 +58,8 @@ void initialise(int *argc, char ***argv)
     if (qEnvironmentVariableIsEmpty("OBK_FUZZ_VERBOSE")) {
         qInstallMessageHandler(quietMessages);
     }
-    // The application outlives every input; libFuzzer never returns from its loop.
-    static QCoreApplication app(*argc, *argv);
+    // Never destroyed: at exit Qt's SQL module is torn down before a static application would be.
+    (void)new QCoreApplication(*argc, *argv);
     std::atexit([] { tempDir().reset(); });
 }
 

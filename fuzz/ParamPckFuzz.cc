@@ -7,6 +7,8 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDataStream>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray packedFile(quint16 magic, const QList<std::tuple<QByteArray, int, bool>> &entries)
@@ -66,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
         },
         &announced);
-    if (applied > announced || (accepted && applied != announced)) {
+    // The count is known once the header was read; nothing is applied before.
+    if (applied > std::max(announced, 0) || (accepted && applied != announced)) {
         OBKFuzz::fail("the applied entries differ from the count the file announced");
     }
     return 0;
