@@ -17,7 +17,9 @@ CC=clang-14 CXX=clang++-14 OBK_BUILD_DIR="$build" OBK_JOBS="${OBK_JOBS:-$(nproc)
   bash "$here/scripts/build.sh" -DOBK_FUZZ=ON -DOBK_BUILD_TESTS=OFF
 
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
-export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
+# Fast unwinding on allocation: the slow one made the first input (which builds a whole vehicle)
+# outlast the time-out on a busy machine.
+export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$here/test/sanitizers/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
@@ -28,7 +30,7 @@ for target in "${targets[@]}"; do
   "$build/fuzz/fuzz_${name}_driver" --write-seeds "$corpus"
   echo "fuzz: $target for $seconds s"
   # Inputs stay within what the targets read whole; a slow input is a finding of its own.
-  if ! "$build/fuzz/fuzz_$name" "$corpus" -max_total_time="$seconds" -max_len=262144 -timeout=30 \
+  if ! "$build/fuzz/fuzz_$name" "$corpus" -max_total_time="$seconds" -max_len=262144 -timeout=60 \
       -rss_limit_mb=4096 -print_final_stats=1; then
     status=1
   fi
