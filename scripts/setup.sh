@@ -35,6 +35,11 @@ PACKAGES=(
   fonts-open-sans fonts-nanum
 )
 
+# The fuzz build (scripts/fuzz.sh) needs clang and its sanitizer and libFuzzer runtime.
+if [ -n "${OBK_SETUP_FUZZ:-}" ]; then
+  PACKAGES+=(clang-14 libclang-rt-14-dev)
+fi
+
 # Node.js may come from elsewhere on the machine; install Debian's only when absent.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   PACKAGES+=(nodejs npm)

@@ -159,15 +159,20 @@ QByteArray serializeFromData(const QByteArray &input)
         return {};
     }
 
+    // Every row is checked before the grid is made: its size comes from the first row and the row
+    // count, so short rows after one long one would ask for far more memory than the answer holds.
+    for (const QJsonValue &rowValue : carpet) {
+        const qsizetype length = rowValue.toArray().size();
+        if (length < columns) {
+            qCDebug(TerrainTileCopernicusLog) << "Expected row array of" << columns << ", instead got" << length;
+            return {};
+        }
+    }
     QByteArray result = TerrainTile::encodeHeader(info);
     result.resize(TerrainTile::kHeaderSize + rows * columns * 2, '\0');
     char *grid = result.data() + TerrainTile::kHeaderSize;
     for (const QJsonValue &rowValue : carpet) {
         const QJsonArray row = rowValue.toArray();
-        if (row.size() < columns) {
-            qCDebug(TerrainTileCopernicusLog) << "Expected row array of" << columns << ", instead got" << row.size();
-            return {};
-        }
         for (qsizetype column = 0; column < columns; ++column) {
             qToLittleEndian(truncated(row.at(column)), grid);
             grid += 2;

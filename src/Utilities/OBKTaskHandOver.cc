@@ -19,3 +19,18 @@ void OBKTaskHandOver::runAll()
         task();
     }
 }
+
+bool OBKTaskHandOver::runOne()
+{
+    std::function<void()> task;
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        if (_tasks.empty()) {
+            return false;
+        }
+        task = std::move(_tasks.front());
+        _tasks.erase(_tasks.begin());
+    }
+    task();
+    return true;
+}

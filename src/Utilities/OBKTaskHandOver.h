@@ -15,6 +15,9 @@ public:
     bool push(std::function<void()> task);
     // Runs, in order, all the work queued so far, on the calling thread.
     void runAll();
+    // Runs the oldest work queued, on the calling thread; false when there was none. For lists
+    // that several threads take from, one piece each.
+    bool runOne();
 
 private:
     std::mutex _mutex;

@@ -9,7 +9,6 @@
 #include <QtCore/QStandardPaths>
 #include <QtTest/QTest>
 
-#include <csignal>
 #include <memory>
 
 // The real program in a real X server: where its main window opens on a
@@ -49,7 +48,6 @@ private:
     static void screenshot(OrbiskProcess &orbisk, const QString &display, const QString &name);
     // Starts the program on the display and waits until its window is mapped.
     static bool startOn(OrbiskProcess &orbisk, const QString &display, QRect *geometry);
-    static bool quit(OrbiskProcess &orbisk);
     static QStringList fontWarnings(const QString &output);
 
     static constexpr char kTitle[] = "Orbisk - Brakka Mod";
@@ -156,17 +154,6 @@ bool MainWindowXvfbTest::startOn(OrbiskProcess &orbisk, const QString &display, 
     return false;
 }
 
-bool MainWindowXvfbTest::quit(OrbiskProcess &orbisk)
-{
-    // A program that never started has no pid: kill(0) would end this test's whole process group.
-    const qint64 pid = orbisk.pid();
-    if (pid <= 0) {
-        return false;
-    }
-    ::kill(pid_t(pid), SIGTERM);
-    return orbisk.waitForFinished() && orbisk.exitCode() == 0;
-}
-
 QStringList MainWindowXvfbTest::fontWarnings(const QString &output)
 {
     return output.split(QLatin1Char('\n')).filter(QRegularExpression(
@@ -201,7 +188,7 @@ void MainWindowXvfbTest::firstStartIsCentredAndLimitedToTheScreen()
     QRect geometry;
     const bool started = startOn(orbisk, display.name, &geometry);
     screenshot(orbisk, display.name, QStringLiteral("mainwindow-first-start-%1x%2-%3dpi").arg(screen.width()).arg(screen.height()).arg(dpi));
-    QVERIFY2(quit(orbisk) && started, qPrintable(orbisk.output()));
+    QVERIFY2(orbisk.quit() && started, qPrintable(orbisk.output()));
 
     // The X server rounds the screen's millimetres, so the density is off by a pixel or two.
     QVERIFY2(qAbs(geometry.width() - size.width()) <= 3 && qAbs(geometry.height() - size.height()) <= 3,
@@ -234,7 +221,7 @@ void MainWindowXvfbTest::storedStateReopensThere()
     QRect geometry;
     const bool started = startOn(orbisk, display.name, &geometry);
     screenshot(orbisk, display.name, QStringLiteral("mainwindow-stored-state"));
-    QVERIFY2(quit(orbisk) && started, qPrintable(orbisk.output()));
+    QVERIFY2(orbisk.quit() && started, qPrintable(orbisk.output()));
     QCOMPARE(geometry, stored);
 
     // What the run left in the settings file is the same windowed state.

@@ -12,6 +12,8 @@
 #include <QtPositioning/QGeoCoordinate>
 #include <QtTest/QTest>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -29,6 +31,7 @@ private slots:
     void serializeRefuses_data();
     void serializeRefuses();
     void serializeStoresTheCarpet();
+    void shortRowsAreRefusedBeforeTheGrid();
     void gzipEnvelopeReadsLikePlain();
 
 private:
@@ -205,6 +208,25 @@ void TerrainTileTest::serializeStoresTheCarpet()
     const TerrainTile decoded(bytes);
     QVERIFY(decoded.isValid());
     QCOMPARE(decoded.elevation(QGeoCoordinate(-0.0025, 0.0025)), 12.0);
+}
+
+void TerrainTileTest::shortRowsAreRefusedBeforeTheGrid()
+{
+    // A 60 KB answer: one row of 10000 heights, then 9999 empty rows. The grid it announces would
+    // take 200 MB, made before the short rows were seen.
+    QJsonArray carpet{rows(1, 10000).first()};
+    for (int i = 1; i < 10000; ++i) {
+        carpet.append(QJsonArray());
+    }
+    const QByteArray json = envelope(carpet);
+    QVERIFY(json.size() < 100 * 1024);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QVERIFY(TerrainTileCopernicus::serializeFromData(json).isEmpty());
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // Peak resident memory in KiB: the JSON's own copies stay far below the grid.
+    QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024, qPrintable(QString::number(after.ru_maxrss - before.ru_maxrss)));
 }
 
 void TerrainTileTest::gzipEnvelopeReadsLikePlain()

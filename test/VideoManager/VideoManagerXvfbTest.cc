@@ -11,7 +11,6 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
-#include <csignal>
 
 namespace {
 
@@ -197,8 +196,7 @@ void VideoManagerXvfbTest::playsStallsAndRecovers()
     QVERIFY(sender.start());
     QVERIFY2(waitForMore(orbisk, decoding, decodedBefore, deadline), qPrintable(orbisk.output()));
 
-    ::kill(pid_t(orbisk.pid()), SIGTERM);
-    QVERIFY(orbisk.waitForFinished());
+    QVERIFY2(orbisk.quit(), qPrintable(orbisk.output()));
 }
 
 OBK_REGISTER_TEST(VideoManagerXvfbTest);

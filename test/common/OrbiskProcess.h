@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include <csignal>
+
 // Runs the built orbisk executable the way a user would, but in a private HOME
 // (settings, caches, documents, runtime and temporary folders) under the
 // offscreen platform. Several runs may share one Home, as two instances of the
@@ -137,6 +139,21 @@ public:
         const bool finished = _process.state() == QProcess::NotRunning || _process.waitForFinished(timeoutMs);
         (void) output();
         return finished;
+    }
+
+    // Asks the program to quit as the desktop does (SIGTERM) and waits for it. True only when it
+    // ended by itself with exit code 0: a crash, a hang or a sanitizer report in the program (the
+    // thread checker's exit code) fails the caller's check.
+    bool quit(int timeoutMs = kTimeoutMs)
+    {
+        // A program that never started has no pid: kill(0) would end the test's whole process group.
+        const qint64 id = _process.processId();
+        if (id > 0) {
+            ::kill(pid_t(id), SIGTERM);
+        } else if (_process.error() == QProcess::FailedToStart) {
+            return false;
+        }
+        return waitForFinished(timeoutMs) && _process.exitStatus() == QProcess::NormalExit && _process.exitCode() == 0;
     }
 
     // Everything the process wrote so far (standard output and error merged).

@@ -3,12 +3,10 @@
 #include "OBKCompression.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QFutureWatcher>
-#include <QtCore/QPromise>
 #include <QtCore/QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 
@@ -16,36 +14,43 @@ OBK_LOGGING_CATEGORY(OBKCompressionJobLog, "Utilities.OBKCompressionJob")
 
 namespace {
 
-// A worker is made under this lock and takes it before it reads anything the posting thread made.
-// The pool's own queue lock orders the two as well, but the thread checker cannot see that one.
-std::mutex &workerHandOver()
+// Runs waiting for a pool thread. What the pool is given carries nothing: each of its tasks takes
+// one run from here, under a lock the thread checker sees (the pool's own queue lock it cannot see).
+OBKTaskHandOver &waitingRuns()
 {
-    static std::mutex lock;
-    return lock;
+    static OBKTaskHandOver runs;
+    return runs;
 }
 
 } // namespace
 
+// Everything here but the flag is behind the mutex.
 struct OBKCompressionJob::RunState {
     std::atomic_bool cancelled{false};
-    QString workerError;
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    // Null once the job is gone: reports are dropped, a run not started yet does nothing.
+    OBKCompressionJob *owner = nullptr;
+    bool started = false;
+    bool done = false;
 };
 
 OBKCompressionJob::OBKCompressionJob(QObject *parent)
     : QObject(parent)
-    , _watcher(new QFutureWatcher<bool>(this))
 {
-    connect(_watcher, &QFutureWatcher<bool>::progressValueChanged, this, &OBKCompressionJob::_onProgressValueChanged);
-    connect(_watcher, &QFutureWatcher<bool>::finished, this, &OBKCompressionJob::_onFutureFinished);
 }
 
 OBKCompressionJob::~OBKCompressionJob()
 {
-    _watcher->disconnect(this);
-    cancel();
-    if (_future.isRunning()) {
-        _future.waitForFinished();
+    if (!_runState) {
+        return;
     }
+    _runState->cancelled = true;
+    // A run that started reports to this object and writes where it was told: it ends first. One
+    // still waiting for a pool thread does nothing once it gets one.
+    std::unique_lock lock(_runState->mutex);
+    _runState->owner = nullptr;
+    _runState->doneChanged.wait(lock, [this] { return !_runState->started || _runState->done; });
 }
 
 void OBKCompressionJob::extractArchive(const QString &archivePath, const QString &outputDirectoryPath,
@@ -94,14 +99,11 @@ void OBKCompressionJob::extractFiles(const QString &archivePath, const QStringLi
 
 void OBKCompressionJob::cancel()
 {
-    if (!_running || !_future.isRunning()) {
+    if (!_running || !_runState) {
         return;
     }
     qCDebug(OBKCompressionJobLog) << "Cancelling operation:" << static_cast<int>(_operation);
-    if (_runState) {
-        _runState->cancelled = true;
-    }
-    _future.cancel();
+    _runState->cancelled = true;
 }
 
 // Percent of a run: the share of the input read, or, without a known total,
@@ -143,74 +145,83 @@ void OBKCompressionJob::_startOperation(Operation operation, const QString &sour
     }
 
     _runState = std::make_shared<RunState>();
-    // The worker holds the run state, never the job: a job destroyed while
-    // its worker runs leaves nothing dangling.
-    std::unique_lock handOver(workerHandOver());
-    _future = QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [](QPromise<bool> &promise, const Work &work, const std::shared_ptr<RunState> &state) {
-            { const std::lock_guard madeBeforeThis(workerHandOver()); }
-            promise.setProgressRange(0, 100);
-            bool result = false;
-            if (!state->cancelled) {
-                const OBKCompression::ProgressCallback callback = [&promise, &state](qint64 done, qint64 total) {
-                    if (promise.isCanceled() || state->cancelled) {
-                        return false;
-                    }
-                    promise.setProgressValue(obkCompressionJobPercent(done, total));
-                    return true;
-                };
-                try {
-                    result = work(callback);
-                } catch (const std::exception &e) {
-                    qCWarning(OBKCompressionJobLog) << "Exception during compression operation:" << e.what();
-                    result = false;
+    _runState->owner = this;
+    waitingRuns().push([state = _runState, work = std::move(work)] {
+        // Reports reach the job only while it exists; it waits for a started run to end.
+        const auto report = [&state](std::function<void(OBKCompressionJob *)> task) {
+            const std::lock_guard lock(state->mutex);
+            if (OBKCompressionJob *job = state->owner) {
+                job->_handOver([job, task = std::move(task)] { task(job); });
+            }
+        };
+        {
+            const std::lock_guard lock(state->mutex);
+            if (!state->owner) {
+                return;
+            }
+            state->started = true;
+        }
+        bool result = false;
+        int percent = -1;
+        const auto progress = [&report, &percent](int value) {
+            if (value != percent) {
+                percent = value;
+                report([value](OBKCompressionJob *job) { job->_setProgress(value / 100.0); });
+            }
+        };
+        if (!state->cancelled) {
+            const OBKCompression::ProgressCallback callback = [&state, &progress](qint64 done, qint64 total) {
+                if (state->cancelled) {
+                    return false;
                 }
+                progress(obkCompressionJobPercent(done, total));
+                return true;
+            };
+            try {
+                result = work(callback);
+            } catch (const std::exception &e) {
+                qCWarning(OBKCompressionJobLog) << "Exception during compression operation:" << e.what();
+                result = false;
             }
-            if (!promise.isCanceled() && !state->cancelled) {
-                promise.setProgressValue(100);
-            }
-            if (!result) {
-                state->workerError = OBKCompression::lastErrorString();
-            }
-            promise.addResult(result);
-        },
-        std::move(work), _runState);
-    handOver.unlock();
-    _watcher->setFuture(_future);
+        }
+        const bool cancelled = state->cancelled;
+        if (!cancelled) {
+            progress(100);
+        }
+        const QString error = cancelled ? OBKCompression::errorString(OBKCompression::Cancelled)
+                                        : (result ? QString() : OBKCompression::lastErrorString());
+        report([success = result && !cancelled, error](OBKCompressionJob *job) { job->_finishRun(success, error); });
+        {
+            const std::lock_guard lock(state->mutex);
+            state->done = true;
+        }
+        state->doneChanged.notify_all();
+    });
+    QThreadPool::globalInstance()->start([] { (void)waitingRuns().runOne(); });
 }
 
-void OBKCompressionJob::_onProgressValueChanged(int progressValue)
+void OBKCompressionJob::_handOver(std::function<void()> task)
 {
-    _setProgress(progressValue / 100.0);
-}
-
-void OBKCompressionJob::_onFutureFinished()
-{
-    bool success = false;
-    QString error;
-    if (_future.isCanceled() || (_runState && _runState->cancelled)) {
-        error = OBKCompression::errorString(OBKCompression::Cancelled);
-        qCDebug(OBKCompressionJobLog) << "Operation cancelled:" << static_cast<int>(_operation);
-    } else {
-        try {
-            success = _future.resultCount() > 0 && _future.result();
-        } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
-            success = false;
-        }
-        if (!success && error.isEmpty() && _runState) {
-            error = _runState->workerError;
-        }
+    if (_handedOver.push(std::move(task))) {
+        QMetaObject::invokeMethod(this, "_runHandedOver", Qt::QueuedConnection);
     }
+}
+
+void OBKCompressionJob::_runHandedOver()
+{
+    _handedOver.runAll();
+}
+
+void OBKCompressionJob::_finishRun(bool success, const QString &workerError)
+{
     qCDebug(OBKCompressionJobLog) << "Operation finished:" << static_cast<int>(_operation) << "success:" << success
-                                  << "error:" << error;
+                                  << "error:" << workerError;
     double target = _progress;
     if (success) {
         _setErrorString(QString());
         target = 1.0;
-    } else if (!error.isEmpty()) {
-        _setErrorString(error);
+    } else if (!workerError.isEmpty()) {
+        _setErrorString(workerError);
     }
     _setProgress(target);
     if (_running) {

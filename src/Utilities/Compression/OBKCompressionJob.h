@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QtCore/QFuture>
+#include "Utilities/OBKTaskHandOver.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -8,12 +9,11 @@
 #include <functional>
 #include <memory>
 
-template<typename T>
-class QFutureWatcher;
-
 // Runs one archive or compression operation at a time on the global thread
 // pool and reports it on the owner's thread: progress, running state, error
-// text and exactly one finished(success) per run. maxBytes follows
+// text and exactly one finished(success) per run. The run and its reports go
+// through hand-over lists (standard locks), never through arguments stored in
+// Qt's pool or event queue, so the thread checker sees every hand-over. maxBytes follows
 // OBKCompression: positive caps the bytes written, 0 the default cap,
 // negative no cap.
 class OBKCompressionJob : public QObject
@@ -62,21 +62,21 @@ signals:
     void outputPathChanged(const QString &outputPath);
 
 private slots:
-    void _onProgressValueChanged(int progressValue);
-    void _onFutureFinished();
+    void _runHandedOver();
 
 private:
-    // What a run shares with its worker: the cancel flag, and the worker's
-    // error text carried back with a false result.
+    // What a run shares with its worker: the cancel flag, the job while it
+    // exists and whether the run started and ended.
     struct RunState;
     using Work = std::function<bool(const std::function<bool(qint64, qint64)> &)>;
 
     void _startOperation(Operation operation, const QString &source, const QString &output, Work work);
+    // From the worker: queued for the owner's thread, which is woken when the list was empty.
+    void _handOver(std::function<void()> task);
+    void _finishRun(bool success, const QString &workerError);
     void _setProgress(double progress);
     void _setErrorString(const QString &errorString);
 
-    QFutureWatcher<bool> *_watcher = nullptr;
-    QFuture<bool> _future;
     double _progress = 0.0;
     bool _running = false;
     QString _errorString;
@@ -84,4 +84,5 @@ private:
     QString _outputPath;
     Operation _operation = None;
     std::shared_ptr<RunState> _runState;
+    OBKTaskHandOver _handedOver;
 };

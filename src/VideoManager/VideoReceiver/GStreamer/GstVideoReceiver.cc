@@ -590,7 +590,7 @@ void GstVideoReceiver::stop()
         if (_streaming) {
             _streaming = false;
             qCDebug(GstVideoReceiverLog) << "Streaming stopped" << _loggedUri();
-            emit streamingChanged(false);
+            _handOver([this] { emit streamingChanged(false); });
         } else {
             qCDebug(GstVideoReceiverLog) << "Streaming did not start" << _loggedUri();
         }
@@ -601,7 +601,10 @@ void GstVideoReceiver::stop()
         qCInfo(GstVideoReceiverLog).noquote() << "HW path stats" << _loggedUri()
                                               << summary.text + GstHwPathTelemetry::instance().takeStopReportFields();
     }
-    emit onStopComplete(STATUS_OK);
+    // Emitted on the owner's thread, in order with the rest of the stop: a queued signal's
+    // argument would be copied here and read there past Qt's queue lock, which the thread checker
+    // cannot see.
+    _handOver([this] { emit onStopComplete(STATUS_OK); });
 }
 
 void GstVideoReceiver::startDecoding(VideoSinkHandle sink)
