@@ -17,6 +17,7 @@
 #include "Vehicle/ComponentInformation/CompInfoParam.h"
 #include "Vehicle/ComponentInformation/ComponentInformationManager.h"
 #include "Vehicle/FTP/FTPManager.h"
+#include "Vehicle/LinkRoundTrip.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/StateMachine/SendMavlinkMessageState.h"
 #include "Vehicle/StateMachine/WaitForParamResponseState.h"
@@ -70,6 +71,8 @@ constexpr int kMaxListRetries = 4;
 constexpr int kRereadWindow = 16;
 // The shortest wait for a value: a scheduling hiccup on a fast link is no loss.
 constexpr int kMinWaitingMs = 50;
+// The shortest wait for the first value of a list: the vehicle may take a moment to start it.
+constexpr int kMinListRequestMs = 200;
 // The longest the parameter file holds the user interface at a time.
 constexpr qint64 kParamFileSliceMs = 20;
 constexpr int kUnlistedIndex = 65535;
@@ -574,6 +577,8 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
         return;
     }
 
+    // The metadata file is read meanwhile, off the user interface thread.
+    _preloadMetaData([] {});
     if (_useParamFile && (componentId == 0 || componentId == MAV_COMP_ID_AUTOPILOT1)) {
         _startParamFileDownload();
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Request to refresh all parameters for component ID:"
@@ -582,7 +587,7 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
     }
     if (!_vehicle->px4Firmware()) {
         if (!_initialLoadDone) {
-            _listRequestTimer.start();
+            _listRequestTimer.start(_listRequestTimeoutMsecs());
         }
     } else if (!_initialLoadDone && !_skipHashCheck) {
         _cacheOnlyMode = false;
@@ -593,7 +598,7 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
                                                << (componentId == 0 ? QStringLiteral("MAV_COMP_ID_ALL") : QString::number(componentId));
         return;
     } else if (!_initialLoadDone) {
-        _listRequestTimer.start();
+        _listRequestTimer.start(_listRequestTimeoutMsecs());
     }
 
     for (auto it = _announcedCounts.cbegin(); it != _announcedCounts.cend(); ++it) {
@@ -768,6 +773,17 @@ void ParameterManager::_attachMetaData(Fact *fact)
     fact->setMetaData(metaData ? metaData : new FactMetaData(fact->type(), fact->name(), fact));
 }
 
+void ParameterManager::_preloadMetaData(std::function<void()> ready)
+{
+    ComponentInformationManager *compInfo = _vehicle->compInfoManager();
+    CompInfoParam *holder = compInfo ? compInfo->compInfoParam(MAV_COMP_ID_AUTOPILOT1) : nullptr;
+    if (holder) {
+        holder->preloadMetaData(this, std::move(ready));
+    } else {
+        ready();
+    }
+}
+
 FactMetaData *ParameterManager::_metaDataFor(int componentId, const QString &name, FactMetaData::ValueType_t type)
 {
     ComponentInformationManager *compInfo = _vehicle->compInfoManager();
@@ -831,12 +847,26 @@ void ParameterManager::_waitingParamTimeout()
     }
 }
 
+int ParameterManager::_listRequestTimeoutMsecs() const
+{
+    const LinkRoundTrip *roundTrip = _vehicle->linkRoundTrip();
+    if (!roundTrip->known()) {
+        return _intervals.listRequestMs;
+    }
+    // The first list value comes one round trip after the request. Each request that went
+    // unanswered waits twice as long as the one before: a vehicle slow to start its list still
+    // gets its time before the load gives up.
+    const qint64 sized = roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.listRequestMs, _intervals.listRequestMs);
+    return int(qMin<qint64>(sized << qBound(0, _listRequestRetries, 16), _intervals.listRequestMs));
+}
+
 int ParameterManager::_waitingTimeoutMsecs() const
 {
+    const LinkRoundTrip *roundTrip = _vehicle->linkRoundTrip();
     double sized = -1;
-    if (_rerequestActive && _rereadRttMsecs >= 0) {
+    if (_rerequestActive && roundTrip->known()) {
         // Twice the round trip plus four times its variation: an answer that late is lost.
-        sized = 2 * _rereadRttMsecs + 4 * _rereadRttVariationMsecs;
+        sized = 2 * roundTrip->smoothedMsecs() + 4 * roundTrip->variationMsecs();
     } else if (_valueGapMsecs >= 0) {
         // The list has gone quiet for many of its own gaps: what is missing was lost.
         sized = 20 * _valueGapMsecs;
@@ -927,14 +957,7 @@ void ParameterManager::_rereadAnswered(int componentId, int index)
     const qsizetype position = found - _rereadsInFlight.cbegin();
     const Reread answered = _rereadsInFlight.takeAt(position);
     if (!answered.resent) {
-        const double sample = double(qMax<qint64>(0, OBKClock::nowMsecs() - answered.sentMsecs));
-        if (_rereadRttMsecs < 0) {
-            _rereadRttMsecs = sample;
-            _rereadRttVariationMsecs = sample / 2;
-        } else {
-            _rereadRttVariationMsecs = 0.75 * _rereadRttVariationMsecs + 0.25 * qAbs(_rereadRttMsecs - sample);
-            _rereadRttMsecs = 0.875 * _rereadRttMsecs + 0.125 * sample;
-        }
+        _vehicle->linkRoundTrip()->addSample(OBKClock::nowMsecs() - answered.sentMsecs);
     }
     // The vehicle answers reads in order: those sent before this one and still unanswered were
     // lost, or their answers were. They are asked for again now, not after a time-out.
@@ -1037,8 +1060,10 @@ void ParameterManager::_checkInitialLoadComplete()
 
 void ParameterManager::_startParamFileDownload()
 {
+    // The file transfer retries its own requests, sized to the link: this is only the watchdog
+    // of a transfer that never gets going.
     if (!_initialLoadDone) {
-        _listRequestTimer.start();
+        _listRequestTimer.start(_intervals.listRequestMs);
     }
     FTPManager *ftp = _vehicle->ftpManager();
     _disconnectFtp();
@@ -1076,7 +1101,7 @@ void ParameterManager::_fallBackToList()
 {
     _useParamFile = false;
     _listRequestRetries = 0;
-    _listRequestTimer.start();
+    _listRequestTimer.start(_listRequestTimeoutMsecs());
 }
 
 void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &errorMsg)
@@ -1120,7 +1145,7 @@ void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &
         return;
     }
     qCDebug(ParameterManagerLog) << "ParameterManager-ftp Retry:" << _listRequestRetries;
-    _listRequestTimer.start();
+    _listRequestTimer.start(_intervals.listRequestMs);
 }
 
 bool ParameterManager::parseParamFile(QIODevice *device, const std::function<void(const ParamFileEntry &)> &apply,
@@ -1267,7 +1292,14 @@ bool ParameterManager::_parseParamFile(const QString &fileName)
         return false;
     }
     _paramFileNumParams = numParams;
-    _applyParamFileSlices();
+    // The facts take their metadata from a file read on a worker since the download began: the
+    // slices start once it is in, so that no slice waits on it.
+    _paramFileWaitsForMetaData = true;
+    _preloadMetaData([this] {
+        if (std::exchange(_paramFileWaitsForMetaData, false)) {
+            _applyParamFileSlices();
+        }
+    });
     return true;
 }
 

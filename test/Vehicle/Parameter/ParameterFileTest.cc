@@ -150,8 +150,10 @@ void ParameterFileTest::loadOverFtp()
     QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
 }
 
-// A file that fails to parse hands over to the list road: the first list request follows 5 s
-// later, the retries 5 s apart, and a vehicle that never answers them fails the load at 25 s.
+// A file that fails to parse hands over to the list road. The file transfer taught the vehicle
+// the link's round trip (every answer came within one clock reading here): the first list
+// request follows after the shortest wait, 200 ms, each retry waits twice as long as the one
+// before, and a vehicle that never answers them fails the load at 6.2 s.
 void ParameterFileTest::rejectedFileFallsBackToTheList()
 {
     QTemporaryDir root;
@@ -175,7 +177,7 @@ void ParameterFileTest::rejectedFileFallsBackToTheList()
     QVERIFY(!manager->parameterExists(1, "ABC_X"));
 
     int now = 0;
-    const QList<int> listRequestsAt{5000, 10000, 15000, 20000};
+    const QList<int> listRequestsAt{200, 600, 1400, 3000};
     for (int i = 0; i < listRequestsAt.size(); ++i) {
         peer.run(listRequestsAt.at(i) - 100 - now);
         QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), i);
@@ -183,7 +185,7 @@ void ParameterFileTest::rejectedFileFallsBackToTheList()
         now = listRequestsAt.at(i);
         QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), i + 1);
     }
-    peer.run(25000 - 100 - now);
+    peer.run(6200 - 100 - now);
     QVERIFY(!manager->parameterLoadFailed());
     peer.run(100);
     QVERIFY(manager->parameterLoadFailed());

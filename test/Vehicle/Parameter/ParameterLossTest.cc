@@ -1,6 +1,7 @@
 #include "ParameterPeer.h"
 #include "common/OBKTestMain.h"
 
+#include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -53,33 +54,42 @@ qint64 ParameterLossTest::load(bool file, double loss, int seed)
     pck.close();
 
     ParameterPeer peer;
-    QString error;
+    // The whole connect sequence runs, as in the program: its requests before the parameters
+    // (AUTOPILOT_VERSION, the mode list, component information) teach the vehicle the link's round
+    // trip. Only the parameter step is timed.
+    QElapsedTimer elapsed;
+    peer.fixture().setRunConnectSequence(true);
+    peer.fixture().setOnVehicleCreated([&elapsed](Vehicle *vehicle) {
+        InitialConnectStateMachine *machine = vehicle->initialConnectStateMachine();
+        QObject::connect(machine, &OBKStateMachine::currentStateNameChanged, machine, [machine, &elapsed] {
+            if (!elapsed.isValid() && machine->currentStateName().endsWith(QStringLiteral("RequestParameters"))) {
+                elapsed.start();
+            }
+        });
+    });
     // A vehicle on a real link sends its list a few values at a time.
     const QJsonObject params{{"list", ParameterPeer::asList(_params)},
                              {"pace", QJsonObject{{"batch", 50}, {"ms", 5}}}};
-    if (!peer.fixture().start({{"ftp", QJsonObject{{"root", root.path()}}}, {"params", params}}, &error, false,
-                              file ? MAV_AUTOPILOT_ARDUPILOTMEGA : MAV_AUTOPILOT_GENERIC)) {
-        qWarning() << error;
-        return -1;
-    }
+    QJsonObject config{{"ftp", QJsonObject{{"root", root.path()}}},
+                       {"params", params},
+                       {"autopilotVersion", QJsonObject{{"capabilities", "57356"}}}};
     if (loss > 0) {
+        // Lossy from the first frame: the connect sequence learns the link as it is.
         const auto rule = [](double probability, int ruleSeed) {
             return QJsonObject{{"probability", probability}, {"seed", ruleSeed}};
         };
-        peer.peer().command({{"do", "set"},
-                             {"loss", rule(loss, seed)},
-                             {"lossIn", rule(loss, seed + 1)},
-                             {"duplicate", rule(0.05, seed + 2)},
-                             {"duplicateIn", rule(0.05, seed + 3)}});
-        if (!peer.fixture().flushFromPeer()) {
-            return -1;
-        }
+        config.insert("loss", rule(loss, seed));
+        config.insert("lossIn", rule(loss, seed + 1));
+        config.insert("duplicate", rule(0.05, seed + 2));
+        config.insert("duplicateIn", rule(0.05, seed + 3));
+    }
+    QString error;
+    if (!peer.fixture().start(config, &error, false, file ? MAV_AUTOPILOT_ARDUPILOTMEGA : MAV_AUTOPILOT_GENERIC)) {
+        qWarning() << error;
+        return -1;
     }
 
     ParameterManager *manager = peer.manager();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    manager->refreshAllParameters();
     for (int tick = 0; !manager->parametersReady(); ++tick) {
         if (tick == 20000 || !peer.fixture().flushFromPeer()) {
             qWarning() << "not loaded, ticks:" << tick;
@@ -88,6 +98,10 @@ qint64 ParameterLossTest::load(bool file, double loss, int seed)
         if (!manager->parametersReady()) {
             peer.fixture().clock().advance(10);
         }
+    }
+    if (!elapsed.isValid()) {
+        qWarning() << "the connect sequence never asked for the parameters";
+        return -1;
     }
     const qint64 ms = elapsed.elapsed();
 
