@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <limits>
+#include <utility>
 
 OBK_LOGGING_CATEGORY(ParameterMetaDataLog, "FirmwarePlugin.ParameterMetaData")
 
@@ -37,7 +38,7 @@ QJsonDocument ParameterMetaData::_readDocument(const QString &path, QString *err
         return {};
     }
     if (!document.isObject()) {
-        *errorString = QStringLiteral("JSON root is not an object");
+        errorString->clear();
         return {};
     }
     return document;
@@ -49,7 +50,11 @@ void ParameterMetaData::_takeDocument(const QString &path, const QJsonDocument &
         return;
     }
     if (!document.isObject()) {
-        qCWarning(ParameterMetaDataLog) << "Unable to open parameter meta data file:" << path << errorString;
+        if (errorString.isEmpty()) {
+            qCWarning(ParameterMetaDataLog) << "JSON root is not an object:" << path;
+        } else {
+            qCWarning(ParameterMetaDataLog) << "Unable to open parameter meta data file:" << path << errorString;
+        }
         return;
     }
     _loaded = true;
@@ -117,13 +122,13 @@ FactMetaData *ParameterMetaData::getMetaDataForFact(const QString &name, FactMet
         qCCritical(ParameterMetaDataLog) << "getMetaDataForFact called from wrong thread";
         return nullptr;
     }
+    if (!_loaded && !_backgroundPath.isEmpty()) {
+        // Asked before the worker is done: the file is read here, once (a parser may fill the
+        // table as it reads); the worker's copy is dropped when it comes.
+        loadParameterFactMetaDataFile(std::exchange(_backgroundPath, QString()));
+    }
     if (FactMetaData *const known = _metaDataByName.value(name)) {
         return known;
-    }
-    if (!_loaded && !_backgroundPath.isEmpty()) {
-        // Asked before the worker is done: the file is read here, once; the worker's copy is
-        // dropped when it comes.
-        loadParameterFactMetaDataFile(_backgroundPath);
     }
 
     FactMetaData *metaData = _createKnownMetaData(name, type);

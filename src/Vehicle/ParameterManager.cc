@@ -72,7 +72,7 @@ constexpr int kRereadWindow = 16;
 // The shortest wait for a value: a scheduling hiccup on a fast link is no loss.
 constexpr int kMinWaitingMs = 50;
 // The shortest wait for the first value of a list: the vehicle may take a moment to start it.
-constexpr int kMinListRequestMs = 200;
+constexpr int kMinListRequestMs = 100;
 // The longest the parameter file holds the user interface at a time.
 constexpr qint64 kParamFileSliceMs = 20;
 constexpr int kUnlistedIndex = 65535;
@@ -438,6 +438,7 @@ void ParameterManager::retryInitialParameterLoad()
     _defaultComponentGraceUsed = false;
     _lastWaitingCount = 0;
     _listRequestRetries = 0;
+    _listRequestWaitedMs = 0;
     _hashCheckWaitTimer.stop();
     _skipHashCheck = true;
     setParameterDownloadSkipped(false);
@@ -587,7 +588,7 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
     }
     if (!_vehicle->px4Firmware()) {
         if (!_initialLoadDone) {
-            _listRequestTimer.start(_listRequestTimeoutMsecs());
+            _startListRequestTimer(_listRequestTimeoutMsecs());
         }
     } else if (!_initialLoadDone && !_skipHashCheck) {
         _cacheOnlyMode = false;
@@ -598,7 +599,7 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
                                                << (componentId == 0 ? QStringLiteral("MAV_COMP_ID_ALL") : QString::number(componentId));
         return;
     } else if (!_initialLoadDone) {
-        _listRequestTimer.start(_listRequestTimeoutMsecs());
+        _startListRequestTimer(_listRequestTimeoutMsecs());
     }
 
     for (auto it = _announcedCounts.cbegin(); it != _announcedCounts.cend(); ++it) {
@@ -860,6 +861,12 @@ int ParameterManager::_listRequestTimeoutMsecs() const
     return int(qMin<qint64>(sized << qBound(0, _listRequestRetries, 16), _intervals.listRequestMs));
 }
 
+void ParameterManager::_startListRequestTimer(int msecs)
+{
+    _listRequestWaitedMs += msecs;
+    _listRequestTimer.start(msecs);
+}
+
 int ParameterManager::_waitingTimeoutMsecs() const
 {
     const LinkRoundTrip *roundTrip = _vehicle->linkRoundTrip();
@@ -980,7 +987,10 @@ void ParameterManager::_paramRequestListTimeout()
         emit missingParametersChanged(false);
         return;
     }
-    if (!_retriesDisabled && ++_listRequestRetries <= kMaxListRetries) {
+    // Waits sized to the link are shorter: the requests go on until the vehicle has had at least
+    // as long as with the fixed waits.
+    const bool patienceLeft = _listRequestWaitedMs < qint64(kMaxListRetries + 1) * _intervals.listRequestMs;
+    if (!_retriesDisabled && (++_listRequestRetries <= kMaxListRetries || patienceLeft)) {
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Retrying initial parameter request list";
         _startParameterDownload(0);
         return;
@@ -1063,7 +1073,7 @@ void ParameterManager::_startParamFileDownload()
     // The file transfer retries its own requests, sized to the link: this is only the watchdog
     // of a transfer that never gets going.
     if (!_initialLoadDone) {
-        _listRequestTimer.start(_intervals.listRequestMs);
+        _startListRequestTimer(_intervals.listRequestMs);
     }
     FTPManager *ftp = _vehicle->ftpManager();
     _disconnectFtp();
@@ -1101,7 +1111,8 @@ void ParameterManager::_fallBackToList()
 {
     _useParamFile = false;
     _listRequestRetries = 0;
-    _listRequestTimer.start(_listRequestTimeoutMsecs());
+    _listRequestWaitedMs = 0;
+    _startListRequestTimer(_listRequestTimeoutMsecs());
 }
 
 void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &errorMsg)
@@ -1127,6 +1138,7 @@ void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &
         if (_listRequestRetries == 0) {
             _useParamFile = false;
             _listRequestRetries = 0;
+    _listRequestWaitedMs = 0;
             _listRequestTimer.stop();
             _paramRequestListTimeout();
         } else {
@@ -1145,7 +1157,7 @@ void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &
         return;
     }
     qCDebug(ParameterManagerLog) << "ParameterManager-ftp Retry:" << _listRequestRetries;
-    _listRequestTimer.start(_intervals.listRequestMs);
+    _startListRequestTimer(_intervals.listRequestMs);
 }
 
 bool ParameterManager::parseParamFile(QIODevice *device, const std::function<void(const ParamFileEntry &)> &apply,

@@ -187,6 +187,7 @@ private:
     // How long a list request waits for its first value: sized to the link once its round trip is
     // known (from the commands of the connect sequence), the fixed interval before.
     int _listRequestTimeoutMsecs() const;
+    void _startListRequestTimer(int msecs);
     void _checkInitialLoadComplete();
     void _updateLoadProgress();
     void _setLoadProgress(double progress);
@@ -242,6 +243,8 @@ private:
     int _lastWaitingCount = 0;
     bool _progressActive = false;
     int _listRequestRetries = 0;
+    // The time list requests of this load have waited for their first value so far.
+    qint64 _listRequestWaitedMs = 0;
     bool _retriesDisabled = false;
     bool _rerequestActive = false;
     // Re-reads in flight, in the order sent.

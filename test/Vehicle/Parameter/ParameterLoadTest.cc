@@ -227,10 +227,12 @@ void ParameterLoadTest::silentVehicle_data()
                                      << 26000 << true;
     QTest::newRow("generic") << int(MAV_AUTOPILOT_GENERIC) << 0 << QList<int>{0, 5000, 10000, 15000, 20000} << 25000
                              << false;
-    // A command answered in 150 ms: requests after 2 x 150 + 4 x 75 = 600 ms, then each wait
-    // twice the one before, up to the fixed 5 s.
-    QTest::newRow("generic, round trip known") << int(MAV_AUTOPILOT_GENERIC) << 150
-                                               << QList<int>{0, 600, 1800, 4200, 9000} << 14000 << false;
+    // A command answered in 150 ms: the first wait is 2 x 150 + 4 x 75 = 600 ms, each later one
+    // twice the one before, up to the fixed 5 s; the vehicle gets at least the 25 s it gets
+    // with the fixed waits.
+    QTest::newRow("generic, round trip known")
+        << int(MAV_AUTOPILOT_GENERIC) << 150 << QList<int>{0, 600, 1800, 4200, 9000, 14000, 19000, 24000} << 29000
+        << false;
 }
 
 void ParameterLoadTest::silentVehicle()
