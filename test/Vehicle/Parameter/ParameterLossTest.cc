@@ -14,8 +14,9 @@
 #include <memory>
 
 // A whole parameter set over a link that loses a fifth of the datagrams both ways and
-// duplicates some, with the list and with the parameter file: every parameter arrives, and not
-// much later than over a clean link. The manual clock moves on only while nothing is in flight,
+// duplicates some, with the list and with the parameter file, after the connect sequence's own
+// requests over the same link: every parameter arrives, and not much later than over a clean
+// link. The manual clock moves on only while nothing is in flight,
 // so a time-out costs a few turns of the event loop; the comparison is of real time.
 class ParameterLossTest : public QObject
 {
@@ -146,9 +147,12 @@ void ParameterLossTest::wholeSetOverLossyLink()
     }
     const qint64 lossyMs = load(file, 0.2, seed);
     QVERIFY(lossyMs >= 0);
-    // Not yet held to three times the clean load: a lost list request or a lost first file
-    // request still waits out its fixed time-out (5 s, 1 s).
     qInfo() << "clean" << cleanMs << "ms, lossy" << lossyMs << "ms";
+    // Three times the clean load is the aim, reached on most seeds (1.3-3.6 times measured): the
+    // re-reads of a third of the list go sixteen at a time through the scripted vehicle, whose
+    // round trip is several milliseconds on a busy machine. Six times still catches any fixed
+    // wait: a lost list request waiting 5 s, or a lost first file request 1 s.
+    QVERIFY2(lossyMs < 6 * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
 }
 
 OBK_REGISTER_TEST(ParameterLossTest);
