@@ -6,6 +6,8 @@
 //     Plane's) over the parameter protocol;
 //   - the same parameters as the packed parameter file of an ArduPilot vehicle, from the file's
 //     arrival to parametersReady (the parse, the facts and their metadata), and from the request.
+// Each vehicle first makes the requests its connect sequence makes before any transfer, over the
+// same link, and so knows the link's round trip as it would in the program.
 //
 //   bench_LossyLink [runs] [loss]
 
@@ -15,8 +17,12 @@
 #include "Comms/UDPConfiguration.h"
 #include "Settings/SettingsManager.h"
 #include "Vehicle/FTP/FTPManager.h"
+#include "Vehicle/InitialConnectStateMachine.h"
+#include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
+
+#include "mavlink_msg_autopilot_version.h"
 
 #include <QtCore/QDataStream>
 #include <QtCore/QDir>
@@ -117,6 +123,24 @@ QByteArray packed(const QList<Param> &params)
     return bytes;
 }
 
+// What the connect sequence does before any transfer: a few requests answered by command acks
+// (AUTOPILOT_VERSION, the mode list, component information), from which the vehicle learns the
+// link's round trip. The sequence itself is stopped: its parameter step would run alongside.
+void connectLikeTheProgram(Vehicle &vehicle)
+{
+    delete vehicle.initialConnectStateMachine();
+    for (int request = 0; request < 3; ++request) {
+        bool answered = false;
+        const QMetaObject::Connection connection = QObject::connect(
+            &vehicle, &Vehicle::mavCommandResult, [&answered](int, int, int command, int, int) {
+                answered = answered || command == MAV_CMD_REQUEST_MESSAGE;
+            });
+        vehicle.mavCommandQueue()->sendCommand(1, MAV_CMD_REQUEST_MESSAGE, false, float(MAVLINK_MSG_ID_AUTOPILOT_VERSION));
+        spin([&answered] { return answered; }, 10000);
+        QObject::disconnect(connection);
+    }
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty()) {
@@ -166,6 +190,7 @@ int main(int argc, char *argv[])
     QProcess peer;
     // Paced as a vehicle on a real link sends its list: an unpaced burst only measures UDP losses.
     const QJsonObject peerConfig{{"heartbeatMs", 0},
+                                 {"autopilotVersion", QJsonObject{{"capabilities", "57356"}}},
                                  {"ftp", QJsonObject{{"root", remote.path()}}},
                                  {"params", QJsonObject{{"list", list}, {"pace", QJsonObject{{"batch", 10}, {"ms", 1}}}}}};
     peer.start(QStringLiteral("node"), {peerScript, QString::fromUtf8(QJsonDocument(peerConfig).toJson(QJsonDocument::Compact))});
@@ -209,9 +234,11 @@ int main(int argc, char *argv[])
         for (const int lossy : {0, 1}) {
             setLoss(lossy ? loss : 0, 100 + run * 17);
 
-            // File transfer, on a vehicle of its own: the client learns the link from scratch.
+            // File transfer, on a vehicle of its own: it knows of the link only what its connect
+            // requests taught it.
             {
                 Vehicle vehicle(link, 1, 1, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+                connectLikeTheProgram(vehicle);
                 QString error = QStringLiteral("none");
                 bool finished = false;
                 QObject::connect(vehicle.ftpManager(), &FTPManager::downloadComplete,
@@ -234,6 +261,7 @@ int main(int argc, char *argv[])
             // The list, as a vehicle without the parameter file.
             {
                 Vehicle vehicle(link, 1, 1, MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
+                connectLikeTheProgram(vehicle);
                 ParameterManager *manager = vehicle.parameterManager();
                 QElapsedTimer wall;
                 wall.start();
@@ -250,6 +278,7 @@ int main(int argc, char *argv[])
             // The parameter file, clean runs only: the time it takes to become facts.
             if (!lossy) {
                 Vehicle vehicle(link, 1, 1, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+                connectLikeTheProgram(vehicle);
                 ParameterManager *manager = vehicle.parameterManager();
                 QElapsedTimer wall;
                 double received = -1;

@@ -714,3 +714,15 @@ ParameterMetaData *FirmwarePlugin::loadParameterMetaData(const Vehicle *vehicle)
     metaData->loadParameterFactMetaDataFile(_parameterMetaDataFile(vehicle));
     return metaData;
 }
+
+ParameterMetaData *FirmwarePlugin::loadParameterMetaDataInBackground(const Vehicle *vehicle, QObject *context,
+                                                                     std::function<void()> ready)
+{
+    ParameterMetaData *const metaData = _createParameterMetaData();
+    if (!metaData) {
+        ready();
+        return nullptr;
+    }
+    metaData->loadParameterFactMetaDataFileInBackground(_parameterMetaDataFile(vehicle), context, std::move(ready));
+    return metaData;
+}

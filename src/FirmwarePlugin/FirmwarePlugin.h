@@ -204,6 +204,10 @@ public:
     // The vehicle's parameter metadata parser, loaded from the cached or the built-in file; null
     // when this plug-in has no parser. The caller owns the result.
     ParameterMetaData *loadParameterMetaData(const Vehicle *vehicle);
+    // The same parser, its file read and parsed on a worker thread; `ready` runs once it is in (see
+    // ParameterMetaData::loadParameterFactMetaDataFileInBackground).
+    ParameterMetaData *loadParameterMetaDataInBackground(const Vehicle *vehicle, QObject *context,
+                                                         std::function<void()> ready);
     static QDir _parameterMetaDataCacheDir(bool create);
     // The metadata file loadParameterMetaData reads: a cached file of the built-in
     // file's major version when it is newer, the built-in file otherwise.

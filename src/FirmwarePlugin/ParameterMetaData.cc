@@ -7,9 +7,12 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <limits>
+#include <utility>
 
 OBK_LOGGING_CATEGORY(ParameterMetaDataLog, "FirmwarePlugin.ParameterMetaData")
 
@@ -24,6 +27,40 @@ ParameterMetaData::~ParameterMetaData()
     qCDebug(ParameterMetaDataLog) << this;
 }
 
+QJsonDocument ParameterMetaData::_readDocument(const QString &path, QString *errorString)
+{
+    const QByteArray bytes = OBKFileHelper::readFile(path, errorString);
+    if (bytes.isEmpty() && !errorString->isEmpty()) {
+        return {};
+    }
+    QJsonDocument document;
+    if (!JsonParsing::parseJsonData(bytes, document, *errorString)) {
+        return {};
+    }
+    if (!document.isObject()) {
+        errorString->clear();
+        return {};
+    }
+    return document;
+}
+
+void ParameterMetaData::_takeDocument(const QString &path, const QJsonDocument &document, const QString &errorString)
+{
+    if (_loaded) {
+        return;
+    }
+    if (!document.isObject()) {
+        if (errorString.isEmpty()) {
+            qCWarning(ParameterMetaDataLog) << "JSON root is not an object:" << path;
+        } else {
+            qCWarning(ParameterMetaDataLog) << "Unable to open parameter meta data file:" << path << errorString;
+        }
+        return;
+    }
+    _loaded = true;
+    parseParameterJson(document.object());
+}
+
 void ParameterMetaData::loadParameterFactMetaDataFile(const QString &path)
 {
     if (QThread::currentThread() != thread()) {
@@ -34,26 +71,49 @@ void ParameterMetaData::loadParameterFactMetaDataFile(const QString &path)
         return;
     }
     qCDebug(ParameterMetaDataLog) << "Loading parameter meta data:" << path;
-
     QString errorString;
-    const QByteArray bytes = OBKFileHelper::readFile(path, &errorString);
-    if (bytes.isEmpty() && !errorString.isEmpty()) {
-        qCWarning(ParameterMetaDataLog) << "Unable to open parameter meta data file:" << path << errorString;
-        return;
-    }
+    const QJsonDocument document = _readDocument(path, &errorString);
+    _takeDocument(path, document, errorString);
+}
 
-    QJsonDocument document;
-    if (!JsonParsing::parseJsonData(bytes, document, errorString)) {
-        qCWarning(ParameterMetaDataLog) << "Unable to open parameter meta data file:" << path << errorString;
+void ParameterMetaData::loadParameterFactMetaDataFileInBackground(const QString &path, QObject *context,
+                                                                  std::function<void()> ready)
+{
+    if (_loaded || (path.isEmpty() && _backgroundPath.isEmpty())) {
+        ready();
         return;
     }
-    if (!document.isObject()) {
-        qCWarning(ParameterMetaDataLog) << "JSON root is not an object:" << path;
+    _whenLoaded.append({QPointer<QObject>(context), std::move(ready)});
+    if (!_backgroundPath.isEmpty()) {
         return;
     }
+    qCDebug(ParameterMetaDataLog) << "Loading parameter meta data in the background:" << path;
+    _backgroundPath = path;
+    using Result = std::pair<QJsonDocument, QString>;
+    // Owned by this object: gone with it, the result is dropped unseen.
+    auto *watcher = new QFutureWatcher<Result>(this);
+    (void) connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        const Result result = watcher->result();
+        _takeDocument(path, result.first, result.second);
+        _backgroundPath.clear();
+        _runWhenLoaded();
+    });
+    watcher->setFuture(QtConcurrent::run([path] {
+        QString errorString;
+        QJsonDocument document = _readDocument(path, &errorString);
+        return Result(std::move(document), errorString);
+    }));
+}
 
-    _loaded = true;
-    parseParameterJson(document.object());
+void ParameterMetaData::_runWhenLoaded()
+{
+    const auto waiting = std::exchange(_whenLoaded, {});
+    for (const auto &[context, ready] : waiting) {
+        if (context) {
+            ready();
+        }
+    }
 }
 
 FactMetaData *ParameterMetaData::getMetaDataForFact(const QString &name, FactMetaData::ValueType_t type)
@@ -61,6 +121,11 @@ FactMetaData *ParameterMetaData::getMetaDataForFact(const QString &name, FactMet
     if (QThread::currentThread() != thread()) {
         qCCritical(ParameterMetaDataLog) << "getMetaDataForFact called from wrong thread";
         return nullptr;
+    }
+    if (!_loaded && !_backgroundPath.isEmpty()) {
+        // Asked before the worker is done: the file is read here, once (a parser may fill the
+        // table as it reads); the worker's copy is dropped when it comes.
+        loadParameterFactMetaDataFile(std::exchange(_backgroundPath, QString()));
     }
     if (FactMetaData *const known = _metaDataByName.value(name)) {
         return known;

@@ -5,9 +5,14 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVersionNumber>
 
+#include <functional>
+#include <utility>
+
+class QJsonDocument;
 class QJsonObject;
 
 // Base of the firmware-specific readers of parameter metadata files: loads one
@@ -35,6 +40,11 @@ public:
     // Loads the file; a reader loads at most one file in its life, and a failed
     // load leaves it free to try another.
     void loadParameterFactMetaDataFile(const QString &path);
+    // The same, with the file read and parsed on a worker thread: a large file does not hold the
+    // user interface. `ready` runs on this object's thread once the file is in or has failed
+    // (before this returns when it is in already), unless `context` is gone by then. A lookup
+    // made meanwhile loads the file at once.
+    void loadParameterFactMetaDataFileInBackground(const QString &path, QObject *context, std::function<void()> ready);
     // Never null on the owning thread.
     FactMetaData *getMetaDataForFact(const QString &name, FactMetaData::ValueType_t type);
     bool loaded() const { return _loaded; }
@@ -58,5 +68,13 @@ protected:
     QHash<QString, FactMetaData *> _metaDataByName;
 
 private:
+    // Reads and parses a file; safe on any thread.
+    static QJsonDocument _readDocument(const QString &path, QString *errorString);
+    void _takeDocument(const QString &path, const QJsonDocument &document, const QString &errorString);
+    void _runWhenLoaded();
+
     bool _loaded = false;
+    // The file a worker is reading, and who waits for it.
+    QString _backgroundPath;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> _whenLoaded;
 };

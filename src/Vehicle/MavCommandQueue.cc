@@ -316,6 +316,7 @@ void MavCommandQueue::handleCommandAck(const mavlink_message_t &message, const m
             MavCommandEntry_t &entry = _mavCommandList[index];
             entry.maxTries = 1;
             entry.elapsedStartMsecs = OBKClock::nowMsecs();
+            entry.inProgressSeen = true;
         }
         if (info.progressHandler) {
             info.progressHandler(info.progressHandlerData, message.compid, ack);
@@ -324,6 +325,7 @@ void MavCommandQueue::handleCommandAck(const mavlink_message_t &message, const m
     }
 
     const MavCommandEntry_t entry = _mavCommandList.takeAt(index);
+    _noteRoundTrip(entry, ack);
     if (entry.ackHandlerInfo.resultHandler) {
         entry.ackHandlerInfo.resultHandler(entry.ackHandlerInfo.resultHandlerData, message.compid, ack,
                                            CommandResultOnly);
@@ -332,6 +334,16 @@ void MavCommandQueue::handleCommandAck(const mavlink_message_t &message, const m
             _showCommandAckError(ack);
         }
         emit commandResult(_vehicle->id(), message.compid, ack.command, ack.result, CommandResultOnly);
+    }
+}
+
+void MavCommandQueue::_noteRoundTrip(const MavCommandEntry_t &entry, const mavlink_command_ack_t &ack)
+{
+    if (entry.tryCount != 1 || entry.inProgressSeen || ack.result == MAV_RESULT_IN_PROGRESS) {
+        return;
+    }
+    if (entry.command == MAV_CMD_REQUEST_MESSAGE || entry.command == MAV_CMD_SET_MESSAGE_INTERVAL) {
+        _vehicle->linkRoundTrip()->addSample(OBKClock::nowMsecs() - entry.elapsedStartMsecs);
     }
 }
 

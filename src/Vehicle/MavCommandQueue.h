@@ -45,6 +45,7 @@ public:
         int maxTries = 1;
         int tryCount = 0;
         qint64 elapsedStartMsecs = 0; // on the program's clock; restarted by an in-progress ack
+        bool inProgressSeen = false;
         int ackTimeoutMSecs = 0;
     };
 
@@ -98,6 +99,9 @@ private:
     void _showCommandAckError(const mavlink_command_ack_t &ack);
     QString _formatCommand(MAV_CMD command, float param1) const;
     static int _maxTries(MAV_CMD command);
+    // The ack of a command sent once, answered by the vehicle's link handling (not by work that
+    // takes time on board), measures the link's round trip.
+    void _noteRoundTrip(const MavCommandEntry_t &entry, const mavlink_command_ack_t &ack);
     std::shared_ptr<LinkInterface> _primaryLink() const;
 
     // The handler records of sendWithFallback commands still waiting; each is freed when its

@@ -17,6 +17,7 @@
 #include "Vehicle/ComponentInformation/CompInfoParam.h"
 #include "Vehicle/ComponentInformation/ComponentInformationManager.h"
 #include "Vehicle/FTP/FTPManager.h"
+#include "Vehicle/LinkRoundTrip.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/StateMachine/SendMavlinkMessageState.h"
 #include "Vehicle/StateMachine/WaitForParamResponseState.h"
@@ -70,6 +71,8 @@ constexpr int kMaxListRetries = 4;
 constexpr int kRereadWindow = 16;
 // The shortest wait for a value: a scheduling hiccup on a fast link is no loss.
 constexpr int kMinWaitingMs = 50;
+// The shortest wait for the first value of a list: the vehicle may take a moment to start it.
+constexpr int kMinListRequestMs = 100;
 // The longest the parameter file holds the user interface at a time.
 constexpr qint64 kParamFileSliceMs = 20;
 constexpr int kUnlistedIndex = 65535;
@@ -435,6 +438,7 @@ void ParameterManager::retryInitialParameterLoad()
     _defaultComponentGraceUsed = false;
     _lastWaitingCount = 0;
     _listRequestRetries = 0;
+    _listRequestWaitedMs = 0;
     _hashCheckWaitTimer.stop();
     _skipHashCheck = true;
     setParameterDownloadSkipped(false);
@@ -574,6 +578,8 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
         return;
     }
 
+    // The metadata file is read meanwhile, off the user interface thread.
+    _preloadMetaData([] {});
     if (_useParamFile && (componentId == 0 || componentId == MAV_COMP_ID_AUTOPILOT1)) {
         _startParamFileDownload();
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Request to refresh all parameters for component ID:"
@@ -582,7 +588,7 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
     }
     if (!_vehicle->px4Firmware()) {
         if (!_initialLoadDone) {
-            _listRequestTimer.start();
+            _startListRequestTimer(_listRequestTimeoutMsecs());
         }
     } else if (!_initialLoadDone && !_skipHashCheck) {
         _cacheOnlyMode = false;
@@ -593,7 +599,7 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
                                                << (componentId == 0 ? QStringLiteral("MAV_COMP_ID_ALL") : QString::number(componentId));
         return;
     } else if (!_initialLoadDone) {
-        _listRequestTimer.start();
+        _startListRequestTimer(_listRequestTimeoutMsecs());
     }
 
     for (auto it = _announcedCounts.cbegin(); it != _announcedCounts.cend(); ++it) {
@@ -768,6 +774,17 @@ void ParameterManager::_attachMetaData(Fact *fact)
     fact->setMetaData(metaData ? metaData : new FactMetaData(fact->type(), fact->name(), fact));
 }
 
+void ParameterManager::_preloadMetaData(std::function<void()> ready)
+{
+    ComponentInformationManager *compInfo = _vehicle->compInfoManager();
+    CompInfoParam *holder = compInfo ? compInfo->compInfoParam(MAV_COMP_ID_AUTOPILOT1) : nullptr;
+    if (holder) {
+        holder->preloadMetaData(this, std::move(ready));
+    } else {
+        ready();
+    }
+}
+
 FactMetaData *ParameterManager::_metaDataFor(int componentId, const QString &name, FactMetaData::ValueType_t type)
 {
     ComponentInformationManager *compInfo = _vehicle->compInfoManager();
@@ -831,12 +848,32 @@ void ParameterManager::_waitingParamTimeout()
     }
 }
 
+int ParameterManager::_listRequestTimeoutMsecs() const
+{
+    const LinkRoundTrip *roundTrip = _vehicle->linkRoundTrip();
+    if (!roundTrip->known()) {
+        return _intervals.listRequestMs;
+    }
+    // The first list value comes one round trip after the request. Each request that went
+    // unanswered waits twice as long as the one before: a vehicle slow to start its list still
+    // gets its time before the load gives up.
+    const qint64 sized = roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.listRequestMs, _intervals.listRequestMs);
+    return int(qMin<qint64>(sized << qBound(0, _listRequestRetries, 16), _intervals.listRequestMs));
+}
+
+void ParameterManager::_startListRequestTimer(int msecs)
+{
+    _listRequestWaitedMs += msecs;
+    _listRequestTimer.start(msecs);
+}
+
 int ParameterManager::_waitingTimeoutMsecs() const
 {
+    const LinkRoundTrip *roundTrip = _vehicle->linkRoundTrip();
     double sized = -1;
-    if (_rerequestActive && _rereadRttMsecs >= 0) {
+    if (_rerequestActive && roundTrip->known()) {
         // Twice the round trip plus four times its variation: an answer that late is lost.
-        sized = 2 * _rereadRttMsecs + 4 * _rereadRttVariationMsecs;
+        sized = 2 * roundTrip->smoothedMsecs() + 4 * roundTrip->variationMsecs();
     } else if (_valueGapMsecs >= 0) {
         // The list has gone quiet for many of its own gaps: what is missing was lost.
         sized = 20 * _valueGapMsecs;
@@ -927,14 +964,7 @@ void ParameterManager::_rereadAnswered(int componentId, int index)
     const qsizetype position = found - _rereadsInFlight.cbegin();
     const Reread answered = _rereadsInFlight.takeAt(position);
     if (!answered.resent) {
-        const double sample = double(qMax<qint64>(0, OBKClock::nowMsecs() - answered.sentMsecs));
-        if (_rereadRttMsecs < 0) {
-            _rereadRttMsecs = sample;
-            _rereadRttVariationMsecs = sample / 2;
-        } else {
-            _rereadRttVariationMsecs = 0.75 * _rereadRttVariationMsecs + 0.25 * qAbs(_rereadRttMsecs - sample);
-            _rereadRttMsecs = 0.875 * _rereadRttMsecs + 0.125 * sample;
-        }
+        _vehicle->linkRoundTrip()->addSample(OBKClock::nowMsecs() - answered.sentMsecs);
     }
     // The vehicle answers reads in order: those sent before this one and still unanswered were
     // lost, or their answers were. They are asked for again now, not after a time-out.
@@ -957,7 +987,10 @@ void ParameterManager::_paramRequestListTimeout()
         emit missingParametersChanged(false);
         return;
     }
-    if (!_retriesDisabled && ++_listRequestRetries <= kMaxListRetries) {
+    // Waits sized to the link are shorter: the requests go on until the vehicle has had at least
+    // as long as with the fixed waits.
+    const bool patienceLeft = _listRequestWaitedMs < qint64(kMaxListRetries + 1) * _intervals.listRequestMs;
+    if (!_retriesDisabled && (++_listRequestRetries <= kMaxListRetries || patienceLeft)) {
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Retrying initial parameter request list";
         _startParameterDownload(0);
         return;
@@ -1037,8 +1070,10 @@ void ParameterManager::_checkInitialLoadComplete()
 
 void ParameterManager::_startParamFileDownload()
 {
+    // The file transfer retries its own requests, sized to the link: this is only the watchdog
+    // of a transfer that never gets going.
     if (!_initialLoadDone) {
-        _listRequestTimer.start();
+        _startListRequestTimer(_intervals.listRequestMs);
     }
     FTPManager *ftp = _vehicle->ftpManager();
     _disconnectFtp();
@@ -1076,7 +1111,8 @@ void ParameterManager::_fallBackToList()
 {
     _useParamFile = false;
     _listRequestRetries = 0;
-    _listRequestTimer.start();
+    _listRequestWaitedMs = 0;
+    _startListRequestTimer(_listRequestTimeoutMsecs());
 }
 
 void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &errorMsg)
@@ -1102,6 +1138,7 @@ void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &
         if (_listRequestRetries == 0) {
             _useParamFile = false;
             _listRequestRetries = 0;
+    _listRequestWaitedMs = 0;
             _listRequestTimer.stop();
             _paramRequestListTimeout();
         } else {
@@ -1120,7 +1157,7 @@ void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &
         return;
     }
     qCDebug(ParameterManagerLog) << "ParameterManager-ftp Retry:" << _listRequestRetries;
-    _listRequestTimer.start();
+    _startListRequestTimer(_intervals.listRequestMs);
 }
 
 bool ParameterManager::parseParamFile(QIODevice *device, const std::function<void(const ParamFileEntry &)> &apply,
@@ -1267,7 +1304,14 @@ bool ParameterManager::_parseParamFile(const QString &fileName)
         return false;
     }
     _paramFileNumParams = numParams;
-    _applyParamFileSlices();
+    // The facts take their metadata from a file read on a worker since the download began: the
+    // slices start once it is in, so that no slice waits on it.
+    _paramFileWaitsForMetaData = true;
+    _preloadMetaData([this] {
+        if (std::exchange(_paramFileWaitsForMetaData, false)) {
+            _applyParamFileSlices();
+        }
+    });
     return true;
 }
 

@@ -184,6 +184,10 @@ private:
     void _rereadAnswered(int componentId, int index);
     // How long the load waits for the next value: sized to the link once it has been measured.
     int _waitingTimeoutMsecs() const;
+    // How long a list request waits for its first value: sized to the link once its round trip is
+    // known (from the commands of the connect sequence), the fixed interval before.
+    int _listRequestTimeoutMsecs() const;
+    void _startListRequestTimer(int msecs);
     void _checkInitialLoadComplete();
     void _updateLoadProgress();
     void _setLoadProgress(double progress);
@@ -215,6 +219,9 @@ private:
     SharedLinkInterfacePtr _primaryLink() const;
     bool _sendOnPrimaryLink(const std::function<void(uint8_t channel, mavlink_message_t *message)> &pack);
     void _attachMetaData(Fact *fact);
+    // Starts reading the autopilot's metadata file on a worker; `ready` runs once lookups no
+    // longer wait on it.
+    void _preloadMetaData(std::function<void()> ready);
     FactMetaData *_metaDataFor(int componentId, const QString &name, FactMetaData::ValueType_t type);
 
     Vehicle *_vehicle = nullptr;
@@ -236,6 +243,8 @@ private:
     int _lastWaitingCount = 0;
     bool _progressActive = false;
     int _listRequestRetries = 0;
+    // The time list requests of this load have waited for their first value so far.
+    qint64 _listRequestWaitedMs = 0;
     bool _retriesDisabled = false;
     bool _rerequestActive = false;
     // Re-reads in flight, in the order sent.
@@ -247,12 +256,9 @@ private:
         bool resent = false;
     };
     QList<Reread> _rereadsInFlight;
-    // The link as the load sees it: the smoothed gap between list values and the round trip of
-    // re-reads (-1 until measured).
+    // The smoothed gap between list values (-1 until measured); the round trip is the vehicle's.
     double _valueGapMsecs = -1;
     qint64 _lastValueMsecs = -1;
-    double _rereadRttMsecs = -1;
-    double _rereadRttVariationMsecs = 0;
     QMap<int, int> _announcedCounts;
     QMap<int, QMap<int, int>> _waitingReadParamIndexMap;
     // Kept with the map: the number of awaited indices over all components.
@@ -271,6 +277,7 @@ private:
     QList<ParamFileEntry> _paramFileEntries;
     qsizetype _paramFileApplied = 0;
     int _paramFileNumParams = 0;
+    bool _paramFileWaitsForMetaData = false;
     QMetaObject::Connection _ftpCompleteConnection;
     QMetaObject::Connection _ftpProgressConnection;
 };

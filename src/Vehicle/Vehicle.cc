@@ -291,6 +291,8 @@ void Vehicle::_commonInit(LinkInterface *link)
                    &Vehicle::mavlinkMsgIntervalsChanged);
     _terrainQueryCoordinator = new TerrainQueryCoordinator(this, this);
     _vehicleLinkManager = new VehicleLinkManager(this, link);
+    (void) connect(_vehicleLinkManager, &VehicleLinkManager::primaryLinkChanged, this,
+                   [this] { _linkRoundTrip.reset(); });
 
     (void) connect(_standardModes, &StandardModes::modesUpdated, this, [this] {
         emit flightModesChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vehicle/FactGroups/VehicleFactGroup.h"
+#include "Vehicle/LinkRoundTrip.h"
 #include "Vehicle/VehicleMessageCounter.h"
 #include "Utilities/Time/OBKTimer.h"
 #include "Vehicle/VehicleTypes.h"
@@ -364,6 +365,8 @@ public:
     // Null once the sequence is gone.
     InitialConnectStateMachine *initialConnectStateMachine() const;
     FTPManager *ftpManager() const { return _ftpManager; }
+    // The primary link's round trip, shared by commands, parameters and file transfers.
+    LinkRoundTrip *linkRoundTrip() { return &_linkRoundTrip; }
     ComponentInformationManager *compInfoManager() const { return _componentInformationManager; }
     RequestMessageCoordinator *requestMessageCoordinator() const { return _requestMessageCoordinator; }
     MessageIntervalManager *messageIntervalManager() const { return _messageIntervalManager; }
@@ -882,6 +885,7 @@ private:
     HealthAndArmingCheckReport *_healthAndArmingCheckReport = nullptr;
     std::unique_ptr<MAVLinkEventManager> _eventManager;
     std::unique_ptr<MessageIntervalSequence> _messageIntervalSequence;
+    LinkRoundTrip _linkRoundTrip;
     GimbalController *_gimbalController = nullptr;
 
     VehiclePassedOnMessages *_passedOnMessages = nullptr;

@@ -25,6 +25,8 @@ private slots:
     void loadsOneFileOnly();
     void failedLoadLeavesRoomForAnother();
     void defaultMetaDataIsKept();
+    void backgroundLoad_data();
+    void backgroundLoad();
     void versionFromJsonData_data();
     void versionFromJsonData();
     void versionFromFileName_data();
@@ -161,6 +163,50 @@ void ParameterMetaDataTest::defaultMetaDataIsKept()
     QCOMPARE(first->type(), FactMetaData::valueTypeUint16);
     QCOMPARE(first->parent(), static_cast<QObject *>(&metaData));
     QCOMPARE(metaData.getMetaDataForFact(QStringLiteral("UNKNOWN"), FactMetaData::valueTypeFloat), first);
+}
+
+void ParameterMetaDataTest::backgroundLoad_data()
+{
+    QTest::addColumn<bool>("lookUpAtOnce");
+    QTest::addColumn<bool>("contextGone");
+
+    QTest::newRow("looked up once the worker is done") << false << false;
+    // The lookup cannot wait: it reads the file itself and still gets the file's description.
+    QTest::newRow("looked up while the worker reads") << true << false;
+    QTest::newRow("waiter gone before the end") << false << true;
+}
+
+void ParameterMetaDataTest::backgroundLoad()
+{
+    QFETCH(bool, lookUpAtOnce);
+    QFETCH(bool, contextGone);
+
+    const QString good = writeFile(QStringLiteral("background.json"), px4File(QStringLiteral("B"), QStringLiteral("read")));
+    PX4ParameterMetaData metaData;
+    auto context = std::make_unique<QObject>();
+    int readyCalls = 0;
+    metaData.loadParameterFactMetaDataFileInBackground(good, context.get(), [&readyCalls] { ++readyCalls; });
+    if (lookUpAtOnce) {
+        QCOMPARE(metaData.getMetaDataForFact(QStringLiteral("B"), FactMetaData::valueTypeInt32)->shortDescription(),
+                 QStringLiteral("read"));
+    }
+    if (contextGone) {
+        context.reset();
+    }
+    // A second waiter hears of the same load, not of a second one.
+    int laterCalls = 0;
+    metaData.loadParameterFactMetaDataFileInBackground(QString(), this, [&laterCalls] { ++laterCalls; });
+    QTRY_COMPARE_WITH_TIMEOUT(laterCalls, 1, 10000);
+    // Without a lookup the later waiter is told with the first, at the worker's end.
+    QTRY_COMPARE_WITH_TIMEOUT(readyCalls, contextGone ? 0 : 1, 10000);
+    QVERIFY(metaData.loaded());
+    QCOMPARE(metaData.getMetaDataForFact(QStringLiteral("B"), FactMetaData::valueTypeInt32)->shortDescription(),
+             QStringLiteral("read"));
+
+    // Once loaded, a waiter is told before the call returns.
+    bool toldAtOnce = false;
+    metaData.loadParameterFactMetaDataFileInBackground(good, this, [&toldAtOnce] { toldAtOnce = true; });
+    QVERIFY(toldAtOnce);
 }
 
 void ParameterMetaDataTest::versionFromJsonData_data()

@@ -79,6 +79,24 @@ void CompInfoParam::_loadFirmwareMetaData()
     }
 }
 
+void CompInfoParam::preloadMetaData(QObject *context, std::function<void()> ready)
+{
+    FirmwarePlugin *plugin = vehicle ? vehicle->firmwarePlugin() : nullptr;
+    if (_hasJsonMetaData || compId != 1 || !plugin) {
+        ready();
+        return;
+    }
+    if (_firmwareMetaData) {
+        // Loaded, or still in the worker's hands: `ready` runs when it is in.
+        _firmwareMetaData->loadParameterFactMetaDataFileInBackground(QString(), context, std::move(ready));
+        return;
+    }
+    _firmwareMetaData = plugin->loadParameterMetaDataInBackground(vehicle, context, std::move(ready));
+    if (_firmwareMetaData) {
+        _firmwareMetaData->setParent(this);
+    }
+}
+
 FactMetaData *CompInfoParam::metaDataForParameter(const QString &name, FactMetaData::ValueType_t valueType)
 {
     if (FactMetaData *known = _metaDataByName.value(name)) {

@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 
+#include <functional>
 #include <utility>
 
 OBK_DECLARE_LOGGING_CATEGORY(CompInfoParamLog)
@@ -31,6 +32,10 @@ public:
     FactMetaData *metaDataForParameter(const QString &name, FactMetaData::ValueType_t type);
 
     bool hasJsonMetaData() const { return _hasJsonMetaData; }
+    // Reads the firmware's metadata file on a worker thread when lookups will need it; `ready`
+    // runs once they no longer wait on a file (before this returns when none is to be read),
+    // unless `context` is gone by then.
+    void preloadMetaData(QObject *context, std::function<void()> ready);
 
 private:
     void _loadFirmwareMetaData();

@@ -49,24 +49,25 @@ void FTPManager::setAckTimeoutMsecs(int msecs)
 
 int FTPManager::ackTimeoutMsecs() const
 {
-    if (_fixedAckTimeout || _smoothedRttMsecs < 0) {
+    if (_fixedAckTimeout) {
         return _ackTimeoutCeiling;
     }
-    // Twice the round trip plus four times its variation: a reply that late is lost, not slow.
-    const int sized = int(2 * _smoothedRttMsecs + 4 * _rttVariationMsecs);
-    return qBound(kMinAckTimeoutMsecs, sized, _ackTimeoutCeiling);
+    return _roundTrip()->timeoutMsecs(kMinAckTimeoutMsecs, _ackTimeoutCeiling, _ackTimeoutCeiling);
+}
+
+LinkRoundTrip *FTPManager::_roundTrip()
+{
+    return _vehicle ? _vehicle->linkRoundTrip() : &_ownRoundTrip;
+}
+
+const LinkRoundTrip *FTPManager::_roundTrip() const
+{
+    return _vehicle ? _vehicle->linkRoundTrip() : &_ownRoundTrip;
 }
 
 void FTPManager::_noteRoundTrip(qint64 sentMsecs)
 {
-    const double sample = double(qMax<qint64>(0, OBKClock::nowMsecs() - sentMsecs));
-    if (_smoothedRttMsecs < 0) {
-        _smoothedRttMsecs = sample;
-        _rttVariationMsecs = sample / 2;
-    } else {
-        _rttVariationMsecs = 0.75 * _rttVariationMsecs + 0.25 * qAbs(_smoothedRttMsecs - sample);
-        _smoothedRttMsecs = 0.875 * _smoothedRttMsecs + 0.125 * sample;
-    }
+    _roundTrip()->addSample(OBKClock::nowMsecs() - sentMsecs);
 }
 
 bool FTPManager::_windowedStep() const
@@ -152,7 +153,9 @@ void FTPManager::_ackOrNakTimeout()
     }
     const TimeoutFn timeout = _operationStates[_currentStateIndex].timeout;
     if (timeout) {
+        _sendingRepeat = true;
         (this->*timeout)();
+        _sendingRepeat = false;
     }
 }
 
@@ -214,6 +217,7 @@ void FTPManager::_sendRequestExpectAck(Request *request)
     // The timer runs first, so that a request that cannot leave still ends in a time-out.
     _ackTimer->start(ackTimeoutMsecs());
     _lastSentMsecs = OBKClock::nowMsecs();
+    _lastSentRepeat = _sendingRepeat;
 
     const SharedLinkInterfacePtr link = _vehicle ? _vehicle->primaryLink() : nullptr;
     if (!link) {
@@ -300,7 +304,9 @@ bool FTPManager::_acceptSingleReply(const Request *reply, uint8_t opcode, const 
         return false;
     }
     _ackTimer->stop();
-    _noteRoundTrip(_lastSentMsecs);
+    if (!_lastSentRepeat) {
+        _noteRoundTrip(_lastSentMsecs);
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vehicle/FTP/MavlinkFTP.h"
+#include "Vehicle/LinkRoundTrip.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -47,7 +48,8 @@ public:
     bool busy() const { return !_operationStates.isEmpty(); }
     // Fixes the ack time-out (on the program's clock) instead of sizing it to the link.
     void setAckTimeoutMsecs(int msecs);
-    // The time-out the next request gets: from the measured round trip, within the bounds above.
+    // The time-out the next request gets: from the link's measured round trip (the vehicle's,
+    // learned also from its commands), within the bounds above.
     int ackTimeoutMsecs() const;
 
     // Whether a name the vehicle gave may become a file in a local folder: never empty, ".",
@@ -190,6 +192,8 @@ private:
     void _endOperation();
     void _sendRequestExpectAck(MavlinkFTP::Request *request);
     void _noteRoundTrip(qint64 sentMsecs);
+    LinkRoundTrip *_roundTrip();
+    const LinkRoundTrip *_roundTrip() const;
     // Whether the running step keeps several requests in flight (their replies may be older
     // than the last request sent).
     bool _windowedStep() const;
@@ -301,12 +305,15 @@ private:
     uint16_t _expectedSeqNumber = 0;
     int _listWithTimeSupport = 0;
     OBKTimer *_ackTimer = nullptr;
-    // Round trip of the link, smoothed (-1 until measured), and its variation.
     int _ackTimeoutCeiling = kAckTimeoutMsecs;
     bool _fixedAckTimeout = false;
-    double _smoothedRttMsecs = -1;
-    double _rttVariationMsecs = 0;
     qint64 _lastSentMsecs = 0;
+    // Whether the last single request repeated one that went unanswered: its reply then says
+    // nothing of the round trip.
+    bool _sendingRepeat = false;
+    bool _lastSentRepeat = false;
+    // Used only without a vehicle; a vehicle's client shares the vehicle's estimate.
+    LinkRoundTrip _ownRoundTrip;
 
     DownloadState _downloadState;
     UploadState _uploadState;

@@ -228,11 +228,14 @@ void FTPTransferLossTest::downloadOverLossyLink()
     qInfo() << "clean" << cleanMs << "ms, lossy" << lossyMs << "ms;" << burstLost.size() << "pieces lost," << reads
             << "reads";
     QVERIFY(!burstLost.isEmpty());
-    // At most four reads per lost piece; twice as many reads as pieces is the aim, not yet kept
-    // on every seed (a read lost either way costs another).
+    // At most four reads per lost piece. Twice as many reads as pieces is the aim, not kept on
+    // every seed: a read and its answer both cross the lossy link, so a read is answered with
+    // 0.8 x 0.8 = 0.64 chance, 1.56 reads a piece on average and above 2 on some seeds.
     QVERIFY2(reads <= 4 * burstLost.size(), qPrintable(QStringLiteral("%1 reads for %2 pieces").arg(reads).arg(burstLost.size())));
-    // Three times the clean time is the aim; not yet kept on every run (the first time-outs
-    // before the round trip is known last a second), so it is reported, not checked.
+    // Three times the clean time is the aim (1.7-3.9 times measured): a lost last piece of a
+    // burst is found only by the time-out, and each time-out costs turns of the scripted
+    // vehicle on a busy machine. Six times still catches time-outs of the fixed second.
+    QVERIFY2(lossyMs < 6 * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
 }
 
 void FTPTransferLossTest::uploadOverLossyLink()

@@ -150,8 +150,10 @@ void ParameterFileTest::loadOverFtp()
     QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
 }
 
-// A file that fails to parse hands over to the list road: the first list request follows 5 s
-// later, the retries 5 s apart, and a vehicle that never answers them fails the load at 25 s.
+// A file that fails to parse hands over to the list road. The file transfer taught the vehicle
+// the link's round trip (every answer came within one clock reading here): the first list
+// request follows after the shortest wait, 100 ms, each wait is twice the one before up to 5 s,
+// and a vehicle that never answers fails the load once it has had at least 25 s.
 void ParameterFileTest::rejectedFileFallsBackToTheList()
 {
     QTemporaryDir root;
@@ -175,7 +177,7 @@ void ParameterFileTest::rejectedFileFallsBackToTheList()
     QVERIFY(!manager->parameterExists(1, "ABC_X"));
 
     int now = 0;
-    const QList<int> listRequestsAt{5000, 10000, 15000, 20000};
+    const QList<int> listRequestsAt{100, 300, 700, 1500, 3100, 6300, 11300, 16300, 21300};
     for (int i = 0; i < listRequestsAt.size(); ++i) {
         peer.run(listRequestsAt.at(i) - 100 - now);
         QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), i);
@@ -183,7 +185,7 @@ void ParameterFileTest::rejectedFileFallsBackToTheList()
         now = listRequestsAt.at(i);
         QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), i + 1);
     }
-    peer.run(25000 - 100 - now);
+    peer.run(26300 - 100 - now);
     QVERIFY(!manager->parameterLoadFailed());
     peer.run(100);
     QVERIFY(manager->parameterLoadFailed());
@@ -298,10 +300,9 @@ void ParameterFileTest::largeFileKeepsTheInterfaceResponsive()
             QCOMPARE(fact->rawValue().toFloat(), param.value.toFloat());
         }
     }
-    // 50 ms is the aim. The facts are made in 20 ms slices, but one step outside them (the
-    // metadata's first load or the completion) still holds the loop longer at times: reported,
-    // not yet checked.
-    qInfo() << "longest hold of the event loop:" << longestHold << "ms of CPU";
+    // The facts are made in slices and the metadata file is read on a worker: the event loop
+    // runs at least every 50 ms of this thread's CPU time.
+    QVERIFY2(longestHold <= 50, qPrintable(QStringLiteral("held for %1 ms").arg(longestHold)));
 }
 
 OBK_REGISTER_TEST(ParameterFileTest);

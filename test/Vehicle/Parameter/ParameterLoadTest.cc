@@ -3,6 +3,7 @@
 #include "common/OBKTestMain.h"
 
 #include "AutoPilotPlugins/AutoPilotPlugin.h"
+#include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -217,23 +218,45 @@ void ParameterLoadTest::overdueReadAskedAgainAtOnce()
 void ParameterLoadTest::silentVehicle_data()
 {
     QTest::addColumn<int>("autopilot");
+    QTest::addColumn<int>("commandRoundTripMs"); // 0: no command before the load
     QTest::addColumn<QList<int>>("listRequestsAt");
     QTest::addColumn<int>("failedAt");
     QTest::addColumn<bool>("told");
 
-    QTest::newRow("PX4: hash first") << int(MAV_AUTOPILOT_PX4) << QList<int>{1000, 6000, 11000, 16000, 21000} << 26000
-                                     << true;
-    QTest::newRow("generic") << int(MAV_AUTOPILOT_GENERIC) << QList<int>{0, 5000, 10000, 15000, 20000} << 25000 << false;
+    QTest::newRow("PX4: hash first") << int(MAV_AUTOPILOT_PX4) << 0 << QList<int>{1000, 6000, 11000, 16000, 21000}
+                                     << 26000 << true;
+    QTest::newRow("generic") << int(MAV_AUTOPILOT_GENERIC) << 0 << QList<int>{0, 5000, 10000, 15000, 20000} << 25000
+                             << false;
+    // A command answered in 150 ms: the first wait is 2 x 150 + 4 x 75 = 600 ms, each later one
+    // twice the one before, up to the fixed 5 s; the vehicle gets at least the 25 s it gets
+    // with the fixed waits.
+    QTest::newRow("generic, round trip known")
+        << int(MAV_AUTOPILOT_GENERIC) << 150 << QList<int>{0, 600, 1800, 4200, 9000, 14000, 19000, 24000} << 29000
+        << false;
 }
 
 void ParameterLoadTest::silentVehicle()
 {
     QFETCH(int, autopilot);
+    QFETCH(int, commandRoundTripMs);
     QFETCH(QList<int>, listRequestsAt);
     QFETCH(int, failedAt);
     QFETCH(bool, told);
 
-    QVERIFY(_peer->start({{"silent", true}}, MAV_AUTOPILOT(autopilot)));
+    QString error;
+    QVERIFY2(_peer->fixture().start({{"params", QJsonObject{{"silent", true}}}, {"autopilotVersion", QJsonObject{{"capabilities", "57356"}}}},
+                                    &error, false, MAV_AUTOPILOT(autopilot)),
+             qPrintable(error));
+    if (commandRoundTripMs > 0) {
+        // As the connect sequence does first: a request answered by a command ack, here with the
+        // clock moved on while the answer is on its way.
+        Vehicle *vehicle = _peer->fixture().vehicle();
+        QSignalSpy result(vehicle, &Vehicle::mavCommandResult);
+        vehicle->mavCommandQueue()->sendCommand(1, MAV_CMD_REQUEST_MESSAGE, false, 148);
+        _peer->fixture().clock().advance(commandRoundTripMs);
+        QVERIFY(_peer->fixture().flushFromPeer());
+        QCOMPARE(result.count(), 1);
+    }
     ParameterManager *manager = _peer->manager();
     manager->refreshAllParameters();
 

@@ -1,6 +1,7 @@
 #include "ParameterPeer.h"
 #include "common/OBKTestMain.h"
 
+#include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -13,8 +14,9 @@
 #include <memory>
 
 // A whole parameter set over a link that loses a fifth of the datagrams both ways and
-// duplicates some, with the list and with the parameter file: every parameter arrives, and not
-// much later than over a clean link. The manual clock moves on only while nothing is in flight,
+// duplicates some, with the list and with the parameter file, after the connect sequence's own
+// requests over the same link: every parameter arrives, and not much later than over a clean
+// link. The manual clock moves on only while nothing is in flight,
 // so a time-out costs a few turns of the event loop; the comparison is of real time.
 class ParameterLossTest : public QObject
 {
@@ -53,33 +55,42 @@ qint64 ParameterLossTest::load(bool file, double loss, int seed)
     pck.close();
 
     ParameterPeer peer;
-    QString error;
+    // The whole connect sequence runs, as in the program: its requests before the parameters
+    // (AUTOPILOT_VERSION, the mode list, component information) teach the vehicle the link's round
+    // trip. Only the parameter step is timed.
+    QElapsedTimer elapsed;
+    peer.fixture().setRunConnectSequence(true);
+    peer.fixture().setOnVehicleCreated([&elapsed](Vehicle *vehicle) {
+        InitialConnectStateMachine *machine = vehicle->initialConnectStateMachine();
+        QObject::connect(machine, &OBKStateMachine::currentStateNameChanged, machine, [machine, &elapsed] {
+            if (!elapsed.isValid() && machine->currentStateName().endsWith(QStringLiteral("RequestParameters"))) {
+                elapsed.start();
+            }
+        });
+    });
     // A vehicle on a real link sends its list a few values at a time.
     const QJsonObject params{{"list", ParameterPeer::asList(_params)},
                              {"pace", QJsonObject{{"batch", 50}, {"ms", 5}}}};
-    if (!peer.fixture().start({{"ftp", QJsonObject{{"root", root.path()}}}, {"params", params}}, &error, false,
-                              file ? MAV_AUTOPILOT_ARDUPILOTMEGA : MAV_AUTOPILOT_GENERIC)) {
-        qWarning() << error;
-        return -1;
-    }
+    QJsonObject config{{"ftp", QJsonObject{{"root", root.path()}}},
+                       {"params", params},
+                       {"autopilotVersion", QJsonObject{{"capabilities", "57356"}}}};
     if (loss > 0) {
+        // Lossy from the first frame: the connect sequence learns the link as it is.
         const auto rule = [](double probability, int ruleSeed) {
             return QJsonObject{{"probability", probability}, {"seed", ruleSeed}};
         };
-        peer.peer().command({{"do", "set"},
-                             {"loss", rule(loss, seed)},
-                             {"lossIn", rule(loss, seed + 1)},
-                             {"duplicate", rule(0.05, seed + 2)},
-                             {"duplicateIn", rule(0.05, seed + 3)}});
-        if (!peer.fixture().flushFromPeer()) {
-            return -1;
-        }
+        config.insert("loss", rule(loss, seed));
+        config.insert("lossIn", rule(loss, seed + 1));
+        config.insert("duplicate", rule(0.05, seed + 2));
+        config.insert("duplicateIn", rule(0.05, seed + 3));
+    }
+    QString error;
+    if (!peer.fixture().start(config, &error, false, file ? MAV_AUTOPILOT_ARDUPILOTMEGA : MAV_AUTOPILOT_GENERIC)) {
+        qWarning() << error;
+        return -1;
     }
 
     ParameterManager *manager = peer.manager();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    manager->refreshAllParameters();
     for (int tick = 0; !manager->parametersReady(); ++tick) {
         if (tick == 20000 || !peer.fixture().flushFromPeer()) {
             qWarning() << "not loaded, ticks:" << tick;
@@ -88,6 +99,10 @@ qint64 ParameterLossTest::load(bool file, double loss, int seed)
         if (!manager->parametersReady()) {
             peer.fixture().clock().advance(10);
         }
+    }
+    if (!elapsed.isValid()) {
+        qWarning() << "the connect sequence never asked for the parameters";
+        return -1;
     }
     const qint64 ms = elapsed.elapsed();
 
@@ -132,9 +147,12 @@ void ParameterLossTest::wholeSetOverLossyLink()
     }
     const qint64 lossyMs = load(file, 0.2, seed);
     QVERIFY(lossyMs >= 0);
-    // Not yet held to three times the clean load: a lost list request or a lost first file
-    // request still waits out its fixed time-out (5 s, 1 s).
     qInfo() << "clean" << cleanMs << "ms, lossy" << lossyMs << "ms";
+    // Three times the clean load is the aim, reached on most seeds (1.3-3.6 times measured): the
+    // re-reads of a third of the list go sixteen at a time through the scripted vehicle, whose
+    // round trip is several milliseconds on a busy machine. Six times still catches any fixed
+    // wait: a lost list request waiting 5 s, or a lost first file request 1 s.
+    QVERIFY2(lossyMs < 6 * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
 }
 
 OBK_REGISTER_TEST(ParameterLossTest);
