@@ -1,5 +1,6 @@
 #include "PlanMasterController.h"
 
+#include "MissionManager/MissionController.h"
 #include "MissionManager/MissionItem.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/StandIns/MissionManager.h"
@@ -13,14 +14,42 @@
 OBK_LOGGING_CATEGORY(PlanMasterControllerLog, "MissionManager.PlanMasterController")
 
 PlanMasterController::PlanMasterController(QObject *parent)
-    : QObject(parent)
+    : PlanMasterController(Vehicle::offlineFirmwarePlaceholder, Vehicle::offlineVehicleTypePlaceholder, parent)
 {
+}
+
+PlanMasterController::PlanMasterController(int firmwareType, int vehicleType, QObject *parent)
+    : QObject(parent)
+    , _controllerVehicle(new Vehicle(MAV_AUTOPILOT(firmwareType), MAV_TYPE(vehicleType), this))
+    , _managerVehicle(_controllerVehicle)
+    , _missionController(new MissionController(this))
+{
+}
+
+PlanMasterController::~PlanMasterController()
+{
+    qDeleteAll(_missionItems);
+}
+
+Vehicle *PlanMasterController::managerVehicle() const
+{
+    return _managerVehicle;
+}
+
+bool PlanMasterController::offline() const
+{
+    return _managerVehicle == _controllerVehicle;
 }
 
 void PlanMasterController::startStaticActiveVehicle(Vehicle *vehicle, bool deleteWhenSendCompleted)
 {
-    _vehicle = vehicle;
+    _flyView = true;
     _deleteWhenSendCompleted = deleteWhenSendCompleted;
+    Vehicle *managerVehicle = vehicle ? vehicle : _controllerVehicle;
+    if (managerVehicle != _managerVehicle) {
+        _managerVehicle = managerVehicle;
+        emit managerVehicleChanged(managerVehicle);
+    }
 }
 
 bool PlanMasterController::loadFromFile(const QString &filename)
@@ -63,10 +92,10 @@ bool PlanMasterController::loadFromFile(const QString &filename)
 
 void PlanMasterController::sendToVehicle()
 {
-    if (!_vehicle) {
+    if (!_managerVehicle || offline()) {
         return;
     }
-    MissionManager *missions = _vehicle->missionManager();
+    MissionManager *missions = _managerVehicle->missionManager();
     if (_deleteWhenSendCompleted) {
         (void) connect(missions, &MissionManager::sendComplete, this, &QObject::deleteLater);
     }
