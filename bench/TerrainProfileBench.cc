@@ -5,13 +5,16 @@
 
 #include "MissionManager/FlightPathSegment.h"
 #include "MissionManager/MissionController.h"
+#include "MissionManager/MissionSettingsItem.h"
+#include "MissionManager/PlanMasterController.h"
 #include "MissionManager/TerrainProfile.h"
-#include "MissionManager/VisualMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
 
 #include <QtCharts/QLineSeries>
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QApplication>
+
+#include "MAVLinkLib.h"
 
 #include <cmath>
 #include <cstdio>
@@ -24,13 +27,15 @@ int main(int argc, char *argv[])
     constexpr double spacing = 30.0;
     constexpr int rounds = 50;
 
-    MissionController controller;
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionController &controller = *plan.missionController();
     auto *items = new QmlObjectListModel(&controller);
     QGeoCoordinate from(47.0, 8.0);
     const int legs = kilometres * 1000 / int(legLength);
     for (int leg = 0; leg < legs; ++leg) {
         const QGeoCoordinate to = from.atDistanceAndAzimuth(legLength, 90.0);
-        auto *item = new VisualMissionItem(items);
+        // Settings items stand in for any plan item with a leg after it.
+        auto *item = new MissionSettingsItem(&plan, false);
         auto *segment = new FlightPathSegment(FlightPathSegment::SegmentTypeGeneric, from, 300, to, 300, false, item);
         QVariantList heights;
         const int points = int(legLength / spacing) + 1;

@@ -35,3 +35,19 @@ void MissionController::setAMSLAltitudeRange(double minAltitude, double maxAltit
         emit maxAMSLAltitudeChanged();
     }
 }
+
+void MissionController::setPlannedHomePosition(const QGeoCoordinate &plannedHomePosition)
+{
+    if (plannedHomePosition != _plannedHomePosition) {
+        _plannedHomePosition = plannedHomePosition;
+        emit plannedHomePositionChanged(plannedHomePosition);
+    }
+}
+
+void MissionController::setGlobalAltitudeFrame(int altitudeFrame)
+{
+    if (altitudeFrame != _globalAltitudeFrame) {
+        _globalAltitudeFrame = altitudeFrame;
+        emit globalAltitudeFrameChanged();
+    }
+}

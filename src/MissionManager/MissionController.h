@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtPositioning/QGeoCoordinate>
 
 class QmlObjectListModel;
 
 Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
 
 // Thin stand-in until plan editing is built: what the terrain profile reads of
-// the plan (its items, length and altitude range) and the signals it follows.
+// the plan (its items, length and altitude range) and the signals it follows, and what the
+// items ask of their mission (planned home, default altitude frame).
 class MissionController : public QObject
 {
     Q_OBJECT
@@ -15,8 +17,18 @@ class MissionController : public QObject
     Q_PROPERTY(double missionTotalDistance READ missionTotalDistance NOTIFY missionTotalDistanceChanged)
     Q_PROPERTY(double minAMSLAltitude READ minAMSLAltitude NOTIFY minAMSLAltitudeChanged)
     Q_PROPERTY(double maxAMSLAltitude READ maxAMSLAltitude NOTIFY maxAMSLAltitudeChanged)
+    Q_PROPERTY(QGeoCoordinate plannedHomePosition READ plannedHomePosition NOTIFY plannedHomePositionChanged)
+    Q_PROPERTY(int globalAltitudeFrameDefault READ globalAltitudeFrameDefault NOTIFY globalAltitudeFrameChanged)
 
 public:
+    // The altitude frames of a mission (the values of the QML global's AltitudeFrame).
+    static constexpr int AltitudeFrameMixed = 0;
+    static constexpr int AltitudeFrameRelative = 1;
+    static constexpr int AltitudeFrameAbsolute = 2;
+    static constexpr int AltitudeFrameCalcAboveTerrain = 3;
+    static constexpr int AltitudeFrameTerrain = 4;
+    static constexpr int AltitudeFrameNone = 5;
+
     explicit MissionController(QObject *parent = nullptr);
     ~MissionController() override;
 
@@ -29,6 +41,15 @@ public:
     double minAMSLAltitude() const { return _minAMSLAltitude; }
     double maxAMSLAltitude() const { return _maxAMSLAltitude; }
     void setAMSLAltitudeRange(double minAltitude, double maxAltitude);
+    // The settings item's coordinate; invalid while the plan has none.
+    QGeoCoordinate plannedHomePosition() const { return _plannedHomePosition; }
+    void setPlannedHomePosition(const QGeoCoordinate &plannedHomePosition);
+    // The frame new items take: the mission's frame, Relative while the mission mixes frames.
+    int globalAltitudeFrameDefault() const
+    {
+        return _globalAltitudeFrame == AltitudeFrameMixed ? AltitudeFrameRelative : _globalAltitudeFrame;
+    }
+    void setGlobalAltitudeFrame(int altitudeFrame);
 
 signals:
     void visualItemsChanged();
@@ -37,10 +58,14 @@ signals:
     void missionTotalDistanceChanged();
     void minAMSLAltitudeChanged();
     void maxAMSLAltitudeChanged();
+    void plannedHomePositionChanged(const QGeoCoordinate &plannedHomePosition);
+    void globalAltitudeFrameChanged();
 
 private:
     QmlObjectListModel *_visualItems = nullptr;
     double _missionTotalDistance = 0;
     double _minAMSLAltitude = 0;
     double _maxAMSLAltitude = 0;
+    QGeoCoordinate _plannedHomePosition;
+    int _globalAltitudeFrame = AltitudeFrameRelative;
 };

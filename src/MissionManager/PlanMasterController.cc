@@ -1,5 +1,7 @@
 #include "PlanMasterController.h"
 
+#include "MissionManager/MissionController.h"
+#include "MissionManager/MissionItem.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/StandIns/MissionManager.h"
 #include "Vehicle/Vehicle.h"
@@ -9,19 +11,45 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
-#include <limits>
-
 OBK_LOGGING_CATEGORY(PlanMasterControllerLog, "MissionManager.PlanMasterController")
 
 PlanMasterController::PlanMasterController(QObject *parent)
-    : QObject(parent)
+    : PlanMasterController(Vehicle::offlineFirmwarePlaceholder, Vehicle::offlineVehicleTypePlaceholder, parent)
 {
+}
+
+PlanMasterController::PlanMasterController(int firmwareType, int vehicleType, QObject *parent)
+    : QObject(parent)
+    , _controllerVehicle(new Vehicle(MAV_AUTOPILOT(firmwareType), MAV_TYPE(vehicleType), this))
+    , _managerVehicle(_controllerVehicle)
+    , _missionController(new MissionController(this))
+{
+}
+
+PlanMasterController::~PlanMasterController()
+{
+    qDeleteAll(_missionItems);
+}
+
+Vehicle *PlanMasterController::managerVehicle() const
+{
+    return _managerVehicle;
+}
+
+bool PlanMasterController::offline() const
+{
+    return _managerVehicle == _controllerVehicle;
 }
 
 void PlanMasterController::startStaticActiveVehicle(Vehicle *vehicle, bool deleteWhenSendCompleted)
 {
-    _vehicle = vehicle;
+    _flyView = true;
     _deleteWhenSendCompleted = deleteWhenSendCompleted;
+    Vehicle *managerVehicle = vehicle ? vehicle : _controllerVehicle;
+    if (managerVehicle != _managerVehicle) {
+        _managerVehicle = managerVehicle;
+        emit managerVehicleChanged(managerVehicle);
+    }
 }
 
 bool PlanMasterController::loadFromFile(const QString &filename)
@@ -44,33 +72,35 @@ bool PlanMasterController::loadFromFile(const QString &filename)
         return false;
     }
 
+    qDeleteAll(_missionItems);
     _missionItems.clear();
     const QJsonArray items = document.object().value(QStringLiteral("mission")).toObject().value(QStringLiteral("items")).toArray();
     for (const QJsonValue &value : items) {
-        const QJsonObject item = value.toObject();
-        const QJsonArray paramValues = item.value(QStringLiteral("params")).toArray();
-        std::array<double, 7> params{};
-        for (size_t i = 0; i < params.size(); ++i) {
-            // JSON has no NaN: a null parameter stands for one.
-            const QJsonValue param = paramValues.at(qsizetype(i));
-            params[i] = param.isNull() ? std::numeric_limits<double>::quiet_NaN() : param.toDouble();
+        auto *item = new MissionItem(this);
+        if (!item->load(value.toObject(), int(_missionItems.count()), reason)) {
+            delete item;
+            qDeleteAll(_missionItems);
+            _missionItems.clear();
+            qCWarning(PlanMasterControllerLog) << "cannot load" << filename << reason;
+            showAppMessage(tr("Plan file could not be loaded: %1").arg(reason));
+            return false;
         }
-        _missionItems.append(MissionItem(item.value(QStringLiteral("command")).toInt(),
-                                         item.value(QStringLiteral("frame")).toInt(), params));
+        _missionItems.append(item);
     }
     return true;
 }
 
 void PlanMasterController::sendToVehicle()
 {
-    if (!_vehicle) {
+    if (!_managerVehicle || offline()) {
         return;
     }
-    MissionManager *missions = _vehicle->missionManager();
+    MissionManager *missions = _managerVehicle->missionManager();
     if (_deleteWhenSendCompleted) {
         (void) connect(missions, &MissionManager::sendComplete, this, &QObject::deleteLater);
     }
     missions->writeMissionItems(_missionItems);
+    _missionItems.clear();
 }
 
 void PlanMasterController::sendPlanToVehicle(Vehicle *vehicle, const QString &planFile)

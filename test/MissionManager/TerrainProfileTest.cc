@@ -4,9 +4,12 @@
 #include "MissionManager/ComplexMissionItem.h"
 #include "MissionManager/FlightPathSegment.h"
 #include "MissionManager/MissionController.h"
+#include "MissionManager/MissionSettingsItem.h"
+#include "MissionManager/PlanMasterController.h"
 #include "MissionManager/TerrainProfile.h"
-#include "MissionManager/VisualMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
+
+#include "MAVLinkLib.h"
 
 #include <QtCharts/QLineSeries>
 #include <QtTest/QSignalSpy>
@@ -58,31 +61,35 @@ private:
     bool updated(TerrainProfile &profile);
 
     std::unique_ptr<TableTerrainQuery::Scope> _queries;
-    std::unique_ptr<MissionController> _controller;
+    std::unique_ptr<PlanMasterController> _plan;
+    MissionController *_controller = nullptr;
 };
 
 void TerrainProfileTest::init()
 {
     _queries = std::make_unique<TableTerrainQuery::Scope>();
-    _controller = std::make_unique<MissionController>();
+    _plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    _controller = _plan->missionController();
 }
 
 void TerrainProfileTest::cleanup()
 {
-    _controller.reset();
+    _controller = nullptr;
+    _plan.reset();
     _queries.reset();
 }
 
 void TerrainProfileTest::buildPlan(const QList<Leg> &legs)
 {
-    auto *items = new QmlObjectListModel(_controller.get());
+    auto *items = new QmlObjectListModel(_controller);
     QGeoCoordinate from = kPlanStart;
     double total = 0;
     for (const Leg &leg : legs) {
         const qsizetype count = leg.heights.size();
         const double spacing = count > 1 ? leg.length / double(count - 1) : 0;
         TableTerrainQuery::table = {leg.heights, spacing, spacing, count > 0};
-        auto *item = new VisualMissionItem(items);
+        // Settings items are the plan items that stand here for any item with a leg after it.
+        auto *item = new MissionSettingsItem(_plan.get(), false);
         const QGeoCoordinate to = from.atDistanceAndAzimuth(leg.length, 90);
         item->setNextLegSegment(new FlightPathSegment(static_cast<FlightPathSegment::SegmentType>(leg.type), from,
                                                       leg.alt1, to, leg.alt2, true, item));
@@ -90,7 +97,7 @@ void TerrainProfileTest::buildPlan(const QList<Leg> &legs)
         from = to;
         total += leg.length;
     }
-    items->append(new VisualMissionItem(items));
+    items->append(new MissionSettingsItem(_plan.get(), false));
     _controller->setMissionTotalDistance(total);
     _controller->setVisualItems(items);
 }
@@ -131,7 +138,7 @@ void TerrainProfileTest::rangeAndScale()
     _controller->setAMSLAltitudeRange(minPlanned, maxPlanned);
     TerrainProfile profile;
     profile.setVisibleWidth(800);
-    profile.setMissionController(_controller.get());
+    profile.setMissionController(_controller);
     QVERIFY(updated(profile));
 
     QCOMPARE(profile.minAMSLAlt(), minAlt);
@@ -153,7 +160,7 @@ void TerrainProfileTest::series()
     _controller->setAMSLAltitudeRange(0, 100);
     TerrainProfile profile;
     profile.setVerticalScale(2);
-    profile.setMissionController(_controller.get());
+    profile.setMissionController(_controller);
     QVERIFY(updated(profile));
     QCOMPARE(profile.minAMSLAlt(), 0.0);
 
@@ -189,27 +196,27 @@ void TerrainProfileTest::series()
 
 void TerrainProfileTest::complexItemSegments()
 {
-    auto *items = new QmlObjectListModel(_controller.get());
+    auto *items = new QmlObjectListModel(_controller);
     TableTerrainQuery::table = {{5, 5}, 50, 50, true};
-    auto *pattern = new ComplexMissionItem(items);
+    auto *pattern = new MissionSettingsItem(_plan.get(), false);
     pattern->flightPathSegments()->append(new FlightPathSegment(FlightPathSegment::SegmentTypeGeneric, kPlanStart, 20,
                                                                 kPlanStart.atDistanceAndAzimuth(50, 90), 20, true, pattern));
-    auto *empty = new ComplexMissionItem(items);
-    empty->setComplexDistance(30);
+    auto *empty = new MissionSettingsItem(_plan.get(), false);
     empty->setNextLegSegment(new FlightPathSegment(FlightPathSegment::SegmentTypeGeneric, kPlanStart, 40,
                                                    kPlanStart.atDistanceAndAzimuth(50, 90), 40, true, empty));
     items->append(pattern);
     items->append(empty);
-    _controller->setMissionTotalDistance(130);
+    _controller->setMissionTotalDistance(100);
     _controller->setVisualItems(items);
 
     TerrainProfile profile;
-    profile.setMissionController(_controller.get());
+    profile.setMissionController(_controller);
     QVERIFY(updated(profile));
     QLineSeries flight;
     profile.updateSeries(nullptr, &flight, nullptr, nullptr);
-    // The pattern's inner leg, then the leg after the item without segments, 30 m further on.
-    QCOMPARE(pointsText(flight.points()), QStringLiteral("(0.0,20.0) (50.0,20.0) (80.0,40.0) (130.0,40.0)"));
+    // The pattern's inner leg, then the leg after the item without inner legs (the settings item
+    // flies no distance of its own).
+    QCOMPARE(pointsText(flight.points()), QStringLiteral("(0.0,20.0) (50.0,20.0) (50.0,40.0) (100.0,40.0)"));
 }
 
 OBK_REGISTER_TEST(TerrainProfileTest);

@@ -2,6 +2,7 @@
 
 #include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
+#include "MissionManager/MissionItem.h"
 #include "Vehicle/Vehicle.h"
 
 #include "MAVLinkLib.h"
@@ -16,6 +17,11 @@ MissionManager::MissionManager(Vehicle *vehicle, QObject *parent)
     (void) connect(vehicle, &Vehicle::mavlinkMessageReceived, this, &MissionManager::_mavlinkMessageReceived);
 }
 
+MissionManager::~MissionManager()
+{
+    qDeleteAll(_missionItems);
+}
+
 void MissionManager::_mavlinkMessageReceived(const mavlink_message_t &message)
 {
     if (message.msgid != MAVLINK_MSG_ID_MISSION_CURRENT) {
@@ -28,9 +34,13 @@ void MissionManager::_mavlinkMessageReceived(const mavlink_message_t &message)
     }
 }
 
-void MissionManager::writeMissionItems(const QList<MissionItem> &items)
+void MissionManager::writeMissionItems(const QList<MissionItem *> &items)
 {
+    qDeleteAll(_missionItems);
     _missionItems = items;
+    for (MissionItem *item : items) {
+        item->setParent(this);
+    }
     QMetaObject::invokeMethod(this, [this] { emit sendComplete(false); }, Qt::QueuedConnection);
 }
 

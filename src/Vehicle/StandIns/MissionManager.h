@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Vehicle/StandIns/MissionItem.h"
-
 #include <QtCore/QList>
 #include <QtCore/QObject>
 
 class QGeoCoordinate;
+
+class MissionItem;
 
 class Vehicle;
 
@@ -20,18 +20,20 @@ class MissionManager : public QObject
 
 public:
     explicit MissionManager(Vehicle *vehicle, QObject *parent = nullptr);
+    ~MissionManager() override;
 
     // Ends at once, from the event loop, with nothing loaded, until the transfer is built.
     void loadFromVehicle();
-    // Keeps the items as the vehicle's mission; the upload completes from the event loop.
-    void writeMissionItems(const QList<MissionItem> &items);
+    // Takes the items over and keeps them as the vehicle's mission (the previous ones are
+    // deleted); the upload completes from the event loop.
+    void writeMissionItems(const QList<MissionItem *> &items);
     // ArduPilot's guided go-to: one MISSION_ITEM (seq 0, current 2, or 3 to change the altitude
     // only) on the primary link. The stand-in does not wait for the vehicle's acknowledgement.
     void writeArduPilotGuidedMissionItem(const QGeoCoordinate &coordinate, bool altChangeOnly);
 
     // -1 until the vehicle reports a current item.
     int currentIndex() const { return _currentIndex; }
-    const QList<MissionItem> &missionItems() const { return _missionItems; }
+    const QList<MissionItem *> &missionItems() const { return _missionItems; }
 
 signals:
     void progressPctChanged(double progressPercentPct);
@@ -45,5 +47,5 @@ private:
 
     Vehicle *_vehicle = nullptr;
     int _currentIndex = -1;
-    QList<MissionItem> _missionItems;
+    QList<MissionItem *> _missionItems;
 };
