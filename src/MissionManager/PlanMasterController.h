@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Utilities/Logging/OBKLoggingCategory.h"
-#include "Vehicle/StandIns/MissionItem.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+class MissionItem;
 class Vehicle;
 
 OBK_DECLARE_LOGGING_CATEGORY(PlanMasterControllerLog)
@@ -29,7 +29,9 @@ public:
     bool loadFromFile(const QString &filename);
     void sendToVehicle();
 
-    const QList<MissionItem> &missionItems() const { return _missionItems; }
+    // The items loaded and not yet sent; the controller owns them until it hands them to the
+    // vehicle's mission manager.
+    const QList<MissionItem *> &missionItems() const { return _missionItems; }
 
     // Loads `planFile` into a controller of its own and uploads it to `vehicle`; returns at once.
     static void sendPlanToVehicle(Vehicle *vehicle, const QString &planFile);
@@ -37,5 +39,5 @@ public:
 private:
     QPointer<Vehicle> _vehicle;
     bool _deleteWhenSendCompleted = false;
-    QList<MissionItem> _missionItems;
+    QList<MissionItem *> _missionItems;
 };
