@@ -3,7 +3,9 @@
 // engine as an ArduPilot vehicle (every item goes, home included). Reports the time from the
 // write to the vehicle's acknowledgement against 500 PING round trips to the same peer in the
 // same run (the floor any request/answer exchange has here), and this process's CPU time per
-// item request. Goals: under 1 s for the upload, under 0.1 ms of CPU per request.
+// item request against that of a PING round trip (receive thread, parser and the vehicle's
+// dispatch, which every message pays). Goals: under 1 s for the upload, under 0.1 ms of CPU per
+// request.
 //
 //   bench_MissionUpload [repetitions] [items]
 
@@ -115,6 +117,7 @@ int main(int argc, char *argv[])
 
     for (int run = 0; run < repetitions; ++run) {
         QElapsedTimer pingWall;
+        const double pingCpuBefore = cpuSeconds();
         pingWall.start();
         for (int i = 0; i < itemCount; ++i) {
             const uint32_t seq = uint32_t(run * itemCount + i + 1);
@@ -125,6 +128,7 @@ int main(int argc, char *argv[])
             }
         }
         const double pingMs = pingWall.nsecsElapsed() / 1e6;
+        const double pingCpu = cpuSeconds() - pingCpuBefore;
 
         QList<MissionItem *> items;
         for (int i = 0; i < itemCount; ++i) {
@@ -147,9 +151,9 @@ int main(int argc, char *argv[])
         const double cpu = cpuSeconds() - cpuBefore;
         QObject::disconnect(connection);
         std::printf("run %d: %d items %s in %.1f ms (goal < 1000 ms), %d PING round trips %.1f ms, ratio %.2f; "
-                    "%.1f us CPU per item request (goal < 100 us)\n",
+                    "%.1f us CPU per item request (goal < 100 us; a PING round trip %.1f us)\n",
                     run + 1, itemCount, failed ? "FAILED" : (done ? "uploaded" : "NOT DONE"), ms, itemCount, pingMs,
-                    pingMs > 0 ? ms / pingMs : 0.0, cpu * 1e6 / itemCount);
+                    pingMs > 0 ? ms / pingMs : 0.0, cpu * 1e6 / itemCount, pingCpu * 1e6 / itemCount);
     }
     vehicle.reset();
     peer.closeWriteChannel();
