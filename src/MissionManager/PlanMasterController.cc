@@ -3,13 +3,16 @@
 #include "MissionManager/MissionController.h"
 #include "MissionManager/MissionItem.h"
 #include "Utilities/OBKAppMessages.h"
-#include "Vehicle/StandIns/MissionManager.h"
+#include "MissionManager/MissionManager.h"
 #include "Vehicle/Vehicle.h"
+
+#include "MAVLinkLib.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtPositioning/QGeoCoordinate>
 
 OBK_LOGGING_CATEGORY(PlanMasterControllerLog, "MissionManager.PlanMasterController")
 
@@ -99,8 +102,16 @@ void PlanMasterController::sendToVehicle()
     if (_deleteWhenSendCompleted) {
         (void) connect(missions, &MissionManager::sendComplete, this, &QObject::deleteLater);
     }
-    missions->writeMissionItems(_missionItems);
+    // A mission starts with the home position; the engine leaves it out for PX4.
+    const QGeoCoordinate home = _vehicle->homePosition();
+    QList<MissionItem *> items{new MissionItem(0, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL, 0, 0, 0, 0, home.latitude(),
+                                               home.longitude(), home.altitude(), true, false, nullptr)};
+    for (MissionItem *item : std::as_const(_missionItems)) {
+        item->setSequenceNumber(int(items.count()));
+        items.append(item);
+    }
     _missionItems.clear();
+    missions->writeMissionItems(items);
 }
 
 void PlanMasterController::sendPlanToVehicle(Vehicle *vehicle, const QString &planFile)

@@ -9,8 +9,8 @@
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/StandIns/GeoFenceManager.h"
-#include "Vehicle/StandIns/MissionManager.h"
-#include "Vehicle/StandIns/RallyPointManager.h"
+#include "MissionManager/MissionManager.h"
+#include "MissionManager/RallyPointManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtPositioning/QGeoCoordinate>
