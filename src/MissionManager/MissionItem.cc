@@ -29,7 +29,7 @@ constexpr const char *kDoJumpIdKey = "doJumpId";
 constexpr const char *kParamsKey = "params";
 constexpr const char *kCoordinateKey = "coordinate";
 constexpr const char *kSimpleItemType = "SimpleItem";
-constexpr int kParamCount = 7;
+constexpr int kItemParamCount = 7;
 
 double readDouble(const Fact &fact)
 {
@@ -334,7 +334,7 @@ bool MissionItem::load(const QJsonObject &json, int sequenceNumber, QString &err
     }
 
     const QJsonArray params = convertedJson[kParamsKey].toArray();
-    if (params.count() != kParamCount) {
+    if (params.count() != kItemParamCount) {
         errorString = tr("%1 key must contains 7 values").arg(QLatin1String(kParamsKey));
         return false;
     }

@@ -103,7 +103,7 @@ void PlanMasterController::sendToVehicle()
         (void) connect(missions, &MissionManager::sendComplete, this, &QObject::deleteLater);
     }
     // A mission starts with the home position; the engine leaves it out for PX4.
-    const QGeoCoordinate home = _vehicle->homePosition();
+    const QGeoCoordinate home = _managerVehicle->homePosition();
     QList<MissionItem *> items{new MissionItem(0, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL, 0, 0, 0, 0, home.latitude(),
                                                home.longitude(), home.altitude(), true, false, nullptr)};
     for (MissionItem *item : std::as_const(_missionItems)) {
