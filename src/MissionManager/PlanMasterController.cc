@@ -1,5 +1,7 @@
 #include "PlanMasterController.h"
 
+#include "MissionManager/GeoFenceController.h"
+#include "MissionManager/RallyPointController.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/StandIns/MissionManager.h"
 #include "Vehicle/Vehicle.h"
@@ -15,13 +17,43 @@ OBK_LOGGING_CATEGORY(PlanMasterControllerLog, "MissionManager.PlanMasterControll
 
 PlanMasterController::PlanMasterController(QObject *parent)
     : QObject(parent)
+    , _controllerVehicle(new Vehicle(static_cast<MAV_AUTOPILOT>(Vehicle::offlineFirmwarePlaceholder),
+                                     static_cast<MAV_TYPE>(Vehicle::offlineVehicleTypePlaceholder), this))
+    , _managerVehicle(_controllerVehicle)
 {
+    _geoFenceController = new GeoFenceController(this, this);
+    _rallyPointController = new RallyPointController(this, this);
+}
+
+PlanMasterController::~PlanMasterController() = default;
+
+void PlanMasterController::start(Vehicle *activeVehicle, bool flyView)
+{
+    _flyView = flyView;
+    _geoFenceController->start(flyView);
+    _rallyPointController->start(flyView);
+    _activeVehicleChanged(activeVehicle);
+}
+
+void PlanMasterController::_activeVehicleChanged(Vehicle *activeVehicle)
+{
+    _offline = !activeVehicle;
+    _managerVehicle = activeVehicle ? activeVehicle : _controllerVehicle;
+    emit offlineChanged(_offline);
+    emit managerVehicleChanged(_managerVehicle);
+    // Fly view always shows what the vehicle holds; Plan view keeps the editor's plan.
+    if (_flyView && !_offline && _managerVehicle->initialPlanRequestComplete()) {
+        if (!_geoFenceController->showPlanFromManagerVehicle()) {
+            (void) _rallyPointController->showPlanFromManagerVehicle();
+        }
+    }
 }
 
 void PlanMasterController::startStaticActiveVehicle(Vehicle *vehicle, bool deleteWhenSendCompleted)
 {
     _vehicle = vehicle;
     _deleteWhenSendCompleted = deleteWhenSendCompleted;
+    start(vehicle, true);
 }
 
 bool PlanMasterController::loadFromFile(const QString &filename)

@@ -12,7 +12,7 @@
 #include "Utilities/StateMachine/States/SkippableAsyncState.h"
 #include "Utilities/StateMachine/Transitions/RetryTransition.h"
 #include "Vehicle/ComponentInformation/ComponentInformationManager.h"
-#include "Vehicle/StandIns/GeoFenceManager.h"
+#include "MissionManager/GeoFenceManager.h"
 #include "Vehicle/StandIns/MissionManager.h"
 #include "Vehicle/StandIns/RallyPointManager.h"
 #include "Vehicle/StandardModes.h"

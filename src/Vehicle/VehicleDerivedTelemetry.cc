@@ -7,7 +7,7 @@
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/ParameterManager.h"
-#include "Vehicle/StandIns/GeoFenceManager.h"
+#include "MissionManager/GeoFenceManager.h"
 #include "Vehicle/StandIns/MissionManager.h"
 #include "Vehicle/StandIns/RallyPointManager.h"
 #include "Vehicle/Vehicle.h"

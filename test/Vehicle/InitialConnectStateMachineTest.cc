@@ -6,7 +6,7 @@
 #include "Settings/SettingsManager.h"
 #include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/ParameterManager.h"
-#include "Vehicle/StandIns/GeoFenceManager.h"
+#include "MissionManager/GeoFenceManager.h"
 #include "Vehicle/StandIns/MissionManager.h"
 #include "Vehicle/StandIns/RallyPointManager.h"
 #include "Vehicle/Vehicle.h"
