@@ -67,6 +67,8 @@
 // "componentMetadata", command {"do":"componentMetadata", ...}).
 // Streamed onboard logging on MAV_CMD_LOGGING_START: lib/log-streaming.js (key "logStreaming").
 // TERRAIN_REQUEST on a script and stamped TERRAIN_DATA: lib/terrain.js (key "terrain").
+// Missions, fences and rally points (list, item, count, clear-all, uploads, guided-mode items):
+// lib/mission-server.js (key "missions", commands {"do":"missions", ...}, {"do":"missionHome", ...}).
 
 'use strict';
 
@@ -87,6 +89,7 @@ require('./lib/events-messages');
 const { makeSigning } = require('./lib/signing');
 const { makeLogStreaming } = require('./lib/log-streaming');
 const { makeTerrain } = require('./lib/terrain');
+const { makeMissionServer } = require('./lib/mission-server');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -235,6 +238,7 @@ function makeReader(link) {
     on((packet) => commandProgress.onFrame(describePacket(packet)));
     on((packet) => logStreaming.onFrame(describePacket(packet), state.sysid));
     on((packet) => terrain.onFrame(describePacket(packet)));
+    on((packet) => missionServer.onFrame(describePacket(packet)));
     return splitter;
 }
 
@@ -285,6 +289,7 @@ const availableModes = makeAvailableModes({
     sendMessage, report, config: config.availableModes, hasAckScript: () => ackScripts.has(MAV_CMD_REQUEST_MESSAGE),
 });
 const px4Modes = makePx4Modes({ state, sendHeartbeat: () => sendHeartbeat(), report, config: config.px4 });
+const missionServer = makeMissionServer({ sendMessage, report, config: config.missions, state });
 const signing = makeSigning({ config, report, sysid: () => state.sysid });
 const componentMetadata = makeComponentMetadata({
     sendMessage, sendCommandAck, report, config: config.componentMetadata, sysid: () => state.sysid,
@@ -345,7 +350,7 @@ function run(command) {
     if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) ||
         availableModes.run(command) || flightModes.run(command) || px4Modes.run(command) ||
         componentMetadata.run(command) || commandProgress.run(command) || logStreaming.run(command) ||
-        terrain.run(command)) {
+        terrain.run(command) || missionServer.run(command)) {
         return;
     }
     switch (command.do) {
