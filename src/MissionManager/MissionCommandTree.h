@@ -1,34 +1,68 @@
 #pragma once
 
+#include "MAVLink/OBKMAVLink.h"
+
+#include <QtCore/QList>
+#include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
 
-// Stand-in until mission editing lands: it knows no command yet, so every command is named
-// by its number.
+class MissionCommandList;
+class MissionCommandUIInfo;
+class Vehicle;
+
+Q_MOC_INCLUDE("Vehicle/Vehicle.h")
+
+// The mission command metadata of every firmware and vehicle class: one command list per
+// file the firmware plug-ins name, merged per class pair on first request, with the
+// categories the command picker offers. One per process; QML reaches it as the global
+// object's missionCommandTree.
 class MissionCommandTree : public QObject
 {
     Q_OBJECT
 
 public:
-    static MissionCommandTree *instance();
+    // Firmware classes: the MAV_AUTOPILOT values of the plug-ins, all others generic.
+    typedef int FirmwareClass_t;
+    static constexpr FirmwareClass_t FirmwareClassGeneric = 0;
+    static constexpr FirmwareClass_t FirmwareClassArduPilot = 3;
+    static constexpr FirmwareClass_t FirmwareClassPX4 = 12;
 
+    static MissionCommandTree *instance();
+    ~MissionCommandTree() override;
+
+    // The entry merged for the vehicle; vtolMode (FixedWing or MultiRotor) stands in for a
+    // VTOL's own class, Generic asks for none. Null for an unknown command.
+    MissionCommandUIInfo *getUIInfo(Vehicle *vehicle, OBKMAVLink::VehicleClass_t vtolMode, int command);
+
+    Q_INVOKABLE QStringList categoriesForVehicle(Vehicle *vehicle);
+    // MissionCommandUIInfo objects in id order.
+    Q_INVOKABLE QVariantList getCommandsForCategory(Vehicle *vehicle, const QString &category,
+                                                     bool showFlyThroughCommands);
+
+    // From the base list; "MAV_CMD(<id>)" for an id it lacks.
     QString friendlyName(int command) const;
     QString rawName(int command) const;
+    bool isLandCommand(int command) const;
+    // The ids of the base list, ascending.
+    QList<int> baseCommandIds() const;
 
-    // The command picker's questions: no category and no command yet.
-    Q_INVOKABLE QStringList categoriesForVehicle(QObject *vehicle) const
-    {
-        Q_UNUSED(vehicle)
-        return {};
-    }
-    Q_INVOKABLE QVariantList getCommandsForCategory(QObject *vehicle, const QString &category,
-                                                     bool showFlyThroughCommands) const
-    {
-        Q_UNUSED(vehicle)
-        Q_UNUSED(category)
-        Q_UNUSED(showFlyThroughCommands)
-        return {};
-    }
+    static FirmwareClass_t firmwareClass(int firmwareType);
+
+private:
+    MissionCommandTree();
+
+    MissionCommandList *_baseList() const;
+    // The class pair a vehicle's commands are merged for, VTOL substitution applied.
+    void _classesOf(Vehicle *vehicle, OBKMAVLink::VehicleClass_t vtolMode, FirmwareClass_t &firmwareClass,
+                    OBKMAVLink::VehicleClass_t &vehicleClass) const;
+    void _buildCommandsForVehicle(Vehicle *vehicle, OBKMAVLink::VehicleClass_t vtolMode);
+    void _mergeCommandList(QMap<int, MissionCommandUIInfo *> &merged, const MissionCommandList *list) const;
+
+    QString _allCommandsCategory;
+    QMap<FirmwareClass_t, QMap<OBKMAVLink::VehicleClass_t, MissionCommandList *>> _commandLists;
+    QMap<FirmwareClass_t, QMap<OBKMAVLink::VehicleClass_t, QMap<int, MissionCommandUIInfo *>>> _mergedCommands;
+    QMap<FirmwareClass_t, QMap<OBKMAVLink::VehicleClass_t, QStringList>> _categories;
 };
