@@ -1,7 +1,9 @@
 #include "PlanMasterController.h"
 
 #include "MissionManager/GeoFenceController.h"
+#include "MissionManager/GeoFenceManager.h"
 #include "MissionManager/RallyPointController.h"
+#include "MissionManager/RallyPointManager.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/StandIns/MissionManager.h"
 #include "Vehicle/Vehicle.h"
@@ -90,7 +92,22 @@ bool PlanMasterController::loadFromFile(const QString &filename)
         _missionItems.append(MissionItem(item.value(QStringLiteral("command")).toInt(),
                                          item.value(QStringLiteral("frame")).toInt(), params));
     }
+    if (!_loadFenceAndRallyPoints(document.object(), reason)) {
+        qCWarning(PlanMasterControllerLog) << "cannot load" << filename << reason;
+        showAppMessage(tr("Plan file could not be loaded: %1").arg(reason));
+        return false;
+    }
     return true;
+}
+
+bool PlanMasterController::_loadFenceAndRallyPoints(const QJsonObject &plan, QString &reason)
+{
+    const QString fenceKey = QStringLiteral("geoFence");
+    const QString rallyKey = QStringLiteral("rallyPoints");
+    if (plan.contains(fenceKey) && !_geoFenceController->load(plan.value(fenceKey).toObject(), reason)) {
+        return false;
+    }
+    return !plan.contains(rallyKey) || _rallyPointController->load(plan.value(rallyKey).toObject(), reason);
 }
 
 void PlanMasterController::sendToVehicle()
@@ -99,10 +116,39 @@ void PlanMasterController::sendToVehicle()
         return;
     }
     MissionManager *missions = _vehicle->missionManager();
-    if (_deleteWhenSendCompleted) {
-        (void) connect(missions, &MissionManager::sendComplete, this, &QObject::deleteLater);
-    }
+    // The fence and the rally points follow the mission, one after the other.
+    (void) connect(missions, &MissionManager::sendComplete, this, &PlanMasterController::_sendMissionComplete,
+                   Qt::SingleShotConnection);
     missions->writeMissionItems(_missionItems);
+}
+
+void PlanMasterController::_sendMissionComplete()
+{
+    if (_vehicle && _geoFenceController->supported() && !_geoFenceController->syncInProgress()) {
+        (void) connect(_vehicle->geoFenceManager(), &GeoFenceManager::sendComplete, this,
+                       &PlanMasterController::_sendGeoFenceComplete, Qt::SingleShotConnection);
+        _geoFenceController->sendToVehicle();
+    } else {
+        _sendGeoFenceComplete();
+    }
+}
+
+void PlanMasterController::_sendGeoFenceComplete()
+{
+    if (_vehicle && _rallyPointController->supported() && !_rallyPointController->syncInProgress()) {
+        (void) connect(_vehicle->rallyPointManager(), &RallyPointManager::sendComplete, this,
+                       &PlanMasterController::_sendRallyPointsComplete, Qt::SingleShotConnection);
+        _rallyPointController->sendToVehicle();
+    } else {
+        _sendRallyPointsComplete();
+    }
+}
+
+void PlanMasterController::_sendRallyPointsComplete()
+{
+    if (_deleteWhenSendCompleted) {
+        deleteLater();
+    }
 }
 
 void PlanMasterController::sendPlanToVehicle(Vehicle *vehicle, const QString &planFile)

@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 
 class GeoFenceController;
+class QJsonObject;
 class RallyPointController;
 class Vehicle;
 
@@ -18,9 +19,10 @@ Q_MOC_INCLUDE("Vehicle/Vehicle.h")
 
 OBK_DECLARE_LOGGING_CATEGORY(PlanMasterControllerLog)
 
-// Thin plan controller, until plan editing is built: loads the simple mission items of a plan
-// file and uploads them to one fixed vehicle, and holds the plan's fence and rally point
-// controllers with the vehicles they edit for and exchange with.
+// Thin plan controller, until plan editing is built: loads the simple mission items, the fence
+// and the rally points of a plan file and uploads them to one fixed vehicle, in that order. It
+// holds the plan's fence and rally point controllers with the vehicles they edit for and
+// exchange with.
 class PlanMasterController : public QObject
 {
     Q_OBJECT
@@ -64,8 +66,14 @@ signals:
     void offlineChanged(bool offline);
     void managerVehicleChanged(Vehicle *managerVehicle);
 
+private slots:
+    void _sendMissionComplete();
+    void _sendGeoFenceComplete();
+    void _sendRallyPointsComplete();
+
 private:
     void _activeVehicleChanged(Vehicle *activeVehicle);
+    bool _loadFenceAndRallyPoints(const QJsonObject &plan, QString &reason);
 
     QPointer<Vehicle> _vehicle;
     bool _flyView = true;
