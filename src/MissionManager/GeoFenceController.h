@@ -14,6 +14,9 @@ class OBKFenceCircle;
 class OBKFencePolygon;
 class Vehicle;
 
+Q_MOC_INCLUDE("QmlControls/OBKFenceCircle.h")
+Q_MOC_INCLUDE("QmlControls/OBKFencePolygon.h")
+
 // The fence part of a plan: polygon and circle fences, each an inclusion or an exclusion zone,
 // and an optional breach return point whose altitude is edited in a fact of its own. It saves
 // to and loads from the plan file's fence object and moves the fence through the manager
