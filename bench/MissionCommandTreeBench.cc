@@ -83,7 +83,7 @@ int main(int argc, char *argv[])
                          MAV_TYPE_SUBMARINE, MAV_TYPE_VTOL_TILTROTOR};
     for (int autopilot : autopilots) {
         for (int type : types) {
-            Vehicle vehicle(MAV_AUTOPILOT(autopilot), MAV_TYPE(type));
+            Vehicle vehicle{static_cast<MAV_AUTOPILOT>(autopilot), static_cast<MAV_TYPE>(type)};
             timer.restart();
             (void) tree->getUIInfo(&vehicle, OBKMAVLink::VehicleClassGeneric, MAV_CMD_NAV_WAYPOINT);
             merges.push_back(msecs(timer));

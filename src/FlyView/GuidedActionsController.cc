@@ -4,7 +4,7 @@
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "Settings/FlyViewSettings.h"
 #include "Settings/SettingsManager.h"
-#include "Vehicle/StandIns/MissionManager.h"
+#include "MissionManager/MissionManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QCoreApplication>

@@ -2,18 +2,20 @@
 
 #include "MissionManager/GeoFenceController.h"
 #include "MissionManager/GeoFenceManager.h"
+#include "MissionManager/MissionItem.h"
 #include "MissionManager/RallyPointController.h"
 #include "MissionManager/RallyPointManager.h"
 #include "Utilities/OBKAppMessages.h"
-#include "Vehicle/StandIns/MissionManager.h"
+#include "MissionManager/MissionManager.h"
 #include "Vehicle/Vehicle.h"
+
+#include "MAVLinkLib.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-
-#include <limits>
+#include <QtPositioning/QGeoCoordinate>
 
 OBK_LOGGING_CATEGORY(PlanMasterControllerLog, "MissionManager.PlanMasterController")
 
@@ -78,19 +80,20 @@ bool PlanMasterController::loadFromFile(const QString &filename)
         return false;
     }
 
+    qDeleteAll(_missionItems);
     _missionItems.clear();
     const QJsonArray items = document.object().value(QStringLiteral("mission")).toObject().value(QStringLiteral("items")).toArray();
     for (const QJsonValue &value : items) {
-        const QJsonObject item = value.toObject();
-        const QJsonArray paramValues = item.value(QStringLiteral("params")).toArray();
-        std::array<double, 7> params{};
-        for (size_t i = 0; i < params.size(); ++i) {
-            // JSON has no NaN: a null parameter stands for one.
-            const QJsonValue param = paramValues.at(qsizetype(i));
-            params[i] = param.isNull() ? std::numeric_limits<double>::quiet_NaN() : param.toDouble();
+        auto *item = new MissionItem(this);
+        if (!item->load(value.toObject(), int(_missionItems.count()), reason)) {
+            delete item;
+            qDeleteAll(_missionItems);
+            _missionItems.clear();
+            qCWarning(PlanMasterControllerLog) << "cannot load" << filename << reason;
+            showAppMessage(tr("Plan file could not be loaded: %1").arg(reason));
+            return false;
         }
-        _missionItems.append(MissionItem(item.value(QStringLiteral("command")).toInt(),
-                                         item.value(QStringLiteral("frame")).toInt(), params));
+        _missionItems.append(item);
     }
     if (!_loadFenceAndRallyPoints(document.object(), reason)) {
         qCWarning(PlanMasterControllerLog) << "cannot load" << filename << reason;
@@ -119,7 +122,16 @@ void PlanMasterController::sendToVehicle()
     // The fence and the rally points follow the mission, one after the other.
     (void) connect(missions, &MissionManager::sendComplete, this, &PlanMasterController::_sendMissionComplete,
                    Qt::SingleShotConnection);
-    missions->writeMissionItems(_missionItems);
+    // A mission starts with the home position; the engine leaves it out for PX4.
+    const QGeoCoordinate home = _vehicle->homePosition();
+    QList<MissionItem *> items{new MissionItem(0, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL, 0, 0, 0, 0, home.latitude(),
+                                               home.longitude(), home.altitude(), true, false, nullptr)};
+    for (MissionItem *item : std::as_const(_missionItems)) {
+        item->setSequenceNumber(int(items.count()));
+        items.append(item);
+    }
+    _missionItems.clear();
+    missions->writeMissionItems(items);
 }
 
 void PlanMasterController::_sendMissionComplete()

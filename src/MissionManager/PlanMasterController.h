@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Utilities/Logging/OBKLoggingCategory.h"
-#include "Vehicle/StandIns/MissionItem.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -9,6 +8,7 @@
 #include <QtCore/QString>
 
 class GeoFenceController;
+class MissionItem;
 class QJsonObject;
 class RallyPointController;
 class Vehicle;
@@ -57,7 +57,9 @@ public:
     bool loadFromFile(const QString &filename);
     void sendToVehicle();
 
-    const QList<MissionItem> &missionItems() const { return _missionItems; }
+    // The items loaded and not yet sent; the controller owns them until it hands them to the
+    // vehicle's mission manager.
+    const QList<MissionItem *> &missionItems() const { return _missionItems; }
 
     // Loads `planFile` into a controller of its own and uploads it to `vehicle`; returns at once.
     static void sendPlanToVehicle(Vehicle *vehicle, const QString &planFile);
@@ -83,5 +85,5 @@ private:
     GeoFenceController *_geoFenceController = nullptr;
     RallyPointController *_rallyPointController = nullptr;
     bool _deleteWhenSendCompleted = false;
-    QList<MissionItem> _missionItems;
+    QList<MissionItem *> _missionItems;
 };

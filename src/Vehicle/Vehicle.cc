@@ -32,9 +32,9 @@
 #include "Vehicle/Events/HealthAndArmingCheckReport.h"
 #include "Vehicle/Events/MAVLinkEventManager.h"
 #include "Vehicle/MAVLinkLogManager.h"
-#include "Vehicle/StandIns/MissionManager.h"
+#include "MissionManager/MissionManager.h"
 #include "Vehicle/FactGroups/RadioStatusFactGroup.h"
-#include "Vehicle/StandIns/RallyPointManager.h"
+#include "MissionManager/RallyPointManager.h"
 #include "Vehicle/StandardModes.h"
 #include "Vehicle/FactGroups/TelemetryCsvLogger.h"
 #include "Vehicle/FactGroups/TerrainFactGroup.h"
@@ -253,7 +253,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(OBKPositionManager::instance(), &OBKPositionManager::gcsPositionChanged, this,
                    &Vehicle::_updateHomepoint);
 
-    _missionManager = new MissionManager(this, this);
+    _missionManager = new MissionManager(this);
     (void) connect(_missionManager, &MissionManager::sendComplete, _trajectoryPoints, &TrajectoryPoints::clear);
     (void) connect(_missionManager, &MissionManager::newMissionItemsAvailable, _trajectoryPoints,
                    &TrajectoryPoints::clear);
@@ -308,7 +308,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     _autotune = _firmwarePlugin->createAutotune(this);
 
     _geoFenceManager = new GeoFenceManager(this);
-    _rallyPointManager = new RallyPointManager(this, this);
+    _rallyPointManager = new RallyPointManager(this);
 
     _remoteIDManager = new RemoteIDManager(this);
 

@@ -3,13 +3,14 @@
 #include "FactSystem/Fact.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "MAVLink/ImageProtocolManager.h"
+#include "MissionManager/MissionItem.h"
 #include "PositionManager/OBKPositionManager.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/ParameterManager.h"
 #include "MissionManager/GeoFenceManager.h"
-#include "Vehicle/StandIns/MissionManager.h"
-#include "Vehicle/StandIns/RallyPointManager.h"
+#include "MissionManager/MissionManager.h"
+#include "MissionManager/RallyPointManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtPositioning/QGeoCoordinate>
@@ -126,14 +127,14 @@ void VehicleDerivedTelemetry::_updateHeadingToNextWP()
 {
     const MissionManager *missions = _vehicle->missionManager();
     const int index = missions->currentIndex();
-    const QList<MissionItem> &items = missions->missionItems();
+    const QList<MissionItem *> &items = missions->missionItems();
     const QGeoCoordinate position = _vehicle->coordinate();
     double heading = kNaN;
     if (index != -1 && index < items.count()) {
-        const MissionItem &item = items.at(index);
+        const MissionItem *item = items.at(index);
         // Longitude 0 marks an item without a position; NaN is not 0 and passes.
-        if (item.param(6) != 0.0) {
-            const QGeoCoordinate target(item.param(5), item.param(6), item.param(7));
+        if (item->param6() != 0.0) {
+            const QGeoCoordinate target(item->param5(), item->param6(), item->param7());
             if (position.isValid() && target.isValid() && position.distanceTo(target) > kNextWaypointMinMeters) {
                 heading = position.azimuthTo(target);
             }

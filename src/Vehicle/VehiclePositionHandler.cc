@@ -6,7 +6,7 @@
 #include "QmlControls/OBKQGeoCoordinate.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
-#include "Vehicle/StandIns/MissionManager.h"
+#include "MissionManager/MissionManager.h"
 #include "Vehicle/VehicleObjectAvoidance.h"
 #include "Vehicle.h"
 

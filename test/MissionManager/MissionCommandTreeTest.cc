@@ -179,7 +179,7 @@ void MissionCommandTreeTest::merge()
     QFETCH(QString, label);
     QFETCH(bool, shown);
 
-    Vehicle vehicle(MAV_AUTOPILOT(autopilot), MAV_TYPE(mavType));
+    Vehicle vehicle{static_cast<MAV_AUTOPILOT>(autopilot), static_cast<MAV_TYPE>(mavType)};
     const MissionCommandUIInfo *info = tree()->getUIInfo(&vehicle, vtolMode, command);
     QVERIFY(info);
     QCOMPARE(info->command(), command);

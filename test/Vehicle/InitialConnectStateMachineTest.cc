@@ -7,8 +7,8 @@
 #include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/ParameterManager.h"
 #include "MissionManager/GeoFenceManager.h"
-#include "Vehicle/StandIns/MissionManager.h"
-#include "Vehicle/StandIns/RallyPointManager.h"
+#include "MissionManager/MissionManager.h"
+#include "MissionManager/RallyPointManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QCoreApplication>

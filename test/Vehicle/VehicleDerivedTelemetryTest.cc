@@ -7,8 +7,8 @@
 #include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/ParameterManager.h"
 #include "MissionManager/GeoFenceManager.h"
-#include "Vehicle/StandIns/MissionManager.h"
-#include "Vehicle/StandIns/RallyPointManager.h"
+#include "MissionManager/MissionManager.h"
+#include "MissionManager/RallyPointManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QJsonArray>
@@ -194,9 +194,10 @@ void VehicleDerivedTelemetryTest::headingToNextWaypoint()
     vehicle()->_setCoordinate(kHome);
 
     // The mission arrives as a plan file uploaded through the vehicle.
-    const QJsonObject takeoff{{"command", 22}, {"frame", 3}, {"params", QJsonArray{0, 0, 0, QJsonValue(), 0, 0, 20}}};
-    const QJsonObject waypoint{
-        {"command", 16}, {"frame", 3}, {"params", QJsonArray{0, 0, 0, QJsonValue(), latitude, longitude, 30}}};
+    const QJsonObject takeoff{{"type", "SimpleItem"}, {"autoContinue", true}, {"command", 22}, {"frame", 3},
+                              {"params", QJsonArray{0, 0, 0, QJsonValue(), 0, 0, 20}}};
+    const QJsonObject waypoint{{"type", "SimpleItem"}, {"autoContinue", true}, {"command", 16}, {"frame", 3},
+                               {"params", QJsonArray{0, 0, 0, QJsonValue(), latitude, longitude, 30}}};
     const QJsonObject plan{{"mission", QJsonObject{{"items", QJsonArray{takeoff, waypoint}}}}};
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("mission.plan")));

@@ -20,7 +20,7 @@
 #include "Settings/VideoSettings.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Utilities/Time/OBKClock.h"
-#include "Vehicle/StandIns/MissionManager.h"
+#include "MissionManager/MissionManager.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
@@ -737,8 +737,7 @@ bool APMFirmwarePlugin::guidedModeGotoLocation(Vehicle *vehicle, const QGeoCoord
     setGuidedMode(vehicle, true);
     QGeoCoordinate coordinate = gotoCoord;
     coordinate.setAltitude(altitudeRelative);
-    vehicle->missionManager()->writeArduPilotGuidedMissionItem(coordinate, false);
-    return true;
+    return vehicle->missionManager()->writeArduPilotGuidedMissionItem(coordinate, false);
 }
 
 void APMFirmwarePlugin::_repositionResultHandler(void *resultHandlerData, int compId, const mavlink_command_ack_t &ack,
