@@ -31,7 +31,7 @@ const QByteArray kFence = R"({
     "breachReturn": [46.996, 8.004, 40]
 })";
 
-QJsonObject json(const QByteArray &text)
+QJsonObject fenceJson(const QByteArray &text)
 {
     return QJsonDocument::fromJson(text).object();
 }
@@ -131,7 +131,7 @@ void GeoFenceControllerTest::load()
 
     _fence->addInclusionCircle(QGeoCoordinate(47.01, 7.99), QGeoCoordinate(46.99, 8.01));
     QString errorString;
-    QCOMPARE(_fence->load(json(text), errorString), ok);
+    QCOMPARE(_fence->load(fenceJson(text), errorString), ok);
     QVERIFY2(ok ? errorString.isEmpty() : errorString.contains(error), qPrintable(errorString));
     QCOMPARE(_fence->polygons()->count(), polygons);
     QCOMPARE(_fence->circles()->count(), circles);
@@ -150,11 +150,11 @@ void GeoFenceControllerTest::load()
 void GeoFenceControllerTest::breachReturnAltitude()
 {
     QString errorString;
-    QVERIFY(_fence->load(json(kFence), errorString));
+    QVERIFY(_fence->load(fenceJson(kFence), errorString));
     QCOMPARE(_fence->breachReturnPoint(), QGeoCoordinate(46.996, 8.004, 40));
     QCOMPARE(_fence->breachReturnAltitude()->rawValue().toDouble(), 40.0);
 
-    QVERIFY(_fence->load(json(R"({"version": 2, "polygons": [], "circles": []})"), errorString));
+    QVERIFY(_fence->load(fenceJson(R"({"version": 2, "polygons": [], "circles": []})"), errorString));
     QVERIFY(!_fence->breachReturnPoint().isValid());
     QCOMPARE(_fence->breachReturnAltitude()->rawValue().toDouble(), 57.0);
 }
@@ -162,12 +162,12 @@ void GeoFenceControllerTest::breachReturnAltitude()
 void GeoFenceControllerTest::saveWritesEditedAltitude()
 {
     QString errorString;
-    QVERIFY(_fence->load(json(kFence), errorString));
+    QVERIFY(_fence->load(fenceJson(kFence), errorString));
     _fence->breachReturnAltitude()->setRawValue(55.5);
 
     QJsonObject saved;
     _fence->save(saved);
-    QJsonObject expected = json(kFence);
+    QJsonObject expected = fenceJson(kFence);
     expected["breachReturn"] = QJsonArray{46.996, 8.004, 55.5};
     QCOMPARE(saved, expected);
     QCOMPARE(_fence->breachReturnPoint().altitude(), 55.5);
@@ -227,7 +227,7 @@ void GeoFenceControllerTest::addInclusionCircle()
 void GeoFenceControllerTest::deleteOutOfRangeIgnored()
 {
     QString errorString;
-    QVERIFY(_fence->load(json(kFence), errorString));
+    QVERIFY(_fence->load(fenceJson(kFence), errorString));
     _fence->deletePolygon(-1);
     _fence->deletePolygon(2);
     _fence->deleteCircle(1);
@@ -245,7 +245,7 @@ void GeoFenceControllerTest::deleteOutOfRangeIgnored()
 void GeoFenceControllerTest::loadedFenceIsCleanUntilEdited()
 {
     QString errorString;
-    QVERIFY(_fence->load(json(kFence), errorString));
+    QVERIFY(_fence->load(fenceJson(kFence), errorString));
     QVERIFY(!_fence->dirty());
     // The shapes come back clean too: a later save has nothing to clean.
     QVERIFY(!polygon(0)->dirty());

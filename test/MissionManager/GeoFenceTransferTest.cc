@@ -23,11 +23,11 @@ using namespace PlanTransferPeer;
 
 namespace {
 
-constexpr int kFenceType = MAV_MISSION_TYPE_FENCE;
-constexpr int kWaitMs = 20000;
+constexpr int kFencePlanType = MAV_MISSION_TYPE_FENCE;
+constexpr int kFenceWaitMs = 20000;
 
 // A 4-vertex inclusion polygon, a 150 m exclusion circle and a return point read at 10 m.
-const QByteArray kFence = R"({
+const QByteArray kUploadFence = R"({
     "version": 2,
     "polygons": [
         {"version": 1, "inclusion": true, "polygon": [[47.0, 8.0], [47.0, 8.01], [46.99, 8.01], [46.99, 8.0]]}
@@ -53,7 +53,7 @@ const QByteArray kRichFence = R"({
     "breachReturn": [47.39755557, 8.54577773, 42]
 })";
 
-QJsonObject fenceItem(int command, double param1, double latitude, double longitude, double z = 0, int frame = 0)
+QJsonObject wireFenceItem(int command, double param1, double latitude, double longitude, double z = 0, int frame = 0)
 {
     return {{"command", command}, {"frame", frame}, {"param1", param1},
             {"x", qRound(latitude * 1e7)}, {"y", qRound(longitude * 1e7)}, {"z", z}};
@@ -137,7 +137,7 @@ bool GeoFenceTransferTest::loadFence(const QByteArray &text)
 void GeoFenceTransferTest::uploadSendsEditedAltitude()
 {
     QVERIFY(startVehicle(MAV_AUTOPILOT_PX4));
-    QVERIFY(loadFence(kFence));
+    QVERIFY(loadFence(kUploadFence));
     // The operator edits the altitude and uploads without saving the plan.
     _fence->breachReturnAltitude()->setRawValue(40.0);
     QVERIFY(_fence->dirty());
@@ -147,11 +147,11 @@ void GeoFenceTransferTest::uploadSendsEditedAltitude()
     // Still dirty while the upload runs: it may fail.
     QVERIFY(_fence->dirty());
     QVERIFY(_fence->syncInProgress());
-    QVERIFY(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, kWaitMs));
+    QVERIFY(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, kFenceWaitMs));
     QCOMPARE(sent.first().first().toBool(), false);
     QVERIFY(!_fence->dirty());
 
-    const QJsonArray stored = PlanTransferPeer::stored(*_fixture, kFenceType);
+    const QJsonArray stored = PlanTransferPeer::stored(*_fixture, kFencePlanType);
     QCOMPARE(stored.count(), 6);
     for (int i = 0; i < 4; ++i) {
         const QJsonObject vertex = stored.at(i).toObject();
@@ -178,13 +178,13 @@ void GeoFenceTransferTest::uploadSendsEditedAltitude()
 
 void GeoFenceTransferTest::failedUploadKeepsDirty()
 {
-    QVERIFY(startVehicle(MAV_AUTOPILOT_PX4, {{"reject", QJsonArray{QJsonObject{{"type", kFenceType}, {"seq", 2}, {"result", 1}}}}}));
-    QVERIFY(loadFence(kFence));
+    QVERIFY(startVehicle(MAV_AUTOPILOT_PX4, {{"reject", QJsonArray{QJsonObject{{"type", kFencePlanType}, {"seq", 2}, {"result", 1}}}}}));
+    QVERIFY(loadFence(kUploadFence));
     _fence->setDirty(true);
 
     QSignalSpy sent(manager(), &GeoFenceManager::sendComplete);
     _fence->sendToVehicle();
-    QVERIFY(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, kWaitMs));
+    QVERIFY(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, kFenceWaitMs));
     QCOMPARE(sent.first().first().toBool(), true);
     QVERIFY(_fence->dirty());
     // What the vehicle holds is not known after a failed upload.
@@ -201,33 +201,33 @@ void GeoFenceTransferTest::download_data()
     QTest::addColumn<int>("circles");
     QTest::addColumn<bool>("returnPoint");
 
-    const QJsonObject vertex4 = fenceItem(5001, 4, 47.0, 8.0);
+    const QJsonObject vertex4 = wireFenceItem(5001, 4, 47.0, 8.0);
     QTest::newRow("circle inside a polygon")
-        << QJsonArray{vertex4, vertex4, fenceItem(5003, 50, 47.0, 8.0)}
+        << QJsonArray{vertex4, vertex4, wireFenceItem(5003, 50, 47.0, 8.0)}
         << QStringLiteral("GeoFence transfer failed. Error: GeoFence load: Incomplete polygon loaded") << 0 << 0 << false;
     QTest::newRow("exclusion triangle, circle, return point")
-        << QJsonArray{fenceItem(5002, 3, 47.0, 8.0), fenceItem(5002, 3, 47.0, 8.01), fenceItem(5002, 3, 46.99, 8.0),
-                      fenceItem(5003, 80, 47.1, 8.1), fenceItem(5000, 0, 47.2, 8.2, 30, 3)}
+        << QJsonArray{wireFenceItem(5002, 3, 47.0, 8.0), wireFenceItem(5002, 3, 47.0, 8.01), wireFenceItem(5002, 3, 46.99, 8.0),
+                      wireFenceItem(5003, 80, 47.1, 8.1), wireFenceItem(5000, 0, 47.2, 8.2, 30, 3)}
         << QString() << 1 << 1 << true;
     QTest::newRow("vertex count changes")
-        << QJsonArray{fenceItem(5001, 3, 47.0, 8.0), fenceItem(5001, 4, 47.0, 8.01)}
+        << QJsonArray{wireFenceItem(5001, 3, 47.0, 8.0), wireFenceItem(5001, 4, 47.0, 8.01)}
         << QStringLiteral("GeoFence load: Vertex count change mid-polygon - actual:expected 4:3") << 0 << 0 << false;
     QTest::newRow("polygon type changes")
-        << QJsonArray{fenceItem(5001, 3, 47.0, 8.0), fenceItem(5002, 3, 47.0, 8.01)}
+        << QJsonArray{wireFenceItem(5001, 3, 47.0, 8.0), wireFenceItem(5002, 3, 47.0, 8.01)}
         << QStringLiteral("GeoFence load: Polygon type changed before last load complete - actual:expected 5002:5001") << 0 << 0
         << false;
     // Fewer than three vertices is no polygon: each vertex would otherwise become one of its own.
     QTest::newRow("two-vertex polygon")
-        << QJsonArray{fenceItem(5001, 2, 47.0, 8.0), fenceItem(5001, 2, 47.0, 8.01)}
+        << QJsonArray{wireFenceItem(5001, 2, 47.0, 8.0), wireFenceItem(5001, 2, 47.0, 8.01)}
         << QStringLiteral("GeoFence load: Invalid polygon vertex count 2") << 0 << 0 << false;
     QTest::newRow("vertex count not a number")
-        << QJsonArray{fenceItem(5003, 80, 47.1, 8.1), QJsonObject{{"command", 5001}, {"param1", "NaN"}, {"x", 470000000}, {"y", 80000000}}}
+        << QJsonArray{wireFenceItem(5003, 80, 47.1, 8.1), QJsonObject{{"command", 5001}, {"param1", "NaN"}, {"x", 470000000}, {"y", 80000000}}}
         << QStringLiteral("GeoFence load: Invalid polygon vertex count nan") << 0 << 1 << false;
     QTest::newRow("unsupported command keeps the shapes before it")
-        << QJsonArray{fenceItem(5004, 20, 47.1, 8.1), fenceItem(16, 0, 47.0, 8.0), fenceItem(5003, 30, 47.1, 8.1)}
+        << QJsonArray{wireFenceItem(5004, 20, 47.1, 8.1), wireFenceItem(16, 0, 47.0, 8.0), wireFenceItem(5003, 30, 47.1, 8.1)}
         << QStringLiteral("GeoFence load: Unsupported command 16") << 0 << 1 << false;
     QTest::newRow("last polygon short of its count dropped quietly")
-        << QJsonArray{fenceItem(5004, 20, 47.1, 8.1), fenceItem(5001, 3, 47.0, 8.0), fenceItem(5001, 3, 47.0, 8.01)}
+        << QJsonArray{wireFenceItem(5004, 20, 47.1, 8.1), wireFenceItem(5001, 3, 47.0, 8.0), wireFenceItem(5001, 3, 47.0, 8.01)}
         << QString() << 0 << 1 << false;
 }
 
@@ -243,7 +243,7 @@ void GeoFenceTransferTest::download()
     QSignalSpy shown(_fence, &GeoFenceController::loadComplete);
     QSignalSpy errors(manager(), &GeoFenceManager::error);
     _fence->loadFromVehicle();
-    QVERIFY(runRealTime(*_fixture, [&] { return !shown.isEmpty(); }, kWaitMs));
+    QVERIFY(runRealTime(*_fixture, [&] { return !shown.isEmpty(); }, kFenceWaitMs));
 
     if (error.isEmpty()) {
         QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.first().at(1).toString()));
@@ -267,17 +267,17 @@ void GeoFenceTransferTest::download()
 
 void GeoFenceTransferTest::downloadWithoutReturnPointClearsIt()
 {
-    QVERIFY(startVehicle(MAV_AUTOPILOT_PX4, {{"plans", QJsonObject{{"1", QJsonArray{fenceItem(5000, 0, 47.2, 8.2, 30, 3)}}}}}));
+    QVERIFY(startVehicle(MAV_AUTOPILOT_PX4, {{"plans", QJsonObject{{"1", QJsonArray{wireFenceItem(5000, 0, 47.2, 8.2, 30, 3)}}}}}));
     QSignalSpy shown(_fence, &GeoFenceController::loadComplete);
     _fence->loadFromVehicle();
-    QVERIFY(runRealTime(*_fixture, [&] { return shown.count() == 1; }, kWaitMs));
+    QVERIFY(runRealTime(*_fixture, [&] { return shown.count() == 1; }, kFenceWaitMs));
     QVERIFY(manager()->breachReturnPoint().isValid());
 
     // The vehicle's fence loses its return point elsewhere; the next download must not keep it.
-    _fixture->peer().command({{"do", "missions"}, {"plans", QJsonObject{{"1", QJsonArray{fenceItem(5003, 80, 47.1, 8.1)}}}}});
+    _fixture->peer().command({{"do", "missions"}, {"plans", QJsonObject{{"1", QJsonArray{wireFenceItem(5003, 80, 47.1, 8.1)}}}}});
     QVERIFY(_fixture->peer().waitForEvent(QStringLiteral("missionsSet")).size() > 0);
     _fence->loadFromVehicle();
-    QVERIFY(runRealTime(*_fixture, [&] { return shown.count() == 2; }, kWaitMs));
+    QVERIFY(runRealTime(*_fixture, [&] { return shown.count() == 2; }, kFenceWaitMs));
     QVERIFY(!manager()->breachReturnPoint().isValid());
     QVERIFY(!_fence->breachReturnPoint().isValid());
     QCOMPARE(_fence->circles()->count(), 1);
@@ -320,7 +320,7 @@ void GeoFenceTransferTest::paramCircularFence()
     QSignalSpy changed(_fence, &GeoFenceController::paramCircularFenceChanged);
     QSignalSpy ready(vehicle()->parameterManager(), &ParameterManager::parametersReadyChanged);
     vehicle()->parameterManager()->refreshAllParameters();
-    QVERIFY(runRealTime(*_fixture, [&] { return !ready.isEmpty(); }, kWaitMs));
+    QVERIFY(runRealTime(*_fixture, [&] { return !ready.isEmpty(); }, kFenceWaitMs));
     QVERIFY(!changed.isEmpty());
     QCOMPARE(_fence->paramCircularFence(), radius);
 }
@@ -340,7 +340,7 @@ void GeoFenceTransferTest::lossyRoundTrip()
     _fence->sendToVehicle();
     QVERIFY2(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, 120000), "upload did not end");
     QCOMPARE(sent.first().first().toBool(), false);
-    QCOMPARE(PlanTransferPeer::stored(*_fixture, kFenceType).count(), 3 + 4 + 2 + 1);
+    QCOMPARE(PlanTransferPeer::stored(*_fixture, kFencePlanType).count(), 3 + 4 + 2 + 1);
 
     // Forget the fence here, then read it back from the vehicle.
     _fence->removeAll();

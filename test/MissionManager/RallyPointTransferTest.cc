@@ -18,10 +18,10 @@ using namespace PlanTransferPeer;
 
 namespace {
 
-constexpr int kRallyType = MAV_MISSION_TYPE_RALLY;
-constexpr int kWaitMs = 20000;
+constexpr int kRallyPlanType = MAV_MISSION_TYPE_RALLY;
+constexpr int kRallyWaitMs = 20000;
 
-QJsonObject rallyItem(int command, double latitude, double longitude, double altitude)
+QJsonObject wireRallyItem(int command, double latitude, double longitude, double altitude)
 {
     return {{"command", command}, {"frame", 3}, {"x", qRound(latitude * 1e7)}, {"y", qRound(longitude * 1e7)}, {"z", altitude}};
 }
@@ -82,15 +82,15 @@ bool RallyPointTransferTest::startVehicle(const QJsonObject &missions)
 
 void RallyPointTransferTest::readStopsAtOtherCommand()
 {
-    const QJsonArray items{rallyItem(5100, 47.1, 8.1, 30), rallyItem(5100, 47.2, 8.2, 40), rallyItem(16, 47.3, 8.3, 50),
-                           rallyItem(5100, 47.4, 8.4, 60)};
+    const QJsonArray items{wireRallyItem(5100, 47.1, 8.1, 30), wireRallyItem(5100, 47.2, 8.2, 40), wireRallyItem(16, 47.3, 8.3, 50),
+                           wireRallyItem(5100, 47.4, 8.4, 60)};
     QVERIFY(startVehicle({{"plans", QJsonObject{{"2", items}}}}));
     // Points being edited give way to the ones asked for.
     _rally->addPoint(QGeoCoordinate(40, 8));
 
     QSignalSpy shown(_rally, &RallyPointController::loadComplete);
     _rally->loadFromVehicle();
-    QVERIFY(runRealTime(*_fixture, [&] { return !shown.isEmpty(); }, kWaitMs));
+    QVERIFY(runRealTime(*_fixture, [&] { return !shown.isEmpty(); }, kRallyWaitMs));
 
     QCOMPARE(_rally->points()->count(), 2);
     const auto *second = _rally->points()->value<RallyPoint *>(1);
@@ -106,7 +106,7 @@ void RallyPointTransferTest::upload_data()
     QTest::addColumn<bool>("failed");
     QTest::newRow("accepted") << QJsonObject() << false;
     QTest::newRow("refused")
-        << QJsonObject{{"reject", QJsonArray{QJsonObject{{"type", kRallyType}, {"seq", 1}, {"result", 1}}}}} << true;
+        << QJsonObject{{"reject", QJsonArray{QJsonObject{{"type", kRallyPlanType}, {"seq", 1}, {"result", 1}}}}} << true;
 }
 
 void RallyPointTransferTest::upload()
@@ -124,12 +124,12 @@ void RallyPointTransferTest::upload()
     // Not uploaded until the vehicle says so.
     QVERIFY(_rally->dirty());
     QVERIFY(_rally->syncInProgress());
-    QVERIFY(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, kWaitMs));
+    QVERIFY(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, kRallyWaitMs));
     QCOMPARE(sent.first().first().toBool(), failed);
     QCOMPARE(_rally->dirty(), failed);
     QCOMPARE(_rally->points()->count(), 3);
     if (!failed) {
-        const QJsonArray stored = PlanTransferPeer::stored(*_fixture, kRallyType);
+        const QJsonArray stored = PlanTransferPeer::stored(*_fixture, kRallyPlanType);
         QCOMPARE(stored.count(), 3);
         QCOMPARE(stored.at(2).toObject().value("command").toInt(), 5100);
     }
