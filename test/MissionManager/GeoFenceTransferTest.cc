@@ -310,11 +310,8 @@ void GeoFenceTransferTest::paramCircularFence()
     QFETCH(int, autopilot);
     QFETCH(QJsonArray, params);
     QFETCH(double, radius);
-    QJsonObject paramConfig{{"list", params}};
-    if (autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA) {
-        paramConfig.insert("floatValues", true);
-    }
-    QVERIFY(startVehicle(MAV_AUTOPILOT(autopilot), {}, {{"params", paramConfig}}));
+    // Values travel byte-wise: the parameter manager reads every autopilot's values that way.
+    QVERIFY(startVehicle(MAV_AUTOPILOT(autopilot), {}, {{"params", QJsonObject{{"list", params}}}}));
     QCOMPARE(_fence->paramCircularFence(), 0.0);
 
     QSignalSpy changed(_fence, &GeoFenceController::paramCircularFenceChanged);
