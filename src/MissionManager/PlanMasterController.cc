@@ -1,7 +1,11 @@
 #include "PlanMasterController.h"
 
+#include "MissionManager/GeoFenceController.h"
+#include "MissionManager/GeoFenceManager.h"
 #include "MissionManager/MissionController.h"
 #include "MissionManager/MissionItem.h"
+#include "MissionManager/RallyPointController.h"
+#include "MissionManager/RallyPointManager.h"
 #include "Utilities/OBKAppMessages.h"
 #include "MissionManager/MissionManager.h"
 #include "Vehicle/Vehicle.h"
@@ -17,16 +21,14 @@
 OBK_LOGGING_CATEGORY(PlanMasterControllerLog, "MissionManager.PlanMasterController")
 
 PlanMasterController::PlanMasterController(QObject *parent)
-    : PlanMasterController(Vehicle::offlineFirmwarePlaceholder, Vehicle::offlineVehicleTypePlaceholder, parent)
-{
-}
-
-PlanMasterController::PlanMasterController(int firmwareType, int vehicleType, QObject *parent)
     : QObject(parent)
-    , _controllerVehicle(new Vehicle(MAV_AUTOPILOT(firmwareType), MAV_TYPE(vehicleType), this))
+    , _controllerVehicle(new Vehicle(static_cast<MAV_AUTOPILOT>(Vehicle::offlineFirmwarePlaceholder),
+                                     static_cast<MAV_TYPE>(Vehicle::offlineVehicleTypePlaceholder), this))
     , _managerVehicle(_controllerVehicle)
     , _missionController(new MissionController(this))
 {
+    _geoFenceController = new GeoFenceController(this, this);
+    _rallyPointController = new RallyPointController(this, this);
 }
 
 PlanMasterController::~PlanMasterController()
@@ -34,25 +36,32 @@ PlanMasterController::~PlanMasterController()
     qDeleteAll(_missionItems);
 }
 
-Vehicle *PlanMasterController::managerVehicle() const
+void PlanMasterController::start(Vehicle *activeVehicle, bool flyView)
 {
-    return _managerVehicle;
+    _flyView = flyView;
+    _geoFenceController->start(flyView);
+    _rallyPointController->start(flyView);
+    _activeVehicleChanged(activeVehicle);
 }
 
-bool PlanMasterController::offline() const
+void PlanMasterController::_activeVehicleChanged(Vehicle *activeVehicle)
 {
-    return _managerVehicle == _controllerVehicle;
+    _offline = !activeVehicle;
+    _managerVehicle = activeVehicle ? activeVehicle : _controllerVehicle;
+    emit offlineChanged(_offline);
+    emit managerVehicleChanged(_managerVehicle);
+    // Fly view always shows what the vehicle holds; Plan view keeps the editor's plan.
+    if (_flyView && !_offline && _managerVehicle->initialPlanRequestComplete()) {
+        if (!_geoFenceController->showPlanFromManagerVehicle()) {
+            (void) _rallyPointController->showPlanFromManagerVehicle();
+        }
+    }
 }
 
 void PlanMasterController::startStaticActiveVehicle(Vehicle *vehicle, bool deleteWhenSendCompleted)
 {
-    _flyView = true;
     _deleteWhenSendCompleted = deleteWhenSendCompleted;
-    Vehicle *managerVehicle = vehicle ? vehicle : _controllerVehicle;
-    if (managerVehicle != _managerVehicle) {
-        _managerVehicle = managerVehicle;
-        emit managerVehicleChanged(managerVehicle);
-    }
+    start(vehicle, true);
 }
 
 bool PlanMasterController::loadFromFile(const QString &filename)
@@ -90,18 +99,33 @@ bool PlanMasterController::loadFromFile(const QString &filename)
         }
         _missionItems.append(item);
     }
+    if (!_loadFenceAndRallyPoints(document.object(), reason)) {
+        qCWarning(PlanMasterControllerLog) << "cannot load" << filename << reason;
+        showAppMessage(tr("Plan file could not be loaded: %1").arg(reason));
+        return false;
+    }
     return true;
+}
+
+bool PlanMasterController::_loadFenceAndRallyPoints(const QJsonObject &plan, QString &reason)
+{
+    const QString fenceKey = QStringLiteral("geoFence");
+    const QString rallyKey = QStringLiteral("rallyPoints");
+    if (plan.contains(fenceKey) && !_geoFenceController->load(plan.value(fenceKey).toObject(), reason)) {
+        return false;
+    }
+    return !plan.contains(rallyKey) || _rallyPointController->load(plan.value(rallyKey).toObject(), reason);
 }
 
 void PlanMasterController::sendToVehicle()
 {
-    if (!_managerVehicle || offline()) {
+    if (offline() || !_managerVehicle) {
         return;
     }
     MissionManager *missions = _managerVehicle->missionManager();
-    if (_deleteWhenSendCompleted) {
-        (void) connect(missions, &MissionManager::sendComplete, this, &QObject::deleteLater);
-    }
+    // The fence and the rally points follow the mission, one after the other.
+    (void) connect(missions, &MissionManager::sendComplete, this, &PlanMasterController::_sendMissionComplete,
+                   Qt::SingleShotConnection);
     // A mission starts with the home position; the engine leaves it out for PX4.
     const QGeoCoordinate home = _managerVehicle->homePosition();
     QList<MissionItem *> items{new MissionItem(0, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL, 0, 0, 0, 0, home.latitude(),
@@ -112,6 +136,35 @@ void PlanMasterController::sendToVehicle()
     }
     _missionItems.clear();
     missions->writeMissionItems(items);
+}
+
+void PlanMasterController::_sendMissionComplete()
+{
+    if (_managerVehicle && !offline() && _geoFenceController->supported() && !_geoFenceController->syncInProgress()) {
+        (void) connect(_managerVehicle->geoFenceManager(), &GeoFenceManager::sendComplete, this,
+                       &PlanMasterController::_sendGeoFenceComplete, Qt::SingleShotConnection);
+        _geoFenceController->sendToVehicle();
+    } else {
+        _sendGeoFenceComplete();
+    }
+}
+
+void PlanMasterController::_sendGeoFenceComplete()
+{
+    if (_managerVehicle && !offline() && _rallyPointController->supported() && !_rallyPointController->syncInProgress()) {
+        (void) connect(_managerVehicle->rallyPointManager(), &RallyPointManager::sendComplete, this,
+                       &PlanMasterController::_sendRallyPointsComplete, Qt::SingleShotConnection);
+        _rallyPointController->sendToVehicle();
+    } else {
+        _sendRallyPointsComplete();
+    }
+}
+
+void PlanMasterController::_sendRallyPointsComplete()
+{
+    if (_deleteWhenSendCompleted) {
+        deleteLater();
+    }
 }
 
 void PlanMasterController::sendPlanToVehicle(Vehicle *vehicle, const QString &planFile)

@@ -12,7 +12,7 @@
 #include "Utilities/StateMachine/States/SkippableAsyncState.h"
 #include "Utilities/StateMachine/Transitions/RetryTransition.h"
 #include "Vehicle/ComponentInformation/ComponentInformationManager.h"
-#include "Vehicle/StandIns/GeoFenceManager.h"
+#include "MissionManager/GeoFenceManager.h"
 #include "MissionManager/MissionManager.h"
 #include "MissionManager/RallyPointManager.h"
 #include "Vehicle/StandardModes.h"

@@ -27,7 +27,7 @@
 #include "Vehicle/ComponentInformation/ComponentInformationManager.h"
 #include "Vehicle/FactGroups/EscStatusFactGroupListModel.h"
 #include "Vehicle/FTP/FTPManager.h"
-#include "Vehicle/StandIns/GeoFenceManager.h"
+#include "MissionManager/GeoFenceManager.h"
 #include "Vehicle/StandIns/GimbalController.h"
 #include "Vehicle/Events/HealthAndArmingCheckReport.h"
 #include "Vehicle/Events/MAVLinkEventManager.h"
@@ -309,7 +309,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     _objectAvoidance = new VehicleObjectAvoidance(this);
     _autotune = _firmwarePlugin->createAutotune(this);
 
-    _geoFenceManager = new GeoFenceManager(this, this);
+    _geoFenceManager = new GeoFenceManager(this);
     _rallyPointManager = new RallyPointManager(this);
 
     _remoteIDManager = new RemoteIDManager(this);

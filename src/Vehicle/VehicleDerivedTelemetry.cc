@@ -8,7 +8,7 @@
 #include "Utilities/OBKAppMessages.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/ParameterManager.h"
-#include "Vehicle/StandIns/GeoFenceManager.h"
+#include "MissionManager/GeoFenceManager.h"
 #include "MissionManager/MissionManager.h"
 #include "MissionManager/RallyPointManager.h"
 #include "Vehicle/Vehicle.h"

@@ -6,7 +6,7 @@
 #include "Settings/SettingsManager.h"
 #include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/ParameterManager.h"
-#include "Vehicle/StandIns/GeoFenceManager.h"
+#include "MissionManager/GeoFenceManager.h"
 #include "MissionManager/MissionManager.h"
 #include "MissionManager/RallyPointManager.h"
 #include "Vehicle/Vehicle.h"

@@ -1,0 +1,338 @@
+#include "RallyPointController.h"
+
+#include "MissionManager/PlanMasterController.h"
+#include "MissionManager/RallyPoint.h"
+#include "MissionManager/RallyPointManager.h"
+#include "MAVLink/OBKMAVLink.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Parsing/GeoJsonHelper.h"
+#include "Utilities/Parsing/JsonParsing.h"
+#include "Vehicle/Vehicle.h"
+
+#include "mavlink_enums.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtQml/QJSEngine>
+#include <QtQml/qqml.h>
+
+OBK_LOGGING_CATEGORY(RallyPointControllerLog, "PlanManager.RallyPointController")
+
+namespace {
+
+constexpr int kRallyVersion = 2;
+const QString kVersionKey = QStringLiteral("version");
+const QString kPointsKey = QStringLiteral("points");
+
+double defaultMissionItemAltitude()
+{
+    const SettingsManager *manager = SettingsManager::instance();
+    AppSettings *settings = manager ? manager->appSettings() : nullptr;
+    return settings ? settings->defaultMissionItemAltitude()->rawValue().toDouble() : 0.0;
+}
+
+} // namespace
+
+static void obkRegisterRallyPointControllerQmlType()
+{
+    qmlRegisterUncreatableType<RallyPointController>("OBK", 1, 0, "RallyPointController",
+                                                     QStringLiteral("Reference only"));
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterRallyPointControllerQmlType)
+
+RallyPointController::RallyPointController(PlanMasterController *masterController, QObject *parent)
+    : PlanElementController(masterController, parent)
+    , _managerVehicle(masterController ? masterController->managerVehicle() : nullptr)
+    , _rallyPointManager(_managerVehicle ? _managerVehicle->rallyPointManager() : nullptr)
+{
+    QJSEngine::setObjectOwnership(&_points, QJSEngine::CppOwnership);
+    (void) connect(&_points, &QmlObjectListModel::countChanged, this, &RallyPointController::containsItemsChanged);
+}
+
+RallyPointController::~RallyPointController() = default;
+
+QString RallyPointController::editorQml() const
+{
+    return QStringLiteral("qrc:/FirmwarePlugin/RallyPointEditor.qml");
+}
+
+bool RallyPointController::_offline() const
+{
+    return !_masterController || _masterController->offline();
+}
+
+void RallyPointController::start(bool flyView)
+{
+    qCDebug(RallyPointControllerLog) << "start flyView" << flyView;
+    _managerVehicleChanged(_masterController->managerVehicle());
+    (void) connect(_masterController, &PlanMasterController::managerVehicleChanged, this,
+                   &RallyPointController::_managerVehicleChanged, Qt::UniqueConnection);
+    PlanElementController::start(flyView);
+}
+
+void RallyPointController::_managerVehicleChanged(Vehicle *managerVehicle)
+{
+    if (_managerVehicle) {
+        for (const QMetaObject::Connection &connection : std::as_const(_managerVehicleConnections)) {
+            (void) disconnect(connection);
+        }
+        _managerVehicleConnections.clear();
+        _rallyPointManager = nullptr;
+    }
+
+    _managerVehicle = managerVehicle;
+    if (!_managerVehicle) {
+        qWarning() << "RallyPointController::managerVehicleChanged managerVehicle=NULL";
+        return;
+    }
+
+    _rallyPointManager = _managerVehicle->rallyPointManager();
+    _managerVehicleConnections = {
+        connect(_rallyPointManager, &RallyPointManager::loadComplete, this, &RallyPointController::_managerLoadComplete),
+        connect(_rallyPointManager, &RallyPointManager::sendComplete, this, &RallyPointController::_managerSendComplete),
+        connect(_rallyPointManager, &RallyPointManager::removeAllComplete, this,
+                &RallyPointController::_managerRemoveAllComplete),
+        connect(_rallyPointManager, &RallyPointManager::inProgressChanged, this,
+                &RallyPointController::syncInProgressChanged),
+        connect(_managerVehicle, &Vehicle::capabilityBitsChanged, this, [this] { emit supportedChanged(supported()); }),
+    };
+    emit supportedChanged(supported());
+}
+
+void RallyPointController::addPoint(const QGeoCoordinate &point)
+{
+    double altitude = RallyPoint::defaultAltitude();
+    if (_points.count() > 0) {
+        altitude = _points.value<RallyPoint *>(_points.count() - 1)->coordinate().altitude();
+    } else if (_masterController && _masterController->controllerVehicle()
+               && OBKMAVLink::vehicleClass(_masterController->controllerVehicle()->vehicleType())
+                      == OBKMAVLink::VehicleClassFixedWing) {
+        altitude = defaultMissionItemAltitude();
+    }
+
+    QGeoCoordinate coordinate = point;
+    coordinate.setAltitude(altitude);
+    auto *rallyPoint = new RallyPoint(coordinate, this);
+    _points.insert(_points.count(), rallyPoint);
+    setCurrentRallyPoint(rallyPoint);
+    setDirty(true);
+}
+
+void RallyPointController::removePoint(QObject *rallyPoint)
+{
+    int index = 0;
+    for (; index < _points.count(); ++index) {
+        if (_points.objectAt(index) == rallyPoint) {
+            _points.removeAt(index)->deleteLater();
+        }
+    }
+    // The walk ends past the last point: the point selected is the last one remaining.
+    if (_points.count() > 0) {
+        setCurrentRallyPoint(_points.objectAt(std::max(0, std::min(index, _points.count() - 1))));
+    } else {
+        setCurrentRallyPoint(nullptr);
+    }
+}
+
+void RallyPointController::setCurrentRallyPoint(QObject *rallyPoint)
+{
+    if (rallyPoint != _currentRallyPoint) {
+        _currentRallyPoint = rallyPoint;
+        emit currentRallyPointChanged(rallyPoint);
+    }
+}
+
+void RallyPointController::_setFirstPointCurrent()
+{
+    setCurrentRallyPoint(_points.count() > 0 ? _points.objectAt(0) : nullptr);
+}
+
+bool RallyPointController::supported() const
+{
+    return _managerVehicle && (_managerVehicle->capabilityBits() & MAV_PROTOCOL_CAPABILITY_MISSION_RALLY);
+}
+
+bool RallyPointController::containsItems() const
+{
+    return _points.count() > 0;
+}
+
+bool RallyPointController::syncInProgress() const
+{
+    return _rallyPointManager && _rallyPointManager->inProgress();
+}
+
+void RallyPointController::setDirty(bool dirty)
+{
+    if (dirty) {
+        // An edit made while an upload runs keeps the points dirty after the upload.
+        _sendPending = false;
+    }
+    if (dirty != _dirty) {
+        _dirty = dirty;
+        emit dirtyChanged(dirty);
+    }
+}
+
+void RallyPointController::removeAll()
+{
+    _points.clearAndDeleteContents();
+    setDirty(true);
+    setCurrentRallyPoint(nullptr);
+}
+
+void RallyPointController::save(QJsonObject &json)
+{
+    json[kVersionKey] = kRallyVersion;
+    QJsonArray points;
+    for (int i = 0; i < _points.count(); ++i) {
+        QJsonValue point;
+        GeoJsonHelper::saveGeoCoordinate(_points.value<RallyPoint *>(i)->coordinate(), true, point);
+        points.append(point);
+    }
+    json[kPointsKey] = points;
+}
+
+bool RallyPointController::load(const QJsonObject &json, QString &errorString)
+{
+    removeAll();
+    errorString.clear();
+
+    if (json.contains(kVersionKey) && json.value(kVersionKey).toInt() == 1) {
+        return true;
+    }
+    const QList<JsonParsing::KeyValidateInfo> keys = {
+        {"version", QJsonValue::Double, true},
+        {"points", QJsonValue::Array, true},
+    };
+    if (!JsonParsing::validateKeys(json, keys, errorString)) {
+        return false;
+    }
+    if (json.value(kVersionKey).toInt() != kRallyVersion) {
+        errorString = tr("Rally Points supports version %1").arg(kRallyVersion);
+        return false;
+    }
+    QVariantList points;
+    if (!GeoJsonHelper::loadGeoCoordinateArray(json.value(kPointsKey), true, points, errorString)) {
+        errorString = tr("Rally: %1").arg(errorString);
+        return false;
+    }
+    QList<QGeoCoordinate> coordinates;
+    coordinates.reserve(points.count());
+    for (const QVariant &point : std::as_const(points)) {
+        coordinates.append(point.value<QGeoCoordinate>());
+    }
+    _replacePoints(coordinates);
+    setDirty(false);
+    _setFirstPointCurrent();
+    return true;
+}
+
+void RallyPointController::_replacePoints(const QList<QGeoCoordinate> &coordinates)
+{
+    _points.clearAndDeleteContents();
+    QList<QObject *> points;
+    points.reserve(coordinates.count());
+    for (const QGeoCoordinate &coordinate : coordinates) {
+        points.append(new RallyPoint(coordinate, this));
+    }
+    _points.append(points);
+}
+
+void RallyPointController::sendToVehicle()
+{
+    if (_offline()) {
+        qCCritical(RallyPointControllerLog) << "RallyPointController::sendToVehicle called while offline";
+    } else if (syncInProgress()) {
+        qCCritical(RallyPointControllerLog) << "RallyPointController::sendToVehicle called while syncInProgress";
+    } else if (_rallyPointManager) {
+        qCDebug(RallyPointControllerLog) << "RallyPointController::sendToVehicle";
+        QList<QGeoCoordinate> coordinates;
+        coordinates.reserve(_points.count());
+        for (int i = 0; i < _points.count(); ++i) {
+            coordinates.append(_points.value<RallyPoint *>(i)->coordinate());
+        }
+        _sendPending = true;
+        _rallyPointManager->sendToVehicle(coordinates);
+    }
+}
+
+void RallyPointController::loadFromVehicle()
+{
+    if (_offline()) {
+        qCCritical(RallyPointControllerLog) << "RallyPointController::loadFromVehicle called while offline";
+    } else if (syncInProgress()) {
+        qCCritical(RallyPointControllerLog) << "RallyPointController::loadFromVehicle called while syncInProgress";
+    } else if (_rallyPointManager) {
+        _itemsRequested = true;
+        _rallyPointManager->loadFromVehicle();
+    }
+}
+
+void RallyPointController::removeAllFromVehicle()
+{
+    if (_offline()) {
+        qCCritical(RallyPointControllerLog) << "RallyPointController::removeAllFromVehicle called while offline";
+    } else if (syncInProgress()) {
+        qCCritical(RallyPointControllerLog) << "RallyPointController::removeAllFromVehicle called while syncInProgress";
+    } else if (_rallyPointManager) {
+        _rallyPointManager->removeAll();
+    }
+}
+
+void RallyPointController::_managerLoadComplete()
+{
+    // In plan view the points being edited stay unless the vehicle's were asked for.
+    if (!_flyView && !_itemsRequested && _points.count() > 0) {
+        _itemsRequested = false;
+        return;
+    }
+    _replacePoints(_rallyPointManager->points());
+    setDirty(false);
+    _setFirstPointCurrent();
+    emit loadComplete();
+    _itemsRequested = false;
+}
+
+void RallyPointController::_managerSendComplete(bool error)
+{
+    const bool sent = _sendPending && !error;
+    _sendPending = false;
+    if (sent) {
+        setDirty(false);
+    }
+    if (!error && _flyView) {
+        showPlanFromManagerVehicle();
+    }
+}
+
+void RallyPointController::_managerRemoveAllComplete(bool error)
+{
+    if (!error) {
+        showPlanFromManagerVehicle();
+    }
+}
+
+bool RallyPointController::showPlanFromManagerVehicle()
+{
+    qCDebug(RallyPointControllerLog) << "showPlanFromManagerVehicle _flyView" << _flyView;
+    if (_offline()) {
+        qCCritical(RallyPointControllerLog) << "RallyPointController::showPlanFromManagerVehicle called while offline";
+        return true;
+    }
+    if (!_managerVehicle->initialPlanRequestComplete()) {
+        qCDebug(RallyPointControllerLog) << "showPlanFromManagerVehicle: !initialPlanRequestComplete, wait for signal";
+        return true;
+    }
+    if (syncInProgress()) {
+        qCDebug(RallyPointControllerLog) << "showPlanFromManagerVehicle: syncInProgress wait for signal";
+        return true;
+    }
+    qCDebug(RallyPointControllerLog) << "showPlanFromManagerVehicle: sync complete";
+    _itemsRequested = true;
+    _managerLoadComplete();
+    return false;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "PlanElementController.h"
+
+#include "QmlControls/QmlObjectListModel.h"
+
+#include <QtCore/QList>
+#include <QtCore/QMetaObject>
+#include <QtPositioning/QGeoCoordinate>
+
+class RallyPointManager;
+class Vehicle;
+
+// The rally part of a plan: the rally points the plan editor places, the one selected for
+// editing, the plan file's "rallyPoints" object and the exchange with the manager vehicle
+// through its RallyPointManager.
+class RallyPointController : public PlanElementController
+{
+    Q_OBJECT
+    Q_PROPERTY(QmlObjectListModel *points READ points CONSTANT)
+    Q_PROPERTY(QString editorQml READ editorQml CONSTANT)
+    Q_PROPERTY(QObject *currentRallyPoint READ currentRallyPoint WRITE setCurrentRallyPoint NOTIFY currentRallyPointChanged)
+
+public:
+    explicit RallyPointController(PlanMasterController *masterController, QObject *parent = nullptr);
+    ~RallyPointController() override;
+
+    Q_INVOKABLE void addPoint(const QGeoCoordinate &point);
+    Q_INVOKABLE void removePoint(QObject *rallyPoint);
+
+    QmlObjectListModel *points() { return &_points; }
+    QString editorQml() const;
+    QObject *currentRallyPoint() const { return _currentRallyPoint; }
+    void setCurrentRallyPoint(QObject *rallyPoint);
+
+    void start(bool flyView) override;
+    void save(QJsonObject &json) override;
+    bool load(const QJsonObject &json, QString &errorString) override;
+    void loadFromVehicle() override;
+    void removeAll() override;
+    bool showPlanFromManagerVehicle() override;
+    bool supported() const override;
+    bool containsItems() const override;
+    bool syncInProgress() const override;
+    bool dirty() const override { return _dirty; }
+    void setDirty(bool dirty) override;
+    void sendToVehicle() override;
+    void removeAllFromVehicle() override;
+
+signals:
+    void currentRallyPointChanged(QObject *rallyPoint);
+    void loadComplete();
+
+private slots:
+    void _managerLoadComplete();
+    void _managerSendComplete(bool error);
+    void _managerRemoveAllComplete(bool error);
+    void _setFirstPointCurrent();
+    void _managerVehicleChanged(Vehicle *managerVehicle);
+
+private:
+    bool _offline() const;
+    void _replacePoints(const QList<QGeoCoordinate> &coordinates);
+
+    Vehicle *_managerVehicle = nullptr;
+    RallyPointManager *_rallyPointManager = nullptr;
+    bool _dirty = false;
+    QmlObjectListModel _points;
+    QObject *_currentRallyPoint = nullptr;
+    bool _itemsRequested = false;
+    // Set by an upload: its success clears the dirty flag, unless an edit came meanwhile.
+    bool _sendPending = false;
+    QList<QMetaObject::Connection> _managerVehicleConnections;
+};

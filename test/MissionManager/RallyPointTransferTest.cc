@@ -1,0 +1,139 @@
+#include "PlanTransferPeer.h"
+#include "common/OBKTestMain.h"
+
+#include "MissionManager/PlanMasterController.h"
+#include "MissionManager/RallyPoint.h"
+#include "MissionManager/RallyPointController.h"
+#include "MissionManager/RallyPointManager.h"
+#include "Settings/SettingsManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QJsonArray>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace PlanTransferPeer;
+
+namespace {
+
+constexpr int kRallyPlanType = MAV_MISSION_TYPE_RALLY;
+constexpr int kRallyWaitMs = 20000;
+
+QJsonObject wireRallyItem(int command, double latitude, double longitude, double altitude)
+{
+    return {{"command", command}, {"frame", 3}, {"x", qRound(latitude * 1e7)}, {"y", qRound(longitude * 1e7)}, {"z", altitude}};
+}
+
+} // namespace
+
+// The plan's rally points against the scripted vehicle's mission server over UDP: what a read
+// keeps, and when the plan counts as uploaded.
+class RallyPointTransferTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void readStopsAtOtherCommand();
+    void upload_data();
+    void upload();
+
+private:
+    bool startVehicle(const QJsonObject &missions);
+    Vehicle *vehicle() const { return _fixture->vehicle(); }
+    RallyPointManager *manager() const { return vehicle()->rallyPointManager(); }
+
+    std::unique_ptr<PeerVehicleFixture> _fixture;
+    std::unique_ptr<PlanMasterController> _master;
+    RallyPointController *_rally = nullptr;
+};
+
+void RallyPointTransferTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+}
+
+void RallyPointTransferTest::init()
+{
+    _fixture = std::make_unique<PeerVehicleFixture>();
+}
+
+void RallyPointTransferTest::cleanup()
+{
+    _master.reset();
+    _fixture.reset();
+}
+
+bool RallyPointTransferTest::startVehicle(const QJsonObject &missions)
+{
+    if (!start(*_fixture, MAV_AUTOPILOT_PX4, missions)) {
+        return false;
+    }
+    _master = std::make_unique<PlanMasterController>();
+    _master->start(vehicle(), false);
+    _rally = _master->rallyPointController();
+    return true;
+}
+
+void RallyPointTransferTest::readStopsAtOtherCommand()
+{
+    const QJsonArray items{wireRallyItem(5100, 47.1, 8.1, 30), wireRallyItem(5100, 47.2, 8.2, 40), wireRallyItem(16, 47.3, 8.3, 50),
+                           wireRallyItem(5100, 47.4, 8.4, 60)};
+    QVERIFY(startVehicle({{"plans", QJsonObject{{"2", items}}}}));
+    // Points being edited give way to the ones asked for.
+    _rally->addPoint(QGeoCoordinate(40, 8));
+
+    QSignalSpy shown(_rally, &RallyPointController::loadComplete);
+    _rally->loadFromVehicle();
+    QVERIFY(runRealTime(*_fixture, [&] { return !shown.isEmpty(); }, kRallyWaitMs));
+
+    QCOMPARE(_rally->points()->count(), 2);
+    const auto *second = _rally->points()->value<RallyPoint *>(1);
+    QVERIFY(second->coordinate().distanceTo(QGeoCoordinate(47.2, 8.2)) < 0.01);
+    QCOMPARE(second->coordinate().altitude(), 40.0);
+    QCOMPARE(_rally->currentRallyPoint(), _rally->points()->get(0));
+    QVERIFY(!_rally->dirty());
+}
+
+void RallyPointTransferTest::upload_data()
+{
+    QTest::addColumn<QJsonObject>("missions");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("accepted") << QJsonObject() << false;
+    QTest::newRow("refused")
+        << QJsonObject{{"reject", QJsonArray{QJsonObject{{"type", kRallyPlanType}, {"seq", 1}, {"result", 1}}}}} << true;
+}
+
+void RallyPointTransferTest::upload()
+{
+    QFETCH(QJsonObject, missions);
+    QFETCH(bool, failed);
+    QVERIFY(startVehicle(missions));
+    for (int i = 0; i < 3; ++i) {
+        _rally->addPoint(QGeoCoordinate(47.0 + i * 0.001, 8.0));
+    }
+    QVERIFY(_rally->dirty());
+
+    QSignalSpy sent(manager(), &RallyPointManager::sendComplete);
+    _rally->sendToVehicle();
+    // Not uploaded until the vehicle says so.
+    QVERIFY(_rally->dirty());
+    QVERIFY(_rally->syncInProgress());
+    QVERIFY(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, kRallyWaitMs));
+    QCOMPARE(sent.first().first().toBool(), failed);
+    QCOMPARE(_rally->dirty(), failed);
+    QCOMPARE(_rally->points()->count(), 3);
+    if (!failed) {
+        const QJsonArray stored = PlanTransferPeer::stored(*_fixture, kRallyPlanType);
+        QCOMPARE(stored.count(), 3);
+        QCOMPARE(stored.at(2).toObject().value("command").toInt(), 5100);
+    }
+}
+
+OBK_REGISTER_TEST(RallyPointTransferTest);
+#include "RallyPointTransferTest.moc"
