@@ -21,9 +21,13 @@
 OBK_LOGGING_CATEGORY(PlanMasterControllerLog, "MissionManager.PlanMasterController")
 
 PlanMasterController::PlanMasterController(QObject *parent)
+    : PlanMasterController(Vehicle::offlineFirmwarePlaceholder, Vehicle::offlineVehicleTypePlaceholder, parent)
+{
+}
+
+PlanMasterController::PlanMasterController(int firmwareType, int vehicleType, QObject *parent)
     : QObject(parent)
-    , _controllerVehicle(new Vehicle(static_cast<MAV_AUTOPILOT>(Vehicle::offlineFirmwarePlaceholder),
-                                     static_cast<MAV_TYPE>(Vehicle::offlineVehicleTypePlaceholder), this))
+    , _controllerVehicle(new Vehicle(MAV_AUTOPILOT(firmwareType), MAV_TYPE(vehicleType), this))
     , _managerVehicle(_controllerVehicle)
     , _missionController(new MissionController(this))
 {
@@ -34,6 +38,11 @@ PlanMasterController::PlanMasterController(QObject *parent)
 PlanMasterController::~PlanMasterController()
 {
     qDeleteAll(_missionItems);
+}
+
+Vehicle *PlanMasterController::managerVehicle() const
+{
+    return _managerVehicle;
 }
 
 void PlanMasterController::start(Vehicle *activeVehicle, bool flyView)

@@ -36,6 +36,8 @@ class PlanMasterController : public QObject
 
 public:
     explicit PlanMasterController(QObject *parent = nullptr);
+    // The same with an offline-editing vehicle of the given firmware and type.
+    PlanMasterController(int firmwareType, int vehicleType, QObject *parent = nullptr);
     ~PlanMasterController() override;
 
     // Starts the fence and rally controllers for Plan view (false) or Fly view (true), then
@@ -47,7 +49,7 @@ public:
     // The vehicle the plan is edited for: an offline-editing vehicle of the plan's own.
     Vehicle *controllerVehicle() const { return _controllerVehicle; }
     // The vehicle the plan is exchanged with: the active vehicle, or the controller vehicle offline.
-    Vehicle *managerVehicle() const { return _managerVehicle; }
+    Vehicle *managerVehicle() const;
     GeoFenceController *geoFenceController() const { return _geoFenceController; }
     RallyPointController *rallyPointController() const { return _rallyPointController; }
     MissionController *missionController() const { return _missionController; }
