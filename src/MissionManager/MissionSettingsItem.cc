@@ -23,8 +23,9 @@ const QString kPlannedHomePositionAltitudeName = QStringLiteral("PlannedHomePosi
 // Parsed once per process and shared by every settings item.
 QMap<QString, FactMetaData *> &missionSettingsMetaData()
 {
-    static QMap<QString, FactMetaData *> metaData;
-    return metaData;
+    // Never destroyed: shared by every item for the life of the process, its entries stay reachable.
+    static auto *metaData = new QMap<QString, FactMetaData *>();
+    return *metaData;
 }
 } // namespace
 

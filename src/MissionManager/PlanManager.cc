@@ -124,11 +124,12 @@ void PlanManager::writeMissionItems(const QList<MissionItem *> &missionItems)
         const MissionItem *item = _writeMissionItems.at(i);
         qint32 wire = 0;
         if (!coordinateToWire(item->param5(), item->frame(), &wire) || !coordinateToWire(item->param6(), item->frame(), &wire)) {
+            const QString reason = tr("Item #%1 has a coordinate out of range (%2, %3). Send to Vehicle failed.")
+                                       .arg(i)
+                                       .arg(item->param5())
+                                       .arg(item->param6());
             _deleteWriteItems();
-            _sendError(ItemNotSendable, tr("Item #%1 has a coordinate out of range (%2, %3). Send to Vehicle failed.")
-                                            .arg(i)
-                                            .arg(item->param5())
-                                            .arg(item->param6()));
+            _sendError(ItemNotSendable, reason);
             emit sendComplete(true);
             return;
         }

@@ -20,8 +20,9 @@ const QString kFlightSpeedName = QStringLiteral("FlightSpeed");
 // Parsed once per process and shared by every section.
 QMap<QString, FactMetaData *> &speedSectionMetaData()
 {
-    static QMap<QString, FactMetaData *> metaData;
-    return metaData;
+    // Never destroyed: shared by every item for the life of the process, its entries stay reachable.
+    static auto *metaData = new QMap<QString, FactMetaData *>();
+    return *metaData;
 }
 } // namespace
 
