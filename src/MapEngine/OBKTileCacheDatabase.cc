@@ -147,6 +147,42 @@ private:
     QSqlDatabase _db;
 };
 
+// A merge writes every imported page: in the write-ahead log each would be written twice (log, then
+// checkpoint). While it runs the cache uses a rollback journal, synced at commit, and goes back to
+// the log afterwards. Where the switch is refused (another connection holds the file) the merge
+// runs in the log as before.
+class RollbackJournalWhileMerging
+{
+public:
+    explicit RollbackJournalWhileMerging(const QSqlDatabase &db)
+        : _db(db)
+    {
+        QSqlQuery query(_db);
+        _switched = query.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && query.next()
+                    && query.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
+        if (_switched) {
+            (void)query.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        }
+    }
+    ~RollbackJournalWhileMerging()
+    {
+        if (!_switched) {
+            return;
+        }
+        QSqlQuery query(_db);
+        if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+            qCWarning(OBKTileCacheDatabaseLog) << "Failed to return to the write-ahead log:" << query.lastError().text();
+        }
+        (void)query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
+    RollbackJournalWhileMerging(const RollbackJournalWhileMerging &) = delete;
+    RollbackJournalWhileMerging &operator=(const RollbackJournalWhileMerging &) = delete;
+
+private:
+    QSqlDatabase _db;
+    bool _switched = false;
+};
+
 } // namespace
 
 OBKTileCacheDatabase::OBKTileCacheDatabase(const QString &databasePath)
@@ -1343,6 +1379,7 @@ DatabaseResult OBKTileCacheDatabase::importSetsMerge(const QString &path, const 
     }
     bool addedAny = false;
     {
+        const RollbackJournalWhileMerging journal(_db());
         AttachedDatabase import(_db(), path, true);
         if (!import.attached()) {
             result.errorString = QStringLiteral("Error opening import database");
@@ -1410,9 +1447,9 @@ DatabaseResult OBKTileCacheDatabase::importSetsMerge(const QString &path, const 
             if (copy.added > 0) {
                 addedAny = true;
                 QSqlQuery count(_db());
-                if (count.prepare(QStringLiteral("UPDATE TileSets SET numTiles = (SELECT COUNT(size) FROM Tiles A INNER "
-                                                 "JOIN SetTiles B ON A.tileID = B.tileID WHERE B.setID = ?) WHERE setID "
-                                                 "= ?"))) {
+                // Rows, not a column: a column stored after the image would make SQLite walk every image's pages.
+                if (count.prepare(QStringLiteral("UPDATE TileSets SET numTiles = (SELECT COUNT(*) FROM Tiles A INNER JOIN "
+                                                 "SetTiles B ON A.tileID = B.tileID WHERE B.setID = ?) WHERE setID = ?"))) {
                     count.addBindValue(target);
                     count.addBindValue(target);
                     (void)count.exec();

@@ -287,8 +287,10 @@ bool OBKTileSetImportCheck::_scanTiles()
 {
     QSqlQuery query(QSqlDatabase::database(_connection, false));
     query.setForwardOnly(true);
-    // length() of a blob reads its size, not its bytes.
-    if (!query.exec(QStringLiteral("SELECT tileID, typeof(hash), typeof(tile), length(tile), size FROM Tiles"))) {
+    // length() of a blob reads its size, not its bytes; the size column, stored after the image, makes
+    // SQLite walk the image's pages, so only a replace (which keeps the column) reads it.
+    const QString sizeColumn = _use == Use::Replace ? QStringLiteral("size") : QStringLiteral("NULL");
+    if (!query.exec(QStringLiteral("SELECT tileID, typeof(hash), typeof(tile), length(tile), %1 FROM Tiles").arg(sizeColumn))) {
         _problem = QStringLiteral("is damaged: %1").arg(query.lastError().text());
         return false;
     }

@@ -128,6 +128,9 @@ void OBKTileCacheImportExportTest::exportAndMergeBack()
     QCOMPARE(setNames(*db), (QStringList{QStringLiteral("Default Tile Set"), QStringLiteral("Alps"),
                                          QStringLiteral("Alps 0001")}));
     QCOMPARE(tileCount(*db), before);
+    QCOMPARE(db->getTileSets().last().numTiles, 4u);
+    // The merge ran under a rollback journal; the cache is back in its write-ahead log.
+    QCOMPARE(sqlite(_path(QStringLiteral("cache.db")), QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("wal"));
     QStringList others = QDir(_dir->path()).entryList(QDir::Files);
     others.removeIf([](const QString &name) { return name.startsWith(QLatin1String("cache.db")); });
     QCOMPARE(others, QStringList{fileName});
