@@ -8,10 +8,8 @@
 //
 //   bench_FTPDownload [megabytes] [repetitions]
 
-#include "Comms/LinkInterface.h"
-#include "Comms/LinkManager.h"
-#include "Comms/MAVLinkProtocol.h"
-#include "Comms/UDPConfiguration.h"
+#include "common/PeerLink.h"
+
 #include "MAVLink/MAVLinkCodec.h"
 #include "Settings/SettingsManager.h"
 #include "Vehicle/FTP/FTPManager.h"
@@ -21,30 +19,15 @@
 #include "mavlink_msg_system_time.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QFileInfo>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
-#include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 
-#include <sys/resource.h>
-
-#include <cstdio>
 #include <ctime>
 #include <memory>
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 qint64 threadCpuNanoseconds()
 {
@@ -69,18 +52,6 @@ long peakResidentKilobytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-// Waits in the event loop until `done` holds or the bound passes.
-template <typename Done>
-bool spin(Done done, int boundMsecs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < boundMsecs) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return done();
 }
 
 } // namespace
@@ -109,30 +80,11 @@ int main(int argc, char *argv[])
     const qint64 fileSize = qint64(megabytes) * 1024 * 1024;
 
     SettingsManager::instance()->init();
-    MAVLinkProtocol protocol;
-    auto *config = new UDPConfiguration(QStringLiteral("Bench"));
-    config->setLocalPort(0);
-    const SharedLinkConfigurationPtr shared = LinkManager::instance()->addConfiguration(config);
-
-    // The scripted vehicle listens first; the link then sends to it.
-    const QString peerScript = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../test/peers/vehicle.js"));
-    QProcess peer;
-    const QJsonObject peerConfig{{"heartbeatMs", 0}, {"ftp", QJsonObject{{"root", remote.path()}, {"burstPackets", 64}}}};
-    peer.start(QStringLiteral("node"), {peerScript, QString::fromUtf8(QJsonDocument(peerConfig).toJson(QJsonDocument::Compact))});
-    if (!peer.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "the scripted vehicle did not start\n");
+    PeerLink peer;
+    if (!peer.start({{"heartbeatMs", 0}, {"ftp", QJsonObject{{"root", remote.path()}, {"burstPackets", 64}}}})) {
         return 1;
     }
-    const QJsonObject listening = QJsonDocument::fromJson(peer.readLine()).object();
-    config->addHost(QStringLiteral("127.0.0.1"), quint16(listening.value("port").toInt()));
-    LinkManager::instance()->createConnectedLink(shared);
-    LinkInterface *link = shared->link();
-    if (!link || !spin([link] { return link->isConnected(); }, 5000)) {
-        std::fprintf(stderr, "no link\n");
-        return 1;
-    }
-    // The peer discards its report lines; only the transfer matters here.
-    QObject::connect(&peer, &QProcess::readyReadStandardOutput, &peer, [&peer] { (void)peer.readAllStandardOutput(); });
+    LinkInterface *link = peer.link();
 
     Vehicle vehicle(link, 1, 1, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
     // A client of the bench's own on the vehicle, fed here rather than by the dispatch so that
@@ -143,7 +95,7 @@ int main(int argc, char *argv[])
     qint64 clientCalls = 0;
     QElapsedTimer wallClock;
     wallClock.start();
-    QObject::connect(&protocol, &MAVLinkProtocol::messageReceived, ftp,
+    QObject::connect(&peer.protocol(), &MAVLinkProtocol::messageReceived, ftp,
                      [&](LinkInterface *, const mavlink_message_t &message) {
                          if (message.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) {
                              return;
@@ -224,7 +176,5 @@ int main(int argc, char *argv[])
     std::printf("hook: %.3f us per other message, %.3f us per FTP message while idle; thread clock reading %.0f ns\n",
                 otherNs / 1e3, idleNs / 1e3, clockCost);
 
-    peer.closeWriteChannel();
-    peer.waitForFinished(5000);
     return 0;
 }

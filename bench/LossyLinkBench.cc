@@ -11,10 +11,8 @@
 //
 //   bench_LossyLink [runs] [loss]
 
-#include "Comms/LinkInterface.h"
-#include "Comms/LinkManager.h"
-#include "Comms/MAVLinkProtocol.h"
-#include "Comms/UDPConfiguration.h"
+#include "common/PeerLink.h"
+
 #include "Settings/SettingsManager.h"
 #include "Vehicle/FTP/FTPManager.h"
 #include "Vehicle/InitialConnectStateMachine.h"
@@ -25,23 +23,15 @@
 #include "mavlink_msg_autopilot_version.h"
 
 #include <QtCore/QDataStream>
-#include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
-#include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -53,19 +43,6 @@ struct Param
     int mavType = 6;
     QString value;
 };
-
-template <typename Done>
-bool spin(Done done, int boundMsecs)
-{
-    QTimer wake;
-    wake.start(50);
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < boundMsecs) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return done();
-}
 
 QList<Param> ardupilotParams(int count)
 {
@@ -182,31 +159,16 @@ int main(int argc, char *argv[])
     }
 
     SettingsManager::instance()->init();
-    MAVLinkProtocol protocol;
-    auto *config = new UDPConfiguration(QStringLiteral("Bench"));
-    config->setLocalPort(0);
-    const SharedLinkConfigurationPtr shared = LinkManager::instance()->addConfiguration(config);
-    const QString peerScript = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../test/peers/vehicle.js"));
-    QProcess peer;
     // Paced as a vehicle on a real link sends its list: an unpaced burst only measures UDP losses.
     const QJsonObject peerConfig{{"heartbeatMs", 0},
                                  {"autopilotVersion", QJsonObject{{"capabilities", "57356"}}},
                                  {"ftp", QJsonObject{{"root", remote.path()}}},
                                  {"params", QJsonObject{{"list", list}, {"pace", QJsonObject{{"batch", 10}, {"ms", 1}}}}}};
-    peer.start(QStringLiteral("node"), {peerScript, QString::fromUtf8(QJsonDocument(peerConfig).toJson(QJsonDocument::Compact))});
-    if (!peer.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "the scripted vehicle did not start\n");
+    PeerLink peer;
+    if (!peer.start(peerConfig)) {
         return 1;
     }
-    const QJsonObject listening = QJsonDocument::fromJson(peer.readLine()).object();
-    config->addHost(QStringLiteral("127.0.0.1"), quint16(listening.value("port").toInt()));
-    LinkManager::instance()->createConnectedLink(shared);
-    LinkInterface *link = shared->link();
-    if (!link || !spin([link] { return link->isConnected(); }, 5000)) {
-        std::fprintf(stderr, "no link\n");
-        return 1;
-    }
-    QObject::connect(&peer, &QProcess::readyReadStandardOutput, &peer, [&peer] { (void) peer.readAllStandardOutput(); });
+    LinkInterface *link = peer.link();
     const auto setLoss = [&peer](double probability, int seed) {
         const auto rule = [probability](int ruleSeed) {
             return probability > 0 ? QJsonValue(QJsonObject{{"probability", probability}, {"seed", ruleSeed}})
@@ -217,8 +179,7 @@ int main(int argc, char *argv[])
         };
         const QJsonObject command{{"do", "set"}, {"loss", rule(seed)}, {"lossIn", rule(seed + 1)},
                                   {"duplicate", duplicate(seed + 2)}, {"duplicateIn", duplicate(seed + 3)}};
-        peer.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
-        (void) peer.waitForBytesWritten(1000);
+        peer.command(command);
         // The peer reads its commands between datagrams: a moment for it to take this one.
         QElapsedTimer settle;
         settle.start();
@@ -310,7 +271,5 @@ int main(int argc, char *argv[])
                 listClean, listLossy, listClean > 0 ? listLossy / listClean : 0.0);
     std::printf("param file of %d:   %.1f ms from the file to ready (goal under 100), %.1f ms from the request\n",
                 int(params.size()), median(fileReadyMs), median(fileTotalMs));
-    peer.closeWriteChannel();
-    peer.waitForFinished(5000);
     return failures == 0 ? 0 : 2;
 }

@@ -9,10 +9,8 @@
 //
 //   bench_MissionUpload [repetitions] [items]
 
-#include "Comms/LinkInterface.h"
-#include "Comms/LinkManager.h"
-#include "Comms/MAVLinkProtocol.h"
-#include "Comms/UDPConfiguration.h"
+#include "common/PeerLink.h"
+
 #include "MissionManager/MissionItem.h"
 #include "MissionManager/MissionManager.h"
 #include "Settings/SettingsManager.h"
@@ -21,43 +19,12 @@
 
 #include "MAVLinkLib.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QFileInfo>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
-#include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
-#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 
-#include <sys/resource.h>
-
-#include <cstdio>
 #include <memory>
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-template <typename Done>
-bool spin(Done done, int boundMsecs)
-{
-    // A coarse wake-up keeps the bound while the loop blocks for events instead of polling.
-    QTimer wake;
-    wake.start(50);
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < boundMsecs) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return done();
-}
 
 mavlink_message_t ping(LinkInterface *link, uint32_t seq)
 {
@@ -78,31 +45,11 @@ int main(int argc, char *argv[])
     const int itemCount = argc > 2 ? std::max(1, atoi(argv[2])) : 500;
 
     SettingsManager::instance()->init();
-    MAVLinkProtocol protocol;
-    auto *config = new UDPConfiguration(QStringLiteral("Bench"));
-    config->setLocalPort(0);
-    const SharedLinkConfigurationPtr shared = LinkManager::instance()->addConfiguration(config);
-
-    const QDir here = QFileInfo(QStringLiteral(__FILE__)).dir();
-    const QString peerScript = here.filePath(QStringLiteral("../test/peers/vehicle.js"));
-    QProcess peer;
-    const QJsonObject peerConfig{{"heartbeatMs", 0}, {"autopilot", int(MAV_AUTOPILOT_ARDUPILOTMEGA)}};
-    peer.setWorkingDirectory(here.filePath(QStringLiteral("../test/peers")));
-    peer.start(QStringLiteral("node"), {peerScript, QString::fromUtf8(QJsonDocument(peerConfig).toJson(QJsonDocument::Compact))});
-    if (!peer.waitForReadyRead(30000)) {
-        std::fprintf(stderr, "the scripted vehicle did not start\n");
+    PeerLink peer;
+    if (!peer.start({{"heartbeatMs", 0}, {"autopilot", int(MAV_AUTOPILOT_ARDUPILOTMEGA)}})) {
         return 1;
     }
-    const QJsonObject listening = QJsonDocument::fromJson(peer.readLine()).object();
-    config->addHost(QStringLiteral("127.0.0.1"), quint16(listening.value("port").toInt()));
-    LinkManager::instance()->createConnectedLink(shared);
-    LinkInterface *link = shared->link();
-    if (!link || !spin([link] { return link->isConnected(); }, 5000)) {
-        std::fprintf(stderr, "no link\n");
-        return 1;
-    }
-    // The peer's reports are not read: its pipe must not fill up.
-    QObject::connect(&peer, &QProcess::readyReadStandardOutput, &peer, [&peer] { (void) peer.readAllStandardOutput(); });
+    LinkInterface *link = peer.link();
 
     auto vehicle = std::make_unique<Vehicle>(link, 1, 1, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
     // Only the upload runs: the connect sequence's requests stay out of the figures.
@@ -155,8 +102,5 @@ int main(int argc, char *argv[])
                     run + 1, itemCount, failed ? "FAILED" : (done ? "uploaded" : "NOT DONE"), ms, itemCount, pingMs,
                     pingMs > 0 ? ms / pingMs : 0.0, cpu * 1e6 / itemCount, pingCpu * 1e6 / itemCount);
     }
-    vehicle.reset();
-    peer.closeWriteChannel();
-    peer.waitForFinished(5000);
     return 0;
 }

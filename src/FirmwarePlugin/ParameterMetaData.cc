@@ -7,6 +7,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QFuture>
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -15,6 +16,21 @@
 #include <utility>
 
 OBK_LOGGING_CATEGORY(ParameterMetaDataLog, "FirmwarePlugin.ParameterMetaData")
+
+// What reading a file gave: what the preparer made of it, or why there is nothing.
+struct ParameterMetaData::FileRead
+{
+    bool ok = false;
+    std::any prepared;
+    QString errorString;
+};
+
+struct ParameterMetaData::BackgroundRead
+{
+    QString path;
+    QFuture<FileRead> future;
+    QObject *watcher = nullptr;
+};
 
 ParameterMetaData::ParameterMetaData(QObject *parent)
     : QObject(parent)
@@ -27,38 +43,51 @@ ParameterMetaData::~ParameterMetaData()
     qCDebug(ParameterMetaDataLog) << this;
 }
 
-QJsonDocument ParameterMetaData::_readDocument(const QString &path, QString *errorString)
+ParameterMetaData::Preparer ParameterMetaData::_preparer() const
 {
-    const QByteArray bytes = OBKFileHelper::readFile(path, errorString);
-    if (bytes.isEmpty() && !errorString->isEmpty()) {
-        return {};
-    }
-    QJsonDocument document;
-    if (!JsonParsing::parseJsonData(bytes, document, *errorString)) {
-        return {};
-    }
-    if (!document.isObject()) {
-        errorString->clear();
-        return {};
-    }
-    return document;
+    return [](const QJsonObject &json) { return std::any(json); };
 }
 
-void ParameterMetaData::_takeDocument(const QString &path, const QJsonDocument &document, const QString &errorString)
+void ParameterMetaData::_takePrepared(std::any prepared)
+{
+    parseParameterJson(std::any_cast<const QJsonObject &>(prepared));
+}
+
+ParameterMetaData::FileRead ParameterMetaData::_readFile(const QString &path, const Preparer &prepare)
+{
+    FileRead read;
+    const QByteArray bytes = OBKFileHelper::readFile(path, &read.errorString);
+    if (bytes.isEmpty() && !read.errorString.isEmpty()) {
+        return read;
+    }
+    QJsonDocument document;
+    if (!JsonParsing::parseJsonData(bytes, document, read.errorString)) {
+        return read;
+    }
+    if (!document.isObject()) {
+        read.errorString.clear();
+        return read;
+    }
+    read.ok = true;
+    read.prepared = prepare(document.object());
+    return read;
+}
+
+void ParameterMetaData::_take(const QString &path, FileRead read)
 {
     if (_loaded) {
         return;
     }
-    if (!document.isObject()) {
-        if (errorString.isEmpty()) {
+    if (!read.ok) {
+        if (read.errorString.isEmpty()) {
             qCWarning(ParameterMetaDataLog) << "JSON root is not an object:" << path;
         } else {
-            qCWarning(ParameterMetaDataLog) << "Unable to open parameter meta data file:" << path << errorString;
+            qCWarning(ParameterMetaDataLog) << "Unable to open parameter meta data file:" << path << read.errorString;
         }
         return;
     }
     _loaded = true;
-    parseParameterJson(document.object());
+    _takePrepared(std::move(read.prepared));
 }
 
 void ParameterMetaData::loadParameterFactMetaDataFile(const QString &path)
@@ -70,40 +99,54 @@ void ParameterMetaData::loadParameterFactMetaDataFile(const QString &path)
     if (_loaded) {
         return;
     }
+    if (_backgroundRead) {
+        // A worker reads a file already: it is waited for, not read again.
+        _takeBackgroundRead();
+        return;
+    }
     qCDebug(ParameterMetaDataLog) << "Loading parameter meta data:" << path;
-    QString errorString;
-    const QJsonDocument document = _readDocument(path, &errorString);
-    _takeDocument(path, document, errorString);
+    _take(path, _readFile(path, _preparer()));
 }
 
 void ParameterMetaData::loadParameterFactMetaDataFileInBackground(const QString &path, QObject *context,
                                                                   std::function<void()> ready)
 {
-    if (_loaded || (path.isEmpty() && _backgroundPath.isEmpty())) {
+    if (_loaded || (path.isEmpty() && !_backgroundRead)) {
         ready();
         return;
     }
     _whenLoaded.append({QPointer<QObject>(context), std::move(ready)});
-    if (!_backgroundPath.isEmpty()) {
+    if (_backgroundRead) {
         return;
     }
     qCDebug(ParameterMetaDataLog) << "Loading parameter meta data in the background:" << path;
-    _backgroundPath = path;
-    using Result = std::pair<QJsonDocument, QString>;
-    // Owned by this object: gone with it, the result is dropped unseen.
-    auto *watcher = new QFutureWatcher<Result>(this);
-    (void) connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
+    _backgroundRead = std::make_unique<BackgroundRead>();
+    _backgroundRead->path = path;
+    // The preparer holds nothing of this object: gone before the worker ends, the read is dropped unseen.
+    _backgroundRead->future = QtConcurrent::run([path, prepare = _preparer()] { return _readFile(path, prepare); });
+    auto *watcher = new QFutureWatcher<FileRead>(this);
+    _backgroundRead->watcher = watcher;
+    (void) connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
-        const Result result = watcher->result();
-        _takeDocument(path, result.first, result.second);
-        _backgroundPath.clear();
+        if (_backgroundRead && _backgroundRead->watcher != watcher) {
+            // Taken by a lookup and failed; a later read runs, and its end tells those waiting.
+            return;
+        }
+        if (_backgroundRead) {
+            _takeBackgroundRead();
+        }
         _runWhenLoaded();
     });
-    watcher->setFuture(QtConcurrent::run([path] {
-        QString errorString;
-        QJsonDocument document = _readDocument(path, &errorString);
-        return Result(std::move(document), errorString);
-    }));
+    watcher->setFuture(_backgroundRead->future);
+}
+
+void ParameterMetaData::_takeBackgroundRead()
+{
+    const std::unique_ptr<BackgroundRead> background = std::move(_backgroundRead);
+    // At once when the worker is done; otherwise this thread waits for it (or runs it, when no
+    // worker has taken it up yet).
+    background->future.waitForFinished();
+    _take(background->path, background->future.result());
 }
 
 void ParameterMetaData::_runWhenLoaded()
@@ -122,10 +165,10 @@ FactMetaData *ParameterMetaData::getMetaDataForFact(const QString &name, FactMet
         qCCritical(ParameterMetaDataLog) << "getMetaDataForFact called from wrong thread";
         return nullptr;
     }
-    if (!_loaded && !_backgroundPath.isEmpty()) {
-        // Asked before the worker is done: the file is read here, once (a parser may fill the
-        // table as it reads); the worker's copy is dropped when it comes.
-        loadParameterFactMetaDataFile(std::exchange(_backgroundPath, QString()));
+    if (!_loaded && _backgroundRead) {
+        // Asked before the worker is done: its read is waited for (a parser may fill the table as
+        // it takes the file in), never made again here.
+        _takeBackgroundRead();
     }
     if (FactMetaData *const known = _metaDataByName.value(name)) {
         return known;

@@ -9,10 +9,11 @@
 #include <QtCore/QString>
 #include <QtCore/QVersionNumber>
 
+#include <any>
 #include <functional>
+#include <memory>
 #include <utility>
 
-class QJsonDocument;
 class QJsonObject;
 
 // Base of the firmware-specific readers of parameter metadata files: loads one
@@ -43,7 +44,7 @@ public:
     // The same, with the file read and parsed on a worker thread: a large file does not hold the
     // user interface. `ready` runs on this object's thread once the file is in or has failed
     // (before this returns when it is in already), unless `context` is gone by then. A lookup
-    // made meanwhile loads the file at once.
+    // made meanwhile waits for the worker; the file is never read twice.
     void loadParameterFactMetaDataFileInBackground(const QString &path, QObject *context, std::function<void()> ready);
     // Never null on the owning thread.
     FactMetaData *getMetaDataForFact(const QString &name, FactMetaData::ValueType_t type);
@@ -57,6 +58,13 @@ public:
     static void setBitmaskFromPairs(FactMetaData *metaData, const QList<ValueDescPair> &pairs);
 
 protected:
+    // What a worker makes of the parsed file before this object takes it in (_takePrepared): a
+    // parser's tables where they can be built without this object, the JSON itself otherwise.
+    // It runs on a worker thread and must touch nothing of this object.
+    using Preparer = std::function<std::any(const QJsonObject &json)>;
+    virtual Preparer _preparer() const;
+    // Takes in, on this object's thread, what the preparer made; by default parseParameterJson.
+    virtual void _takePrepared(std::any prepared);
     virtual void parseParameterJson(const QJsonObject &json) = 0;
     // The metadata of a parameter the parsed file describes, or null.
     virtual FactMetaData *_createKnownMetaData(const QString &name, FactMetaData::ValueType_t type);
@@ -68,13 +76,18 @@ protected:
     QHash<QString, FactMetaData *> _metaDataByName;
 
 private:
-    // Reads and parses a file; safe on any thread.
-    static QJsonDocument _readDocument(const QString &path, QString *errorString);
-    void _takeDocument(const QString &path, const QJsonDocument &document, const QString &errorString);
+    struct FileRead;
+    struct BackgroundRead;
+
+    // Reads, parses and prepares a file; safe on any thread.
+    static FileRead _readFile(const QString &path, const Preparer &prepare);
+    void _take(const QString &path, FileRead read);
+    // The worker's read, waited for when it is not in yet.
+    void _takeBackgroundRead();
     void _runWhenLoaded();
 
     bool _loaded = false;
-    // The file a worker is reading, and who waits for it.
-    QString _backgroundPath;
+    // The worker reading the file, while it runs.
+    std::unique_ptr<BackgroundRead> _backgroundRead;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> _whenLoaded;
 };

@@ -84,7 +84,6 @@ MapArea mapArea(const QGeoCoordinate &topLeft, const QGeoCoordinate &bottomRight
 
 GeoFenceController::GeoFenceController(PlanMasterController *masterController, QObject *parent)
     : PlanElementController(masterController, parent)
-    , _managerVehicle(masterController ? masterController->managerVehicle() : nullptr)
     , _breachReturnDefaultAltitude(defaultMissionItemAltitude())
 {
     QJSEngine::setObjectOwnership(&_polygons, QJSEngine::CppOwnership);
@@ -110,46 +109,21 @@ GeoFenceController::GeoFenceController(PlanMasterController *masterController, Q
 
 GeoFenceController::~GeoFenceController() = default;
 
-bool GeoFenceController::_offline() const
-{
-    return !_masterController || _masterController->offline();
-}
-
-void GeoFenceController::start(bool flyView)
-{
-    qCDebug(GeoFenceControllerLog) << "start flyView" << flyView;
-    _managerVehicleChanged(_masterController->managerVehicle());
-    (void) connect(_masterController, &PlanMasterController::managerVehicleChanged, this,
-                   &GeoFenceController::_managerVehicleChanged, Qt::UniqueConnection);
-    PlanElementController::start(flyView);
-}
-
 void GeoFenceController::_managerVehicleChanged(Vehicle *managerVehicle)
 {
     if (_managerVehicle) {
-        for (const QMetaObject::Connection &connection : std::as_const(_managerVehicleConnections)) {
-            (void) disconnect(connection);
-        }
-        _managerVehicleConnections.clear();
         _unbindParameterFacts();
         _geoFenceManager = nullptr;
     }
-
-    _managerVehicle = managerVehicle;
+    PlanElementController::_managerVehicleChanged(managerVehicle);
     if (!_managerVehicle) {
-        qCWarning(GeoFenceControllerLog) << "GeoFenceController::managerVehicleChanged managerVehicle=nullptr";
         return;
     }
 
     _geoFenceManager = _managerVehicle->geoFenceManager();
-    _managerVehicleConnections = {
+    _bindPlanManager(_geoFenceManager);
+    _managerVehicleConnections += {
         connect(_geoFenceManager, &GeoFenceManager::loadComplete, this, &GeoFenceController::_managerLoadComplete),
-        connect(_geoFenceManager, &GeoFenceManager::sendComplete, this, &GeoFenceController::_managerSendComplete),
-        connect(_geoFenceManager, &GeoFenceManager::removeAllComplete, this,
-                &GeoFenceController::_managerRemoveAllComplete),
-        connect(_geoFenceManager, &GeoFenceManager::inProgressChanged, this,
-                &GeoFenceController::syncInProgressChanged),
-        connect(_managerVehicle, &Vehicle::capabilityBitsChanged, this, [this] { emit supportedChanged(supported()); }),
         connect(_managerVehicle->parameterManager(), &ParameterManager::parametersReadyChanged, this,
                 &GeoFenceController::_parametersReady),
     };
@@ -288,11 +262,6 @@ bool GeoFenceController::supported() const
 bool GeoFenceController::containsItems() const
 {
     return _polygons.count() > 0 || _circles.count() > 0;
-}
-
-bool GeoFenceController::syncInProgress() const
-{
-    return _geoFenceManager && _geoFenceManager->inProgress();
 }
 
 void GeoFenceController::addInclusionPolygon(const QGeoCoordinate &topLeft, const QGeoCoordinate &bottomRight)
@@ -486,25 +455,9 @@ bool GeoFenceController::load(const QJsonObject &json, QString &errorString)
     return true;
 }
 
-void GeoFenceController::loadFromVehicle()
-{
-    if (_offline()) {
-        qCCritical(GeoFenceControllerLog) << "GeoFenceController::loadFromVehicle called while offline";
-    } else if (syncInProgress()) {
-        qCCritical(GeoFenceControllerLog) << "GeoFenceController::loadFromVehicle called while syncInProgress";
-    } else if (_geoFenceManager) {
-        _itemsRequested = true;
-        _geoFenceManager->loadFromVehicle();
-    }
-}
-
 void GeoFenceController::sendToVehicle()
 {
-    if (_offline()) {
-        qCCritical(GeoFenceControllerLog) << "GeoFenceController::sendToVehicle called while offline";
-    } else if (syncInProgress()) {
-        qCCritical(GeoFenceControllerLog) << "GeoFenceController::sendToVehicle called while syncInProgress";
-    } else if (_geoFenceManager) {
+    if (_canTransfer("sendToVehicle")) {
         qCDebug(GeoFenceControllerLog) << "GeoFenceController::sendToVehicle";
         // The altitude the operator sees is the one that goes out, whether or not the plan was saved.
         if (_breachReturnPoint.isValid()) {
@@ -517,11 +470,7 @@ void GeoFenceController::sendToVehicle()
 
 void GeoFenceController::removeAllFromVehicle()
 {
-    if (_offline()) {
-        qCCritical(GeoFenceControllerLog) << "GeoFenceController::removeAllFromVehicle called while offline";
-    } else if (syncInProgress()) {
-        qCCritical(GeoFenceControllerLog) << "GeoFenceController::removeAllFromVehicle called while syncInProgress";
-    } else if (_geoFenceManager) {
+    if (_canTransfer("removeAllFromVehicle")) {
         _geoFenceManager->removeAll();
     }
 }
@@ -562,25 +511,6 @@ void GeoFenceController::_managerLoadComplete()
         emit loadComplete();
     }
     _itemsRequested = false;
-}
-
-void GeoFenceController::_managerSendComplete(bool error)
-{
-    const bool sent = _sendPending && !error;
-    _sendPending = false;
-    if (sent) {
-        setDirty(false);
-    }
-    if (!error && _flyView) {
-        showPlanFromManagerVehicle();
-    }
-}
-
-void GeoFenceController::_managerRemoveAllComplete(bool error)
-{
-    if (!error) {
-        showPlanFromManagerVehicle();
-    }
 }
 
 void GeoFenceController::_setReturnPointFromManager(const QGeoCoordinate &breachReturnPoint)

@@ -6,7 +6,6 @@
 #include "QmlControls/QmlObjectListModel.h"
 
 #include <QtCore/QList>
-#include <QtCore/QMetaObject>
 #include <QtPositioning/QGeoCoordinate>
 
 class GeoFenceManager;
@@ -48,15 +47,12 @@ public:
     Fact *breachReturnAltitude() { return &_breachReturnAltitudeFact; }
     double paramCircularFence() const;
 
-    void start(bool flyView) override;
     void save(QJsonObject &json) override;
     bool load(const QJsonObject &json, QString &errorString) override;
-    void loadFromVehicle() override;
     void removeAll() override;
     bool showPlanFromManagerVehicle() override;
     bool supported() const override;
     bool containsItems() const override;
-    bool syncInProgress() const override;
     bool dirty() const override { return _dirty; }
     void setDirty(bool dirty) override;
     void sendToVehicle() override;
@@ -71,19 +67,15 @@ private slots:
     void _setDirty();
     void _setFenceFromManager(const QList<OBKFencePolygon> &polygons, const QList<OBKFenceCircle> &circles);
     void _setReturnPointFromManager(const QGeoCoordinate &breachReturnPoint);
-    void _managerLoadComplete();
-    void _managerSendComplete(bool error);
-    void _managerRemoveAllComplete(bool error);
     void _parametersReady();
-    void _managerVehicleChanged(Vehicle *managerVehicle);
 
 private:
-    bool _offline() const;
+    void _managerVehicleChanged(Vehicle *managerVehicle) override;
+    void _managerLoadComplete() override;
     bool _editorFenceEmpty() const;
     void _applyManagerFence();
     void _unbindParameterFacts();
 
-    Vehicle *_managerVehicle = nullptr;
     GeoFenceManager *_geoFenceManager = nullptr;
     bool _dirty = false;
     QmlObjectListModel _polygons;
@@ -91,14 +83,10 @@ private:
     QGeoCoordinate _breachReturnPoint;
     Fact _breachReturnAltitudeFact{0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble};
     double _breachReturnDefaultAltitude = 0;
-    bool _itemsRequested = false;
-    // Set by an upload: its success clears the dirty flag, unless an edit came meanwhile.
-    bool _sendPending = false;
     // Set while the shapes are cleaned: their own flags going down must not dirty the fence.
     bool _cleaning = false;
     Fact *_px4ParamCircularFenceFact = nullptr;
     Fact *_apmParamCircularFenceRadiusFact = nullptr;
     Fact *_apmParamCircularFenceEnabledFact = nullptr;
     Fact *_apmParamCircularFenceTypeFact = nullptr;
-    QList<QMetaObject::Connection> _managerVehicleConnections;
 };

@@ -40,15 +40,7 @@ MissionItem *fenceItem(MAV_CMD command, MAV_FRAME frame, double param1, const QG
 GeoFenceManager::GeoFenceManager(Vehicle *vehicle)
     : PlanManager(vehicle, MAV_MISSION_TYPE_FENCE)
 {
-    // The engine's signals of these names are hidden by ours: listeners connect to the manager's.
-    (void) connect(static_cast<PlanManager *>(this), &PlanManager::inProgressChanged, this,
-                   &GeoFenceManager::inProgressChanged);
-    (void) connect(static_cast<PlanManager *>(this), &PlanManager::error, this, &GeoFenceManager::error);
-    (void) connect(static_cast<PlanManager *>(this), &PlanManager::removeAllComplete, this,
-                   &GeoFenceManager::removeAllComplete);
-    (void) connect(static_cast<PlanManager *>(this), &PlanManager::sendComplete, this, &GeoFenceManager::_sendComplete);
-    (void) connect(static_cast<PlanManager *>(this), &PlanManager::newMissionItemsAvailable, this,
-                   &GeoFenceManager::_planManagerLoadComplete);
+    (void) connect(this, &PlanManager::newMissionItemsAvailable, this, &GeoFenceManager::_planManagerLoadComplete);
 }
 
 GeoFenceManager::~GeoFenceManager() = default;
@@ -95,7 +87,7 @@ void GeoFenceManager::removeAll()
     PlanManager::removeAll();
 }
 
-void GeoFenceManager::_sendComplete(bool error)
+void GeoFenceManager::_writeDone(bool error)
 {
     if (error) {
         _polygons.clear();
@@ -107,7 +99,6 @@ void GeoFenceManager::_sendComplete(bool error)
     }
     _sendPolygons.clear();
     _sendCircles.clear();
-    emit sendComplete(error);
 }
 
 void GeoFenceManager::_planManagerLoadComplete(bool)

@@ -32,17 +32,15 @@ public:
     QGeoCoordinate breachReturnPoint() const { return _breachReturnPoint; }
 
 signals:
+    // The downloaded fence is in polygons(), circles() and breachReturnPoint().
     void loadComplete();
-    void inProgressChanged(bool inProgress);
-    void error(int errorCode, const QString &errorMsg);
-    void removeAllComplete(bool error);
-    void sendComplete(bool error);
 
 private slots:
-    void _sendComplete(bool error);
     void _planManagerLoadComplete(bool removeAllRequested);
 
 private:
+    void _writeDone(bool error) override;
+
     QList<OBKFencePolygon> _polygons;
     QList<OBKFenceCircle> _circles;
     QGeoCoordinate _breachReturnPoint;

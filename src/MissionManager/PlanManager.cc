@@ -130,7 +130,7 @@ void PlanManager::writeMissionItems(const QList<MissionItem *> &missionItems)
                                        .arg(item->param6());
             _deleteWriteItems();
             _sendError(ItemNotSendable, reason);
-            emit sendComplete(true);
+            _emitSendComplete(true);
             return;
         }
     }
@@ -730,7 +730,7 @@ void PlanManager::_endTransaction(bool success, bool guidedItemWrite)
         } else {
             _deleteWriteItems();
         }
-        emit sendComplete(!success);
+        _emitSendComplete(!success);
         break;
     case TransactionRemoveAll:
         emit removeAllComplete(!success);
@@ -828,4 +828,15 @@ void PlanManager::_deleteWriteItems()
 {
     qDeleteAll(_writeMissionItems);
     _writeMissionItems.clear();
+}
+
+void PlanManager::_writeDone(bool error)
+{
+    Q_UNUSED(error)
+}
+
+void PlanManager::_emitSendComplete(bool error)
+{
+    _writeDone(error);
+    emit sendComplete(error);
 }

@@ -103,6 +103,9 @@ protected:
     void _endTransaction(bool success, bool guidedItemWrite = false);
     void _deleteWriteItems();
     QString _planTypeString() const;
+    // Runs as a write ends, before sendComplete goes out: a manager that keeps what the vehicle
+    // holds brings it up to date here, so that listeners see the outcome.
+    virtual void _writeDone(bool error);
 
     Vehicle *_vehicle = nullptr;
     int _planType = 0;
@@ -140,6 +143,7 @@ private:
     QString _missionResultToString(int result) const;
     QString _lastMissionRequestString(int result) const;
     void _deletePlanItems();
+    void _emitSendComplete(bool error);
 
     QMetaObject::Connection _mavlinkConnection;
 };

@@ -45,9 +45,9 @@ Q_COREAPP_STARTUP_FUNCTION(obkRegisterRallyPointControllerQmlType)
 
 RallyPointController::RallyPointController(PlanMasterController *masterController, QObject *parent)
     : PlanElementController(masterController, parent)
-    , _managerVehicle(masterController ? masterController->managerVehicle() : nullptr)
     , _rallyPointManager(_managerVehicle ? _managerVehicle->rallyPointManager() : nullptr)
 {
+    _planManager = _rallyPointManager;
     QJSEngine::setObjectOwnership(&_points, QJSEngine::CppOwnership);
     (void) connect(&_points, &QmlObjectListModel::countChanged, this, &RallyPointController::containsItemsChanged);
 }
@@ -59,46 +59,18 @@ QString RallyPointController::editorQml() const
     return QStringLiteral("qrc:/FirmwarePlugin/RallyPointEditor.qml");
 }
 
-bool RallyPointController::_offline() const
-{
-    return !_masterController || _masterController->offline();
-}
-
-void RallyPointController::start(bool flyView)
-{
-    qCDebug(RallyPointControllerLog) << "start flyView" << flyView;
-    _managerVehicleChanged(_masterController->managerVehicle());
-    (void) connect(_masterController, &PlanMasterController::managerVehicleChanged, this,
-                   &RallyPointController::_managerVehicleChanged, Qt::UniqueConnection);
-    PlanElementController::start(flyView);
-}
-
 void RallyPointController::_managerVehicleChanged(Vehicle *managerVehicle)
 {
-    if (_managerVehicle) {
-        for (const QMetaObject::Connection &connection : std::as_const(_managerVehicleConnections)) {
-            (void) disconnect(connection);
-        }
-        _managerVehicleConnections.clear();
-        _rallyPointManager = nullptr;
-    }
-
-    _managerVehicle = managerVehicle;
+    _rallyPointManager = nullptr;
+    PlanElementController::_managerVehicleChanged(managerVehicle);
     if (!_managerVehicle) {
-        qWarning() << "RallyPointController::managerVehicleChanged managerVehicle=NULL";
         return;
     }
 
     _rallyPointManager = _managerVehicle->rallyPointManager();
-    _managerVehicleConnections = {
-        connect(_rallyPointManager, &RallyPointManager::loadComplete, this, &RallyPointController::_managerLoadComplete),
-        connect(_rallyPointManager, &RallyPointManager::sendComplete, this, &RallyPointController::_managerSendComplete),
-        connect(_rallyPointManager, &RallyPointManager::removeAllComplete, this,
-                &RallyPointController::_managerRemoveAllComplete),
-        connect(_rallyPointManager, &RallyPointManager::inProgressChanged, this,
-                &RallyPointController::syncInProgressChanged),
-        connect(_managerVehicle, &Vehicle::capabilityBitsChanged, this, [this] { emit supportedChanged(supported()); }),
-    };
+    _bindPlanManager(_rallyPointManager);
+    _managerVehicleConnections.append(
+        connect(_rallyPointManager, &RallyPointManager::loadComplete, this, &RallyPointController::_managerLoadComplete));
     emit supportedChanged(supported());
 }
 
@@ -158,11 +130,6 @@ bool RallyPointController::supported() const
 bool RallyPointController::containsItems() const
 {
     return _points.count() > 0;
-}
-
-bool RallyPointController::syncInProgress() const
-{
-    return _rallyPointManager && _rallyPointManager->inProgress();
 }
 
 void RallyPointController::setDirty(bool dirty)
@@ -244,11 +211,7 @@ void RallyPointController::_replacePoints(const QList<QGeoCoordinate> &coordinat
 
 void RallyPointController::sendToVehicle()
 {
-    if (_offline()) {
-        qCCritical(RallyPointControllerLog) << "RallyPointController::sendToVehicle called while offline";
-    } else if (syncInProgress()) {
-        qCCritical(RallyPointControllerLog) << "RallyPointController::sendToVehicle called while syncInProgress";
-    } else if (_rallyPointManager) {
+    if (_canTransfer("sendToVehicle")) {
         qCDebug(RallyPointControllerLog) << "RallyPointController::sendToVehicle";
         QList<QGeoCoordinate> coordinates;
         coordinates.reserve(_points.count());
@@ -260,25 +223,9 @@ void RallyPointController::sendToVehicle()
     }
 }
 
-void RallyPointController::loadFromVehicle()
-{
-    if (_offline()) {
-        qCCritical(RallyPointControllerLog) << "RallyPointController::loadFromVehicle called while offline";
-    } else if (syncInProgress()) {
-        qCCritical(RallyPointControllerLog) << "RallyPointController::loadFromVehicle called while syncInProgress";
-    } else if (_rallyPointManager) {
-        _itemsRequested = true;
-        _rallyPointManager->loadFromVehicle();
-    }
-}
-
 void RallyPointController::removeAllFromVehicle()
 {
-    if (_offline()) {
-        qCCritical(RallyPointControllerLog) << "RallyPointController::removeAllFromVehicle called while offline";
-    } else if (syncInProgress()) {
-        qCCritical(RallyPointControllerLog) << "RallyPointController::removeAllFromVehicle called while syncInProgress";
-    } else if (_rallyPointManager) {
+    if (_canTransfer("removeAllFromVehicle")) {
         _rallyPointManager->removeAll();
     }
 }
@@ -295,25 +242,6 @@ void RallyPointController::_managerLoadComplete()
     _setFirstPointCurrent();
     emit loadComplete();
     _itemsRequested = false;
-}
-
-void RallyPointController::_managerSendComplete(bool error)
-{
-    const bool sent = _sendPending && !error;
-    _sendPending = false;
-    if (sent) {
-        setDirty(false);
-    }
-    if (!error && _flyView) {
-        showPlanFromManagerVehicle();
-    }
-}
-
-void RallyPointController::_managerRemoveAllComplete(bool error)
-{
-    if (!error) {
-        showPlanFromManagerVehicle();
-    }
 }
 
 bool RallyPointController::showPlanFromManagerVehicle()

@@ -5,7 +5,6 @@
 #include "QmlControls/QmlObjectListModel.h"
 
 #include <QtCore/QList>
-#include <QtCore/QMetaObject>
 #include <QtPositioning/QGeoCoordinate>
 
 class RallyPointManager;
@@ -33,15 +32,12 @@ public:
     QObject *currentRallyPoint() const { return _currentRallyPoint; }
     void setCurrentRallyPoint(QObject *rallyPoint);
 
-    void start(bool flyView) override;
     void save(QJsonObject &json) override;
     bool load(const QJsonObject &json, QString &errorString) override;
-    void loadFromVehicle() override;
     void removeAll() override;
     bool showPlanFromManagerVehicle() override;
     bool supported() const override;
     bool containsItems() const override;
-    bool syncInProgress() const override;
     bool dirty() const override { return _dirty; }
     void setDirty(bool dirty) override;
     void sendToVehicle() override;
@@ -52,23 +48,15 @@ signals:
     void loadComplete();
 
 private slots:
-    void _managerLoadComplete();
-    void _managerSendComplete(bool error);
-    void _managerRemoveAllComplete(bool error);
     void _setFirstPointCurrent();
-    void _managerVehicleChanged(Vehicle *managerVehicle);
 
 private:
-    bool _offline() const;
+    void _managerVehicleChanged(Vehicle *managerVehicle) override;
+    void _managerLoadComplete() override;
     void _replacePoints(const QList<QGeoCoordinate> &coordinates);
 
-    Vehicle *_managerVehicle = nullptr;
     RallyPointManager *_rallyPointManager = nullptr;
     bool _dirty = false;
     QmlObjectListModel _points;
     QObject *_currentRallyPoint = nullptr;
-    bool _itemsRequested = false;
-    // Set by an upload: its success clears the dirty flag, unless an edit came meanwhile.
-    bool _sendPending = false;
-    QList<QMetaObject::Connection> _managerVehicleConnections;
 };

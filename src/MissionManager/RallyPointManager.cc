@@ -9,10 +9,6 @@ OBK_LOGGING_CATEGORY(RallyPointManagerLog, "PlanManager.RallyPointManager")
 RallyPointManager::RallyPointManager(Vehicle *vehicle)
     : PlanManager(vehicle, MAV_MISSION_TYPE_RALLY)
 {
-    (void) connect(this, &PlanManager::inProgressChanged, this, &RallyPointManager::inProgressChanged);
-    (void) connect(this, &PlanManager::error, this, &RallyPointManager::error);
-    (void) connect(this, &PlanManager::removeAllComplete, this, &RallyPointManager::removeAllComplete);
-    (void) connect(this, &PlanManager::sendComplete, this, &RallyPointManager::_sendComplete);
     (void) connect(this, &PlanManager::newMissionItemsAvailable, this, &RallyPointManager::_planManagerLoadComplete);
 }
 
@@ -36,18 +32,13 @@ void RallyPointManager::sendToVehicle(const QList<QGeoCoordinate> &rgPoints)
     writeMissionItems(items);
 }
 
-void RallyPointManager::loadFromVehicle()
-{
-    PlanManager::loadFromVehicle();
-}
-
 void RallyPointManager::removeAll()
 {
     _rgPoints.clear();
     PlanManager::removeAll();
 }
 
-void RallyPointManager::_sendComplete(bool error)
+void RallyPointManager::_writeDone(bool error)
 {
     if (error) {
         _rgPoints.clear();
@@ -55,7 +46,6 @@ void RallyPointManager::_sendComplete(bool error)
         _rgPoints = _rgSendPoints;
     }
     _rgSendPoints.clear();
-    emit sendComplete(error);
 }
 
 void RallyPointManager::_planManagerLoadComplete(bool removeAllRequested)

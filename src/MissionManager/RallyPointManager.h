@@ -19,21 +19,18 @@ public:
     const QList<QGeoCoordinate> &points() const { return _rgPoints; }
 
     void sendToVehicle(const QList<QGeoCoordinate> &rgPoints);
-    void loadFromVehicle();
     void removeAll();
 
 signals:
+    // The downloaded rally points are in points().
     void loadComplete();
-    void inProgressChanged(bool inProgress);
-    void error(int errorCode, const QString &errorMsg);
-    void removeAllComplete(bool error);
-    void sendComplete(bool error);
 
 private slots:
-    void _sendComplete(bool error);
     void _planManagerLoadComplete(bool removeAllRequested);
 
 private:
+    void _writeDone(bool error) override;
+
     QList<QGeoCoordinate> _rgPoints;
     QList<QGeoCoordinate> _rgSendPoints;
 };

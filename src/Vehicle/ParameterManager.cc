@@ -592,9 +592,8 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
         }
     } else if (!_initialLoadDone && !_skipHashCheck) {
         _cacheOnlyMode = false;
-        _hashCheckWaitTimer.start();
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Requesting _HASH_CHECK before full parameter list";
-        _requestHashCheck(componentId == 0 ? uint8_t(MAV_COMP_ID_AUTOPILOT1) : componentId);
+        _startHashCheck(componentId == 0 ? uint8_t(MAV_COMP_ID_AUTOPILOT1) : componentId);
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Request to refresh all parameters for component ID:"
                                                << (componentId == 0 ? QStringLiteral("MAV_COMP_ID_ALL") : QString::number(componentId));
         return;
@@ -1425,8 +1424,37 @@ void ParameterManager::_requestHashCheck(uint8_t componentId)
     });
 }
 
+void ParameterManager::_startHashCheck(uint8_t componentId)
+{
+    _hashCheckComponentId = componentId;
+    _hashCheckWaitedMs = 0;
+    _requestHashCheck(componentId);
+    _armHashCheckWait();
+}
+
+void ParameterManager::_armHashCheckWait()
+{
+    const qint64 left = _intervals.hashCheckMs - _hashCheckWaitedMs;
+    const LinkRoundTrip *roundTrip = _vehicle->linkRoundTrip();
+    // An answer is due one round trip after the request: a lost request or answer is asked for
+    // again within the same wait, instead of costing the whole list.
+    const qint64 wait = roundTrip->known()
+                            ? qMin<qint64>(roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.hashCheckMs,
+                                                                   _intervals.hashCheckMs),
+                                           left)
+                            : left;
+    _hashCheckWaitedMs += wait;
+    _hashCheckWaitTimer.start(int(wait));
+}
+
 void ParameterManager::_hashCheckTimeout()
 {
+    if (_hashCheckWaitedMs < _intervals.hashCheckMs) {
+        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "_HASH_CHECK unanswered, asking again";
+        _requestHashCheck(_hashCheckComponentId);
+        _armHashCheckWait();
+        return;
+    }
     _skipHashCheck = true;
     if (_cacheOnlyMode) {
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "_HASH_CHECK timed out in cache-only mode, signalling failure";
@@ -1550,9 +1578,8 @@ void ParameterManager::tryHashCheckCacheLoad()
         return;
     }
     if (_vehicle->px4Firmware() && !_initialLoadDone) {
-        _hashCheckWaitTimer.start();
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Cache-only hash check: requesting _HASH_CHECK";
-        _requestHashCheck(MAV_COMP_ID_AUTOPILOT1);
+        _startHashCheck(MAV_COMP_ID_AUTOPILOT1);
         return;
     }
     qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Cache-only hash check: not available, signalling failure";

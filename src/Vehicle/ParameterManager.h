@@ -206,6 +206,10 @@ private:
     Fact *_newFact(int componentId, const QString &name, FactMetaData::ValueType_t type);
 
     void _requestHashCheck(uint8_t componentId);
+    // Asks for _HASH_CHECK and waits for the answer: once for the whole wait while the link's
+    // round trip is unknown, again after each wait sized to it otherwise.
+    void _startHashCheck(uint8_t componentId);
+    void _armHashCheckWait();
     void _tryCacheHashLoad(int vehicleId, int componentId, const QVariant &hashValue);
     void _writeLocalParamCache(int vehicleId, int componentId);
     void _sendHashAck(int componentId, quint32 crc);
@@ -245,6 +249,9 @@ private:
     int _listRequestRetries = 0;
     // The time list requests of this load have waited for their first value so far.
     qint64 _listRequestWaitedMs = 0;
+    // The hash check's component, and the time its requests have waited for the answer so far.
+    uint8_t _hashCheckComponentId = 1;
+    qint64 _hashCheckWaitedMs = 0;
     bool _retriesDisabled = false;
     bool _rerequestActive = false;
     // Re-reads in flight, in the order sent.

@@ -171,7 +171,7 @@ void ParameterMetaDataTest::backgroundLoad_data()
     QTest::addColumn<bool>("contextGone");
 
     QTest::newRow("looked up once the worker is done") << false << false;
-    // The lookup cannot wait: it reads the file itself and still gets the file's description.
+    // The lookup waits for the worker's read and gets the file's description.
     QTest::newRow("looked up while the worker reads") << true << false;
     QTest::newRow("waiter gone before the end") << false << true;
 }

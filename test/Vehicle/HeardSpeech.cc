@@ -1,5 +1,6 @@
 #include "HeardSpeech.h"
 
+#include "FactSystem/Fact.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Utilities/Audio/AudioOutput.h"

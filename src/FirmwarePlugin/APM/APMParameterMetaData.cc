@@ -68,8 +68,24 @@ QList<ParameterMetaData::ValueDescPair> APMParameterMetaData::_sortedNumericPair
     return pairs;
 }
 
+ParameterMetaData::Preparer APMParameterMetaData::_preparer() const
+{
+    return [](const QJsonObject &json) { return std::any(_rawEntriesFromJson(json)); };
+}
+
+void APMParameterMetaData::_takePrepared(std::any prepared)
+{
+    _rawEntries = std::any_cast<RawEntries>(std::move(prepared));
+}
+
 void APMParameterMetaData::parseParameterJson(const QJsonObject &json)
 {
+    _rawEntries = _rawEntriesFromJson(json);
+}
+
+APMParameterMetaData::RawEntries APMParameterMetaData::_rawEntriesFromJson(const QJsonObject &json)
+{
+    RawEntries entries;
     for (auto groupIt = json.constBegin(); groupIt != json.constEnd(); ++groupIt) {
         if (!groupIt.value().isObject()) {
             continue;
@@ -80,23 +96,24 @@ void APMParameterMetaData::parseParameterJson(const QJsonObject &json)
                 continue;
             }
             const QString name = paramIt.key();
-            if (_rawEntries.contains(name)) {
+            if (entries.contains(name)) {
                 qCWarning(APMParameterMetaDataLog) << "Duplicate parameter found:" << name;
             }
-            _rawEntries.insert(name, {name, _groupFromParameterName(name), paramIt.value().toObject()});
+            entries.insert(name, {name, _groupFromParameterName(name), paramIt.value().toObject()});
         }
     }
 
     // A group of one parameter is no group: it goes to "Misc".
     QHash<QString, int> groupSizes;
-    for (const APMRawParameterEntry &entry : std::as_const(_rawEntries)) {
+    for (const APMRawParameterEntry &entry : std::as_const(entries)) {
         ++groupSizes[entry.group];
     }
-    for (APMRawParameterEntry &entry : _rawEntries) {
+    for (APMRawParameterEntry &entry : entries) {
         if (groupSizes.value(entry.group) == 1) {
             entry.group = QStringLiteral("Misc");
         }
     }
+    return entries;
 }
 
 FactMetaData *APMParameterMetaData::_createKnownMetaData(const QString &name, FactMetaData::ValueType_t type)

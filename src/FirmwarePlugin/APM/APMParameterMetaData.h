@@ -31,11 +31,19 @@ public:
     int rawEntryCount() const { return _rawEntries.size(); }
 
 protected:
+    // The raw entries are built on the worker that reads the file.
+    Preparer _preparer() const override;
+    void _takePrepared(std::any prepared) override;
     void parseParameterJson(const QJsonObject &json) override;
     FactMetaData *_createKnownMetaData(const QString &name, FactMetaData::ValueType_t type) override;
     FactMetaData *_createDefaultMetaData(const QString &name, FactMetaData::ValueType_t type) override;
     void _adjustMetaData(const QString &name, FactMetaData *metaData) override;
 
 private:
-    QHash<QString, APMRawParameterEntry> _rawEntries;
+    using RawEntries = QHash<QString, APMRawParameterEntry>;
+
+    // The file's parameters by name; safe on any thread.
+    static RawEntries _rawEntriesFromJson(const QJsonObject &json);
+
+    RawEntries _rawEntries;
 };

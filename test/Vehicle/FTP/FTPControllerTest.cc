@@ -1,4 +1,4 @@
-#include "Vehicle/PeerVehicleFixture.h"
+#include "FTPPeerFixture.h"
 #include "common/OBKTestMain.h"
 
 #include "Vehicle/FTP/FTPController.h"
@@ -9,7 +9,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -49,32 +48,24 @@ private:
     void makeRemoteFile(const QString &relativePath, const QByteArray &content = QByteArray("x"));
     QStringList requestsOf(int opcode) const;
 
-    std::unique_ptr<PeerVehicleFixture> _fixture;
-    std::unique_ptr<QTemporaryDir> _remote;
-    std::unique_ptr<QTemporaryDir> _local;
+    std::unique_ptr<FTPPeerFixture> _fixture;
     std::unique_ptr<FTPController> _controller;
 };
 
 void FTPControllerTest::init()
 {
-    _remote = std::make_unique<QTemporaryDir>();
-    _local = std::make_unique<QTemporaryDir>();
-    _fixture = std::make_unique<PeerVehicleFixture>();
+    _fixture = std::make_unique<FTPPeerFixture>();
 }
 
 void FTPControllerTest::cleanup()
 {
     _controller.reset();
     _fixture.reset();
-    _remote.reset();
-    _local.reset();
 }
 
 bool FTPControllerTest::start()
 {
-    QString error;
-    if (!_fixture->start({{"ftp", QJsonObject{{"root", _remote->path()}}}}, &error)) {
-        qWarning() << error;
+    if (!_fixture->startServer()) {
         return false;
     }
     _controller = std::make_unique<FTPController>();
@@ -84,7 +75,7 @@ bool FTPControllerTest::start()
 
 void FTPControllerTest::makeRemoteFile(const QString &relativePath, const QByteArray &content)
 {
-    const QString path = QDir(_remote->path()).filePath(relativePath);
+    const QString path = QDir(_fixture->remote.path()).filePath(relativePath);
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     QFile file(path);
     QVERIFY(file.open(QFile::WriteOnly));
@@ -145,7 +136,7 @@ void FTPControllerTest::navigation()
 
     QVERIFY(!_controller->cd(QStringLiteral("..")));
     QCOMPARE(_controller->errorString(), QStringLiteral("Invalid directory name .."));
-    QVERIFY(!_controller->downloadEntry(QStringLiteral(";COMP=2"), _local->path()));
+    QVERIFY(!_controller->downloadEntry(QStringLiteral(";COMP=2"), _fixture->local.path()));
     QCOMPARE(_controller->errorString(), QStringLiteral("Invalid file name ;COMP=2"));
 }
 
@@ -168,7 +159,7 @@ void FTPControllerTest::downloadNamesCopies()
     QStringList saved;
     for (const QString &uri : uris) {
         QSignalSpy done(_controller.get(), &FTPController::downloadComplete);
-        QVERIFY(_controller->downloadFile(uri, _local->path()));
+        QVERIFY(_controller->downloadFile(uri, _fixture->local.path()));
         QVERIFY(done.wait(10000));
         QCOMPARE(done.first().at(1).toString(), QString());
         saved.append(QFileInfo(_controller->lastDownloadFile()).fileName());
@@ -181,7 +172,7 @@ void FTPControllerTest::downloadNamesCopies()
     (void)connect(_controller.get(), &FTPController::progressChanged, this,
                   [&shown, this] { shown.append(_controller->progress()); });
     QSignalSpy done(_controller.get(), &FTPController::downloadComplete);
-    QVERIFY(_controller->downloadFile(uris.first(), _local->path()));
+    QVERIFY(_controller->downloadFile(uris.first(), _fixture->local.path()));
     QVERIFY(done.wait(10000));
     QCOMPARE(shown, (QList<float>{0.0f, 239.0f / 700.0f, 1.0f, 0.0f}));
     QVERIFY(!_controller->lastDownloadIsArchive());
@@ -223,7 +214,7 @@ void FTPControllerTest::recursiveDeleteFilesFirstRootLast()
         return opcodes;
     }();
     QCOMPARE(events, (QStringList{"8", "8", "8", "10", "10"}));
-    QVERIFY(!QFileInfo::exists(QDir(_remote->path()).filePath(QStringLiteral("tree"))));
+    QVERIFY(!QFileInfo::exists(QDir(_fixture->remote.path()).filePath(QStringLiteral("tree"))));
     QVERIFY(!_controller->deleteManifestReady());
 
     QVERIFY(!_controller->executeDelete());
@@ -288,7 +279,7 @@ void FTPControllerTest::armingStopsRecursiveDelete()
     QVERIFY(done.wait(10000));
     QCOMPARE(done.first(), (QList<QVariant>{1, 0, QStringLiteral("Cannot delete while the vehicle is armed")}));
     QCOMPARE(requestsOf(8), QStringList{"/t/a"});
-    QVERIFY(QFileInfo::exists(QDir(_remote->path()).filePath(QStringLiteral("t/b"))));
+    QVERIFY(QFileInfo::exists(QDir(_fixture->remote.path()).filePath(QStringLiteral("t/b"))));
 }
 
 void FTPControllerTest::undeletablePaths_data()
@@ -349,7 +340,7 @@ void FTPControllerTest::hostileArchiveStaysInItsFolder()
 {
     QVERIFY(start());
     makeRemoteFile(QStringLiteral("logs.tar"), tarWithEntry("../../escape", "outside"));
-    const QString target = QDir(_local->path()).filePath(QStringLiteral("a/b"));
+    const QString target = QDir(_fixture->local.path()).filePath(QStringLiteral("a/b"));
 
     QSignalSpy downloaded(_controller.get(), &FTPController::downloadComplete);
     QVERIFY(_controller->downloadFile(QStringLiteral("/logs.tar"), target));
@@ -360,9 +351,9 @@ void FTPControllerTest::hostileArchiveStaysInItsFolder()
     QVERIFY(_controller->extractArchive(_controller->lastDownloadFile()));
     QVERIFY(extracted.wait(10000));
     QVERIFY(!_controller->extracting());
-    QVERIFY(!QFileInfo::exists(QDir(_local->path()).filePath(QStringLiteral("escape"))));
-    QVERIFY(!QFileInfo::exists(QDir(_local->path()).filePath(QStringLiteral("a/escape"))));
-    QVERIFY(!QFileInfo::exists(QDir(_local->path()).filePath(QStringLiteral("../escape"))));
+    QVERIFY(!QFileInfo::exists(QDir(_fixture->local.path()).filePath(QStringLiteral("escape"))));
+    QVERIFY(!QFileInfo::exists(QDir(_fixture->local.path()).filePath(QStringLiteral("a/escape"))));
+    QVERIFY(!QFileInfo::exists(QDir(_fixture->local.path()).filePath(QStringLiteral("../escape"))));
 }
 
 void FTPControllerTest::sanitizeLocalFileName_data()

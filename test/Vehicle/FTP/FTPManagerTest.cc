@@ -1,4 +1,4 @@
-#include "Vehicle/PeerVehicleFixture.h"
+#include "FTPPeerFixture.h"
 #include "common/OBKTestMain.h"
 
 #include "MAVLink/OBKMAVLink.h"
@@ -9,8 +9,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QMap>
-#include <QtCore/QRandomGenerator>
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -56,44 +54,24 @@ private slots:
     void texts();
 
 private:
-    bool startPeer(const QJsonObject &ftp = {});
     FTPManager *ftp() const { return _fixture->vehicle()->ftpManager(); }
     // The requests the peer has seen, in order.
     QList<QJsonObject> requests() const { return _fixture->peer().events(QStringLiteral("ftp")); }
     // Waits for the peer to see a request of that opcode (the n-th, counting from 1).
     bool peerSaw(int opcode, int nth = 1);
-    QByteArray writeRemote(const QString &name, int size);
     QString writeLocal(const QString &name, const QByteArray &content);
 
-    std::unique_ptr<PeerVehicleFixture> _fixture;
-    std::unique_ptr<QTemporaryDir> _remote;
-    std::unique_ptr<QTemporaryDir> _local;
+    std::unique_ptr<FTPPeerFixture> _fixture;
 };
 
 void FTPManagerTest::init()
 {
-    _remote = std::make_unique<QTemporaryDir>();
-    _local = std::make_unique<QTemporaryDir>();
-    _fixture = std::make_unique<PeerVehicleFixture>();
+    _fixture = std::make_unique<FTPPeerFixture>();
 }
 
 void FTPManagerTest::cleanup()
 {
     _fixture.reset();
-    _remote.reset();
-    _local.reset();
-}
-
-bool FTPManagerTest::startPeer(const QJsonObject &ftp)
-{
-    QJsonObject config = ftp;
-    config.insert(QStringLiteral("root"), _remote->path());
-    QString error;
-    if (!_fixture->start({{"ftp", config}}, &error)) {
-        qWarning() << error;
-        return false;
-    }
-    return true;
 }
 
 bool FTPManagerTest::peerSaw(int opcode, int nth)
@@ -107,22 +85,9 @@ bool FTPManagerTest::peerSaw(int opcode, int nth)
     }, 10000);
 }
 
-QByteArray FTPManagerTest::writeRemote(const QString &name, int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &byte : bytes) {
-        byte = char(QRandomGenerator::global()->bounded(256));
-    }
-    QFile file(QDir(_remote->path()).filePath(name));
-    if (!file.open(QFile::WriteOnly) || file.write(bytes) != size) {
-        return {};
-    }
-    return bytes;
-}
-
 QString FTPManagerTest::writeLocal(const QString &name, const QByteArray &content)
 {
-    const QString path = _local->filePath(name);
+    const QString path = _fixture->local.filePath(name);
     QFile file(path);
     if (!file.open(QFile::WriteOnly) || file.write(content) != content.size()) {
         return {};
@@ -134,16 +99,16 @@ void FTPManagerTest::burstGapIsReadOnce()
 {
     // Bursts of 64 packets fit the socket's receive buffer on a busy machine: only the packet
     // the peer drops goes missing.
-    QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{478}}, {"burstPackets", 64}}));
-    const QByteArray content = writeRemote(QStringLiteral("big.bin"), 100 * 1024);
+    QVERIFY(_fixture->startServer({{"dropBurstOffsets", QJsonArray{478}}, {"burstPackets", 64}}));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("big.bin"), 100 * 1024);
     QVERIFY(!content.isEmpty());
 
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QSignalSpy progress(ftp(), &FTPManager::commandProgress);
-    QVERIFY(ftp()->download(1, QStringLiteral("/big.bin"), _local->path()));
+    QVERIFY(ftp()->download(1, QStringLiteral("/big.bin"), _fixture->local.path()));
     QVERIFY(done.wait(20000));
     QCOMPARE(done.first().at(1).toString(), QString());
-    const QString localPath = QDir(_local->path()).absoluteFilePath(QStringLiteral("big.bin"));
+    const QString localPath = QDir(_fixture->local.path()).absoluteFilePath(QStringLiteral("big.bin"));
     QCOMPARE(done.first().at(0).toString(), localPath);
     QFile file(localPath);
     QVERIFY(file.open(QFile::ReadOnly));
@@ -187,12 +152,12 @@ void FTPManagerTest::openFileNakTexts()
     QFETCH(QJsonArray, nak);
     QFETCH(QString, error);
 
-    QVERIFY(startPeer({{"naks", QJsonObject{{"4", nak}}}}));
+    QVERIFY(_fixture->startServer({{"naks", QJsonObject{{"4", nak}}}}));
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
-    QVERIFY(ftp()->download(1, QStringLiteral("/x.bin"), _local->path()));
+    QVERIFY(ftp()->download(1, QStringLiteral("/x.bin"), _fixture->local.path()));
     QVERIFY(done.wait(10000));
     QCOMPARE(done.first().at(1).toString(), error);
-    QVERIFY(!QFile::exists(QDir(_local->path()).filePath(QStringLiteral("x.bin"))));
+    QVERIFY(!QFile::exists(QDir(_fixture->local.path()).filePath(QStringLiteral("x.bin"))));
     QVERIFY(!ftp()->busy());
 }
 
@@ -212,9 +177,9 @@ void FTPManagerTest::failuresAfterOpenCloseTheSession()
     QFETCH(QJsonObject, ftpConfig);
     QFETCH(bool, localFolderMissing);
 
-    QVERIFY(startPeer(ftpConfig));
-    QVERIFY(!writeRemote(QStringLiteral("f.bin"), 1000).isEmpty());
-    const QString folder = localFolderMissing ? _local->filePath(QStringLiteral("missing")) : _local->path();
+    QVERIFY(_fixture->startServer(ftpConfig));
+    QVERIFY(!_fixture->writeRemote(QStringLiteral("f.bin"), 1000).isEmpty());
+    const QString folder = localFolderMissing ? _fixture->local.filePath(QStringLiteral("missing")) : _fixture->local.path();
 
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QVERIFY(ftp()->download(1, QStringLiteral("/f.bin"), folder));
@@ -232,14 +197,14 @@ void FTPManagerTest::failuresAfterOpenCloseTheSession()
 void FTPManagerTest::cancelDownloadClosesSessionAndDropsFile()
 {
     // The burst goes unanswered, so the download is still running when it is cancelled.
-    QVERIFY(startPeer({{"silentOpcodes", QJsonArray{15}}}));
-    QVERIFY(!writeRemote(QStringLiteral("c.bin"), 1000).isEmpty());
+    QVERIFY(_fixture->startServer({{"silentOpcodes", QJsonArray{15}}}));
+    QVERIFY(!_fixture->writeRemote(QStringLiteral("c.bin"), 1000).isEmpty());
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
-    QVERIFY(ftp()->download(1, QStringLiteral("/c.bin"), _local->path()));
+    QVERIFY(ftp()->download(1, QStringLiteral("/c.bin"), _fixture->local.path()));
     ftp()->cancelDownload();
     QVERIFY(ftp()->busy());
     QVERIFY(peerSaw(15));
-    const QString localPath = QDir(_local->path()).absoluteFilePath(QStringLiteral("c.bin"));
+    const QString localPath = QDir(_fixture->local.path()).absoluteFilePath(QStringLiteral("c.bin"));
     QVERIFY(QFile::exists(localPath));
 
     ftp()->cancelDownload();
@@ -267,8 +232,8 @@ void FTPManagerTest::refusedLocalWritesFailTheDownload()
     QFETCH(int, size);
     QFETCH(int, lastRequest);
 
-    QVERIFY(startPeer({{"burstPackets", 64}}));
-    QVERIFY(!writeRemote(QStringLiteral("d.bin"), size).isEmpty());
+    QVERIFY(_fixture->startServer({{"burstPackets", 64}}));
+    QVERIFY(!_fixture->writeRemote(QStringLiteral("d.bin"), size).isEmpty());
 
     // A file-size limit stands in for a full disk; the signal it raises is ignored so that the
     // write fails with an error instead.
@@ -294,10 +259,10 @@ void FTPManagerTest::refusedLocalWritesFailTheDownload()
     QVERIFY(limit.applied);
 
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
-    QVERIFY(ftp()->download(1, QStringLiteral("/d.bin"), _local->path()));
+    QVERIFY(ftp()->download(1, QStringLiteral("/d.bin"), _fixture->local.path()));
     QVERIFY(done.wait(20000));
     QCOMPARE(done.first().at(1).toString(), QStringLiteral("Download failed: Error saving file"));
-    QVERIFY(!QFile::exists(QDir(_local->path()).filePath(QStringLiteral("d.bin"))));
+    QVERIFY(!QFile::exists(QDir(_fixture->local.path()).filePath(QStringLiteral("d.bin"))));
     QVERIFY(!ftp()->busy());
     QVERIFY(peerSaw(lastRequest));
     QCOMPARE(requests().last().value("opcode").toInt(), lastRequest);
@@ -305,7 +270,7 @@ void FTPManagerTest::refusedLocalWritesFailTheDownload()
 
 void FTPManagerTest::uploadInChunks()
 {
-    QVERIFY(startPeer());
+    QVERIFY(_fixture->startServer());
     QByteArray content(500, Qt::Uninitialized);
     for (int i = 0; i < content.size(); ++i) {
         content[i] = char(i * 7);
@@ -333,7 +298,7 @@ void FTPManagerTest::uploadInChunks()
     }
     QCOMPARE(writes, (QList<QPair<int, int>>{{0, 239}, {239, 239}, {478, 22}}));
     QCOMPARE(requests().last().value("opcode").toInt(), 2);
-    QFile remote(QDir(_remote->path()).filePath(QStringLiteral("up.bin")));
+    QFile remote(QDir(_fixture->remote.path()).filePath(QStringLiteral("up.bin")));
     QVERIFY(remote.open(QFile::ReadOnly));
     QVERIFY(remote.readAll() == content);
 }
@@ -356,7 +321,7 @@ void FTPManagerTest::failedUploadLeavesNoPartialFile()
     QFETCH(bool, cancel);
     QFETCH(QString, error);
 
-    QVERIFY(startPeer(ftpConfig));
+    QVERIFY(_fixture->startServer(ftpConfig));
     const QString source = writeLocal(QStringLiteral("up.bin"), QByteArray(500, 'x'));
     QVERIFY(!source.isEmpty());
 
@@ -368,7 +333,7 @@ void FTPManagerTest::failedUploadLeavesNoPartialFile()
     }
     QVERIFY(done.wait(10000));
     QCOMPARE(done.first().at(1).toString(), error);
-    QVERIFY(!QFile::exists(QDir(_remote->path()).filePath(QStringLiteral("up.bin"))));
+    QVERIFY(!QFile::exists(QDir(_fixture->remote.path()).filePath(QStringLiteral("up.bin"))));
     QVERIFY(peerSaw(8));
     QCOMPARE(requests().last().value("path").toString(), QStringLiteral("/up.bin"));
 }
@@ -394,7 +359,7 @@ void FTPManagerTest::unansweredCreateFileLeavesNoPartialFile()
     QFETCH(QList<int>, sent);
     QFETCH(int, unanswered);
 
-    QVERIFY(startPeer(ftpConfig));
+    QVERIFY(_fixture->startServer(ftpConfig));
     const QString source = writeLocal(QStringLiteral("up.bin"), QByteArray(500, 'x'));
     QVERIFY(!source.isEmpty());
 
@@ -421,14 +386,14 @@ void FTPManagerTest::unansweredCreateFileLeavesNoPartialFile()
     }
     QCOMPARE(opcodes, sent);
     QCOMPARE(requests().last().value("path").toString(), QStringLiteral("/up.bin"));
-    QVERIFY(!QFile::exists(QDir(_remote->path()).filePath(QStringLiteral("up.bin"))));
+    QVERIFY(!QFile::exists(QDir(_fixture->remote.path()).filePath(QStringLiteral("up.bin"))));
 }
 
 void FTPManagerTest::listingFallsBackToPlainList()
 {
-    QVERIFY(startPeer({{"listWithTime", false}}));
-    QVERIFY(!writeRemote(QStringLiteral("a.txt"), 3).isEmpty());
-    QVERIFY(QDir(_remote->path()).mkdir(QStringLiteral("logs")));
+    QVERIFY(_fixture->startServer({{"listWithTime", false}}));
+    QVERIFY(!_fixture->writeRemote(QStringLiteral("a.txt"), 3).isEmpty());
+    QVERIFY(QDir(_fixture->remote.path()).mkdir(QStringLiteral("logs")));
 
     QSignalSpy done(ftp(), &FTPManager::listDirectoryComplete);
     QVERIFY(ftp()->listDirectory(1, QStringLiteral("/")));
@@ -451,12 +416,12 @@ void FTPManagerTest::listingFallsBackToPlainList()
 
 void FTPManagerTest::listingPagesAndNames()
 {
-    QVERIFY(startPeer());
+    QVERIFY(_fixture->startServer());
     // More names than one reply holds, some of them with multi-byte characters.
     QStringList names;
     for (int i = 0; i < 30; ++i) {
         names.append(QStringLiteral("fichier-é€-%1.bin").arg(i, 2, 10, QLatin1Char('0')));
-        QVERIFY(!writeRemote(names.last(), 1).isEmpty());
+        QVERIFY(!_fixture->writeRemote(names.last(), 1).isEmpty());
     }
     QSignalSpy done(ftp(), &FTPManager::listDirectoryComplete);
     QVERIFY(ftp()->listDirectory(1, QStringLiteral("/")));
@@ -477,7 +442,7 @@ void FTPManagerTest::listingPagesAndNames()
 
 void FTPManagerTest::deleteRefusedWithErrno()
 {
-    QVERIFY(startPeer());
+    QVERIFY(_fixture->startServer());
     QSignalSpy done(ftp(), &FTPManager::deleteComplete);
     QVERIFY(ftp()->deleteFile(1, QStringLiteral("/nothing.txt")));
     QVERIFY(done.wait(10000));
@@ -487,7 +452,7 @@ void FTPManagerTest::deleteRefusedWithErrno()
 
 void FTPManagerTest::removeDirectoryUnansweredIsSentFourTimes()
 {
-    QVERIFY(startPeer({{"silentOpcodes", QJsonArray{10}}}));
+    QVERIFY(_fixture->startServer({{"silentOpcodes", QJsonArray{10}}}));
     QSignalSpy done(ftp(), &FTPManager::removeDirectoryComplete);
     QVERIFY(ftp()->removeDirectory(1, QStringLiteral("/logs")));
     for (int sent = 1; sent <= 4; ++sent) {
@@ -503,28 +468,28 @@ void FTPManagerTest::removeDirectoryUnansweredIsSentFourTimes()
 void FTPManagerTest::sequenceNumbersWrapAndStaleRepliesAreDropped()
 {
     // Every reply arrives twice: the second copy is older than what the client expects next.
-    QVERIFY(startPeer());
+    QVERIFY(_fixture->startServer());
     _fixture->peer().command({{"do", "set"}, {"duplicate", QJsonObject{{"every", 1}}}});
-    const QByteArray content = writeRemote(QStringLiteral("w.bin"), 2000);
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("w.bin"), 2000);
     ftp()->_expectedSeqNumber = 65535;
 
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
-    QVERIFY(ftp()->download(1, QStringLiteral("/w.bin"), _local->path()));
+    QVERIFY(ftp()->download(1, QStringLiteral("/w.bin"), _fixture->local.path()));
     QVERIFY(done.wait(10000));
     QCOMPARE(done.first().at(1).toString(), QString());
     QCOMPARE(requests().first().value("seq").toInt(), 0);
     QCOMPARE(requests().at(1).value("seq").toInt(), 2);
-    QFile file(QDir(_local->path()).filePath(QStringLiteral("w.bin")));
+    QFile file(QDir(_fixture->local.path()).filePath(QStringLiteral("w.bin")));
     QVERIFY(file.open(QFile::ReadOnly));
     QVERIFY(file.readAll() == content);
 }
 
 void FTPManagerTest::repliesToAnotherStationAreDropped()
 {
-    QVERIFY(startPeer({{"targetSystem", 7}}));
-    QVERIFY(!writeRemote(QStringLiteral("o.bin"), 10).isEmpty());
+    QVERIFY(_fixture->startServer({{"targetSystem", 7}}));
+    QVERIFY(!_fixture->writeRemote(QStringLiteral("o.bin"), 10).isEmpty());
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
-    QVERIFY(ftp()->download(1, QStringLiteral("/o.bin"), _local->path()));
+    QVERIFY(ftp()->download(1, QStringLiteral("/o.bin"), _fixture->local.path()));
     // Open File RO is sent four times; each answer is dispatched and dropped before the time-out.
     for (int sent = 1; sent <= 4; ++sent) {
         QVERIFY(peerSaw(4, sent));
@@ -560,9 +525,9 @@ void FTPManagerTest::refusedStarts()
     QFETCH(QString, fileName);
     QFETCH(bool, pathRefused);
 
-    QVERIFY(startPeer());
+    QVERIFY(_fixture->startServer());
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
-    QVERIFY(!ftp()->download(1, remote, _local->path(), fileName));
+    QVERIFY(!ftp()->download(1, remote, _fixture->local.path(), fileName));
     QVERIFY(!ftp()->busy());
     if (pathRefused) {
         QVERIFY(!ftp()->deleteFile(1, remote));
@@ -572,8 +537,8 @@ void FTPManagerTest::refusedStarts()
     QCOMPARE(done.size(), 0);
     QVERIFY(_fixture->flushToPeer());
     QCOMPARE(requests().size(), 0);
-    QCOMPARE(QDir(_local->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
-    QVERIFY(!QFile::exists(QDir(_local->path()).filePath(QStringLiteral("../escape"))));
+    QCOMPARE(QDir(_fixture->local.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QVERIFY(!QFile::exists(QDir(_fixture->local.path()).filePath(QStringLiteral("../escape"))));
 }
 
 void FTPManagerTest::parseURI_data()

@@ -1,4 +1,4 @@
-#include "Vehicle/PeerVehicleFixture.h"
+#include "FTPPeerFixture.h"
 #include "common/OBKTestMain.h"
 
 #include "Vehicle/FTP/FTPManager.h"
@@ -10,7 +10,6 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -40,7 +39,6 @@ private slots:
 private:
     bool startPeer(const QJsonObject &ftp = {});
     FTPManager *ftp() const { return _fixture->vehicle()->ftpManager(); }
-    QByteArray writeRemote(const QString &name, int size);
     // Everything the peer sent so far has been dispatched (the fixture's marker is never lost).
     bool drain();
     // Runs the event loop until `done`; the clock moves on by `tickMs` each time nothing is left
@@ -52,49 +50,24 @@ private:
     QSet<int> sentRequestSeqs(int opcode) const;
     QList<int> opcodes() const;
 
-    std::unique_ptr<PeerVehicleFixture> _fixture;
-    std::unique_ptr<QTemporaryDir> _remote;
-    std::unique_ptr<QTemporaryDir> _local;
+    std::unique_ptr<FTPPeerFixture> _fixture;
 };
 
 void FTPTransferLossTest::init()
 {
-    _remote = std::make_unique<QTemporaryDir>();
-    _local = std::make_unique<QTemporaryDir>();
-    _fixture = std::make_unique<PeerVehicleFixture>();
+    _fixture = std::make_unique<FTPPeerFixture>();
 }
 
 void FTPTransferLossTest::cleanup()
 {
     _fixture.reset();
-    _remote.reset();
-    _local.reset();
 }
 
 bool FTPTransferLossTest::startPeer(const QJsonObject &ftp)
 {
     QJsonObject config = ftp;
-    config.insert(QStringLiteral("root"), _remote->path());
     config.insert(QStringLiteral("reportReplies"), true);
-    QString error;
-    if (!_fixture->start({{"ftp", config}}, &error)) {
-        qWarning() << error;
-        return false;
-    }
-    return true;
-}
-
-QByteArray FTPTransferLossTest::writeRemote(const QString &name, int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &byte : bytes) {
-        byte = char(QRandomGenerator::global()->bounded(256));
-    }
-    QFile file(QDir(_remote->path()).filePath(name));
-    if (!file.open(QFile::WriteOnly) || file.write(bytes) != size) {
-        return {};
-    }
-    return bytes;
+    return _fixture->startServer(config);
 }
 
 bool FTPTransferLossTest::drain()
@@ -124,7 +97,7 @@ qint64 FTPTransferLossTest::pump(const std::function<bool()> &done, int tickMs, 
 qint64 FTPTransferLossTest::download(const QString &remote, const QString &local, QString *error)
 {
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
-    if (!ftp()->download(1, remote, _local->path(), local)) {
+    if (!ftp()->download(1, remote, _fixture->local.path(), local)) {
         return -1;
     }
     const qint64 ms = pump([&done] { return !done.isEmpty(); });
@@ -186,7 +159,7 @@ void FTPTransferLossTest::downloadOverLossyLink()
     // Bursts of 64 packets fit the socket's receive buffer on a busy machine: only the link's
     // planned losses lose anything.
     QVERIFY(startPeer({{"burstPackets", 64}}));
-    const QByteArray content = writeRemote(QStringLiteral("params.bin"), 60 * 1024);
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("params.bin"), 60 * 1024);
     QVERIFY(!content.isEmpty());
 
     // Clean, twice: the slower of the two is the yardstick, and the requests are the same as
@@ -210,7 +183,7 @@ void FTPTransferLossTest::downloadOverLossyLink()
     const qint64 lossyMs = download(QStringLiteral("/params.bin"), QStringLiteral("lossy.bin"), &error);
     QVERIFY(lossyMs >= 0);
     QCOMPARE(error, QString());
-    QFile file(_local->filePath(QStringLiteral("lossy.bin")));
+    QFile file(_fixture->local.filePath(QStringLiteral("lossy.bin")));
     QVERIFY(file.open(QFile::ReadOnly));
     QVERIFY(file.readAll() == content);
 
@@ -245,7 +218,7 @@ void FTPTransferLossTest::uploadOverLossyLink()
     for (char &byte : content) {
         byte = char(QRandomGenerator::global()->bounded(256));
     }
-    const QString source = _local->filePath(QStringLiteral("up.bin"));
+    const QString source = _fixture->local.filePath(QStringLiteral("up.bin"));
     {
         QFile file(source);
         QVERIFY(file.open(QFile::WriteOnly));
@@ -256,7 +229,7 @@ void FTPTransferLossTest::uploadOverLossyLink()
     QVERIFY(ftp()->upload(1, QStringLiteral("/up.bin"), source));
     QVERIFY(pump([&done] { return !done.isEmpty(); }) >= 0);
     QCOMPARE(done.first().at(1).toString(), QString());
-    QFile uploaded(QDir(_remote->path()).filePath(QStringLiteral("up.bin")));
+    QFile uploaded(QDir(_fixture->remote.path()).filePath(QStringLiteral("up.bin")));
     QVERIFY(uploaded.open(QFile::ReadOnly));
     QVERIFY(uploaded.readAll() == content);
 }
@@ -279,7 +252,7 @@ void FTPTransferLossTest::readRetryBoundary()
     QFETCH(int, readsSent);
 
     QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{478}}, {"ignoreFirst", QJsonObject{{"5", unanswered}}}}));
-    QVERIFY(!writeRemote(QStringLiteral("r.bin"), 2000).isEmpty());
+    QVERIFY(!_fixture->writeRemote(QStringLiteral("r.bin"), 2000).isEmpty());
     QString result = QStringLiteral("not run");
     QVERIFY(download(QStringLiteral("/r.bin"), QString(), &result) >= 0);
     QCOMPARE(result, error);
@@ -296,9 +269,9 @@ void FTPTransferLossTest::readsInFlightAtOnce()
     // an answer or the time-out.
     QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{239, 717, 1195, 1673, 2151, 2629}},
                        {"ignoreFirst", QJsonObject{{"5", 4}}}}));
-    QVERIFY(!writeRemote(QStringLiteral("w.bin"), 3000).isEmpty());
+    QVERIFY(!_fixture->writeRemote(QStringLiteral("w.bin"), 3000).isEmpty());
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
-    QVERIFY(ftp()->download(1, QStringLiteral("/w.bin"), _local->path()));
+    QVERIFY(ftp()->download(1, QStringLiteral("/w.bin"), _fixture->local.path()));
     QVERIFY(QTest::qWaitFor([this] { return sentRequestSeqs(5).size() >= 4; }, 10000));
     QVERIFY(drain());
     QVERIFY(_fixture->flushToPeer());
@@ -322,11 +295,11 @@ void FTPTransferLossTest::vehicleGoesQuietMidFile()
         quiet.append(offset);
     }
     QVERIFY(startPeer({{"dropBurstOffsets", quiet}, {"silentOpcodes", QJsonArray{1, 2, 5}}}));
-    QVERIFY(!writeRemote(QStringLiteral("q.bin"), 60 * 1024).isEmpty());
+    QVERIFY(!_fixture->writeRemote(QStringLiteral("q.bin"), 60 * 1024).isEmpty());
     QString error;
     QVERIFY(download(QStringLiteral("/q.bin"), QString(), &error) >= 0);
     QCOMPARE(error, QStringLiteral("Download failed"));
-    QVERIFY(!QFile::exists(_local->filePath(QStringLiteral("q.bin"))));
+    QVERIFY(!QFile::exists(_fixture->local.filePath(QStringLiteral("q.bin"))));
     QVERIFY(!ftp()->busy());
 }
 

@@ -1,4 +1,4 @@
-#include "Vehicle/PeerVehicleFixture.h"
+#include "FTPPeerFixture.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
@@ -7,7 +7,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -50,9 +49,7 @@ private:
     QQuickItem *findItem(const std::function<bool(QQuickItem *)> &match) const;
     bool click(QQuickItem *item);
 
-    std::unique_ptr<PeerVehicleFixture> _fixture;
-    std::unique_ptr<QTemporaryDir> _remote;
-    std::unique_ptr<QTemporaryDir> _local;
+    std::unique_ptr<FTPPeerFixture> _fixture;
     std::unique_ptr<QQuickView> _view;
     QQuickItem *_page = nullptr;
 
@@ -62,12 +59,8 @@ private:
 
 bool VehicleFileBrowserPageTest::showPage()
 {
-    _remote = std::make_unique<QTemporaryDir>();
-    _local = std::make_unique<QTemporaryDir>();
-    _fixture = std::make_unique<PeerVehicleFixture>();
-    QString error;
-    if (!_fixture->start({{"ftp", QJsonObject{{"root", _remote->path()}}}}, &error)) {
-        qWarning() << error;
+    _fixture = std::make_unique<FTPPeerFixture>();
+    if (!_fixture->startServer()) {
         return false;
     }
 
@@ -95,8 +88,6 @@ void VehicleFileBrowserPageTest::cleanup()
     _page = nullptr;
     _view.reset();
     _fixture.reset();
-    _remote.reset();
-    _local.reset();
 }
 
 QQuickItem *VehicleFileBrowserPageTest::findItem(const std::function<bool(QQuickItem *)> &match) const
@@ -133,7 +124,7 @@ void VehicleFileBrowserPageTest::listsAndDownloads()
     }
 
     const QString hostileName = QStringLiteral("<i>x<i>.txt");
-    QFile file(QDir(_remote->path()).filePath(hostileName));
+    QFile file(QDir(_fixture->remote.path()).filePath(hostileName));
     QVERIFY(file.open(QFile::WriteOnly));
     QCOMPARE(file.write("vehicle data"), qint64(12));
     file.close();
@@ -169,11 +160,11 @@ void VehicleFileBrowserPageTest::listsAndDownloads()
     QVERIFY(folderDialog);
     QTRY_VERIFY_WITH_TIMEOUT(folderDialog->property("visible").toBool(), 10000);
     QSignalSpy done(controller, &FTPController::downloadComplete);
-    QVERIFY(folderDialog->setProperty("selectedFolder", QUrl::fromLocalFile(_local->path())));
+    QVERIFY(folderDialog->setProperty("selectedFolder", QUrl::fromLocalFile(_fixture->local.path())));
     QVERIFY(QMetaObject::invokeMethod(folderDialog, "accept"));
     QVERIFY(done.wait(10000));
     QCOMPARE(done.first().at(1).toString(), QString());
-    QFile saved(QDir(_local->path()).filePath(QStringLiteral("_i_x_i_.txt")));
+    QFile saved(QDir(_fixture->local.path()).filePath(QStringLiteral("_i_x_i_.txt")));
     QVERIFY(saved.open(QFile::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("vehicle data"));
     QTRY_VERIFY_WITH_TIMEOUT(findItem([](QQuickItem *item) {
@@ -208,14 +199,14 @@ bool VehicleFileBrowserPageTest::showListing(const QList<QPair<QString, qint64>>
         return false;
     }
     for (const auto &[name, size] : files) {
-        QFile file(QDir(_remote->path()).filePath(name));
+        QFile file(QDir(_fixture->remote.path()).filePath(name));
         // Sparse: the size is all the page looks at.
         if (!file.open(QFile::WriteOnly) || !file.resize(size)) {
             return false;
         }
     }
     for (const QString &folder : folders) {
-        if (!QDir(_remote->path()).mkpath(folder + QStringLiteral("/inner"))) {
+        if (!QDir(_fixture->remote.path()).mkpath(folder + QStringLiteral("/inner"))) {
             return false;
         }
     }

@@ -219,32 +219,40 @@ void ParameterLoadTest::silentVehicle_data()
 {
     QTest::addColumn<int>("autopilot");
     QTest::addColumn<int>("commandRoundTripMs"); // 0: no command before the load
+    QTest::addColumn<QList<int>>("hashChecksAt");
     QTest::addColumn<QList<int>>("listRequestsAt");
     QTest::addColumn<int>("failedAt");
     QTest::addColumn<bool>("told");
 
-    QTest::newRow("PX4: hash first") << int(MAV_AUTOPILOT_PX4) << 0 << QList<int>{1000, 6000, 11000, 16000, 21000}
-                                     << 26000 << true;
-    QTest::newRow("generic") << int(MAV_AUTOPILOT_GENERIC) << 0 << QList<int>{0, 5000, 10000, 15000, 20000} << 25000
-                             << false;
+    QTest::newRow("PX4: hash first") << int(MAV_AUTOPILOT_PX4) << 0 << QList<int>{0}
+                                     << QList<int>{1000, 6000, 11000, 16000, 21000} << 26000 << true;
+    // The hash check is asked for again after 2 x 150 + 4 x 75 = 600 ms, within the same 1 s.
+    QTest::newRow("PX4, round trip known")
+        << int(MAV_AUTOPILOT_PX4) << 150 << QList<int>{0, 600}
+        << QList<int>{1000, 1600, 2800, 5200, 10000, 15000, 20000, 25000} << 30000 << true;
+    QTest::newRow("generic") << int(MAV_AUTOPILOT_GENERIC) << 0 << QList<int>{} << QList<int>{0, 5000, 10000, 15000, 20000}
+                             << 25000 << false;
     // A command answered in 150 ms: the first wait is 2 x 150 + 4 x 75 = 600 ms, each later one
     // twice the one before, up to the fixed 5 s; the vehicle gets at least the 25 s it gets
     // with the fixed waits.
     QTest::newRow("generic, round trip known")
-        << int(MAV_AUTOPILOT_GENERIC) << 150 << QList<int>{0, 600, 1800, 4200, 9000, 14000, 19000, 24000} << 29000
-        << false;
+        << int(MAV_AUTOPILOT_GENERIC) << 150 << QList<int>{} << QList<int>{0, 600, 1800, 4200, 9000, 14000, 19000, 24000}
+        << 29000 << false;
 }
 
 void ParameterLoadTest::silentVehicle()
 {
     QFETCH(int, autopilot);
     QFETCH(int, commandRoundTripMs);
+    QFETCH(QList<int>, hashChecksAt);
     QFETCH(QList<int>, listRequestsAt);
     QFETCH(int, failedAt);
     QFETCH(bool, told);
 
     QString error;
-    QVERIFY2(_peer->fixture().start({{"params", QJsonObject{{"silent", true}}}, {"autopilotVersion", QJsonObject{{"capabilities", "57356"}}}},
+    // PX4 1.14.0: a version the plug-in takes without a warning.
+    const QJsonObject version{{"capabilities", "57356"}, {"flight_sw_version", (1 << 24) | (14 << 16) | 0xFF}};
+    QVERIFY2(_peer->fixture().start({{"params", QJsonObject{{"silent", true}}}, {"autopilotVersion", version}},
                                     &error, false, MAV_AUTOPILOT(autopilot)),
              qPrintable(error));
     if (commandRoundTripMs > 0) {
@@ -260,9 +268,17 @@ void ParameterLoadTest::silentVehicle()
     ParameterManager *manager = _peer->manager();
     manager->refreshAllParameters();
 
-    const bool px4 = autopilot == MAV_AUTOPILOT_PX4;
-    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_id", "_HASH_CHECK"}}).size(), px4 ? 1 : 0);
+    const auto hashChecks = [this] { return _peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_id", "_HASH_CHECK"}}).size(); };
     int now = 0;
+    for (int i = 0; i < hashChecksAt.size(); ++i) {
+        if (hashChecksAt.at(i) > now) {
+            _peer->run(hashChecksAt.at(i) - 100 - now);
+            QCOMPARE(hashChecks(), i);
+            _peer->run(100);
+            now = hashChecksAt.at(i);
+        }
+        QCOMPARE(hashChecks(), i + 1);
+    }
     for (int i = 0; i < listRequestsAt.size(); ++i) {
         if (listRequestsAt.at(i) > now) {
             _peer->run(listRequestsAt.at(i) - 100 - now);
@@ -278,11 +294,12 @@ void ParameterLoadTest::silentVehicle()
     QVERIFY(manager->parameterLoadFailed());
     QVERIFY(!manager->parametersReady());
     QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_LIST").size(), listRequestsAt.size());
+    QCOMPARE(hashChecks(), hashChecksAt.size());
     QCOMPARE(_messages->contains(QStringLiteral("Vehicle 1 did not respond to request for parameters. This will cause "
                                                 "%1 to be unable to display its full user interface.")
                                      .arg(QCoreApplication::applicationName())),
              told);
-    QCOMPARE(_messages->texts().size(), told ? 1 : 0);
+    QVERIFY2(_messages->texts().size() == (told ? 1 : 0), qPrintable(_messages->texts().join(QLatin1Char('\n'))));
 }
 
 void ParameterLoadTest::valuesOnlyFromOwnSystem()

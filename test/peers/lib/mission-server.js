@@ -18,7 +18,9 @@
 //   requestMs   the re-request period of an upload (250)
 //   requestTries how often one item is asked for before the upload is given up (40)
 //   reject      [{"type": t, "seq": s, "result": r}]: when item s of an upload of type t arrives
-//               (s -1: when its MISSION_COUNT arrives) the upload ends with MISSION_ACK r
+//               (s -1: when its MISSION_COUNT arrives) the upload ends with MISSION_ACK r;
+//               {"type": t, "read": true, "result": r} answers a MISSION_REQUEST_LIST of type t
+//               with MISSION_ACK r instead of the count
 //   spuriousAck13 true: answers every item of an upload with an extra MISSION_ACK 13
 //               (MAV_MISSION_INVALID_SEQUENCE), as ArduPilot does at times
 //   withholdFinalAck n: the next n completed uploads store their items but send no final
@@ -88,7 +90,11 @@ function makeMissionServer({ sendMessage, report, config, state }) {
     }
 
     function rejection(type, seq) {
-        return (options.reject ?? []).find((rule) => (rule.type ?? 0) === type && rule.seq === seq);
+        return (options.reject ?? []).find((rule) => (rule.type ?? 0) === type && !rule.read && rule.seq === seq);
+    }
+
+    function readRejection(type) {
+        return (options.reject ?? []).find((rule) => (rule.type ?? 0) === type && rule.read);
     }
 
     function startUpload(type, count, to) {
@@ -193,12 +199,18 @@ function makeMissionServer({ sendMessage, report, config, state }) {
             return;
         }
         switch (frame.name) {
-        case 'MISSION_REQUEST_LIST':
+        case 'MISSION_REQUEST_LIST': {
+            const refused = readRejection(type);
+            if (refused) {
+                ack(type, refused.result, to);
+                break;
+            }
             sendMessage('MISSION_COUNT', {
                 count: plans.get(type).length, target_system: to.sysid, target_component: to.compid, mission_type: type,
                 opaque_id: 0,
             });
             break;
+        }
         case 'MISSION_REQUEST_INT':
         case 'MISSION_REQUEST':
             sendItem(type, f.seq, to);
