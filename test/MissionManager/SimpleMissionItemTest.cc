@@ -13,6 +13,8 @@
 
 #include "MAVLinkLib.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
@@ -54,6 +56,9 @@ private slots:
     void altitudeFrames();
     void legacyLine_data();
     void legacyLine();
+    void jsonLoad_data();
+    void jsonLoad();
+    void jsonSave();
     void rawEditLists();
     void friendlyEditForbidden_data();
     void friendlyEditForbidden();
@@ -264,6 +269,92 @@ void SimpleMissionItemTest::legacyLine()
     item.altitude()->setRawValue(45.0);
     QCOMPARE(item.missionItem().param7(), 45.0);
     QVERIFY(item.dirty());
+}
+
+void SimpleMissionItemTest::jsonLoad_data()
+{
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<QJsonObject>("altitudeKeys");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("altitudeFrame");
+    QTest::addColumn<double>("altitude");
+
+    // Files written before the altitude keys: only relative or not survives.
+    QTest::newRow("old file, frame 0") << int(MAV_FRAME_GLOBAL) << QJsonObject() << QString()
+                                       << MissionController::AltitudeFrameAbsolute << 30.0;
+    QTest::newRow("old file, frame 10") << int(MAV_FRAME_GLOBAL_TERRAIN_ALT) << QJsonObject() << QString()
+                                        << MissionController::AltitudeFrameAbsolute << 30.0;
+    QTest::newRow("terrain frame kept")
+        << int(MAV_FRAME_GLOBAL_TERRAIN_ALT)
+        << QJsonObject{{"AltitudeMode", MissionController::AltitudeFrameTerrain}, {"Altitude", 25.5}, {"AMSLAltAboveTerrain", QJsonValue()}}
+        << QString() << MissionController::AltitudeFrameTerrain << 25.5;
+    QTest::newRow("one key missing") << int(MAV_FRAME_GLOBAL) << QJsonObject{{"AltitudeMode", 2}, {"Altitude", 25.5}}
+                                     << QStringLiteral("The following required keys are missing: AMSLAltAboveTerrain")
+                                     << 0 << 0.0;
+    QTest::newRow("altitude as text")
+        << int(MAV_FRAME_GLOBAL) << QJsonObject{{"AltitudeMode", 2}, {"Altitude", "high"}, {"AMSLAltAboveTerrain", 3.0}}
+        << QStringLiteral("Incorrect value type - key:type:expected Altitude:String:Double") << 0 << 0.0;
+}
+
+void SimpleMissionItemTest::jsonLoad()
+{
+    QFETCH(int, frame);
+    QFETCH(QJsonObject, altitudeKeys);
+    QFETCH(QString, error);
+    QFETCH(int, altitudeFrame);
+    QFETCH(double, altitude);
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    SimpleMissionItem item(&plan, false, true);
+    QJsonObject json{{"type", "SimpleItem"}, {"frame", frame}, {"command", int(MAV_CMD_NAV_WAYPOINT)},
+                     {"autoContinue", true}, {"params", QJsonArray{0, 0, 0, 0, 47.1, 8.5, 30}}};
+    for (auto it = altitudeKeys.constBegin(); it != altitudeKeys.constEnd(); ++it) {
+        json.insert(it.key(), it.value());
+    }
+
+    QString errorString;
+    QCOMPARE(item.load(json, 7, errorString), error.isEmpty());
+    QCOMPARE(errorString, error);
+    if (!error.isEmpty()) {
+        return;
+    }
+    QCOMPARE(item.sequenceNumber(), 7);
+    QCOMPARE(item.altitudeFrame(), altitudeFrame);
+    QCOMPARE(item.altitude()->rawValue().toDouble(), altitude);
+    QCOMPARE(item.missionItem().frame(), frame);
+    QVERIFY(std::isnan(item.amslAltAboveTerrain()->rawValue().toDouble()));
+    QVERIFY(!item.dirty());
+}
+
+void SimpleMissionItemTest::jsonSave()
+{
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    SimpleMissionItem item(&plan, false, false);
+    item.setSequenceNumber(4);
+    item.setCoordinate(QGeoCoordinate(47.1, 8.5));
+    item.altitude()->setRawValue(35.0);
+    item.speedSection()->setSpecifyFlightSpeed(true);
+    QCOMPARE(item.lastSequenceNumber(), 5);
+
+    QJsonArray saved;
+    item.save(saved);
+    QCOMPARE(saved.size(), 2);
+    const QJsonObject first = saved.at(0).toObject();
+    const QJsonObject speed = saved.at(1).toObject();
+    QCOMPARE(first.value("AltitudeMode").toInt(), MissionController::AltitudeFrameRelative);
+    QCOMPARE(first.value("Altitude").toDouble(), 35.0);
+    QVERIFY(first.value("AMSLAltAboveTerrain").isNull());
+    QCOMPARE(first.value("doJumpId").toInt(), 4);
+    QCOMPARE(speed.value("command").toInt(), int(MAV_CMD_DO_CHANGE_SPEED));
+    QCOMPARE(speed.value("doJumpId").toInt(), 5);
+    QVERIFY(!speed.contains("AltitudeMode") && !speed.contains("Altitude") && !speed.contains("AMSLAltAboveTerrain"));
+
+    SimpleMissionItem loaded(&plan, false, true);
+    QString errorString;
+    QVERIFY2(loaded.load(first, 4, errorString), qPrintable(errorString));
+    QCOMPARE(loaded.coordinate(), item.coordinate());
+    QCOMPARE(loaded.altitude()->rawValue().toDouble(), 35.0);
+    QCOMPARE(loaded.missionItem().param7(), 35.0);
+    QCOMPARE(loaded.altitudeFrame(), MissionController::AltitudeFrameRelative);
 }
 
 void SimpleMissionItemTest::rawEditLists()
