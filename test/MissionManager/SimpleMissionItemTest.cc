@@ -1,3 +1,4 @@
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
@@ -15,6 +16,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
@@ -54,6 +56,8 @@ private slots:
     void commandChange();
     void altitudeFrames_data();
     void altitudeFrames();
+    void vehicleItemTerrain_data();
+    void vehicleItemTerrain();
     void legacyLine_data();
     void legacyLine();
     void jsonLoad_data();
@@ -87,6 +91,7 @@ void SimpleMissionItemTest::init()
 
 void SimpleMissionItemTest::cleanup()
 {
+    QLoggingCategory::setFilterRules(QString());
     _clockScope.reset();
     _clock.reset();
 }
@@ -221,6 +226,43 @@ void SimpleMissionItemTest::altitudeFrames()
     QCOMPARE(item.amslExitAlt(), amslEntryAlt);
     QCOMPARE(item.readyForSaveState(), VisualMissionItem::ReadyForSave);
     QCOMPARE(item.missionItem().frame(), rawFrame);
+}
+
+void SimpleMissionItemTest::vehicleItemTerrain_data()
+{
+    QTest::addColumn<int>("vehicleType");
+    QTest::addColumn<bool>("flyView");
+    QTest::addColumn<bool>("queried");
+
+    QTest::newRow("plan view") << int(MAV_TYPE_QUADROTOR) << false << true;
+    QTest::newRow("fly view") << int(MAV_TYPE_QUADROTOR) << true << false;
+    QTest::newRow("boat") << int(MAV_TYPE_SURFACE_BOAT) << false << false;
+    QTest::newRow("submarine") << int(MAV_TYPE_SUBMARINE) << false << false;
+}
+
+void SimpleMissionItemTest::vehicleItemTerrain()
+{
+    QFETCH(int, vehicleType);
+    QFETCH(bool, flyView);
+    QFETCH(bool, queried);
+    QLoggingCategory::setFilterRules(QStringLiteral("Plan.VisualMissionItem.debug=true"));
+    LogLineRecorder log(QStringLiteral("Plan.VisualMissionItem"));
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, vehicleType);
+    // A waypoint as a vehicle reports it: the item asks for its terrain without being moved.
+    const MissionItem raw(1, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_TERRAIN_ALT, 0, 0, 0, 0, kFlatGround.latitude(),
+                          kFlatGround.longitude(), 20, true, false);
+    SimpleMissionItem item(&plan, flyView, raw);
+    QCOMPARE(item.altitudeFrame(), MissionController::AltitudeFrameTerrain);
+    QCOMPARE(item.altitude()->rawValue().toDouble(), 20.0);
+
+    if (queried) {
+        QVERIFY(waitForTerrain(item));
+        QCOMPARE(item.amslEntryAlt(), kGroundHeight + 20.0);
+    } else {
+        _clock->advance(5000);
+        QVERIFY(std::isnan(item.terrainAltitude()));
+    }
+    QCOMPARE(log.count(QStringLiteral("terrain query for")), queried ? 1 : 0);
 }
 
 void SimpleMissionItemTest::legacyLine_data()
