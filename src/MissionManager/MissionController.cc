@@ -1,5 +1,6 @@
 #include "MissionController.h"
 
+#include "MissionManager/TakeoffMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
 
 MissionController::MissionController(QObject *parent)
@@ -50,4 +51,27 @@ void MissionController::setGlobalAltitudeFrame(int altitudeFrame)
         _globalAltitudeFrame = altitudeFrame;
         emit globalAltitudeFrameChanged();
     }
+}
+
+TakeoffMissionItem *MissionController::takeoffMissionItem() const
+{
+    return _takeoffMissionItem;
+}
+
+void MissionController::setTakeoffMissionItem(TakeoffMissionItem *takeoffMissionItem)
+{
+    if (takeoffMissionItem == _takeoffMissionItem) {
+        return;
+    }
+    if (_takeoffMissionItem) {
+        (void) disconnect(_takeoffMissionItem, &QObject::destroyed, this, nullptr);
+    }
+    _takeoffMissionItem = takeoffMissionItem;
+    if (takeoffMissionItem) {
+        (void) connect(takeoffMissionItem, &QObject::destroyed, this, [this] {
+            _takeoffMissionItem = nullptr;
+            emit takeoffMissionItemChanged();
+        });
+    }
+    emit takeoffMissionItemChanged();
 }

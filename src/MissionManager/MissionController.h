@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtPositioning/QGeoCoordinate>
 
 class QmlObjectListModel;
+class TakeoffMissionItem;
 
 Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
+Q_MOC_INCLUDE("MissionManager/TakeoffMissionItem.h")
 
 // Thin stand-in until plan editing is built: what the terrain profile reads of
 // the plan (its items, length and altitude range) and the signals it follows, and what the
-// items ask of their mission (planned home, default altitude frame).
+// items ask of their mission (planned home, default altitude frame, its takeoff item).
 class MissionController : public QObject
 {
     Q_OBJECT
@@ -19,6 +22,7 @@ class MissionController : public QObject
     Q_PROPERTY(double maxAMSLAltitude READ maxAMSLAltitude NOTIFY maxAMSLAltitudeChanged)
     Q_PROPERTY(QGeoCoordinate plannedHomePosition READ plannedHomePosition NOTIFY plannedHomePositionChanged)
     Q_PROPERTY(int globalAltitudeFrameDefault READ globalAltitudeFrameDefault NOTIFY globalAltitudeFrameChanged)
+    Q_PROPERTY(TakeoffMissionItem *takeoffMissionItem READ takeoffMissionItem NOTIFY takeoffMissionItemChanged)
 
 public:
     // The altitude frames of a mission (the values of the QML global's AltitudeFrame).
@@ -50,6 +54,9 @@ public:
         return _globalAltitudeFrame == AltitudeFrameMixed ? AltitudeFrameRelative : _globalAltitudeFrame;
     }
     void setGlobalAltitudeFrame(int altitudeFrame);
+    // The mission's takeoff item, if any; null again once that item is destroyed.
+    TakeoffMissionItem *takeoffMissionItem() const;
+    void setTakeoffMissionItem(TakeoffMissionItem *takeoffMissionItem);
 
 signals:
     void visualItemsChanged();
@@ -60,6 +67,7 @@ signals:
     void maxAMSLAltitudeChanged();
     void plannedHomePositionChanged(const QGeoCoordinate &plannedHomePosition);
     void globalAltitudeFrameChanged();
+    void takeoffMissionItemChanged();
 
 private:
     QmlObjectListModel *_visualItems = nullptr;
@@ -68,4 +76,5 @@ private:
     double _maxAMSLAltitude = 0;
     QGeoCoordinate _plannedHomePosition;
     int _globalAltitudeFrame = AltitudeFrameRelative;
+    QPointer<TakeoffMissionItem> _takeoffMissionItem;
 };

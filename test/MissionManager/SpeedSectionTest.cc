@@ -2,67 +2,18 @@
 
 #include "MissionManager/MissionItem.h"
 #include "MissionManager/PlanMasterController.h"
+#include "MissionManager/SimpleMissionItem.h"
 #include "MissionManager/SpeedSection.h"
-#include "MissionManager/VisualMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "Settings/SettingsManager.h"
 
 #include "MAVLinkLib.h"
 
-#include <QtCore/QJsonArray>
 #include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <limits>
-
-namespace {
-// Stands in for a loaded simple item until simple items exist: a visual item that says it is
-// simple and uploads exactly one raw item.
-class RawVisualItem : public VisualMissionItem
-{
-public:
-    RawVisualItem(PlanMasterController *master, const QList<double> &params)
-        : VisualMissionItem(master, false)
-        , _raw(0, MAV_CMD_DO_CHANGE_SPEED, MAV_FRAME_MISSION, params[0], params[1], params[2], params[3], params[4],
-               params[5], params[6], true, false)
-    {
-    }
-    bool dirty() const override { return false; }
-    bool isSimpleItem() const override { return true; }
-    bool isStandaloneCoordinate() const override { return false; }
-    bool specifiesCoordinate() const override { return false; }
-    bool specifiesAltitudeOnly() const override { return false; }
-    QString commandDescription() const override { return {}; }
-    QString commandName() const override { return {}; }
-    QString abbreviation() const override { return {}; }
-    QGeoCoordinate coordinate() const override { return {}; }
-    QGeoCoordinate entryCoordinate() const override { return {}; }
-    QGeoCoordinate exitCoordinate() const override { return {}; }
-    double adjustableAltitude() const override { return 0; }
-    double amslEntryAlt() const override { return 0; }
-    double amslExitAlt() const override { return 0; }
-    int sequenceNumber() const override { return 0; }
-    double specifiedFlightSpeed() const override { return 0; }
-    double specifiedGimbalYaw() const override { return 0; }
-    double specifiedGimbalPitch() const override { return 0; }
-    bool exitCoordinateSameAsEntry() const override { return true; }
-    void setDirty(bool) override {}
-    void setCoordinate(const QGeoCoordinate &) override {}
-    void setSequenceNumber(int) override {}
-    int lastSequenceNumber() const override { return 0; }
-    void save(QJsonArray &) override {}
-    QString mapVisualQML() const override { return {}; }
-    void appendMissionItems(QList<MissionItem *> &items, QObject *parent) override
-    {
-        items.append(new MissionItem(_raw, parent));
-    }
-    void applyNewAltitude(double) override {}
-    double additionalTimeDelay() const override { return 0; }
-
-private:
-    MissionItem _raw;
-};
-} // namespace
 
 // The speed section: which vehicles take it, the item it uploads, and which loaded speed items it
 // takes back into itself.
@@ -71,12 +22,19 @@ class SpeedSectionTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void availableByClass_data();
     void availableByClass();
     void scan_data();
     void scan();
     void specifyOrder();
 };
+
+void SpeedSectionTest::initTestCase()
+{
+    // The simple items ask the command tree, which asks the plug-ins' settings.
+    SettingsManager::instance()->init();
+}
 
 void SpeedSectionTest::availableByClass_data()
 {
@@ -144,7 +102,10 @@ void SpeedSectionTest::scan()
     SpeedSection section(&plan);
     section.setAvailable(true);
     QmlObjectListModel items;
-    QPointer<QObject> speedItem = new RawVisualItem(&plan, params);
+    // A speed command as loaded from a file.
+    const MissionItem raw(0, MAV_CMD_DO_CHANGE_SPEED, MAV_FRAME_MISSION, params[0], params[1], params[2], params[3],
+                          params[4], params[5], params[6], true, false);
+    QPointer<QObject> speedItem = new SimpleMissionItem(&plan, false, raw);
     items.append(speedItem);
 
     QVERIFY(!section.scanForSection(&items, 1));

@@ -9,6 +9,7 @@ The answer depends on where the tile lies:
   - longitude in [13, 14): "status": "Success" (refused by the reader);
   - longitude in [14, 15): a large body announced and sent a little at a time, never
     pausing long, until the client goes away (at most ten minutes);
+  - longitude in [15, 16): flat ground, 400 m in every cell;
   - elsewhere: GRID x GRID cells of height_at(row, col) over the tile, where row and
     col count cells of 0.01 / GRID degrees from latitude -90 and longitude -180.
 Online queries (numbers with ten decimals): /api/v1?points=... answers one height
@@ -24,6 +25,7 @@ import urllib.parse
 
 GRID = 100
 CELL = 0.0001
+FLAT_GROUND = 400.0
 
 log_lock = threading.Lock()
 request_log = []
@@ -41,6 +43,8 @@ def height_for(lat, lon):
 def _tile(sw_lat, sw_lon, ne_lat, ne_lon):
     if abs(sw_lat + 0.01) < 1e-9 and abs(sw_lon) < 1e-9:
         carpet = [[10, 11], [12, 20]]
+    elif 15 <= sw_lon < 16:
+        carpet = [[FLAT_GROUND] * GRID for _ in range(GRID)]
     else:
         row0 = round((sw_lat + 90.0) / CELL)
         col0 = round((sw_lon + 180.0) / CELL)

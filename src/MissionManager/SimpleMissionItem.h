@@ -1,0 +1,197 @@
+#pragma once
+
+#include "FactSystem/Fact.h"
+#include "FactSystem/FactMetaData.h"
+#include "MissionManager/MissionItem.h"
+#include "MissionManager/VisualMissionItem.h"
+
+#include <QtPositioning/QGeoCoordinate>
+
+#include <array>
+
+class CameraSection;
+class MissionCommandUIInfo;
+class MissionCmdParamInfo;
+class QTextStream;
+class SpeedSection;
+
+Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
+
+// The plan-view item of one editable command. It wraps one raw item and keeps its frame and
+// param7 in step with an altitude in one of four altitude frames (the mission controller's
+// AltitudeFrame values), owns the camera and speed sections that follow a waypoint, resets the
+// parameters to the command's defaults when the command changes, and publishes the parameter
+// facts its editor shows, labelled from the command metadata or raw.
+class SimpleMissionItem : public VisualMissionItem
+{
+    Q_OBJECT
+    Q_PROPERTY(QString category READ category NOTIFY commandChanged)
+    Q_PROPERTY(bool friendlyEditAllowed READ friendlyEditAllowed NOTIFY friendlyEditAllowedChanged)
+    Q_PROPERTY(bool rawEdit READ rawEdit WRITE setRawEdit NOTIFY rawEditChanged)
+    Q_PROPERTY(bool specifiesAltitude READ specifiesAltitude NOTIFY commandChanged)
+    Q_PROPERTY(Fact *altitude READ altitude CONSTANT)
+    Q_PROPERTY(int altitudeFrame READ altitudeFrame WRITE setAltitudeFrame NOTIFY altitudeFrameChanged)
+    Q_PROPERTY(Fact *amslAltAboveTerrain READ amslAltAboveTerrain CONSTANT)
+    Q_PROPERTY(int command READ command WRITE setCommand NOTIFY commandChanged)
+    Q_PROPERTY(bool isLoiterItem READ isLoiterItem NOTIFY isLoiterItemChanged)
+    Q_PROPERTY(bool showLoiterRadius READ showLoiterRadius NOTIFY showLoiterRadiusChanged)
+    Q_PROPERTY(double loiterRadius READ loiterRadius WRITE setLoiterRadius NOTIFY loiterRadiusChanged)
+    Q_PROPERTY(QObject *speedSection READ speedSectionObject NOTIFY speedSectionChanged)
+    Q_PROPERTY(QObject *cameraSection READ cameraSectionObject NOTIFY cameraSectionChanged)
+    Q_PROPERTY(QmlObjectListModel *comboboxFacts READ comboboxFacts CONSTANT)
+    Q_PROPERTY(QmlObjectListModel *comboboxFactsAdvanced READ comboboxFactsAdvanced CONSTANT)
+    Q_PROPERTY(QmlObjectListModel *textFieldFacts READ textFieldFacts CONSTANT)
+    Q_PROPERTY(QmlObjectListModel *textFieldFactsAdvanced READ textFieldFactsAdvanced CONSTANT)
+    Q_PROPERTY(QmlObjectListModel *nanFacts READ nanFacts CONSTANT)
+    Q_PROPERTY(QmlObjectListModel *nanFactsAdvanced READ nanFactsAdvanced CONSTANT)
+
+public:
+    // A new item; with forLoad nothing is connected until one of the loads completes it.
+    SimpleMissionItem(PlanMasterController *masterController, bool flyView, bool forLoad);
+    // An item for a raw item received from a vehicle.
+    SimpleMissionItem(PlanMasterController *masterController, bool flyView, const MissionItem &missionItem);
+    ~SimpleMissionItem() override;
+
+    QString category() const;
+    bool friendlyEditAllowed() const;
+    bool rawEdit() const;
+    void setRawEdit(bool rawEdit);
+    bool specifiesAltitude() const;
+    Fact *altitude() { return &_altitudeFact; }
+    int altitudeFrame() const { return _altitudeFrame; }
+    void setAltitudeFrame(int altitudeFrame);
+    Fact *amslAltAboveTerrain() { return &_amslAltAboveTerrainFact; }
+    int command() const { return _missionItem.command(); }
+    void setCommand(int command);
+    bool isLoiterItem() const;
+    bool showLoiterRadius() const;
+    double loiterRadius() const;
+    void setLoiterRadius(double radius);
+
+    CameraSection *cameraSection() const { return _cameraSection; }
+    SpeedSection *speedSection() const { return _speedSection; }
+    MissionItem &missionItem() { return _missionItem; }
+    const MissionItem &missionItem() const { return _missionItem; }
+
+    QmlObjectListModel *comboboxFacts() const { return _comboboxFacts; }
+    QmlObjectListModel *comboboxFactsAdvanced() const { return _comboboxFactsAdvanced; }
+    QmlObjectListModel *textFieldFacts() const { return _textFieldFacts; }
+    QmlObjectListModel *textFieldFactsAdvanced() const { return _textFieldFactsAdvanced; }
+    QmlObjectListModel *nanFacts() const { return _nanFacts; }
+    QmlObjectListModel *nanFactsAdvanced() const { return _nanFactsAdvanced; }
+
+    // The map centre the editor saw before a command change: where an item that had no
+    // coordinate is placed.
+    Q_INVOKABLE void setMapCenterHintForCommandChange(const QGeoCoordinate &mapCenter);
+
+    // Lets the sections absorb their items behind this one in a freshly loaded list.
+    void scanForSectionItems(QmlObjectListModel *visualItems, int scanIndex);
+
+    bool dirty() const override { return _dirty; }
+    bool isSimpleItem() const override { return true; }
+    bool isLandCommand() const override;
+    bool isStandaloneCoordinate() const override;
+    bool specifiesCoordinate() const override;
+    bool specifiesAltitudeOnly() const override;
+    QString commandDescription() const override;
+    QString commandName() const override;
+    QString abbreviation() const override;
+    QGeoCoordinate coordinate() const override;
+    QGeoCoordinate entryCoordinate() const override { return coordinate(); }
+    QGeoCoordinate exitCoordinate() const override { return coordinate(); }
+    double adjustableAltitude() const override { return _missionItem.param7(); }
+    double amslEntryAlt() const override;
+    double amslExitAlt() const override { return amslEntryAlt(); }
+    int sequenceNumber() const override { return _missionItem.sequenceNumber(); }
+    double specifiedFlightSpeed() const override;
+    double specifiedGimbalYaw() const override;
+    double specifiedGimbalPitch() const override;
+    double specifiedVehicleYaw() const override;
+    void setMissionFlightStatus(const MissionFlightStatusRecord &status) override;
+    bool exitCoordinateSameAsEntry() const override { return true; }
+    void setDirty(bool dirty) override;
+    void setCoordinate(const QGeoCoordinate &coordinate) override;
+    void setSequenceNumber(int sequenceNumber) override;
+    int lastSequenceNumber() const override;
+    ReadyForSaveState readyForSaveState() const override;
+    void save(QJsonArray &missionItems) override;
+    QString mapVisualQML() const override { return QStringLiteral("SimpleItemMapVisual.qml"); }
+    void appendMissionItems(QList<MissionItem *> &items, QObject *missionItemParent) override;
+    void applyNewAltitude(double newAltitude) override;
+    double additionalTimeDelay() const override;
+
+    // Reads a plan file's SimpleItem object into an item built for load.
+    virtual bool load(const QJsonObject &json, int sequenceNumber, QString &errorString);
+    // Reads one tab-separated line of a legacy waypoint file; false, with nothing changed,
+    // unless it has exactly twelve fields.
+    virtual bool load(QTextStream &stream);
+
+signals:
+    void commandChanged(int command);
+    void friendlyEditAllowedChanged(bool friendlyEditAllowed);
+    void rawEditChanged(bool rawEdit);
+    void cameraSectionChanged(QObject *cameraSection);
+    void speedSectionChanged(QObject *speedSection);
+    void altitudeFrameChanged();
+    void isLoiterItemChanged();
+    void showLoiterRadiusChanged();
+    void loiterRadiusChanged(double loiterRadius);
+
+protected:
+    // Sections are rebuilt, not edited: a command change drops their settings.
+    void _rebuildSections();
+
+protected slots:
+    void _setDirty();
+
+private slots:
+    void _sectionDirtyChanged(bool dirty);
+    void _sendCommandChanged();
+    void _sendCoordinateChanged();
+    void _sendFriendlyEditAllowedChanged();
+    void _altitudeChanged();
+    void _altitudeFrameChanged();
+    void _terrainAltChanged();
+    void _updateLastSequenceNumber();
+    void _rebuildFacts();
+    void _rebuildTextFieldFacts();
+    void _possibleAdditionalTimeDelayChanged();
+    void _setDefaultsForCommand();
+    void _possibleVehicleYawChanged();
+    void _signalIfVTOLTransitionCommand();
+    void _possibleRadiusChanged();
+
+private:
+    enum class FactKind { TextField, Combobox, Nan };
+
+    void _initMetaData();
+    void _connectItemSignals();
+    MissionCommandUIInfo *_uiInfo() const;
+    MissionCommandUIInfo *_uiInfo(int command) const;
+    Fact *_paramFact(int param);
+    void _setParam(int param, double value);
+    void _setupParamFact(int param, const MissionCmdParamInfo *info, FactKind kind);
+    QmlObjectListModel *_listFor(FactKind kind, bool advanced) const;
+    void _setAltitudeFromRaw();
+    QObject *speedSectionObject() const;
+    QObject *cameraSectionObject() const;
+
+    MissionItem _missionItem;
+    bool _rawEdit = false;
+    bool _dirty = false;
+    bool _ignoreDirtyChangeSignals = false;
+    bool _signalsConnected = false;
+    QGeoCoordinate _mapCenterHint;
+    SpeedSection *_speedSection = nullptr;
+    CameraSection *_cameraSection = nullptr;
+    int _altitudeFrame;
+    Fact _altitudeFact;
+    Fact _amslAltAboveTerrainFact;
+    QmlObjectListModel *_textFieldFacts = nullptr;
+    QmlObjectListModel *_textFieldFactsAdvanced = nullptr;
+    QmlObjectListModel *_nanFacts = nullptr;
+    QmlObjectListModel *_nanFactsAdvanced = nullptr;
+    QmlObjectListModel *_comboboxFacts = nullptr;
+    QmlObjectListModel *_comboboxFactsAdvanced = nullptr;
+    std::array<FactMetaData, 7> _paramMetaData;
+};
