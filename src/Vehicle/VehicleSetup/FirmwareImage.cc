@@ -236,6 +236,11 @@ bool FirmwareImage::_ihxLoad(const QString &path)
     const QByteArray text = file.readAll();
     file.close();
 
+    const auto failLoad = [this](const QString &text) {
+        _hexBlocks.clear();
+        _imageSize = 0;
+        return _fail(text);
+    };
     qsizetype pos = 0;
     const auto readHex = [&](int digits, uint32_t &value) {
         if (pos + digits > text.size()) {
@@ -255,8 +260,7 @@ bool FirmwareImage::_ihxLoad(const QString &path)
 
     while (true) {
         if (pos >= text.size() || text.at(pos) != ':') {
-            _hexBlocks.clear();
-            return _fail(QStringLiteral("Incorrectly formatted .ihx file, line does not begin with :"));
+            return failLoad(QStringLiteral("Incorrectly formatted .ihx file, line does not begin with :"));
         }
         ++pos;
         uint32_t count = 0, address = 0, type = 0, checksum = 0;
@@ -271,13 +275,11 @@ bool FirmwareImage::_ihxLoad(const QString &path)
         }
         ok = ok && readHex(2, checksum);
         if (!ok) {
-            _hexBlocks.clear();
-            return _fail(tr("Incorrectly formatted line in .ihx file, line too short"));
+            return failLoad(tr("Incorrectly formatted line in .ihx file, line too short"));
         }
         // A record whose bytes do not sum to zero is damaged: flashing it would write garbage.
         if (uint8_t(sum + checksum) != 0) {
-            _hexBlocks.clear();
-            return _fail(tr("Checksum mismatch in .ihx file at address 0x%1").arg(address, 4, 16, QLatin1Char('0')));
+            return failLoad(tr("Checksum mismatch in .ihx file at address 0x%1").arg(address, 4, 16, QLatin1Char('0')));
         }
 
         if (type == 0) {
@@ -288,19 +290,18 @@ bool FirmwareImage::_ihxLoad(const QString &path)
                 qCDebug(FirmwareImageVerboseLog) << QStringLiteral("_ihxLoad - new block - address:%1 size:%2 block:%3")
                                                         .arg(address).arg(count).arg(_hexBlocks.size());
             }
-            // The flash steps count a block in 16 bits: a block filling all 64 KiB cannot be sent.
-            if (_hexBlocks.last().bytes.size() > 0xFFFF) {
-                const uint16_t blockAddress = _hexBlocks.last().address;
-                _hexBlocks.clear();
-                return _fail(tr("Intel hex block at 0x%1 is larger than 65535 bytes").arg(blockAddress, 4, 16, QLatin1Char('0')));
-            }
             _imageSize += count;
         } else if (type == 1) {
             qCDebug(FirmwareImageLog) << "_ihxLoad - EOF";
+            // The flash steps count a block in 16 bits: a block filling all 64 KiB cannot be sent.
+            for (const HexBlock &block : std::as_const(_hexBlocks)) {
+                if (block.bytes.size() > 0xFFFF) {
+                    return failLoad(tr("Intel hex block at 0x%1 is larger than 65535 bytes").arg(block.address, 4, 16, QLatin1Char('0')));
+                }
+            }
             return true;
         } else {
-            _hexBlocks.clear();
-            return _fail(QStringLiteral("Unsupported record type in file: %1").arg(type));
+            return failLoad(QStringLiteral("Unsupported record type in file: %1").arg(type));
         }
         const qsizetype lineEnd = text.indexOf('\n', pos);
         pos = lineEnd < 0 ? text.size() : lineEnd + 1;

@@ -9,6 +9,9 @@
 
 namespace FirmwarePeers {
 
+// The system's interpreter: a version manager's shim on PATH costs seconds per start.
+static const QString kPython = QStringLiteral("/usr/bin/python3");
+
 QString peerScript(const QString &name)
 {
     return QDir(QStringLiteral(OBK_TEST_SOURCE_DIR "/peers")).filePath(name);
@@ -17,7 +20,7 @@ QString peerScript(const QString &name)
 bool makeFirmware(const QStringList &arguments, QString *error)
 {
     QProcess process;
-    process.start(QStringLiteral("python3"), QStringList{peerScript(QStringLiteral("make_firmware.py"))} + arguments);
+    process.start(kPython, QStringList{peerScript(QStringLiteral("make_firmware.py"))} + arguments);
     if (!process.waitForFinished(OBKTest::peerStartMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         if (error) {
             *error = QStringLiteral("make_firmware.py %1 failed: %2").arg(arguments.join(QLatin1Char(' ')),
@@ -36,7 +39,7 @@ QByteArray imageBytes(int size, int seed)
                              .arg(QStringLiteral(OBK_TEST_SOURCE_DIR "/peers"))
                              .arg(size)
                              .arg(seed);
-    process.start(QStringLiteral("python3"), {QStringLiteral("-c"), code});
+    process.start(kPython, {QStringLiteral("-c"), code});
     if (!process.waitForFinished(OBKTest::peerStartMs)) {
         return {};
     }
@@ -67,7 +70,7 @@ bool BootloaderPeer::start(const QStringList &options, QString *error)
         return false;
     }
     _peer.setProcessChannelMode(QProcess::SeparateChannels);
-    _peer.start(QStringLiteral("python3"), QStringList{QStringLiteral("-u"), peerScript(QStringLiteral("bootloader.py")),
+    _peer.start(kPython, QStringList{QStringLiteral("-u"), peerScript(QStringLiteral("bootloader.py")),
                                                        QStringLiteral("--port"), _peerEnd, QStringLiteral("--dump"), dumpPath()} +
                                                options);
     return !OBKTest::waitForPeerLine(_peer, "ready", OBKTest::peerStartMs, error).isEmpty();
@@ -105,7 +108,7 @@ HttpServer::~HttpServer()
 bool HttpServer::start(const QString &folder, QString *error)
 {
     _server.setProcessChannelMode(QProcess::MergedChannels);
-    _server.start(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+    _server.start(kPython, {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
                                               QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
                                               folder, QStringLiteral("0")});
     const QByteArray line = OBKTest::waitForPeerLine(_server, "Serving HTTP", OBKTest::peerStartMs, error);
