@@ -108,9 +108,10 @@ FirmwareUpgradeController::FirmwareUpgradeController(QObject *parent)
     : QObject(parent)
     , _eraseTimer(new QTimer(this))
 {
-    if (SettingsManager *settings = SettingsManager::instance()) {
-        _apmChibiOS = settings->firmwareUpgradeSettings()->apmChibiOS();
-        _apmVehicleType = settings->firmwareUpgradeSettings()->apmVehicleType();
+    SettingsManager *settings = SettingsManager::instance();
+    if (FirmwareUpgradeSettings *upgradeSettings = settings ? settings->firmwareUpgradeSettings() : nullptr) {
+        _apmChibiOS = upgradeSettings->apmChibiOS();
+        _apmVehicleType = upgradeSettings->apmVehicleType();
     }
 
     _buildTypeByManifestName = {{QStringLiteral("OFFICIAL"), StableFirmware}, {QStringLiteral("BETA"), BetaFirmware},
@@ -217,6 +218,7 @@ void FirmwareUpgradeController::startBoardSearch()
     }
     _bootloaderPresent = false;
     _flashWhenBootloaderFound = false;
+    _pendingLocation = false;
     _threadController->startFindBoardLoop();
 }
 
@@ -225,6 +227,7 @@ void FirmwareUpgradeController::flashPort(const QString &systemLocation)
     qCDebug(FirmwareUpgradeControllerLog) << "flashPort" << systemLocation;
     _bootloaderPresent = false;
     _flashWhenBootloaderFound = false;
+    _pendingLocation = false;
     _threadController->setTargetPort(systemLocation);
 }
 
@@ -235,8 +238,12 @@ void FirmwareUpgradeController::_foundBoard(bool firstAttempt, const OBKSerialPo
     _foundBoardType = boardType;
     _foundBoardTypeName = !boardName.isEmpty() ? boardName : !portInfo.description.isEmpty() ? portInfo.description : portInfo.portName;
     qCDebug(FirmwareUpgradeControllerLog) << "_foundBoard" << portInfo.manufacturer << portInfo.description;
+    if (_pendingLocation) {
+        // A location the operator gave before the board showed up is still what to flash.
+        emit boardFound();
+        return;
+    }
     _flashWhenBootloaderFound = false;
-    _pendingLocation = false;
     if (boardType == OBKSerialPortInfo::BoardSiKRadio && !firstAttempt) {
         // A radio has one image: flash it without asking.
         _flashWhenBootloaderFound = true;
