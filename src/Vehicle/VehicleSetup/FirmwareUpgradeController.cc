@@ -152,6 +152,11 @@ FirmwareUpgradeController::~FirmwareUpgradeController()
 
 // ---- Properties ---------------------------------------------------------------------------
 
+QQuickItem *FirmwareUpgradeController::statusLog() const { return _statusLog; }
+void FirmwareUpgradeController::setStatusLog(QQuickItem *item) { _statusLog = item; }
+QQuickItem *FirmwareUpgradeController::progressBar() const { return _progressBar; }
+void FirmwareUpgradeController::setProgressBar(QQuickItem *item) { _progressBar = item; }
+
 void FirmwareUpgradeController::setDownloadingFirmwareList(bool downloading)
 {
     if (downloading != _downloadingFirmwareList) {

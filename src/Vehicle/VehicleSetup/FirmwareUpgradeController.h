@@ -103,10 +103,10 @@ public:
     QString px4BetaVersion() const { return _px4BetaVersion; }
     QVariantList availablePorts() const { return _availablePorts; }
     void setAvailablePorts(const QVariantList &ports);
-    QQuickItem *statusLog() const { return _statusLog; }
-    void setStatusLog(QQuickItem *item) { _statusLog = item; }
-    QQuickItem *progressBar() const { return _progressBar; }
-    void setProgressBar(QQuickItem *item) { _progressBar = item; }
+    QQuickItem *statusLog() const;
+    void setStatusLog(QQuickItem *item);
+    QQuickItem *progressBar() const;
+    void setProgressBar(QQuickItem *item);
 
 signals:
     void boardFound();

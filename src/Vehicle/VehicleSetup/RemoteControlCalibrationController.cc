@@ -153,6 +153,13 @@ QString RemoteControlCalibrationController::stickFunctionToString(int function)
 
 // ---- Properties ---------------------------------------------------------------------------
 
+QQuickItem *RemoteControlCalibrationController::statusText() const { return _statusText; }
+void RemoteControlCalibrationController::setStatusText(QQuickItem *item) { _statusText = item; }
+QQuickItem *RemoteControlCalibrationController::cancelButton() const { return _cancelButton; }
+void RemoteControlCalibrationController::setCancelButton(QQuickItem *item) { _cancelButton = item; }
+QQuickItem *RemoteControlCalibrationController::nextButton() const { return _nextButton; }
+void RemoteControlCalibrationController::setNextButton(QQuickItem *item) { _nextButton = item; }
+
 void RemoteControlCalibrationController::setCenteredThrottle(bool centered)
 {
     if (centered != _centeredThrottle) {

@@ -144,12 +144,12 @@ public:
     Q_INVOKABLE void oneSidedButtonClicked();
     Q_INVOKABLE void copyTrims();
 
-    QQuickItem *statusText() const { return _statusText; }
-    void setStatusText(QQuickItem *item) { _statusText = item; }
-    QQuickItem *cancelButton() const { return _cancelButton; }
-    void setCancelButton(QQuickItem *item) { _cancelButton = item; }
-    QQuickItem *nextButton() const { return _nextButton; }
-    void setNextButton(QQuickItem *item) { _nextButton = item; }
+    QQuickItem *statusText() const;
+    void setStatusText(QQuickItem *item);
+    QQuickItem *cancelButton() const;
+    void setCancelButton(QQuickItem *item);
+    QQuickItem *nextButton() const;
+    void setNextButton(QQuickItem *item);
     int minChannelCount() const { return kMinChannelCount; }
     int channelCount() const { return _channelCount; }
     int channelValueMin() const { return _constants.defaultMinValue; }
