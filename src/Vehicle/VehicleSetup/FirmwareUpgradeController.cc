@@ -18,6 +18,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 
 OBK_LOGGING_CATEGORY(FirmwareUpgradeControllerLog, "Vehicle.VehicleSetup.FirmwareUpgradeController")
@@ -715,3 +716,9 @@ void FirmwareUpgradeController::_buildAPMFirmwareNames()
     _apmFirmwareNamesBestIndex = bestIndex;
     emit apmFirmwareNamesChanged();
 }
+
+static void obkRegisterFirmwareUpgradeQmlTypes()
+{
+    qmlRegisterType<FirmwareUpgradeController>("OBK", 1, 0, "FirmwareUpgradeController");
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterFirmwareUpgradeQmlTypes)

@@ -7,6 +7,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 
 OBK_LOGGING_CATEGORY(RemoteControlCalibrationControllerLog, "RemoteControl.RemoteControlCalibrationController")
@@ -677,3 +678,10 @@ void RemoteControlCalibrationController::_emitDeadbandChanged(int function)
         emit (this->*kDeadbandSignals[function])(_functionDeadband(StickFunction(function)));
     }
 }
+
+static void obkRegisterRemoteControlCalibrationQmlType()
+{
+    qmlRegisterUncreatableType<RemoteControlCalibrationController>("OBK", 1, 0, "RemoteControlCalibrationController",
+                                                                   QStringLiteral("Use a subclass"));
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterRemoteControlCalibrationQmlType)
