@@ -194,6 +194,11 @@ Item {
         modal: true
         anchors.centerIn: parent
         standardButtons: Dialog.Ok | Dialog.Cancel
+        background: Rectangle {
+            color: palette.window
+            border.width: 1
+            border.color: palette.groupBorder
+        }
 
         property bool _px4: root._defaultPX4
 
