@@ -37,7 +37,7 @@ public:
 
 signals:
     void errorMessage(const QString &errorString);
-    void statusMessage(const QString &warningtring);
+    void statusMessage(const QString &text);
 
 private:
     struct HexBlock
