@@ -273,6 +273,10 @@ ApplicationWindow {
         showTool(qsTr("Joystick"), "qrc:/qml/Orbisk/VehicleSetup/JoystickComponent.qml", "/qmlimages/Gears.svg")
     }
 
+    function showFirmwareSetup() {
+        showTool(qsTr("Firmware"), "qrc:/qml/Orbisk/VehicleSetup/FirmwareUpgrade.qml", "/qmlimages/Gears.svg")
+    }
+
     function showVehicleConfig() {
         // Until the setup pages exist, the configuration view is the parameter page.
         showTool(qsTr("Vehicle Configuration"), "qrc:/qml/Orbisk/Controls/ParameterEditor.qml", "/qmlimages/Gears.svg")

@@ -20,6 +20,7 @@ ColumnLayout {
         case "plan": mainWindow.showPlanView(); break
         case "analyze": mainWindow.showAnalyzeTool(); break
         case "vehicleConfig": mainWindow.showVehicleConfig(); break
+        case "firmware": mainWindow.showFirmwareSetup(); break
         case "vehicleFiles": mainWindow.showVehicleFiles(); break
         case "joystick": mainWindow.showJoystickSetup(); break
         case "settings": mainWindow.showSettingsTool(""); break
@@ -32,6 +33,7 @@ ColumnLayout {
             { name: "plan", text: qsTr("Plan View"), icon: "/qmlimages/Plan.svg" },
             { name: "analyze", text: qsTr("Analyze Tools"), icon: "/qmlimages/Analyze.svg" },
             { name: "vehicleConfig", text: qsTr("Vehicle Configuration"), icon: "/qmlimages/Gears.svg" },
+            { name: "firmware", text: qsTr("Firmware"), icon: "/qmlimages/Gears.svg" },
             { name: "vehicleFiles", text: qsTr("Vehicle Files"), icon: "/qmlimages/Files.svg" },
             { name: "joystick", text: qsTr("Joystick"), icon: "/qmlimages/Joystick.svg" },
             { name: "settings", text: qsTr("Application Settings"), icon: "/qmlimages/Settings.svg" },

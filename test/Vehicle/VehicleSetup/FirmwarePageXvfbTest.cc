@@ -1,0 +1,193 @@
+#include "Comms/LinkManager.h"
+#include "FirmwarePeers.h"
+#include "Settings/SettingsManager.h"
+#include "Vehicle/VehicleSetup/Bootloader.h"
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QMutex>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// The firmware page in the program's main window on Xvfb, reached from the view chooser by clicks:
+// the scripted bootloader on a pseudo-terminal is the board in the port list, and the firmware
+// comes from python's http.server.
+class FirmwarePageXvfbTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void flashFromThePage();
+
+private:
+    static constexpr const char *envFlag = "OBK_FIRMWARE_PAGE_ON_DISPLAY";
+    static constexpr int kWaitMs = 60000;
+    bool onDisplay();
+    QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
+    QQuickItem *shown(const QString &name);
+    bool clickShown(const QString &name);
+    void screenshot(const QString &name);
+    QString log() const;
+
+    struct Ports
+    {
+        QMutex mutex;
+        QList<OBKSerialPortInfo::PortData> list;
+    };
+    std::unique_ptr<QTemporaryDir> _root;
+    std::unique_ptr<FirmwarePeers::HttpServer> _server;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    std::unique_ptr<QQuickWindow> _window;
+};
+
+void FirmwarePageXvfbTest::initTestCase()
+{
+    XvfbRun::prepareWindowProcess(envFlag);
+    if (XvfbRun::onDisplay(envFlag)) {
+        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
+    }
+}
+
+void FirmwarePageXvfbTest::init()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        return;
+    }
+    XvfbRun::freshWindowSettings();
+    OBKTest::useLocalMapOrigins();
+    Bootloader::setTimeScale(1.0, 0.0);
+    _root = std::make_unique<QTemporaryDir>();
+    _server = std::make_unique<FirmwarePeers::HttpServer>();
+    QString error;
+    QVERIFY2(_server->start(_root->path(), &error), qPrintable(error));
+    qputenv("OBK_PX4_FIRMWARE_SERVER", _server->origin().toUtf8());
+    qputenv("OBK_ARDUPILOT_FIRMWARE_SERVER", _server->origin().toUtf8());
+    qputenv("OBK_PX4_RELEASES_URL", (_server->origin() + QStringLiteral("/releases.json")).toUtf8());
+}
+
+void FirmwarePageXvfbTest::cleanup()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        return;
+    }
+    _window.reset();
+    _engine.reset();
+    OBKSerialPortInfo::setPortDataSource({});
+    Bootloader::setTimeScale(1.0, 1.0);
+    _server.reset();
+    _root.reset();
+}
+
+bool FirmwarePageXvfbTest::onDisplay()
+{
+    if (XvfbRun::onDisplay(envFlag)) {
+        return true;
+    }
+    XvfbRun::runCurrentCaseOnDisplay(envFlag, "FirmwarePageXvfbTest");
+    return false;
+}
+
+QQuickItem *FirmwarePageXvfbTest::shown(const QString &name)
+{
+    QQuickItem *item = nullptr;
+    if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, kWaitMs)) {
+        qWarning() << "not shown:" << name;
+        return nullptr;
+    }
+    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
+}
+
+bool FirmwarePageXvfbTest::clickShown(const QString &name)
+{
+    QQuickItem *item = shown(name);
+    if (!item) {
+        return false;
+    }
+    XvfbRun::click(item);
+    return true;
+}
+
+void FirmwarePageXvfbTest::screenshot(const QString &name)
+{
+    (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
+    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/firmware-page-%1.png").arg(name));
+}
+
+QString FirmwarePageXvfbTest::log() const
+{
+    QQuickItem *area = find(QStringLiteral("firmwareStatusLog"));
+    return area ? area->property("text").toString() : QString();
+}
+
+void FirmwarePageXvfbTest::flashFromThePage()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    const int size = 5000;
+    QString error;
+    QVERIFY(QDir().mkpath(_root->filePath(QStringLiteral("Firmware/stable"))));
+    QVERIFY2(FirmwarePeers::makeFirmware({"px4", _root->filePath("Firmware/stable/px4_fmu-v5_default.px4"), "--board", "50", "--size",
+                                          QString::number(size)},
+                                         &error),
+             qPrintable(error));
+    FirmwarePeers::BootloaderPeer peer;
+    QVERIFY2(peer.start({"--rev", "5", "--board", "50", "--flash", "0x10000"}, &error), qPrintable(error));
+    auto ports = std::make_shared<Ports>();
+    OBKSerialPortInfo::PortData port;
+    port.systemLocation = peer.programEnd();
+    port.portName = QFileInfo(peer.programEnd()).fileName();
+    port.description = QStringLiteral("PX4 BL FMU v5.x");
+    ports->list = {port};
+    OBKSerialPortInfo::setPortDataSource([ports] {
+        QMutexLocker locker(&ports->mutex);
+        return ports->list;
+    });
+
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    QVERIFY(_window);
+    _window->resize(1280, 800);
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs));
+
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_firmware")));
+    QQuickItem *combo = shown(QStringLiteral("firmwarePortCombo"));
+    QVERIFY(combo);
+    QTRY_VERIFY_WITH_TIMEOUT(combo->property("currentIndex").toInt() == 0, kWaitMs);
+    QVERIFY(LinkManager::instance()->connectionsSuspended());
+    QVERIFY(log().contains(QLatin1String("can upgrade the firmware on Pixhawk devices and SiK Radios.")));
+    screenshot(QStringLiteral("port-chosen"));
+
+    QVERIFY(clickShown(QStringLiteral("firmwareFlashButton")));
+    QQuickItem *flashing = shown(QStringLiteral("flashingLabel"));
+    QVERIFY(flashing);
+    QVERIFY(flashing->property("text").toString().startsWith(QStringLiteral("Flashing - ")));
+    QObject *dialog = _window->findChild<QObject *>(QStringLiteral("firmwareSetupDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), kWaitMs);
+    QVERIFY2(log().contains(QLatin1String("Board ID: 50")), qPrintable(log()));
+    screenshot(QStringLiteral("firmware-setup"));
+    QVERIFY(clickShown(QStringLiteral("px4StackRadio")));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+
+    QTRY_VERIFY2_WITH_TIMEOUT(log().contains(QLatin1String("Upgrade complete")), qPrintable(log()), kWaitMs);
+    QVERIFY(log().contains(QStringLiteral("Downloading firmware from %1/Firmware/stable/px4_fmu-v5_default.px4").arg(_server->origin())));
+    QVERIFY(!LinkManager::instance()->connectionsSuspended());
+    QQuickItem *bar = find(QStringLiteral("firmwareProgressBar"));
+    QVERIFY(bar);
+    QCOMPARE(bar->property("value").toDouble(), 1.0);
+    screenshot(QStringLiteral("complete"));
+    QVERIFY(peer.waitForReboot());
+}
+
+OBK_REGISTER_TEST(FirmwarePageXvfbTest);
+#include "FirmwarePageXvfbTest.moc"
