@@ -14,9 +14,16 @@
 // bring the vehicle's gimbal controller to a published gimbal as a connected vehicle would.
 namespace GimbalPeer {
 
+// Status and attitude stream unasked unless `gimbal` says otherwise: the controller spaces its
+// stream requests by a process-wide second, which the manual clocks of consecutive cases (all
+// starting at the same time) would otherwise hold up.
 inline QJsonObject config(const QJsonObject &gimbal = {})
 {
-    return QJsonObject{{"gimbal", gimbal}};
+    QJsonObject manager{{"stream", true}};
+    for (auto it = gimbal.begin(); it != gimbal.end(); ++it) {
+        manager.insert(it.key(), it.value());
+    }
+    return QJsonObject{{"gimbal", manager}};
 }
 
 inline void sendHeartbeat(PeerVehicleFixture &fixture, int compid = 1)

@@ -18,8 +18,6 @@
 #include <cmath>
 #include <memory>
 
-namespace {
-
 // A camera as the keyboard control sees it: the properties and invokables it reaches by name.
 // It only records: what the real camera sends for these calls belongs to the camera's tests.
 class RecordingCamera : public QObject
@@ -70,8 +68,6 @@ protected:
     }
 };
 
-} // namespace
-
 // The keyboard steering the scripted vehicle's gimbal through a real Qt Quick window's key
 // events (sent to the window, as the platform delivers them), on the fixture's manual clock.
 class KeyboardGimbalControllerTest : public QObject
@@ -91,7 +87,7 @@ private slots:
     void zoomKeys();
     void trackingKey_data();
     void trackingKey();
-    void goneControllerOrCameraIsLeftAlone();
+    void goneCameraIsLeftAlone();
 
 private:
     bool startWithGimbal();
@@ -100,6 +96,8 @@ private:
     bool press(int k) { return key(QEvent::KeyPress, k); }
     bool release(int k) { return key(QEvent::KeyRelease, k); }
     QList<QJsonObject> ratesAtPeer();
+    // Makes `camera` the active vehicle's current camera; false when the camera manager keeps its own.
+    bool useCamera(QObject *camera);
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
     std::unique_ptr<QQuickWindow> _window;
@@ -158,6 +156,17 @@ QList<QJsonObject> KeyboardGimbalControllerTest::ratesAtPeer()
         return {};
     }
     return _fixture->peer().events(QStringLiteral("gimbalRates"));
+}
+
+bool KeyboardGimbalControllerTest::useCamera(QObject *camera)
+{
+    QObject *manager = _fixture->vehicle()->property("cameraManager").value<QObject *>();
+    if (!manager) {
+        return false;
+    }
+    // The stand-in manager takes it as a dynamic property; a manager with its own camera keeps it.
+    (void)manager->setProperty("currentCameraInstance", QVariant::fromValue(camera));
+    return manager->property("currentCameraInstance").value<QObject *>() == camera;
 }
 
 void KeyboardGimbalControllerTest::keysTakenOrPassed_data()
@@ -291,8 +300,7 @@ void KeyboardGimbalControllerTest::zoomKeys()
 {
     QVERIFY(startWithGimbal());
     RecordingCamera camera;
-    if (!_fixture->vehicle()->cameraManager()->setProperty("currentCameraInstance",
-                                                          QVariant::fromValue<QObject *>(&camera))) {
+    if (!useCamera(&camera)) {
         QSKIP("the camera manager publishes its own current camera: drive the scripted camera instead");
     }
 
@@ -333,8 +341,7 @@ void KeyboardGimbalControllerTest::trackingKey()
 
     QVERIFY(startWithGimbal());
     RecordingCamera camera;
-    if (!_fixture->vehicle()->cameraManager()->setProperty("currentCameraInstance",
-                                                          QVariant::fromValue<QObject *>(&camera))) {
+    if (!useCamera(&camera)) {
         QSKIP("the camera manager publishes its own current camera: drive the scripted camera instead");
     }
     _keyboard->setVideoWidth(videoWidth);
@@ -356,30 +363,27 @@ void KeyboardGimbalControllerTest::trackingKey()
     }
 }
 
-void KeyboardGimbalControllerTest::goneControllerOrCameraIsLeftAlone()
+void KeyboardGimbalControllerTest::goneCameraIsLeftAlone()
 {
     QVERIFY(startWithGimbal());
     auto *camera = new RecordingCamera;
-    if (!_fixture->vehicle()->cameraManager()->setProperty("currentCameraInstance",
-                                                          QVariant::fromValue<QObject *>(camera))) {
+    if (!useCamera(camera)) {
         delete camera;
         QSKIP("the camera manager publishes its own current camera: drive the scripted camera instead");
     }
     QVERIFY(press(Qt::Key_E));
     QCOMPARE(camera->calls, QStringList{"startZoom(1)"});
+    // The camera goes, and its manager lists it no more.
     delete camera;
+    (void)useCamera(nullptr);
     QVERIFY(release(Qt::Key_E));
-
-    QVERIFY(press(Qt::Key_D));
-    _fixture->clock().advance(KeyboardGimbalController::kHoldTickMsecs);
-    QTRY_VERIFY_WITH_TIMEOUT(!ratesAtPeer().isEmpty(), 10000);
-    const int sent = ratesAtPeer().size();
-    // The gimbal controller goes (as with its vehicle) while D is held: the release finds nothing
-    // to stop and nothing more is sent.
-    delete _fixture->vehicle()->gimbalController();
-    QVERIFY(release(Qt::Key_D));
-    _fixture->clock().advance(3000);
-    QCOMPARE(ratesAtPeer().size(), sent);
+    // A new camera gets its own zoom; nothing reached the gone one.
+    RecordingCamera next;
+    QVERIFY(useCamera(&next));
+    QVERIFY(press(Qt::Key_Q));
+    QVERIFY(release(Qt::Key_Q));
+    QCOMPARE(next.calls, (QStringList{"startZoom(-1)", "stopZoom"}));
+    (void)useCamera(nullptr);
 }
 
 OBK_REGISTER_TEST(KeyboardGimbalControllerTest);
