@@ -9,17 +9,21 @@
 #include "Gimbal/GimbalController.h"
 #include "Settings/GimbalControllerSettings.h"
 #include "Settings/SettingsManager.h"
+#include "Settings/VideoSettings.h"
+#include "VideoManager/VideoManager.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtNetwork/QUdpSocket>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -39,10 +43,14 @@ private slots:
     void init();
     void cleanup();
     void indicatorCentersAndAsksForControl();
+    void clicksAndDragsOnTheVideo();
 
 private:
     static constexpr const char *envFlag = "OBK_GIMBAL_CONTROL_ON_DISPLAY";
     bool onDisplay();
+    bool openWindow();
+    // The scripted vehicle with its gimbal manager, connected until its gimbal is published.
+    Gimbal *connectGimbal();
     bool advanceUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs);
     QQuickItem *shown(const QString &name);
     bool clickShown(const QString &name);
@@ -130,34 +138,52 @@ void GimbalControlXvfbTest::screenshot(const QString &name)
     _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/gimbal-control-%1.png").arg(name));
 }
 
-void GimbalControlXvfbTest::indicatorCentersAndAsksForControl()
+bool GimbalControlXvfbTest::openWindow()
 {
-    if (!onDisplay()) {
-        return;
-    }
     _window.reset(XvfbRun::createMainWindow(_engine));
-    QVERIFY(_window);
+    if (!_window) {
+        return false;
+    }
     _window->resize(1280, 800);
-    QVERIFY(QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs));
+    return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs);
+}
 
+Gimbal *GimbalControlXvfbTest::connectGimbal()
+{
     quint16 port = 0;
-    QVERIFY(_fixture->udpLink(QStringLiteral("Scripted vehicle"), false, &port));
+    if (!_fixture->udpLink(QStringLiteral("Scripted vehicle"), false, &port)) {
+        return nullptr;
+    }
     _peer = std::make_unique<ScriptedVehicle>();
     QString error;
     const QJsonObject config{{"autopilot", 12},
                              {"type", 2},
                              {"heartbeatMs", 250},
                              {"target", QJsonObject{{"port", port}}},
-                             {"gimbal", QJsonObject{{"capFlags", 1025}}}};
-    QVERIFY2(_peer->start(config, &error), qPrintable(error));
+                             {"gimbal", QJsonObject{{"capFlags", 1025}, {"stream", true}}}};
+    if (!_peer->start(config, &error)) {
+        qWarning() << error;
+        return nullptr;
+    }
     Vehicle *vehicle = _fixture->waitForVehicle(1);
-    QVERIFY(vehicle);
     // The connect sequence runs on the fixture's clock; the gimbal follows the next heartbeat.
-    QVERIFY(advanceUntil([vehicle] {
-        return MultiVehicleManager::instance()->activeVehicle() == vehicle && vehicle->initialConnectComplete() &&
-               vehicle->gimbalController()->activeGimbal();
-    }, 120000));
-    Gimbal *gimbal = vehicle->gimbalController()->activeGimbal();
+    if (!vehicle || !advanceUntil([vehicle] {
+            return MultiVehicleManager::instance()->activeVehicle() == vehicle && vehicle->initialConnectComplete() &&
+                   vehicle->gimbalController()->activeGimbal();
+        }, 120000)) {
+        return nullptr;
+    }
+    return vehicle->gimbalController()->activeGimbal();
+}
+
+void GimbalControlXvfbTest::indicatorCentersAndAsksForControl()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    Gimbal *gimbal = connectGimbal();
+    QVERIFY(gimbal);
 
     QVERIFY(clickShown(QStringLiteral("gimbalIndicator")));
     QVERIFY(shown(QStringLiteral("gimbalPage")));
@@ -187,6 +213,75 @@ void GimbalControlXvfbTest::indicatorCentersAndAsksForControl()
     QVERIFY(!_peer->waitForEvent(QStringLiteral("gimbalCommand"), {{"command", 1001}}, kWaitMs).isEmpty());
     QVERIFY(advanceUntil([gimbal] { return gimbal->gimbalHaveControl(); }));
     settings->enableOnScreenControl()->setRawValue(false);
+}
+
+void GimbalControlXvfbTest::clicksAndDragsOnTheVideo()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // A configured stream makes the Fly view show its video; no picture needs to arrive.
+    VideoSettings *video = SettingsManager::instance()->videoSettings();
+    video->videoSource()->setRawValue(QStringLiteral("UDP h.264 Video Stream"));
+    quint16 videoPort = 0;
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        videoPort = probe.localPort();
+    }
+    video->udpUrl()->setRawValue(QStringLiteral("0.0.0.0:%1").arg(videoPort));
+    video->streamEnabled()->setRawValue(true);
+    GimbalControllerSettings *settings = SettingsManager::instance()->gimbalControllerSettings();
+    settings->enableOnScreenControl()->setRawValue(true);
+    settings->clickAndDrag()->setRawValue(false);
+    QVERIFY(openWindow());
+    VideoManager::instance()->init(_window.get());
+    QVERIFY(connectGimbal());
+    _peer->command({{"do", "gimbal"}, {"control", QJsonObject{{"sysid", MAVLinkProtocol::getSystemId()}, {"compid", 190}}}});
+
+    // The video is brought to the full view by a click on the small frame.
+    QQuickItem *view = XvfbRun::find(_window->contentItem(), QStringLiteral("mainView_fly"));
+    QQuickItem *videoHolder = shown(QStringLiteral("flyViewVideoHolder"));
+    QVERIFY(view && videoHolder);
+    QVERIFY(clickShown(QStringLiteral("pipSwapArea")));
+    QTRY_COMPARE_WITH_TIMEOUT(videoHolder->width(), view->width(), kWaitMs);
+    QQuickItem *area = shown(QStringLiteral("onScreenGimbalControl"));
+    QVERIFY(area);
+    QVERIFY(area->isEnabled());
+    screenshot(QStringLiteral("video"));
+
+    // A click half way to the right edge: a quarter of the field of view (80 degrees) to the right.
+    const auto at = [area](double x, double y) {
+        return area->mapToScene(QPointF(area->width() * x, area->height() * y)).toPoint();
+    };
+    QTest::mouseClick(_window.get(), Qt::LeftButton, {}, at(0.75, 0.5));
+    const QJsonObject pointed = _peer->waitForEvent(QStringLiteral("gimbalCommand"), {{"command", 1000}}, kWaitMs);
+    const QJsonArray params = pointed.value("params").toArray();
+    QVERIFY2(std::abs(params.at(1).toDouble() - 20.0) < 0.5, qPrintable(QString::number(params.at(1).toDouble())));
+    QVERIFY2(std::abs(params.at(0).toDouble()) < 0.5, qPrintable(QString::number(params.at(0).toDouble())));
+    QCOMPARE(params.at(4).toInt(), 44);
+
+    // Dragged to the right and held: the yaw rate keeps coming; let go, the gimbal stops.
+    settings->clickAndDrag()->setRawValue(true);
+    QTest::mousePress(_window.get(), Qt::LeftButton, {}, at(0.5, 0.5));
+    for (double x = 0.52; x <= 0.9; x += 0.02) {
+        QTest::mouseMove(_window.get(), at(x, 0.5));
+    }
+    QVERIFY(QTest::qWaitFor([this] {
+        for (const QJsonObject &rate : _peer->events(QStringLiteral("gimbalRates"))) {
+            if (rate.value("z").toDouble() > 0.1) {
+                return true;
+            }
+        }
+        return false;
+    }, kWaitMs));
+    QTest::mouseRelease(_window.get(), Qt::LeftButton, {}, at(0.9, 0.5));
+    QVERIFY(QTest::qWaitFor([this] {
+        const QList<QJsonObject> rates = _peer->events(QStringLiteral("gimbalRates"));
+        return !rates.isEmpty() && rates.last().value("z").toDouble() == 0.0 && rates.last().value("y").toDouble() == 0.0;
+    }, kWaitMs));
+    settings->enableOnScreenControl()->setRawValue(false);
+    settings->clickAndDrag()->setRawValue(false);
 }
 
 OBK_REGISTER_TEST(GimbalControlXvfbTest);
