@@ -1,7 +1,7 @@
 // Cost of the gimbal controller's intake for messages that are not its own (the bulk of a
-// vehicle's traffic): every message reaches it through the vehicle's signal. Timed against the
-// same signal delivered to an empty receiver, measured in the same run; the difference is what the
-// controller adds per message. Run pinned (taskset -c N).
+// vehicle's traffic): every message reaches it through the vehicle's signal. Timed with the signal
+// delivery included, beside the same signal delivered to an empty receiver in the same run.
+// Run pinned (taskset -c N).
 //
 //   bench_GimbalIntake [messages]
 
@@ -92,7 +92,9 @@ int main(int argc, char *argv[])
     std::printf("%d unrelated messages\n", count);
     std::printf("empty receiver:    %8.1f ns per message\n", baseline);
     std::printf("gimbal controller: %8.1f ns per message (%.2fx the empty receiver)\n", gimbal, gimbal / baseline);
-    std::printf("intake added:      %8.1f ns per message (goal: under 1000)\n", gimbal - baseline);
+    // On a busy machine the two can come out in either order; the goal is on the controller's whole
+    // cost, signal delivery included.
+    std::printf("goal: the gimbal controller under 1000 ns per message\n");
 
     LinkManager::instance()->disconnectAll();
     return 0;
