@@ -81,4 +81,11 @@ Item {
             }
         }
     }
+
+    // Above every output, so that clicks and drags on the picture reach it.
+    OnScreenGimbalControl {
+        objectName: "onScreenGimbalControlLayer"
+        anchors.fill: parent
+        videoWidth: videoContent.width
+    }
 }

@@ -28,7 +28,7 @@
 #include "Vehicle/FactGroups/EscStatusFactGroupListModel.h"
 #include "Vehicle/FTP/FTPManager.h"
 #include "MissionManager/GeoFenceManager.h"
-#include "Vehicle/StandIns/GimbalController.h"
+#include "Gimbal/GimbalController.h"
 #include "Vehicle/Events/HealthAndArmingCheckReport.h"
 #include "Vehicle/Events/MAVLinkEventManager.h"
 #include "Vehicle/MAVLinkLogManager.h"
@@ -369,7 +369,7 @@ void Vehicle::_commonInit(LinkInterface *link)
 
     _applySubVideoDefault();
 
-    _gimbalController = new GimbalController(this, this);
+    _gimbalController = new GimbalController(this);
 
     if (!_cameraManager && _firmwarePlugin) {
         _cameraManager = _firmwarePlugin->createCameraManager(this);

@@ -74,7 +74,7 @@ Q_MOC_INCLUDE("Vehicle/ParameterManager.h")
 Q_MOC_INCLUDE("Vehicle/Autotune.h")
 Q_MOC_INCLUDE("MAVLink/SysStatusSensorInfo.h")
 Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
-Q_MOC_INCLUDE("Vehicle/StandIns/GimbalController.h")
+Q_MOC_INCLUDE("Gimbal/GimbalController.h")
 Q_MOC_INCLUDE("Vehicle/Events/HealthAndArmingCheckReport.h")
 Q_MOC_INCLUDE("Vehicle/MAVLinkLogManager.h")
 Q_MOC_INCLUDE("Vehicle/FactGroups/TrajectoryPoints.h")
@@ -349,6 +349,8 @@ public:
     Autotune *autotune() const { return _autotune; }
     RemoteIDManager *remoteIDManager() const { return _remoteIDManager; }
     GimbalController *gimbalController() const { return _gimbalController; }
+    // A fact group of a vehicle service (a gimbal), published under `name` beside the vehicle's own.
+    void addFactGroup(FactGroup *group, const QString &name) { _addFactGroup(group, name); }
     VehicleSigningController *signingController() const { return _signingController; }
     MAVLinkLogManager *mavlinkLogManager() const { return _mavlinkLogManager; }
     OBKCameraManager *cameraManager() const { return _cameraManager; }

@@ -69,6 +69,7 @@
 // TERRAIN_REQUEST on a script and stamped TERRAIN_DATA: lib/terrain.js (key "terrain").
 // Missions, fences and rally points (list, item, count, clear-all, uploads, guided-mode items):
 // lib/mission-server.js (key "missions", commands {"do":"missions", ...}, {"do":"missionHome", ...}).
+// A gimbal manager with one gimbal device: lib/gimbal-manager.js (key "gimbal", command {"do":"gimbal", ...}).
 
 'use strict';
 
@@ -90,6 +91,7 @@ const { makeSigning } = require('./lib/signing');
 const { makeLogStreaming } = require('./lib/log-streaming');
 const { makeTerrain } = require('./lib/terrain');
 const { makeMissionServer } = require('./lib/mission-server');
+const { makeGimbalManager } = require('./lib/gimbal-manager');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -239,6 +241,7 @@ function makeReader(link) {
     on((packet) => logStreaming.onFrame(describePacket(packet), state.sysid));
     on((packet) => terrain.onFrame(describePacket(packet)));
     on((packet) => missionServer.onFrame(describePacket(packet)));
+    on((packet) => gimbalManager.onFrame(describePacket(packet)));
     return splitter;
 }
 
@@ -350,7 +353,7 @@ function run(command) {
     if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) ||
         availableModes.run(command) || flightModes.run(command) || px4Modes.run(command) ||
         componentMetadata.run(command) || commandProgress.run(command) || logStreaming.run(command) ||
-        terrain.run(command) || missionServer.run(command)) {
+        terrain.run(command) || missionServer.run(command) || gimbalManager.run(command)) {
         return;
     }
     switch (command.do) {
@@ -419,6 +422,7 @@ let start = function () {
         sendHeartbeat();
     }
     terrain.start();
+    gimbalManager.start();
     for (const action of config.actions ?? []) {
         setTimeout(() => run(action), action.at ?? 0);
     }
@@ -591,6 +595,9 @@ const flightModes = makeFlightModes({
     state, sendHeartbeat, sendCommandAck, hasAckScript: (command) => ackScripts.has(command), report, config,
 });
 const terrain = makeTerrain({ sendMessage, report, config: config.terrain });
+const gimbalManager = makeGimbalManager({
+    sendMessage, report, config: config.gimbal, state, hasAckScript: (command) => ackScripts.has(command),
+});
 const logStreaming = makeLogStreaming({
     sendMessage, sendCommandAck, hasAckScript: (command) => ackScripts.has(command), report, config: config.logStreaming,
 });

@@ -1,7 +1,0 @@
-#include "GimbalController.h"
-
-GimbalController::GimbalController(Vehicle *vehicle, QObject *parent)
-    : QObject(parent)
-    , _vehicle(vehicle)
-{
-}
