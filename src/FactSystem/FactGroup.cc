@@ -29,10 +29,10 @@ void FactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message
     Q_UNUSED(message)
 }
 
-QString FactGroup::_foldName(const QString &name)
+QString FactGroup::_foldName(const QString &name) const
 {
     // Lookups accept "Lat" for the fact registered as "lat".
-    if (name.isEmpty()) {
+    if (name.isEmpty() || _exactNames) {
         return name;
     }
     QString folded = name;
