@@ -18,7 +18,9 @@ FactGroup::FactGroup(int updateRateMsecs, const QString &metaDataFile, QObject *
         _updateTimer.setInterval(_updateRateMSecs);
         _updateTimer.start();
     }
-    _nameToFactMetaDataMap = FactMetaData::createMapFromJsonFile(metaDataFile, this);
+    if (!metaDataFile.isEmpty()) {
+        _nameToFactMetaDataMap = FactMetaData::createMapFromJsonFile(metaDataFile, this);
+    }
 }
 
 FactGroup::~FactGroup() = default;

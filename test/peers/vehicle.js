@@ -69,6 +69,7 @@
 // TERRAIN_REQUEST on a script and stamped TERRAIN_DATA: lib/terrain.js (key "terrain").
 // Missions, fences and rally points (list, item, count, clear-all, uploads, guided-mode items):
 // lib/mission-server.js (key "missions", commands {"do":"missions", ...}, {"do":"missionHome", ...}).
+// A MAVLink camera component: lib/camera-server.js (key "camera", command {"do":"camera", ...}).
 
 'use strict';
 
@@ -90,6 +91,7 @@ const { makeSigning } = require('./lib/signing');
 const { makeLogStreaming } = require('./lib/log-streaming');
 const { makeTerrain } = require('./lib/terrain');
 const { makeMissionServer } = require('./lib/mission-server');
+const { makeCameraServer } = require('./lib/camera-server');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -239,6 +241,7 @@ function makeReader(link) {
     on((packet) => logStreaming.onFrame(describePacket(packet), state.sysid));
     on((packet) => terrain.onFrame(describePacket(packet)));
     on((packet) => missionServer.onFrame(describePacket(packet)));
+    on((packet) => cameraServer.onPacket(packet, describePacket(packet)));
     return splitter;
 }
 
@@ -290,6 +293,7 @@ const availableModes = makeAvailableModes({
 });
 const px4Modes = makePx4Modes({ state, sendHeartbeat: () => sendHeartbeat(), report, config: config.px4 });
 const missionServer = makeMissionServer({ sendMessage, report, config: config.missions, state });
+const cameraServer = makeCameraServer({ sendMessage, report, config: config.camera, sysid: () => state.sysid });
 const signing = makeSigning({ config, report, sysid: () => state.sysid });
 const componentMetadata = makeComponentMetadata({
     sendMessage, sendCommandAck, report, config: config.componentMetadata, sysid: () => state.sysid,
@@ -350,7 +354,7 @@ function run(command) {
     if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) ||
         availableModes.run(command) || flightModes.run(command) || px4Modes.run(command) ||
         componentMetadata.run(command) || commandProgress.run(command) || logStreaming.run(command) ||
-        terrain.run(command) || missionServer.run(command)) {
+        terrain.run(command) || missionServer.run(command) || cameraServer.run(command)) {
         return;
     }
     switch (command.do) {
