@@ -8,6 +8,7 @@
 bool CameraPeer::start(const QJsonObject &camera, QString *error)
 {
     QJsonObject config = camera;
+    _compid = camera.value(QStringLiteral("compid")).toInt(100);
     if (!config.contains(QStringLiteral("heartbeatMs"))) {
         config.insert(QStringLiteral("heartbeatMs"), 0);
     }
@@ -57,6 +58,13 @@ bool CameraPeer::step(qint64 msecs, qint64 stepMsecs)
         const qint64 now = qMin(msecs, stepMsecs);
         _fixture->clock().advance(now);
         msecs -= now;
+        _sinceHeartbeat += now;
+        if (!_silent && _sinceHeartbeat >= 1000) {
+            _sinceHeartbeat = 0;
+            if (!heartbeat(_compid)) {
+                return false;
+            }
+        }
         if (!settle()) {
             return false;
         }

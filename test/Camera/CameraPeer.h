@@ -28,8 +28,10 @@ public:
     bool heartbeat(int compid = 100);
     // Heartbeat and answer: true once the camera of `compid` is listed.
     bool discover(int compid = 100);
-    // Runs the clock on by `msecs` in steps of `stepMsecs`, letting the peer's answers in after each.
+    // Runs the clock on by `msecs` in steps of `stepMsecs`, letting the peer's answers in after each;
+    // the camera sends a heartbeat every second of it unless told to keep silent.
     bool step(qint64 msecs, qint64 stepMsecs = 100);
+    void setSilent(bool silent) { _silent = silent; }
     // Everything sent so far has reached the peer, and everything it answered was dispatched.
     bool settle();
     // The fields of the COMMAND_LONGs the peer received for `compid`, in order.
@@ -38,4 +40,7 @@ public:
 
 private:
     std::unique_ptr<PeerVehicleFixture> _fixture;
+    bool _silent = false;
+    qint64 _sinceHeartbeat = 0;
+    int _compid = 100;
 };

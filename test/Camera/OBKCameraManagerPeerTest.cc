@@ -76,6 +76,7 @@ void OBKCameraManagerPeerTest::answeringCameraReplacesSimulated()
 
     // Silence: within 5.5 s the simulated camera is back, and the video side is told.
     QSignalSpy streamChanged(manager, &OBKCameraManager::streamChanged);
+    peer.setSilent(true);
     QVERIFY(peer.step(5500, 500));
     QCOMPARE(manager->cameraLabels(), QStringList{QStringLiteral("Simulated Camera")});
     QCOMPARE(manager->currentCamera(), 0);
@@ -109,6 +110,7 @@ void OBKCameraManagerPeerTest::refusingCameraBacksOff()
         return kinds;
     };
 
+    peer.setSilent(true);
     QVERIFY(peer.heartbeat(compid));
     QVERIFY(peer.settle());
     // The message request and the dedicated command alternate; the waits before the message
