@@ -1453,7 +1453,7 @@ bool VehicleCameraControl::loadCameraDefinition(const QByteArray &bytes)
         qCDebug(VehicleCameraControlLog) << "No parameters to load from camera";
         return false;
     }
-    const QHash<QString, QString> translations = localeStrings(document, QLocale::system().name());
+    const QHash<QString, QString> translations = localeStrings(document, QLocale().name());
     if (!_loadSettings(parameters, translations)) {
         qCWarning(VehicleCameraControlLog) << "Unable to load camera parameters from camera definition";
         return false;
