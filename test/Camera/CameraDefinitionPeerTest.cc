@@ -29,7 +29,8 @@ private slots:
     void cleanup();
     void httpDefinitionIsCachedAndReused();
     void silentCameraSettingsAreAskedOneByOne();
-    void compressedDefinitionOverFtp();
+    void definitionOverFtp_data();
+    void definitionOverFtp();
     void unsafeVendorWritesNothing();
     void untrustedCertificateLoadsNothing();
     void valuesOnTheWire();
@@ -219,19 +220,35 @@ void CameraDefinitionPeerTest::silentCameraSettingsAreAskedOneByOne()
     }
 }
 
-void CameraDefinitionPeerTest::compressedDefinitionOverFtp()
+void CameraDefinitionPeerTest::definitionOverFtp_data()
 {
+    QTest::addColumn<QString>("served");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("compressed") << "acme.xml.XZ" << true;
+    // A refused download ends as an HTTP failure does: a basic camera, started.
+    QTest::newRow("not on the vehicle") << "other.xml.XZ" << false;
+}
+
+void CameraDefinitionPeerTest::definitionOverFtp()
+{
+    QFETCH(QString, served);
+    QFETCH(bool, loads);
     QTemporaryDir root;
     QVERIFY(QFile::copy(_web->filePath(QStringLiteral("acme.xml")), root.filePath(QStringLiteral("acme.xml"))));
     QCOMPARE(QProcess::execute(QStringLiteral("xz"), {root.filePath(QStringLiteral("acme.xml"))}), 0);
+    QVERIFY(QFile::rename(root.filePath(QStringLiteral("acme.xml.xz")), root.filePath(served)));
     VehicleCameraControl *camera = startCamera(QStringLiteral("mftp://acme.xml.XZ"), {{"ftpRoot", root.path()}});
     QVERIFY(camera);
-    QVERIFY(!camera->isBasic());
-    QCOMPARE(camera->version(), 2);
-    QFile cache(cachePath());
-    QVERIFY(cache.open(QIODevice::ReadOnly));
-    QCOMPARE(cache.readAll(), fixture());
+    QVERIFY(_peer->step(200));
+    QCOMPARE(camera->isBasic(), !loads);
+    QVERIFY(camera->paramComplete());
+    QCOMPARE(QFile::exists(cachePath()), loads);
     QVERIFY(!QFile::exists(cachePath() + QStringLiteral(".xz")));
+    if (loads) {
+        QFile cache(cachePath());
+        QVERIFY(cache.open(QIODevice::ReadOnly));
+        QCOMPARE(cache.readAll(), fixture());
+    }
 }
 
 void CameraDefinitionPeerTest::unsafeVendorWritesNothing()
