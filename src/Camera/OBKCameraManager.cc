@@ -2,6 +2,7 @@
 
 #include "Camera/CameraMetaData.h"
 #include "Camera/MavlinkCameraControlInterface.h"
+#include "Camera/OBKVideoStreamInfo.h"
 #include "Camera/SimulatedCameraControl.h"
 #include "FactSystem/Fact.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
@@ -16,7 +17,9 @@
 #include "Vehicle/RequestMessageCoordinator.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
+#include <QtQml/QQmlEngine>
 
 #include <cmath>
 
@@ -687,3 +690,13 @@ void OBKCameraManager::_toggleVideoRecording()
         (void)camera->toggleVideoRecording();
     }
 }
+
+// QML reads the cameras and their enumerations but never creates them.
+static void obkRegisterCameraQmlTypes()
+{
+    const QString reason = QStringLiteral("Each vehicle makes its own");
+    qmlRegisterUncreatableType<OBKCameraManager>("OBK", 1, 0, "OBKCameraManager", reason);
+    qmlRegisterUncreatableType<MavlinkCameraControlInterface>("OBK", 1, 0, "MavlinkCameraControlInterface", reason);
+    qmlRegisterUncreatableType<OBKVideoStreamInfo>("OBK", 1, 0, "OBKVideoStreamInfo", reason);
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterCameraQmlTypes)

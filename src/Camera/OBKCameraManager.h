@@ -7,7 +7,6 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
-#include <QtQml/qqmlregistration.h>
 
 class MavlinkCameraControlInterface;
 class OBKTimer;
@@ -23,8 +22,6 @@ typedef struct __mavlink_message mavlink_message_t;
 class OBKCameraManager : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("")
     Q_MOC_INCLUDE("Camera/MavlinkCameraControlInterface.h")
     Q_PROPERTY(QmlObjectListModel *cameras READ cameras NOTIFY camerasChanged)
     Q_PROPERTY(QStringList cameraLabels READ cameraLabels NOTIFY cameraLabelsChanged)

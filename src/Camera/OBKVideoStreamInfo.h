@@ -5,7 +5,6 @@
 #include <QtCore/QObject>
 #include <QtCore/QSize>
 #include <QtCore/QString>
-#include <QtQml/qqmlregistration.h>
 
 struct mavlink_video_stream_status_t;
 
@@ -14,8 +13,6 @@ struct mavlink_video_stream_status_t;
 class OBKVideoStreamInfo : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("")
     Q_PROPERTY(QString uri READ uri NOTIFY infoChanged)
     Q_PROPERTY(QString name READ name NOTIFY infoChanged)
     Q_PROPERTY(uchar streamID READ streamID NOTIFY infoChanged)
