@@ -224,11 +224,13 @@ Rectangle {
                 OBKLabel { text: qsTr("Camera Tracking") }
             }
 
-            Image {
+            OBKColoredImage {
                 objectName: "cameraSettingsButton"
                 Layout.alignment: Qt.AlignHCenter
                 source: "/res/gear-black.svg"
-                sourceSize.height: ScreenTools.defaultFontPixelHeight * 1.5
+                color: _palette.text
+                width: ScreenTools.defaultFontPixelHeight * 1.5
+                height: width
                 MouseArea {
                     anchors.fill: parent
                     onClicked: _settingsDialog.createObject(mainWindow).open()
