@@ -35,7 +35,8 @@ CameraDefinitionFetcher::CameraDefinitionFetcher(Vehicle *vehicle, int compId, c
     , _vehicle(vehicle)
     , _compId(compId)
 {
-    _folder = SettingsManager::instance()->appSettings()->parameterSavePath();
+    AppSettings *appSettings = SettingsManager::instance()->appSettings();
+    _folder = appSettings ? appSettings->parameterSavePath() : QString();
     _cacheFileName = cacheFileName(vendor, model, version);
     // Without a save folder the name would land at the file system's root: no cache then.
     if (!_folder.isEmpty() && !_cacheFileName.isEmpty()) {

@@ -556,6 +556,9 @@ void OBKCameraManager::_handleCameraFovStatus(const mavlink_message_t &message)
         return;
     }
     GimbalControllerSettings *settings = SettingsManager::instance()->gimbalControllerSettings();
+    if (!settings) {
+        return;
+    }
     settings->cameraHFov()->setRawValue(hfov);
     settings->cameraVFov()->setRawValue(vfov);
 }

@@ -16,9 +16,17 @@ OBK_LOGGING_CATEGORY(SimulatedCameraControlLog, "Camera.SimulatedCameraControl")
 
 namespace {
 
+// Null before the settings are set up (vehicles built by tests without them).
 Fact *showSimpleCameraControl()
 {
-    return SettingsManager::instance()->flyViewSettings()->showSimpleCameraControl();
+    FlyViewSettings *settings = SettingsManager::instance()->flyViewSettings();
+    return settings ? settings->showSimpleCameraControl() : nullptr;
+}
+
+bool showingSimpleCameraControl()
+{
+    Fact *fact = showSimpleCameraControl();
+    return fact && fact->rawValue().toBool();
 }
 
 } // namespace
@@ -42,12 +50,14 @@ SimulatedCameraControl::SimulatedCameraControl(Vehicle *vehicle, QObject *parent
                   &SimulatedCameraControl::capturePhotosStateChanged);
     (void)connect(this, &SimulatedCameraControl::cameraModeChanged, this,
                   &SimulatedCameraControl::capturePhotosStateChanged);
-    (void)connect(showSimpleCameraControl(), &Fact::rawValueChanged, this, &SimulatedCameraControl::infoChanged);
+    if (Fact *fact = showSimpleCameraControl()) {
+        (void)connect(fact, &Fact::rawValueChanged, this, &SimulatedCameraControl::infoChanged);
+    }
 
     if (CameraHooks::videoHasVideo()) {
         _cameraMode = CAM_MODE_VIDEO;
     } else {
-        _cameraMode = showSimpleCameraControl()->rawValue().toBool() ? CAM_MODE_PHOTO : CAM_MODE_UNDEFINED;
+        _cameraMode = showingSimpleCameraControl() ? CAM_MODE_PHOTO : CAM_MODE_UNDEFINED;
     }
     _recordTimer->setInterval(1000);
     _recordTimer->setSingleShot(false);
@@ -78,7 +88,7 @@ bool SimulatedCameraControl::capturesVideo() const
 
 bool SimulatedCameraControl::capturesPhotos() const
 {
-    return showSimpleCameraControl()->rawValue().toBool();
+    return showingSimpleCameraControl();
 }
 
 bool SimulatedCameraControl::hasVideoStream() const

@@ -829,7 +829,8 @@ void VehicleCameraControl::handleCameraCaptureStatus(const mavlink_camera_captur
         _captureStatusTimer->start(1000);
     }
     if (_photoCaptureStatus == PHOTO_CAPTURE_INTERVAL_IDLE || _photoCaptureStatus == PHOTO_CAPTURE_INTERVAL_CAPTURING) {
-        const QString savePath = SettingsManager::instance()->appSettings()->savePath()->rawValue().toString();
+        AppSettings *appSettings = SettingsManager::instance()->appSettings();
+        const QString savePath = appSettings ? appSettings->savePath()->rawValue().toString() : QString();
         if (!savePath.isEmpty()) {
             const QString folder = savePath + QStringLiteral("/Photo");
             (void)QDir().mkpath(folder);
