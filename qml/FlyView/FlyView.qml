@@ -7,6 +7,7 @@ import OBK
 import Orbisk
 import Orbisk.Controls
 import Orbisk.FlyView
+import Orbisk.Map
 
 // The view an operator flies from: the map (or the video) filling it, the other one small in a
 // corner, the tool strip at the left, the guided bar at the top, the telemetry bar and the
@@ -29,6 +30,8 @@ Item {
     readonly property var _appSettings: Orbisk.settingsManager.appSettings
     readonly property bool _hasVideo: Orbisk.videoManager ? Orbisk.videoManager.hasVideo : false
     readonly property real _margin: ScreenTools.defaultFontPixelWidth
+    readonly property var _currentCamera: _activeVehicle && _activeVehicle.cameraManager
+                                          ? _activeVehicle.cameraManager.currentCameraInstance : null
 
     // Map layers of other modules (traffic, cameras).
     function addMapLayer(component) {
@@ -127,6 +130,13 @@ Item {
         // Always there, so the receivers find their outputs as soon as a stream is chosen.
         FlightDisplayViewVideo {
             anchors.fill: parent
+        }
+
+        // Tracking by click or drag on the video, while the camera's tracking is switched on.
+        OnScreenCameraTrackingController {
+            anchors.fill: parent
+            camera: root._currentCamera
+            visible: root._currentCamera ? root._currentCamera.hasTracking : false
         }
 
         PipState {
@@ -371,6 +381,26 @@ Item {
             specificVehicleForCard: null
         }
     }
+
+    PhotoVideoControl {
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.rightMargin: root._margin
+        z: _pipView.z + 1
+    }
+
+    // Where the active vehicle took its photos.
+    Component {
+        id: _cameraTriggerLayer
+        MapItemView {
+            objectName: "flyViewCameraTriggers"
+            model: root._activeVehicle ? root._activeVehicle.cameraTriggerPoints : null
+            delegate: CameraTriggerIndicator {
+                coordinate: model.object ? model.object.coordinate : QtPositioning.coordinate()
+            }
+        }
+    }
+    Component.onCompleted: addMapLayer(_cameraTriggerLayer)
 
     FlyViewInstrumentPanel {
         anchors.right: parent.right

@@ -3,6 +3,7 @@
 #include "API/BrakkaModCorePlugin.h"
 #include "API/OBKFlyViewOptions.h"
 #include "API/OBKOptions.h"
+#include "Camera/CameraHooks.h"
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
@@ -121,6 +122,15 @@ void OBKCorePlugin::installHooks()
     VideoManager::setReceiverFactory(
         [](QObject *parent) { return OBKCorePlugin::instance()->createVideoReceiver(parent); },
         [](QQuickItem *widget, VideoReceiver *receiver) { return OBKCorePlugin::instance()->createVideoSink(widget, receiver); });
+    // The cameras use the video manager once it exists; asking for it must not create one.
+    CameraHooks::setVideoManagerSource([]() -> QObject * {
+        QCoreApplication *app = QCoreApplication::instance();
+        return app ? app->findChild<VideoManager *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    });
+    CameraHooks::setOfflineDefinitionFinder([](const QString &modelName, QFile &file) {
+        OBKCorePlugin *plugin = instance();
+        return plugin && plugin->findOfflineCameraDefinition(modelName, file);
+    });
     VideoSettings::setVideoSide({
         .localCameras = [] { return UVCReceiver::getDeviceNameList(); },
         .streamConfigured =

@@ -1,26 +1,39 @@
 #include "MavlinkCameraControlInterface.h"
 
-MavlinkCameraControlInterface::MavlinkCameraControlInterface(QObject *parent)
-    : QObject(parent)
+#include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Time/OBKTimer.h"
+
+OBK_LOGGING_CATEGORY(MavlinkCameraControlInterfaceLog, "Camera.MavlinkCameraControlInterface")
+
+MavlinkCameraControlInterface::MavlinkCameraControlInterface(Vehicle *vehicle, QObject *parent)
+    : FactGroup(0, QString(), parent)
+    , _vehicle(vehicle)
+    , _recordTimer(new OBKTimer(this))
 {
+    // Camera parameter names such as CAM_EV are looked up as the camera spells them.
+    _setExactNames(true);
+    qCDebug(MavlinkCameraControlInterfaceLog) << this;
 }
 
-void MavlinkCameraControlInterface::setStreams(OBKVideoStreamInfo *current, OBKVideoStreamInfo *thermal)
+MavlinkCameraControlInterface::~MavlinkCameraControlInterface()
 {
-    _currentStream = current;
-    _thermalStream = thermal;
+    qCDebug(MavlinkCameraControlInterfaceLog) << this;
+    delete _recordTimer;
+    _recordTimer = nullptr;
 }
 
-void MavlinkCameraControlInterface::stopStream()
+QString cameraModeName(int mode)
 {
-    if (_currentStream) {
-        ++_stopStreamCalls;
-    }
-}
-
-void MavlinkCameraControlInterface::resumeStream()
-{
-    if (_currentStream) {
-        ++_resumeStreamCalls;
+    switch (mode) {
+    case MavlinkCameraControlInterface::CAM_MODE_UNDEFINED:
+        return QStringLiteral("CAM_MODE_UNDEFINED");
+    case MavlinkCameraControlInterface::CAM_MODE_PHOTO:
+        return QStringLiteral("CAM_MODE_PHOTO");
+    case MavlinkCameraControlInterface::CAM_MODE_VIDEO:
+        return QStringLiteral("CAM_MODE_VIDEO");
+    case MavlinkCameraControlInterface::CAM_MODE_SURVEY:
+        return QStringLiteral("CAM_MODE_SURVEY");
+    default:
+        return QStringLiteral("Unknown");
     }
 }

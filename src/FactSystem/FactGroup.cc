@@ -18,7 +18,9 @@ FactGroup::FactGroup(int updateRateMsecs, const QString &metaDataFile, QObject *
         _updateTimer.setInterval(_updateRateMSecs);
         _updateTimer.start();
     }
-    _nameToFactMetaDataMap = FactMetaData::createMapFromJsonFile(metaDataFile, this);
+    if (!metaDataFile.isEmpty()) {
+        _nameToFactMetaDataMap = FactMetaData::createMapFromJsonFile(metaDataFile, this);
+    }
 }
 
 FactGroup::~FactGroup() = default;
@@ -29,10 +31,10 @@ void FactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message
     Q_UNUSED(message)
 }
 
-QString FactGroup::_foldName(const QString &name)
+QString FactGroup::_foldName(const QString &name) const
 {
     // Lookups accept "Lat" for the fact registered as "lat".
-    if (name.isEmpty()) {
+    if (name.isEmpty() || _exactNames) {
         return name;
     }
     QString folded = name;

@@ -53,6 +53,8 @@ protected:
     void _addFact(Fact *fact, const QString &name);
     void _addFactGroup(FactGroup *factGroup, const QString &name);
     void _setTelemetryAvailable();
+    // Names are looked up as given, without lower-casing their first letter.
+    void _setExactNames(bool exact) { _exactNames = exact; }
 
     int _updateRateMSecs = 0;
     QMap<QString, Fact *> _nameToFactMap;
@@ -63,7 +65,8 @@ protected:
     bool _telemetryAvailable = false;
 
 private:
-    static QString _foldName(const QString &name);
+    QString _foldName(const QString &name) const;
+    bool _exactNames = false;
     // "group.fact": true when the name has a point; factGroup is then the named
     // subgroup, or null after a warning.
     bool _splitDottedName(const QString &name, FactGroup *&factGroup, QString &factName) const;

@@ -388,7 +388,7 @@ OBKCameraManager *FirmwarePlugin::createCameraManager(Vehicle *vehicle) const
     return new OBKCameraManager(vehicle);
 }
 
-VehicleCameraControl *FirmwarePlugin::createCameraControl(const mavlink_camera_information_t *info, Vehicle *vehicle,
+MavlinkCameraControlInterface *FirmwarePlugin::createCameraControl(const mavlink_camera_information_t *info, Vehicle *vehicle,
                                                           int compID, QObject *parent) const
 {
     return new VehicleCameraControl(info, vehicle, compID, parent);

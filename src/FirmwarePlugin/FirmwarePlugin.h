@@ -26,7 +26,7 @@ class OBKCameraManager;
 class ParameterMetaData;
 class QGeoCoordinate;
 class Vehicle;
-class VehicleCameraControl;
+class MavlinkCameraControlInterface;
 struct mavlink_camera_information_t;
 typedef struct __mavlink_message mavlink_message_t;
 
@@ -154,7 +154,7 @@ public:
     virtual QVariant expandedToolbarIndicatorSource(const Vehicle *vehicle, const QString &indicatorName) const;
     virtual const QVariantList &toolIndicators(const Vehicle *vehicle);
     virtual OBKCameraManager *createCameraManager(Vehicle *vehicle) const;
-    virtual VehicleCameraControl *createCameraControl(const mavlink_camera_information_t *info, Vehicle *vehicle,
+    virtual MavlinkCameraControlInterface *createCameraControl(const mavlink_camera_information_t *info, Vehicle *vehicle,
                                                       int compID, QObject *parent = nullptr) const;
     // The plug-in's own telemetry groups of a vehicle (per vehicle: the plug-in is shared).
     virtual QMap<QString, FactGroup *> *factGroups(Vehicle *vehicle)

@@ -2,6 +2,7 @@
 
 #include "AssignedButtonAction.h"
 #include "AvailableButtonAction.h"
+#include "Camera/OBKCameraManager.h"
 #include "FactSystem/Fact.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "QmlControls/MavlinkAction.h"
@@ -422,6 +423,23 @@ void Joystick::_connectVehicle(Vehicle *vehicle)
     (void)connect(this, &Joystick::motorInterlock, vehicle, &Vehicle::motorInterlock);
     (void)connect(vehicle, &Vehicle::flightModesChanged, this, &Joystick::_flightModesChanged);
 
+    // Camera actions go to the active vehicle's cameras only, and stop with the polling.
+    OBKCameraManager *cameras = vehicle->cameraManager();
+    if (cameras && vehicle == MultiVehicleManager::instance()->activeVehicle()) {
+        (void)connect(this, &Joystick::stepZoom, cameras, &OBKCameraManager::_stepZoom);
+        (void)connect(this, &Joystick::startContinuousZoom, cameras, &OBKCameraManager::_startZoom);
+        (void)connect(this, &Joystick::stopContinuousZoom, cameras, &OBKCameraManager::_stopZoom);
+        (void)connect(this, &Joystick::stepFocus, cameras, &OBKCameraManager::_stepFocus);
+        (void)connect(this, &Joystick::startContinuousFocus, cameras, &OBKCameraManager::_startFocus);
+        (void)connect(this, &Joystick::stopContinuousFocus, cameras, &OBKCameraManager::_stopFocus);
+        (void)connect(this, &Joystick::stepCamera, cameras, &OBKCameraManager::_stepCamera);
+        (void)connect(this, &Joystick::stepStream, cameras, &OBKCameraManager::_stepStream);
+        (void)connect(this, &Joystick::triggerCamera, cameras, &OBKCameraManager::_triggerCamera);
+        (void)connect(this, &Joystick::startVideoRecord, cameras, &OBKCameraManager::_startVideoRecording);
+        (void)connect(this, &Joystick::stopVideoRecord, cameras, &OBKCameraManager::_stopVideoRecording);
+        (void)connect(this, &Joystick::toggleVideoRecord, cameras, &OBKCameraManager::_toggleVideoRecording);
+    }
+
     // The controller's slots are found by name, so a controller without gimbal motion simply
     // receives nothing.
     if (QObject *gimbalController = vehicle->property("gimbalController").value<QObject *>()) {
@@ -444,6 +462,9 @@ void Joystick::_disconnectVehicle(Vehicle *vehicle)
     (void)disconnect(vehicle, &Vehicle::flightModesChanged, this, &Joystick::_flightModesChanged);
     if (QObject *gimbalController = vehicle->property("gimbalController").value<QObject *>()) {
         (void)disconnect(this, nullptr, gimbalController, nullptr);
+    }
+    if (OBKCameraManager *cameras = vehicle->cameraManager()) {
+        (void)disconnect(this, nullptr, cameras, nullptr);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Vehicle.h"
 
 #include "AutoPilotPlugins/AutoPilotPlugin.h"
+#include "Camera/CameraMetaData.h"
 #include "Camera/OBKCameraManager.h"
 #include "Comms/LinkInterface.h"
 #include "Comms/LinkManager.h"
@@ -595,11 +596,6 @@ void Vehicle::_dispatch(LinkInterface *link, const mavlink_message_t &message)
         break;
     case MAVLINK_MSG_ID_CAMERA_IMAGE_CAPTURED:
         _positionHandler->handleCameraImageCaptured(message);
-        break;
-    case MAVLINK_MSG_ID_VIDEO_STREAM_INFORMATION:
-        if (_cameraManager) {
-            _cameraManager->handleVideoStreamInformation(message);
-        }
         break;
     case MAVLINK_MSG_ID_ORBIT_EXECUTION_STATUS:
         _positionHandler->handleOrbitExecutionStatus(message);
@@ -1373,6 +1369,22 @@ QString Vehicle::formattedMessages() const
 InitialConnectStateMachine *Vehicle::initialConnectStateMachine() const
 {
     return _initialConnectStateMachine;
+}
+
+QVariantList Vehicle::staticCameraList() const
+{
+    if (!_cameraManager) {
+        return {};
+    }
+    // The rows live as long as the program: the survey calculations keep pointers to them.
+    static const QVariantList cameras = [] {
+        QVariantList list;
+        for (CameraMetaData *camera : CameraMetaData::parseCameraMetaData()) {
+            list.append(QVariant::fromValue(camera));
+        }
+        return list;
+    }();
+    return cameras;
 }
 
 bool Vehicle::initialConnectComplete() const

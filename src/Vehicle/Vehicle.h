@@ -361,7 +361,9 @@ public:
     QObject *orbitMapCircle() const;
     QVariantList toolIndicators() const;
     QObject *actuators() const { return nullptr; }
-    QVariantList staticCameraList() const { return {}; }
+    // The built-in camera table, read once per process, the first time a vehicle with a camera
+    // manager asks.
+    QVariantList staticCameraList() const;
     MissionManager *missionManager() const { return _missionManager; }
     StandardModes *standardModes() const { return _standardModes; }
     // Null once the sequence is gone.

@@ -204,7 +204,6 @@ void FactGroupTest::telemetryAvailableOnce()
 
 void FactGroupTest::groupListOrderedById()
 {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Internal Error:")));
     // The owner the list adds its groups to (a vehicle in the program).
     FactGroup vehicle(0, QString());
     FactGroupTestListModel list(_metaDataFile);

@@ -3,6 +3,8 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
+#include "Settings/FlyViewSettings.h"
+#include "Settings/SettingsManager.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -29,6 +31,7 @@ private slots:
     void emergencyStopButton();
     void extraAxisOverRcOverride();
     void unplugStopsTheFlow();
+    void cameraActionsOnlyForTheActiveVehicle();
 
 private:
     // Builds the calibrated joystick, lets `setUp` change it while no thread runs, then flies.
@@ -229,6 +232,29 @@ void JoystickVehicleTest::unplugStopsTheFlow()
     QCOMPARE(messagesAtPeer(QStringLiteral("MANUAL_CONTROL")).size(), sent);
     QCOMPARE(_rescans, 1);
     QCOMPARE(_joystick->closes.load(), 1);
+}
+
+void JoystickVehicleTest::cameraActionsOnlyForTheActiveVehicle()
+{
+    // The vehicle's simulated camera takes photos through the autopilot's trigger (203).
+    SettingsManager::instance()->init();
+    SettingsManager::instance()->flyViewSettings()->showSimpleCameraControl()->setRawValue(true);
+    QVERIFY(startFlying());
+    const auto triggers = [this] {
+        return _fixture->flushToPeer() ? _fixture->commandsAtPeer(203).size() : -1;
+    };
+    emit _joystick->triggerCamera();
+    QCOMPARE(triggers(), 1);
+
+    // Flying a vehicle that is not the active one: its cameras hear nothing.
+    _joystick->_stopAllPollingForVehicle();
+    _fixture->clock().advance(500);
+    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    _fixture->advance(MultiVehicleManager::kPhaseDelayMsecs);
+    _joystick->_startPollingForVehicle(*_fixture->vehicle());
+    emit _joystick->triggerCamera();
+    QCOMPARE(triggers(), 1);
+    SettingsManager::instance()->flyViewSettings()->showSimpleCameraControl()->setRawValue(false);
 }
 
 OBK_REGISTER_TEST(JoystickVehicleTest);

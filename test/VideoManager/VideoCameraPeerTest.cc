@@ -12,8 +12,8 @@
 
 #include <QtTest/QTest>
 
-// The vehicle's camera streams, as the scripted vehicle announces them in
-// VIDEO_STREAM_INFORMATION, choose what the video receivers play.
+// The vehicle's camera streams, as the scripted vehicle's camera (component 100, found from its
+// heartbeat) announces them in VIDEO_STREAM_INFORMATION, choose what the video receivers play.
 class VideoCameraPeerTest : public QObject
 {
     Q_OBJECT
@@ -29,7 +29,7 @@ private slots:
 private:
     // VIDEO_STREAM_INFORMATION from the peer's camera component, dispatched by the vehicle.
     bool announce(const QJsonObject &fields, int sysid = 1);
-    // The vehicle becomes the active one and the manager has taken it on.
+    // The vehicle becomes the active one and the manager has taken it on; its camera is listed.
     bool activate();
 
     std::unique_ptr<PeerVehicleFixture> _vehicle;
@@ -44,12 +44,13 @@ VideoSettings *videoSettings()
 }
 
 // An RTSP stream when the URI says so, else RTP over UDP.
-QJsonObject stream(int id, const QString &uri, int encoding, int flags = 0)
+QJsonObject stream(int id, const QString &uri, int encoding, int flags = 0, const QString &name = QStringLiteral("main"),
+                   int count = 2)
 {
     const int type = uri.startsWith(QLatin1String("rtsp:")) ? 0 : 1;
-    return {{"stream_id", id}, {"count", 2},       {"type", type},        {"flags", flags},
+    return {{"stream_id", id}, {"count", count},   {"type", type},        {"flags", flags},
             {"framerate", 30}, {"bitrate", 0},     {"resolution_h", 1280}, {"resolution_v", 720},
-            {"rotation", 0},   {"hfov", 60},       {"name", "main"},      {"uri", uri},
+            {"rotation", 0},   {"hfov", 60},       {"name", name},        {"uri", uri},
             {"encoding", encoding}};
 }
 
@@ -65,7 +66,10 @@ void VideoCameraPeerTest::init()
     videoSettings()->streamEnabled()->setRawValue(true);
     _vehicle = std::make_unique<PeerVehicleFixture>();
     QString error;
-    QVERIFY2(_vehicle->start({}, &error), qPrintable(error));
+    // A camera with video streams, which it sends only when the test says so.
+    const QJsonObject camera{{"heartbeatMs", 0},
+                             {"information", QJsonObject{{"model_name", "Cam1"}, {"flags", 256}}}};
+    QVERIFY2(_vehicle->start({{"camera", camera}}, &error), qPrintable(error));
     _video = std::make_unique<VideoManagerFixture>();
     QVERIFY(_video->bringUp());
     QVERIFY(videoSettings()->applyManualSource({{QStringLiteral("type"), QStringLiteral("udp-h264")},
@@ -90,8 +94,17 @@ bool VideoCameraPeerTest::activate()
 {
     MultiVehicleManager::instance()->setActiveVehicle(_vehicle->vehicle());
     _vehicle->advance(MultiVehicleManager::kPhaseDelayMsecs);
+    _vehicle->peer().command({{"do", "send"},
+                              {"name", "HEARTBEAT"},
+                              {"compid", 100},
+                              {"fields", QJsonObject{{"type", 30}, {"autopilot", 8}, {"mavlink_version", 3}}}});
+    if (!_vehicle->flushFromPeer() || !_vehicle->flushToPeer() || !_vehicle->flushFromPeer()) {
+        return false;
+    }
     _video->flush();
-    return MultiVehicleManager::instance()->activeVehicle() == _vehicle->vehicle();
+    const MavlinkCameraControlInterface *camera = _vehicle->vehicle()->cameraManager()->currentCameraInstance();
+    return MultiVehicleManager::instance()->activeVehicle() == _vehicle->vehicle() && camera &&
+           camera->compID() == 100;
 }
 
 bool VideoCameraPeerTest::announce(const QJsonObject &fields, int sysid)
@@ -139,7 +152,7 @@ void VideoCameraPeerTest::announcedStreamPlays()
     QCOMPARE(_video->manager->hasVideo(), fromCamera || streamEnabled);
     QCOMPARE(_video->manager->autoStreamConfigured(), fromCamera);
     MavlinkCameraControlInterface *camera = _vehicle->vehicle()->cameraManager()->currentCameraInstance();
-    QCOMPARE(camera != nullptr, fromCamera);
+    QCOMPARE(camera->currentStreamInstance() != nullptr, fromCamera);
     if (fromCamera) {
         QCOMPARE(_video->manager->aspectRatio(), 1280.0 / 720.0);
         QCOMPARE(camera->currentStreamInstance()->uri(), uri);
@@ -154,8 +167,10 @@ void VideoCameraPeerTest::thermalStreamBesideTheMainOne()
     QCOMPARE(_video->main()->uri(), QStringLiteral("udp://0.0.0.0:5600"));
     QCOMPARE(_video->thermal()->uri(), QStringLiteral("udp://0.0.0.0:5601"));
 
-    // A later change of the main stream reaches the receiver.
-    QVERIFY(announce(stream(1, QStringLiteral("5610"), 2)));
+    // Choosing another of the camera's streams reaches the receiver.
+    QVERIFY(announce(stream(3, QStringLiteral("5610"), 2, 0, QStringLiteral("tele"), 3)));
+    _vehicle->vehicle()->cameraManager()->currentCameraInstance()->setCurrentStream(1);
+    _video->flush();
     QCOMPARE(_video->main()->uri(), QStringLiteral("udp265://0.0.0.0:5610"));
     QCOMPARE(_video->thermal()->uri(), QStringLiteral("udp://0.0.0.0:5601"));
 }

@@ -70,6 +70,7 @@
 // Missions, fences and rally points (list, item, count, clear-all, uploads, guided-mode items):
 // lib/mission-server.js (key "missions", commands {"do":"missions", ...}, {"do":"missionHome", ...}).
 // A gimbal manager with one gimbal device: lib/gimbal-manager.js (key "gimbal", command {"do":"gimbal", ...}).
+// A MAVLink camera component: lib/camera-server.js (key "camera", command {"do":"camera", ...}).
 
 'use strict';
 
@@ -92,6 +93,7 @@ const { makeLogStreaming } = require('./lib/log-streaming');
 const { makeTerrain } = require('./lib/terrain');
 const { makeMissionServer } = require('./lib/mission-server');
 const { makeGimbalManager } = require('./lib/gimbal-manager');
+const { makeCameraServer } = require('./lib/camera-server');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -242,6 +244,7 @@ function makeReader(link) {
     on((packet) => terrain.onFrame(describePacket(packet)));
     on((packet) => missionServer.onFrame(describePacket(packet)));
     on((packet) => gimbalManager.onFrame(describePacket(packet)));
+    on((packet) => cameraServer.onPacket(packet, describePacket(packet)));
     return splitter;
 }
 
@@ -293,6 +296,7 @@ const availableModes = makeAvailableModes({
 });
 const px4Modes = makePx4Modes({ state, sendHeartbeat: () => sendHeartbeat(), report, config: config.px4 });
 const missionServer = makeMissionServer({ sendMessage, report, config: config.missions, state });
+const cameraServer = makeCameraServer({ sendMessage, report, config: config.camera, sysid: () => state.sysid });
 const signing = makeSigning({ config, report, sysid: () => state.sysid });
 const componentMetadata = makeComponentMetadata({
     sendMessage, sendCommandAck, report, config: config.componentMetadata, sysid: () => state.sysid,
@@ -353,7 +357,8 @@ function run(command) {
     if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) ||
         availableModes.run(command) || flightModes.run(command) || px4Modes.run(command) ||
         componentMetadata.run(command) || commandProgress.run(command) || logStreaming.run(command) ||
-        terrain.run(command) || missionServer.run(command) || gimbalManager.run(command)) {
+        terrain.run(command) || missionServer.run(command) || gimbalManager.run(command) ||
+        cameraServer.run(command)) {
         return;
     }
     switch (command.do) {

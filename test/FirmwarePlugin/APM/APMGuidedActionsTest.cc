@@ -166,8 +166,10 @@ QStringList APMGuidedActionsTest::peerSteps() const
     for (const QJsonObject &event : _fixture->peer().events(QStringLiteral("message"))) {
         const QString name = event.value("name").toString();
         const QJsonObject fields = event.value("fields").toObject();
-        if ((name == "COMMAND_LONG" || name == "COMMAND_INT") && fields.value("command").toInt() != 511 &&
-            fields.value("command").toInt() != 176) {
+        const int command = fields.value("command").toInt();
+        // The camera manager asks every autopilot for a camera (CAMERA_INFORMATION): not a step.
+        const bool cameraQuestion = command == 521 || (command == 512 && fields.value("param1").toInt() == 259);
+        if ((name == "COMMAND_LONG" || name == "COMMAND_INT") && command != 511 && command != 176 && !cameraQuestion) {
             steps.append(QString::number(fields.value("command").toInt()));
         } else if (name == "MISSION_ITEM") {
             steps.append(QStringLiteral("item"));

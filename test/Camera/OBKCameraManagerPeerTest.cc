@@ -1,0 +1,154 @@
+#include "CameraPeer.h"
+
+#include "Camera/OBKCameraManager.h"
+#include "Camera/VehicleCameraControl.h"
+#include "FactSystem/Fact.h"
+#include "Settings/GimbalControllerSettings.h"
+#include "Settings/SettingsManager.h"
+#include "common/OBKTestMain.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+// Camera discovery against the scripted vehicle's camera component: the information requests,
+// their alternation and back-off, the list of cameras and the field of view.
+class OBKCameraManagerPeerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answeringCameraReplacesSimulated();
+    void refusingCameraBacksOff_data();
+    void refusingCameraBacksOff();
+    void joystickStepsAreRateLimited();
+};
+
+namespace {
+
+QJsonObject cameraInformation()
+{
+    return {{"vendor_name", "Acme"},   {"model_name", "Cam1"},  {"resolution_h", 1920},
+            {"resolution_v", 1080},    {"flags", 2 | 64},       {"cam_definition_version", 0}};
+}
+
+int requestedMessage(const QJsonObject &command)
+{
+    return command.value("command").toInt() == 512 ? int(command.value("param1").toDouble()) : -1;
+}
+
+} // namespace
+
+void OBKCameraManagerPeerTest::answeringCameraReplacesSimulated()
+{
+    CameraPeer peer;
+    QString error;
+    QVERIFY2(peer.start({{"information", cameraInformation()}}, &error), qPrintable(error));
+    OBKCameraManager *manager = peer.manager();
+    QCOMPARE(manager->cameraLabels(), QStringList{QStringLiteral("Simulated Camera")});
+    QSignalSpy currentChanged(manager, &OBKCameraManager::currentCameraChanged);
+
+    QVERIFY(peer.discover());
+    const QList<QJsonObject> commands = peer.commands();
+    QVERIFY(!commands.isEmpty());
+    QCOMPARE(commands.first().value("command").toInt(), 512);
+    QCOMPARE(requestedMessage(commands.first()), 259);
+    QCOMPARE(manager->cameraLabels(), QStringList{QStringLiteral("Cam1")});
+    QCOMPARE(manager->currentCamera(), 0);
+    QCOMPARE(manager->currentCameraInstance(), peer.camera());
+    QVERIFY(currentChanged.count() >= 1);
+
+    // The field of view: the horizontal angle as reported, the vertical one from the 16:9 image.
+    GimbalControllerSettings *gimbal = SettingsManager::instance()->gimbalControllerSettings();
+    const struct {
+        double hfov;
+        bool taken;
+    } reports[] = {{0.0, false}, {180.0, false}, {90.0, true}};
+    for (const auto &report : reports) {
+        gimbal->cameraHFov()->setRawValue(80.0);
+        peer.command({{"do", "send"},
+                      {"name", "CAMERA_FOV_STATUS"},
+                      {"compid", 100},
+                      {"fields", QJsonObject{{"hfov", report.hfov}, {"vfov", 1.0}}}});
+        QVERIFY(peer.settle());
+        QCOMPARE(gimbal->cameraHFov()->rawValue().toDouble(), report.taken ? report.hfov : 80.0);
+    }
+    QVERIFY(qAbs(gimbal->cameraVFov()->rawValue().toDouble() - 58.72) < 0.01);
+
+    // Silence: within 5.5 s the simulated camera is back, and the video side is told.
+    QSignalSpy streamChanged(manager, &OBKCameraManager::streamChanged);
+    peer.setSilent(true);
+    QVERIFY(peer.step(5500, 500));
+    QCOMPARE(manager->cameraLabels(), QStringList{QStringLiteral("Simulated Camera")});
+    QCOMPARE(manager->currentCamera(), 0);
+    QVERIFY(streamChanged.count() >= 1);
+}
+
+void OBKCameraManagerPeerTest::refusingCameraBacksOff_data()
+{
+    QTest::addColumn<int>("compid");
+    QTest::addColumn<int>("attempts");
+    QTest::newRow("camera component") << 100 << 10;
+    QTest::newRow("autopilot") << 1 << 12;
+}
+
+void OBKCameraManagerPeerTest::refusingCameraBacksOff()
+{
+    QFETCH(int, compid);
+    QFETCH(int, attempts);
+
+    CameraPeer peer;
+    QString error;
+    // Without information to give, the camera denies every request for it.
+    QVERIFY2(peer.start({{"compid", compid}}, &error), qPrintable(error));
+    const auto requests = [&peer, compid] {
+        QList<int> kinds;
+        for (const QJsonObject &command : peer.commands(compid)) {
+            if (requestedMessage(command) == 259 || command.value("command").toInt() == 521) {
+                kinds.append(command.value("command").toInt());
+            }
+        }
+        return kinds;
+    };
+
+    peer.setSilent(true);
+    QVERIFY(peer.heartbeat(compid));
+    QVERIFY(peer.settle());
+    // The message request and the dedicated command alternate; the waits before the message
+    // requests double from 2 s.
+    QList<int> expected{512, 521};
+    QCOMPARE(requests(), expected);
+    for (int n = 2; n < attempts; n += 2) {
+        const qint64 wait = 1000LL << (n / 2);
+        QVERIFY(peer.step(wait - 100, 1000));
+        QCOMPARE(requests().size(), n);
+        QVERIFY(peer.step(100));
+        QVERIFY(peer.settle());
+        expected << 512 << 521;
+        QCOMPARE(requests(), expected);
+    }
+    // Then it gives up.
+    QVERIFY(peer.step(130000, 5000));
+    QCOMPARE(requests().size(), attempts);
+    QCOMPARE(peer.manager()->cameraLabels(), QStringList{QStringLiteral("Simulated Camera")});
+}
+
+void OBKCameraManagerPeerTest::joystickStepsAreRateLimited()
+{
+    CameraPeer peer;
+    QString error;
+    QVERIFY2(peer.start({{"information", cameraInformation()}}, &error), qPrintable(error));
+    QVERIFY(peer.discover());
+    OBKCameraManager *manager = peer.manager();
+    QVERIFY(peer.step(100));
+    const qsizetype before = peer.commands(100, 531).size();
+    // Steps 20 ms apart: only those more than 40 ms after the last one that passed go through.
+    for (int i = 0; i < 4; ++i) {
+        manager->_stepZoom(1);
+        QVERIFY(peer.settle());
+        peer.fixture().clock().advance(20);
+    }
+    QCOMPARE(peer.commands(100, 531).size() - before, 2);
+}
+
+OBK_REGISTER_TEST(OBKCameraManagerPeerTest);
+#include "OBKCameraManagerPeerTest.moc"

@@ -1,0 +1,158 @@
+#include "CameraPeer.h"
+
+#include "API/OBKCorePlugin.h"
+#include "Camera/OBKCameraManager.h"
+#include "Camera/VehicleCameraControl.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Settings/SettingsTestHelpers.h"
+#include "Vehicle/Vehicle.h"
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QSettings>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+// The photo and video panel in the program's main window on a real X server, with the scripted
+// vehicle's camera over UDP: the photo count follows the vehicle's trigger points, and the
+// settings dialog, opened from the panel, sets the thermal view.
+class PhotoVideoControlXvfbTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void photoCountFollowsTriggerPoints();
+    void thermalModeFromTheSettingsDialog();
+
+private:
+    static constexpr const char *envFlag = "OBK_PHOTO_VIDEO_CONTROL_ON_DISPLAY";
+
+    // A camera with a main and a thermal stream, listed, its streams known; the window on it.
+    bool showView();
+    QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
+    bool shown(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible();
+    }
+    void screenshot(const QString &name) const
+    {
+        _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/camera-%1.png").arg(name));
+    }
+
+    std::unique_ptr<CameraPeer> _peer;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    std::unique_ptr<QQuickWindow> _window;
+};
+
+void PhotoVideoControlXvfbTest::initTestCase()
+{
+    if (XvfbRun::onDisplay(envFlag)) {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        SettingsTestHelpers::useIniSettingsFile();
+        SettingsManager::instance()->init();
+        SettingsManager::instance()->appSettings()->firstRunPromptIdsMarkIdAsShown(OBKCorePlugin::initialSetupPromptId());
+        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
+        return;
+    }
+    XvfbRun::requireXvfb();
+}
+
+void PhotoVideoControlXvfbTest::cleanup()
+{
+    _window.reset();
+    _engine.reset();
+    OBKTest::setActiveVehicleNow(nullptr);
+    _peer.reset();
+}
+
+bool PhotoVideoControlXvfbTest::showView()
+{
+    const auto stream = [](int id, const QString &name, int flags) {
+        return QJsonObject{{"stream_id", id}, {"count", 2},           {"type", 1},           {"flags", flags},
+                           {"name", name},    {"uri", QString::number(5600 + id)}, {"resolution_h", 640},
+                           {"resolution_v", 480}};
+    };
+    _peer = std::make_unique<CameraPeer>();
+    QString error;
+    const QJsonObject camera{
+        {"information", QJsonObject{{"vendor_name", "Acme"}, {"model_name", "Cam1"}, {"flags", 2 | 256}}},
+        {"settings", QJsonObject{{"mode_id", 0}}},
+        {"streams", QJsonArray{stream(1, QStringLiteral("main"), 0), stream(2, QStringLiteral("ir"), 2)}}};
+    if (!_peer->start(camera, &error) || !_peer->discover() || !_peer->step(1500)) {
+        qWarning() << "camera did not start" << error;
+        return false;
+    }
+    if (!_peer->camera() || !_peer->camera()->thermalStreamInstance()) {
+        return false;
+    }
+    OBKTest::setActiveVehicleNow(_peer->vehicle());
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    if (!_window) {
+        return false;
+    }
+    _window->resize(1280, 800);
+    return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs) && find(QStringLiteral("mainView_fly"));
+}
+
+void PhotoVideoControlXvfbTest::photoCountFollowsTriggerPoints()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PhotoVideoControlXvfbTest");
+        return;
+    }
+    QVERIFY(showView());
+    QTRY_VERIFY(shown(QStringLiteral("cameraPhotoCount")));
+    QCOMPARE(find(QStringLiteral("cameraPhotoCount"))->property("text").toString(), QStringLiteral("00000"));
+    _peer->command({{"do", "send"},
+                    {"name", "CAMERA_IMAGE_CAPTURED"},
+                    {"count", 42},
+                    {"fields", QJsonObject{{"lat", 473977000}, {"lon", 85456000}, {"alt", 500000},
+                                           {"capture_result", 1}}}});
+    QTRY_COMPARE(_peer->vehicle()->cameraTriggerPoints()->count(), 42);
+    QTRY_COMPARE(find(QStringLiteral("cameraPhotoCount"))->property("text").toString(), QStringLiteral("00042"));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("photo-count"));
+}
+
+void PhotoVideoControlXvfbTest::thermalModeFromTheSettingsDialog()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PhotoVideoControlXvfbTest");
+        return;
+    }
+    QVERIFY(showView());
+    VehicleCameraControl *camera = _peer->camera();
+    camera->setThermalMode(MavlinkCameraControlInterface::THERMAL_BLEND);
+    QTRY_VERIFY(shown(QStringLiteral("cameraSettingsButton")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    XvfbRun::click(find(QStringLiteral("cameraSettingsButton")));
+    QTRY_VERIFY(shown(QStringLiteral("cameraThermalModeCombo")));
+    QVERIFY(shown(QStringLiteral("cameraBlendOpacity")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    XvfbRun::click(find(QStringLiteral("cameraThermalModeCombo")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    // "Picture In Picture" is the last entry.
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(_window.get(), Qt::Key_Down);
+    }
+    QTest::keyClick(_window.get(), Qt::Key_Return);
+    QTRY_COMPARE(camera->thermalMode(), MavlinkCameraControlInterface::THERMAL_PIP);
+    QCOMPARE(QSettings().value(QStringLiteral("ThermalMode")).toUInt(), 3u);
+    QTRY_VERIFY(!shown(QStringLiteral("cameraBlendOpacity")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("thermal-pip"));
+}
+
+OBK_REGISTER_TEST(PhotoVideoControlXvfbTest);
+#include "PhotoVideoControlXvfbTest.moc"
