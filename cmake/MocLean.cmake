@@ -1,8 +1,8 @@
 # moc preprocesses every header it can reach through the include folders to learn macros. Only
-# the project's and Qt's headers hold any it needs; the system, GStreamer and generated MAVLink
-# headers cost most of its time (up to a minute for one test file that reached the MAVLink
-# message headers after QtTest's). Every target that runs moc gets a wrapper that passes moc only
-# the project's and Qt's include folders.
+# the project's and Qt's headers hold any it needs; reaching the system and GStreamer headers as
+# well cost most of its time (45 CPU seconds for one test file that included QtTest and the
+# MAVLink message headers, 1.7 s without them). Every target that runs moc gets a wrapper that
+# passes moc only the project's and Qt's include folders.
 option(OBK_LEAN_MOC "Give moc only the project's and Qt's include folders" ON)
 
 function(_obk_lean_moc_targets dir wrapper)
@@ -32,7 +32,6 @@ function(obk_use_lean_moc)
     get_target_property(_qt_core_includes Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)
     list(GET _qt_core_includes 0 _qt_core_dir)
     get_filename_component(OBK_QT_HEADERS_DIR ${_qt_core_dir} DIRECTORY)
-    set(OBK_MAVLINK_GENERATED_DIR ${CMAKE_BINARY_DIR}/src/MAVLink/generated)
     set(_wrapper ${CMAKE_BINARY_DIR}/moc-lean.sh)
     configure_file(${CMAKE_SOURCE_DIR}/cmake/moc-lean.sh.in ${_wrapper}.in @ONLY)
     file(GENERATE OUTPUT ${_wrapper} INPUT ${_wrapper}.in
