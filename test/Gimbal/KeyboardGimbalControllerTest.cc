@@ -1,14 +1,18 @@
 #include "GimbalPeer.h"
 #include "common/OBKTestMain.h"
 
+#include "Camera/OBKCameraManager.h"
+#include "Camera/VehicleCameraControl.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "FactSystem/Fact.h"
 #include "Gimbal/KeyboardGimbalController.h"
+#include "QmlControls/QmlObjectListModel.h"
 #include "Settings/GimbalControllerSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Vehicle/MultiVehicleManager.h"
 
 #include <QtCore/QPointF>
+#include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -17,40 +21,6 @@
 
 #include <cmath>
 #include <memory>
-
-// A camera as the keyboard control sees it: the properties and invokables it reaches by name.
-// It only records: what the real camera sends for these calls belongs to the camera's tests.
-class RecordingCamera : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(bool hasZoom MEMBER hasZoom CONSTANT)
-    Q_PROPERTY(bool supportsTrackingPoint MEMBER supportsTrackingPoint CONSTANT)
-    Q_PROPERTY(bool trackingImageIsActive MEMBER trackingImageIsActive CONSTANT)
-    Q_PROPERTY(bool trackingEnabled READ trackingEnabled WRITE setTrackingEnabled)
-
-public:
-    bool hasZoom = true;
-    bool supportsTrackingPoint = true;
-    bool trackingImageIsActive = false;
-    QStringList calls;
-
-    bool trackingEnabled() const { return _trackingEnabled; }
-    void setTrackingEnabled(bool enabled)
-    {
-        _trackingEnabled = enabled;
-        calls.append(QStringLiteral("setTrackingEnabled(%1)").arg(enabled));
-    }
-    Q_INVOKABLE void startZoom(int direction) { calls.append(QStringLiteral("startZoom(%1)").arg(direction)); }
-    Q_INVOKABLE void stopZoom() { calls.append(QStringLiteral("stopZoom")); }
-    Q_INVOKABLE void startTrackingPoint(QPointF point, double radius)
-    {
-        calls.append(QStringLiteral("startTrackingPoint(%1,%2,%3)").arg(point.x()).arg(point.y()).arg(radius));
-    }
-    Q_INVOKABLE void stopTracking() { calls.append(QStringLiteral("stopTracking")); }
-
-private:
-    bool _trackingEnabled = false;
-};
 
 // Counts the key events that got past the application's filters to the window.
 class KeysPassed : public QObject
@@ -84,20 +54,31 @@ private slots:
     void heldKeysSetRates();
     void releasingTheLastKeyStops();
     void lostReleaseStopsAfterSilence();
+    void zoomKeys_data();
     void zoomKeys();
     void trackingKey_data();
     void trackingKey();
     void goneCameraIsLeftAlone();
 
 private:
-    bool startWithGimbal();
+    // With `cameraFlags` >= 0 the peer also has a camera (component 100) with these capability flags;
+    // discoverCamera() announces it.
+    bool startWithGimbal(int cameraFlags = -1);
     // Sends one key event to the window; true when the keyboard control took it.
     bool key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
     bool press(int k) { return key(QEvent::KeyPress, k); }
     bool release(int k) { return key(QEvent::KeyRelease, k); }
     QList<QJsonObject> ratesAtPeer();
-    // Makes `camera` the active vehicle's current camera; false when the camera manager keeps its own.
-    bool useCamera(QObject *camera);
+    // What was sent has reached the peer, and what it answered was dispatched.
+    bool settle() { return _fixture->flushToPeer() && _fixture->flushFromPeer(); }
+    // One heartbeat from the camera, and what the vehicle asked and got back for it dispatched.
+    bool cameraHeartbeat();
+    // The listed camera of component 100, once a heartbeat has announced it; null when none is.
+    VehicleCameraControl *discoverCamera();
+    VehicleCameraControl *listedCamera() const;
+    // Command number and first three params of the camera commands (zoom, tracking, message
+    // intervals) the peer received for component 100, in order.
+    QList<QList<double>> cameraCommands();
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
     std::unique_ptr<QQuickWindow> _window;
@@ -127,12 +108,18 @@ void KeyboardGimbalControllerTest::cleanup()
     _fixture.reset();
 }
 
-bool KeyboardGimbalControllerTest::startWithGimbal()
+bool KeyboardGimbalControllerTest::startWithGimbal(int cameraFlags)
 {
+    QJsonObject config = GimbalPeer::config(
+        {{"control", QJsonObject{{"sysid", MAVLinkProtocol::getSystemId()}, {"compid", 190}}}});
+    if (cameraFlags >= 0) {
+        config.insert("camera", QJsonObject{{"heartbeatMs", 0},
+                                            {"information", QJsonObject{{"vendor_name", "Acme"},
+                                                                        {"model_name", "Cam1"},
+                                                                        {"flags", cameraFlags}}}});
+    }
     QString error;
-    if (!_fixture->start(GimbalPeer::config({{"control", QJsonObject{{"sysid", MAVLinkProtocol::getSystemId()},
-                                                                      {"compid", 190}}}}),
-                         &error)) {
+    if (!_fixture->start(config, &error)) {
         qWarning() << error;
         return false;
     }
@@ -158,15 +145,64 @@ QList<QJsonObject> KeyboardGimbalControllerTest::ratesAtPeer()
     return _fixture->peer().events(QStringLiteral("gimbalRates"));
 }
 
-bool KeyboardGimbalControllerTest::useCamera(QObject *camera)
+bool KeyboardGimbalControllerTest::cameraHeartbeat()
 {
-    QObject *manager = _fixture->vehicle()->property("cameraManager").value<QObject *>();
-    if (!manager) {
-        return false;
+    _fixture->peer().command({{"do", "send"},
+                              {"name", "HEARTBEAT"},
+                              {"compid", 100},
+                              {"fields", QJsonObject{{"type", 30}, {"autopilot", 8}, {"mavlink_version", 3}}}});
+    return _fixture->flushFromPeer() && settle();
+}
+
+VehicleCameraControl *KeyboardGimbalControllerTest::listedCamera() const
+{
+    QmlObjectListModel *cameras = _fixture->vehicle()->cameraManager()->cameras();
+    for (int i = 0; i < cameras->count(); ++i) {
+        auto *camera = qobject_cast<VehicleCameraControl *>(cameras->objectAt(i));
+        if (camera && camera->compID() == 100) {
+            return camera;
+        }
     }
-    // The stand-in manager takes it as a dynamic property; a manager with its own camera keeps it.
-    (void)manager->setProperty("currentCameraInstance", QVariant::fromValue(camera));
-    return manager->property("currentCameraInstance").value<QObject *>() == camera;
+    return nullptr;
+}
+
+VehicleCameraControl *KeyboardGimbalControllerTest::discoverCamera()
+{
+    // The camera's information request waits behind the one to the autopilot, which the peer
+    // leaves unanswered: the clock runs on, with a camera heartbeat every second.
+    constexpr qint64 kStepMsecs = 100;
+    for (qint64 waited = 0; waited <= 20000; waited += kStepMsecs) {
+        if (waited % 1000 == 0 && !cameraHeartbeat()) {
+            return nullptr;
+        }
+        VehicleCameraControl *camera = listedCamera();
+        if (camera && _fixture->vehicle()->cameraManager()->currentCameraInstance() == camera) {
+            return camera;
+        }
+        _fixture->clock().advance(kStepMsecs);
+        if (!settle()) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+QList<QList<double>> KeyboardGimbalControllerTest::cameraCommands()
+{
+    QList<QList<double>> found;
+    // Acknowledged commands may wait for the answer to the one before.
+    if (!settle()) {
+        return {{-1}};
+    }
+    for (const QJsonObject &fields : _fixture->fieldsAtPeer(QStringLiteral("COMMAND_LONG"))) {
+        const int command = fields.value("command").toInt();
+        if (fields.value("target_component").toInt() == 100 &&
+            (command == 511 || command == 531 || command == 2004 || command == 2010)) {
+            found.append({double(command), fields.value("param1").toDouble(), fields.value("param2").toDouble(),
+                          fields.value("param3").toDouble()});
+        }
+    }
+    return found;
 }
 
 void KeyboardGimbalControllerTest::keysTakenOrPassed_data()
@@ -296,94 +332,126 @@ void KeyboardGimbalControllerTest::lostReleaseStopsAfterSilence()
     QVERIFY(!release(Qt::Key_D));
 }
 
+namespace {
+
+constexpr int kCameraHasBasicZoom = 64;
+constexpr int kCameraTrackingPoint = 512;
+constexpr double kContinuousZoom = 1; // ZOOM_TYPE_CONTINUOUS
+constexpr double kTrackingImageStatus = 275;
+
+} // namespace
+
+void KeyboardGimbalControllerTest::zoomKeys_data()
+{
+    QTest::addColumn<int>("cameraFlags");
+    QTest::addColumn<QList<QList<double>>>("sent");
+
+    QTest::newRow("zoom") << kCameraHasBasicZoom
+                          << QList<QList<double>>{{531, kContinuousZoom, 1, 0},
+                                                  {531, kContinuousZoom, 0, 0},
+                                                  {531, kContinuousZoom, -1, 0},
+                                                  {531, kContinuousZoom, 0, 0}};
+    // Taken, nothing sent.
+    QTest::newRow("no zoom") << kCameraTrackingPoint << QList<QList<double>>{};
+}
+
 void KeyboardGimbalControllerTest::zoomKeys()
 {
-    QVERIFY(startWithGimbal());
-    RecordingCamera camera;
-    if (!useCamera(&camera)) {
-        QSKIP("the camera manager publishes its own current camera: drive the scripted camera instead");
-    }
+    QFETCH(int, cameraFlags);
+    QFETCH(QList<QList<double>>, sent);
 
-    // E, then Q; E released while Q is still down.
+    QVERIFY(startWithGimbal(cameraFlags));
+    QVERIFY(discoverCamera());
+
+    // E, then Q; E released while Q is still down. Each key is held until the camera has answered:
+    // the vehicle refuses a zoom command while the one before is unanswered.
     QVERIFY(press(Qt::Key_E));
+    QVERIFY(settle());
     QVERIFY(press(Qt::Key_Q));
+    QVERIFY(settle());
     QVERIFY(release(Qt::Key_E));
+    QVERIFY(settle());
     QVERIFY(release(Qt::Key_Q));
-    QCOMPARE(camera.calls, (QStringList{"startZoom(1)", "stopZoom", "startZoom(-1)", "stopZoom"}));
-
-    // A camera without zoom: taken, nothing called.
-    camera.hasZoom = false;
-    camera.calls.clear();
-    QVERIFY(press(Qt::Key_E));
-    QVERIFY(release(Qt::Key_E));
-    QVERIFY(camera.calls.isEmpty());
+    QCOMPARE(cameraCommands(), sent);
 }
 
 void KeyboardGimbalControllerTest::trackingKey_data()
 {
     QTest::addColumn<double>("videoWidth");
-    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<double>("radius");
 
-    QTest::newRow("width 1000") << 1000.0
-                                << QStringList{"setTrackingEnabled(1)", "startTrackingPoint(0.5,0.5,0.02)",
-                                               "setTrackingEnabled(0)"};
-    QTest::newRow("narrow video: the whole frame") << 10.0
-                                                   << QStringList{"setTrackingEnabled(1)",
-                                                                  "startTrackingPoint(0.5,0.5,1)",
-                                                                  "setTrackingEnabled(0)"};
-    QTest::newRow("no video width") << 0.0 << QStringList{};
+    QTest::newRow("width 1000") << 1000.0 << 0.02;
+    QTest::newRow("narrow video: the whole frame") << 10.0 << 1.0;
+    // Nothing to size the point by: nothing sent.
+    QTest::newRow("no video width") << 0.0 << 0.0;
 }
 
 void KeyboardGimbalControllerTest::trackingKey()
 {
     QFETCH(double, videoWidth);
-    QFETCH(QStringList, calls);
+    QFETCH(double, radius);
 
-    QVERIFY(startWithGimbal());
-    RecordingCamera camera;
-    if (!useCamera(&camera)) {
-        QSKIP("the camera manager publishes its own current camera: drive the scripted camera instead");
-    }
+    QVERIFY(startWithGimbal(kCameraTrackingPoint));
+    VehicleCameraControl *camera = discoverCamera();
+    QVERIFY(camera);
     _keyboard->setVideoWidth(videoWidth);
 
-    // F starts tracking the centre of the frame; F again releases it and switches tracking off.
+    // F starts tracking the centre of the frame.
     QVERIFY(press(Qt::Key_F));
     QVERIFY(release(Qt::Key_F));
-    QVERIFY(press(Qt::Key_F));
-    QVERIFY(release(Qt::Key_F));
-    QCOMPARE(camera.calls, calls);
+    if (videoWidth <= 0) {
+        QVERIFY(!camera->trackingEnabled());
+        QVERIFY(cameraCommands().isEmpty());
+        return;
+    }
+    QVERIFY(camera->trackingEnabled());
+    const QList<QList<double>> started = cameraCommands();
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(started.first().first(), 2004.0);
+    QCOMPARE(float(started.first().at(1)), 0.5f);
+    QCOMPARE(float(started.first().at(2)), 0.5f);
+    QCOMPARE(float(started.first().at(3)), float(radius));
+    QCOMPARE(started.last(), (QList<double>{511, kTrackingImageStatus, 500000, 0}));
 
     // Direction keys stop while the camera tracks.
-    if (!calls.isEmpty()) {
-        camera.setTrackingEnabled(true);
-        QVERIFY(press(Qt::Key_W));
-        _fixture->clock().advance(KeyboardGimbalController::kHoldTickMsecs);
-        QCOMPARE(_gimbal->pitchRate(), 0.0f);
-        QVERIFY(!release(Qt::Key_W));
-    }
+    QVERIFY(press(Qt::Key_W));
+    _fixture->clock().advance(KeyboardGimbalController::kHoldTickMsecs);
+    QCOMPARE(_gimbal->pitchRate(), 0.0f);
+    QVERIFY(!release(Qt::Key_W));
+
+    // F again releases the target and switches tracking off.
+    QVERIFY(press(Qt::Key_F));
+    QVERIFY(release(Qt::Key_F));
+    QVERIFY(!camera->trackingEnabled());
+    QCOMPARE(cameraCommands().mid(2), (QList<QList<double>>{{2010, 0, 0, 0}, {511, kTrackingImageStatus, -1, 0}}));
 }
 
 void KeyboardGimbalControllerTest::goneCameraIsLeftAlone()
 {
-    QVERIFY(startWithGimbal());
-    auto *camera = new RecordingCamera;
-    if (!useCamera(camera)) {
-        delete camera;
-        QSKIP("the camera manager publishes its own current camera: drive the scripted camera instead");
-    }
+    QVERIFY(startWithGimbal(kCameraHasBasicZoom));
+    QPointer<VehicleCameraControl> camera = discoverCamera();
+    QVERIFY(camera);
     QVERIFY(press(Qt::Key_E));
-    QCOMPARE(camera->calls, QStringList{"startZoom(1)"});
-    // The camera goes, and its manager lists it no more.
-    delete camera;
-    (void)useCamera(nullptr);
+    QCOMPARE(cameraCommands(), (QList<QList<double>>{{531, kContinuousZoom, 1, 0}}));
+
+    // The camera falls silent while E is held, and its manager lists it no more.
+    _fixture->advance(OBKCameraManager::kLostCameraMsecs + 1500);
+    QVERIFY(_fixture->flushFromPeer());
+    QTRY_VERIFY_WITH_TIMEOUT(!camera, 10000);
+    QVERIFY(!listedCamera());
     QVERIFY(release(Qt::Key_E));
-    // A new camera gets its own zoom; nothing reached the gone one.
-    RecordingCamera next;
-    QVERIFY(useCamera(&next));
     QVERIFY(press(Qt::Key_Q));
     QVERIFY(release(Qt::Key_Q));
-    QCOMPARE(next.calls, (QStringList{"startZoom(-1)", "stopZoom"}));
-    (void)useCamera(nullptr);
+    QCOMPARE(cameraCommands().size(), 1);
+
+    // Back again, it is a new camera with its own zoom.
+    VehicleCameraControl *next = discoverCamera();
+    QVERIFY(next);
+    QVERIFY(press(Qt::Key_Q));
+    QVERIFY(settle());
+    QVERIFY(release(Qt::Key_Q));
+    QCOMPARE(cameraCommands().mid(1),
+             (QList<QList<double>>{{531, kContinuousZoom, -1, 0}, {531, kContinuousZoom, 0, 0}}));
 }
 
 OBK_REGISTER_TEST(KeyboardGimbalControllerTest);
