@@ -100,6 +100,7 @@ QQuickItem *JoystickCalibrationXvfbTest::shown(const QString &name)
     QQuickItem *item = nullptr;
     if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, kWaitMs)) {
         qWarning() << "not shown:" << name;
+        screenshot(QStringLiteral("without-") + name);
         return nullptr;
     }
     return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
@@ -174,6 +175,9 @@ void JoystickCalibrationXvfbTest::calibrateFromTheMainWindow()
     QQuickItem *calibrated = shown(QStringLiteral("calibratedLabel"));
     QVERIFY(calibrated);
     QCOMPARE(calibrated->property("text").toString(), QStringLiteral("Requires Calibration"));
+    QQuickItem *enable = shown(QStringLiteral("enableCheckBox"));
+    QVERIFY(enable);
+    QVERIFY(!enable->isEnabled());
     QQuickItem *next = shown(QStringLiteral("calibrationNext"));
     QQuickItem *cancel = find(QStringLiteral("calibrationCancel"));
     QVERIFY(next && cancel);
@@ -239,6 +243,7 @@ void JoystickCalibrationXvfbTest::calibrateFromTheMainWindow()
     QCOMPARE(next->property("text").toString(), QStringLiteral("Calibrate"));
     QCOMPARE(status(), QString());
     QVERIFY(!cancel->isEnabled());
+    QVERIFY(enable->isEnabled());
     QVERIFY(joystick->settings()->calibrated()->rawValue().toBool());
     QCOMPARE(joystick->_getJoystickAxisForAxisFunction(throttleFunction), 1);
     QCOMPARE(joystick->_getJoystickAxisForAxisFunction(yawFunction), 0);
