@@ -232,7 +232,7 @@ void JoystickCalibrationXvfbTest::calibrateFromTheMainWindow()
     for (const Move &move : moves) {
         QVERIFY(holdUntil(move.axis, move.value, QLatin1String(move.prompt)));
         if (move.axis == 0 && move.value == 32767) {
-            screenshot(QStringLiteral("yaw"));
+            screenshot(QStringLiteral("yaw-left"));
         }
     }
     screenshot(QStringLiteral("captured"));
