@@ -58,9 +58,11 @@ Item {
                 width: flickable.width
                 spacing: root._h / 2
 
+                // Always shown: the calibration state is in it. A binding on the children's
+                // visible would read their effective visibility, which follows this row's, and
+                // would keep the row hidden once the page was built while out of sight.
                 RowLayout {
                     spacing: root._w
-                    visible: selectionCombo.visible || calibratedLabel.visible
 
                     OBKComboBox {
                         id: selectionCombo

@@ -85,6 +85,11 @@ void JoystickConfigController::_setJoystick(Joystick *joystick)
     emit joystickChanged(joystick);
 }
 
+Joystick *JoystickConfigController::joystick() const
+{
+    return _joystick;
+}
+
 void JoystickConfigController::start()
 {
     if (!_joystick) {

@@ -22,7 +22,8 @@ public:
     explicit JoystickConfigController(QObject *parent = nullptr);
     ~JoystickConfigController() override;
 
-    Joystick *joystick() const { return _joystick; }
+    // Out of line: the header keeps Joystick incomplete.
+    Joystick *joystick() const;
 
     Q_INVOKABLE void start() override;
 
