@@ -121,8 +121,19 @@ void GimbalControllerTest::discoveryPublishesOnceEveryKindArrived()
     QVERIFY(informationRequests().isEmpty());
 
     QSignalSpy activeChanged(controller(), &GimbalController::activeGimbalChanged);
-    _gimbal = GimbalPeer::bringUp(*_fixture);
-    QVERIFY(_gimbal);
+    emit vehicle->initialConnectCompleteChanged();
+    GimbalPeer::sendHeartbeat(*_fixture);
+    // The camera manager first asks the autopilot for a camera, which this peer never answers: the
+    // gimbal's request to the same component goes out once that one has been given up.
+    for (int step = 0; step < 600; ++step) {
+        QVERIFY(_fixture->flushToPeer());
+        if (!informationRequests().isEmpty()) {
+            break;
+        }
+        _fixture->clock().advance(100);
+    }
+    QVERIFY(QTest::qWaitFor([this] { return controller()->activeGimbal() != nullptr; }, 10000));
+    _gimbal = controller()->activeGimbal();
     QCOMPARE(activeChanged.count(), 1);
     QCOMPARE(informationRequests().size(), 1);
     QCOMPARE(informationRequests().first().value("fields").toObject().value("target_component").toInt(), 1);
