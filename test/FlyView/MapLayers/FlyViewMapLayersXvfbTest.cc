@@ -284,13 +284,15 @@ void FlyViewMapLayersXvfbTest::guidedPointsAndLayers()
                       " anchorPoint: Qt.point(5, 5); sourceItem: Rectangle { width: 10; height: 10; color: \"magenta\" } }",
                       QUrl(QStringLiteral("qrc:/test/TestLayer.qml")));
     QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    // The fly view adds layers of its own (camera trigger points): this one comes on top of them.
+    const qsizetype layersBefore = FlyViewWindow::listOf(map->property("layers")).size();
     QVariant layer;
     QVERIFY(QMetaObject::invokeMethod(map, "addLayer", Q_RETURN_ARG(QVariant, layer),
                                       Q_ARG(QVariant, QVariant::fromValue(&component))));
     auto *layerItem = qobject_cast<QQuickItem *>(FlyViewWindow::unwrap(layer).value<QObject *>());
     QVERIFY(layerItem);
     QCOMPARE(layerItem, fly.find(QStringLiteral("testLayerItem")));
-    QCOMPARE(FlyViewWindow::listOf(map->property("layers")).size(), 1);
+    QCOMPARE(FlyViewWindow::listOf(map->property("layers")).size(), layersBefore + 1);
     const QGeoCoordinate layerAt(47.398, 8.546);
     QVERIFY((FlyViewWindow::centreOf(layerItem) - fly.pixelOf(layerAt)).manhattanLength() <= 1.0);
     map->pan(40, -25);
