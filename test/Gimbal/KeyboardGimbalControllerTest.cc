@@ -168,11 +168,14 @@ VehicleCameraControl *KeyboardGimbalControllerTest::listedCamera() const
 
 VehicleCameraControl *KeyboardGimbalControllerTest::discoverCamera()
 {
-    // The camera's information request waits behind the one to the autopilot, which the peer
-    // leaves unanswered: the clock runs on, with a camera heartbeat every second.
+    // The camera's information request may wait behind the one to the autopilot, which the peer
+    // leaves unanswered, and a lost answer is retried after a back-off: the clock runs on, with a
+    // camera heartbeat every second, for as long as the manager keeps asking.
     constexpr qint64 kStepMsecs = 100;
-    for (qint64 waited = 0; waited <= 20000; waited += kStepMsecs) {
+    constexpr qint64 kHorizonMsecs = 60000;
+    for (qint64 waited = 0; waited <= kHorizonMsecs; waited += kStepMsecs) {
         if (waited % 1000 == 0 && !cameraHeartbeat()) {
+            qWarning() << "camera heartbeat not delivered after" << waited << "ms";
             return nullptr;
         }
         VehicleCameraControl *camera = listedCamera();
@@ -181,9 +184,11 @@ VehicleCameraControl *KeyboardGimbalControllerTest::discoverCamera()
         }
         _fixture->clock().advance(kStepMsecs);
         if (!settle()) {
+            qWarning() << "link to the peer stalled after" << waited << "ms";
             return nullptr;
         }
     }
+    qWarning() << "camera 100 not current after" << kHorizonMsecs << "ms; listed:" << (listedCamera() != nullptr);
     return nullptr;
 }
 
