@@ -626,7 +626,7 @@ void VehicleCameraControl::setZoomLevel(double level)
 {
     qCDebug(VehicleCameraControlLog) << "Camera set zoom level to" << level;
     if (hasZoom()) {
-        _sendCommand(MAV_CMD_SET_CAMERA_ZOOM, false, ZOOM_TYPE_RANGE, float(qBound(0.0, level, 100.0)));
+        _sendLensCommand(MAV_CMD_SET_CAMERA_ZOOM, ZOOM_TYPE_RANGE, float(qBound(0.0, level, 100.0)));
     }
 }
 
@@ -634,7 +634,7 @@ void VehicleCameraControl::setFocusLevel(double level)
 {
     qCDebug(VehicleCameraControlLog) << "Camera set focus level to" << level;
     if (hasFocus()) {
-        _sendCommand(MAV_CMD_SET_CAMERA_FOCUS, false, FOCUS_TYPE_RANGE, float(qBound(0.0, level, 100.0)));
+        _sendLensCommand(MAV_CMD_SET_CAMERA_FOCUS, FOCUS_TYPE_RANGE, float(qBound(0.0, level, 100.0)));
     }
 }
 
@@ -642,7 +642,7 @@ void VehicleCameraControl::stepZoom(int direction)
 {
     qCDebug(VehicleCameraControlLog) << "Camera step zoom" << direction;
     if (hasZoom()) {
-        _sendCommand(MAV_CMD_SET_CAMERA_ZOOM, false, ZOOM_TYPE_STEP, float(direction));
+        _sendLensCommand(MAV_CMD_SET_CAMERA_ZOOM, ZOOM_TYPE_STEP, float(direction));
     }
 }
 
@@ -650,7 +650,7 @@ void VehicleCameraControl::startZoom(int direction)
 {
     qCDebug(VehicleCameraControlLog) << "Camera start zoom" << direction;
     if (hasZoom()) {
-        _sendCommand(MAV_CMD_SET_CAMERA_ZOOM, false, ZOOM_TYPE_CONTINUOUS, float(direction));
+        _sendLensCommand(MAV_CMD_SET_CAMERA_ZOOM, ZOOM_TYPE_CONTINUOUS, float(direction));
     }
 }
 
@@ -658,7 +658,7 @@ void VehicleCameraControl::stopZoom()
 {
     qCDebug(VehicleCameraControlLog) << "Camera stop zoom";
     if (hasZoom()) {
-        _sendCommand(MAV_CMD_SET_CAMERA_ZOOM, false, ZOOM_TYPE_CONTINUOUS, 0);
+        _sendLensCommand(MAV_CMD_SET_CAMERA_ZOOM, ZOOM_TYPE_CONTINUOUS, 0);
     }
 }
 
@@ -666,7 +666,7 @@ void VehicleCameraControl::stepFocus(int direction)
 {
     qCDebug(VehicleCameraControlLog) << "Camera step focus" << direction;
     if (hasFocus()) {
-        _sendCommand(MAV_CMD_SET_CAMERA_FOCUS, false, FOCUS_TYPE_STEP, float(direction));
+        _sendLensCommand(MAV_CMD_SET_CAMERA_FOCUS, FOCUS_TYPE_STEP, float(direction));
     }
 }
 
@@ -674,7 +674,7 @@ void VehicleCameraControl::startFocus(int direction)
 {
     qCDebug(VehicleCameraControlLog) << "Camera start focus" << direction;
     if (hasFocus()) {
-        _sendCommand(MAV_CMD_SET_CAMERA_FOCUS, false, FOCUS_TYPE_CONTINUOUS, float(direction));
+        _sendLensCommand(MAV_CMD_SET_CAMERA_FOCUS, FOCUS_TYPE_CONTINUOUS, float(direction));
     }
 }
 
@@ -682,7 +682,36 @@ void VehicleCameraControl::stopFocus()
 {
     qCDebug(VehicleCameraControlLog) << "Camera stop focus";
     if (hasFocus()) {
-        _sendCommand(MAV_CMD_SET_CAMERA_FOCUS, false, FOCUS_TYPE_CONTINUOUS, 0);
+        _sendLensCommand(MAV_CMD_SET_CAMERA_FOCUS, FOCUS_TYPE_CONTINUOUS, 0);
+    }
+}
+
+void VehicleCameraControl::_sendLensCommand(MAV_CMD command, float type, float value)
+{
+    LensCommand &slot = command == MAV_CMD_SET_CAMERA_ZOOM ? _zoomCommand : _focusCommand;
+    if (slot.inFlight) {
+        slot.waiting = true;
+        slot.type = type;
+        slot.value = value;
+        return;
+    }
+    if (!_vehicle) {
+        return;
+    }
+    // The answer, or the queue's giving up, comes back through the vehicle's command result.
+    (void)connect(_vehicle, &Vehicle::mavCommandResult, this, &VehicleCameraControl::_mavCommandResult,
+                  Qt::UniqueConnection);
+    slot.inFlight = true;
+    _sendCommand(command, false, type, value);
+}
+
+void VehicleCameraControl::_lensCommandAnswered(MAV_CMD command)
+{
+    LensCommand &slot = command == MAV_CMD_SET_CAMERA_ZOOM ? _zoomCommand : _focusCommand;
+    slot.inFlight = false;
+    if (slot.waiting) {
+        slot.waiting = false;
+        _sendLensCommand(command, slot.type, slot.value);
     }
 }
 
@@ -919,9 +948,13 @@ void VehicleCameraControl::handleBatteryStatus(const mavlink_battery_status_t &s
 
 void VehicleCameraControl::_mavCommandResult(int vehicleId, int component, int command, int result, int failureCode)
 {
-    Q_UNUSED(failureCode)
     if (!_vehicle || vehicleId != _vehicle->id() || component != _compID) {
         return;
+    }
+    // A refused duplicate says nothing of the command in flight.
+    if ((command == MAV_CMD_SET_CAMERA_ZOOM || command == MAV_CMD_SET_CAMERA_FOCUS) &&
+        result != MAV_RESULT_IN_PROGRESS && failureCode != VehicleTypes::DuplicateCommand) {
+        _lensCommandAnswered(MAV_CMD(command));
     }
     switch (result) {
     case MAV_RESULT_IN_PROGRESS:

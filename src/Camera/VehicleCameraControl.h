@@ -180,6 +180,17 @@ protected slots:
 private:
     void _sendCommand(MAV_CMD command, bool showError, float param1 = 0, float param2 = 0, float param3 = 0,
                       float param4 = 0);
+    // Zoom and focus: the command queue refuses a second command of one kind while the first awaits
+    // its answer, which would lose the stop of a quick tap. One of each kind is in flight; the
+    // latest request waits for the answer and then goes.
+    struct LensCommand {
+        bool inFlight = false;
+        bool waiting = false;
+        float type = 0;
+        float value = 0;
+    };
+    void _sendLensCommand(MAV_CMD command, float type, float value);
+    void _lensCommandAnswered(MAV_CMD command);
     bool _loadSettings(const QDomNodeList &parameters, const QHash<QString, QString> &translations);
     Fact *_activeFact(const QString &name) const;
     Fact *_findFact(const QString &name) const;
@@ -193,6 +204,8 @@ private:
     bool _paramComplete = false;
     double _zoomLevel = 0.0;
     double _focusLevel = 0.0;
+    LensCommand _zoomCommand;
+    LensCommand _focusCommand;
     quint32 _storageFree = 0;
     quint32 _storageTotal = 0;
     int _batteryRemaining = -1;

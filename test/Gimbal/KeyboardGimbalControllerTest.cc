@@ -56,6 +56,7 @@ private slots:
     void lostReleaseStopsAfterSilence();
     void zoomKeys_data();
     void zoomKeys();
+    void zoomTap();
     void trackingKey_data();
     void trackingKey();
     void goneCameraIsLeftAlone();
@@ -378,6 +379,22 @@ void KeyboardGimbalControllerTest::zoomKeys()
     QVERIFY(settle());
     QVERIFY(release(Qt::Key_Q));
     QCOMPARE(cameraCommands(), sent);
+}
+
+void KeyboardGimbalControllerTest::zoomTap()
+{
+    QVERIFY(startWithGimbal(kCameraHasBasicZoom));
+    QVERIFY(discoverCamera());
+
+    // Taps release the key before the camera has answered the start: the last request waits for
+    // the answer and goes then, so the camera gets the first start and the final stop.
+    for (int tap = 0; tap < 2; ++tap) {
+        QVERIFY(press(Qt::Key_E));
+        QVERIFY(release(Qt::Key_E));
+    }
+    QVERIFY(settle());
+    QVERIFY(settle());
+    QCOMPARE(cameraCommands(), (QList<QList<double>>{{531, kContinuousZoom, 1, 0}, {531, kContinuousZoom, 0, 0}}));
 }
 
 void KeyboardGimbalControllerTest::trackingKey_data()
