@@ -116,7 +116,10 @@ void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *fu
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--obk-class"), QLatin1String(testClass), QString::fromLatin1(function)});
-    const bool finished = run.waitForFinished(240000);
+    // The child may run nearly as long as this function's own watchdog allows (raised for sanitizer
+    // runs and for the slowest window tests).
+    const int childMs = qMax(240000, qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT") - 30000);
+    const bool finished = run.waitForFinished(childMs);
     const QString output = QString::fromLocal8Bit(run.readAll());
     server.terminate();
     (void)server.waitForFinished(OBKTest::peerStartMs);
