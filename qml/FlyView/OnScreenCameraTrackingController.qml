@@ -24,8 +24,14 @@ Item {
         anchors.fill: parent
         enabled: root._enabled
         property point _start
+        // Set when a release ended a drag that asked for a rectangle: the click that follows is not
+        // a second request.
+        property bool _rectAsked: false
 
-        onPressed: (mouse) => { _start = Qt.point(mouse.x, mouse.y) }
+        onPressed: (mouse) => {
+            _start = Qt.point(mouse.x, mouse.y)
+            _rectAsked = false
+        }
         onPositionChanged: (mouse) => {
             if (root.camera && root.camera.supportsTrackingRect) {
                 _dragRect.visible = true
@@ -45,10 +51,11 @@ Item {
             if (b.x - a.x < 0.01 || b.y - a.y < 0.01) {
                 return
             }
+            _rectAsked = true
             root.camera.startTrackingRect(Qt.rect(a.x, a.y, b.x - a.x, b.y - a.y))
         }
         onClicked: (mouse) => {
-            if (!root.camera || !root.camera.supportsTrackingPoint || root.videoWidth <= 0 || root.videoHeight <= 0) {
+            if (_rectAsked || !root.camera || !root.camera.supportsTrackingPoint || root.videoWidth <= 0 || root.videoHeight <= 0) {
                 return
             }
             root.camera.startTrackingPoint(root._normalised(mouse.x, mouse.y), Math.min(20 / root.videoWidth, 1.0))
