@@ -378,6 +378,7 @@ Rectangle {
 
                 OBKLabel { text: qsTr("Reset Camera Defaults") }
                 OBKButton {
+                    objectName: "cameraResetButton"
                     text: qsTr("Reset")
                     onClicked: mainWindow._showMessageDialogWorker(root, qsTr("Reset Camera to Factory Settings"),
                                                                    qsTr("Confirm resetting all settings?"),
@@ -390,6 +391,7 @@ Rectangle {
                 }
                 OBKButton {
                     id: _formatButton
+                    objectName: "cameraFormatButton"
                     visible: _camera ? _camera.storageStatus !== MavlinkCameraControlInterface.STORAGE_NOT_SUPPORTED : false
                     text: qsTr("Format")
                     onClicked: mainWindow._showMessageDialogWorker(root, qsTr("Format Camera Storage"),

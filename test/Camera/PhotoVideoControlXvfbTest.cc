@@ -32,6 +32,7 @@ private slots:
     void cleanup();
     void photoCountFollowsTriggerPoints();
     void thermalModeFromTheSettingsDialog();
+    void resetAndFormatAskFirst();
 
 private:
     static constexpr const char *envFlag = "OBK_PHOTO_VIDEO_CONTROL_ON_DISPLAY";
@@ -88,6 +89,8 @@ bool PhotoVideoControlXvfbTest::showView()
     const QJsonObject camera{
         {"information", QJsonObject{{"vendor_name", "Acme"}, {"model_name", "Cam1"}, {"flags", 2 | 256}}},
         {"settings", QJsonObject{{"mode_id", 0}}},
+        {"storage", QJsonObject{{"storage_id", 1}, {"storage_count", 1}, {"status", 2}, {"total_capacity", 1000},
+                                {"available_capacity", 500}}},
         {"streams", QJsonArray{stream(1, QStringLiteral("main"), 0), stream(2, QStringLiteral("ir"), 2)}}};
     if (!_peer->start(camera, &error) || !_peer->discover() || !_peer->step(1500)) {
         qWarning() << "camera did not start" << error;
@@ -152,6 +155,77 @@ void PhotoVideoControlXvfbTest::thermalModeFromTheSettingsDialog()
     QTRY_VERIFY(!shown(QStringLiteral("cameraBlendOpacity")));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
     screenshot(QStringLiteral("thermal-pip"));
+}
+
+void PhotoVideoControlXvfbTest::resetAndFormatAskFirst()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PhotoVideoControlXvfbTest");
+        return;
+    }
+    QVERIFY(showView());
+    // The storage is asked for two seconds after the camera is set up.
+    QVERIFY(_peer->step(1000));
+    QTRY_VERIFY(_peer->camera()->storageStatus() != MavlinkCameraControlInterface::STORAGE_NOT_SUPPORTED);
+    QTRY_VERIFY(shown(QStringLiteral("cameraSettingsButton")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    XvfbRun::click(find(QStringLiteral("cameraSettingsButton")));
+    QTRY_VERIFY(shown(QStringLiteral("cameraFormatButton")));
+
+    // Each asks first; only Yes sends the command to the camera.
+    // The settings dialog's own Close button shares the message dialog's name: the choice is found
+    // by its text.
+    const auto answer = [this](const QString &button, const QString &choice) {
+        if (!OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs) || !find(button)) {
+            return false;
+        }
+        XvfbRun::click(find(button));
+        const auto dialogButton = [&] {
+            return XvfbRun::findVisible(_window->contentItem(),
+                                        choice == QStringLiteral("Yes") ? QStringLiteral("popupDialog_acceptButton")
+                                                                        : QStringLiteral("popupDialog_rejectButton"),
+                                        choice);
+        };
+        // The dialog moves into place as it opens: its button is clicked once it stays put.
+        QPointF last(-1, -1);
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                QQuickItem *item = dialogButton();
+                if (!item || !OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs)) {
+                    return false;
+                }
+                const QPointF at = item->mapToScene(QPointF(0, 0));
+                const bool still = at == last;
+                last = at;
+                return still;
+            },
+            OBKTest::peerStartMs);
+        if (!settled) {
+            return false;
+        }
+        if (choice == QStringLiteral("Yes")) {
+            screenshot(button);
+        }
+        XvfbRun::click(dialogButton());
+        return QTest::qWaitFor([&] { return dialogButton() == nullptr; }, OBKTest::peerStartMs);
+    };
+    constexpr int kResetSettings = 529;
+    constexpr int kStorageFormat = 526;
+    QVERIFY(answer(QStringLiteral("cameraResetButton"), QStringLiteral("No")));
+    QVERIFY(answer(QStringLiteral("cameraFormatButton"), QStringLiteral("No")));
+    QVERIFY(_peer->settle());
+    QVERIFY(_peer->commands(100, kResetSettings).isEmpty());
+    QVERIFY(_peer->commands(100, kStorageFormat).isEmpty());
+
+    QVERIFY(answer(QStringLiteral("cameraResetButton"), QStringLiteral("Yes")));
+    // A format waits until the camera has answered the reset.
+    QVERIFY(_peer->settle());
+    QVERIFY(answer(QStringLiteral("cameraFormatButton"), QStringLiteral("Yes")));
+    QVERIFY(_peer->settle());
+    QCOMPARE(_peer->commands(100, kResetSettings).size(), 1);
+    const QList<QJsonObject> format = _peer->commands(100, kStorageFormat);
+    QCOMPARE(format.size(), 1);
+    QCOMPARE(format.first().value("param2").toDouble(), 1.0);
 }
 
 OBK_REGISTER_TEST(PhotoVideoControlXvfbTest);

@@ -107,18 +107,7 @@ bool OfflineMapsPageXvfbTest::openMapsPage()
 
 QQuickItem *OfflineMapsPageXvfbTest::findVisible(const QString &name, const QString &text) const
 {
-    QList<QQuickItem *> pending{_window->contentItem()};
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeFirst();
-        if (!item->isVisible()) {
-            continue;
-        }
-        if (item->objectName() == name && (text.isEmpty() || item->property("text").toString() == text)) {
-            return item;
-        }
-        pending.append(item->childItems());
-    }
-    return nullptr;
+    return XvfbRun::findVisible(_window->contentItem(), name, text);
 }
 
 OBKCachedTileSet *OfflineMapsPageXvfbTest::listedSet(const QString &name) const

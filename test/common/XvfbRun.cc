@@ -142,6 +142,22 @@ QQuickItem *find(QQuickItem *root, const QString &objectName)
     return nullptr;
 }
 
+QQuickItem *findVisible(QQuickItem *root, const QString &objectName, const QString &text)
+{
+    QList<QQuickItem *> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible()) {
+            continue;
+        }
+        if (item->objectName() == objectName && (text.isEmpty() || item->property("text").toString() == text)) {
+            return item;
+        }
+        pending.append(item->childItems());
+    }
+    return nullptr;
+}
+
 void click(QQuickItem *item)
 {
     QVERIFY(item);

@@ -35,6 +35,10 @@ QQuickWindow *createMainWindow(std::unique_ptr<QQmlApplicationEngine> &engine);
 QStringList visibleNames(QQuickItem *root, const QString &prefix);
 // The item of that object name in the tree under `root`, visual children included.
 QQuickItem *find(QQuickItem *root, const QString &objectName);
+// The first visible item of that object name under `root` (and with that "text", when given),
+// searching visible items only: the window's dialogs share their buttons' names, closed ones stay
+// in the tree, and open ones may lie on top of each other.
+QQuickItem *findVisible(QQuickItem *root, const QString &objectName, const QString &text = QString());
 void click(QQuickItem *item);
 // Drags the knob (the child named "knob") of a slide-to-confirm control past its far end, in small
 // steps, as an operator does.
