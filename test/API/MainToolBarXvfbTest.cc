@@ -1,4 +1,4 @@
-#include "Vehicle/VehicleCommsFixture.h"
+#include "Vehicle/MainWindowVehicleTest.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -32,16 +32,18 @@ namespace {
 constexpr int kStabilize = 0;
 constexpr int kLoiter = 5;
 constexpr int kRtl = 6;
-constexpr int kWaitMs = 30000;
 } // namespace
 
 // The main tool bar in the program's main window on a real X server, with the scripted vehicle
 // over UDP: the view chooser, the connection state, the main status and its arming requests, the
 // flight mode menu, the GPS, battery and message indicators and the selector of the active
 // vehicle. Every page is reached by clicks.
-class MainToolBarXvfbTest : public QObject
+class MainToolBarXvfbTest : public QObject, protected MainWindowVehicleTest
 {
     Q_OBJECT
+
+public:
+    MainToolBarXvfbTest() : MainWindowVehicleTest(envFlag, "MainToolBarXvfbTest", "main-toolbar") {}
 
 private slots:
     void initTestCase();
@@ -57,37 +59,20 @@ private slots:
 
 private:
     static constexpr const char *envFlag = "OBK_MAIN_TOOLBAR_ON_DISPLAY";
-    bool onDisplay();
-    bool openWindow();
     // Starts the scripted ArduCopter (with `extra` in its configuration), waits until its vehicle
     // is the active one; null on failure.
     Vehicle *connectVehicle(const QJsonObject &extra = {});
     void send(const QString &name, const QJsonObject &fields, int sysid = 1);
-    // Runs the fixture's clock in small steps until `done` holds; false after the bound.
-    bool advanceUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs);
-    QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
-    // The item, once it is shown and drawn; null after the bound.
-    QQuickItem *shown(const QString &name);
-    bool clickShown(const QString &name);
     QString text(const QString &name) const;
     QObject *drawer() const { return _window->findChild<QObject *>(QStringLiteral("indicatorDrawer")); }
     bool drawerOpened() const { return drawer() && drawer()->property("opened").toBool(); }
     bool closeDrawer();
-    void screenshot(const QString &name);
-
-    std::unique_ptr<VehicleCommsFixture> _fixture;
-    std::unique_ptr<ScriptedVehicle> _peer;
-    std::unique_ptr<QQmlApplicationEngine> _engine;
-    std::unique_ptr<QQuickWindow> _window;
     OBKAppMessages::Presenter _previousPresenter;
 };
 
 void MainToolBarXvfbTest::initTestCase()
 {
-    XvfbRun::prepareWindowProcess(envFlag);
-    if (XvfbRun::onDisplay(envFlag)) {
-        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
-    }
+    prepareProcess();
 }
 
 void MainToolBarXvfbTest::init()
@@ -95,10 +80,7 @@ void MainToolBarXvfbTest::init()
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
-    XvfbRun::freshWindowSettings();
-    // The Fly view's map asks no outside host for tiles.
-    OBKTest::useLocalMapOrigins();
-    _fixture = std::make_unique<VehicleCommsFixture>();
+    setUpCase();
     // The application object's part: a critical vehicle message goes to the window's popup.
     _previousPresenter = OBKAppMessages::setPresenter([this](OBKAppMessages::Kind kind, const QString &message, const QString &) {
         if (kind == OBKAppMessages::Kind::CriticalVehicle && _window) {
@@ -113,88 +95,21 @@ void MainToolBarXvfbTest::cleanup()
         return;
     }
     OBKAppMessages::setPresenter(_previousPresenter);
-    _window.reset();
-    _engine.reset();
-    _fixture.reset();
-    _peer.reset();
-}
-
-bool MainToolBarXvfbTest::onDisplay()
-{
-    if (XvfbRun::onDisplay(envFlag)) {
-        return true;
-    }
-    XvfbRun::runCurrentCaseOnDisplay(envFlag, "MainToolBarXvfbTest");
-    return false;
-}
-
-bool MainToolBarXvfbTest::openWindow()
-{
-    _window.reset(XvfbRun::createMainWindow(_engine));
-    if (!_window) {
-        return false;
-    }
-    _window->resize(1280, 800);
-    return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs);
+    tearDownCase();
 }
 
 Vehicle *MainToolBarXvfbTest::connectVehicle(const QJsonObject &extra)
 {
-    quint16 port = 0;
-    if (!_fixture->udpLink(QStringLiteral("Scripted vehicle"), false, &port)) {
-        return nullptr;
-    }
-    // Heartbeats come often: the fixture's clock runs ahead of real time while the tests wait.
-    QJsonObject config{{"autopilot", 3}, {"type", 2}, {"baseMode", 1}, {"customMode", kStabilize}, {"followModes", true}, {"heartbeatMs", 250},
-                       {"target", QJsonObject{{"port", port}}}};
+    QJsonObject config{{"autopilot", 3}, {"type", 2}, {"baseMode", 1}, {"customMode", kStabilize}, {"followModes", true}, {"heartbeatMs", 250}};
     for (auto it = extra.begin(); it != extra.end(); ++it) {
         config.insert(it.key(), it.value());
     }
-    _peer = std::make_unique<ScriptedVehicle>();
-    QString error;
-    if (!_peer->start(config, &error)) {
-        qWarning() << error;
-        return nullptr;
-    }
-    Vehicle *vehicle = _fixture->waitForVehicle(1);
-    if (!vehicle || !advanceUntil([vehicle] { return MultiVehicleManager::instance()->activeVehicle() == vehicle; })) {
-        return nullptr;
-    }
-    return vehicle;
+    return startVehicle(config);
 }
 
 void MainToolBarXvfbTest::send(const QString &name, const QJsonObject &fields, int sysid)
 {
     _peer->command({{"do", "send"}, {"name", name}, {"sysid", sysid}, {"fields", fields}});
-}
-
-bool MainToolBarXvfbTest::advanceUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    return QTest::qWaitFor([&] {
-        _fixture->clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
-        return done();
-    }, timeoutMs);
-}
-
-QQuickItem *MainToolBarXvfbTest::shown(const QString &name)
-{
-    QQuickItem *item = nullptr;
-    if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, kWaitMs)) {
-        qWarning() << "not shown:" << name;
-        return nullptr;
-    }
-    // Clicks go where the item was last drawn.
-    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
-}
-
-bool MainToolBarXvfbTest::clickShown(const QString &name)
-{
-    QQuickItem *item = shown(name);
-    if (!item) {
-        return false;
-    }
-    XvfbRun::click(item);
-    return true;
 }
 
 QString MainToolBarXvfbTest::text(const QString &name) const
@@ -208,12 +123,6 @@ bool MainToolBarXvfbTest::closeDrawer()
     // A press outside closes it, as an operator does.
     QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(_window->width() - 5, _window->height() - 5));
     return QTest::qWaitFor([this] { return !drawer()->property("visible").toBool(); }, kWaitMs);
-}
-
-void MainToolBarXvfbTest::screenshot(const QString &name)
-{
-    (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
-    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/main-toolbar-%1.png").arg(name));
 }
 
 void MainToolBarXvfbTest::withoutVehicleTheChooserSwitchesViews()

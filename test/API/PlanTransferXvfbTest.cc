@@ -1,4 +1,4 @@
-#include "Vehicle/VehicleCommsFixture.h"
+#include "Vehicle/MainWindowVehicleTest.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -25,9 +25,12 @@
 // What the operator sees when the vehicle refuses a plan transfer, in the program's main window on
 // a real X server with the scripted ArduPilot vehicle over UDP: a go-to chosen on the Fly view's
 // map and confirmed on the guided bar, and the mission read of the connect sequence.
-class PlanTransferXvfbTest : public QObject
+class PlanTransferXvfbTest : public QObject, protected MainWindowVehicleTest
 {
     Q_OBJECT
+
+public:
+    PlanTransferXvfbTest() : MainWindowVehicleTest(envFlag, "PlanTransferXvfbTest", "plan-transfer") {}
 
 private slots:
     void initTestCase();
@@ -38,7 +41,6 @@ private slots:
 
 private:
     static constexpr const char *envFlag = "OBK_PLAN_TRANSFER_ON_DISPLAY";
-    static constexpr int kWaitMs = 30000;
     // The connect sequence (parameters, mission, fence, rally points) on the fixture's clock.
     static constexpr int kConnectMs = 120000;
     static constexpr double kLatitude = -35.3632;
@@ -46,33 +48,18 @@ private:
     // ArduCopter's GUIDED custom mode.
     static constexpr int kGuided = 4;
 
-    bool onDisplay();
-    bool openWindow();
     // Starts the scripted ArduCopter with `missions` as its mission server's set-up and waits until
     // its vehicle is the active one and its connect sequence is over; null on failure.
     Vehicle *connectVehicle(const QJsonObject &missions);
     void send(const QString &name, const QJsonObject &fields);
-    bool advanceUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs);
-    QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
-    // The item, once it is shown and drawn where it stands; null after the bound.
-    QQuickItem *shown(const QString &name);
     // The texts of the message dialogs open in the window.
     QStringList shownMessages() const;
-    void screenshot(const QString &name);
-
-    std::unique_ptr<VehicleCommsFixture> _fixture;
-    std::unique_ptr<ScriptedVehicle> _peer;
-    std::unique_ptr<QQmlApplicationEngine> _engine;
-    std::unique_ptr<QQuickWindow> _window;
     OBKAppMessages::Presenter _previousPresenter;
 };
 
 void PlanTransferXvfbTest::initTestCase()
 {
-    XvfbRun::prepareWindowProcess(envFlag);
-    if (XvfbRun::onDisplay(envFlag)) {
-        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
-    }
+    prepareProcess();
 }
 
 void PlanTransferXvfbTest::init()
@@ -80,9 +67,7 @@ void PlanTransferXvfbTest::init()
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
-    XvfbRun::freshWindowSettings();
-    OBKTest::useLocalMapOrigins();
-    _fixture = std::make_unique<VehicleCommsFixture>();
+    setUpCase();
     // What the application does at start-up: the operator's messages open the window's dialog.
     _previousPresenter = OBKAppMessages::setPresenter([this](OBKAppMessages::Kind, const QString &message, const QString &title) {
         if (_window) {
@@ -97,37 +82,11 @@ void PlanTransferXvfbTest::cleanup()
         return;
     }
     OBKAppMessages::setPresenter(_previousPresenter);
-    _window.reset();
-    _engine.reset();
-    _fixture.reset();
-    _peer.reset();
-}
-
-bool PlanTransferXvfbTest::onDisplay()
-{
-    if (XvfbRun::onDisplay(envFlag)) {
-        return true;
-    }
-    XvfbRun::runCurrentCaseOnDisplay(envFlag, "PlanTransferXvfbTest");
-    return false;
-}
-
-bool PlanTransferXvfbTest::openWindow()
-{
-    _window.reset(XvfbRun::createMainWindow(_engine));
-    if (!_window) {
-        return false;
-    }
-    _window->resize(1280, 800);
-    return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs);
+    tearDownCase();
 }
 
 Vehicle *PlanTransferXvfbTest::connectVehicle(const QJsonObject &missions)
 {
-    quint16 port = 0;
-    if (!_fixture->udpLink(QStringLiteral("Scripted vehicle"), false, &port)) {
-        return nullptr;
-    }
     // A copter with its parameters, fence and rally point support, that takes message rates; it
     // has no DO_REPOSITION, so a go-to goes as a guided-mode mission item.
     const QJsonObject params{
@@ -140,45 +99,13 @@ Vehicle *PlanTransferXvfbTest::connectVehicle(const QJsonObject &missions)
                              {"systemStatus", int(MAV_STATE_ACTIVE)}, {"followModes", true}, {"heartbeatMs", 250},
                              {"params", params}, {"acks", acks},
                              {"autopilotVersion", QJsonObject{{"capabilities", "57356"}}},
-                             {"missions", missions}, {"target", QJsonObject{{"port", port}}}};
-    _peer = std::make_unique<ScriptedVehicle>();
-    QString error;
-    if (!_peer->start(config, &error)) {
-        qWarning() << error;
-        return nullptr;
-    }
-    Vehicle *vehicle = _fixture->waitForVehicle(1);
-    if (!vehicle || !advanceUntil([vehicle] {
-            return MultiVehicleManager::instance()->activeVehicle() == vehicle && vehicle->initialConnectComplete();
-        }, kConnectMs)) {
-        return nullptr;
-    }
-    return vehicle;
+                             {"missions", missions}};
+    return startVehicle(config, [](Vehicle *vehicle) { return vehicle->initialConnectComplete(); }, kConnectMs);
 }
 
 void PlanTransferXvfbTest::send(const QString &name, const QJsonObject &fields)
 {
     _peer->command({{"do", "send"}, {"name", name}, {"fields", fields}});
-}
-
-bool PlanTransferXvfbTest::advanceUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    // Heartbeats come often: the fixture's clock runs ahead of real time while the test waits.
-    return QTest::qWaitFor([&] {
-        _fixture->clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
-        return done();
-    }, timeoutMs);
-}
-
-QQuickItem *PlanTransferXvfbTest::shown(const QString &name)
-{
-    QQuickItem *item = nullptr;
-    if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, kWaitMs)
-        || !OBKTest::waitForFrameSwap(_window.get(), kWaitMs)) {
-        qWarning() << "not shown:" << name;
-        return nullptr;
-    }
-    return item;
 }
 
 QStringList PlanTransferXvfbTest::shownMessages() const
@@ -193,12 +120,6 @@ QStringList PlanTransferXvfbTest::shownMessages() const
         }
     }
     return texts;
-}
-
-void PlanTransferXvfbTest::screenshot(const QString &name)
-{
-    (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
-    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/plan-transfer-%1.png").arg(name));
 }
 
 void PlanTransferXvfbTest::refusedGotoIsShown()

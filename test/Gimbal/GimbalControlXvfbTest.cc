@@ -1,4 +1,4 @@
-#include "Vehicle/VehicleCommsFixture.h"
+#include "Vehicle/MainWindowVehicleTest.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -27,16 +27,15 @@
 #include <functional>
 #include <memory>
 
-namespace {
-constexpr int kWaitMs = 30000;
-} // namespace
-
 // The gimbal in the program's main window on a real X server, with the scripted vehicle's gimbal
 // manager over UDP: the tool bar's gimbal indicator is clicked open, its Center button points the
 // gimbal, and when another system holds the gimbal the operator is asked before control is taken.
-class GimbalControlXvfbTest : public QObject
+class GimbalControlXvfbTest : public QObject, protected MainWindowVehicleTest
 {
     Q_OBJECT
+
+public:
+    GimbalControlXvfbTest() : MainWindowVehicleTest(envFlag, "GimbalControlXvfbTest", "gimbal-control") {}
 
 private slots:
     void initTestCase();
@@ -47,133 +46,39 @@ private slots:
 
 private:
     static constexpr const char *envFlag = "OBK_GIMBAL_CONTROL_ON_DISPLAY";
-    bool onDisplay();
-    bool openWindow();
     // The scripted vehicle with its gimbal manager, connected until its gimbal is published.
     Gimbal *connectGimbal();
-    bool advanceUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs);
-    QQuickItem *shown(const QString &name);
-    bool clickShown(const QString &name);
-    void screenshot(const QString &name);
-
-    std::unique_ptr<VehicleCommsFixture> _fixture;
-    std::unique_ptr<ScriptedVehicle> _peer;
-    std::unique_ptr<QQmlApplicationEngine> _engine;
-    std::unique_ptr<QQuickWindow> _window;
 };
 
 void GimbalControlXvfbTest::initTestCase()
 {
-    XvfbRun::prepareWindowProcess(envFlag);
-    if (XvfbRun::onDisplay(envFlag)) {
-        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
-    }
+    prepareProcess();
 }
 
 void GimbalControlXvfbTest::init()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
-        return;
-    }
-    XvfbRun::freshWindowSettings();
-    OBKTest::useLocalMapOrigins();
-    _fixture = std::make_unique<VehicleCommsFixture>();
+    setUpCase();
 }
 
 void GimbalControlXvfbTest::cleanup()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
-        return;
-    }
-    _window.reset();
-    _engine.reset();
-    _fixture.reset();
-    _peer.reset();
-}
-
-bool GimbalControlXvfbTest::onDisplay()
-{
-    if (XvfbRun::onDisplay(envFlag)) {
-        return true;
-    }
-    XvfbRun::runCurrentCaseOnDisplay(envFlag, "GimbalControlXvfbTest");
-    return false;
-}
-
-bool GimbalControlXvfbTest::advanceUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    return QTest::qWaitFor([&] {
-        _fixture->clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
-        return done();
-    }, timeoutMs);
-}
-
-QQuickItem *GimbalControlXvfbTest::shown(const QString &name)
-{
-    QQuickItem *item = nullptr;
-    if (!QTest::qWaitFor([&] {
-            item = XvfbRun::find(_window->contentItem(), name);
-            return item && item->isVisible() && item->width() > 0;
-        }, kWaitMs)) {
-        qWarning() << "not shown:" << name;
-        return nullptr;
-    }
-    // Clicks go where the item was last drawn.
-    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
-}
-
-bool GimbalControlXvfbTest::clickShown(const QString &name)
-{
-    QQuickItem *item = shown(name);
-    if (!item) {
-        return false;
-    }
-    XvfbRun::click(item);
-    return true;
-}
-
-void GimbalControlXvfbTest::screenshot(const QString &name)
-{
-    (void)OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
-    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/gimbal-control-%1.png").arg(name));
-}
-
-bool GimbalControlXvfbTest::openWindow()
-{
-    _window.reset(XvfbRun::createMainWindow(_engine));
-    if (!_window) {
-        return false;
-    }
-    _window->resize(1280, 800);
-    return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs);
+    tearDownCase();
 }
 
 Gimbal *GimbalControlXvfbTest::connectGimbal()
 {
-    quint16 port = 0;
-    if (!_fixture->udpLink(QStringLiteral("Scripted vehicle"), false, &port)) {
-        return nullptr;
-    }
-    _peer = std::make_unique<ScriptedVehicle>();
-    QString error;
     const QJsonObject config{{"autopilot", 12},
                              {"type", 2},
                              {"heartbeatMs", 250},
-                             {"target", QJsonObject{{"port", port}}},
                              {"gimbal", QJsonObject{{"capFlags", 1025}, {"stream", true}}}};
-    if (!_peer->start(config, &error)) {
-        qWarning() << error;
-        return nullptr;
-    }
-    Vehicle *vehicle = _fixture->waitForVehicle(1);
     // The connect sequence runs on the fixture's clock; the gimbal follows the next heartbeat.
-    if (!vehicle || !advanceUntil([vehicle] {
-            return MultiVehicleManager::instance()->activeVehicle() == vehicle && vehicle->initialConnectComplete() &&
-                   vehicle->gimbalController()->activeGimbal();
-        }, 120000)) {
-        return nullptr;
-    }
-    return vehicle->gimbalController()->activeGimbal();
+    Vehicle *vehicle = startVehicle(
+        config,
+        [](Vehicle *connected) {
+            return connected->initialConnectComplete() && connected->gimbalController()->activeGimbal();
+        },
+        120000);
+    return vehicle ? vehicle->gimbalController()->activeGimbal() : nullptr;
 }
 
 void GimbalControlXvfbTest::indicatorCentersAndAsksForControl()
