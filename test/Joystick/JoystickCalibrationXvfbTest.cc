@@ -1,6 +1,7 @@
 #include "VirtualJoysticks.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
+#include "common/MainWindowTest.h"
 #include "common/XvfbRun.h"
 
 #include "FactSystem/Fact.h"
@@ -22,9 +23,12 @@
 // Stick calibration in the program's main window on Xvfb, reached from the view chooser by clicks,
 // with an SDL virtual joystick as the operator's sticks. The calibration waits for a stick to
 // settle on the test's clock, which the test moves on while it holds a stick.
-class JoystickCalibrationXvfbTest : public QObject
+class JoystickCalibrationXvfbTest : public QObject, protected MainWindowTest
 {
     Q_OBJECT
+
+public:
+    JoystickCalibrationXvfbTest() : MainWindowTest(envFlag, "JoystickCalibrationXvfbTest", "joystick-calibration", kWaitMs) {}
 
 private slots:
     void initTestCase();
@@ -36,38 +40,26 @@ private:
     static constexpr const char *envFlag = "OBK_JOYSTICK_CALIBRATION_ON_DISPLAY";
     static constexpr int kWaitMs = 60000;
     static constexpr char kName[] = "Calibration Stick";
-    bool onDisplay();
-    QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
-    QQuickItem *shown(const QString &name);
-    bool clickShown(const QString &name);
     QString status() const;
     // Holds `axis` at `value` and lets the clock run until the page shows `prompt`.
     bool holdUntil(int axis, int value, const QString &prompt);
-    void screenshot(const QString &name);
 
     std::unique_ptr<OBKManualClock> _clock;
     std::unique_ptr<OBKClockScope> _scope;
     std::unique_ptr<VirtualJoysticks> _devices;
-    std::unique_ptr<QQmlApplicationEngine> _engine;
-    std::unique_ptr<QQuickWindow> _window;
     int _id = -1;
 };
 
 void JoystickCalibrationXvfbTest::initTestCase()
 {
-    XvfbRun::prepareWindowProcess(envFlag);
-    if (XvfbRun::onDisplay(envFlag)) {
-        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
-    }
+    prepareProcess();
 }
 
 void JoystickCalibrationXvfbTest::init()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
+    if (!setUpWindowCase()) {
         return;
     }
-    XvfbRun::freshWindowSettings();
-    OBKTest::useLocalMapOrigins();
     _clock = std::make_unique<OBKManualClock>(1000);
     _scope = std::make_unique<OBKClockScope>(_clock.get());
     _devices = std::make_unique<VirtualJoysticks>();
@@ -78,42 +70,11 @@ void JoystickCalibrationXvfbTest::cleanup()
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
-    _window.reset();
-    _engine.reset();
+    closeWindow();
     _devices.reset();
     delete JoystickManager::instance();
     _scope.reset();
     _clock.reset();
-}
-
-bool JoystickCalibrationXvfbTest::onDisplay()
-{
-    if (XvfbRun::onDisplay(envFlag)) {
-        return true;
-    }
-    XvfbRun::runCurrentCaseOnDisplay(envFlag, "JoystickCalibrationXvfbTest");
-    return false;
-}
-
-QQuickItem *JoystickCalibrationXvfbTest::shown(const QString &name)
-{
-    QQuickItem *item = nullptr;
-    if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, kWaitMs)) {
-        qWarning() << "not shown:" << name;
-        screenshot(QStringLiteral("without-") + name);
-        return nullptr;
-    }
-    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
-}
-
-bool JoystickCalibrationXvfbTest::clickShown(const QString &name)
-{
-    QQuickItem *item = shown(name);
-    if (!item) {
-        return false;
-    }
-    XvfbRun::click(item);
-    return true;
 }
 
 QString JoystickCalibrationXvfbTest::status() const
@@ -142,12 +103,6 @@ bool JoystickCalibrationXvfbTest::holdUntil(int axis, int value, const QString &
     return reached;
 }
 
-void JoystickCalibrationXvfbTest::screenshot(const QString &name)
-{
-    (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
-    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/joystick-calibration-%1.png").arg(name));
-}
-
 void JoystickCalibrationXvfbTest::calibrateFromTheMainWindow()
 {
     if (!onDisplay()) {
@@ -165,10 +120,7 @@ void JoystickCalibrationXvfbTest::calibrateFromTheMainWindow()
     QCOMPARE(manager->activeJoystick(), joystick);
     QVERIFY(!joystick->settings()->calibrated()->rawValue().toBool());
 
-    _window.reset(XvfbRun::createMainWindow(_engine));
-    QVERIFY(_window);
-    _window->resize(1280, 800);
-    QVERIFY(QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs));
+    QVERIFY(openWindow());
 
     QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
     QVERIFY(clickShown(QStringLiteral("selectView_joystick")));

@@ -4,6 +4,7 @@
 #include "Vehicle/VehicleSetup/Bootloader.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
+#include "common/MainWindowTest.h"
 #include "common/XvfbRun.h"
 
 #include <QtCore/QDir>
@@ -18,9 +19,12 @@
 // The firmware page in the program's main window on Xvfb, reached from the view chooser by clicks:
 // the scripted bootloader on a pseudo-terminal is the board in the port list, and the firmware
 // comes from python's http.server.
-class FirmwarePageXvfbTest : public QObject
+class FirmwarePageXvfbTest : public QObject, protected MainWindowTest
 {
     Q_OBJECT
+
+public:
+    FirmwarePageXvfbTest() : MainWindowTest(envFlag, "FirmwarePageXvfbTest", "firmware-page", kWaitMs) {}
 
 private slots:
     void initTestCase();
@@ -31,11 +35,6 @@ private slots:
 private:
     static constexpr const char *envFlag = "OBK_FIRMWARE_PAGE_ON_DISPLAY";
     static constexpr int kWaitMs = 60000;
-    bool onDisplay();
-    QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
-    QQuickItem *shown(const QString &name);
-    bool clickShown(const QString &name);
-    void screenshot(const QString &name);
     QString log() const;
 
     struct Ports
@@ -45,25 +44,18 @@ private:
     };
     std::unique_ptr<QTemporaryDir> _root;
     std::unique_ptr<FirmwarePeers::HttpServer> _server;
-    std::unique_ptr<QQmlApplicationEngine> _engine;
-    std::unique_ptr<QQuickWindow> _window;
 };
 
 void FirmwarePageXvfbTest::initTestCase()
 {
-    XvfbRun::prepareWindowProcess(envFlag);
-    if (XvfbRun::onDisplay(envFlag)) {
-        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
-    }
+    prepareProcess();
 }
 
 void FirmwarePageXvfbTest::init()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
+    if (!setUpWindowCase()) {
         return;
     }
-    XvfbRun::freshWindowSettings();
-    OBKTest::useLocalMapOrigins();
     Bootloader::setTimeScale(1.0, 0.0);
     _root = std::make_unique<QTemporaryDir>();
     _server = std::make_unique<FirmwarePeers::HttpServer>();
@@ -79,47 +71,11 @@ void FirmwarePageXvfbTest::cleanup()
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
-    _window.reset();
-    _engine.reset();
+    closeWindow();
     OBKSerialPortInfo::setPortDataSource({});
     Bootloader::setTimeScale(1.0, 1.0);
     _server.reset();
     _root.reset();
-}
-
-bool FirmwarePageXvfbTest::onDisplay()
-{
-    if (XvfbRun::onDisplay(envFlag)) {
-        return true;
-    }
-    XvfbRun::runCurrentCaseOnDisplay(envFlag, "FirmwarePageXvfbTest");
-    return false;
-}
-
-QQuickItem *FirmwarePageXvfbTest::shown(const QString &name)
-{
-    QQuickItem *item = nullptr;
-    if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, kWaitMs)) {
-        qWarning() << "not shown:" << name;
-        return nullptr;
-    }
-    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
-}
-
-bool FirmwarePageXvfbTest::clickShown(const QString &name)
-{
-    QQuickItem *item = shown(name);
-    if (!item) {
-        return false;
-    }
-    XvfbRun::click(item);
-    return true;
-}
-
-void FirmwarePageXvfbTest::screenshot(const QString &name)
-{
-    (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
-    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/firmware-page-%1.png").arg(name));
 }
 
 QString FirmwarePageXvfbTest::log() const
@@ -153,10 +109,7 @@ void FirmwarePageXvfbTest::flashFromThePage()
         return ports->list;
     });
 
-    _window.reset(XvfbRun::createMainWindow(_engine));
-    QVERIFY(_window);
-    _window->resize(1280, 800);
-    QVERIFY(QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs));
+    QVERIFY(openWindow());
 
     QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
     QVERIFY(clickShown(QStringLiteral("selectView_firmware")));

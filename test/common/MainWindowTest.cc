@@ -1,0 +1,97 @@
+#include "MainWindowTest.h"
+
+#include "common/OBKTestHelpers.h"
+#include "common/XvfbRun.h"
+
+#include <QtCore/QDir>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+MainWindowTest::MainWindowTest(const char *envFlag, const char *testClass, const char *screenshotPrefix, int waitMs)
+    : _envFlag(envFlag)
+    , _testClass(testClass)
+    , _screenshotPrefix(QString::fromLatin1(screenshotPrefix))
+    , _waitMs(waitMs)
+{
+}
+
+MainWindowTest::~MainWindowTest() = default;
+
+void MainWindowTest::prepareProcess()
+{
+    XvfbRun::prepareWindowProcess(_envFlag);
+    if (XvfbRun::onDisplay(_envFlag)) {
+        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
+    }
+}
+
+bool MainWindowTest::setUpWindowCase()
+{
+    if (!XvfbRun::onDisplay(_envFlag)) {
+        return false;
+    }
+    XvfbRun::freshWindowSettings();
+    OBKTest::useLocalMapOrigins();
+    return true;
+}
+
+void MainWindowTest::closeWindow()
+{
+    _window.reset();
+    _engine.reset();
+}
+
+bool MainWindowTest::onDisplay()
+{
+    if (XvfbRun::onDisplay(_envFlag)) {
+        return true;
+    }
+    XvfbRun::runCurrentCaseOnDisplay(_envFlag, _testClass);
+    return false;
+}
+
+bool MainWindowTest::openWindow()
+{
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    if (!_window) {
+        return false;
+    }
+    _window->resize(1280, 800);
+    return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs);
+}
+
+QQuickItem *MainWindowTest::find(const QString &name) const
+{
+    return XvfbRun::find(_window->contentItem(), name);
+}
+
+QQuickItem *MainWindowTest::shown(const QString &name)
+{
+    QQuickItem *item = nullptr;
+    if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, _waitMs) ||
+        !OBKTest::waitForFrameSwap(_window.get(), _waitMs)) {
+        qWarning() << "not shown:" << name;
+        screenshot(QStringLiteral("without-") + name);
+        return nullptr;
+    }
+    // Clicks go where the item was last drawn.
+    return item;
+}
+
+bool MainWindowTest::clickShown(const QString &name)
+{
+    QQuickItem *item = shown(name);
+    if (!item) {
+        return false;
+    }
+    XvfbRun::click(item);
+    return true;
+}
+
+void MainWindowTest::screenshot(const QString &name)
+{
+    (void)OBKTest::waitForFrameSwap(_window.get(), _waitMs);
+    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/%1-%2.png").arg(_screenshotPrefix, name));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <memory>
+
+class QQmlApplicationEngine;
+class QQuickItem;
+class QQuickWindow;
+
+// What the window tests share that open the program's main window on a real X server: each case
+// runs in a child process on a display of its own, with fresh window settings and a map that asks
+// no outside host; items are found by name, waited for until drawn, clicked and photographed.
+// A test class derives from QObject first and from this second.
+class MainWindowTest
+{
+protected:
+    static constexpr int kWaitMs = 30000;
+
+    // `envFlag` marks the child process on the display; screenshots are saved as
+    // artefacts/<screenshotPrefix>-<name>.png; `waitMs` bounds the waits for items.
+    MainWindowTest(const char *envFlag, const char *testClass, const char *screenshotPrefix, int waitMs = kWaitMs);
+    ~MainWindowTest();
+
+    // For initTestCase().
+    void prepareProcess();
+    // For init(): true in the child process, after the window settings and map origins are set.
+    bool setUpWindowCase();
+    // For cleanup().
+    void closeWindow();
+
+    // True in the child process; in the parent, runs the current case on a display and is false.
+    bool onDisplay();
+    bool openWindow();
+    QQuickItem *find(const QString &name) const;
+    // The item, once it is shown and drawn where it stands; null (and a screenshot of what was
+    // shown instead) after the bound.
+    QQuickItem *shown(const QString &name);
+    bool clickShown(const QString &name);
+    void screenshot(const QString &name);
+
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    std::unique_ptr<QQuickWindow> _window;
+
+private:
+    const char *_envFlag;
+    const char *_testClass;
+    QString _screenshotPrefix;
+    int _waitMs;
+};
