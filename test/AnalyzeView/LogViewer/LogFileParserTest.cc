@@ -149,7 +149,7 @@ void LogFileParserTest::px4Parameters()
     int defaults = 0;
     for (const QVariant &parameter : parser.parameters()) {
         described += parameter.toMap().value("shortDescription").toString().isEmpty() ? 0 : 1;
-        defaults += parameter.toMap().value("isDefault").toBool() ? 1 : 0;
+        defaults += parameter.toMap().value("hasDefault").toBool() ? 1 : 0;
     }
     QVERIFY(described > 0);
     QVERIFY(defaults > 0);

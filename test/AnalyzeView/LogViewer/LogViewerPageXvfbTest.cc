@@ -36,6 +36,8 @@ private:
     // dialog would hand it over; the page, or null.
     QQuickItem *openLog(const QString &path);
     int listCount(const QString &name) const;
+    // Types into the field panel's search, replacing what was there.
+    bool search(const QString &text);
 
     std::unique_ptr<QQmlApplicationEngine> _engine;
     std::unique_ptr<QQuickWindow> _window;
@@ -98,6 +100,21 @@ void LogViewerPageXvfbTest::screenshot(const QString &name)
     _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/log-viewer-%1.png").arg(name));
 }
 
+bool LogViewerPageXvfbTest::search(const QString &text)
+{
+    QQuickItem *field = shown(QStringLiteral("logViewerFieldSearch"));
+    if (!field) {
+        return false;
+    }
+    XvfbRun::click(field);
+    field->forceActiveFocus();
+    QTest::keyClick(_window.get(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : text) {
+        QTest::keyClick(_window.get(), c.toLatin1());
+    }
+    return field->property("text").toString() == text;
+}
+
 int LogViewerPageXvfbTest::listCount(const QString &name) const
 {
     QQuickItem *list = find(name);
@@ -139,9 +156,10 @@ void LogViewerPageXvfbTest::chartAndMap()
     QVERIFY(page);
     QCOMPARE(find("logViewerFileName")->property("text").toString(), QStringLiteral("copter-4.7-sitl-flight.bin"));
 
-    // Two fields chosen in the panel give two lines.
-    QVERIFY(clickShown(QStringLiteral("logViewerGroup_ATT")));
+    // Two fields found with the panel's search and ticked give two lines.
+    QVERIFY(search(QStringLiteral("att.roll")));
     QVERIFY(clickShown(QStringLiteral("logViewerField_ATT.Roll")));
+    QVERIFY(search(QStringLiteral("att.pitch")));
     QVERIFY(clickShown(QStringLiteral("logViewerField_ATT.Pitch")));
     QQuickItem *chart = find(QStringLiteral("logViewerChart"));
     QTRY_COMPARE_WITH_TIMEOUT(chart->property("lineCount").toInt(), 2, kWaitMs);
@@ -197,12 +215,20 @@ void LogViewerPageXvfbTest::changedOnlyOnPx4Log()
     QVERIFY(page);
     QVERIFY(clickShown(QStringLiteral("logViewerTab_Parameters")));
     QVERIFY(shown(QStringLiteral("logViewerParameterList")));
-    const int total = page->property("parser").value<QObject *>()->property("parameters").toList().size();
-    const int changed = listCount(QStringLiteral("logViewerParameterList"));
-    QVERIFY2(changed > 0 && changed < total, qPrintable(QStringLiteral("%1 of %2").arg(changed).arg(total)));
+    // PX4 logs a default only for a value that differs from it: "Changed only" keeps every row
+    // here, and the rows with a default name it.
+    const QVariantList parameters = page->property("parser").value<QObject *>()->property("parameters").toList();
+    int withDefault = 0;
+    for (const QVariant &parameter : parameters) {
+        withDefault += parameter.toMap().value("hasDefault").toBool() ? 1 : 0;
+    }
+    QVERIFY(withDefault > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(listCount(QStringLiteral("logViewerParameterList")), parameters.size(), kWaitMs);
+    QVERIFY(find(QStringLiteral("logViewerChangedOnly"))->property("checked").toBool());
     screenshot(QStringLiteral("parameters"));
     QVERIFY(clickShown(QStringLiteral("logViewerChangedOnly")));
-    QTRY_COMPARE_WITH_TIMEOUT(listCount(QStringLiteral("logViewerParameterList")), total, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("logViewerChangedOnly"))->property("checked").toBool(), kWaitMs);
+    QCOMPARE(listCount(QStringLiteral("logViewerParameterList")), parameters.size());
 }
 
 OBK_REGISTER_TEST(LogViewerPageXvfbTest);

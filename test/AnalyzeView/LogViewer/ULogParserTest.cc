@@ -88,9 +88,13 @@ void ULogParserTest::sampleLogs()
     if (warnings >= 0) {
         QCOMPARE(countType(result.events, "warning"), warnings);
     }
+    // PX4 logs a default only for a parameter whose value differs from it: these logs give
+    // defaults, and no value equals its own.
     bool anyDefault = false;
     for (const QVariant &parameter : result.parameters) {
-        anyDefault = anyDefault || parameter.toMap().value("isDefault").toBool();
+        const QVariantMap p = parameter.toMap();
+        anyDefault = anyDefault || p.value("hasDefault").toBool();
+        QCOMPARE(p.value("isDefault").toBool(), p.value("hasDefault").toBool() && p.value("value") == p.value("defaultValue"));
     }
     QCOMPARE(anyDefault, someDefault);
     QCOMPARE(log.contains("File contains appended offsets - this is not supported"), appended);

@@ -119,13 +119,14 @@ void PX4ULogUtilityTest::realLogInPieces()
     int records = 0;
     QString error;
     QVERIFY(PX4ULogUtility::parseMessages(reinterpret_cast<const uint8_t *>(bytes.constData()), bytes.size(),
-                                          "vehicle_status", [&records](const ULog::TypedDataView &record) {
+                                          "sensor_combined", [&records](const ULog::TypedDataView &record) {
                                               records += record.at("timestamp").asUInt64() > 0 ? 1 : 0;
                                               return true;
                                           },
                                           error));
     QCOMPARE(error, QString());
-    QVERIFY(records > 100);
+    // As many as an independent reader counts (ULogReaderTest runs it on the same log).
+    QCOMPARE(records, 1298);
 }
 
 OBK_REGISTER_TEST(PX4ULogUtilityTest);
