@@ -39,7 +39,10 @@ Item {
 
         ColumnLayout {
             Layout.fillHeight: true
+            // Its buttons fill it; it must not take the page's room.
+            Layout.fillWidth: false
             Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 22
+            Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 22
             Layout.margins: ScreenTools.defaultFontPixelWidth / 2
             spacing: ScreenTools.defaultFontPixelHeight / 2
 

@@ -225,7 +225,9 @@ Item {
                     anchors.fill: parent
                     visible: !root._isTLog
                     LogViewerFieldsPanel {
+                        Layout.fillWidth: false
                         Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 36
+                        Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 36
                         Layout.fillHeight: true
                         parser: parser
                         controller: controller
@@ -247,6 +249,10 @@ Item {
                 id: mapTab
                 objectName: "logViewerMapTab"
                 property var path: []
+
+                // A hidden map has no size to fit a region into: fit again when it is shown.
+                onVisibleChanged: if (visible) { fitTimer.restart() }
+                Timer { id: fitTimer; interval: 0; onTriggered: mapTab.fit() }
 
                 function fit() {
                     path = parser.parseComplete ? parser.gpsPath() : []

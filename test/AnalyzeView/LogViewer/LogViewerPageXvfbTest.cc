@@ -155,6 +155,7 @@ void LogViewerPageXvfbTest::chartAndMap()
     QQuickItem *page = openLog(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/ardupilot-dataflash/copter-4.7-sitl-flight.bin"));
     QVERIFY(page);
     QCOMPARE(find("logViewerFileName")->property("text").toString(), QStringLiteral("copter-4.7-sitl-flight.bin"));
+    screenshot(QStringLiteral("opened"));
 
     // Two fields found with the panel's search and ticked give two lines.
     QVERIFY(search(QStringLiteral("att.roll")));
