@@ -101,9 +101,36 @@ FormatPlan planFor(const APMDataFlashUtility::MessageFormat &format, QHash<QStri
     return plan;
 }
 
+template <typename T>
+T readLe(const char *p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof(T));
+    return value;
+}
+
+// The value decodeField gives, as a double, without building a QVariant for every sample.
 double numericValue(const char *p, char c)
 {
-    return APMDataFlashUtility::decodeField(p, c).toDouble();
+    switch (c) {
+    case 'b': return readLe<int8_t>(p);
+    case 'B': case 'M': return readLe<uint8_t>(p);
+    case 'h': return readLe<int16_t>(p);
+    case 'H': return readLe<uint16_t>(p);
+    case 'i': return readLe<int32_t>(p);
+    case 'I': return readLe<uint32_t>(p);
+    case 'q': return static_cast<double>(readLe<int64_t>(p));
+    case 'Q': return static_cast<double>(readLe<uint64_t>(p));
+    case 'f': return static_cast<double>(readLe<float>(p));
+    case 'd': return readLe<double>(p);
+    case 'g': return APMDataFlashUtility::halfToDouble(readLe<uint16_t>(p));
+    case 'c': return readLe<int16_t>(p) / 100.0;
+    case 'C': return readLe<uint16_t>(p) / 100.0;
+    case 'e': return readLe<int32_t>(p) / 100.0;
+    case 'E': return readLe<uint32_t>(p) / 100.0;
+    case 'L': return readLe<int32_t>(p) / 1e7;
+    default: return APMDataFlashUtility::decodeField(p, c).toDouble();
+    }
 }
 
 } // namespace
