@@ -138,6 +138,11 @@ Item {
         readonly property string title: qsTr("Log Viewer")
         anchors.centerIn: parent
         modal: true
+        background: Rectangle {
+            color: Qt.rgba(0.15, 0.15, 0.15, 0.95)
+            border.color: "white"
+            radius: ScreenTools.defaultFontPixelHeight / 4
+        }
         contentItem: ColumnLayout {
             OBKLabel { text: messageDialog.title; font.bold: true }
             OBKLabel {

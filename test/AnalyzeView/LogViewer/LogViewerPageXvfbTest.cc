@@ -1,3 +1,4 @@
+#include "Vehicle/PeerVehicleFixture.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -22,6 +23,7 @@ private slots:
     void cleanup();
     void chartAndMap();
     void changedOnlyOnPx4Log();
+    void telemetryReplayRefusedWithVehicle();
 
 private:
     static constexpr const char *envFlag = "OBK_LOG_VIEWER_PAGE_ON_DISPLAY";
@@ -39,6 +41,7 @@ private:
     // Types into the field panel's search, replacing what was there.
     bool search(const QString &text);
 
+    std::unique_ptr<PeerVehicleFixture> _vehicle;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     std::unique_ptr<QQuickWindow> _window;
 };
@@ -63,6 +66,10 @@ void LogViewerPageXvfbTest::cleanup()
 {
     _window.reset();
     _engine.reset();
+    if (_vehicle) {
+        OBKTest::setActiveVehicleNow(nullptr);
+        _vehicle.reset();
+    }
 }
 
 bool LogViewerPageXvfbTest::onDisplay()
@@ -230,6 +237,31 @@ void LogViewerPageXvfbTest::changedOnlyOnPx4Log()
     QVERIFY(clickShown(QStringLiteral("logViewerChangedOnly")));
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("logViewerChangedOnly"))->property("checked").toBool(), kWaitMs);
     QCOMPARE(listCount(QStringLiteral("logViewerParameterList")), parameters.size());
+}
+
+void LogViewerPageXvfbTest::telemetryReplayRefusedWithVehicle()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    _vehicle = std::make_unique<PeerVehicleFixture>();
+    QString error;
+    QVERIFY2(_vehicle->start(QJsonObject(), &error), qPrintable(error));
+    OBKTest::setActiveVehicleNow(_vehicle->vehicle());
+
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    QVERIFY(_window);
+    _window->resize(1280, 800);
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs));
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_analyze")));
+    QVERIFY(shown(QStringLiteral("logViewerPage")));
+    QVERIFY(clickShown(QStringLiteral("logViewerOpenTlog")));
+    QQuickItem *text = shown(QStringLiteral("logViewerMessageText"));
+    QVERIFY(text);
+    QCOMPARE(text->property("text").toString(),
+             QStringLiteral("Close active vehicle connections before starting telemetry replay."));
+    screenshot(QStringLiteral("tlog-refused"));
 }
 
 OBK_REGISTER_TEST(LogViewerPageXvfbTest);
