@@ -208,7 +208,11 @@ void ULogFullHandler::data(const ULog::Data &data)
             }
         }
     } catch (const std::exception &e) {
-        qCWarning(ULogFullHandlerLog) << "Failed to decode data message:" << e.what();
+        if (!subscription.decodeFailureLogged) {
+            subscription.decodeFailureLogged = true;
+            qCWarning(ULogFullHandlerLog) << "Failed to decode data message:" << e.what()
+                                          << "(" << subscription.messageName.c_str() << ")";
+        }
     }
 }
 

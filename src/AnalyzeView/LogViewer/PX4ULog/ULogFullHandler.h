@@ -52,6 +52,8 @@ private:
         bool planned = false;
         std::shared_ptr<ULog::Field> timestamp;
         bool gps = false;
+        // A broken format fails every message of its topic: said once, not per message.
+        bool decodeFailureLogged = false;
         std::vector<PlottedField> fields;
     };
 
