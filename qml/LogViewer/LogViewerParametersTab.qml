@@ -61,21 +61,22 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        OBKTextField {
-            id: search
-            objectName: "logViewerParameterSearch"
-            Layout.fillWidth: true
-            placeholderText: qsTr("Search")
-            onTextChanged: text.trim() === "" ? apply() : timer.restart()
-            onAccepted: apply()
-            function apply() { root._query = text.trim().toLowerCase(); root.applyFilter() }
-        }
         OBKCheckBoxSlider {
             id: changedOnly
             objectName: "logViewerChangedOnly"
             text: qsTr("Changed only")
             checked: true
             onCheckedChanged: root.applyFilter()
+        }
+        OBKTextField {
+            id: search
+            objectName: "logViewerParameterSearch"
+            Layout.fillWidth: true
+            Layout.rightMargin: ScreenTools.defaultFontPixelWidth
+            placeholderText: qsTr("Search")
+            onTextChanged: text.trim() === "" ? apply() : timer.restart()
+            onAccepted: apply()
+            function apply() { root._query = text.trim().toLowerCase(); root.applyFilter() }
         }
     }
 
@@ -101,13 +102,17 @@ ColumnLayout {
                 opacity: differs ? 1 : 0
             }
             OBKLabel {
-                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 18
+                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
+                Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 20
+                elide: Text.ElideRight
                 text: modelData.name
                 font.bold: differs
                 textFormat: Text.PlainText
             }
             OBKLabel {
-                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 24
+                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 34
+                Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 34
+                elide: Text.ElideRight
                 text: root.format(modelData, modelData.value)
                       + (modelData.hasDefault ? qsTr(" (default: %1)").arg(root.format(modelData, modelData.defaultValue)) : "")
                 textFormat: Text.PlainText
