@@ -1,0 +1,170 @@
+import QtQuick
+import QtCharts
+
+import OBK
+import Orbisk.Controls
+
+import "LogViewerTime.js" as LogTime
+
+// A chart over the log's time axis with zoom and cursor: drag to zoom, click to place the
+// cursor, Shift+drag to move it, double-click to return to the full range.
+ChartView {
+    id: root
+
+    property real fullMin: 0
+    property real fullMax: 1
+    property real zoomMin: fullMin
+    property real zoomMax: fullMax
+    property real cursorTime: NaN
+    property bool localTime: false
+    property var startTime
+    readonly property bool zoomed: zoomMin !== fullMin || zoomMax !== fullMax
+    readonly property alias axisX: _axisX
+    readonly property alias axisY: _axisY
+
+    // Only for changes the user made here, so that a linked chart does not echo them back.
+    signal userZoomed(real minimum, real maximum)
+    signal userMovedCursor(real time)
+
+    function setFullRange(minimum, maximum) {
+        if (minimum >= 0 && maximum > minimum) {
+            fullMin = minimum
+            fullMax = maximum
+        } else {
+            fullMin = 0
+            fullMax = 1
+        }
+        zoomMin = fullMin
+        zoomMax = fullMax
+    }
+
+    function applyZoom(minimum, maximum) {
+        zoomMin = minimum
+        zoomMax = maximum
+        if (!isNaN(cursorTime) && (cursorTime < minimum || cursorTime > maximum)) {
+            cursorTime = (minimum + maximum) / 2
+        }
+    }
+
+    function resetZoom() {
+        applyZoom(fullMin, fullMax)
+        cursorTime = (fullMin + fullMax) / 2
+        userZoomed(zoomMin, zoomMax)
+        userMovedCursor(cursorTime)
+    }
+
+    function timeAt(x) {
+        return zoomMin + (x - plotArea.x) / Math.max(1, plotArea.width) * (zoomMax - zoomMin)
+    }
+
+    function xAt(time) {
+        return plotArea.x + (time - zoomMin) / Math.max(1e-9, zoomMax - zoomMin) * plotArea.width
+    }
+
+    function axisLabel(seconds) {
+        if (localTime && LogTime.validStartTime(startTime)) {
+            return LogTime.localClock(startTime, seconds, Qt.locale())
+        }
+        return LogTime.elapsed(Math.floor(seconds), 0)
+    }
+
+    antialiasing: true
+    legend.visible: false
+    backgroundColor: "transparent"
+    margins.top: 0
+    margins.bottom: 0
+
+    ValueAxis {
+        id: _axisX
+        min: root.zoomMin
+        max: root.zoomMax
+        titleText: root.localTime && LogTime.validStartTime(root.startTime) ? qsTr("Time (local)") : qsTr("Elapsed")
+        labelsVisible: false
+    }
+
+    ValueAxis {
+        id: _axisY
+        min: 0
+        max: 1
+    }
+
+    // The x labels in our own format: the axis's own label format knows only numbers.
+    Repeater {
+        model: 5
+        OBKLabel {
+            readonly property real time: root.zoomMin + index / 4 * (root.zoomMax - root.zoomMin)
+            x: root.plotArea.x + index / 4 * root.plotArea.width - width / 2
+            y: root.plotArea.y + root.plotArea.height + 2
+            text: root.axisLabel(time)
+            font.pointSize: ScreenTools.smallFontPointSize
+        }
+    }
+
+    Rectangle {
+        objectName: "logViewerCursorLine"
+        visible: !isNaN(root.cursorTime)
+        x: root.xAt(root.cursorTime)
+        y: root.plotArea.y
+        width: 1
+        height: root.plotArea.height
+        color: "orange"
+    }
+
+    Rectangle {
+        id: selection
+        visible: false
+        y: root.plotArea.y
+        height: root.plotArea.height
+        color: Qt.rgba(0.3, 0.5, 1, 0.25)
+    }
+
+    MouseArea {
+        id: mouse
+        objectName: "logViewerChartMouse"
+        x: root.plotArea.x
+        y: root.plotArea.y
+        width: root.plotArea.width
+        height: root.plotArea.height
+
+        property real pressX: 0
+        property bool dragging: false
+        property bool moveCursor: false
+
+        onPressed: (event) => {
+            pressX = event.x
+            dragging = false
+            moveCursor = (event.modifiers & Qt.ShiftModifier) !== 0
+        }
+        onPositionChanged: (event) => {
+            if (Math.abs(event.x - pressX) >= ScreenTools.defaultFontPixelWidth / 2) {
+                dragging = true
+            }
+            if (moveCursor) {
+                root.cursorTime = root.timeAt(event.x + x)
+                root.userMovedCursor(root.cursorTime)
+            } else if (dragging) {
+                selection.visible = true
+                selection.x = x + Math.min(pressX, event.x)
+                selection.width = Math.abs(event.x - pressX)
+            }
+        }
+        onReleased: (event) => {
+            selection.visible = false
+            if (moveCursor) {
+                return
+            }
+            if (dragging) {
+                const a = root.timeAt(x + Math.min(pressX, event.x))
+                const b = root.timeAt(x + Math.max(pressX, event.x))
+                if (b > a) {
+                    root.applyZoom(a, b)
+                    root.userZoomed(a, b)
+                }
+            } else {
+                root.cursorTime = root.timeAt(x + event.x)
+                root.userMovedCursor(root.cursorTime)
+            }
+        }
+        onDoubleClicked: root.resetZoom()
+    }
+}

@@ -1,0 +1,446 @@
+#include "DataFlashParser.h"
+
+#include "AnalyzeView/LogViewer/LogFileMapping.h"
+#include "Utilities/FlightLog/APMDataFlashUtility.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+
+#include <QtCore/QTimeZone>
+
+#include <cstring>
+#include <vector>
+
+OBK_LOGGING_CATEGORY(DataFlashParserLog, "AnalyzeView.DataFlashParser")
+
+namespace DataFlashParser {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("LogFileParser", text);
+}
+
+bool isNumericFormat(char c)
+{
+    return std::strchr("bBMhHiIqQfdgcCeEL", c) != nullptr && c != 0;
+}
+
+// What the walk needs of one message id, worked out once before it.
+struct ColumnPlan
+{
+    int series = -1;
+    char formatChar = 0;
+    int offset = 0;
+};
+
+struct FormatPlan
+{
+    std::vector<ColumnPlan> columns;
+    int timeColumn = -1; // index into columns
+    double timeDivisor = 1.0;
+    int payloadNeeded = 0;
+    bool seen = false;
+    enum Kind { Plain, Parm, Msg, Mode, Err, Ev, Gps } kind = Plain;
+};
+
+FormatPlan planFor(const APMDataFlashUtility::MessageFormat &format, QHash<QString, int> &seriesIndex, QStringList &seriesNames)
+{
+    FormatPlan plan;
+    const qsizetype fields = std::min(format.format.size(), format.columns.size());
+    // decodeMessage keeps the last value of a repeated column name: so does the plan.
+    QHash<QString, int> byColumn;
+    int offset = 0;
+    for (qsizetype i = 0; i < fields; ++i) {
+        const char c = format.format.at(i).toLatin1();
+        const int width = APMDataFlashUtility::formatCharSize(c);
+        if (width == 0) {
+            continue;
+        }
+        if (offset + width > format.length - 3) {
+            break;
+        }
+        const QString &column = format.columns.at(i);
+        const QString name = format.name + QLatin1Char('.') + column;
+        int series = seriesIndex.value(name, -1);
+        if (series < 0) {
+            series = static_cast<int>(seriesNames.size());
+            seriesIndex.insert(name, series);
+            seriesNames.append(name);
+        }
+        const ColumnPlan entry{series, c, offset};
+        const auto existing = byColumn.constFind(column);
+        if (existing != byColumn.constEnd()) {
+            plan.columns[static_cast<size_t>(*existing)] = entry;
+        } else {
+            byColumn.insert(column, static_cast<int>(plan.columns.size()));
+            plan.columns.push_back(entry);
+        }
+        offset += width;
+    }
+    const auto timeOf = [&](const char *column, double divisor) {
+        const auto it = byColumn.constFind(QLatin1String(column));
+        if (plan.timeColumn < 0 && it != byColumn.constEnd()) {
+            plan.timeColumn = *it;
+            plan.timeDivisor = divisor;
+        }
+    };
+    timeOf("TimeUS", 1000000.0);
+    timeOf("TimeMS", 1000.0);
+    timeOf("Time", 1000.0);
+    const QString &n = format.name;
+    if (n == QLatin1String("PARM")) plan.kind = FormatPlan::Parm;
+    else if (n == QLatin1String("MSG")) plan.kind = FormatPlan::Msg;
+    else if (n == QLatin1String("MODE")) plan.kind = FormatPlan::Mode;
+    else if (n == QLatin1String("ERR")) plan.kind = FormatPlan::Err;
+    else if (n == QLatin1String("EV")) plan.kind = FormatPlan::Ev;
+    else if (n == QLatin1String("GPS") || n == QLatin1String("GPS2")) plan.kind = FormatPlan::Gps;
+    return plan;
+}
+
+template <typename T>
+T readLe(const char *p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof(T));
+    return value;
+}
+
+// The value decodeField gives, as a double, without building a QVariant for every sample.
+double numericValue(const char *p, char c)
+{
+    switch (c) {
+    case 'b': return readLe<int8_t>(p);
+    case 'B': case 'M': return readLe<uint8_t>(p);
+    case 'h': return readLe<int16_t>(p);
+    case 'H': return readLe<uint16_t>(p);
+    case 'i': return readLe<int32_t>(p);
+    case 'I': return readLe<uint32_t>(p);
+    case 'q': return static_cast<double>(readLe<int64_t>(p));
+    case 'Q': return static_cast<double>(readLe<uint64_t>(p));
+    case 'f': return static_cast<double>(readLe<float>(p));
+    case 'd': return readLe<double>(p);
+    case 'g': return APMDataFlashUtility::halfToDouble(readLe<uint16_t>(p));
+    case 'c': return readLe<int16_t>(p) / 100.0;
+    case 'C': return readLe<uint16_t>(p) / 100.0;
+    case 'e': return readLe<int32_t>(p) / 100.0;
+    case 'E': return readLe<uint32_t>(p) / 100.0;
+    case 'L': return readLe<int32_t>(p) / 1e7;
+    default: return APMDataFlashUtility::decodeField(p, c).toDouble();
+    }
+}
+
+} // namespace
+
+double recordTimeSeconds(const QMap<QString, QVariant> &record)
+{
+    auto it = record.constFind(QStringLiteral("TimeUS"));
+    if (it != record.constEnd()) {
+        return it->toDouble() / 1000000.0;
+    }
+    it = record.constFind(QStringLiteral("TimeMS"));
+    if (it != record.constEnd()) {
+        return it->toDouble() / 1000.0;
+    }
+    it = record.constFind(QStringLiteral("Time"));
+    if (it != record.constEnd()) {
+        return it->toDouble() / 1000.0;
+    }
+    return -1.0;
+}
+
+QString vehicleTypeFromText(const QString &text)
+{
+    const QString lower = text.toLower();
+    if (lower.contains(QLatin1String("arducopter"))) return QStringLiteral("ArduCopter");
+    if (lower.contains(QLatin1String("arduplane"))) return QStringLiteral("ArduPlane");
+    if (lower.contains(QLatin1String("ardurover"))) return QStringLiteral("ArduRover");
+    if (lower.contains(QLatin1String("ardusub"))) return QStringLiteral("ArduSub");
+    return QString();
+}
+
+void appendEvent(QVariantList &events, double time, const QString &type, const QString &description)
+{
+    if (time < 0 || description.isEmpty()) {
+        return;
+    }
+    events.append(QVariantMap{{QStringLiteral("time"), time}, {QStringLiteral("type"), type},
+                              {QStringLiteral("description"), description}});
+}
+
+QString flightModeName(const QString &vehicleType, int mode)
+{
+    static const QHash<int, QString> plane{
+        {0, "Manual"}, {1, "CIRCLE"}, {2, "STABILIZE"}, {3, "TRAINING"}, {4, "ACRO"}, {5, "FBWA"}, {6, "FBWB"},
+        {7, "CRUISE"}, {8, "AUTOTUNE"}, {10, "Auto"}, {11, "RTL"}, {12, "Loiter"}, {13, "TAKEOFF"},
+        {14, "AVOID_ADSB"}, {15, "Guided"}, {17, "QSTABILIZE"}, {18, "QHOVER"}, {19, "QLOITER"}, {20, "QLAND"},
+        {21, "QRTL"}, {22, "QAUTOTUNE"}, {23, "QACRO"}, {24, "THERMAL"}, {25, "Loiter to QLand"}, {26, "AUTOLAND"}};
+    static const QHash<int, QString> copter{
+        {0, "Stabilize"}, {1, "Acro"}, {2, "AltHold"}, {3, "Auto"}, {4, "Guided"}, {5, "Loiter"}, {6, "RTL"},
+        {7, "Circle"}, {9, "Land"}, {11, "Drift"}, {13, "Sport"}, {14, "Flip"}, {15, "AutoTune"}, {16, "PosHold"},
+        {17, "Brake"}, {18, "Throw"}, {19, "Avoid_ADSB"}, {20, "Guided_NoGPS"}, {21, "Smart_RTL"},
+        {22, "FlowHold"}, {23, "Follow"}, {24, "ZigZag"}, {25, "SystemID"}, {26, "Heli_Autorotate"},
+        {27, "Auto RTL"}, {28, "Turtle"}};
+    const QHash<int, QString> *table = nullptr;
+    if (vehicleType == QLatin1String("ArduPlane")) {
+        table = &plane;
+    } else if (vehicleType == QLatin1String("ArduCopter")) {
+        table = &copter;
+    }
+    if (table) {
+        const auto it = table->constFind(mode);
+        if (it != table->constEnd()) {
+            return *it;
+        }
+    }
+    return QStringLiteral("Mode %1").arg(mode);
+}
+
+QString subsystemName(int subsystem)
+{
+    static const char *const names[] = {
+        "Main", "Radio", "Compass", "Optflow", "Radio Failsafe", "Battery Failsafe", "GPS Failsafe",
+        "GCS Failsafe", "Fence Failsafe", "Flight mode", "GPS", "Crash Check", "Flip", "Autotune", "Parachute",
+        "EKF Check", "EKF Failsafe", "Barometer", "CPU Load Watchdog", "ADSB Failsafe", "Terrain Data",
+        "Navigation", "Terrain Failsafe", "EKF Primary", "Thrust Loss Check", "Sensor Failsafe", "Leak Failsafe",
+        "Pilot Input", "Vibration Failsafe", "Internal Error", "Deadreckon Failsafe"};
+    if (subsystem >= 1 && subsystem <= 31) {
+        return tr(names[subsystem - 1]);
+    }
+    return tr("Subsystem %1").arg(subsystem);
+}
+
+QString errorText(int subsystem, int code)
+{
+    return QStringLiteral("%1 (%2): Code %3").arg(subsystemName(subsystem)).arg(subsystem).arg(code);
+}
+
+QString eventName(int id)
+{
+    static const QHash<int, const char *> names{
+        {10, "Armed"}, {11, "Disarmed"}, {15, "Auto Armed"}, {17, "Land Complete Maybe"}, {18, "Land Complete"},
+        {19, "Lost GPS"}, {21, "Flip Start"}, {22, "Flip End"}, {25, "Set Home"}, {26, "Simple Mode Enabled"},
+        {27, "Simple Mode Disabled"}, {28, "Not Landed"}, {29, "Super Simple Mode Enabled"},
+        {30, "AutoTune Initialised"}, {31, "AutoTune Off"}, {32, "AutoTune Restart"}, {33, "AutoTune Success"},
+        {34, "AutoTune Failed"}, {35, "AutoTune Reached Limit"}, {36, "AutoTune Pilot Testing"},
+        {37, "AutoTune Saved Gains"}, {38, "Save Trim"}, {39, "Save Waypoint Add"}, {41, "Fence Enabled"},
+        {42, "Fence Disabled"}, {43, "Acro Trainer Off"}, {44, "Acro Trainer Leveling"},
+        {45, "Acro Trainer Limited"}, {46, "Gripper Grab"}, {47, "Gripper Release"}, {49, "Parachute Disabled"},
+        {50, "Parachute Enabled"}, {51, "Parachute Released"}, {52, "Landing Gear Deployed"},
+        {53, "Landing Gear Retracted"}, {54, "Motors Emergency Stopped"}, {55, "Motors Emergency Stop Cleared"},
+        {56, "Motors Interlock Disabled"}, {57, "Motors Interlock Enabled"}, {58, "Rotor Runup Complete"},
+        {59, "Rotor Speed Below Critical"}, {60, "EKF Altitude Reset"}, {61, "Land Cancelled By Pilot"},
+        {62, "EKF Yaw Reset"}, {63, "ADSB Avoidance Enabled"}, {64, "ADSB Avoidance Disabled"},
+        {65, "Proximity Avoidance Enabled"}, {66, "Proximity Avoidance Disabled"}, {67, "GPS Primary Changed"},
+        {71, "ZigZag Store A"}, {72, "ZigZag Store B"}, {73, "Land Repo Active"}, {74, "Standby Enabled"},
+        {75, "Standby Disabled"}, {76, "Fence Alt Max Enabled"}, {77, "Fence Alt Max Disabled"},
+        {78, "Fence Circle Enabled"}, {79, "Fence Circle Disabled"}, {80, "Fence Alt Min Enabled"},
+        {81, "Fence Alt Min Disabled"}, {82, "Fence Polygon Enabled"}, {83, "Fence Polygon Disabled"},
+        {85, "EK3 Source Set: Primary"}, {86, "EK3 Source Set: Secondary"}, {87, "EK3 Source Set: Tertiary"},
+        {90, "Airspeed Primary Changed"}, {163, "Surfaced"}, {164, "Not Surfaced"}, {165, "Bottomed"},
+        {166, "Not Bottomed"}};
+    const auto it = names.constFind(id);
+    if (it != names.constEnd()) {
+        return tr(*it);
+    }
+    return tr("Event %1").arg(id);
+}
+
+LogParseResult parseFile(const QString &filePath, const LogParseProgress &progress, const LogParseCancel &cancel)
+{
+    const LogFileMapping mapping(filePath);
+    if (!mapping.error().isEmpty()) {
+        LogParseResult result;
+        result.firmwareType = 2;
+        result.errorMessage = mapping.error();
+        return result;
+    }
+    return parseBuffer(mapping.data(), mapping.size(), progress, cancel);
+}
+
+LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress &progress, const LogParseCancel &cancel)
+{
+    LogParseResult result;
+    result.firmwareType = 2;
+    if (!data || size <= 0) {
+        result.errorMessage = tr("File is empty");
+        return result;
+    }
+    if (size <= 2 || static_cast<uint8_t>(data[0]) != 0xA3 || static_cast<uint8_t>(data[1]) != 0x95) {
+        result.errorMessage = tr("File does not appear to be a DataFlash log (invalid header)");
+        return result;
+    }
+    QMap<uint8_t, APMDataFlashUtility::MessageFormat> formats;
+    if (!APMDataFlashUtility::parseFormatMessages(data, size, formats)) {
+        result.errorMessage = tr("No valid FMT messages were found");
+        return result;
+    }
+
+    QHash<QString, int> seriesIndex;
+    QStringList seriesNames;
+    std::vector<FormatPlan> plans(256);
+    for (auto it = formats.cbegin(); it != formats.cend(); ++it) {
+        plans[it.key()] = planFor(it.value(), seriesIndex, seriesNames);
+    }
+    std::vector<QList<QPointF>> samples(static_cast<size_t>(seriesNames.size()));
+    std::vector<bool> seenSeries(static_cast<size_t>(seriesNames.size()), false);
+
+    bool modeOpen = false;
+    QString modeName;
+    double modeStart = -1.0;
+    double earliest = -1.0;
+    double latest = -1.0;
+    static const QRegularExpression versionPattern(QStringLiteral("V(\\d+)\\.(\\d+)"));
+
+    const auto handler = [&](uint8_t id, const char *payload, int payloadLength,
+                             const APMDataFlashUtility::MessageFormat &format) -> bool {
+        FormatPlan &plan = plans[id];
+        double t = -1.0;
+        if (plan.timeColumn >= 0) {
+            const ColumnPlan &time = plan.columns[static_cast<size_t>(plan.timeColumn)];
+            t = numericValue(payload + time.offset, time.formatChar) / plan.timeDivisor;
+        }
+        if (t >= 0) {
+            if (earliest < 0 || earliest > t) {
+                earliest = t;
+            }
+            if (t > latest) {
+                latest = t;
+            }
+        }
+        if (plan.kind != FormatPlan::Plain) {
+            const QMap<QString, QVariant> record = APMDataFlashUtility::decodeMessage(payload, payloadLength, format);
+            switch (plan.kind) {
+            case FormatPlan::Gps:
+                if (result.startTime.isNull() && t >= 0 && record.contains(QStringLiteral("GWk"))
+                    && record.contains(QStringLiteral("GMS"))) {
+                    const qint64 week = record.value(QStringLiteral("GWk")).toLongLong();
+                    const qint64 ms = record.value(QStringLiteral("GMS")).toLongLong();
+                    if (week > 2000) {
+                        const double gpsSeconds = static_cast<double>(week) * 604800.0 + 315964800.0 + ms / 1000.0;
+                        result.startTime = QDateTime::fromMSecsSinceEpoch(
+                            static_cast<qint64>((gpsSeconds - 18.0 - t) * 1000.0), Qt::UTC);
+                    }
+                }
+                break;
+            case FormatPlan::Parm: {
+                const QString name = record.value(QStringLiteral("Name")).toString();
+                QVariant value = record.contains(QStringLiteral("Value")) ? record.value(QStringLiteral("Value"))
+                                                                          : record.value(QStringLiteral("Val"));
+                if (!name.isEmpty()) {
+                    const int type = value.typeId();
+                    result.parameters.append(QVariantMap{
+                        {QStringLiteral("name"), name},
+                        {QStringLiteral("value"), value},
+                        {QStringLiteral("isFloat"), type == QMetaType::Double || type == QMetaType::Float},
+                        {QStringLiteral("hasDefault"), false},
+                        {QStringLiteral("defaultValue"), QVariant()},
+                        {QStringLiteral("isDefault"), false}});
+                }
+                break;
+            }
+            case FormatPlan::Msg: {
+                const QString text = record.value(QStringLiteral("Message")).toString();
+                if (result.detectedVehicleType.isEmpty()) {
+                    const QString type = vehicleTypeFromText(text);
+                    if (!type.isEmpty()) {
+                        result.detectedVehicleType = type;
+                        const QRegularExpressionMatch match = versionPattern.match(text);
+                        if (match.hasMatch()) {
+                            result.firmwareMajor = match.captured(1).toInt();
+                            result.firmwareMinor = match.captured(2).toInt();
+                        }
+                    }
+                }
+                if (!text.isEmpty()) {
+                    result.messages.append(QVariantMap{{QStringLiteral("time"), t}, {QStringLiteral("text"), text}});
+                }
+                break;
+            }
+            case FormatPlan::Mode: {
+                const QString mode = record.value(QStringLiteral("Mode")).toString();
+                bool isNumber = false;
+                const int number = mode.toInt(&isNumber);
+                QString name;
+                if (isNumber) {
+                    name = flightModeName(result.detectedVehicleType, number);
+                } else if (mode.isEmpty()) {
+                    name = tr("Unknown");
+                } else {
+                    name = mode;
+                }
+                appendEvent(result.events, t, QStringLiteral("mode"), tr("Mode: %1").arg(name));
+                if (t >= 0) {
+                    if (modeOpen && t > modeStart) {
+                        result.modeSegments.append(QVariantMap{{QStringLiteral("mode"), modeName},
+                                                               {QStringLiteral("start"), modeStart},
+                                                               {QStringLiteral("end"), t}});
+                    }
+                    modeOpen = true;
+                    modeName = name;
+                    modeStart = t;
+                }
+                break;
+            }
+            case FormatPlan::Err:
+                appendEvent(result.events, t, QStringLiteral("error"),
+                            errorText(record.value(QStringLiteral("Subsys")).toInt(),
+                                      record.value(QStringLiteral("ECode")).toInt()));
+                break;
+            case FormatPlan::Ev: {
+                const int eventId = record.contains(QStringLiteral("Id")) ? record.value(QStringLiteral("Id")).toInt()
+                                                                          : record.value(QStringLiteral("Event")).toInt();
+                appendEvent(result.events, t, QStringLiteral("event"), eventName(eventId));
+                break;
+            }
+            case FormatPlan::Plain:
+                break;
+            }
+        }
+        ++result.sampleCount;
+        for (const ColumnPlan &column : plan.columns) {
+            if (column.offset + APMDataFlashUtility::formatCharSize(column.formatChar) > payloadLength) {
+                break;
+            }
+            seenSeries[static_cast<size_t>(column.series)] = true;
+            if (t >= 0 && isNumericFormat(column.formatChar)) {
+                samples[static_cast<size_t>(column.series)].append(
+                    QPointF(t, numericValue(payload + column.offset, column.formatChar)));
+            }
+        }
+        return !(cancel && cancel->load());
+    };
+
+    APMDataFlashUtility::iterateMessages(data, size, formats, handler, progress);
+
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (!samples[i].isEmpty()) {
+            result.series.insert(seriesNames.at(static_cast<qsizetype>(i)), std::move(samples[i]));
+        }
+    }
+    if (cancel && cancel->load()) {
+        return result;
+    }
+    if (modeOpen && latest >= modeStart) {
+        result.modeSegments.append(QVariantMap{{QStringLiteral("mode"), modeName},
+                                               {QStringLiteral("start"), modeStart},
+                                               {QStringLiteral("end"), latest}});
+    }
+    for (size_t i = 0; i < seenSeries.size(); ++i) {
+        if (seenSeries[i]) {
+            result.availableFields.append(seriesNames.at(static_cast<qsizetype>(i)));
+        }
+    }
+    result.plottableFields = result.series.keys();
+    result.availableFields.sort();
+    result.plottableFields.sort();
+    result.minTimestamp = earliest;
+    result.maxTimestamp = latest;
+    result.ok = true;
+    return result;
+}
+
+} // namespace DataFlashParser

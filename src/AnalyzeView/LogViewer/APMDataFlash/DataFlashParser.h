@@ -1,0 +1,24 @@
+#pragma once
+
+#include "AnalyzeView/LogViewer/LogParseResult.h"
+
+#include <QtCore/QMap>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+// ArduPilot DataFlash logs into the log model, and the rules both DataFlash readers share.
+namespace DataFlashParser {
+
+LogParseResult parseFile(const QString &filePath, const LogParseProgress &progress, const LogParseCancel &cancel);
+// The same over bytes already in memory (the fuzzer's entry).
+LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress &progress, const LogParseCancel &cancel);
+
+double recordTimeSeconds(const QMap<QString, QVariant> &record);
+QString vehicleTypeFromText(const QString &text);
+void appendEvent(QVariantList &events, double time, const QString &type, const QString &description);
+QString flightModeName(const QString &vehicleType, int mode);
+QString subsystemName(int subsystem);
+QString errorText(int subsystem, int code);
+QString eventName(int id);
+
+} // namespace DataFlashParser

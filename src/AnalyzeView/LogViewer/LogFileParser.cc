@@ -1,0 +1,496 @@
+#include "LogFileParser.h"
+
+#include "APMDataFlash/DataFlashParser.h"
+#include "FirmwarePlugin/PX4/PX4ParameterMetaData.h"
+#include "LogViewerParamMetaData.h"
+#include "PX4ULog/ULogParser.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtCore/QFutureWatcher>
+#include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
+#include <QtQml/QQmlEngine>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+OBK_LOGGING_CATEGORY(LogFileParserLog, "AnalyzeView.LogFileParser")
+
+namespace {
+
+const char *const kModePalette[] = {"#E53935", "#FB8C00", "#FDD835", "#43A047", "#00897B", "#00ACC1",
+                                    "#1E88E5", "#5E35B1", "#8E24AA", "#D81B60", "#6D4C41", "#546E7A"};
+
+struct GpsCandidate
+{
+    const char *lat;
+    const char *lon;
+    const char *alt;
+    const char *status;
+    double minimumStatus;
+};
+
+const GpsCandidate kGpsCandidates[] = {
+    {"vehicle_global_position.lat", "vehicle_global_position.lon", "vehicle_global_position.alt", nullptr, 0},
+    {"vehicle_global_position.latitude_deg", "vehicle_global_position.longitude_deg", "vehicle_global_position.alt", nullptr, 0},
+    {"vehicle_gps_position.latitude_deg", "vehicle_gps_position.longitude_deg", "vehicle_gps_position.altitude_msl_m", nullptr, 0},
+    {"vehicle_gps_position[0].latitude_deg", "vehicle_gps_position[0].longitude_deg", "vehicle_gps_position[0].altitude_msl_m", nullptr, 0},
+    {"sensor_gps.latitude_deg", "sensor_gps.longitude_deg", "sensor_gps.altitude_msl_m", nullptr, 0},
+    {"sensor_gps[0].latitude_deg", "sensor_gps[0].longitude_deg", "sensor_gps[0].altitude_msl_m", nullptr, 0},
+    {"GPS.Lat", "GPS.Lng", "GPS.Alt", "GPS.Status", 3.0},
+    {"GPS2.Lat", "GPS2.Lng", "GPS2.Alt", "GPS2.Status", 3.0},
+    {"POS.Lat", "POS.Lng", "POS.Alt", nullptr, 0},
+};
+
+// First point with x >= t.
+qsizetype lowerBound(const QList<QPointF> &points, double t)
+{
+    return std::lower_bound(points.cbegin(), points.cend(), t, [](const QPointF &p, double v) { return p.x() < v; })
+           - points.cbegin();
+}
+
+QVariantMap coordinate(double lat, double lon)
+{
+    return QVariantMap{{QStringLiteral("latitude"), lat}, {QStringLiteral("longitude"), lon}};
+}
+
+} // namespace
+
+LogFileParser::LogFileParser(QObject *parent)
+    : QObject(parent)
+{
+    qCDebug(LogFileParserLog) << "created" << this;
+}
+
+LogFileParser::~LogFileParser()
+{
+    qCDebug(LogFileParserLog) << "destroyed" << this;
+}
+
+LogParseResult LogFileParser::parseByFileType(const QString &filePath, const LogParseProgress &progress,
+                                              const LogParseCancel &cancel)
+{
+    const QString fileName = QFileInfo(filePath).fileName();
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+    if (suffix == QLatin1String("bin") || suffix == QLatin1String("log")) {
+        return DataFlashParser::parseFile(filePath, progress, cancel);
+    }
+    if (suffix == QLatin1String("ulg")) {
+        return ULogParser::parseFile(filePath, progress, cancel);
+    }
+    LogParseResult result;
+    const QString shown = dot < 0 ? QCoreApplication::translate("LogFileParser", "no extension")
+                                  : QStringLiteral(".%1").arg(suffix);
+    result.errorMessage = QCoreApplication::translate("LogFileParser",
+                                                      "Unsupported file type (%1) for file '%2'. Expected .bin, .log, or .ulg.")
+                              .arg(shown, filePath);
+    return result;
+}
+
+bool LogFileParser::parseFile(const QString &filePath)
+{
+    ++_generation;
+    clear();
+    const LogParseResult result = parseByFileType(filePath, {}, nullptr);
+    if (result.ok) {
+        _applyResult(result);
+        qCDebug(LogFileParserLog) << "Parsed fields" << _availableFields.size() << "parameters" << _parameters.size()
+                                  << "events" << _events.size();
+        return true;
+    }
+    _setParseError(result.errorMessage);
+    return false;
+}
+
+void LogFileParser::startParsingAsync(const QString &filePath)
+{
+    clear();
+    _cancel = std::make_shared<std::atomic<bool>>(false);
+    const quint64 generation = ++_generation;
+    _parsing = true;
+    emit parsingChanged();
+
+    auto *watcher = new QFutureWatcher<LogParseResult>(this);
+    connect(watcher, &QFutureWatcher<LogParseResult>::finished, this, [this, watcher, filePath, generation]() {
+        const LogParseResult result = watcher->result();
+        watcher->deleteLater();
+        if (_generation != generation) {
+            return;
+        }
+        _parseProgress = 1.0f;
+        emit parseProgressChanged();
+        _parsing = false;
+        emit parsingChanged();
+        if (result.ok) {
+            _applyResult(result);
+            emit parseFileFinished(filePath, true, QString());
+        } else {
+            _setParseError(result.errorMessage);
+            emit parseFileFinished(filePath, false, result.errorMessage);
+        }
+    });
+    const QPointer<LogFileParser> self(this);
+    const LogParseCancel cancel = _cancel;
+    watcher->setFuture(QtConcurrent::run([filePath, self, generation, cancel]() {
+        const LogParseProgress forward = [self, generation](float fraction) {
+            if (!self) {
+                return;
+            }
+            QMetaObject::invokeMethod(self.data(), [self, generation, fraction]() {
+                if (self && self->_generation == generation) {
+                    self->_parseProgress = fraction;
+                    emit self->parseProgressChanged();
+                }
+            }, Qt::QueuedConnection);
+        };
+        return LogFileParser::parseByFileType(filePath, forward, cancel);
+    }));
+}
+
+void LogFileParser::_setParseError(const QString &error)
+{
+    if (_parseError != error) {
+        _parseError = error;
+        emit parseErrorChanged();
+    }
+}
+
+void LogFileParser::clear()
+{
+    if (_parsing) {
+        ++_generation;
+        if (_cancel) {
+            _cancel->store(true);
+        }
+        _parsing = false;
+        emit parsingChanged();
+    }
+    if (_parseComplete) {
+        _parseComplete = false;
+        emit parseCompleteChanged();
+    }
+    if (!_parseError.isEmpty()) {
+        _parseError.clear();
+        emit parseErrorChanged();
+    }
+    const auto emptyList = [this](auto &list, void (LogFileParser::*signal)()) {
+        if (!list.isEmpty()) {
+            list.clear();
+            emit (this->*signal)();
+        }
+    };
+    emptyList(_availableFields, &LogFileParser::availableFieldsChanged);
+    emptyList(_parameters, &LogFileParser::parametersChanged);
+    emptyList(_events, &LogFileParser::eventsChanged);
+    emptyList(_messages, &LogFileParser::messagesChanged);
+    emptyList(_modeSegments, &LogFileParser::modeSegmentsChanged);
+    if (!_modeNames.isEmpty()) {
+        _modeNames.clear();
+        _modeColorIndex.clear();
+        emit modeNamesChanged();
+    }
+    emptyList(_dropouts, &LogFileParser::dropoutsChanged);
+    emptyList(_detectedVehicleType, &LogFileParser::detectedVehicleTypeChanged);
+    emptyList(_plottableFields, &LogFileParser::plottableFieldsChanged);
+    _series.clear();
+    _gpsLatName.clear();
+    _gpsLonName.clear();
+    _gpsAltName.clear();
+    if (_minTimestamp != -1.0 || _maxTimestamp != -1.0) {
+        _minTimestamp = -1.0;
+        _maxTimestamp = -1.0;
+        emit timeRangeChanged();
+    }
+    if (_sampleCount != 0) {
+        _sampleCount = 0;
+        emit sampleCountChanged();
+    }
+    if (!_startTime.isNull()) {
+        _startTime = QDateTime();
+        emit startTimeChanged();
+    }
+    if (_parseProgress != 0.0f) {
+        _parseProgress = 0.0f;
+        emit parseProgressChanged();
+    }
+}
+
+void LogFileParser::_applyResult(const LogParseResult &result)
+{
+    _availableFields = result.availableFields;
+    _plottableFields = result.plottableFields;
+    _parameters = result.parameters;
+    if (!_parameters.isEmpty()) {
+        if (result.firmwareType == 1) {
+            const auto metaData = std::make_unique<PX4ParameterMetaData>(nullptr);
+            metaData->loadParameterFactMetaDataFile(QStringLiteral(":/FirmwarePlugin/PX4/PX4ParameterFactMetaData.json"));
+            LogViewerParamMetaData::enrichFromMetaData(_parameters, metaData.get());
+        } else if (result.firmwareType == 2) {
+            LogViewerParamMetaData::enrichForAPM(_parameters, result.detectedVehicleType, result.firmwareMajor,
+                                                 result.firmwareMinor);
+        }
+    }
+    _events = result.events;
+    _messages = result.messages;
+    _modeSegments = result.modeSegments;
+    _dropouts = result.dropouts;
+    _modeColorIndex.clear();
+    _modeNames.clear();
+    for (const QVariant &segment : std::as_const(_modeSegments)) {
+        const QString mode = segment.toMap().value(QStringLiteral("mode")).toString();
+        if (!mode.isEmpty() && !_modeNames.contains(mode)) {
+            _modeColorIndex.insert(mode, static_cast<int>(_modeColorIndex.size()));
+            _modeNames.append(mode);
+        }
+    }
+    _series = result.series;
+    _sampleCount = result.sampleCount;
+    _detectedVehicleType = result.detectedVehicleType;
+    emit availableFieldsChanged();
+    emit plottableFieldsChanged();
+    emit parametersChanged();
+    emit eventsChanged();
+    emit messagesChanged();
+    emit modeSegmentsChanged();
+    emit modeNamesChanged();
+    emit dropoutsChanged();
+    emit detectedVehicleTypeChanged();
+    if (result.minTimestamp != _minTimestamp || result.maxTimestamp != _maxTimestamp) {
+        _minTimestamp = result.minTimestamp;
+        _maxTimestamp = result.maxTimestamp;
+        emit timeRangeChanged();
+    }
+    emit sampleCountChanged();
+    if (result.startTime != _startTime) {
+        _startTime = result.startTime;
+        emit startTimeChanged();
+    }
+    _parseComplete = true;
+    emit parseCompleteChanged();
+}
+
+QVariantList LogFileParser::fieldSamples(const QString &fieldName) const
+{
+    QVariantList list;
+    const auto it = _series.constFind(fieldName);
+    if (it == _series.constEnd()) {
+        return list;
+    }
+    list.reserve(it->size());
+    for (const QPointF &point : *it) {
+        list.append(point);
+    }
+    return list;
+}
+
+QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, double minX, double maxX, int pixelWidth) const
+{
+    QVariantList list;
+    const auto it = _series.constFind(fieldName);
+    if (it == _series.constEnd() || pixelWidth <= 0 || !(minX < maxX)) {
+        return list;
+    }
+    const QList<QPointF> &points = *it;
+    const qsizetype first = lowerBound(points, minX);
+    const qsizetype end = std::upper_bound(points.cbegin(), points.cend(), maxX,
+                                           [](double v, const QPointF &p) { return v < p.x(); })
+                          - points.cbegin();
+    const qsizetype n = end - first;
+    if (n <= 0) {
+        return list;
+    }
+    if (n <= 4 * static_cast<qsizetype>(pixelWidth)) {
+        list.reserve(n);
+        for (qsizetype i = first; i < end; ++i) {
+            list.append(points.at(i));
+        }
+        return list;
+    }
+    list.reserve(4 * pixelWidth);
+    const double span = maxX - minX;
+    const auto columnOf = [&](double x) {
+        const double c = (x - minX) / span * pixelWidth;
+        return std::clamp(static_cast<int>(std::min<double>(c, pixelWidth)), 0, pixelWidth - 1);
+    };
+    qsizetype idx[4] = {first, first, first, first};
+    int column = columnOf(points.at(first).x());
+    const auto emitColumn = [&]() {
+        qsizetype sorted[4] = {idx[0], idx[1], idx[2], idx[3]};
+        std::sort(sorted, sorted + 4);
+        for (int k = 0; k < 4; ++k) {
+            if (k == 0 || sorted[k] != sorted[k - 1]) {
+                list.append(points.at(sorted[k]));
+            }
+        }
+    };
+    for (qsizetype i = first + 1; i < end; ++i) {
+        const QPointF &p = points.at(i);
+        const int c = columnOf(p.x());
+        if (c != column) {
+            emitColumn();
+            column = c;
+            idx[0] = idx[1] = idx[2] = idx[3] = i;
+            continue;
+        }
+        if (p.y() < points.at(idx[1]).y()) {
+            idx[1] = i;
+        }
+        if (p.y() > points.at(idx[2]).y()) {
+            idx[2] = i;
+        }
+        idx[3] = i;
+    }
+    emitColumn();
+    return list;
+}
+
+QVariantMap LogFileParser::fieldMinMax(const QString &fieldName) const
+{
+    const auto it = _series.constFind(fieldName);
+    if (it == _series.constEnd() || it->isEmpty()) {
+        return {};
+    }
+    double minimum = std::numeric_limits<double>::max();
+    double maximum = -std::numeric_limits<double>::max();
+    for (const QPointF &p : *it) {
+        if (p.y() < minimum) {
+            minimum = p.y();
+        }
+        if (p.y() > maximum) {
+            maximum = p.y();
+        }
+    }
+    return QVariantMap{{QStringLiteral("min"), minimum}, {QStringLiteral("max"), maximum}};
+}
+
+double LogFileParser::fieldValueAt(const QString &fieldName, double t) const
+{
+    const auto it = _series.constFind(fieldName);
+    if (it == _series.constEnd() || it->isEmpty()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const QList<QPointF> &points = *it;
+    const qsizetype i = lowerBound(points, t);
+    if (i == 0) {
+        return points.first().y();
+    }
+    if (i >= points.size()) {
+        return points.last().y();
+    }
+    const double after = std::abs(points.at(i).x() - t);
+    const double before = std::abs(points.at(i - 1).x() - t);
+    return before <= after ? points.at(i - 1).y() : points.at(i).y();
+}
+
+QString LogFileParser::modeAt(double t) const
+{
+    for (const QVariant &segment : _modeSegments) {
+        const QVariantMap map = segment.toMap();
+        if (map.value(QStringLiteral("start")).toDouble() <= t && t <= map.value(QStringLiteral("end")).toDouble()) {
+            return map.value(QStringLiteral("mode")).toString();
+        }
+    }
+    return QString();
+}
+
+QString LogFileParser::modeColor(const QString &modeName) const
+{
+    const auto it = _modeColorIndex.constFind(modeName);
+    const int index = it == _modeColorIndex.constEnd() ? 0 : *it % 12;
+    return QString::fromLatin1(kModePalette[index]);
+}
+
+QVariantList LogFileParser::eventsNear(double t, double threshold) const
+{
+    const double thr = (threshold >= 0) ? threshold : 0.0;
+    const auto timeOf = [](const QVariant &event) { return event.toMap().value(QStringLiteral("time")).toDouble(); };
+    const auto begin = std::lower_bound(_events.cbegin(), _events.cend(), t - thr,
+                                        [&](const QVariant &e, double v) { return timeOf(e) < v; });
+    QVariantList near;
+    for (auto it = begin; it != _events.cend() && timeOf(*it) <= t + thr; ++it) {
+        near.append(*it);
+    }
+    return near;
+}
+
+QVariantList LogFileParser::gpsPath() const
+{
+    for (const GpsCandidate &candidate : kGpsCandidates) {
+        const auto lat = _series.constFind(QLatin1String(candidate.lat));
+        const auto lon = _series.constFind(QLatin1String(candidate.lon));
+        if (lat == _series.constEnd() || lon == _series.constEnd() || lat->isEmpty() || lon->isEmpty()) {
+            continue;
+        }
+        const QList<QPointF> *status = nullptr;
+        if (candidate.status) {
+            const auto found = _series.constFind(QLatin1String(candidate.status));
+            if (found != _series.constEnd() && !found->isEmpty()) {
+                status = &*found;
+            }
+        }
+        qCDebug(LogFileParserLog) << "gpsPath: found candidate" << candidate.lat << "samples:" << lat->size()
+                                  << "first lat:" << lat->first().y() << "first lon:" << lon->first().y();
+        QVariantList path;
+        const qsizetype count = std::min(lat->size(), lon->size());
+        for (qsizetype k = 0; k < count; ++k) {
+            if (status && k < status->size() && status->at(k).y() < candidate.minimumStatus) {
+                continue;
+            }
+            const double la = lat->at(k).y();
+            const double lo = lon->at(k).y();
+            if (!(la >= -90 && la <= 90) || !(lo >= -180 && lo <= 180)) {
+                continue;
+            }
+            if (std::abs(la) <= 1e-12 && std::abs(lo) <= 1e-12) {
+                continue;
+            }
+            path.append(coordinate(la, lo));
+        }
+        qCDebug(LogFileParserLog) << "gpsPath: valid points after filter:" << path.size();
+        if (!path.isEmpty()) {
+            _gpsLatName = QLatin1String(candidate.lat);
+            _gpsLonName = QLatin1String(candidate.lon);
+            const auto alt = _series.constFind(QLatin1String(candidate.alt));
+            _gpsAltName = (alt != _series.constEnd() && !alt->isEmpty()) ? QString::fromLatin1(candidate.alt) : QString();
+            return path;
+        }
+        qCDebug(LogFileParserLog) << "gpsPath: all" << count << "points filtered out for candidate" << candidate.lat;
+    }
+    qCDebug(LogFileParserLog) << "gpsPath: no GPS data found; available fields containing 'lat' or 'lon':";
+    for (auto it = _series.cbegin(); it != _series.cend(); ++it) {
+        if (it.key().contains(QLatin1String("lat"), Qt::CaseInsensitive)
+            || it.key().contains(QLatin1String("lon"), Qt::CaseInsensitive)) {
+            qCDebug(LogFileParserLog) << it.key() << "samples:" << it->size() << (it->isEmpty() ? 0.0 : it->first().y());
+        }
+    }
+    return {};
+}
+
+QVariantMap LogFileParser::gpsCoordAt(double t) const
+{
+    if (_gpsLatName.isEmpty() || _gpsLonName.isEmpty()) {
+        return {};
+    }
+    const auto lat = _series.constFind(_gpsLatName);
+    const auto lon = _series.constFind(_gpsLonName);
+    if (lat == _series.constEnd() || lon == _series.constEnd() || lat->isEmpty() || lon->isEmpty()) {
+        return {};
+    }
+    qsizetype i = std::min(lowerBound(*lat, t), lat->size() - 1);
+    if (i > 0 && (lat->at(i).x() - t) > (t - lat->at(i - 1).x())) {
+        --i;
+    }
+    return coordinate(lat->at(i).y(), lon->at(std::min(i, lon->size() - 1)).y());
+}
+
+static void obkRegisterLogFileParserQmlType()
+{
+    qmlRegisterType<LogFileParser>("OBK", 1, 0, "LogFileParser");
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterLogFileParserQmlType)

@@ -1,0 +1,322 @@
+#include "ULogFullHandler.h"
+
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+#include <QtCore/QTimeZone>
+
+#include <cmath>
+
+OBK_LOGGING_CATEGORY(ULogFullHandlerLog, "AnalyzeView.ULogFullHandler")
+
+namespace {
+
+bool isPlottableType(const ULog::Field &field)
+{
+    if (field.isArray()) {
+        return false;
+    }
+    return field.type != ULog::BasicType::Char && field.type != ULog::BasicType::Nested;
+}
+
+} // namespace
+
+ULogFullHandler::ULogFullHandler(LogParseResult &result)
+    : _result(result)
+{
+}
+
+void ULogFullHandler::headerComplete()
+{
+    _headerComplete = true;
+    for (auto &[name, format] : _formats) {
+        format->resolveDefinition(_formats);
+    }
+}
+
+void ULogFullHandler::error(const std::string &message, bool recoverable)
+{
+    const QString text = QString::fromStdString(message);
+    if (!recoverable) {
+        _hadFatalError = true;
+        if (_result.errorMessage.isEmpty()) {
+            _result.errorMessage = text;
+        }
+    }
+    qCWarning(ULogFullHandlerLog) << "ULog parse error:" << text;
+}
+
+void ULogFullHandler::messageFormat(const ULog::MessageFormat &format)
+{
+    _formats[format.name()] = std::make_shared<ULog::MessageFormat>(format);
+}
+
+void ULogFullHandler::addLoggedMessage(uint8_t multiId, uint16_t msgId, const std::string &messageName)
+{
+    const auto it = _formats.find(messageName);
+    if (it == _formats.end()) {
+        return;
+    }
+    Subscription subscription;
+    subscription.format = it->second;
+    subscription.multiId = multiId;
+    subscription.messageName = messageName;
+    _subscriptions[msgId] = std::move(subscription);
+}
+
+void ULogFullHandler::parameter(const ULog::Parameter &parameter)
+{
+    if (parameter.name.empty()) {
+        return;
+    }
+    QVariant value;
+    bool isFloat = false;
+    try {
+        value = parameter.asDouble();
+        isFloat = parameter.typeName == "float";
+    } catch (const std::exception &) {
+        value = QVariant();
+        isFloat = false;
+    }
+    _result.parameters.append(QVariantMap{{QStringLiteral("name"), QString::fromStdString(parameter.name)},
+                                          {QStringLiteral("value"), value},
+                                          {QStringLiteral("isFloat"), isFloat}});
+}
+
+void ULogFullHandler::parameterDefault(const ULog::Parameter &parameter, uint8_t defaultTypes)
+{
+    if (parameter.name.empty()) {
+        return;
+    }
+    double value = 0;
+    try {
+        value = parameter.asDouble();
+    } catch (const std::exception &) {
+        return;
+    }
+    if (defaultTypes & 0x01u) {
+        _parameterDefaults.insert(QString::fromStdString(parameter.name), value);
+    }
+}
+
+void ULogFullHandler::logging(char level, int tag, uint64_t timestamp, const std::string &message)
+{
+    Q_UNUSED(tag);
+    if (message.empty()) {
+        return;
+    }
+    const double time = static_cast<double>(timestamp) / 1000000.0;
+    const QString text = QString::fromStdString(message);
+    _result.messages.append(QVariantMap{{QStringLiteral("time"), time}, {QStringLiteral("text"), text}});
+    QString type;
+    if (level == '4') {
+        type = QStringLiteral("warning");
+    } else if (level >= '0' && level <= '3') {
+        type = QStringLiteral("error");
+    }
+    if (!type.isEmpty()) {
+        _result.events.append(QVariantMap{{QStringLiteral("time"), time}, {QStringLiteral("type"), type},
+                                          {QStringLiteral("description"), text}});
+    }
+}
+
+void ULogFullHandler::dropout(uint16_t durationMs)
+{
+    if (_lastTimestamp < 0) {
+        return;
+    }
+    _result.dropouts.append(QVariantMap{{QStringLiteral("start"), _lastTimestamp},
+                                        {QStringLiteral("end"), _lastTimestamp + durationMs / 1000.0}});
+}
+
+int ULogFullHandler::_seriesFor(const QString &name)
+{
+    const auto it = _seriesIndex.constFind(name);
+    if (it != _seriesIndex.constEnd()) {
+        return *it;
+    }
+    const int index = static_cast<int>(_series.size());
+    _seriesIndex.insert(name, index);
+    _seriesNames.append(name);
+    _series.emplace_back();
+    return index;
+}
+
+void ULogFullHandler::_plan(Subscription &subscription)
+{
+    subscription.planned = true;
+    const ULog::MessageFormat &format = *subscription.format;
+    subscription.timestamp = format.findField("timestamp");
+    subscription.gps = (subscription.messageName == "sensor_gps" || subscription.messageName == "vehicle_gps_position")
+                       && format.findField("time_utc_usec");
+    const QString prefix = subscription.multiId == 0
+                               ? QString::fromStdString(subscription.messageName) + QLatin1Char('.')
+                               : QStringLiteral("%1[%2].").arg(QString::fromStdString(subscription.messageName))
+                                     .arg(subscription.multiId);
+    for (const auto &field : format.fields()) {
+        if (field->name.rfind("_padding", 0) == 0 || field->name == "timestamp" || !field->resolved()) {
+            continue;
+        }
+        const QString name = prefix + QString::fromStdString(field->name);
+        _fieldNames.insert(name);
+        subscription.fields.push_back(PlottedField{field, isPlottableType(*field) ? _seriesFor(name) : -1});
+    }
+}
+
+void ULogFullHandler::data(const ULog::Data &data)
+{
+    if (!_headerComplete) {
+        return;
+    }
+    const auto it = _subscriptions.find(data.msgId);
+    if (it == _subscriptions.end() || !it->second.format) {
+        return;
+    }
+    Subscription &subscription = it->second;
+    try {
+        if (!subscription.planned) {
+            _plan(subscription);
+        }
+        const ULog::TypedDataView view(data.payload, data.size, *subscription.format);
+        double t = -1.0;
+        if (subscription.timestamp) {
+            t = static_cast<double>(view.at(*subscription.timestamp).asUInt64()) / 1000000.0;
+            _lastTimestamp = t;
+        }
+        if (subscription.gps && t >= 0 && _result.startTime.isNull()) {
+            const uint64_t utc = view.at("time_utc_usec").asUInt64();
+            const uint64_t stamp = view.at("timestamp").asUInt64();
+            if (utc != 0 && utc >= stamp) {
+                _result.startTime = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>((utc - stamp) / 1000),
+                                                                   Qt::UTC);
+            }
+        }
+        for (const PlottedField &plotted : subscription.fields) {
+            if (plotted.series < 0 || t < 0) {
+                continue;
+            }
+            const double value = view.at(*plotted.field).asDouble();
+            _series[static_cast<size_t>(plotted.series)].append(QPointF(t, value));
+            _plottableFields.insert(_seriesNames.at(plotted.series));
+        }
+        ++_result.sampleCount;
+        if (t >= 0) {
+            if (_result.minTimestamp < 0 || t < _result.minTimestamp) {
+                _result.minTimestamp = t;
+            }
+            if (t > _result.maxTimestamp) {
+                _result.maxTimestamp = t;
+            }
+        }
+    } catch (const std::exception &e) {
+        if (!subscription.decodeFailureLogged) {
+            subscription.decodeFailureLogged = true;
+            qCWarning(ULogFullHandlerLog) << "Failed to decode data message:" << e.what()
+                                          << "(" << subscription.messageName.c_str() << ")";
+        }
+    }
+}
+
+void ULogFullHandler::storeSeries()
+{
+    for (size_t i = 0; i < _series.size(); ++i) {
+        if (!_series[i].isEmpty()) {
+            _result.series.insert(_seriesNames.at(static_cast<qsizetype>(i)), std::move(_series[i]));
+        }
+    }
+    _series.clear();
+}
+
+void ULogFullHandler::finalize()
+{
+    storeSeries();
+    const auto vehicleType = _result.series.constFind(QStringLiteral("vehicle_status.vehicle_type"));
+    if (vehicleType != _result.series.constEnd() && !vehicleType->isEmpty()) {
+        switch (static_cast<int>(vehicleType->first().y())) {
+        case 1: _result.detectedVehicleType = QStringLiteral("Multirotor/Helicopter"); break;
+        case 2: _result.detectedVehicleType = QStringLiteral("Fixed Wing"); break;
+        case 3: _result.detectedVehicleType = QStringLiteral("Rover"); break;
+        case 4: _result.detectedVehicleType = QStringLiteral("Airship"); break;
+        default: break;
+        }
+    }
+    const auto navState = _result.series.constFind(QStringLiteral("vehicle_status.nav_state"));
+    if (navState != _result.series.constEnd() && !navState->isEmpty()) {
+        int current = -1;
+        double start = -1.0;
+        QString name;
+        for (const QPointF &sample : *navState) {
+            const int n = static_cast<int>(sample.y());
+            if (n == current) {
+                continue;
+            }
+            if (current >= 0 && start >= 0) {
+                _result.modeSegments.append(QVariantMap{{QStringLiteral("mode"), name},
+                                                        {QStringLiteral("start"), start},
+                                                        {QStringLiteral("end"), sample.x()}});
+            }
+            start = sample.x();
+            name = navStateName(n);
+            current = n;
+        }
+        if (current >= 0 && start >= 0 && start <= _result.maxTimestamp) {
+            _result.modeSegments.append(QVariantMap{{QStringLiteral("mode"), name},
+                                                    {QStringLiteral("start"), start},
+                                                    {QStringLiteral("end"), _result.maxTimestamp}});
+        }
+    }
+    _result.availableFields = QStringList(_fieldNames.cbegin(), _fieldNames.cend());
+    _result.plottableFields = QStringList(_plottableFields.cbegin(), _plottableFields.cend());
+    _result.availableFields.sort();
+    _result.plottableFields.sort();
+    for (QVariant &entry : _result.parameters) {
+        QVariantMap map = entry.toMap();
+        const auto found = _parameterDefaults.constFind(map.value(QStringLiteral("name")).toString());
+        if (found == _parameterDefaults.constEnd()) {
+            map.insert(QStringLiteral("hasDefault"), false);
+            map.insert(QStringLiteral("defaultValue"), QVariant());
+            map.insert(QStringLiteral("isDefault"), false);
+        } else {
+            const double d = *found;
+            const QVariant raw = map.value(QStringLiteral("value"));
+            bool converts = false;
+            const double value = raw.toDouble(&converts);
+            bool isDefault = false;
+            if (raw.isValid() && converts) {
+                isDefault = value == d
+                            || (std::abs(d) > 1e-12 && std::abs(value - d) * 1e12 <= std::min(std::abs(value), std::abs(d)));
+            }
+            map.insert(QStringLiteral("hasDefault"), true);
+            map.insert(QStringLiteral("defaultValue"), d);
+            map.insert(QStringLiteral("isDefault"), isDefault);
+        }
+        entry = map;
+    }
+    _result.firmwareType = 1;
+    _result.ok = true;
+}
+
+QString ULogFullHandler::navStateName(int navState)
+{
+    switch (navState) {
+    case 0: return QStringLiteral("Manual");
+    case 1: return QStringLiteral("Altitude");
+    case 2: return QStringLiteral("Position");
+    case 3: return QStringLiteral("Mission");
+    case 4: return QStringLiteral("Hold");
+    case 5: return QStringLiteral("Return");
+    case 6: return QStringLiteral("Position Slow");
+    case 8: return QStringLiteral("Altitude Cruise");
+    case 10: return QStringLiteral("Acro");
+    case 12: return QStringLiteral("Descend");
+    case 13: return QStringLiteral("Termination");
+    case 14: return QStringLiteral("Offboard");
+    case 15: return QStringLiteral("Stabilized");
+    case 17: return QStringLiteral("Takeoff");
+    case 18: return QStringLiteral("Land");
+    case 19: return QStringLiteral("Follow Target");
+    case 20: return QStringLiteral("Precision Land");
+    case 21: return QStringLiteral("Orbit");
+    case 22: return QStringLiteral("VTOL Takeoff");
+    default: return QStringLiteral("Mode %1").arg(navState);
+    }
+}

@@ -1,0 +1,236 @@
+#include "AnalyzeView/LogViewer/APMDataFlash/DataFlashParser.h"
+#include "Utilities/FlightLog/FlightLogWriters.h"
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+// ArduPilot DataFlash logs into the log model: the real sample logs, the shared naming rules
+// and hostile files.
+class DataFlashParserTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void realLogs_data();
+    void realLogs();
+    void copterFlight();
+    void namingRules();
+    void modesAndTimes();
+    void cancelledWalk();
+    void openFailures_data();
+    void openFailures();
+    void hostileFiles();
+};
+
+namespace {
+
+const QString kSamples = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/ardupilot-dataflash/");
+
+QByteArray readSample(const QString &name)
+{
+    QFile file(kSamples + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList modeEvents(const LogParseResult &result)
+{
+    QStringList modes;
+    for (const QVariant &event : result.events) {
+        if (event.toMap().value("type") == "mode") {
+            modes.append(event.toMap().value("description").toString());
+        }
+    }
+    return modes;
+}
+
+LogParseResult parse(const QByteArray &bytes, const LogParseCancel &cancel = nullptr)
+{
+    return DataFlashParser::parseBuffer(bytes.constData(), bytes.size(), {}, cancel);
+}
+
+} // namespace
+
+void DataFlashParserTest::realLogs_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("vehicle");
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("parameters");
+    QTest::addColumn<QString>("firstMode");
+    QTest::addColumn<QString>("startTime");
+
+    QTest::newRow("copter 4.7") << "copter-4.7-sitl-flight.bin" << "ArduCopter" << 4 << 7 << 1363 << "Mode: Mode 4"
+                                << "2026-12-13T07:33:40.817Z";
+    QTest::newRow("plane 3.8") << "pymavlink-test.BIN" << "ArduPlane" << 3 << 8 << 809 << "Mode: Manual" << QString();
+}
+
+void DataFlashParserTest::realLogs()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, vehicle);
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, parameters);
+    QFETCH(QString, firstMode);
+    QFETCH(QString, startTime);
+
+    // Both samples end in a cut record: it is dropped without an error.
+    QList<float> progress;
+    const LogParseResult result = DataFlashParser::parseFile(kSamples + file, [&progress](float f) { progress.append(f); }, nullptr);
+    QVERIFY2(result.ok, qPrintable(result.errorMessage));
+    QCOMPARE(result.errorMessage, QString());
+    QCOMPARE(result.firmwareType, 2);
+    QCOMPARE(result.detectedVehicleType, vehicle);
+    QCOMPARE(result.firmwareMajor, major);
+    QCOMPARE(result.firmwareMinor, minor);
+    QCOMPARE(result.parameters.size(), parameters);
+    QCOMPARE(modeEvents(result).value(0), firstMode);
+    QCOMPARE(result.startTime.isNull() ? QString() : result.startTime.toString(Qt::ISODateWithMs), startTime);
+    QVERIFY(!progress.isEmpty() && progress.last() <= 1.0f);
+    QVERIFY(result.minTimestamp >= 0 && result.maxTimestamp > result.minTimestamp);
+    for (const QString &name : result.plottableFields) {
+        QVERIFY(result.availableFields.contains(name));
+        QVERIFY(!result.series.value(name).isEmpty());
+    }
+    const QVariantMap parameter = result.parameters.first().toMap();
+    QVERIFY(parameter.value("isFloat").toBool());
+    QCOMPARE(parameter.value("hasDefault").toBool(), false);
+}
+
+void DataFlashParserTest::copterFlight()
+{
+    const LogParseResult result = DataFlashParser::parseFile(kSamples + "copter-4.7-sitl-flight.bin", {}, nullptr);
+    QVERIFY(result.ok);
+    // The first MODE record comes before the message naming the vehicle.
+    QCOMPARE(modeEvents(result), QStringList({"Mode: Mode 4", "Mode: Guided", "Mode: Land"}));
+    QStringList segments;
+    for (const QVariant &segment : result.modeSegments) {
+        segments.append(segment.toMap().value("mode").toString());
+    }
+    QCOMPARE(segments, QStringList({"Mode 4", "Guided", "Land"}));
+    QCOMPARE(result.modeSegments.last().toMap().value("end").toDouble(), result.maxTimestamp);
+    QStringList events;
+    for (const QVariant &event : result.events) {
+        events.append(event.toMap().value("description").toString());
+    }
+    QVERIFY2(events.contains("Auto Armed") && events.contains("Disarmed"), qPrintable(events.join(", ")));
+    QVERIFY(result.plottableFields.contains("GPS.Lat"));
+    QVERIFY(!result.plottableFields.contains("MSG.Message"));
+    QVERIFY(result.availableFields.contains("MSG.Message"));
+}
+
+void DataFlashParserTest::namingRules()
+{
+    QCOMPARE(DataFlashParser::errorText(3, 4), QStringLiteral("Compass (3): Code 4"));
+    QCOMPARE(DataFlashParser::errorText(40, 2), QStringLiteral("Subsystem 40 (40): Code 2"));
+    QCOMPARE(DataFlashParser::eventName(15), QStringLiteral("Auto Armed"));
+    QCOMPARE(DataFlashParser::eventName(200), QStringLiteral("Event 200"));
+    QCOMPARE(DataFlashParser::flightModeName("ArduCopter", 9), QStringLiteral("Land"));
+    QCOMPARE(DataFlashParser::flightModeName("ArduPlane", 9), QStringLiteral("Mode 9"));
+    QCOMPARE(DataFlashParser::flightModeName("ArduRover", 0), QStringLiteral("Mode 0"));
+    QCOMPARE(DataFlashParser::vehicleTypeFromText("ArduPlane on ArduCopter frame"), QStringLiteral("ArduCopter"));
+    QCOMPARE(DataFlashParser::vehicleTypeFromText("ardusub V4.1"), QStringLiteral("ArduSub"));
+    QCOMPARE(DataFlashParser::recordTimeSeconds({{"TimeMS", 1500}}), 1.5);
+    QCOMPARE(DataFlashParser::recordTimeSeconds({{"TimeUS", 2000000}, {"TimeMS", 1500}}), 2.0);
+    QCOMPARE(DataFlashParser::recordTimeSeconds({{"Other", 1}}), -1.0);
+}
+
+void DataFlashParserTest::modesAndTimes()
+{
+    using W = DataFlashWriter;
+    W log;
+    log.format(10, 3 + 8 + 1, "MODE", "QM", "TimeUS,Mode");
+    log.format(11, 3 + 8 + 64, "MSG", "QZ", "TimeUS,Message");
+    log.format(12, 3 + 8 + 4 + 2, "GPS", "QIH", "TimeUS,GMS,GWk");
+    log.format(13, 3 + 8 + 1 + 1, "ERR", "QBB", "TimeUS,Subsys,ECode");
+    log.format(14, 3 + 1, "NOTM", "B", "V");
+    log.message(10, W::le<uint64_t>(1000000) + QByteArray(1, 5));
+    log.message(11, W::le<uint64_t>(1500000) + W::text("ArduCopter V4.5.7 (abcdef)", 64));
+    log.message(11, W::le<uint64_t>(1600000) + W::text("ArduPlane V3.1.0", 64));
+    log.message(12, W::le<uint64_t>(1700000) + W::le<uint32_t>(0) + W::le<uint16_t>(0));
+    log.message(12, W::le<uint64_t>(10000000) + W::le<uint32_t>(0) + W::le<uint16_t>(2300));
+    // Two changes at the same time: the first leaves its event but no segment.
+    log.message(10, W::le<uint64_t>(20000000) + QByteArray(1, 3));
+    log.message(10, W::le<uint64_t>(20000000) + QByteArray(1, 9));
+    log.message(13, W::le<uint64_t>(21000000) + QByteArray(1, 2) + QByteArray(1, 2));
+    log.message(14, QByteArray(1, 1));
+    const LogParseResult result = parse(log.bytes());
+    QVERIFY(result.ok);
+    QCOMPARE(result.detectedVehicleType, QStringLiteral("ArduCopter"));
+    QCOMPARE(result.firmwareMajor, 4);
+    QCOMPARE(result.firmwareMinor, 5);
+    QCOMPARE(modeEvents(result), QStringList({"Mode: Mode 5", "Mode: Auto", "Mode: Land"}));
+    QCOMPARE(result.modeSegments.size(), 2);
+    QCOMPARE(result.modeSegments.at(0).toMap(), (QVariantMap{{"mode", "Mode 5"}, {"start", 1.0}, {"end", 20.0}}));
+    QCOMPARE(result.modeSegments.at(1).toMap(), (QVariantMap{{"mode", "Land"}, {"start", 20.0}, {"end", 21.0}}));
+    QCOMPARE(result.events.last().toMap().value("description").toString(), QStringLiteral("Radio (2): Code 2"));
+    const qint64 expected = (2300LL * 604800 + 315964800 - 18 - 10) * 1000;
+    QCOMPARE(result.startTime.toMSecsSinceEpoch(), expected);
+    QVERIFY(result.availableFields.contains("MSG.Message"));
+    QVERIFY(!result.plottableFields.contains("MSG.Message"));
+    QVERIFY(result.availableFields.contains("NOTM.V"));
+    QVERIFY(!result.series.contains("NOTM.V"));
+    QCOMPARE(result.minTimestamp, 1.0); // FMT and NOTM records carry no time
+}
+
+void DataFlashParserTest::cancelledWalk()
+{
+    const QByteArray bytes = readSample("copter-4.7-sitl-flight.bin");
+    auto cancel = std::make_shared<std::atomic<bool>>(true);
+    const LogParseResult result = parse(bytes, cancel);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errorMessage, QString());
+    QVERIFY(result.availableFields.isEmpty() && result.plottableFields.isEmpty());
+    QCOMPARE(result.minTimestamp, -1.0);
+    QCOMPARE(result.sampleCount, 1);
+}
+
+void DataFlashParserTest::openFailures_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty") << QByteArray() << "File is empty";
+    QTest::newRow("two bytes") << QByteArray("\xA3\x95") << "File does not appear to be a DataFlash log (invalid header)";
+    QTest::newRow("text") << QByteArray("hello world") << "File does not appear to be a DataFlash log (invalid header)";
+    QTest::newRow("no FMT") << QByteArray("\xA3\x95\x10\x00\x00\x00") << "No valid FMT messages were found";
+}
+
+void DataFlashParserTest::openFailures()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("log.bin"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    const LogParseResult result = DataFlashParser::parseFile(file.fileName(), {}, nullptr);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errorMessage, error);
+    QCOMPARE(DataFlashParser::parseFile(dir.filePath("missing.bin"), {}, nullptr).errorMessage,
+             QStringLiteral("Failed to open file"));
+}
+
+void DataFlashParserTest::hostileFiles()
+{
+    // Cut and damaged copies of a real log: every parse ends, within the buffer, without a crash.
+    const QByteArray bytes = readSample("pymavlink-test.BIN");
+    QVERIFY(!bytes.isEmpty());
+    QRandomGenerator random(65);
+    for (int round = 0; round < 40; ++round) {
+        QByteArray damaged = bytes.left(static_cast<qsizetype>(random.bounded(bytes.size())));
+        for (int k = 0; k < 20 && !damaged.isEmpty(); ++k) {
+            damaged[random.bounded(damaged.size())] = static_cast<char>(random.bounded(256));
+        }
+        const LogParseResult result = parse(damaged);
+        QVERIFY(result.ok || !result.errorMessage.isEmpty());
+        QVERIFY(result.sampleCount <= damaged.size() / 3);
+    }
+}
+
+OBK_REGISTER_TEST(DataFlashParserTest);
+#include "DataFlashParserTest.moc"

@@ -1,0 +1,315 @@
+#include "AnalyzeView/LogViewer/LogFileParser.h"
+#include "Utilities/FlightLog/FlightLogWriters.h"
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
+#include <QtTest/QtTest>
+
+// The log viewer's parser object: file-type choice, synchronous and asynchronous parses with
+// their signals, the published model and the chart queries.
+class LogFileParserTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fileTypeByName_data();
+    void fileTypeByName();
+    void copterModel();
+    void planeModel();
+    void px4Parameters();
+    void asyncSecondWins();
+    void asyncProgressBeforeComplete();
+    void idleClearIsSilent();
+    void filteredSamples_data();
+    void filteredSamples();
+    void pointQueries();
+    void gpsTrackFallsBack();
+
+private:
+    QString _writeLog(const QString &name, const QByteArray &bytes);
+
+    QTemporaryDir _dir;
+};
+
+namespace {
+
+const QString kDataFlash = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/ardupilot-dataflash/");
+const QString kULog = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/px4-ulog/");
+
+using W = DataFlashWriter;
+
+// A log with one value series VAL.V of n points, x = i * step, y = f(i).
+QByteArray seriesLog(int n, double step, const std::function<int(int)> &value)
+{
+    W log;
+    log.format(10, 3 + 8 + 4, "VAL", "Qi", "TimeUS,V");
+    for (int i = 0; i < n; ++i) {
+        log.message(10, W::le<uint64_t>(static_cast<uint64_t>(i * step * 1e6)) + W::le<int32_t>(value(i)));
+    }
+    return log.bytes();
+}
+
+} // namespace
+
+void LogFileParserTest::initTestCase()
+{
+    QVERIFY(_dir.isValid());
+}
+
+QString LogFileParserTest::_writeLog(const QString &name, const QByteArray &bytes)
+{
+    QFile file(_dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        return QString();
+    }
+    return file.fileName();
+}
+
+void LogFileParserTest::fileTypeByName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("upper-case bin") << "flight.BIN" << QString();
+    QTest::newRow("log") << "flight.log" << QString();
+    QTest::newRow("bin then txt") << "flight.bin.txt" << "Unsupported file type (.txt) for file '%1'. Expected .bin, .log, or .ulg.";
+    QTest::newRow("no extension") << "flight" << "Unsupported file type (no extension) for file '%1'. Expected .bin, .log, or .ulg.";
+    // The name decides, not the content.
+    QTest::newRow("ulg named") << "flight.ulg" << "File does not appear to be a ULog file (invalid header)";
+}
+
+void LogFileParserTest::fileTypeByName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    const QString path = _writeLog(name, seriesLog(3, 1.0, [](int i) { return i; }));
+    const LogParseResult result = LogFileParser::parseByFileType(path, {}, nullptr);
+    QCOMPARE(result.errorMessage, error.contains("%1") ? error.arg(path) : error);
+    QCOMPARE(result.ok, error.isEmpty());
+}
+
+void LogFileParserTest::copterModel()
+{
+    LogFileParser parser;
+    QVERIFY(parser.parseFile(kDataFlash + "copter-4.7-sitl-flight.bin"));
+    QCOMPARE(parser.modeNames(), QStringList({"Mode 4", "Guided", "Land"}));
+    QCOMPARE(parser.modeColor("Mode 4"), QStringLiteral("#E53935"));
+    QCOMPARE(parser.modeColor("Guided"), QStringLiteral("#FB8C00"));
+    QCOMPARE(parser.modeColor("Land"), QStringLiteral("#FDD835"));
+    QCOMPARE(parser.modeColor("never seen"), QStringLiteral("#E53935"));
+    QCOMPARE(parser.startTime(), QDateTime(QDate(2026, 12, 13), QTime(7, 33, 40, 817), Qt::UTC));
+    // Every parameter described from the Copter 4.7 metadata.
+    QCOMPARE(parser.parameters().size(), 1363);
+    int described = 0;
+    for (const QVariant &parameter : parser.parameters()) {
+        described += parameter.toMap().value("shortDescription").toString().isEmpty() ? 0 : 1;
+    }
+    QVERIFY2(described > 1300, qPrintable(QString::number(described)));
+    const QVariantMap frameClass = [&] {
+        for (const QVariant &parameter : parser.parameters()) {
+            if (parameter.toMap().value("name") == "FRAME_CLASS") {
+                return parameter.toMap();
+            }
+        }
+        return QVariantMap();
+    }();
+    QVERIFY(frameClass.value("enumStrings").toStringList().contains("Quad"));
+
+    const QVariantList path = parser.gpsPath();
+    QVERIFY(path.size() > 10);
+    QCOMPARE(parser.gpsAltitudeFieldName(), QStringLiteral("GPS.Alt"));
+    const double mid = (parser.minTimestamp() + parser.maxTimestamp()) / 2;
+    QVERIFY(!parser.gpsCoordAt(mid).isEmpty());
+    QCOMPARE(parser.modeAt(parser.maxTimestamp()), QStringLiteral("Land"));
+}
+
+void LogFileParserTest::planeModel()
+{
+    LogFileParser parser;
+    QVERIFY(parser.parseFile(kDataFlash + "pymavlink-test.BIN"));
+    QCOMPARE(parser.detectedVehicleType(), QStringLiteral("ArduPlane"));
+    QCOMPARE(parser.parameters().size(), 809);
+    QVERIFY(parser.startTime().isNull());
+    // Version 3.8 searches from 9.8 downwards and lands on the Plane 4.8 file.
+    int described = 0;
+    for (const QVariant &parameter : parser.parameters()) {
+        described += parameter.toMap().value("shortDescription").toString().isEmpty() ? 0 : 1;
+    }
+    QVERIFY(described > 400);
+}
+
+void LogFileParserTest::px4Parameters()
+{
+    LogFileParser parser;
+    QVERIFY(parser.parseFile(kULog + "sample_px4_events.ulg"));
+    QVERIFY(!parser.modeNames().isEmpty());
+    int described = 0;
+    int defaults = 0;
+    for (const QVariant &parameter : parser.parameters()) {
+        described += parameter.toMap().value("shortDescription").toString().isEmpty() ? 0 : 1;
+        defaults += parameter.toMap().value("hasDefault").toBool() ? 1 : 0;
+    }
+    QVERIFY(described > 0);
+    QVERIFY(defaults > 0);
+}
+
+void LogFileParserTest::asyncSecondWins()
+{
+    LogFileParser parser;
+    QSignalSpy finished(&parser, &LogFileParser::parseFileFinished);
+    parser.startParsingAsync(kULog + "sample_logging_tagged_and_default_params.ulg");
+    parser.startParsingAsync(kDataFlash + "pymavlink-test.BIN");
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toString(), kDataFlash + "pymavlink-test.BIN");
+    QCOMPARE(finished.at(0).at(1).toBool(), true);
+    QCOMPARE(parser.detectedVehicleType(), QStringLiteral("ArduPlane"));
+    // The first parse, cancelled, never reports: not even once its task has ended.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(parser.parseProgress(), 1.0f);
+
+    parser.startParsingAsync(_writeLog("bad.bin", "nothing"));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.at(1).at(1).toBool(), false);
+    QCOMPARE(parser.parseError(), QStringLiteral("File does not appear to be a DataFlash log (invalid header)"));
+    QVERIFY(!parser.parseComplete());
+}
+
+void LogFileParserTest::asyncProgressBeforeComplete()
+{
+    LogFileParser parser;
+    QList<QString> order;
+    connect(&parser, &LogFileParser::parseProgressChanged, this,
+            [&] { order.append(QStringLiteral("progress %1").arg(parser.parseProgress())); });
+    connect(&parser, &LogFileParser::parseCompleteChanged, this, [&] {
+        order.append(QStringLiteral("complete %1 parsing %2").arg(parser.parseComplete()).arg(parser.parsing()));
+    });
+    QSignalSpy finished(&parser, &LogFileParser::parseFileFinished);
+    parser.startParsingAsync(kDataFlash + "copter-4.7-sitl-flight.bin");
+    QVERIFY(parser.parsing());
+    QVERIFY(finished.wait(60000));
+    const qsizetype complete = order.indexOf(QStringLiteral("complete 1 parsing 0"));
+    QVERIFY(complete > 0);
+    QCOMPARE(order.at(complete - 1), QStringLiteral("progress 1"));
+    QVERIFY(order.size() > 2); // progress came during the parse too
+    parser.clear();
+    QCOMPARE(parser.parseProgress(), 0.0f);
+}
+
+void LogFileParserTest::idleClearIsSilent()
+{
+    LogFileParser parser;
+    QList<QSignalSpy *> spies;
+    const QMetaObject *meta = parser.metaObject();
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        if (meta->method(i).methodType() == QMetaMethod::Signal) {
+            spies.append(new QSignalSpy(&parser, meta->method(i)));
+        }
+    }
+    parser.clear();
+    for (QSignalSpy *spy : spies) {
+        QCOMPARE(spy->size(), 0);
+    }
+    qDeleteAll(spies);
+}
+
+void LogFileParserTest::filteredSamples_data()
+{
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("fits whole") << 300 << 1000;
+    QTest::newRow("reduced") << 200 << -800;
+}
+
+void LogFileParserTest::filteredSamples()
+{
+    QFETCH(int, pixels);
+    QFETCH(int, expected);
+    LogFileParser parser;
+    // A saw tooth: each column's first, lowest, highest and last points differ.
+    QVERIFY(parser.parseFile(_writeLog("saw.bin", seriesLog(1000, 0.01, [](int i) { return (i * 7) % 13; }))));
+    const QVariantList points = parser.fieldSamplesFiltered("VAL.V", 0.0, 9.99, pixels);
+    if (expected > 0) {
+        QCOMPARE(points.size(), expected);
+    } else {
+        QVERIFY(points.size() <= -expected);
+        QVERIFY(points.size() > pixels);
+        double lastX = -1;
+        for (const QVariant &point : points) {
+            QVERIFY(point.toPointF().x() > lastX);
+            lastX = point.toPointF().x();
+        }
+        // The extremes of the whole range survive the reduction.
+        double low = 99, high = -99;
+        for (const QVariant &point : points) {
+            low = std::min(low, point.toPointF().y());
+            high = std::max(high, point.toPointF().y());
+        }
+        QCOMPARE(low, 0.0);
+        QCOMPARE(high, 12.0);
+    }
+    QVERIFY(parser.fieldSamplesFiltered("VAL.V", 5.0, 5.0, pixels).isEmpty());
+    QVERIFY(parser.fieldSamplesFiltered("VAL.V", 0.0, 1.0, 0).isEmpty());
+    QVERIFY(parser.fieldSamplesFiltered("missing", 0.0, 1.0, 10).isEmpty());
+}
+
+void LogFileParserTest::pointQueries()
+{
+    LogFileParser parser;
+    // Samples at 0, 1, 2 s with the values 0, 10, 20; GPS points paired by index.
+    W log;
+    log.format(10, 3 + 8 + 4, "VAL", "Qi", "TimeUS,V");
+    log.format(11, 3 + 8 + 4 + 4 + 4 + 1, "POS", "QLLfB", "TimeUS,Lat,Lng,Alt,X");
+    log.format(12, 3 + 8 + 1, "MODE", "QM", "TimeUS,Mode");
+    log.format(13, 3 + 8 + 1, "EV", "QB", "TimeUS,Id");
+    for (int i = 0; i < 3; ++i) {
+        log.message(10, W::le<uint64_t>(i * 1000000ULL) + W::le<int32_t>(i * 10));
+        log.message(11, W::le<uint64_t>(i * 1000000ULL) + W::le<int32_t>(470000000 + i) + W::le<int32_t>(80000000 + i)
+                            + W::le(100.0f) + QByteArray(1, 0));
+    }
+    log.message(12, W::le<uint64_t>(0) + QByteArray(1, 1));
+    log.message(13, W::le<uint64_t>(1000000) + QByteArray(1, 10));
+    QVERIFY(parser.parseFile(_writeLog("points.bin", log.bytes())));
+
+    QCOMPARE(parser.fieldValueAt("VAL.V", -5), 0.0);
+    QCOMPARE(parser.fieldValueAt("VAL.V", 0.5), 0.0); // a tie: the earlier sample
+    QCOMPARE(parser.fieldValueAt("VAL.V", 1.6), 20.0);
+    QCOMPARE(parser.fieldValueAt("VAL.V", 9), 20.0);
+    QVERIFY(std::isnan(parser.fieldValueAt("missing", 1)));
+    QCOMPARE(parser.fieldMinMax("VAL.V"), (QVariantMap{{"min", 0.0}, {"max", 20.0}}));
+    QCOMPARE(parser.modeAt(1.0), QStringLiteral("Mode 1"));
+    QCOMPARE(parser.eventsNear(1.0, -5).size(), 1);
+    QCOMPARE(parser.eventsNear(1.1, -5).size(), 0);
+    QCOMPARE(parser.eventsNear(1.1, 0.2).size(), 1);
+
+    QVERIFY(parser.gpsCoordAt(0.5).isEmpty()); // no track chosen yet
+    QCOMPARE(parser.gpsAltitudeFieldName(), QString());
+    QCOMPARE(parser.gpsPath().size(), 3);
+    QCOMPARE(parser.gpsAltitudeFieldName(), QStringLiteral("POS.Alt"));
+    // A tie here takes the later point.
+    QCOMPARE(parser.gpsCoordAt(0.5).value("latitude").toDouble(), 47.0000001);
+}
+
+void LogFileParserTest::gpsTrackFallsBack()
+{
+    // GPS without a 3D fix, and points at 0/0: the track comes from POS, which has no status test.
+    W log;
+    log.format(10, 3 + 8 + 1 + 4 + 4 + 4, "GPS", "QBLLf", "TimeUS,Status,Lat,Lng,Alt");
+    log.format(11, 3 + 8 + 4 + 4 + 4, "POS", "QLLf", "TimeUS,Lat,Lng,Alt");
+    log.message(10, W::le<uint64_t>(1) + QByteArray(1, 2) + W::le<int32_t>(470000000) + W::le<int32_t>(80000000) + W::le(1.0f));
+    log.message(11, W::le<uint64_t>(1) + W::le<int32_t>(0) + W::le<int32_t>(0) + W::le(1.0f));
+    log.message(11, W::le<uint64_t>(2) + W::le<int32_t>(460000000) + W::le<int32_t>(70000000) + W::le(1.0f));
+    LogFileParser parser;
+    QVERIFY(parser.parseFile(_writeLog("fallback.bin", log.bytes())));
+    const QVariantList path = parser.gpsPath();
+    QCOMPARE(path.size(), 1);
+    QCOMPARE(path.first().toMap().value("latitude").toDouble(), 46.0);
+}
+
+OBK_REGISTER_TEST(LogFileParserTest);
+#include "LogFileParserTest.moc"

@@ -1,0 +1,268 @@
+#include "Vehicle/PeerVehicleFixture.h"
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
+
+#include <QtCore/QDir>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// The log viewer in the program's main window on Xvfb, reached from the view chooser by clicks,
+// with the shared sample logs.
+class LogViewerPageXvfbTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void chartAndMap();
+    void changedOnlyOnPx4Log();
+    void telemetryReplayRefusedWithVehicle();
+
+private:
+    static constexpr const char *envFlag = "OBK_LOG_VIEWER_PAGE_ON_DISPLAY";
+    static constexpr int kWaitMs = 60000;
+
+    bool onDisplay();
+    QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
+    QQuickItem *shown(const QString &name);
+    bool clickShown(const QString &name);
+    void screenshot(const QString &name);
+    // Opens the main window, the Analyze view and the log viewer, and loads the log as the file
+    // dialog would hand it over; the page, or null.
+    QQuickItem *openLog(const QString &path);
+    int listCount(const QString &name) const;
+    // Types into the field panel's search, replacing what was there.
+    bool search(const QString &text);
+
+    std::unique_ptr<PeerVehicleFixture> _vehicle;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    std::unique_ptr<QQuickWindow> _window;
+};
+
+void LogViewerPageXvfbTest::initTestCase()
+{
+    XvfbRun::prepareWindowProcess(envFlag);
+    if (XvfbRun::onDisplay(envFlag)) {
+        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
+    }
+}
+
+void LogViewerPageXvfbTest::init()
+{
+    if (XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::freshWindowSettings();
+        OBKTest::useLocalMapOrigins();
+    }
+}
+
+void LogViewerPageXvfbTest::cleanup()
+{
+    _window.reset();
+    _engine.reset();
+    if (_vehicle) {
+        OBKTest::setActiveVehicleNow(nullptr);
+        _vehicle.reset();
+    }
+}
+
+bool LogViewerPageXvfbTest::onDisplay()
+{
+    if (XvfbRun::onDisplay(envFlag)) {
+        return true;
+    }
+    XvfbRun::runCurrentCaseOnDisplay(envFlag, "LogViewerPageXvfbTest");
+    return false;
+}
+
+QQuickItem *LogViewerPageXvfbTest::shown(const QString &name)
+{
+    QQuickItem *item = nullptr;
+    if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, kWaitMs)) {
+        qWarning() << "not shown:" << name;
+        return nullptr;
+    }
+    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
+}
+
+bool LogViewerPageXvfbTest::clickShown(const QString &name)
+{
+    QQuickItem *item = shown(name);
+    if (!item) {
+        return false;
+    }
+    XvfbRun::click(item);
+    return true;
+}
+
+void LogViewerPageXvfbTest::screenshot(const QString &name)
+{
+    (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
+    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/log-viewer-%1.png").arg(name));
+}
+
+bool LogViewerPageXvfbTest::search(const QString &text)
+{
+    QQuickItem *field = shown(QStringLiteral("logViewerFieldSearch"));
+    if (!field) {
+        return false;
+    }
+    XvfbRun::click(field);
+    field->forceActiveFocus();
+    QTest::keyClick(_window.get(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : text) {
+        QTest::keyClick(_window.get(), c.toLatin1());
+    }
+    return field->property("text").toString() == text;
+}
+
+int LogViewerPageXvfbTest::listCount(const QString &name) const
+{
+    QQuickItem *list = find(name);
+    return list ? list->property("count").toInt() : -1;
+}
+
+QQuickItem *LogViewerPageXvfbTest::openLog(const QString &path)
+{
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    if (!_window) {
+        return nullptr;
+    }
+    _window->resize(1280, 800);
+    if (!QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs)) {
+        return nullptr;
+    }
+    if (!clickShown(QStringLiteral("viewSelectButton")) || !clickShown(QStringLiteral("selectView_analyze"))
+        || !clickShown(QStringLiteral("analyzePageButton_0"))) {
+        return nullptr;
+    }
+    QQuickItem *page = shown(QStringLiteral("logViewerPage"));
+    if (!page) {
+        return nullptr;
+    }
+    QMetaObject::invokeMethod(page, "loadFile", Q_ARG(QVariant, path));
+    QObject *controller = page->property("controller").value<QObject *>();
+    if (!QTest::qWaitFor([&] { return controller->property("hasLoadedLog").toBool(); }, kWaitMs)) {
+        return nullptr;
+    }
+    return page;
+}
+
+void LogViewerPageXvfbTest::chartAndMap()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QQuickItem *page = openLog(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/ardupilot-dataflash/copter-4.7-sitl-flight.bin"));
+    QVERIFY(page);
+    QCOMPARE(find("logViewerFileName")->property("text").toString(), QStringLiteral("copter-4.7-sitl-flight.bin"));
+    screenshot(QStringLiteral("opened"));
+
+    // Two fields found with the panel's search and ticked give two lines.
+    QVERIFY(search(QStringLiteral("att.roll")));
+    QVERIFY(clickShown(QStringLiteral("logViewerField_ATT.Roll")));
+    QVERIFY(search(QStringLiteral("att.pitch")));
+    QVERIFY(clickShown(QStringLiteral("logViewerField_ATT.Pitch")));
+    QQuickItem *chart = find(QStringLiteral("logViewerChart"));
+    QTRY_COMPARE_WITH_TIMEOUT(chart->property("lineCount").toInt(), 2, kWaitMs);
+    QVERIFY(find("logViewerBarModes")->isVisible());
+
+    // A drag across the plot zooms to the dragged span.
+    QObject *view = chart->property("chart").value<QObject *>();
+    const double fullSpan = view->property("fullMax").toDouble() - view->property("fullMin").toDouble();
+    QQuickItem *mouse = shown(QStringLiteral("logViewerChartMouse"));
+    QVERIFY(mouse);
+    const QPoint from = mouse->mapToScene(QPointF(mouse->width() * 0.25, mouse->height() / 2)).toPoint();
+    const QPoint to = mouse->mapToScene(QPointF(mouse->width() * 0.75, mouse->height() / 2)).toPoint();
+    QTest::mousePress(_window.get(), Qt::LeftButton, {}, from);
+    for (int x = from.x(); x <= to.x(); x += 20) {
+        QTest::mouseMove(_window.get(), QPoint(x, from.y()));
+    }
+    QTest::mouseRelease(_window.get(), Qt::LeftButton, {}, to);
+    QTRY_VERIFY_WITH_TIMEOUT(view->property("zoomed").toBool(), kWaitMs);
+    const double span = view->property("zoomMax").toDouble() - view->property("zoomMin").toDouble();
+    QVERIFY2(span > fullSpan * 0.4 && span < fullSpan * 0.6, qPrintable(QString::number(span / fullSpan)));
+
+    // A click places the cursor; its pop-up names the mode.
+    XvfbRun::click(mouse);
+    QQuickItem *popup = shown(QStringLiteral("logViewerCursorPopup"));
+    QVERIFY(popup);
+    QStringList rows;
+    QList<QQuickItem *> items{popup};
+    while (!items.isEmpty()) {
+        QQuickItem *item = items.takeFirst();
+        items += item->childItems();
+        if (item->objectName() == QLatin1String("logViewerCursorRow")) {
+            rows.append(item->property("text").toString());
+        }
+    }
+    QVERIFY2(!rows.isEmpty() && rows.first().startsWith(QStringLiteral("Mode: ")), qPrintable(rows.join('|')));
+    screenshot(QStringLiteral("chart"));
+
+    // The Map tab draws the flight as a red line.
+    QVERIFY(clickShown(QStringLiteral("logViewerTab_Map")));
+    QQuickItem *track = shown(QStringLiteral("logViewerTrack"));
+    QVERIFY(track);
+    QVERIFY(track->property("path").toList().size() > 10);
+    QCOMPARE(track->property("line").value<QObject *>()->property("color").value<QColor>(), QColor(Qt::red));
+    screenshot(QStringLiteral("map"));
+}
+
+void LogViewerPageXvfbTest::changedOnlyOnPx4Log()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QQuickItem *page = openLog(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/px4-ulog/sample_px4_events.ulg"));
+    QVERIFY(page);
+    QVERIFY(clickShown(QStringLiteral("logViewerTab_Parameters")));
+    QVERIFY(shown(QStringLiteral("logViewerParameterList")));
+    // PX4 logs a default only for a value that differs from it: "Changed only" keeps every row
+    // here, and the rows with a default name it.
+    const QVariantList parameters = page->property("parser").value<QObject *>()->property("parameters").toList();
+    int withDefault = 0;
+    for (const QVariant &parameter : parameters) {
+        withDefault += parameter.toMap().value("hasDefault").toBool() ? 1 : 0;
+    }
+    QVERIFY(withDefault > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(listCount(QStringLiteral("logViewerParameterList")), parameters.size(), kWaitMs);
+    QVERIFY(find(QStringLiteral("logViewerChangedOnly"))->property("checked").toBool());
+    screenshot(QStringLiteral("parameters"));
+    QVERIFY(clickShown(QStringLiteral("logViewerChangedOnly")));
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("logViewerChangedOnly"))->property("checked").toBool(), kWaitMs);
+    QCOMPARE(listCount(QStringLiteral("logViewerParameterList")), parameters.size());
+}
+
+void LogViewerPageXvfbTest::telemetryReplayRefusedWithVehicle()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    _vehicle = std::make_unique<PeerVehicleFixture>();
+    QString error;
+    QVERIFY2(_vehicle->start(QJsonObject(), &error), qPrintable(error));
+    OBKTest::setActiveVehicleNow(_vehicle->vehicle());
+
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    QVERIFY(_window);
+    _window->resize(1280, 800);
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs));
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_analyze")));
+    QVERIFY(shown(QStringLiteral("logViewerPage")));
+    QVERIFY(clickShown(QStringLiteral("logViewerOpenTlog")));
+    QQuickItem *text = shown(QStringLiteral("logViewerMessageText"));
+    QVERIFY(text);
+    QCOMPARE(text->property("text").toString(),
+             QStringLiteral("Close active vehicle connections before starting telemetry replay."));
+    screenshot(QStringLiteral("tlog-refused"));
+}
+
+OBK_REGISTER_TEST(LogViewerPageXvfbTest);
+#include "LogViewerPageXvfbTest.moc"

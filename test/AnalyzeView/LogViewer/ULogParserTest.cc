@@ -1,0 +1,266 @@
+#include "AnalyzeView/LogViewer/PX4ULog/ULogFullHandler.h"
+#include "AnalyzeView/LogViewer/PX4ULog/ULogParser.h"
+#include "Utilities/FlightLog/FlightLogWriters.h"
+#include "common/LogLineRecorder.h"
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
+#include <QtTest/QtTest>
+
+// PX4 ULogs into the log model: the shared sample logs, logs made byte by byte for the cases
+// they do not show, and hostile files.
+class ULogParserTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sampleLogs_data();
+    void sampleLogs();
+    void failures_data();
+    void failures();
+    void seriesAndTimeline();
+    void parametersAndDefaults();
+    void cancelAfterFirstPiece();
+    void hostileFiles();
+};
+
+namespace {
+
+const QString kSamples = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/px4-ulog/");
+
+LogParseResult parse(const QByteArray &bytes, const LogParseCancel &cancel = nullptr,
+                     const LogParseProgress &progress = {})
+{
+    return ULogParser::parseBuffer(bytes.constData(), bytes.size(), progress, cancel);
+}
+
+int countType(const QVariantList &events, const QString &type)
+{
+    int n = 0;
+    for (const QVariant &event : events) {
+        n += event.toMap().value("type") == type ? 1 : 0;
+    }
+    return n;
+}
+
+QByteArray statusPayload(uint64_t timestampUs, uint8_t navState, uint8_t vehicleType)
+{
+    return ULogWriter::le(timestampUs) + QByteArray(1, static_cast<char>(navState))
+           + QByteArray(1, static_cast<char>(vehicleType));
+}
+
+} // namespace
+
+void ULogParserTest::sampleLogs_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("warnings");
+    QTest::addColumn<bool>("someDefault");
+    QTest::addColumn<bool>("appended");
+    QTest::addColumn<int>("dropouts");
+    QTest::addColumn<QString>("seriesPrefix");
+
+    QTest::newRow("small") << "sample_log_small.ulg" << -1 << false << false << 1 << "sensor_accel[2].";
+    QTest::newRow("events") << "sample_px4_events.ulg" << 2 << true << false << -1 << "vehicle_status.";
+    QTest::newRow("appended") << "sample_appended_multiple.ulg" << -1 << false << true << -1 << "vehicle_status.";
+    QTest::newRow("tagged and defaults") << "sample_logging_tagged_and_default_params.ulg" << -1 << true << false << -1
+                                         << "vehicle_status.";
+}
+
+void ULogParserTest::sampleLogs()
+{
+    QFETCH(QString, file);
+    QFETCH(int, warnings);
+    QFETCH(bool, someDefault);
+    QFETCH(bool, appended);
+    QFETCH(int, dropouts);
+    QFETCH(QString, seriesPrefix);
+
+    LogLineRecorder log(QStringLiteral("AnalyzeView."));
+    QList<float> progress;
+    const LogParseResult result = ULogParser::parseFile(kSamples + file, [&progress](float f) { progress.append(f); }, nullptr);
+    QVERIFY2(result.ok, qPrintable(result.errorMessage));
+    QCOMPARE(result.firmwareType, 1);
+    QCOMPARE(progress.last(), 1.0f);
+    QVERIFY(!result.modeSegments.isEmpty());
+    QVERIFY(result.series.contains("vehicle_status.nav_state"));
+    if (warnings >= 0) {
+        QCOMPARE(countType(result.events, "warning"), warnings);
+    }
+    // PX4 logs a default only for a parameter whose value differs from it: these logs give
+    // defaults, and no value equals its own.
+    bool anyDefault = false;
+    for (const QVariant &parameter : result.parameters) {
+        const QVariantMap p = parameter.toMap();
+        anyDefault = anyDefault || p.value("hasDefault").toBool();
+        QCOMPARE(p.value("isDefault").toBool(), p.value("hasDefault").toBool() && p.value("value") == p.value("defaultValue"));
+    }
+    QCOMPARE(anyDefault, someDefault);
+    QCOMPARE(log.contains("File contains appended offsets - this is not supported"), appended);
+    if (dropouts >= 0) {
+        QCOMPARE(result.dropouts.size(), dropouts);
+        const QVariantMap gap = result.dropouts.first().toMap();
+        QCOMPARE(qRound((gap.value("end").toDouble() - gap.value("start").toDouble()) * 1000), 30);
+    }
+    QVERIFY(std::any_of(result.plottableFields.cbegin(), result.plottableFields.cend(),
+                        [&](const QString &name) { return name.startsWith(seriesPrefix); }));
+    for (const QString &name : result.plottableFields) {
+        QVERIFY(result.availableFields.contains(name));
+    }
+}
+
+void ULogParserTest::failures_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+
+    ULogWriter definitions;
+    definitions.format("vehicle_status:uint64_t timestamp;uint8_t nav_state");
+    QByteArray badMagic = definitions.bytes();
+    badMagic[5] = 0;
+    QTest::newRow("empty") << QByteArray() << "File is empty";
+    QTest::newRow("three bytes") << QByteArray("ULo") << "File does not appear to be a ULog file (invalid header)";
+    QTest::newRow("not ULog") << QByteArray("ULOG and more bytes") << "File does not appear to be a ULog file (invalid header)";
+    QTest::newRow("reader's own text") << badMagic << "Invalid file format (incorrect header bytes)";
+    QTest::newRow("cut in definitions") << definitions.bytes().left(definitions.bytes().size() - 3)
+                                        << "ULog file header is incomplete or corrupt";
+    QTest::newRow("unknown incompatible flag") << ULogWriter(true, 0x80).bytes()
+                                               << "Unknown incompatible flag set: cannot parse the log";
+}
+
+void ULogParserTest::failures()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    const LogParseResult result = parse(bytes);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errorMessage, error);
+}
+
+void ULogParserTest::seriesAndTimeline()
+{
+    ULogWriter log;
+    log.format("vehicle_status:uint64_t timestamp;uint8_t nav_state;uint8_t vehicle_type");
+    log.format("sensor_accel:uint64_t timestamp;float x;bool ok;char[4] name;uint8_t[2] raw;uint8_t[3] _padding0");
+    log.format("no_time:uint32_t count");
+    log.format("sensor_gps:uint64_t timestamp;uint64_t time_utc_usec");
+    // Before any timestamped data: not recorded.
+    log.subscribe(0, 1, "vehicle_status");
+    log.dropout(30);
+    log.subscribe(2, 2, "sensor_accel");
+    log.subscribe(0, 3, "no_time");
+    log.subscribe(0, 4, "sensor_gps");
+    log.data(1, statusPayload(10000000, 2, 2));
+    log.data(1, statusPayload(11000000, 2, 1));
+    log.data(1, statusPayload(12000000, 3, 1));
+    log.data(2, ULogWriter::le<uint64_t>(13000000) + ULogWriter::le(0.5f) + QByteArray(1, 1) + "abcd" + QByteArray(5, 0));
+    log.dropout(30);
+    log.data(3, ULogWriter::le<uint32_t>(9));
+    log.data(4, ULogWriter::le<uint64_t>(14000000) + ULogWriter::le<uint64_t>(0));
+    log.data(4, ULogWriter::le<uint64_t>(15000000) + ULogWriter::le<uint64_t>(1700000000000000ULL));
+    log.data(4, ULogWriter::le<uint64_t>(16000000) + ULogWriter::le<uint64_t>(1800000000000000ULL));
+    log.data(1, statusPayload(20000000, 7, 1));
+    log.logging('4', 17000000, "low battery");
+    log.logging('3', 18000000, "crash");
+    log.logging('6', 19000000, "info");
+    log.logging('4', 19500000, "");
+
+    const LogParseResult result = parse(log.bytes());
+    QVERIFY2(result.ok, qPrintable(result.errorMessage));
+    QCOMPARE(result.detectedVehicleType, QStringLiteral("Fixed Wing"));
+    QCOMPARE(result.modeSegments,
+             (QVariantList{QVariantMap{{"mode", "Position"}, {"start", 10.0}, {"end", 12.0}},
+                           QVariantMap{{"mode", "Mission"}, {"start", 12.0}, {"end", 20.0}},
+                           QVariantMap{{"mode", "Mode 7"}, {"start", 20.0}, {"end", 20.0}}}));
+    QCOMPARE(result.dropouts.size(), 1);
+    QCOMPARE(result.dropouts.at(0).toMap().value("start").toDouble(), 13.0);
+    QCOMPARE(result.dropouts.at(0).toMap().value("end").toDouble(), 13.0 + 30 / 1000.0);
+    QCOMPARE(result.plottableFields, QStringList({"sensor_accel[2].ok", "sensor_accel[2].x", "sensor_gps.time_utc_usec",
+                                                  "vehicle_status.nav_state", "vehicle_status.vehicle_type"}));
+    QVERIFY(result.availableFields.contains("sensor_accel[2].name"));
+    QVERIFY(result.availableFields.contains("sensor_accel[2].raw"));
+    QVERIFY(result.availableFields.contains("no_time.count"));
+    QVERIFY(!result.availableFields.contains("sensor_accel[2]._padding0"));
+    QCOMPARE(result.series.value("sensor_accel[2].ok"), QList<QPointF>({QPointF(13.0, 1.0)}));
+    QCOMPARE(result.sampleCount, 9);
+    QCOMPARE(result.minTimestamp, 10.0);
+    QCOMPARE(result.maxTimestamp, 20.0);
+    QCOMPARE(result.startTime.toMSecsSinceEpoch(), qint64((1700000000000000ULL - 15000000) / 1000));
+    QCOMPARE(result.messages.size(), 3);
+    QCOMPARE(countType(result.events, "warning"), 1);
+    QCOMPARE(countType(result.events, "error"), 1);
+}
+
+void ULogParserTest::parametersAndDefaults()
+{
+    ULogWriter log;
+    log.format("vehicle_status:uint64_t timestamp;uint8_t nav_state");
+    log.parameter("float NEAR", ULogWriter::le(100.0f));
+    log.parameter("float TINY", ULogWriter::le(1e-13f));
+    log.parameter("int32_t COUNT", ULogWriter::le<int32_t>(3));
+    log.parameter("int32_t NODEF", ULogWriter::le<int32_t>(3));
+    log.parameterDefault(1, "float NEAR", ULogWriter::le(100.0f));
+    log.parameterDefault(1, "float TINY", ULogWriter::le(0.0f));
+    // Only the system-wide default counts.
+    log.parameterDefault(2, "int32_t COUNT", ULogWriter::le<int32_t>(3));
+    log.subscribe(0, 1, "vehicle_status");
+    log.parameter("int32_t NODEF", ULogWriter::le<int32_t>(4));
+    const LogParseResult result = parse(log.bytes());
+    QVERIFY(result.ok);
+    QStringList rows;
+    for (const QVariant &entry : result.parameters) {
+        const QVariantMap p = entry.toMap();
+        rows.append(QStringLiteral("%1 %2 %3 %4").arg(p.value("name").toString(), p.value("isFloat").toString(),
+                                                       p.value("hasDefault").toString(), p.value("isDefault").toString()));
+    }
+    QCOMPARE(rows, QStringList({"NEAR true true true", "TINY true true false", "COUNT false false false",
+                                "NODEF false false false", "NODEF false false false"}));
+
+    // Equal within one part in 10^13 of a non-zero default.
+    ULogWriter close;
+    close.format("a:uint64_t timestamp");
+    close.parameter("double D", ULogWriter::le(100.0 + 1e-11));
+    close.parameterDefault(1, "double D", ULogWriter::le(100.0));
+    close.subscribe(0, 1, "a");
+    const QVariantMap d = parse(close.bytes()).parameters.value(0).toMap();
+    QCOMPARE(d.value("isDefault").toBool(), true);
+    QCOMPARE(d.value("isFloat").toBool(), false);
+}
+
+void ULogParserTest::cancelAfterFirstPiece()
+{
+    QFile file(kSamples + "sample_log_small.ulg");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    int pieces = 0;
+    const LogParseResult result = parse(bytes, cancel, [&](float) {
+        ++pieces;
+        cancel->store(true);
+    });
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errorMessage, QString());
+    QCOMPARE(pieces, 1);
+}
+
+void ULogParserTest::hostileFiles()
+{
+    // Cut and damaged copies of a real log: every parse ends without a crash and reports an
+    // outcome.
+    QFile file(kSamples + "sample_px4_events.ulg");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.read(400000);
+    QRandomGenerator random(65);
+    for (int round = 0; round < 30; ++round) {
+        QByteArray damaged = bytes.left(static_cast<qsizetype>(random.bounded(bytes.size())));
+        for (int k = 0; k < 20 && damaged.size() > 16; ++k) {
+            damaged[16 + random.bounded(damaged.size() - 16)] = static_cast<char>(random.bounded(256));
+        }
+        const LogParseResult result = parse(damaged);
+        QVERIFY(result.ok || !result.errorMessage.isEmpty());
+    }
+}
+
+OBK_REGISTER_TEST(ULogParserTest);
+#include "ULogParserTest.moc"
