@@ -69,14 +69,29 @@ bool isNumber(double value)
     return !std::isnan(value);
 }
 
+// Null until the settings are made (views tested without them): their values read as defaults.
 AppSettings *appSettings()
 {
-    return SettingsManager::instance()->appSettings();
+    const SettingsManager *manager = SettingsManager::instance();
+    return manager ? manager->appSettings() : nullptr;
 }
 
 PlanViewSettings *planViewSettings()
 {
-    return SettingsManager::instance()->planViewSettings();
+    const SettingsManager *manager = SettingsManager::instance();
+    return manager ? manager->planViewSettings() : nullptr;
+}
+
+bool planViewFlag(Fact *(PlanViewSettings::*fact)())
+{
+    PlanViewSettings *settings = planViewSettings();
+    return settings && (settings->*fact)()->rawValue().toBool();
+}
+
+double appValue(Fact *(AppSettings::*fact)(), double fallback)
+{
+    AppSettings *settings = appSettings();
+    return settings ? (settings->*fact)()->rawValue().toDouble() : fallback;
 }
 } // namespace
 
@@ -91,11 +106,12 @@ MissionController::MissionController(PlanMasterController *masterController, QOb
     _resetFlightStatus();
     _updateTimer->setSingleShot(true);
     (void) connect(_updateTimer, &OBKTimer::timeout, this, &MissionController::_updateTimeout);
-    PlanViewSettings *planView = planViewSettings();
-    (void) connect(planView->takeoffItemNotRequired(), &Fact::rawValueChanged, this,
-                   &MissionController::_recalcPlanViewState);
-    (void) connect(planView->allowMultipleLandingPatterns(), &Fact::rawValueChanged, this,
-                   &MissionController::multipleLandPatternsAllowedChanged);
+    if (PlanViewSettings *planView = planViewSettings()) {
+        (void) connect(planView->takeoffItemNotRequired(), &Fact::rawValueChanged, this,
+                       &MissionController::_recalcPlanViewState);
+        (void) connect(planView->allowMultipleLandingPatterns(), &Fact::rawValueChanged, this,
+                       &MissionController::multipleLandPatternsAllowedChanged);
+    }
     (void) connect(masterController, &PlanMasterController::managerVehicleChanged, this,
                    &MissionController::multipleLandPatternsAllowedChanged);
     (void) connect(this, &MissionController::multipleLandPatternsAllowedChanged, this,
@@ -116,7 +132,11 @@ MissionController::MissionController(PlanMasterController *masterController, QOb
             QMetaObject::invokeMethod(this, &MissionController::_recalcFlightPathSegments, Qt::QueuedConnection);
         }
     });
-    OBKCompressedSignals::add(QMetaMethod::fromSignal(&MissionController::recalcTerrainProfile));
+    static const bool registered = [] {
+        OBKCompressedSignals::add(QMetaMethod::fromSignal(&MissionController::recalcTerrainProfile));
+        return true;
+    }();
+    Q_UNUSED(registered)
 }
 
 MissionController::~MissionController()
@@ -421,7 +441,7 @@ QVariantList MissionController::complexMissionItems() const
 bool MissionController::multipleLandPatternsAllowed() const
 {
     Vehicle *manager = _masterController->managerVehicle();
-    return planViewSettings()->allowMultipleLandingPatterns()->rawValue().toBool() && manager
+    return planViewFlag(&PlanViewSettings::allowMultipleLandingPatterns) && manager
            && manager->firmwareType() != MAV_AUTOPILOT_PX4;
 }
 
@@ -805,7 +825,7 @@ void MissionController::setCurrentPlanViewSeqNum(int sequenceNumber, bool force)
     _previousCoordinate = QGeoCoordinate();
 
     const bool onlyInsertTakeoffValid = _controllerVehicle->supports()->takeoffMissionCommand()
-                                        && !planViewSettings()->takeoffItemNotRequired()->rawValue().toBool()
+                                        && !planViewFlag(&PlanViewSettings::takeoffItemNotRequired)
                                         && _visualItems->count() == 1;
 
     for (int row = 0; row < _visualItems->count(); ++row) {
@@ -1002,7 +1022,7 @@ void MissionController::rotateMission(double degreesCW, bool rotateTakeoffItems,
 
 void MissionController::applyDefaultMissionAltitude()
 {
-    const double altitude = appSettings()->defaultMissionItemAltitude()->rawValue().toDouble();
+    const double altitude = appValue(&AppSettings::defaultMissionItemAltitude, 50.0);
     for (int row = 1; row < _visualItems->count(); ++row) {
         qobject_cast<VisualMissionItem *>(_visualItems->get(row))->applyNewAltitude(altitude);
     }
@@ -1230,12 +1250,13 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
     // Read in full: only now does the plan's vehicle, speed and frame change.
     const int fileFirmwareType = json.value(QStringLiteral("firmwareType")).toInt();
     AppSettings *settings = appSettings();
-    int fileVehicleType = settings->offlineEditingVehicleClass()->rawValue().toInt();
+    int fileVehicleType =
+        settings ? settings->offlineEditingVehicleClass()->rawValue().toInt() : _controllerVehicle->vehicleType();
     const bool hasVehicleType = json.contains(QStringLiteral("vehicleType"));
     if (hasVehicleType) {
         fileVehicleType = json.value(QStringLiteral("vehicleType")).toInt();
     }
-    if (_masterController->offline()) {
+    if (settings && _masterController->offline()) {
         const int firmwareClass = fileFirmwareType == MAV_AUTOPILOT_PX4 || fileFirmwareType == MAV_AUTOPILOT_ARDUPILOTMEGA
                                       ? fileFirmwareType
                                       : MAV_AUTOPILOT_GENERIC;
@@ -1247,10 +1268,10 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
     _controllerVehicle->_disconnectOfflineSettings();
     _controllerVehicle->_offlineFirmwareTypeSettingChanged(fileFirmwareType);
     _controllerVehicle->_offlineVehicleTypeSettingChanged(fileVehicleType);
-    if (json.contains(QStringLiteral("cruiseSpeed"))) {
+    if (settings && json.contains(QStringLiteral("cruiseSpeed"))) {
         settings->offlineEditingCruiseSpeed()->setRawValue(json.value(QStringLiteral("cruiseSpeed")).toDouble());
     }
-    if (json.contains(QStringLiteral("hoverSpeed"))) {
+    if (settings && json.contains(QStringLiteral("hoverSpeed"))) {
         settings->offlineEditingHoverSpeed()->setRawValue(json.value(QStringLiteral("hoverSpeed")).toDouble());
     }
     setGlobalAltitudeFrame(json.contains(QStringLiteral("globalPlanAltitudeMode"))
@@ -1648,7 +1669,7 @@ void MissionController::_initFlightStatus(MissionFlightStatusRecord &record) con
                                        record.cruiseCurrent);
     }
     if (record.batteryCapacityMah != 0) {
-        const double announce = appSettings()->batteryPercentRemainingAnnounce()->rawValue().toDouble();
+        const double announce = appValue(&AppSettings::batteryPercentRemainingAnnounce, 0);
         record.usableAmpMinutes = record.batteryCapacityMah / 1000.0 * 60.0 * ((100.0 - announce) / 100.0);
     }
 }
@@ -1735,8 +1756,7 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
 
     const int vehicleClass = _vehicleClass();
     const bool hoverClass = vehicleClass == OBKMAVLink::VehicleClassMultiRotor || vehicleClass == OBKMAVLink::VehicleClassVTOL;
-    const bool gimbalOnlyWhenSet = planViewSettings()->showGimbalOnlyWhenSet()->rawValue().toBool();
-    AppSettings *settings = appSettings();
+    const bool gimbalOnlyWhenSet = planViewFlag(&PlanViewSettings::showGimbalOnlyWhenSet);
     VisualMissionItem *last = home;
     double totalHorizontal = 0;
     bool firstCoordinateItem = true;
@@ -1775,7 +1795,7 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
                 && (command == MAV_CMD_NAV_TAKEOFF || command == MAV_CMD_NAV_VTOL_TAKEOFF) && homeValid) {
                 linkStartToHome = true;
                 if (hoverClass) {
-                    const double ascent = settings->offlineEditingAscentSpeed()->rawValue().toDouble();
+                    const double ascent = appValue(&AppSettings::offlineEditingAscentSpeed, 0);
                     const double climb = std::abs(home->amslEntryAlt() - item->amslExitAlt()) / ascent;
                     if (std::isfinite(climb)) {
                         record.hoverTime += climb;
@@ -1875,7 +1895,7 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
         const double distance = home->exitCoordinate().distanceTo(last->entryCoordinate());
         if (!afterLand) {
             const double descent = std::abs(last->amslEntryAlt() - home->amslExitAlt())
-                                   / settings->offlineEditingDescentSpeed()->rawValue().toDouble();
+                                   / appValue(&AppSettings::offlineEditingDescentSpeed, 0);
             _accumulateLeg(record, record.vtolMode == OBKMAVLink::VehicleClassMultiRotor, distance / record.hoverSpeed,
                            distance / record.cruiseSpeed, std::isfinite(descent) ? descent : 0, distance, -1);
         }

@@ -41,6 +41,7 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
+#include <QtQml/QQmlEngine>
 
 OBK_LOGGING_CATEGORY(PlanMasterControllerLog, "PlanManager.PlanMasterController")
 
@@ -319,6 +320,10 @@ void PlanMasterController::_loadRallyPointsComplete()
         return;
     }
     _loadChainActive = false;
+    // The plan is now the vehicle's, also where a part it lacks was cleared here.
+    _missionController->setDirty(false);
+    _geoFenceController->setDirty(false);
+    _rallyPointController->setDirty(false);
     _clearBothDirty();
 }
 
@@ -681,7 +686,9 @@ bool PlanMasterController::saveToFile(const QString &filename)
     // keeps the old plan.
     QSaveFile file(planFilename);
     const QByteArray text = QJsonDocument(plan).toJson(QJsonDocument::Indented);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) != text.size() || !file.commit()) {
+    // Unbuffered: a short write (a full disk) shows at once, before the file is put in place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered) || file.write(text) != text.size()
+        || file.error() != QFileDevice::NoError || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         showAppMessage(tr("Plan save error %1 : %2").arg(filename, reason));
@@ -905,7 +912,7 @@ void PlanMasterController::saveToKml(const QString &filename)
     }
     const QString kmlFilename = withDefaultExtension(filename, kmlFileExtension());
     QSaveFile file(kmlFilename);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)) {
         showAppMessage(tr("KML save error %1 : %2").arg(filename, file.errorString()));
         return;
     }
@@ -916,7 +923,17 @@ void PlanMasterController::saveToKml(const QString &filename)
     (void) MissionController::_convertToMissionItems(visualItems, items, &parent);
     document.addMission(_controllerVehicle, visualItems, items);
     const QByteArray text = document.toByteArray(1);
-    if (file.write(text) != text.size() || !file.commit()) {
+    if (file.write(text) != text.size() || file.error() != QFileDevice::NoError || !file.commit()) {
         showAppMessage(tr("KML save error %1 : %2").arg(filename, file.errorString()));
     }
 }
+
+// Plan view and Fly view each make their own plan; its parts are reached through it.
+static void obkRegisterPlanMasterControllerQmlTypes()
+{
+    const QString reason = QStringLiteral("Reached through its plan master controller");
+    qmlRegisterType<PlanMasterController>("OBK", 1, 0, "PlanMasterController");
+    qmlRegisterUncreatableType<MissionController>("OBK", 1, 0, "MissionController", reason);
+    qmlRegisterUncreatableType<PlanCreator>("OBK", 1, 0, "PlanCreator", reason);
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterPlanMasterControllerQmlTypes)

@@ -1,5 +1,7 @@
 #include "common/OBKTestMain.h"
 
+#include "FirmwarePlugin/FirmwarePlugin.h"
+#include "FirmwarePlugin/FirmwarePluginFactory.h"
 #include "MissionManager/CameraSection.h"
 #include "MissionManager/ComplexMissionItem.h"
 #include "MissionManager/FlightPathSegment.h"
@@ -19,6 +21,8 @@
 
 #include <QtTest/QTest>
 
+#include <cmath>
+
 #include <memory>
 
 namespace {
@@ -31,6 +35,34 @@ std::unique_ptr<PlanMasterController> planView(int vehicleType = MAV_TYPE_QUADRO
     plan->start();
     return plan;
 }
+
+// An autopilot no plug-in serves, with a battery of 5000 mAh that hovers on 20 A.
+constexpr int kBatteryAutopilot = MAV_AUTOPILOT_AEROB;
+
+class BatteryFirmwarePlugin : public FirmwarePlugin
+{
+public:
+    using FirmwarePlugin::FirmwarePlugin;
+    void batteryConsumptionData(Vehicle *, int &mAhBattery, double &hoverAmps, double &cruiseAmps) const override
+    {
+        mAhBattery = 5000;
+        hoverAmps = 20;
+        cruiseAmps = 10;
+    }
+};
+
+class BatteryFirmwarePluginFactory : public FirmwarePluginFactory
+{
+public:
+    FirmwarePlugin *firmwarePluginForAutopilot(int autopilotType, int) override
+    {
+        return autopilotType == kBatteryAutopilot ? &_plugin : nullptr;
+    }
+    QList<int> supportedFirmwareClasses() const override { return {kBatteryAutopilot}; }
+
+private:
+    BatteryFirmwarePlugin _plugin;
+};
 
 QStringList canonicalNames(const QVariantList &entries)
 {
@@ -53,6 +85,7 @@ private slots:
     void firstWaypointPlacesHome();
     void arrowsOnLongRuns();
     void legHomeAddsTimeNotDistance();
+    void batteriesAndChangePoint();
     void cameraActionsRoundTrip_data();
     void cameraActionsRoundTrip();
     void patternsAndTemplates_data();
@@ -121,6 +154,12 @@ void MissionControllerTest::arrowsOnLongRuns()
 
 void MissionControllerTest::legHomeAddsTimeNotDistance()
 {
+    struct Status
+    {
+        double distance;
+        double planned;
+        double time;
+    };
     const auto status = [](bool returnHome) {
         auto plan = planView();
         MissionController *mission = plan->missionController();
@@ -130,21 +169,55 @@ void MissionControllerTest::legHomeAddsTimeNotDistance()
         if (returnHome) {
             mission->insertLandItem(QGeoCoordinate(), -1);
         }
-        QTest::qWait(0);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        return std::make_tuple(mission->missionTotalDistance(), mission->missionPlannedDistance(), mission->missionTime(),
-                               mission->directionArrows()->count());
+        // The segments, then the status, are rebuilt once control is back in the event loop.
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        return Status{mission->missionTotalDistance(), mission->missionPlannedDistance(), mission->missionTime()};
     };
-    const auto [distance, planned, time, arrows] = status(false);
-    const auto [distanceHome, plannedHome, timeHome, arrowsHome] = status(true);
-    QVERIFY(distance > 999 && distance < 1001);
-    QCOMPARE(distanceHome, distance);
-    // The way back counts as flown distance and time, not as mission distance.
-    QVERIFY(plannedHome > planned + 999);
-    QVERIFY(timeHome > time);
-    Q_UNUSED(arrows)
-    Q_UNUSED(arrowsHome)
+    const Status out = status(false);
+    const Status back = status(true);
+    QVERIFY2(out.distance > 999 && out.distance < 1001, qPrintable(QString::number(out.distance)));
+    QCOMPARE(back.distance, out.distance);
+    // The way back is flown (planned distance and time), but it is not mission distance.
+    QVERIFY(back.planned > out.planned + 999);
+    QVERIFY(back.time > out.time);
+}
+
+void MissionControllerTest::batteriesAndChangePoint()
+{
+    static BatteryFirmwarePluginFactory factory;
+    SettingsManager::instance()->appSettings()->batteryPercentRemainingAnnounce()->setRawValue(20);
+    auto plan = std::make_unique<PlanMasterController>(kBatteryAutopilot, MAV_TYPE_QUADROTOR);
+    plan->setFlyView(false);
+    plan->start();
+    MissionController *mission = plan->missionController();
+    QCOMPARE(mission->missionFlightStatus().usableAmpMinutes, 240.0);
+    // A mission of only the settings item: no batteries counted, change point 0.
+    QCOMPARE(mission->batteriesRequired(), -1);
+
+    mission->setHomePosition(kHome);
+    mission->insertTakeoffItem(QGeoCoordinate(), -1);
+    const double hoverSpeed = plan->controllerVehicle()->defaultHoverSpeed();
+    QVERIFY(hoverSpeed > 0);
+    // Each leg hovers 200 s: 12 minutes of 20 A empty one battery.
+    for (int i = 1; i <= 8; ++i) {
+        mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(200 * hoverSpeed * i, 90), -1);
+    }
+    QTRY_VERIFY(mission->missionHoverTime() > 1600);
+    const MissionFlightStatusRecord &status = mission->missionFlightStatus();
+    QCOMPARE(status.usableAmpMinutes, 240.0);
+    QCOMPARE(mission->batteriesRequired(), int(std::ceil(status.hoverTime / 60 * 20 / 240)));
+    // The change point is the item before the first leg whose own time needs a second battery.
+    int changeLeg = -1;
+    double climb = status.hoverTime - 8 * 200;
+    for (int leg = 1; leg <= 8 && changeLeg == -1; ++leg) {
+        if ((climb + 200.0 * leg) / 60 * 20 > 240) {
+            changeLeg = leg;
+        }
+    }
+    // Waypoint `changeLeg` has sequence number changeLeg + 1 (the takeoff is 1).
+    QCOMPARE(mission->batteryChangePoint(), changeLeg);
 }
 
 void MissionControllerTest::cameraActionsRoundTrip_data()

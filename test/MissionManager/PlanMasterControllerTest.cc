@@ -6,6 +6,7 @@
 #include "MissionManager/MissionController.h"
 #include "MissionManager/MissionManager.h"
 #include "MissionManager/PlanMasterController.h"
+#include "MissionManager/GeoFenceManager.h"
 #include "MissionManager/RallyPointManager.h"
 #include "MissionManager/SimpleMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
@@ -162,8 +163,8 @@ void PlanMasterControllerTest::sendChainAndDirtyForUpload()
     QCOMPARE(plan.missionController()->visualItems()->count(), 5);
     QVERIFY(plan.dirtyForUpload());
 
-    QSignalSpy rallySent(fixture.vehicle()->rallyPointManager(), &PlanManager::sendComplete);
-    QSignalSpy fenceSent(fixture.vehicle()->geoFenceManager(), &PlanManager::sendComplete);
+    QSignalSpy rallySent(static_cast<PlanManager *>(fixture.vehicle()->rallyPointManager()), &PlanManager::sendComplete);
+    QSignalSpy fenceSent(static_cast<PlanManager *>(fixture.vehicle()->geoFenceManager()), &PlanManager::sendComplete);
     plan.sendToVehicle();
     QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return rallySent.count() == 1; }, 30000));
 
