@@ -61,11 +61,11 @@ int main(int argc, char *argv[])
     // Fly view: no terrain queries, so only the controller's own work is timed.
     auto plan = flyViewPlan();
     MissionController *mission = plan->missionController();
-    const QGeoCoordinate home(47.0, 8.0, 400.0);
-    mission->setHomePosition(home);
+    const QGeoCoordinate launch(47.0, 8.0, 400.0);
+    mission->setHomePosition(launch);
     mission->insertTakeoffItem(QGeoCoordinate(), -1);
     for (int i = 1; i < items; ++i) {
-        mission->insertSimpleMissionItem(home.atDistanceAndAzimuth(50.0 * i, (i * 37) % 360), -1);
+        mission->insertSimpleMissionItem(launch.atDistanceAndAzimuth(50.0 * i, (i * 37) % 360), -1);
     }
     QCoreApplication::processEvents();
 
