@@ -1638,10 +1638,13 @@ void MissionController::_recalcFlightPathSegments()
     if (lastSegment) {
         arrows.append(lastSegment);
     }
-    _simpleFlightPathSegments->clear();
-    _simpleFlightPathSegments->append(segments);
-    _directionArrows->clear();
-    _directionArrows->append(arrows);
+    // One model reset per list; segments take no part in the lists' dirty tracking.
+    for (auto [list, objects] : {std::pair{_simpleFlightPathSegments, &segments}, std::pair{_directionArrows, &arrows}}) {
+        list->beginResetModel();
+        list->clear();
+        list->insertReporting(0, *objects);
+        list->endResetModel();
+    }
     qDeleteAll(oldTable);
 
     emit _recalcMissionFlightStatusSignal();
