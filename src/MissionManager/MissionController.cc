@@ -1093,11 +1093,6 @@ void MissionController::_progressPctChanged(double progressPct)
     }
 }
 
-void MissionController::_inProgressChanged(bool inProgress)
-{
-    emit syncInProgressChanged(inProgress);
-}
-
 // ---------------------------------------------------------------- plan file
 
 void MissionController::save(QJsonObject &json)

@@ -186,7 +186,7 @@ public:
     double maxAMSLAltitude() const { return _maxAMSLAltitude; }
     void setMinAMSLAltitude(double altitude);
     void setMaxAMSLAltitude(double altitude);
-    // The segment into the item after `item` on the flight path; null when none.
+    // The flight path's segment from `from` to `to`; null when the path has none.
     FlightPathSegment *segmentFor(VisualMissionItem *from, VisualMissionItem *to) const;
 
     // Whether `item` is the first landing pattern of the mission.
@@ -246,7 +246,6 @@ signals:
 private slots:
     void _newMissionItemsAvailableFromVehicle(bool removeAllRequested);
     void _itemCommandChanged();
-    void _inProgressChanged(bool inProgress);
     void _currentMissionIndexChanged(int currentIndex);
     void _recalcFlightPathSegments();
     void _recalcMissionFlightStatus();
