@@ -36,7 +36,8 @@ std::unique_ptr<PlanMasterController> planView(int vehicleType = MAV_TYPE_QUADRO
     return plan;
 }
 
-// An autopilot no plug-in serves, with a battery of 5000 mAh that hovers on 20 A.
+// An autopilot no plug-in serves, with a battery of 5000 mAh that hovers on 20 A, and a gimbal
+// that pitches.
 constexpr int kBatteryAutopilot = MAV_AUTOPILOT_AEROB;
 
 class BatteryFirmwarePlugin : public FirmwarePlugin
@@ -48,6 +49,13 @@ public:
         mAhBattery = 5000;
         hoverAmps = 20;
         cruiseAmps = 10;
+    }
+    bool hasGimbal(Vehicle *, bool &rollSupported, bool &pitchSupported, bool &yawSupported) const override
+    {
+        rollSupported = false;
+        pitchSupported = true;
+        yawSupported = true;
+        return true;
     }
 };
 
@@ -86,6 +94,8 @@ private slots:
     void arrowsOnLongRuns();
     void legHomeAddsTimeNotDistance();
     void batteriesAndChangePoint();
+    void lastSurveyRemoved_data();
+    void lastSurveyRemoved();
     void cameraActionsRoundTrip_data();
     void cameraActionsRoundTrip();
     void patternsAndTemplates_data();
@@ -218,6 +228,43 @@ void MissionControllerTest::batteriesAndChangePoint()
     }
     // Waypoint `changeLeg` has sequence number changeLeg + 1 (the takeoff is 1).
     QCOMPARE(mission->batteryChangePoint(), changeLeg);
+}
+
+void MissionControllerTest::lastSurveyRemoved_data()
+{
+    QTest::addColumn<int>("surveys");
+    QTest::addColumn<double>("yaw");
+    QTest::addColumn<bool>("gimbalKept");
+
+    QTest::newRow("last survey, gimbal as the survey set it") << 1 << 0.0 << false;
+    QTest::newRow("last survey, yaw edited since") << 1 << 10.0 << true;
+    QTest::newRow("another survey left") << 2 << 0.0 << true;
+}
+
+void MissionControllerTest::lastSurveyRemoved()
+{
+    QFETCH(int, surveys);
+    QFETCH(double, yaw);
+    QFETCH(bool, gimbalKept);
+
+    static BatteryFirmwarePluginFactory factory;
+    auto plan = std::make_unique<PlanMasterController>(kBatteryAutopilot, MAV_TYPE_QUADROTOR);
+    plan->setFlyView(false);
+    plan->start();
+    MissionController *mission = plan->missionController();
+    for (int i = 0; i < surveys; ++i) {
+        QVERIFY(mission->insertComplexMissionItem(QStringLiteral("Survey"), kHome.atDistanceAndAzimuth(500 * (i + 1), 0), -1));
+    }
+    auto *settingsItem = mission->visualItems()->value<VisualMissionItem *>(0);
+    CameraSection *camera = qobject_cast<CameraSection *>(settingsItem->property("cameraSection").value<QObject *>());
+    QVERIFY(camera);
+    // A survey points the gimbal straight down from the start.
+    QVERIFY(camera->specifyGimbal());
+    QCOMPARE(camera->gimbalPitch()->rawValue().toDouble(), -90.0);
+    camera->gimbalYaw()->setRawValue(yaw);
+
+    mission->removeVisualItem(1);
+    QCOMPARE(camera->specifyGimbal(), gimbalKept);
 }
 
 void MissionControllerTest::cameraActionsRoundTrip_data()
