@@ -9,6 +9,16 @@
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "Joystick/JoystickManager.h"
 #include "MAVLink/OBKMAVLink.h"
+#include "MissionManager/BlankPlanCreator.h"
+#include "MissionManager/CorridorScanComplexItem.h"
+#include "MissionManager/CorridorScanPlanCreator.h"
+#include "MissionManager/FixedWingLandingComplexItem.h"
+#include "MissionManager/PlanHooks.h"
+#include "MissionManager/StructureScanComplexItem.h"
+#include "MissionManager/StructureScanPlanCreator.h"
+#include "MissionManager/SurveyComplexItem.h"
+#include "MissionManager/SurveyPlanCreator.h"
+#include "MissionManager/VTOLLandingComplexItem.h"
 #include "QmlControls/FactValueGrid.h"
 #include "QmlControls/InstrumentValueData.h"
 #include "QmlControls/QmlObjectListModel.h"
@@ -145,6 +155,21 @@ void OBKCorePlugin::installHooks()
             return vehicle->coordinate();
         }
         return std::nullopt;
+    });
+    // Each call asks for the plug-in anew, as the hooks below do.
+    PlanHooks::setHooks({
+        .beforePlanSave = [](PlanMasterController *plan, QJsonObject &json) { instance()->prePlanSave(plan, json); },
+        .afterPlanSave = [](PlanMasterController *plan, QJsonObject &json) { instance()->postPlanSave(plan, json); },
+        .beforeMissionSave = [](PlanMasterController *plan, QJsonObject &json) { instance()->preMissionSave(plan, json); },
+        .afterMissionSave = [](PlanMasterController *plan, QJsonObject &json) { instance()->postMissionSave(plan, json); },
+        .beforePlanLoad = [](PlanMasterController *plan, QJsonObject &json) { instance()->prePlanLoad(plan, json); },
+        .afterPlanLoad = [](PlanMasterController *plan, QJsonObject &json) { instance()->postPlanLoad(plan, json); },
+        .complexMissionItemNames = [](Vehicle *vehicle) { return instance()->complexMissionItemNames(vehicle); },
+        .createComplexMissionItem =
+            [](const QString &itemName, PlanMasterController *plan, bool flyView, const QString &file) {
+                return instance()->createComplexMissionItem(itemName, plan, flyView, file);
+            },
+        .planCreators = [](PlanMasterController *plan) { return instance()->planCreators(plan); },
     });
     AppSettings::setThemeFollower(
         [](bool indoor) { OBKPalette::setGlobalTheme(indoor ? OBKPalette::Dark : OBKPalette::Light); });
@@ -513,6 +538,53 @@ void OBKCorePlugin::preMissionSave(PlanMasterController *, QJsonObject &) {}
 void OBKCorePlugin::postMissionSave(PlanMasterController *, QJsonObject &) {}
 void OBKCorePlugin::prePlanLoad(PlanMasterController *, QJsonObject &) {}
 void OBKCorePlugin::postPlanLoad(PlanMasterController *, QJsonObject &) {}
+
+QVariantList OBKCorePlugin::complexMissionItemNames(Vehicle *vehicle)
+{
+    const auto entry = [](const char *context, const char *name) {
+        return QVariantMap{{QStringLiteral("canonicalName"), QString::fromLatin1(name)},
+                           {QStringLiteral("translatedName"), QCoreApplication::translate(context, name)}};
+    };
+    QVariantList names{entry("SurveyComplexItem", SurveyComplexItem::name),
+                       entry("CorridorScanComplexItem", CorridorScanComplexItem::name)};
+    const int vehicleClass = OBKMAVLink::vehicleClass(vehicle->vehicleType());
+    if (vehicleClass == OBKMAVLink::VehicleClassMultiRotor || vehicleClass == OBKMAVLink::VehicleClassVTOL) {
+        names.append(entry("StructureScanComplexItem", StructureScanComplexItem::name));
+    }
+    return names;
+}
+
+ComplexMissionItem *OBKCorePlugin::createComplexMissionItem(const QString &itemName,
+                                                            PlanMasterController *planController, bool flyView,
+                                                            const QString &kmlOrShpFile)
+{
+    const auto is = [&itemName](const char *offered, const char *json) {
+        return itemName == QLatin1String(offered) || itemName == QLatin1String(json);
+    };
+    if (is(SurveyComplexItem::name, SurveyComplexItem::jsonComplexItemTypeValue)) {
+        return new SurveyComplexItem(planController, flyView, kmlOrShpFile);
+    }
+    if (is(CorridorScanComplexItem::name, CorridorScanComplexItem::jsonComplexItemTypeValue)) {
+        return new CorridorScanComplexItem(planController, flyView, kmlOrShpFile);
+    }
+    if (is(StructureScanComplexItem::name, StructureScanComplexItem::jsonComplexItemTypeValue)) {
+        return new StructureScanComplexItem(planController, flyView, kmlOrShpFile);
+    }
+    if (is(FixedWingLandingComplexItem::name, FixedWingLandingComplexItem::jsonComplexItemTypeValue)) {
+        return new FixedWingLandingComplexItem(planController, flyView);
+    }
+    if (is(VTOLLandingComplexItem::name, VTOLLandingComplexItem::jsonComplexItemTypeValue)) {
+        return new VTOLLandingComplexItem(planController, flyView);
+    }
+    qCWarning(OBKCorePluginLog) << "OBKCorePlugin::createComplexMissionItem - Unknown complex item type:" << itemName;
+    return nullptr;
+}
+
+QList<PlanCreator *> OBKCorePlugin::planCreators(PlanMasterController *planController)
+{
+    return {new SurveyPlanCreator(planController), new CorridorScanPlanCreator(planController),
+            new StructureScanPlanCreator(planController), new BlankPlanCreator(planController)};
+}
 
 QString OBKCorePlugin::stableVersionCheckFileUrl() const
 {

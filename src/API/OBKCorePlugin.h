@@ -10,10 +10,12 @@
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 
+class ComplexMissionItem;
 class FactMetaData;
 class FactValueGrid;
 class LinkInterface;
 class OBKOptions;
+class PlanCreator;
 class PlanMasterController;
 class QFile;
 class QGeoPositionInfoSource;
@@ -127,6 +129,13 @@ public:
     virtual void postMissionSave(PlanMasterController *planController, QJsonObject &mission);
     virtual void prePlanLoad(PlanMasterController *planController, QJsonObject &plan);
     virtual void postPlanLoad(PlanMasterController *planController, QJsonObject &plan);
+    // The pattern kinds offered for `vehicle`: maps of "canonicalName" and "translatedName".
+    virtual QVariantList complexMissionItemNames(Vehicle *vehicle);
+    // A new pattern for an offered name or a plan file's "complexItemType"; null otherwise.
+    virtual ComplexMissionItem *createComplexMissionItem(const QString &itemName, PlanMasterController *planController,
+                                                         bool flyView, const QString &kmlOrShpFile);
+    // New plan templates, children of `planController`.
+    virtual QList<PlanCreator *> planCreators(PlanMasterController *planController);
     virtual QString stableVersionCheckFileUrl() const;
     virtual QString downloadPageUrl() const;
     virtual QString updateFeedUrl() const;

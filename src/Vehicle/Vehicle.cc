@@ -1313,7 +1313,17 @@ void Vehicle::clearMessages()
 
 void Vehicle::sendPlan(const QString &planFile)
 {
-    PlanMasterController::sendPlanToVehicle(this, planFile);
+    // The controller goes once its send chain has ended, or with this vehicle.
+    auto *controller = new PlanMasterController(this);
+    controller->setFlyView(true);
+    controller->startStaticActiveVehicle(this, true);
+    controller->loadFromFile(planFile);
+    // A file that could not be read must not replace the vehicle's mission with an empty one.
+    if (controller->currentPlanFile().isEmpty()) {
+        controller->deleteLater();
+        return;
+    }
+    controller->sendToVehicle();
 }
 
 quint32 Vehicle::flowImageIndex() const

@@ -80,7 +80,8 @@ void GeoFenceControllerTest::init()
     settings()->offlineEditingVehicleClass()->setRawValue(2);
     settings()->defaultMissionItemAltitude()->setRawValue(57.0);
     _master = std::make_unique<PlanMasterController>();
-    _master->start(nullptr, false);
+    _master->setFlyView(false);
+    _master->start();
     _fence = _master->geoFenceController();
 }
 

@@ -10,6 +10,7 @@
 #include "QmlControls/OBKFencePolygon.h"
 #include "Settings/SettingsManager.h"
 #include "Vehicle/ParameterManager.h"
+#include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QJsonArray>
@@ -119,7 +120,11 @@ bool GeoFenceTransferTest::startVehicle(MAV_AUTOPILOT autopilot, const QJsonObje
         return false;
     }
     _master = std::make_unique<PlanMasterController>();
-    _master->start(vehicle(), false);
+    // Plan view on the active vehicle, as the program has it.
+    MultiVehicleManager::instance()->setActiveVehicle(vehicle());
+    _fixture->advance(MultiVehicleManager::kPhaseDelayMsecs);
+    _master->setFlyView(false);
+    _master->start();
     _fence = _master->geoFenceController();
     return true;
 }

@@ -1,59 +1,132 @@
 #include "PlanTransferPeer.h"
 #include "common/OBKTestMain.h"
 
+#include "FirmwarePlugin/FirmwarePlugin.h"
+#include "MissionManager/CameraSection.h"
+#include "MissionManager/MissionController.h"
+#include "MissionManager/MissionManager.h"
 #include "MissionManager/PlanMasterController.h"
+#include "MissionManager/GeoFenceManager.h"
+#include "MissionManager/RallyPointManager.h"
+#include "MissionManager/SimpleMissionItem.h"
+#include "QmlControls/QmlObjectListModel.h"
 #include "Settings/SettingsManager.h"
+#include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <memory>
 
-// The thin plan master against the scripted vehicle: a plan file's mission, fence and rally
-// points reach the vehicle one after the other.
+namespace {
+constexpr quint64 kFenceAndRally = MAV_PROTOCOL_CAPABILITY_MISSION_FENCE | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY;
+
+QJsonObject simpleItem(int command, int doJumpId, double param1, double latitude, double longitude, double altitude)
+{
+    return {{"type", "SimpleItem"}, {"command", command}, {"frame", 3}, {"autoContinue", true}, {"doJumpId", doJumpId},
+            {"params", QJsonArray{param1, 0, 0, QJsonValue(), latitude, longitude, altitude}}};
+}
+
+// A complete plan file holding `items`, a fence polygon and two rally points.
+QByteArray planFile(const QJsonArray &items)
+{
+    const QJsonObject mission{{"version", 2}, {"firmwareType", 12}, {"vehicleType", 2}, {"globalPlanAltitudeMode", 1},
+                              {"plannedHomePosition", QJsonArray{47.0, 8.0, 400}}, {"items", items}};
+    const QJsonObject fence{
+        {"version", 2},
+        {"polygons", QJsonArray{QJsonObject{{"version", 1}, {"inclusion", true},
+                                            {"polygon", QJsonArray{QJsonArray{47.0, 8.0}, QJsonArray{47.0, 8.01},
+                                                                   QJsonArray{46.99, 8.01}}}}}},
+        {"circles", QJsonArray{}}};
+    const QJsonObject rally{{"version", 2}, {"points", QJsonArray{QJsonArray{47.2, 8.2, 30}, QJsonArray{47.3, 8.3, 40}}}};
+    return QJsonDocument(QJsonObject{{"fileType", "Plan"}, {"version", 1}, {"groundStation", "Orbisk"},
+                                     {"mission", mission}, {"geoFence", fence}, {"rallyPoints", rally}})
+        .toJson();
+}
+
+// Takeoff, A, a jump back to A, B.
+QJsonArray jumpMission()
+{
+    return {simpleItem(22, 1, 0, 0, 0, 20), simpleItem(16, 2, 0, 47.1, 8.1, 30), simpleItem(177, 3, 2, 0, 0, 0),
+            simpleItem(16, 4, 0, 47.2, 8.2, 30)};
+}
+} // namespace
+
+// The plan master against the scripted vehicle's mission server: the send and load chains
+// mission, fence, rally with the plan's dirty flags, the vehicle's plan upload, items from the
+// vehicle and a resumed mission.
 class PlanMasterControllerTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void cleanup();
     void planFileUploadsFenceAndRallyAfterMission();
+    void sendChainAndDirtyForUpload_data();
+    void sendChainAndDirtyForUpload();
+    void loadChain_data();
+    void loadChain();
+    void rallyLoadOfAnotherLeavesPlanDirty();
+    void downloadedVideoScansIntoCameraSection();
+    void resumeMissionSkipsFlownItems();
+    void sendToVehiclePreCheck();
+
+private:
+    // A Plan view controller whose manager vehicle is the fixture's, made active as the program does.
+    std::unique_ptr<PlanMasterController> planViewOn(PeerVehicleFixture &fixture, int vehicleType = MAV_TYPE_QUADROTOR);
+    QString writePlan(const QByteArray &text);
+
+    std::unique_ptr<QTemporaryDir> _dir;
 };
 
 void PlanMasterControllerTest::initTestCase()
 {
     SettingsManager::instance()->init();
+    _dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(_dir->isValid());
+}
+
+void PlanMasterControllerTest::cleanup()
+{
+    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+}
+
+QString PlanMasterControllerTest::writePlan(const QByteArray &text)
+{
+    static int count = 0;
+    const QString path = _dir->filePath(QStringLiteral("plan%1.plan").arg(++count));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        return {};
+    }
+    return path;
+}
+
+std::unique_ptr<PlanMasterController> PlanMasterControllerTest::planViewOn(PeerVehicleFixture &fixture, int vehicleType)
+{
+    MultiVehicleManager::instance()->setActiveVehicle(fixture.vehicle());
+    fixture.advance(1000);
+    auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, vehicleType);
+    plan->setFlyView(false);
+    plan->start();
+    return plan;
 }
 
 void PlanMasterControllerTest::planFileUploadsFenceAndRallyAfterMission()
 {
     PeerVehicleFixture fixture;
     QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4));
-    fixture.vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | MAV_PROTOCOL_CAPABILITY_MISSION_FENCE
-                                        | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY);
+    fixture.vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | kFenceAndRally);
+    const QString path = writePlan(planFile({simpleItem(16, 1, 0, 47.1, 8.1, 20)}));
+    QVERIFY(!path.isEmpty());
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("fence-rally.plan"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({
-        "fileType": "Plan", "version": 1,
-        "mission": {"items": [
-            {"type": "SimpleItem", "command": 16, "frame": 3, "autoContinue": true, "doJumpId": 1,
-             "params": [0, 0, 0, null, 47.1, 8.1, 20]}
-        ]},
-        "geoFence": {"version": 2,
-            "polygons": [{"version": 1, "inclusion": true, "polygon": [[47.0, 8.0], [47.0, 8.01], [46.99, 8.01]]}],
-            "circles": [{"version": 1, "inclusion": false, "circle": {"center": [46.995, 8.005], "radius": 150}}]},
-        "rallyPoints": {"version": 2, "points": [[47.2, 8.2, 30], [47.3, 8.3, 40]]}
-    })");
-    file.close();
-
-    PlanMasterController::sendPlanToVehicle(fixture.vehicle(), path);
+    fixture.vehicle()->sendPlan(path);
 
     QList<int> order;
     (void) connect(&fixture.peer(), &ScriptedVehicle::eventReceived, this, [&order](const QJsonObject &event) {
@@ -63,8 +136,176 @@ void PlanMasterControllerTest::planFileUploadsFenceAndRallyAfterMission()
     });
     QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return order.count() == 3; }, 30000));
     QCOMPARE(order, (QList<int>{0, 1, 2}));
-    QCOMPARE(fixture.peer().events(QStringLiteral("missionStored"), {{"type", 1}}).first().value("items").toArray().count(), 4);
+    QCOMPARE(fixture.peer().events(QStringLiteral("missionStored"), {{"type", 1}}).first().value("items").toArray().count(), 3);
     QCOMPARE(fixture.peer().events(QStringLiteral("missionStored"), {{"type", 2}}).first().value("items").toArray().count(), 2);
+}
+
+void PlanMasterControllerTest::sendChainAndDirtyForUpload_data()
+{
+    QTest::addColumn<QJsonArray>("reject");
+    QTest::addColumn<bool>("dirtyAfter");
+
+    QTest::newRow("all steps accepted") << QJsonArray() << false;
+    QTest::newRow("fence refused") << QJsonArray{QJsonObject{{"type", 1}, {"seq", -1}, {"result", 1}}} << true;
+}
+
+void PlanMasterControllerTest::sendChainAndDirtyForUpload()
+{
+    QFETCH(QJsonArray, reject);
+    QFETCH(bool, dirtyAfter);
+
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4, {{"reject", reject}}));
+    fixture.vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | kFenceAndRally);
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    plan.startStaticActiveVehicle(fixture.vehicle());
+    plan.loadFromFile(writePlan(planFile(jumpMission())));
+    QCOMPARE(plan.missionController()->visualItems()->count(), 5);
+    QVERIFY(plan.dirtyForUpload());
+
+    QSignalSpy rallySent(static_cast<PlanManager *>(fixture.vehicle()->rallyPointManager()), &PlanManager::sendComplete);
+    QSignalSpy fenceSent(static_cast<PlanManager *>(fixture.vehicle()->geoFenceManager()), &PlanManager::sendComplete);
+    plan.sendToVehicle();
+    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return rallySent.count() == 1; }, 30000));
+
+    // PX4 keeps home out of the mission: four items, the jump's target one lower.
+    const QList<QJsonObject> counts = PlanTransferPeer::received(fixture, QStringLiteral("MISSION_COUNT"));
+    QCOMPARE(counts.first().value("count").toInt(), 4);
+    const QJsonArray stored = fixture.peer().events(QStringLiteral("missionStored"), {{"type", 0}}).first().value("items").toArray();
+    QCOMPARE(stored.at(2).toObject().value("command").toInt(), 177);
+    QCOMPARE(stored.at(2).toObject().value("param1").toDouble(), 1.0);
+    QCOMPARE(fenceSent.first().first().toBool(), dirtyAfter);
+    QCOMPARE(plan.dirtyForUpload(), dirtyAfter);
+    QVERIFY(!plan.missionController()->dirty());
+}
+
+void PlanMasterControllerTest::loadChain_data()
+{
+    QTest::addColumn<quint64>("capabilities");
+    QTest::addColumn<QList<int>>("requested");
+
+    QTest::newRow("mission only") << quint64(0) << QList<int>{0};
+    QTest::newRow("mission, fence, rally") << kFenceAndRally << QList<int>{0, 1, 2};
+}
+
+void PlanMasterControllerTest::loadChain()
+{
+    QFETCH(quint64, capabilities);
+    QFETCH(QList<int>, requested);
+
+    PeerVehicleFixture fixture;
+    const QJsonObject plans{{"0", QJsonArray{QJsonObject{{"command", 16}, {"frame", 3}, {"x", 471000000}, {"y", 85000000}, {"z", 30}}}}};
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4, {{"plans", plans}}));
+    fixture.vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | capabilities);
+    auto plan = planViewOn(fixture);
+    QCOMPARE(plan->managerVehicle(), fixture.vehicle());
+    plan->missionController()->insertSimpleMissionItem(QGeoCoordinate(46.0, 7.0), -1);
+    QVERIFY(plan->dirtyForSave());
+
+    QSignalSpy newItems(plan->missionController(), &MissionController::newItemsFromVehicle);
+    plan->loadFromVehicle();
+    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return !plan->dirtyForUpload() && !plan->syncInProgress(); }, 30000));
+    QCOMPARE(newItems.count(), 1);
+    QList<int> types;
+    for (const QJsonObject &fields : PlanTransferPeer::received(fixture, QStringLiteral("MISSION_REQUEST_LIST"))) {
+        types.append(fields.value("mission_type").toInt());
+    }
+    QCOMPARE(types, requested);
+    QCOMPARE(plan->missionController()->visualItems()->count(), 2);
+    QVERIFY(!plan->dirtyForSave());
+}
+
+void PlanMasterControllerTest::rallyLoadOfAnotherLeavesPlanDirty()
+{
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4));
+    fixture.vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | kFenceAndRally);
+    auto plan = planViewOn(fixture);
+    plan->missionController()->insertSimpleMissionItem(QGeoCoordinate(46.0, 7.0), -1);
+    QVERIFY(plan->dirtyForUpload());
+
+    QSignalSpy loaded(fixture.vehicle()->rallyPointManager(), &RallyPointManager::loadComplete);
+    fixture.vehicle()->rallyPointManager()->loadFromVehicle();
+    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return loaded.count() == 1; }, 30000));
+    QVERIFY(plan->dirtyForSave());
+    QVERIFY(plan->dirtyForUpload());
+}
+
+void PlanMasterControllerTest::downloadedVideoScansIntoCameraSection()
+{
+    PeerVehicleFixture fixture;
+    const QJsonObject plans{{"0", QJsonArray{QJsonObject{{"command", 16}, {"frame", 3}, {"x", 471000000}, {"y", 85000000}, {"z", 30}},
+                                             QJsonObject{{"command", 2500}, {"frame", 2}, {"param2", 0.2}}}}};
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4, {{"plans", plans}}));
+    auto plan = planViewOn(fixture);
+    QSignalSpy newItems(plan->missionController(), &MissionController::newItemsFromVehicle);
+    plan->loadFromVehicle();
+    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return newItems.count() == 1; }, 30000));
+
+    QmlObjectListModel *items = plan->missionController()->visualItems();
+    QCOMPARE(items->count(), 2);
+    auto *waypoint = items->value<SimpleMissionItem *>(1);
+    QCOMPARE(waypoint->cameraSection()->cameraAction()->rawValue().toInt(), int(CameraSection::TakeVideo));
+}
+
+void PlanMasterControllerTest::resumeMissionSkipsFlownItems()
+{
+    PeerVehicleFixture fixture;
+    const auto at = [](int command, double param1, int x, int y) {
+        return QJsonObject{{"command", command}, {"frame", 3}, {"param1", param1}, {"x", x}, {"y", y}, {"z", 30}};
+    };
+    // Takeoff, waypoint 1, ROI A, waypoint 2, ROI B, waypoint 3.
+    const QJsonArray mission{at(22, 0, 470000000, 80000000), at(16, 0, 470100000, 80000000),
+                             at(201, 3, 470200000, 80100000), at(16, 0, 470300000, 80000000),
+                             at(201, 3, 470400000, 80100000), at(16, 0, 470500000, 80000000)};
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4, {{"plans", QJsonObject{{"0", mission}}}}));
+    MissionManager *missions = fixture.vehicle()->missionManager();
+    QSignalSpy read(missions, &MissionManager::newMissionItemsAvailable);
+    missions->loadFromVehicle();
+    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return read.count() == 1; }, 30000));
+    QCOMPARE(missions->missionItems().count(), 6);
+
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    plan.startStaticActiveVehicle(fixture.vehicle());
+    QSignalSpy ready(plan.missionController(), &MissionController::resumeMissionReady);
+    // Plan-view number 5 is ROI B, which nothing flies through: the resume starts at waypoint 2.
+    plan.missionController()->resumeMission(5);
+    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return ready.count() == 1; }, 30000));
+
+    const QJsonArray stored = PlanTransferPeer::stored(fixture, 0);
+    QList<int> commands;
+    for (const QJsonValue &item : stored) {
+        commands.append(item.toObject().value("command").toInt());
+    }
+    QCOMPARE(commands, (QList<int>{22, 201, 16, 201, 16}));
+    QList<int> current;
+    for (const QJsonObject &fields : PlanTransferPeer::received(fixture, QStringLiteral("MISSION_ITEM_INT"))) {
+        if (fields.value("current").toInt() == 1) {
+            current.append(fields.value("seq").toInt());
+        }
+    }
+    QVERIFY(!current.isEmpty());
+    QCOMPARE(current.first(), 0);
+}
+
+void PlanMasterControllerTest::sendToVehiclePreCheck()
+{
+    PlanMasterController offline(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_FIXED_WING);
+    offline.setFlyView(false);
+    offline.start();
+    QCOMPARE(offline.missionController()->sendToVehiclePreCheck(), MissionController::SendToVehiclePreCheckStateNoActiveVehicle);
+
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4));
+    auto fixedWing = planViewOn(fixture, MAV_TYPE_FIXED_WING);
+    QCOMPARE(fixedWing->missionController()->sendToVehiclePreCheck(),
+             MissionController::SendToVehiclePreCheckStateFirwmareVehicleMismatch);
+
+    Vehicle *vehicle = fixture.vehicle();
+    vehicle->_setArmed(true);
+    vehicle->_setCurrentFlightMode(vehicle->firmwarePlugin()->missionFlightMode());
+    QCOMPARE(fixedWing->missionController()->sendToVehiclePreCheck(),
+             MissionController::SendToVehiclePreCheckStateActiveMission);
 }
 
 OBK_REGISTER_TEST(PlanMasterControllerTest);

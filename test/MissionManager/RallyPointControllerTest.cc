@@ -55,7 +55,8 @@ void RallyPointControllerTest::init()
     settings()->offlineEditingVehicleClass()->setRawValue(2);
     settings()->defaultMissionItemAltitude()->setRawValue(57.0);
     _master = std::make_unique<PlanMasterController>();
-    _master->start(nullptr, false);
+    _master->setFlyView(false);
+    _master->start();
     _rally = _master->rallyPointController();
 }
 

@@ -6,6 +6,7 @@
 #include "MissionManager/RallyPointController.h"
 #include "MissionManager/RallyPointManager.h"
 #include "Settings/SettingsManager.h"
+#include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QJsonArray>
@@ -75,7 +76,11 @@ bool RallyPointTransferTest::startVehicle(const QJsonObject &missions)
         return false;
     }
     _master = std::make_unique<PlanMasterController>();
-    _master->start(vehicle(), false);
+    // Plan view on the active vehicle, as the program has it.
+    MultiVehicleManager::instance()->setActiveVehicle(vehicle());
+    _fixture->advance(MultiVehicleManager::kPhaseDelayMsecs);
+    _master->setFlyView(false);
+    _master->start();
     _rally = _master->rallyPointController();
     return true;
 }

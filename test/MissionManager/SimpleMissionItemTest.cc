@@ -205,7 +205,9 @@ void SimpleMissionItemTest::altitudeFrames()
     QFETCH(double, aboveTerrainAfter);
     QFETCH(double, amslEntryAlt);
     PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
-    plan.missionController()->setPlannedHomePosition(QGeoCoordinate(47.0, 15.5, 500.0));
+    // Fly view: the settings item keeps the home altitude it is given (no terrain query).
+    plan.missionController()->start(true);
+    plan.missionController()->setHomePosition(QGeoCoordinate(47.0, 15.5, 500.0));
     SimpleMissionItem item(&plan, false, false);
     item.setCoordinate(kFlatGround);
     item.setAltitudeFrame(altitudeFrame);

@@ -198,7 +198,12 @@ void VehicleDerivedTelemetryTest::headingToNextWaypoint()
                               {"params", QJsonArray{0, 0, 0, QJsonValue(), 0, 0, 20}}};
     const QJsonObject waypoint{{"type", "SimpleItem"}, {"autoContinue", true}, {"command", 16}, {"frame", 3},
                                {"params", QJsonArray{0, 0, 0, QJsonValue(), latitude, longitude, 30}}};
-    const QJsonObject plan{{"mission", QJsonObject{{"items", QJsonArray{takeoff, waypoint}}}}};
+    const QJsonObject mission{{"version", 2}, {"firmwareType", 12}, {"vehicleType", 2},
+                              {"plannedHomePosition", QJsonArray{kHome.latitude(), kHome.longitude(), 0}},
+                              {"items", QJsonArray{takeoff, waypoint}}};
+    const QJsonObject plan{{"fileType", "Plan"}, {"version", 1}, {"groundStation", "Orbisk"}, {"mission", mission},
+                           {"geoFence", QJsonObject{{"version", 2}, {"polygons", QJsonArray()}, {"circles", QJsonArray()}}},
+                           {"rallyPoints", QJsonObject{{"version", 2}, {"points", QJsonArray()}}}};
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("mission.plan")));
     QVERIFY(file.open(QIODevice::WriteOnly));

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "MissionManager/PlanCreator.h"
+
+// "No Template": the user builds the plan by hand; choosing it only empties the plan.
+class BlankPlanCreator : public PlanCreator
+{
+    Q_OBJECT
+
+public:
+    explicit BlankPlanCreator(PlanMasterController *planMasterController);
+    ~BlankPlanCreator() override;
+
+    void createPlan(const QGeoCoordinate &mapCenterCoord) override;
+};

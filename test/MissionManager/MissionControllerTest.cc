@@ -1,0 +1,399 @@
+#include "common/OBKTestMain.h"
+
+#include "FirmwarePlugin/FirmwarePlugin.h"
+#include "FirmwarePlugin/FirmwarePluginFactory.h"
+#include "MissionManager/CameraSection.h"
+#include "MissionManager/ComplexMissionItem.h"
+#include "MissionManager/FlightPathSegment.h"
+#include "MissionManager/MissionController.h"
+#include "MissionManager/MissionItem.h"
+#include "MissionManager/PlanCreator.h"
+#include "MissionManager/PlanHooks.h"
+#include "MissionManager/PlanMasterController.h"
+#include "MissionManager/SimpleMissionItem.h"
+#include "MissionManager/SurveyComplexItem.h"
+#include "MissionManager/TakeoffMissionItem.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+
+#include "MAVLinkLib.h"
+
+#include <QtTest/QTest>
+
+#include <cmath>
+
+#include <memory>
+
+namespace {
+const QGeoCoordinate kHome(47.0, 8.0, 400.0);
+
+std::unique_ptr<PlanMasterController> planView(int vehicleType = MAV_TYPE_QUADROTOR)
+{
+    auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, vehicleType);
+    plan->setFlyView(false);
+    plan->start();
+    return plan;
+}
+
+// An autopilot no plug-in serves, with a battery of 5000 mAh that hovers on 20 A, and a gimbal
+// that pitches.
+constexpr int kBatteryAutopilot = MAV_AUTOPILOT_AEROB;
+
+class BatteryFirmwarePlugin : public FirmwarePlugin
+{
+public:
+    using FirmwarePlugin::FirmwarePlugin;
+    void batteryConsumptionData(Vehicle *, int &mAhBattery, double &hoverAmps, double &cruiseAmps) const override
+    {
+        mAhBattery = 5000;
+        hoverAmps = 20;
+        cruiseAmps = 10;
+    }
+    bool hasGimbal(Vehicle *, bool &rollSupported, bool &pitchSupported, bool &yawSupported) const override
+    {
+        rollSupported = false;
+        pitchSupported = true;
+        yawSupported = true;
+        return true;
+    }
+};
+
+class BatteryFirmwarePluginFactory : public FirmwarePluginFactory
+{
+public:
+    FirmwarePlugin *firmwarePluginForAutopilot(int autopilotType, int) override
+    {
+        return autopilotType == kBatteryAutopilot ? &_plugin : nullptr;
+    }
+    QList<int> supportedFirmwareClasses() const override { return {kBatteryAutopilot}; }
+
+private:
+    BatteryFirmwarePlugin _plugin;
+};
+
+QStringList canonicalNames(const QVariantList &entries)
+{
+    QStringList names;
+    for (const QVariant &entry : entries) {
+        names.append(entry.toMap().value(QStringLiteral("canonicalName")).toString());
+    }
+    return names;
+}
+} // namespace
+
+// The mission of a plan in Plan view: editing, the flight path with its arrows, the flight
+// status, the camera section of its items and the templates that start a plan.
+class MissionControllerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void firstWaypointPlacesHome();
+    void arrowsOnLongRuns();
+    void legHomeAddsTimeNotDistance();
+    void batteriesAndChangePoint();
+    void lastSurveyRemoved_data();
+    void lastSurveyRemoved();
+    void cameraActionsRoundTrip_data();
+    void cameraActionsRoundTrip();
+    void patternsAndTemplates_data();
+    void patternsAndTemplates();
+    void surveyTemplate();
+};
+
+void MissionControllerTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+}
+
+void MissionControllerTest::firstWaypointPlacesHome()
+{
+    auto plan = planView();
+    MissionController *mission = plan->missionController();
+    QCOMPARE(mission->visualItems()->count(), 1);
+    QVERIFY(!mission->containsItems());
+    QCOMPARE(mission->currentPlanViewSeqNum(), 0);
+    QVERIFY(!mission->isInsertROIValid());
+
+    const QGeoCoordinate click(47.1, 8.5);
+    VisualMissionItem *item = mission->insertSimpleMissionItem(click, -1, true);
+    QCOMPARE(item->sequenceNumber(), 1);
+    QGeoCoordinate home = click.atDistanceAndAzimuth(30, 0);
+    home.setAltitude(0);
+    QCOMPARE(mission->plannedHomePosition(), home);
+    QVERIFY(mission->containsItems());
+    QVERIFY(plan->dirtyForSave());
+    QCOMPARE(mission->currentPlanViewSeqNum(), 1);
+
+    // Removing the only item selects the settings item again.
+    mission->removeVisualItem(1);
+    QCOMPARE(mission->visualItems()->count(), 1);
+    QCOMPARE(mission->currentPlanViewSeqNum(), 0);
+}
+
+void MissionControllerTest::arrowsOnLongRuns()
+{
+    auto plan = planView();
+    MissionController *mission = plan->missionController();
+    mission->setHomePosition(kHome);
+    mission->insertTakeoffItem(QGeoCoordinate(), -1);
+    constexpr int waypoints = 21;
+    for (int i = 1; i <= waypoints; ++i) {
+        mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(100.0 * i, 90), -1);
+    }
+    QmlObjectListModel *items = mission->visualItems();
+    QCOMPARE(items->count(), waypoints + 2);
+    QTRY_COMPARE(mission->simpleFlightPathSegments()->count(), waypoints + 1);
+
+    QList<int> arrowRows;
+    for (int row = 1; row < items->count(); ++row) {
+        FlightPathSegment *segment =
+            mission->segmentFor(items->value<VisualMissionItem *>(row - 1), items->value<VisualMissionItem *>(row));
+        QVERIFY(segment);
+        if (mission->directionArrows()->contains(segment)) {
+            arrowRows.append(row);
+        }
+    }
+    // The climb from home is a takeoff leg.
+    QCOMPARE(mission->segmentFor(items->value<VisualMissionItem *>(0), items->value<VisualMissionItem *>(1))->segmentType(),
+             FlightPathSegment::SegmentTypeTakeoff);
+    QCOMPARE(arrowRows, (QList<int>{8, 14, 20, waypoints + 1}));
+}
+
+void MissionControllerTest::legHomeAddsTimeNotDistance()
+{
+    struct Status
+    {
+        double distance;
+        double planned;
+        double time;
+    };
+    const auto status = [](bool returnHome) {
+        auto plan = planView();
+        MissionController *mission = plan->missionController();
+        mission->setHomePosition(kHome);
+        mission->insertTakeoffItem(QGeoCoordinate(), -1);
+        mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(1000, 0), -1);
+        if (returnHome) {
+            mission->insertLandItem(QGeoCoordinate(), -1);
+        }
+        // The segments, then the status, are rebuilt once control is back in the event loop.
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        return Status{mission->missionTotalDistance(), mission->missionPlannedDistance(), mission->missionTime()};
+    };
+    const Status out = status(false);
+    const Status back = status(true);
+    QVERIFY2(out.distance > 999 && out.distance < 1001, qPrintable(QString::number(out.distance)));
+    QCOMPARE(back.distance, out.distance);
+    // The way back is flown (planned distance and time), but it is not mission distance.
+    QVERIFY(back.planned > out.planned + 999);
+    QVERIFY(back.time > out.time);
+}
+
+void MissionControllerTest::batteriesAndChangePoint()
+{
+    static BatteryFirmwarePluginFactory factory;
+    SettingsManager::instance()->appSettings()->batteryPercentRemainingAnnounce()->setRawValue(20);
+    auto plan = std::make_unique<PlanMasterController>(kBatteryAutopilot, MAV_TYPE_QUADROTOR);
+    plan->setFlyView(false);
+    plan->start();
+    MissionController *mission = plan->missionController();
+    QCOMPARE(mission->missionFlightStatus().usableAmpMinutes, 240.0);
+    // A mission of only the settings item: no batteries counted, change point 0.
+    QCOMPARE(mission->batteriesRequired(), -1);
+
+    mission->setHomePosition(kHome);
+    mission->insertTakeoffItem(QGeoCoordinate(), -1);
+    const double hoverSpeed = plan->controllerVehicle()->defaultHoverSpeed();
+    QVERIFY(hoverSpeed > 0);
+    // Each leg hovers 200 s: 12 minutes of 20 A empty one battery.
+    for (int i = 1; i <= 8; ++i) {
+        mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(200 * hoverSpeed * i, 90), -1);
+    }
+    QTRY_VERIFY(mission->missionHoverTime() > 1600);
+    const MissionFlightStatusRecord &status = mission->missionFlightStatus();
+    QCOMPARE(status.usableAmpMinutes, 240.0);
+    QCOMPARE(mission->batteriesRequired(), int(std::ceil(status.hoverTime / 60 * 20 / 240)));
+    // The change point is the item before the first leg whose own time needs a second battery.
+    int changeLeg = -1;
+    double climb = status.hoverTime - 8 * 200;
+    for (int leg = 1; leg <= 8 && changeLeg == -1; ++leg) {
+        if ((climb + 200.0 * leg) / 60 * 20 > 240) {
+            changeLeg = leg;
+        }
+    }
+    // Waypoint `changeLeg` has sequence number changeLeg + 1 (the takeoff is 1).
+    QCOMPARE(mission->batteryChangePoint(), changeLeg);
+}
+
+void MissionControllerTest::lastSurveyRemoved_data()
+{
+    QTest::addColumn<int>("surveys");
+    QTest::addColumn<double>("yaw");
+    QTest::addColumn<bool>("gimbalKept");
+
+    QTest::newRow("last survey, gimbal as the survey set it") << 1 << 0.0 << false;
+    QTest::newRow("last survey, yaw edited since") << 1 << 10.0 << true;
+    QTest::newRow("another survey left") << 2 << 0.0 << true;
+}
+
+void MissionControllerTest::lastSurveyRemoved()
+{
+    QFETCH(int, surveys);
+    QFETCH(double, yaw);
+    QFETCH(bool, gimbalKept);
+
+    static BatteryFirmwarePluginFactory factory;
+    auto plan = std::make_unique<PlanMasterController>(kBatteryAutopilot, MAV_TYPE_QUADROTOR);
+    plan->setFlyView(false);
+    plan->start();
+    MissionController *mission = plan->missionController();
+    for (int i = 0; i < surveys; ++i) {
+        QVERIFY(mission->insertComplexMissionItem(QStringLiteral("Survey"), kHome.atDistanceAndAzimuth(500 * (i + 1), 0), -1));
+    }
+    auto *settingsItem = mission->visualItems()->value<VisualMissionItem *>(0);
+    CameraSection *camera = qobject_cast<CameraSection *>(settingsItem->property("cameraSection").value<QObject *>());
+    QVERIFY(camera);
+    // A survey points the gimbal straight down from the start.
+    QVERIFY(camera->specifyGimbal());
+    QCOMPARE(camera->gimbalPitch()->rawValue().toDouble(), -90.0);
+    camera->gimbalYaw()->setRawValue(yaw);
+
+    mission->removeVisualItem(1);
+    QCOMPARE(camera->specifyGimbal(), gimbalKept);
+}
+
+void MissionControllerTest::cameraActionsRoundTrip_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QList<int>>("commands");
+
+    QTest::newRow("none") << int(CameraSection::CameraActionNone) << QList<int>{};
+    QTest::newRow("photo") << int(CameraSection::TakePhoto) << QList<int>{MAV_CMD_IMAGE_START_CAPTURE};
+    QTest::newRow("photos by time") << int(CameraSection::TakePhotosIntervalTime)
+                                    << QList<int>{MAV_CMD_IMAGE_START_CAPTURE};
+    QTest::newRow("photos by distance") << int(CameraSection::TakePhotoIntervalDistance)
+                                        << QList<int>{MAV_CMD_DO_SET_CAM_TRIGG_DIST};
+    QTest::newRow("stop photos") << int(CameraSection::StopTakingPhotos)
+                                 << QList<int>{MAV_CMD_DO_SET_CAM_TRIGG_DIST, MAV_CMD_IMAGE_STOP_CAPTURE};
+    QTest::newRow("video") << int(CameraSection::TakeVideo) << QList<int>{MAV_CMD_VIDEO_START_CAPTURE};
+    QTest::newRow("stop video") << int(CameraSection::StopTakingVideo) << QList<int>{MAV_CMD_VIDEO_STOP_CAPTURE};
+}
+
+void MissionControllerTest::cameraActionsRoundTrip()
+{
+    QFETCH(int, action);
+    QFETCH(QList<int>, commands);
+
+    auto plan = planView();
+    SimpleMissionItem waypoint(plan.get(), false, false);
+    waypoint.setCoordinate(QGeoCoordinate(47.1, 8.5));
+    CameraSection *camera = waypoint.cameraSection();
+    QVERIFY(camera->available());
+    camera->cameraPhotoIntervalTime()->setRawValue(7);
+    camera->cameraPhotoIntervalDistance()->setRawValue(25.0);
+    camera->setSpecifyGimbal(true);
+    camera->gimbalPitch()->setRawValue(-45.0);
+    camera->gimbalYaw()->setRawValue(30.0);
+    camera->cameraAction()->setRawValue(action);
+    QCOMPARE(camera->itemCount(), int(commands.count()) + 1);
+    QCOMPARE(waypoint.lastSequenceNumber(), waypoint.sequenceNumber() + camera->itemCount());
+
+    QObject parent;
+    QList<MissionItem *> items;
+    waypoint.appendMissionItems(items, &parent);
+    QList<int> appended;
+    for (const MissionItem *item : items.mid(2)) {
+        appended.append(item->command());
+    }
+    QCOMPARE(items.at(1)->command(), int(MAV_CMD_DO_MOUNT_CONTROL));
+    QCOMPARE(appended, commands);
+
+    // As a vehicle gives them back: parameters in single precision.
+    QmlObjectListModel list;
+    auto *reloaded = new SimpleMissionItem(plan.get(), false, *items.at(0));
+    list.append(reloaded);
+    for (const MissionItem *item : items.mid(1)) {
+        MissionItem downloaded(*item);
+        downloaded.setParam1(double(float(item->param1())));
+        downloaded.setParam2(double(float(item->param2())));
+        downloaded.setParam3(double(float(item->param3())));
+        list.append(new SimpleMissionItem(plan.get(), false, downloaded));
+    }
+    QVERIFY(reloaded->cameraSection()->scanForSection(&list, 1));
+    QCOMPARE(list.count(), 1);
+    CameraSection *scanned = reloaded->cameraSection();
+    QCOMPARE(scanned->cameraAction()->rawValue().toInt(), action);
+    QVERIFY(scanned->specifyGimbal());
+    QCOMPARE(scanned->gimbalPitch()->rawValue().toDouble(), -45.0);
+    QCOMPARE(scanned->gimbalYaw()->rawValue().toDouble(), 30.0);
+    if (action == CameraSection::TakePhotosIntervalTime) {
+        QCOMPARE(scanned->cameraPhotoIntervalTime()->rawValue().toInt(), 7);
+    }
+    if (action == CameraSection::TakePhotoIntervalDistance) {
+        QCOMPARE(scanned->cameraPhotoIntervalDistance()->rawValue().toDouble(), 25.0);
+    }
+}
+
+void MissionControllerTest::patternsAndTemplates_data()
+{
+    QTest::addColumn<int>("vehicleType");
+    QTest::addColumn<QStringList>("patterns");
+    QTest::addColumn<QStringList>("templates");
+
+    QTest::newRow("fixed wing") << int(MAV_TYPE_FIXED_WING) << QStringList{"Survey", "Corridor Scan"}
+                                << QStringList{"Survey", "Corridor Scan", "No Template"};
+    QTest::newRow("multirotor") << int(MAV_TYPE_QUADROTOR) << QStringList{"Survey", "Corridor Scan", "Structure Scan"}
+                                << QStringList{"Survey", "Corridor Scan", "Structure Scan", "No Template"};
+}
+
+void MissionControllerTest::patternsAndTemplates()
+{
+    QFETCH(int, vehicleType);
+    QFETCH(QStringList, patterns);
+    QFETCH(QStringList, templates);
+
+    auto plan = planView(vehicleType);
+    QCOMPARE(canonicalNames(plan->missionController()->complexMissionItems()), patterns);
+    QStringList offered;
+    for (int row = 0; row < plan->planCreators()->count(); ++row) {
+        offered.append(plan->planCreators()->value<PlanCreator *>(row)->name());
+    }
+    QCOMPARE(offered, templates);
+
+    // Names are matched exactly: the offered one and the plan file's.
+    const auto &create = PlanHooks::hooks().createComplexMissionItem;
+    QVERIFY(create);
+    for (const QString &name : patterns) {
+        std::unique_ptr<ComplexMissionItem> item(create(name, plan.get(), false, QString()));
+        QVERIFY2(item, qPrintable(name));
+    }
+    std::unique_ptr<ComplexMissionItem> survey(create(QStringLiteral("survey"), plan.get(), false, QString()));
+    QVERIFY(qobject_cast<SurveyComplexItem *>(survey.get()));
+    QVERIFY(!create(QStringLiteral("SURVEY"), plan.get(), false, QString()));
+}
+
+void MissionControllerTest::surveyTemplate()
+{
+    auto plan = planView();
+    MissionController *mission = plan->missionController();
+    mission->insertSimpleMissionItem(QGeoCoordinate(46.0, 7.0), -1);
+    PlanCreator *survey = plan->planCreators()->value<PlanCreator *>(0);
+    QCOMPARE(survey->name(), QStringLiteral("Survey"));
+
+    survey->createPlan(QGeoCoordinate(47.2, 8.2));
+    QmlObjectListModel *items = mission->visualItems();
+    QCOMPARE(items->count(), 4);
+    QVERIFY(qobject_cast<TakeoffMissionItem *>(items->get(1)));
+    QVERIFY(qobject_cast<SurveyComplexItem *>(items->get(2)));
+    QCOMPARE(items->value<SimpleMissionItem *>(3)->command(), int(MAV_CMD_NAV_RETURN_TO_LAUNCH));
+    QCOMPARE(mission->currentPlanViewItem(), items->get(1));
+    QCOMPARE(mission->takeoffMissionItem(), items->get(1));
+}
+
+OBK_REGISTER_TEST(MissionControllerTest);
+#include "MissionControllerTest.moc"
