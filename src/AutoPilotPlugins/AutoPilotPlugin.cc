@@ -4,6 +4,7 @@
 #include "Vehicle/Vehicle.h"
 #include "VehicleComponent.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtQml/QQmlEngine>
 
 OBK_LOGGING_CATEGORY(AutoPilotPluginLog, "AutoPilotPlugins.AutoPilotPlugin")

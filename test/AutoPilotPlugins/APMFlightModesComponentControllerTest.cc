@@ -26,7 +26,7 @@ private slots:
 
 private:
     Fact *param(const QString &name) const { return _peer->manager()->getParameter(-1, name); }
-    // The values the peer was last told for these parameters.
+    // The bytes the peer was last sent for that parameter.
     QString lastSet(const QString &name);
 
     std::unique_ptr<ParameterPeer> _peer;
@@ -105,8 +105,8 @@ void APMFlightModesComponentControllerTest::simpleModes()
         QCOMPARE(controller.simpleModeEnabled(), QVariantList(6, true));
         controller.setSimpleModeValue(APMFlightModesComponentController::SimpleModeSuperSimple);
         QCOMPARE(controller.simpleModeEnabled(), QVariantList(6, false));
-        QCOMPARE(lastSet("SIMPLE"), QStringLiteral("00"));
-        QCOMPARE(lastSet("SUPER_SIMPLE"), QStringLiteral("3f"));
+        QCOMPARE(lastSet("SIMPLE"), QStringLiteral("00000000"));
+        QCOMPARE(lastSet("SUPER_SIMPLE"), QStringLiteral("3f000000"));
     }
     param("SIMPLE")->setRawValue(1);
     param("SUPER_SIMPLE")->setRawValue(2);

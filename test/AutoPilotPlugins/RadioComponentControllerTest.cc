@@ -46,6 +46,8 @@ void RadioComponentControllerTest::init()
     _peer = std::make_unique<ParameterPeer>();
     QVERIFY(_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Copter.OfflineEditing.params")}},
                          MAV_AUTOPILOT_ARDUPILOTMEGA));
+    // Calibration and pairing commands are accepted, so none waits to be sent again.
+    _peer->peer().command({{"do", "acks"}, {"scripts", QJsonObject{{"241", "accept"}, {"500", "accept"}}}});
     QVERIFY(_peer->loadAll());
     OBKTest::setActiveVehicleNow(_peer->fixture().vehicle());
     _controller = std::make_unique<RadioComponentController>();
@@ -153,8 +155,10 @@ void RadioComponentControllerTest::calibrate(int throttleUp)
     moved(3, 1100);
     moved(0, 1900); // roll right
     moved(0, 1100);
-    moved(1, 1100); // pitch up
+    // Pitch up raises the channel: normal to the calibration, stored reversed, as ArduPilot counts
+    // pitch the other way round.
     moved(1, 1900);
+    moved(1, 1100);
     QCOMPARE(_controller->currentStep(), 25);
     _controller->nextButtonClicked();
     _controller->nextButtonClicked();
@@ -175,14 +179,14 @@ void RadioComponentControllerTest::calibrationWrites()
     calibrate(2000);
     QVERIFY(!_controller->calibrating());
     const QMap<QString, QString> sets = paramSets();
-    // Throttle: 1000 to 2000, trimmed low (little-endian INT16).
-    QCOMPARE(sets.value("RC3_MIN"), QStringLiteral("e803"));
-    QCOMPARE(sets.value("RC3_MAX"), QStringLiteral("d007"));
-    QCOMPARE(sets.value("RC3_TRIM"), QStringLiteral("e803"));
-    QCOMPARE(sets.value("RC1_TRIM", "dc05"), QStringLiteral("dc05"));
+    // Throttle: 1000 to 2000, trimmed low (little-endian INT16, as the peer pads it to four bytes).
+    QCOMPARE(sets.value("RC3_MIN"), QStringLiteral("e8030000"));
+    QCOMPARE(sets.value("RC3_MAX"), QStringLiteral("d0070000"));
+    QCOMPARE(sets.value("RC3_TRIM"), QStringLiteral("e8030000"));
+    QCOMPARE(sets.value("RC1_TRIM", "dc050000"), QStringLiteral("dc050000"));
     // Reversal as INT8 booleans; ArduPilot's pitch is written the other way round.
-    QCOMPARE(sets.value("RC1_REVERSED", "00"), QStringLiteral("00"));
-    QCOMPARE(sets.value("RC2_REVERSED"), QStringLiteral("01"));
+    QCOMPARE(sets.value("RC1_REVERSED", "00000000"), QStringLiteral("00000000"));
+    QCOMPARE(sets.value("RC2_REVERSED"), QStringLiteral("01000000"));
     // The mapping did not change: none is written.
     for (const char *name : {"RCMAP_ROLL", "RCMAP_PITCH", "RCMAP_YAW", "RCMAP_THROTTLE"}) {
         QVERIFY2(!sets.contains(name), name);

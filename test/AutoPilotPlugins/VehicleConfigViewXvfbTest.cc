@@ -10,6 +10,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
+#include <QtCore/QPointer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlError>
 #include <QtQuick/QQuickItem>
@@ -129,6 +130,7 @@ bool VehicleConfigViewXvfbTest::openView()
         || !_peer->loadAll()) {
         return false;
     }
+    _peer->peer().command({{"do", "acks"}, {"scripts", QJsonObject{{"241", "accept"}}}});
     OBKTest::setActiveVehicleNow(_peer->fixture().vehicle());
     _window.reset(XvfbRun::createMainWindow(_engine));
     if (!_window) {
@@ -183,6 +185,14 @@ void VehicleConfigViewXvfbTest::pagesFromTheMainWindow()
     QCOMPARE(_peer->fixture().commandsAtPeer(241).first().value("fields").toObject().value("param4").toDouble(), 1.0);
     screenshot(QStringLiteral("radio"));
 
+    // ESC calibration: the button writes 3 and stays off until the vehicle sets 0 again.
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_ESC")));
+    QVERIFY(shown(QStringLiteral("esc_outputType")));
+    QVERIFY(clickShown(QStringLiteral("esc_calibrate")));
+    QCOMPARE(_peer->peer().waitForEvent("paramSet", {{"name", "ESC_CALIBRATION"}}).value("bytes").toString(), QStringLiteral("03000000"));
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("esc_calibrate"))->isEnabled(), kWaitMs);
+    screenshot(QStringLiteral("esc"));
+
     // The power page, generated from its VehicleConfig file: every monitor is off, so only the
     // disabled batteries show; switching the first on writes monitor 4 and gives it a section.
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Power")));
@@ -191,7 +201,7 @@ void VehicleConfigViewXvfbTest::pagesFromTheMainWindow()
     screenshot(QStringLiteral("power-disabled"));
     QVERIFY(clickShown(QStringLiteral("enable_BATT_MONITOR")));
     const QJsonObject set = _peer->peer().waitForEvent("paramSet", {{"name", "BATT_MONITOR"}});
-    QCOMPARE(set.value("bytes").toString(), QStringLiteral("04"));
+    QCOMPARE(set.value("bytes").toString(), QStringLiteral("04000000"));
     QVERIFY(shown(QStringLiteral("section_Battery1")));
     QVERIFY(shown(QStringLiteral("dialogButton_AMP_PERVLT")));
     // The voltage calculator: 12.6 V measured, VOLT_MULT 10.1 and 12.0 V from the vehicle give 10.605.
@@ -211,8 +221,15 @@ void VehicleConfigViewXvfbTest::pagesFromTheMainWindow()
     XvfbRun::click(calculate);
     Fact *multiplier = _peer->manager()->getParameter(-1, QStringLiteral("BATT_VOLT_MULT"));
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(multiplier->rawValue().toDouble() - 10.605) < 1e-4, kWaitMs);
-    QObject *dialog = _window->findChild<QObject *>(QStringLiteral("apmCalcVoltageDividerDialog"));
-    QVERIFY(dialog && QMetaObject::invokeMethod(dialog, "close"));
+    // The dialog goes once closed.
+    QPointer<QObject> dialog = measured;
+    while (dialog && !dialog->inherits("QQuickPopup")) {
+        dialog = dialog->parent();
+    }
+    QVERIFY(dialog);
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Calculate Voltage Multiplier"));
+    XvfbRun::click(dialog->findChild<QQuickItem *>(QStringLiteral("popupDialog_rejectButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->property("opened").toBool(), kWaitMs);
 
     // The page has two sections now: clicked again, its entry opens them in the sidebar.
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Power")));

@@ -1,6 +1,7 @@
 #include "APMAutoPilotPlugin.h"
 
 #include "APMAirframeComponent.h"
+#include "APMESCComponent.h"
 #include "APMFlightModesComponent.h"
 #include "APMMotorComponent.h"
 #include "APMPowerComponent.h"
@@ -51,6 +52,8 @@ const QVariantList &APMAutoPilotPlugin::vehicleComponents()
     }
     _powerComponent = new APMPowerComponent(v, this, this);
     _append(_powerComponent);
+    _escComponent = new APMESCComponent(v, this, this);
+    _append(_escComponent);
     // The submarine's own motor page is not here yet: subs get none.
     if (!sub) {
         _append(new APMMotorComponent(v, this, this));
@@ -79,7 +82,8 @@ QString APMAutoPilotPlugin::prerequisiteSetup(VehicleComponent *component) const
         return QString();
     }
     // Pages built on the frame's outputs wait for the frame.
-    const bool needsFrame = component && (component == _radioComponent || component == _powerComponent);
+    const bool needsFrame =
+        component && (component == _radioComponent || component == _powerComponent || component == _escComponent);
     if (needsFrame && airframeUnfinished) {
         return _airframeComponent->name();
     }

@@ -5,6 +5,7 @@
 #include <QtCore/QPointer>
 
 class APMAirframeComponent;
+class APMESCComponent;
 class APMFlightModesComponent;
 class APMPowerComponent;
 class APMRadioComponent;
@@ -33,6 +34,7 @@ private:
     QPointer<APMRadioComponent> _radioComponent;
     QPointer<APMFlightModesComponent> _flightModesComponent;
     QPointer<APMPowerComponent> _powerComponent;
+    QPointer<APMESCComponent> _escComponent;
     QPointer<JoystickComponent> _joystickComponent;
     QVariantList _components;
 };

@@ -3,6 +3,7 @@
 #include "FactSystem/Fact.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtQml/QQmlEngine>
 
 OBK_LOGGING_CATEGORY(APMFlightModesComponentControllerLog, "AutoPilotPlugins.APM.APMFlightModesComponentController")
