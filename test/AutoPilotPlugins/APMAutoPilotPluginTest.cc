@@ -67,7 +67,7 @@ void APMAutoPilotPluginTest::pagesAfterParameters()
         names << qobject_cast<VehicleComponent *>(element.value<QObject *>())->name();
     }
     // Sorted by name, whatever order they were made in.
-    QCOMPARE(names, (QStringList{"ESC", "Flight Modes", "Frame", "Joystick", "Motors", "Power", "Radio"}));
+    QCOMPARE(names, (QStringList{"ESC", "Flight Modes", "Frame", "Joystick", "Logging", "Motors", "Power", "Radio"}));
     // Built once.
     QCOMPARE(_plugin->vehicleComponents(), pages);
     QCOMPARE(_plugin->findKnownVehicleComponent(AutoPilotPlugin::KnownRadioVehicleComponent), page("Radio"));

@@ -248,6 +248,16 @@ void VehicleConfigViewXvfbTest::pagesFromTheMainWindow()
     QVERIFY(find(QStringLiteral("vehicleConfig_comp_Joystick"))->isVisible());
     QVERIFY(!find(QStringLiteral("vehicleConfig_summary"))->isVisible());
     screenshot(QStringLiteral("search"));
+    // A keyword of one section: its page shows opened, with that section only.
+    QTest::keyClick(_window.get(), Qt::Key_A, Qt::ControlModifier);
+    for (const char c : QByteArray("ekf3")) {
+        QTest::keyClick(_window.get(), c);
+    }
+    QVERIFY(shown(QStringLiteral("vehicleConfig_section_Options")));
+    QVERIFY(find(QStringLiteral("vehicleConfig_comp_Logging"))->isVisible());
+    QVERIFY(!find(QStringLiteral("vehicleConfig_section_Storage"))->isVisible());
+    QVERIFY(!find(QStringLiteral("vehicleConfig_comp_Joystick"))->isVisible());
+    screenshot(QStringLiteral("search-keyword"));
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 

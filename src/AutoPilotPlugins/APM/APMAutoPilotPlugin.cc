@@ -3,6 +3,7 @@
 #include "APMAirframeComponent.h"
 #include "APMESCComponent.h"
 #include "APMFlightModesComponent.h"
+#include "APMLoggingComponent.h"
 #include "APMMotorComponent.h"
 #include "APMPowerComponent.h"
 #include "APMRadioComponent.h"
@@ -58,6 +59,7 @@ const QVariantList &APMAutoPilotPlugin::vehicleComponents()
     if (!sub) {
         _append(new APMMotorComponent(v, this, this));
     }
+    _append(new APMLoggingComponent(v, this, this));
     _joystickComponent = new JoystickComponent(v, this, this);
     _append(_joystickComponent);
 
