@@ -278,8 +278,7 @@ ApplicationWindow {
     }
 
     function showVehicleConfig() {
-        // Until the setup pages exist, the configuration view is the parameter page.
-        showTool(qsTr("Vehicle Configuration"), "qrc:/qml/Orbisk/Controls/ParameterEditor.qml", "/qmlimages/Gears.svg")
+        showTool(qsTr("Vehicle Configuration"), "qrc:/qml/Orbisk/VehicleSetup/VehicleConfigView.qml", "/qmlimages/Gears.svg")
     }
 
     function showVehicleConfigParametersPage() {

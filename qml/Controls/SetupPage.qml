@@ -29,9 +29,10 @@ Item {
     readonly property bool _disabledWhileFlying: _flying && !(vehicleComponent && vehicleComponent.allowSetupWhileFlying)
     readonly property bool _disabled: _disabledWhileArmed || _disabledWhileFlying
 
-    // Whether the content shows a section under the current filter.
+    // Whether the content shows a section; content without sections shows everything.
     function sectionVisible(name) {
-        return sectionNameFilter === "" || sectionNameFilter === name
+        const content = _pageLoader.item
+        return content && typeof content.sectionVisible === "function" ? content.sectionVisible(name) : true
     }
 
     OBKPalette { id: _palette; colorGroupEnabled: !root._disabled }

@@ -7,6 +7,7 @@
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
+#include "AutoPilotPlugins/Common/JoystickComponent.h"
 #include "Joystick/JoystickManager.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "MissionManager/BlankPlanCreator.h"
@@ -116,6 +117,11 @@ OBKCorePlugin *OBKCorePlugin::instance()
 void OBKCorePlugin::installHooks()
 {
     SettingsManager::installFactHooks();
+    // The joystick page follows the manager once the application made it; asking must not make one.
+    JoystickComponent::setJoystickManagerSource([]() -> QObject * {
+        QCoreApplication *app = QCoreApplication::instance();
+        return app ? app->findChild<JoystickManager *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    });
     Vehicle::setMessageFilter([](Vehicle *vehicle, LinkInterface *link, const mavlink_message_t &message) {
         return OBKCorePlugin::instance()->acceptMavlinkMessage(vehicle, link, message);
     });

@@ -2,11 +2,17 @@
 
 #include "AutoPilotPlugins/AutoPilotPlugin.h"
 
-// Stand-in: the setup plug-in of a firmware without its own.
+// The setup plug-in of a firmware without its own: the joystick page only.
 class GenericAutoPilotPlugin : public AutoPilotPlugin
 {
     Q_OBJECT
 
 public:
     GenericAutoPilotPlugin(Vehicle *vehicle, QObject *parent = nullptr);
+
+    const QVariantList &vehicleComponents() override;
+    QString prerequisiteSetup(VehicleComponent *component) const override;
+
+private:
+    QVariantList _components;
 };

@@ -4,3 +4,9 @@ PX4AutoPilotPlugin::PX4AutoPilotPlugin(Vehicle *vehicle, QObject *parent)
     : AutoPilotPlugin(vehicle, parent)
 {
 }
+
+QString PX4AutoPilotPlugin::prerequisiteSetup(VehicleComponent *component) const
+{
+    Q_UNUSED(component)
+    return QString();
+}

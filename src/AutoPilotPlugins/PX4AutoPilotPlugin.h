@@ -9,4 +9,10 @@ class PX4AutoPilotPlugin : public AutoPilotPlugin
 
 public:
     PX4AutoPilotPlugin(Vehicle *vehicle, QObject *parent = nullptr);
+
+    const QVariantList &vehicleComponents() override { return _components; }
+    QString prerequisiteSetup(VehicleComponent *component) const override;
+
+private:
+    QVariantList _components;
 };

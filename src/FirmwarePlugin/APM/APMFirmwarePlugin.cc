@@ -1,6 +1,6 @@
 #include "APMFirmwarePlugin.h"
 
-#include "AutoPilotPlugins/APMAutoPilotPlugin.h"
+#include "AutoPilotPlugins/APM/APMAutoPilotPlugin.h"
 #include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "FactSystem/Fact.h"

@@ -114,6 +114,9 @@ bool APMGuidedActionsTest::startVehicle(const QJsonArray &params, MAV_TYPE type,
         if (!ready.wait(kGuidedWaitMs)) {
             return false;
         }
+        // The few parameters given leave the vehicle's setup unfinished, which the setup plug-in
+        // tells the operator; these cases are about what the guided actions say.
+        _messages->clear();
     }
     // Known position and heading; the peer's heartbeat marks it as ArduPilot.
     _fixture->peer().command({{"do", "mode"}, {"customMode", 0}});

@@ -112,7 +112,7 @@ QQuickItem *ParameterEditorPageXvfbTest::showPage(MAV_AUTOPILOT autopilot)
     if (!QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs)) {
         return nullptr;
     }
-    QMetaObject::invokeMethod(_window.get(), "showVehicleConfig");
+    QMetaObject::invokeMethod(_window.get(), "showVehicleConfigParametersPage");
     QQuickItem *page = nullptr;
     if (!QTest::qWaitFor([&] { return (page = find(QStringLiteral("parameterEditor"))) && page->isVisible(); },
                          OBKTest::peerStartMs)) {

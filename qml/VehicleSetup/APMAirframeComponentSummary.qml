@@ -1,0 +1,19 @@
+import QtQuick
+import QtQuick.Layouts
+
+import OBK
+import Orbisk
+import Orbisk.Controls
+
+// The frame page's tile.
+ColumnLayout {
+    spacing: 0
+
+    FactPanelController { id: _controller }
+
+    readonly property var _class: _controller.parameterExists(-1, "FRAME_CLASS") ? _controller.getParameterFact(-1, "FRAME_CLASS") : null
+    readonly property var _type: _controller.parameterExists(-1, "FRAME_TYPE") ? _controller.getParameterFact(-1, "FRAME_TYPE") : null
+
+    VehicleSummaryRow { labelText: qsTr("Frame Class"); valueText: _class ? _class.enumStringValue : "" }
+    VehicleSummaryRow { visible: !!_type; labelText: qsTr("Frame Type"); valueText: _type ? _type.enumStringValue : "" }
+}
