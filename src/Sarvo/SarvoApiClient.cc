@@ -11,6 +11,8 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 
+#include <algorithm>
+
 #include <cmath>
 
 SarvoApiClient::SarvoApiClient(const QUrl &baseUrl, QObject *parent)
@@ -161,7 +163,8 @@ void SarvoApiClient::_finished(QNetworkReply *reply)
     reply->deleteLater();
 
     const QByteArray body = reply->readAll();
-    const int httpStatus = OBKNetworkHelper::httpStatusCode(reply);
+    // No HTTP response at all reads as -1 there; it is 0 here.
+    const int httpStatus = std::max(0, OBKNetworkHelper::httpStatusCode(reply));
     SarvoApiResult result = SarvoApiEnvelope::parse(httpStatus, body);
     if (reply->error() != QNetworkReply::NoError && httpStatus == 0) {
         result.kind = SarvoApiResult::HttpError;

@@ -16,6 +16,8 @@
 #include <QtNetwork/QNetworkCookieJar>
 #include <QtNetwork/QNetworkReply>
 
+#include <algorithm>
+
 namespace {
 
 QString textOf(const QJsonObject &object, const QString &key)
@@ -174,7 +176,8 @@ void SarvoAuthClient::_finished(QNetworkReply *reply)
     reply->deleteLater();
     const RequestKind kind = _requestKind;
     const QByteArray body = reply->readAll();
-    const int httpStatus = OBKNetworkHelper::httpStatusCode(reply);
+    // No HTTP response at all reads as -1 there; it is 0 here.
+    const int httpStatus = std::max(0, OBKNetworkHelper::httpStatusCode(reply));
     const SarvoApiResult result = SarvoApiEnvelope::parse(httpStatus, body);
     const QJsonObject object = QJsonDocument::fromJson(body).object();
 
@@ -429,8 +432,9 @@ void SarvoAuthClient::_rememberUserName(const QJsonObject &user)
     if (name.isEmpty()) {
         name = _pendingUserName;
     }
-    if (!name.isEmpty()) {
-        SettingsManager::instance()->sarvoSettings()->username()->setRawValue(name);
+    SarvoSettings *settings = SettingsManager::instance() ? SettingsManager::instance()->sarvoSettings() : nullptr;
+    if (!name.isEmpty() && settings) {
+        settings->username()->setRawValue(name);
     }
 }
 
