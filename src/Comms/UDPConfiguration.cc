@@ -239,6 +239,7 @@ void UDPConfiguration::copyFrom(const LinkConfiguration *source)
     if (udpSource == nullptr) {
         return;
     }
+    _acceptOnlyTargets = udpSource->_acceptOnlyTargets;
     setLocalPort(udpSource->localPort());
     const QList<UDPClient> sourceTargets = udpSource->targetHosts();
     {

@@ -41,6 +41,11 @@ public:
 
     QStringList hostList() const { return _hostList; }
 
+    // Accept datagrams only from the configured hosts and ports (a tunnel announced by a
+    // service): other senders are dropped and never learned as targets. Not saved.
+    bool acceptOnlyTargets() const { return _acceptOnlyTargets; }
+    void setAcceptOnlyTargets(bool only) { _acceptOnlyTargets = only; }
+
     // "host:port", or a host alone, which then gets the local port.
     Q_INVOKABLE void addHost(const QString &host);
     void addTargetHost(const QString &host) override { addHost(host); }
@@ -76,6 +81,7 @@ private:
     bool _removeFirstTarget(const std::function<bool(const UDPClient &)> &matches);
 
     quint16 _localPort = 0;
+    bool _acceptOnlyTargets = false;
     // Guards the list and the records' addresses: the worker reads and resolves them on its thread.
     mutable QMutex _targetHostsMutex;
     QList<SharedUDPClient> _targetHosts;

@@ -138,6 +138,20 @@ void UDPWorker::_onSocketDisconnected()
     emit disconnected();
 }
 
+bool UDPWorker::_isConfiguredTarget(const QHostAddress &sender, quint16 port) const
+{
+    for (const UDPClient &target : _config->targetHosts()) {
+        QHostAddress address = target.address;
+        if (address.isLoopback() || _localAddresses.contains(address)) {
+            address = QHostAddress(QHostAddress::LocalHost);
+        }
+        if (target.port == port && !address.isNull() && address.isEqual(sender, QHostAddress::TolerantConversion)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void UDPWorker::_onSocketReadyRead()
 {
     if (!isConnected()) {
@@ -166,6 +180,9 @@ void UDPWorker::_onSocketReadyRead()
             sender = QHostAddress(QHostAddress::LocalHost);
         }
         const quint16 senderPort = static_cast<quint16>(datagram.senderPort());
+        if (_config->acceptOnlyTargets() && !_isConfiguredTarget(sender, senderPort)) {
+            continue;
+        }
         if (_learnedTargets->learn(sender, senderPort, datagram.data())) {
             qCDebug(UDPLinkLog) << "UDP Adding target:" << sender << senderPort;
             _publishTargets();

@@ -50,6 +50,7 @@ private slots:
 
 private:
     void _emitErrorOnce(const QString &errorString);
+    bool _isConfiguredTarget(const QHostAddress &sender, quint16 port) const;
     void _sendTo(const QByteArray &data, const QHostAddress &address, quint16 port);
     void _writeData(const QByteArray &data);
 
