@@ -11,6 +11,7 @@
 #include "Utilities/Time/OBKClock.h"
 #include "Utilities/Time/OBKTimer.h"
 
+#include "mavlink_enums.h"
 #include "mavlink_msg_adsb_vehicle.h"
 
 #include <QtCore/QCoreApplication>

@@ -5,6 +5,7 @@
 #include "NTRIP/NTRIPConnectionStats.h"
 #include "NTRIP/NTRIPGgaProvider.h"
 #include "NTRIP/NTRIPHttpTransport.h"
+#include "NTRIP/NTRIPSourceTableController.h"
 #include "RTCM/RTCMMavlink.h"
 #include "RTCM/RTCMUdpInput.h"
 #include "Settings/NTRIPSettings.h"
@@ -12,6 +13,8 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Network/UdpForwarder.h"
 #include "Utilities/Time/OBKTimer.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
@@ -59,10 +62,16 @@ NTRIPManager::NTRIPManager(QObject *parent)
     , _gga(new NTRIPGgaProvider(this))
     , _stats(new NTRIPConnectionStats(this))
     , _udpForwarder(new UdpForwarder(this))
+    , _sourceTable(new NTRIPSourceTableController(this))
     , _debounceTimer(new OBKTimer(this))
     , _reconnectTimer(new OBKTimer(this))
 {
     (void) connect(_gga, &NTRIPGgaProvider::sourceChanged, this, &NTRIPManager::ggaSourceChanged);
+    (void) connect(_sourceTable, &NTRIPSourceTableController::mountpointSelected, this, [this](const QString &mountpoint) {
+        if (_settings) {
+            _settings->ntripMountpoint()->setRawValue(mountpoint);
+        }
+    });
     _debounceTimer->setSingleShot(true);
     _debounceTimer->setInterval(kDebounceMsecs);
     (void) connect(_debounceTimer, &OBKTimer::timeout, this, &NTRIPManager::_onSettingChanged);
@@ -110,6 +119,25 @@ NTRIPTransport *NTRIPManager::transport() const
 QString NTRIPManager::ggaSource() const
 {
     return _gga->currentSource();
+}
+
+QObject *NTRIPManager::sourceTableControllerObject() const
+{
+    return _sourceTable;
+}
+
+void NTRIPManager::fetchMountpoints()
+{
+    if (!_settings) {
+        return;
+    }
+    Vehicle *vehicle = MultiVehicleManager::instance()->activeVehicle();
+    _sourceTable->fetch(NTRIPTransportConfig::fromSettings(_settings), vehicle ? vehicle->coordinate() : QGeoCoordinate());
+}
+
+void NTRIPManager::selectMountpoint(const QString &mountpoint)
+{
+    _sourceTable->selectMountpoint(mountpoint);
 }
 
 QObject *NTRIPManager::connectionStatsObject() const

@@ -8,6 +8,7 @@
 
 class NTRIPConnectionStats;
 class NTRIPGgaProvider;
+class NTRIPSourceTableController;
 class NTRIPSettings;
 class NTRIPTransport;
 class OBKTimer;
@@ -27,6 +28,7 @@ class NTRIPManager : public QObject
     Q_PROPERTY(CasterStatus casterStatus READ casterStatus NOTIFY casterStatusChanged)
     Q_PROPERTY(QString ggaSource READ ggaSource NOTIFY ggaSourceChanged)
     Q_PROPERTY(QObject *connectionStats READ connectionStatsObject CONSTANT)
+    Q_PROPERTY(QObject *sourceTableController READ sourceTableControllerObject CONSTANT)
     Q_PROPERTY(QObject *rtcmMavlink READ rtcmMavlinkObject CONSTANT)
     Q_PROPERTY(QObject *rtcmUdpInput READ rtcmUdpInputObject CONSTANT)
 
@@ -69,6 +71,11 @@ public:
     RTCMUdpInput *rtcmUdpInput() const { return _udpInput; }
     NTRIPConnectionStats *connectionStats() const { return _stats; }
     NTRIPGgaProvider *ggaProvider() const { return _gga; }
+    NTRIPSourceTableController *sourceTableController() const { return _sourceTable; }
+
+    // Lists the caster's mountpoints from the stored settings, nearest to the active vehicle first.
+    Q_INVOKABLE void fetchMountpoints();
+    Q_INVOKABLE void selectMountpoint(const QString &mountpoint);
     NTRIPTransport *transport() const;
 
 signals:
@@ -82,6 +89,7 @@ private:
     explicit NTRIPManager(QObject *parent);
 
     QObject *connectionStatsObject() const;
+    QObject *sourceTableControllerObject() const;
     QObject *rtcmMavlinkObject() const;
     QObject *rtcmUdpInputObject() const;
 
@@ -113,6 +121,7 @@ private:
     RTCMUdpInput *_udpInput = nullptr;
     NTRIPTransportConfig _liveConfig;
     NTRIPSettings *_settings = nullptr;
+    NTRIPSourceTableController *_sourceTable = nullptr;
     OBKTimer *_debounceTimer = nullptr;
     OBKTimer *_reconnectTimer = nullptr;
     int _attempts = 0;

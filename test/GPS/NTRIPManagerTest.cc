@@ -6,6 +6,8 @@
 #include "FactSystem/Fact.h"
 #include "GPS/NTRIP/NTRIPConnectionStats.h"
 #include "GPS/NTRIP/NTRIPGgaProvider.h"
+#include "GPS/NTRIP/NTRIPSourceTableController.h"
+#include "GPS/NTRIP/NTRIPSourceTableModel.h"
 #include "GPS/NTRIPManager.h"
 #include "GPS/RTCM/RTCMMavlink.h"
 #include "PositionManager/OBKPositionManager.h"
@@ -30,6 +32,7 @@ private slots:
     void cleanupTestCase();
     void invalidSettings();
     void connectsAndForwardsToVehicle();
+    void browseListsTheCastersStreams();
     void wrongPasswordIsNotRetried();
     void unknownMountpoint();
     void ggaAtOnceThenEveryInterval();
@@ -153,6 +156,26 @@ void NTRIPManagerTest::connectsAndForwardsToVehicle()
     _fixture->clock.advance(1000);
     QCOMPARE(stats->messageCountsById(), (QVariantList{QVariantList{1005, 3}}));
     QCOMPARE(stats->messagesReceived(), 3u);
+}
+
+void NTRIPManagerTest::browseListsTheCastersStreams()
+{
+    NTRIPSourceTableController *table = _manager->sourceTableController();
+    QSignalSpy status(table, &NTRIPSourceTableController::fetchStatusChanged);
+    _manager->fetchMountpoints();
+    QTRY_COMPARE_WITH_TIMEOUT(table->fetchStatus(), NTRIPSourceTableController::Success, 20000);
+    NTRIPSourceTableModel *model = table->model();
+    QCOMPARE(model->count(), 1);
+    const QModelIndex row = model->index(0);
+    QCOMPARE(row.data(NTRIPSourceTableModel::MountpointRole).toString(), QStringLiteral("TEST"));
+    QCOMPARE(row.data(NTRIPSourceTableModel::FormatRole).toString(), QStringLiteral("RTCM 3.2"));
+    QCOMPARE(row.data(NTRIPSourceTableModel::NavSystemRole).toString(), QStringLiteral("GPS"));
+    QCOMPARE(row.data(NTRIPSourceTableModel::CountryRole).toString(), QStringLiteral("CHE"));
+    QCOMPARE(row.data(NTRIPSourceTableModel::BitrateRole).toInt(), 9600);
+
+    set(_settings->ntripMountpoint(), QString());
+    _manager->selectMountpoint(row.data(NTRIPSourceTableModel::MountpointRole).toString());
+    QCOMPARE(_settings->ntripMountpoint()->rawValue().toString(), QStringLiteral("TEST"));
 }
 
 void NTRIPManagerTest::wrongPasswordIsNotRetried()

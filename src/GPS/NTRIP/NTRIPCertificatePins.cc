@@ -42,4 +42,17 @@ void forgetAll()
     qCDebug(NTRIPCertificatePinsLog) << "Forgot every pinned certificate";
 }
 
+bool acceptOrPin(const QString &host, quint16 port, const QByteArray &sha256)
+{
+    if (sha256.isEmpty()) {
+        return false;
+    }
+    const QByteArray pinned = pin(host, port);
+    if (pinned.isEmpty()) {
+        setPin(host, port, sha256);
+        return true;
+    }
+    return pinned == sha256;
+}
+
 } // namespace NTRIPCertificatePins

@@ -11,5 +11,7 @@ namespace NTRIPCertificatePins {
 QByteArray pin(const QString &host, quint16 port);
 void setPin(const QString &host, quint16 port, const QByteArray &sha256);
 void forgetAll();
+// True when `sha256` is the pinned digest, or when nothing was pinned yet (it is pinned now).
+bool acceptOrPin(const QString &host, quint16 port, const QByteArray &sha256);
 
 } // namespace NTRIPCertificatePins

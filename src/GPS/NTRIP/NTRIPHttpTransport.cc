@@ -413,14 +413,10 @@ void NTRIPHttpTransport::_onSslErrors(const QList<QSslError> &errors)
     auto *ssl = qobject_cast<QSslSocket *>(_socket);
     const QByteArray digest = ssl ? ssl->peerCertificate().digest(QCryptographicHash::Sha256) : QByteArray();
     const quint16 port = quint16(_config.port);
-    const QByteArray pinned = NTRIPCertificatePins::pin(_config.host, port);
-    if (digest.isEmpty() || (!pinned.isEmpty() && pinned != digest)) {
+    if (!NTRIPCertificatePins::acceptOrPin(_config.host, port, digest)) {
         qCWarning(NTRIPHttpTransportLog) << "Self-signed certificate differs from the pinned one for" << _config.host;
         _abortWithSslError(tr("The caster's self-signed certificate has changed since it was first accepted."));
         return;
-    }
-    if (pinned.isEmpty()) {
-        NTRIPCertificatePins::setPin(_config.host, port, digest);
     }
     qCWarning(NTRIPHttpTransportLog) << "Accepting self-signed certificate (user opted in)";
     ssl->ignoreSslErrors(selfSigned);

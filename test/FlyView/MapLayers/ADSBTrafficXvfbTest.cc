@@ -5,11 +5,13 @@
 
 #include "ADSB/ADSBVehicleManager.h"
 #include "FactSystem/Fact.h"
+#include "MapEngine/OBKTiledMapItem.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/ADSBVehicleManagerSettings.h"
 #include "Settings/SettingsManager.h"
 
 #include <QtNetwork/QTcpServer>
+#include <QtPositioning/QGeoCoordinate>
 #include <QtNetwork/QTcpSocket>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
