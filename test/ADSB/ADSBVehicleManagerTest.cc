@@ -92,7 +92,7 @@ void ADSBVehicleManagerTest::sbsFeedMergesWithinASecondAndExpires()
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     enable(server.serverPort());
-    QVERIFY(server.waitForNewConnection(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
     QTcpSocket *feed = server.nextPendingConnection();
 
     // A callsign before any position creates nothing.

@@ -100,7 +100,7 @@ void ADSBTrafficXvfbTest::aircraftFromSettingsToMap()
     QVERIFY(shownAndClicked(QStringLiteral("settingsCheckBox_adsbServerConnectEnabled")));
     QTRY_VERIFY_WITH_TIMEOUT(settings->adsbServerConnectEnabled()->rawValue().toBool(), kWaitMs);
     fly.screenshot(QStringLiteral("adsb-settings"));
-    QVERIFY(server.waitForNewConnection(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), kWaitMs);
     QTcpSocket *feed = server.nextPendingConnection();
 
     // Back to the Fly view; an aircraft near the map's centre.
