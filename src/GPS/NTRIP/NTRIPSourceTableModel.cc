@@ -9,14 +9,14 @@ OBK_LOGGING_CATEGORY(NTRIPSourceTableLog, "GPS.NTRIPSourceTable")
 
 namespace {
 
-double coordinate(const QString &text, double bound)
+double coordinate(QStringView text, double bound)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok && std::isfinite(value) && std::fabs(value) <= bound ? value : 0.0;
 }
 
-int integer(const QString &text)
+int integer(QStringView text)
 {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
@@ -73,36 +73,35 @@ void NTRIPSourceTableModel::parseSourceTable(const QString &text)
 {
     beginResetModel();
     _rows.clear();
-    for (const QString &rawLine : text.split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1String("ENDSOURCETABLE"))) {
+    // Views into the text: a table of thousands of streams is split without a string per field.
+    for (const QStringView rawLine : QStringView(text).split(u'\n')) {
+        const QStringView line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(u"ENDSOURCETABLE")) {
             continue;
         }
-        QStringList fields = line.split(QLatin1Char(';'));
-        if (fields.size() < 18 || fields.at(0).trimmed().toUpper() != QLatin1String("STR")) {
+        const QList<QStringView> fields = line.split(u';');
+        if (fields.size() < 18 || fields.at(0).trimmed().compare(u"STR", Qt::CaseInsensitive) != 0) {
             continue;
         }
-        for (QString &field : fields) {
-            field = field.trimmed();
-        }
+        const auto field = [&fields](int index) { return fields.at(index).trimmed(); };
         NTRIPMountpoint row;
-        row.mountpoint = fields.at(1);
-        row.identifier = fields.at(2);
-        row.format = fields.at(3);
-        row.formatDetails = fields.at(4);
-        row.carrier = integer(fields.at(5));
-        row.navSystem = fields.at(6);
-        row.network = fields.at(7);
-        row.country = fields.at(8);
-        row.latitude = coordinate(fields.at(9), 90.0);
-        row.longitude = coordinate(fields.at(10), 180.0);
-        row.nmea = fields.at(11) == QLatin1String("1");
-        row.solution = fields.at(12) == QLatin1String("1");
-        row.generator = fields.at(13);
-        row.compression = fields.at(14);
-        row.authentication = fields.at(15);
-        row.fee = fields.at(16) == QLatin1String("Y");
-        row.bitrate = integer(fields.at(17));
+        row.mountpoint = field(1).toString();
+        row.identifier = field(2).toString();
+        row.format = field(3).toString();
+        row.formatDetails = field(4).toString();
+        row.carrier = integer(field(5));
+        row.navSystem = field(6).toString();
+        row.network = field(7).toString();
+        row.country = field(8).toString();
+        row.latitude = coordinate(field(9), 90.0);
+        row.longitude = coordinate(field(10), 180.0);
+        row.nmea = field(11) == u"1";
+        row.solution = field(12) == u"1";
+        row.generator = field(13).toString();
+        row.compression = field(14).toString();
+        row.authentication = field(15).toString();
+        row.fee = field(16) == u"Y";
+        row.bitrate = integer(field(17));
         _rows.append(row);
     }
     endResetModel();
