@@ -95,7 +95,10 @@ void RTCMMavlink::_sendGroup(QByteArrayView data)
 void RTCMMavlink::_sendMessageToVehicles(uint8_t flags, QByteArrayView data)
 {
     uint8_t payload[kFragmentSize] = {};
-    std::memcpy(payload, data.data(), size_t(data.size()));
+    // An empty chunk has no data pointer to copy from.
+    if (!data.isEmpty()) {
+        std::memcpy(payload, data.data(), size_t(data.size()));
+    }
     QmlObjectListModel *vehicles = MultiVehicleManager::instance()->vehicles();
     for (int i = 0; i < vehicles->count(); ++i) {
         auto *vehicle = qobject_cast<Vehicle *>(vehicles->get(i));
