@@ -90,4 +90,22 @@ SettingsGroupLayout {
         fact: root._autoConnect.nmeaUdpPort
         textField.objectName: "nmeaUdpPortField"
     }
+
+    LabelledFactTextField {
+        Layout.fillWidth: true
+        visible: root._deviceIndex === 1
+        label: root._autoConnect.nmeaUdpAllowedSender.label
+        fact: root._autoConnect.nmeaUdpAllowedSender
+        textField.objectName: "nmeaUdpAllowedSenderField"
+    }
+
+    OBKLabel {
+        objectName: "nmeaAnySenderWarning"
+        Layout.fillWidth: true
+        visible: root._deviceIndex === 1 && root._autoConnect.nmeaUdpAllowedSender.rawValue === ""
+        text: qsTr("Any computer on the network can send the ground station's position.")
+        color: "orange"
+        wrapMode: Text.WordWrap
+        font.pointSize: ScreenTools.smallFontPointSize
+    }
 }

@@ -6,6 +6,7 @@ import QtPositioning
 import OBK
 import Orbisk
 import Orbisk.Controls
+import Orbisk.FlightMap
 import Orbisk.FlyView
 import Orbisk.Map
 
@@ -400,7 +401,31 @@ Item {
             }
         }
     }
-    Component.onCompleted: addMapLayer(_cameraTriggerLayer)
+    Component.onCompleted: {
+        addMapLayer(_cameraTriggerLayer)
+        addMapLayer(_adsbLayer)
+    }
+
+    // Nearby aircraft from ADS-B.
+    Component {
+        id: _adsbLayer
+        MapItemView {
+            objectName: "flyViewAdsbVehicles"
+            model: Orbisk.adsbVehicleManager ? Orbisk.adsbVehicleManager.adsbVehicles : null
+            delegate: ADSBVehicleMapItem {
+                readonly property var aircraft: model.object
+                objectName: aircraft ? "flyViewAdsbVehicle_" + aircraft.icaoAddress : ""
+                z: 6
+                map: root.map
+                coordinate: aircraft ? aircraft.coordinate : QtPositioning.coordinate()
+                altitude: aircraft ? aircraft.altitude : NaN
+                callsign: aircraft ? aircraft.callsign : ""
+                heading: aircraft ? aircraft.heading : NaN
+                alert: aircraft ? aircraft.alert : false
+                size: ScreenTools.defaultFontPixelHeight * 2.5
+            }
+        }
+    }
 
     FlyViewInstrumentPanel {
         anchors.right: parent.right

@@ -17,7 +17,7 @@
 #include "Utilities/Audio/AudioOutput.h"
 #include "Utilities/Time/OBKTimer.h"
 #include "Vehicle/MultiVehicleManager.h"
-#include "Vehicle/StandIns/ADSBVehicleManager.h"
+#include "ADSB/ADSBVehicleManager.h"
 #include "VideoManager/VideoManager.h"
 
 #include <QtCore/QLineF>

@@ -40,7 +40,7 @@ class OrbiskQmlGlobal : public QObject
     Q_MOC_INCLUDE("QmlControls/QmlUnitsConversion.h")
     Q_MOC_INCLUDE("Settings/SettingsManager.h")
     Q_MOC_INCLUDE("Vehicle/MultiVehicleManager.h")
-    Q_MOC_INCLUDE("Vehicle/StandIns/ADSBVehicleManager.h")
+    Q_MOC_INCLUDE("ADSB/ADSBVehicleManager.h")
     Q_MOC_INCLUDE("VideoManager/VideoManager.h")
 
     Q_PROPERTY(QString appName READ appName CONSTANT)

@@ -124,6 +124,7 @@ void LinkManager::_updateNmeaUdpSource()
     if (_nmeaUdpSocket == nullptr) {
         _nmeaUdpSocket = new UdpIODevice(this);
     }
+    _nmeaUdpSocket->setAllowedSender(_autoConnectSettings->nmeaUdpAllowedSender()->rawValue().toString());
     const quint16 port = static_cast<quint16>(_autoConnectSettings->nmeaUdpPort()->rawValue().toUInt());
     if (_nmeaUdpSocket->localPort() != port || _nmeaUdpSocket->state() != QAbstractSocket::BoundState) {
         qCDebug(LinkManagerLog) << "Changing port for UDP NMEA stream";

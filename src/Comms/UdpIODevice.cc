@@ -11,14 +11,27 @@ UdpIODevice::UdpIODevice(QObject *parent) : QUdpSocket(parent)
 
 UdpIODevice::~UdpIODevice() = default;
 
+void UdpIODevice::setAllowedSender(const QString &address)
+{
+    const QString trimmed = address.trimmed();
+    _anySender = trimmed.isEmpty();
+    _allowedSender = _anySender ? QHostAddress() : QHostAddress(trimmed);
+}
+
 void UdpIODevice::_readAvailableData()
 {
     while (hasPendingDatagrams()) {
         const qint64 size = pendingDatagramSize();
         const qsizetype oldSize = _buffer.size();
         _buffer.resize(oldSize + qMax<qint64>(size, 0));
-        const qint64 read = readDatagram(_buffer.data() + oldSize, qMax<qint64>(size, 0));
-        _buffer.resize(oldSize + qMax<qint64>(read, 0));
+        QHostAddress sender;
+        const qint64 read = readDatagram(_buffer.data() + oldSize, qMax<qint64>(size, 0), &sender);
+        const bool allowed = _anySender
+                             || (!_allowedSender.isNull() && sender.isEqual(_allowedSender, QHostAddress::TolerantConversion));
+        _buffer.resize(oldSize + (allowed ? qMax<qint64>(read, 0) : 0));
+        if (!allowed) {
+            qCDebug(UdpIODeviceLog) << "Ignoring NMEA datagram from" << sender.toString();
+        }
     }
     if (_buffer.size() > maxBufferedBytes) {
         qCWarning(UdpIODeviceLog) << "Dropping" << _buffer.size() - maxBufferedBytes << "unread bytes";

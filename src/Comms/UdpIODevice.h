@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtNetwork/QHostAddress>
 #include <QtNetwork/QUdpSocket>
 
 // A UDP socket read as one byte stream (NMEA sentences on a UDP port): datagram boundaries
@@ -17,6 +18,10 @@ public:
     // Far more than any NMEA sentence (at most 82 characters) needs.
     static constexpr qsizetype maxBufferedBytes = 16 * 1024;
 
+    // Position sentences steer following vehicles: datagrams from anyone but this address are
+    // dropped. An empty address takes them from anyone; one that does not parse from no one.
+    void setAllowedSender(const QString &address);
+
     bool isSequential() const override { return true; }
     bool canReadLine() const override;
     qint64 bytesAvailable() const override;
@@ -30,4 +35,6 @@ private slots:
 
 private:
     QByteArray _buffer;
+    QHostAddress _allowedSender{QHostAddress::LocalHost};
+    bool _anySender = false;
 };

@@ -86,6 +86,11 @@ Fact *AutoConnectSettings::udpTargetHostPort()
     return _settingsFact(_udpTargetHostPortFact, QStringLiteral("udpTargetHostPort"));
 }
 
+Fact *AutoConnectSettings::nmeaUdpAllowedSender()
+{
+    return _settingsFact(_nmeaUdpAllowedSenderFact, QStringLiteral("nmeaUdpAllowedSender"));
+}
+
 Fact *AutoConnectSettings::nmeaUdpPort()
 {
     return _settingsFact(_nmeaUdpPortFact, QStringLiteral("nmeaUdpPort"));

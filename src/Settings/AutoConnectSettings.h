@@ -28,6 +28,7 @@ class AutoConnectSettings : public SettingsGroup
     Q_PROPERTY(Fact *udpTargetHostIP READ udpTargetHostIP CONSTANT)
     Q_PROPERTY(Fact *udpTargetHostPort READ udpTargetHostPort CONSTANT)
     Q_PROPERTY(Fact *nmeaUdpPort READ nmeaUdpPort CONSTANT)
+    Q_PROPERTY(Fact *nmeaUdpAllowedSender READ nmeaUdpAllowedSender CONSTANT)
 
 public:
     explicit AutoConnectSettings(QObject *parent = nullptr);
@@ -44,6 +45,7 @@ public:
     Fact *udpTargetHostIP();
     Fact *udpTargetHostPort();
     Fact *nmeaUdpPort();
+    Fact *nmeaUdpAllowedSender();
 
 private:
     void _moveLinkManagerKeys();
@@ -59,4 +61,5 @@ private:
     SettingsFact *_udpTargetHostIPFact = nullptr;
     SettingsFact *_udpTargetHostPortFact = nullptr;
     SettingsFact *_nmeaUdpPortFact = nullptr;
+    SettingsFact *_nmeaUdpAllowedSenderFact = nullptr;
 };

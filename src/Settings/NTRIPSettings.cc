@@ -94,3 +94,8 @@ Fact *NTRIPSettings::rtcmUdpValidate()
 {
     return _settingsFact(_rtcmUdpValidateFact, QStringLiteral("rtcmUdpValidate"));
 }
+
+Fact *NTRIPSettings::rtcmUdpAllowedSender()
+{
+    return _settingsFact(_rtcmUdpAllowedSenderFact, QStringLiteral("rtcmUdpAllowedSender"));
+}

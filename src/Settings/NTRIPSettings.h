@@ -30,6 +30,7 @@ class NTRIPSettings : public SettingsGroup
     Q_PROPERTY(Fact *rtcmUdpInputEnabled READ rtcmUdpInputEnabled CONSTANT)
     Q_PROPERTY(Fact *rtcmUdpInputPort READ rtcmUdpInputPort CONSTANT)
     Q_PROPERTY(Fact *rtcmUdpValidate READ rtcmUdpValidate CONSTANT)
+    Q_PROPERTY(Fact *rtcmUdpAllowedSender READ rtcmUdpAllowedSender CONSTANT)
 
 public:
     explicit NTRIPSettings(QObject *parent = nullptr);
@@ -52,6 +53,7 @@ public:
     Fact *rtcmUdpInputEnabled();
     Fact *rtcmUdpInputPort();
     Fact *rtcmUdpValidate();
+    Fact *rtcmUdpAllowedSender();
 
 private:
     SettingsFact *_ntripServerConnectEnabledFact = nullptr;
@@ -71,4 +73,5 @@ private:
     SettingsFact *_rtcmUdpInputEnabledFact = nullptr;
     SettingsFact *_rtcmUdpInputPortFact = nullptr;
     SettingsFact *_rtcmUdpValidateFact = nullptr;
+    SettingsFact *_rtcmUdpAllowedSenderFact = nullptr;
 };

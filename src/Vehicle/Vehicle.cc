@@ -23,7 +23,7 @@
 #include "Utilities/Time/OBKClock.h"
 #include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/VehicleCommands.h"
-#include "Vehicle/StandIns/ADSBVehicleManager.h"
+#include "ADSB/ADSBVehicleManager.h"
 #include "Vehicle/FactGroups/BatteryFactGroupListModel.h"
 #include "Vehicle/ComponentInformation/ComponentInformationManager.h"
 #include "Vehicle/FactGroups/EscStatusFactGroupListModel.h"

@@ -13,6 +13,7 @@ private slots:
     void cleanup();
     void datagramsReadAsOneStream();
     void unreadBytesAreBounded();
+    void onlyTheAllowedSender();
 
 private:
     void send(const QByteArray &bytes);
@@ -69,6 +70,21 @@ void UdpIODeviceTest::unreadBytesAreBounded()
     QVERIFY(_device->readLine().endsWith(QByteArray(100, 'y') + '\n'));
     QCOMPARE(_device->readLine(), QByteArray("$GPGGA,1*00\r\n"));
     QVERIFY(!_device->canReadLine());
+}
+
+void UdpIODeviceTest::onlyTheAllowedSender()
+{
+    QUdpSocket foreign;
+    QVERIFY(foreign.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    // 127.0.0.1 by default: the foreign line is gone, the local one that follows it is read.
+    QCOMPARE(foreign.writeDatagram("$FOREIGN\n", QHostAddress::LocalHost, _device->localPort()), 9);
+    send("$LOCAL\n");
+    QCOMPARE(_device->readAll(), QByteArray("$LOCAL\n"));
+
+    _device->setAllowedSender(QString());
+    QCOMPARE(foreign.writeDatagram("$FOREIGN\n", QHostAddress::LocalHost, _device->localPort()), 9);
+    QTRY_VERIFY_WITH_TIMEOUT(_device->canReadLine(), 3000);
+    QCOMPARE(_device->readAll(), QByteArray("$FOREIGN\n"));
 }
 
 OBK_REGISTER_TEST(UdpIODeviceTest);

@@ -37,7 +37,7 @@ bool ScriptedVehicle::start(const QJsonObject &config, QString *error)
     }
     _process.setWorkingDirectory(peers);
     _process.setProcessChannelMode(QProcess::SeparateChannels);
-    _process.start(QStringLiteral("node"), {QDir(peers).filePath(QStringLiteral("vehicle.js")),
+    _process.start(QStringLiteral("node"), {QDir(peers).filePath(_script),
                                             QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))});
     // Node takes long to start on a loaded machine: the bound is generous and the wait ends
     // with the peer's first report, which carries the port the system gave it.

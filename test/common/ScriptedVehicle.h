@@ -17,6 +17,10 @@ public:
     // Ends the peer.
     ~ScriptedVehicle() override;
 
+    // Another script of test/peers that speaks the same way (JSON configuration, JSON lines),
+    // e.g. "ntrip-caster.js"; set before start().
+    void setScript(const QString &fileName) { _script = fileName; }
+
     // Starts the peer and waits (bounded) for its "listening" report. False with the reason
     // in *error.
     bool start(const QJsonObject &config, QString *error);
@@ -41,6 +45,7 @@ private:
     static bool _matches(const QJsonObject &event, const QString &name, const QJsonObject &match);
 
     QProcess _process;
+    QString _script = QStringLiteral("vehicle.js");
     QList<QJsonObject> _events;
     QList<bool> _taken;
     quint16 _port = 0;

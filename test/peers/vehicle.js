@@ -71,6 +71,7 @@
 // lib/mission-server.js (key "missions", commands {"do":"missions", ...}, {"do":"missionHome", ...}).
 // A gimbal manager with one gimbal device: lib/gimbal-manager.js (key "gimbal", command {"do":"gimbal", ...}).
 // A MAVLink camera component: lib/camera-server.js (key "camera", command {"do":"camera", ...}).
+// GPS_RTCM_DATA reassembled into the correction chunks: lib/rtcm-reassembly.js (always on).
 
 'use strict';
 
@@ -94,6 +95,7 @@ const { makeTerrain } = require('./lib/terrain');
 const { makeMissionServer } = require('./lib/mission-server');
 const { makeGimbalManager } = require('./lib/gimbal-manager');
 const { makeCameraServer } = require('./lib/camera-server');
+const { makeRtcmReassembly } = require('./lib/rtcm-reassembly');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -242,6 +244,7 @@ function makeReader(link) {
     on((packet) => commandProgress.onFrame(describePacket(packet)));
     on((packet) => logStreaming.onFrame(describePacket(packet), state.sysid));
     on((packet) => terrain.onFrame(describePacket(packet)));
+    on((packet) => rtcmReassembly.onFrame(describePacket(packet)));
     on((packet) => missionServer.onFrame(describePacket(packet)));
     on((packet) => gimbalManager.onFrame(describePacket(packet)));
     on((packet) => cameraServer.onPacket(packet, describePacket(packet)));
@@ -600,6 +603,7 @@ const flightModes = makeFlightModes({
     state, sendHeartbeat, sendCommandAck, hasAckScript: (command) => ackScripts.has(command), report, config,
 });
 const terrain = makeTerrain({ sendMessage, report, config: config.terrain });
+const rtcmReassembly = makeRtcmReassembly({ report });
 const gimbalManager = makeGimbalManager({
     sendMessage, report, config: config.gimbal, state, hasAckScript: (command) => ackScripts.has(command),
 });

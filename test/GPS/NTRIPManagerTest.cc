@@ -1,0 +1,272 @@
+#include "RTCMTestFrames.h"
+#include "Vehicle/VehicleCommsFixture.h"
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+
+#include "FactSystem/Fact.h"
+#include "GPS/NTRIP/NTRIPConnectionStats.h"
+#include "GPS/NTRIP/NTRIPGgaProvider.h"
+#include "GPS/NTRIP/NTRIPSourceTableController.h"
+#include "GPS/NTRIP/NTRIPSourceTableModel.h"
+#include "GPS/NTRIPManager.h"
+#include "GPS/RTCM/RTCMMavlink.h"
+#include "PositionManager/OBKPositionManager.h"
+#include "Settings/NTRIPSettings.h"
+#include "Settings/SettingsManager.h"
+
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+using namespace RTCMTestFrames;
+
+// The NTRIP client from its settings against a real caster (rtklib's str2str, fed the test's
+// frames) and a scripted one, with the corrections going on to the scripted vehicle.
+class NTRIPManagerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void invalidSettings();
+    void connectsAndForwardsToVehicle();
+    void browseListsTheCastersStreams();
+    void wrongPasswordIsNotRetried();
+    void unknownMountpoint();
+    void ggaAtOnceThenEveryInterval();
+    void backOffAndGivingUp();
+
+private:
+    static quint16 freePort();
+    void set(Fact *fact, const QVariant &value);
+    // The settings' debounce, then (bounded) the state.
+    bool settle(NTRIPManager::ConnectionStatus status);
+
+    std::unique_ptr<VehicleCommsFixture> _fixture;
+    std::unique_ptr<ScriptedVehicle> _vehicle;
+    QProcess _str2str;
+    quint16 _inputPort = 0;
+    quint16 _casterPort = 0;
+    NTRIPManager *_manager = nullptr;
+    NTRIPSettings *_settings = nullptr;
+};
+
+quint16 NTRIPManagerTest::freePort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
+void NTRIPManagerTest::set(Fact *fact, const QVariant &value)
+{
+    fact->setRawValue(value);
+}
+
+bool NTRIPManagerTest::settle(NTRIPManager::ConnectionStatus status)
+{
+    _fixture->clock.advance(NTRIPManager::kDebounceMsecs);
+    return QTest::qWaitFor([&] { return _manager->connectionStatus() == status; }, 20000);
+}
+
+void NTRIPManagerTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+    _fixture = std::make_unique<VehicleCommsFixture>();
+    quint16 port = 0;
+    QVERIFY(_fixture->udpLink(QStringLiteral("UDP Link"), false, &port));
+    _vehicle = std::make_unique<ScriptedVehicle>();
+    QString error;
+    QVERIFY2(_vehicle->start({{"heartbeatMs", 100}, {"target", QJsonObject{{"port", port}}}}, &error), qPrintable(error));
+    QVERIFY(_fixture->waitForVehicle(1));
+
+    _inputPort = freePort();
+    _casterPort = freePort();
+    QVERIFY(_inputPort && _casterPort);
+    _str2str.setProcessChannelMode(QProcess::MergedChannels);
+    _str2str.start(QStringLiteral("str2str"),
+                   {QStringLiteral("-in"), QStringLiteral("tcpsvr://:%1").arg(_inputPort), QStringLiteral("-out"),
+                    QStringLiteral("ntripc://user:pass@:%1/TEST:Zurich;RTCM 3.2;1005(1);2;GPS;NET;CHE;47.37;8.54;0;0;"
+                                   "sNTRIP;none;B;N;9600;")
+                        .arg(_casterPort)});
+    QVERIFY2(_str2str.waitForStarted(OBKTest::peerStartMs), "str2str did not start (rtklib: scripts/setup.sh)");
+    QVERIFY(QTest::qWaitFor([&] {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, _casterPort);
+        return probe.waitForConnected(200);
+    }, OBKTest::peerStartMs));
+
+    _settings = SettingsManager::instance()->ntripSettings();
+    _manager = NTRIPManager::instance();
+    _manager->init();
+    QVERIFY(_manager->rtcmMavlink());
+}
+
+void NTRIPManagerTest::cleanupTestCase()
+{
+    if (_manager) {
+        set(_settings->ntripServerConnectEnabled(), false);
+        (void) settle(NTRIPManager::Disconnected);
+    }
+    _str2str.kill();
+    (void) _str2str.waitForFinished(5000);
+    _fixture.reset();
+    _vehicle.reset();
+}
+
+void NTRIPManagerTest::invalidSettings()
+{
+    set(_settings->ntripServerHostAddress(), QString());
+    set(_settings->ntripServerConnectEnabled(), true);
+    QVERIFY(settle(NTRIPManager::Error));
+    QCOMPARE(_manager->statusMessage(), QStringLiteral("No host address"));
+    set(_settings->ntripServerConnectEnabled(), false);
+    QVERIFY(settle(NTRIPManager::Disconnected));
+    QCOMPARE(_manager->statusMessage(), QStringLiteral("Disconnected"));
+}
+
+void NTRIPManagerTest::connectsAndForwardsToVehicle()
+{
+    set(_settings->ntripServerHostAddress(), QStringLiteral("127.0.0.1"));
+    set(_settings->ntripServerPort(), _casterPort);
+    set(_settings->ntripUsername(), QStringLiteral("user"));
+    set(_settings->ntripPassword(), QStringLiteral("pass"));
+    set(_settings->ntripMountpoint(), QStringLiteral("TEST"));
+    set(_settings->ntripServerConnectEnabled(), true);
+    QVERIFY(settle(NTRIPManager::Connected));
+    QCOMPARE(_manager->securityWarning(), QStringLiteral("Credentials are being sent without TLS encryption."));
+
+    // The base station's frames go into the caster and come out at the vehicle.
+    QTcpSocket base;
+    base.connectToHost(QHostAddress::LocalHost, _inputPort);
+    QVERIFY(base.waitForConnected(10000));
+    QList<QByteArray> frames;
+    for (int i = 0; i < 3; ++i) {
+        frames.append(frame(1005, 19 + i));
+    }
+    // One write: the caster passes on what it has in one go, the client cuts it into frames.
+    (void) base.write(frames.join());
+    QVERIFY(base.waitForBytesWritten(10000));
+    for (const QByteArray &f : std::as_const(frames)) {
+        const QJsonObject chunk = _vehicle->waitForEvent(QStringLiteral("rtcm"), {}, 20000);
+        QCOMPARE(chunk.value("hex").toString(), QString::fromLatin1(f.toHex()));
+    }
+    NTRIPConnectionStats *stats = _manager->connectionStats();
+    _fixture->clock.advance(1000);
+    QCOMPARE(stats->messageCountsById(), (QVariantList{QVariantList{1005, 3}}));
+    QCOMPARE(stats->messagesReceived(), 3u);
+}
+
+void NTRIPManagerTest::browseListsTheCastersStreams()
+{
+    NTRIPSourceTableController *table = _manager->sourceTableController();
+    QSignalSpy status(table, &NTRIPSourceTableController::fetchStatusChanged);
+    _manager->fetchMountpoints();
+    QTRY_COMPARE_WITH_TIMEOUT(table->fetchStatus(), NTRIPSourceTableController::Success, 20000);
+    NTRIPSourceTableModel *model = table->model();
+    QCOMPARE(model->count(), 1);
+    const QModelIndex row = model->index(0);
+    QCOMPARE(row.data(NTRIPSourceTableModel::MountpointRole).toString(), QStringLiteral("TEST"));
+    QCOMPARE(row.data(NTRIPSourceTableModel::FormatRole).toString(), QStringLiteral("RTCM 3.2"));
+    QCOMPARE(row.data(NTRIPSourceTableModel::NavSystemRole).toString(), QStringLiteral("GPS"));
+    QCOMPARE(row.data(NTRIPSourceTableModel::CountryRole).toString(), QStringLiteral("CHE"));
+    QCOMPARE(row.data(NTRIPSourceTableModel::BitrateRole).toInt(), 9600);
+
+    set(_settings->ntripMountpoint(), QString());
+    _manager->selectMountpoint(row.data(NTRIPSourceTableModel::MountpointRole).toString());
+    QCOMPARE(_settings->ntripMountpoint()->rawValue().toString(), QStringLiteral("TEST"));
+}
+
+void NTRIPManagerTest::wrongPasswordIsNotRetried()
+{
+    set(_settings->ntripPassword(), QStringLiteral("wrong"));
+    QVERIFY(settle(NTRIPManager::Error));
+    QCOMPARE(_manager->statusMessage(), QStringLiteral("Authentication failed (401): check username and password"));
+    QCOMPARE(_manager->casterStatus(), NTRIPManager::CasterError);
+    _fixture->clock.advance(60000);
+    QTest::qWait(100);
+    QCOMPARE(_manager->connectionStatus(), NTRIPManager::Error);
+    QVERIFY(!_manager->transport());
+}
+
+void NTRIPManagerTest::unknownMountpoint()
+{
+    set(_settings->ntripPassword(), QStringLiteral("pass"));
+    set(_settings->ntripMountpoint(), QStringLiteral("NOPE"));
+    QVERIFY(settle(NTRIPManager::Error));
+    QCOMPARE(_manager->statusMessage(), QStringLiteral("Mountpoint \"NOPE\" not found on the caster"));
+    _fixture->clock.advance(60000);
+    QCOMPARE(_manager->connectionStatus(), NTRIPManager::Error);
+}
+
+void NTRIPManagerTest::ggaAtOnceThenEveryInterval()
+{
+    ScriptedVehicle caster;
+    caster.setScript(QStringLiteral("ntrip-caster.js"));
+    QString error;
+    QVERIFY2(caster.start({{"reply", "ICY 200 OK\r\n"}}, &error), qPrintable(error));
+    OBKPositionManager::instance()->setGcsPosition(QGeoCoordinate(47.5, 8.25, 500));
+    set(_settings->ntripMountpoint(), QStringLiteral("MP"));
+    set(_settings->ntripServerPort(), caster.port());
+    QVERIFY(settle(NTRIPManager::Connected));
+
+    // The caster's own NMEA parser reads what arrives.
+    const QJsonObject first = caster.waitForEvent(QStringLiteral("nmea"), {{"n", 1}});
+    QVERIFY2(first.value("ok").toBool(), qPrintable(first.value("raw").toString()));
+    QCOMPARE(first.value("sentenceId").toString(), QStringLiteral("GGA"));
+    QCOMPARE(first.value("fields").toObject().value("latitude").toDouble(), 47.5);
+    QCOMPARE(first.value("fields").toObject().value("longitude").toDouble(), 8.25);
+    QCOMPARE(first.value("fields").toObject().value("altitudeMeters").toDouble(), 500.0);
+    QCOMPARE(_manager->ggaSource(), QStringLiteral("GCS Position"));
+
+    _fixture->clock.advance(4999);
+    QTest::qWait(200);
+    QCOMPARE(caster.events(QStringLiteral("nmea")).size(), 1);
+    _fixture->clock.advance(1);
+    QVERIFY(caster.waitForEvent(QStringLiteral("nmea"), {{"n", 1}}).value("ok").toBool());
+    _fixture->clock.advance(5000);
+    QVERIFY(!caster.waitForEvent(QStringLiteral("nmea"), {{"n", 1}}).isEmpty());
+}
+
+void NTRIPManagerTest::backOffAndGivingUp()
+{
+    // A listener that takes each request and hangs up.
+    ScriptedVehicle caster;
+    caster.setScript(QStringLiteral("ntrip-caster.js"));
+    QString error;
+    QVERIFY2(caster.start({{"close", true}}, &error), qPrintable(error));
+    // Switched off and on: a fresh count of attempts.
+    set(_settings->ntripServerConnectEnabled(), false);
+    QVERIFY(settle(NTRIPManager::Disconnected));
+    set(_settings->ntripServerPort(), caster.port());
+    set(_settings->ntripServerConnectEnabled(), true);
+    QVERIFY(settle(NTRIPManager::Reconnecting));
+
+    const QList<int> delays{1, 2, 4, 8, 16, 30, 30};
+    for (int i = 0; i < delays.size(); ++i) {
+        QVERIFY2(_manager->statusMessage().startsWith(QStringLiteral("Reconnecting in %1s: ").arg(delays.at(i))),
+                 qPrintable(_manager->statusMessage()));
+        QVERIFY(!caster.waitForEvent(QStringLiteral("request"), {{"n", i + 1}}).isEmpty());
+        _fixture->clock.advance(delays.at(i) * 1000 - 1);
+        QCOMPARE(_manager->connectionStatus(), NTRIPManager::Reconnecting);
+        _fixture->clock.advance(1);
+        QVERIFY(QTest::qWaitFor([&] {
+            return _manager->connectionStatus() == NTRIPManager::Reconnecting && _manager->reconnectAttempts() == i + 2;
+        }, 20000));
+    }
+    // On to the hundredth attempt, which gives up instead of arming the timer.
+    while (_manager->connectionStatus() == NTRIPManager::Reconnecting) {
+        const int attempts = _manager->reconnectAttempts();
+        _fixture->clock.advance(30000);
+        QVERIFY(QTest::qWaitFor([&] {
+            return _manager->reconnectAttempts() != attempts || _manager->connectionStatus() == NTRIPManager::Error;
+        }, 20000));
+    }
+    QCOMPARE(_manager->connectionStatus(), NTRIPManager::Error);
+    QCOMPARE(_manager->reconnectAttempts(), NTRIPManager::kMaxAttempts);
+    QCOMPARE(_manager->statusMessage(), QStringLiteral("Gave up after 100 reconnect attempts"));
+}
+
+OBK_REGISTER_TEST(NTRIPManagerTest);
+#include "NTRIPManagerTest.moc"

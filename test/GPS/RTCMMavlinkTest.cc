@@ -1,0 +1,168 @@
+#include "RTCMTestFrames.h"
+#include "Vehicle/VehicleCommsFixture.h"
+#include "common/OBKTestMain.h"
+
+#include "GPS/RTCM/RTCMMavlink.h"
+#include "Settings/SettingsManager.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+using namespace RTCMTestFrames;
+
+// Corrections cut into GPS_RTCM_DATA and sent to the scripted vehicle, which reports every
+// message and puts the chunks back together as an autopilot would.
+class RTCMMavlinkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void groupSizes_data();
+    void groupSizes();
+    void fragments_data();
+    void fragments();
+    void sequenceWrapsAfter32Chunks();
+    void bandwidthWindow();
+
+private:
+    // The next GPS_RTCM_DATA the vehicle got, as "fragmented:fragment:len:sequence".
+    QString nextMessage();
+
+    std::unique_ptr<VehicleCommsFixture> _fixture;
+    std::unique_ptr<ScriptedVehicle> _peer;
+};
+
+void RTCMMavlinkTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+    _fixture = std::make_unique<VehicleCommsFixture>();
+    quint16 port = 0;
+    QVERIFY(_fixture->udpLink(QStringLiteral("UDP Link"), false, &port));
+    _peer = std::make_unique<ScriptedVehicle>();
+    QString error;
+    QVERIFY2(_peer->start({{"heartbeatMs", 100}, {"target", QJsonObject{{"port", port}}}}, &error), qPrintable(error));
+    QVERIFY(_fixture->waitForVehicle(1));
+}
+
+void RTCMMavlinkTest::cleanupTestCase()
+{
+    _fixture.reset();
+    _peer.reset();
+}
+
+QString RTCMMavlinkTest::nextMessage()
+{
+    const QJsonObject event = _peer->waitForEvent(QStringLiteral("message"), {{"name", "GPS_RTCM_DATA"}});
+    if (event.isEmpty()) {
+        return QStringLiteral("none");
+    }
+    const int flags = event.value("fields").toObject().value("flags").toInt();
+    const int len = event.value("fields").toObject().value("len").toInt();
+    return QStringLiteral("%1:%2:%3:%4").arg(flags & 1).arg((flags >> 1) & 3).arg(len).arg(flags >> 3);
+}
+
+void RTCMMavlinkTest::groupSizes_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QList<int>>("sizes");
+
+    const QByteArray f306 = frame(1077, 300);
+    QTest::newRow("small chunk whole") << QByteArray(400, 'x') << QList<int>{400};
+    QTest::newRow("720 bytes whole") << QByteArray(720, 'x') << QList<int>{720};
+    QTest::newRow("frames kept whole") << f306 + f306 + f306 << QList<int>{612, 306};
+    QTest::newRow("lone 1029-byte frame") << frame(1230, 1023) << QList<int>{720, 309};
+    QTest::newRow("short frame, then the longest")
+        << frame(1005, 24) + frame(1230, 1023) << QList<int>{30, 720, 309};
+    QTest::newRow("not frames: cut at 720") << QByteArray(1500, 'x') << QList<int>{720, 720, 60};
+}
+
+void RTCMMavlinkTest::groupSizes()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(QList<int>, sizes);
+    QCOMPARE(RTCMMavlink::groupSizes(chunk), sizes);
+}
+
+void RTCMMavlinkTest::fragments_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("179") << QByteArray(179, 'a') << QStringList{"0:0:179:0"};
+    QTest::newRow("180: one fragment") << QByteArray(180, 'b') << QStringList{"1:0:180:0"};
+    QTest::newRow("400") << QByteArray(400, 'c') << QStringList{"1:0:180:0", "1:1:180:0", "1:2:40:0"};
+    QTest::newRow("empty") << QByteArray() << QStringList{"0:0:0:0"};
+    // Four fragments under one sequence id, the rest under the next: fragment ids never reach
+    // the sequence bits.
+    QTest::newRow("1029-byte frame")
+        << frame(1230, 1023)
+        << QStringList{"1:0:180:0", "1:1:180:0", "1:2:180:0", "1:3:180:0", "1:0:180:1", "1:1:129:1"};
+}
+
+void RTCMMavlinkTest::fragments()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(QStringList, messages);
+
+    RTCMMavlink rtcm;
+    rtcm.RTCMDataUpdate(chunk);
+    for (const QString &expected : messages) {
+        QCOMPARE(nextMessage(), expected);
+    }
+    // The next chunk takes the next sequence id.
+    const int groups = int(RTCMMavlink::groupSizes(chunk).size());
+    rtcm.RTCMDataUpdate(QByteArray(10, 'z'));
+    QCOMPARE(nextMessage(), QStringLiteral("0:0:10:%1").arg(groups));
+
+    QByteArray reassembled;
+    for (;;) {
+        const QJsonObject event = _peer->waitForEvent(QStringLiteral("rtcm"));
+        QVERIFY(!event.isEmpty());
+        const QByteArray bytes = QByteArray::fromHex(event.value("hex").toString().toLatin1());
+        if (bytes == QByteArray(10, 'z')) {
+            break;
+        }
+        reassembled += bytes;
+    }
+    QCOMPARE(reassembled.toHex(), chunk.toHex());
+    QCOMPARE(rtcm.totalBytesSent(), qulonglong(chunk.size() + 10));
+}
+
+void RTCMMavlinkTest::sequenceWrapsAfter32Chunks()
+{
+    RTCMMavlink rtcm;
+    QStringList seen;
+    for (int i = 0; i < 33; ++i) {
+        rtcm.RTCMDataUpdate(QByteArray(5, char(i)));
+        seen.append(nextMessage());
+    }
+    QCOMPARE(seen.at(1), QStringLiteral("0:0:5:1"));
+    QCOMPARE(seen.at(31), QStringLiteral("0:0:5:31"));
+    QCOMPARE(seen.at(32), seen.at(0));
+}
+
+void RTCMMavlinkTest::bandwidthWindow()
+{
+    RTCMMavlink rtcm;
+    QSignalSpy changed(&rtcm, &RTCMMavlink::bandwidthChanged);
+    rtcm.RTCMDataUpdate(QByteArray(100, 'a'));
+    _fixture->clock.advance(999);
+    rtcm.RTCMDataUpdate(QByteArray(100, 'a'));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(rtcm.bandwidthKBps(), 0.0);
+
+    _fixture->clock.advance(1);
+    rtcm.RTCMDataUpdate(QByteArray(824, 'a'));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(rtcm.bandwidthKBps(), 1.0);
+
+    rtcm.RTCMDataUpdate(QByteArray(100, 'a'));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(rtcm.bandwidthKBps(), 1.0);
+    QCOMPARE(rtcm.totalBytesSent(), qulonglong(1124));
+}
+
+OBK_REGISTER_TEST(RTCMMavlinkTest);
+#include "RTCMMavlinkTest.moc"
