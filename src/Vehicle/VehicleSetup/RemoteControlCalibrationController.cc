@@ -260,7 +260,8 @@ void RemoteControlCalibrationController::_processChannelValues(const QList<int> 
         emit rawChannelValueChanged(channel, value);
         const StickFunction function = _channelInfo[channel].function;
         if (function != stickFunctionMax) {
-            emit (this->*kAdjustedSignals[function])(_adjustedChannelValue(channel, value));
+            const auto adjustedChanged = kAdjustedSignals[function];
+            emit (this->*adjustedChanged)(_adjustedChannelValue(channel, value));
         }
         if (_currentStep != -1) {
             const StateMachineEntry &entry = _getStateMachineEntry(_currentStep);
@@ -662,20 +663,27 @@ void RemoteControlCalibrationController::_validateAndAdjustCalibrationValues()
     }
 }
 
+// The signals are taken out of their tables before the call: GCC 12's bounds check of
+// `(this->*table[i])(...)` on a class with virtual functions reads a wrong index and crashes
+// the address+undefined build.
 void RemoteControlCalibrationController::_signalAllChannelStates()
 {
     for (int function = 0; function < stickFunctionMax; ++function) {
         const StickFunction stick = StickFunction(function);
-        emit (this->*kMappedSignals[function])(_functionMapped(stick));
-        emit (this->*kReversedSignals[function])(_functionReversed(stick) != 0);
-        emit (this->*kDeadbandSignals[function])(_functionDeadband(stick));
+        const auto mappedChanged = kMappedSignals[function];
+        const auto reversedChanged = kReversedSignals[function];
+        const auto deadbandChanged = kDeadbandSignals[function];
+        emit (this->*mappedChanged)(_functionMapped(stick));
+        emit (this->*reversedChanged)(_functionReversed(stick) != 0);
+        emit (this->*deadbandChanged)(_functionDeadband(stick));
     }
 }
 
 void RemoteControlCalibrationController::_emitDeadbandChanged(int function)
 {
     if (function >= 0 && function < stickFunctionMax) {
-        emit (this->*kDeadbandSignals[function])(_functionDeadband(StickFunction(function)));
+        const auto deadbandChanged = kDeadbandSignals[function];
+        emit (this->*deadbandChanged)(_functionDeadband(StickFunction(function)));
     }
 }
 
