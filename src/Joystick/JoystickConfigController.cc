@@ -5,6 +5,7 @@
 #include "JoystickAxis.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtQml/QQmlEngine>
 
 OBK_LOGGING_CATEGORY(JoystickConfigControllerLog, "AutoPilotPlugins.JoystickConfigController")

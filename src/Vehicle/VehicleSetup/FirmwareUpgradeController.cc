@@ -12,6 +12,7 @@
 #include "Utilities/Parsing/JsonParsing.h"
 #include "Vehicle/MultiVehicleManager.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

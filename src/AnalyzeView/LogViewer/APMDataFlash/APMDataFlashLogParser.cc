@@ -5,6 +5,7 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QSet>
