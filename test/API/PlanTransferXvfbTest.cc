@@ -52,8 +52,11 @@ private:
     // its vehicle is the active one and its connect sequence is over; null on failure.
     Vehicle *connectVehicle(const QJsonObject &missions);
     void send(const QString &name, const QJsonObject &fields);
-    // The texts of the message dialogs open in the window.
+    // The texts of the message dialogs open in the window, but for the reminder that the copter's
+    // set-up is unfinished (its parameters leave the frame unset), which also opens at connect.
     QStringList shownMessages() const;
+    // The Ok button of that reminder while it is open; null otherwise.
+    QQuickItem *setupReminderButton() const;
     OBKAppMessages::Presenter _previousPresenter;
 };
 
@@ -108,18 +111,34 @@ void PlanTransferXvfbTest::send(const QString &name, const QJsonObject &fields)
     _peer->command({{"do", "send"}, {"name", name}, {"fields", fields}});
 }
 
+namespace {
+const QString kSetupReminder = QStringLiteral(
+    "Configuration tasks remain before this vehicle is ready to fly. See Vehicle Configuration for details.");
+} // namespace
+
 QStringList PlanTransferXvfbTest::shownMessages() const
 {
     QStringList texts;
     for (QObject *object : _window->findChildren<QObject *>()) {
         if (object->inherits("QQuickPopup") && object->property("opened").toBool()) {
             const QString text = object->property("text").toString();
-            if (!text.isEmpty()) {
+            if (!text.isEmpty() && text != kSetupReminder) {
                 texts.append(text);
             }
         }
     }
     return texts;
+}
+
+QQuickItem *PlanTransferXvfbTest::setupReminderButton() const
+{
+    for (QObject *object : _window->findChildren<QObject *>()) {
+        if (object->inherits("QQuickPopup") && object->property("opened").toBool() &&
+            object->property("text").toString() == kSetupReminder) {
+            return object->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton"));
+        }
+    }
+    return nullptr;
 }
 
 void PlanTransferXvfbTest::refusedGotoIsShown()
@@ -137,6 +156,9 @@ void PlanTransferXvfbTest::refusedGotoIsShown()
     _peer->command({{"do", "arm"}});
     QVERIFY(advanceUntil([vehicle] { return vehicle->armed() && vehicle->flying() && vehicle->coordinate().isValid(); }));
     QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().join(QLatin1Char('\n'))));
+    // The set-up reminder covers the map: the operator closes it first.
+    QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] { return setupReminderButton(); }, kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!setupReminderButton(), kWaitMs);
 
     QQuickItem *map = find(QStringLiteral("flyViewMap"));
     QVERIFY(map && map->isVisible());
@@ -166,8 +188,7 @@ void PlanTransferXvfbTest::refusedGotoIsShown()
     QVERIFY(std::abs(item.value("y").toDouble() - target.longitude()) < 1e-5);
     const QString refusal = QStringLiteral("Mission transfer failed. Error: Vehicle did not accept guided item: "
                                            "Not accepting any mission commands.");
-    QTRY_VERIFY_WITH_TIMEOUT(shownMessages().contains(refusal), kWaitMs);
-    QVERIFY2(shownMessages().count() == 1, qPrintable(shownMessages().join(QLatin1Char('\n'))));
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessages(), QStringList{refusal}, kWaitMs);
     screenshot(QStringLiteral("goto-refused"));
 }
 
@@ -181,8 +202,7 @@ void PlanTransferXvfbTest::refusedMissionReadIsShown()
                                         {"result", int(MAV_MISSION_UNSUPPORTED)}}};
     QVERIFY(connectVehicle({{"reject", reject}}));
     const QString error = QStringLiteral("Mission transfer failed. Error: Command is not supported.");
-    QTRY_VERIFY_WITH_TIMEOUT(shownMessages().contains(error), kWaitMs);
-    QVERIFY2(shownMessages().count() == 1, qPrintable(shownMessages().join(QLatin1Char('\n'))));
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessages(), QStringList{error}, kWaitMs);
     screenshot(QStringLiteral("read-refused"));
 }
 

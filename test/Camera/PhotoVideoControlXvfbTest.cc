@@ -186,27 +186,15 @@ void PhotoVideoControlXvfbTest::resetAndFormatAskFirst()
                                                                         : QStringLiteral("popupDialog_rejectButton"),
                                         choice);
         };
-        // The dialog moves into place as it opens: its button is clicked once it stays put.
-        QPointF last(-1, -1);
-        const bool settled = QTest::qWaitFor(
-            [&] {
-                QQuickItem *item = dialogButton();
-                if (!item || !OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs)) {
-                    return false;
-                }
-                const QPointF at = item->mapToScene(QPointF(0, 0));
-                const bool still = at == last;
-                last = at;
-                return still;
-            },
-            OBKTest::peerStartMs);
-        if (!settled) {
-            return false;
-        }
         if (choice == QStringLiteral("Yes")) {
+            if (!QTest::qWaitFor([&] { return dialogButton() != nullptr; }, OBKTest::peerStartMs)) {
+                return false;
+            }
             screenshot(button);
         }
-        XvfbRun::click(dialogButton());
+        if (!XvfbRun::clickWhenStill(_window.get(), dialogButton, OBKTest::peerStartMs)) {
+            return false;
+        }
         return QTest::qWaitFor([&] { return dialogButton() == nullptr; }, OBKTest::peerStartMs);
     };
     constexpr int kResetSettings = 529;

@@ -165,6 +165,28 @@ void click(QQuickItem *item)
     QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
 }
 
+bool clickWhenStill(QQuickWindow *window, const std::function<QQuickItem *()> &find, int timeoutMs)
+{
+    QQuickItem *item = nullptr;
+    QPointF last(-1, -1);
+    const bool still = QTest::qWaitFor(
+        [&] {
+            item = find();
+            if (!item || !OBKTest::waitForFrameSwap(window, timeoutMs)) {
+                return false;
+            }
+            const QPointF at = item->mapToScene(QPointF(0, 0));
+            const bool same = at == last;
+            last = at;
+            return same;
+        },
+        timeoutMs);
+    if (still) {
+        click(item);
+    }
+    return still;
+}
+
 void slideToEnd(QQuickItem *slider)
 {
     QVERIFY(slider);

@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <memory>
 
 class QQmlApplicationEngine;
@@ -40,6 +41,9 @@ QQuickItem *find(QQuickItem *root, const QString &objectName);
 // in the tree, and open ones may lie on top of each other.
 QQuickItem *findVisible(QQuickItem *root, const QString &objectName, const QString &text = QString());
 void click(QQuickItem *item);
+// Clicks the item `find` returns once it is there and stays put from one frame to the next (dialogs
+// move into place as they open); false after the bound.
+bool clickWhenStill(QQuickWindow *window, const std::function<QQuickItem *()> &find, int timeoutMs);
 // Drags the knob (the child named "knob") of a slide-to-confirm control past its far end, in small
 // steps, as an operator does.
 void slideToEnd(QQuickItem *slider);
