@@ -206,6 +206,20 @@ void MissionItem::_setParam(Fact &fact, double value)
     }
 }
 
+Fact *MissionItem::paramFact(int param)
+{
+    Fact *const facts[] = {&_param1Fact, &_param2Fact, &_param3Fact, &_param4Fact,
+                           &_param5Fact, &_param6Fact, &_param7Fact};
+    return param >= 1 && param <= 7 ? facts[param - 1] : nullptr;
+}
+
+void MissionItem::setParam(int param, double value)
+{
+    if (Fact *fact = paramFact(param)) {
+        _setParam(*fact, value);
+    }
+}
+
 void MissionItem::setParam1(double value) { _setParam(_param1Fact, value); }
 void MissionItem::setParam2(double value) { _setParam(_param2Fact, value); }
 void MissionItem::setParam3(double value) { _setParam(_param3Fact, value); }

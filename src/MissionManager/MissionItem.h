@@ -67,6 +67,9 @@ public:
     Fact *param5Fact() { return &_param5Fact; }
     Fact *param6Fact() { return &_param6Fact; }
     Fact *param7Fact() { return &_param7Fact; }
+    // Parameters by number, 1 to 7; null (and nothing set) for any other number.
+    Fact *paramFact(int param);
+    void setParam(int param, double value);
 
     // The plan file's "SimpleItem" object.
     void save(QJsonObject &json) const;

@@ -214,57 +214,6 @@ MissionCommandUIInfo *SimpleMissionItem::_uiInfo() const
     return _uiInfo(command());
 }
 
-Fact *SimpleMissionItem::_paramFact(int param)
-{
-    switch (param) {
-    case 1:
-        return _missionItem.param1Fact();
-    case 2:
-        return _missionItem.param2Fact();
-    case 3:
-        return _missionItem.param3Fact();
-    case 4:
-        return _missionItem.param4Fact();
-    case 5:
-        return _missionItem.param5Fact();
-    case 6:
-        return _missionItem.param6Fact();
-    case 7:
-        return _missionItem.param7Fact();
-    default:
-        return nullptr;
-    }
-}
-
-void SimpleMissionItem::_setParam(int param, double value)
-{
-    switch (param) {
-    case 1:
-        _missionItem.setParam1(value);
-        break;
-    case 2:
-        _missionItem.setParam2(value);
-        break;
-    case 3:
-        _missionItem.setParam3(value);
-        break;
-    case 4:
-        _missionItem.setParam4(value);
-        break;
-    case 5:
-        _missionItem.setParam5(value);
-        break;
-    case 6:
-        _missionItem.setParam6(value);
-        break;
-    case 7:
-        _missionItem.setParam7(value);
-        break;
-    default:
-        break;
-    }
-}
-
 void SimpleMissionItem::_connectItemSignals()
 {
     // A second load of the same item must not connect everything twice.
@@ -276,7 +225,7 @@ void SimpleMissionItem::_connectItemSignals()
     // The order matters: Qt calls the receivers of one signal in connection order, so a command
     // change sets its defaults before it is announced and before the lists are rebuilt.
     for (int param = 1; param <= 7; ++param) {
-        (void) connect(_paramFact(param), &Fact::valueChanged, this, &SimpleMissionItem::_setDirty);
+        (void) connect(_missionItem.paramFact(param), &Fact::valueChanged, this, &SimpleMissionItem::_setDirty);
     }
     (void) connect(_missionItem.frameFact(), &Fact::valueChanged, this, &SimpleMissionItem::_setDirty);
     (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this, &SimpleMissionItem::_setDirty);
@@ -779,7 +728,7 @@ bool SimpleMissionItem::load(QTextStream &stream)
     _missionItem.setIsCurrentItem(fields.at(1).toInt() == 1);
     _missionItem.setFrame(fields.at(2).toInt());
     for (int param = 1; param <= 7; ++param) {
-        _setParam(param, fields.at(3 + param).toDouble());
+        _missionItem.setParam(param, fields.at(3 + param).toDouble());
     }
     _missionItem.setAutoContinue(fields.at(11).toInt() == 1);
     if (specifiesAltitude()) {
@@ -959,7 +908,7 @@ void SimpleMissionItem::_terrainAltChanged()
 void SimpleMissionItem::_setDefaultsForCommand()
 {
     for (int param = 1; param <= 4; ++param) {
-        _setParam(param, 0);
+        _missionItem.setParam(param, 0);
     }
 
     if (!specifiesCoordinate() && !isStandaloneCoordinate()) {
@@ -995,7 +944,7 @@ void SimpleMissionItem::_setDefaultsForCommand()
         for (int param = 1; param <= 7; ++param) {
             bool shown = false;
             if (const MissionCmdParamInfo *paramInfo = info->paramInfo(param, shown)) {
-                _setParam(paramInfo->param(), paramInfo->defaultValue());
+                _missionItem.setParam(paramInfo->param(), paramInfo->defaultValue());
             }
         }
     }
@@ -1032,7 +981,7 @@ QmlObjectListModel *SimpleMissionItem::_listFor(FactKind kind, bool advanced) co
 
 void SimpleMissionItem::_setupParamFact(int param, const MissionCmdParamInfo *info, FactKind kind)
 {
-    Fact *fact = _paramFact(param);
+    Fact *fact = _missionItem.paramFact(param);
     FactMetaData &metaData = _paramMetaData.at(size_t(param - 1));
     renameFact(*fact, info->label(), metaData);
     metaData = FactMetaData(FactMetaData::valueTypeDouble);
@@ -1120,7 +1069,7 @@ void SimpleMissionItem::_rebuildTextFieldFacts()
         };
         FactMetaData *defaultParam = sharedMetaData().defaultParam;
         for (int param = 1; param <= 7; ++param) {
-            Fact *fact = _paramFact(param);
+            Fact *fact = _missionItem.paramFact(param);
             renameFact(*fact, rawNames.at(param - 1), _paramMetaData.at(size_t(param - 1)));
             fact->setMetaData(defaultParam);
             _textFieldFacts->append(fact);

@@ -168,8 +168,6 @@ private:
     void _connectItemSignals();
     MissionCommandUIInfo *_uiInfo() const;
     MissionCommandUIInfo *_uiInfo(int command) const;
-    Fact *_paramFact(int param);
-    void _setParam(int param, double value);
     void _setupParamFact(int param, const MissionCmdParamInfo *info, FactKind kind);
     QmlObjectListModel *_listFor(FactKind kind, bool advanced) const;
     void _setAltitudeFromRaw();
