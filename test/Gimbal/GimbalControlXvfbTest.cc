@@ -128,13 +128,10 @@ void GimbalControlXvfbTest::clicksAndDragsOnTheVideo()
     // A configured stream makes the Fly view show its video; no picture needs to arrive.
     VideoSettings *video = SettingsManager::instance()->videoSettings();
     video->videoSource()->setRawValue(QStringLiteral("UDP h.264 Video Stream"));
-    quint16 videoPort = 0;
-    {
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
-        videoPort = probe.localPort();
-    }
-    video->udpUrl()->setRawValue(QStringLiteral("0.0.0.0:%1").arg(videoPort));
+    // The port stays bound for the whole case, so that no other test takes it; the receiver shares it.
+    QUdpSocket portHolder;
+    QVERIFY(portHolder.bind(QHostAddress::LocalHost, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+    video->udpUrl()->setRawValue(QStringLiteral("0.0.0.0:%1").arg(portHolder.localPort()));
     video->streamEnabled()->setRawValue(true);
     GimbalControllerSettings *settings = SettingsManager::instance()->gimbalControllerSettings();
     settings->enableOnScreenControl()->setRawValue(true);
