@@ -418,6 +418,23 @@ void PlanViewXvfbTest::uploadChecks()
     QVERIFY(advanceUntil([vehicle] { return !vehicle->armed(); }));
     QVERIFY(!peerSawCount());
 
+    // The ROI tool: the first click puts an ROI in; with one active, a click offers the choice.
+    QVERIFY(shown(QStringLiteral("planAction_roi")));
+    QVERIFY(clickShown(QStringLiteral("planAction_roi")));
+    const int beforeRoi = mission->visualItems()->count();
+    clickMap(map, -50, -50);
+    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), beforeRoi + 1, kWaitMs);
+    QTRY_VERIFY(mission->isROIActive());
+    QCOMPARE(find(QStringLiteral("planAction_roi"))->property("text").toString(), QStringLiteral("Cancel ROI"));
+    QVERIFY(clickShown(QStringLiteral("planAction_roi")));
+    clickMap(map, 50, -50);
+    QVERIFY(shown(QStringLiteral("planInsertRoi")));
+    QVERIFY(shown(QStringLiteral("planInsertCancelRoi")));
+    QCOMPARE(mission->visualItems()->count(), beforeRoi + 1);
+    screenshot(QStringLiteral("roi-choice"));
+    QVERIFY(clickShown(QStringLiteral("planInsertCancelRoi")));
+    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), beforeRoi + 2, kWaitMs);
+
     // A fixed-wing plan on the copter: told, and sent on Ok.
     QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("mainView_plan")), "loadFromFile",
                                       Q_ARG(QVariant, fixedWingPlan)));
@@ -586,6 +603,12 @@ void PlanViewXvfbTest::offlineEditing()
     QVERIFY(shown(QStringLiteral("fencePolygon")));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("fence-layer"));
+
+    // Opening over unsaved changes asks first.
+    QVERIFY(plan->dirtyForSave());
+    QVERIFY(clickShown(QStringLiteral("planToolbar_open")));
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessages(), QStringList{QStringLiteral(
+        "You have unsaved/unsent changes. Loading a new Plan will lose these changes. Are you sure?")}, kWaitMs);
 }
 
 void PlanViewXvfbTest::fixedWingTakeoffWizard()
