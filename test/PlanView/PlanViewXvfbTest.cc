@@ -624,6 +624,12 @@ void PlanViewXvfbTest::fixedWingTakeoffWizard()
     QVERIFY(map);
     MissionController *mission = missionController();
     QTRY_COMPARE(find(QStringLiteral("planAction_land"))->property("text").toString(), QStringLiteral("Land"));
+    QVERIFY(find(QStringLiteral("planAction_takeoff"))->isVisible());
+    // A rover takes off from where it stands.
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_GROUND_ROVER));
+    QTRY_VERIFY(!find(QStringLiteral("planAction_takeoff"))->isVisible());
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_FIXED_WING));
+    QTRY_VERIFY(find(QStringLiteral("planAction_takeoff"))->isVisible());
 
     // Without a home the tool strip offers no takeoff yet; the item is put in as its button does.
     (void) mission->insertTakeoffItem(map->property("center").value<QGeoCoordinate>(), 1, true);
