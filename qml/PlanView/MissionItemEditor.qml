@@ -137,6 +137,9 @@ Rectangle {
         Loader {
             id: _editorLoader
             Layout.fillWidth: true
+            // An editor that was unloaded leaves no room behind.
+            Layout.preferredHeight: active && item ? item.implicitHeight : 0
+            visible: active
             active: root._current && !!root.missionItem && root.missionItem.editorQml !== ""
             source: active ? root.missionItem.editorQml : ""
             onLoaded: {
