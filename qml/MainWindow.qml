@@ -8,6 +8,7 @@ import Orbisk
 import Orbisk.Controls
 import Orbisk.FlightMap
 import Orbisk.FlyView
+import Orbisk.PlanView
 import Orbisk.Toolbar
 
 // The program's root window. The application object talks to it through the
@@ -518,17 +519,11 @@ ApplicationWindow {
         dialogComponent: Component { AppUpdateDialog { } }
     }
 
-    Item {
+    PlanView {
         id: planView
         objectName: "mainView_plan"
         anchors.fill: parent
         visible: false
-
-        // What the unsaved-mission check reads until the plan editor is here.
-        property QtObject planMasterController: QtObject {
-            property bool dirtyForSave: false
-            property bool dirtyForUpload: false
-        }
     }
 
     // ---- Tool drawer ----

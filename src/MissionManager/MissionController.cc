@@ -20,6 +20,7 @@
 #include "MissionManager/VTOLLandingComplexItem.h"
 #include "MissionManager/TakeoffMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "QmlControls/QmlObjectTreeModel.h"
 #include "Settings/AppSettings.h"
 #include "Settings/PlanViewSettings.h"
 #include "Settings/SettingsManager.h"
@@ -99,6 +100,7 @@ MissionController::MissionController(PlanMasterController *masterController, QOb
     : PlanElementController(masterController, parent)
     , _controllerVehicle(masterController->controllerVehicle())
     , _visualItems(new QmlObjectListModel(this))
+    , _visualItemsTree(new QmlObjectTreeModel(this))
     , _simpleFlightPathSegments(new QmlObjectListModel(this))
     , _directionArrows(new QmlObjectListModel(this))
     , _updateTimer(new OBKTimer(this))
@@ -142,6 +144,9 @@ MissionController::MissionController(PlanMasterController *masterController, QOb
 MissionController::~MissionController()
 {
     _segmentsByItemPair.clear();
+    // Before the placeholders it shows.
+    delete _visualItemsTree;
+    _visualItemsTree = nullptr;
 }
 
 // ---------------------------------------------------------------- start and manager vehicle
@@ -150,8 +155,137 @@ void MissionController::start(bool flyView)
 {
     qCDebug(MissionControllerLog) << "start flyView" << flyView;
     PlanElementController::start(flyView);
+    _buildPlanTree();
     _addMissionSettings(_visualItems);
     _initAllVisualItems();
+    if (QmlObjectListModel *points = _rallyPoints()) {
+        (void) connect(points, &QAbstractItemModel::rowsInserted, this, &MissionController::_syncTreeRallyPointsInserted, Qt::UniqueConnection);
+        (void) connect(points, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                       &MissionController::_syncTreeRallyPointsAboutToBeRemoved, Qt::UniqueConnection);
+        (void) connect(points, &QAbstractItemModel::rowsRemoved, this, &MissionController::_syncTreeRallyPointsRemoved, Qt::UniqueConnection);
+        (void) connect(points, &QAbstractItemModel::modelReset, this, &MissionController::_syncTreeRallyPointsReset, Qt::UniqueConnection);
+    }
+    _syncTreeRallyPointsReset();
+}
+
+// ---------------------------------------------------------------- plan tree
+
+void MissionController::_buildPlanTree()
+{
+    struct Group {
+        QObject *group;
+        QString title;
+        const char *nodeType;
+        QObject *leaf;
+        const char *leafType;
+    };
+    const Group groups[] = {
+        {&_planFileGroup, tr("Plan Info"), "planFileGroup", &_planFileInfo, "planFileInfo"},
+        {&_defaultsGroup, tr("Defaults"), "defaultsGroup", &_defaultsInfo, "defaultsInfo"},
+        {&_missionGroup, tr("Mission Items"), "missionGroup", nullptr, nullptr},
+        {&_fenceGroup, tr("GeoFence"), "fenceGroup", &_fenceEditor, "fenceEditor"},
+        {&_rallyGroup, tr("Rally Points"), "rallyGroup", nullptr, nullptr},
+        {&_transformGroup, tr("Transform"), "transformGroup", &_transformEditor, "transformEditor"},
+    };
+    _visualItemsTree->beginResetModel();
+    _visualItemsTree->clear();
+    for (const Group &group : groups) {
+        group.group->setObjectName(group.title);
+        const QModelIndex groupIndex =
+            _visualItemsTree->appendItem(group.group, QModelIndex(), QString::fromLatin1(group.nodeType));
+        if (group.leaf) {
+            group.leaf->setObjectName(QString::fromLatin1(group.leafType));
+            (void) _visualItemsTree->appendItem(group.leaf, groupIndex, QString::fromLatin1(group.leafType));
+        }
+    }
+    _visualItemsTree->endResetModel();
+    _planFileGroupIndex = _visualItemsTree->indexForObject(&_planFileGroup);
+    _defaultsGroupIndex = _visualItemsTree->indexForObject(&_defaultsGroup);
+    _missionGroupIndex = _visualItemsTree->indexForObject(&_missionGroup);
+    _fenceGroupIndex = _visualItemsTree->indexForObject(&_fenceGroup);
+    _rallyGroupIndex = _visualItemsTree->indexForObject(&_rallyGroup);
+    _transformGroupIndex = _visualItemsTree->indexForObject(&_transformGroup);
+}
+
+QmlObjectListModel *MissionController::_rallyPoints() const
+{
+    RallyPointController *rally = _masterController ? _masterController->rallyPointController() : nullptr;
+    return rally ? rally->points() : nullptr;
+}
+
+void MissionController::_syncTreeMissionItemsInserted(const QModelIndex &, int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        if (auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row))) {
+            (void) _visualItemsTree->insertItem(row, item, _missionGroupIndex, QStringLiteral("missionItem"));
+        }
+    }
+}
+
+void MissionController::_syncTreeMissionItemsAboutToBeRemoved(const QModelIndex &, int first, int last)
+{
+    for (int row = last; row >= first; --row) {
+        (void) _visualItemsTree->removeItem(_visualItemsTree->index(row, 0, _missionGroupIndex));
+    }
+}
+
+void MissionController::_syncTreeMissionItemsReset()
+{
+    _visualItemsTree->removeChildren(_missionGroupIndex);
+    for (int row = 0; row < _visualItems->count(); ++row) {
+        (void) _visualItemsTree->appendItem(_visualItems->get(row), _missionGroupIndex, QStringLiteral("missionItem"));
+    }
+}
+
+void MissionController::_appendRallyHeader()
+{
+    _rallyHeader.setObjectName(QStringLiteral("rallyHeader"));
+    (void) _visualItemsTree->appendItem(&_rallyHeader, _rallyGroupIndex, QStringLiteral("rallyHeader"));
+}
+
+void MissionController::_syncTreeRallyPointsInserted(const QModelIndex &, int first, int last)
+{
+    QmlObjectListModel *points = _rallyPoints();
+    if (!points) {
+        return;
+    }
+    if (first == 0 && _visualItemsTree->rowCount(_rallyGroupIndex) == 1) {
+        const QModelIndex only = _visualItemsTree->index(0, 0, _rallyGroupIndex);
+        if (_visualItemsTree->data(only, QmlObjectTreeModel::NodeTypeRole).toString() == QLatin1String("rallyHeader")) {
+            (void) _visualItemsTree->removeItem(only);
+        }
+    }
+    for (int row = first; row <= last; ++row) {
+        (void) _visualItemsTree->insertItem(row, points->get(row), _rallyGroupIndex, QStringLiteral("rallyItem"));
+    }
+}
+
+void MissionController::_syncTreeRallyPointsAboutToBeRemoved(const QModelIndex &, int first, int last)
+{
+    for (int row = last; row >= first; --row) {
+        (void) _visualItemsTree->removeItem(_visualItemsTree->index(row, 0, _rallyGroupIndex));
+    }
+}
+
+void MissionController::_syncTreeRallyPointsRemoved(const QModelIndex &, int, int)
+{
+    QmlObjectListModel *points = _rallyPoints();
+    if (!points || points->count() == 0) {
+        _appendRallyHeader();
+    }
+}
+
+void MissionController::_syncTreeRallyPointsReset()
+{
+    _visualItemsTree->removeChildren(_rallyGroupIndex);
+    QmlObjectListModel *points = _rallyPoints();
+    if (!points || points->count() == 0) {
+        _appendRallyHeader();
+        return;
+    }
+    for (int row = 0; row < points->count(); ++row) {
+        (void) _visualItemsTree->appendItem(points->get(row), _rallyGroupIndex, QStringLiteral("rallyItem"));
+    }
 }
 
 void MissionController::_managerVehicleChanged(Vehicle *managerVehicle)
@@ -231,6 +365,12 @@ void MissionController::_initAllVisualItems()
 
     (void) connect(_visualItems, &QmlObjectListModel::dirtyChanged, this, &MissionController::_visualItemsDirtyChanged);
     (void) connect(_visualItems, &QmlObjectListModel::countChanged, this, &MissionController::containsItemsChanged);
+    (void) connect(_visualItems, &QAbstractItemModel::rowsInserted, this,
+                   &MissionController::_syncTreeMissionItemsInserted, Qt::UniqueConnection);
+    (void) connect(_visualItems, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                   &MissionController::_syncTreeMissionItemsAboutToBeRemoved, Qt::UniqueConnection);
+    (void) connect(_visualItems, &QAbstractItemModel::modelReset, this, &MissionController::_syncTreeMissionItemsReset, Qt::UniqueConnection);
+    _syncTreeMissionItemsReset();
 
     emit visualItemsReset();
     emit containsItemsChanged();

@@ -7,6 +7,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QPair>
+#include <QtCore/QPersistentModelIndex>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
 #include <QtPositioning/QGeoCoordinate>
@@ -20,11 +21,13 @@ class MissionManager;
 class MissionSettingsItem;
 class OBKTimer;
 class QmlObjectListModel;
+class QmlObjectTreeModel;
 class SimpleMissionItem;
 class TakeoffMissionItem;
 class VisualMissionItem;
 
 Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
+Q_MOC_INCLUDE("QmlControls/QmlObjectTreeModel.h")
 Q_MOC_INCLUDE("MissionManager/TakeoffMissionItem.h")
 Q_MOC_INCLUDE("MissionManager/FlightPathSegment.h")
 Q_MOC_INCLUDE("MissionManager/VisualMissionItem.h")
@@ -39,6 +42,13 @@ class MissionController : public PlanElementController
 {
     Q_OBJECT
     Q_PROPERTY(QmlObjectListModel *visualItems READ visualItems NOTIFY visualItemsReset)
+    Q_PROPERTY(QmlObjectTreeModel *visualItemsTree READ visualItemsTree CONSTANT)
+    Q_PROPERTY(QPersistentModelIndex planFileGroupIndex MEMBER _planFileGroupIndex CONSTANT)
+    Q_PROPERTY(QPersistentModelIndex defaultsGroupIndex MEMBER _defaultsGroupIndex CONSTANT)
+    Q_PROPERTY(QPersistentModelIndex missionGroupIndex MEMBER _missionGroupIndex CONSTANT)
+    Q_PROPERTY(QPersistentModelIndex fenceGroupIndex MEMBER _fenceGroupIndex CONSTANT)
+    Q_PROPERTY(QPersistentModelIndex rallyGroupIndex MEMBER _rallyGroupIndex CONSTANT)
+    Q_PROPERTY(QPersistentModelIndex transformGroupIndex MEMBER _transformGroupIndex CONSTANT)
     Q_PROPERTY(QmlObjectListModel *simpleFlightPathSegments READ simpleFlightPathSegments CONSTANT)
     Q_PROPERTY(QmlObjectListModel *directionArrows READ directionArrows CONSTANT)
     Q_PROPERTY(QVariantList complexMissionItems READ complexMissionItems NOTIFY complexMissionItemsChanged)
@@ -141,6 +151,9 @@ public:
     void removeAllFromVehicle() override;
 
     QmlObjectListModel *visualItems() const { return _visualItems; }
+    QmlObjectTreeModel *visualItemsTree() const { return _visualItemsTree; }
+    QPersistentModelIndex missionGroupIndex() const { return _missionGroupIndex; }
+    QPersistentModelIndex rallyGroupIndex() const { return _rallyGroupIndex; }
     QmlObjectListModel *simpleFlightPathSegments() const { return _simpleFlightPathSegments; }
     QmlObjectListModel *directionArrows() const { return _directionArrows; }
     QVariantList complexMissionItems() const;
@@ -255,6 +268,13 @@ private slots:
     void _complexBoundingBoxChanged();
     void _recalcAll();
     void _recalcPlanViewState();
+    void _syncTreeMissionItemsInserted(const QModelIndex &parent, int first, int last);
+    void _syncTreeMissionItemsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
+    void _syncTreeMissionItemsReset();
+    void _syncTreeRallyPointsInserted(const QModelIndex &parent, int first, int last);
+    void _syncTreeRallyPointsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
+    void _syncTreeRallyPointsRemoved(const QModelIndex &parent, int first, int last);
+    void _syncTreeRallyPointsReset();
 
 protected:
     void _managerVehicleChanged(Vehicle *managerVehicle) override;
@@ -263,6 +283,9 @@ protected:
     void _managerRemoveAllComplete(bool error) override;
 
 private:
+    void _buildPlanTree();
+    void _appendRallyHeader();
+    QmlObjectListModel *_rallyPoints() const;
     void _initAllVisualItems();
     void _initVisualItem(VisualMissionItem *item);
     void _swapVisualItemList(QmlObjectListModel *newItems);
@@ -291,6 +314,25 @@ private:
     Vehicle *_controllerVehicle = nullptr;
     MissionManager *_missionManager = nullptr;
     QmlObjectListModel *_visualItems = nullptr;
+    QPersistentModelIndex _planFileGroupIndex;
+    QPersistentModelIndex _defaultsGroupIndex;
+    QPersistentModelIndex _missionGroupIndex;
+    QPersistentModelIndex _fenceGroupIndex;
+    QPersistentModelIndex _rallyGroupIndex;
+    QPersistentModelIndex _transformGroupIndex;
+    // What the plan tree's fixed nodes show: the tree holds objects, never owns them.
+    QObject _planFileGroup;
+    QObject _defaultsGroup;
+    QObject _missionGroup;
+    QObject _fenceGroup;
+    QObject _rallyGroup;
+    QObject _transformGroup;
+    QObject _planFileInfo;
+    QObject _defaultsInfo;
+    QObject _fenceEditor;
+    QObject _rallyHeader;
+    QObject _transformEditor;
+    QmlObjectTreeModel *_visualItemsTree = nullptr;
     MissionSettingsItem *_settingsItem = nullptr;
     QmlObjectListModel *_simpleFlightPathSegments = nullptr;
     QmlObjectListModel *_directionArrows = nullptr;

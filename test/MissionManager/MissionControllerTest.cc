@@ -10,10 +10,12 @@
 #include "MissionManager/PlanCreator.h"
 #include "MissionManager/PlanHooks.h"
 #include "MissionManager/PlanMasterController.h"
+#include "MissionManager/RallyPointController.h"
 #include "MissionManager/SimpleMissionItem.h"
 #include "MissionManager/SurveyComplexItem.h"
 #include "MissionManager/TakeoffMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "QmlControls/QmlObjectTreeModel.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 
@@ -101,6 +103,7 @@ private slots:
     void patternsAndTemplates_data();
     void patternsAndTemplates();
     void surveyTemplate();
+    void planTreeFollowsItemsAndRallyPoints();
 };
 
 void MissionControllerTest::initTestCase()
@@ -393,6 +396,93 @@ void MissionControllerTest::surveyTemplate()
     QCOMPARE(items->value<SimpleMissionItem *>(3)->command(), int(MAV_CMD_NAV_RETURN_TO_LAUNCH));
     QCOMPARE(mission->currentPlanViewItem(), items->get(1));
     QCOMPARE(mission->takeoffMissionItem(), items->get(1));
+}
+
+namespace {
+// The tree as "groupType:childType,childType" per group.
+QStringList treeShape(QmlObjectTreeModel *tree)
+{
+    QStringList shape;
+    for (int row = 0; row < tree->rowCount(); ++row) {
+        const QModelIndex group = tree->index(row, 0);
+        QStringList children;
+        for (int child = 0; child < tree->rowCount(group); ++child) {
+            children.append(tree->data(tree->index(child, 0, group), QmlObjectTreeModel::NodeTypeRole).toString());
+        }
+        shape.append(tree->data(group, QmlObjectTreeModel::NodeTypeRole).toString() + QLatin1Char(':') +
+                     children.join(QLatin1Char(',')));
+    }
+    return shape;
+}
+
+QObjectList treeChildren(QmlObjectTreeModel *tree, const QModelIndex &group)
+{
+    QObjectList objects;
+    for (int row = 0; row < tree->rowCount(group); ++row) {
+        objects.append(tree->getObject(tree->index(row, 0, group)));
+    }
+    return objects;
+}
+
+QObjectList listObjects(QmlObjectListModel *list)
+{
+    QObjectList objects;
+    for (int row = 0; row < list->count(); ++row) {
+        objects.append(list->get(row));
+    }
+    return objects;
+}
+} // namespace
+
+void MissionControllerTest::planTreeFollowsItemsAndRallyPoints()
+{
+    auto plan = planView();
+    MissionController *mission = plan->missionController();
+    QmlObjectTreeModel *tree = mission->visualItemsTree();
+    QCOMPARE(treeShape(tree), (QStringList{"planFileGroup:planFileInfo", "defaultsGroup:defaultsInfo",
+                                           "missionGroup:missionItem", "fenceGroup:fenceEditor",
+                                           "rallyGroup:rallyHeader", "transformGroup:transformEditor"}));
+    const QStringList titles{"Plan Info", "Defaults", "Mission Items", "GeoFence", "Rally Points", "Transform"};
+    const char *indexProperties[] = {"planFileGroupIndex", "defaultsGroupIndex", "missionGroupIndex",
+                                     "fenceGroupIndex", "rallyGroupIndex", "transformGroupIndex"};
+    for (int row = 0; row < 6; ++row) {
+        QCOMPARE(tree->getObject(tree->index(row, 0))->objectName(), titles.at(row));
+        const auto index = mission->property(indexProperties[row]).value<QPersistentModelIndex>();
+        QCOMPARE(QModelIndex(index), tree->index(row, 0));
+    }
+    QCOMPARE(tree->getObject(tree->index(0, 0, mission->rallyGroupIndex()))->objectName(), QStringLiteral("rallyHeader"));
+
+    // Inserts anywhere and removals keep the mission group in list order.
+    const QGeoCoordinate click(47.1, 8.5);
+    (void) mission->insertSimpleMissionItem(click, -1, true);
+    (void) mission->insertSimpleMissionItem(click.atDistanceAndAzimuth(100, 90), -1, true);
+    (void) mission->insertSimpleMissionItem(click.atDistanceAndAzimuth(100, 180), 1, true);
+    QCOMPARE(treeChildren(tree, mission->missionGroupIndex()), listObjects(mission->visualItems()));
+    mission->removeVisualItem(2);
+    QCOMPARE(mission->visualItems()->count(), 3);
+    QCOMPARE(treeChildren(tree, mission->missionGroupIndex()), listObjects(mission->visualItems()));
+
+    // Rally points replace the header, which comes back when the last one goes.
+    RallyPointController *rally = plan->rallyPointController();
+    rally->addPoint(click);
+    rally->addPoint(click.atDistanceAndAzimuth(50, 0));
+    QCOMPARE(treeChildren(tree, mission->rallyGroupIndex()), listObjects(rally->points()));
+    QCOMPARE(treeShape(tree).at(4), QStringLiteral("rallyGroup:rallyItem,rallyItem"));
+    rally->removePoint(rally->points()->get(0));
+    QCOMPARE(treeChildren(tree, mission->rallyGroupIndex()), listObjects(rally->points()));
+    rally->removePoint(rally->points()->get(0));
+    QCOMPARE(treeShape(tree).at(4), QStringLiteral("rallyGroup:rallyHeader"));
+    rally->addPoint(click);
+    rally->removeAll();
+    QCOMPARE(treeShape(tree).at(4), QStringLiteral("rallyGroup:rallyHeader"));
+
+    // A replaced list shows its own items, and later edits of it still reach the tree.
+    mission->removeAll();
+    QCOMPARE(treeChildren(tree, mission->missionGroupIndex()), listObjects(mission->visualItems()));
+    QCOMPARE(mission->visualItems()->count(), 1);
+    (void) mission->insertSimpleMissionItem(click, -1, true);
+    QCOMPARE(treeChildren(tree, mission->missionGroupIndex()), listObjects(mission->visualItems()));
+    QCOMPARE(tree->rowCount(), 6);
 }
 
 OBK_REGISTER_TEST(MissionControllerTest);

@@ -1,0 +1,167 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+
+import Orbisk
+import Orbisk.Controls
+
+// One visual item in the plan tree: its command, a menu of position actions, what keeps it from
+// being ready, and, while it is current, the item's own editor.
+Rectangle {
+    id: root
+
+    property var planView: null
+    property var editorObject: null
+    readonly property var missionItem: editorObject
+    readonly property var _missionController: planView ? planView.missionController : null
+    readonly property bool _current: !!missionItem && missionItem.isCurrentItem
+    readonly property var _activeVehicle: Orbisk.multiVehicleManager.activeVehicle ?? null
+    readonly property real _margin: ScreenTools.defaultFontPixelWidth / 2
+
+    objectName: missionItem ? "missionItemEditor_" + missionItem.sequenceNumber : "missionItemEditor"
+    width: parent ? parent.width : 0
+    height: _column.height + _margin * 2
+    color: _current ? _palette.missionItemEditor : _palette.windowShade
+    radius: _margin
+
+    OBKPalette { id: _palette }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: !root._current
+        onClicked: root._missionController.setCurrentPlanViewSeqNum(root.missionItem.sequenceNumber, false)
+    }
+
+    ColumnLayout {
+        id: _column
+        x: root._margin
+        y: root._margin
+        width: root.width - root._margin * 2
+        spacing: root._margin
+
+        RowLayout {
+            Layout.fillWidth: true
+            OBKLabel {
+                objectName: "missionItemEditorCommand"
+                Layout.fillWidth: true
+                text: root.missionItem ? root.missionItem.sequenceNumber + "  " + root.missionItem.commandName : ""
+                elide: Text.ElideRight
+                font.bold: root._current
+            }
+            OBKButton {
+                objectName: "missionItemEditorCommandButton"
+                visible: root._current && !!root.missionItem && root.missionItem.isSimpleItem
+                         && !root.missionItem.isTakeoffItem && !root.missionItem.homePosition
+                text: qsTr("Command")
+                onClicked: _commandDialog.createObject(mainWindow.contentItem, {
+                    vehicle: root.planView.planMasterController.controllerVehicle,
+                    missionItem: root.missionItem,
+                    map: root.planView.editorMap,
+                    flyThroughCommandsAllowed: root._missionController.flyThroughCommandsAllowed
+                }).open()
+            }
+            OBKButton {
+                objectName: "missionItemEditorMenuButton"
+                visible: root._current
+                text: "\u2261"
+                onClicked: _menu.open()
+
+                Popup {
+                    id: _menu
+                    objectName: "missionItemEditorMenu"
+                    y: parent.height
+                    padding: root._margin
+                    Column {
+                        spacing: root._margin
+                        OBKButton {
+                            text: qsTr("Move to vehicle position")
+                            enabled: !!root.missionItem && root.missionItem.specifiesCoordinate && !!root._activeVehicle
+                                     && root._activeVehicle.coordinate.isValid
+                            onClicked: { _menu.close(); root.missionItem.coordinate = root._activeVehicle.coordinate }
+                        }
+                        OBKButton {
+                            text: qsTr("Move to previous item position")
+                            enabled: !!root._missionController && root._missionController.previousCoordinate.isValid
+                            onClicked: { _menu.close(); root.missionItem.coordinate = root._missionController.previousCoordinate }
+                        }
+                        OBKButton {
+                            text: qsTr("Edit position...")
+                            enabled: !!root.missionItem && root.missionItem.specifiesCoordinate
+                            onClicked: {
+                                _menu.close()
+                                const dialog = _positionDialog.createObject(mainWindow.contentItem,
+                                                                            { coordinate: root.missionItem.coordinate })
+                                dialog.coordinateChanged.connect(() => root.missionItem.coordinate = dialog.coordinate)
+                                dialog.open()
+                            }
+                        }
+                        OBKCheckBox {
+                            objectName: "missionItemEditorShowAllValues"
+                            text: qsTr("Show all values")
+                            visible: Orbisk.corePlugin.showAdvancedUI
+                            enabled: !!root.missionItem && root.missionItem.isSimpleItem
+                            checked: !!root.missionItem && root.missionItem.isSimpleItem && root.missionItem.rawEdit
+                            onClicked: {
+                                if (checked) {
+                                    root.missionItem.rawEdit = true
+                                } else if (root.missionItem.friendlyEditAllowed) {
+                                    root.missionItem.rawEdit = false
+                                } else {
+                                    checked = true
+                                    mainWindow._showMessageDialogWorker(mainWindow, qsTr("Mission Edit"),
+                                        qsTr("You have made changes to the mission item which cannot be shown in Simple Mode"))
+                                }
+                            }
+                        }
+                        OBKLabel {
+                            enabled: false
+                            text: root.missionItem ? qsTr("Item #%1").arg(root.missionItem.sequenceNumber) : ""
+                        }
+                    }
+                }
+            }
+        }
+
+        OBKLabel {
+            objectName: "missionItemEditorNotReady"
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            color: _palette.warningText
+            visible: !!root.missionItem && root.missionItem.readyForSaveState !== VisualMissionItem.ReadyForSave
+            text: !root.missionItem ? ""
+                  : root.missionItem.readyForSaveState === VisualMissionItem.NotReadyForSaveTerrain
+                    ? qsTr("Incomplete: Waiting on terrain data.") : qsTr("Incomplete: Item not fully specified.")
+        }
+
+        Loader {
+            id: _editorLoader
+            Layout.fillWidth: true
+            // An editor that was unloaded leaves no room behind.
+            Layout.preferredHeight: active && item ? item.implicitHeight : 0
+            visible: active
+            active: root._current && !!root.missionItem && root.missionItem.editorQml !== ""
+            source: active ? root.missionItem.editorQml : ""
+            onLoaded: {
+                if (item.missionItem !== undefined) {
+                    item.missionItem = root.missionItem
+                }
+                if (item.planView !== undefined) {
+                    item.planView = root.planView
+                }
+                if (item.masterController !== undefined) {
+                    item.masterController = root.planView.planMasterController
+                }
+            }
+        }
+    }
+
+    Component {
+        id: _commandDialog
+        MissionCommandDialog { }
+    }
+    Component {
+        id: _positionDialog
+        EditPositionDialog { }
+    }
+}

@@ -1,0 +1,231 @@
+import QtQuick
+import QtQml.Models
+
+import Orbisk
+import Orbisk.Controls
+
+// The plan's outline: a header per group of the mission controller's tree and, under an expanded
+// group, the editors of its rows. The three layer groups switch the map's editing layer.
+Flickable {
+    id: root
+
+    property var planView: null
+    readonly property var _missionController: planView ? planView.missionController : null
+    readonly property var _pmc: planView ? planView.planMasterController : null
+    readonly property var _tree: _missionController ? _missionController.visualItemsTree : null
+
+    // Expanded groups by node type.
+    property var expandedGroups: ({ planFileGroup: true, defaultsGroup: true })
+    property int _lastItemCount: 0
+
+    contentHeight: _column.height
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+
+    function isExpanded(nodeType) { return expandedGroups[nodeType] === true }
+
+    function _setExpanded(nodeType, expanded) {
+        const groups = Object.assign({}, expandedGroups)
+        groups[nodeType] = expanded
+        expandedGroups = groups
+    }
+
+    function expandGroup(nodeType) {
+        const layer = PlanEditLayers.layerForNodeType(nodeType)
+        if (layer !== 0) {
+            expandLayer(layer)
+        } else {
+            _setExpanded(nodeType, true)
+        }
+    }
+
+    // One layer group open at a time, and its layer is the one edited.
+    function expandLayer(layer) {
+        const groups = Object.assign({}, expandedGroups)
+        for (const entry of PlanEditLayers.layers) {
+            groups[entry.nodeType] = entry.layer === layer
+        }
+        expandedGroups = groups
+        if (planView) {
+            planView.editingLayer = layer
+        }
+    }
+
+    function toggleGroup(nodeType) {
+        if (isExpanded(nodeType)) {
+            _setExpanded(nodeType, false)
+        } else {
+            expandGroup(nodeType)
+        }
+    }
+
+    function subtitle(nodeType) {
+        switch (nodeType) {
+        case "planFileGroup":
+            return _pmc && _pmc.currentPlanFileName !== "" ? _pmc.currentPlanFileName : qsTr("<Untitled>")
+        case "missionGroup":
+            return _missionController ? qsTr("%1 items").arg(_missionController.visualItems.count - 1) : ""
+        case "rallyGroup":
+            return planView ? qsTr("%1 points").arg(planView.rallyPointController.points.count) : ""
+        default:
+            return ""
+        }
+    }
+
+    function scrollToItem(item) {
+        if (!item) {
+            return
+        }
+        const y = item.mapToItem(_column, 0, 0).y
+        contentY = Math.max(0, Math.min(y, contentHeight - height))
+    }
+
+    function _editorFor(nodeType) {
+        switch (nodeType) {
+        case "planFileInfo": return "PlanInfoEditor.qml"
+        case "defaultsInfo": return "MissionDefaultsEditor.qml"
+        case "missionItem": return "MissionItemEditor.qml"
+        case "fenceEditor": return "GeoFenceEditor.qml"
+        case "rallyHeader": return "RallyPointEditorHeader.qml"
+        case "rallyItem": return "RallyPointItemEditor.qml"
+        case "transformEditor": return "TransformEditor.qml"
+        default: return ""
+        }
+    }
+
+    function _itemListReplaced() {
+        const count = _missionController.visualItems.count
+        _lastItemCount = count
+        const groups = Object.assign({}, expandedGroups)
+        if (count > 1) {
+            groups.missionGroup = true
+            groups.planFileGroup = false
+            groups.defaultsGroup = false
+        } else {
+            groups.planFileGroup = true
+            groups.defaultsGroup = true
+        }
+        groups.fenceGroup = false
+        groups.rallyGroup = false
+        expandedGroups = groups
+        planView.editingLayer = PlanEditLayers.mission
+    }
+
+    Component.onCompleted: if (_missionController) _itemListReplaced()
+
+    Connections {
+        target: root._missionController
+        function onVisualItemsReset() { root._itemListReplaced() }
+    }
+    Connections {
+        target: root._missionController ? root._missionController.visualItems : null
+        function onCountChanged() {
+            const count = root._missionController.visualItems.count
+            if (count === root._lastItemCount + 1) {
+                root.expandLayer(PlanEditLayers.mission)
+            }
+            root._lastItemCount = count
+        }
+    }
+
+    Column {
+        id: _column
+        width: root.width
+        spacing: ScreenTools.defaultFontPixelHeight / 4
+
+        Repeater {
+            model: DelegateModel {
+                id: _groups
+                model: root._tree
+
+                delegate: Column {
+                    id: _group
+                    required property int index
+                    required property var object
+                    required property string nodeType
+                    readonly property bool expanded: root.isExpanded(nodeType)
+                    // While templates are offered only the plan file and defaults can be edited.
+                    readonly property bool _groupEnabled: !root._pmc || !root._pmc.showCreateFromTemplate
+                                                          || nodeType === "planFileGroup" || nodeType === "defaultsGroup"
+
+                    width: _column.width
+                    enabled: _groupEnabled
+                    opacity: _groupEnabled ? 1 : 0.5
+
+                    Rectangle {
+                        objectName: "planTreeGroup_" + _group.nodeType
+                        width: parent.width
+                        height: ScreenTools.defaultFontPixelHeight * 1.8
+                        color: _palette.windowShade
+                        radius: ScreenTools.defaultFontPixelWidth / 2
+
+                        OBKPalette { id: _palette }
+
+                        OBKLabel {
+                            anchors.left: parent.left
+                            anchors.leftMargin: ScreenTools.defaultFontPixelWidth
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: (_group.expanded ? "\u25BE " : "\u25B8 ") + (_group.object ? _group.object.objectName : "")
+                        }
+                        OBKLabel {
+                            objectName: "planTreeSubtitle_" + _group.nodeType
+                            anchors.right: parent.right
+                            anchors.rightMargin: ScreenTools.defaultFontPixelWidth
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: root.subtitle(_group.nodeType)
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: root.toggleGroup(_group.nodeType)
+                        }
+                    }
+
+                    Column {
+                        width: parent.width
+                        visible: _group.expanded
+                        spacing: ScreenTools.defaultFontPixelHeight / 4
+
+                        Repeater {
+                            model: DelegateModel {
+                                model: root._tree
+                                rootIndex: _groups.modelIndex(_group.index)
+                                delegate: Loader {
+                                    id: _row
+                                    required property var object
+                                    required property string nodeType
+                                    width: _column.width
+                                    active: _group.expanded
+                                    source: {
+                                        const file = root._editorFor(nodeType)
+                                        return file !== "" ? Qt.resolvedUrl(file) : ""
+                                    }
+                                    onLoaded: {
+                                        if (item.planView !== undefined) {
+                                            item.planView = root.planView
+                                        }
+                                        if (item.editorObject !== undefined) {
+                                            item.editorObject = object
+                                        }
+                                        if (nodeType === "missionItem" && object && object.isCurrentItem
+                                                && root._missionController.visualItems.count > 2) {
+                                            Qt.callLater(root.scrollToItem, _row)
+                                        }
+                                    }
+                                    Connections {
+                                        target: _row.nodeType === "missionItem" ? _row.object : null
+                                        ignoreUnknownSignals: true
+                                        function onIsCurrentItemChanged() {
+                                            if (_row.object.isCurrentItem) {
+                                                Qt.callLater(root.scrollToItem, _row)
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,668 @@
+#include "Vehicle/MainWindowVehicleTest.h"
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
+
+#include "MissionManager/GeoFenceController.h"
+#include "MissionManager/MissionController.h"
+#include "MissionManager/PlanMasterController.h"
+#include "MissionManager/RallyPointController.h"
+#include "MissionManager/SimpleMissionItem.h"
+#include "MissionManager/TakeoffMissionItem.h"
+#include "API/OBKCorePlugin.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+#include "MissionManager/VisualMissionItem.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Vehicle/Vehicle.h"
+
+#include "mavlink_enums.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QJsonObject>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlExpression>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <functional>
+
+// The Plan view in the program's main window on a real X server, reached from the view chooser,
+// with the scripted ArduPilot copter and its mission server over UDP: waypoints clicked onto the
+// map and the plan uploaded to the vehicle.
+class PlanViewXvfbTest : public QObject, protected MainWindowVehicleTest
+{
+    Q_OBJECT
+
+public:
+    PlanViewXvfbTest() : MainWindowVehicleTest(envFlag, "PlanViewXvfbTest", "plan-view") {}
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void clickedWaypointsAreUploaded();
+    void uploadChecks();
+    void offlineEditing();
+    void fixedWingTakeoffWizard();
+
+private:
+    static constexpr const char *envFlag = "OBK_PLAN_VIEW_ON_DISPLAY";
+    static constexpr int kConnectMs = 120000;
+    static constexpr double kLatitude = -35.3632;
+    static constexpr double kLongitude = 149.1652;
+    // ArduCopter's AUTO and GUIDED custom modes.
+    static constexpr int kAuto = 3;
+    static constexpr int kGuided = 4;
+
+    // Capabilities: those of a copter with fence and rally points, or the given ones.
+    Vehicle *connectCopter(const QString &capabilities = QStringLiteral("57356"), int customMode = kGuided);
+    // Opens the Plan view from the view chooser, with the set-up reminder of the copter closed,
+    // and puts its map at the test's place; the map, or null.
+    QQuickItem *openPlanView();
+    QQuickItem *setupReminderButton() const;
+    MissionController *missionController() const;
+    PlanMasterController *planMasterController() const;
+    // Clicks the map `dx`, `dy` pixels from its centre; the coordinate under the click.
+    QGeoCoordinate clickMap(QQuickItem *map, double dx, double dy);
+    // The texts of the message dialogs open in the window, but the copter's set-up reminder.
+    QStringList shownMessages() const;
+    // Accepts the open message dialog that says `text`; false when there is none.
+    bool acceptMessage(const QString &text);
+    QVariant evaluate(const QString &expression);
+    // Every item of the window's scene.
+    QList<QQuickItem *> drawnItems() const;
+};
+
+namespace {
+const QString kSetupReminder = QStringLiteral(
+    "Configuration tasks remain before this vehicle is ready to fly. See Vehicle Configuration for details.");
+} // namespace
+
+void PlanViewXvfbTest::initTestCase()
+{
+    prepareProcess();
+}
+
+void PlanViewXvfbTest::init()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        return;
+    }
+    setUpCase();
+}
+
+void PlanViewXvfbTest::cleanup()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        return;
+    }
+    tearDownCase();
+}
+
+Vehicle *PlanViewXvfbTest::connectCopter(const QString &capabilities, int customMode)
+{
+    const QJsonObject params{
+        {"file", OBKTest::autopilotDataPath(QStringLiteral("ardupilot/offline-editing/Copter.OfflineEditing.params"))},
+        {"floatValues", true}};
+    const QJsonObject acks{{QString::number(MAV_CMD_SET_MESSAGE_INTERVAL), "accept"}};
+    const QJsonObject config{{"autopilot", int(MAV_AUTOPILOT_ARDUPILOTMEGA)}, {"type", int(MAV_TYPE_QUADROTOR)},
+                             {"baseMode", int(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED)}, {"customMode", customMode},
+                             {"systemStatus", int(MAV_STATE_STANDBY)}, {"heartbeatMs", 250},
+                             {"params", params}, {"acks", acks},
+                             {"autopilotVersion", QJsonObject{{"capabilities", capabilities}}},
+                             {"missions", QJsonObject{}}};
+    return startVehicle(config, [](Vehicle *vehicle) { return vehicle->initialConnectComplete(); }, kConnectMs);
+}
+
+QQuickItem *PlanViewXvfbTest::setupReminderButton() const
+{
+    for (QObject *object : _window->findChildren<QObject *>()) {
+        if (object->inherits("QQuickPopup") && object->property("opened").toBool() &&
+            object->property("text").toString() == kSetupReminder) {
+            return object->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton"));
+        }
+    }
+    return nullptr;
+}
+
+QQuickItem *PlanViewXvfbTest::openPlanView()
+{
+    if (setupReminderButton()) {
+        if (!XvfbRun::clickWhenStill(_window.get(), [this] { return setupReminderButton(); }, kWaitMs)) {
+            return nullptr;
+        }
+        if (!QTest::qWaitFor([this] { return !setupReminderButton(); }, kWaitMs)) {
+            return nullptr;
+        }
+    }
+    if (!clickShown(QStringLiteral("viewSelectButton")) || !clickShown(QStringLiteral("selectView_plan"))) {
+        return nullptr;
+    }
+    QQuickItem *map = shown(QStringLiteral("planViewMap"));
+    if (!map) {
+        return nullptr;
+    }
+    map->setProperty("zoomLevel", 17.0);
+    map->setProperty("center", QVariant::fromValue(QGeoCoordinate(kLatitude, kLongitude)));
+    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? map : nullptr;
+}
+
+PlanMasterController *PlanViewXvfbTest::planMasterController() const
+{
+    QQuickItem *page = find(QStringLiteral("mainView_plan"));
+    return page ? page->property("planMasterController").value<PlanMasterController *>() : nullptr;
+}
+
+MissionController *PlanViewXvfbTest::missionController() const
+{
+    PlanMasterController *plan = planMasterController();
+    return plan ? plan->missionController() : nullptr;
+}
+
+QGeoCoordinate PlanViewXvfbTest::clickMap(QQuickItem *map, double dx, double dy)
+{
+    const QPointF local(map->width() / 2 + dx, map->height() / 2 + dy);
+    QGeoCoordinate coordinate;
+    QMetaObject::invokeMethod(map, "toCoordinate", Q_RETURN_ARG(QGeoCoordinate, coordinate), Q_ARG(QPointF, local),
+                              Q_ARG(bool, false));
+    QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, map->mapToScene(local).toPoint());
+    return coordinate;
+}
+
+QStringList PlanViewXvfbTest::shownMessages() const
+{
+    QStringList texts;
+    for (QObject *object : _window->findChildren<QObject *>()) {
+        if (object->inherits("QQuickPopup") && object->property("opened").toBool()) {
+            const QString text = object->property("text").toString();
+            if (!text.isEmpty() && text != kSetupReminder) {
+                texts.append(text);
+            }
+        }
+    }
+    return texts;
+}
+
+bool PlanViewXvfbTest::acceptMessage(const QString &text)
+{
+    const auto button = [this, text]() -> QQuickItem * {
+        for (QObject *object : _window->findChildren<QObject *>()) {
+            if (object->inherits("QQuickPopup") && object->property("opened").toBool() &&
+                object->property("text").toString() == text) {
+                return object->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton"));
+            }
+        }
+        return nullptr;
+    };
+    return XvfbRun::clickWhenStill(_window.get(), button, kWaitMs) &&
+           QTest::qWaitFor([this, text] { return !shownMessages().contains(text); }, kWaitMs);
+}
+
+QList<QQuickItem *> PlanViewXvfbTest::drawnItems() const
+{
+    QList<QQuickItem *> items{_window->contentItem()};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        items.append(items.at(i)->childItems());
+    }
+    return items;
+}
+
+QVariant PlanViewXvfbTest::evaluate(const QString &expression)
+{
+    QQuickItem *page = find(QStringLiteral("mainView_plan"));
+    QQmlExpression evaluation(qmlContext(page), page, expression);
+    return evaluation.evaluate();
+}
+
+void PlanViewXvfbTest::clickedWaypointsAreUploaded()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    QVERIFY(connectCopter());
+    QQuickItem *map = openPlanView();
+    QVERIFY(map);
+    QVERIFY(find(QStringLiteral("mainView_plan"))->isVisible());
+    MissionController *mission = missionController();
+    QVERIFY(mission);
+    QmlObjectListModel *items = mission->visualItems();
+    QCOMPARE(items->count(), 1);
+    QVERIFY(planMasterController()->showCreateFromTemplate());
+    // A copter: takeoff on offer, and its landing is a return.
+    QQuickItem *takeoff = shown(QStringLiteral("planAction_takeoff"));
+    QVERIFY(takeoff);
+    QCOMPARE(find(QStringLiteral("planAction_land"))->property("text").toString(), QStringLiteral("Return"));
+    QCOMPARE(find(QStringLiteral("planTreeSubtitle_planFileGroup"))->property("text").toString(),
+             QStringLiteral("<Untitled>"));
+    screenshot(QStringLiteral("templates"));
+
+    // While templates show, a click moves the planned home and adds nothing.
+    const QGeoCoordinate home = clickMap(map, -150, 80);
+    QTRY_VERIFY_WITH_TIMEOUT(mission->plannedHomePosition().isValid() &&
+                                 mission->plannedHomePosition().distanceTo(home) < 1.0,
+                             kWaitMs);
+    QCOMPARE(items->count(), 1);
+
+    // Armed, each click adds one waypoint after the current item and makes it current.
+    QVERIFY(clickShown(QStringLiteral("planAction_waypoint")));
+    QTRY_VERIFY(!planMasterController()->showCreateFromTemplate());
+    QList<QGeoCoordinate> clicks;
+    const QList<QPointF> offsets{{-60, -60}, {60, -60}, {60, 60}};
+    for (const QPointF &offset : offsets) {
+        const int before = items->count();
+        clicks.append(clickMap(map, offset.x(), offset.y()));
+        QTRY_COMPARE_WITH_TIMEOUT(items->count(), before + 1, kWaitMs);
+        auto *added = qobject_cast<VisualMissionItem *>(items->get(before));
+        QVERIFY(added);
+        QCOMPARE(mission->currentPlanViewVIIndex(), before);
+        QVERIFY(added->coordinate().distanceTo(clicks.last()) < 1.0);
+    }
+    // With an earlier item current, the next one goes right after it.
+    mission->setCurrentPlanViewSeqNum(1, true);
+    const QGeoCoordinate inserted = clickMap(map, 0, -120);
+    QTRY_COMPARE_WITH_TIMEOUT(items->count(), 5, kWaitMs);
+    QCOMPARE(mission->currentPlanViewVIIndex(), 2);
+    QVERIFY(qobject_cast<VisualMissionItem *>(items->get(2))->coordinate().distanceTo(inserted) < 1.0);
+    clicks.insert(1, inserted);
+    QTRY_COMPARE(find(QStringLiteral("planTreeSubtitle_missionGroup"))->property("text").toString(),
+                 QStringLiteral("4 items"));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("waypoints"));
+
+    // Upload: the vehicle's mission server stores the waypoints in the plan's order.
+    QVERIFY(planMasterController()->dirtyForUpload());
+    QVERIFY(clickShown(QStringLiteral("planToolbar_upload")));
+    const QJsonObject stored =
+        _peer->waitForEvent(QStringLiteral("missionStored"), {{"type", int(MAV_MISSION_TYPE_MISSION)}}, kWaitMs);
+    QVERIFY2(!stored.isEmpty(), "no mission stored at the vehicle");
+    // ArduPilot keeps home as item 0.
+    const QJsonArray storedItems = stored.value("items").toArray();
+    QList<QGeoCoordinate> waypoints;
+    for (qsizetype i = 1; i < storedItems.size(); ++i) {
+        const QJsonObject item = storedItems.at(i).toObject();
+        QCOMPARE(item.value("command").toInt(), int(MAV_CMD_NAV_WAYPOINT));
+        waypoints.append(QGeoCoordinate(item.value("x").toDouble() / 1e7, item.value("y").toDouble() / 1e7));
+    }
+    QCOMPARE(waypoints.size(), clicks.size());
+    for (int i = 0; i < clicks.size(); ++i) {
+        QVERIFY2(waypoints.at(i).distanceTo(clicks.at(i)) < 1.0, qPrintable(QString::number(i)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!planMasterController()->dirtyForUpload(), kWaitMs);
+    screenshot(QStringLiteral("uploaded"));
+
+    // Rally points: on a vehicle that has them, a click in their layer adds one.
+    RallyPointController *rally = planMasterController()->rallyPointController();
+    QVERIFY(rally->supported());
+    QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_current")));
+    QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_rallyGroup")));
+    QVERIFY(shown(QStringLiteral("planToolbar_rallyHint")));
+    clickMap(map, 100, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rally->points()->count(), 1, kWaitMs);
+    QCOMPARE(items->count(), 5);
+    QTRY_COMPARE(find(QStringLiteral("planTreeSubtitle_rallyGroup"))->property("text").toString(),
+                 QStringLiteral("1 points"));
+    screenshot(QStringLiteral("rally-point"));
+    QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_current")));
+    QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_missionGroup")));
+    QVERIFY(shown(QStringLiteral("planViewToolStrip")));
+
+    // The vehicle goes while the plan has unsaved changes: asked once, and the plan is kept. The
+    // upload button disarmed the waypoint tool.
+    QVERIFY(clickShown(QStringLiteral("planAction_waypoint")));
+    clickMap(map, -60, 120);
+    QTRY_COMPARE_WITH_TIMEOUT(items->count(), 6, kWaitMs);
+    QVERIFY(planMasterController()->dirtyForSave());
+    _fixture->dropAllLinks();
+    const auto prompts = [this] {
+        QStringList titles;
+        for (QObject *object : _window->findChildren<QObject *>(QStringLiteral("planVehicleChangeDialog"))) {
+            if (object->property("opened").toBool()) {
+                titles.append(object->property("title").toString());
+            }
+        }
+        return titles;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(prompts(), QStringList{QStringLiteral("Plan View - Vehicle Disconnected")}, kWaitMs);
+    screenshot(QStringLiteral("vehicle-gone"));
+    QVERIFY(clickShown(QStringLiteral("planVehicleChange_keep")));
+    QTRY_VERIFY(prompts().isEmpty());
+    QCOMPARE(items->count(), 6);
+}
+
+void PlanViewXvfbTest::uploadChecks()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // A plan written for a fixed wing, to be uploaded to the copter.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fixedWingPlan = dir.filePath(QStringLiteral("fixed-wing.plan"));
+    {
+        PlanMasterController offline(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_FIXED_WING);
+        offline.setFlyView(false);
+        offline.start();
+        (void) offline.missionController()->insertSimpleMissionItem(QGeoCoordinate(kLatitude, kLongitude), -1);
+        QVERIFY(offline.saveToFile(fixedWingPlan));
+    }
+
+    QVERIFY(openWindow());
+    // Without rally points (the capability bit 1 << 15 cleared), in its mission mode.
+    QVERIFY(connectCopter(QString::number(57356 & ~MAV_PROTOCOL_CAPABILITY_MISSION_RALLY), kAuto));
+    QQuickItem *map = openPlanView();
+    QVERIFY(map);
+    MissionController *mission = missionController();
+
+    // No rally points for this copter: a click in their layer adds none. (The layers are offered
+    // once the plan offers no templates; waypoints once home is known.)
+    clickMap(map, -100, 100);
+    QTRY_VERIFY_WITH_TIMEOUT(mission->plannedHomePosition().isValid(), kWaitMs);
+    QTRY_VERIFY(find(QStringLiteral("planAction_waypoint"))->isEnabled());
+    QVERIFY(clickShown(QStringLiteral("planAction_waypoint")));
+    QVERIFY(!planMasterController()->rallyPointController()->supported());
+    QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_current")));
+    QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_rallyGroup")));
+    QVERIFY(shown(QStringLiteral("planToolbar_rallyHint")));
+    clickMap(map, 100, 0);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    QCOMPARE(planMasterController()->rallyPointController()->points()->count(), 0);
+    QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_current")));
+    QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_missionGroup")));
+    clickMap(map, 50, 50);
+    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), 2, kWaitMs);
+    auto *waypoint = qobject_cast<SimpleMissionItem *>(mission->visualItems()->get(1));
+    QVERIFY(waypoint);
+    const auto peerSawCount = [this] {
+        return !_peer->events(QStringLiteral("message"), {{"name", "MISSION_COUNT"}}).isEmpty();
+    };
+
+    // Items that are not ready stop the upload before anything is sent.
+    struct Case {
+        std::function<void(bool)> make;
+        QString text;
+    };
+    const QList<Case> notReady{
+        {[waypoint](bool on) { waypoint->setWizardMode(on); },
+         QStringLiteral("Plan has incomplete items. Complete all items and Upload again.")},
+        {[waypoint](bool on) { waypoint->missionItem().setParam7(on ? std::nan("") : 50.0); },
+         QStringLiteral("Plan is waiting on terrain data from server for correct altitude values.")},
+    };
+    for (const Case &check : notReady) {
+        check.make(true);
+        QVERIFY(clickShown(QStringLiteral("planToolbar_upload")));
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessages(), QStringList{check.text}, kWaitMs);
+        screenshot(QStringLiteral("not-ready"));
+        QVERIFY(acceptMessage(check.text));
+        check.make(false);
+        QVERIFY(!peerSawCount());
+    }
+
+    // Armed in its mission mode, the copter must be paused first.
+    _peer->command({{"do", "arm"}});
+    Vehicle *vehicle = planMasterController()->managerVehicle();
+    QVERIFY(advanceUntil([vehicle] { return vehicle->armed(); }));
+    const QString paused = QStringLiteral("Current mission must be paused prior to uploading a new Plan");
+    QVERIFY(clickShown(QStringLiteral("planToolbar_upload")));
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessages(), QStringList{paused}, kWaitMs);
+    QVERIFY(acceptMessage(paused));
+    _peer->command({{"do", "disarm"}});
+    QVERIFY(advanceUntil([vehicle] { return !vehicle->armed(); }));
+    QVERIFY(!peerSawCount());
+
+    // The ROI tool: the first click puts an ROI in; with one active, a click offers the choice.
+    QVERIFY(shown(QStringLiteral("planAction_roi")));
+    QVERIFY(clickShown(QStringLiteral("planAction_roi")));
+    const int beforeRoi = mission->visualItems()->count();
+    clickMap(map, -50, -50);
+    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), beforeRoi + 1, kWaitMs);
+    QTRY_VERIFY(mission->isROIActive());
+    QCOMPARE(find(QStringLiteral("planAction_roi"))->property("text").toString(), QStringLiteral("Cancel ROI"));
+    QVERIFY(clickShown(QStringLiteral("planAction_roi")));
+    clickMap(map, 50, -50);
+    QVERIFY(shown(QStringLiteral("planInsertRoi")));
+    QVERIFY(shown(QStringLiteral("planInsertCancelRoi")));
+    QCOMPARE(mission->visualItems()->count(), beforeRoi + 1);
+    screenshot(QStringLiteral("roi-choice"));
+    QVERIFY(clickShown(QStringLiteral("planInsertCancelRoi")));
+    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), beforeRoi + 2, kWaitMs);
+
+    // A fixed-wing plan on the copter: told, and sent on Ok.
+    QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("mainView_plan")), "loadFromFile",
+                                      Q_ARG(QVariant, fixedWingPlan)));
+    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), 2, kWaitMs);
+    QCOMPARE(mission->currentPlanViewSeqNum(), 0);
+    const QString mismatch = QStringLiteral(
+        "This Plan was created for a different firmware or vehicle type than the firmware/vehicle type of vehicle you "
+        "are uploading to. This can lead to errors or incorrect behavior. It is recommended to recreate the Plan for "
+        "the correct firmware/vehicle type.\n\nClick 'Ok' to upload the Plan anyway.");
+    QVERIFY(clickShown(QStringLiteral("planToolbar_upload")));
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessages(), QStringList{mismatch}, kWaitMs);
+    screenshot(QStringLiteral("mismatch"));
+    QVERIFY(!peerSawCount());
+    QVERIFY(acceptMessage(mismatch));
+    QVERIFY(!_peer->waitForEvent(QStringLiteral("message"), {{"name", "MISSION_COUNT"}}, kWaitMs).isEmpty());
+}
+
+void PlanViewXvfbTest::offlineEditing()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    QQuickItem *map = openPlanView();
+    QVERIFY(map);
+    QQuickItem *page = find(QStringLiteral("mainView_plan"));
+    PlanMasterController *plan = planMasterController();
+    MissionController *mission = missionController();
+
+    // The map's place is the one the Fly view shares: written on change, taken back on return.
+    map->setProperty("zoomLevel", 15.0);
+    QTRY_COMPARE(evaluate(QStringLiteral("Orbisk.flightMapZoom")).toDouble(), 15.0);
+    QVERIFY(evaluate(QStringLiteral("Orbisk.flightMapPosition")).value<QGeoCoordinate>().distanceTo(
+                QGeoCoordinate(kLatitude, kLongitude)) < 1.0);
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_fly")));
+    QTRY_VERIFY(!page->isVisible());
+    QObject *global = evaluate(QStringLiteral("Orbisk")).value<QObject *>();
+    QVERIFY(global);
+    QVERIFY(global->setProperty("flightMapZoom", 13.0));
+    QVERIFY(global->setProperty("flightMapPosition", QVariant::fromValue(QGeoCoordinate(-35.3, 149.1))));
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_plan")));
+    QTRY_VERIFY(page->isVisible());
+    QCOMPARE(map->property("zoomLevel").toDouble(), 13.0);
+    QVERIFY(map->property("center").value<QGeoCoordinate>().distanceTo(QGeoCoordinate(-35.3, 149.1)) < 1.0);
+    map->setProperty("zoomLevel", 7.0);
+    map->setProperty("center", QVariant::fromValue(QGeoCoordinate(kLatitude, kLongitude)));
+
+    // "Save as KML" with only the settings item does nothing.
+    QVERIFY(clickShown(QStringLiteral("planToolbar_menu")));
+    QVERIFY(clickShown(QStringLiteral("planToolbar_saveKml")));
+    QCOMPARE(find(QStringLiteral("planFileDialog"))->property("title").toString(), QString());
+
+    // A long leg is drawn in pieces along the geodesic, red where it meets the terrain; markers
+    // show the item's number, or an abbreviation such as ROI.
+    const QGeoCoordinate start(kLatitude, kLongitude);
+    (void) mission->insertSimpleMissionItem(start, -1, true);
+    (void) mission->insertSimpleMissionItem(start.atDistanceAndAzimuth(120000, 45), -1, true);
+    (void) mission->insertROIMissionItem(start.atDistanceAndAzimuth(1000, 0), -1, true);
+    QQuickItem *line = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (QQuickItem *candidate : drawnItems()) {
+            if (candidate->property("pieceCount").toInt() == 3) {
+                line = candidate;
+                return true;
+            }
+        }
+        return false;
+    }(), kWaitMs);
+    QCOMPARE(line->property("path").toList().size(), 4);
+    auto *segment = line->property("segment").value<QObject *>();
+    QVERIFY(segment);
+    QVERIFY(segment->setProperty("terrainCollision", true));
+    QTRY_COMPARE(line->property("line").value<QObject *>()->property("color").value<QColor>(), QColor(Qt::red));
+    QStringList labels;
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        labels.clear();
+        for (QQuickItem *label : drawnItems()) {
+            if (label->objectName() == QLatin1String("missionItemIndicatorLabel") && label->isVisible()) {
+                labels.append(label->property("text").toString());
+            }
+        }
+        labels.sort();
+        return labels == QStringList({"1", "2", "ROI"});
+    }(), kWaitMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("long-leg"));
+
+    // Saving without a name asks for a file; a renamed plan whose file exists asks first.
+    QVERIFY(clickShown(QStringLiteral("planToolbar_save")));
+    QTRY_COMPARE(find(QStringLiteral("planFileDialog"))->property("title").toString(), QStringLiteral("Save Plan"));
+    QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("planFileDialog")), "close"));
+    const QString folder = SettingsManager::instance()->appSettings()->missionSavePath();
+    QVERIFY(QDir().mkpath(folder));
+    QFile existing(folder + QStringLiteral("/x.plan"));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    plan->setCurrentPlanFileName(QStringLiteral("x"));
+    QTRY_COMPARE(find(QStringLiteral("planTreeSubtitle_planFileGroup"))->property("text").toString(),
+                 QStringLiteral("x"));
+    QVERIFY(clickShown(QStringLiteral("planToolbar_save")));
+    const QString overwrite = QStringLiteral("'x.plan' already exists. Overwrite?");
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessages(), QStringList{overwrite}, kWaitMs);
+    QVERIFY(acceptMessage(overwrite));
+    QTRY_VERIFY(QFileInfo(existing).size() > 0);
+
+    // The status strip hides with its button; "Stats" brings it back.
+    QQuickItem *strip = shown(QStringLiteral("planStatusStrip"));
+    QVERIFY(strip);
+    QVERIFY(!find(QStringLiteral("planAction_stats"))->isVisible());
+    QVERIFY(clickShown(QStringLiteral("planStatus_hide")));
+    QTRY_VERIFY(!strip->isVisible());
+    QVERIFY(clickShown(QStringLiteral("planAction_stats")));
+    QTRY_VERIFY(strip->isVisible());
+
+    // "Show all values" only with the advanced interface.
+    mission->setCurrentPlanViewSeqNum(1, true);
+    // Every item's editor has the menu; the current one's shows.
+    const auto visibleItem = [this](const char *name) {
+        return XvfbRun::findVisible(_window->contentItem(), QString::fromLatin1(name));
+    };
+    QQuickItem *menuButton = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((menuButton = visibleItem("missionItemEditorMenuButton")), kWaitMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    XvfbRun::click(menuButton);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleItem("missionItemEditorShowAllValues"), kWaitMs);
+    screenshot(QStringLiteral("item-menu"));
+    OBKCorePlugin::instance()->setShowAdvancedUI(false);
+    QTRY_VERIFY(!visibleItem("missionItemEditorShowAllValues"));
+    OBKCorePlugin::instance()->setShowAdvancedUI(true);
+    QTRY_VERIFY(visibleItem("missionItemEditorShowAllValues"));
+    QTest::keyClick(_window.get(), Qt::Key_Escape);
+
+    // The layer groups of the tree switch the layer: one open at a time.
+    QQuickItem *tree = find(QStringLiteral("planTreeView"));
+    const auto expanded = [tree](const char *nodeType) {
+        QVariant result;
+        QMetaObject::invokeMethod(tree, "isExpanded", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, QString::fromLatin1(nodeType)));
+        return result.toBool();
+    };
+    QVERIFY(expanded("missionGroup"));
+    QQuickItem *rallyHeader = find(QStringLiteral("planTreeGroup_rallyGroup"));
+    QVERIFY(QMetaObject::invokeMethod(tree, "scrollToItem", Q_ARG(QVariant, QVariant::fromValue(rallyHeader))));
+    QVERIFY(clickShown(QStringLiteral("planTreeGroup_rallyGroup")));
+    QTRY_VERIFY(expanded("rallyGroup") && !expanded("missionGroup") && !expanded("fenceGroup"));
+    QVERIFY(shown(QStringLiteral("planToolbar_rallyHint")));
+    QCOMPARE(find(QStringLiteral("planTreeSubtitle_rallyGroup"))->property("text").toString(), QStringLiteral("0 points"));
+    QQuickItem *fenceHeader = find(QStringLiteral("planTreeGroup_fenceGroup"));
+    QVERIFY(QMetaObject::invokeMethod(tree, "scrollToItem", Q_ARG(QVariant, QVariant::fromValue(fenceHeader))));
+    QVERIFY(clickShown(QStringLiteral("planTreeGroup_fenceGroup")));
+    QTRY_VERIFY(expanded("fenceGroup") && !expanded("rallyGroup") && !expanded("missionGroup"));
+
+    // A fence polygon over a view several kilometres across is a 3 km square in its middle.
+    map->setProperty("zoomLevel", 13.0);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    QVERIFY(clickShown(QStringLiteral("fenceAddPolygon")));
+    QmlObjectListModel *polygons = plan->geoFenceController()->polygons();
+    QTRY_COMPARE(polygons->count(), 1);
+    const QVariantList vertices = polygons->get(0)->property("path").toList();
+    QCOMPARE(vertices.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const double side = vertices.at(i).value<QGeoCoordinate>().distanceTo(vertices.at((i + 1) % 4).value<QGeoCoordinate>());
+        QVERIFY2(std::abs(side - 3000) < 5, qPrintable(QString::number(side)));
+    }
+    QVERIFY(shown(QStringLiteral("fencePolygon")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("fence-layer"));
+
+    // Opening over unsaved changes asks first.
+    QVERIFY(plan->dirtyForSave());
+    QVERIFY(clickShown(QStringLiteral("planToolbar_open")));
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessages(), QStringList{QStringLiteral(
+        "You have unsaved/unsent changes. Loading a new Plan will lose these changes. Are you sure?")}, kWaitMs);
+}
+
+void PlanViewXvfbTest::fixedWingTakeoffWizard()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    AppSettings *settings = SettingsManager::instance()->appSettings();
+    settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_PX4));
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_FIXED_WING));
+    QQuickItem *map = openPlanView();
+    QVERIFY(map);
+    MissionController *mission = missionController();
+    QTRY_COMPARE(find(QStringLiteral("planAction_land"))->property("text").toString(), QStringLiteral("Land"));
+    QVERIFY(find(QStringLiteral("planAction_takeoff"))->isVisible());
+    // A rover takes off from where it stands.
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_GROUND_ROVER));
+    QTRY_VERIFY(!find(QStringLiteral("planAction_takeoff"))->isVisible());
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_FIXED_WING));
+    QTRY_VERIFY(find(QStringLiteral("planAction_takeoff"))->isVisible());
+
+    // Without a home the tool strip offers no takeoff yet; the item is put in as its button does.
+    (void) mission->insertTakeoffItem(map->property("center").value<QGeoCoordinate>(), 1, true);
+    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), 2, kWaitMs);
+    auto *takeoff = qobject_cast<TakeoffMissionItem *>(mission->visualItems()->get(1));
+    QVERIFY(takeoff);
+    QVERIFY(takeoff->wizardMode());
+    QVERIFY(!takeoff->launchCoordinate().isValid());
+    takeoff->altitude()->setRawValue(50);
+    QCOMPARE(takeoff->altitudeFrame(), int(MissionController::AltitudeFrameRelative));
+    QQuickItem *hint = shown(QStringLiteral("takeoffWizardText"));
+    QVERIFY(hint);
+    QCOMPARE(hint->property("text").toString(), QStringLiteral("Click in map to set planned Launch location."));
+    screenshot(QStringLiteral("takeoff-wizard"));
+
+    // The click puts home there and the takeoff 50 / tan 30 degrees north of it.
+    const QGeoCoordinate launch = clickMap(map, -100, 100);
+    QTRY_VERIFY_WITH_TIMEOUT(mission->plannedHomePosition().isValid(), kWaitMs);
+    // Within the pixel the click landed on.
+    QVERIFY(mission->plannedHomePosition().distanceTo(launch) < 1.0);
+    const QGeoCoordinate expected = mission->plannedHomePosition().atDistanceAndAzimuth(86.6, 0);
+    QVERIFY2(takeoff->coordinate().distanceTo(expected) < 0.1,
+             qPrintable(QString::number(takeoff->coordinate().distanceTo(mission->plannedHomePosition()))));
+    QVERIFY(takeoff->wizardMode());
+    QVERIFY(shown(QStringLiteral("takeoffHomeLabel")));
+    QQuickItem *done = shown(QStringLiteral("takeoffWizardDone"));
+    QVERIFY(done);
+    QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("planTreeView")), "scrollToItem",
+                                      Q_ARG(QVariant, QVariant::fromValue(done))));
+    QVERIFY(clickShown(QStringLiteral("takeoffWizardDone")));
+    QTRY_VERIFY(!takeoff->wizardMode());
+    screenshot(QStringLiteral("takeoff-placed"));
+}
+
+OBK_REGISTER_TEST(PlanViewXvfbTest);
+#include "PlanViewXvfbTest.moc"
