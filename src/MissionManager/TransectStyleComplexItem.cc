@@ -11,11 +11,14 @@
 #include "MissionManager/MissionFlightStatusRecord.h"
 #include "MissionManager/MissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "Terrain/TerrainAtCoordinateQuery.h"
+#include "Terrain/TerrainPolyPathQuery.h"
 #include "Utilities/Geo/OBKGeo.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/OBKCompressedSignals.h"
 #include "Utilities/Parsing/GeoJsonHelper.h"
 #include "Utilities/Parsing/JsonParsing.h"
+#include "Utilities/Time/OBKTimer.h"
 #include "Vehicle/Vehicle.h"
 
 #include "MAVLinkLib.h"
@@ -48,6 +51,8 @@ constexpr const char *itemsKey = "Items";
 constexpr const char *followTerrainKey = "FollowTerrain";
 
 constexpr double hoverHoldSeconds = 4;
+// The terrain is asked for once the operator has stopped changing the pattern for this long.
+constexpr int terrainQueryDelayMs = 1000;
 
 QString latin(const char *text)
 {
@@ -81,6 +86,11 @@ TransectStyleComplexItem::TransectStyleComplexItem(PlanMasterController *masterC
     _terrainAdjustMaxClimbRate = newFact(terrainAdjustMaxClimbRateKey);
     _terrainAdjustMaxDescentRate = newFact(terrainAdjustMaxDescentRateKey);
 
+    _terrainQueryTimer = new OBKTimer(this);
+    _terrainQueryTimer->setSingleShot(true);
+    _terrainQueryTimer->setInterval(terrainQueryDelayMs);
+    (void) connect(_terrainQueryTimer, &OBKTimer::timeout, this,
+                   &TransectStyleComplexItem::_reallyQueryTransectsPathHeightInfo);
     (void) connect(this, &TransectStyleComplexItem::_updateFlightPathSegmentsSignal, this,
                    &TransectStyleComplexItem::_updateFlightPathSegmentsDontCallDirectly, Qt::QueuedConnection);
     OBKCompressedSignals::add(QMetaMethod::fromSignal(&TransectStyleComplexItem::_updateFlightPathSegmentsSignal));
@@ -321,7 +331,13 @@ void TransectStyleComplexItem::_rebuildTransects()
         return;
     }
     _transects.clear();
+    _rgPathHeightInfo.clear();
     _rgFlightPathCoordInfo.clear();
+    // An answer for the transects being replaced must never be applied to the new ones.
+    if (_currentPolyPathQuery) {
+        (void) disconnect(_currentPolyPathQuery, nullptr, this, nullptr);
+        _currentPolyPathQuery = nullptr;
+    }
 
     _rebuildTransectsPhase1();
 
@@ -347,6 +363,9 @@ void TransectStyleComplexItem::_rebuildTransects()
     case MissionController::AltitudeFrameCalcAboveTerrain:
         // The flight path waits for the terrain under the transects.
         emit readyForSaveStateChanged();
+        if (!_transects.isEmpty()) {
+            _terrainQueryTimer->start();
+        }
         break;
     default:
         qCWarning(TransectStyleComplexItemLog)
@@ -884,11 +903,322 @@ bool TransectStyleComplexItem::_loadTransectStyle(const QJsonObject &complexObje
     }
 
     if (!forPresets) {
-        emit minAMSLAltitudeChanged();
-        emit maxAMSLAltitudeChanged();
-        _amslEntryAltChanged();
-        _amslExitAltChanged();
-        emit _updateFlightPathSegmentsSignal();
+        if (_cameraCalc.distanceMode() == MissionController::AltitudeFrameTerrain) {
+            _queryMissionItemCoordHeights();
+        } else {
+            emit minAMSLAltitudeChanged();
+            emit maxAMSLAltitudeChanged();
+            _amslEntryAltChanged();
+            _amslExitAltChanged();
+            emit _updateFlightPathSegmentsSignal();
+        }
     }
     return true;
+}
+
+void TransectStyleComplexItem::_reallyQueryTransectsPathHeightInfo()
+{
+    qCDebug(TransectStyleComplexItemLog) << "_reallyQueryTransectsPathHeightInfo";
+    _detachTerrainQueries();
+    QList<QGeoCoordinate> coordinates;
+    for (const Transect &transect : std::as_const(_transects)) {
+        for (const TransectPoint &point : transect) {
+            coordinates.append(point.coordinate);
+        }
+    }
+    if (coordinates.size() > 1) {
+        _currentPolyPathQuery = new TerrainPolyPathQuery(true);
+        (void) connect(_currentPolyPathQuery, &TerrainPolyPathQuery::terrainDataReceived, this,
+                       &TransectStyleComplexItem::_polyPathTerrainData);
+        _currentPolyPathQuery->requestData(coordinates);
+    }
+}
+
+void TransectStyleComplexItem::_detachTerrainQueries()
+{
+    if (_currentPolyPathQuery) {
+        (void) disconnect(_currentPolyPathQuery, nullptr, this, nullptr);
+        _currentPolyPathQuery = nullptr;
+    }
+    if (_currentCoordinateQuery) {
+        (void) disconnect(_currentCoordinateQuery, nullptr, this, nullptr);
+        _currentCoordinateQuery = nullptr;
+    }
+}
+
+void TransectStyleComplexItem::_polyPathTerrainData(bool success, const QList<TerrainPathHeightInfo> &rgPathHeightInfo)
+{
+    qCDebug(TransectStyleComplexItemLog) << "_polyPathTerrainData" << success;
+    _rgPathHeightInfo.clear();
+    emit readyForSaveStateChanged();
+    if (success) {
+        _rgPathHeightInfo = rgPathHeightInfo;
+        _adjustForAvailableTerrainData();
+        emit readyForSaveStateChanged();
+    }
+    _currentPolyPathQuery = nullptr;
+}
+
+void TransectStyleComplexItem::_queryMissionItemCoordHeights()
+{
+    qCDebug(TransectStyleComplexItemLog) << "_queryMissionItemCoordHeights";
+    _rgFlyThroughMissionItemCoords.clear();
+    if (_currentCoordinateQuery) {
+        qCWarning(TransectStyleComplexItemLog) << "Internal error: _queryMissionItemCoordHeights called multiple times";
+        (void) disconnect(_currentCoordinateQuery, nullptr, this, nullptr);
+        _currentCoordinateQuery = nullptr;
+    }
+    for (const MissionItem *item : std::as_const(_loadedMissionItems)) {
+        if (item->frame() == MAV_FRAME_GLOBAL_TERRAIN_ALT && _isCoordinateItem(item)) {
+            _rgFlyThroughMissionItemCoords.append(std::isfinite(item->param5()) && std::isfinite(item->param6())
+                                                      ? QGeoCoordinate(item->param5(), item->param6(), item->param7())
+                                                      : QGeoCoordinate());
+        }
+    }
+    if (_rgFlyThroughMissionItemCoords.isEmpty()) {
+        return;
+    }
+    _currentCoordinateQuery = new TerrainAtCoordinateQuery(true);
+    (void) connect(_currentCoordinateQuery, &TerrainAtCoordinateQuery::terrainDataReceived, this,
+                   &TransectStyleComplexItem::_missionItemCoordTerrainData);
+    _currentCoordinateQuery->requestData(_rgFlyThroughMissionItemCoords);
+}
+
+void TransectStyleComplexItem::_missionItemCoordTerrainData(bool success, const QList<double> &heights)
+{
+    emit readyForSaveStateChanged();
+    if (success) {
+        _rgFlyThroughMissionItemCoordsTerrainHeights = heights;
+        _adjustForAvailableTerrainData();
+        emit readyForSaveStateChanged();
+    }
+    _currentCoordinateQuery = nullptr;
+}
+
+bool TransectStyleComplexItem::_pathHeightInfoMatchesTransects() const
+{
+    qsizetype legs = 0;
+    for (const Transect &transect : _transects) {
+        legs += std::max<qsizetype>(0, transect.size() - 1);
+    }
+    legs += std::max<qsizetype>(0, _transects.size() - 1);
+    return _rgPathHeightInfo.size() == legs;
+}
+
+void TransectStyleComplexItem::_adjustForAvailableTerrainData()
+{
+    switch (_cameraCalc.distanceMode()) {
+    case MissionController::AltitudeFrameRelative:
+    case MissionController::AltitudeFrameAbsolute:
+        return;
+    case MissionController::AltitudeFrameCalcAboveTerrain:
+        _buildFlightPathCoordInfoFromPathHeightInfoForCalcAboveTerrain();
+        _adjustForMaxRates();
+        _dropPointsWithinTolerance();
+        _minAMSLAltitude = nan();
+        _maxAMSLAltitude = nan();
+        for (const TransectPoint &point : std::as_const(_rgFlightPathCoordInfo)) {
+            const double alt = point.coordinate.altitude();
+            if (!std::isnan(alt)) {
+                _minAMSLAltitude = std::isnan(_minAMSLAltitude) ? alt : std::min(_minAMSLAltitude, alt);
+                _maxAMSLAltitude = std::isnan(_maxAMSLAltitude) ? alt : std::max(_maxAMSLAltitude, alt);
+            }
+        }
+        emit lastSequenceNumberChanged(lastSequenceNumber());
+        break;
+    case MissionController::AltitudeFrameTerrain:
+        if (!_loadedMissionItems.isEmpty()) {
+            _buildFlightPathCoordInfoFromMissionItems();
+        } else {
+            _buildFlightPathCoordInfoFromPathHeightInfoForTerrainFrame();
+        }
+        break;
+    default:
+        qCWarning(TransectStyleComplexItemLog)
+            << "Internal Error: _adjustForAvailableTerrainData - invalid _cameraCalc.distanceMode()"
+            << _distanceModeName();
+        return;
+    }
+    emit amslEntryAltChanged(amslEntryAlt());
+    emit amslExitAltChanged(amslExitAlt());
+    emit _updateFlightPathSegmentsSignal();
+    emit minAMSLAltitudeChanged();
+    emit maxAMSLAltitudeChanged();
+}
+
+void TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfoForCalcAboveTerrain()
+{
+    _minAMSLAltitude = nan();
+    _maxAMSLAltitude = nan();
+    if (_rgPathHeightInfo.isEmpty()) {
+        qCWarning(TransectStyleComplexItemLog) << "TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfo "
+                                                  "terrain height needed but _rgPathHeightInfo.count() == 0";
+        return;
+    }
+    if (!_pathHeightInfoMatchesTransects()) {
+        qCWarning(TransectStyleComplexItemLog) << "Terrain answer does not match the transects; ignored";
+        return;
+    }
+    const double distance = _cameraCalc.distanceToSurface()->rawValue().toDouble();
+    _rgFlightPathCoordInfo.clear();
+    qsizetype record = 0;
+    const auto addInner = [&](const QGeoCoordinate &from, const QGeoCoordinate &to, const QList<double> &heights) {
+        const qsizetype m = heights.size();
+        for (qsizetype j = 1; j + 1 < m; j++) {
+            QGeoCoordinate inner = from.atDistanceAndAzimuth(j * from.distanceTo(to) / double(m - 1), from.azimuthTo(to));
+            inner.setAltitude(distance + heights[j]);
+            _rgFlightPathCoordInfo.append({inner, PointTerrainAdjust});
+        }
+    };
+    for (qsizetype t = 0; t < _transects.size(); t++) {
+        const Transect &transect = _transects[t];
+        for (qsizetype i = 0; i + 1 < transect.size(); i++) {
+            const QList<double> &heights = _rgPathHeightInfo[record++].heights;
+            if (heights.isEmpty()) {
+                continue;
+            }
+            TransectPoint a = transect[i];
+            TransectPoint b = transect[i + 1];
+            a.coordinate.setAltitude(distance + heights.first());
+            b.coordinate.setAltitude(distance + heights.last());
+            if (i == 0) {
+                _rgFlightPathCoordInfo.append(a);
+            }
+            addInner(a.coordinate, b.coordinate, heights);
+            _rgFlightPathCoordInfo.append(b);
+        }
+        if (t + 1 < _transects.size()) {
+            const QList<double> &heights = _rgPathHeightInfo[record++].heights;
+            if (!transect.isEmpty() && !_transects[t + 1].isEmpty()) {
+                addInner(transect.last().coordinate, _transects[t + 1].first().coordinate, heights);
+            }
+        }
+    }
+}
+
+void TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfoForTerrainFrame()
+{
+    _minAMSLAltitude = nan();
+    _maxAMSLAltitude = nan();
+    if (_rgPathHeightInfo.isEmpty()) {
+        qCWarning(TransectStyleComplexItemLog)
+            << "TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfoForTerrainFrame terrain height "
+               "needed but _rgPathHeightInfo.count() == 0";
+        return;
+    }
+    if (!_pathHeightInfoMatchesTransects()) {
+        qCWarning(TransectStyleComplexItemLog) << "Terrain answer does not match the transects; ignored";
+        return;
+    }
+    const double distance = _cameraCalc.distanceToSurface()->rawValue().toDouble();
+    _rgFlightPathCoordInfo.clear();
+    qsizetype record = 0;
+    for (const Transect &transect : std::as_const(_transects)) {
+        if (transect.size() >= 2) {
+            for (qsizetype i = 0; i + 1 < transect.size(); i++) {
+                const QList<double> &heights = _rgPathHeightInfo[record++].heights;
+                if (heights.isEmpty()) {
+                    continue;
+                }
+                TransectPoint a = transect[i];
+                TransectPoint b = transect[i + 1];
+                a.coordinate.setAltitude(distance + heights.first());
+                b.coordinate.setAltitude(distance + heights.last());
+                if (i == 0) {
+                    _rgFlightPathCoordInfo.append(a);
+                }
+                _rgFlightPathCoordInfo.append(b);
+            }
+        } else {
+            record += std::max<qsizetype>(0, transect.size() - 1);
+        }
+        record++;
+    }
+}
+
+void TransectStyleComplexItem::_buildFlightPathCoordInfoFromMissionItems()
+{
+    _minAMSLAltitude = nan();
+    _maxAMSLAltitude = nan();
+    if (_rgFlyThroughMissionItemCoordsTerrainHeights.isEmpty()) {
+        qCWarning(TransectStyleComplexItemLog) << "_buildFlightPathCoordInfoFromMissionItems - terrain height needed "
+                                                  "but _rgFlyThroughMissionItemCoordsTerrainHeights.count() == 0";
+        return;
+    }
+    if (_rgFlyThroughMissionItemCoordsTerrainHeights.size() != _rgFlyThroughMissionItemCoords.size()) {
+        qCWarning(TransectStyleComplexItemLog)
+            << "_buildFlightPathCoordInfoFromMissionItems - _rgFlyThroughMissionItemCoordsTerrainHeights.count() != "
+               "_rgFlyThroughMissionItemCoords.count()";
+        return;
+    }
+    if (_rgFlyThroughMissionItemCoords.size() < 2) {
+        qCWarning(TransectStyleComplexItemLog)
+            << "_buildFlightPathCoordInfoFromMissionItems - rgFlyThroughMissionItemCoords.count() < 2";
+        return;
+    }
+    _rgFlightPathCoordInfo.clear();
+    for (qsizetype i = 0; i < _rgFlyThroughMissionItemCoords.size(); i++) {
+        QGeoCoordinate coord = _rgFlyThroughMissionItemCoords[i];
+        coord.setAltitude(coord.altitude() + _rgFlyThroughMissionItemCoordsTerrainHeights[i]);
+        _rgFlightPathCoordInfo.append({coord, PointInterior});
+    }
+}
+
+void TransectStyleComplexItem::_adjustForMaxRates()
+{
+    const double climb = _terrainAdjustMaxClimbRate->rawValue().toDouble();
+    const double descent = _terrainAdjustMaxDescentRate->rawValue().toDouble();
+    const double speed = _vehicleSpeed;
+    if (std::isnan(speed)) {
+        qCWarning(TransectStyleComplexItemLog)
+            << "TransectStyleComplexItem::_adjustForMaxRates called with flightSpeed = NaN";
+        return;
+    }
+    if (!(climb > 0) && !(descent > 0)) {
+        return;
+    }
+    QList<TransectPoint> &points = _rgFlightPathCoordInfo;
+    const qsizetype count = points.size();
+    // One backward pass settles every climb: a raised point can only tighten the leg before it,
+    // which is visited next. One forward pass does the same for descents.
+    if (climb > 0) {
+        for (qsizetype i = count - 2; i >= 0; i--) {
+            QGeoCoordinate &p = points[i].coordinate;
+            const QGeoCoordinate &q = points[i + 1].coordinate;
+            const double seconds = p.distanceTo(q) / speed;
+            const double rate = (q.altitude() - p.altitude()) / seconds;
+            if (rate > 0 && rate - climb > 0.1) {
+                p.setAltitude(q.altitude() - seconds * climb);
+            }
+        }
+    }
+    if (descent > 0) {
+        for (qsizetype i = 0; i + 1 < count; i++) {
+            const QGeoCoordinate &p = points[i].coordinate;
+            QGeoCoordinate &q = points[i + 1].coordinate;
+            const double seconds = p.distanceTo(q) / speed;
+            const double rate = (q.altitude() - p.altitude()) / seconds;
+            if (rate < 0 && rate + descent < -0.1) {
+                q.setAltitude(p.altitude() - seconds * descent);
+            }
+        }
+    }
+}
+
+void TransectStyleComplexItem::_dropPointsWithinTolerance()
+{
+    if (_rgFlightPathCoordInfo.isEmpty()) {
+        return;
+    }
+    const double tolerance = _terrainAdjustTolerance->rawValue().toDouble();
+    QList<TransectPoint> kept = {_rgFlightPathCoordInfo.first()};
+    for (qsizetype i = 1; i < _rgFlightPathCoordInfo.size(); i++) {
+        const TransectPoint &point = _rgFlightPathCoordInfo[i];
+        const double difference = std::fabs(kept.last().coordinate.altitude() - point.coordinate.altitude());
+        if (point.kind == PointTerrainAdjust && (difference <= tolerance || std::isnan(difference))) {
+            continue;
+        }
+        kept.append(point);
+    }
+    _rgFlightPathCoordInfo = kept;
 }

@@ -3,10 +3,14 @@
 #include "MissionManager/CameraCalc.h"
 #include "MissionManager/ComplexMissionItem.h"
 #include "QmlControls/OBKMapPolygon.h"
+#include "Terrain/TerrainPathHeightInfo.h"
 
 #include <QtCore/QVariantList>
 
+class OBKTimer;
 class SettingsFact;
+class TerrainAtCoordinateQuery;
+class TerrainPolyPathQuery;
 
 Q_MOC_INCLUDE("FactSystem/Fact.h")
 
@@ -124,6 +128,9 @@ protected slots:
     void _updateFlightPathSegmentsDontCallDirectly();
     void _segmentTerrainCollisionChanged(bool terrainCollision) override;
     void _distanceModeChanged(int distanceMode);
+    void _reallyQueryTransectsPathHeightInfo();
+    void _polyPathTerrainData(bool success, const QList<TerrainPathHeightInfo> &rgPathHeightInfo);
+    void _missionItemCoordTerrainData(bool success, const QList<double> &heights);
 
 protected:
     virtual void _rebuildTransectsPhase1() = 0;
@@ -161,6 +168,16 @@ private:
         bool useConditionGate = false;
     };
     BuildFlags _buildFlags() const;
+    void _detachTerrainQueries();
+    void _queryMissionItemCoordHeights();
+    void _adjustForAvailableTerrainData();
+    void _buildFlightPathCoordInfoFromPathHeightInfoForCalcAboveTerrain();
+    void _buildFlightPathCoordInfoFromPathHeightInfoForTerrainFrame();
+    void _buildFlightPathCoordInfoFromMissionItems();
+    void _adjustForMaxRates();
+    void _dropPointsWithinTolerance();
+    // One record per leg of the current transects, connecting legs included.
+    bool _pathHeightInfoMatchesTransects() const;
     int _positionalFrame() const;
     double _homeAltitude() const;
     bool _isCoordinateItem(const MissionItem *item) const;
@@ -170,6 +187,11 @@ private:
     double _minAMSLAltitude = std::numeric_limits<double>::quiet_NaN();
     double _maxAMSLAltitude = std::numeric_limits<double>::quiet_NaN();
     QList<TransectPoint> _rgFlightPathCoordInfo;
+    QList<TerrainPathHeightInfo> _rgPathHeightInfo;
+    QList<QGeoCoordinate> _rgFlyThroughMissionItemCoords;
+    OBKTimer *_terrainQueryTimer = nullptr;
+    TerrainPolyPathQuery *_currentPolyPathQuery = nullptr;
+    TerrainAtCoordinateQuery *_currentCoordinateQuery = nullptr;
     QMap<QString, FactMetaData *> _metaDataMap;
     SettingsFact *_turnAroundDistance = nullptr;
     SettingsFact *_cameraTriggerInTurnAround = nullptr;
