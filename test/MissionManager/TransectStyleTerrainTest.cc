@@ -11,6 +11,8 @@
 
 #include "MAVLinkLib.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -37,6 +39,7 @@ private slots:
     void ridge_data();
     void ridge();
     void lateAnswerIgnored();
+    void loadedTerrainFrame();
 
 private:
     std::unique_ptr<SurveyComplexItem> _survey();
@@ -166,6 +169,26 @@ void TransectStyleTerrainTest::lateAnswerIgnored()
     _clock->advance(1000);
     QVERIFY(_waitForTerrain(*waiting));
     QCOMPARE(waiting->flightPathPoints().first().kind, TransectStyleComplexItem::PointTurnaround);
+}
+
+void TransectStyleTerrainTest::loadedTerrainFrame()
+{
+    auto survey = _survey();
+    survey->cameraCalc()->setDistanceMode(MissionController::AltitudeFrameTerrain);
+    QVERIFY(!survey->flightPathPoints().isEmpty());
+    QJsonArray saved;
+    survey->save(saved);
+
+    // Loaded, the pattern flies its items at their height above the terrain under each of them.
+    SurveyComplexItem loaded(_plan.get(), false);
+    QString error;
+    QVERIFY2(loaded.load(saved.first().toObject(), 1, error), qPrintable(error));
+    QVERIFY(loaded.hasLoadedMissionItems());
+    QVERIFY(QTest::qWaitFor([&] { return !loaded.flightPathPoints().isEmpty(); }, TerrainTestServer::kWaitMs));
+    // Both ends lie on the flat ground at 0 m.
+    QCOMPARE(loaded.amslEntryAlt(), kDistance);
+    QCOMPARE(loaded.amslExitAlt(), kDistance);
+    QCOMPARE(loaded.flightPathPoints().size(), survey->flightPathPoints().size());
 }
 
 OBK_REGISTER_TEST(TransectStyleTerrainTest);
