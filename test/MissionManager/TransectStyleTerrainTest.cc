@@ -184,6 +184,8 @@ void TransectStyleTerrainTest::loadedTerrainFrame()
     QString error;
     QVERIFY2(loaded.load(saved.first().toObject(), 1, error), qPrintable(error));
     QVERIFY(loaded.hasLoadedMissionItems());
+    // The terrain service's coordinate questions leave in batches, half a second apart.
+    _clock->advance(500);
     QVERIFY(QTest::qWaitFor([&] { return !loaded.flightPathPoints().isEmpty(); }, TerrainTestServer::kWaitMs));
     // Both ends lie on the flat ground at 0 m.
     QCOMPARE(loaded.amslEntryAlt(), kDistance);
