@@ -79,8 +79,8 @@ std::unique_ptr<CorridorScanComplexItem> CorridorScanComplexItemTest::_corridor(
     corridor->cameraCalc()->adjustedFootprintFrontal()->setRawValue(100.0);
     corridor->cameraCalc()->adjustedFootprintSide()->setRawValue(spacing);
     corridor->corridorWidth()->setRawValue(width);
-    // 1000 m due east.
-    corridor->corridorPolyline()->appendVertices({kStart, kStart.atDistanceAndAzimuth(1000, 90)});
+    // Just under 1000 m due east, so that rounding of the distance cannot add a picture.
+    corridor->corridorPolyline()->appendVertices({kStart, kStart.atDistanceAndAzimuth(999.9, 90)});
     return corridor;
 }
 
@@ -123,7 +123,7 @@ void CorridorScanComplexItemTest::cameraShots()
     auto corridor = _corridor(60, 20);
     QCOMPARE(corridor->transects().size(), 3);
     corridor->cameraTriggerInTurnAround()->setRawValue(false);
-    // Three transects of 1000 m, a picture every 100 m, stopping at every exit.
+    // Three transects of about 1000 m, a picture every 100 m, stopping at every exit.
     QCOMPARE(corridor->cameraShots(), 30);
 
     // With turnarounds the mission stops the trigger at each exit and starts it at each entry.
