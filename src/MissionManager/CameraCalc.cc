@@ -15,20 +15,20 @@ OBK_LOGGING_CATEGORY(CameraCalcLog, "Plan.CameraCalc")
 
 namespace {
 
-constexpr const char *versionKey = "version";
-constexpr const char *cameraNameName = "CameraName";
-constexpr const char *valueSetIsDistanceName = "ValueSetIsDistance";
-constexpr const char *distanceToSurfaceName = "DistanceToSurface";
-constexpr const char *imageDensityName = "ImageDensity";
-constexpr const char *frontalOverlapName = "FrontalOverlap";
-constexpr const char *sideOverlapName = "SideOverlap";
-constexpr const char *adjustedFootprintSideName = "AdjustedFootprintSide";
-constexpr const char *adjustedFootprintFrontalName = "AdjustedFootprintFrontal";
-constexpr const char *distanceModeKey = "DistanceMode";
-constexpr const char *distanceToSurfaceRelativeKey = "DistanceToSurfaceRelative";
-constexpr const char *cameraSpecTypeKey = "CameraSpecType";
+constexpr const char *calcVersionKey = "version";
+constexpr const char *calcCameraNameName = "CameraName";
+constexpr const char *calcValueSetIsDistanceName = "ValueSetIsDistance";
+constexpr const char *calcDistanceToSurfaceName = "DistanceToSurface";
+constexpr const char *calcImageDensityName = "ImageDensity";
+constexpr const char *calcFrontalOverlapName = "FrontalOverlap";
+constexpr const char *calcSideOverlapName = "SideOverlap";
+constexpr const char *calcAdjustedFootprintSideName = "AdjustedFootprintSide";
+constexpr const char *calcAdjustedFootprintFrontalName = "AdjustedFootprintFrontal";
+constexpr const char *calcDistanceModeKey = "DistanceMode";
+constexpr const char *calcDistanceToSurfaceRelativeKey = "DistanceToSurfaceRelative";
+constexpr const char *calcCameraSpecTypeKey = "CameraSpecType";
 
-QString latin(const char *text)
+QString calcLatin(const char *text)
 {
     return QString::fromLatin1(text);
 }
@@ -46,14 +46,14 @@ CameraCalc::CameraCalc(PlanMasterController *masterController, const QString &se
         _knownCameraList = masterController->controllerVehicle()->staticCameraList();
     }
 
-    _cameraName = _newFact(_metaDataMap, settingsGroup, cameraNameName);
-    _valueSetIsDistance = _newFact(_metaDataMap, settingsGroup, valueSetIsDistanceName);
-    _distanceToSurface = _newFact(_metaDataMap, settingsGroup, distanceToSurfaceName);
-    _imageDensity = _newFact(_metaDataMap, settingsGroup, imageDensityName);
-    _frontalOverlap = _newFact(_metaDataMap, settingsGroup, frontalOverlapName);
-    _sideOverlap = _newFact(_metaDataMap, settingsGroup, sideOverlapName);
-    _adjustedFootprintSide = _newFact(_metaDataMap, settingsGroup, adjustedFootprintSideName);
-    _adjustedFootprintFrontal = _newFact(_metaDataMap, settingsGroup, adjustedFootprintFrontalName);
+    _cameraName = _newFact(_metaDataMap, settingsGroup, calcCameraNameName);
+    _valueSetIsDistance = _newFact(_metaDataMap, settingsGroup, calcValueSetIsDistanceName);
+    _distanceToSurface = _newFact(_metaDataMap, settingsGroup, calcDistanceToSurfaceName);
+    _imageDensity = _newFact(_metaDataMap, settingsGroup, calcImageDensityName);
+    _frontalOverlap = _newFact(_metaDataMap, settingsGroup, calcFrontalOverlapName);
+    _sideOverlap = _newFact(_metaDataMap, settingsGroup, calcSideOverlapName);
+    _adjustedFootprintSide = _newFact(_metaDataMap, settingsGroup, calcAdjustedFootprintSideName);
+    _adjustedFootprintFrontal = _newFact(_metaDataMap, settingsGroup, calcAdjustedFootprintFrontalName);
 
     for (Fact *fact : {static_cast<Fact *>(_valueSetIsDistance), static_cast<Fact *>(_distanceToSurface),
                        static_cast<Fact *>(_imageDensity), static_cast<Fact *>(_frontalOverlap),
@@ -96,12 +96,12 @@ Fact *CameraCalc::adjustedFootprintFrontal() const { return _adjustedFootprintFr
 
 bool CameraCalc::isManualCamera() const
 {
-    return _cameraName->rawValue().toString() == latin(manualCameraName);
+    return _cameraName->rawValue().toString() == calcLatin(manualCameraName);
 }
 
 bool CameraCalc::isCustomCamera() const
 {
-    return _cameraName->rawValue().toString() == latin(customCameraName);
+    return _cameraName->rawValue().toString() == calcLatin(customCameraName);
 }
 
 QList<const CameraMetaData *> CameraCalc::_knownCameras() const
@@ -149,7 +149,7 @@ void CameraCalc::_cameraNameChanged()
         const CameraMetaData *camera = _knownCamera(name);
         if (!camera) {
             // Runs this handler again for the custom camera.
-            _cameraName->setRawValue(latin(customCameraName));
+            _cameraName->setRawValue(calcLatin(customCameraName));
             return;
         }
         _disableRecalc = true;
@@ -221,7 +221,7 @@ void CameraCalc::setCameraBrand(const QString &brand)
         }
     } else {
         // The name fact holds the untranslated texts.
-        newCameraName = brand == xlatManualCameraName() ? latin(manualCameraName) : latin(customCameraName);
+        newCameraName = brand == xlatManualCameraName() ? calcLatin(manualCameraName) : calcLatin(customCameraName);
     }
     emit cameraBrandChanged();
     emit cameraModelChanged();
@@ -268,7 +268,7 @@ void CameraCalc::selectBrandModelForCameraName(const QString &name)
     _cameraBrand = name;
     _cameraModel.clear();
     _cameraModelList.clear();
-    if (name != latin(manualCameraName) && name != latin(customCameraName)) {
+    if (name != calcLatin(manualCameraName) && name != calcLatin(customCameraName)) {
         if (const CameraMetaData *camera = _knownCamera(name)) {
             _cameraBrand = camera->brand;
             _cameraModel = camera->model;
@@ -281,74 +281,74 @@ void CameraCalc::selectBrandModelForCameraName(const QString &name)
 
 QString CameraCalc::canonicalCameraName(const QString &name) const
 {
-    if (name == latin(customCameraName) || name == latin(manualCameraName)) {
+    if (name == calcLatin(customCameraName) || name == calcLatin(manualCameraName)) {
         return name;
     }
     if (name == xlatCustomCameraName()) {
-        return latin(customCameraName);
+        return calcLatin(customCameraName);
     }
     if (name == xlatManualCameraName()) {
-        return latin(manualCameraName);
+        return calcLatin(manualCameraName);
     }
     for (const CameraMetaData *camera : _knownCameras()) {
         if (camera->canonicalName == name || camera->deprecatedTranslatedName == name) {
             return camera->canonicalName;
         }
     }
-    return latin(customCameraName);
+    return calcLatin(customCameraName);
 }
 
 void CameraCalc::save(QJsonObject &json) const
 {
-    json.insert(latin(versionKey), 2);
-    json.insert(latin(adjustedFootprintSideName), _adjustedFootprintSide->rawValue().toDouble());
-    json.insert(latin(adjustedFootprintFrontalName), _adjustedFootprintFrontal->rawValue().toDouble());
-    json.insert(latin(distanceToSurfaceName), _distanceToSurface->rawValue().toDouble());
-    json.insert(latin(distanceModeKey), _distanceMode);
-    json.insert(latin(cameraNameName), _cameraName->rawValue().toString());
+    json.insert(calcLatin(calcVersionKey), 2);
+    json.insert(calcLatin(calcAdjustedFootprintSideName), _adjustedFootprintSide->rawValue().toDouble());
+    json.insert(calcLatin(calcAdjustedFootprintFrontalName), _adjustedFootprintFrontal->rawValue().toDouble());
+    json.insert(calcLatin(calcDistanceToSurfaceName), _distanceToSurface->rawValue().toDouble());
+    json.insert(calcLatin(calcDistanceModeKey), _distanceMode);
+    json.insert(calcLatin(calcCameraNameName), _cameraName->rawValue().toString());
     if (!isManualCamera()) {
         CameraSpec::save(json);
-        json.insert(latin(valueSetIsDistanceName), _valueSetIsDistance->rawValue().toBool());
-        json.insert(latin(imageDensityName), _imageDensity->rawValue().toDouble());
-        json.insert(latin(frontalOverlapName), _frontalOverlap->rawValue().toDouble());
-        json.insert(latin(sideOverlapName), _sideOverlap->rawValue().toDouble());
+        json.insert(calcLatin(calcValueSetIsDistanceName), _valueSetIsDistance->rawValue().toBool());
+        json.insert(calcLatin(calcImageDensityName), _imageDensity->rawValue().toDouble());
+        json.insert(calcLatin(calcFrontalOverlapName), _frontalOverlap->rawValue().toDouble());
+        json.insert(calcLatin(calcSideOverlapName), _sideOverlap->rawValue().toDouble());
     }
 }
 
 bool CameraCalc::load(const QJsonObject &json, bool deprecatedFollowTerrain, QString &errorString, bool forPresets)
 {
     QJsonObject v2 = json;
-    const int version = v2.value(latin(versionKey)).toInt(0);
+    const int version = v2.value(calcLatin(calcVersionKey)).toInt(0);
     if (version != 0 && version != 1 && version != 2) {
         errorString = tr("CameraCalc section version %1 not supported").arg(version);
         return false;
     }
     if (version == 0) {
-        const QJsonValue specType = v2.value(latin(cameraSpecTypeKey));
+        const QJsonValue specType = v2.value(calcLatin(calcCameraSpecTypeKey));
         if (specType.isUndefined() || specType.toInt() == 0) {
-            v2.insert(latin(cameraNameName), latin(manualCameraName));
+            v2.insert(calcLatin(calcCameraNameName), calcLatin(manualCameraName));
         } else if (specType.toInt() == 1) {
-            v2.insert(latin(cameraNameName), latin(customCameraName));
+            v2.insert(calcLatin(calcCameraNameName), calcLatin(customCameraName));
         }
-        v2.remove(latin(cameraSpecTypeKey));
+        v2.remove(calcLatin(calcCameraSpecTypeKey));
     }
     if (version < 2) {
         int mode = MissionController::AltitudeFrameAbsolute;
         if (deprecatedFollowTerrain) {
             mode = MissionController::AltitudeFrameCalcAboveTerrain;
-        } else if (v2.value(latin(distanceToSurfaceRelativeKey)).toBool(false)) {
+        } else if (v2.value(calcLatin(calcDistanceToSurfaceRelativeKey)).toBool(false)) {
             mode = MissionController::AltitudeFrameRelative;
         }
-        v2.insert(latin(distanceModeKey), mode);
-        v2.remove(latin(distanceToSurfaceRelativeKey));
+        v2.insert(calcLatin(calcDistanceModeKey), mode);
+        v2.remove(calcLatin(calcDistanceToSurfaceRelativeKey));
     }
 
     const QList<JsonParsing::KeyValidateInfo> keys = {
-        {cameraNameName, QJsonValue::String, true},
-        {adjustedFootprintSideName, QJsonValue::Double, true},
-        {adjustedFootprintFrontalName, QJsonValue::Double, true},
-        {distanceToSurfaceName, QJsonValue::Double, true},
-        {distanceModeKey, QJsonValue::Double, true},
+        {calcCameraNameName, QJsonValue::String, true},
+        {calcAdjustedFootprintSideName, QJsonValue::Double, true},
+        {calcAdjustedFootprintFrontalName, QJsonValue::Double, true},
+        {calcDistanceToSurfaceName, QJsonValue::Double, true},
+        {calcDistanceModeKey, QJsonValue::Double, true},
     };
     if (!JsonParsing::validateKeys(v2, keys, errorString)) {
         return false;
@@ -356,11 +356,11 @@ bool CameraCalc::load(const QJsonObject &json, bool deprecatedFollowTerrain, QSt
 
     // A plan keeps its stored spacings; a preset's camera recomputes them.
     _disableRecalc = !forPresets;
-    _cameraName->setRawValue(canonicalCameraName(v2.value(latin(cameraNameName)).toString()));
-    setDistanceMode(v2.value(latin(distanceModeKey)).toInt());
-    _adjustedFootprintSide->setRawValue(v2.value(latin(adjustedFootprintSideName)).toDouble());
-    _adjustedFootprintFrontal->setRawValue(v2.value(latin(adjustedFootprintFrontalName)).toDouble());
-    _distanceToSurface->setRawValue(v2.value(latin(distanceToSurfaceName)).toDouble());
+    _cameraName->setRawValue(canonicalCameraName(v2.value(calcLatin(calcCameraNameName)).toString()));
+    setDistanceMode(v2.value(calcLatin(calcDistanceModeKey)).toInt());
+    _adjustedFootprintSide->setRawValue(v2.value(calcLatin(calcAdjustedFootprintSideName)).toDouble());
+    _adjustedFootprintFrontal->setRawValue(v2.value(calcLatin(calcAdjustedFootprintFrontalName)).toDouble());
+    _distanceToSurface->setRawValue(v2.value(calcLatin(calcDistanceToSurfaceName)).toDouble());
 
     if (isManualCamera()) {
         _disableRecalc = false;
@@ -369,17 +369,17 @@ bool CameraCalc::load(const QJsonObject &json, bool deprecatedFollowTerrain, QSt
     }
 
     const QList<JsonParsing::KeyValidateInfo> cameraKeys = {
-        {valueSetIsDistanceName, QJsonValue::Bool, true},
-        {imageDensityName, QJsonValue::Double, true},
-        {frontalOverlapName, QJsonValue::Double, true},
-        {sideOverlapName, QJsonValue::Double, true},
+        {calcValueSetIsDistanceName, QJsonValue::Bool, true},
+        {calcImageDensityName, QJsonValue::Double, true},
+        {calcFrontalOverlapName, QJsonValue::Double, true},
+        {calcSideOverlapName, QJsonValue::Double, true},
     };
     bool ok = JsonParsing::validateKeys(v2, cameraKeys, errorString);
     if (ok) {
-        _valueSetIsDistance->setRawValue(v2.value(latin(valueSetIsDistanceName)).toBool());
-        _frontalOverlap->setRawValue(v2.value(latin(frontalOverlapName)).toDouble());
-        _sideOverlap->setRawValue(v2.value(latin(sideOverlapName)).toDouble());
-        _imageDensity->setRawValue(v2.value(latin(imageDensityName)).toDouble());
+        _valueSetIsDistance->setRawValue(v2.value(calcLatin(calcValueSetIsDistanceName)).toBool());
+        _frontalOverlap->setRawValue(v2.value(calcLatin(calcFrontalOverlapName)).toDouble());
+        _sideOverlap->setRawValue(v2.value(calcLatin(calcSideOverlapName)).toDouble());
+        _imageDensity->setRawValue(v2.value(calcLatin(calcImageDensityName)).toDouble());
         ok = CameraSpec::load(v2, errorString);
     }
     _disableRecalc = false;

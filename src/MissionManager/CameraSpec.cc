@@ -11,14 +11,14 @@ OBK_LOGGING_CATEGORY(CameraSpecLog, "Plan.CameraSpec")
 
 namespace {
 
-constexpr const char *sensorWidthName = "SensorWidth";
-constexpr const char *sensorHeightName = "SensorHeight";
-constexpr const char *imageWidthName = "ImageWidth";
-constexpr const char *imageHeightName = "ImageHeight";
-constexpr const char *focalLengthName = "FocalLength";
-constexpr const char *landscapeName = "Landscape";
-constexpr const char *fixedOrientationName = "FixedOrientation";
-constexpr const char *minTriggerIntervalName = "MinTriggerInterval";
+constexpr const char *specSensorWidthName = "SensorWidth";
+constexpr const char *specSensorHeightName = "SensorHeight";
+constexpr const char *specImageWidthName = "ImageWidth";
+constexpr const char *specImageHeightName = "ImageHeight";
+constexpr const char *specFocalLengthName = "FocalLength";
+constexpr const char *specLandscapeName = "Landscape";
+constexpr const char *specFixedOrientationName = "FixedOrientation";
+constexpr const char *specMinTriggerIntervalName = "MinTriggerInterval";
 
 } // namespace
 
@@ -26,14 +26,14 @@ CameraSpec::CameraSpec(const QString &settingsGroup, QObject *parent)
     : QObject(parent)
     , _metaDataMap(FactMetaData::createMapFromJsonFile(QStringLiteral(":/json/CameraSpec.FactMetaData.json"), this))
 {
-    _sensorWidth = _newFact(_metaDataMap, settingsGroup, sensorWidthName);
-    _sensorHeight = _newFact(_metaDataMap, settingsGroup, sensorHeightName);
-    _imageWidth = _newFact(_metaDataMap, settingsGroup, imageWidthName);
-    _imageHeight = _newFact(_metaDataMap, settingsGroup, imageHeightName);
-    _focalLength = _newFact(_metaDataMap, settingsGroup, focalLengthName);
-    _landscape = _newFact(_metaDataMap, settingsGroup, landscapeName);
-    _fixedOrientation = _newFact(_metaDataMap, settingsGroup, fixedOrientationName);
-    _minTriggerInterval = _newFact(_metaDataMap, settingsGroup, minTriggerIntervalName);
+    _sensorWidth = _newFact(_metaDataMap, settingsGroup, specSensorWidthName);
+    _sensorHeight = _newFact(_metaDataMap, settingsGroup, specSensorHeightName);
+    _imageWidth = _newFact(_metaDataMap, settingsGroup, specImageWidthName);
+    _imageHeight = _newFact(_metaDataMap, settingsGroup, specImageHeightName);
+    _focalLength = _newFact(_metaDataMap, settingsGroup, specFocalLengthName);
+    _landscape = _newFact(_metaDataMap, settingsGroup, specLandscapeName);
+    _fixedOrientation = _newFact(_metaDataMap, settingsGroup, specFixedOrientationName);
+    _minTriggerInterval = _newFact(_metaDataMap, settingsGroup, specMinTriggerIntervalName);
 }
 
 CameraSpec::~CameraSpec() = default;
@@ -68,35 +68,35 @@ void CameraSpec::_setDirty()
 
 void CameraSpec::save(QJsonObject &json) const
 {
-    json.insert(QString::fromLatin1(sensorWidthName), _sensorWidth->rawValue().toDouble());
-    json.insert(QString::fromLatin1(sensorHeightName), _sensorHeight->rawValue().toDouble());
-    json.insert(QString::fromLatin1(imageWidthName), _imageWidth->rawValue().toDouble());
-    json.insert(QString::fromLatin1(imageHeightName), _imageHeight->rawValue().toDouble());
-    json.insert(QString::fromLatin1(focalLengthName), _focalLength->rawValue().toDouble());
-    json.insert(QString::fromLatin1(landscapeName), _landscape->rawValue().toBool());
-    json.insert(QString::fromLatin1(fixedOrientationName), _fixedOrientation->rawValue().toBool());
-    json.insert(QString::fromLatin1(minTriggerIntervalName), _minTriggerInterval->rawValue().toDouble());
+    json.insert(QString::fromLatin1(specSensorWidthName), _sensorWidth->rawValue().toDouble());
+    json.insert(QString::fromLatin1(specSensorHeightName), _sensorHeight->rawValue().toDouble());
+    json.insert(QString::fromLatin1(specImageWidthName), _imageWidth->rawValue().toDouble());
+    json.insert(QString::fromLatin1(specImageHeightName), _imageHeight->rawValue().toDouble());
+    json.insert(QString::fromLatin1(specFocalLengthName), _focalLength->rawValue().toDouble());
+    json.insert(QString::fromLatin1(specLandscapeName), _landscape->rawValue().toBool());
+    json.insert(QString::fromLatin1(specFixedOrientationName), _fixedOrientation->rawValue().toBool());
+    json.insert(QString::fromLatin1(specMinTriggerIntervalName), _minTriggerInterval->rawValue().toDouble());
 }
 
 bool CameraSpec::load(const QJsonObject &json, QString &errorString)
 {
     const QList<JsonParsing::KeyValidateInfo> keys = {
-        {sensorWidthName, QJsonValue::Double, true},  {sensorHeightName, QJsonValue::Double, true},
-        {imageWidthName, QJsonValue::Double, true},   {imageHeightName, QJsonValue::Double, true},
-        {focalLengthName, QJsonValue::Double, true},  {landscapeName, QJsonValue::Bool, true},
-        {fixedOrientationName, QJsonValue::Bool, true}, {minTriggerIntervalName, QJsonValue::Double, true},
+        {specSensorWidthName, QJsonValue::Double, true},  {specSensorHeightName, QJsonValue::Double, true},
+        {specImageWidthName, QJsonValue::Double, true},   {specImageHeightName, QJsonValue::Double, true},
+        {specFocalLengthName, QJsonValue::Double, true},  {specLandscapeName, QJsonValue::Bool, true},
+        {specFixedOrientationName, QJsonValue::Bool, true}, {specMinTriggerIntervalName, QJsonValue::Double, true},
     };
     if (!JsonParsing::validateKeys(json, keys, errorString)) {
         return false;
     }
     const auto value = [&json](const char *key) { return json.value(QString::fromLatin1(key)); };
-    _sensorWidth->setRawValue(value(sensorWidthName).toDouble());
-    _sensorHeight->setRawValue(value(sensorHeightName).toDouble());
-    _imageWidth->setRawValue(value(imageWidthName).toInt());
-    _imageHeight->setRawValue(value(imageHeightName).toInt());
-    _focalLength->setRawValue(value(focalLengthName).toDouble());
-    _landscape->setRawValue(value(landscapeName).toBool());
-    _fixedOrientation->setRawValue(value(fixedOrientationName).toBool());
-    _minTriggerInterval->setRawValue(value(minTriggerIntervalName).toDouble());
+    _sensorWidth->setRawValue(value(specSensorWidthName).toDouble());
+    _sensorHeight->setRawValue(value(specSensorHeightName).toDouble());
+    _imageWidth->setRawValue(value(specImageWidthName).toInt());
+    _imageHeight->setRawValue(value(specImageHeightName).toInt());
+    _focalLength->setRawValue(value(specFocalLengthName).toDouble());
+    _landscape->setRawValue(value(specLandscapeName).toBool());
+    _fixedOrientation->setRawValue(value(specFixedOrientationName).toBool());
+    _minTriggerInterval->setRawValue(value(specMinTriggerIntervalName).toDouble());
     return true;
 }

@@ -14,7 +14,7 @@ OBK_LOGGING_CATEGORY(ComplexMissionItemLog, "Plan.ComplexMissionItem")
 
 namespace {
 
-constexpr const char *presetsGroup = "_presets";
+constexpr const char *complexPresetsGroup = "_presets";
 
 } // namespace
 
@@ -65,7 +65,7 @@ QStringList ComplexMissionItem::presetNames()
 {
     QSettings settings;
     settings.beginGroup(presetGroupName());
-    settings.beginGroup(QString::fromLatin1(presetsGroup));
+    settings.beginGroup(QString::fromLatin1(complexPresetsGroup));
     return settings.childKeys();
 }
 
@@ -78,7 +78,7 @@ void ComplexMissionItem::deletePreset(const QString &name)
     }
     QSettings settings;
     settings.beginGroup(presetGroupName());
-    settings.beginGroup(QString::fromLatin1(presetsGroup));
+    settings.beginGroup(QString::fromLatin1(complexPresetsGroup));
     settings.remove(name);
     emit presetNamesChanged();
 }
@@ -87,7 +87,7 @@ void ComplexMissionItem::storePresetObject(const QString &name, const QJsonObjec
 {
     QSettings settings;
     settings.beginGroup(presetGroupName());
-    settings.beginGroup(QString::fromLatin1(presetsGroup));
+    settings.beginGroup(QString::fromLatin1(complexPresetsGroup));
     settings.setValue(name, QCborMap::fromJsonObject(presetObject).toVariantMap());
     emit presetNamesChanged();
 }
@@ -96,7 +96,7 @@ QJsonObject ComplexMissionItem::fetchPresetObject(const QString &name) const
 {
     QSettings settings;
     settings.beginGroup(presetGroupName());
-    settings.beginGroup(QString::fromLatin1(presetsGroup));
+    settings.beginGroup(QString::fromLatin1(complexPresetsGroup));
     return QCborValue::fromVariant(settings.value(name)).toMap().toJsonObject();
 }
 

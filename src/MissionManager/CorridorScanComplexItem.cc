@@ -19,22 +19,22 @@ OBK_LOGGING_CATEGORY(CorridorScanComplexItemLog, "Plan.CorridorScanComplexItem")
 
 namespace {
 
-constexpr const char *versionKey = "version";
-constexpr const char *typeKey = "type";
-constexpr const char *complexItemTypeKey = "complexItemType";
-constexpr const char *corridorWidthName = "CorridorWidth";
-constexpr const char *entryPointKey = "EntryPoint";
-constexpr const char *polylineKey = "polyline";
+constexpr const char *corridorVersionKey = "version";
+constexpr const char *corridorTypeKey = "type";
+constexpr const char *corridorComplexItemTypeKey = "complexItemType";
+constexpr const char *corridorCorridorWidthName = "CorridorWidth";
+constexpr const char *corridorEntryPointKey = "EntryPoint";
+constexpr const char *corridorPolylineKey = "polyline";
 
-constexpr int maxTransects = 1000;
+constexpr int corridorMaxTransects = 1000;
 
-QString latin(const char *text)
+QString corridorLatin(const char *text)
 {
     return QString::fromLatin1(text);
 }
 
 // Reverses a transect and keeps its first point flown on the transect proper its entry.
-void reverseTransect(TransectStyleComplexItem::Transect &transect)
+void corridorReverseTransect(TransectStyleComplexItem::Transect &transect)
 {
     std::reverse(transect.begin(), transect.end());
     for (TransectStyleComplexItem::TransectPoint &point : transect) {
@@ -50,10 +50,10 @@ void reverseTransect(TransectStyleComplexItem::Transect &transect)
 
 CorridorScanComplexItem::CorridorScanComplexItem(PlanMasterController *masterController, bool flyView,
                                                  const QString &kmlOrShpFile)
-    : TransectStyleComplexItem(masterController, flyView, latin(settingsGroup))
+    : TransectStyleComplexItem(masterController, flyView, corridorLatin(settingsGroup))
     , _metaDataMap(FactMetaData::createMapFromJsonFile(QStringLiteral(":/json/CorridorScan.SettingsGroup.json"), this))
 {
-    _corridorWidth = new SettingsFact(latin(settingsGroup), _metaDataMap.value(latin(corridorWidthName)), this);
+    _corridorWidth = new SettingsFact(corridorLatin(settingsGroup), _metaDataMap.value(corridorLatin(corridorCorridorWidthName)), this);
     _editorQml = QStringLiteral("qrc:/qml/Orbisk/PlanView/CorridorScanEditor.qml");
     if (_cameraCalc.isManualCamera() || !_cameraCalc.valueSetIsDistance()->rawValue().toBool()) {
         const SettingsManager *manager = SettingsManager::instance();
@@ -131,10 +131,10 @@ double CorridorScanComplexItem::_calcTransectSpacing() const
         qCWarning(CorridorScanComplexItemLog) << "Corridor width" << width << "is invalid, skipping transect count cap";
         return spacing;
     }
-    if (spacing < width / maxTransects) {
-        qCWarning(CorridorScanComplexItemLog) << "Transect spacing" << spacing << "raised to" << width / maxTransects
-                                              << "to limit transect count to" << maxTransects;
-        return width / maxTransects;
+    if (spacing < width / corridorMaxTransects) {
+        qCWarning(CorridorScanComplexItemLog) << "Transect spacing" << spacing << "raised to" << width / corridorMaxTransects
+                                              << "to limit transect count to" << corridorMaxTransects;
+        return width / corridorMaxTransects;
     }
     return spacing;
 }
@@ -146,7 +146,7 @@ int CorridorScanComplexItem::_transectCount() const
     if (width <= 0 || spacing <= 0) {
         return 1;
     }
-    return std::min(maxTransects, int(std::ceil(width / spacing)));
+    return std::min(corridorMaxTransects, int(std::ceil(width / spacing)));
 }
 
 void CorridorScanComplexItem::rotateEntryPoint()
@@ -202,11 +202,11 @@ void CorridorScanComplexItem::_rebuildTransectsPhase1()
     }
     if (_entryPoint == EntryPointStartOppositeEndSameSide || _entryPoint == EntryPointStartOppositeEndOppositeSide) {
         for (Transect &transect : _transects) {
-            reverseTransect(transect);
+            corridorReverseTransect(transect);
         }
     }
     for (qsizetype i = 1; i < _transects.size(); i += 2) {
-        reverseTransect(_transects[i]);
+        corridorReverseTransect(_transects[i]);
     }
 }
 
@@ -251,11 +251,11 @@ QJsonObject CorridorScanComplexItem::_buildCorridorJson()
 {
     QJsonObject object;
     _saveTransectStyle(object);
-    object.insert(latin(versionKey), 2);
-    object.insert(latin(typeKey), QStringLiteral("ComplexItem"));
-    object.insert(latin(complexItemTypeKey), latin(jsonComplexItemTypeValue));
-    object.insert(latin(corridorWidthName), _corridorWidth->rawValue().toDouble());
-    object.insert(latin(entryPointKey), _entryPoint);
+    object.insert(corridorLatin(corridorVersionKey), 2);
+    object.insert(corridorLatin(corridorTypeKey), QStringLiteral("ComplexItem"));
+    object.insert(corridorLatin(corridorComplexItemTypeKey), corridorLatin(jsonComplexItemTypeValue));
+    object.insert(corridorLatin(corridorCorridorWidthName), _corridorWidth->rawValue().toDouble());
+    object.insert(corridorLatin(corridorEntryPointKey), _entryPoint);
     _corridorPolyline.saveToJson(object);
     return object;
 }
@@ -293,24 +293,24 @@ bool CorridorScanComplexItem::_loadCorridorJson(const QJsonObject &object, int s
         return false;
     };
     const QList<JsonParsing::KeyValidateInfo> keys = {
-        {versionKey, QJsonValue::Double, true},        {typeKey, QJsonValue::String, true},
-        {complexItemTypeKey, QJsonValue::String, true}, {corridorWidthName, QJsonValue::Double, true},
-        {entryPointKey, QJsonValue::Double, true},     {polylineKey, QJsonValue::Array, true},
+        {corridorVersionKey, QJsonValue::Double, true},        {corridorTypeKey, QJsonValue::String, true},
+        {corridorComplexItemTypeKey, QJsonValue::String, true}, {corridorCorridorWidthName, QJsonValue::Double, true},
+        {corridorEntryPointKey, QJsonValue::Double, true},     {corridorPolylineKey, QJsonValue::Array, true},
     };
     if (!JsonParsing::validateKeys(object, keys, errorString)) {
         return fail();
     }
-    const QString type = object.value(latin(typeKey)).toString();
-    const QString complexType = object.value(latin(complexItemTypeKey)).toString();
-    if (type != QLatin1String("ComplexItem") || complexType != latin(jsonComplexItemTypeValue)) {
+    const QString type = object.value(corridorLatin(corridorTypeKey)).toString();
+    const QString complexType = object.value(corridorLatin(corridorComplexItemTypeKey)).toString();
+    if (type != QLatin1String("ComplexItem") || complexType != corridorLatin(jsonComplexItemTypeValue)) {
         errorString = tr("%1 does not support loading this complex mission item type: %2:%3")
                           .arg(QCoreApplication::applicationName(), type, complexType);
         return fail();
     }
-    const int version = object.value(latin(versionKey)).toInt();
+    const int version = object.value(corridorLatin(corridorVersionKey)).toInt();
     if (version != 2) {
         errorString =
-            tr("%1 complex item version %2 not supported").arg(latin(jsonComplexItemTypeValue)).arg(version);
+            tr("%1 complex item version %2 not supported").arg(corridorLatin(jsonComplexItemTypeValue)).arg(version);
         return fail();
     }
     if (!forPresets && !_corridorPolyline.loadFromJson(object, true, errorString)) {
@@ -320,8 +320,8 @@ bool CorridorScanComplexItem::_loadCorridorJson(const QJsonObject &object, int s
     if (!_loadTransectStyle(object, forPresets, errorString)) {
         return fail();
     }
-    _corridorWidth->setRawValue(object.value(latin(corridorWidthName)).toDouble());
-    _entryPoint = object.value(latin(entryPointKey)).toInt();
+    _corridorWidth->setRawValue(object.value(corridorLatin(corridorCorridorWidthName)).toDouble());
+    _entryPoint = object.value(corridorLatin(corridorEntryPointKey)).toInt();
     _ignoreRecalc = false;
     _recalcComplexDistance();
     if (_cameraShots == 0) {

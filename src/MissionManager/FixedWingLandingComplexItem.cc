@@ -18,8 +18,8 @@ OBK_LOGGING_CATEGORY(FixedWingLandingComplexItemLog, "Plan.FixedWingLandingCompl
 
 namespace {
 
-constexpr double radiansPerDegree = 0.017453292519943295;
-constexpr double degreesPerRadian = 57.29577951308232;
+constexpr double fixedWingRadiansPerDegree = 0.017453292519943295;
+constexpr double fixedWingDegreesPerRadian = 57.29577951308232;
 
 } // namespace
 
@@ -60,13 +60,13 @@ void FixedWingLandingComplexItem::_glideSlopeChanged()
         return;
     }
     const double rise = finalApproachAltitude()->rawValue().toDouble() - landingAltitude()->rawValue().toDouble();
-    landingDistance()->setRawValue(rise / std::tan(glideSlope()->rawValue().toDouble() * radiansPerDegree));
+    landingDistance()->setRawValue(rise / std::tan(glideSlope()->rawValue().toDouble() * fixedWingRadiansPerDegree));
 }
 
 void FixedWingLandingComplexItem::_refreshGlideSlope()
 {
     const double rise = finalApproachAltitude()->rawValue().toDouble() - landingAltitude()->rawValue().toDouble();
-    glideSlope()->setRawValue(std::atan(rise / landingDistance()->rawValue().toDouble()) * degreesPerRadian);
+    glideSlope()->setRawValue(std::atan(rise / landingDistance()->rawValue().toDouble()) * fixedWingDegreesPerRadian);
 }
 
 MissionItem *FixedWingLandingComplexItem::_makeLandItem(int sequenceNumber, bool altitudesAreRelative,

@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr const char *balloonStyleName = "BalloonStyle";
+constexpr const char *kmlBalloonStyleName = "BalloonStyle";
 
-QString altitudeText(double meters)
+QString kmlAltitudeText(double meters)
 {
     return QStringLiteral("%1 %2")
         .arg(FactMetaData::metersToVerticalDistanceUnits(meters).toDouble(), 0, 'f', 2)
@@ -102,12 +102,12 @@ void KMLPlanDocument::_addFlightPath(Vehicle *vehicle, const QList<MissionItem *
         appendTextElement(placemark, QStringLiteral("name"),
                           QStringLiteral("%1 %2").arg(item->sequenceNumber()).arg(
                               item->command() == MAV_CMD_NAV_WAYPOINT ? QString() : info->friendlyName()));
-        appendTextElement(placemark, QStringLiteral("styleUrl"), QStringLiteral("#%1").arg(balloonStyleName));
+        appendTextElement(placemark, QStringLiteral("styleUrl"), QStringLiteral("#%1").arg(kmlBalloonStyleName));
         QString description;
         description += QStringLiteral("Index: %1\n").arg(item->sequenceNumber());
         description += info->friendlyName() + QLatin1Char('\n');
-        description += QStringLiteral("Alt AMSL: %1\n").arg(altitudeText(coord.altitude()));
-        description += QStringLiteral("Alt Rel: %1\n").arg(altitudeText(coord.altitude() - home.altitude()));
+        description += QStringLiteral("Alt AMSL: %1\n").arg(kmlAltitudeText(coord.altitude()));
+        description += QStringLiteral("Alt Rel: %1\n").arg(kmlAltitudeText(coord.altitude() - home.altitude()));
         description += QStringLiteral("Lat: %1\n").arg(coord.latitude(), 0, 'f', 7);
         description += QStringLiteral("Lon: %1\n").arg(coord.longitude(), 0, 'f', 7);
         QDomElement descriptionElement = createElement(QStringLiteral("description"));

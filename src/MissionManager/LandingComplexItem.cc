@@ -30,33 +30,33 @@ OBK_LOGGING_CATEGORY(LandingComplexItemLog, "Plan.LandingComplexItem")
 
 namespace {
 
-constexpr double degreesPerRadian = 57.29577951308232;
+constexpr double landingDegreesPerRadian = 57.29577951308232;
 
-constexpr const char *approachCoordinateKey = "landingApproachCoordinate";
-constexpr const char *loiterCoordinateKey = "loiterCoordinate";
-constexpr const char *useDoChangeSpeedKey = "useDoChangeSpeed";
-constexpr const char *finalApproachSpeedKey = "finalApproachSpeed";
-constexpr const char *landCoordinateKey = "landCoordinate";
-constexpr const char *loiterRadiusKey = "loiterRadius";
-constexpr const char *stopTakingPhotosKey = "stopTakingPhotos";
-constexpr const char *stopTakingVideoKey = "stopVideoPhotos";
-constexpr const char *loiterClockwiseKey = "loiterClockwise";
-constexpr const char *useLoiterToAltKey = "useLoiterToAlt";
-constexpr const char *altitudesAreRelativeKey = "altitudesAreRelative";
-constexpr const char *loiterAltitudeRelativeKey = "loiterAltitudeRelative";
-constexpr const char *landAltitudeRelativeKey = "landAltitudeRelative";
+constexpr const char *landingApproachCoordinateKey = "landingApproachCoordinate";
+constexpr const char *landingLoiterCoordinateKey = "loiterCoordinate";
+constexpr const char *landingUseDoChangeSpeedKey = "useDoChangeSpeed";
+constexpr const char *landingFinalApproachSpeedKey = "finalApproachSpeed";
+constexpr const char *landingLandCoordinateKey = "landCoordinate";
+constexpr const char *landingLoiterRadiusKey = "loiterRadius";
+constexpr const char *landingStopTakingPhotosKey = "stopTakingPhotos";
+constexpr const char *landingStopTakingVideoKey = "stopVideoPhotos";
+constexpr const char *landingLoiterClockwiseKey = "loiterClockwise";
+constexpr const char *landingUseLoiterToAltKey = "useLoiterToAlt";
+constexpr const char *landingAltitudesAreRelativeKey = "altitudesAreRelative";
+constexpr const char *landingLoiterAltitudeRelativeKey = "loiterAltitudeRelative";
+constexpr const char *landingLandAltitudeRelativeKey = "landAltitudeRelative";
 
-double raw(const Fact *fact)
+double landingRaw(const Fact *fact)
 {
     return fact->rawValue().toDouble();
 }
 
-bool flag(const Fact *fact)
+bool landingFlag(const Fact *fact)
 {
     return fact->rawValue().toBool();
 }
 
-const MissionItem *simpleItemAt(QmlObjectListModel *visualItems, int index)
+const MissionItem *landingSimpleItemAt(QmlObjectListModel *visualItems, int index)
 {
     if (index < 0 || index >= visualItems->count()) {
         return nullptr;
@@ -65,7 +65,7 @@ const MissionItem *simpleItemAt(QmlObjectListModel *visualItems, int index)
     return item ? &item->missionItem() : nullptr;
 }
 
-bool managerRunsArduPilot(PlanMasterController *masterController)
+bool landingManagerRunsArduPilot(PlanMasterController *masterController)
 {
     const Vehicle *vehicle = masterController ? masterController->managerVehicle() : nullptr;
     return vehicle && vehicle->apmFirmware();
@@ -164,17 +164,17 @@ double LandingComplexItem::_homeAltitude() const
 
 double LandingComplexItem::adjustableAltitude() const
 {
-    return raw(finalApproachAltitude());
+    return landingRaw(finalApproachAltitude());
 }
 
 double LandingComplexItem::amslEntryAlt() const
 {
-    return raw(finalApproachAltitude()) + (_altitudesAreRelative ? _homeAltitude() : 0);
+    return landingRaw(finalApproachAltitude()) + (_altitudesAreRelative ? _homeAltitude() : 0);
 }
 
 double LandingComplexItem::amslExitAlt() const
 {
-    return raw(landingAltitude()) + (_altitudesAreRelative ? _homeAltitude() : 0);
+    return landingRaw(landingAltitude()) + (_altitudesAreRelative ? _homeAltitude() : 0);
 }
 
 double LandingComplexItem::complexDistance() const
@@ -258,8 +258,8 @@ void LandingComplexItem::setSequenceNumber(int sequenceNumber)
 
 int LandingComplexItem::lastSequenceNumber() const
 {
-    return _sequenceNumber + 2 + (flag(useDoChangeSpeed()) ? 1 : 0) + (flag(stopTakingPhotos()) ? 2 : 0)
-           + (flag(stopTakingVideo()) ? 1 : 0);
+    return _sequenceNumber + 2 + (landingFlag(useDoChangeSpeed()) ? 1 : 0) + (landingFlag(stopTakingPhotos()) ? 2 : 0)
+           + (landingFlag(stopTakingVideo()) ? 1 : 0);
 }
 
 void LandingComplexItem::_signalLastSequenceNumberChanged()
@@ -295,17 +295,17 @@ void LandingComplexItem::_recalcFromHeadingAndDistanceChange()
     if (_ignoreRecalcSignals || !_landingCoordSet) {
         return;
     }
-    const double heading = raw(landingHeading());
-    const double radius = raw(loiterRadius());
-    const bool clockwise = flag(loiterClockwise());
-    _slopeStartCoordinate = _landingCoordinate.atDistanceAndAzimuth(raw(landingDistance()), heading + 180);
-    if (flag(useLoiterToAlt())) {
+    const double heading = landingRaw(landingHeading());
+    const double radius = landingRaw(loiterRadius());
+    const bool clockwise = landingFlag(loiterClockwise());
+    _slopeStartCoordinate = _landingCoordinate.atDistanceAndAzimuth(landingRaw(landingDistance()), heading + 180);
+    if (landingFlag(useLoiterToAlt())) {
         _finalApproachCoordinate =
             _slopeStartCoordinate.atDistanceAndAzimuth(radius, (heading - 180) + (clockwise ? -90 : 90));
     } else {
         _finalApproachCoordinate = _slopeStartCoordinate;
     }
-    _finalApproachCoordinate.setAltitude(raw(finalApproachAltitude()));
+    _finalApproachCoordinate.setAltitude(landingRaw(finalApproachAltitude()));
     _ignoreRecalcSignals = true;
     emit slopeStartCoordinateChanged(_slopeStartCoordinate);
     emit finalApproachCoordinateChanged(_finalApproachCoordinate);
@@ -318,7 +318,7 @@ void LandingComplexItem::_recalcFromRadiusChange()
     if (_ignoreRecalcSignals) {
         return;
     }
-    const double radius = raw(loiterRadius());
+    const double radius = landingRaw(loiterRadius());
     const double distanceToApproach = _landingCoordinate.distanceTo(_finalApproachCoordinate);
     if (radius > distanceToApproach) {
         // The circle would reach the landing point: the approach starts at its centre, heading
@@ -330,13 +330,13 @@ void LandingComplexItem::_recalcFromRadiusChange()
         _ignoreRecalcSignals = false;
         return;
     }
-    const double distance = raw(landingDistance());
-    const double heading = raw(landingHeading());
+    const double distance = landingRaw(landingDistance());
+    const double heading = landingRaw(landingHeading());
     const double e = std::sqrt(distance * distance + radius * radius);
-    const double a = std::asin(radius / e) * degreesPerRadian;
+    const double a = std::asin(radius / e) * landingDegreesPerRadian;
     _finalApproachCoordinate =
-        _landingCoordinate.atDistanceAndAzimuth(e, (heading + 180) + (flag(loiterClockwise()) ? -a : a));
-    _finalApproachCoordinate.setAltitude(raw(finalApproachAltitude()));
+        _landingCoordinate.atDistanceAndAzimuth(e, (heading + 180) + (landingFlag(loiterClockwise()) ? -a : a));
+    _finalApproachCoordinate.setAltitude(landingRaw(finalApproachAltitude()));
     _ignoreRecalcSignals = true;
     emit finalApproachCoordinateChanged(_finalApproachCoordinate);
     _ignoreRecalcSignals = false;
@@ -347,14 +347,14 @@ void LandingComplexItem::_recalcFromApproachModeChange()
     if (_ignoreRecalcSignals || !_landingCoordSet) {
         return;
     }
-    const double heading = raw(landingHeading());
-    if (flag(useLoiterToAlt())) {
+    const double heading = landingRaw(landingHeading());
+    if (landingFlag(useLoiterToAlt())) {
         _finalApproachCoordinate = _slopeStartCoordinate.atDistanceAndAzimuth(
-            raw(loiterRadius()), (heading - 180) + (flag(loiterClockwise()) ? -90 : 90));
+            landingRaw(loiterRadius()), (heading - 180) + (landingFlag(loiterClockwise()) ? -90 : 90));
     } else {
         _finalApproachCoordinate = _slopeStartCoordinate;
     }
-    _finalApproachCoordinate.setAltitude(raw(finalApproachAltitude()));
+    _finalApproachCoordinate.setAltitude(landingRaw(finalApproachAltitude()));
     _ignoreRecalcSignals = true;
     emit finalApproachCoordinateChanged(_finalApproachCoordinate);
     _refreshGlideSlope();
@@ -367,18 +367,18 @@ void LandingComplexItem::_recalcFromCoordinateChange()
         return;
     }
     double slopeDistance = 0;
-    if (flag(useLoiterToAlt())) {
-        const double radius = raw(loiterRadius());
+    if (landingFlag(useLoiterToAlt())) {
+        const double radius = landingRaw(loiterRadius());
         const double f = _landingCoordinate.distanceTo(_finalApproachCoordinate);
         const double g = _landingCoordinate.azimuthTo(_finalApproachCoordinate);
         if (radius > f) {
             _slopeStartCoordinate = _finalApproachCoordinate;
             slopeDistance = _landingCoordinate.distanceTo(_slopeStartCoordinate);
         } else {
-            const double a = std::asin(radius / f) * degreesPerRadian;
+            const double a = std::asin(radius / f) * landingDegreesPerRadian;
             slopeDistance = std::sqrt(f * f - radius * radius);
             _slopeStartCoordinate =
-                _landingCoordinate.atDistanceAndAzimuth(slopeDistance, g + (flag(loiterClockwise()) ? a : -a));
+                _landingCoordinate.atDistanceAndAzimuth(slopeDistance, g + (landingFlag(loiterClockwise()) ? a : -a));
         }
     } else {
         _slopeStartCoordinate = _finalApproachCoordinate;
@@ -394,13 +394,13 @@ void LandingComplexItem::_recalcFromCoordinateChange()
 
 void LandingComplexItem::_updateFinalApproachCoodinateAltitudeFromFact()
 {
-    _finalApproachCoordinate.setAltitude(raw(finalApproachAltitude()));
+    _finalApproachCoordinate.setAltitude(landingRaw(finalApproachAltitude()));
     emit finalApproachCoordinateChanged(_finalApproachCoordinate);
 }
 
 void LandingComplexItem::_updateLandingCoodinateAltitudeFromFact()
 {
-    _landingCoordinate.setAltitude(raw(landingAltitude()));
+    _landingCoordinate.setAltitude(landingRaw(landingAltitude()));
     emit landingCoordinateChanged(_landingCoordinate);
 }
 
@@ -423,7 +423,7 @@ void LandingComplexItem::appendMissionItems(QList<MissionItem *> &items, QObject
 {
     int seqNum = _sequenceNumber;
     const int frame = _altitudesAreRelative ? MAV_FRAME_GLOBAL_RELATIVE_ALT : MAV_FRAME_GLOBAL;
-    const double approachAltitude = float(raw(finalApproachAltitude()));
+    const double approachAltitude = float(landingRaw(finalApproachAltitude()));
     const double nan = std::numeric_limits<double>::quiet_NaN();
 
     if (_positionedLandStart()) {
@@ -434,21 +434,21 @@ void LandingComplexItem::appendMissionItems(QList<MissionItem *> &items, QObject
         items.append(new MissionItem(seqNum++, MAV_CMD_DO_LAND_START, MAV_FRAME_MISSION, 0, 0, 0, 0, 0, 0, 0, true,
                                      false, missionItemParent));
     }
-    if (flag(useDoChangeSpeed())) {
+    if (landingFlag(useDoChangeSpeed())) {
         items.append(new MissionItem(seqNum++, MAV_CMD_DO_CHANGE_SPEED, MAV_FRAME_MISSION, 0,
-                                     std::trunc(raw(finalApproachSpeed())), -1, 0, 0, 0, 0, true, false,
+                                     std::trunc(landingRaw(finalApproachSpeed())), -1, 0, 0, 0, 0, true, false,
                                      missionItemParent));
     }
-    if (flag(stopTakingPhotos())) {
+    if (landingFlag(stopTakingPhotos())) {
         CameraSection::appendStopTakingPhotos(items, seqNum, missionItemParent);
     }
-    if (flag(stopTakingVideo())) {
+    if (landingFlag(stopTakingVideo())) {
         CameraSection::appendStopTakingVideo(items, seqNum, missionItemParent);
     }
-    if (flag(useLoiterToAlt())) {
-        const double radius = raw(loiterRadius());
+    if (landingFlag(useLoiterToAlt())) {
+        const double radius = landingRaw(loiterRadius());
         items.append(new MissionItem(seqNum++, MAV_CMD_NAV_LOITER_TO_ALT, frame, 1,
-                                     flag(loiterClockwise()) ? radius : -radius, 0, 1,
+                                     landingFlag(loiterClockwise()) ? radius : -radius, 0, 1,
                                      _finalApproachCoordinate.latitude(), _finalApproachCoordinate.longitude(),
                                      approachAltitude, true, false, missionItemParent));
     } else {
@@ -457,7 +457,7 @@ void LandingComplexItem::appendMissionItems(QList<MissionItem *> &items, QObject
                                      approachAltitude, true, false, missionItemParent));
     }
     items.append(_makeLandItem(seqNum++, _altitudesAreRelative, _landingCoordinate.latitude(),
-                               _landingCoordinate.longitude(), raw(landingAltitude()), missionItemParent));
+                               _landingCoordinate.longitude(), landingRaw(landingAltitude()), missionItemParent));
 }
 
 bool LandingComplexItem::_scanForItems(QmlObjectListModel *visualItems, bool flyView,
@@ -468,12 +468,12 @@ bool LandingComplexItem::_scanForItems(QmlObjectListModel *visualItems, bool fly
     if (visualItems->count() <= 2) {
         return false;
     }
-    const bool arduPilot = managerRunsArduPilot(masterController);
+    const bool arduPilot = landingManagerRunsArduPilot(masterController);
     bool found = false;
     int i = visualItems->count();
     while (i >= 0) {
-        const MissionItem *land = simpleItemAt(visualItems, i - 1);
-        const MissionItem *approach = simpleItemAt(visualItems, i - 2);
+        const MissionItem *land = landingSimpleItemAt(visualItems, i - 1);
+        const MissionItem *approach = landingSimpleItemAt(visualItems, i - 2);
         bool recognised = land && isLandItem(*land) && approach;
         bool loiter = false;
         if (recognised) {
@@ -501,7 +501,7 @@ bool LandingComplexItem::_scanForItems(QmlObjectListModel *visualItems, bool fly
             if (photos) {
                 k -= 2;
             }
-            const MissionItem *speedItem = simpleItemAt(visualItems, k - 1);
+            const MissionItem *speedItem = landingSimpleItemAt(visualItems, k - 1);
             int s = k;
             if (speedItem && speedItem->command() == MAV_CMD_DO_CHANGE_SPEED && speedItem->param1() == 0
                 && speedItem->param2() >= -2 && speedItem->param3() == -1 && speedItem->param4() == 0) {
@@ -509,7 +509,7 @@ bool LandingComplexItem::_scanForItems(QmlObjectListModel *visualItems, bool fly
                 speedValue = speedItem->param2();
                 s = k - 1;
             }
-            const MissionItem *landStart = simpleItemAt(visualItems, s - 1);
+            const MissionItem *landStart = landingSimpleItemAt(visualItems, s - 1);
             recognised = landStart && landStart->command() == MAV_CMD_DO_LAND_START && landStart->param1() == 0
                          && landStart->param2() == 0 && landStart->param3() == 0 && landStart->param4() == 0
                          && landStart->param5() == 0 && landStart->param6() == 0 && landStart->param7() == 0;
@@ -567,22 +567,22 @@ QJsonObject LandingComplexItem::_writeCommonJson() const
 {
     QJsonObject object;
     QGeoCoordinate approach = _finalApproachCoordinate;
-    approach.setAltitude(raw(finalApproachAltitude()));
+    approach.setAltitude(landingRaw(finalApproachAltitude()));
     QGeoCoordinate land = _landingCoordinate;
-    land.setAltitude(raw(landingAltitude()));
+    land.setAltitude(landingRaw(landingAltitude()));
     QJsonValue value;
     GeoJsonHelper::saveGeoCoordinate(approach, true, value);
-    object.insert(QString::fromLatin1(approachCoordinateKey), value);
-    object.insert(QString::fromLatin1(useDoChangeSpeedKey), flag(useDoChangeSpeed()));
-    object.insert(QString::fromLatin1(finalApproachSpeedKey), raw(finalApproachSpeed()));
+    object.insert(QString::fromLatin1(landingApproachCoordinateKey), value);
+    object.insert(QString::fromLatin1(landingUseDoChangeSpeedKey), landingFlag(useDoChangeSpeed()));
+    object.insert(QString::fromLatin1(landingFinalApproachSpeedKey), landingRaw(finalApproachSpeed()));
     GeoJsonHelper::saveGeoCoordinate(land, true, value);
-    object.insert(QString::fromLatin1(landCoordinateKey), value);
-    object.insert(QString::fromLatin1(loiterRadiusKey), raw(loiterRadius()));
-    object.insert(QString::fromLatin1(stopTakingPhotosKey), flag(stopTakingPhotos()));
-    object.insert(QString::fromLatin1(stopTakingVideoKey), flag(stopTakingVideo()));
-    object.insert(QString::fromLatin1(loiterClockwiseKey), flag(loiterClockwise()));
-    object.insert(QString::fromLatin1(useLoiterToAltKey), flag(useLoiterToAlt()));
-    object.insert(QString::fromLatin1(altitudesAreRelativeKey), _altitudesAreRelative);
+    object.insert(QString::fromLatin1(landingLandCoordinateKey), value);
+    object.insert(QString::fromLatin1(landingLoiterRadiusKey), landingRaw(loiterRadius()));
+    object.insert(QString::fromLatin1(landingStopTakingPhotosKey), landingFlag(stopTakingPhotos()));
+    object.insert(QString::fromLatin1(landingStopTakingVideoKey), landingFlag(stopTakingVideo()));
+    object.insert(QString::fromLatin1(landingLoiterClockwiseKey), landingFlag(loiterClockwise()));
+    object.insert(QString::fromLatin1(landingUseLoiterToAltKey), landingFlag(useLoiterToAlt()));
+    object.insert(QString::fromLatin1(landingAltitudesAreRelativeKey), _altitudesAreRelative);
     return object;
 }
 
@@ -594,23 +594,23 @@ bool LandingComplexItem::_readCommonJson(const QJsonObject &object, int sequence
         {"version", QJsonValue::Double, true},
         {"type", QJsonValue::String, true},
         {"complexItemType", QJsonValue::String, true},
-        {loiterCoordinateKey, QJsonValue::Array, false},
-        {approachCoordinateKey, QJsonValue::Array, false},
-        {useDoChangeSpeedKey, QJsonValue::Bool, false},
-        {finalApproachSpeedKey, QJsonValue::Double, false},
-        {loiterRadiusKey, QJsonValue::Double, true},
-        {loiterClockwiseKey, QJsonValue::Bool, true},
-        {landCoordinateKey, QJsonValue::Array, true},
-        {stopTakingPhotosKey, QJsonValue::Bool, false},
-        {stopTakingVideoKey, QJsonValue::Bool, false},
-        {useLoiterToAltKey, QJsonValue::Bool, false},
+        {landingLoiterCoordinateKey, QJsonValue::Array, false},
+        {landingApproachCoordinateKey, QJsonValue::Array, false},
+        {landingUseDoChangeSpeedKey, QJsonValue::Bool, false},
+        {landingFinalApproachSpeedKey, QJsonValue::Double, false},
+        {landingLoiterRadiusKey, QJsonValue::Double, true},
+        {landingLoiterClockwiseKey, QJsonValue::Bool, true},
+        {landingLandCoordinateKey, QJsonValue::Array, true},
+        {landingStopTakingPhotosKey, QJsonValue::Bool, false},
+        {landingStopTakingVideoKey, QJsonValue::Bool, false},
+        {landingUseLoiterToAltKey, QJsonValue::Bool, false},
     };
     if (!JsonParsing::validateKeys(object, keys, errorString)) {
         return false;
     }
     const auto has = [&object](const char *key) { return object.contains(QString::fromLatin1(key)); };
-    if (!has(loiterCoordinateKey) && !has(approachCoordinateKey)) {
-        (void) JsonParsing::validateKeys(object, {{approachCoordinateKey, QJsonValue::Array, true}}, errorString);
+    if (!has(landingLoiterCoordinateKey) && !has(landingApproachCoordinateKey)) {
+        (void) JsonParsing::validateKeys(object, {{landingApproachCoordinateKey, QJsonValue::Array, true}}, errorString);
         return false;
     }
     const QString type = object.value(QStringLiteral("type")).toString();
@@ -629,13 +629,13 @@ bool LandingComplexItem::_readCommonJson(const QJsonObject &object, int sequence
     };
     if (useDeprecatedRelAltKeys) {
         if (!JsonParsing::validateKeys(object,
-                                       {{loiterAltitudeRelativeKey, QJsonValue::Bool, true},
-                                        {landAltitudeRelativeKey, QJsonValue::Bool, true}},
+                                       {{landingLoiterAltitudeRelativeKey, QJsonValue::Bool, true},
+                                        {landingLandAltitudeRelativeKey, QJsonValue::Bool, true}},
                                        errorString)) {
             return fail();
         }
-        const bool loiterRelative = object.value(QString::fromLatin1(loiterAltitudeRelativeKey)).toBool();
-        const bool landRelative = object.value(QString::fromLatin1(landAltitudeRelativeKey)).toBool();
+        const bool loiterRelative = object.value(QString::fromLatin1(landingLoiterAltitudeRelativeKey)).toBool();
+        const bool landRelative = object.value(QString::fromLatin1(landingLandAltitudeRelativeKey)).toBool();
         if (loiterRelative != landRelative) {
             showAppMessage(tr("Fixed Wing Landing Pattern: Setting the loiter and landing altitudes with different "
                               "settings for altitude relative is no longer supported. Both have been set to relative "
@@ -645,38 +645,38 @@ bool LandingComplexItem::_readCommonJson(const QJsonObject &object, int sequence
             _altitudesAreRelative = loiterRelative;
         }
     } else {
-        if (!JsonParsing::validateKeys(object, {{altitudesAreRelativeKey, QJsonValue::Bool, true}}, errorString)) {
+        if (!JsonParsing::validateKeys(object, {{landingAltitudesAreRelativeKey, QJsonValue::Bool, true}}, errorString)) {
             return fail();
         }
-        _altitudesAreRelative = object.value(QString::fromLatin1(altitudesAreRelativeKey)).toBool();
+        _altitudesAreRelative = object.value(QString::fromLatin1(landingAltitudesAreRelativeKey)).toBool();
     }
 
     QGeoCoordinate approach;
     const QJsonValue approachValue = object.value(
-        QString::fromLatin1(has(approachCoordinateKey) ? approachCoordinateKey : loiterCoordinateKey));
+        QString::fromLatin1(has(landingApproachCoordinateKey) ? landingApproachCoordinateKey : landingLoiterCoordinateKey));
     if (!GeoJsonHelper::loadGeoCoordinate(approachValue, true, approach, errorString)) {
         return fail();
     }
     _finalApproachCoordinate = approach;
     finalApproachAltitude()->setRawValue(approach.altitude());
-    useDoChangeSpeed()->setRawValue(object.value(QString::fromLatin1(useDoChangeSpeedKey)).toBool(false));
-    finalApproachSpeed()->setRawValue(has(finalApproachSpeedKey)
-                                          ? object.value(QString::fromLatin1(finalApproachSpeedKey)).toDouble()
+    useDoChangeSpeed()->setRawValue(object.value(QString::fromLatin1(landingUseDoChangeSpeedKey)).toBool(false));
+    finalApproachSpeed()->setRawValue(has(landingFinalApproachSpeedKey)
+                                          ? object.value(QString::fromLatin1(landingFinalApproachSpeedKey)).toDouble()
                                           : finalApproachSpeed()->rawDefaultValue().toDouble());
 
     QGeoCoordinate land;
-    if (!GeoJsonHelper::loadGeoCoordinate(object.value(QString::fromLatin1(landCoordinateKey)), true, land,
+    if (!GeoJsonHelper::loadGeoCoordinate(object.value(QString::fromLatin1(landingLandCoordinateKey)), true, land,
                                           errorString)) {
         return fail();
     }
     _landingCoordinate = land;
     landingAltitude()->setRawValue(land.altitude());
 
-    loiterRadius()->setRawValue(object.value(QString::fromLatin1(loiterRadiusKey)).toDouble());
-    loiterClockwise()->setRawValue(object.value(QString::fromLatin1(loiterClockwiseKey)).toBool());
-    useLoiterToAlt()->setRawValue(object.value(QString::fromLatin1(useLoiterToAltKey)).toBool(true));
-    stopTakingPhotos()->setRawValue(object.value(QString::fromLatin1(stopTakingPhotosKey)).toBool(false));
-    stopTakingVideo()->setRawValue(object.value(QString::fromLatin1(stopTakingVideoKey)).toBool(false));
+    loiterRadius()->setRawValue(object.value(QString::fromLatin1(landingLoiterRadiusKey)).toDouble());
+    loiterClockwise()->setRawValue(object.value(QString::fromLatin1(landingLoiterClockwiseKey)).toBool());
+    useLoiterToAlt()->setRawValue(object.value(QString::fromLatin1(landingUseLoiterToAltKey)).toBool(true));
+    stopTakingPhotos()->setRawValue(object.value(QString::fromLatin1(landingStopTakingPhotosKey)).toBool(false));
+    stopTakingVideo()->setRawValue(object.value(QString::fromLatin1(landingStopTakingVideoKey)).toBool(false));
 
     _refreshGlideSlope();
     _landingCoordSet = true;

@@ -26,15 +26,15 @@ OBK_LOGGING_CATEGORY(StructureScanComplexItemLog, "Plan.StructureScanComplexItem
 
 namespace {
 
-constexpr const char *entranceAltName = "EntranceAltitude";
-constexpr const char *scanBottomAltName = "ScanBottomAlt";
-constexpr const char *layersName = "Layers";
-constexpr const char *structureHeightName = "StructureHeight";
-constexpr const char *startFromTopName = "StartFromTop";
-constexpr const char *gimbalPitchName = "GimbalPitch";
-constexpr const char *cameraCalcKey = "CameraCalc";
+constexpr const char *structureEntranceAltName = "EntranceAltitude";
+constexpr const char *structureScanBottomAltName = "ScanBottomAlt";
+constexpr const char *structureLayersName = "Layers";
+constexpr const char *structureStructureHeightName = "StructureHeight";
+constexpr const char *structureStartFromTopName = "StartFromTop";
+constexpr const char *structureGimbalPitchName = "GimbalPitch";
+constexpr const char *structureCameraCalcKey = "CameraCalc";
 
-QString latin(const char *text)
+QString structureLatin(const char *text)
 {
     return QString::fromLatin1(text);
 }
@@ -45,17 +45,17 @@ StructureScanComplexItem::StructureScanComplexItem(PlanMasterController *masterC
                                                    const QString &kmlOrShpFile)
     : ComplexMissionItem(masterController, flyView)
     , _metaDataMap(FactMetaData::createMapFromJsonFile(QStringLiteral(":/json/StructureScan.SettingsGroup.json"), this))
-    , _cameraCalc(masterController, latin(settingsGroup))
+    , _cameraCalc(masterController, structureLatin(settingsGroup))
 {
     const auto newFact = [this](const char *factName) {
-        return new SettingsFact(latin(settingsGroup), _metaDataMap.value(latin(factName)), this);
+        return new SettingsFact(structureLatin(settingsGroup), _metaDataMap.value(structureLatin(factName)), this);
     };
-    _entranceAlt = newFact(entranceAltName);
-    _scanBottomAlt = newFact(scanBottomAltName);
-    _layers = newFact(layersName);
-    _structureHeight = newFact(structureHeightName);
-    _startFromTop = newFact(startFromTopName);
-    _gimbalPitch = newFact(gimbalPitchName);
+    _entranceAlt = newFact(structureEntranceAltName);
+    _scanBottomAlt = newFact(structureScanBottomAltName);
+    _layers = newFact(structureLayersName);
+    _structureHeight = newFact(structureStructureHeightName);
+    _startFromTop = newFact(structureStartFromTopName);
+    _gimbalPitch = newFact(structureGimbalPitchName);
     _editorQml = QStringLiteral("qrc:/qml/Orbisk/PlanView/StructureScanEditor.qml");
 
     const SettingsManager *manager = SettingsManager::instance();
@@ -487,17 +487,17 @@ void StructureScanComplexItem::save(QJsonArray &missionItems)
     QJsonObject object{
         {QStringLiteral("version"), 3},
         {QStringLiteral("type"), QStringLiteral("ComplexItem")},
-        {QStringLiteral("complexItemType"), latin(jsonComplexItemTypeValue)},
-        {latin(entranceAltName), _entranceAlt->rawValue().toDouble()},
-        {latin(scanBottomAltName), _scanBottomAlt->rawValue().toDouble()},
-        {latin(structureHeightName), _structureHeight->rawValue().toDouble()},
-        {latin(layersName), _layers->rawValue().toDouble()},
-        {latin(gimbalPitchName), _gimbalPitch->rawValue().toDouble()},
-        {latin(startFromTopName), _startFromTop->rawValue().toBool()},
+        {QStringLiteral("complexItemType"), structureLatin(jsonComplexItemTypeValue)},
+        {structureLatin(structureEntranceAltName), _entranceAlt->rawValue().toDouble()},
+        {structureLatin(structureScanBottomAltName), _scanBottomAlt->rawValue().toDouble()},
+        {structureLatin(structureStructureHeightName), _structureHeight->rawValue().toDouble()},
+        {structureLatin(structureLayersName), _layers->rawValue().toDouble()},
+        {structureLatin(structureGimbalPitchName), _gimbalPitch->rawValue().toDouble()},
+        {structureLatin(structureStartFromTopName), _startFromTop->rawValue().toBool()},
     };
     QJsonObject camera;
     _cameraCalc.save(camera);
-    object.insert(latin(cameraCalcKey), camera);
+    object.insert(structureLatin(structureCameraCalcKey), camera);
     _structurePolygon.saveToJson(object);
     missionItems.append(object);
 }
@@ -507,10 +507,10 @@ bool StructureScanComplexItem::load(const QJsonObject &complexObject, int sequen
     const QList<JsonParsing::KeyValidateInfo> keys = {
         {"version", QJsonValue::Double, true},      {"type", QJsonValue::String, true},
         {"complexItemType", QJsonValue::String, true}, {"polygon", QJsonValue::Array, true},
-        {scanBottomAltName, QJsonValue::Double, true}, {structureHeightName, QJsonValue::Double, true},
-        {layersName, QJsonValue::Double, true},      {cameraCalcKey, QJsonValue::Object, true},
-        {entranceAltName, QJsonValue::Double, true}, {gimbalPitchName, QJsonValue::Double, true},
-        {startFromTopName, QJsonValue::Bool, true},
+        {structureScanBottomAltName, QJsonValue::Double, true}, {structureStructureHeightName, QJsonValue::Double, true},
+        {structureLayersName, QJsonValue::Double, true},      {structureCameraCalcKey, QJsonValue::Object, true},
+        {structureEntranceAltName, QJsonValue::Double, true}, {structureGimbalPitchName, QJsonValue::Double, true},
+        {structureStartFromTopName, QJsonValue::Bool, true},
     };
     if (!JsonParsing::validateKeys(complexObject, keys, errorString)) {
         return false;
@@ -518,26 +518,26 @@ bool StructureScanComplexItem::load(const QJsonObject &complexObject, int sequen
     _structurePolygon.clear();
     const QString type = complexObject.value(QStringLiteral("type")).toString();
     const QString complexType = complexObject.value(QStringLiteral("complexItemType")).toString();
-    if (type != QLatin1String("ComplexItem") || complexType != latin(jsonComplexItemTypeValue)) {
+    if (type != QLatin1String("ComplexItem") || complexType != structureLatin(jsonComplexItemTypeValue)) {
         errorString = tr("%1 does not support loading this complex mission item type: %2:%3")
                           .arg(QCoreApplication::applicationName(), type, complexType);
         return false;
     }
     const int version = complexObject.value(QStringLiteral("version")).toInt();
     if (version != 3) {
-        errorString = tr("%1 version %2 not supported").arg(latin(jsonComplexItemTypeValue)).arg(version);
+        errorString = tr("%1 version %2 not supported").arg(structureLatin(jsonComplexItemTypeValue)).arg(version);
         return false;
     }
     setSequenceNumber(sequenceNumber);
-    if (!_cameraCalc.load(complexObject.value(latin(cameraCalcKey)).toObject(), false, errorString, false)) {
+    if (!_cameraCalc.load(complexObject.value(structureLatin(structureCameraCalcKey)).toObject(), false, errorString, false)) {
         return false;
     }
-    _scanBottomAlt->setRawValue(complexObject.value(latin(scanBottomAltName)).toDouble());
-    _layers->setRawValue(complexObject.value(latin(layersName)).toInt());
-    _structureHeight->setRawValue(complexObject.value(latin(structureHeightName)).toDouble());
-    _startFromTop->setRawValue(complexObject.value(latin(startFromTopName)).toBool());
-    _entranceAlt->setRawValue(complexObject.value(latin(entranceAltName)).toDouble());
-    _gimbalPitch->setRawValue(complexObject.value(latin(gimbalPitchName)).toDouble());
+    _scanBottomAlt->setRawValue(complexObject.value(structureLatin(structureScanBottomAltName)).toDouble());
+    _layers->setRawValue(complexObject.value(structureLatin(structureLayersName)).toInt());
+    _structureHeight->setRawValue(complexObject.value(structureLatin(structureStructureHeightName)).toDouble());
+    _startFromTop->setRawValue(complexObject.value(structureLatin(structureStartFromTopName)).toBool());
+    _entranceAlt->setRawValue(complexObject.value(structureLatin(structureEntranceAltName)).toDouble());
+    _gimbalPitch->setRawValue(complexObject.value(structureLatin(structureGimbalPitchName)).toDouble());
     if (!_structurePolygon.loadFromJson(complexObject, true, errorString)) {
         _structurePolygon.clear();
         return false;

@@ -27,21 +27,21 @@ OBK_LOGGING_CATEGORY(SurveyComplexItemLog, "Plan.SurveyComplexItem")
 
 namespace {
 
-constexpr const char *versionKey = "version";
-constexpr const char *typeKey = "type";
-constexpr const char *complexItemTypeKey = "complexItemType";
-constexpr const char *complexItemTypeValue = "ComplexItem";
-constexpr const char *angleKey = "angle";
-constexpr const char *flyAlternateTransectsKey = "flyAlternateTransects";
-constexpr const char *splitConcavePolygonsKey = "splitConcavePolygons";
-constexpr const char *entryLocationKey = "entryLocation";
-constexpr const char *polygonKey = "polygon";
+constexpr const char *surveyVersionKey = "version";
+constexpr const char *surveyTypeKey = "type";
+constexpr const char *surveyComplexItemTypeKey = "complexItemType";
+constexpr const char *surveyComplexItemTypeValue = "ComplexItem";
+constexpr const char *surveyAngleKey = "angle";
+constexpr const char *surveyFlyAlternateTransectsKey = "flyAlternateTransects";
+constexpr const char *surveySplitConcavePolygonsKey = "splitConcavePolygons";
+constexpr const char *surveyEntryLocationKey = "entryLocation";
+constexpr const char *surveyPolygonKey = "polygon";
 
 // The transect count a spacing may produce across the area's diagonal.
-constexpr int maxTransects = 1000;
-constexpr double hoverHoldSeconds = 4;
+constexpr int surveyMaxTransects = 1000;
+constexpr double surveyHoverHoldSeconds = 4;
 
-QString latin(const char *text)
+QString surveyLatin(const char *text)
 {
     return QString::fromLatin1(text);
 }
@@ -49,11 +49,11 @@ QString latin(const char *text)
 } // namespace
 
 SurveyComplexItem::SurveyComplexItem(PlanMasterController *masterController, bool flyView, const QString &kmlOrShpFile)
-    : TransectStyleComplexItem(masterController, flyView, latin(settingsGroup))
+    : TransectStyleComplexItem(masterController, flyView, surveyLatin(settingsGroup))
     , _metaDataMap(FactMetaData::createMapFromJsonFile(QStringLiteral(":/json/Survey.SettingsGroup.json"), this))
 {
     const auto newFact = [this](const char *factName) {
-        return new SettingsFact(latin(settingsGroup), _metaDataMap.value(latin(factName)), this);
+        return new SettingsFact(surveyLatin(settingsGroup), _metaDataMap.value(surveyLatin(factName)), this);
     };
     _gridAngle = newFact("GridAngle");
     _flyAlternateTransects = newFact("FlyAlternateTransects");
@@ -119,7 +119,7 @@ double SurveyComplexItem::additionalTimeDelay() const
     for (const Transect &transect : _transects) {
         points += transect.size();
     }
-    return hoverHoldSeconds * double(points);
+    return surveyHoverHoldSeconds * double(points);
 }
 
 double SurveyComplexItem::timeBetweenShots() const
@@ -136,13 +136,13 @@ QJsonObject SurveyComplexItem::_saveObject()
 {
     QJsonObject object;
     _saveTransectStyle(object);
-    object.insert(latin(versionKey), 5);
-    object.insert(latin(typeKey), latin(complexItemTypeValue));
-    object.insert(latin(complexItemTypeKey), latin(jsonComplexItemTypeValue));
-    object.insert(latin(angleKey), _gridAngle->rawValue().toDouble());
-    object.insert(latin(flyAlternateTransectsKey), _flyAlternateTransects->rawValue().toBool());
-    object.insert(latin(splitConcavePolygonsKey), _splitConcavePolygons->rawValue().toBool());
-    object.insert(latin(entryLocationKey), _entryLocation);
+    object.insert(surveyLatin(surveyVersionKey), 5);
+    object.insert(surveyLatin(surveyTypeKey), surveyLatin(surveyComplexItemTypeValue));
+    object.insert(surveyLatin(surveyComplexItemTypeKey), surveyLatin(jsonComplexItemTypeValue));
+    object.insert(surveyLatin(surveyAngleKey), _gridAngle->rawValue().toDouble());
+    object.insert(surveyLatin(surveyFlyAlternateTransectsKey), _flyAlternateTransects->rawValue().toBool());
+    object.insert(surveyLatin(surveySplitConcavePolygonsKey), _splitConcavePolygons->rawValue().toBool());
+    object.insert(surveyLatin(surveyEntryLocationKey), _entryLocation);
     _surveyAreaPolygon.saveToJson(object);
     return object;
 }
@@ -169,10 +169,10 @@ void SurveyComplexItem::loadPreset(const QString &presetName)
 
 bool SurveyComplexItem::load(const QJsonObject &complexObject, int sequenceNumber, QString &errorString)
 {
-    if (!JsonParsing::validateKeys(complexObject, {{versionKey, QJsonValue::Double, true}}, errorString)) {
+    if (!JsonParsing::validateKeys(complexObject, {{surveyVersionKey, QJsonValue::Double, true}}, errorString)) {
         return false;
     }
-    const int version = complexObject.value(latin(versionKey)).toInt();
+    const int version = complexObject.value(surveyLatin(surveyVersionKey)).toInt();
     if (version < 2 || version > 5) {
         errorString = tr("Survey items do not support version %1").arg(version);
         return false;
@@ -188,9 +188,9 @@ bool SurveyComplexItem::load(const QJsonObject &complexObject, int sequenceNumbe
         return true;
     }
     QJsonObject v3 = complexObject;
-    if (version == 2 && v3.value(latin(typeKey)).toString() == latin(jsonComplexItemTypeValue)) {
-        v3.insert(latin(typeKey), latin(complexItemTypeValue));
-        v3.insert(latin(complexItemTypeKey), latin(jsonComplexItemTypeValue));
+    if (version == 2 && v3.value(surveyLatin(surveyTypeKey)).toString() == surveyLatin(jsonComplexItemTypeValue)) {
+        v3.insert(surveyLatin(surveyTypeKey), surveyLatin(surveyComplexItemTypeValue));
+        v3.insert(surveyLatin(surveyComplexItemTypeKey), surveyLatin(jsonComplexItemTypeValue));
     }
     if (!_loadVersion3(v3, sequenceNumber, errorString)) {
         return false;
@@ -203,21 +203,21 @@ bool SurveyComplexItem::_loadCurrentFormat(const QJsonObject &complexObject, int
                                            QString &errorString, int version, bool forPresets)
 {
     QList<JsonParsing::KeyValidateInfo> keys = {
-        {typeKey, QJsonValue::String, true},
-        {complexItemTypeKey, QJsonValue::String, true},
-        {entryLocationKey, QJsonValue::Double, true},
-        {angleKey, QJsonValue::Double, true},
-        {flyAlternateTransectsKey, QJsonValue::Bool, true},
+        {surveyTypeKey, QJsonValue::String, true},
+        {surveyComplexItemTypeKey, QJsonValue::String, true},
+        {surveyEntryLocationKey, QJsonValue::Double, true},
+        {surveyAngleKey, QJsonValue::Double, true},
+        {surveyFlyAlternateTransectsKey, QJsonValue::Bool, true},
     };
     if (version == 5) {
-        keys.append({splitConcavePolygonsKey, QJsonValue::Bool, true});
+        keys.append({surveySplitConcavePolygonsKey, QJsonValue::Bool, true});
     }
     if (!JsonParsing::validateKeys(complexObject, keys, errorString)) {
         return false;
     }
-    const QString type = complexObject.value(latin(typeKey)).toString();
-    const QString complexType = complexObject.value(latin(complexItemTypeKey)).toString();
-    if (type != latin(complexItemTypeValue) || complexType != latin(jsonComplexItemTypeValue)) {
+    const QString type = complexObject.value(surveyLatin(surveyTypeKey)).toString();
+    const QString complexType = complexObject.value(surveyLatin(surveyComplexItemTypeKey)).toString();
+    if (type != surveyLatin(surveyComplexItemTypeValue) || complexType != surveyLatin(jsonComplexItemTypeValue)) {
         errorString = tr("%1 does not support loading this complex mission item type: %2:%3")
                           .arg(QCoreApplication::applicationName(), type, complexType);
         return false;
@@ -238,12 +238,12 @@ bool SurveyComplexItem::_loadCurrentFormat(const QJsonObject &complexObject, int
     if (!_loadTransectStyle(complexObject, forPresets, errorString)) {
         return fail();
     }
-    _gridAngle->setRawValue(complexObject.value(latin(angleKey)).toDouble());
-    _flyAlternateTransects->setRawValue(complexObject.value(latin(flyAlternateTransectsKey)).toBool());
+    _gridAngle->setRawValue(complexObject.value(surveyLatin(surveyAngleKey)).toDouble());
+    _flyAlternateTransects->setRawValue(complexObject.value(surveyLatin(surveyFlyAlternateTransectsKey)).toBool());
     if (version == 5) {
-        _splitConcavePolygons->setRawValue(complexObject.value(latin(splitConcavePolygonsKey)).toBool(true));
+        _splitConcavePolygons->setRawValue(complexObject.value(surveyLatin(surveySplitConcavePolygonsKey)).toBool(true));
     }
-    _entryLocation = complexObject.value(latin(entryLocationKey)).toInt();
+    _entryLocation = complexObject.value(surveyLatin(surveyEntryLocationKey)).toInt();
     _ignoreRecalc = false;
     return true;
 }
@@ -251,9 +251,9 @@ bool SurveyComplexItem::_loadCurrentFormat(const QJsonObject &complexObject, int
 bool SurveyComplexItem::_loadVersion3(const QJsonObject &complexObject, int sequenceNumber, QString &errorString)
 {
     const QList<JsonParsing::KeyValidateInfo> keys = {
-        {typeKey, QJsonValue::String, true},
-        {complexItemTypeKey, QJsonValue::String, true},
-        {polygonKey, QJsonValue::Array, true},
+        {surveyTypeKey, QJsonValue::String, true},
+        {surveyComplexItemTypeKey, QJsonValue::String, true},
+        {surveyPolygonKey, QJsonValue::Array, true},
         {"grid", QJsonValue::Object, true},
         {"camera", QJsonValue::Object, false},
         {"cameraTriggerDistance", QJsonValue::Double, true},
@@ -266,9 +266,9 @@ bool SurveyComplexItem::_loadVersion3(const QJsonObject &complexObject, int sequ
     if (!JsonParsing::validateKeys(complexObject, keys, errorString)) {
         return false;
     }
-    const QString type = complexObject.value(latin(typeKey)).toString();
-    const QString complexType = complexObject.value(latin(complexItemTypeKey)).toString();
-    if (type != latin(complexItemTypeValue) || complexType != latin(jsonComplexItemTypeValue)) {
+    const QString type = complexObject.value(surveyLatin(surveyTypeKey)).toString();
+    const QString complexType = complexObject.value(surveyLatin(surveyComplexItemTypeKey)).toString();
+    if (type != surveyLatin(surveyComplexItemTypeValue) || complexType != surveyLatin(jsonComplexItemTypeValue)) {
         errorString = tr("%1 does not support loading this complex mission item type: %2:%3")
                           .arg(QCoreApplication::applicationName(), type, complexType);
         return false;
@@ -295,14 +295,14 @@ bool SurveyComplexItem::_loadVersion3(const QJsonObject &complexObject, int sequ
     const QList<JsonParsing::KeyValidateInfo> gridKeys = {
         {"altitude", QJsonValue::Double, true},      {"relativeAltitude", QJsonValue::Bool, true},
         {"angle", QJsonValue::Double, true},         {"spacing", QJsonValue::Double, true},
-        {entryLocationKey, QJsonValue::Double, false}, {"turnAroundDistance", QJsonValue::Double, true},
+        {surveyEntryLocationKey, QJsonValue::Double, false}, {"turnAroundDistance", QJsonValue::Double, true},
     };
     if (!JsonParsing::validateKeys(grid, gridKeys, errorString)) {
         return done(false);
     }
     _gridAngle->setRawValue(grid.value(QStringLiteral("angle")).toDouble());
     turnAroundDistance()->setRawValue(grid.value(QStringLiteral("turnAroundDistance")).toDouble());
-    _entryLocation = grid.contains(latin(entryLocationKey)) ? grid.value(latin(entryLocationKey)).toInt() : 1;
+    _entryLocation = grid.contains(surveyLatin(surveyEntryLocationKey)) ? grid.value(surveyLatin(surveyEntryLocationKey)).toInt() : 1;
     _cameraCalc.distanceToSurface()->setRawValue(grid.value(QStringLiteral("altitude")).toDouble());
     _cameraCalc.adjustedFootprintSide()->setRawValue(grid.value(QStringLiteral("spacing")).toDouble());
     _cameraCalc.adjustedFootprintFrontal()->setRawValue(
@@ -330,7 +330,7 @@ bool SurveyComplexItem::_loadVersion3(const QJsonObject &complexObject, int sequ
         if (!JsonParsing::validateKeys(camera, cameraKeys, errorString)) {
             return done(false);
         }
-        const auto number = [&camera](const char *key) { return camera.value(latin(key)).toDouble(); };
+        const auto number = [&camera](const char *key) { return camera.value(surveyLatin(key)).toDouble(); };
         _cameraCalc.landscape()->setRawValue(camera.value(QStringLiteral("orientationLandscape")).toBool(true));
         _cameraCalc.frontalOverlap()->setRawValue(camera.value(QStringLiteral("imageFrontalOverlap")).toInt());
         _cameraCalc.sideOverlap()->setRawValue(camera.value(QStringLiteral("imageSideOverlap")).toInt());
@@ -346,7 +346,7 @@ bool SurveyComplexItem::_loadVersion3(const QJsonObject &complexObject, int sequ
         _cameraCalc.cameraName()->setRawValue(cameraName);
         _cameraCalc.selectBrandModelForCameraName(cameraName);
     } else {
-        _cameraCalc.cameraName()->setRawValue(latin(CameraCalc::manualCameraName));
+        _cameraCalc.cameraName()->setRawValue(surveyLatin(CameraCalc::manualCameraName));
     }
     if (!_surveyAreaPolygon.loadFromJson(complexObject, true, errorString)) {
         _surveyAreaPolygon.clear();
@@ -503,10 +503,10 @@ void SurveyComplexItem::_rebuildTransectsPhase1WorkerSinglePolygon(bool refly)
         lines.append(makeLine(center.x()));
     } else {
         double spacing = gridSpacing;
-        if (spacing < diagonal / maxTransects) {
-            qCWarning(SurveyComplexItemLog) << "Transect spacing" << spacing << "raised to" << diagonal / maxTransects
-                                            << "to limit transect count to" << maxTransects;
-            spacing = diagonal / maxTransects;
+        if (spacing < diagonal / surveyMaxTransects) {
+            qCWarning(SurveyComplexItemLog) << "Transect spacing" << spacing << "raised to" << diagonal / surveyMaxTransects
+                                            << "to limit transect count to" << surveyMaxTransects;
+            spacing = diagonal / surveyMaxTransects;
         }
         for (double x = center.x() - halfWidth; x < center.x() + halfWidth; x += spacing) {
             lines.append(makeLine(x));

@@ -34,32 +34,32 @@ OBK_LOGGING_CATEGORY(TransectStyleComplexItemLog, "Plan.TransectStyleComplexItem
 
 namespace {
 
-constexpr const char *transectStyleKey = "TransectStyleComplexItem";
-constexpr const char *versionKey = "version";
-constexpr const char *turnAroundDistanceKey = "TurnAroundDistance";
-constexpr const char *cameraTriggerInTurnAroundKey = "CameraTriggerInTurnAround";
-constexpr const char *hoverAndCaptureKey = "HoverAndCapture";
-constexpr const char *refly90DegreesKey = "Refly90Degrees";
-constexpr const char *cameraShotsKey = "CameraShots";
-constexpr const char *terrainAdjustToleranceKey = "TerrainAdjustTolerance";
-constexpr const char *terrainAdjustMaxClimbRateKey = "TerrainAdjustMaxClimbRate";
-constexpr const char *terrainAdjustMaxDescentRateKey = "TerrainAdjustMaxDescentRate";
-constexpr const char *terrainFlightSpeedKey = "TerrainFlightSpeed";
-constexpr const char *cameraCalcKey = "CameraCalc";
-constexpr const char *visualTransectPointsKey = "VisualTransectPoints";
-constexpr const char *itemsKey = "Items";
-constexpr const char *followTerrainKey = "FollowTerrain";
+constexpr const char *transectTransectStyleKey = "TransectStyleComplexItem";
+constexpr const char *transectVersionKey = "version";
+constexpr const char *transectTurnAroundDistanceKey = "TurnAroundDistance";
+constexpr const char *transectCameraTriggerInTurnAroundKey = "CameraTriggerInTurnAround";
+constexpr const char *transectHoverAndCaptureKey = "HoverAndCapture";
+constexpr const char *transectRefly90DegreesKey = "Refly90Degrees";
+constexpr const char *transectCameraShotsKey = "CameraShots";
+constexpr const char *transectTerrainAdjustToleranceKey = "TerrainAdjustTolerance";
+constexpr const char *transectTerrainAdjustMaxClimbRateKey = "TerrainAdjustMaxClimbRate";
+constexpr const char *transectTerrainAdjustMaxDescentRateKey = "TerrainAdjustMaxDescentRate";
+constexpr const char *transectTerrainFlightSpeedKey = "TerrainFlightSpeed";
+constexpr const char *transectCameraCalcKey = "CameraCalc";
+constexpr const char *transectVisualTransectPointsKey = "VisualTransectPoints";
+constexpr const char *transectItemsKey = "Items";
+constexpr const char *transectFollowTerrainKey = "FollowTerrain";
 
-constexpr double hoverHoldSeconds = 4;
+constexpr double transectHoverHoldSeconds = 4;
 // The terrain is asked for once the operator has stopped changing the pattern for this long.
-constexpr int terrainQueryDelayMs = 1000;
+constexpr int transectTerrainQueryDelayMs = 1000;
 
-QString latin(const char *text)
+QString transectLatin(const char *text)
 {
     return QString::fromLatin1(text);
 }
 
-constexpr double nan()
+constexpr double transectNan()
 {
     return std::numeric_limits<double>::quiet_NaN();
 }
@@ -76,19 +76,19 @@ TransectStyleComplexItem::TransectStyleComplexItem(PlanMasterController *masterC
         _controllerVehicle
         && OBKMAVLink::vehicleClass(_controllerVehicle->vehicleType()) == OBKMAVLink::VehicleClassMultiRotor;
     const auto newFact = [this, &settingsGroup](const char *name) {
-        return new SettingsFact(settingsGroup, _metaDataMap.value(latin(name)), this);
+        return new SettingsFact(settingsGroup, _metaDataMap.value(transectLatin(name)), this);
     };
-    _turnAroundDistance = newFact(multiRotor ? "TurnAroundDistanceMultiRotor" : turnAroundDistanceKey);
-    _cameraTriggerInTurnAround = newFact(cameraTriggerInTurnAroundKey);
-    _hoverAndCapture = newFact(hoverAndCaptureKey);
-    _refly90Degrees = newFact(refly90DegreesKey);
-    _terrainAdjustTolerance = newFact(terrainAdjustToleranceKey);
-    _terrainAdjustMaxClimbRate = newFact(terrainAdjustMaxClimbRateKey);
-    _terrainAdjustMaxDescentRate = newFact(terrainAdjustMaxDescentRateKey);
+    _turnAroundDistance = newFact(multiRotor ? "TurnAroundDistanceMultiRotor" : transectTurnAroundDistanceKey);
+    _cameraTriggerInTurnAround = newFact(transectCameraTriggerInTurnAroundKey);
+    _hoverAndCapture = newFact(transectHoverAndCaptureKey);
+    _refly90Degrees = newFact(transectRefly90DegreesKey);
+    _terrainAdjustTolerance = newFact(transectTerrainAdjustToleranceKey);
+    _terrainAdjustMaxClimbRate = newFact(transectTerrainAdjustMaxClimbRateKey);
+    _terrainAdjustMaxDescentRate = newFact(transectTerrainAdjustMaxDescentRateKey);
 
     _terrainQueryTimer = new OBKTimer(this);
     _terrainQueryTimer->setSingleShot(true);
-    _terrainQueryTimer->setInterval(terrainQueryDelayMs);
+    _terrainQueryTimer->setInterval(transectTerrainQueryDelayMs);
     (void) connect(_terrainQueryTimer, &OBKTimer::timeout, this,
                    &TransectStyleComplexItem::_reallyQueryTransectsPathHeightInfo);
     (void) connect(this, &TransectStyleComplexItem::_updateFlightPathSegmentsSignal, this,
@@ -322,7 +322,7 @@ QString TransectStyleComplexItem::_distanceModeName() const
                                         "AltitudeFrameAbsolute",        "AltitudeFrameCalcAboveTerrain",
                                         "AltitudeFrameTerrain",         "AltitudeFrameNone"};
     const int mode = _cameraCalc.distanceMode();
-    return mode >= 0 && mode < 6 ? latin(names[mode]) : QString::number(mode);
+    return mode >= 0 && mode < 6 ? transectLatin(names[mode]) : QString::number(mode);
 }
 
 void TransectStyleComplexItem::_rebuildTransects()
@@ -341,8 +341,8 @@ void TransectStyleComplexItem::_rebuildTransects()
 
     _rebuildTransectsPhase1();
 
-    _minAMSLAltitude = nan();
-    _maxAMSLAltitude = nan();
+    _minAMSLAltitude = transectNan();
+    _maxAMSLAltitude = transectNan();
 
     switch (_cameraCalc.distanceMode()) {
     case MissionController::AltitudeFrameRelative:
@@ -470,13 +470,13 @@ void TransectStyleComplexItem::appendMissionItems(QList<MissionItem *> &items, Q
     const double distance = _cameraCalc.distanceToSurface()->rawValue().toDouble();
 
     const auto waypoint = [&](const QGeoCoordinate &coord, double alt, double holdTime) {
-        items.append(new MissionItem(seqNum++, MAV_CMD_NAV_WAYPOINT, frame, float(holdTime), 0, 0, nan(),
+        items.append(new MissionItem(seqNum++, MAV_CMD_NAV_WAYPOINT, frame, float(holdTime), 0, 0, transectNan(),
                                      coord.latitude(), coord.longitude(), alt, true, false, missionItemParent));
     };
     const auto hoverPhoto = [&](const QGeoCoordinate &coord, double alt) {
-        waypoint(coord, alt, hoverHoldSeconds);
-        items.append(new MissionItem(seqNum++, MAV_CMD_IMAGE_START_CAPTURE, MAV_FRAME_MISSION, 0, 0, 1, 0, nan(),
-                                     nan(), nan(), true, false, missionItemParent));
+        waypoint(coord, alt, transectHoverHoldSeconds);
+        items.append(new MissionItem(seqNum++, MAV_CMD_IMAGE_START_CAPTURE, MAV_FRAME_MISSION, 0, 0, 1, 0, transectNan(),
+                                     transectNan(), transectNan(), true, false, missionItemParent));
     };
     const auto triggerGroup = [&](const QGeoCoordinate &coord, double alt, double triggerDistance) {
         if (flags.useConditionGate) {
@@ -601,7 +601,7 @@ TransectStyleComplexItem::ReadyForSaveState TransectStyleComplexItem::readyForSa
 
 double TransectStyleComplexItem::_homeAltitude() const
 {
-    return _missionController ? _missionController->plannedHomePosition().altitude() : nan();
+    return _missionController ? _missionController->plannedHomePosition().altitude() : transectNan();
 }
 
 bool TransectStyleComplexItem::_isCoordinateItem(const MissionItem *item) const
@@ -629,17 +629,17 @@ double TransectStyleComplexItem::amslEntryAlt() const
                         return item->param7();
                     }
                     return _rgFlyThroughMissionItemCoordsTerrainHeights.isEmpty()
-                               ? nan()
+                               ? transectNan()
                                : item->param7() + _rgFlyThroughMissionItemCoordsTerrainHeights.first();
                 }
             }
-            return nan();
+            return transectNan();
         }
-        return _rgFlightPathCoordInfo.isEmpty() ? nan() : _rgFlightPathCoordInfo.first().coordinate.altitude();
+        return _rgFlightPathCoordInfo.isEmpty() ? transectNan() : _rgFlightPathCoordInfo.first().coordinate.altitude();
     default:
         qCWarning(TransectStyleComplexItemLog)
             << "Internal Error: amslEntryAlt incorrect _cameraCalc.distanceMode" << _distanceModeName();
-        return nan();
+        return transectNan();
     }
 }
 
@@ -658,17 +658,17 @@ double TransectStyleComplexItem::amslExitAlt() const
                         return (*it)->param7();
                     }
                     return _rgFlyThroughMissionItemCoordsTerrainHeights.isEmpty()
-                               ? nan()
+                               ? transectNan()
                                : (*it)->param7() + _rgFlyThroughMissionItemCoordsTerrainHeights.last();
                 }
             }
-            return nan();
+            return transectNan();
         }
-        return _rgFlightPathCoordInfo.isEmpty() ? nan() : _rgFlightPathCoordInfo.last().coordinate.altitude();
+        return _rgFlightPathCoordInfo.isEmpty() ? transectNan() : _rgFlightPathCoordInfo.last().coordinate.altitude();
     default:
         qCWarning(TransectStyleComplexItemLog)
             << "Internal Error: amslExitAlt incorrect _cameraCalc.distanceMode" << _distanceModeName();
-        return nan();
+        return transectNan();
     }
 }
 
@@ -759,31 +759,31 @@ void TransectStyleComplexItem::appendKmlVisuals(KMLPlanDocument &document)
     QDomElement placemark = document.newPlacemark(QStringLiteral("Survey Area"));
     placemark.appendChild(_surveyAreaPolygon.kmlPolygonElement(document));
     document.appendTextElement(placemark, QStringLiteral("styleUrl"),
-                               QStringLiteral("#%1").arg(latin(KMLPlanDocument::surveyPolygonStyleName)));
+                               QStringLiteral("#%1").arg(transectLatin(KMLPlanDocument::surveyPolygonStyleName)));
 }
 
 void TransectStyleComplexItem::_saveTransectStyle(QJsonObject &complexObject)
 {
     QJsonObject inner;
-    inner.insert(latin(versionKey), 2);
-    inner.insert(latin(turnAroundDistanceKey), _turnAroundDistance->rawValue().toDouble());
-    inner.insert(latin(cameraTriggerInTurnAroundKey), _cameraTriggerInTurnAround->rawValue().toBool());
-    inner.insert(latin(hoverAndCaptureKey), _hoverAndCapture->rawValue().toBool());
-    inner.insert(latin(refly90DegreesKey), _refly90Degrees->rawValue().toBool());
-    inner.insert(latin(cameraShotsKey), _cameraShots);
+    inner.insert(transectLatin(transectVersionKey), 2);
+    inner.insert(transectLatin(transectTurnAroundDistanceKey), _turnAroundDistance->rawValue().toDouble());
+    inner.insert(transectLatin(transectCameraTriggerInTurnAroundKey), _cameraTriggerInTurnAround->rawValue().toBool());
+    inner.insert(transectLatin(transectHoverAndCaptureKey), _hoverAndCapture->rawValue().toBool());
+    inner.insert(transectLatin(transectRefly90DegreesKey), _refly90Degrees->rawValue().toBool());
+    inner.insert(transectLatin(transectCameraShotsKey), _cameraShots);
     if (_cameraCalc.distanceMode() == MissionController::AltitudeFrameCalcAboveTerrain) {
-        inner.insert(latin(terrainAdjustToleranceKey), _terrainAdjustTolerance->rawValue().toDouble());
-        inner.insert(latin(terrainAdjustMaxClimbRateKey), _terrainAdjustMaxClimbRate->rawValue().toDouble());
-        inner.insert(latin(terrainAdjustMaxDescentRateKey), _terrainAdjustMaxDescentRate->rawValue().toDouble());
-        inner.insert(latin(terrainFlightSpeedKey), _vehicleSpeed);
+        inner.insert(transectLatin(transectTerrainAdjustToleranceKey), _terrainAdjustTolerance->rawValue().toDouble());
+        inner.insert(transectLatin(transectTerrainAdjustMaxClimbRateKey), _terrainAdjustMaxClimbRate->rawValue().toDouble());
+        inner.insert(transectLatin(transectTerrainAdjustMaxDescentRateKey), _terrainAdjustMaxDescentRate->rawValue().toDouble());
+        inner.insert(transectLatin(transectTerrainFlightSpeedKey), _vehicleSpeed);
     }
     QJsonObject camera;
     _cameraCalc.save(camera);
-    inner.insert(latin(cameraCalcKey), camera);
+    inner.insert(transectLatin(transectCameraCalcKey), camera);
 
     QJsonValue points;
     GeoJsonHelper::saveGeoCoordinateArray(_visualTransectPoints, points);
-    inner.insert(latin(visualTransectPointsKey), points);
+    inner.insert(transectLatin(transectVisualTransectPointsKey), points);
 
     QObject parent;
     QList<MissionItem *> items;
@@ -794,44 +794,44 @@ void TransectStyleComplexItem::_saveTransectStyle(QJsonObject &complexObject)
         item->save(itemObject);
         itemsArray.append(itemObject);
     }
-    inner.insert(latin(itemsKey), itemsArray);
+    inner.insert(transectLatin(transectItemsKey), itemsArray);
 
-    complexObject.insert(latin(transectStyleKey), inner);
+    complexObject.insert(transectLatin(transectTransectStyleKey), inner);
 }
 
 bool TransectStyleComplexItem::_loadTransectStyle(const QJsonObject &complexObject, bool forPresets,
                                                   QString &errorString)
 {
-    if (!JsonParsing::validateKeys(complexObject, {{transectStyleKey, QJsonValue::Object, true}}, errorString)) {
+    if (!JsonParsing::validateKeys(complexObject, {{transectTransectStyleKey, QJsonValue::Object, true}}, errorString)) {
         return false;
     }
-    QJsonObject inner = complexObject.value(latin(transectStyleKey)).toObject();
+    QJsonObject inner = complexObject.value(transectLatin(transectTransectStyleKey)).toObject();
 
     bool followTerrain = false;
-    const bool hasVersion = inner.contains(latin(versionKey));
-    const int version = inner.value(latin(versionKey)).toInt();
+    const bool hasVersion = inner.contains(transectLatin(transectVersionKey));
+    const int version = inner.value(transectLatin(transectVersionKey)).toInt();
     if (hasVersion && version != 0 && version != 1 && version != 2) {
         errorString = tr("TransectStyleComplexItem version %2 not supported").arg(version);
         return false;
     }
     if (!hasVersion || version < 2) {
-        if (!inner.contains(latin(cameraShotsKey))) {
-            inner.insert(latin(cameraShotsKey), 0);
+        if (!inner.contains(transectLatin(transectCameraShotsKey))) {
+            inner.insert(transectLatin(transectCameraShotsKey), 0);
         }
-        followTerrain = inner.value(latin(followTerrainKey)).toBool(false);
-        inner.remove(latin(followTerrainKey));
+        followTerrain = inner.value(transectLatin(transectFollowTerrainKey)).toBool(false);
+        inner.remove(transectLatin(transectFollowTerrainKey));
     }
 
     const QList<JsonParsing::KeyValidateInfo> keys = {
-        {versionKey, QJsonValue::Double, true},
-        {turnAroundDistanceKey, QJsonValue::Double, true},
-        {cameraTriggerInTurnAroundKey, QJsonValue::Bool, true},
-        {hoverAndCaptureKey, QJsonValue::Bool, true},
-        {refly90DegreesKey, QJsonValue::Bool, true},
-        {cameraCalcKey, QJsonValue::Object, true},
-        {visualTransectPointsKey, QJsonValue::Array, !forPresets},
-        {itemsKey, QJsonValue::Array, !forPresets},
-        {cameraShotsKey, QJsonValue::Double, true},
+        {transectVersionKey, QJsonValue::Double, true},
+        {transectTurnAroundDistanceKey, QJsonValue::Double, true},
+        {transectCameraTriggerInTurnAroundKey, QJsonValue::Bool, true},
+        {transectHoverAndCaptureKey, QJsonValue::Bool, true},
+        {transectRefly90DegreesKey, QJsonValue::Bool, true},
+        {transectCameraCalcKey, QJsonValue::Object, true},
+        {transectVisualTransectPointsKey, QJsonValue::Array, !forPresets},
+        {transectItemsKey, QJsonValue::Array, !forPresets},
+        {transectCameraShotsKey, QJsonValue::Double, true},
     };
     if (!JsonParsing::validateKeys(inner, keys, errorString)) {
         return false;
@@ -839,7 +839,7 @@ bool TransectStyleComplexItem::_loadTransectStyle(const QJsonObject &complexObje
 
     if (!forPresets) {
         _visualTransectPoints.clear();
-        if (!GeoJsonHelper::loadGeoCoordinateArray(inner.value(latin(visualTransectPointsKey)), false,
+        if (!GeoJsonHelper::loadGeoCoordinateArray(inner.value(transectLatin(transectVisualTransectPointsKey)), false,
                                                    _visualTransectPoints, errorString)) {
             return false;
         }
@@ -850,7 +850,7 @@ bool TransectStyleComplexItem::_loadTransectStyle(const QJsonObject &complexObje
 
         _clearLoadedMissionItems();
         _loadedMissionItemsParent = new QObject(this);
-        const QJsonArray itemsArray = inner.value(latin(itemsKey)).toArray();
+        const QJsonArray itemsArray = inner.value(transectLatin(transectItemsKey)).toArray();
         for (const QJsonValue &itemValue : itemsArray) {
             auto *item = new MissionItem(_loadedMissionItemsParent);
             if (!item->load(itemValue.toObject(), 0, errorString)) {
@@ -861,37 +861,37 @@ bool TransectStyleComplexItem::_loadTransectStyle(const QJsonObject &complexObje
         }
     }
 
-    if (!_cameraCalc.load(inner.value(latin(cameraCalcKey)).toObject(), followTerrain, errorString, forPresets)) {
+    if (!_cameraCalc.load(inner.value(transectLatin(transectCameraCalcKey)).toObject(), followTerrain, errorString, forPresets)) {
         return false;
     }
 
-    _turnAroundDistance->setRawValue(inner.value(latin(turnAroundDistanceKey)).toDouble());
-    _cameraTriggerInTurnAround->setRawValue(inner.value(latin(cameraTriggerInTurnAroundKey)).toBool());
-    _hoverAndCapture->setRawValue(inner.value(latin(hoverAndCaptureKey)).toBool());
-    _refly90Degrees->setRawValue(inner.value(latin(refly90DegreesKey)).toBool());
-    if (inner.contains(latin(cameraShotsKey))) {
-        _cameraShots = inner.value(latin(cameraShotsKey)).toInt();
+    _turnAroundDistance->setRawValue(inner.value(transectLatin(transectTurnAroundDistanceKey)).toDouble());
+    _cameraTriggerInTurnAround->setRawValue(inner.value(transectLatin(transectCameraTriggerInTurnAroundKey)).toBool());
+    _hoverAndCapture->setRawValue(inner.value(transectLatin(transectHoverAndCaptureKey)).toBool());
+    _refly90Degrees->setRawValue(inner.value(transectLatin(transectRefly90DegreesKey)).toBool());
+    if (inner.contains(transectLatin(transectCameraShotsKey))) {
+        _cameraShots = inner.value(transectLatin(transectCameraShotsKey)).toInt();
     }
 
     if (_cameraCalc.distanceMode() == MissionController::AltitudeFrameCalcAboveTerrain) {
         const QList<JsonParsing::KeyValidateInfo> terrainKeys = {
-            {terrainAdjustToleranceKey, QJsonValue::Double, true},
-            {terrainAdjustMaxClimbRateKey, QJsonValue::Double, true},
-            {terrainAdjustMaxDescentRateKey, QJsonValue::Double, true},
-            {terrainFlightSpeedKey, QJsonValue::Double, false},
+            {transectTerrainAdjustToleranceKey, QJsonValue::Double, true},
+            {transectTerrainAdjustMaxClimbRateKey, QJsonValue::Double, true},
+            {transectTerrainAdjustMaxDescentRateKey, QJsonValue::Double, true},
+            {transectTerrainFlightSpeedKey, QJsonValue::Double, false},
         };
         if (!JsonParsing::validateKeys(inner, terrainKeys, errorString)) {
             return false;
         }
-        _terrainAdjustTolerance->setRawValue(inner.value(latin(terrainAdjustToleranceKey)).toDouble());
-        _terrainAdjustMaxClimbRate->setRawValue(inner.value(latin(terrainAdjustMaxClimbRateKey)).toDouble());
-        _terrainAdjustMaxDescentRate->setRawValue(inner.value(latin(terrainAdjustMaxDescentRateKey)).toDouble());
-        if (inner.contains(latin(terrainFlightSpeedKey))) {
-            _vehicleSpeed = inner.value(latin(terrainFlightSpeedKey)).toDouble();
+        _terrainAdjustTolerance->setRawValue(inner.value(transectLatin(transectTerrainAdjustToleranceKey)).toDouble());
+        _terrainAdjustMaxClimbRate->setRawValue(inner.value(transectLatin(transectTerrainAdjustMaxClimbRateKey)).toDouble());
+        _terrainAdjustMaxDescentRate->setRawValue(inner.value(transectLatin(transectTerrainAdjustMaxDescentRateKey)).toDouble());
+        if (inner.contains(transectLatin(transectTerrainFlightSpeedKey))) {
+            _vehicleSpeed = inner.value(transectLatin(transectTerrainFlightSpeedKey)).toDouble();
         }
         if (!forPresets) {
-            _minAMSLAltitude = nan();
-            _maxAMSLAltitude = nan();
+            _minAMSLAltitude = transectNan();
+            _maxAMSLAltitude = transectNan();
             for (const MissionItem *item : std::as_const(_loadedMissionItems)) {
                 if (_isCoordinateItem(item)) {
                     const double alt = item->param7();
@@ -1015,8 +1015,8 @@ void TransectStyleComplexItem::_adjustForAvailableTerrainData()
         _buildFlightPathCoordInfoFromPathHeightInfoForCalcAboveTerrain();
         _adjustForMaxRates();
         _dropPointsWithinTolerance();
-        _minAMSLAltitude = nan();
-        _maxAMSLAltitude = nan();
+        _minAMSLAltitude = transectNan();
+        _maxAMSLAltitude = transectNan();
         for (const TransectPoint &point : std::as_const(_rgFlightPathCoordInfo)) {
             const double alt = point.coordinate.altitude();
             if (!std::isnan(alt)) {
@@ -1048,8 +1048,8 @@ void TransectStyleComplexItem::_adjustForAvailableTerrainData()
 
 void TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfoForCalcAboveTerrain()
 {
-    _minAMSLAltitude = nan();
-    _maxAMSLAltitude = nan();
+    _minAMSLAltitude = transectNan();
+    _maxAMSLAltitude = transectNan();
     if (_rgPathHeightInfo.isEmpty()) {
         qCWarning(TransectStyleComplexItemLog) << "TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfo "
                                                   "terrain height needed but _rgPathHeightInfo.count() == 0";
@@ -1098,8 +1098,8 @@ void TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfoForCal
 
 void TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfoForTerrainFrame()
 {
-    _minAMSLAltitude = nan();
-    _maxAMSLAltitude = nan();
+    _minAMSLAltitude = transectNan();
+    _maxAMSLAltitude = transectNan();
     if (_rgPathHeightInfo.isEmpty()) {
         qCWarning(TransectStyleComplexItemLog)
             << "TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfoForTerrainFrame terrain height "
@@ -1138,8 +1138,8 @@ void TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfoForTer
 
 void TransectStyleComplexItem::_buildFlightPathCoordInfoFromMissionItems()
 {
-    _minAMSLAltitude = nan();
-    _maxAMSLAltitude = nan();
+    _minAMSLAltitude = transectNan();
+    _maxAMSLAltitude = transectNan();
     if (_rgFlyThroughMissionItemCoordsTerrainHeights.isEmpty()) {
         qCWarning(TransectStyleComplexItemLog) << "_buildFlightPathCoordInfoFromMissionItems - terrain height needed "
                                                   "but _rgFlyThroughMissionItemCoordsTerrainHeights.count() == 0";
