@@ -17,17 +17,17 @@
 
 namespace {
 
-const QGeoCoordinate kStart(47.4, 8.5);
+const QGeoCoordinate kCorridorStart(47.4, 8.5);
 
 // North offsets (left of the eastward centre line) of each transect's entry, in flight order.
-QList<double> entryNorthOffsets(const CorridorScanComplexItem &corridor)
+QList<double> corridorEntryNorthOffsets(const CorridorScanComplexItem &corridor)
 {
     QList<double> offsets;
     for (const auto &transect : corridor.transects()) {
         for (const auto &point : transect) {
             if (point.kind == TransectStyleComplexItem::PointTransectEntry) {
                 double north = 0, east = 0, down = 0;
-                OBKGeo::convertGeodeticToNed(point.coordinate, kStart, north, east, down);
+                OBKGeo::convertGeodeticToNed(point.coordinate, kCorridorStart, north, east, down);
                 offsets.append(std::round(north * 10) / 10);
             }
         }
@@ -80,7 +80,7 @@ std::unique_ptr<CorridorScanComplexItem> CorridorScanComplexItemTest::_corridor(
     corridor->cameraCalc()->adjustedFootprintSide()->setRawValue(spacing);
     corridor->corridorWidth()->setRawValue(width);
     // Just under 1000 m due east, so that rounding of the distance cannot add a picture.
-    corridor->corridorPolyline()->appendVertices({kStart, kStart.atDistanceAndAzimuth(999.9, 90)});
+    corridor->corridorPolyline()->appendVertices({kCorridorStart, kCorridorStart.atDistanceAndAzimuth(999.9, 90)});
     return corridor;
 }
 
@@ -105,7 +105,7 @@ void CorridorScanComplexItemTest::transects()
 
     auto corridor = _corridor(width, spacing);
     QCOMPARE(corridor->transects().size(), count);
-    QCOMPARE(entryNorthOffsets(*corridor).mid(0, firstOffsets.size()), firstOffsets);
+    QCOMPARE(corridorEntryNorthOffsets(*corridor).mid(0, firstOffsets.size()), firstOffsets);
     // Back and forth: the first flies east, a second west.
     const auto &first = corridor->transects().first();
     QVERIFY(first.last().coordinate.longitude() > first.first().coordinate.longitude());
@@ -152,7 +152,7 @@ void CorridorScanComplexItemTest::entryPoint()
     }
     // Entry point 1 starts on the right-most transect.
     corridor->rotateEntryPoint();
-    QCOMPARE(entryNorthOffsets(*corridor).first(), -20.0);
+    QCOMPARE(corridorEntryNorthOffsets(*corridor).first(), -20.0);
 
     auto single = _corridor(0, 30);
     single->rotateEntryPoint();

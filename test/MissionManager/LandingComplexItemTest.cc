@@ -22,14 +22,14 @@
 
 namespace {
 
-const QGeoCoordinate kLanding(47.4, 8.5, 0);
+const QGeoCoordinate kTouchdown(47.4, 8.5, 0);
 
-bool near(const QGeoCoordinate &a, const QGeoCoordinate &b, double meters = 0.01)
+bool landingNear(const QGeoCoordinate &a, const QGeoCoordinate &b, double meters = 0.01)
 {
     return a.distanceTo(b) < meters;
 }
 
-QString commands(const QList<MissionItem *> &items)
+QString landingCommands(const QList<MissionItem *> &items)
 {
     QStringList list;
     for (const MissionItem *item : items) {
@@ -88,25 +88,25 @@ void LandingComplexItemTest::geometry()
     QSignalSpy coordSpy(&pattern, &LandingComplexItem::landingCoordinateChanged);
     QSignalSpy setSpy(&pattern, &LandingComplexItem::landingCoordSetChanged);
 
-    pattern.setCoordinate(kLanding);
+    pattern.setCoordinate(kTouchdown);
     QCOMPARE(coordSpy.count(), 1);
     QCOMPARE(setSpy.count(), 1);
     const QGeoCoordinate slope = pattern.slopeStartCoordinate();
     const QGeoCoordinate approach = pattern.finalApproachCoordinate();
-    QVERIFY(near(slope, kLanding.atDistanceAndAzimuth(300, 90)));
-    QVERIFY(near(approach, slope.atDistanceAndAzimuth(75, 0)));
+    QVERIFY(landingNear(slope, kTouchdown.atDistanceAndAzimuth(300, 90)));
+    QVERIFY(landingNear(approach, slope.atDistanceAndAzimuth(75, 0)));
     QCOMPARE(approach.altitude(), 40.0);
     QCOMPARE(pattern.readyForSaveState(), VisualMissionItem::ReadyForSave);
 
     // Moving the placed pattern keeps heading and distance.
-    const QGeoCoordinate moved = kLanding.atDistanceAndAzimuth(1000, 0);
+    const QGeoCoordinate moved = kTouchdown.atDistanceAndAzimuth(1000, 0);
     pattern.setCoordinate(moved);
-    QVERIFY(near(pattern.slopeStartCoordinate(), moved.atDistanceAndAzimuth(300, 90)));
+    QVERIFY(landingNear(pattern.slopeStartCoordinate(), moved.atDistanceAndAzimuth(300, 90)));
     QCOMPARE(qRound(pattern.landingHeading()->rawValue().toDouble()), 270);
 
     // Dragging the approach within the radius: the slope starts there.
     pattern.setFinalApproachCoordinate(moved.atDistanceAndAzimuth(50, 90));
-    QVERIFY(near(pattern.slopeStartCoordinate(), pattern.finalApproachCoordinate()));
+    QVERIFY(landingNear(pattern.slopeStartCoordinate(), pattern.finalApproachCoordinate()));
     QCOMPARE(qRound(pattern.landingDistance()->rawValue().toDouble()), 50);
 }
 
@@ -118,17 +118,17 @@ void LandingComplexItemTest::radiusBeyondApproach()
     pattern.landingHeading()->setRawValue(270.0);
     pattern.landingDistance()->setRawValue(100.0);
     pattern.loiterRadius()->setRawValue(75.0);
-    pattern.setCoordinate(kLanding);
+    pattern.setCoordinate(kTouchdown);
     const QGeoCoordinate approach = pattern.finalApproachCoordinate();
     // 125 m from the landing point: a 200 m circle would reach it.
     pattern.loiterRadius()->setRawValue(200.0);
-    QVERIFY(near(pattern.slopeStartCoordinate(), approach));
-    const double fromApproach = approach.azimuthTo(kLanding);
+    QVERIFY(landingNear(pattern.slopeStartCoordinate(), approach));
+    const double fromApproach = approach.azimuthTo(kTouchdown);
     QCOMPARE(qRound(pattern.landingHeading()->rawValue().toDouble() * 10), qRound(fromApproach * 10));
     // The next recalculation keeps the approach on the side it was.
     pattern.landingDistance()->setRawValue(150.0);
-    const double sideBefore = kLanding.azimuthTo(approach);
-    const double sideAfter = kLanding.azimuthTo(pattern.slopeStartCoordinate());
+    const double sideBefore = kTouchdown.azimuthTo(approach);
+    const double sideAfter = kTouchdown.azimuthTo(pattern.slopeStartCoordinate());
     QVERIFY2(std::abs(sideAfter - sideBefore) < 0.5, qPrintable(QStringLiteral("%1 %2").arg(sideBefore).arg(sideAfter)));
 }
 
@@ -136,7 +136,7 @@ void LandingComplexItemTest::missionItems()
 {
     PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_FIXED_WING);
     FixedWingLandingComplexItem pattern(&plan, false);
-    pattern.setCoordinate(kLanding);
+    pattern.setCoordinate(kTouchdown);
     pattern.useDoChangeSpeed()->setRawValue(true);
     pattern.finalApproachSpeed()->setRawValue(9.7);
     pattern.stopTakingPhotos()->setRawValue(true);
@@ -146,7 +146,7 @@ void LandingComplexItemTest::missionItems()
     QObject parent;
     QList<MissionItem *> items;
     pattern.appendMissionItems(items, &parent);
-    QCOMPARE(commands(items), QStringLiteral("189 178 206 2001 2501 31 21"));
+    QCOMPARE(landingCommands(items), QStringLiteral("189 178 206 2001 2501 31 21"));
     QCOMPARE(items.first()->sequenceNumber(), 10);
     QCOMPARE(items.last()->sequenceNumber(), 16);
     QCOMPARE(pattern.lastSequenceNumber(), 16);
@@ -176,7 +176,7 @@ void LandingComplexItemTest::landStartPosition()
     PlanMasterController plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_FIXED_WING);
     plan.managerVehicle()->setFirmwareVersion(4, minor, patch);
     FixedWingLandingComplexItem pattern(&plan, false);
-    pattern.setCoordinate(kLanding);
+    pattern.setCoordinate(kTouchdown);
     QObject parent;
     QList<MissionItem *> items;
     pattern.appendMissionItems(items, &parent);
@@ -216,7 +216,7 @@ void LandingComplexItemTest::scanBack()
     pattern->useDoChangeSpeed()->setRawValue(true);
     pattern->stopTakingPhotos()->setRawValue(true);
     pattern->stopTakingVideo()->setRawValue(false);
-    pattern->setCoordinate(kLanding);
+    pattern->setCoordinate(kTouchdown);
     pattern->setSequenceNumber(2);
 
     // Two plain waypoints before the landing, as a download gives them.
@@ -237,9 +237,9 @@ void LandingComplexItemTest::scanBack()
     QCOMPARE(visualItems.count(), 3);
     auto *scanned = qobject_cast<LandingComplexItem *>(visualItems.get(2));
     QVERIFY(scanned);
-    QVERIFY(near(scanned->landingCoordinate(), pattern->landingCoordinate()));
-    QVERIFY(near(scanned->finalApproachCoordinate(), pattern->finalApproachCoordinate()));
-    QVERIFY(near(scanned->slopeStartCoordinate(), pattern->slopeStartCoordinate(), 0.05));
+    QVERIFY(landingNear(scanned->landingCoordinate(), pattern->landingCoordinate()));
+    QVERIFY(landingNear(scanned->finalApproachCoordinate(), pattern->finalApproachCoordinate()));
+    QVERIFY(landingNear(scanned->slopeStartCoordinate(), pattern->slopeStartCoordinate(), 0.05));
     QCOMPARE(scanned->useLoiterToAlt()->rawValue().toBool(), loiter);
     if (loiter) {
         QCOMPARE(scanned->loiterClockwise()->rawValue().toBool(), clockwise);
@@ -262,8 +262,8 @@ void LandingComplexItemTest::vtolTransitionDistance()
     PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_VTOL_TILTROTOR);
     VTOLLandingComplexItem pattern(&plan, false);
     QCOMPARE(pattern.landingDistance()->rawValue().toDouble(), 500.0);
-    pattern.setCoordinate(kLanding);
-    QVERIFY(near(pattern.slopeStartCoordinate(), kLanding.atDistanceAndAzimuth(500, 90)));
+    pattern.setCoordinate(kTouchdown);
+    QVERIFY(landingNear(pattern.slopeStartCoordinate(), kTouchdown.atDistanceAndAzimuth(500, 90)));
     transition->setRawValue(saved);
 
     QObject parent;
@@ -278,7 +278,7 @@ void LandingComplexItemTest::saveAndLoad()
     PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_FIXED_WING);
     FixedWingLandingComplexItem pattern(&plan, false);
     pattern.loiterClockwise()->setRawValue(false);
-    pattern.setCoordinate(kLanding);
+    pattern.setCoordinate(kTouchdown);
     QJsonArray saved;
     pattern.save(saved);
     QJsonObject object = saved.first().toObject();
@@ -286,8 +286,8 @@ void LandingComplexItemTest::saveAndLoad()
     FixedWingLandingComplexItem loaded(&plan, false);
     QString error;
     QVERIFY2(loaded.load(object, 6, error), qPrintable(error));
-    QVERIFY(near(loaded.finalApproachCoordinate(), pattern.finalApproachCoordinate()));
-    QVERIFY(near(loaded.slopeStartCoordinate(), pattern.slopeStartCoordinate(), 0.05));
+    QVERIFY(landingNear(loaded.finalApproachCoordinate(), pattern.finalApproachCoordinate()));
+    QVERIFY(landingNear(loaded.slopeStartCoordinate(), pattern.slopeStartCoordinate(), 0.05));
     QCOMPARE(loaded.loiterClockwise()->rawValue().toBool(), false);
     QCOMPARE(loaded.sequenceNumber(), 6);
 

@@ -17,14 +17,14 @@
 
 namespace {
 
-const QGeoCoordinate kCenter(47.4, 8.5);
+const QGeoCoordinate kStructureCenter(47.4, 8.5);
 
-// A square of the given side around kCenter, clockwise or counter-clockwise from the north-west.
-QList<QGeoCoordinate> square(double side, bool clockwise)
+// A structureSquare of the given side around kStructureCenter, clockwise or counter-clockwise from the north-west.
+QList<QGeoCoordinate> structureSquare(double side, bool clockwise)
 {
     const double half = side / 2 * std::sqrt(2.0);
-    QList<QGeoCoordinate> corners = {kCenter.atDistanceAndAzimuth(half, 315), kCenter.atDistanceAndAzimuth(half, 45),
-                                     kCenter.atDistanceAndAzimuth(half, 135), kCenter.atDistanceAndAzimuth(half, 225)};
+    QList<QGeoCoordinate> corners = {kStructureCenter.atDistanceAndAzimuth(half, 315), kStructureCenter.atDistanceAndAzimuth(half, 45),
+                                     kStructureCenter.atDistanceAndAzimuth(half, 135), kStructureCenter.atDistanceAndAzimuth(half, 225)};
     if (!clockwise) {
         std::reverse(corners.begin(), corners.end());
     }
@@ -103,7 +103,7 @@ void StructureScanComplexItemTest::layers()
     QCOMPARE(scan->topFlightAlt(), *std::max_element(altitudes.begin(), altitudes.end()));
     QCOMPARE(scan->bottomFlightAlt(), *std::min_element(altitudes.begin(), altitudes.end()));
 
-    scan->structurePolygon()->setPath(square(40, true));
+    scan->structurePolygon()->setPath(structureSquare(40, true));
     QObject parent;
     QList<MissionItem *> items;
     scan->appendMissionItems(items, &parent);
@@ -122,7 +122,7 @@ void StructureScanComplexItemTest::missionItems()
     scan->cameraCalc()->adjustedFootprintFrontal()->setRawValue(25.0);
     scan->entranceAlt()->setRawValue(30.0);
     scan->gimbalPitch()->setRawValue(-20.0);
-    scan->structurePolygon()->setPath(square(40, true));
+    scan->structurePolygon()->setPath(structureSquare(40, true));
     scan->setSequenceNumber(5);
     QCOMPARE(scan->layers()->rawValue().toInt(), 2);
     QCOMPARE(scan->flightPolygon()->count(), 4);
@@ -167,13 +167,13 @@ void StructureScanComplexItemTest::outlineOffsetOutward()
 {
     QFETCH(bool, clockwise);
     auto scan = _scan();
-    scan->structurePolygon()->setPath(square(40, clockwise));
+    scan->structurePolygon()->setPath(structureSquare(40, clockwise));
     const QList<QGeoCoordinate> flight = scan->flightPolygon()->coordinateList();
     QCOMPARE(flight.size(), 4);
-    // 10 m out from each side of the 40 m square: the corners lie 30 √2 m from the centre.
+    // 10 m out from each side of the 40 m structureSquare: the corners lie 30 √2 m from the centre.
     for (const QGeoCoordinate &vertex : flight) {
-        QVERIFY2(std::abs(kCenter.distanceTo(vertex) - 30 * std::sqrt(2.0)) < 0.1,
-                 qPrintable(QString::number(kCenter.distanceTo(vertex))));
+        QVERIFY2(std::abs(kStructureCenter.distanceTo(vertex) - 30 * std::sqrt(2.0)) < 0.1,
+                 qPrintable(QString::number(kStructureCenter.distanceTo(vertex))));
     }
 }
 
@@ -181,7 +181,7 @@ void StructureScanComplexItemTest::saveAndLoad()
 {
     auto scan = _scan();
     scan->cameraCalc()->adjustedFootprintFrontal()->setRawValue(25.0);
-    scan->structurePolygon()->setPath(square(40, true));
+    scan->structurePolygon()->setPath(structureSquare(40, true));
     QJsonArray saved;
     scan->save(saved);
     QJsonObject object = saved.first().toObject();

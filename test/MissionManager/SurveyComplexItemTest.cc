@@ -24,28 +24,28 @@
 
 namespace {
 
-const QGeoCoordinate kCenter(47.4, 8.5);
+const QGeoCoordinate kSurveyCenter(47.4, 8.5);
 
-// A rectangle around kCenter, as "lon lat" corners.
-QList<QGeoCoordinate> rectangle(double eastWest, double northSouth)
+// A surveyRectangle around kSurveyCenter, as "lon lat" corners.
+QList<QGeoCoordinate> surveyRectangle(double eastWest, double northSouth)
 {
-    const QGeoCoordinate north = kCenter.atDistanceAndAzimuth(northSouth / 2, 0);
-    const QGeoCoordinate south = kCenter.atDistanceAndAzimuth(northSouth / 2, 180);
+    const QGeoCoordinate north = kSurveyCenter.atDistanceAndAzimuth(northSouth / 2, 0);
+    const QGeoCoordinate south = kSurveyCenter.atDistanceAndAzimuth(northSouth / 2, 180);
     const auto at = [&](const QGeoCoordinate &edge, double azimuth) {
         return edge.atDistanceAndAzimuth(eastWest / 2, azimuth);
     };
     return {at(north, 270), at(north, 90), at(south, 90), at(south, 270)};
 }
 
-// East offsets from kCenter of each transect's entry, in flight order.
-QList<double> entryEastOffsets(const SurveyComplexItem &survey)
+// East offsets from kSurveyCenter of each transect's entry, in flight order.
+QList<double> surveyEntryEastOffsets(const SurveyComplexItem &survey)
 {
     QList<double> offsets;
     for (const auto &transect : survey.transects()) {
         for (const auto &point : transect) {
             if (point.kind == TransectStyleComplexItem::PointTransectEntry) {
                 double north = 0, east = 0, down = 0;
-                OBKGeo::convertGeodeticToNed(point.coordinate, kCenter, north, east, down);
+                OBKGeo::convertGeodeticToNed(point.coordinate, kSurveyCenter, north, east, down);
                 offsets.append(std::round(east * 100) / 100);
             }
         }
@@ -54,7 +54,7 @@ QList<double> entryEastOffsets(const SurveyComplexItem &survey)
 }
 
 // Each item as "command:param1"; what the golden tables hold.
-QStringList itemSummary(SurveyComplexItem &survey)
+QStringList surveyItemSummary(SurveyComplexItem &survey)
 {
     QObject parent;
     QList<MissionItem *> items;
@@ -118,7 +118,7 @@ QString SurveyComplexItemTest::_polygonFile(double eastWest, double northSouth, 
                                             const QString &suffix)
 {
     QStringList ring;
-    QList<QGeoCoordinate> corners = rectangle(eastWest, northSouth);
+    QList<QGeoCoordinate> corners = surveyRectangle(eastWest, northSouth);
     corners.append(corners.first());
     for (const QGeoCoordinate &corner : std::as_const(corners)) {
         ring.append(QStringLiteral("[%1,%2]").arg(corner.longitude(), 0, 'f', 9).arg(corner.latitude(), 0, 'f', 9));
@@ -176,7 +176,7 @@ void SurveyComplexItemTest::transectsFromFiles()
     QCOMPARE(survey->surveyAreaPolygon()->count(), 4);
 
     // Nine north-south lines from 83.85 m west of the centre, every 20 m; five cross.
-    const QList<double> offsets = entryEastOffsets(*survey);
+    const QList<double> offsets = surveyEntryEastOffsets(*survey);
     QCOMPARE(offsets, QList<double>({-43.85, -23.85, -3.85, 16.15, 36.15}));
     // Back and forth: the first flies north, the second south.
     const auto &first = survey->transects().at(0);
@@ -220,7 +220,7 @@ void SurveyComplexItemTest::alternateTransects()
     auto survey = _survey(_polygonFile(100, 50, QStringLiteral("KML"), QStringLiteral("alt")));
     survey->flyAlternateTransects()->setRawValue(true);
     // Flown 0, 2, 4, 3, 1.
-    QCOMPARE(entryEastOffsets(*survey), QList<double>({-43.85, -3.85, 36.15, 16.15, -23.85}));
+    QCOMPARE(surveyEntryEastOffsets(*survey), QList<double>({-43.85, -3.85, 36.15, 16.15, -23.85}));
 
     // The entry corner cycles 0 to 3 and back, and each turn marks the survey dirty.
     survey->setDirty(false);
@@ -277,9 +277,9 @@ void SurveyComplexItemTest::missionItems()
     survey->cameraTriggerInTurnAround()->setRawValue(inTurnarounds);
     survey->cameraCalc()->adjustedFootprintFrontal()->setRawValue(trigger);
     survey->setSequenceNumber(7);
-    QCOMPARE(entryEastOffsets(*survey), QList<double>({-8.0, 12.0}));
+    QCOMPARE(surveyEntryEastOffsets(*survey), QList<double>({-8.0, 12.0}));
 
-    const QStringList summary = itemSummary(*survey);
+    const QStringList summary = surveyItemSummary(*survey);
     QCOMPARE(summary.join(QLatin1Char(' ')), golden);
     QCOMPARE(survey->lastSequenceNumber(), 7 + int(summary.size()) - 1);
 
@@ -303,7 +303,7 @@ void SurveyComplexItemTest::loadVersions_data()
 
     const QJsonArray polygon = [] {
         QJsonArray array;
-        for (const QGeoCoordinate &corner : rectangle(100, 50)) {
+        for (const QGeoCoordinate &corner : surveyRectangle(100, 50)) {
             array.append(QJsonArray{corner.latitude(), corner.longitude()});
         }
         return array;

@@ -21,8 +21,8 @@
 namespace {
 
 // The scripted elevation service's ridge: 30 m along longitude 16.5, flat ground at 0 m around it.
-const QGeoCoordinate kRidge(47.0, 16.5);
-constexpr double kDistance = 50;
+const QGeoCoordinate kTerrainRidge(47.0, 16.5);
+constexpr double kTerrainDistance = 50;
 
 } // namespace
 
@@ -76,7 +76,7 @@ std::unique_ptr<SurveyComplexItem> TransectStyleTerrainTest::_survey()
 {
     auto survey = std::make_unique<SurveyComplexItem>(_plan.get(), false);
     survey->cameraCalc()->cameraName()->setRawValue(QString::fromLatin1(CameraCalc::manualCameraName));
-    survey->cameraCalc()->distanceToSurface()->setRawValue(kDistance);
+    survey->cameraCalc()->distanceToSurface()->setRawValue(kTerrainDistance);
     survey->cameraCalc()->adjustedFootprintFrontal()->setRawValue(0.0);
     survey->cameraCalc()->adjustedFootprintSide()->setRawValue(300.0);
     survey->turnAroundDistance()->setRawValue(0);
@@ -85,8 +85,8 @@ std::unique_ptr<SurveyComplexItem> TransectStyleTerrainTest::_survey()
     survey->terrainAdjustTolerance()->setRawValue(10);
     // East-west across the ridge: one transect, 400 m long, centred on it.
     survey->gridAngle()->setRawValue(90);
-    const QGeoCoordinate north = kRidge.atDistanceAndAzimuth(20, 0);
-    const QGeoCoordinate south = kRidge.atDistanceAndAzimuth(20, 180);
+    const QGeoCoordinate north = kTerrainRidge.atDistanceAndAzimuth(20, 0);
+    const QGeoCoordinate south = kTerrainRidge.atDistanceAndAzimuth(20, 180);
     survey->surveyAreaPolygon()->setPath({north.atDistanceAndAzimuth(200, 270), north.atDistanceAndAzimuth(200, 90),
                                           south.atDistanceAndAzimuth(200, 90), south.atDistanceAndAzimuth(200, 270)});
     survey->cameraCalc()->setDistanceMode(MissionController::AltitudeFrameCalcAboveTerrain);
@@ -126,7 +126,7 @@ void TransectStyleTerrainTest::ridge()
     QVERIFY(points.size() >= 3);
     QCOMPARE(points.first().kind, TransectStyleComplexItem::PointTransectEntry);
     QCOMPARE(points.last().kind, TransectStyleComplexItem::PointTransectExit);
-    QCOMPARE(points.last().coordinate.altitude(), kDistance);
+    QCOMPARE(points.last().coordinate.altitude(), kTerrainDistance);
     double highest = 0;
     for (qsizetype i = 1; i < points.size(); i++) {
         const double previous = points[i - 1].coordinate.altitude();
@@ -143,7 +143,7 @@ void TransectStyleTerrainTest::ridge()
         }
     }
     // Over the ridge's top.
-    QVERIFY2(highest > kDistance + 25 && highest <= kDistance + 30.01, qPrintable(QString::number(highest)));
+    QVERIFY2(highest > kTerrainDistance + 25 && highest <= kTerrainDistance + 30.01, qPrintable(QString::number(highest)));
     QCOMPARE(survey->maxAMSLAltitude(), highest);
 
     QObject parent;
@@ -188,8 +188,8 @@ void TransectStyleTerrainTest::loadedTerrainFrame()
     _clock->advance(500);
     QVERIFY(QTest::qWaitFor([&] { return !loaded.flightPathPoints().isEmpty(); }, TerrainTestServer::kWaitMs));
     // Both ends lie on the flat ground at 0 m.
-    QCOMPARE(loaded.amslEntryAlt(), kDistance);
-    QCOMPARE(loaded.amslExitAlt(), kDistance);
+    QCOMPARE(loaded.amslEntryAlt(), kTerrainDistance);
+    QCOMPARE(loaded.amslExitAlt(), kTerrainDistance);
     QCOMPARE(loaded.flightPathPoints().size(), survey->flightPathPoints().size());
 }
 
