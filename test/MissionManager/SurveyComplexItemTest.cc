@@ -2,6 +2,7 @@
 
 #include "FactSystem/Fact.h"
 #include "MissionManager/CorridorScanComplexItem.h"
+#include "MissionManager/MissionController.h"
 #include "MissionManager/MissionItem.h"
 #include "MissionManager/PlanHooks.h"
 #include "MissionManager/PlanMasterController.h"
