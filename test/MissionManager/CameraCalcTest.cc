@@ -63,6 +63,7 @@ void CameraCalcTest::footprints_data()
     // 50 m × 6.17 mm × 100 / (4000 px × 4.5 mm) ≈ 1.714 cm/px over 4000 × 3000 px.
     QTest::newRow("landscape") << true << 68.56 << 51.42;
     QTest::newRow("portrait: the image's sides swap") << false << 51.42 << 68.56;
+    // With 70 % overlaps the adjusted footprints are about 20.57 and 15.42 m.
 }
 
 void CameraCalcTest::footprints()
@@ -82,14 +83,21 @@ void CameraCalcTest::footprints()
     camera.frontalOverlap()->setRawValue(70);
     camera.sideOverlap()->setRawValue(70);
     camera.valueSetIsDistance()->setRawValue(true);
+    // A density of 0 would stop the calculation; any positive one is replaced.
+    camera.imageDensity()->setRawValue(1.0);
     camera.landscape()->setRawValue(landscape);
     camera.distanceToSurface()->setRawValue(50.0);
 
     QCOMPARE(qRound(camera.imageDensity()->rawValue().toDouble() * 1000), 1714);
     QCOMPARE(qRound(camera.imageFootprintSide() * 100), qRound(side * 100));
     QCOMPARE(qRound(camera.imageFootprintFrontal() * 100), qRound(frontal * 100));
-    QCOMPARE(qRound(camera.adjustedFootprintSide()->rawValue().toDouble() * 100), qRound(side * 0.3 * 100));
-    QCOMPARE(qRound(camera.adjustedFootprintFrontal()->rawValue().toDouble() * 100), qRound(frontal * 0.3 * 100));
+    const double adjustedSide = camera.adjustedFootprintSide()->rawValue().toDouble();
+    QCOMPARE(qRound((landscape ? adjustedSide : camera.adjustedFootprintFrontal()->rawValue().toDouble()) * 100),
+             2057);
+    QCOMPARE(qRound(camera.adjustedFootprintSide()->rawValue().toDouble() * 100),
+             qRound(camera.imageFootprintSide() * 0.3 * 100));
+    QCOMPARE(qRound(camera.adjustedFootprintFrontal()->rawValue().toDouble() * 100),
+             qRound(camera.imageFootprintFrontal() * 0.3 * 100));
 
     // A density of 0 stops the calculation; the spacings stand.
     const double spacing = camera.adjustedFootprintSide()->rawValue().toDouble();

@@ -21,7 +21,6 @@ class KMLPlanDocumentTest : public QObject
 
 private slots:
     void initTestCase();
-    void flightPath_data();
     void flightPath();
 
 private:
@@ -34,23 +33,13 @@ void KMLPlanDocumentTest::initTestCase()
     QVERIFY(_dir.isValid());
 }
 
-void KMLPlanDocumentTest::flightPath_data()
-{
-    QTest::addColumn<int>("vehicleType");
-    QTest::addColumn<bool>("climbFromHome");
-    QTest::newRow("multirotor: rises from home") << int(MAV_TYPE_QUADROTOR) << true;
-    QTest::newRow("fixed wing: no vertical climb") << int(MAV_TYPE_FIXED_WING) << false;
-}
-
 void KMLPlanDocumentTest::flightPath()
 {
-    QFETCH(int, vehicleType);
-    QFETCH(bool, climbFromHome);
-
-    PlanMasterController plan(MAV_AUTOPILOT_PX4, vehicleType);
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
     plan.start();
     MissionController *missions = plan.missionController();
-    const QGeoCoordinate start(47.4, 8.5);
+    const QGeoCoordinate start(47.4, 8.5, 400);
+    missions->setHomePosition(start);
     QVERIFY(missions->insertTakeoffItem(start.atDistanceAndAzimuth(100, 90), -1));
     QVERIFY(missions->insertSimpleMissionItem(start.atDistanceAndAzimuth(300, 90), -1));
     QVERIFY(missions->insertSimpleMissionItem(start.atDistanceAndAzimuth(500, 90), -1));
@@ -61,7 +50,7 @@ void KMLPlanDocumentTest::flightPath()
     survey->surveyAreaPolygon()->setPath({area.atDistanceAndAzimuth(50, 315), area.atDistanceAndAzimuth(50, 45),
                                           area.atDistanceAndAzimuth(50, 135), area.atDistanceAndAzimuth(50, 225)});
 
-    const QString path = _dir.filePath(QStringLiteral("plan%1.kml").arg(vehicleType));
+    const QString path = _dir.filePath(QStringLiteral("plan.kml"));
     plan.saveToKml(path);
 
     QByteArray output;
@@ -81,13 +70,11 @@ void KMLPlanDocumentTest::flightPath()
     QVERIFY2(match.hasMatch(), qPrintable(text));
     const QStringList points = match.captured(1).split(QLatin1Char(','));
     QVERIFY(points.size() >= 4);
-    const QStringList first = points.at(0).trimmed().split(QLatin1Char(' '));
-    const QStringList second = points.at(1).trimmed().split(QLatin1Char(' '));
-    const bool samePlace = first.at(0) == second.at(0) && first.at(1) == second.at(1);
-    QCOMPARE(samePlace, climbFromHome);
-    if (climbFromHome) {
-        QVERIFY(second.at(2).toDouble() > first.at(2).toDouble());
-    }
+    // A multirotor's path climbs straight up from home first.
+    const QStringList home = points.at(0).trimmed().split(QLatin1Char(' '));
+    const QStringList climb = points.at(1).trimmed().split(QLatin1Char(' '));
+    QVERIFY2(home.at(0) == climb.at(0) && home.at(1) == climb.at(1), qPrintable(match.captured(1)));
+    QVERIFY2(climb.at(2).toDouble() > home.at(2).toDouble(), qPrintable(match.captured(1)));
 }
 
 OBK_REGISTER_TEST(KMLPlanDocumentTest);

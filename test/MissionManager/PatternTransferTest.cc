@@ -96,6 +96,7 @@ void PatternTransferTest::uploadAndDownload()
     }
     QCOMPARE(stored.last().toObject().value("command").toInt(), landCommand);
 
+    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return !plan->syncInProgress(); }, 30000));
     QSignalSpy newItems(missions, &MissionController::newItemsFromVehicle);
     plan->loadFromVehicle();
     QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return newItems.count() == 1; }, 30000));

@@ -19,7 +19,7 @@ namespace {
 
 const QGeoCoordinate kStructureCenter(47.4, 8.5);
 
-// A structureSquare of the given side around kStructureCenter, clockwise or counter-clockwise from the north-west.
+// A square of the given side around kStructureCenter, clockwise or counter-clockwise from the north-west.
 QList<QGeoCoordinate> structureSquare(double side, bool clockwise)
 {
     const double half = side / 2 * std::sqrt(2.0);
