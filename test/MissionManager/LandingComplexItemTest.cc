@@ -186,6 +186,14 @@ void LandingComplexItemTest::landStartPosition()
     QCOMPARE(landStart->param5(), positioned ? pattern.finalApproachCoordinate().latitude() : 0.0);
     // ArduPilot patterns start without camera stops.
     QCOMPARE(items.size(), 3);
+
+    // A land start with a place is read back as plain items.
+    QmlObjectListModel visualItems;
+    for (const MissionItem *item : std::as_const(items)) {
+        visualItems.append(new SimpleMissionItem(&plan, false, *item));
+    }
+    QCOMPARE(FixedWingLandingComplexItem::scanForItem(&visualItems, false, &plan), !positioned);
+    visualItems.clearAndDeleteContents();
 }
 
 void LandingComplexItemTest::scanBack_data()
