@@ -176,6 +176,7 @@ void OBKCorePlugin::installHooks()
                 return instance()->createComplexMissionItem(itemName, plan, flyView, file);
             },
         .planCreators = [](PlanMasterController *plan) { return instance()->planCreators(plan); },
+        .surveyBuiltInPresetNames = [] { return instance()->options()->surveyBuiltInPresetNames(); },
     });
     AppSettings::setThemeFollower(
         [](bool indoor) { OBKPalette::setGlobalTheme(indoor ? OBKPalette::Dark : OBKPalette::Light); });

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "MissionManager/FlightPathSegment.h"
 #include "MissionManager/VisualMissionItem.h"
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QStringList>
 
-class QJsonObject;
+class KMLPlanDocument;
 
 // The base of items that fly a pattern of their own (and of the mission settings item): the inner
-// legs they draw, their distance and altitude range, and presets. The pattern kinds themselves
-// come later; complexDistance keeps a settable value for them until then.
+// legs they draw and whether any of them meets the terrain, their distance and altitude range,
+// and presets kept in the settings file. Patterns still without geometry of their own keep a
+// settable complexDistance.
 class ComplexMissionItem : public VisualMissionItem
 {
     Q_OBJECT
@@ -38,12 +41,15 @@ public:
     Q_INVOKABLE void deletePreset(const QString &name);
     // The greatest distance from the coordinate to the pattern.
     virtual double greatestDistanceTo(const QGeoCoordinate &other) const = 0;
-    virtual QStringList presetNames() { return {}; }
-    virtual QString presetsSettingsGroup() const { return {}; }
-    // The pattern's use of the altitude of the item before it.
-    virtual void inheritPreviousAltitude(int altitudeFrame, double altitude);
+    virtual QStringList presetNames();
+    // The settings group of the pattern's presets; empty without presets.
+    virtual QString presetGroupName() const { return {}; }
+    // Adds the pattern's own placemarks to a plan's KML export.
+    virtual void appendKmlVisuals(KMLPlanDocument &document);
+    // The altitude mode and altitude of the item before a newly inserted pattern.
+    virtual void setInheritedAltitude(int altitudeMode, double altitude);
 
-    bool presetsSupported() const { return !presetsSettingsGroup().isEmpty(); }
+    bool presetsSupported() const { return !presetGroupName().isEmpty(); }
     bool isIncomplete() const { return _isIncomplete; }
     void setIsIncomplete(bool isIncomplete);
 
@@ -59,8 +65,23 @@ signals:
     void isIncompleteChanged();
     void presetNamesChanged();
 
+protected slots:
+    // Counts colliding segments; the item's terrainCollision is whether any collides.
+    virtual void _segmentTerrainCollisionChanged(bool terrainCollision);
+
 protected:
+    void storePresetObject(const QString &name, const QJsonObject &presetObject);
+    QJsonObject fetchPresetObject(const QString &name) const;
+    // Altitudes are metres AMSL.
+    void addFlightPathSegment(FlightPathSegment::SegmentType segmentType, const QGeoCoordinate &coord1,
+                              double coord1AMSLAlt, const QGeoCoordinate &coord2, double coord2AMSLAlt);
+    // The first steps of a rebuild of the segment list; returns with the model in a reset.
+    void _beginFlightPathSegmentRebuild();
+    // The last steps; the pattern then updates its own polygon's colour.
+    void _endFlightPathSegmentRebuild();
+
     bool _isIncomplete = true;
+    int _cCollisionSegments = 0;
 
 private:
     QmlObjectListModel *_flightPathSegments = nullptr;

@@ -2,20 +2,60 @@
 
 #include "MissionManager/LandingComplexItem.h"
 
-// The fixed-wing landing pattern; a thin stand-in until the pattern is built.
+#include <QtCore/QMap>
+
+class FactMetaData;
+
+// The fixed-wing landing: an approach from a loiter circle or a waypoint, then a straight glide
+// down to the landing point. The operator fixes either the landing distance or the glide slope.
 class FixedWingLandingComplexItem : public LandingComplexItem
 {
     Q_OBJECT
+    Q_PROPERTY(Fact *valueSetIsDistance READ valueSetIsDistance CONSTANT)
+    Q_PROPERTY(Fact *glideSlope READ glideSlope CONSTANT)
 
 public:
     static constexpr const char *name = "Fixed Wing Landing";
     static constexpr const char *jsonComplexItemTypeValue = "fwLandingPattern";
+    static constexpr const char *settingsGroup = "FixedWingLanding";
 
     FixedWingLandingComplexItem(PlanMasterController *masterController, bool flyView);
     ~FixedWingLandingComplexItem() override;
 
-    QString patternName() const override { return tr(name); }
-    QString jsonComplexItemType() const override { return QString::fromLatin1(jsonComplexItemTypeValue); }
-    // Folds a fixed-wing landing sequence of a loaded list into one pattern; the stand-in finds none.
-    static bool scanForItems(QmlObjectListModel *visualItems, bool flyView, PlanMasterController *masterController);
+    // Folds the fixed-wing landing sequences of a loaded list into patterns.
+    static bool scanForItem(QmlObjectListModel *visualItems, bool flyView, PlanMasterController *masterController);
+    static bool _matchesLandItem(const MissionItem &item);
+
+    Fact *finalApproachAltitude() const override { return _facts.value(QStringLiteral("FinalApproachAltitude")); }
+    Fact *useDoChangeSpeed() const override { return _facts.value(QStringLiteral("UseDoChangeSpeed")); }
+    Fact *finalApproachSpeed() const override { return _facts.value(QStringLiteral("FinalApproachSpeed")); }
+    Fact *loiterRadius() const override { return _facts.value(QStringLiteral("LoiterRadius")); }
+    Fact *loiterClockwise() const override { return _facts.value(QStringLiteral("LoiterClockwise")); }
+    Fact *landingAltitude() const override { return _facts.value(QStringLiteral("LandingAltitude")); }
+    Fact *landingDistance() const override { return _facts.value(QStringLiteral("LandingDistance")); }
+    Fact *landingHeading() const override { return _facts.value(QStringLiteral("LandingHeading")); }
+    Fact *useLoiterToAlt() const override { return _facts.value(QStringLiteral("UseLoiterToAlt")); }
+    Fact *stopTakingPhotos() const override { return _facts.value(QStringLiteral("StopTakingPhotos")); }
+    Fact *stopTakingVideo() const override { return _facts.value(QStringLiteral("StopTakingVideo")); }
+    Fact *glideSlope() const { return _facts.value(QStringLiteral("GlideSlope")); }
+    Fact *valueSetIsDistance() const { return _facts.value(QStringLiteral("ValueSetIsDistance")); }
+
+    QString patternName() const override;
+    void save(QJsonArray &missionItems) override;
+    QString mapVisualQML() const override { return QStringLiteral("FWLandingPatternMapVisual.qml"); }
+    bool load(const QJsonObject &complexObject, int sequenceNumber, QString &errorString) override;
+
+protected slots:
+    void _updateFlightPathSegmentsDontCallDirectly() override;
+
+private slots:
+    void _glideSlopeChanged();
+
+private:
+    void _refreshGlideSlope() override;
+    MissionItem *_makeLandItem(int sequenceNumber, bool altitudesAreRelative, double latitude, double longitude,
+                               double altitude, QObject *parent) override;
+
+    QMap<QString, FactMetaData *> _metaDataMap;
+    QMap<QString, Fact *> _facts;
 };

@@ -8,8 +8,8 @@ class MissionItem;
 class QmlObjectListModel;
 class Vehicle;
 
-// The KML export of a plan: the document with the plan's styles, and the mission drawn as one
-// line. Pattern items add their own visuals.
+// The KML export of a plan: the document with the plan's styles, the mission's flight path as one
+// line, a placemark per positioned item, and what the pattern items draw of themselves.
 class KMLPlanDocument : public KMLDomDocument
 {
 public:
@@ -18,6 +18,9 @@ public:
 
     KMLPlanDocument();
 
-    // A thin form until the patterns are built: the path through the items' coordinates.
+    // `rgMissionItems` starts with the home item.
     void addMission(Vehicle *vehicle, QmlObjectListModel *visualItems, const QList<MissionItem *> &rgMissionItems);
+
+private:
+    void _addFlightPath(Vehicle *vehicle, const QList<MissionItem *> &rgMissionItems);
 };

@@ -836,7 +836,7 @@ VisualMissionItem *MissionController::insertComplexMissionItem(const QString &it
     double altitude = 0;
     int altitudeFrame = 0;
     if (_globalAltitudeFrame == AltitudeFrameMixed && _previousItemAltitude(visualItemIndex, altitude, altitudeFrame)) {
-        item->inheritPreviousAltitude(altitudeFrame, altitude);
+        item->setInheritedAltitude(altitudeFrame, altitude);
     }
     _insertComplexItemAt(mapCenterCoordinate, item, visualItemIndex, makeCurrentItem);
     return item;
@@ -1431,8 +1431,8 @@ void MissionController::_scanForAdditionalSettings(QmlObjectListModel *visualIte
                                                    PlanMasterController *masterController)
 {
     const bool flyView = masterController->flyView();
-    if (!FixedWingLandingComplexItem::scanForItems(visualItems, flyView, masterController)) {
-        (void) VTOLLandingComplexItem::scanForItems(visualItems, flyView, masterController);
+    if (!FixedWingLandingComplexItem::scanForItem(visualItems, flyView, masterController)) {
+        (void) VTOLLandingComplexItem::scanForItem(visualItems, flyView, masterController);
     }
     for (int row = 0; row < visualItems->count(); ++row) {
         qCDebug(MissionControllerLog) << "MissionController::_scanForAdditionalSettings count:scanIndex"

@@ -2,6 +2,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariantList>
 
 #include <functional>
@@ -35,6 +36,8 @@ struct Hooks
         createComplexMissionItem;
     // New templates, children of the controller.
     std::function<QList<PlanCreator *>(PlanMasterController *)> planCreators;
+    // Presets the patterns offer that the operator may not delete.
+    std::function<QStringList()> surveyBuiltInPresetNames;
 };
 
 void setHooks(Hooks hooks);

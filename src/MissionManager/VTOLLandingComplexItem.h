@@ -2,7 +2,12 @@
 
 #include "MissionManager/LandingComplexItem.h"
 
-// The VTOL landing pattern; a thin stand-in until the pattern is built.
+#include <QtCore/QMap>
+
+class FactMetaData;
+
+// The VTOL landing: to the approach point by a loiter down to altitude or as a waypoint, level to
+// the landing point, then a transition and a vertical descent.
 class VTOLLandingComplexItem : public LandingComplexItem
 {
     Q_OBJECT
@@ -10,12 +15,40 @@ class VTOLLandingComplexItem : public LandingComplexItem
 public:
     static constexpr const char *name = "VTOL Landing";
     static constexpr const char *jsonComplexItemTypeValue = "vtolLandingPattern";
+    static constexpr const char *settingsGroup = "VTOLLanding";
 
     VTOLLandingComplexItem(PlanMasterController *masterController, bool flyView);
     ~VTOLLandingComplexItem() override;
 
-    QString patternName() const override { return tr(name); }
-    QString jsonComplexItemType() const override { return QString::fromLatin1(jsonComplexItemTypeValue); }
-    // Folds a VTOL landing sequence of a loaded list into one pattern; the stand-in finds none.
-    static bool scanForItems(QmlObjectListModel *visualItems, bool flyView, PlanMasterController *masterController);
+    // Folds the VTOL landing sequences of a loaded list into patterns.
+    static bool scanForItem(QmlObjectListModel *visualItems, bool flyView, PlanMasterController *masterController);
+    static bool _matchesLandItem(const MissionItem &item);
+
+    Fact *finalApproachAltitude() const override { return _facts.value(QStringLiteral("FinalApproachAltitude")); }
+    Fact *useDoChangeSpeed() const override { return _facts.value(QStringLiteral("UseDoChangeSpeed")); }
+    Fact *finalApproachSpeed() const override { return _facts.value(QStringLiteral("FinalApproachSpeed")); }
+    Fact *loiterRadius() const override { return _facts.value(QStringLiteral("LoiterRadius")); }
+    Fact *loiterClockwise() const override { return _facts.value(QStringLiteral("LoiterClockwise")); }
+    Fact *landingAltitude() const override { return _facts.value(QStringLiteral("LandingAltitude")); }
+    Fact *landingDistance() const override { return _facts.value(QStringLiteral("LandingDistance")); }
+    Fact *landingHeading() const override { return _facts.value(QStringLiteral("LandingHeading")); }
+    Fact *useLoiterToAlt() const override { return _facts.value(QStringLiteral("UseLoiterToAlt")); }
+    Fact *stopTakingPhotos() const override { return _facts.value(QStringLiteral("StopTakingPhotos")); }
+    Fact *stopTakingVideo() const override { return _facts.value(QStringLiteral("StopTakingVideo")); }
+
+    QString patternName() const override;
+    void save(QJsonArray &missionItems) override;
+    QString mapVisualQML() const override { return QStringLiteral("VTOLLandingPatternMapVisual.qml"); }
+    bool load(const QJsonObject &complexObject, int sequenceNumber, QString &errorString) override;
+
+protected slots:
+    void _updateFlightPathSegmentsDontCallDirectly() override;
+
+private:
+    void _refreshGlideSlope() override {}
+    MissionItem *_makeLandItem(int sequenceNumber, bool altitudesAreRelative, double latitude, double longitude,
+                               double altitude, QObject *parent) override;
+
+    QMap<QString, FactMetaData *> _metaDataMap;
+    QMap<QString, Fact *> _facts;
 };

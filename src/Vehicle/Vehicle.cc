@@ -1383,6 +1383,9 @@ InitialConnectStateMachine *Vehicle::initialConnectStateMachine() const
 
 QVariantList Vehicle::staticCameraList() const
 {
+    if (!_testCameraList.isEmpty()) {
+        return _testCameraList;
+    }
     if (!_cameraManager) {
         return {};
     }
@@ -1395,6 +1398,11 @@ QVariantList Vehicle::staticCameraList() const
         return list;
     }();
     return cameras;
+}
+
+void Vehicle::setStaticCameraListForTest(const QVariantList &cameras)
+{
+    _testCameraList = cameras;
 }
 
 bool Vehicle::initialConnectComplete() const

@@ -364,6 +364,8 @@ public:
     // The built-in camera table, read once per process, the first time a vehicle with a camera
     // manager asks.
     QVariantList staticCameraList() const;
+    // Tests hand the planning calculations cameras of their own (CameraMetaData pointers they own).
+    void setStaticCameraListForTest(const QVariantList &cameras);
     MissionManager *missionManager() const { return _missionManager; }
     StandardModes *standardModes() const { return _standardModes; }
     // Null once the sequence is gone.
@@ -846,6 +848,7 @@ private:
     QPointer<InitialConnectStateMachine> _initialConnectStateMachine;
     // From the start of the sequence (it enters its first state from the event loop) to its end.
     bool _initialConnectRunning = false;
+    QVariantList _testCameraList;
     VehicleCommands *_commands = nullptr;
     FTPManager *_ftpManager = nullptr;
     MavCommandQueue *_mavCommandQueue = nullptr;

@@ -10,6 +10,8 @@ The answer depends on where the tile lies:
   - longitude in [14, 15): a large body announced and sent a little at a time, never
     pausing long, until the client goes away (at most ten minutes);
   - longitude in [15, 16): flat ground, 400 m in every cell;
+  - longitude in [16, 17): flat ground at 0 m with a ridge of RIDGE_HEIGHT m along
+    longitude 16.5 (cells whose centre lies within RIDGE_HALF_WIDTH degrees of it);
   - elsewhere: GRID x GRID cells of height_at(row, col) over the tile, where row and
     col count cells of 0.01 / GRID degrees from latitude -90 and longitude -180.
 Online queries (numbers with ten decimals): /api/v1?points=... answers one height
@@ -26,6 +28,9 @@ import urllib.parse
 GRID = 100
 CELL = 0.0001
 FLAT_GROUND = 400.0
+RIDGE_LONGITUDE = 16.5
+RIDGE_HALF_WIDTH = 0.0003
+RIDGE_HEIGHT = 30.0
 
 log_lock = threading.Lock()
 request_log = []
@@ -45,6 +50,10 @@ def _tile(sw_lat, sw_lon, ne_lat, ne_lon):
         carpet = [[10, 11], [12, 20]]
     elif 15 <= sw_lon < 16:
         carpet = [[FLAT_GROUND] * GRID for _ in range(GRID)]
+    elif 16 <= sw_lon < 17:
+        row = [RIDGE_HEIGHT if abs(sw_lon + (c + 0.5) * CELL - RIDGE_LONGITUDE) < RIDGE_HALF_WIDTH else 0.0
+               for c in range(GRID)]
+        carpet = [list(row) for _ in range(GRID)]
     else:
         row0 = round((sw_lat + 90.0) / CELL)
         col0 = round((sw_lon + 180.0) / CELL)

@@ -1,0 +1,95 @@
+// Time of a survey over a 50-vertex polygon at the transect cap (the spacing raised to a thousandth
+// of the area's diagonal): the grid laid out (goal: clipping under 5 ms) and its mission items with
+// hover points built (goal under 100 ms). The figures are set against laying out a grid of 10
+// transects over the same polygon, measured in the same run.
+//
+//   bench_Survey [rounds]      (default 20)
+
+#include "common/BenchHome.h"
+
+#include "FactSystem/Fact.h"
+#include "MissionManager/MissionItem.h"
+#include "MissionManager/PlanMasterController.h"
+#include "MissionManager/SurveyComplexItem.h"
+#include "Settings/SettingsManager.h"
+
+#include "MAVLinkLib.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double msecs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    BenchHome home;
+    QApplication app(argc, argv);
+    BenchHome::nameApplication(QStringLiteral("OBKSurveyBench"));
+    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 20;
+    SettingsManager::instance()->init();
+
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    SurveyComplexItem survey(&plan, false);
+    survey.cameraCalc()->cameraName()->setRawValue(QString::fromLatin1(CameraCalc::manualCameraName));
+    survey.turnAroundDistance()->setRawValue(0);
+    // A 50-vertex star about 2 km across.
+    const QGeoCoordinate center(47.0, 8.0);
+    QList<QGeoCoordinate> vertices;
+    for (int i = 0; i < 50; ++i) {
+        vertices.append(center.atDistanceAndAzimuth(i % 2 ? 700.0 : 1000.0, i * 360.0 / 50));
+    }
+    survey.surveyAreaPolygon()->setPath(vertices);
+
+    const auto layOut = [&](double spacing) {
+        std::vector<double> times;
+        for (int round = 0; round < rounds; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            survey.cameraCalc()->adjustedFootprintSide()->setRawValue(spacing + round * 1e-6);
+            times.push_back(msecs(timer));
+        }
+        return median(times);
+    };
+    const double baseline = layOut(200.0);
+    const double capped = layOut(0.01);
+    const qsizetype transects = survey.transects().size();
+
+    survey.cameraCalc()->adjustedFootprintFrontal()->setRawValue(20.0);
+    survey.hoverAndCapture()->setRawValue(true);
+    std::vector<double> itemTimes;
+    qsizetype itemCount = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QObject parent;
+        QList<MissionItem *> items;
+        QElapsedTimer timer;
+        timer.start();
+        survey.appendMissionItems(items, &parent);
+        itemTimes.push_back(msecs(timer));
+        itemCount = items.size();
+    }
+
+    std::printf("grid of 10 transects: %.2f ms\n", baseline);
+    std::printf("grid at the cap (%lld transects): %.2f ms (%.1fx)\n", static_cast<long long>(transects), capped,
+                baseline > 0 ? capped / baseline : 0.0);
+    std::printf("items with hover points (%lld items): %.2f ms\n", static_cast<long long>(itemCount),
+                median(itemTimes));
+    return 0;
+}

@@ -1,0 +1,205 @@
+#include "common/OBKTestMain.h"
+
+#include "FactSystem/Fact.h"
+#include "MissionManager/MissionItem.h"
+#include "MissionManager/PlanMasterController.h"
+#include "MissionManager/StructureScanComplexItem.h"
+#include "Settings/SettingsManager.h"
+
+#include "MAVLinkLib.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QGeoCoordinate kStructureCenter(47.4, 8.5);
+
+// A square of the given side around kStructureCenter, clockwise or counter-clockwise from the north-west.
+QList<QGeoCoordinate> structureSquare(double side, bool clockwise)
+{
+    const double half = side / 2 * std::sqrt(2.0);
+    QList<QGeoCoordinate> corners = {kStructureCenter.atDistanceAndAzimuth(half, 315), kStructureCenter.atDistanceAndAzimuth(half, 45),
+                                     kStructureCenter.atDistanceAndAzimuth(half, 135), kStructureCenter.atDistanceAndAzimuth(half, 225)};
+    if (!clockwise) {
+        std::reverse(corners.begin(), corners.end());
+    }
+    return corners;
+}
+
+} // namespace
+
+// The structure scan: its layers, the loops it flies around the outline and its plan file object.
+class StructureScanComplexItemTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void layers_data();
+    void layers();
+    void missionItems();
+    void outlineOffsetOutward_data();
+    void outlineOffsetOutward();
+    void saveAndLoad();
+
+private:
+    std::unique_ptr<StructureScanComplexItem> _scan();
+
+    std::unique_ptr<PlanMasterController> _plan;
+};
+
+void StructureScanComplexItemTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+}
+
+void StructureScanComplexItemTest::init()
+{
+    _plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+}
+
+std::unique_ptr<StructureScanComplexItem> StructureScanComplexItemTest::_scan()
+{
+    auto scan = std::make_unique<StructureScanComplexItem>(_plan.get(), false);
+    scan->cameraCalc()->cameraName()->setRawValue(QString::fromLatin1(CameraCalc::manualCameraName));
+    scan->cameraCalc()->distanceToSurface()->setRawValue(10.0);
+    scan->cameraCalc()->adjustedFootprintSide()->setRawValue(12.0);
+    scan->startFromTop()->setRawValue(true);
+    scan->scanBottomAlt()->setRawValue(50.0);
+    scan->structureHeight()->setRawValue(100.0);
+    return scan;
+}
+
+void StructureScanComplexItemTest::layers_data()
+{
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("spacing");
+    QTest::addColumn<bool>("fromTop");
+    QTest::addColumn<QList<double>>("altitudes");
+
+    QTest::newRow("from the top") << 100.0 << 15.0 << true << QList<double>{92.5, 77.5, 62.5, 47.5};
+    QTest::newRow("from the bottom") << 100.0 << 15.0 << false << QList<double>{57.5, 72.5, 87.5, 102.5};
+    QTest::newRow("height at the bottom: one layer") << 50.0 << 15.0 << true << QList<double>{42.5};
+}
+
+void StructureScanComplexItemTest::layers()
+{
+    QFETCH(double, height);
+    QFETCH(double, spacing);
+    QFETCH(bool, fromTop);
+    QFETCH(QList<double>, altitudes);
+
+    auto scan = _scan();
+    scan->startFromTop()->setRawValue(fromTop);
+    scan->structureHeight()->setRawValue(height);
+    scan->cameraCalc()->adjustedFootprintFrontal()->setRawValue(spacing);
+    QCOMPARE(scan->layers()->rawValue().toInt(), int(altitudes.size()));
+    QCOMPARE(scan->topFlightAlt(), *std::max_element(altitudes.begin(), altitudes.end()));
+    QCOMPARE(scan->bottomFlightAlt(), *std::min_element(altitudes.begin(), altitudes.end()));
+
+    scan->structurePolygon()->setPath(structureSquare(40, true));
+    QObject parent;
+    QList<MissionItem *> items;
+    scan->appendMissionItems(items, &parent);
+    QList<double> flown;
+    for (qsizetype i = 1; i < items.size(); i++) {
+        if (items[i]->command() == MAV_CMD_DO_SET_CAM_TRIGG_DIST && items[i]->param1() > 0) {
+            flown.append(items[i - 1]->param7());
+        }
+    }
+    QCOMPARE(flown, altitudes);
+}
+
+void StructureScanComplexItemTest::missionItems()
+{
+    auto scan = _scan();
+    scan->cameraCalc()->adjustedFootprintFrontal()->setRawValue(25.0);
+    scan->entranceAlt()->setRawValue(30.0);
+    scan->gimbalPitch()->setRawValue(-20.0);
+    scan->structurePolygon()->setPath(structureSquare(40, true));
+    scan->setSequenceNumber(5);
+    QCOMPARE(scan->layers()->rawValue().toInt(), 2);
+    QCOMPARE(scan->flightPolygon()->count(), 4);
+
+    QObject parent;
+    QList<MissionItem *> items;
+    scan->appendMissionItems(items, &parent);
+    // 4 + 2 layers × (4 vertices + 3).
+    QCOMPARE(items.size(), 18);
+    QCOMPARE(scan->lastSequenceNumber(), 5 + 17);
+    QCOMPARE(items.first()->sequenceNumber(), 5);
+    QStringList commands;
+    for (const MissionItem *item : std::as_const(items)) {
+        commands.append(QString::number(item->command()));
+    }
+    QCOMPARE(commands.join(QLatin1Char(' ')),
+             QStringLiteral("16 196 16 206 16 16 16 16 206 16 206 16 16 16 16 206 197 16"));
+    QCOMPARE(items.at(1)->param5(), -20.0);
+    QCOMPARE(items.at(1)->param7(), 90.0);
+    QCOMPARE(items.at(3)->param1(), 12.0);
+    QCOMPARE(items.first()->param7(), 30.0);
+    // Each loop closes at the entry vertex.
+    QCOMPARE(items.at(7)->coordinate(), items.at(2)->coordinate());
+
+    // A new entry vertex starts the loops there; past the last it wraps to the first.
+    const QGeoCoordinate firstEntry = scan->coordinate();
+    for (int i = 0; i < 4; i++) {
+        scan->rotateEntryPoint();
+    }
+    QCOMPARE(scan->entryVertex(), 0);
+    QCOMPARE(scan->coordinate(), firstEntry);
+}
+
+void StructureScanComplexItemTest::outlineOffsetOutward_data()
+{
+    QTest::addColumn<bool>("clockwise");
+    QTest::newRow("clockwise outline") << true;
+    QTest::newRow("counter-clockwise outline") << false;
+}
+
+void StructureScanComplexItemTest::outlineOffsetOutward()
+{
+    QFETCH(bool, clockwise);
+    auto scan = _scan();
+    scan->structurePolygon()->setPath(structureSquare(40, clockwise));
+    const QList<QGeoCoordinate> flight = scan->flightPolygon()->coordinateList();
+    QCOMPARE(flight.size(), 4);
+    // 10 m out from each side of the 40 m structureSquare: the corners lie 30 √2 m from the centre.
+    for (const QGeoCoordinate &vertex : flight) {
+        QVERIFY2(std::abs(kStructureCenter.distanceTo(vertex) - 30 * std::sqrt(2.0)) < 0.1,
+                 qPrintable(QString::number(kStructureCenter.distanceTo(vertex))));
+    }
+}
+
+void StructureScanComplexItemTest::saveAndLoad()
+{
+    auto scan = _scan();
+    scan->cameraCalc()->adjustedFootprintFrontal()->setRawValue(25.0);
+    scan->structurePolygon()->setPath(structureSquare(40, true));
+    QJsonArray saved;
+    scan->save(saved);
+    QJsonObject object = saved.first().toObject();
+    QCOMPARE(object.value("version").toInt(), 3);
+
+    StructureScanComplexItem loaded(_plan.get(), false);
+    QString error;
+    QVERIFY2(loaded.load(object, 9, error), qPrintable(error));
+    QCOMPARE(loaded.sequenceNumber(), 9);
+    QCOMPARE(loaded.layers()->rawValue().toInt(), 2);
+    QCOMPARE(loaded.structurePolygon()->count(), 4);
+    QCOMPARE(loaded.lastSequenceNumber(), 9 + 17);
+
+    object.insert("version", 2);
+    StructureScanComplexItem old(_plan.get(), false);
+    QVERIFY(!old.load(object, 0, error));
+    QCOMPARE(error, QStringLiteral("StructureScan version 2 not supported"));
+}
+
+OBK_REGISTER_TEST(StructureScanComplexItemTest);
+#include "StructureScanComplexItemTest.moc"
