@@ -82,6 +82,7 @@ SetupPage {
                 id: _buttonColumn
                 Layout.alignment: Qt.AlignTop
                 Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 22
+                Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 22
 
                 ColumnLayout {
                     id: _buttons
@@ -247,7 +248,7 @@ SetupPage {
                                         readonly property bool _rotate: _controller["orientationCal" + modelData.side + "SideRotate"]
                                         objectName: "sensors_side_" + modelData.side
                                         visible: _controller["orientationCal" + modelData.side + "SideVisible"]
-                                        implicitWidth: ScreenTools.defaultFontPixelWidth * 22
+                                        implicitWidth: ScreenTools.defaultFontPixelWidth * 28
                                         implicitHeight: ScreenTools.defaultFontPixelHeight * 6
                                         color: _inProgress ? "yellow" : (_done ? "green" : "red")
                                         radius: ScreenTools.defaultFontPixelWidth / 2
@@ -262,6 +263,7 @@ SetupPage {
                                             anchors.bottom: parent.bottom
                                             anchors.horizontalCenter: parent.horizontalCenter
                                             color: "black"
+                                            font.pointSize: ScreenTools.smallFontPointSize
                                             text: parent._inProgress ? modelData.label + " (" + (parent._rotate ? qsTr("Rotate") : qsTr("Hold Still")) + ")"
                                                                      : (parent._done ? modelData.label + " (" + qsTr("Completed") + ")" : modelData.label + " (" + qsTr("Incomplete") + ")")
                                         }

@@ -120,8 +120,14 @@ void APMSensorsComponentControllerTest::sixSideAccelerometer()
     QSignalSpy complete(_controller.get(), &APMSensorsComponentController::calibrationComplete);
     QSignalSpy needed(_controller.get(), &APMSensorsComponentController::setupNeededChanged);
 
+    // The page follows the property through its signal: the last one must tell it is active.
+    QList<bool> activeAtSignal;
+    const QMetaObject::Connection follow = connect(_controller.get(), &APMSensorsComponentController::calibrationActiveChanged,
+                                                   this, [&] { activeAtSignal << _controller->calibrationActive(); });
     _controller->calibrateAccel(false);
+    disconnect(follow);
     QVERIFY(_controller->calibrationActive());
+    QVERIFY(!activeAtSignal.isEmpty() && activeAtSignal.last());
     QVERIFY(_controller->property("showOrientationCalArea").toBool());
     QVERIFY(!_peer->fixture().vehicle()->vehicleLinkManager()->communicationLostEnabled());
     QCOMPARE(commands(241).size(), 1);
@@ -217,6 +223,7 @@ void APMSensorsComponentControllerTest::onboardCompass()
 void APMSensorsComponentControllerTest::compassProgress()
 {
     _peer->peer().command({{"do", "acks"}, {"scripts", QJsonObject{{"42426", "accept"}, {"42424", "accept"}}}});
+    _peer->run(300);
     _controller->calibrateCompass();
     _peer->run(500);
     // Two compasses in the run, each filling half the bar.

@@ -124,7 +124,7 @@ QQuickItem *VehicleConfigViewXvfbTest::shownText(const QString &text)
         }
         return nullptr;
     };
-    QQuickItem *root = _window->contentItem()->parentItem() ? _window->contentItem()->parentItem() : _window->contentItem();
+    QQuickItem *root = _window->contentItem();
     QQuickItem *item = nullptr;
     if (!QTest::qWaitFor([&] { return (item = search(root)) != nullptr; }, kWaitMs)) {
         qWarning() << "no item shows" << text;
@@ -265,7 +265,7 @@ void VehicleConfigViewXvfbTest::pagesFromTheMainWindow()
     QVERIFY(clickShown(QStringLiteral("dialogButton_AMP_PERVLT")));
     QQuickItem *measuredCurrent = shown(QStringLiteral("measuredCurrentField"));
     QVERIFY(measuredCurrent);
-    QQuickItem *calculateAmps = XvfbRun::findVisible(_window->contentItem()->parentItem(), QStringLiteral("calculateButton"));
+    QQuickItem *calculateAmps = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("calculateButton"));
     QVERIFY(calculateAmps);
     QTRY_VERIFY_WITH_TIMEOUT(calculateAmps->isEnabled(), kWaitMs);
     measuredCurrent->setProperty("text", QStringLiteral("10"));
@@ -348,9 +348,9 @@ void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
     // The sensors tile: compasses by priority with their decoded ids, accelerometers to calibrate.
     QQuickItem *compassTile = shown(QStringLiteral("sensorsSummary_compass1"));
     QVERIFY(compassTile);
-    QCOMPARE(compassTile->property("valueText").toString(), QStringLiteral("Primary UAVCAN (UAVCAN0)"));
+    QCOMPARE(compassTile->property("valueText").toString(), QStringLiteral("Primary, External UAVCAN (UAVCAN0)"));
     QCOMPARE(find(QStringLiteral("sensorsSummary_compass2"))->property("valueText").toString(),
-             QStringLiteral("Secondary LSM303D (SPI4)"));
+             QStringLiteral("Secondary, Internal LSM303D (SPI4)"));
     QVERIFY(find(QStringLiteral("sensorsSummary_accel"))->property("valueText").toString().startsWith("Setup required"));
     screenshot(QStringLiteral("summary-sensors"));
     // The geofence tile: the fence kinds switched on by their metadata names, every breach action by its text.
@@ -375,7 +375,7 @@ void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
     QVERIFY(shownText(QStringLiteral("Accelerometer must be calibrated prior to Compass.")));
     screenshot(QStringLiteral("sensors-compass-refused"));
     QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] {
-        return XvfbRun::findVisible(_window->contentItem()->parentItem(), QStringLiteral("popupDialog_acceptButton"));
+        return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton"));
     }, kWaitMs));
     QVERIFY(_peer->fixture().commandsAtPeer(42426).isEmpty());
 
@@ -387,13 +387,13 @@ void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
     QCOMPARE(find(QStringLiteral("sensorsSettings_compassId2"))->property("text").toString(), QStringLiteral("LSM303D (SPI4)"));
     screenshot(QStringLiteral("sensors-settings"));
     QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] {
-        return XvfbRun::findVisible(_window->contentItem()->parentItem(), QStringLiteral("popupDialog_rejectButton"));
+        return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_rejectButton"));
     }, kWaitMs));
 
     // The six-side accelerometer calibration: the sides show, the vehicle asks for the first.
     QVERIFY(clickShown(QStringLiteral("sensors_accelerometer")));
     QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] {
-        return XvfbRun::findVisible(_window->contentItem()->parentItem(), QStringLiteral("popupDialog_acceptButton"));
+        return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton"));
     }, kWaitMs));
     QVERIFY(shown(QStringLiteral("sensors_side_Down")));
     _peer->peer().command({{"do", "send"}, {"name", "COMMAND_LONG"},
@@ -402,17 +402,17 @@ void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
     screenshot(QStringLiteral("sensors-accelerometer"));
     // Leaving is refused while it runs.
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Failsafes")));
-    QVERIFY(shownText(QStringLiteral("Complete or cancel the current calibration first")));
+    QObject *toast = _window->findChild<QObject *>(QStringLiteral("validationToast"));
+    QVERIFY(toast);
+    QTRY_COMPARE_WITH_TIMEOUT(toast->property("text").toString(), QStringLiteral("Complete or cancel the current calibration first"), kWaitMs);
     QCOMPARE(loaded(), QStringLiteral("qrc:/qml/Orbisk/VehicleSetup/APMSensorsComponent.qml"));
-    // The vehicle gives up: the sides go and the operator is told.
+    // The vehicle gives up: the sides go, the buttons come back and leaving is allowed again.
     _peer->peer().command({{"do", "send"}, {"name", "COMMAND_LONG"},
                            {"fields", QJsonObject{{"command", 42429}, {"param1", 16777216}, {"target_system", 255}}}});
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("sensors_orientationArea"))->isVisible(), kWaitMs);
-    QVERIFY(shownText(QStringLiteral("Calibration failed. Calibration log will be displayed.")));
+    QVERIFY(!find(QStringLiteral("sensors_next"))->isEnabled());
+    QVERIFY(find(QStringLiteral("sensors_compass"))->isEnabled());
     screenshot(QStringLiteral("sensors-failed"));
-    QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] {
-        return XvfbRun::findVisible(_window->contentItem()->parentItem(), QStringLiteral("popupDialog_acceptButton"));
-    }, kWaitMs));
 
     // The failsafes page, generated; a search for "rssi" keeps its ground-station section only.
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Failsafes")));

@@ -176,6 +176,8 @@ void APMSensorsComponentController::calibrateAccel(bool doSimpleAccelCal)
     _visible.fill(true);
     _inProgress.fill(false);
     _calType = OBKMAVLink::CalibrationAccel;
+    // Only now is the calibration active: the page blocks navigation from this signal.
+    emit calibrationActiveChanged();
     emit orientationCalSidesDoneChanged();
     emit orientationCalSidesVisibleChanged();
     emit orientationCalSidesInProgressChanged();
@@ -635,3 +637,9 @@ void APMSensorsComponentController::_mavlinkMessageReceived(LinkInterface *link,
         break;
     }
 }
+
+static void obkRegisterAPMSensorsComponentControllerQmlType()
+{
+    qmlRegisterType<APMSensorsComponentController>("OBK", 1, 0, "APMSensorsComponentController");
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterAPMSensorsComponentControllerQmlType)
