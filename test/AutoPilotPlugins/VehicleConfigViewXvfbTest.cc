@@ -423,6 +423,14 @@ void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
     QVERIFY(shown(QStringLiteral("section_GeoFence")));
     screenshot(QStringLiteral("flight-safety"));
 
+    // The servo outputs and remote support pages open without warnings.
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_ServoOutputs")));
+    QVERIFY(shown(QStringLiteral("servo_position1")));
+    screenshot(QStringLiteral("servo-outputs"));
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_RemoteSupport")));
+    QVERIFY(shown(QStringLiteral("remoteSupport_connect")));
+    screenshot(QStringLiteral("remote-support"));
+
     QQuickItem *search = shown(QStringLiteral("vehicleConfig_searchField"));
     QVERIFY(search);
     search->forceActiveFocus();
