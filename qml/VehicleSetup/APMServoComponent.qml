@@ -134,7 +134,7 @@ SetupPage {
                         onClicked: step(delta)
                     }
                     Stepper { text: "-"; delta: -1; onStep: (d) => _cell._step(d) }
-                    FactTextField { fact: _cell._fact; implicitWidth: ScreenTools.defaultFontPixelWidth * 7 }
+                    FactTextField { fact: _cell._fact; showUnits: false; implicitWidth: ScreenTools.defaultFontPixelWidth * 8 }
                     Stepper { text: "+"; delta: 1; onStep: (d) => _cell._step(d) }
                 }
             }
