@@ -157,9 +157,12 @@ def write_control(w, control, repeated):
         common()
         w.line("OBKLabel { text: %s }" % w.tr(label))
         for option in control.get("options", []):
-            value = option["value"]
-            w.line("OBKRadioButton { text: %s; checked: !!(%s) && (%s).rawValue === %s; onClicked: (%s).rawValue = %s }"
-                   % (w.tr(option["label"]), fact, fact, json.dumps(value), fact, json.dumps(value)))
+            # "valueExpr" and "checkedWhen" (expressions) stand in for a fixed "value" where the
+            # value written or the test for the choice depends on the vehicle.
+            value = option.get("valueExpr", json.dumps(option.get("value")))
+            checked = option.get("checkedWhen", "(%s).rawValue === %s" % (fact, value))
+            w.line("OBKRadioButton { text: %s; checked: !!(%s) && (%s); onClicked: (%s).rawValue = %s }"
+                   % (w.tr(option["label"]), fact, checked, fact, value))
         w.close()
     elif kind in ("slider", "factslider"):
         w.open("FactTextFieldSlider" if kind == "slider" else "FactSlider")

@@ -1,6 +1,7 @@
 #include "VehicleComponent.h"
 
 #include "FactSystem/Fact.h"
+#include "MAVLink/OBKMAVLink.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -95,6 +96,26 @@ void VehicleComponent::connectSetupTriggers()
     }
 }
 
+bool VehicleComponent::_sectionForThisVehicle(const QString &onlyFor) const
+{
+    if (onlyFor.isEmpty() || !_vehicle) {
+        return true;
+    }
+    // Rover firmware is told by its mode parameters, whatever the frame it reports.
+    const bool roverFirmware = _hasParameter(QStringLiteral("MODE1"));
+    const OBKMAVLink::VehicleClass_t vehicleClass = OBKMAVLink::vehicleClass(_vehicle->vehicleType());
+    if (onlyFor == QLatin1String("roverFirmware")) {
+        return roverFirmware;
+    }
+    if (onlyFor == QLatin1String("multiRotor")) {
+        return !roverFirmware && vehicleClass == OBKMAVLink::VehicleClassMultiRotor;
+    }
+    if (onlyFor == QLatin1String("fixedWing")) {
+        return !roverFirmware && vehicleClass == OBKMAVLink::VehicleClassFixedWing;
+    }
+    return true;
+}
+
 void VehicleComponent::_ensureSectionsCached() const
 {
     if (_sectionsCached) {
@@ -123,7 +144,7 @@ void VehicleComponent::_ensureSectionsCached() const
     for (const QJsonValue &value : root.value(QStringLiteral("sections")).toArray()) {
         const QJsonObject section = value.toObject();
         const QString title = section.value(QStringLiteral("title")).toString();
-        if (title.isEmpty()) {
+        if (title.isEmpty() || !_sectionForThisVehicle(section.value(QStringLiteral("onlyFor")).toString())) {
             continue;
         }
         QStringList keywords{title};

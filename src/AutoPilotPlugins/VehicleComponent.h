@@ -92,6 +92,8 @@ private:
 
     void _ensureSectionsCached() const;
     bool _hasParameter(const QString &name) const;
+    // A section marked "onlyFor" a kind of vehicle (multiRotor, fixedWing, roverFirmware) applies here.
+    bool _sectionForThisVehicle(const QString &onlyFor) const;
 
     const AutoPilotPlugin::KnownVehicleComponent _known;
     mutable QStringList _cachedSections;

@@ -1,6 +1,8 @@
 #include "Vehicle/Parameter/ParameterPeer.h"
 #include "common/OBKTestMain.h"
 
+#include "AutoPilotPlugins/APM/APMAutoPilotPlugin.h"
+#include "AutoPilotPlugins/APM/APMSensorsComponent.h"
 #include "AutoPilotPlugins/AutoPilotPlugin.h"
 #include "AutoPilotPlugins/VehicleComponent.h"
 #include "FactSystem/Fact.h"
@@ -25,6 +27,11 @@ private slots:
     void frameBeforeRadio();
     void radioFollowsMapping();
     void powerSectionsFollowMonitors();
+    void sensorsSetupNeeded_data();
+    void sensorsSetupNeeded();
+    void failsafeSectionsOfACopter();
+    void serviceBulletinParameters_data();
+    void serviceBulletinParameters();
 
 private:
     VehicleComponent *page(const QString &name) const;
@@ -67,13 +74,16 @@ void APMAutoPilotPluginTest::pagesAfterParameters()
         names << qobject_cast<VehicleComponent *>(element.value<QObject *>())->name();
     }
     // Sorted by name, whatever order they were made in.
-    QCOMPARE(names, (QStringList{"ESC", "Flight Modes", "Frame", "Joystick", "Logging", "Motors", "Power", "Radio"}));
+    QCOMPARE(names, (QStringList{"ESC", "Failsafes", "Flight Modes", "Flight Safety", "Frame", "Joystick", "Logging",
+                                 "Motors", "Power", "Radio", "Remote Support", "Sensors", "Servo Outputs"}));
     // Built once.
     QCOMPARE(_plugin->vehicleComponents(), pages);
     QCOMPARE(_plugin->findKnownVehicleComponent(AutoPilotPlugin::KnownRadioVehicleComponent), page("Radio"));
     QCOMPARE(_plugin->findKnownVehicleComponent(AutoPilotPlugin::KnownJoystickVehicleComponent), page("Joystick"));
     QCOMPARE(_plugin->findKnownVehicleComponent(AutoPilotPlugin::KnownPowerVehicleComponent), page("Power"));
     QCOMPARE(_plugin->findKnownVehicleComponent(AutoPilotPlugin::KnownFlightModesVehicleComponent), page("Flight Modes"));
+    QCOMPARE(_plugin->findKnownVehicleComponent(AutoPilotPlugin::KnownSensorsVehicleComponent), page("Sensors"));
+    QCOMPARE(_plugin->findKnownVehicleComponent(AutoPilotPlugin::KnownSafetyVehicleComponent), page("Flight Safety"));
     // FRAME_CLASS 0 and an uncalibrated radio: setup remains.
     QVERIFY(!_plugin->setupComplete());
 }
@@ -89,6 +99,9 @@ void APMAutoPilotPluginTest::frameBeforeRadio()
     QCOMPARE(_plugin->prerequisiteSetup(radio), QStringLiteral("Frame"));
     QCOMPARE(_plugin->prerequisiteSetup(page("Power")), QStringLiteral("Frame"));
     QCOMPARE(_plugin->prerequisiteSetup(page("Flight Modes")), QStringLiteral("Frame"));
+    QCOMPARE(_plugin->prerequisiteSetup(page("Sensors")), QStringLiteral("Frame"));
+    QCOMPARE(_plugin->prerequisiteSetup(page("Flight Safety")), QStringLiteral("Frame"));
+    QCOMPARE(_plugin->prerequisiteSetup(page("Failsafes")), QString());
     QCOMPARE(_plugin->prerequisiteSetup(page("Joystick")), QString());
 
     QSignalSpy frameChanged(frame, &VehicleComponent::setupCompleteChanged);
@@ -100,6 +113,9 @@ void APMAutoPilotPluginTest::frameBeforeRadio()
     QCOMPARE(_plugin->prerequisiteSetup(page("Flight Modes")), QStringLiteral("Radio"));
     param("RC3_TRIM")->setRawValue(1501);
     QCOMPARE(_plugin->prerequisiteSetup(page("Flight Modes")), QString());
+    // The accelerometers are still uncalibrated.
+    QVERIFY(!_plugin->setupComplete());
+    param("INS_ACCOFFS_Z")->setRawValue(0.01);
     QVERIFY(_plugin->setupComplete());
 }
 
@@ -142,6 +158,85 @@ void APMAutoPilotPluginTest::powerSectionsFollowMonitors()
     const QStringList keywords = power->sectionKeywords().value("Battery 1").toStringList();
     QVERIFY(keywords.contains("power module"));
     QVERIFY(keywords.contains("Amps per volt"));
+}
+
+void APMAutoPilotPluginTest::sensorsSetupNeeded_data()
+{
+    // Parameters set on top of the offline copter (three used, calibrated compasses; accelerometer
+    // offsets all 0).
+    QTest::addColumn<QVariantMap>("changes");
+    QTest::addColumn<bool>("compassNeeded");
+    QTest::addColumn<bool>("accelNeeded");
+    QTest::newRow("as served") << QVariantMap{} << false << true;
+    QTest::newRow("one accel offset") << QVariantMap{{"INS_ACCOFFS_X", 0.2}} << false << false;
+    QTest::newRow("used compass, one offset 0") << QVariantMap{{"COMPASS_OFS_Y", 0.0}} << true << true;
+    QTest::newRow("unused compass, offsets 0")
+        << QVariantMap{{"COMPASS_USE2", 0}, {"COMPASS_OFS2_X", 0.0}, {"COMPASS_OFS2_Y", 0.0}, {"INS_ACCOFFS_Y", 1.0}} << false << false;
+    QTest::newRow("absent compass, offsets 0")
+        << QVariantMap{{"COMPASS_DEV_ID3", 0}, {"COMPASS_OFS3_Z", 0.0}, {"INS_ACCOFFS_Y", 1.0}} << false << false;
+}
+
+void APMAutoPilotPluginTest::sensorsSetupNeeded()
+{
+    QFETCH(QVariantMap, changes);
+    QFETCH(bool, compassNeeded);
+    QFETCH(bool, accelNeeded);
+    QVERIFY(_peer->loadAll());
+    auto *sensors = qobject_cast<APMSensorsComponent *>(page("Sensors"));
+    QVERIFY(sensors);
+    QVERIFY(sensors->requiresSetup());
+    QSignalSpy changed(sensors, &VehicleComponent::setupCompleteChanged);
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        param(it.key())->setRawValue(it.value());
+    }
+    QCOMPARE(changed.count(), changes.size());
+    QCOMPARE(sensors->compassSetupNeeded(), compassNeeded);
+    QCOMPARE(sensors->accelSetupNeeded(), accelNeeded);
+    QCOMPARE(sensors->setupComplete(), !compassNeeded && !accelNeeded);
+}
+
+void APMAutoPilotPluginTest::failsafeSectionsOfACopter()
+{
+    QVERIFY(_peer->loadAll());
+    VehicleComponent *failsafes = page("Failsafes");
+    VehicleComponent *safety = page("Flight Safety");
+    QVERIFY(failsafes && safety);
+    // Only the copter's sections; the batteries are all off.
+    QCOMPARE(failsafes->sections(), (QStringList{"Ground Station Failsafe", "RC Failsafe", "Throttle Failsafe", "EKF Failsafe",
+                                                 "Dead Reckoning Failsafe", "Other Failsafe Options"}));
+    QVERIFY(failsafes->sectionKeywords().value("Ground Station Failsafe").toStringList().contains("rssi"));
+    QCOMPARE(safety->sections(), (QStringList{"Return to Launch", "GeoFence", "Arming Checks"}));
+    QCOMPARE(failsafes->setupSource(), QUrl("qrc:/qml/Orbisk/VehicleSetup/APMFailsafesComponent.qml"));
+    QCOMPARE(safety->summaryQmlSource(), QUrl("qrc:/qml/Orbisk/VehicleSetup/APMFlightSafetyComponentSummary.qml"));
+    QCOMPARE(failsafes->description(), QStringLiteral("Configure battery, GCS, RC, throttle, EKF, and dead reckoning failsafes."));
+    // A second monitor brings its battery failsafe section.
+    param("BATT2_MONITOR")->setRawValue(4);
+    QVERIFY(failsafes->sections().contains(QStringLiteral("Battery Failsafe 2")));
+}
+
+void APMAutoPilotPluginTest::serviceBulletinParameters_data()
+{
+    // The offline copter has a third IMU enabled (mask 127) that reports no device.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("bad");
+    QTest::newRow("as served") << QString() << 0 << true;
+    QTest::newRow("mask 7") << "INS_ENABLE_MASK" << 7 << true;
+    QTest::newRow("mask 6") << "INS_ENABLE_MASK" << 6 << false;
+    QTest::newRow("third accelerometer found") << "INS_ACC3_ID" << 2753044 << false;
+    QTest::newRow("third gyro found") << "INS_GYR3_ID" << 2752780 << false;
+}
+
+void APMAutoPilotPluginTest::serviceBulletinParameters()
+{
+    QFETCH(QString, name);
+    QFETCH(int, value);
+    QFETCH(bool, bad);
+    QVERIFY(_peer->loadAll());
+    if (!name.isEmpty()) {
+        param(name)->setRawValue(value);
+    }
+    QCOMPARE(APMAutoPilotPlugin::badCubeBlackParameters(_peer->manager()), bad);
 }
 
 OBK_REGISTER_TEST(APMAutoPilotPluginTest);

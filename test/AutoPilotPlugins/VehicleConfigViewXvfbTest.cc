@@ -17,6 +17,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <functional>
 #include <memory>
 
 // The vehicle setup view in the program's main window on Xvfb, reached by clicks from the view
@@ -31,6 +32,7 @@ private slots:
     void cleanup();
     void pagesFromTheMainWindow();
     void knownPageAndSpecialEntries();
+    void sensorsAndSafetyPages();
 
 private:
     static constexpr const char *envFlag = "OBK_VEHICLE_CONFIG_ON_DISPLAY";
@@ -42,6 +44,8 @@ private:
     QQuickItem *shown(const QString &name);
     bool clickShown(const QString &name);
     QString loaded() const;
+    // A shown item, dialogs included, whose "text" is `text`.
+    QQuickItem *shownText(const QString &text);
     void screenshot(const QString &name);
 
     std::unique_ptr<ParameterPeer> _peer;
@@ -102,6 +106,31 @@ bool VehicleConfigViewXvfbTest::clickShown(const QString &name)
     }
     XvfbRun::click(item);
     return true;
+}
+
+QQuickItem *VehicleConfigViewXvfbTest::shownText(const QString &text)
+{
+    const std::function<QQuickItem *(QQuickItem *)> search = [&](QQuickItem *item) -> QQuickItem * {
+        if (!item || !item->isVisible()) {
+            return nullptr;
+        }
+        if (item->property("text").toString() == text && item->width() > 0) {
+            return item;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = search(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    QQuickItem *root = _window->contentItem();
+    QQuickItem *item = nullptr;
+    if (!QTest::qWaitFor([&] { return (item = search(root)) != nullptr; }, kWaitMs)) {
+        qWarning() << "no item shows" << text;
+        return nullptr;
+    }
+    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
 }
 
 QString VehicleConfigViewXvfbTest::loaded() const
@@ -231,6 +260,30 @@ void VehicleConfigViewXvfbTest::pagesFromTheMainWindow()
     XvfbRun::click(dialog->findChild<QQuickItem *>(QStringLiteral("popupDialog_rejectButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->property("opened").toBool(), kWaitMs);
 
+    // The amps-per-volt calculator: 10 A measured, 17 A/V and 5 A from the vehicle give 34; with
+    // no current from the vehicle it cannot calculate.
+    QVERIFY(clickShown(QStringLiteral("dialogButton_AMP_PERVLT")));
+    QQuickItem *measuredCurrent = shown(QStringLiteral("measuredCurrentField"));
+    QVERIFY(measuredCurrent);
+    QQuickItem *calculateAmps = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("calculateButton"));
+    QVERIFY(calculateAmps);
+    QTRY_VERIFY_WITH_TIMEOUT(calculateAmps->isEnabled(), kWaitMs);
+    measuredCurrent->setProperty("text", QStringLiteral("10"));
+    XvfbRun::click(calculateAmps);
+    Fact *ampsPerVolt = _peer->manager()->getParameter(-1, QStringLiteral("BATT_AMP_PERVLT"));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(ampsPerVolt->rawValue().toDouble() - 34.0) < 1e-4, kWaitMs);
+    _peer->peer().command({{"do", "send"}, {"name", "BATTERY_STATUS"},
+                           {"fields", QJsonObject{{"id", 0}, {"voltages", cells}, {"current_battery", 0}}}});
+    QTRY_VERIFY_WITH_TIMEOUT(!calculateAmps->isEnabled(), kWaitMs);
+    screenshot(QStringLiteral("power-amps-calculator"));
+    QPointer<QObject> ampsDialog = measuredCurrent;
+    while (ampsDialog && !ampsDialog->inherits("QQuickPopup")) {
+        ampsDialog = ampsDialog->parent();
+    }
+    QVERIFY(ampsDialog);
+    XvfbRun::click(ampsDialog->findChild<QQuickItem *>(QStringLiteral("popupDialog_rejectButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!ampsDialog || !ampsDialog->property("opened").toBool(), kWaitMs);
+
     // The page has two sections now: clicked again, its entry opens them in the sidebar.
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Power")));
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_section_DisabledBatteries")));
@@ -282,6 +335,113 @@ void VehicleConfigViewXvfbTest::knownPageAndSpecialEntries()
     screenshot(QStringLiteral("firmware"));
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_summary")));
     QVERIFY(shown(QStringLiteral("vehicleSummary")));
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openView());
+    QVERIFY(shown(QStringLiteral("vehicleSummary")));
+    // The sensors tile: compasses by priority with their decoded ids, accelerometers to calibrate.
+    QQuickItem *compassTile = shown(QStringLiteral("sensorsSummary_compass1"));
+    QVERIFY(compassTile);
+    QCOMPARE(compassTile->property("valueText").toString(), QStringLiteral("Primary, External UAVCAN (UAVCAN0)"));
+    QCOMPARE(find(QStringLiteral("sensorsSummary_compass2"))->property("valueText").toString(),
+             QStringLiteral("Secondary, Internal LSM303D (SPI4)"));
+    QVERIFY(find(QStringLiteral("sensorsSummary_accel"))->property("valueText").toString().startsWith("Setup required"));
+    screenshot(QStringLiteral("summary-sensors"));
+    // The geofence tile: the fence kinds switched on by their metadata names, every breach action by its text.
+    QQuickItem *fence = shown(QStringLiteral("flightSafetySummary_fence"));
+    QVERIFY(fence);
+    QCOMPARE(fence->property("valueText").toString(), QStringLiteral("Disabled"));
+    Fact *fenceType = _peer->manager()->getParameter(-1, QStringLiteral("FENCE_TYPE"));
+    Fact *fenceAction = _peer->manager()->getParameter(-1, QStringLiteral("FENCE_ACTION"));
+    QCOMPARE(fenceType->selectedBitmaskStrings().size(), 3);
+    _peer->manager()->getParameter(-1, QStringLiteral("FENCE_ENABLE"))->setRawValue(1);
+    fenceAction->setRawValue(3);
+    QTRY_COMPARE_WITH_TIMEOUT(fence->property("valueText").toString(), fenceType->selectedBitmaskStrings().join(", "), kWaitMs);
+    QQuickItem *action = shown(QStringLiteral("flightSafetySummary_fenceAction"));
+    QVERIFY(action);
+    QVERIFY(!fenceAction->enumStringValue().isEmpty());
+    QCOMPARE(action->property("valueText").toString(), fenceAction->enumStringValue());
+    screenshot(QStringLiteral("summary-fence"));
+
+    _peer->manager()->getParameter(-1, QStringLiteral("FRAME_CLASS"))->setRawValue(1);
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Sensors")));
+    QVERIFY(clickShown(QStringLiteral("sensors_compass")));
+    QVERIFY(shownText(QStringLiteral("Accelerometer must be calibrated prior to Compass.")));
+    screenshot(QStringLiteral("sensors-compass-refused"));
+    QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] {
+        return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton"));
+    }, kWaitMs));
+    QVERIFY(_peer->fixture().commandsAtPeer(42426).isEmpty());
+
+    // The settings dialog names each compass's chip and bus.
+    QVERIFY(clickShown(QStringLiteral("sensors_settings")));
+    QQuickItem *id1 = shown(QStringLiteral("sensorsSettings_compassId1"));
+    QVERIFY(id1);
+    QCOMPARE(id1->property("text").toString(), QStringLiteral("UAVCAN (UAVCAN0)"));
+    QCOMPARE(find(QStringLiteral("sensorsSettings_compassId2"))->property("text").toString(), QStringLiteral("LSM303D (SPI4)"));
+    screenshot(QStringLiteral("sensors-settings"));
+    QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] {
+        return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_rejectButton"));
+    }, kWaitMs));
+
+    // The six-side accelerometer calibration: the sides show, the vehicle asks for the first.
+    QVERIFY(clickShown(QStringLiteral("sensors_accelerometer")));
+    QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] {
+        return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton"));
+    }, kWaitMs));
+    QVERIFY(shown(QStringLiteral("sensors_side_Down")));
+    _peer->peer().command({{"do", "send"}, {"name", "COMMAND_LONG"},
+                           {"fields", QJsonObject{{"command", 42429}, {"param1", 1}, {"target_system", 255}}}});
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("sensors_next"))->isEnabled(), kWaitMs);
+    screenshot(QStringLiteral("sensors-accelerometer"));
+    // Leaving is refused while it runs.
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Failsafes")));
+    QObject *toast = _window->findChild<QObject *>(QStringLiteral("validationToast"));
+    QVERIFY(toast);
+    QTRY_COMPARE_WITH_TIMEOUT(toast->property("text").toString(), QStringLiteral("Complete or cancel the current calibration first"), kWaitMs);
+    QCOMPARE(loaded(), QStringLiteral("qrc:/qml/Orbisk/VehicleSetup/APMSensorsComponent.qml"));
+    // The vehicle gives up: the sides go, the buttons come back and leaving is allowed again.
+    _peer->peer().command({{"do", "send"}, {"name", "COMMAND_LONG"},
+                           {"fields", QJsonObject{{"command", 42429}, {"param1", 16777216}, {"target_system", 255}}}});
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("sensors_orientationArea"))->isVisible(), kWaitMs);
+    QVERIFY(!find(QStringLiteral("sensors_next"))->isEnabled());
+    QVERIFY(find(QStringLiteral("sensors_compass"))->isEnabled());
+    screenshot(QStringLiteral("sensors-failed"));
+
+    // The failsafes page, generated; a search for "rssi" keeps its ground-station section only.
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Failsafes")));
+    QVERIFY(XvfbRun::findVisible(_window->contentItem(), QStringLiteral("section_GroundStationFailsafe")));
+    QVERIFY(shown(QStringLiteral("section_ThrottleFailsafe")));
+    screenshot(QStringLiteral("failsafes"));
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_FlightSafety")));
+    QVERIFY(shown(QStringLiteral("section_GeoFence")));
+    screenshot(QStringLiteral("flight-safety"));
+
+    // The servo outputs and remote support pages open without warnings.
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_ServoOutputs")));
+    QVERIFY(shown(QStringLiteral("servo_position1")));
+    screenshot(QStringLiteral("servo-outputs"));
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_RemoteSupport")));
+    QVERIFY(shown(QStringLiteral("remoteSupport_connect")));
+    screenshot(QStringLiteral("remote-support"));
+
+    QQuickItem *search = shown(QStringLiteral("vehicleConfig_searchField"));
+    QVERIFY(search);
+    search->forceActiveFocus();
+    for (const char c : QByteArray("rssi")) {
+        QTest::keyClick(_window.get(), c);
+    }
+    QVERIFY(shown(QStringLiteral("vehicleConfig_section_GroundStationFailsafe")));
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("vehicleConfig_comp_Radio"))->isVisible(), kWaitMs);
+    QVERIFY(find(QStringLiteral("vehicleConfig_comp_Failsafes"))->isVisible());
+    QVERIFY(!find(QStringLiteral("vehicleConfig_section_RCFailsafe"))->isVisible());
+    screenshot(QStringLiteral("search-rssi"));
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 

@@ -1,14 +1,27 @@
 #include "APMAutoPilotPlugin.h"
 
 #include "APMAirframeComponent.h"
+#include "APMAirspeedComponent.h"
 #include "APMESCComponent.h"
+#include "APMFailsafesComponent.h"
+#include "APMFlightSafetyComponent.h"
 #include "APMFlightModesComponent.h"
 #include "APMLoggingComponent.h"
 #include "APMMotorComponent.h"
 #include "APMPowerComponent.h"
 #include "APMRadioComponent.h"
+#include "APMRemoteSupportComponent.h"
+#include "APMSensorsComponent.h"
+#include "APMServoComponent.h"
 #include "AutoPilotPlugins/Common/JoystickComponent.h"
+#include "Comms/LinkConfiguration.h"
+#include "Comms/LinkInterface.h"
+#include "Comms/OBKSerialPortInfo.h"
+#include "Comms/SerialConfiguration.h"
+#include "Comms/SerialLink.h"
+#include "FactSystem/Fact.h"
 #include "MAVLink/OBKMAVLink.h"
+#include "Utilities/OBKAppMessages.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleSupports.h"
@@ -51,6 +64,13 @@ const QVariantList &APMAutoPilotPlugin::vehicleComponents()
         _flightModesComponent = new APMFlightModesComponent(v, this, this);
         _append(_flightModesComponent);
     }
+    _sensorsComponent = new APMSensorsComponent(v, this, this);
+    _append(_sensorsComponent);
+    ParameterManager *parameters = v->parameterManager();
+    if (parameters->parameterExists(-1, QStringLiteral("ARSPD_TYPE"))) {
+        _airspeedComponent = new APMAirspeedComponent(v, this, this);
+        _append(_airspeedComponent);
+    }
     _powerComponent = new APMPowerComponent(v, this, this);
     _append(_powerComponent);
     _escComponent = new APMESCComponent(v, this, this);
@@ -59,7 +79,14 @@ const QVariantList &APMAutoPilotPlugin::vehicleComponents()
     if (!sub) {
         _append(new APMMotorComponent(v, this, this));
     }
+    if (parameters->parameterExists(-1, QStringLiteral("SERVO1_MIN"))) {
+        _append(new APMServoComponent(v, this, this));
+    }
+    _flightSafetyComponent = new APMFlightSafetyComponent(v, this, this);
+    _append(_flightSafetyComponent);
+    _append(new APMFailsafesComponent(v, this, this));
     _append(new APMLoggingComponent(v, this, this));
+    _append(new APMRemoteSupportComponent(v, this, this));
     _joystickComponent = new JoystickComponent(v, this, this);
     _append(_joystickComponent);
 
@@ -85,7 +112,9 @@ QString APMAutoPilotPlugin::prerequisiteSetup(VehicleComponent *component) const
     }
     // Pages built on the frame's outputs wait for the frame.
     const bool needsFrame =
-        component && (component == _radioComponent || component == _powerComponent || component == _escComponent);
+        component && (component == _radioComponent || component == _powerComponent || component == _escComponent
+                      || component == _sensorsComponent || component == _flightSafetyComponent
+                      || component == _airspeedComponent);
     if (needsFrame && airframeUnfinished) {
         return _airframeComponent->name();
     }
@@ -94,5 +123,53 @@ QString APMAutoPilotPlugin::prerequisiteSetup(VehicleComponent *component) const
 
 void APMAutoPilotPlugin::_checkForBadCubeBlack(bool parametersReady)
 {
-    Q_UNUSED(parametersReady)
+    Vehicle *v = vehicle();
+    if (!parametersReady || !v) {
+        return;
+    }
+    const std::shared_ptr<LinkInterface> link = v->primaryLink();
+    if (!link || !link->linkConfiguration() || link->linkConfiguration()->linkType() != LinkConfiguration::TypeSerial
+        || !qobject_cast<SerialLink *>(link.get())) {
+        return;
+    }
+    const auto *serial = qobject_cast<const SerialConfiguration *>(link->linkConfiguration().get());
+    if (!serial) {
+        return;
+    }
+    QString description;
+    for (const OBKSerialPortInfo::PortData &port : OBKSerialPortInfo::availablePortData()) {
+        if (port.systemLocation == serial->portName() || port.portName == serial->portName()) {
+            description = port.description;
+            break;
+        }
+    }
+    if (!description.contains(QLatin1String("CubeBlack"))) {
+        return;
+    }
+    if (badCubeBlackParameters(v->parameterManager())) {
+        // Sites point this at the maker's bulletin post; the program carries no address of its own.
+        QString link = qEnvironmentVariable("OBK_SERVICE_BULLETIN_URL");
+        if (link.isEmpty()) {
+            link = tr("the board maker's support forum");
+        }
+        showAppMessage(tr("WARNING: The flight board you are using has a critical service bulletin against it which "
+                          "advises against flying. For details see: ")
+                       + link);
+    }
+}
+
+bool APMAutoPilotPlugin::badCubeBlackParameters(ParameterManager *manager)
+{
+    if (!manager) {
+        return false;
+    }
+    const QString acc3 = QStringLiteral("INS_ACC3_ID");
+    const QString gyr3 = QStringLiteral("INS_GYR3_ID");
+    const QString mask = QStringLiteral("INS_ENABLE_MASK");
+    if (!manager->parameterExists(-1, acc3) || !manager->parameterExists(-1, gyr3) || !manager->parameterExists(-1, mask)) {
+        return false;
+    }
+    // The third IMU is enabled but reports no device: the failure the bulletin is about.
+    return manager->getParameter(-1, acc3)->rawValue().toInt() == 0 && manager->getParameter(-1, gyr3)->rawValue().toInt() == 0
+           && manager->getParameter(-1, mask)->rawValue().toInt() >= 7;
 }

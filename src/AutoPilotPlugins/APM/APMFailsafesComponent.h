@@ -1,0 +1,27 @@
+#pragma once
+
+#include "AutoPilotPlugins/VehicleComponent.h"
+
+// ArduPilot's failsafe page: battery, ground station, radio, EKF and other failsafes, by vehicle type.
+class APMFailsafesComponent : public VehicleComponent
+{
+    Q_OBJECT
+
+public:
+    APMFailsafesComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent = nullptr);
+
+    QString name() const override { return _name; }
+    QString description() const override;
+    QString iconResource() const override { return QStringLiteral("/qmlimages/SafetyComponentIcon.svg"); }
+    bool requiresSetup() const override { return false; }
+    bool setupComplete() const override { return true; }
+    QUrl setupSource() const override;
+    QUrl summaryQmlSource() const override;
+    QString vehicleConfigJson() const override;
+    bool allowSetupWhileArmed() const override { return true; }
+    bool allowSetupWhileFlying() const override { return true; }
+    QStringList setupCompleteTriggerParams() const override { return {}; }
+
+private:
+    const QString _name;
+};
