@@ -158,8 +158,10 @@ def write_control(w, control, repeated):
         w.line("OBKLabel { text: %s }" % w.tr(label))
         for option in control.get("options", []):
             value = option["value"]
-            w.line("OBKRadioButton { text: %s; checked: !!(%s) && (%s).rawValue === %s; onClicked: (%s).rawValue = %s }"
-                   % (w.tr(option["label"]), fact, fact, json.dumps(value), fact, json.dumps(value)))
+            # An option may say when it is checked (a range of values rather than its own).
+            checked = option.get("checked") or "!!(%s) && (%s).rawValue === %s" % (fact, fact, json.dumps(value))
+            w.line("OBKRadioButton { text: %s; checked: %s; onClicked: (%s).rawValue = %s }"
+                   % (w.tr(option["label"]), checked, fact, json.dumps(value)))
         w.close()
     elif kind in ("slider", "factslider"):
         w.open("FactTextFieldSlider" if kind == "slider" else "FactSlider")

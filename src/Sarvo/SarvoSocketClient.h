@@ -7,9 +7,9 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
+#include <QtNetwork/QNetworkAccessManager>
 
 class OBKTimer;
-class QNetworkAccessManager;
 class QWebSocket;
 struct SarvoEnginePacket;
 
