@@ -40,7 +40,7 @@ private:
 void ActuatorHelpersTest::initTestCase()
 {
     _peer = std::make_unique<ParameterPeer>();
-    QVERIFY(_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
+    QVERIFY(_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}, {"hash", true},
                           {"values", QJsonObject{{"SYS_AUTOSTART", 4001}}}},
                          MAV_AUTOPILOT_PX4));
     QVERIFY(_peer->loadAll());

@@ -45,7 +45,7 @@ void AirframeComponentControllerTest::cleanup()
 bool AirframeComponentControllerTest::start(int autostart)
 {
     _peer = std::make_unique<ParameterPeer>();
-    if (!_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
+    if (!_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}, {"hash", true},
                        {"values", QJsonObject{{"SYS_AUTOSTART", autostart}}}},
                       MAV_AUTOPILOT_PX4) ||
         !_peer->loadAll()) {

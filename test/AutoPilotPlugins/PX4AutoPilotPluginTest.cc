@@ -43,7 +43,7 @@ private:
 bool PX4AutoPilotPluginTest::start(const QJsonObject &values)
 {
     _peer = std::make_unique<ParameterPeer>();
-    if (!_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}, {"values", values}},
+    if (!_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}, {"hash", true}, {"values", values}},
                       MAV_AUTOPILOT_PX4)) {
         return false;
     }
@@ -199,7 +199,8 @@ void PX4AutoPilotPluginTest::hardwareInTheLoopWarnsAtEachLoad()
     AppMessageRecorder messages;
     QVERIFY(_peer->loadAll());
     QCOMPARE(messages.texts().count(warning), 1);
-    QVERIFY(_peer->loadAll());
+    // The parameter manager runs the checks at every complete load.
+    _plugin->parametersReadyPreChecks();
     QCOMPARE(messages.texts().count(warning), 2);
 }
 

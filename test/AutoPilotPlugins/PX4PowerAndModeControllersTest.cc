@@ -37,7 +37,7 @@ private:
 void PX4PowerAndModeControllersTest::initTestCase()
 {
     _peer = std::make_unique<ParameterPeer>();
-    QVERIFY(_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
+    QVERIFY(_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}, {"hash", true},
                           {"values", QJsonObject{{"RC_MAP_FLTMODE", 5}, {"RC5_MIN", 1000}, {"RC5_TRIM", 1500}, {"RC5_MAX", 2000},
                                                  {"RC5_REV", 1}}}},
                          MAV_AUTOPILOT_PX4));

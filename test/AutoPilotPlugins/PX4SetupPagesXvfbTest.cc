@@ -90,7 +90,7 @@ void PX4SetupPagesXvfbTest::screenshot(const QString &name)
 bool PX4SetupPagesXvfbTest::openView()
 {
     _peer = std::make_unique<ParameterPeer>();
-    if (!_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}}, MAV_AUTOPILOT_PX4)
+    if (!_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}, {"hash", true}}, MAV_AUTOPILOT_PX4)
         || !_peer->loadAll()) {
         return false;
     }

@@ -47,7 +47,7 @@ private:
 void SensorsComponentControllerTest::initTestCase()
 {
     _peer = std::make_unique<ParameterPeer>();
-    QVERIFY(_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
+    QVERIFY(_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}, {"hash", true},
                           {"values", QJsonObject{{"CAL_MAG_SIDES", 34}}}},
                          MAV_AUTOPILOT_PX4));
     QVERIFY(_peer->loadAll());
