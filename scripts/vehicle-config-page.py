@@ -189,11 +189,13 @@ def write_control(w, control, repeated):
         w.line("id: %s" % factory)
         w.line("dialogComponent: Component { %s { } }" % dialog.get("dialogComponent", "Item"))
         w.close()
-        w.open("LabelledFactTextField")
-        w.line("Layout.fillWidth: true")
-        w.line("label: %s" % w.tr(label))
-        w.line("fact: %s" % fact)
-        w.close()
+        # A button of its own (no parameter) has no field beside it.
+        if fact:
+            w.open("LabelledFactTextField")
+            w.line("Layout.fillWidth: true")
+            w.line("label: %s" % w.tr(label))
+            w.line("fact: %s" % fact)
+            w.close()
         w.close()
     elif kind == "actionButton":
         action = control.get("actionButton", {})

@@ -156,6 +156,11 @@ void PX4SetupPagesXvfbTest::pagesFromTheMainWindow()
     QVERIFY(shown(QStringLiteral("sensorsSetup_calibrateCompass")));
     screenshot(QStringLiteral("sensors"));
 
+    // Flight modes also wait for the sticks to be mapped.
+    int channel = 1;
+    for (const char *map : {"RC_MAP_ROLL", "RC_MAP_PITCH", "RC_MAP_YAW", "RC_MAP_THROTTLE"}) {
+        _peer->manager()->getParameter(-1, QString::fromLatin1(map))->setRawValue(channel++);
+    }
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_FlightModes")));
     QVERIFY(shown(QStringLiteral("px4FlightModes_channel")));
     screenshot(QStringLiteral("flight-modes"));
