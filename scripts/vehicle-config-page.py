@@ -158,11 +158,15 @@ def write_control(w, control, repeated):
         w.line("OBKLabel { text: %s }" % w.tr(label))
         for option in control.get("options", []):
             # "valueExpr" and "checkedWhen" (expressions) stand in for a fixed "value" where the
-            # value written or the test for the choice depends on the vehicle.
+            # value written or the test for the choice depends on the vehicle; "checked" is the whole
+            # test (a range of values rather than the option's own).
             value = option.get("valueExpr", json.dumps(option.get("value")))
-            checked = option.get("checkedWhen", "(%s).rawValue === %s" % (fact, value))
-            w.line("OBKRadioButton { text: %s; checked: !!(%s) && (%s); onClicked: (%s).rawValue = %s }"
-                   % (w.tr(option["label"]), fact, checked, fact, value))
+            if "checked" in option:
+                checked = option["checked"]
+            else:
+                checked = "!!(%s) && (%s)" % (fact, option.get("checkedWhen", "(%s).rawValue === %s" % (fact, value)))
+            w.line("OBKRadioButton { text: %s; checked: %s; onClicked: (%s).rawValue = %s }"
+                   % (w.tr(option["label"]), checked, fact, value))
         w.close()
     elif kind in ("slider", "factslider"):
         w.open("FactTextFieldSlider" if kind == "slider" else "FactSlider")
@@ -190,11 +194,13 @@ def write_control(w, control, repeated):
         w.line("id: %s" % factory)
         w.line("dialogComponent: Component { %s { } }" % dialog.get("dialogComponent", "Item"))
         w.close()
-        w.open("LabelledFactTextField")
-        w.line("Layout.fillWidth: true")
-        w.line("label: %s" % w.tr(label))
-        w.line("fact: %s" % fact)
-        w.close()
+        # A button of its own (no parameter) has no field beside it.
+        if fact:
+            w.open("LabelledFactTextField")
+            w.line("Layout.fillWidth: true")
+            w.line("label: %s" % w.tr(label))
+            w.line("fact: %s" % fact)
+            w.close()
         w.close()
     elif kind == "actionButton":
         action = control.get("actionButton", {})

@@ -2,17 +2,52 @@
 
 #include "AutoPilotPlugins/AutoPilotPlugin.h"
 
-// Stand-in: the setup plug-in of PX4 vehicles, until their setup pages exist.
+#include <QtCore/QPointer>
+
+class AirframeComponent;
+class FlightModesComponent;
+class JoystickComponent;
+class MotorComponent;
+class PX4AirframeLoader;
+class PX4FlightBehavior;
+class PX4RadioComponent;
+class PX4TuningComponent;
+class PowerComponent;
+class SafetyComponent;
+class SensorsComponent;
+
+OBK_DECLARE_LOGGING_CATEGORY(PX4AutoPilotPluginLog)
+
+// The setup plug-in of PX4 vehicles: its pages, chosen from the parameters, the heartbeat's
+// hardware-in-the-loop bit and the actuator metadata once the parameters are ready, sorted by
+// name; which page waits for another; and the warning while hardware-in-the-loop is on.
 class PX4AutoPilotPlugin : public AutoPilotPlugin
 {
     Q_OBJECT
 
 public:
     PX4AutoPilotPlugin(Vehicle *vehicle, QObject *parent = nullptr);
+    ~PX4AutoPilotPlugin() override;
 
-    const QVariantList &vehicleComponents() override { return _components; }
+    void parametersReadyPreChecks() override;
+    const QVariantList &vehicleComponents() override;
     QString prerequisiteSetup(VehicleComponent *component) const override;
 
 private:
+    void _append(VehicleComponent *component);
+    void _appendMotorOrActuatorPage();
+    bool _defaultParamExists(const QString &name) const;
+
+    PX4AirframeLoader *_airframeLoader = nullptr;
+    QPointer<AirframeComponent> _airframeComponent;
+    QPointer<PX4RadioComponent> _radioComponent;
+    QPointer<FlightModesComponent> _flightModesComponent;
+    QPointer<SensorsComponent> _sensorsComponent;
+    QPointer<SafetyComponent> _safetyComponent;
+    QPointer<PowerComponent> _powerComponent;
+    QPointer<MotorComponent> _motorComponent;
+    QPointer<PX4TuningComponent> _tuningComponent;
+    QPointer<PX4FlightBehavior> _flightBehavior;
+    QPointer<JoystickComponent> _joystickComponent;
     QVariantList _components;
 };

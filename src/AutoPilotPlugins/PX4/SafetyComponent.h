@@ -1,0 +1,28 @@
+#pragma once
+
+#include "AutoPilotPlugins/VehicleComponent.h"
+
+// PX4's failsafe, geofence, return and landing settings.
+class SafetyComponent : public VehicleComponent
+{
+    Q_OBJECT
+
+public:
+    SafetyComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent = nullptr);
+
+    QString name() const override { return _name; }
+    void setName(const QString &name) { _name = name; }
+    QString description() const override;
+    QString iconResource() const override { return QStringLiteral("/qmlimages/SafetyComponentIcon.png"); }
+    bool requiresSetup() const override { return false; }
+    bool setupComplete() const override { return true; }
+    QUrl setupSource() const override;
+    QUrl summaryQmlSource() const override;
+    QString vehicleConfigJson() const override;
+    bool allowSetupWhileArmed() const override { return true; }
+    bool allowSetupWhileFlying() const override { return true; }
+    QStringList setupCompleteTriggerParams() const override { return {}; }
+
+private:
+    QString _name;
+};

@@ -1,0 +1,3 @@
+#include "ActuatorsCommon.h"
+
+OBK_LOGGING_CATEGORY(ActuatorsCommonLog, "Vehicle.Actuators.Common")

@@ -1,0 +1,181 @@
+#include "Vehicle/Parameter/ParameterPeer.h"
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
+
+#include "FactSystem/Fact.h"
+#include "Vehicle/ParameterManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QDir>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlError>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// The PX4 setup pages in the program's main window on Xvfb, reached by clicks, with a scripted
+// PX4 quad serving PX4's offline parameters (no airframe set, three battery slots).
+class PX4SetupPagesXvfbTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void pagesFromTheMainWindow();
+
+private:
+    static constexpr const char *envFlag = "OBK_PX4_SETUP_ON_DISPLAY";
+    static constexpr int kWaitMs = 60000;
+    bool openView();
+    QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
+    QQuickItem *shown(const QString &name);
+    bool clickShown(const QString &name);
+    void screenshot(const QString &name);
+
+    std::unique_ptr<ParameterPeer> _peer;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    std::unique_ptr<QQuickWindow> _window;
+    QStringList _warnings;
+};
+
+void PX4SetupPagesXvfbTest::initTestCase()
+{
+    XvfbRun::prepareWindowProcess(envFlag);
+    if (XvfbRun::onDisplay(envFlag)) {
+        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
+        XvfbRun::freshWindowSettings();
+        OBKTest::useLocalMapOrigins();
+    }
+}
+
+void PX4SetupPagesXvfbTest::cleanup()
+{
+    _window.reset();
+    _engine.reset();
+    OBKTest::setActiveVehicleNow(nullptr);
+    _peer.reset();
+    _warnings.clear();
+}
+
+QQuickItem *PX4SetupPagesXvfbTest::shown(const QString &name)
+{
+    QQuickItem *item = nullptr;
+    if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, kWaitMs)) {
+        qWarning() << "not shown:" << name;
+        return nullptr;
+    }
+    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
+}
+
+bool PX4SetupPagesXvfbTest::clickShown(const QString &name)
+{
+    QQuickItem *item = shown(name);
+    if (!item) {
+        return false;
+    }
+    XvfbRun::click(item);
+    return true;
+}
+
+void PX4SetupPagesXvfbTest::screenshot(const QString &name)
+{
+    (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
+    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/px4-setup-%1.png").arg(name));
+}
+
+bool PX4SetupPagesXvfbTest::openView()
+{
+    _peer = std::make_unique<ParameterPeer>();
+    if (!_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}, {"hash", true}}, MAV_AUTOPILOT_PX4)
+        || !_peer->loadAll()) {
+        return false;
+    }
+    OBKTest::setActiveVehicleNow(_peer->fixture().vehicle());
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    if (!_window) {
+        return false;
+    }
+    connect(_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
+        for (const QQmlError &warning : warnings) {
+            if (warning.url().toString().contains(QLatin1String("VehicleSetup"))) {
+                _warnings << warning.toString();
+            }
+        }
+    });
+    _window->resize(1280, 800);
+    return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs) && clickShown(QStringLiteral("viewSelectButton"))
+           && clickShown(QStringLiteral("selectView_vehicleConfig")) && shown(QStringLiteral("vehicleConfig_root"));
+}
+
+void PX4SetupPagesXvfbTest::pagesFromTheMainWindow()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
+        return;
+    }
+    QVERIFY(openView());
+    for (const char *name : {"vehicleConfig_comp_Airframe", "vehicleConfig_comp_Sensors", "vehicleConfig_comp_Radio",
+                             "vehicleConfig_comp_FlightModes", "vehicleConfig_comp_Power", "vehicleConfig_comp_Motors",
+                             "vehicleConfig_comp_Safety", "vehicleConfig_comp_PIDTuning", "vehicleConfig_comp_FlightBehavior",
+                             "vehicleConfig_comp_Joystick"}) {
+        QVERIFY2(shown(QString::fromLatin1(name)), name);
+    }
+    screenshot(QStringLiteral("summary"));
+
+    // No airframe yet: the pages that build on it say so.
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_FlightModes")));
+    QQuickItem *message = shown(QStringLiteral("vehicleConfig_messageText"));
+    QVERIFY(message);
+    QCOMPARE(message->property("text").toString(), QStringLiteral("Airframe setup must be completed prior to Flight Modes setup."));
+
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Airframe")));
+    QQuickItem *help = shown(QStringLiteral("airframeSetup_helpText"));
+    QVERIFY(help);
+    QVERIFY(help->property("text").toString().startsWith(QStringLiteral("Airframe is not set. To change this configuration")));
+    QVERIFY(shown(QStringLiteral("airframeTypeBox_0")));
+    QVERIFY(shown(QStringLiteral("Quadrotor xComboBox")));
+    screenshot(QStringLiteral("airframe"));
+
+    // With an airframe the other pages open.
+    _peer->manager()->getParameter(-1, QStringLiteral("SYS_AUTOSTART"))->setRawValue(4001);
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Power")));
+    for (const char *section : {"section_Battery1", "section_Battery2", "section_Battery3", "section_ESCPWMCalibration"}) {
+        QVERIFY2(shown(QString::fromLatin1(section)), section);
+    }
+    screenshot(QStringLiteral("power"));
+
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Safety")));
+    QVERIFY(shown(QStringLiteral("section_Returntolaunchsettings")));
+    screenshot(QStringLiteral("safety"));
+
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Sensors")));
+    QVERIFY(shown(QStringLiteral("sensorsSetup_calibrateCompass")));
+    screenshot(QStringLiteral("sensors"));
+
+    // Flight modes also wait for the sticks to be mapped.
+    int channel = 1;
+    for (const char *map : {"RC_MAP_ROLL", "RC_MAP_PITCH", "RC_MAP_YAW", "RC_MAP_THROTTLE"}) {
+        _peer->manager()->getParameter(-1, QString::fromLatin1(map))->setRawValue(channel++);
+    }
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_FlightModes")));
+    QVERIFY(shown(QStringLiteral("px4FlightModes_channel")));
+    screenshot(QStringLiteral("flight-modes"));
+
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_PIDTuning")));
+    QVERIFY(shown(QStringLiteral("pidTuning_tab_RateController")));
+    QVERIFY(shown(QStringLiteral("px4Tuning_chart")));
+    screenshot(QStringLiteral("tuning"));
+
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_FlightBehavior")));
+    QVERIFY(shown(QStringLiteral("px4FlightBehavior_SYS_VEHICLE_RESP")));
+    screenshot(QStringLiteral("flight-behavior"));
+
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+OBK_REGISTER_TEST(PX4SetupPagesXvfbTest);
+#include "PX4SetupPagesXvfbTest.moc"
