@@ -6,6 +6,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtPositioning/QGeoPositionInfoSource>
 #include <QtSerialPort/QSerialPort>
@@ -60,12 +61,13 @@ private slots:
     void cleanup();
     void publishRules_data();
     void publishRules();
-    void heading_data();
-    void heading();
     void switchingSources();
     void fixFromNmea_data();
     void fixFromNmea();
     void fixClearsError();
+    // Last: the plug-in source's flag stays for the rest of the run.
+    void heading_data();
+    void heading();
 
 private:
     void startPty();
@@ -284,6 +286,12 @@ void OBKPositionManagerTest::fixFromNmea()
     positions->setNmeaSourceDevice(_port.get());
     QSignalSpy fixes(positions, &OBKPositionManager::positionInfoUpdated);
     QSignalSpy accuracies(positions, &OBKPositionManager::gcsPositionHorizontalAccuracyChanged);
+    // The source reports a time-out whenever its interval passes without a sentence; each fix
+    // clears it.
+    QList<QGeoPositionInfoSource::Error> errorAtFix;
+    const QMetaObject::Connection watch = connect(positions, &OBKPositionManager::positionInfoUpdated, this,
+                                                  [&] { errorAtFix.append(positions->gcsPositioningError()); });
+    const auto unwatch = qScopeGuard([&] { disconnect(watch); });
 
     send(sentences);
     QTRY_VERIFY_WITH_TIMEOUT(!accuracies.isEmpty(), kWaitMs);
@@ -299,7 +307,7 @@ void OBKPositionManagerTest::fixFromNmea()
         QCOMPARE(qRound(position.longitude() * 1e4), 115167);
         QCOMPARE(qIsNaN(position.altitude()), qIsNaN(altitude));
     }
-    QCOMPARE(positions->gcsPositioningError(), QGeoPositionInfoSource::NoError);
+    QCOMPARE(errorAtFix.last(), QGeoPositionInfoSource::NoError);
     // RMC's course comes without an accuracy: not the station's heading.
     QVERIFY(qIsNaN(positions->gcsHeading()));
 }
@@ -313,11 +321,18 @@ void OBKPositionManagerTest::fixClearsError()
     positions->setNmeaSourceDevice(&missing);
     QTRY_VERIFY_WITH_TIMEOUT(positions->gcsPositioningError() != QGeoPositionInfoSource::NoError, kWaitMs);
 
-    QSignalSpy fixes(positions, &OBKPositionManager::positionInfoUpdated);
+    QList<QGeoPositionInfoSource::Error> errorAtFix;
+    const QMetaObject::Connection watch =
+        connect(positions, &OBKPositionManager::positionInfoUpdated, this, [&](const QGeoPositionInfo &update) {
+            if (update.isValid()) {
+                errorAtFix.append(positions->gcsPositioningError());
+            }
+        });
+    const auto unwatch = qScopeGuard([&] { disconnect(watch); });
     positions->setNmeaSourceDevice(_port.get());
     send(OBKTest::nmeaSentence("GPRMC,101113.00,A,4807.038,N,01131.000,E,0.0,0.0,060524,,,A"));
-    QTRY_VERIFY_WITH_TIMEOUT(positions->geoPositionInfo().isValid(), kWaitMs);
-    QCOMPARE(positions->gcsPositioningError(), QGeoPositionInfoSource::NoError);
+    QTRY_VERIFY_WITH_TIMEOUT(!errorAtFix.isEmpty(), kWaitMs);
+    QCOMPARE(errorAtFix.first(), QGeoPositionInfoSource::NoError);
 }
 
 OBK_REGISTER_TEST(OBKPositionManagerTest);
