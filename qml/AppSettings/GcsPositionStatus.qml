@@ -17,22 +17,25 @@ SettingsGroupLayout {
 
     heading: qsTranslate("RemoteID.SettingsUI.json", "GCS Position")
 
-    LabelledLabel {
+    RowLayout {
         objectName: "gcsLatitude"
         Layout.fillWidth: true
-        label: qsTr("Latitude")
-        labelText: root.shown ? root._position.latitude.toFixed(7) : ""
+        spacing: ScreenTools.defaultFontPixelWidth * 2
+        OBKLabel { Layout.fillWidth: true; text: qsTr("Latitude") }
+        OBKLabel { Layout.alignment: Qt.AlignRight; Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 12; horizontalAlignment: Text.AlignRight; text: root.shown ? root._position.latitude.toFixed(7) : "" }
     }
-    LabelledLabel {
+    RowLayout {
         objectName: "gcsLongitude"
         Layout.fillWidth: true
-        label: qsTr("Longitude")
-        labelText: root.shown ? root._position.longitude.toFixed(7) : ""
+        spacing: ScreenTools.defaultFontPixelWidth * 2
+        OBKLabel { Layout.fillWidth: true; text: qsTr("Longitude") }
+        OBKLabel { Layout.alignment: Qt.AlignRight; Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 12; horizontalAlignment: Text.AlignRight; text: root.shown ? root._position.longitude.toFixed(7) : "" }
     }
-    LabelledLabel {
+    RowLayout {
         objectName: "gcsHdop"
         Layout.fillWidth: true
-        label: qsTr("HDOP")
-        labelText: root._accuracy > 0 && isFinite(root._accuracy) ? root._accuracy.toFixed(1) + " m" : qsTr("N/A")
+        spacing: ScreenTools.defaultFontPixelWidth * 2
+        OBKLabel { Layout.fillWidth: true; text: qsTr("HDOP") }
+        OBKLabel { Layout.alignment: Qt.AlignRight; Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 12; horizontalAlignment: Text.AlignRight; text: root._accuracy > 0 && isFinite(root._accuracy) ? root._accuracy.toFixed(1) + " m" : qsTr("N/A") }
     }
 }

@@ -83,6 +83,11 @@ void GcsPositionXvfbTest::nmeaOverUdpFillsGcsPosition()
     QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("gcsLatitude")), QStringLiteral("Latitude|48.1173000"), kWaitMs);
     QCOMPARE(text(QStringLiteral("gcsLongitude")), QStringLiteral("Longitude|11.5166667"));
     QCOMPARE(text(QStringLiteral("gcsHdop")), QStringLiteral("HDOP|10.2 m"));
+    // The page's own entry for the group shows it alone.
+    QVERIFY(clickShown(QStringLiteral("settingsSection_Remote ID_5")));
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("settingsGroup_Region")) ||
+                             !find(QStringLiteral("settingsGroup_Region"))->isVisible(), kWaitMs);
+    QVERIFY(shown(QStringLiteral("gcsHdop")));
     screenshot(QStringLiteral("remote-id-page"));
 }
 
