@@ -13,6 +13,7 @@
 #include "GPS/NTRIPManager.h"
 #include "Joystick/JoystickManager.h"
 #include "PositionManager/OBKPositionManager.h"
+#include "PositionManager/SimulatedPosition.h"
 #include "QmlControls/ColoredSvgImageProvider.h"
 #include "QmlControls/OBKImageProvider.h"
 #include "Vehicle/VehicleDerivedTelemetry.h"
@@ -116,6 +117,7 @@ OBKApplication::OBKApplication(int &argc, char *argv[], const OBKCommandLinePars
     : QApplication(argc, argv)
     , _simpleBootTest(result.simpleBootTest)
     , _fakeMobile(result.fakeMobile)
+    , _simulatedPosition(result.simulatedPosition)
     , _logOutput(result.logOutput)
     , _systemId(result.systemId.value_or(0))
 {
@@ -338,7 +340,13 @@ void OBKApplication::init()
         connect(this, &OBKApplication::languageChanged, audioOutput, &AudioOutput::setLanguage);
         audioOutput->init(appSettings->audioVolume(), appSettings->audioMuted());
         FollowMe::instance()->init();
-        OBKPositionManager::instance()->init();
+        OBKPositionManager *positionManager = OBKPositionManager::instance();
+        if (_simulatedPosition) {
+            positionManager->setSimulatedSource(new SimulatedPosition(positionManager));
+            positionManager->setPositionSource(OBKPositionManager::Simulated);
+        } else {
+            positionManager->init();
+        }
         NTRIPManager::instance()->init();
         LinkManager::instance()->init();
         VideoManager::instance()->init(mainWindow());

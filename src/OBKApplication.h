@@ -76,6 +76,7 @@ public:
     bool runningUnitTests() const { return false; }
     bool simpleBootTest() const { return _simpleBootTest; }
     bool fakeMobile() const { return _fakeMobile; }
+    bool simulatedPosition() const { return _simulatedPosition; }
     bool logOutput() const { return _logOutput; }
     bool bootTestPassed() const { return _bootTestPassed; }
     QQmlApplicationEngine *qmlAppEngine() const { return _qmlAppEngine; }
@@ -140,6 +141,7 @@ private:
 
     bool _simpleBootTest = false;
     bool _fakeMobile = false;
+    bool _simulatedPosition = false;
     bool _logOutput = false;
     std::uint8_t _systemId = 0;
     qint64 _lastRebootMessageMs = -1;

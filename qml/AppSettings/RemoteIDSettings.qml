@@ -103,8 +103,9 @@ SettingsPage {
     }
 
     GcsPositionStatus {
+        id: _gcsPositionStatus
         Layout.fillWidth: true
-        visible: root.sectionShown(5)
+        visible: root.sectionShown(5) && _gcsPositionStatus.shown
     }
 
     SettingsGroupLayout {

@@ -20,6 +20,9 @@
 #include "MissionManager/SurveyComplexItem.h"
 #include "MissionManager/SurveyPlanCreator.h"
 #include "MissionManager/VTOLLandingComplexItem.h"
+#include "FollowMe/FollowMe.h"
+#include "PositionManager/OBKPositionManager.h"
+#include "PositionManager/SimulatedPosition.h"
 #include "QmlControls/FactValueGrid.h"
 #include "QmlControls/InstrumentValueData.h"
 #include "QmlControls/QmlObjectListModel.h"
@@ -117,6 +120,61 @@ OBKCorePlugin *OBKCorePlugin::instance()
 void OBKCorePlugin::installHooks()
 {
     SettingsManager::installFactHooks();
+    OBKPositionManager::setPluginSourceFactory([](QObject *parent) {
+        OBKCorePlugin *plugin = instance();
+        return plugin ? plugin->createPositionSource(parent) : nullptr;
+    });
+    FollowMe::setVehicleSide({
+        .vehicles =
+            [] {
+                QList<QObject *> vehicles;
+                QmlObjectListModel *list = MultiVehicleManager::instance()->vehicles();
+                for (int i = 0; i < list->count(); ++i) {
+                    vehicles.append(list->get(i));
+                }
+                return vehicles;
+            },
+        .inFollowMode =
+            [](QObject *object) {
+                const Vehicle *vehicle = qobject_cast<Vehicle *>(object);
+                return vehicle && vehicle->flightMode() == vehicle->followFlightMode();
+            },
+        .sendReport =
+            [](QObject *object, const FollowMe::GCSMotionReport &report, uint8_t capabilities) {
+                Vehicle *vehicle = qobject_cast<Vehicle *>(object);
+                if (vehicle && vehicle->firmwarePlugin()) {
+                    vehicle->firmwarePlugin()->sendGCSMotionReport(vehicle, report, capabilities);
+                }
+            },
+        .watchVehicleList =
+            [](FollowMe *followMe) {
+                MultiVehicleManager *manager = MultiVehicleManager::instance();
+                return QList<QMetaObject::Connection>{
+                    QObject::connect(manager, &MultiVehicleManager::vehicleAdded, followMe,
+                                     [followMe](Vehicle *vehicle) { followMe->_vehicleAdded(vehicle); }),
+                    QObject::connect(manager, &MultiVehicleManager::vehicleRemoved, followMe,
+                                     [followMe](Vehicle *vehicle) { followMe->_vehicleRemoved(vehicle); })};
+            },
+        .watchFlightMode =
+            [](FollowMe *followMe, QObject *object) {
+                Vehicle *vehicle = qobject_cast<Vehicle *>(object);
+                return vehicle ? QObject::connect(vehicle, &Vehicle::flightModeChanged, followMe,
+                                                  &FollowMe::_enableIfVehicleInFollow)
+                               : QMetaObject::Connection();
+            },
+    });
+    SimulatedPosition::setVehicleWatcher([](SimulatedPosition *position) {
+        (void) QObject::connect(MultiVehicleManager::instance(), &MultiVehicleManager::vehicleAdded, position,
+                                [position](Vehicle *vehicle) {
+                                    if (!vehicle) {
+                                        return;
+                                    }
+                                    position->vehicleAdded(vehicle->homePosition(), [position, vehicle] {
+                                        return QObject::connect(vehicle, &Vehicle::homePositionChanged, position,
+                                                                &SimulatedPosition::_vehicleHomePositionChanged);
+                                    });
+                                });
+    });
     // The joystick page follows the manager once the application made it; asking must not make one.
     JoystickComponent::setJoystickManagerSource([]() -> QObject * {
         QCoreApplication *app = QCoreApplication::instance();

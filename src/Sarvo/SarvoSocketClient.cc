@@ -59,6 +59,12 @@ SarvoSocketClient::SarvoSocketClient(const QUrl &url, const QString &organizatio
     connect(_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &SarvoSocketClient::_transportError);
 }
 
+void SarvoSocketClient::setCookieSource(QNetworkAccessManager *manager)
+{
+    // QPointer needs the complete type, which the header does not include.
+    _cookieSource = manager;
+}
+
 SarvoSocketClient::~SarvoSocketClient()
 {
     _closingOnRequest = true;

@@ -37,7 +37,7 @@ public:
     SarvoSocketClient(const QUrl &url, const QString &organizationId, QObject *parent = nullptr);
     ~SarvoSocketClient() override;
 
-    void setCookieSource(QNetworkAccessManager *manager) { _cookieSource = manager; }
+    void setCookieSource(QNetworkAccessManager *manager);
 
     void connectToServer();
     void disconnectFromServer();

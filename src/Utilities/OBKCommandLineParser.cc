@@ -82,11 +82,13 @@ CommandLineParseResult parseCommandLineArgs(const QStringList &args)
     const QCommandLineOption logOutputOption(QStringLiteral("log-output"), tr("Log to console."));
     const QCommandLineOption simpleBootTestOption(QStringLiteral("simple-boot-test"), tr("Initialize subsystems and exit."));
     const QCommandLineOption fakeMobileOption(QStringLiteral("fake-mobile"), tr("Run with mobile-style UI."));
+    const QCommandLineOption simulatedPositionOption(QStringLiteral("simulated-position"),
+                                                     tr("Simulate the ground station's position."));
     const QCommandLineOption allowMultipleOption(QStringLiteral("allow-multiple"), tr("Bypass single-instance guard."));
     const QCommandLineOption swrastOption(QStringLiteral("swrast"), tr("Force software OpenGL."));
     const QCommandLineOption noWindowsAssertUIOption(QStringLiteral("no-windows-assert-ui"), tr("Disable Windows assert dialog boxes."));
     parser.addOptions({systemIdOption, clearSettingsOption, clearCacheOption, loggingOption, logOutputOption,
-                       simpleBootTestOption, fakeMobileOption, allowMultipleOption, swrastOption,
+                       simpleBootTestOption, fakeMobileOption, simulatedPositionOption, allowMultipleOption, swrastOption,
                        noWindowsAssertUIOption});
 
     parser.process(normalizeArgs(filterUpdaterArgs(args)));
@@ -123,6 +125,7 @@ CommandLineParseResult parseCommandLineArgs(const QStringList &args)
     result.logOutput = parser.isSet(logOutputOption);
     result.simpleBootTest = parser.isSet(simpleBootTestOption);
     result.fakeMobile = parser.isSet(fakeMobileOption);
+    result.simulatedPosition = parser.isSet(simulatedPositionOption);
     result.allowMultiple = parser.isSet(allowMultipleOption);
     result.noWindowsAssertUI = parser.isSet(noWindowsAssertUIOption);
     result.softwareRendering = parser.isSet(swrastOption);

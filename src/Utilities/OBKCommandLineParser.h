@@ -36,6 +36,7 @@ struct CommandLineParseResult
     bool logOutput = false;
     bool simpleBootTest = false;
     bool fakeMobile = false;
+    bool simulatedPosition = false;
     bool allowMultiple = false;
     bool softwareRendering = false;
     bool noWindowsAssertUI = false;

@@ -15,6 +15,7 @@
 #include "MAVLink/OBKMAVLink.h"
 #include "MAVLink/SysStatusSensorInfo.h"
 #include "PositionManager/OBKPositionManager.h"
+#include "Utilities/Sensors/OBKPressure.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
@@ -253,6 +254,14 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(_firmwarePlugin, &FirmwarePlugin::toolIndicatorsChanged, this, &Vehicle::toolIndicatorsChanged);
     (void) connect(OBKPositionManager::instance(), &OBKPositionManager::gcsPositionChanged, this,
                    &Vehicle::_updateHomepoint);
+    (void) connect(this, &Vehicle::flyingChanged, this, [this](bool flying) {
+        const OBKSensors::OBKPressure *gcsBarometer = flying ? OBKSensors::OBKPressure::instance() : nullptr;
+        // A barometer that never gave a reading says nothing (its 0 Pa is no ground pressure).
+        if (gcsBarometer && gcsBarometer->hasReading()) {
+            _takeoffGcsPressure = gcsBarometer->pressure();
+            _takeoffGcsTemperature = gcsBarometer->temperature();
+        }
+    });
 
     _missionManager = new MissionManager(this);
     (void) connect(_missionManager, &MissionManager::sendComplete, _trajectoryPoints, &TrajectoryPoints::clear);

@@ -417,6 +417,9 @@ public:
     void _setCoordinate(const QGeoCoordinate &coordinate);
     QGeoCoordinate homePosition() const { return _homePosition; }
     QGeoCoordinate armedPosition() const { return _armedPosition; }
+    // The ground station's barometer at the last take-off (Pa, °C); NaN when it had no reading.
+    double takeoffGcsPressure() const { return _takeoffGcsPressure; }
+    double takeoffGcsTemperature() const { return _takeoffGcsTemperature; }
     double latitude() const { return _coordinate.latitude(); }
     double longitude() const { return _coordinate.longitude(); }
     bool armed() const { return _armed; }
@@ -774,6 +777,8 @@ private:
     // State written by the state handlers.
     QGeoCoordinate _coordinate;
     QGeoCoordinate _homePosition;
+    double _takeoffGcsPressure = qQNaN();
+    double _takeoffGcsTemperature = qQNaN();
     QGeoCoordinate _armedPosition;
     bool _armed = false;
     uint8_t _baseMode = 0;

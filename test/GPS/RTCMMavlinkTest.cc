@@ -25,6 +25,7 @@ private slots:
     void fragments();
     void sequenceWrapsAfter32Chunks();
     void bandwidthWindow();
+    void everyVehicleGetsTheChunk();
 
 private:
     // The next GPS_RTCM_DATA the vehicle got, as "fragmented:fragment:len:sequence".
@@ -32,6 +33,7 @@ private:
 
     std::unique_ptr<VehicleCommsFixture> _fixture;
     std::unique_ptr<ScriptedVehicle> _peer;
+    std::unique_ptr<ScriptedVehicle> _secondPeer;
 };
 
 void RTCMMavlinkTest::initTestCase()
@@ -50,6 +52,7 @@ void RTCMMavlinkTest::cleanupTestCase()
 {
     _fixture.reset();
     _peer.reset();
+    _secondPeer.reset();
 }
 
 QString RTCMMavlinkTest::nextMessage()
@@ -162,6 +165,27 @@ void RTCMMavlinkTest::bandwidthWindow()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(rtcm.bandwidthKBps(), 1.0);
     QCOMPARE(rtcm.totalBytesSent(), qulonglong(1124));
+}
+
+void RTCMMavlinkTest::everyVehicleGetsTheChunk()
+{
+    // A second vehicle on a link of its own: each vehicle sends on its own link, so each peer
+    // sees its vehicle's copy only.
+    quint16 port = 0;
+    QVERIFY(_fixture->udpLink(QStringLiteral("Second UDP Link"), false, &port));
+    _secondPeer = std::make_unique<ScriptedVehicle>();
+    QString error;
+    QVERIFY2(_secondPeer->start({{"sysid", 2}, {"heartbeatMs", 100}, {"target", QJsonObject{{"port", port}}}}, &error),
+             qPrintable(error));
+    QVERIFY(_fixture->waitForVehicle(2));
+
+    const QByteArray chunk = frame(1005, 19) + frame(1077, 400);
+    RTCMMavlink rtcm;
+    rtcm.RTCMDataUpdate(chunk);
+    // Under 720 bytes: one group, which each peer puts back together as one piece.
+    for (ScriptedVehicle *peer : {_peer.get(), _secondPeer.get()}) {
+        QVERIFY(!peer->waitForEvent(QStringLiteral("rtcm"), {{"hex", QString::fromLatin1(chunk.toHex())}}).isEmpty());
+    }
 }
 
 OBK_REGISTER_TEST(RTCMMavlinkTest);

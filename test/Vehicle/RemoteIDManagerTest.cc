@@ -399,9 +399,12 @@ void RemoteIDManagerTest::liveFix()
     QFile receiver(receiverEnd);
     QVERIFY(receiver.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     const QByteArray time = "101112.00";
+    // GGA's dilution of precision makes the fix accurate enough to take; the altitude is taken
+    // only with GSA's vertical one.
     if (withAltitude) {
-        receiver.write(OBKTest::nmeaSentence("GPGGA," + time + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+        receiver.write(OBKTest::nmeaSentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,1.2,0.9,0.9"));
     }
+    receiver.write(OBKTest::nmeaSentence("GPGGA," + time + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
     receiver.write(OBKTest::nmeaSentence("GPRMC," + time + ",A,4807.038,N,01131.000,E,0.0,0.0,060524,,,A"));
     QVERIFY(fixes.wait(kRidWaitMs) || !fixes.isEmpty());
     const QGeoPositionInfo fix = positions->geoPositionInfo();

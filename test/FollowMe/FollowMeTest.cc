@@ -1,0 +1,198 @@
+#include "Vehicle/VehicleCommsFixture.h"
+#include "common/OBKTestMain.h"
+#include "common/ScriptedVehicle.h"
+
+#include "FactSystem/Fact.h"
+#include "FollowMe/FollowMe.h"
+#include "PositionManager/OBKPositionManager.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QJsonArray>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+namespace {
+constexpr int kPx4FollowMe = 0x08040000;
+constexpr int kPx4Position = 0x00030000;
+
+// A position source the test feeds by hand.
+class ScriptedSource : public QGeoPositionInfoSource
+{
+public:
+    using QGeoPositionInfoSource::QGeoPositionInfoSource;
+    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
+    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
+    int minimumUpdateInterval() const override { return 1000; }
+    Error error() const override { return NoError; }
+    void startUpdates() override {}
+    void stopUpdates() override {}
+    void requestUpdate(int) override {}
+    void feed(const QGeoPositionInfo &info) { emit positionUpdated(info); }
+};
+}
+
+// Follow-me against the scripted PX4 vehicle: the motion report built from the station's fix,
+// FOLLOW_TARGET every 250 ms always (mode 1) or only while the vehicle follows (mode 2), and
+// the stream stopping at once when it is turned off.
+class FollowMeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void motionReport_data();
+    void motionReport();
+    void alwaysStreams();
+    void onlyInFollowMode();
+
+private:
+    void setMode(uint mode);
+    // The peer's FOLLOW_TARGET frames once `count` of them arrived (bounded wait).
+    QList<QJsonObject> followTargets(int count);
+    bool peerMode(int customMode);
+
+    std::unique_ptr<VehicleCommsFixture> _fixture;
+    std::unique_ptr<ScriptedVehicle> _peer;
+    Vehicle *_vehicle = nullptr;
+    ScriptedSource *_source = nullptr;
+};
+
+void FollowMeTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+    _fixture = std::make_unique<VehicleCommsFixture>();
+    quint16 port = 0;
+    QVERIFY(_fixture->udpLink(QStringLiteral("UDP Link"), false, &port));
+    _peer = std::make_unique<ScriptedVehicle>();
+    QString error;
+    QVERIFY2(_peer->start({{"heartbeatMs", 100}, {"target", QJsonObject{{"port", port}}}}, &error), qPrintable(error));
+    _vehicle = _fixture->waitForVehicle(1);
+    QVERIFY(_vehicle);
+
+    // The station stands at 47.5°N 8.25°E and walks east at 2 m/s.
+    OBKPositionManager *positions = OBKPositionManager::instance();
+    _source = new ScriptedSource(positions);
+    positions->setSimulatedSource(_source);
+    positions->setPositionSource(OBKPositionManager::Simulated);
+    QGeoPositionInfo fix(QGeoCoordinate(47.5, 8.25, 500.0), QDateTime::currentDateTimeUtc());
+    fix.setAttribute(QGeoPositionInfo::Direction, 90.0);
+    fix.setAttribute(QGeoPositionInfo::GroundSpeed, 2.0);
+    _source->feed(fix);
+
+    setMode(0);
+    FollowMe::instance()->init();
+}
+
+void FollowMeTest::cleanupTestCase()
+{
+    setMode(0);
+    _fixture.reset();
+    _peer.reset();
+}
+
+void FollowMeTest::setMode(uint mode)
+{
+    SettingsManager::instance()->appSettings()->followTarget()->setRawValue(mode);
+}
+
+QList<QJsonObject> FollowMeTest::followTargets(int count)
+{
+    const QJsonObject match{{"name", "FOLLOW_TARGET"}};
+    (void) QTest::qWaitFor([&] { return _peer->events(QStringLiteral("message"), match).size() >= count; }, 10000);
+    return _peer->events(QStringLiteral("message"), match);
+}
+
+bool FollowMeTest::peerMode(int customMode)
+{
+    _peer->command({{"do", "mode"}, {"customMode", customMode}});
+    const QString wanted = customMode == kPx4FollowMe ? _vehicle->followFlightMode() : QStringLiteral("Position");
+    return QTest::qWaitFor([&] { return _vehicle->flightMode() == wanted; }, 10000);
+}
+
+void FollowMeTest::motionReport_data()
+{
+    QTest::addColumn<QGeoPositionInfo>("info");
+    QTest::addColumn<int>("latInt");
+    QTest::addColumn<double>("vx");
+    QTest::addColumn<double>("vy");
+    QTest::addColumn<int>("capabilities");
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QGeoPositionInfo plain(QGeoCoordinate(47.5, 8.25, 500.0), now);
+    QGeoPositionInfo east = plain;
+    east.setAttribute(QGeoPositionInfo::Direction, 90.0);
+    east.setAttribute(QGeoPositionInfo::GroundSpeed, 2.0);
+    QGeoPositionInfo headingOnly = plain;
+    headingOnly.setAttribute(QGeoPositionInfo::Direction, 90.0);
+    QGeoPositionInfo south(QGeoCoordinate(-33.12345678, 151.2, 10.0), now);
+
+    QTest::newRow("position only") << plain << 475000000 << 0.0 << 0.0 << 1;
+    QTest::newRow("90 degrees at 2 m/s") << east << 475000000 << 0.0 << 2.0 << 19;
+    QTest::newRow("direction without speed") << headingOnly << 475000000 << 0.0 << 0.0 << 17;
+    QTest::newRow("south truncates toward zero") << south << -331234567 << 0.0 << 0.0 << 1;
+}
+
+void FollowMeTest::motionReport()
+{
+    QFETCH(QGeoPositionInfo, info);
+    QFETCH(int, latInt);
+    QFETCH(double, vx);
+    QFETCH(double, vy);
+    QFETCH(int, capabilities);
+
+    uint8_t estimation = 0;
+    const FollowMe::GCSMotionReport report = FollowMe::motionReport(info, &estimation);
+    QCOMPARE(report.latInt, latInt);
+    QVERIFY(qAbs(report.vxMetersPerSec - vx) < 1e-9);
+    QVERIFY(qAbs(report.vyMetersPerSec - vy) < 1e-9);
+    QCOMPARE(int(estimation), capabilities);
+}
+
+void FollowMeTest::alwaysStreams()
+{
+    QVERIFY(peerMode(kPx4Position));
+    const qsizetype before = followTargets(0).size();
+    setMode(1);
+    QVERIFY(FollowMe::instance()->reportTimerActive());
+    _fixture->clock.advance(249);
+    _fixture->clock.advance(1);
+    _fixture->clock.advance(250);
+    const QList<QJsonObject> frames = followTargets(int(before) + 2);
+    QCOMPARE(frames.size(), before + 2);
+    const QJsonObject fields = frames.last().value("fields").toObject();
+    QCOMPARE(fields.value("lat").toInt(), 475000000);
+    QCOMPARE(fields.value("lon").toInt(), 82500000);
+    QCOMPARE(fields.value("est_capabilities").toInt(), 19);
+    QVERIFY(qAbs(fields.value("vel").toArray().at(1).toDouble() - 2.0) < 1e-6);
+
+    // Off stops the stream at once.
+    setMode(0);
+    QVERIFY(!FollowMe::instance()->reportTimerActive());
+}
+
+void FollowMeTest::onlyInFollowMode()
+{
+    QVERIFY(peerMode(kPx4Position));
+    setMode(2);
+    QVERIFY(!FollowMe::instance()->reportTimerActive());
+    _fixture->clock.advance(1000);
+
+    // The vehicle enters its follow mode: reports flow, one per 250 ms.
+    const qsizetype before = followTargets(0).size();
+    QVERIFY(peerMode(kPx4FollowMe));
+    QVERIFY(FollowMe::instance()->reportTimerActive());
+    _fixture->clock.advance(250);
+    _fixture->clock.advance(250);
+    _fixture->clock.advance(250);
+    QCOMPARE(followTargets(int(before) + 3).size(), before + 3);
+
+    // And leaves it: they stop.
+    QVERIFY(peerMode(kPx4Position));
+    QVERIFY(!FollowMe::instance()->reportTimerActive());
+}
+
+OBK_REGISTER_TEST(FollowMeTest);
+#include "FollowMeTest.moc"
