@@ -37,7 +37,8 @@ public:
     SarvoSocketClient(const QUrl &url, const QString &organizationId, QObject *parent = nullptr);
     ~SarvoSocketClient() override;
 
-    void setCookieSource(QNetworkAccessManager *manager) { _cookieSource = manager; }
+    // Out of line: the guarded pointer needs the whole class, which this header leaves out.
+    void setCookieSource(QNetworkAccessManager *manager);
 
     void connectToServer();
     void disconnectFromServer();

@@ -3,6 +3,7 @@
 #include "Sarvo/SarvoControlSession.h"
 #include "Sarvo/SarvoSocketClient.h"
 #include "SarvoPeer.h"
+#include "SarvoSessionFixture.h"
 
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
@@ -40,16 +41,16 @@ private slots:
 private:
     void makeSession(double rateHz = 10.0);
     bool waitForState(SarvoControlSession::State state);
-    QJsonObject nextRequest(const QString &method);
-    QJsonArray nextEvent(const QString &name);
+    QJsonObject nextRequest(const QString &method) { return _f.nextRequest(method); }
+    QJsonArray nextEvent(const QString &name) { return _f.nextEvent(name); }
     void reachPiloting();
-    void advanceLive(int ms);
+    void advanceLive(int ms) { QVERIFY(_f.advanceLive(ms)); }
     static QJsonObject towerRecord(const QJsonObject &userControl);
     static QJsonObject pilotU1() { return {{"pilot", QJsonObject{{"override", false}, {"user", QJsonObject{{"_id", "u1"}}}}}}; }
 
-    std::unique_ptr<OBKManualClock> _clock;
-    std::unique_ptr<OBKClockScope> _scope;
-    std::unique_ptr<LogLineRecorder> _log;
+    SarvoSessionFixture _f;
+    OBKManualClock *_clock = nullptr;
+    LogLineRecorder *_log = nullptr;
     SarvoPeer *_peer = nullptr;
     SarvoApiClient *_api = nullptr;
     SarvoSocketClient *_socket = nullptr;
@@ -59,37 +60,28 @@ private:
 
 void SarvoControlSessionTest::init()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("Sarvo.debug=true"));
-    _log = std::make_unique<LogLineRecorder>(QStringLiteral("Sarvo"));
-    _clock = std::make_unique<OBKManualClock>();
-    _scope = std::make_unique<OBKClockScope>(_clock.get());
-    _peer = new SarvoPeer(this);
     QString error;
-    QVERIFY2(_peer->start(&error), qPrintable(error));
+    QVERIFY2(_f.setUp(&error), qPrintable(error));
+    _clock = _f.clock.get();
+    _log = _f.log.get();
+    _peer = _f.peer.get();
+    _api = _f.api.get();
+    _socket = _f.socket.get();
     _peer->route(QStringLiteral("PUT"), QStringLiteral("/api/v1/towers/M1"), 200, QJsonObject{{"status", "ok"}});
     _peer->route(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/"), 200,
                  QJsonObject{{"status", "ok"}, {"data", QJsonArray{towerRecord(pilotU1())}}});
-    _api = new SarvoApiClient(_peer->apiUrl(), this);
-    _socket = new SarvoSocketClient(_peer->socketUrl(), QStringLiteral("o1"), this);
     _channels = new SarvoChannelMap(this);
     _channels->setInputUsable(true);
     _channels->setAnyMappedChannel(true);
-    _socket->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(_socket->state(), SarvoSocketClient::Connected, 10000);
+    QVERIFY(_f.connectSocket());
 }
 
 void SarvoControlSessionTest::cleanup()
 {
     delete _session;
     _session = nullptr;
-    delete _socket;
-    delete _api;
     delete _channels;
-    delete _peer;
-    _scope.reset();
-    _clock.reset();
-    _log.reset();
-    QLoggingCategory::setFilterRules(QString());
+    _f.tearDown();
 }
 
 void SarvoControlSessionTest::makeSession(double rateHz)
@@ -115,44 +107,6 @@ bool SarvoControlSessionTest::waitForState(SarvoControlSession::State state)
         qWarning() << "state" << _session->state() << "error" << _session->errorMessage();
     }
     return _session->state() == state;
-}
-
-QJsonObject SarvoControlSessionTest::nextRequest(const QString &method)
-{
-    const QJsonObject request = _peer->waitForEvent(QStringLiteral("request"), {{"method", method}});
-    QJsonObject result = request;
-    result.insert(QStringLiteral("json"), QJsonDocument::fromJson(request.value("body").toString().toUtf8()).object());
-    return result;
-}
-
-// The event's arguments, from the next client frame that carries it.
-QJsonArray SarvoControlSessionTest::nextEvent(const QString &name)
-{
-    for (;;) {
-        const QString frame = _peer->waitForFrame(QStringLiteral("42"));
-        if (frame.isEmpty()) {
-            return {};
-        }
-        const QJsonArray array = QJsonDocument::fromJson(frame.mid(frame.indexOf(QLatin1Char('['))).toUtf8()).array();
-        if (array.first().toString() == name) {
-            QJsonArray arguments = array;
-            arguments.removeFirst();
-            return arguments;
-        }
-    }
-}
-
-// Moves the clock in steps of the application ping's period, letting the stand-in answer each
-// ping: one large step would time the pings out and drop the session.
-void SarvoControlSessionTest::advanceLive(int ms)
-{
-    QSignalSpy acked(_socket, &SarvoSocketClient::applicationPingAcknowledged);
-    for (; ms >= 1000; ms -= 1000) {
-        const int before = int(acked.count());
-        _clock->advance(1000);
-        QTRY_VERIFY_WITH_TIMEOUT(acked.count() > before, 10000);
-    }
-    _clock->advance(ms);
 }
 
 void SarvoControlSessionTest::reachPiloting()
@@ -361,7 +315,7 @@ void SarvoControlSessionTest::blockReasons()
     QCOMPARE(changed.count(), 4);
     _session->takeControl();
     QCOMPARE(_session->state(), SarvoControlSession::Spectator);
-    delete _api;
+    _f.api.reset();
     _api = nullptr;
     QCOMPARE(_session->blockReason(), SarvoControlSession::SessionUnavailable);
 }

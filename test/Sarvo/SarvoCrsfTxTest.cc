@@ -1,8 +1,8 @@
 #include "Sarvo/SarvoCrsfTx.h"
 #include "Sarvo/SarvoSocketClient.h"
 #include "SarvoPeer.h"
+#include "SarvoSessionFixture.h"
 
-#include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
 #include "common/OBKTestMain.h"
 
@@ -33,8 +33,8 @@ private slots:
 private:
     QList<QJsonObject> framesSince(qsizetype from) const;
 
-    std::unique_ptr<OBKManualClock> _clock;
-    std::unique_ptr<OBKClockScope> _scope;
+    SarvoSessionFixture _f;
+    OBKManualClock *_clock = nullptr;
     SarvoPeer *_peer = nullptr;
     SarvoSocketClient *_socket = nullptr;
     QList<int> _vector = QList<int>(32, 50);
@@ -42,23 +42,18 @@ private:
 
 void SarvoCrsfTxTest::init()
 {
-    _clock = std::make_unique<OBKManualClock>();
-    _scope = std::make_unique<OBKClockScope>(_clock.get());
-    _peer = new SarvoPeer(this);
     QString error;
-    QVERIFY2(_peer->start(&error), qPrintable(error));
-    _socket = new SarvoSocketClient(_peer->socketUrl(), QStringLiteral("o1"), this);
-    _socket->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(_socket->state(), SarvoSocketClient::Connected, 10000);
+    QVERIFY2(_f.setUp(&error), qPrintable(error));
+    _clock = _f.clock.get();
+    _peer = _f.peer.get();
+    _socket = _f.socket.get();
+    QVERIFY(_f.connectSocket());
     _vector = QList<int>(32, 50);
 }
 
 void SarvoCrsfTxTest::cleanup()
 {
-    delete _socket;
-    delete _peer;
-    _scope.reset();
-    _clock.reset();
+    _f.tearDown();
 }
 
 QList<QJsonObject> SarvoCrsfTxTest::framesSince(qsizetype from) const

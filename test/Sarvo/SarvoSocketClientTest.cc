@@ -1,5 +1,6 @@
 #include "Sarvo/SarvoSocketClient.h"
 #include "SarvoPeer.h"
+#include "SarvoSessionFixture.h"
 
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
@@ -42,12 +43,12 @@ private slots:
     void invalidConfiguration();
 
 private:
-    bool connectClient();
+    bool connectClient() { return _f.connectSocket(); }
     int logCount(const QString &text) const { return _log->count(text); }
 
-    std::unique_ptr<OBKManualClock> _clock;
-    std::unique_ptr<OBKClockScope> _scope;
-    std::unique_ptr<LogLineRecorder> _log;
+    SarvoSessionFixture _f;
+    OBKManualClock *_clock = nullptr;
+    LogLineRecorder *_log = nullptr;
     SarvoPeer *_peer = nullptr;
     SarvoSocketClient *_client = nullptr;
     QNetworkAccessManager *_cookies = nullptr;
@@ -57,41 +58,23 @@ const QString kHwControl = QStringLiteral("towers:hw_control");
 
 void SarvoSocketClientTest::init()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("Sarvo.debug=true"));
-    _log = std::make_unique<LogLineRecorder>(QStringLiteral("Sarvo"));
-    _clock = std::make_unique<OBKManualClock>();
-    _scope = std::make_unique<OBKClockScope>(_clock.get());
-    _peer = new SarvoPeer(this);
     QString error;
-    QVERIFY2(_peer->start(&error), qPrintable(error));
+    QVERIFY2(_f.setUp(&error), qPrintable(error));
+    _clock = _f.clock.get();
+    _log = _f.log.get();
+    _peer = _f.peer.get();
+    _client = _f.socket.get();
     _cookies = new QNetworkAccessManager(this);
     QNetworkCookie session("sid", "c00kie");
     session.setPath(QStringLiteral("/"));
     _cookies->cookieJar()->setCookiesFromUrl({session}, QUrl(QStringLiteral("http://127.0.0.1/")));
-    _client = new SarvoSocketClient(_peer->socketUrl(), QStringLiteral("o1"), this);
     _client->setCookieSource(_cookies);
 }
 
 void SarvoSocketClientTest::cleanup()
 {
-    delete _client;
-    delete _peer;
+    _f.tearDown();
     delete _cookies;
-    _scope.reset();
-    _clock.reset();
-    _log.reset();
-    QLoggingCategory::setFilterRules(QString());
-}
-
-bool SarvoSocketClientTest::connectClient()
-{
-    QSignalSpy changed(_client, &SarvoSocketClient::stateChanged);
-    _client->connectToServer();
-    const QDeadlineTimer deadline(10000);
-    while (_client->state() != SarvoSocketClient::Connected && !deadline.hasExpired()) {
-        (void)changed.wait(int(qMax<qint64>(1, deadline.remainingTime())));
-    }
-    return _client->state() == SarvoSocketClient::Connected;
 }
 
 void SarvoSocketClientTest::sessionStartsAndPings()

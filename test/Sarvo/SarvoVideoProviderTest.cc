@@ -2,6 +2,7 @@
 #include "Sarvo/SarvoSocketClient.h"
 #include "Sarvo/SarvoVideoProvider.h"
 #include "SarvoPeer.h"
+#include "SarvoSessionFixture.h"
 
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
@@ -27,15 +28,21 @@ private slots:
     void cleanup();
     void startReachesStream();
     void streamNeverReady();
+    void stopReachesIdle_data();
+    void stopReachesIdle();
+    void refreshFollowsStatus_data();
+    void refreshFollowsStatus();
 
 private:
     void startUntilReadyWait();
-    bool advanceLive(int ms);
+    bool advanceLive(int ms) { return _f.advanceLive(ms); }
     void mediaStatus(const QString &status);
+    void reachReady();
+    QJsonObject nextHardwareCommand();
 
-    std::unique_ptr<OBKManualClock> _clock;
-    std::unique_ptr<OBKClockScope> _scope;
-    std::unique_ptr<LogLineRecorder> _log;
+    SarvoSessionFixture _f;
+    OBKManualClock *_clock = nullptr;
+    LogLineRecorder *_log = nullptr;
     SarvoPeer *_peer = nullptr;
     SarvoApiClient *_api = nullptr;
     SarvoSocketClient *_socket = nullptr;
@@ -44,13 +51,13 @@ private:
 
 void SarvoVideoProviderTest::init()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("Sarvo.debug=true"));
-    _log = std::make_unique<LogLineRecorder>(QStringLiteral("Sarvo"));
-    _clock = std::make_unique<OBKManualClock>();
-    _scope = std::make_unique<OBKClockScope>(_clock.get());
-    _peer = new SarvoPeer(this);
     QString error;
-    QVERIFY2(_peer->start(&error), qPrintable(error));
+    QVERIFY2(_f.setUp(&error), qPrintable(error));
+    _clock = _f.clock.get();
+    _log = _f.log.get();
+    _peer = _f.peer.get();
+    _api = _f.api.get();
+    _socket = _f.socket.get();
     mediaStatus(QStringLiteral("idle"));
     const QJsonObject video{{"video_sources", QJsonArray{"cam0"}}, {"bitrate", 2000}, {"mode", "h264"}, {"port_num", "5600"}};
     _peer->route(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/"), 200,
@@ -58,26 +65,17 @@ void SarvoVideoProviderTest::init()
                              {"data", QJsonArray{QJsonObject{{"_id", "M1"}, {"id", "T1"}, {"settings", QJsonObject{{"video", video}}}}}}});
     _peer->route(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/M1/get-video-token"), 200,
                  QJsonObject{{"status", "ok"}, {"video_token", "tok"}});
-    _api = new SarvoApiClient(_peer->apiUrl(), this);
-    _socket = new SarvoSocketClient(_peer->socketUrl(), QStringLiteral("o1"), this);
     _video = new SarvoVideoProvider(_api, _socket, QUrl(QStringLiteral("rtsp://127.0.0.1:8554")),
                                     QUrl(QStringLiteral("wheps://127.0.0.1:8889")), QStringLiteral("M1"), QStringLiteral("T1"), this);
     _video->setViewPermitted(true);
     _video->setOperatePermitted(true);
-    _socket->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(_socket->state(), SarvoSocketClient::Connected, 10000);
+    QVERIFY(_f.connectSocket());
 }
 
 void SarvoVideoProviderTest::cleanup()
 {
     delete _video;
-    delete _socket;
-    delete _api;
-    delete _peer;
-    _scope.reset();
-    _clock.reset();
-    _log.reset();
-    QLoggingCategory::setFilterRules(QString());
+    _f.tearDown();
 }
 
 void SarvoVideoProviderTest::mediaStatus(const QString &status)
@@ -85,20 +83,6 @@ void SarvoVideoProviderTest::mediaStatus(const QString &status)
     _peer->command({{"do", "route"}, {"method", "GET"}, {"path", "/api/v1/media/streams/T1"}, {"status", 200}, {"replace", true},
                     {"body", QJsonObject{{"mediaStreams", QJsonArray{QJsonObject{{"stream_id", "T1_-_-_cam2"}, {"stream_status", "ready"}},
                                                                      QJsonObject{{"stream_id", "T1"}, {"stream_status", status}}}}}}});
-}
-
-bool SarvoVideoProviderTest::advanceLive(int ms)
-{
-    QSignalSpy acked(_socket, &SarvoSocketClient::applicationPingAcknowledged);
-    for (; ms >= 1000; ms -= 1000) {
-        const qsizetype before = acked.count();
-        _clock->advance(1000);
-        if (!QTest::qWaitFor([&] { return acked.count() > before; }, 10000)) {
-            return false;
-        }
-    }
-    _clock->advance(ms);
-    return true;
 }
 
 void SarvoVideoProviderTest::startUntilReadyWait()
@@ -122,12 +106,23 @@ void SarvoVideoProviderTest::startUntilReadyWait()
     QCOMPARE(_peer->events(QStringLiteral("request")).last().value("path").toString(), QStringLiteral("/api/v1/media/streams/T1"));
 }
 
-void SarvoVideoProviderTest::startReachesStream()
+void SarvoVideoProviderTest::reachReady()
 {
     startUntilReadyWait();
     mediaStatus(QStringLiteral("ready"));
     QVERIFY(advanceLive(1000));
     QTRY_COMPARE_WITH_TIMEOUT(_video->state(), SarvoVideoProvider::Ready, 10000);
+}
+
+QJsonObject SarvoVideoProviderTest::nextHardwareCommand()
+{
+    const QJsonArray arguments = _f.nextEvent(QStringLiteral("towers:hw_control"));
+    return arguments.first().toObject();
+}
+
+void SarvoVideoProviderTest::startReachesStream()
+{
+    reachReady();
     QCOMPARE(int(_video->state()), 1);
     QCOMPARE(_video->streamUrl().toString(QUrl::FullyEncoded), QStringLiteral("rtsp://127.0.0.1:8554/T1?vt=tok"));
     _video->setTransport(SarvoVideoProvider::Whep);
@@ -151,6 +146,78 @@ void SarvoVideoProviderTest::streamNeverReady()
     QTRY_COMPARE_WITH_TIMEOUT(_video->state(), SarvoVideoProvider::Error, 10000);
     QCOMPARE(_video->streamError(), QStringLiteral("stream ready timed out"));
     QVERIFY(_log->contains(QStringLiteral("\"errorType\":\"timeout_stream_ready\"")));
+}
+
+// Stopping: "stop_vtx" acknowledged drops the address at once; the provider is idle once the
+// media server calls the stream stopped (polled) or the tower says its video module is off.
+void SarvoVideoProviderTest::stopReachesIdle_data()
+{
+    QTest::addColumn<bool>("byTowerState");
+    QTest::newRow("media server polled") << false;
+    QTest::newRow("tower's module off") << true;
+}
+
+void SarvoVideoProviderTest::stopReachesIdle()
+{
+    QFETCH(bool, byTowerState);
+    reachReady();
+    QSignalSpy urlChanged(_video, &SarvoVideoProvider::streamUrlChanged);
+    _video->disableVideo();
+    QCOMPARE(_video->state(), SarvoVideoProvider::Stopping);
+    QCOMPARE(nextHardwareCommand().value("cmd").toString(), QStringLiteral("stop_vtx"));
+    QTRY_VERIFY_WITH_TIMEOUT(_video->streamUrl().isEmpty(), 10000);
+    QCOMPARE(urlChanged.count(), 1);
+    QCOMPARE(_video->state(), SarvoVideoProvider::Stopping);
+    if (byTowerState) {
+        _peer->emitEvent(QStringLiteral("towers:state"),
+                         {QJsonObject{{"tower_id", "T1"}, {"stream_id", "T1"}, {"state", QJsonObject{{"videoModule", QJsonObject{{"isOn", false}}}}}}});
+    } else {
+        // Still publishing at the first look: the provider asks again a second later.
+        QVERIFY(!_peer->waitForEvent(QStringLiteral("request"), {{"path", "/api/v1/media/streams/T1"}}).isEmpty());
+        mediaStatus(QStringLiteral("stopped"));
+        QVERIFY(advanceLive(1000));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(_video->state(), SarvoVideoProvider::Idle, 10000);
+    QVERIFY(_video->videoToken().isEmpty());
+    QVERIFY(_video->streamError().isEmpty());
+}
+
+// A refresh takes the media server's word: a stream already ready is watched without starting
+// the publisher; any other status leaves the provider idle. Without the view permission
+// nothing is asked.
+void SarvoVideoProviderTest::refreshFollowsStatus_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("viewPermitted");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("ready") << "ready" << true << int(SarvoVideoProvider::Ready) << "rtsp://127.0.0.1:8554/T1?vt=tok";
+    QTest::newRow("stopped") << "stopped" << true << int(SarvoVideoProvider::Idle) << "";
+    QTest::newRow("not allowed to watch") << "ready" << false << int(SarvoVideoProvider::Idle) << "";
+}
+
+void SarvoVideoProviderTest::refreshFollowsStatus()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, viewPermitted);
+    QFETCH(int, state);
+    QFETCH(QString, url);
+    mediaStatus(status);
+    _video->setViewPermitted(viewPermitted);
+    QSignalSpy fetched(_api, &SarvoApiClient::mediaStreamsFetched);
+    _video->refreshStatus();
+    if (viewPermitted) {
+        QTRY_COMPARE_WITH_TIMEOUT(fetched.count(), 1, 10000);
+    }
+    if (!url.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(_video->streamUrl().toString(QUrl::FullyEncoded), url, 10000);
+    }
+    QCOMPARE(int(_video->state()), state);
+    QCOMPARE(_video->streamUrl().toString(QUrl::FullyEncoded), url);
+    QVERIFY(_peer->events(QStringLiteral("request")).size() <= (url.isEmpty() ? 1 : 2));
+    for (const QString &frame : _peer->frames()) {
+        QVERIFY2(!frame.contains(QStringLiteral("hw_control")), qPrintable(frame));
+    }
 }
 
 OBK_REGISTER_TEST(SarvoVideoProviderTest);
