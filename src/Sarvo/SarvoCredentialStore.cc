@@ -23,7 +23,7 @@ SarvoCredentialStore::SarvoCredentialStore(QObject *parent)
 
 void SarvoCredentialStore::storeToken(const QString &token)
 {
-    if (!_persistentStorageAvailable) {
+    if (!_persistentStorageAvailable || !_storeReachable()) {
         _memoryToken = token;
         _completeFromMemory(Operation::Store);
         return;
@@ -46,7 +46,7 @@ void SarvoCredentialStore::storeToken(const QString &token)
 
 void SarvoCredentialStore::loadToken()
 {
-    if (!_persistentStorageAvailable) {
+    if (!_persistentStorageAvailable || !_storeReachable()) {
         _completeFromMemory(Operation::Load);
         return;
     }
@@ -68,7 +68,7 @@ void SarvoCredentialStore::loadToken()
 void SarvoCredentialStore::deleteToken()
 {
     _memoryToken.clear();
-    if (!_persistentStorageAvailable) {
+    if (!_persistentStorageAvailable || !_storeReachable()) {
         _completeFromMemory(Operation::Delete);
         return;
     }
@@ -85,6 +85,16 @@ void SarvoCredentialStore::deleteToken()
         logSarvoOperation(kDeleteEvent, true, 0);
         emit self->tokenDeleted(true);
     });
+}
+
+bool SarvoCredentialStore::_storeReachable()
+{
+    // Without a session bus there is no store to ask (and asking would start a bus).
+    if (!SecretSettingsStore::sessionBusExists()) {
+        _switchToMemory();
+        return false;
+    }
+    return true;
 }
 
 void SarvoCredentialStore::_switchToMemory()

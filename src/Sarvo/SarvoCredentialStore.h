@@ -36,6 +36,7 @@ signals:
 private:
     enum class Operation { Store, Load, Delete };
 
+    bool _storeReachable();
     void _switchToMemory();
     void _completeFromMemory(Operation operation);
 

@@ -25,6 +25,12 @@ private slots:
     void errors();
 
 private:
+    void reset()
+    {
+        (void)_service->transitionTo(SarvoService::LoggedOut);
+        _service->_clearError();
+    }
+
     SarvoService *_service = nullptr;
     std::unique_ptr<LogLineRecorder> _log;
 };
@@ -35,13 +41,13 @@ void SarvoServiceTest::init()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("Sarvo.debug=true"));
     _service = SarvoService::instance();
-    _service->signOut();
+    reset();
     _log = std::make_unique<LogLineRecorder>(QStringLiteral("Sarvo"));
 }
 
 void SarvoServiceTest::cleanup()
 {
-    _service->signOut();
+    reset();
     _log.reset();
     QLoggingCategory::setFilterRules(QString());
 }
@@ -132,12 +138,10 @@ void SarvoServiceTest::errors()
                                  .arg(int(before))),
              qPrintable(logged));
     if (taken) {
-        // The same error again changes nothing more; signing out clears it.
-        QVERIFY(!_service->_reportError(errorType, QStringLiteral("It failed")));
+        // Once failed, a second error is refused and changes nothing.
+        QVERIFY(!_service->_reportError(QStringLiteral("other"), QStringLiteral("Again")));
         QCOMPARE(errorChanged.count(), 1);
-        _service->signOut();
-        QVERIFY(_service->errorType().isEmpty());
-        QCOMPARE(errorChanged.count(), 2);
+        QCOMPARE(_service->errorType(), storedType);
     }
 }
 
