@@ -15,6 +15,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
+#include <QtQml/QQmlEngine>
 
 namespace {
 
@@ -411,3 +412,16 @@ void SarvoService::_onSessionInvalidated(const QString &errorType, const QString
     _authClient->clearSession();
     _setError(errorType, message.isEmpty() ? tr("The session is no longer valid. Sign in again.") : message);
 }
+
+// QML sees the service as the singleton "SarvoService" of "Orbisk.Sarvo"; the program owns it.
+static void obkRegisterSarvoQmlTypes()
+{
+    qmlRegisterSingletonType<SarvoService>("Orbisk.Sarvo", 1, 0, "SarvoService", [](QQmlEngine *, QJSEngine *) -> QObject * {
+        SarvoService *service = SarvoService::instance();
+        QJSEngine::setObjectOwnership(service, QJSEngine::CppOwnership);
+        return service;
+    });
+    qmlRegisterUncreatableType<SarvoTerminalModel>("Orbisk.Sarvo", 1, 0, "SarvoTerminalModel",
+                                                   QStringLiteral("The tower list is reached through SarvoService.terminalModel"));
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterSarvoQmlTypes)
