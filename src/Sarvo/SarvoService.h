@@ -26,6 +26,7 @@ struct SarvoApiResult;
 class SarvoService : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("Sarvo/SarvoTerminalModel.h")
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY stateChanged)
     Q_PROPERTY(QString errorType READ errorType NOTIFY errorChanged)
