@@ -19,7 +19,7 @@
 
 // Starting a tower's main video against the service's stand-in: publisher command, its events,
 // the media server's status and the token, with the provider's waits on a manual clock.
-class SarvoVideoProviderTest : public QObject
+class SarvoVideoProviderTest : public QObject, protected SarvoSessionFixture
 {
     Q_OBJECT
 
@@ -35,52 +35,40 @@ private slots:
 
 private:
     void startUntilReadyWait();
-    bool advanceLive(int ms) { return _f.advanceLive(ms); }
     void mediaStatus(const QString &status);
     void reachReady();
     QJsonObject nextHardwareCommand();
 
-    SarvoSessionFixture _f;
-    OBKManualClock *_clock = nullptr;
-    LogLineRecorder *_log = nullptr;
-    SarvoPeer *_peer = nullptr;
-    SarvoApiClient *_api = nullptr;
-    SarvoSocketClient *_socket = nullptr;
     SarvoVideoProvider *_video = nullptr;
 };
 
 void SarvoVideoProviderTest::init()
 {
     QString error;
-    QVERIFY2(_f.setUp(&error), qPrintable(error));
-    _clock = _f.clock.get();
-    _log = _f.log.get();
-    _peer = _f.peer.get();
-    _api = _f.api.get();
-    _socket = _f.socket.get();
+    QVERIFY2(setUp(&error), qPrintable(error));
     mediaStatus(QStringLiteral("idle"));
     const QJsonObject video{{"video_sources", QJsonArray{"cam0"}}, {"bitrate", 2000}, {"mode", "h264"}, {"port_num", "5600"}};
-    _peer->route(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/"), 200,
+    peer->route(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/"), 200,
                  QJsonObject{{"status", "ok"},
                              {"data", QJsonArray{QJsonObject{{"_id", "M1"}, {"id", "T1"}, {"settings", QJsonObject{{"video", video}}}}}}});
-    _peer->route(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/M1/get-video-token"), 200,
+    peer->route(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/M1/get-video-token"), 200,
                  QJsonObject{{"status", "ok"}, {"video_token", "tok"}});
-    _video = new SarvoVideoProvider(_api, _socket, QUrl(QStringLiteral("rtsp://127.0.0.1:8554")),
+    _video = new SarvoVideoProvider(api.get(), socket.get(), QUrl(QStringLiteral("rtsp://127.0.0.1:8554")),
                                     QUrl(QStringLiteral("wheps://127.0.0.1:8889")), QStringLiteral("M1"), QStringLiteral("T1"), this);
     _video->setViewPermitted(true);
     _video->setOperatePermitted(true);
-    QVERIFY(_f.connectSocket());
+    QVERIFY(connectSocket());
 }
 
 void SarvoVideoProviderTest::cleanup()
 {
     delete _video;
-    _f.tearDown();
+    tearDown();
 }
 
 void SarvoVideoProviderTest::mediaStatus(const QString &status)
 {
-    _peer->command({{"do", "route"}, {"method", "GET"}, {"path", "/api/v1/media/streams/T1"}, {"status", 200}, {"replace", true},
+    peer->command({{"do", "route"}, {"method", "GET"}, {"path", "/api/v1/media/streams/T1"}, {"status", 200}, {"replace", true},
                     {"body", QJsonObject{{"mediaStreams", QJsonArray{QJsonObject{{"stream_id", "T1_-_-_cam2"}, {"stream_status", "ready"}},
                                                                      QJsonObject{{"stream_id", "T1"}, {"stream_status", status}}}}}}});
 }
@@ -89,21 +77,21 @@ void SarvoVideoProviderTest::startUntilReadyWait()
 {
     _video->enableVideo();
     QCOMPARE(_video->state(), SarvoVideoProvider::Starting);
-    const QString frame = _peer->waitForFrame(QStringLiteral(R"(42)"));
+    const QString frame = peer->waitForFrame(QStringLiteral(R"(42)"));
     QString init = frame;
     while (!init.isEmpty() && !init.contains(QStringLiteral("towers:hw_control"))) {
-        init = _peer->waitForFrame(QStringLiteral("42"));
+        init = peer->waitForFrame(QStringLiteral("42"));
     }
     const QJsonObject payload = QJsonDocument::fromJson(init.mid(init.indexOf(QLatin1Char('['))).toUtf8()).array().at(1).toObject();
     QCOMPARE(payload.value("cmd").toString(), QStringLiteral("init_vtx"));
     QCOMPARE(payload.value("config").toObject().value("port_num").toString(), QStringLiteral("5600"));
     QCOMPARE(payload.value("config").toObject().value("smart_compression"), QJsonValue(QJsonValue::Null));
-    _peer->emitEvent(QStringLiteral("towers:video_publish_started"), {QJsonObject{{"tower_id", "T1"}}});
-    _peer->emitEvent(QStringLiteral("towers:state"),
+    peer->emitEvent(QStringLiteral("towers:video_publish_started"), {QJsonObject{{"tower_id", "T1"}}});
+    peer->emitEvent(QStringLiteral("towers:state"),
                      {QJsonObject{{"tower_id", "T1"}, {"stream_id", "T1"}, {"state", QJsonObject{{"videoModule", QJsonObject{{"isOn", true}}}}}}});
     // The stream is polled while the media server does not call it ready.
-    QVERIFY(QTest::qWaitFor([&] { return _peer->events(QStringLiteral("request")).size() >= 3; }, 10000));
-    QCOMPARE(_peer->events(QStringLiteral("request")).last().value("path").toString(), QStringLiteral("/api/v1/media/streams/T1"));
+    QVERIFY(QTest::qWaitFor([&] { return peer->events(QStringLiteral("request")).size() >= 3; }, 10000));
+    QCOMPARE(peer->events(QStringLiteral("request")).last().value("path").toString(), QStringLiteral("/api/v1/media/streams/T1"));
 }
 
 void SarvoVideoProviderTest::reachReady()
@@ -116,7 +104,7 @@ void SarvoVideoProviderTest::reachReady()
 
 QJsonObject SarvoVideoProviderTest::nextHardwareCommand()
 {
-    const QJsonArray arguments = _f.nextEvent(QStringLiteral("towers:hw_control"));
+    const QJsonArray arguments = nextEvent(QStringLiteral("towers:hw_control"));
     return arguments.first().toObject();
 }
 
@@ -127,7 +115,7 @@ void SarvoVideoProviderTest::startReachesStream()
     QCOMPARE(_video->streamUrl().toString(QUrl::FullyEncoded), QStringLiteral("rtsp://127.0.0.1:8554/T1?vt=tok"));
     _video->setTransport(SarvoVideoProvider::Whep);
     QCOMPARE(_video->streamUrl().toString(QUrl::FullyEncoded), QStringLiteral("wheps://127.0.0.1:8889/T1/whep?vt=tok"));
-    for (const QString &line : _log->lines()) {
+    for (const QString &line : log->lines()) {
         QVERIFY2(!line.contains(QStringLiteral("tok\"")) && !line.contains(QStringLiteral("vt=tok")), qPrintable(line));
     }
 }
@@ -137,15 +125,15 @@ void SarvoVideoProviderTest::streamNeverReady()
     startUntilReadyWait();
     // The stand-in pings like a server so that the session outlives the minute.
     for (const int chunk : {20000, 20000, 19000}) {
-        _peer->command({{"do", "ping"}});
-        QVERIFY(!_peer->waitForFrame(QStringLiteral("3")).isEmpty());
+        peer->command({{"do", "ping"}});
+        QVERIFY(!peer->waitForFrame(QStringLiteral("3")).isEmpty());
         QVERIFY(advanceLive(chunk));
     }
     QCOMPARE(_video->state(), SarvoVideoProvider::Starting);
     QVERIFY(advanceLive(1000));
     QTRY_COMPARE_WITH_TIMEOUT(_video->state(), SarvoVideoProvider::Error, 10000);
     QCOMPARE(_video->streamError(), QStringLiteral("stream ready timed out"));
-    QVERIFY(_log->contains(QStringLiteral("\"errorType\":\"timeout_stream_ready\"")));
+    QVERIFY(log->contains(QStringLiteral("\"errorType\":\"timeout_stream_ready\"")));
 }
 
 // Stopping: "stop_vtx" acknowledged drops the address at once; the provider is idle once the
@@ -169,11 +157,11 @@ void SarvoVideoProviderTest::stopReachesIdle()
     QCOMPARE(urlChanged.count(), 1);
     QCOMPARE(_video->state(), SarvoVideoProvider::Stopping);
     if (byTowerState) {
-        _peer->emitEvent(QStringLiteral("towers:state"),
+        peer->emitEvent(QStringLiteral("towers:state"),
                          {QJsonObject{{"tower_id", "T1"}, {"stream_id", "T1"}, {"state", QJsonObject{{"videoModule", QJsonObject{{"isOn", false}}}}}}});
     } else {
         // Still publishing at the first look: the provider asks again a second later.
-        QVERIFY(!_peer->waitForEvent(QStringLiteral("request"), {{"path", "/api/v1/media/streams/T1"}}).isEmpty());
+        QVERIFY(!peer->waitForEvent(QStringLiteral("request"), {{"path", "/api/v1/media/streams/T1"}}).isEmpty());
         mediaStatus(QStringLiteral("stopped"));
         QVERIFY(advanceLive(1000));
     }
@@ -204,7 +192,7 @@ void SarvoVideoProviderTest::refreshFollowsStatus()
     QFETCH(QString, url);
     mediaStatus(status);
     _video->setViewPermitted(viewPermitted);
-    QSignalSpy fetched(_api, &SarvoApiClient::mediaStreamsFetched);
+    QSignalSpy fetched(api.get(), &SarvoApiClient::mediaStreamsFetched);
     _video->refreshStatus();
     if (viewPermitted) {
         QTRY_COMPARE_WITH_TIMEOUT(fetched.count(), 1, 10000);
@@ -214,8 +202,8 @@ void SarvoVideoProviderTest::refreshFollowsStatus()
     }
     QCOMPARE(int(_video->state()), state);
     QCOMPARE(_video->streamUrl().toString(QUrl::FullyEncoded), url);
-    QVERIFY(_peer->events(QStringLiteral("request")).size() <= (url.isEmpty() ? 1 : 2));
-    for (const QString &frame : _peer->frames()) {
+    QVERIFY(peer->events(QStringLiteral("request")).size() <= (url.isEmpty() ? 1 : 2));
+    for (const QString &frame : peer->frames()) {
         QVERIFY2(!frame.contains(QStringLiteral("hw_control")), qPrintable(frame));
     }
 }
