@@ -55,7 +55,8 @@ void SarvoCredentialStoreKeyringTest::tokenSurvivesRestart()
         QCOMPARE(stored.first().first().toBool(), true);
         QVERIFY(store.persistentStorageAvailable());
     }
-    QCOMPARE(PrivateKeyring::lookup(SecretSettingsStore::serviceName(), SarvoCredentialStore::kEntry),
+    // The keychain library keeps byte entries base64-encoded in the Secret Service.
+    QCOMPARE(QByteArray::fromBase64(PrivateKeyring::lookup(SecretSettingsStore::serviceName(), SarvoCredentialStore::kEntry)),
              QByteArray("s3ss10n-t0ken"));
     QCOMPARE(load(), QStringLiteral("s3ss10n-t0ken"));
 

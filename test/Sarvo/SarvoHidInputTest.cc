@@ -24,6 +24,8 @@ namespace {
 const QByteArray kGamepad = QByteArray::fromHex("05010905a10109300931150026ff007508950281020509190129082501750195088102c0");
 const QByteArray kMouse = QByteArray::fromHex("05010902a10109300931150026ff007508950281020509190129082501750195088102c0");
 
+} // namespace
+
 // There is no HID device (nor /dev/uhid) on the test machines: this device stands behind the
 // SDL adapter in SDL's place and records what is asked of it.
 class ScriptedHidDevices : public sdl3::HidScript
@@ -49,9 +51,12 @@ public:
     }
     bool open(const QByteArray &path) override
     {
-        opened = path;
         const Device *device = find(path);
-        return device && device->opens;
+        if (!device || !device->opens) {
+            return false;
+        }
+        opened = path;
+        return true;
     }
     void close(const QByteArray &) override { opened.clear(); }
     int read(const QByteArray &, uint8_t *data, size_t length) override
@@ -91,6 +96,8 @@ public:
     int inits = 0;
     int exits = 0;
 };
+
+namespace {
 
 ScriptedHidDevices::Device pad(const QByteArray &path, const QString &serial = {}, const QByteArray &descriptor = kGamepad,
                                uint16_t usagePage = 1, uint16_t usage = 5)

@@ -16,6 +16,19 @@
 
 #include <memory>
 
+namespace {
+
+const QString kSignIn = QStringLiteral("/api/v1/auth/signin");
+const QJsonObject kUser{{"_id", "u1"}, {"username", "pilot1"}, {"organization", "o1"}, {"role", "pilot"}};
+
+QJsonObject ok(QJsonObject fields)
+{
+    fields.insert(QStringLiteral("status"), QStringLiteral("ok"));
+    return fields;
+}
+
+} // namespace
+
 // Signing in to the service's stand-in, whose addresses come through OBK_SARVO_API_URL and
 // OBK_SARVO_WS_URL: the service is signed in only once the organisation, its teams, its
 // towers and the Socket.IO session are there.
@@ -35,24 +48,20 @@ private slots:
 private:
     void answer(const QString &method, const QString &path, int status, const QJsonObject &body);
     bool reach(SarvoService::State state);
-    QJsonObject nextSignInBody();
+    QJsonObject signInBodyAfter(qsizetype before);
+    qsizetype signInCount() const
+    {
+        qsizetype count = 0;
+        for (const QJsonObject &request : _peer.events(QStringLiteral("request"))) {
+            count += request.value("path").toString() == kSignIn;
+        }
+        return count;
+    }
 
     SarvoPeer _peer;
     SarvoService *_service = nullptr;
 };
 
-namespace {
-
-const QString kSignIn = QStringLiteral("/api/v1/auth/signin");
-const QJsonObject kUser{{"_id", "u1"}, {"username", "pilot1"}, {"organization", "o1"}, {"role", "pilot"}};
-
-QJsonObject ok(QJsonObject fields)
-{
-    fields.insert(QStringLiteral("status"), QStringLiteral("ok"));
-    return fields;
-}
-
-} // namespace
 
 void SarvoServiceSignInTest::initTestCase()
 {
@@ -100,10 +109,23 @@ bool SarvoServiceSignInTest::reach(SarvoService::State state)
     return true;
 }
 
-QJsonObject SarvoServiceSignInTest::nextSignInBody()
+// The body of the last sign-in request, once the stand-in has reported more than `before`.
+QJsonObject SarvoServiceSignInTest::signInBodyAfter(qsizetype before)
 {
-    const QJsonObject request = _peer.waitForEvent(QStringLiteral("request"), {{"path", kSignIn}});
-    return QJsonDocument::fromJson(request.value("body").toString().toUtf8()).object();
+    QList<QJsonObject> requests;
+    const auto signIns = [&] {
+        requests.clear();
+        for (const QJsonObject &request : _peer.events(QStringLiteral("request"))) {
+            if (request.value("path").toString() == kSignIn) {
+                requests << request;
+            }
+        }
+        return requests.size();
+    };
+    if (!QTest::qWaitFor([&] { return signIns() > before; }, 10000)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(requests.last().value("body").toString().toUtf8()).object();
 }
 
 void SarvoServiceSignInTest::signInWaitsForSessionData()
@@ -170,15 +192,19 @@ void SarvoServiceSignInTest::conflictThenForcedSignIn()
 {
     answer(QStringLiteral("POST"), kSignIn, 200,
            ok({{"session_conflict", true}, {"existingSession", QJsonObject{{"userAgent", "Other/1.0"}, {"lastActiveAt", "2026-03-01T10:20:30Z"}}}}));
+    qsizetype before = signInCount();
     _service->signIn(QStringLiteral("pilot1"), QStringLiteral("pw"));
     QVERIFY(reach(SarvoService::Error));
     QCOMPARE(_service->errorType(), QStringLiteral("session_conflict"));
     QCOMPARE(_service->sessionConflictUserAgent(), QStringLiteral("Other/1.0"));
-    QVERIFY(!nextSignInBody().contains("forceLogin"));
+    const QJsonObject first = signInBodyAfter(before);
+    QCOMPARE(first.value("password").toString(), QStringLiteral("pw"));
+    QVERIFY(!first.contains("forceLogin"));
 
     answer(QStringLiteral("POST"), kSignIn, 200, ok({{"token", "tok"}, {"user", kUser}}));
+    before = signInCount();
     _service->signIn(QStringLiteral("pilot1"), QStringLiteral("pw"), true);
-    QCOMPARE(nextSignInBody().value("forceLogin"), QJsonValue(true));
+    QCOMPARE(signInBodyAfter(before).value("forceLogin"), QJsonValue(true));
     QVERIFY(reach(SarvoService::Ready));
     QVERIFY(_service->errorType().isEmpty());
 }

@@ -99,7 +99,6 @@ void SarvoSettingsXvfbTest::signInThroughConflict()
     QVERIFY(shown(QStringLiteral("settingsPage_Sarvo")));
     QVERIFY(shown(QStringLiteral("sarvoSignInButton")));
     QCOMPARE(text(QStringLiteral("sarvoStatusText")), QStringLiteral("Not signed in"));
-    QVERIFY(shown(QStringLiteral("sarvoKeychainNotice")));
     QVERIFY(!find(QStringLiteral("sarvoSignOutButton"))->isVisible());
     screenshot(QStringLiteral("signed-out"));
 
@@ -120,6 +119,8 @@ void SarvoSettingsXvfbTest::signInThroughConflict()
     QCOMPARE(text(QStringLiteral("sarvoPassword")), QString());
     QVERIFY(shown(QStringLiteral("sarvoSignOutButton")));
     QVERIFY(!find(QStringLiteral("sarvoSignInButton"))->isVisible());
+    // The session token found no Secret Service: it is kept in memory, and the page says so.
+    QVERIFY(shown(QStringLiteral("sarvoKeychainNotice")));
     screenshot(QStringLiteral("signed-in"));
 
     QVERIFY(clickShown(QStringLiteral("sarvoSignOutButton")));
