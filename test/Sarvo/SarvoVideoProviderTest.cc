@@ -150,6 +150,7 @@ void SarvoVideoProviderTest::stopReachesIdle()
     QFETCH(bool, byTowerState);
     reachReady();
     QSignalSpy urlChanged(_video, &SarvoVideoProvider::streamUrlChanged);
+    QSignalSpy statusFetched(api.get(), &SarvoApiClient::mediaStreamsFetched);
     _video->disableVideo();
     QCOMPARE(_video->state(), SarvoVideoProvider::Stopping);
     QCOMPARE(nextHardwareCommand().value("cmd").toString(), QStringLiteral("stop_vtx"));
@@ -161,7 +162,7 @@ void SarvoVideoProviderTest::stopReachesIdle()
                          {QJsonObject{{"tower_id", "T1"}, {"stream_id", "T1"}, {"state", QJsonObject{{"videoModule", QJsonObject{{"isOn", false}}}}}}});
     } else {
         // Still publishing at the first look: the provider asks again a second later.
-        QVERIFY(!peer->waitForEvent(QStringLiteral("request"), {{"path", "/api/v1/media/streams/T1"}}).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(statusFetched.count(), 1, 10000);
         mediaStatus(QStringLiteral("stopped"));
         QVERIFY(advanceLive(1000));
     }

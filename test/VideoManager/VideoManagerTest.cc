@@ -377,13 +377,19 @@ void VideoManagerTest::towerVideoReachesApplicationsManager()
     QVERIFY(video.bringUp());
     QVERIFY(videoSettings()->applyManualSource(udpSource(5600)));
     video.flush();
+    // The application's manager of an earlier case steps aside: the fixture's stands in for it.
+    QCoreApplication *app = QCoreApplication::instance();
+    const QList<VideoManager *> others = app->findChildren<VideoManager *>(QString(), Qt::FindDirectChildrenOnly);
+    for (VideoManager *other : others) {
+        other->setParent(nullptr);
+    }
     const QUrl tower(QStringLiteral("rtsp://127.0.0.1:8554/T1?vt=tok"));
     SarvoVideoHooks::activate(tower, QStringLiteral("Tower 7"));
     video.flush();
     QVERIFY(!video.manager->videoSourceOverridden());
-    QVERIFY(!QCoreApplication::instance()->findChild<VideoManager *>(QString(), Qt::FindDirectChildrenOnly));
+    QVERIFY(!app->findChild<VideoManager *>(QString(), Qt::FindDirectChildrenOnly));
 
-    video.manager->setParent(QCoreApplication::instance());
+    video.manager->setParent(app);
     SarvoVideoHooks::activate(tower, QStringLiteral("Tower 7"));
     video.flush();
     QCOMPARE(video.main()->uri(), tower.toString());
@@ -393,6 +399,9 @@ void VideoManagerTest::towerVideoReachesApplicationsManager()
     QVERIFY(!video.manager->videoSourceOverridden());
     QCOMPARE(video.main()->uri(), QStringLiteral("udp://0.0.0.0:5600"));
     video.manager->setParent(nullptr);
+    for (VideoManager *other : others) {
+        other->setParent(app);
+    }
 }
 
 void VideoManagerTest::whepOverrideSchemes_data()
