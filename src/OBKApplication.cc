@@ -487,7 +487,7 @@ void OBKApplication::shutdown()
     (void) AppUpdateManager::instance()->applyPendingUpdateAtShutdown();
 
     SarvoService *sarvo = SarvoService::instance();
-    if (sarvo->state() != SarvoService::LoggedOut && sarvo->state() != SarvoService::Error) {
+    if (sarvo->loggedIn()) {
         sarvo->signOut();
         if (VideoManager::instance()->sarvoVideoOverrideActive()) {
             VideoManager::instance()->clearSarvoVideoOverride();

@@ -28,6 +28,7 @@
 #include "QmlControls/QmlObjectListModel.h"
 #include "QmlControls/TransformPositionController.h"
 #include "Sarvo/SarvoLog.h"
+#include "Sarvo/SarvoVideoHooks.h"
 #include "Settings/APMMavlinkStreamRateSettings.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsGroup.h"
@@ -56,6 +57,13 @@ namespace {
 // The sink bin belongs to the video back end: its failures are reported where
 // the rest of the GStreamer set-up reports.
 OBK_LOGGING_CATEGORY(GStreamerLog, "Video.GStreamer.GStreamer")
+
+// The application's video manager once it exists: hooks that ask must not create one.
+VideoManager *existingVideoManager()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return app ? app->findChild<VideoManager *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
 } // namespace
 
 namespace OBKCorePluginInstance {
@@ -196,10 +204,22 @@ void OBKCorePlugin::installHooks()
     VideoManager::setReceiverFactory(
         [](QObject *parent) { return OBKCorePlugin::instance()->createVideoReceiver(parent); },
         [](QQuickItem *widget, VideoReceiver *receiver) { return OBKCorePlugin::instance()->createVideoSink(widget, receiver); });
-    // The cameras use the video manager once it exists; asking for it must not create one.
-    CameraHooks::setVideoManagerSource([]() -> QObject * {
-        QCoreApplication *app = QCoreApplication::instance();
-        return app ? app->findChild<VideoManager *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    // The cameras use the video manager once it exists.
+    CameraHooks::setVideoManagerSource([]() -> QObject * { return existingVideoManager(); });
+    // A tower's video takes the place of the configured source.
+    SarvoVideoHooks::setHooks({
+        .activate =
+            [](const QUrl &url, const QString &label) {
+                if (VideoManager *manager = existingVideoManager()) {
+                    manager->activateSarvoVideoOverride(url, label);
+                }
+            },
+        .clear =
+            [] {
+                if (VideoManager *manager = existingVideoManager()) {
+                    manager->clearSarvoVideoOverride();
+                }
+            },
     });
     CameraHooks::setOfflineDefinitionFinder([](const QString &modelName, QFile &file) {
         OBKCorePlugin *plugin = instance();

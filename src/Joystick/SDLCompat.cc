@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QMutex>
+#include <QtCore/QRegularExpression>
 
 #include <cmath>
 #include <list>
@@ -564,5 +566,102 @@ bool HapticRumbleSupported(Haptic *haptic) { return (SDL_HapticQuery(haptic) & (
 bool InitHapticRumble(Haptic *haptic) { return ok(SDL_HapticRumbleInit(haptic)); }
 bool PlayHapticRumble(Haptic *haptic, float strength, uint32_t ms) { return ok(SDL_HapticRumblePlay(haptic, strength, ms)); }
 bool StopHapticRumble(Haptic *haptic) { return ok(SDL_HapticRumbleStop(haptic)); }
+
+struct HidDevice {
+    QByteArray path;
+    SDL_hid_device *sdl = nullptr;
+};
+
+namespace {
+
+HidScript *hidScript = nullptr;
+
+QString fromWide(const wchar_t *value)
+{
+    return value ? QString::fromWCharArray(value) : QString();
+}
+
+} // namespace
+
+void SetHidScript(HidScript *script) { hidScript = script; }
+
+bool hid_init() { return hidScript ? hidScript->init() : ok(SDL_hid_init()); }
+
+void hid_exit()
+{
+    if (hidScript) {
+        hidScript->exit();
+    } else {
+        (void) SDL_hid_exit();
+    }
+}
+
+QList<HidDeviceInfo> hid_enumerate(uint16_t vendorId, uint16_t productId)
+{
+    if (hidScript) {
+        return hidScript->enumerate(vendorId, productId);
+    }
+    QList<HidDeviceInfo> devices;
+    SDL_hid_device_info *list = SDL_hid_enumerate(vendorId, productId);
+    for (const SDL_hid_device_info *info = list; info; info = info->next) {
+        devices.append({text(info->path), info->vendor_id, info->product_id, fromWide(info->serial_number),
+                        info->usage_page, info->usage});
+    }
+    SDL_hid_free_enumeration(list);
+    return devices;
+}
+
+HidDevice *hid_open_path(const QByteArray &path)
+{
+    if (hidScript) {
+        return hidScript->open(path) ? new HidDevice{path, nullptr} : nullptr;
+    }
+    SDL_hid_device *device = SDL_hid_open_path(path.constData(), 0);
+    return device ? new HidDevice{path, device} : nullptr;
+}
+
+void hid_close(HidDevice *device)
+{
+    if (!device) {
+        return;
+    }
+    if (device->sdl) {
+        SDL_hid_close(device->sdl);
+    } else if (hidScript) {
+        hidScript->close(device->path);
+    }
+    delete device;
+}
+
+int hid_read_timeout(HidDevice *device, uint8_t *data, size_t length, int milliseconds)
+{
+    if (device->sdl) {
+        return SDL_hid_read_timeout(device->sdl, data, length, milliseconds);
+    }
+    return hidScript ? hidScript->read(device->path, data, length) : -1;
+}
+
+QByteArray hid_get_report_descriptor(HidDevice *device)
+{
+    if (!device->sdl) {
+        return hidScript ? hidScript->reportDescriptor(device->path).left(kHidMaxDescriptorSize) : QByteArray();
+    }
+    return ReadHidrawReportDescriptor(device->path, QStringLiteral("/sys/class/hidraw"));
+}
+
+QByteArray ReadHidrawReportDescriptor(const QByteArray &devicePath, const QString &classRoot)
+{
+    // The node name goes into a path: nothing but "hidraw" and digits.
+    static const QRegularExpression hidraw(QStringLiteral("^/dev/(hidraw[0-9]{1,6})$"));
+    const QRegularExpressionMatch match = hidraw.match(QString::fromUtf8(devicePath));
+    if (!match.hasMatch()) {
+        return {};
+    }
+    QFile file(QStringLiteral("%1/%2/device/report_descriptor").arg(classRoot, match.captured(1)));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.read(kHidMaxDescriptorSize);
+}
 
 } // namespace sdl3

@@ -2,6 +2,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QString>
 
 #include <cstdint>
 
@@ -167,5 +168,48 @@ bool HapticRumbleSupported(Haptic *haptic);
 bool InitHapticRumble(Haptic *haptic);
 bool PlayHapticRumble(Haptic *haptic, float strength, uint32_t durationMs);
 bool StopHapticRumble(Haptic *haptic);
+
+// Raw HID access. SDL 2 has no report-descriptor call: the descriptor of a hidraw device
+// ("/dev/hidrawN") is read from the kernel's sysfs copy instead.
+struct HidDevice;
+struct HidDeviceInfo {
+    QByteArray path;
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    QString serialNumber;
+    uint16_t usagePage = 0;
+    uint16_t usage = 0;
+};
+constexpr int kHidMaxDescriptorSize = 4096;
+
+// Stands in for SDL's HID layer where there is no HID device (tests): while one is set, every
+// HID call below goes to it instead of SDL. Paths are its own.
+class HidScript
+{
+public:
+    virtual ~HidScript() = default;
+    virtual bool init() = 0;
+    virtual void exit() = 0;
+    virtual QList<HidDeviceInfo> enumerate(uint16_t vendorId, uint16_t productId) = 0;
+    virtual bool open(const QByteArray &path) = 0;
+    virtual void close(const QByteArray &path) = 0;
+    // As hid_read_timeout: the report's length, 0 when none waits, negative on failure.
+    virtual int read(const QByteArray &path, uint8_t *data, size_t length) = 0;
+    virtual QByteArray reportDescriptor(const QByteArray &path) = 0;
+};
+void SetHidScript(HidScript *script);
+
+bool hid_init();
+void hid_exit();
+// Devices matching the ids (0 matches any).
+QList<HidDeviceInfo> hid_enumerate(uint16_t vendorId, uint16_t productId);
+HidDevice *hid_open_path(const QByteArray &path);
+void hid_close(HidDevice *device);
+int hid_read_timeout(HidDevice *device, uint8_t *data, size_t length, int milliseconds);
+// At most kHidMaxDescriptorSize bytes; empty when it cannot be read.
+QByteArray hid_get_report_descriptor(HidDevice *device);
+// The sysfs reading behind hid_get_report_descriptor, under `classRoot` (/sys/class/hidraw).
+// Only a path of the form /dev/hidrawN names a node.
+QByteArray ReadHidrawReportDescriptor(const QByteArray &devicePath, const QString &classRoot);
 
 } // namespace sdl3

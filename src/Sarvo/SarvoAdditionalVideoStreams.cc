@@ -46,13 +46,7 @@ bool SarvoAdditionalVideoStreams::_subscribe()
 void SarvoAdditionalVideoStreams::_log(const QString &operation, bool success, const QString &streamId,
                                        const QString &errorType)
 {
-    SarvoOperationLog record;
-    record.operation = operation;
-    record.towerId = _towerId;
-    record.streamId = streamId;
-    record.success = success;
-    record.errorType = errorType;
-    logSarvoOperation(record);
+    logSarvoOperation({.operation = operation, .towerId = _towerId, .streamId = streamId, .success = success, .errorType = errorType});
 }
 
 void SarvoAdditionalVideoStreams::seed(const QJsonArray &streams)

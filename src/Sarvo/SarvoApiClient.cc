@@ -145,10 +145,7 @@ void SarvoApiClient::_refuse(int operation)
     result.kind = SarvoApiResult::HttpError;
     result.errorType = QStringLiteral("network_error");
     result.message = SarvoRequest::transportRefusedText();
-    SarvoOperationLog record;
-    record.operation = logName(operation);
-    record.errorType = result.errorName();
-    logSarvoOperation(record);
+    logSarvoOperation({.operation = logName(operation), .errorType = result.errorName()});
     _emitResult(operation, result, {});
 }
 
@@ -180,12 +177,10 @@ void SarvoApiClient::_finished(QNetworkReply *reply)
         return;
     }
     const bool tunnelAbsent = operation == MavlinkStatus && httpStatus == 404;
-    SarvoOperationLog record;
-    record.operation = logName(operation);
-    record.success = result.succeeded() || tunnelAbsent;
-    record.status = httpStatus;
-    record.errorType = tunnelAbsent ? QString() : result.errorName();
-    logSarvoOperation(record);
+    logSarvoOperation({.operation = logName(operation),
+                       .success = result.succeeded() || tunnelAbsent,
+                       .status = httpStatus,
+                       .errorType = tunnelAbsent ? QString() : result.errorName()});
     _emitResult(operation, result, body);
 }
 

@@ -20,6 +20,8 @@ struct SarvoApiResult
     // The envelope's "type" when given, else the kind's name.
     QString errorName() const;
     static QString kindName(quint8 kind);
+    // The envelope's message when given, else the kind's text for the operator.
+    QString errorMessage() const;
 };
 
 Q_DECLARE_METATYPE(SarvoApiResult)

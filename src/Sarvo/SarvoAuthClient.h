@@ -54,6 +54,8 @@ public:
     QString sessionConflictUserAgent() const { return _conflictUserAgent; }
     QDateTime sessionConflictLastActiveAt() const { return _conflictLastActiveAt; }
     QNetworkAccessManager *networkAccessManager() const { return _manager; }
+    // A session cookie stands in for a token that could not be loaded.
+    bool hasSessionCookie() const { return _hasSessionCookie(); }
 
 signals:
     void sessionInvalidated(const QString &errorType, const QString &message);

@@ -13,6 +13,13 @@ QString redact(const QString &text)
                            QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(QStringLiteral(R"((\bBearer\s+)(?:"[^"]*"|'[^']*'|[^\s,;}\]]+))"),
                            QRegularExpression::CaseInsensitiveOption),
+        // JSON members that carry a password or a token.
+        QRegularExpression(
+            QStringLiteral(R"re(("(?:token|tempToken|temp_token|video_token|stream_video_token|password)"\s*:\s*)(?:"(?:[^"\\]|\\.)*"|[^\s,;}\]]+))re"),
+            QRegularExpression::CaseInsensitiveOption),
+        // Cookie and Set-Cookie headers, as a header line (to its end) or as a quoted member.
+        QRegularExpression(QStringLiteral(R"re(((?:["']?\b(?:set-)?cookie["']?)\s*[:=]\s*)(?:"(?:[^"\\]|\\.)*"|'[^']*'|[^\r\n]+))re"),
+                           QRegularExpression::CaseInsensitiveOption),
     };
     QString redacted = text;
     for (const QRegularExpression &pattern : patterns) {

@@ -69,13 +69,7 @@ void SarvoMavlinkLink::_clearError()
 
 void SarvoMavlinkLink::_log(const QString &operation, bool success, int status, const QString &errorType)
 {
-    SarvoOperationLog record;
-    record.operation = operation;
-    record.towerId = _towerId;
-    record.success = success;
-    record.status = status;
-    record.errorType = errorType;
-    logSarvoOperation(record);
+    logSarvoOperation({.operation = operation, .towerId = _towerId, .success = success, .status = status, .errorType = errorType});
 }
 
 void SarvoMavlinkLink::_fail(const QString &message, int status, const QString &errorType)

@@ -36,12 +36,7 @@ void logSarvoOperation(const SarvoOperationLog &record)
 
 void logSarvoOperation(const QString &operation, bool success, int status, const QString &errorType)
 {
-    SarvoOperationLog record;
-    record.operation = operation;
-    record.success = success;
-    record.status = status;
-    record.errorType = errorType;
-    logSarvoOperation(record);
+    logSarvoOperation({.operation = operation, .success = success, .status = status, .errorType = errorType});
 }
 
 QString sarvoJsonToText(const QJsonValue &value)

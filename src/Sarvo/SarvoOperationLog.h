@@ -11,12 +11,12 @@ OBK_DECLARE_LOGGING_CATEGORY(sarvoLogCategory)
 
 struct SarvoOperationLog
 {
-    QString operation;
-    QString towerId;
-    QString streamId;
+    QString operation{};
+    QString towerId{};
+    QString streamId{};
     bool success = false;
     int status = 0;
-    QString errorType;
+    QString errorType{};
     qint64 elapsedMs = 0;
     int reconnectCount = 0;
 

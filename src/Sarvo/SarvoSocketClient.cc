@@ -288,13 +288,8 @@ void SarvoSocketClient::_setState(State state)
 
 void SarvoSocketClient::_log(const QString &operation, bool success, int status, const QString &errorType)
 {
-    SarvoOperationLog record;
-    record.operation = operation;
-    record.success = success;
-    record.status = status;
-    record.errorType = errorType;
-    record.reconnectCount = _reconnectCount;
-    logSarvoOperation(record);
+    logSarvoOperation({.operation = operation, .success = success, .status = status, .errorType = errorType,
+                       .reconnectCount = _reconnectCount});
 }
 
 void SarvoSocketClient::_enterError(ErrorType type, const QString &message)

@@ -7,9 +7,9 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
-#include <QtNetwork/QNetworkAccessManager>
 
 class OBKTimer;
+class QNetworkAccessManager;
 class QWebSocket;
 struct SarvoEnginePacket;
 
@@ -37,6 +37,7 @@ public:
     SarvoSocketClient(const QUrl &url, const QString &organizationId, QObject *parent = nullptr);
     ~SarvoSocketClient() override;
 
+    // Out of line: the guarded pointer needs the whole class, which this header leaves out.
     void setCookieSource(QNetworkAccessManager *manager);
 
     void connectToServer();

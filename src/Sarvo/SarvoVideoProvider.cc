@@ -69,11 +69,7 @@ SarvoVideoProvider::SarvoVideoProvider(SarvoApiClient *apiClient, SarvoSocketCli
 
 void SarvoVideoProvider::_log(const QString &operation, const QString &errorType)
 {
-    SarvoOperationLog record;
-    record.operation = operation;
-    record.towerId = _towerId;
-    record.errorType = errorType;
-    logSarvoOperation(record);
+    logSarvoOperation({.operation = operation, .towerId = _towerId, .errorType = errorType});
 }
 
 void SarvoVideoProvider::_setState(State state)

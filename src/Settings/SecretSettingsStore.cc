@@ -268,14 +268,32 @@ void SecretSettingsStore::loadEntry(const QString &key, std::function<void(bool,
     job->start();
 }
 
-void SecretSettingsStore::removeEntry(const QString &key)
+void SecretSettingsStore::removeEntry(const QString &key, std::function<void(bool)> done)
 {
     if (!sessionBusExists()) {
+        if (done) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, key, done]() {
+                    _storeFailed(key, QStringLiteral("no D-Bus session bus"));
+                    done(false);
+                },
+                Qt::QueuedConnection);
+        }
         return;
     }
     auto *job = new QKeychain::DeletePasswordJob(serviceName(), this);
     job->setKey(key);
     job->setInsecureFallback(false);
+    if (done) {
+        connect(job, &QKeychain::Job::finished, this, [this, job, key, done]() {
+            const bool removed = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
+            if (!removed) {
+                _storeFailed(key, job->errorString());
+            }
+            done(removed);
+        });
+    }
     job->start();
 }
 

@@ -36,7 +36,9 @@ public:
     void storeEntry(const QString &key, const QByteArray &bytes, std::function<void(bool stored)> done);
     // `answered` false when no store answered; a missing entry answers with empty bytes.
     void loadEntry(const QString &key, std::function<void(bool answered, const QByteArray &bytes)> done);
-    void removeEntry(const QString &key);
+    // `done`, when given, answers true once the entry is gone (or was never there), false when
+    // no store answered.
+    void removeEntry(const QString &key, std::function<void(bool removed)> done = {});
 
     // Whether a D-Bus session bus is there to reach the store through (always
     // true where the store is not reached over D-Bus).

@@ -23,6 +23,8 @@ private slots:
     void cleanup();
     void envelope_data();
     void envelope();
+    void errorTexts_data();
+    void errorTexts();
     void replyClassified_data();
     void replyClassified();
     void sessionEnds_data();
@@ -95,6 +97,43 @@ void SarvoApiClientTest::envelope()
     QCOMPARE(int(result.kind), kind);
     QCOMPARE(result.errorName(), errorName);
     QCOMPARE(result.httpStatus, httpStatus);
+}
+
+// What the operator reads of a failed request: the envelope's own code and message when it
+// gave them, else those of the kind.
+void SarvoApiClientTest::errorTexts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QString>("ownType");
+    QTest::addColumn<QString>("ownMessage");
+    QTest::addColumn<QString>("errorType");
+    QTest::addColumn<QString>("errorMessage");
+
+    QTest::newRow("success") << int(SarvoApiResult::Success) << 200 << "" << "" << "" << "";
+    QTest::newRow("HTTP status filled in") << int(SarvoApiResult::HttpError) << 404 << "" << "" << "http_error" << "HTTP error 404";
+    QTest::newRow("own code and message") << int(SarvoApiResult::HttpError) << 404 << "not_found" << "No such tower"
+                                          << "not_found" << "No such tower";
+    QTest::newRow("empty body") << int(SarvoApiResult::EmptyBody) << 204 << "" << "" << "empty_body" << "Empty response body";
+    QTest::newRow("session") << int(SarvoApiResult::SessionInvalid) << 401 << "" << "" << "session_invalid" << "Session is invalid";
+    QTest::newRow("unknown kind") << 42 << 200 << "" << "" << "api_error" << "API error";
+}
+
+void SarvoApiClientTest::errorTexts()
+{
+    QFETCH(int, kind);
+    QFETCH(int, httpStatus);
+    QFETCH(QString, ownType);
+    QFETCH(QString, ownMessage);
+    QFETCH(QString, errorType);
+    QFETCH(QString, errorMessage);
+    SarvoApiResult result;
+    result.kind = quint8(kind);
+    result.httpStatus = httpStatus;
+    result.errorType = ownType;
+    result.message = ownMessage;
+    QCOMPARE(result.errorName(), errorType);
+    QCOMPARE(result.errorMessage(), errorMessage);
 }
 
 void SarvoApiClientTest::replyClassified_data()

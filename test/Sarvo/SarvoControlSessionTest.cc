@@ -3,6 +3,7 @@
 #include "Sarvo/SarvoControlSession.h"
 #include "Sarvo/SarvoSocketClient.h"
 #include "SarvoPeer.h"
+#include "SarvoSessionFixture.h"
 
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
@@ -20,7 +21,7 @@
 
 // Taking, flying and giving back a tower (user u1, record M1, tower T1) against the service's
 // stand-in, with the session's waits on a manual clock.
-class SarvoControlSessionTest : public QObject
+class SarvoControlSessionTest : public QObject, protected SarvoSessionFixture
 {
     Q_OBJECT
 
@@ -40,61 +41,39 @@ private slots:
 private:
     void makeSession(double rateHz = 10.0);
     bool waitForState(SarvoControlSession::State state);
-    QJsonObject nextRequest(const QString &method);
-    QJsonArray nextEvent(const QString &name);
     void reachPiloting();
-    void advanceLive(int ms);
+    void advanceLive(int ms) { QVERIFY(SarvoSessionFixture::advanceLive(ms)); }
     static QJsonObject towerRecord(const QJsonObject &userControl);
     static QJsonObject pilotU1() { return {{"pilot", QJsonObject{{"override", false}, {"user", QJsonObject{{"_id", "u1"}}}}}}; }
 
-    std::unique_ptr<OBKManualClock> _clock;
-    std::unique_ptr<OBKClockScope> _scope;
-    std::unique_ptr<LogLineRecorder> _log;
-    SarvoPeer *_peer = nullptr;
-    SarvoApiClient *_api = nullptr;
-    SarvoSocketClient *_socket = nullptr;
     SarvoChannelMap *_channels = nullptr;
     SarvoControlSession *_session = nullptr;
 };
 
 void SarvoControlSessionTest::init()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("Sarvo.debug=true"));
-    _log = std::make_unique<LogLineRecorder>(QStringLiteral("Sarvo"));
-    _clock = std::make_unique<OBKManualClock>();
-    _scope = std::make_unique<OBKClockScope>(_clock.get());
-    _peer = new SarvoPeer(this);
     QString error;
-    QVERIFY2(_peer->start(&error), qPrintable(error));
-    _peer->route(QStringLiteral("PUT"), QStringLiteral("/api/v1/towers/M1"), 200, QJsonObject{{"status", "ok"}});
-    _peer->route(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/"), 200,
+    QVERIFY2(setUp(&error), qPrintable(error));
+    peer->route(QStringLiteral("PUT"), QStringLiteral("/api/v1/towers/M1"), 200, QJsonObject{{"status", "ok"}});
+    peer->route(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/"), 200,
                  QJsonObject{{"status", "ok"}, {"data", QJsonArray{towerRecord(pilotU1())}}});
-    _api = new SarvoApiClient(_peer->apiUrl(), this);
-    _socket = new SarvoSocketClient(_peer->socketUrl(), QStringLiteral("o1"), this);
     _channels = new SarvoChannelMap(this);
     _channels->setInputUsable(true);
     _channels->setAnyMappedChannel(true);
-    _socket->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(_socket->state(), SarvoSocketClient::Connected, 10000);
+    QVERIFY(connectSocket());
 }
 
 void SarvoControlSessionTest::cleanup()
 {
     delete _session;
     _session = nullptr;
-    delete _socket;
-    delete _api;
     delete _channels;
-    delete _peer;
-    _scope.reset();
-    _clock.reset();
-    _log.reset();
-    QLoggingCategory::setFilterRules(QString());
+    tearDown();
 }
 
 void SarvoControlSessionTest::makeSession(double rateHz)
 {
-    _session = new SarvoControlSession(_api, _socket, _channels, QStringLiteral("M1"), QStringLiteral("T1"),
+    _session = new SarvoControlSession(api.get(), socket.get(), _channels, QStringLiteral("M1"), QStringLiteral("T1"),
                                        QStringLiteral("u1"), true, rateHz);
     _session->setOperatePermission(true);
 }
@@ -115,44 +94,6 @@ bool SarvoControlSessionTest::waitForState(SarvoControlSession::State state)
         qWarning() << "state" << _session->state() << "error" << _session->errorMessage();
     }
     return _session->state() == state;
-}
-
-QJsonObject SarvoControlSessionTest::nextRequest(const QString &method)
-{
-    const QJsonObject request = _peer->waitForEvent(QStringLiteral("request"), {{"method", method}});
-    QJsonObject result = request;
-    result.insert(QStringLiteral("json"), QJsonDocument::fromJson(request.value("body").toString().toUtf8()).object());
-    return result;
-}
-
-// The event's arguments, from the next client frame that carries it.
-QJsonArray SarvoControlSessionTest::nextEvent(const QString &name)
-{
-    for (;;) {
-        const QString frame = _peer->waitForFrame(QStringLiteral("42"));
-        if (frame.isEmpty()) {
-            return {};
-        }
-        const QJsonArray array = QJsonDocument::fromJson(frame.mid(frame.indexOf(QLatin1Char('['))).toUtf8()).array();
-        if (array.first().toString() == name) {
-            QJsonArray arguments = array;
-            arguments.removeFirst();
-            return arguments;
-        }
-    }
-}
-
-// Moves the clock in steps of the application ping's period, letting the stand-in answer each
-// ping: one large step would time the pings out and drop the session.
-void SarvoControlSessionTest::advanceLive(int ms)
-{
-    QSignalSpy acked(_socket, &SarvoSocketClient::applicationPingAcknowledged);
-    for (; ms >= 1000; ms -= 1000) {
-        const int before = int(acked.count());
-        _clock->advance(1000);
-        QTRY_VERIFY_WITH_TIMEOUT(acked.count() > before, 10000);
-    }
-    _clock->advance(ms);
 }
 
 void SarvoControlSessionTest::reachPiloting()
@@ -181,11 +122,11 @@ void SarvoControlSessionTest::takeFlyAndRelease()
                           {"failsafe_delay", 1000}, {"direct_fc_mode", true}, {"hw_protocol", "crsf"}}));
     QVERIFY(waitForState(SarvoControlSession::Piloting));
     QCOMPARE(int(_session->state()), 4);
-    QVERIFY(_log->contains(QStringLiteral("controlSession.radioConfigFallback")));
+    QVERIFY(log->contains(QStringLiteral("controlSession.radioConfigFallback")));
 
     // The channel stream: the first frame one period after the radio started, then a heartbeat a second.
-    _clock->advance(99);
-    _clock->advance(1);
+    clock->advance(99);
+    clock->advance(1);
     QJsonObject frame = nextEvent(QStringLiteral("tower:joystick_flow")).first().toObject();
     QCOMPARE(frame.value("seq").toInt(), 0);
     QCOMPARE(frame.value("isHeartbeat").toBool(), false);
@@ -193,8 +134,8 @@ void SarvoControlSessionTest::takeFlyAndRelease()
     QCOMPARE(frame.value("tower_id").toString(), QStringLiteral("T1"));
     QCOMPARE(frame.value("allFlow").toObject().value("all").toArray(), QJsonArray::fromVariantList(QVariantList(32, 50)));
     for (int seq = 1; seq <= 2; ++seq) {
-        _clock->advance(999);
-        _clock->advance(1);
+        clock->advance(999);
+        clock->advance(1);
         frame = nextEvent(QStringLiteral("tower:joystick_flow")).first().toObject();
         QCOMPARE(frame.value("seq").toInt(), seq);
         QCOMPARE(frame.value("isHeartbeat").toBool(), true);
@@ -202,7 +143,7 @@ void SarvoControlSessionTest::takeFlyAndRelease()
     QList<int> moved(32, 50);
     moved[0] = 100;
     _channels->setChannelVector(moved);
-    _clock->advance(100);
+    clock->advance(100);
     frame = nextEvent(QStringLiteral("tower:joystick_flow")).first().toObject();
     QCOMPARE(frame.value("seq").toInt(), 3);
     QCOMPARE(frame.value("isHeartbeat").toBool(), false);
@@ -218,22 +159,22 @@ void SarvoControlSessionTest::takeFlyAndRelease()
     QVERIFY(waitForState(SarvoControlSession::AwaitingReleaseVerification));
     QCOMPARE(nextEvent(QStringLiteral("towers:controls_updated")).first().toObject().value("userControl").toObject().keys(),
              QStringList{QStringLiteral("spec")});
-    _peer->emitEvent(QStringLiteral("towers:controls_updated"),
+    peer->emitEvent(QStringLiteral("towers:controls_updated"),
                      {QJsonArray{QJsonObject{{"tower_id", "T9"}, {"userControl", pilotU1()}},
                                  QJsonObject{{"tower_id", "T1"}, {"userControl", QJsonObject{}}}}});
     QVERIFY(waitForState(SarvoControlSession::Spectator));
     QCOMPARE(int(_session->state()), 0);
-    QVERIFY(_log->contains(QStringLiteral(R"("operation":"controlSession.released","reconnectCount":0,"status":0,"streamId":"","success":true)")));
+    QVERIFY(log->contains(QStringLiteral(R"("operation":"controlSession.released","reconnectCount":0,"status":0,"streamId":"","success":true)")));
     // No frame after the release.
-    const int framesBefore = int(_peer->events(QStringLiteral("frame")).size());
-    _clock->advance(999);
-    _peer->command({{"do", "ping"}});
-    QCOMPARE(_peer->frames().mid(framesBefore).filter(QStringLiteral("joystick_flow")).size(), 0);
+    const int framesBefore = int(peer->events(QStringLiteral("frame")).size());
+    clock->advance(999);
+    peer->command({{"do", "ping"}});
+    QCOMPARE(peer->frames().mid(framesBefore).filter(QStringLiteral("joystick_flow")).size(), 0);
 }
 
 void SarvoControlSessionTest::takeoverAsked()
 {
-    _peer->command({{"do", "route"}, {"method", "PUT"}, {"path", "/api/v1/towers/M1"}, {"status", 409}, {"replace", true},
+    peer->command({{"do", "route"}, {"method", "PUT"}, {"path", "/api/v1/towers/M1"}, {"status", 409}, {"replace", true},
                     {"body", QJsonObject{{"status", "fail"}, {"type", "tower_under_control"}}}});
     makeSession();
     QSignalSpy asked(_session, &SarvoControlSession::takeoverConfirmationRequired);
@@ -255,16 +196,16 @@ void SarvoControlSessionTest::reconnectResumesWithoutClaim()
 {
     makeSession();
     reachPiloting();
-    const int claims = int(_peer->events(QStringLiteral("request")).size());
-    _peer->command({{"do", "drop"}});
+    const int claims = int(peer->events(QStringLiteral("request")).size());
+    peer->command({{"do", "drop"}});
     QVERIFY(waitForState(SarvoControlSession::Spectator));
     QCOMPARE(_session->errorMessage(), QStringLiteral("Connection to Sarvo was lost"));
-    _clock->advance(250);
+    clock->advance(250);
     QVERIFY(waitForState(SarvoControlSession::Piloting));
-    const QList<QJsonObject> requests = _peer->events(QStringLiteral("request")).mid(claims);
+    const QList<QJsonObject> requests = peer->events(QStringLiteral("request")).mid(claims);
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().value("method").toString(), QStringLiteral("GET"));
-    const QStringList lines = _log->lines();
+    const QStringList lines = log->lines();
     const auto lost = std::find_if(lines.begin(), lines.end(), [](const QString &l) { return l.contains("controlSession.connectionLost"); });
     const auto resumed = std::find_if(lines.begin(), lines.end(), [](const QString &l) { return l.contains("controlSession.resumeInitRadio"); });
     QVERIFY(lost != lines.end() && resumed != lines.end() && lost < resumed);
@@ -290,7 +231,7 @@ void SarvoControlSessionTest::failureAfterClaimGivesRoleBack()
     QFETCH(double, rateHz);
     QFETCH(QString, error);
 
-    _peer->command({{"do", "ack"}, {"event", "towers:hw_control"}, {"reply", ack}});
+    peer->command({{"do", "ack"}, {"event", "towers:hw_control"}, {"reply", ack}});
     makeSession(rateHz);
     _session->takeControl();
     QVERIFY(waitForState(SarvoControlSession::Error));
@@ -300,19 +241,19 @@ void SarvoControlSessionTest::failureAfterClaimGivesRoleBack()
     (void)nextRequest(QStringLiteral("PUT"));
     QCOMPARE(nextRequest(QStringLiteral("PUT")).value("json").toObject().value("userControl").toObject().keys(),
              QStringList{QStringLiteral("spec")});
-    QVERIFY(_log->contains(QStringLiteral("controlSession.error")));
+    QVERIFY(log->contains(QStringLiteral("controlSession.error")));
 }
 
 void SarvoControlSessionTest::restWaitBounded()
 {
-    _peer->command({{"do", "route"}, {"method", "GET"}, {"path", "/api/v1/towers/"}, {"hang", true}, {"replace", true}});
+    peer->command({{"do", "route"}, {"method", "GET"}, {"path", "/api/v1/towers/"}, {"hang", true}, {"replace", true}});
     makeSession();
     _session->takeControl();
     QVERIFY(waitForState(SarvoControlSession::StartingRadio));
     (void)nextRequest(QStringLiteral("GET"));
     advanceLive(9999);
     QCOMPARE(_session->state(), SarvoControlSession::StartingRadio);
-    _clock->advance(1);
+    clock->advance(1);
     QCOMPARE(_session->state(), SarvoControlSession::Error);
     QCOMPARE(_session->errorMessage(), QStringLiteral("Sarvo did not answer in time"));
     // The claim was granted: it is given back.
@@ -361,8 +302,7 @@ void SarvoControlSessionTest::blockReasons()
     QCOMPARE(changed.count(), 4);
     _session->takeControl();
     QCOMPARE(_session->state(), SarvoControlSession::Spectator);
-    delete _api;
-    _api = nullptr;
+    api.reset();
     QCOMPARE(_session->blockReason(), SarvoControlSession::SessionUnavailable);
 }
 

@@ -1,8 +1,8 @@
 #include "Sarvo/SarvoCrsfTx.h"
 #include "Sarvo/SarvoSocketClient.h"
 #include "SarvoPeer.h"
+#include "SarvoSessionFixture.h"
 
-#include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
 #include "common/OBKTestMain.h"
 
@@ -17,7 +17,7 @@
 
 // The channel stream to a tower's radio, on a manual clock, through a real session with the
 // service's stand-in.
-class SarvoCrsfTxTest : public QObject
+class SarvoCrsfTxTest : public QObject, protected SarvoSessionFixture
 {
     Q_OBJECT
 
@@ -33,38 +33,26 @@ private slots:
 private:
     QList<QJsonObject> framesSince(qsizetype from) const;
 
-    std::unique_ptr<OBKManualClock> _clock;
-    std::unique_ptr<OBKClockScope> _scope;
-    SarvoPeer *_peer = nullptr;
-    SarvoSocketClient *_socket = nullptr;
     QList<int> _vector = QList<int>(32, 50);
 };
 
 void SarvoCrsfTxTest::init()
 {
-    _clock = std::make_unique<OBKManualClock>();
-    _scope = std::make_unique<OBKClockScope>(_clock.get());
-    _peer = new SarvoPeer(this);
     QString error;
-    QVERIFY2(_peer->start(&error), qPrintable(error));
-    _socket = new SarvoSocketClient(_peer->socketUrl(), QStringLiteral("o1"), this);
-    _socket->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(_socket->state(), SarvoSocketClient::Connected, 10000);
+    QVERIFY2(setUp(&error), qPrintable(error));
+    QVERIFY(connectSocket());
     _vector = QList<int>(32, 50);
 }
 
 void SarvoCrsfTxTest::cleanup()
 {
-    delete _socket;
-    delete _peer;
-    _scope.reset();
-    _clock.reset();
+    tearDown();
 }
 
 QList<QJsonObject> SarvoCrsfTxTest::framesSince(qsizetype from) const
 {
     QList<QJsonObject> frames;
-    const QStringList texts = _peer->frames().mid(from);
+    const QStringList texts = peer->frames().mid(from);
     for (const QString &text : texts) {
         if (text.startsWith(QLatin1String(R"(42["tower:joystick_flow")"))) {
             frames << QJsonDocument::fromJson(text.mid(2).toUtf8()).array().at(1).toObject();
@@ -91,20 +79,20 @@ void SarvoCrsfTxTest::interval()
 {
     QFETCH(double, rateHz);
     QFETCH(int, intervalMs);
-    SarvoCrsfTx tx(_socket, [this] { return _vector; }, QStringLiteral("T1"), rateHz);
+    SarvoCrsfTx tx(socket.get(), [this] { return _vector; }, QStringLiteral("T1"), rateHz);
     QCOMPARE(tx.intervalMs(), intervalMs);
     QCOMPARE(tx.start(), intervalMs > 0);
 }
 
 void SarvoCrsfTxTest::changesAtFiftyHertz()
 {
-    SarvoCrsfTx tx(_socket, [this] { return _vector; }, QStringLiteral("T1"), 50.0);
+    SarvoCrsfTx tx(socket.get(), [this] { return _vector; }, QStringLiteral("T1"), 50.0);
     QVERIFY(tx.start());
-    const qsizetype before = _peer->frames().size();
+    const qsizetype before = peer->frames().size();
     for (int tick = 0; tick < 50; ++tick) {
         _vector[tick % 32] = tick % 2 ? 0 : 100;
         _vector[31] = tick;
-        _clock->advance(20);
+        clock->advance(20);
     }
     QTRY_COMPARE_WITH_TIMEOUT(framesSince(before).size(), 50, 10000);
     const QList<QJsonObject> frames = framesSince(before);
@@ -116,14 +104,14 @@ void SarvoCrsfTxTest::changesAtFiftyHertz()
 
 void SarvoCrsfTxTest::onlyFullVectors()
 {
-    SarvoCrsfTx tx(_socket, [this] { return _vector; }, QStringLiteral("T1"), 10.0);
+    SarvoCrsfTx tx(socket.get(), [this] { return _vector; }, QStringLiteral("T1"), 10.0);
     QVERIFY(tx.start());
-    const qsizetype before = _peer->frames().size();
-    _clock->advance(100);
+    const qsizetype before = peer->frames().size();
+    clock->advance(100);
     _vector = QList<int>(31, 0);
-    _clock->advance(900);
+    clock->advance(900);
     _vector = QList<int>(33, 0);
-    _clock->advance(1100);
+    clock->advance(1100);
     // The first full vector, then two heartbeats of it: 31 and 33 values never go out.
     QTRY_COMPARE_WITH_TIMEOUT(framesSince(before).size(), 3, 10000);
     const QList<QJsonObject> frames = framesSince(before);
@@ -134,17 +122,17 @@ void SarvoCrsfTxTest::onlyFullVectors()
 
 void SarvoCrsfTxTest::stopsWhenSessionDrops()
 {
-    SarvoCrsfTx tx(_socket, [this] { return _vector; }, QStringLiteral("T1"), 10.0);
+    SarvoCrsfTx tx(socket.get(), [this] { return _vector; }, QStringLiteral("T1"), 10.0);
     QSignalSpy failed(&tx, &SarvoCrsfTx::failed);
     QVERIFY(tx.start());
-    _peer->command({{"do", "drop"}});
-    QTRY_COMPARE_WITH_TIMEOUT(_socket->state(), SarvoSocketClient::Reconnecting, 10000);
+    peer->command({{"do", "drop"}});
+    QTRY_COMPARE_WITH_TIMEOUT(socket->state(), SarvoSocketClient::Reconnecting, 10000);
     QVERIFY(!tx.running());
-    _clock->advance(250);
-    QTRY_COMPARE_WITH_TIMEOUT(_socket->state(), SarvoSocketClient::Connected, 10000);
-    const qsizetype before = _peer->frames().size();
-    _clock->advance(999);
-    _peer->command({{"do", "ping"}});
+    clock->advance(250);
+    QTRY_COMPARE_WITH_TIMEOUT(socket->state(), SarvoSocketClient::Connected, 10000);
+    const qsizetype before = peer->frames().size();
+    clock->advance(999);
+    peer->command({{"do", "ping"}});
     QCOMPARE(framesSince(before).size(), 0);
     QVERIFY(!tx.running());
     // The session's own loss, not a refused frame: the control session resumes on its own.

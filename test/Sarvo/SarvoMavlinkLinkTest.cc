@@ -2,6 +2,7 @@
 #include "Sarvo/SarvoMavlinkLink.h"
 #include "Sarvo/SarvoSocketClient.h"
 #include "SarvoPeer.h"
+#include "SarvoSessionFixture.h"
 
 #include "Comms/LinkInterface.h"
 #include "Comms/LinkManager.h"
@@ -37,7 +38,7 @@ private slots:
     void tunnelAddress();
 
 private:
-    bool advanceLive(int ms);
+    bool advanceLive(int ms) { return SarvoSessionFixture::advanceLive(*_socket, _fixture->clock, ms); }
     static QStringList configurationNames();
     void provisionTo(const QString &mavlinkUrl);
 
@@ -76,22 +77,6 @@ void SarvoMavlinkLinkTest::cleanup()
     delete _api;
     delete _peer;
     _fixture.reset();
-}
-
-// Moves the manual clock a second at a time and lets the stand-in answer each application
-// ping in between, so that the session stays up over long waits.
-bool SarvoMavlinkLinkTest::advanceLive(int ms)
-{
-    QSignalSpy acked(_socket, &SarvoSocketClient::applicationPingAcknowledged);
-    for (; ms >= 1000; ms -= 1000) {
-        const qsizetype before = acked.count();
-        _fixture->clock.advance(1000);
-        if (!QTest::qWaitFor([&] { return acked.count() > before; }, 10000)) {
-            return false;
-        }
-    }
-    _fixture->clock.advance(ms);
-    return true;
 }
 
 QStringList SarvoMavlinkLinkTest::configurationNames()

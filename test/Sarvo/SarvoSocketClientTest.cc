@@ -1,5 +1,6 @@
 #include "Sarvo/SarvoSocketClient.h"
 #include "SarvoPeer.h"
+#include "SarvoSessionFixture.h"
 
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
@@ -19,7 +20,7 @@
 
 // The Socket.IO session against the service's stand-in; every wait of the client runs on a
 // manual clock, the network on real sockets.
-class SarvoSocketClientTest : public QObject
+class SarvoSocketClientTest : public QObject, protected SarvoSessionFixture
 {
     Q_OBJECT
 
@@ -42,14 +43,9 @@ private slots:
     void invalidConfiguration();
 
 private:
-    bool connectClient();
-    int logCount(const QString &text) const { return _log->count(text); }
+    bool connectClient() { return connectSocket(); }
+    int logCount(const QString &text) const { return log->count(text); }
 
-    std::unique_ptr<OBKManualClock> _clock;
-    std::unique_ptr<OBKClockScope> _scope;
-    std::unique_ptr<LogLineRecorder> _log;
-    SarvoPeer *_peer = nullptr;
-    SarvoSocketClient *_client = nullptr;
     QNetworkAccessManager *_cookies = nullptr;
 };
 
@@ -57,142 +53,120 @@ const QString kHwControl = QStringLiteral("towers:hw_control");
 
 void SarvoSocketClientTest::init()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("Sarvo.debug=true"));
-    _log = std::make_unique<LogLineRecorder>(QStringLiteral("Sarvo"));
-    _clock = std::make_unique<OBKManualClock>();
-    _scope = std::make_unique<OBKClockScope>(_clock.get());
-    _peer = new SarvoPeer(this);
     QString error;
-    QVERIFY2(_peer->start(&error), qPrintable(error));
+    QVERIFY2(setUp(&error), qPrintable(error));
     _cookies = new QNetworkAccessManager(this);
     QNetworkCookie session("sid", "c00kie");
     session.setPath(QStringLiteral("/"));
     _cookies->cookieJar()->setCookiesFromUrl({session}, QUrl(QStringLiteral("http://127.0.0.1/")));
-    _client = new SarvoSocketClient(_peer->socketUrl(), QStringLiteral("o1"), this);
-    _client->setCookieSource(_cookies);
+    socket->setCookieSource(_cookies);
 }
 
 void SarvoSocketClientTest::cleanup()
 {
-    delete _client;
-    delete _peer;
+    tearDown();
     delete _cookies;
-    _scope.reset();
-    _clock.reset();
-    _log.reset();
-    QLoggingCategory::setFilterRules(QString());
-}
-
-bool SarvoSocketClientTest::connectClient()
-{
-    QSignalSpy changed(_client, &SarvoSocketClient::stateChanged);
-    _client->connectToServer();
-    const QDeadlineTimer deadline(10000);
-    while (_client->state() != SarvoSocketClient::Connected && !deadline.hasExpired()) {
-        (void)changed.wait(int(qMax<qint64>(1, deadline.remainingTime())));
-    }
-    return _client->state() == SarvoSocketClient::Connected;
 }
 
 void SarvoSocketClientTest::sessionStartsAndPings()
 {
-    QSignalSpy pinged(_client, &SarvoSocketClient::applicationPingAcknowledged);
+    QSignalSpy pinged(socket.get(), &SarvoSocketClient::applicationPingAcknowledged);
     QVERIFY(connectClient());
-    const QJsonObject open = _peer->waitForEvent(QStringLiteral("ws-open"));
+    const QJsonObject open = peer->waitForEvent(QStringLiteral("ws-open"));
     QCOMPARE(open.value("path").toString(), QStringLiteral("/socket.io/?EIO=4&transport=websocket"));
     QCOMPARE(open.value("headers").toObject().value("cookie").toString(), QStringLiteral("sid=c00kie"));
-    QCOMPARE(_peer->waitForFrame(QString()), QStringLiteral("40"));
-    QCOMPARE(_peer->waitForFrame(QString()), QStringLiteral(R"(42["join",{"room":"organization_o1"}])"));
-    QCOMPARE(_peer->waitForFrame(QString()), QStringLiteral(R"(42["join",{"room":"towers:auth"}])"));
-    QCOMPARE(_peer->waitForFrame(QString()), QStringLiteral(R"(420["ping"])"));
+    QCOMPARE(peer->waitForFrame(QString()), QStringLiteral("40"));
+    QCOMPARE(peer->waitForFrame(QString()), QStringLiteral(R"(42["join",{"room":"organization_o1"}])"));
+    QCOMPARE(peer->waitForFrame(QString()), QStringLiteral(R"(42["join",{"room":"towers:auth"}])"));
+    QCOMPARE(peer->waitForFrame(QString()), QStringLiteral(R"(420["ping"])"));
     QTRY_COMPARE_WITH_TIMEOUT(pinged.count(), 1, 10000);
 
     for (int i = 1; i <= 3; ++i) {
-        _clock->advance(999);
-        _clock->advance(1);
-        QCOMPARE(_peer->waitForFrame(QString()), QStringLiteral(R"(42%1["ping"])").arg(i));
+        clock->advance(999);
+        clock->advance(1);
+        QCOMPARE(peer->waitForFrame(QString()), QStringLiteral(R"(42%1["ping"])").arg(i));
         QTRY_COMPARE_WITH_TIMEOUT(pinged.count(), i + 1, 10000);
     }
-    QCOMPARE(int(_client->state()), int(SarvoSocketClient::Connected));
+    QCOMPARE(int(socket->state()), int(SarvoSocketClient::Connected));
 }
 
 // A stock server pings every pingInterval and waits pingTimeout for the pong: the client's
 // deadline is the sum, else it drops a healthy session.
 void SarvoSocketClientTest::serverPingsWithinIntervalPlusTimeout()
 {
-    _peer->command({{"do", "session"}, {"open", QJsonObject{{"pingInterval", 300}, {"pingTimeout", 200}}}});
+    peer->command({{"do", "session"}, {"open", QJsonObject{{"pingInterval", 300}, {"pingTimeout", 200}}}});
     // Application pings are not what this is about: the stand-in leaves them unanswered
     // and they are skipped while one waits.
-    _peer->command({{"do", "ack"}, {"event", "ping"}, {"reply", QJsonValue::Null}});
+    peer->command({{"do", "ack"}, {"event", "ping"}, {"reply", QJsonValue::Null}});
     QVERIFY(connectClient());
     for (int i = 0; i < 10; ++i) {
-        _clock->advance(300);
-        _peer->command({{"do", "ping"}});
-        QVERIFY2(!_peer->waitForFrame(QStringLiteral("3")).isEmpty(), qPrintable(QString::number(i)));
+        clock->advance(300);
+        peer->command({{"do", "ping"}});
+        QVERIFY2(!peer->waitForFrame(QStringLiteral("3")).isEmpty(), qPrintable(QString::number(i)));
     }
-    QCOMPARE(int(_client->state()), int(SarvoSocketClient::Connected));
-    QCOMPARE(_peer->events(QStringLiteral("ws-close")).size(), 0);
+    QCOMPARE(int(socket->state()), int(SarvoSocketClient::Connected));
+    QCOMPARE(peer->events(QStringLiteral("ws-close")).size(), 0);
     QCOMPARE(logCount(QStringLiteral("socket.pingTimeout")), 0);
 
-    _clock->advance(499);
+    clock->advance(499);
     QCOMPARE(logCount(QStringLiteral("socket.pingTimeout")), 0);
-    _clock->advance(1);
+    clock->advance(1);
     QCOMPARE(logCount(QStringLiteral("socket.pingTimeout")), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(_client->state(), SarvoSocketClient::Reconnecting, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(socket->state(), SarvoSocketClient::Reconnecting, 10000);
 }
 
 void SarvoSocketClientTest::backOffAfterServerGoes()
 {
     QVERIFY(connectClient());
-    _peer->kill();
-    QTRY_COMPARE_WITH_TIMEOUT(_client->state(), SarvoSocketClient::Reconnecting, 10000);
+    peer->kill();
+    QTRY_COMPARE_WITH_TIMEOUT(socket->state(), SarvoSocketClient::Reconnecting, 10000);
 
     for (const int delay : {250, 500, 1000, 2000, 4000, 4000}) {
         const int opens = logCount(QStringLiteral("socket.open\""));
         const int scheduled = logCount(QStringLiteral("socket.reconnectScheduled"));
-        _clock->advance(delay - 1);
+        clock->advance(delay - 1);
         QCOMPARE(logCount(QStringLiteral("socket.open\"")), opens);
-        _clock->advance(1);
+        clock->advance(1);
         QCOMPARE(logCount(QStringLiteral("socket.open\"")), opens + 1);
         // The refused connection schedules the next attempt.
         QTRY_COMPARE_WITH_TIMEOUT(logCount(QStringLiteral("socket.reconnectScheduled")), scheduled + 1, 10000);
-        QCOMPARE(int(_client->state()), int(SarvoSocketClient::Reconnecting));
+        QCOMPARE(int(socket->state()), int(SarvoSocketClient::Reconnecting));
     }
 }
 
 void SarvoSocketClientTest::acknowledgedHardwareCommand()
 {
-    QSignalSpy received(_client, &SarvoSocketClient::acknowledgementReceived);
-    QSignalSpy failed(_client, &SarvoSocketClient::acknowledgementFailed);
+    QSignalSpy received(socket.get(), &SarvoSocketClient::acknowledgementReceived);
+    QSignalSpy failed(socket.get(), &SarvoSocketClient::acknowledgementFailed);
     QVERIFY(connectClient());
     const QJsonObject payload{{"tower_id", "T1"}, {"cmd", "init_radio"}};
-    const qint64 id = _client->emitWithAck(kHwControl, payload, 5000);
+    const qint64 id = socket->emitWithAck(kHwControl, payload, 5000);
     QVERIFY(received.wait(10000));
     QCOMPARE(received.first().at(0).toLongLong(), id);
     QCOMPARE(received.first().at(1).toString(), kHwControl);
     QCOMPARE(received.first().at(2).toJsonValue(), QJsonValue(QJsonArray{QJsonObject{{"status", "ok"}}}));
-    QVERIFY(_peer->frames().contains(QStringLiteral(R"(42%1["towers:hw_control",{"cmd":"init_radio","tower_id":"T1"}])").arg(id)));
+    QVERIFY(peer->frames().contains(QStringLiteral(R"(42%1["towers:hw_control",{"cmd":"init_radio","tower_id":"T1"}])").arg(id)));
 
     // Unanswered: fails on its own time-out, once.
-    _peer->command({{"do", "ack"}, {"event", kHwControl}, {"reply", QJsonValue::Null}});
-    const qint64 unanswered = _client->emitWithAck(kHwControl, payload, 3000);
-    QVERIFY(!_peer->waitForFrame(QStringLiteral("42%1[").arg(unanswered)).isEmpty());
-    _clock->advance(2999);
+    peer->command({{"do", "ack"}, {"event", kHwControl}, {"reply", QJsonValue::Null}});
+    const qint64 unanswered = socket->emitWithAck(kHwControl, payload, 3000);
+    QVERIFY(!peer->waitForFrame(QStringLiteral("42%1[").arg(unanswered)).isEmpty());
+    clock->advance(2999);
     QCOMPARE(failed.count(), 0);
-    _clock->advance(1);
+    clock->advance(1);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.first().at(0).toLongLong(), unanswered);
     QCOMPARE(failed.first().at(2).value<SarvoSocketClient::AckError>(), SarvoSocketClient::Timeout);
 
     // Pending when the connection drops: failed as lost; its later time-out does nothing.
-    const qint64 lost = _client->emitWithAck(kHwControl, payload, 3000);
-    QVERIFY(!_peer->waitForFrame(QStringLiteral("42%1[").arg(lost)).isEmpty());
-    _peer->command({{"do", "drop"}});
+    const qint64 lost = socket->emitWithAck(kHwControl, payload, 3000);
+    QVERIFY(!peer->waitForFrame(QStringLiteral("42%1[").arg(lost)).isEmpty());
+    peer->command({{"do", "drop"}});
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 2, 10000);
     QCOMPARE(failed.last().at(0).toLongLong(), lost);
     QCOMPARE(failed.last().at(2).value<SarvoSocketClient::AckError>(), SarvoSocketClient::ConnectionLost);
     QCOMPARE(failed.last().at(3).toString(), QStringLiteral("Socket connection was lost"));
-    _clock->advance(3000);
+    clock->advance(3000);
     QCOMPARE(failed.count(), 2);
 }
 
@@ -218,25 +192,25 @@ void SarvoSocketClientTest::ackRefusedAtOnce()
 
     QVERIFY(connectClient());
     if (reconnecting) {
-        _peer->command({{"do", "drop"}});
-        QTRY_COMPARE_WITH_TIMEOUT(_client->state(), SarvoSocketClient::Reconnecting, 10000);
+        peer->command({{"do", "drop"}});
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), SarvoSocketClient::Reconnecting, 10000);
     }
-    QSignalSpy failed(_client, &SarvoSocketClient::acknowledgementFailed);
-    const qint64 first = _client->emitWithAck(event, QJsonObject{}, timeoutMs);
+    QSignalSpy failed(socket.get(), &SarvoSocketClient::acknowledgementFailed);
+    const qint64 first = socket->emitWithAck(event, QJsonObject{}, timeoutMs);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.first().at(0).toLongLong(), first);
     QCOMPARE(int(failed.first().at(2).value<SarvoSocketClient::AckError>()), error);
-    QCOMPARE(_client->emitWithAck(event, QJsonObject{}, timeoutMs), first + 1);
+    QCOMPARE(socket->emitWithAck(event, QJsonObject{}, timeoutMs), first + 1);
 }
 
 void SarvoSocketClientTest::subscribedEventsOnly()
 {
-    QSignalSpy events(_client, &SarvoSocketClient::eventReceived);
-    QVERIFY(_client->subscribe(QStringLiteral("towers:updated")));
-    QVERIFY(!_client->subscribe(QString()));
+    QSignalSpy events(socket.get(), &SarvoSocketClient::eventReceived);
+    QVERIFY(socket->subscribe(QStringLiteral("towers:updated")));
+    QVERIFY(!socket->subscribe(QString()));
     QVERIFY(connectClient());
-    _peer->emitEvent(QStringLiteral("towers:other"), {1});
-    _peer->emitEvent(QStringLiteral("towers:updated"), {QJsonObject{{"id", "T1"}}, 2});
+    peer->emitEvent(QStringLiteral("towers:other"), {1});
+    peer->emitEvent(QStringLiteral("towers:updated"), {QJsonObject{{"id", "T1"}}, 2});
     // Sent in order on one connection: the first was dropped by the time the second arrives.
     QTRY_COMPARE_WITH_TIMEOUT(events.count(), 1, 10000);
     QCOMPARE(events.first().at(0).toString(), QStringLiteral("towers:updated"));
@@ -269,22 +243,22 @@ void SarvoSocketClientTest::hostileServer()
     QFETCH(int, errorType);
     QFETCH(QString, message);
 
-    _peer->command({{"do", "session"}, {"open", QJsonObject{{"maxPayload", 1000}}}});
+    peer->command({{"do", "session"}, {"open", QJsonObject{{"maxPayload", 1000}}}});
     QVERIFY(connectClient());
-    _peer->command(command);
-    QTRY_COMPARE_WITH_TIMEOUT(_client->state(), SarvoSocketClient::Error, 10000);
-    QCOMPARE(int(_client->errorType()), errorType);
+    peer->command(command);
+    QTRY_COMPARE_WITH_TIMEOUT(socket->state(), SarvoSocketClient::Error, 10000);
+    QCOMPARE(int(socket->errorType()), errorType);
     if (!message.isEmpty()) {
-        QCOMPARE(_client->errorMessage(), message);
+        QCOMPARE(socket->errorMessage(), message);
     }
-    QVERIFY(!_peer->waitForEvent(QStringLiteral("ws-close")).isEmpty());
-    _clock->advance(60000);
+    QVERIFY(!peer->waitForEvent(QStringLiteral("ws-close")).isEmpty());
+    clock->advance(60000);
     QCOMPARE(logCount(QStringLiteral("socket.reconnectScheduled")), 0);
-    QCOMPARE(int(_client->state()), int(SarvoSocketClient::Error));
+    QCOMPARE(int(socket->state()), int(SarvoSocketClient::Error));
 
-    QSignalSpy errors(_client, &SarvoSocketClient::errorChanged);
+    QSignalSpy errors(socket.get(), &SarvoSocketClient::errorChanged);
     QVERIFY(connectClient());
-    QCOMPARE(int(_client->errorType()), int(SarvoSocketClient::None));
+    QCOMPARE(int(socket->errorType()), int(SarvoSocketClient::None));
     QCOMPARE(errors.count(), 1);
 }
 
@@ -301,28 +275,28 @@ void SarvoSocketClientTest::handshakeBounded()
 {
     QFETCH(QJsonObject, session);
 
-    _peer->command(session);
-    _client->connectToServer();
-    QVERIFY(!_peer->waitForEvent(QStringLiteral("ws-open")).isEmpty());
+    peer->command(session);
+    socket->connectToServer();
+    QVERIFY(!peer->waitForEvent(QStringLiteral("ws-open")).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(logCount(QStringLiteral("socket.transportConnected")), 1, 10000);
-    _clock->advance(9999);
-    QCOMPARE(int(_client->state()), int(SarvoSocketClient::Connecting));
-    _clock->advance(1);
-    QVERIFY(!_peer->waitForEvent(QStringLiteral("ws-close")).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(_client->state(), SarvoSocketClient::Reconnecting, 10000);
-    _clock->advance(250);
-    QVERIFY(!_peer->waitForEvent(QStringLiteral("ws-open")).isEmpty());
+    clock->advance(9999);
+    QCOMPARE(int(socket->state()), int(SarvoSocketClient::Connecting));
+    clock->advance(1);
+    QVERIFY(!peer->waitForEvent(QStringLiteral("ws-close")).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(socket->state(), SarvoSocketClient::Reconnecting, 10000);
+    clock->advance(250);
+    QVERIFY(!peer->waitForEvent(QStringLiteral("ws-open")).isEmpty());
 }
 
 void SarvoSocketClientTest::disconnectOnRequest()
 {
     QVERIFY(connectClient());
-    _client->disconnectFromServer();
-    QCOMPARE(_peer->waitForEvent(QStringLiteral("ws-closing")).value("code").toInt(), 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(_client->state(), SarvoSocketClient::Disconnected, 10000);
-    QVERIFY(_log->contains(QStringLiteral(R"("operation":"socket.closed","reconnectCount":0,"status":1000,"streamId":"","success":true)")));
-    _clock->advance(60000);
-    QCOMPARE(_peer->events(QStringLiteral("ws-open")).size(), 1);
+    socket->disconnectFromServer();
+    QCOMPARE(peer->waitForEvent(QStringLiteral("ws-closing")).value("code").toInt(), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(socket->state(), SarvoSocketClient::Disconnected, 10000);
+    QVERIFY(log->contains(QStringLiteral(R"("operation":"socket.closed","reconnectCount":0,"status":1000,"streamId":"","success":true)")));
+    clock->advance(60000);
+    QCOMPARE(peer->events(QStringLiteral("ws-open")).size(), 1);
 }
 
 void SarvoSocketClientTest::invalidConfiguration_data()

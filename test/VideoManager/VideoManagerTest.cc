@@ -4,6 +4,7 @@
 #include "Comms/LinkInterface.h"
 #include "Comms/LinkManager.h"
 #include "Comms/UDPConfiguration.h"
+#include "Sarvo/SarvoVideoHooks.h"
 #include "FactSystem/Fact.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
@@ -61,6 +62,7 @@ private slots:
     void geometry();
     void manyChangesOneRecomputation();
     void overrideHidesPasswordAndKeepsOldSourceOnBadScheme();
+    void towerVideoReachesApplicationsManager();
     void whepOverrideSchemes_data();
     void whepOverrideSchemes();
     void connectedLinksTakePriorityAndStay();
@@ -364,6 +366,41 @@ void VideoManagerTest::overrideHidesPasswordAndKeepsOldSourceOnBadScheme()
     QVERIFY(log.contains(QStringLiteral("New Video URI")));
     for (const QString &line : log.lines()) {
         QVERIFY2(!line.contains(QLatin1String("s3cretPass")) && !line.contains(QLatin1String("abc123")), qPrintable(line));
+    }
+}
+
+// The remote-operations layer lies below the video manager: the hooks the application installs
+// at start-up bring a tower's address to the application's manager, and never make one.
+void VideoManagerTest::towerVideoReachesApplicationsManager()
+{
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    QVERIFY(videoSettings()->applyManualSource(udpSource(5600)));
+    video.flush();
+    // The application's manager of an earlier case steps aside: the fixture's stands in for it.
+    QCoreApplication *app = QCoreApplication::instance();
+    const QList<VideoManager *> others = app->findChildren<VideoManager *>(QString(), Qt::FindDirectChildrenOnly);
+    for (VideoManager *other : others) {
+        other->setParent(nullptr);
+    }
+    const QUrl tower(QStringLiteral("rtsp://127.0.0.1:8554/T1?vt=tok"));
+    SarvoVideoHooks::activate(tower, QStringLiteral("Tower 7"));
+    video.flush();
+    QVERIFY(!video.manager->videoSourceOverridden());
+    QVERIFY(!app->findChild<VideoManager *>(QString(), Qt::FindDirectChildrenOnly));
+
+    video.manager->setParent(app);
+    SarvoVideoHooks::activate(tower, QStringLiteral("Tower 7"));
+    video.flush();
+    QCOMPARE(video.main()->uri(), tower.toString());
+    QCOMPARE(video.manager->videoSourceOverrideDescription(), QStringLiteral("Sarvo terminal: Tower 7"));
+    SarvoVideoHooks::clear();
+    video.flush();
+    QVERIFY(!video.manager->videoSourceOverridden());
+    QCOMPARE(video.main()->uri(), QStringLiteral("udp://0.0.0.0:5600"));
+    video.manager->setParent(nullptr);
+    for (VideoManager *other : others) {
+        other->setParent(app);
     }
 }
 

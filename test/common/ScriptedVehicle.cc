@@ -91,11 +91,16 @@ bool ScriptedVehicle::_matches(const QJsonObject &event, const QString &name, co
 
 QJsonObject ScriptedVehicle::waitForEvent(const QString &event, const QJsonObject &match, int timeoutMs)
 {
+    return waitForEvent([&](const QJsonObject &candidate) { return _matches(candidate, event, match); }, timeoutMs);
+}
+
+QJsonObject ScriptedVehicle::waitForEvent(const std::function<bool(const QJsonObject &)> &accept, int timeoutMs)
+{
     QSignalSpy spy(this, &ScriptedVehicle::eventReceived);
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         for (qsizetype i = 0; i < _events.size(); ++i) {
-            if (!_taken.at(i) && _matches(_events.at(i), event, match)) {
+            if (!_taken.at(i) && accept(_events.at(i))) {
                 _taken[i] = true;
                 return _events.at(i);
             }
@@ -104,6 +109,14 @@ QJsonObject ScriptedVehicle::waitForEvent(const QString &event, const QJsonObjec
             return {};
         }
         (void) spy.wait(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+void ScriptedVehicle::kill()
+{
+    if (_process.state() != QProcess::NotRunning) {
+        _process.kill();
+        (void) _process.waitForFinished(5000);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QProcess>
 
+#include <functional>
+
 // A scripted vehicle for the tests: test/peers/vehicle.js (node-mavlink) in a child process,
 // listening on 127.0.0.1 over UDP or TCP, or on a serial device, on one link or several. The configuration and commands are the JSON objects
 // that vehicle.js describes; its reports arrive as events.
@@ -34,8 +36,13 @@ public:
     // The first event of that name whose fields include all of `match`, not returned before;
     // waits for it with a bound. Empty when none came.
     QJsonObject waitForEvent(const QString &event, const QJsonObject &match = {}, int timeoutMs = 10000);
+    // The same for the first untaken event that `accept` takes.
+    QJsonObject waitForEvent(const std::function<bool(const QJsonObject &)> &accept, int timeoutMs = 10000);
     // Every event of that name (and match) so far.
     QList<QJsonObject> events(const QString &event, const QJsonObject &match = {}) const;
+
+    // Ends the peer at once, as a crash would.
+    void kill();
 
 signals:
     void eventReceived(const QJsonObject &event);

@@ -1,0 +1,230 @@
+#include "Sarvo/SarvoApiClient.h"
+#include "Sarvo/SarvoService.h"
+#include "Sarvo/SarvoSocketClient.h"
+#include "Sarvo/SarvoTerminalModel.h"
+#include "SarvoPeer.h"
+
+#include "Settings/SettingsManager.h"
+#include "common/LogLineRecorder.h"
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QLoggingCategory>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kSignIn = QStringLiteral("/api/v1/auth/signin");
+const QJsonObject kUser{{"_id", "u1"}, {"username", "pilot1"}, {"organization", "o1"}, {"role", "pilot"}};
+
+QJsonObject ok(QJsonObject fields)
+{
+    fields.insert(QStringLiteral("status"), QStringLiteral("ok"));
+    return fields;
+}
+
+} // namespace
+
+// Signing in to the service's stand-in, whose addresses come through OBK_SARVO_API_URL and
+// OBK_SARVO_WS_URL: the service is signed in only once the organisation, its teams, its
+// towers and the Socket.IO session are there.
+class SarvoServiceSignInTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void signInWaitsForSessionData();
+    void twoFactor();
+    void conflictThenForcedSignIn();
+    void sessionInvalidSignsOut();
+
+private:
+    void answer(const QString &method, const QString &path, int status, const QJsonObject &body);
+    bool reach(SarvoService::State state);
+    QJsonObject signInBodyAfter(qsizetype before);
+    qsizetype signInCount() const
+    {
+        qsizetype count = 0;
+        for (const QJsonObject &request : _peer.events(QStringLiteral("request"))) {
+            count += request.value("path").toString() == kSignIn;
+        }
+        return count;
+    }
+
+    SarvoPeer _peer;
+    SarvoService *_service = nullptr;
+};
+
+
+void SarvoServiceSignInTest::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("XDG_RUNTIME_DIR");
+    SettingsManager::instance()->init();
+    QString error;
+    QVERIFY2(_peer.start(&error), qPrintable(error));
+    // No trailing slash: the service adds it before resolving its paths.
+    qputenv("OBK_SARVO_API_URL", _peer.apiUrl().toString().chopped(1).toUtf8());
+    qputenv("OBK_SARVO_WS_URL", _peer.socketUrl().toString().toUtf8());
+    _service = SarvoService::instance();
+    _service->init();
+    QCOMPARE(_service->apiBaseUrl().toString(), _peer.apiUrl().toString().chopped(1));
+}
+
+void SarvoServiceSignInTest::init()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("Sarvo.debug=true"));
+    answer(QStringLiteral("GET"), QStringLiteral("/api/v1/organization"), 200, ok({{"record", QJsonObject{{"title", "Org One"}}}}));
+    answer(QStringLiteral("GET"), QStringLiteral("/api/v1/teams"), 200, ok({{"data", QJsonArray{QJsonObject{{"_id", "team1"}}}}}));
+    answer(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/"), 200,
+           ok({{"data", QJsonArray{QJsonObject{{"_id", "M1"}, {"id", "T1"}, {"name", "North"}, {"is_online", true}}}}}));
+    answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/signout"), 204, {});
+}
+
+void SarvoServiceSignInTest::cleanup()
+{
+    _service->signOut();
+    QVERIFY(reach(SarvoService::LoggedOut));
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void SarvoServiceSignInTest::answer(const QString &method, const QString &path, int status, const QJsonObject &body)
+{
+    _peer.command({{"do", "route"}, {"method", method}, {"path", path}, {"status", status}, {"replace", true}, {"body", body}});
+}
+
+bool SarvoServiceSignInTest::reach(SarvoService::State state)
+{
+    if (!QTest::qWaitFor([&] { return _service->state() == state; }, 10000)) {
+        qWarning() << "state" << _service->state() << _service->errorType() << _service->errorMessage();
+        return false;
+    }
+    return true;
+}
+
+// The body of the last sign-in request, once the stand-in has reported more than `before`.
+QJsonObject SarvoServiceSignInTest::signInBodyAfter(qsizetype before)
+{
+    QList<QJsonObject> requests;
+    const auto signIns = [&] {
+        requests.clear();
+        for (const QJsonObject &request : _peer.events(QStringLiteral("request"))) {
+            if (request.value("path").toString() == kSignIn) {
+                requests << request;
+            }
+        }
+        return requests.size();
+    };
+    if (!QTest::qWaitFor([&] { return signIns() > before; }, 10000)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(requests.last().value("body").toString().toUtf8()).object();
+}
+
+void SarvoServiceSignInTest::signInWaitsForSessionData()
+{
+    LogLineRecorder log(QStringLiteral("Sarvo"));
+    answer(QStringLiteral("POST"), kSignIn, 200, ok({{"token", "tok-S3CRET"}, {"user", kUser}}));
+    // The state each answer finds the service in, once the service has taken it.
+    QList<int> statesAtAnswers;
+    SarvoApiClient *api = _service->apiClient();
+    const auto note = [&] { statesAtAnswers << int(_service->state()); };
+    const auto a = connect(api, &SarvoApiClient::organizationFetched, this, note);
+    const auto b = connect(api, &SarvoApiClient::teamsFetched, this, note);
+    const auto c = connect(api, &SarvoApiClient::towersFetched, this, note);
+    QSignalSpy states(_service, &SarvoService::stateChanged);
+
+    _service->signIn(QStringLiteral("pilot1"), QStringLiteral("pa55-W0rd"));
+    QVERIFY(reach(SarvoService::Ready));
+    disconnect(a);
+    disconnect(b);
+    disconnect(c);
+    QCOMPARE(states.count(), 2);
+    QCOMPARE(statesAtAnswers, (QList<int>{1, 1, 1}));
+    const QJsonObject socket = _peer.waitForEvent(QStringLiteral("ws-open"));
+    QCOMPARE(socket.value("path").toString(), QStringLiteral("/socket.io/?EIO=4&transport=websocket"));
+    const QList<QJsonObject> requests = _peer.events(QStringLiteral("request"));
+    QStringList paths;
+    for (const QJsonObject &request : requests) {
+        paths << request.value("path").toString();
+        if (request.value("path").toString() != kSignIn) {
+            QCOMPARE(request.value("headers").toObject().value("app-token").toString(), QStringLiteral("tok-S3CRET"));
+        }
+    }
+    QCOMPARE(paths.mid(paths.lastIndexOf(kSignIn)),
+             (QStringList{kSignIn, "/api/v1/organization", "/api/v1/teams", "/api/v1/towers/"}));
+
+    QCOMPARE(_service->organizationName(), QStringLiteral("Org One"));
+    QCOMPARE(_service->userDisplayName(), QStringLiteral("pilot1"));
+    QCOMPARE(_service->role(), QStringLiteral("pilot"));
+    QVERIFY(_service->canOperate());
+    QCOMPARE(_service->terminalModel()->rowCount(), 1);
+    QVERIFY(!_service->persistentStorageAvailable());
+    // The organisation's room is joined.
+    QVERIFY(!_peer.waitForFrame(QStringLiteral(R"(42["join",{"room":"organization_o1"}])")).isEmpty());
+    for (const QString &line : log.lines()) {
+        QVERIFY2(!line.contains(QStringLiteral("pa55")) && !line.contains(QStringLiteral("S3CRET")), qPrintable(line));
+    }
+}
+
+void SarvoServiceSignInTest::twoFactor()
+{
+    answer(QStringLiteral("POST"), kSignIn, 200, ok({{"require2fa", true}, {"tempToken", "tmp1"}}));
+    answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/2fa/validate"), 200, ok({{"token", "tok"}, {"user", kUser}}));
+    _service->signIn(QStringLiteral("pilot1"), QStringLiteral("pw"));
+    QVERIFY(reach(SarvoService::Awaiting2FA));
+    _service->submitTwoFactorCode(QStringLiteral("123456"));
+    QCOMPARE(_service->state(), SarvoService::Authenticating);
+    QVERIFY(reach(SarvoService::Ready));
+    const QJsonObject check = _peer.waitForEvent(QStringLiteral("request"), {{"path", "/api/v1/auth/2fa/validate"}});
+    QCOMPARE(QJsonDocument::fromJson(check.value("body").toString().toUtf8()).object(),
+             (QJsonObject{{"token", "tmp1"}, {"code", "123456"}}));
+}
+
+void SarvoServiceSignInTest::conflictThenForcedSignIn()
+{
+    answer(QStringLiteral("POST"), kSignIn, 200,
+           ok({{"session_conflict", true}, {"existingSession", QJsonObject{{"userAgent", "Other/1.0"}, {"lastActiveAt", "2026-03-01T10:20:30Z"}}}}));
+    qsizetype before = signInCount();
+    _service->signIn(QStringLiteral("pilot1"), QStringLiteral("pw"));
+    QVERIFY(reach(SarvoService::Error));
+    QCOMPARE(_service->errorType(), QStringLiteral("session_conflict"));
+    QCOMPARE(_service->sessionConflictUserAgent(), QStringLiteral("Other/1.0"));
+    const QJsonObject first = signInBodyAfter(before);
+    QCOMPARE(first.value("password").toString(), QStringLiteral("pw"));
+    QVERIFY(!first.contains("forceLogin"));
+
+    answer(QStringLiteral("POST"), kSignIn, 200, ok({{"token", "tok"}, {"user", kUser}}));
+    before = signInCount();
+    _service->signIn(QStringLiteral("pilot1"), QStringLiteral("pw"), true);
+    QCOMPARE(signInBodyAfter(before).value("forceLogin"), QJsonValue(true));
+    QVERIFY(reach(SarvoService::Ready));
+    QVERIFY(_service->errorType().isEmpty());
+}
+
+// A 401 from any request ends the session at once: socket closed, signed out, the reason shown.
+void SarvoServiceSignInTest::sessionInvalidSignsOut()
+{
+    answer(QStringLiteral("POST"), kSignIn, 200, ok({{"token", "tok"}, {"user", kUser}}));
+    _service->signIn(QStringLiteral("pilot1"), QStringLiteral("pw"));
+    QVERIFY(reach(SarvoService::Ready));
+    answer(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/"), 401, QJsonObject{{"status", "fail"}});
+    _service->apiClient()->fetchTowers();
+    QVERIFY(reach(SarvoService::LoggedOut));
+    QCOMPARE(_service->errorType(), QStringLiteral("session_invalid"));
+    QCOMPARE(_service->errorMessage(), QStringLiteral("The session is no longer valid. Sign in again."));
+    QVERIFY(!_peer.waitForEvent(QStringLiteral("ws-close")).isEmpty());
+    QCOMPARE(_service->socketClient()->state(), SarvoSocketClient::Disconnected);
+    QCOMPARE(_service->terminalModel()->rowCount(), 0);
+    QVERIFY(!_service->canView());
+}
+
+OBK_REGISTER_TEST(SarvoServiceSignInTest);
+#include "SarvoServiceSignInTest.moc"
