@@ -1,3 +1,4 @@
+#include "QmlControls/OBKPalette.h"
 #include "Vehicle/MainWindowVehicleTest.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -24,6 +25,7 @@ private slots:
     void cleanup();
     void vehiclePagesWaitForAVehicle();
     void vibration();
+    void consoleTalksToTheShell();
     void logViewerPopsOut();
 
 private:
@@ -104,6 +106,33 @@ void AnalyzeViewXvfbTest::vibration()
     QQuickItem *bar = find(QStringLiteral("vibrationBarX"));
     QCOMPARE(bar->property("fill").toDouble(), 1.0);
     screenshot(QStringLiteral("vibration-120"));
+}
+
+void AnalyzeViewXvfbTest::consoleTalksToTheShell()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openAnalyzeView());
+    QVERIFY(startVehicle({{"autopilot", 12}, {"type", 2}, {"heartbeatMs", 250}}));
+    QVERIFY(clickShown(QStringLiteral("analyzePageButton_3")));
+    QQuickItem *command = shown(QStringLiteral("mavlinkConsoleCommand"));
+    QVERIFY(command);
+    XvfbRun::click(command);
+    for (const char c : QByteArray("warn foo")) {
+        QTest::keyClick(_window.get(), c);
+    }
+    QTest::keyClick(_window.get(), Qt::Key_Return);
+    // The shell's answer, its warning in colour.
+    // The document keeps the console's no-break spaces as characters.
+    const QString warning = QStringLiteral("<span style=\" color:%1;\">WARN</span>%2foo")
+                                .arg(OBKPalette().colorOrange().name(), QChar(0x00A0));
+    QTRY_VERIFY_WITH_TIMEOUT(text(QStringLiteral("mavlinkConsoleScreen")).contains(warning), kWaitMs);
+    QCOMPARE(command->property("text").toString(), QString());
+    // Up brings the command back.
+    QTest::keyClick(_window.get(), Qt::Key_Up);
+    QCOMPARE(command->property("text").toString(), QStringLiteral("warn foo"));
+    screenshot(QStringLiteral("console"));
 }
 
 void AnalyzeViewXvfbTest::logViewerPopsOut()
