@@ -31,6 +31,7 @@ private slots:
     void silenceLeavesTheListEmpty();
     void vehicleGoneMidDownload();
     void emptyLogCompletesAtOnce();
+    void sortingPutsDatedLogsFirst();
 
 private:
     // Starts the scripted vehicle serving `entries` and a controller on it; null on failure.
@@ -247,6 +248,43 @@ void OnboardLogControllerTest::emptyLogCompletesAtOnce()
     QVERIFY(written.exists());
     QCOMPARE(written.size(), 0);
     QVERIFY(_vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_DATA")).isEmpty());
+}
+
+void OnboardLogControllerTest::sortingPutsDatedLogsFirst()
+{
+    // 40 logs: every third undated, the others dated in pairs of equal times.
+    QJsonArray entries;
+    for (int id = 0; id < 40; ++id) {
+        entries.append(QJsonObject{{"id", id}, {"size", 1000}, {"time", id % 3 == 0 ? 0 : kMay2020 + id / 2 * 60}});
+    }
+    QVERIFY(start(entries, MAV_AUTOPILOT_PX4));
+    QVERIFY(list());
+    QCOMPARE(_controller->model()->count(), 40);
+    const auto order = [&] {
+        QList<uint> ids;
+        for (int row = 0; row < _controller->model()->count(); ++row) {
+            ids.append(entry(row)->id());
+        }
+        return ids;
+    };
+    const auto expected = [&](bool ascending) {
+        QList<uint> dated;
+        QList<uint> undated;
+        for (uint id = 0; id < 40; ++id) {
+            (id % 3 == 0 ? undated : dated).append(id);
+        }
+        // Equal times keep id order in the chosen direction, like the undated ones.
+        std::stable_sort(dated.begin(), dated.end(), [ascending](uint a, uint b) {
+            return a / 2 == b / 2 ? (ascending ? a < b : a > b) : (ascending ? a / 2 < b / 2 : a / 2 > b / 2);
+        });
+        std::sort(undated.begin(), undated.end(), [ascending](uint a, uint b) { return ascending ? a < b : a > b; });
+        return dated + undated;
+    };
+    QVERIFY(!_controller->sortAscending());
+    QCOMPARE(order(), expected(false));
+    _controller->toggleSortByDate();
+    QVERIFY(_controller->sortAscending());
+    QCOMPARE(order(), expected(true));
 }
 
 OBK_REGISTER_TEST(OnboardLogControllerTest);
