@@ -4,6 +4,8 @@
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QtTest>
 
 // The console's screen laid out from the shell's output, its command history and HTML, and the
@@ -105,6 +107,12 @@ void MAVLinkConsoleControllerTest::history()
     QCOMPARE(console.historyDown("ls"), QStringLiteral("ps"));
     QCOMPARE(console.historyDown("ps"), QString());
     QCOMPARE(console.historyDown("typed"), QStringLiteral("typed"));
+
+    // A paste sends its whole lines after what was typed and gives back the unfinished rest.
+    QGuiApplication::clipboard()->setText(QStringLiteral("top\nfree\npar"));
+    QCOMPARE(console.handleClipboard(QStringLiteral("ls ")), QStringLiteral("par"));
+    QCOMPARE(console.historyUp(QString()), QStringLiteral("free"));
+    QCOMPARE(console.historyUp(QString()), QStringLiteral("ls top"));
 
     MAVLinkConsoleController full;
     for (int i = 0; i <= MAVLinkConsoleController::kMaxHistory; ++i) {
