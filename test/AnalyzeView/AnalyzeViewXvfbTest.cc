@@ -26,6 +26,7 @@ private slots:
     void vehiclePagesWaitForAVehicle();
     void vibration();
     void consoleTalksToTheShell();
+    void inspectorChartsAField();
     void logViewerPopsOut();
 
 private:
@@ -133,6 +134,28 @@ void AnalyzeViewXvfbTest::consoleTalksToTheShell()
     QTest::keyClick(_window.get(), Qt::Key_Up);
     QCOMPARE(command->property("text").toString(), QStringLiteral("warn foo"));
     screenshot(QStringLiteral("console"));
+}
+
+void AnalyzeViewXvfbTest::inspectorChartsAField()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openAnalyzeView());
+    QVERIFY(startVehicle({{"autopilot", 12}, {"type", 2}, {"heartbeatMs", 250}}));
+    QVERIFY(clickShown(QStringLiteral("analyzePageButton_4")));
+    QVERIFY(shown(QStringLiteral("mavlinkInspectorPage")));
+    _peer->command({{"do", "send"}, {"name", "BATTERY_STATUS"}, {"fields", QJsonObject{{"id", 1}, {"current_consumed", 250}}}});
+    QVERIFY(clickShown(QStringLiteral("inspectorMessage_BATTERY_STATUS [1]")));
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("inspectorMessageName")), QStringLiteral("BATTERY_STATUS [1] (147)"), kWaitMs);
+    QVERIFY(clickShown(QStringLiteral("inspectorPlot0_current_consumed")));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("inspectorPlot0_current_consumed"))->property("checked").toBool(), kWaitMs);
+    // A field plotted in one chart cannot go into the other.
+    QVERIFY(!find(QStringLiteral("inspectorPlot1_current_consumed"))->property("enabled").toBool());
+    for (int i = 0; i < 5; ++i) {
+        _peer->command({{"do", "send"}, {"name", "BATTERY_STATUS"}, {"fields", QJsonObject{{"id", 1}, {"current_consumed", 250 + 40 * i}}}});
+    }
+    screenshot(QStringLiteral("inspector"));
 }
 
 void AnalyzeViewXvfbTest::logViewerPopsOut()
