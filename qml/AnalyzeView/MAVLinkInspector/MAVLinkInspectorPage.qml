@@ -95,7 +95,7 @@ AnalyzePage {
                 id: fieldList
                 objectName: "inspectorFields"
                 Layout.fillWidth: true
-                Layout.preferredHeight: root.height * 0.3
+                Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 8
                 Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 6
                 clip: true
                 model: root.message ? root.message.fields : null
@@ -130,7 +130,7 @@ AnalyzePage {
                 id: chart1
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 10
+                Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 7
                 inspectorController: controller
                 chartIndex: 0
             }
@@ -138,7 +138,7 @@ AnalyzePage {
                 id: chart2
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 10
+                Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 7
                 inspectorController: controller
                 chartIndex: 1
             }
