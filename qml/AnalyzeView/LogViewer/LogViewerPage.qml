@@ -226,10 +226,12 @@ AnalyzePage {
             currentIndex: tabs.currentIndex
 
             Item {
-                OBKLabel {
-                    anchors.centerIn: parent
-                    visible: root._isTLog
-                    text: qsTr("The MAVLink inspector of the replayed vehicle comes here.")
+                // A telemetry log is replayed as a vehicle: its messages are shown by the inspector.
+                Loader {
+                    objectName: "logViewerInspector"
+                    anchors.fill: parent
+                    active: root._isTLog
+                    source: "qrc:/qml/Orbisk/AnalyzeView/MAVLinkInspector/MAVLinkInspectorPage.qml"
                 }
                 RowLayout {
                     anchors.fill: parent
