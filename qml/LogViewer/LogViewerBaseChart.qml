@@ -18,6 +18,9 @@ ChartView {
     property real cursorTime: NaN
     property bool localTime: false
     property var startTime
+    property string mouseAreaName: "logViewerChartMouse"
+    // The chart that shares zoom and cursor with this one.
+    property var linked: null
     readonly property bool zoomed: zoomMin !== fullMin || zoomMax !== fullMax
     readonly property alias axisX: _axisX
     readonly property alias axisY: _axisY
@@ -61,6 +64,16 @@ ChartView {
         return plotArea.x + (time - zoomMin) / Math.max(1e-9, zoomMax - zoomMin) * plotArea.width
     }
 
+    // The pop-up's time line: finer seconds when a pixel covers less time.
+    function timeText() {
+        const elapsed = LogTime.elapsed(cursorTime, LogTime.decimalsFor(zoomMax - zoomMin, plotArea.width))
+                        + " " + qsTr("(elapsed)")
+        if (localTime && LogTime.validStartTime(startTime)) {
+            return LogTime.localClock(startTime, cursorTime, Qt.locale()) + " " + qsTr("(local)") + "  /  " + elapsed
+        }
+        return elapsed
+    }
+
     function axisLabel(seconds) {
         if (localTime && LogTime.validStartTime(startTime)) {
             return LogTime.localClock(startTime, seconds, Qt.locale())
@@ -73,6 +86,13 @@ ChartView {
     backgroundColor: "transparent"
     margins.top: 0
     margins.bottom: 0
+
+    // What the user did on the linked chart; applied here without passing it back.
+    Connections {
+        target: root.linked
+        function onUserZoomed(minimum, maximum) { root.applyZoom(minimum, maximum) }
+        function onUserMovedCursor(time) { root.cursorTime = time }
+    }
 
     ValueAxis {
         id: _axisX
@@ -120,7 +140,7 @@ ChartView {
 
     MouseArea {
         id: mouse
-        objectName: "logViewerChartMouse"
+        objectName: root.mouseAreaName
         x: root.plotArea.x
         y: root.plotArea.y
         width: root.plotArea.width
@@ -129,10 +149,13 @@ ChartView {
         property real pressX: 0
         property bool dragging: false
         property bool moveCursor: false
+        // The release that ends a double click leaves the cursor where the reset put it.
+        property bool doubleClick: false
 
         onPressed: (event) => {
             pressX = event.x
             dragging = false
+            doubleClick = false
             moveCursor = (event.modifiers & Qt.ShiftModifier) !== 0
         }
         onPositionChanged: (event) => {
@@ -150,7 +173,7 @@ ChartView {
         }
         onReleased: (event) => {
             selection.visible = false
-            if (moveCursor) {
+            if (moveCursor || doubleClick) {
                 return
             }
             if (dragging) {
@@ -165,6 +188,9 @@ ChartView {
                 root.userMovedCursor(root.cursorTime)
             }
         }
-        onDoubleClicked: root.resetZoom()
+        onDoubleClicked: {
+            doubleClick = true
+            root.resetZoom()
+        }
     }
 }

@@ -5,8 +5,6 @@ import QtCharts
 import OBK
 import Orbisk.Controls
 
-import "LogViewerTime.js" as LogTime
-
 // The main chart: one line per selected field, the mode, dropout and event bars above it, event
 // markers, and the cursor pop-up.
 ColumnLayout {
@@ -137,16 +135,6 @@ ColumnLayout {
         return rows
     }
 
-    function _timeText() {
-        const t = chart.cursorTime
-        const elapsed = LogTime.elapsed(t, LogTime.decimalsFor(chart.zoomMax - chart.zoomMin, chart.plotArea.width))
-                        + " " + qsTr("(elapsed)")
-        if (localTime && LogTime.validStartTime(parser.startTime)) {
-            return LogTime.localClock(parser.startTime, t, Qt.locale()) + " " + qsTr("(local)") + "  /  " + elapsed
-        }
-        return elapsed
-    }
-
     spacing: 2
 
     Connections {
@@ -237,7 +225,7 @@ ColumnLayout {
             visible: !isNaN(chart.cursorTime) && root.parser.parseComplete
             x: Math.min(chart.xAt(chart.cursorTime) + 8, chart.width - width - 4)
             y: chart.plotArea.y + 4
-            timeText: visible ? root._timeText() : ""
+            timeText: visible ? chart.timeText() : ""
             rows: visible ? root._popupRows() : []
         }
     }

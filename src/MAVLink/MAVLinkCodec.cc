@@ -16,6 +16,7 @@ OBK_DECLARE_LOGGING_CATEGORY(OBKMAVLinkLog)
 // Generated from the message definitions (mavlink_msg_entries.cc).
 extern const mavlink_msg_entry_t mavlink_message_entries_table[];
 extern const size_t mavlink_message_entries_count;
+extern const mavlink_message_info_t mavlink_message_info_table[];
 
 // Visible: the inline mavlink_parse_char works on them in its callers.
 mavlink_status_t MAVLinkByteParser::channelStatus[MAVLINK_COMM_NUM_BUFFERS];
@@ -583,6 +584,12 @@ void mavlink_set_channel_signing(uint8_t chan, mavlink_signing_t *signing, mavli
 const mavlink_msg_entry_t *mavlink_get_msg_entry(uint32_t msgid)
 {
     return findEntry(msgid);
+}
+
+const mavlink_message_info_t *mavlink_get_message_info_by_id(uint32_t msgid)
+{
+    const mavlink_msg_entry_t *entry = findEntry(msgid);
+    return entry ? &mavlink_message_info_table[entry - mavlink_message_entries_table] : nullptr;
 }
 
 const mavlink_msg_entry_t *mavlink_msg_entries(size_t *count)

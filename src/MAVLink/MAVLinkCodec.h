@@ -154,6 +154,35 @@ struct mavlink_msg_entry_t {
     uint8_t target_component_ofs;
 };
 
+// Field type codes of the message information table.
+enum mavlink_message_type_t : uint8_t {
+    MAVLINK_TYPE_CHAR = 0,
+    MAVLINK_TYPE_UINT8_T = 1,
+    MAVLINK_TYPE_INT8_T = 2,
+    MAVLINK_TYPE_UINT16_T = 3,
+    MAVLINK_TYPE_INT16_T = 4,
+    MAVLINK_TYPE_UINT32_T = 5,
+    MAVLINK_TYPE_INT32_T = 6,
+    MAVLINK_TYPE_UINT64_T = 7,
+    MAVLINK_TYPE_INT64_T = 8,
+    MAVLINK_TYPE_FLOAT = 9,
+    MAVLINK_TYPE_DOUBLE = 10,
+};
+
+struct mavlink_field_info_t {
+    const char *name;
+    mavlink_message_type_t type;
+    uint16_t array_length; ///< 0 for a scalar
+    uint16_t wire_offset;  ///< offset in the payload
+};
+
+struct mavlink_message_info_t {
+    uint32_t msgid;
+    const char *name;
+    uint8_t num_fields;
+    const mavlink_field_info_t *fields; ///< in wire order
+};
+
 // ---- Channels -------------------------------------------------------------------------------
 
 // The status record of a channel; null (with a warning) for a channel of 16 or more.
@@ -181,6 +210,8 @@ void mavlink_set_channel_signing(uint8_t chan, mavlink_signing_t *signing, mavli
 const mavlink_msg_entry_t *mavlink_get_msg_entry(uint32_t msgid);
 // The whole table, sorted by id.
 const mavlink_msg_entry_t *mavlink_msg_entries(size_t *count);
+// The name and fields of a message id, or null for an id not in the message set.
+const mavlink_message_info_t *mavlink_get_message_info_by_id(uint32_t msgid);
 
 // ---- CRC ------------------------------------------------------------------------------------
 

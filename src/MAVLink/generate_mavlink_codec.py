@@ -32,6 +32,12 @@ TYPE_SIZES = {
     'int64_t': 8, 'uint64_t': 8, 'double': 8,
 }
 
+TYPE_CODES = {
+    'char': 'CHAR', 'uint8_t': 'UINT8_T', 'int8_t': 'INT8_T', 'uint16_t': 'UINT16_T', 'int16_t': 'INT16_T',
+    'uint32_t': 'UINT32_T', 'int32_t': 'INT32_T', 'uint64_t': 'UINT64_T', 'int64_t': 'INT64_T',
+    'float': 'FLOAT', 'double': 'DOUBLE',
+}
+
 # Field names that are keywords in C++ but not in C get a trailing underscore.
 CPP_KEYWORDS = {
     'alignas', 'alignof', 'and', 'and_eq', 'asm', 'bitand', 'bitor', 'bool', 'catch', 'class',
@@ -350,6 +356,24 @@ def entries_source(messages):
     out.append('};')
     out.append('')
     out.append('const size_t mavlink_message_entries_count = %d;' % len(messages))
+    out.append('')
+    # Names and fields in wire order, for the tools that show any message; same order as above.
+    out.append('extern const mavlink_message_info_t mavlink_message_info_table[];')
+    out.append('')
+    out.append('namespace {')
+    for m in messages:
+        if not m.ordered:
+            continue
+        out.append('const mavlink_field_info_t fields_%s[] = {' % m.lower)
+        for f in m.ordered:
+            out.append('    {"%s", MAVLINK_TYPE_%s, %d, %d},' % (f.name, TYPE_CODES[f.type], f.array_length, f.wire_offset))
+        out.append('};')
+    out.append('} // namespace')
+    out.append('')
+    out.append('const mavlink_message_info_t mavlink_message_info_table[] = {')
+    for m in messages:
+        out.append('    {%d, "%s", %d, %s},' % (m.id, m.name, len(m.ordered), ('fields_' + m.lower) if m.ordered else 'nullptr'))
+    out.append('};')
     out.append('')
     return '\n'.join(out)
 

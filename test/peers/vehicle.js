@@ -69,6 +69,8 @@
 // TERRAIN_REQUEST on a script and stamped TERRAIN_DATA: lib/terrain.js (key "terrain").
 // Missions, fences and rally points (list, item, count, clear-all, uploads, guided-mode items):
 // lib/mission-server.js (key "missions", commands {"do":"missions", ...}, {"do":"missionHome", ...}).
+// The system shell over SERIAL_CONTROL: lib/serial-shell.js.
+// Onboard logs over LOG_REQUEST_LIST and LOG_REQUEST_DATA: lib/log-server.js (key "logs", command {"do":"logs", ...}).
 // A gimbal manager with one gimbal device: lib/gimbal-manager.js (key "gimbal", command {"do":"gimbal", ...}).
 // A MAVLink camera component: lib/camera-server.js (key "camera", command {"do":"camera", ...}).
 // GPS_RTCM_DATA reassembled into the correction chunks: lib/rtcm-reassembly.js (always on).
@@ -93,6 +95,8 @@ const { makeSigning } = require('./lib/signing');
 const { makeLogStreaming } = require('./lib/log-streaming');
 const { makeTerrain } = require('./lib/terrain');
 const { makeMissionServer } = require('./lib/mission-server');
+const { makeSerialShell } = require('./lib/serial-shell');
+const { makeLogServer } = require('./lib/log-server');
 const { makeGimbalManager } = require('./lib/gimbal-manager');
 const { makeCameraServer } = require('./lib/camera-server');
 const { makeRtcmReassembly } = require('./lib/rtcm-reassembly');
@@ -246,6 +250,8 @@ function makeReader(link) {
     on((packet) => terrain.onFrame(describePacket(packet)));
     on((packet) => rtcmReassembly.onFrame(describePacket(packet)));
     on((packet) => missionServer.onFrame(describePacket(packet)));
+    on((packet) => serialShell.onFrame(describePacket(packet)));
+    on((packet) => logServer.onFrame(describePacket(packet)));
     on((packet) => gimbalManager.onFrame(describePacket(packet)));
     on((packet) => cameraServer.onPacket(packet, describePacket(packet)));
     return splitter;
@@ -299,6 +305,8 @@ const availableModes = makeAvailableModes({
 });
 const px4Modes = makePx4Modes({ state, sendHeartbeat: () => sendHeartbeat(), report, config: config.px4 });
 const missionServer = makeMissionServer({ sendMessage, report, config: config.missions, state });
+const serialShell = makeSerialShell({ sendMessage, report, sysid: () => state.sysid });
+const logServer = makeLogServer({ sendMessage, report, config: config.logs, sysid: () => state.sysid });
 const cameraServer = makeCameraServer({ sendMessage, report, config: config.camera, sysid: () => state.sysid });
 const signing = makeSigning({ config, report, sysid: () => state.sysid });
 const componentMetadata = makeComponentMetadata({
@@ -360,7 +368,7 @@ function run(command) {
     if (runAckCommand(command) || runVersionCommand(command) || runParamCommand(command) ||
         availableModes.run(command) || flightModes.run(command) || px4Modes.run(command) ||
         componentMetadata.run(command) || commandProgress.run(command) || logStreaming.run(command) ||
-        terrain.run(command) || missionServer.run(command) || gimbalManager.run(command) ||
+        terrain.run(command) || missionServer.run(command) || gimbalManager.run(command) || logServer.run(command) ||
         cameraServer.run(command)) {
         return;
     }

@@ -4,6 +4,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
+#include <QtWidgets/QApplication>
 
 #include <cstdio>
 
@@ -32,6 +33,8 @@ int main(int argc, char *argv[])
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QStandardPaths::setTestModeEnabled(true);
 
+    // Qt Charts' QML types need a QApplication; the test main uses the one that exists.
+    QApplication app(argc, argv);
     QmlTestSetup setup;
     return quick_test_main_with_setup(argc, argv, "obkqmltest", nullptr, &setup);
 }

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import QtPositioning
 
 import OBK
+import Orbisk.AnalyzeView
 import Orbisk.Controls
 import Orbisk.FlightMap
 import Orbisk.Map
@@ -13,11 +14,13 @@ import "qrc:/qml/Orbisk/LogViewer/LogViewerTime.js" as LogTime
 
 // The log viewer: opens a DataFlash log, a PX4 ULog or a telemetry log and shows it in the tabs
 // Charting, Map, Parameters and Messages.
-Item {
+AnalyzePage {
     id: root
     objectName: "logViewerPage"
 
-    property bool popped: false
+    pageDescription: description
+    allowPopout: true
+
     readonly property string description: qsTr("Open and inspect DataFlash (.bin), PX4 ULog (.ulg), and telemetry (.tlog) logs in a unified workflow.")
     readonly property bool startTimeValid: LogTime.validStartTime(parser.startTime)
     readonly property var _logViewerSettings: Orbisk.settingsManager.logViewerSettings
@@ -84,6 +87,8 @@ Item {
         controller.clear()
         parametersTab.applyFilter()
         chart.reset()
+        altChart.field = ""
+        mapTab.path = []
     }
 
     function showMessage(text) {
@@ -221,10 +226,12 @@ Item {
             currentIndex: tabs.currentIndex
 
             Item {
-                OBKLabel {
-                    anchors.centerIn: parent
-                    visible: root._isTLog
-                    text: qsTr("The MAVLink inspector of the replayed vehicle comes here.")
+                // A telemetry log is replayed as a vehicle: its messages are shown by the inspector.
+                Loader {
+                    objectName: "logViewerInspector"
+                    anchors.fill: parent
+                    active: root._isTLog
+                    source: "qrc:/qml/Orbisk/AnalyzeView/MAVLinkInspector/MAVLinkInspectorPage.qml"
                 }
                 RowLayout {
                     anchors.fill: parent
@@ -246,6 +253,7 @@ Item {
                         parser: parser
                         controller: controller
                         localTime: root._localTime
+                        chart.linked: altChart
                     }
                 }
             }
@@ -261,9 +269,13 @@ Item {
 
                 function fit() {
                     path = parser.parseComplete ? parser.gpsPath() : []
+                    altChart.field = path.length >= 2 ? parser.gpsAltitudeFieldName() : ""
                     if (path.length < 2) {
                         return
                     }
+                    altChart.reset()
+                    altChart.applyZoom(chart.chart.zoomMin, chart.chart.zoomMax)
+                    altChart.cursorTime = chart.chart.cursorTime
                     let north = -90, south = 90, east = -180, west = 180
                     for (const p of path) {
                         north = Math.max(north, p.latitude); south = Math.min(south, p.latitude)
@@ -273,28 +285,45 @@ Item {
                                                                  QtPositioning.coordinate(south, east)))
                 }
 
-                FlightMap {
-                    id: map
-                    objectName: "logViewerMap"
+                ColumnLayout {
                     anchors.fill: parent
-                    mapName: "logViewerMap"
                     visible: mapTab.path.length >= 2
+                    spacing: 0
 
-                    MapPolyline {
-                        objectName: "logViewerTrack"
-                        line.width: 3
-                        line.color: "red"
-                        path: mapTab.path.map(p => QtPositioning.coordinate(p.latitude, p.longitude))
+                    FlightMap {
+                        id: map
+                        objectName: "logViewerMap"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        mapName: "logViewerMap"
+
+                        MapPolyline {
+                            objectName: "logViewerTrack"
+                            line.width: 3
+                            line.color: "red"
+                            path: mapTab.path.map(p => QtPositioning.coordinate(p.latitude, p.longitude))
+                        }
+
+                        MapQuickItem {
+                            objectName: "logViewerMapCursor"
+                            readonly property var at: isNaN(chart.chart.cursorTime) ? ({}) : parser.gpsCoordAt(chart.chart.cursorTime)
+                            visible: at.latitude !== undefined
+                            coordinate: visible ? QtPositioning.coordinate(at.latitude, at.longitude) : QtPositioning.coordinate()
+                            anchorPoint.x: 6
+                            anchorPoint.y: 6
+                            sourceItem: Rectangle { width: 12; height: 12; radius: 6; color: "yellow"; border.color: "black" }
+                        }
                     }
 
-                    MapQuickItem {
-                        objectName: "logViewerMapCursor"
-                        readonly property var at: isNaN(chart.chart.cursorTime) ? ({}) : parser.gpsCoordAt(chart.chart.cursorTime)
-                        visible: at.latitude !== undefined
-                        coordinate: visible ? QtPositioning.coordinate(at.latitude, at.longitude) : QtPositioning.coordinate()
-                        anchorPoint.x: 6
-                        anchorPoint.y: 6
-                        sourceItem: Rectangle { width: 12; height: 12; radius: 6; color: "yellow"; border.color: "black" }
+                    LogViewerAltChart {
+                        id: altChart
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: mapTab.height * 0.3
+                        visible: field !== ""
+                        parser: parser
+                        localTime: root._localTime
+                        startTime: parser.startTime
+                        linked: chart.chart
                     }
                 }
 

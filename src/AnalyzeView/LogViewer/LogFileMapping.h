@@ -8,7 +8,17 @@
 class LogFileMapping
 {
 public:
-    explicit LogFileMapping(const QString &filePath);
+    // The failure texts, untranslated, and their translation context.
+    struct Texts
+    {
+        const char *context;
+        const char *openFailed;
+        const char *empty;
+        const char *mapFailed;
+    };
+    static const Texts logFileParserTexts;
+
+    explicit LogFileMapping(const QString &filePath, const Texts &texts = logFileParserTexts);
     ~LogFileMapping();
     LogFileMapping(const LogFileMapping &) = delete;
     LogFileMapping &operator=(const LogFileMapping &) = delete;

@@ -2,6 +2,7 @@
 
 #include "APMDataFlash/DataFlashParser.h"
 #include "FirmwarePlugin/PX4/PX4ParameterMetaData.h"
+#include "LogSeriesQuery.h"
 #include "LogViewerParamMetaData.h"
 #include "PX4ULog/ULogParser.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
@@ -47,12 +48,7 @@ const GpsCandidate kGpsCandidates[] = {
     {"POS.Lat", "POS.Lng", "POS.Alt", nullptr, 0},
 };
 
-// First point with x >= t.
-qsizetype lowerBound(const QList<QPointF> &points, double t)
-{
-    return std::lower_bound(points.cbegin(), points.cend(), t, [](const QPointF &p, double v) { return p.x() < v; })
-           - points.cbegin();
-}
+using LogSeriesQuery::lowerBound;
 
 QVariantMap coordinate(double lat, double lon)
 {
@@ -277,16 +273,7 @@ void LogFileParser::_applyResult(const LogParseResult &result)
 
 QVariantList LogFileParser::fieldSamples(const QString &fieldName) const
 {
-    QVariantList list;
-    const auto it = _series.constFind(fieldName);
-    if (it == _series.constEnd()) {
-        return list;
-    }
-    list.reserve(it->size());
-    for (const QPointF &point : *it) {
-        list.append(point);
-    }
-    return list;
+    return LogSeriesQuery::fieldSamples(_series, fieldName);
 }
 
 QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, double minX, double maxX, int pixelWidth) const
@@ -371,32 +358,12 @@ QVariantMap LogFileParser::fieldMinMax(const QString &fieldName) const
 
 double LogFileParser::fieldValueAt(const QString &fieldName, double t) const
 {
-    const auto it = _series.constFind(fieldName);
-    if (it == _series.constEnd() || it->isEmpty()) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    const QList<QPointF> &points = *it;
-    const qsizetype i = lowerBound(points, t);
-    if (i == 0) {
-        return points.first().y();
-    }
-    if (i >= points.size()) {
-        return points.last().y();
-    }
-    const double after = std::abs(points.at(i).x() - t);
-    const double before = std::abs(points.at(i - 1).x() - t);
-    return before <= after ? points.at(i - 1).y() : points.at(i).y();
+    return LogSeriesQuery::fieldValueAt(_series, fieldName, t);
 }
 
 QString LogFileParser::modeAt(double t) const
 {
-    for (const QVariant &segment : _modeSegments) {
-        const QVariantMap map = segment.toMap();
-        if (map.value(QStringLiteral("start")).toDouble() <= t && t <= map.value(QStringLiteral("end")).toDouble()) {
-            return map.value(QStringLiteral("mode")).toString();
-        }
-    }
-    return QString();
+    return LogSeriesQuery::modeAt(_modeSegments, t);
 }
 
 QString LogFileParser::modeColor(const QString &modeName) const
@@ -408,15 +375,7 @@ QString LogFileParser::modeColor(const QString &modeName) const
 
 QVariantList LogFileParser::eventsNear(double t, double threshold) const
 {
-    const double thr = (threshold >= 0) ? threshold : 0.0;
-    const auto timeOf = [](const QVariant &event) { return event.toMap().value(QStringLiteral("time")).toDouble(); };
-    const auto begin = std::lower_bound(_events.cbegin(), _events.cend(), t - thr,
-                                        [&](const QVariant &e, double v) { return timeOf(e) < v; });
-    QVariantList near;
-    for (auto it = begin; it != _events.cend() && timeOf(*it) <= t + thr; ++it) {
-        near.append(*it);
-    }
-    return near;
+    return LogSeriesQuery::eventsNear(_events, t, threshold);
 }
 
 QVariantList LogFileParser::gpsPath() const

@@ -1,8 +1,7 @@
 #include "AnalyzeView/LogViewer/APMDataFlash/APMDataFlashLogParser.h"
+#include "LogTestFiles.h"
 #include "common/OBKTestMain.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
 #include <QtTest/QtTest>
 
@@ -23,8 +22,8 @@ private slots:
 
 namespace {
 
-const QString kCopter = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/ardupilot-dataflash/copter-4.7-sitl-flight.bin");
-const QString kPlane = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/ardupilot-dataflash/pymavlink-test.BIN");
+const QString kCopter = LogTestFiles::dataFlashSample("copter-4.7-sitl-flight.bin");
+const QString kPlane = LogTestFiles::dataFlashSample("pymavlink-test.BIN");
 
 // Lets every task of the pool end and their results reach the parser.
 void settle()
@@ -69,12 +68,10 @@ void APMDataFlashLogParserTest::failures()
     QFETCH(QByteArray, content);
     QFETCH(QString, error);
     QTemporaryDir dir;
-    QFile file(dir.filePath("log.bin"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    const QString path = LogTestFiles::write(dir, "log.bin", content);
+    QVERIFY(!path.isEmpty());
     APMDataFlashLogParser parser;
-    QVERIFY(!parser.parseFile(file.fileName()));
+    QVERIFY(!parser.parseFile(path));
     QCOMPARE(parser.parseError(), error);
     QVERIFY(parser.availableFields().isEmpty());
     QVERIFY(!parser.parseFile(dir.filePath("missing.bin")));

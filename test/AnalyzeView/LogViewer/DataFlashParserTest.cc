@@ -1,5 +1,6 @@
 #include "AnalyzeView/LogViewer/APMDataFlash/DataFlashParser.h"
 #include "Utilities/FlightLog/FlightLogWriters.h"
+#include "LogTestFiles.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QFile>
@@ -27,11 +28,9 @@ private slots:
 
 namespace {
 
-const QString kSamples = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/ardupilot-dataflash/");
-
 QByteArray readSample(const QString &name)
 {
-    QFile file(kSamples + name);
+    QFile file(LogTestFiles::dataFlashSample(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -80,7 +79,7 @@ void DataFlashParserTest::realLogs()
 
     // Both samples end in a cut record: it is dropped without an error.
     QList<float> progress;
-    const LogParseResult result = DataFlashParser::parseFile(kSamples + file, [&progress](float f) { progress.append(f); }, nullptr);
+    const LogParseResult result = DataFlashParser::parseFile(LogTestFiles::dataFlashSample(file), [&progress](float f) { progress.append(f); }, nullptr);
     QVERIFY2(result.ok, qPrintable(result.errorMessage));
     QCOMPARE(result.errorMessage, QString());
     QCOMPARE(result.firmwareType, 2);
@@ -103,7 +102,7 @@ void DataFlashParserTest::realLogs()
 
 void DataFlashParserTest::copterFlight()
 {
-    const LogParseResult result = DataFlashParser::parseFile(kSamples + "copter-4.7-sitl-flight.bin", {}, nullptr);
+    const LogParseResult result = DataFlashParser::parseFile(LogTestFiles::dataFlashSample("copter-4.7-sitl-flight.bin"), {}, nullptr);
     QVERIFY(result.ok);
     // The first MODE record comes before the message naming the vehicle.
     QCOMPARE(modeEvents(result), QStringList({"Mode: Mode 4", "Mode: Guided", "Mode: Land"}));
@@ -204,11 +203,9 @@ void DataFlashParserTest::openFailures()
     QFETCH(QByteArray, content);
     QFETCH(QString, error);
     QTemporaryDir dir;
-    QFile file(dir.filePath("log.bin"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
-    const LogParseResult result = DataFlashParser::parseFile(file.fileName(), {}, nullptr);
+    const QString path = LogTestFiles::write(dir, "log.bin", content);
+    QVERIFY(!path.isEmpty());
+    const LogParseResult result = DataFlashParser::parseFile(path, {}, nullptr);
     QVERIFY(!result.ok);
     QCOMPARE(result.errorMessage, error);
     QCOMPARE(DataFlashParser::parseFile(dir.filePath("missing.bin"), {}, nullptr).errorMessage,

@@ -1,5 +1,6 @@
 #include "AnalyzeView/LogViewer/LogFileParser.h"
 #include "Utilities/FlightLog/FlightLogWriters.h"
+#include "LogTestFiles.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QFile>
@@ -36,8 +37,8 @@ private:
 
 namespace {
 
-const QString kDataFlash = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/ardupilot-dataflash/");
-const QString kULog = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/px4-ulog/");
+const QString kDataFlash = LogTestFiles::dataFlashSample(QString());
+const QString kULog = LogTestFiles::ulogSample(QString());
 
 using W = DataFlashWriter;
 
@@ -61,11 +62,7 @@ void LogFileParserTest::initTestCase()
 
 QString LogFileParserTest::_writeLog(const QString &name, const QByteArray &bytes)
 {
-    QFile file(_dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        return QString();
-    }
-    return file.fileName();
+    return LogTestFiles::write(_dir, name, bytes);
 }
 
 void LogFileParserTest::fileTypeByName_data()

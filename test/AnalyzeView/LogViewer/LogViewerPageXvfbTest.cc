@@ -211,6 +211,14 @@ void LogViewerPageXvfbTest::chartAndMap()
     QVERIFY(track);
     QVERIFY(track->property("path").toList().size() > 10);
     QCOMPARE(track->property("line").value<QObject *>()->property("color").value<QColor>(), QColor(Qt::red));
+    // Below the map the GPS altitude, on the zoom and cursor of the main chart.
+    QQuickItem *alt = shown(QStringLiteral("logViewerAltChart"));
+    QVERIFY(alt);
+    QCOMPARE(alt->property("field").toString(), QStringLiteral("GPS.Alt"));
+    QTRY_VERIFY_WITH_TIMEOUT(alt->property("pointCount").toInt() > 10, kWaitMs);
+    QCOMPARE(alt->property("zoomMin").toDouble(), view->property("zoomMin").toDouble());
+    QCOMPARE(alt->property("zoomMax").toDouble(), view->property("zoomMax").toDouble());
+    QCOMPARE(alt->property("cursorTime").toDouble(), view->property("cursorTime").toDouble());
     screenshot(QStringLiteral("map"));
 }
 

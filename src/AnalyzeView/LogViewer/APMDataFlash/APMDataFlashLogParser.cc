@@ -1,18 +1,14 @@
 #include "APMDataFlashLogParser.h"
 
+#include "AnalyzeView/LogViewer/LogFileMapping.h"
+#include "AnalyzeView/LogViewer/LogSeriesQuery.h"
 #include "DataFlashParser.h"
-#include "Utilities/FlightLog/APMDataFlashUtility.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
 #include <QtCore/QFutureWatcher>
-#include <QtCore/QSet>
 #include <QtQml/QQmlEngine>
-
-#include <cmath>
-#include <limits>
 
 OBK_LOGGING_CATEGORY(APMDataFlashLogParserLog, "AnalyzeView.APMDataFlashLogParser")
 
@@ -82,131 +78,23 @@ QString APMDataFlashLogParser::errorText(int subsystem, int code)
 
 APMDataFlashLogParser::ParseResult APMDataFlashLogParser::_parseDataFlashFile(const QString &filePath)
 {
-    ParseResult result;
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.errorMessage = tr("Failed to open DataFlash file");
+    static const LogFileMapping::Texts texts{
+        "APMDataFlashLogParser", QT_TRANSLATE_NOOP("APMDataFlashLogParser", "Failed to open DataFlash file"),
+        QT_TRANSLATE_NOOP("APMDataFlashLogParser", "DataFlash file is empty"),
+        QT_TRANSLATE_NOOP("APMDataFlashLogParser", "Failed to memory-map DataFlash file")};
+    const LogFileMapping mapping(filePath, texts);
+    if (!mapping.error().isEmpty()) {
+        ParseResult result;
+        result.errorMessage = mapping.error();
         return result;
     }
-    const qint64 size = file.size();
-    if (size <= 0) {
-        result.errorMessage = tr("DataFlash file is empty");
-        return result;
-    }
-    uchar *mapped = file.map(0, size);
-    if (!mapped) {
-        result.errorMessage = tr("Failed to memory-map DataFlash file");
-        return result;
-    }
-    result = parseBuffer(reinterpret_cast<const char *>(mapped), size);
-    file.unmap(mapped);
-    return result;
+    return parseBuffer(mapping.data(), mapping.size());
 }
 
 APMDataFlashLogParser::ParseResult APMDataFlashLogParser::parseBuffer(const char *data, qint64 size)
 {
-    ParseResult result;
-    QMap<uint8_t, APMDataFlashUtility::MessageFormat> formats;
-    if (!APMDataFlashUtility::parseFormatMessages(data, size, formats)) {
-        result.errorMessage = tr("No valid FMT messages were found");
-        return result;
-    }
-    QHash<uint8_t, QHash<QString, QString>> names;
-    for (auto it = formats.cbegin(); it != formats.cend(); ++it) {
-        QHash<QString, QString> &columns = names[it.key()];
-        for (const QString &column : it->columns) {
-            columns.insert(column, it->name + QLatin1Char('.') + column);
-        }
-    }
-    QSet<QString> available;
-    QSet<QString> plottable;
-    bool modeOpen = false;
-    QString modeName;
-    double modeStart = -1.0;
-
-    const auto handler = [&](uint8_t id, const char *payload, int length, const APMDataFlashUtility::MessageFormat &format) {
-        const QMap<QString, QVariant> record = APMDataFlashUtility::decodeMessage(payload, length, format);
-        const double t = DataFlashParser::recordTimeSeconds(record);
-        if (t >= 0) {
-            if (result.minTimestamp < 0 || result.minTimestamp > t) {
-                result.minTimestamp = t;
-            }
-            if (t > result.maxTimestamp) {
-                result.maxTimestamp = t;
-            }
-        }
-        const QString &name = format.name;
-        if (name == QLatin1String("PARM")) {
-            const QString parameter = record.value(QStringLiteral("Name")).toString();
-            const QVariant value = record.contains(QStringLiteral("Value")) ? record.value(QStringLiteral("Value"))
-                                                                            : record.value(QStringLiteral("Val"));
-            if (!parameter.isEmpty()) {
-                result.parameters.append(QVariantMap{{QStringLiteral("name"), parameter}, {QStringLiteral("value"), value}});
-            }
-        } else if (name == QLatin1String("MSG")) {
-            const QString text = record.value(QStringLiteral("Message")).toString();
-            const QString type = DataFlashParser::vehicleTypeFromText(text);
-            if (result.detectedVehicleType.isEmpty() && !type.isEmpty()) {
-                result.detectedVehicleType = type;
-            }
-            if (!text.isEmpty()) {
-                result.messages.append(QVariantMap{{QStringLiteral("time"), t}, {QStringLiteral("text"), text}});
-            }
-        } else if (name == QLatin1String("MODE")) {
-            const QString mode = record.value(QStringLiteral("Mode")).toString();
-            bool isNumber = false;
-            const int number = mode.toInt(&isNumber);
-            const QString modeText = isNumber ? DataFlashParser::flightModeName(result.detectedVehicleType, number)
-                                     : mode.isEmpty() ? tr("Unknown") : mode;
-            DataFlashParser::appendEvent(result.events, t, QStringLiteral("mode"), tr("Mode: %1").arg(modeText));
-            if (t >= 0) {
-                if (modeOpen && t > modeStart) {
-                    result.modeSegments.append(QVariantMap{{QStringLiteral("mode"), modeName},
-                                                           {QStringLiteral("start"), modeStart},
-                                                           {QStringLiteral("end"), t}});
-                }
-                modeOpen = true;
-                modeName = modeText;
-                modeStart = t;
-            }
-        } else if (name == QLatin1String("ERR")) {
-            DataFlashParser::appendEvent(result.events, t, QStringLiteral("error"),
-                                         errorText(record.value(QStringLiteral("Subsys")).toInt(),
-                                                   record.value(QStringLiteral("ECode")).toInt()));
-        } else if (name == QLatin1String("EV")) {
-            const int eventId = record.contains(QStringLiteral("Id")) ? record.value(QStringLiteral("Id")).toInt()
-                                                                      : record.value(QStringLiteral("Event")).toInt();
-            DataFlashParser::appendEvent(result.events, t, QStringLiteral("event"), DataFlashParser::eventName(eventId));
-        }
-        ++result.sampleCount;
-        const QHash<QString, QString> &columns = names[id];
-        for (auto it = record.cbegin(); it != record.cend(); ++it) {
-            const auto full = columns.constFind(it.key());
-            if (full == columns.constEnd()) {
-                continue;
-            }
-            available.insert(*full);
-            const int type = it->typeId();
-            if (t >= 0 && (type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
-                           || type == QMetaType::ULongLong || type == QMetaType::Double || type == QMetaType::Float)) {
-                result.samples[*full].append(QPointF(t, it->toDouble()));
-                plottable.insert(*full);
-            }
-        }
-        return true;
-    };
-    APMDataFlashUtility::iterateMessages(data, size, formats, handler, {});
-    if (modeOpen && result.maxTimestamp >= modeStart) {
-        result.modeSegments.append(QVariantMap{{QStringLiteral("mode"), modeName},
-                                               {QStringLiteral("start"), modeStart},
-                                               {QStringLiteral("end"), result.maxTimestamp}});
-    }
-    result.availableFields = QStringList(available.cbegin(), available.cend());
-    result.plottableFields = QStringList(plottable.cbegin(), plottable.cend());
-    result.availableFields.sort();
-    result.plottableFields.sort();
-    result.ok = true;
-    return result;
+    static const DataFlashParser::Flavour flavour{"APMDataFlashLogParser", false, false, &errorText};
+    return DataFlashParser::parseRecords(data, size, flavour, {}, nullptr);
 }
 
 void APMDataFlashLogParser::_publish(const ParseResult &result)
@@ -219,7 +107,7 @@ void APMDataFlashLogParser::_publish(const ParseResult &result)
     _result.events = result.events;
     _result.messages = result.messages;
     _result.modeSegments = result.modeSegments;
-    _result.samples = result.samples;
+    _result.series = result.series;
     _result.sampleCount = result.sampleCount;
     _result.detectedVehicleType = result.detectedVehicleType;
     emit availableFieldsChanged();
@@ -309,7 +197,7 @@ void APMDataFlashLogParser::clear()
     empty(_result.modeSegments, &APMDataFlashLogParser::modeSegmentsChanged);
     empty(_result.detectedVehicleType, &APMDataFlashLogParser::detectedVehicleTypeChanged);
     empty(_result.plottableFields, &APMDataFlashLogParser::plottableFieldsChanged);
-    _result.samples.clear();
+    _result.series.clear();
     if (_result.minTimestamp != -1.0 || _result.maxTimestamp != -1.0) {
         _result.minTimestamp = -1.0;
         _result.maxTimestamp = -1.0;
@@ -323,54 +211,22 @@ void APMDataFlashLogParser::clear()
 
 QVariantList APMDataFlashLogParser::fieldSamples(const QString &fieldName) const
 {
-    QVariantList list;
-    for (const QPointF &point : _result.samples.value(fieldName)) {
-        list.append(point);
-    }
-    return list;
+    return LogSeriesQuery::fieldSamples(_result.series, fieldName);
 }
 
 double APMDataFlashLogParser::fieldValueAt(const QString &fieldName, double t) const
 {
-    const auto it = _result.samples.constFind(fieldName);
-    if (it == _result.samples.constEnd() || it->isEmpty()) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    const QList<QPointF> &points = *it;
-    const auto found = std::lower_bound(points.cbegin(), points.cend(), t,
-                                        [](const QPointF &p, double v) { return p.x() < v; });
-    if (found == points.cbegin()) {
-        return points.first().y();
-    }
-    if (found == points.cend()) {
-        return points.last().y();
-    }
-    const QPointF &before = *(found - 1);
-    return std::abs(before.x() - t) <= std::abs(found->x() - t) ? before.y() : found->y();
+    return LogSeriesQuery::fieldValueAt(_result.series, fieldName, t);
 }
 
 QString APMDataFlashLogParser::modeAt(double t) const
 {
-    for (const QVariant &segment : _result.modeSegments) {
-        const QVariantMap map = segment.toMap();
-        if (map.value(QStringLiteral("start")).toDouble() <= t && t <= map.value(QStringLiteral("end")).toDouble()) {
-            return map.value(QStringLiteral("mode")).toString();
-        }
-    }
-    return QString();
+    return LogSeriesQuery::modeAt(_result.modeSegments, t);
 }
 
 QVariantList APMDataFlashLogParser::eventsNear(double t, double threshold) const
 {
-    const double thr = threshold > 0 ? threshold : 0.0;
-    const auto timeOf = [](const QVariant &event) { return event.toMap().value(QStringLiteral("time")).toDouble(); };
-    const auto begin = std::lower_bound(_result.events.cbegin(), _result.events.cend(), t - thr,
-                                        [&](const QVariant &e, double v) { return timeOf(e) < v; });
-    QVariantList near;
-    for (auto it = begin; it != _result.events.cend() && timeOf(*it) <= t + thr; ++it) {
-        near.append(*it);
-    }
-    return near;
+    return LogSeriesQuery::eventsNear(_result.events, t, threshold);
 }
 
 static void obkRegisterAPMDataFlashLogParserQmlType()

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QtCore/QHash>
-#include <QtCore/QList>
+#include "AnalyzeView/LogViewer/LogParseResult.h"
+
 #include <QtCore/QObject>
-#include <QtCore/QPointF>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
@@ -26,22 +25,8 @@ class APMDataFlashLogParser : public QObject
     Q_PROPERTY(int sampleCount READ sampleCount NOTIFY sampleCountChanged)
 
 public:
-    struct ParseResult
-    {
-        bool ok = false;
-        QString errorMessage;
-        QStringList availableFields;
-        QStringList plottableFields;
-        QVariantList parameters;
-        QVariantList events;
-        QVariantList messages;
-        QVariantList modeSegments;
-        QHash<QString, QList<QPointF>> samples;
-        double minTimestamp = -1.0;
-        double maxTimestamp = -1.0;
-        int sampleCount = 0;
-        QString detectedVehicleType;
-    };
+    // The log model's record; the parser fills ok, errorMessage and the fields it publishes.
+    using ParseResult = LogParseResult;
 
     explicit APMDataFlashLogParser(QObject *parent = nullptr);
     ~APMDataFlashLogParser() override;

@@ -19,9 +19,9 @@ namespace DataFlashParser {
 
 namespace {
 
-QString tr(const char *text)
+QString tr(const char *text, const char *context = "LogFileParser")
 {
-    return QCoreApplication::translate("LogFileParser", text);
+    return QCoreApplication::translate(context, text);
 }
 
 bool isNumericFormat(char c)
@@ -263,19 +263,28 @@ LogParseResult parseFile(const QString &filePath, const LogParseProgress &progre
 
 LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress &progress, const LogParseCancel &cancel)
 {
+    static const Flavour logModel{"LogFileParser", true, true, &errorText};
+    return parseRecords(data, size, logModel, progress, cancel);
+}
+
+LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavour, const LogParseProgress &progress,
+                            const LogParseCancel &cancel)
+{
     LogParseResult result;
     result.firmwareType = 2;
-    if (!data || size <= 0) {
-        result.errorMessage = tr("File is empty");
-        return result;
-    }
-    if (size <= 2 || static_cast<uint8_t>(data[0]) != 0xA3 || static_cast<uint8_t>(data[1]) != 0x95) {
-        result.errorMessage = tr("File does not appear to be a DataFlash log (invalid header)");
-        return result;
+    if (flavour.checkHeader) {
+        if (!data || size <= 0) {
+            result.errorMessage = tr("File is empty", flavour.context);
+            return result;
+        }
+        if (size <= 2 || static_cast<uint8_t>(data[0]) != 0xA3 || static_cast<uint8_t>(data[1]) != 0x95) {
+            result.errorMessage = tr("File does not appear to be a DataFlash log (invalid header)", flavour.context);
+            return result;
+        }
     }
     QMap<uint8_t, APMDataFlashUtility::MessageFormat> formats;
-    if (!APMDataFlashUtility::parseFormatMessages(data, size, formats)) {
-        result.errorMessage = tr("No valid FMT messages were found");
+    if (!data || size <= 0 || !APMDataFlashUtility::parseFormatMessages(data, size, formats)) {
+        result.errorMessage = tr("No valid FMT messages were found", flavour.context);
         return result;
     }
 
@@ -330,7 +339,9 @@ LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress
                 const QString name = record.value(QStringLiteral("Name")).toString();
                 QVariant value = record.contains(QStringLiteral("Value")) ? record.value(QStringLiteral("Value"))
                                                                           : record.value(QStringLiteral("Val"));
-                if (!name.isEmpty()) {
+                if (!name.isEmpty() && !flavour.describedParameters) {
+                    result.parameters.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("value"), value}});
+                } else if (!name.isEmpty()) {
                     const int type = value.typeId();
                     result.parameters.append(QVariantMap{
                         {QStringLiteral("name"), name},
@@ -368,11 +379,11 @@ LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress
                 if (isNumber) {
                     name = flightModeName(result.detectedVehicleType, number);
                 } else if (mode.isEmpty()) {
-                    name = tr("Unknown");
+                    name = tr("Unknown", flavour.context);
                 } else {
                     name = mode;
                 }
-                appendEvent(result.events, t, QStringLiteral("mode"), tr("Mode: %1").arg(name));
+                appendEvent(result.events, t, QStringLiteral("mode"), tr("Mode: %1", flavour.context).arg(name));
                 if (t >= 0) {
                     if (modeOpen && t > modeStart) {
                         result.modeSegments.append(QVariantMap{{QStringLiteral("mode"), modeName},
@@ -387,8 +398,8 @@ LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress
             }
             case FormatPlan::Err:
                 appendEvent(result.events, t, QStringLiteral("error"),
-                            errorText(record.value(QStringLiteral("Subsys")).toInt(),
-                                      record.value(QStringLiteral("ECode")).toInt()));
+                            flavour.errorText(record.value(QStringLiteral("Subsys")).toInt(),
+                                              record.value(QStringLiteral("ECode")).toInt()));
                 break;
             case FormatPlan::Ev: {
                 const int eventId = record.contains(QStringLiteral("Id")) ? record.value(QStringLiteral("Id")).toInt()

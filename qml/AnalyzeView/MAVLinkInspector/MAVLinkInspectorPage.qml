@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+import OBK
+import Orbisk.AnalyzeView
+import Orbisk.Controls
+
+// Every message the systems send: the list on the left with rates, the selected message's
+// fields on the right, and two charts of chosen fields below them.
+AnalyzePage {
+    id: root
+    objectName: "mavlinkInspectorPage"
+
+    pageDescription: qsTr("Inspect real time MAVLink messages.")
+    allowPopout: true
+
+    readonly property alias controller: controller
+    readonly property var system: controller.activeSystem
+    readonly property var message: system && system.selected >= 0 && system.selected < system.messages.count
+                                   ? system.messages.get(system.selected) : null
+    property int componentFilter: 0
+    readonly property var rates: [-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 25, 50, 100]
+
+    MAVLinkInspectorController { id: controller }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: ScreenTools.defaultFontPixelWidth
+
+        ColumnLayout {
+            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 40
+            Layout.fillHeight: true
+            OBKComboBox {
+                objectName: "inspectorSystem"
+                Layout.fillWidth: true
+                model: controller.systemNames
+                onActivated: (index) => controller.setActiveSystem(controller.systems.get(index).id)
+            }
+            OBKComboBox {
+                objectName: "inspectorComponent"
+                Layout.fillWidth: true
+                model: root.system ? root.system.compIDsStr : []
+                onActivated: (index) => root.componentFilter = index
+            }
+            ListView {
+                id: messageList
+                objectName: "inspectorMessages"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: root.system ? root.system.messages : null
+                delegate: OBKButton {
+                    required property var object
+                    required property int index
+                    readonly property bool shownHere: root.componentFilter === 0
+                        || (root.system && object.compId === root.system.compIDs[root.componentFilter - 1])
+                    objectName: "inspectorMessage_" + object.name
+                    visible: shownHere
+                    height: shownHere ? implicitHeight : 0
+                    width: messageList.width
+                    checkable: true
+                    checked: object.selected
+                    text: object.name + "  " + object.actualRateHz.toFixed(1) + qsTr("Hz")
+                    onClicked: root.system.selected = index
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            GridLayout {
+                visible: !!root.message
+                columns: 2
+                OBKLabel { text: qsTr("Message:") }
+                OBKLabel { objectName: "inspectorMessageName"; text: root.message ? root.message.name + " (" + root.message.id + ")" : "" }
+                OBKLabel { text: qsTr("Component:") }
+                OBKLabel { text: root.message ? root.message.compId : "" }
+                OBKLabel { text: qsTr("Count:") }
+                OBKLabel { text: root.message ? root.message.count : "" }
+                OBKLabel { text: qsTr("Actual Rate:") }
+                OBKLabel { text: root.message ? root.message.actualRateHz.toFixed(1) + qsTr("Hz") : "" }
+                OBKLabel { text: qsTr("Set Rate:") }
+                OBKComboBox {
+                    objectName: "inspectorSetRate"
+                    currentIndex: 1
+                    model: root.rates.map(rate => rate === -1 ? qsTr("Disabled") : rate === 0 ? qsTr("Default") : qsTr("%1Hz").arg(rate))
+                    onActivated: (index) => controller.setMessageInterval(root.rates[index])
+                }
+            }
+
+            ListView {
+                id: fieldList
+                objectName: "inspectorFields"
+                Layout.fillWidth: true
+                Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 8
+                Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 6
+                clip: true
+                model: root.message ? root.message.fields : null
+                delegate: RowLayout {
+                    required property var object
+                    width: fieldList.width
+                    OBKLabel { text: object.name; Layout.preferredWidth: fieldList.width * 0.3; elide: Text.ElideRight }
+                    OBKLabel { text: object.value; Layout.fillWidth: true; elide: Text.ElideRight }
+                    OBKLabel { text: object.type; Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 10 }
+                    Repeater {
+                        model: [chart1, chart2]
+                        OBKCheckBox {
+                            required property var modelData
+                            readonly property bool here: !!object.series && object.chartIndex === modelData.chartIndex
+                            objectName: "inspectorPlot" + modelData.chartIndex + "_" + object.name
+                            enabled: here || modelData.canAdd(object)
+                            checked: here
+                            onClicked: {
+                                if (here) {
+                                    modelData.remove(object)
+                                } else {
+                                    modelData.add(object)
+                                }
+                                checked = Qt.binding(() => here)
+                            }
+                        }
+                    }
+                }
+            }
+
+            MAVLinkInspectorChart {
+                id: chart1
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 7
+                inspectorController: controller
+                chartIndex: 0
+            }
+            MAVLinkInspectorChart {
+                id: chart2
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 7
+                inspectorController: controller
+                chartIndex: 1
+            }
+        }
+    }
+}

@@ -1,0 +1,140 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+import OBK
+import Orbisk.AnalyzeView
+import Orbisk.Controls
+
+// The logs stored on the vehicle: listed when the page opens, downloaded into a chosen folder,
+// erased after a question.
+AnalyzePage {
+    id: root
+    objectName: "onboardLogPage"
+
+    readonly property var _controller: OnboardLogController
+    readonly property var _vehicle: Orbisk.multiVehicleManager.activeVehicle
+    readonly property bool _live: !!_vehicle && _vehicle !== Orbisk.multiVehicleManager.offlineEditingVehicle
+    readonly property bool _busy: _controller.requestingList || _controller.downloadingLogs
+
+    pageDescription: qsTr("Onboard logs are the flight logs stored on the vehicle. Select logs to download them.")
+
+    Component.onCompleted: if (_live) { _controller.refresh() }
+
+    function dateText(entry) {
+        if (!entry.received) {
+            return ""
+        }
+        if (entry.time.getUTCFullYear() < 2010) {
+            return qsTr("Date Unknown")
+        }
+        return entry.time.toLocaleString(Qt.locale(), Locale.ShortFormat)
+    }
+
+    OBKFileDialog {
+        id: folderDialog
+        title: qsTr("Select save directory")
+        selectFolder: true
+        folder: Orbisk.settingsManager.appSettings.logSavePath
+        onAcceptedForLoad: (file) => root._controller.download(file)
+    }
+
+    Popup {
+        id: eraseDialog
+        objectName: "onboardLogEraseDialog"
+        anchors.centerIn: parent
+        modal: true
+        contentItem: ColumnLayout {
+            OBKLabel { text: qsTr("All log files will be erased permanently. Is this really what you want?") }
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                OBKButton {
+                    objectName: "onboardLogEraseYes"
+                    text: qsTr("Yes")
+                    onClicked: { eraseDialog.close(); root._controller.eraseAll() }
+                }
+                OBKButton { text: qsTr("No"); onClicked: eraseDialog.close() }
+            }
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+
+        ListView {
+            id: list
+            objectName: "onboardLogList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: root._controller.model
+            header: RowLayout {
+                width: list.width
+                OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 4; text: "" }
+                OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 6; text: qsTr("Id") }
+                OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 24; text: qsTr("Date") }
+                OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 10; text: qsTr("Size") }
+                OBKLabel { Layout.fillWidth: true; text: qsTr("Status") }
+            }
+            delegate: RowLayout {
+                required property var object
+                width: list.width
+                OBKCheckBox {
+                    Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 4
+                    enabled: object.received && !root._busy
+                    checked: object.selected
+                    onClicked: object.selected = checked
+                }
+                OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 6; text: object.id }
+                OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 24; text: root.dateText(object) }
+                OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 10; text: object.sizeStr }
+                OBKLabel { Layout.fillWidth: true; text: object.status; textFormat: Text.PlainText }
+            }
+        }
+
+        ColumnLayout {
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 18
+
+            OBKButton {
+                objectName: "onboardLogRefresh"
+                Layout.fillWidth: true
+                text: qsTr("Refresh")
+                enabled: root._live && !root._busy
+                onClicked: root._controller.refresh()
+            }
+            OBKButton {
+                Layout.fillWidth: true
+                text: root._controller.allLogsSelected ? qsTr("Deselect All") : qsTr("Select All")
+                enabled: !root._busy && root._controller.model.count > 0
+                onClicked: root._controller.selectAll(!root._controller.allLogsSelected)
+            }
+            OBKButton {
+                objectName: "onboardLogDownload"
+                Layout.fillWidth: true
+                text: qsTr("Download")
+                enabled: !root._busy && root._controller.selectedCount > 0
+                onClicked: ScreenTools.isMobile ? root._controller.download() : folderDialog.openForLoad()
+            }
+            OBKButton {
+                Layout.fillWidth: true
+                text: root._controller.sortAscending ? qsTr("Sort Descending") : qsTr("Sort Ascending")
+                enabled: !root._busy
+                onClicked: root._controller.toggleSortByDate()
+            }
+            OBKButton {
+                Layout.fillWidth: true
+                text: qsTr("Erase All")
+                enabled: !root._busy && root._controller.model.count > 0
+                onClicked: eraseDialog.open()
+            }
+            OBKButton {
+                objectName: "onboardLogCancel"
+                Layout.fillWidth: true
+                text: qsTr("Cancel")
+                enabled: root._busy
+                onClicked: root._controller.cancel()
+            }
+        }
+    }
+}

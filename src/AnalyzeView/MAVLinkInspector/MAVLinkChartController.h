@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QVariantList>
+
+class MAVLinkInspectorController;
+class OBKMAVLinkMessageField;
+class OBKTimer;
+class QAbstractSeries;
+
+// One chart of the inspector page: the fields it plots, its time window and value range, and the
+// redraw of its series about 15 times a second.
+Q_MOC_INCLUDE("AnalyzeView/MAVLinkInspector/MAVLinkInspectorController.h")
+Q_MOC_INCLUDE(<QtCharts/QAbstractSeries>)
+
+class MAVLinkChartController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(MAVLinkInspectorController *inspectorController READ inspectorController WRITE setInspectorController)
+    Q_PROPERTY(int chartIndex READ chartIndex WRITE setChartIndex)
+    Q_PROPERTY(QVariantList chartFields READ chartFields NOTIFY chartFieldsChanged)
+    Q_PROPERTY(double rangeXMin READ rangeXMin NOTIFY rangeXMinChanged)
+    Q_PROPERTY(double rangeXMax READ rangeXMax NOTIFY rangeXMaxChanged)
+    Q_PROPERTY(double rangeYMin READ rangeYMin NOTIFY rangeYMinChanged)
+    Q_PROPERTY(double rangeYMax READ rangeYMax NOTIFY rangeYMaxChanged)
+    Q_PROPERTY(uint rangeYIndex READ rangeYIndex WRITE setRangeYIndex NOTIFY rangeYIndexChanged)
+    Q_PROPERTY(uint rangeXIndex READ rangeXIndex WRITE setRangeXIndex NOTIFY rangeXIndexChanged)
+    Q_PROPERTY(double rangeXMs READ rangeXMs NOTIFY rangeXIndexChanged)
+    Q_PROPERTY(int plotPixelWidth READ plotPixelWidth WRITE setPlotPixelWidth NOTIFY plotPixelWidthChanged)
+
+public:
+    static constexpr int kRefreshMsecs = 66;
+
+    explicit MAVLinkChartController(QObject *parent = nullptr);
+    ~MAVLinkChartController() override;
+
+    MAVLinkInspectorController *inspectorController() const { return _inspectorController; }
+    void setInspectorController(MAVLinkInspectorController *controller);
+    int chartIndex() const { return _chartIndex; }
+    void setChartIndex(int index) { _chartIndex = index; }
+    QVariantList chartFields() const;
+    double rangeXMin() const { return _rangeXMin; }
+    double rangeXMax() const { return _rangeXMax; }
+    double rangeYMin() const { return _rangeYMin; }
+    double rangeYMax() const { return _rangeYMax; }
+    uint rangeYIndex() const { return _rangeYIndex; }
+    void setRangeYIndex(uint index);
+    uint rangeXIndex() const { return _rangeXIndex; }
+    void setRangeXIndex(uint index);
+    double rangeXMs() const;
+    int plotPixelWidth() const { return _plotPixelWidth; }
+    void setPlotPixelWidth(int width);
+    bool refreshing() const;
+
+    Q_INVOKABLE void addSeries(OBKMAVLinkMessageField *field, QAbstractSeries *series);
+    Q_INVOKABLE void delSeries(OBKMAVLinkMessageField *field);
+
+    void updateYRange();
+    void updateXRange();
+    void resetSampling();
+
+signals:
+    void chartFieldsChanged();
+    void rangeXMinChanged();
+    void rangeXMaxChanged();
+    void rangeYMinChanged();
+    void rangeYMaxChanged();
+    void rangeYIndexChanged();
+    void rangeXIndexChanged();
+    void plotPixelWidthChanged();
+
+public slots:
+    void _refreshSeries();
+
+private:
+    void _fieldDestroyed(QObject *field);
+
+    QPointer<MAVLinkInspectorController> _inspectorController;
+    int _chartIndex = 0;
+    QList<OBKMAVLinkMessageField *> _chartFields;
+    double _rangeXMin = 0;
+    double _rangeXMax = 0;
+    double _rangeYMin = 0;
+    double _rangeYMax = 1.0;
+    uint _rangeXIndex = 0;
+    uint _rangeYIndex = 0;
+    int _plotPixelWidth = 0;
+    OBKTimer *_updateTimer = nullptr;
+};

@@ -1,0 +1,671 @@
+#include "OnboardLogController.h"
+
+#include "Comms/LinkInterface.h"
+#include "Comms/MAVLinkProtocol.h"
+#include "FactSystem/Fact.h"
+#include "MAVLink/OBKMAVLink.h"
+#include "OnboardLogDownloadData.h"
+#include "OnboardLogEntry.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Utilities/FileSystem/OBKFileHelper.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Time/OBKClock.h"
+#include "Utilities/Time/OBKTimer.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/ParameterManager.h"
+#include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleLinkManager.h"
+#include "mavlink_msg_log_erase.h"
+#include "mavlink_msg_log_request_data.h"
+#include "mavlink_msg_log_request_end.h"
+#include "mavlink_msg_log_request_list.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtQml/QQmlEngine>
+
+#include <algorithm>
+
+OBK_LOGGING_CATEGORY(OnboardLogControllerLog, "AnalyzeView.OnboardLogController")
+
+namespace {
+
+constexpr uint8_t kLogRequestComponentId = MAV_COMP_ID_MISSIONPLANNER;
+constexpr int kLogListTimeoutMsecs = 5000;
+constexpr int kLogRetryMsecs = 500;
+constexpr int kLogMaxListRetries = 3;
+
+QString logTr(const char *text)
+{
+    return QCoreApplication::translate("OnboardLogController", text);
+}
+
+bool hasLogDate(const OBKOnboardLogEntry *entry)
+{
+    return entry->received() && entry->time().toSecsSinceEpoch() > 0;
+}
+
+} // namespace
+
+OnboardLogController::OnboardLogController(QObject *parent)
+    : QObject(parent)
+    , _model(new QmlObjectListModel(this))
+    , _timer(new OBKTimer(this))
+{
+    connect(_timer, &OBKTimer::timeout, this, &OnboardLogController::_processDownload);
+    if (MultiVehicleManager *manager = MultiVehicleManager::instance()) {
+        connect(manager, &MultiVehicleManager::activeVehicleChanged, this, &OnboardLogController::_setActiveVehicle);
+        _setActiveVehicle(manager->activeVehicle());
+    }
+}
+
+OnboardLogController::~OnboardLogController()
+{
+    qCDebug(OnboardLogControllerLog) << "destroyed" << this;
+    _downloadData.reset();
+}
+
+OBKOnboardLogEntry *OnboardLogController::_entry(int index) const
+{
+    return _model->value<OBKOnboardLogEntry *>(index);
+}
+
+bool OnboardLogController::allLogsSelected() const
+{
+    bool any = false;
+    for (int i = 0; i < _model->count(); ++i) {
+        const OBKOnboardLogEntry *entry = _entry(i);
+        if (entry->received()) {
+            if (!entry->selected()) {
+                return false;
+            }
+            any = true;
+        }
+    }
+    return any;
+}
+
+int OnboardLogController::selectedCount() const
+{
+    int count = 0;
+    for (int i = 0; i < _model->count(); ++i) {
+        count += _entry(i)->received() && _entry(i)->selected() ? 1 : 0;
+    }
+    return count;
+}
+
+void OnboardLogController::setSortAscending(bool ascending)
+{
+    if (_sortAscending != ascending) {
+        _sortAscending = ascending;
+        _sortEntries();
+        emit sortAscendingChanged();
+    }
+}
+
+void OnboardLogController::setCompressLogs(bool compress)
+{
+    if (_compressLogs != compress) {
+        _compressLogs = compress;
+        emit compressLogsChanged();
+    }
+}
+
+void OnboardLogController::toggleSortByDate()
+{
+    _sortAscending = !_sortAscending;
+    _sortEntries();
+    emit sortAscendingChanged();
+}
+
+bool OnboardLogController::compressLogFile(const QString &)
+{
+    qCWarning(OnboardLogControllerLog) << "Log compression not yet implemented (decompression-only API)";
+    return false;
+}
+
+void OnboardLogController::_setActiveVehicle(Vehicle *vehicle)
+{
+    if (vehicle == _vehicle) {
+        return;
+    }
+    if (_vehicle || !_vehicleConnections.isEmpty()) {
+        _timer->stop();
+        _dropDownloadData(true);
+        _setDownloadingLogs(false);
+        _setRequestingList(false);
+        _model->clearAndDeleteContents();
+        for (const QMetaObject::Connection &connection : std::as_const(_vehicleConnections)) {
+            disconnect(connection);
+        }
+        _vehicleConnections.clear();
+    }
+    // A later vehicle may be of another firmware: its ids start afresh.
+    _logIdOffset = 0;
+    _vehicle = vehicle;
+    if (vehicle) {
+        _vehicleConnections.append(connect(vehicle, &Vehicle::logEntry, this, &OnboardLogController::_logEntry));
+        _vehicleConnections.append(connect(vehicle, &Vehicle::logData, this, &OnboardLogController::_logData));
+    }
+}
+
+void OnboardLogController::refresh()
+{
+    _model->clearAndDeleteContents();
+    emit selectionChanged();
+    _logIdOffset = 0;
+    _requestLogList(0, 0xFFFF);
+}
+
+bool OnboardLogController::_send(Request request, uint16_t start, uint16_t end, uint32_t ofs, uint32_t count)
+{
+    if (!_vehicle) {
+        qCWarning(OnboardLogControllerLog) << "Vehicle Unavailable";
+        return false;
+    }
+    const std::shared_ptr<LinkInterface> link = _vehicle->primaryLink();
+    if (!link) {
+        qCWarning(OnboardLogControllerLog) << "Link Unavailable";
+        return false;
+    }
+    const auto system = uint8_t(MAVLinkProtocol::getSystemId());
+    const uint8_t channel = link->mavlinkChannel();
+    const auto targetSystem = uint8_t(_vehicle->id());
+    const auto targetComponent = uint8_t(_vehicle->defaultComponentId());
+    mavlink_message_t message{};
+    switch (request) {
+    case Request::List:
+        mavlink_msg_log_request_list_pack_chan(system, kLogRequestComponentId, channel, &message, targetSystem,
+                                               targetComponent, start, end);
+        break;
+    case Request::Data:
+        mavlink_msg_log_request_data_pack_chan(system, kLogRequestComponentId, channel, &message, targetSystem,
+                                               targetComponent, start, ofs, count);
+        break;
+    case Request::Erase:
+        mavlink_msg_log_erase_pack_chan(system, kLogRequestComponentId, channel, &message, targetSystem, targetComponent);
+        break;
+    case Request::End:
+        mavlink_msg_log_request_end_pack_chan(system, kLogRequestComponentId, channel, &message, targetSystem,
+                                              targetComponent);
+        break;
+    }
+    if (!_vehicle->sendMessageOnLinkThreadSafe(link.get(), message)) {
+        qCWarning(OnboardLogControllerLog) << "Failed to send";
+        return false;
+    }
+    return true;
+}
+
+void OnboardLogController::_requestLogList(uint32_t start, uint32_t end)
+{
+    if (!_send(Request::List, uint16_t(start), uint16_t(end))) {
+        return;
+    }
+    qCDebug(OnboardLogControllerLog) << "Request onboard log entry list (" << start << "through" << end << ")";
+    if (!_requestingList) {
+        _heardUseful();
+    }
+    _setRequestingList(true);
+    _timer->start(kLogListTimeoutMsecs);
+}
+
+void OnboardLogController::_heardUseful()
+{
+    _retries = 0;
+    _lastUsefulMsecs = OBKClock::nowMsecs();
+}
+
+void OnboardLogController::_logEntry(uint32_t time_utc, uint32_t size, uint16_t id, uint16_t num_logs, uint16_t)
+{
+    if (!_requestingList) {
+        return;
+    }
+    if (num_logs == 0) {
+        _timer->stop();
+        _setRequestingList(false);
+        return;
+    }
+    const bool ardupilot = _vehicle && _vehicle->firmwareType() == MAV_AUTOPILOT_ARDUPILOTMEGA;
+    if (_model->count() == 0) {
+        if (ardupilot) {
+            _logIdOffset = 1;
+        }
+        QList<QObject *> entries;
+        entries.reserve(num_logs);
+        for (uint i = 0; i < num_logs; ++i) {
+            auto *entry = new OBKOnboardLogEntry(i, QDateTime(), 0, false);
+            connect(entry, &OBKOnboardLogEntry::selectedChanged, this, &OnboardLogController::selectionChanged);
+            entries.append(entry);
+        }
+        _model->append(entries);
+    }
+    // ArduPilot answers a log it cannot describe with size 0: not useful, so it resets no retry.
+    if (size != 0 || !ardupilot) {
+        const auto index = uint16_t(id - _logIdOffset);
+        if (index < _model->count()) {
+            OBKOnboardLogEntry *entry = _entry(index);
+            entry->setSize(size);
+            entry->setTime(QDateTime::fromSecsSinceEpoch(time_utc));
+            entry->setReceived(true);
+            entry->setStatus(logTr("Available"));
+            _heardUseful();
+        } else {
+            qCWarning(OnboardLogControllerLog) << "Received onboard log entry for out-of-bound index:" << index;
+        }
+    }
+    for (int i = 0; i < _model->count(); ++i) {
+        if (!_entry(i)->received()) {
+            _timer->start(kLogRetryMsecs);
+            return;
+        }
+    }
+    _timer->stop();
+    _setRequestingList(false);
+}
+
+void OnboardLogController::_processDownload()
+{
+    if (_requestingList) {
+        _findMissingEntries();
+    } else if (_downloadingLogs) {
+        _requestMissingData();
+    }
+}
+
+void OnboardLogController::_giveUp()
+{
+    _timer->stop();
+    for (int i = 0; i < _model->count(); ++i) {
+        OBKOnboardLogEntry *entry = _entry(i);
+        if (_requestingList ? !entry->received() : (_downloadData && entry == _downloadData->entry)) {
+            entry->setStatus(logTr("Error"));
+        }
+    }
+    if (_requestingList) {
+        qCWarning(OnboardLogControllerLog) << "Too many errors retreiving log list. Giving up.";
+        _setRequestingList(false);
+        return;
+    }
+    qCWarning(OnboardLogControllerLog) << "No log data from the vehicle. Giving up.";
+    _dropDownloadData(true);
+    _clearSelection(false);
+    _setDownloadingLogs(false);
+}
+
+void OnboardLogController::_findMissingEntries()
+{
+    if (_model->count() == 0) {
+        _timer->stop();
+        _setRequestingList(false);
+        return;
+    }
+    int start = -1;
+    int end = -1;
+    for (int i = 0; i < _model->count(); ++i) {
+        if (!_entry(i)->received()) {
+            if (start < 0) {
+                start = i;
+            }
+            end = i;
+        } else if (start >= 0) {
+            break;
+        }
+    }
+    if (start < 0) {
+        _timer->stop();
+        _setRequestingList(false);
+        return;
+    }
+    if (_retries++ < kLogMaxListRetries && OBKClock::nowMsecs() - _lastUsefulMsecs < kGiveUpMsecs) {
+        _requestLogList(uint32_t(start + _logIdOffset), uint32_t(end + _logIdOffset));
+        return;
+    }
+    _giveUp();
+}
+
+void OnboardLogController::download(const QString &path)
+{
+    QString directory = path;
+    if (directory.isEmpty()) {
+        SettingsManager *settings = SettingsManager::instance();
+        directory = settings && settings->appSettings() ? settings->appSettings()->logSavePath() : QString();
+    }
+    _timer->stop();
+    _setRequestingList(false);
+    _dropDownloadData(false);
+    _downloadPath = directory;
+    if (_downloadPath.isEmpty()) {
+        return;
+    }
+    if (!_downloadPath.endsWith(QDir::separator()) && !_downloadPath.endsWith(QLatin1Char('/'))) {
+        _downloadPath += QDir::separator();
+    }
+    if (OBKOnboardLogEntry *first = _nextSelectedEntry()) {
+        first->setStatus(logTr("Waiting"));
+    }
+    _setDownloadingLogs(true);
+    _heardUseful();
+    _downloadNextSelected();
+}
+
+void OnboardLogController::_downloadNextSelected()
+{
+    _timer->stop();
+    while (_prepareLogDownload()) {
+        // Nothing to ask for in an empty log: it is done once its file exists.
+        if (_downloadData->entry->size() == 0) {
+            _downloadData->entry->setStatus(logTr("Downloaded"));
+            continue;
+        }
+        _heardUseful();
+        _requestLogData(uint16_t(_downloadData->ID), 0, _downloadData->numBins() * OnboardLogDownloadData::kBinSize, 0);
+        _timer->start(kLogRetryMsecs);
+        return;
+    }
+    _dropDownloadData(false);
+    _clearSelection(false);
+    _setDownloadingLogs(false);
+}
+
+bool OnboardLogController::_prepareLogDownload()
+{
+    _downloadData.reset();
+    OBKOnboardLogEntry *entry = _nextSelectedEntry();
+    if (!entry) {
+        return false;
+    }
+    entry->setSelected(false);
+    emit selectionChanged();
+
+    const QDateTime time = entry->time().toLocalTime();
+    const QString date = !time.isValid() || time.date().year() < 2010 ? QStringLiteral("UnknownDate")
+                                                                      : time.toString(QStringLiteral("yyyy-M-d-hh-mm-ss"));
+    auto data = std::make_unique<OnboardLogDownloadData>(entry);
+    QString extension = QStringLiteral(".bin");
+    if (_vehicle && _vehicle->firmwareType() == MAV_AUTOPILOT_PX4) {
+        ParameterManager *parameters = _vehicle->parameterManager();
+        const QString logger = QStringLiteral("SYS_LOGGER");
+        const bool px4log = parameters && parameters->parameterExists(-1, logger)
+                            && parameters->getParameter(-1, logger)->rawValue().toInt() == 0;
+        extension = px4log ? QStringLiteral(".px4log") : QStringLiteral(".ulg");
+    }
+    data->fileName = QStringLiteral("log_%1_%2%3").arg(entry->id()).arg(date, extension);
+    if (QFile::exists(_downloadPath + data->fileName)) {
+        const QStringList parts = data->fileName.split(QLatin1Char('.'));
+        for (int n = 1;; ++n) {
+            const QString candidate = QStringLiteral("%1_%2.%3").arg(parts.value(0)).arg(n).arg(parts.value(1));
+            if (!QFile::exists(_downloadPath + candidate)) {
+                data->fileName = candidate;
+                break;
+            }
+        }
+    }
+    data->file.setFileName(_downloadPath + data->fileName);
+    bool ok = data->file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!ok) {
+        qCWarning(OnboardLogControllerLog) << "Failed to create log file:" << data->fileName;
+    } else if (!(ok = data->file.resize(entry->size()))) {
+        qCWarning(OnboardLogControllerLog) << "Failed to allocate space for log file:" << data->fileName;
+    }
+    if (!ok) {
+        data->file.close();
+        if (data->file.exists()) {
+            data->file.remove();
+        }
+        entry->setStatus(logTr("Error"));
+        return false;
+    }
+    data->bins = QBitArray(static_cast<qsizetype>(data->numBins()), false);
+    data->rateStartMsecs = OBKClock::nowMsecs();
+    _downloadData = std::move(data);
+    return true;
+}
+
+void OnboardLogController::_requestLogData(uint16_t id, uint32_t ofs, uint32_t count, int retryCount)
+{
+    qCDebug(OnboardLogControllerLog) << "Request log data (id:" << id + _logIdOffset << "offset:" << ofs
+                                     << "size:" << count << "retryCount" << retryCount << ")";
+    (void) _send(Request::Data, uint16_t(id + _logIdOffset), 0, ofs, count);
+}
+
+void OnboardLogController::_logData(uint32_t ofs, uint16_t id, uint8_t count, const uint8_t *data)
+{
+    if (!_downloadingLogs || !_downloadData) {
+        return;
+    }
+    OnboardLogDownloadData &download = *_downloadData;
+    if (uint16_t(id - _logIdOffset) != uint16_t(download.ID)) {
+        qCWarning(OnboardLogControllerLog) << "Received log data for wrong log";
+        return;
+    }
+    if (ofs % OnboardLogDownloadData::kBinSize != 0) {
+        qCWarning(OnboardLogControllerLog) << "Ignored misaligned incoming packet @" << ofs;
+        return;
+    }
+    if (ofs > download.entry->size()) {
+        qCWarning(OnboardLogControllerLog) << "Received log offset greater than expected";
+        download.entry->setStatus(logTr("Error"));
+        return;
+    }
+    if (ofs / OnboardLogDownloadData::kChunkSize != download.chunk) {
+        qCWarning(OnboardLogControllerLog) << "Ignored packet for out of order chunk actual:expected"
+                                           << ofs / OnboardLogDownloadData::kChunkSize << download.chunk;
+        return;
+    }
+    const auto bin = uint16_t((ofs - download.chunk * OnboardLogDownloadData::kChunkSize) / OnboardLogDownloadData::kBinSize);
+    if (bin < download.bins.size()) {
+        download.bins.setBit(bin);
+    } else {
+        qCWarning(OnboardLogControllerLog) << "Out of range bin received";
+    }
+    // Never past the end of the log: the file was sized to it.
+    const qint64 length = std::min<qint64>(count, qint64(download.entry->size()) - qint64(ofs));
+    if (download.file.pos() != ofs && !download.file.seek(ofs)) {
+        qCWarning(OnboardLogControllerLog) << "Error while seeking log file offset";
+        return;
+    }
+    if (length > 0 && download.file.write(reinterpret_cast<const char *>(data), length) != length) {
+        qCWarning(OnboardLogControllerLog) << "Error while writing log file chunk";
+        download.entry->setStatus(logTr("Error"));
+        return;
+    }
+    download.written += uint32_t(std::max<qint64>(length, 0));
+    download.rateBytes += quint64(std::max<qint64>(length, 0));
+    _updateTransferStatus();
+    _heardUseful();
+    _timer->start(kLogRetryMsecs);
+
+    if (download.logComplete()) {
+        download.entry->setStatus(logTr("Downloaded"));
+        _downloadNextSelected();
+    } else if (download.chunkComplete()) {
+        download.advanceChunk();
+        _requestLogData(uint16_t(download.ID), download.chunk * OnboardLogDownloadData::kChunkSize,
+                        download.numBins() * OnboardLogDownloadData::kBinSize, 0);
+    } else if (bin + 1 < download.bins.size() && download.bins.testBit(bin + 1)) {
+        _requestMissingData();
+    }
+}
+
+void OnboardLogController::_requestMissingData()
+{
+    if (!_downloadData) {
+        return;
+    }
+    OnboardLogDownloadData &download = *_downloadData;
+    if (download.logComplete()) {
+        _downloadNextSelected();
+        return;
+    }
+    if (download.chunkComplete()) {
+        download.advanceChunk();
+    }
+    if (OBKClock::nowMsecs() - _lastUsefulMsecs >= kGiveUpMsecs) {
+        _giveUp();
+        return;
+    }
+    ++_retries;
+    _updateTransferStatus();
+    qsizetype start = 0;
+    while (start < download.bins.size() && download.bins.testBit(start)) {
+        ++start;
+    }
+    qsizetype end = start;
+    while (end < download.bins.size() && !download.bins.testBit(end)) {
+        ++end;
+    }
+    _requestLogData(uint16_t(download.ID),
+                    uint32_t((download.chunk * OnboardLogDownloadData::kBinsPerChunk + start) * OnboardLogDownloadData::kBinSize),
+                    uint32_t((end - start) * OnboardLogDownloadData::kBinSize), _retries);
+}
+
+void OnboardLogController::_updateTransferStatus()
+{
+    OnboardLogDownloadData &download = *_downloadData;
+    const qint64 elapsed = OBKClock::nowMsecs() - download.rateStartMsecs;
+    if (elapsed < 500 && download.written - download.statusBytes < 102400) {
+        return;
+    }
+    if (elapsed >= 500) {
+        download.rate = download.rate * 0.95 + (double(download.rateBytes) / (double(elapsed) / 1000.0)) * 0.05;
+        download.rateBytes = 0;
+        download.rateStartMsecs = OBKClock::nowMsecs();
+    }
+    download.entry->setStatus(QStringLiteral("%1 (%2/s)").arg(formatByteSize(download.written),
+                                                             formatByteSize(quint64(download.rate))));
+    download.statusBytes = download.written;
+}
+
+void OnboardLogController::_dropDownloadData(bool removeFile)
+{
+    if (_downloadData && removeFile) {
+        _downloadData->file.close();
+        if (_downloadData->file.exists()) {
+            _downloadData->file.remove();
+        }
+    }
+    _downloadData.reset();
+}
+
+void OnboardLogController::eraseAll()
+{
+    if (_send(Request::Erase)) {
+        refresh();
+    }
+}
+
+void OnboardLogController::eraseSelected()
+{
+    qCWarning(OnboardLogControllerLog) << "ftp: selective erase requires the FTP transport";
+}
+
+void OnboardLogController::cancel()
+{
+    (void) _send(Request::End);
+    _timer->stop();
+    _setRequestingList(false);
+    if (_downloadData) {
+        _downloadData->entry->setStatus(logTr("Canceled"));
+        _dropDownloadData(true);
+    }
+    _clearSelection(true);
+    _setDownloadingLogs(false);
+}
+
+void OnboardLogController::selectAll(bool select)
+{
+    for (int i = 0; i < _model->count(); ++i) {
+        OBKOnboardLogEntry *entry = _entry(i);
+        if (entry->received() && entry->selected() != select) {
+            const QSignalBlocker blocker(entry);
+            entry->setSelected(select);
+        }
+    }
+    emit selectionChanged();
+}
+
+void OnboardLogController::_clearSelection(bool canceled)
+{
+    for (int i = 0; i < _model->count(); ++i) {
+        OBKOnboardLogEntry *entry = _entry(i);
+        if (entry->selected()) {
+            if (canceled) {
+                entry->setStatus(logTr("Canceled"));
+            }
+            entry->setSelected(false);
+        }
+    }
+    emit selectionChanged();
+}
+
+OBKOnboardLogEntry *OnboardLogController::_nextSelectedEntry() const
+{
+    for (int i = 0; i < _model->count(); ++i) {
+        if (_entry(i)->selected()) {
+            return _entry(i);
+        }
+    }
+    return nullptr;
+}
+
+void OnboardLogController::_setRequestingList(bool requesting)
+{
+    if (_requestingList == requesting) {
+        return;
+    }
+    _requestingList = requesting;
+    if (_vehicle) {
+        _vehicle->vehicleLinkManager()->setCommunicationLostEnabled(!requesting);
+    }
+    if (!requesting) {
+        _sortEntries();
+    }
+    emit requestingListChanged();
+}
+
+void OnboardLogController::_setDownloadingLogs(bool downloading)
+{
+    if (_downloadingLogs == downloading) {
+        return;
+    }
+    _downloadingLogs = downloading;
+    if (_vehicle) {
+        _vehicle->vehicleLinkManager()->setCommunicationLostEnabled(!downloading);
+    }
+    emit downloadingLogsChanged();
+}
+
+void OnboardLogController::_sortEntries()
+{
+    QList<OBKOnboardLogEntry *> entries;
+    for (int i = 0; i < _model->count(); ++i) {
+        entries.append(_entry(i));
+    }
+    const bool ascending = _sortAscending;
+    std::stable_sort(entries.begin(), entries.end(), [ascending](const OBKOnboardLogEntry *a, const OBKOnboardLogEntry *b) {
+        const bool aDated = hasLogDate(a);
+        const bool bDated = hasLogDate(b);
+        if (aDated != bDated) {
+            return aDated;
+        }
+        if (!aDated || a->time() == b->time()) {
+            return ascending ? a->id() < b->id() : a->id() > b->id();
+        }
+        return ascending ? a->time() < b->time() : a->time() > b->time();
+    });
+    _model->clear();
+    _model->append(QList<QObject *>(entries.cbegin(), entries.cend()));
+}
+
+static void obkRegisterOnboardLogControllerQmlType()
+{
+    qmlRegisterSingletonType<OnboardLogController>("OBK", 1, 0, "OnboardLogController",
+                                                   [](QQmlEngine *, QJSEngine *) -> QObject * {
+                                                       return new OnboardLogController();
+                                                   });
+    qmlRegisterUncreatableType<OBKOnboardLogEntry>("OBK", 1, 0, "OBKOnboardLogEntry", QStringLiteral("From the list"));
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterOnboardLogControllerQmlType)

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QtCore/QDateTime>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+// One log stored on the vehicle: a row of the onboard-log list.
+class OBKOnboardLogEntry : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(uint id READ id NOTIFY idChanged)
+    Q_PROPERTY(QDateTime time READ time NOTIFY timeChanged)
+    Q_PROPERTY(uint size READ size NOTIFY sizeChanged)
+    Q_PROPERTY(QString sizeStr READ sizeStr NOTIFY sizeChanged)
+    Q_PROPERTY(bool received READ received NOTIFY receivedChanged)
+    Q_PROPERTY(bool selected READ selected WRITE setSelected NOTIFY selectedChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+
+public:
+    OBKOnboardLogEntry(uint id, const QDateTime &time, uint size, bool received, QObject *parent = nullptr);
+    ~OBKOnboardLogEntry() override;
+
+    uint id() const { return _id; }
+    QDateTime time() const { return _time; }
+    uint size() const { return _size; }
+    QString sizeStr() const;
+    bool received() const { return _received; }
+    bool selected() const { return _selected; }
+    QString status() const { return _status; }
+
+    void setSelected(bool selected);
+    void setStatus(const QString &status);
+    // Each emits its signal only on a change.
+    void setSize(uint size);
+    void setTime(const QDateTime &time);
+    void setReceived(bool received);
+
+signals:
+    void idChanged();
+    void timeChanged();
+    void sizeChanged();
+    void receivedChanged();
+    void selectedChanged();
+    void statusChanged();
+
+private:
+    uint _id = 0;
+    QDateTime _time;
+    uint _size = 0;
+    bool _received = false;
+    bool _selected = false;
+    QString _status = QStringLiteral("Pending");
+};

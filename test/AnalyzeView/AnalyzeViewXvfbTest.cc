@@ -1,0 +1,191 @@
+#include "QmlControls/OBKPalette.h"
+#include "Vehicle/MainWindowVehicleTest.h"
+#include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
+
+#include <QtCore/QJsonObject>
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+// The Analyze view in the program's main window on a real X server, reached from the view
+// chooser: which pages wait for a vehicle, the vibration page over the scripted vehicle, and a
+// page moved into a window of its own.
+class AnalyzeViewXvfbTest : public QObject, protected MainWindowVehicleTest
+{
+    Q_OBJECT
+
+public:
+    AnalyzeViewXvfbTest() : MainWindowVehicleTest(envFlag, "AnalyzeViewXvfbTest", "analyze-view") {}
+
+private slots:
+    void initTestCase() { prepareProcess(); }
+    void init();
+    void cleanup();
+    void vehiclePagesWaitForAVehicle();
+    void vibration();
+    void consoleTalksToTheShell();
+    void inspectorChartsAField();
+    void logViewerPopsOut();
+
+private:
+    static constexpr const char *envFlag = "OBK_ANALYZE_VIEW_ON_DISPLAY";
+
+    bool openAnalyzeView();
+    QString text(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item ? item->property("text").toString() : QString();
+    }
+};
+
+void AnalyzeViewXvfbTest::init()
+{
+    if (XvfbRun::onDisplay(envFlag)) {
+        setUpCase();
+    }
+}
+
+void AnalyzeViewXvfbTest::cleanup()
+{
+    if (XvfbRun::onDisplay(envFlag)) {
+        tearDownCase();
+    }
+}
+
+bool AnalyzeViewXvfbTest::openAnalyzeView()
+{
+    return openWindow() && clickShown(QStringLiteral("viewSelectButton")) && clickShown(QStringLiteral("selectView_analyze"))
+           && shown(QStringLiteral("analyzeView"));
+}
+
+void AnalyzeViewXvfbTest::vehiclePagesWaitForAVehicle()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // Without a vehicle the view opens on the log viewer.
+    QVERIFY(openAnalyzeView());
+    QVERIFY(shown(QStringLiteral("logViewerPage")));
+    QVERIFY(find(QStringLiteral("analyzePageButton_0"))->property("checked").toBool());
+    screenshot(QStringLiteral("log-viewer"));
+
+    // "Onboard Logs" waits for a vehicle, and stops waiting when one connects.
+    QVERIFY(clickShown(QStringLiteral("analyzePageButton_1")));
+    QVERIFY(shown(QStringLiteral("analyzeRequiresVehicle")));
+    QCOMPARE(text(QStringLiteral("analyzeRequiresVehicle")), QStringLiteral("Requires a connected vehicle"));
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("logViewerPage")), kWaitMs);
+    screenshot(QStringLiteral("requires-vehicle"));
+    QVERIFY(startVehicle({{"autopilot", 3}, {"type", 2}, {"heartbeatMs", 250}}));
+    QVERIFY(shown(QStringLiteral("onboardLogPage")));
+    QVERIFY(!find(QStringLiteral("analyzeRequiresVehicle"))->isVisible());
+    screenshot(QStringLiteral("onboard-logs"));
+}
+
+void AnalyzeViewXvfbTest::vibration()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openAnalyzeView());
+    QVERIFY(startVehicle({{"autopilot", 3}, {"type", 2}, {"heartbeatMs", 250}}));
+    QVERIFY(clickShown(QStringLiteral("analyzePageButton_5")));
+    QVERIFY(shown(QStringLiteral("vibrationPage")));
+    // Nothing reported yet.
+    QVERIFY(shown(QStringLiteral("vibrationNotAvailable")));
+    screenshot(QStringLiteral("vibration-none"));
+
+    _peer->command({{"do", "send"}, {"name", "VIBRATION"},
+                    {"fields", QJsonObject{{"vibration_x", 120}, {"vibration_y", 29.6}, {"vibration_z", 0},
+                                           {"clipping_0", 3}, {"clipping_1", 0}, {"clipping_2", 7}}}});
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("vibrationLabelX")), QStringLiteral("X (120)"), kWaitMs);
+    QCOMPARE(text(QStringLiteral("vibrationLabelY")), QStringLiteral("Y (30)"));
+    QCOMPARE(text(QStringLiteral("vibrationClip3")), QStringLiteral("Accel 3: 7"));
+    QVERIFY(!find(QStringLiteral("vibrationNotAvailable"))->isVisible());
+    // 120 is past the top of the bar: it is full, no more.
+    QQuickItem *bar = find(QStringLiteral("vibrationBarX"));
+    QCOMPARE(bar->property("fill").toDouble(), 1.0);
+    screenshot(QStringLiteral("vibration-120"));
+}
+
+void AnalyzeViewXvfbTest::consoleTalksToTheShell()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openAnalyzeView());
+    QVERIFY(startVehicle({{"autopilot", 12}, {"type", 2}, {"heartbeatMs", 250}}));
+    QVERIFY(clickShown(QStringLiteral("analyzePageButton_3")));
+    QQuickItem *command = shown(QStringLiteral("mavlinkConsoleCommand"));
+    QVERIFY(command);
+    XvfbRun::click(command);
+    for (const char c : QByteArray("warn foo")) {
+        QTest::keyClick(_window.get(), c);
+    }
+    QTest::keyClick(_window.get(), Qt::Key_Return);
+    // The shell's answer, its warning in colour.
+    // The document keeps the console's no-break spaces as characters.
+    const QString warning = QStringLiteral("<span style=\" color:%1;\">WARN</span>%2foo")
+                                .arg(OBKPalette().colorOrange().name(), QChar(0x00A0));
+    QTRY_VERIFY_WITH_TIMEOUT(text(QStringLiteral("mavlinkConsoleScreen")).contains(warning), kWaitMs);
+    QCOMPARE(command->property("text").toString(), QString());
+    // Up brings the command back.
+    QTest::keyClick(_window.get(), Qt::Key_Up);
+    QCOMPARE(command->property("text").toString(), QStringLiteral("warn foo"));
+    screenshot(QStringLiteral("console"));
+}
+
+void AnalyzeViewXvfbTest::inspectorChartsAField()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openAnalyzeView());
+    QVERIFY(startVehicle({{"autopilot", 12}, {"type", 2}, {"heartbeatMs", 250}}));
+    QVERIFY(clickShown(QStringLiteral("analyzePageButton_4")));
+    QVERIFY(shown(QStringLiteral("mavlinkInspectorPage")));
+    _peer->command({{"do", "send"}, {"name", "BATTERY_STATUS"}, {"fields", QJsonObject{{"id", 1}, {"current_consumed", 250}}}});
+    QVERIFY(clickShown(QStringLiteral("inspectorMessage_BATTERY_STATUS [1]")));
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("inspectorMessageName")), QStringLiteral("BATTERY_STATUS [1] (147)"), kWaitMs);
+    QVERIFY(clickShown(QStringLiteral("inspectorPlot0_current_consumed")));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("inspectorPlot0_current_consumed"))->property("checked").toBool(), kWaitMs);
+    // A field plotted in one chart cannot go into the other.
+    QVERIFY(!find(QStringLiteral("inspectorPlot1_current_consumed"))->property("enabled").toBool());
+    for (int i = 0; i < 5; ++i) {
+        _peer->command({{"do", "send"}, {"name", "BATTERY_STATUS"}, {"fields", QJsonObject{{"id", 1}, {"current_consumed", 250 + 40 * i}}}});
+    }
+    screenshot(QStringLiteral("inspector"));
+}
+
+void AnalyzeViewXvfbTest::logViewerPopsOut()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openAnalyzeView());
+    QQuickItem *first = shown(QStringLiteral("logViewerPage"));
+    QVERIFY(first);
+    QVERIFY(clickShown(QStringLiteral("analyzePagePopout")));
+
+    // The page moves to a window of its own, popped out; a fresh one takes its place.
+    QQuickWindow *popup = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((popup = qobject_cast<QQuickWindow *>(first->window())) && popup != _window.get()
+                                 && popup->isVisible(),
+                             kWaitMs);
+    QVERIFY(first->property("popped").toBool());
+    QVERIFY(first->isVisible());
+    QCOMPARE(popup->title(), QStringLiteral("Log Viewer"));
+    QQuickItem *second = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((second = find(QStringLiteral("logViewerPage"))) && second != first && second->isVisible(),
+                             kWaitMs);
+    QVERIFY(!second->property("popped").toBool());
+    // A popped page offers no second pop-out.
+    QQuickItem *popoutInWindow = XvfbRun::find(popup->contentItem(), QStringLiteral("analyzePagePopout"));
+    QVERIFY(popoutInWindow && !popoutInWindow->isVisible());
+    screenshot(QStringLiteral("popped-out"));
+    popup->close();
+}
+
+OBK_REGISTER_TEST(AnalyzeViewXvfbTest);
+#include "AnalyzeViewXvfbTest.moc"

@@ -1,0 +1,240 @@
+#include "AnalyzeView/MAVLinkInspector/MAVLinkChartController.h"
+#include "AnalyzeView/MAVLinkInspector/MAVLinkInspectorController.h"
+#include "AnalyzeView/MAVLinkInspector/OBKMAVLinkMessage.h"
+#include "AnalyzeView/MAVLinkInspector/OBKMAVLinkMessageField.h"
+#include "AnalyzeView/MAVLinkInspector/OBKMAVLinkSystem.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Settings/SettingsManager.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleCommsFixture.h"
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+#include "common/ScriptedVehicle.h"
+
+#include <QtCharts/QLineSeries>
+#include <QtCore/QJsonArray>
+#include <QtTest/QtTest>
+
+// The inspector against the scripted vehicle through the vehicle manager: entries per instance,
+// decoded values, smoothed rates, rate requests, and a charted vehicle that goes away.
+class MAVLinkInspectorControllerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void entriesAndValues();
+    void ratesAndRateRequests();
+    void chartKeepsTwoPointsPerColumn();
+    void vehicleGoesWhileCharted();
+
+private:
+    void send(const QString &name, const QJsonObject &fields, int compid = 1, int count = 1);
+    // The entry of that name of the active system, once it has been counted `count` times.
+    OBKMAVLinkMessage *waitFor(const QString &name, quint64 count = 1);
+    OBKMAVLinkMessageField *field(OBKMAVLinkMessage *message, const QString &name) const;
+
+    std::unique_ptr<VehicleCommsFixture> _fixture;
+    std::unique_ptr<ScriptedVehicle> _peer;
+    std::unique_ptr<MAVLinkInspectorController> _inspector;
+    Vehicle *_vehicle = nullptr;
+};
+
+void MAVLinkInspectorControllerTest::init()
+{
+    SettingsManager::instance()->init();
+    _fixture = std::make_unique<VehicleCommsFixture>();
+    quint16 port = 0;
+    QVERIFY(_fixture->udpLink(QStringLiteral("UDP Link"), false, &port));
+    _peer = std::make_unique<ScriptedVehicle>();
+    QString error;
+    QVERIFY2(_peer->start({{"heartbeatMs", 0}, {"target", QJsonObject{{"port", port}}}}, &error), qPrintable(error));
+    _inspector = std::make_unique<MAVLinkInspectorController>();
+    send(QStringLiteral("HEARTBEAT"), {{"type", 2}, {"autopilot", 12}, {"mavlink_version", 3}});
+    _vehicle = _fixture->waitForVehicle(1);
+    QVERIFY(_vehicle);
+    _fixture->clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
+    QTRY_VERIFY_WITH_TIMEOUT(_inspector->activeSystem() && _inspector->activeSystem()->id() == 1, OBKTest::peerStartMs);
+}
+
+void MAVLinkInspectorControllerTest::cleanup()
+{
+    _inspector.reset();
+    _fixture.reset();
+    _peer.reset();
+}
+
+void MAVLinkInspectorControllerTest::send(const QString &name, const QJsonObject &fields, int compid, int count)
+{
+    _peer->command({{"do", "send"}, {"name", name}, {"sysid", 1}, {"compid", compid}, {"fields", fields}, {"count", count}});
+}
+
+OBKMAVLinkMessage *MAVLinkInspectorControllerTest::waitFor(const QString &name, quint64 count)
+{
+    OBKMAVLinkMessage *found = nullptr;
+    const auto find = [&] {
+        found = nullptr;
+        OBKMAVLinkSystem *system = _inspector->activeSystem();
+        for (int i = 0; system && i < system->messages()->count(); ++i) {
+            auto *message = static_cast<OBKMAVLinkMessage *>(system->messages()->objectAt(i));
+            if (message->name() == name && message->count() >= count) {
+                found = message;
+            }
+        }
+        return found != nullptr;
+    };
+    (void)QTest::qWaitFor(find, OBKTest::peerStartMs);
+    return found;
+}
+
+OBKMAVLinkMessageField *MAVLinkInspectorControllerTest::field(OBKMAVLinkMessage *message, const QString &name) const
+{
+    for (int i = 0; message && i < message->fields()->count(); ++i) {
+        auto *candidate = static_cast<OBKMAVLinkMessageField *>(message->fields()->objectAt(i));
+        if (candidate->name() == name) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+void MAVLinkInspectorControllerTest::entriesAndValues()
+{
+    OBKMAVLinkSystem *system = _inspector->activeSystem();
+    QCOMPARE(_inspector->systemNames(), QStringList{QStringLiteral("System 1")});
+    // The heartbeat came first: it is selected and stays so as entries sort before it.
+    QCOMPARE(system->selectedMessage()->name(), QStringLiteral("HEARTBEAT"));
+
+    send(QStringLiteral("BATTERY_STATUS"), {{"id", 1}, {"voltages", QJsonArray{11000}}});
+    send(QStringLiteral("BATTERY_STATUS"), {{"id", 0}});
+    send(QStringLiteral("NAMED_VALUE_FLOAT"), {{"name", QStringLiteral("abcdefghij")}, {"value", 2.5}});
+    send(QStringLiteral("SYSTEM_TIME"), {{"time_boot_ms", 3723000}, {"time_unix_usec", 0}});
+    QVERIFY(waitFor(QStringLiteral("BATTERY_STATUS [0]")));
+    QVERIFY(waitFor(QStringLiteral("BATTERY_STATUS [1]")));
+    OBKMAVLinkMessage *named = waitFor(QStringLiteral("NAMED_VALUE_FLOAT [abcdefghij]"));
+    QVERIFY(named);
+    OBKMAVLinkMessage *time = waitFor(QStringLiteral("SYSTEM_TIME"));
+    QVERIFY(time);
+    QCOMPARE(system->selectedMessage()->name(), QStringLiteral("HEARTBEAT"));
+    QCOMPARE(system->compIDsStr(), QStringList({QStringLiteral("Comp All"), QStringLiteral("Comp 1")}));
+
+    // Values are decoded once a message is selected; an index past the end changes nothing.
+    const int count = system->messages()->count();
+    system->setSelected(count + 2);
+    QCOMPARE(system->selectedMessage()->name(), QStringLiteral("HEARTBEAT"));
+    system->setSelected(system->messages()->indexOf(time));
+    QVERIFY(time->selected());
+    QCOMPARE(field(time, QStringLiteral("time_boot_ms"))->value(), QStringLiteral("01:02:03"));
+    system->setSelected(system->messages()->indexOf(named));
+    QVERIFY(!time->selected());
+    QCOMPARE(field(named, QStringLiteral("name"))->value(), QStringLiteral("abcdefghij"));
+    QVERIFY(!field(named, QStringLiteral("name"))->selectable());
+    QCOMPARE(field(named, QStringLiteral("value"))->value(), QStringLiteral("2.5"));
+}
+
+void MAVLinkInspectorControllerTest::ratesAndRateRequests()
+{
+    // Ten a second after a quiet time: 8.0, then on to 10 (9.6, 9.92) as the windows smooth.
+    const QJsonObject attitude{{"roll", 0.5}};
+    const QList<double> expected{8.0, 9.6, 9.92};
+    for (int second = 0; second < expected.size(); ++second) {
+        send(QStringLiteral("ATTITUDE"), attitude, 1, 10);
+        OBKMAVLinkMessage *message = waitFor(QStringLiteral("ATTITUDE"), quint64(10 * (second + 1)));
+        QVERIFY(message);
+        _fixture->clock.advance(1000);
+        QCOMPARE(message->actualRateHz(), expected.at(second));
+    }
+
+    OBKMAVLinkSystem *system = _inspector->activeSystem();
+    system->setSelected(system->messages()->indexOf(waitFor(QStringLiteral("ATTITUDE"))));
+    const QList<int> rates{2, 0, -1};
+    const QList<double> intervals{500000, 0, -1};
+    for (int i = 0; i < rates.size(); ++i) {
+        _inspector->setMessageInterval(rates.at(i));
+        const QJsonObject match{{"name", "COMMAND_LONG"}};
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                int seen = 0;
+                for (const QJsonObject &event : _peer->events(QStringLiteral("message"), match)) {
+                    const QJsonObject fields = event.value("fields").toObject();
+                    seen += fields.value("command").toInt() == 511 && fields.value("param1").toDouble() == 30
+                            && fields.value("param2").toDouble() == intervals.at(i);
+                }
+                return seen > 0;
+            }(),
+            OBKTest::peerStartMs);
+    }
+}
+
+void MAVLinkInspectorControllerTest::chartKeepsTwoPointsPerColumn()
+{
+    send(QStringLiteral("NAMED_VALUE_FLOAT"), {{"name", QStringLiteral("alt")}, {"value", 1.0}});
+    OBKMAVLinkMessageField *value = field(waitFor(QStringLiteral("NAMED_VALUE_FLOAT [alt]")), QStringLiteral("value"));
+    QVERIFY(value);
+    MAVLinkChartController chart;
+    chart.setInspectorController(_inspector.get());
+    chart.setPlotPixelWidth(500);
+    QCOMPARE(chart.rangeXMs(), 5000.0);
+    QLineSeries series;
+    chart.addSeries(value, &series);
+    chart.addSeries(value, &series);
+    QCOMPARE(chart.chartFields().size(), 1);
+    QVERIFY(value->message()->fieldSelected());
+    QVERIFY(chart.refreshing());
+
+    // 50 Hz for 30 s of the "5 Sec" scale at 500 px: a column of 10 ms each sample, 1000 points kept.
+    for (int i = 0; i < 1500; ++i) {
+        value->updateValue(QString::number(i % 11), double(i % 11));
+        _fixture->clock.advance(20);
+    }
+    QCOMPARE(value->sampleCount(), 1000);
+    chart._refreshSeries();
+    const QList<QPointF> points = series.points();
+    QCOMPARE(points.size(), 1001);
+    for (int i = 1; i < points.size(); ++i) {
+        QVERIFY(points.at(i - 1).x() <= points.at(i).x());
+    }
+    // Values 0 to 10 give an axis from -0.5 to 10.5; a fixed range takes over at once.
+    QCOMPARE(chart.rangeYMin(), -0.5);
+    QCOMPARE(chart.rangeYMax(), 10.5);
+    chart.setRangeYIndex(3);
+    QCOMPARE(chart.rangeYMin(), -100.0);
+    QCOMPARE(chart.rangeYMax(), 100.0);
+
+    // A new scale starts the history afresh; removing the last field stops the redraws.
+    chart.setRangeXIndex(1);
+    QCOMPARE(value->sampleCount(), 0);
+    chart.delSeries(value);
+    QVERIFY(!value->series());
+    QVERIFY(!value->message()->fieldSelected());
+    QVERIFY(!chart.refreshing());
+    QVERIFY(series.points().isEmpty());
+}
+
+void MAVLinkInspectorControllerTest::vehicleGoesWhileCharted()
+{
+    send(QStringLiteral("NAMED_VALUE_FLOAT"), {{"name", QStringLiteral("alt")}, {"value", 1.0}});
+    OBKMAVLinkMessageField *value = field(waitFor(QStringLiteral("NAMED_VALUE_FLOAT [alt]")), QStringLiteral("value"));
+    QVERIFY(value);
+    MAVLinkChartController chart;
+    chart.setInspectorController(_inspector.get());
+    chart.setPlotPixelWidth(100);
+    QLineSeries series;
+    chart.addSeries(value, &series);
+    send(QStringLiteral("NAMED_VALUE_FLOAT"), {{"name", QStringLiteral("alt")}, {"value", 3.0}});
+    QTRY_COMPARE_WITH_TIMEOUT(value->value(), QStringLiteral("3"), OBKTest::peerStartMs);
+
+    QSignalSpy activeChanged(_inspector.get(), &MAVLinkInspectorController::activeSystemChanged);
+    _fixture->dropAllLinks();
+    QCOMPARE(_inspector->activeSystem(), nullptr);
+    QVERIFY(activeChanged.count() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(chart.chartFields().isEmpty(), OBKTest::peerStartMs);
+    QCOMPARE(_inspector->systems()->count(), 0);
+    QVERIFY(!chart.refreshing());
+    chart._refreshSeries();
+}
+
+OBK_REGISTER_TEST(MAVLinkInspectorControllerTest);
+#include "MAVLinkInspectorControllerTest.moc"

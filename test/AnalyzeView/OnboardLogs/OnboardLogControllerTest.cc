@@ -1,0 +1,291 @@
+#include "AnalyzeView/OnboardLogs/OnboardLogController.h"
+#include "AnalyzeView/OnboardLogs/OnboardLogEntry.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Vehicle/PeerVehicleFixture.h"
+#include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleLinkManager.h"
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <ctime>
+
+// The onboard-log list and downloads over the log messages, against the scripted vehicle's logs:
+// ids and their offset, files written whole despite lost pieces, chunk requests, silence, a
+// vehicle that stops answering, and an empty log.
+class OnboardLogControllerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void ardupilotListAndDownload();
+    void secondChunkRequest();
+    void silenceLeavesTheListEmpty();
+    void vehicleGoneMidDownload();
+    void emptyLogCompletesAtOnce();
+    void sortingPutsDatedLogsFirst();
+
+private:
+    // Starts the scripted vehicle serving `entries` and a controller on it; null on failure.
+    OnboardLogController *start(const QJsonArray &entries, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA);
+    // Runs the vehicle's clock in small steps until `done` holds; false after the bound.
+    bool runUntil(const std::function<bool()> &done);
+    OBKOnboardLogEntry *entry(int row) const { return _controller->model()->value<OBKOnboardLogEntry *>(row); }
+    OBKOnboardLogEntry *entryWithId(uint id) const;
+    bool list();
+
+    QTemporaryDir _dir;
+    std::unique_ptr<PeerVehicleFixture> _vehicle;
+    std::unique_ptr<OnboardLogController> _controller;
+};
+
+namespace {
+
+const QString kCopter = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/ardupilot-dataflash/copter-4.7-sitl-flight.bin");
+// 7 May 2020 09:05:01 UTC.
+constexpr qint64 kMay2020 = 1588842301;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void OnboardLogControllerTest::initTestCase()
+{
+    // File names carry the local time: a fixed zone.
+    qputenv("TZ", "UTC");
+    tzset();
+    QVERIFY(_dir.isValid());
+}
+
+void OnboardLogControllerTest::cleanup()
+{
+    _controller.reset();
+    if (_vehicle) {
+        OBKTest::setActiveVehicleNow(nullptr);
+        _vehicle.reset();
+    }
+}
+
+OnboardLogController *OnboardLogControllerTest::start(const QJsonArray &entries, MAV_AUTOPILOT autopilot)
+{
+    _vehicle = std::make_unique<PeerVehicleFixture>();
+    QString error;
+    if (!_vehicle->start(QJsonObject{{"logs", QJsonObject{{"entries", entries}}}}, &error, false, autopilot)) {
+        qWarning() << error;
+        return nullptr;
+    }
+    OBKTest::setActiveVehicleNow(_vehicle->vehicle());
+    _controller = std::make_unique<OnboardLogController>();
+    return _controller.get();
+}
+
+bool OnboardLogControllerTest::runUntil(const std::function<bool()> &done)
+{
+    return QTest::qWaitFor([&] {
+        _vehicle->advance(20);
+        return done();
+    }, OBKTest::peerStartMs * 4);
+}
+
+OBKOnboardLogEntry *OnboardLogControllerTest::entryWithId(uint id) const
+{
+    for (int row = 0; row < _controller->model()->count(); ++row) {
+        if (entry(row)->id() == id) {
+            return entry(row);
+        }
+    }
+    return nullptr;
+}
+
+bool OnboardLogControllerTest::list()
+{
+    _controller->refresh();
+    return runUntil([&] { return !_controller->requestingList(); });
+}
+
+void OnboardLogControllerTest::ardupilotListAndDownload()
+{
+    const QString small = _dir.filePath("small.bin");
+    QFile file(small);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1000, 'x'));
+    file.close();
+    QVERIFY(start({QJsonObject{{"id", 1}, {"file", small}, {"time", kMay2020 - 86400}},
+                   QJsonObject{{"id", 2}, {"file", small}, {"time", 0}},
+                   QJsonObject{{"id", 3}, {"file", small}, {"time", kMay2020 - 3600}},
+                   QJsonObject{{"id", 4}, {"file", kCopter}, {"time", kMay2020}}}));
+
+    // Vehicle ids 1 to 4 are rows 0 to 3; dated ones first, newest first.
+    QVERIFY(list());
+    QCOMPARE(_controller->model()->count(), 4);
+    QList<uint> ids;
+    for (int row = 0; row < 4; ++row) {
+        ids.append(entry(row)->id());
+        QVERIFY(entry(row)->received());
+        QCOMPARE(entry(row)->status(), QStringLiteral("Available"));
+    }
+    QCOMPARE(ids, QList<uint>({3, 2, 0, 1}));
+    OBKOnboardLogEntry *copter = entryWithId(3);
+    QCOMPARE(copter->size(), uint(QFileInfo(kCopter).size()));
+
+    // Pieces lost in the first and a later chunk: the file is still whole.
+    _vehicle->peer().command({{"do", "logs"}, {"drop", QJsonArray{450, 184320 * 3 + 900, 184320 * 3 + 990}}});
+    const QString downloads = _dir.filePath("downloads");
+    QVERIFY(QDir().mkpath(downloads));
+    for (const char *name : {"log_3_2020-5-7-09-05-01.bin", "log_3_2020-5-7-09-05-01_1.bin"}) {
+        copter->setSelected(true);
+        QCOMPARE(_controller->selectedCount(), 1);
+        _controller->download(downloads);
+        QVERIFY(_controller->downloadingLogs());
+        QVERIFY(!_vehicle->vehicle()->vehicleLinkManager()->communicationLostEnabled());
+        QVERIFY(runUntil([&] { return !_controller->downloadingLogs(); }));
+        QCOMPARE(copter->status(), QStringLiteral("Downloaded"));
+        QVERIFY2(readAll(QDir(downloads).filePath(QLatin1String(name))) == readAll(kCopter), name);
+        QVERIFY(_vehicle->vehicle()->vehicleLinkManager()->communicationLostEnabled());
+    }
+    // Requests carry the vehicle's ids.
+    const QList<QJsonObject> requests = _vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_DATA"));
+    QVERIFY(!requests.isEmpty());
+    for (const QJsonObject &request : requests) {
+        QCOMPARE(request.value("id").toInt(), 4);
+    }
+    // One request per chunk of each download, and more for the lost pieces of the first.
+    const qsizetype chunks = (QFileInfo(kCopter).size() + 184319) / 184320;
+    QVERIFY2(requests.size() > 2 * chunks, qPrintable(QString::number(requests.size())));
+}
+
+void OnboardLogControllerTest::secondChunkRequest()
+{
+    const QString path = _dir.filePath("chunks.bin");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray bytes(184321, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char(i * 7);
+    }
+    file.write(bytes);
+    file.close();
+    QVERIFY(start({QJsonObject{{"id", 1}, {"file", path}, {"time", kMay2020}}}));
+    QVERIFY(list());
+    _controller->selectAll(true);
+    QVERIFY(_controller->allLogsSelected());
+    QVERIFY(QDir().mkpath(_dir.filePath("chunks")));
+    _controller->download(_dir.filePath("chunks"));
+    QVERIFY(runUntil([&] { return !_controller->downloadingLogs(); }));
+    QCOMPARE(entry(0)->status(), QStringLiteral("Downloaded"));
+    // The first chunk whole, then the one bin left.
+    QList<QPair<int, int>> requests;
+    for (const QJsonObject &fields : _vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_DATA"))) {
+        QCOMPARE(fields.value("id").toInt(), 1);
+        requests.append({fields.value("ofs").toInt(), fields.value("count").toInt()});
+    }
+    QVERIFY(!requests.isEmpty());
+    QCOMPARE(requests.first(), qMakePair(0, 184320));
+    QVERIFY(requests.contains(qMakePair(184320, 90)));
+}
+
+void OnboardLogControllerTest::silenceLeavesTheListEmpty()
+{
+    QVERIFY(start({QJsonObject{{"id", 1}, {"size", 100}}}));
+    _vehicle->peer().command({{"do", "logs"}, {"silent", true}});
+    _controller->refresh();
+    QVERIFY(_controller->requestingList());
+    QVERIFY(!_vehicle->vehicle()->vehicleLinkManager()->communicationLostEnabled());
+    _vehicle->advance(4900);
+    QVERIFY(_controller->requestingList());
+    _vehicle->advance(200);
+    QVERIFY(!_controller->requestingList());
+    QCOMPARE(_controller->model()->count(), 0);
+    QCOMPARE(_vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_LIST")).size(), 1);
+    QVERIFY(_vehicle->vehicle()->vehicleLinkManager()->communicationLostEnabled());
+}
+
+void OnboardLogControllerTest::vehicleGoneMidDownload()
+{
+    QVERIFY(start({QJsonObject{{"id", 1}, {"file", kCopter}, {"time", kMay2020}}}));
+    QVERIFY(list());
+    const QString downloads = _dir.filePath("gone");
+    QVERIFY(QDir().mkpath(downloads));
+    entry(0)->setSelected(true);
+    _vehicle->peer().command({{"do", "logs"}, {"silent", true}});
+    _controller->download(downloads);
+    QVERIFY(_controller->downloadingLogs());
+    // Re-requests every 500 ms, then it gives up: no partial file is left.
+    _vehicle->advance(OnboardLogController::kGiveUpMsecs - 600);
+    QVERIFY(_controller->downloadingLogs());
+    _vehicle->advance(1200);
+    QVERIFY(!_controller->downloadingLogs());
+    QCOMPARE(entry(0)->status(), QStringLiteral("Error"));
+    QVERIFY(QDir(downloads).entryList(QDir::Files).isEmpty());
+    QVERIFY(_vehicle->vehicle()->vehicleLinkManager()->communicationLostEnabled());
+    QVERIFY(_vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_DATA")).size() > 5);
+}
+
+void OnboardLogControllerTest::emptyLogCompletesAtOnce()
+{
+    QVERIFY(start({QJsonObject{{"id", 0}, {"size", 0}, {"time", 0}}}, MAV_AUTOPILOT_PX4));
+    QVERIFY(list());
+    QCOMPARE(_controller->model()->count(), 1);
+    _controller->selectAll(true);
+    const QString downloads = _dir.filePath("empty");
+    QVERIFY(QDir().mkpath(downloads));
+    _controller->download(downloads);
+    QVERIFY(!_controller->downloadingLogs());
+    QCOMPARE(entry(0)->status(), QStringLiteral("Downloaded"));
+    const QFileInfo written(QDir(downloads).filePath("log_0_UnknownDate.ulg"));
+    QVERIFY(written.exists());
+    QCOMPARE(written.size(), 0);
+    QVERIFY(_vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_DATA")).isEmpty());
+}
+
+void OnboardLogControllerTest::sortingPutsDatedLogsFirst()
+{
+    // 40 logs: every third undated, the others dated in pairs of equal times.
+    QJsonArray entries;
+    for (int id = 0; id < 40; ++id) {
+        entries.append(QJsonObject{{"id", id}, {"size", 1000}, {"time", id % 3 == 0 ? 0 : kMay2020 + id / 2 * 60}});
+    }
+    QVERIFY(start(entries, MAV_AUTOPILOT_PX4));
+    QVERIFY(list());
+    QCOMPARE(_controller->model()->count(), 40);
+    const auto order = [&] {
+        QList<uint> ids;
+        for (int row = 0; row < _controller->model()->count(); ++row) {
+            ids.append(entry(row)->id());
+        }
+        return ids;
+    };
+    const auto expected = [&](bool ascending) {
+        QList<uint> dated;
+        QList<uint> undated;
+        for (uint id = 0; id < 40; ++id) {
+            (id % 3 == 0 ? undated : dated).append(id);
+        }
+        // Equal times keep id order in the chosen direction, like the undated ones.
+        std::stable_sort(dated.begin(), dated.end(), [ascending](uint a, uint b) {
+            return a / 2 == b / 2 ? (ascending ? a < b : a > b) : (ascending ? a / 2 < b / 2 : a / 2 > b / 2);
+        });
+        std::sort(undated.begin(), undated.end(), [ascending](uint a, uint b) { return ascending ? a < b : a > b; });
+        return dated + undated;
+    };
+    QVERIFY(!_controller->sortAscending());
+    QCOMPARE(order(), expected(false));
+    _controller->toggleSortByDate();
+    QVERIFY(_controller->sortAscending());
+    QCOMPARE(order(), expected(true));
+}
+
+OBK_REGISTER_TEST(OnboardLogControllerTest);
+#include "OnboardLogControllerTest.moc"

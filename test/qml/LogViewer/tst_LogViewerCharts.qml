@@ -1,0 +1,183 @@
+import QtQuick
+import QtTest
+
+import Orbisk.LogViewer
+
+// The log viewer's charts over a stand-in parser: line colours, the pop-up's time decimals, the
+// altitude chart's padded range and the zoom and cursor shared between two charts.
+Item {
+    id: root
+    width: 1200
+    height: 700
+
+    QtObject {
+        id: fakeController
+        property var selectedFields: []
+        function fieldColor(field) { return "#ffffff" }
+        function eventColor(type) { return "#ff0000" }
+    }
+
+    QtObject {
+        id: fakeParser
+        property real minTimestamp: 0
+        property real maxTimestamp: 100
+        property var events: []
+        property var modeSegments: []
+        property var dropouts: []
+        property var modeNames: []
+        property var startTime: new Date(NaN)
+        property bool parseComplete: true
+        // The values every field reports in the range asked for.
+        property var values: [0, 1]
+        function fieldMinMax(field) { return { min: Math.min(...values), max: Math.max(...values) } }
+        function fieldSamplesFiltered(field, minX, maxX, width) {
+            return values.map((v, i) => Qt.point(minX + (maxX - minX) * i / Math.max(1, values.length - 1), v))
+        }
+        function fieldValueAt(field, t) { return values[0] }
+        function modeAt(t) { return "Loiter" }
+        function modeColor(mode) { return "#00ff00" }
+        function eventsNear(t, threshold) { return [] }
+    }
+
+    Component {
+        id: chartComponent
+        LogViewerChart {
+            width: 1000
+            height: 500
+            parser: fakeParser
+            controller: fakeController
+        }
+    }
+
+    Component {
+        id: altComponent
+        LogViewerAltChart {
+            width: 1000
+            height: 300
+            parser: fakeParser
+        }
+    }
+
+    Component {
+        id: baseComponent
+        LogViewerBaseChart {
+            width: 1000
+            height: 300
+        }
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    TestCase {
+        name: "LogViewerCharts"
+        when: windowShown
+
+        function init() {
+            fakeController.selectedFields = []
+            fakeParser.values = [0, 1]
+        }
+
+        function test_thirteenthFieldTakesTheFirstColourAgain() {
+            const view = createTemporaryObject(chartComponent, root)
+            view.reset()
+            const fields = []
+            for (let i = 0; i < 13; ++i) {
+                fields.push("F.f" + i)
+            }
+            fakeController.selectedFields = fields
+            view.refresh()
+            compare(view.lineCount, 13)
+            verify(Qt.colorEqual(view._lines["F.f0"].series.color, "#1E88E5"))
+            verify(Qt.colorEqual(view._lines["F.f1"].series.color, "#E53935"))
+            verify(Qt.colorEqual(view._lines["F.f11"].series.color, "#00897B"))
+            verify(Qt.colorEqual(view._lines["F.f12"].series.color, "#1E88E5"))
+
+            // Fields dropped from the selection lose their lines.
+            fakeController.selectedFields = ["F.f3"]
+            view.refresh()
+            compare(view.lineCount, 1)
+            verify(Qt.colorEqual(view._lines["F.f3"].series.color, "#1E88E5"))
+        }
+
+        function test_popupTimeDecimals_data() {
+            // Seconds per pixel of the zoomed range: over 1000 px, 50 s, 100 s and 10000 s.
+            return [
+                { tag: "50 s over 1000 px", perPixel: 0.05, text: "5.27s (elapsed)" },
+                { tag: "just over a tenth of a second a pixel", perPixel: 0.11, text: "5.3s (elapsed)" },
+                { tag: "a second a pixel", perPixel: 1, text: "5s (elapsed)" },
+                { tag: "10000 s over 1000 px", perPixel: 10, text: "5s (elapsed)" }
+            ]
+        }
+
+        function test_popupTimeDecimals(data) {
+            const view = createTemporaryObject(chartComponent, root)
+            view.reset()
+            const chart = view.chart
+            tryVerify(() => chart.plotArea.width > 100)
+            chart.applyZoom(0, data.perPixel * chart.plotArea.width)
+            chart.cursorTime = 5.27
+            compare(chart.timeText(), data.text)
+        }
+
+        function test_altitudeRangeIsPadded_data() {
+            return [
+                { tag: "narrow: one metre", values: [100, 110, 120], low: 99, high: 121 },
+                { tag: "wide: five per cent", values: [100, 300], low: 90, high: 310 },
+                { tag: "flat", values: [50, 50], low: 49, high: 51 }
+            ]
+        }
+
+        function test_altitudeRangeIsPadded(data) {
+            fakeParser.values = data.values
+            const alt = createTemporaryObject(altComponent, root)
+            alt.field = "GPS.Alt"
+            compare(alt.pointCount, data.values.length)
+            compare(alt.axisY.min, data.low)
+            compare(alt.axisY.max, data.high)
+            alt.cursorTime = 10
+            const rows = alt._popupRows()
+            compare(rows.length, 1)
+            compare(rows[0].text, "GPS.Alt  Current: " + data.values[0].toFixed(1) + " m  Min: "
+                    + Math.min(...data.values).toFixed(1) + " m  Max: " + Math.max(...data.values).toFixed(1) + " m")
+        }
+
+        function test_linkedChartsShareZoomAndCursor() {
+            const a = createTemporaryObject(baseComponent, root, { y: 0 })
+            const b = createTemporaryObject(baseComponent, root, { y: 350 })
+            a.linked = b
+            b.linked = a
+            a.setFullRange(0, 100)
+            b.setFullRange(0, 100)
+            const zoomsA = createTemporaryObject(spyComponent, root, { target: a, signalName: "userZoomed" })
+            const zoomsB = createTemporaryObject(spyComponent, root, { target: b, signalName: "userZoomed" })
+            tryVerify(() => a.plotArea.width > 100)
+
+            // A drag on one zooms both; the other does not pass it back.
+            const mouseA = findChild(a, "logViewerChartMouse")
+            const w = mouseA.width
+            mouseDrag(mouseA, w * 0.25, mouseA.height / 2, w * 0.25, 0)
+            compare(zoomsA.count, 1)
+            compare(zoomsB.count, 0)
+            verify(a.zoomMin > 20 && a.zoomMin < 30)
+            verify(a.zoomMax > 45 && a.zoomMax < 55)
+            compare(b.zoomMin, a.zoomMin)
+            compare(b.zoomMax, a.zoomMax)
+
+            // A click on the other places the cursor in both.
+            const mouseB = findChild(b, "logViewerChartMouse")
+            mouseClick(mouseB, mouseB.width / 2, mouseB.height / 2)
+            verify(!isNaN(b.cursorTime))
+            compare(a.cursorTime, b.cursorTime)
+
+            // A double click returns both to the full range with the cursor in its centre.
+            mouseDoubleClickSequence(mouseB, 10, 10)
+            compare(a.zoomMin, 0)
+            compare(a.zoomMax, 100)
+            compare(a.cursorTime, 50)
+            compare(zoomsA.count, 1)
+        }
+    }
+}
