@@ -6,6 +6,7 @@
 //   bench_MissionCommandTree [rounds]      (default 50)
 
 #include "common/BenchHome.h"
+#include "common/BenchTiming.h"
 
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "FirmwarePlugin/FirmwarePluginManager.h"
@@ -22,21 +23,6 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
-
-namespace {
-
-double msecs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

@@ -5,6 +5,7 @@
 //   bench_MissionController [items] [rounds]      (defaults 500 and 20)
 
 #include "common/BenchHome.h"
+#include "common/BenchTiming.h"
 
 #include "MissionManager/MissionController.h"
 #include "MissionManager/PlanMasterController.h"
@@ -25,17 +26,6 @@
 #include <vector>
 
 namespace {
-
-double msecs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 std::unique_ptr<PlanMasterController> flyViewPlan()
 {

@@ -6,6 +6,7 @@
 //   bench_Survey [rounds]      (default 20)
 
 #include "common/BenchHome.h"
+#include "common/BenchTiming.h"
 
 #include "FactSystem/Fact.h"
 #include "MissionManager/MissionItem.h"
@@ -22,21 +23,6 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-double msecs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

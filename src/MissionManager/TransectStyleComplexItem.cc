@@ -613,6 +613,16 @@ bool TransectStyleComplexItem::_isCoordinateItem(const MissionItem *item) const
 
 double TransectStyleComplexItem::amslEntryAlt() const
 {
+    return _amslEndAlt(true);
+}
+
+double TransectStyleComplexItem::amslExitAlt() const
+{
+    return _amslEndAlt(false);
+}
+
+double TransectStyleComplexItem::_amslEndAlt(bool entry) const
+{
     const double distance = _cameraCalc.distanceToSurface()->rawValue().toDouble();
     switch (_cameraCalc.distanceMode()) {
     case MissionController::AltitudeFrameRelative:
@@ -622,52 +632,29 @@ double TransectStyleComplexItem::amslEntryAlt() const
     case MissionController::AltitudeFrameCalcAboveTerrain:
     case MissionController::AltitudeFrameTerrain:
         if (!_loadedMissionItems.isEmpty()) {
+            // Loaded items fly at their height above the terrain under the first (entry) or last (exit) of them.
+            const MissionItem *end = nullptr;
             for (const MissionItem *item : _loadedMissionItems) {
-                if (_isCoordinateItem(item)) {
-                    // Terrain-frame items fly at their height above the terrain under the first of them.
-                    if (_cameraCalc.distanceMode() == MissionController::AltitudeFrameCalcAboveTerrain) {
-                        return item->param7();
-                    }
-                    return _rgFlyThroughMissionItemCoordsTerrainHeights.isEmpty()
-                               ? transectNan()
-                               : item->param7() + _rgFlyThroughMissionItemCoordsTerrainHeights.first();
+                if (_isCoordinateItem(item) && (!end || !entry)) {
+                    end = item;
                 }
             }
-            return transectNan();
-        }
-        return _rgFlightPathCoordInfo.isEmpty() ? transectNan() : _rgFlightPathCoordInfo.first().coordinate.altitude();
-    default:
-        qCWarning(TransectStyleComplexItemLog)
-            << "Internal Error: amslEntryAlt incorrect _cameraCalc.distanceMode" << _distanceModeName();
-        return transectNan();
-    }
-}
-
-double TransectStyleComplexItem::amslExitAlt() const
-{
-    switch (_cameraCalc.distanceMode()) {
-    case MissionController::AltitudeFrameRelative:
-    case MissionController::AltitudeFrameAbsolute:
-        return amslEntryAlt();
-    case MissionController::AltitudeFrameCalcAboveTerrain:
-    case MissionController::AltitudeFrameTerrain:
-        if (!_loadedMissionItems.isEmpty()) {
-            for (auto it = _loadedMissionItems.crbegin(); it != _loadedMissionItems.crend(); ++it) {
-                if (_isCoordinateItem(*it)) {
-                    if (_cameraCalc.distanceMode() == MissionController::AltitudeFrameCalcAboveTerrain) {
-                        return (*it)->param7();
-                    }
-                    return _rgFlyThroughMissionItemCoordsTerrainHeights.isEmpty()
-                               ? transectNan()
-                               : (*it)->param7() + _rgFlyThroughMissionItemCoordsTerrainHeights.last();
-                }
+            if (!end) {
+                return transectNan();
             }
+            if (_cameraCalc.distanceMode() == MissionController::AltitudeFrameCalcAboveTerrain) {
+                return end->param7();
+            }
+            const QList<double> &heights = _rgFlyThroughMissionItemCoordsTerrainHeights;
+            return heights.isEmpty() ? transectNan() : end->param7() + (entry ? heights.first() : heights.last());
+        }
+        if (_rgFlightPathCoordInfo.isEmpty()) {
             return transectNan();
         }
-        return _rgFlightPathCoordInfo.isEmpty() ? transectNan() : _rgFlightPathCoordInfo.last().coordinate.altitude();
+        return (entry ? _rgFlightPathCoordInfo.first() : _rgFlightPathCoordInfo.last()).coordinate.altitude();
     default:
-        qCWarning(TransectStyleComplexItemLog)
-            << "Internal Error: amslExitAlt incorrect _cameraCalc.distanceMode" << _distanceModeName();
+        qCWarning(TransectStyleComplexItemLog) << "Internal Error: incorrect _cameraCalc.distanceMode"
+                                               << _distanceModeName();
         return transectNan();
     }
 }

@@ -182,6 +182,7 @@ private:
     double _homeAltitude() const;
     bool _isCoordinateItem(const MissionItem *item) const;
     QString _distanceModeName() const;
+    double _amslEndAlt(bool entry) const;
 
     bool _dirty = false;
     double _minAMSLAltitude = std::numeric_limits<double>::quiet_NaN();
