@@ -5,6 +5,7 @@
 #include "API/OBKCorePlugin.h"
 #include "AppUpdate/AppUpdateManager.h"
 #include "FactSystem/SettingsFact.h"
+#include "MissionManager/PlanMasterController.h"
 #include "QmlControls/ColoredSvgImageProvider.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
@@ -258,10 +259,10 @@ void MainWindowTest::closeChecksAskInOrder()
     activateVehicle();
     auto *plan = _window->findChild<QQuickItem *>(QStringLiteral("mainView_plan"));
     QVERIFY(plan);
-    QObject *planController = plan->property("planMasterController").value<QObject *>();
+    auto *planController = qobject_cast<PlanMasterController *>(plan->property("planMasterController").value<QObject *>());
     QVERIFY(planController);
-    planController->setProperty("dirtyForSave", true);
-    planController->setProperty("dirtyForUpload", true);
+    planController->setDirtyForSave(true);
+    planController->setDirtyForUpload(true);
 
     QVERIFY(!_window->close());
     for (int i = 0; i < answers.size(); ++i) {
