@@ -12,8 +12,10 @@
 
 #include "mavlink_msg_autopilot_version.h"
 #include "mavlink_msg_available_modes.h"
+#include "mavlink_msg_camera_information.h"
 #include "mavlink_msg_component_information.h"
 #include "mavlink_msg_component_metadata.h"
+#include "mavlink_msg_gimbal_manager_information.h"
 
 #include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>
@@ -280,11 +282,13 @@ void VehicleLinkManagerTest::highLatencyLinkTakesOverAndGivesBack()
     const QJsonObject anyControl{{"name", "COMMAND_LONG"}, {"sysid", 255}};
     for (const QJsonObject &command : _peer->events(QStringLiteral("message"), anyControl)) {
         const QJsonObject fields = command.value(QStringLiteral("fields")).toObject();
-        // Besides the link control, only the new vehicle's connect sequence asks for messages.
+        // Besides the link control, only the new vehicle's connect sequence asks for messages, and the
+        // camera and gimbal managers looking for their devices on the components that beat.
         if (fields.value(QStringLiteral("command")).toInt() == MAV_CMD_REQUEST_MESSAGE) {
             const int message = fields.value(QStringLiteral("param1")).toInt();
             QVERIFY2(QList<int>({MAVLINK_MSG_ID_AUTOPILOT_VERSION, MAVLINK_MSG_ID_AVAILABLE_MODES,
-                                 MAVLINK_MSG_ID_COMPONENT_METADATA, MAVLINK_MSG_ID_COMPONENT_INFORMATION})
+                                 MAVLINK_MSG_ID_COMPONENT_METADATA, MAVLINK_MSG_ID_COMPONENT_INFORMATION,
+                                 MAVLINK_MSG_ID_CAMERA_INFORMATION, MAVLINK_MSG_ID_GIMBAL_MANAGER_INFORMATION})
                          .contains(message),
                      qPrintable(QString::number(message)));
             continue;
