@@ -434,6 +434,7 @@ void ParameterManager::retryInitialParameterLoad()
     _givenUpIndices.clear();
     _rereadsInFlight.clear();
     _rerequestActive = false;
+    _silentWaits = 0;
     _initialLoadDone = false;
     _defaultComponentGraceUsed = false;
     _lastWaitingCount = 0;
@@ -703,6 +704,7 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     }
 
     _waitingParamTimeoutTimer.stop();
+    _silentWaits = 0;
 
     if (!_announcedCounts.contains(componentId)) {
         _announcedCounts[componentId] = count;
@@ -825,6 +827,7 @@ void ParameterManager::_waitingParamTimeout()
     }
     qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "_waitingParamTimeout";
     _rerequestActive = true;
+    ++_silentWaits;
     const bool rerequesting = _fillIndexBatchQueue(true);
     if (!rerequesting && !_defaultComponentGraceUsed && !_componentFacts.contains(_vehicle->defaultComponentId())) {
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1)
@@ -880,7 +883,8 @@ int ParameterManager::_waitingTimeoutMsecs() const
     if (sized < 0) {
         return _intervals.waitingParamMs;
     }
-    return qBound(qMin(kMinWaitingMs, _intervals.waitingParamMs), int(sized), _intervals.waitingParamMs);
+    sized = qMax(sized, double(kMinWaitingMs)) * double(1 << qBound(0, _silentWaits - 1, 8));
+    return qBound(qMin(kMinWaitingMs, _intervals.waitingParamMs), int(qMin(sized, 1e9)), _intervals.waitingParamMs);
 }
 
 bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)

@@ -265,6 +265,9 @@ private:
     QList<Reread> _rereadsInFlight;
     // The smoothed gap between list values (-1 until measured); the round trip is the vehicle's.
     double _valueGapMsecs = -1;
+    // Waits in a row that ended with no value at all: each doubles the next, so a link that
+    // goes quiet for a moment does not use up every parameter's tries.
+    int _silentWaits = 0;
     qint64 _lastValueMsecs = -1;
     QMap<int, int> _announcedCounts;
     QMap<int, QMap<int, int>> _waitingReadParamIndexMap;

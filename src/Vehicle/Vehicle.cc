@@ -86,6 +86,7 @@
 #include "MAVLinkLib.h"
 
 #include <cmath>
+#include <vector>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QCoreApplication>
 
@@ -1399,10 +1400,17 @@ QVariantList Vehicle::staticCameraList() const
         return {};
     }
     // The rows live as long as the program: the survey calculations keep pointers to them.
+    static const std::vector<std::unique_ptr<CameraMetaData>> rows = [] {
+        std::vector<std::unique_ptr<CameraMetaData>> parsed;
+        for (CameraMetaData *camera : CameraMetaData::parseCameraMetaData()) {
+            parsed.emplace_back(camera);
+        }
+        return parsed;
+    }();
     static const QVariantList cameras = [] {
         QVariantList list;
-        for (CameraMetaData *camera : CameraMetaData::parseCameraMetaData()) {
-            list.append(QVariant::fromValue(camera));
+        for (const auto &camera : rows) {
+            list.append(QVariant::fromValue(camera.get()));
         }
         return list;
     }();

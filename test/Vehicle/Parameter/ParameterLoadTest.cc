@@ -148,11 +148,13 @@ void ParameterLoadTest::indexNeverAnswered()
     manager->refreshAllParameters();
     QVERIFY(_peer->listArrived());
 
-    // Five waits of 50 ms each send one read; the sixth gives up.
-    _peer->run(5 * 50);
+    // The list is over after 50 quiet ms; then each wait that brings nothing doubles the next:
+    // reads at 50, 100, 200, 400 and 800 ms, and the wait ending at 1600 ms gives up.
+    _peer->run(800);
     QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 5);
+    _peer->run(799);
     QVERIFY(!manager->parametersReady());
-    _peer->run(50);
+    _peer->run(1);
     QCOMPARE(ready.count(), 1);
     QVERIFY(manager->missingParameters());
     QVERIFY(manager->parameterLoadFailed());
@@ -187,10 +189,9 @@ void ParameterLoadTest::rereadRetryBoundary()
     QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
     manager->refreshAllParameters();
     QVERIFY(_peer->listArrived());
-    // One wait of 50 ms at a time, each read answered (or not) before the next wait ends.
-    for (int wait = 0; wait < 6; ++wait) {
-        _peer->run(50);
-    }
+    // Reads at 50, 100, 200, 400 and 800 ms, each answered (or not) before the next wait ends;
+    // the wait after the fifth ends at 1600 ms.
+    _peer->run(1600);
     QCOMPARE(ready.count(), 1);
     QCOMPARE(manager->missingParameters(), !loaded);
     QCOMPARE(manager->parameterExists(-1, "P17"), loaded);
