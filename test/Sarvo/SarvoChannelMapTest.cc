@@ -16,11 +16,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// X and Y of 0..255, then eight buttons, in a game pad's application collection.
-const QByteArray kGamepad = QByteArray::fromHex("05010905a10109300931150026ff007508950281020509190129082501750195088102c0");
-
 // A controller with the identity a real one reports.
 class IdentifiedJoystick : public FakeJoystick
 {
@@ -39,6 +34,8 @@ private:
     quint16 _vendor;
     quint16 _product;
 };
+
+namespace {
 
 SarvoChannelConfig config(int type, int index, bool inverted = false, int mode = SarvoChannelMap::Momentary)
 {
@@ -100,7 +97,7 @@ void SarvoChannelMapTest::cleanup()
 
 void SarvoChannelMapTest::attachHid()
 {
-    _hid.devices = {{{"/dev/hidraw3", 0x1209, 0x4F54, QString(), 1, 5}, kGamepad, true}};
+    _hid.devices = {{{"/dev/hidraw3", 0x1209, 0x4F54, QString(), 1, 5}, kScriptedGamepadDescriptor, true}};
     _stick = new IdentifiedJoystick(QStringLiteral("g1"), 0x1209, 0x4F54);
     _map->setActiveJoystick(_stick);
     QVERIFY(_map->usingHid());

@@ -21,8 +21,7 @@
 
 namespace {
 
-// X and Y of 0..255, then eight buttons, in a game pad's application collection.
-const QByteArray kGamepad = QByteArray::fromHex("05010905a10109300931150026ff007508950281020509190129082501750195088102c0");
+const QByteArray kGamepad = kScriptedGamepadDescriptor;
 const QByteArray kMouse = QByteArray::fromHex("05010902a10109300931150026ff007508950281020509190129082501750195088102c0");
 
 } // namespace

@@ -155,9 +155,9 @@ void SarvoSettingsXvfbTest::indicatorConnectsTower()
     settings->spectatorClaimOnConnect()->setRawValue(false);
 
     QVERIFY(openWindow());
-    QQuickItem *indicator = find(QStringLiteral("sarvoIndicator"));
-    QVERIFY(indicator);
-    QVERIFY(!indicator->isVisible());
+    // The tool bar builds its indicators once the window stands; signed out, this one hides.
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("sarvoIndicator")), kWaitMs);
+    QVERIFY(!find(QStringLiteral("sarvoIndicator"))->isVisible());
     QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
     QVERIFY(clickShown(QStringLiteral("selectView_settings")));
     QVERIFY(clickShown(QStringLiteral("settingsButton_Sarvo")));

@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+// X and Y of 0..255, then eight buttons, in a game pad's application collection.
+inline const QByteArray kScriptedGamepadDescriptor =
+    QByteArray::fromHex("05010905a10109300931150026ff007508950281020509190129082501750195088102c0");
+
 // There is no HID device (nor /dev/uhid) on the test machines: this device stands behind the
 // SDL adapter in SDL's place and records what is asked of it.
 class ScriptedHidDevices : public sdl3::HidScript
