@@ -179,7 +179,7 @@ ToolBarIndicator {
 
                             OBKButton {
                                 objectName: "sarvoVideoToggle"
-                                icon.source: control._videoReady ? "/res/Stop.svg" : "/res/Play.svg"
+                                iconSource: control._videoReady ? "/res/Stop.svg" : "/res/Play.svg"
                                 enabled: control._actionsEnabled && !!control._video && !control._videoBusy
                                          && control.service.canControlVideo
                                 onClicked: control._videoReady ? control._video.disableVideo() : control._video.enableVideo()
@@ -213,7 +213,7 @@ ToolBarIndicator {
                                     spacing: ScreenTools.defaultFontPixelWidth
                                     OBKButton {
                                         objectName: "sarvoStreamToggle_" + _streamRow._streamId
-                                        icon.source: _streamRow._running ? "/res/Stop.svg" : "/res/Play.svg"
+                                        iconSource: _streamRow._running ? "/res/Stop.svg" : "/res/Play.svg"
                                         enabled: control._actionsEnabled && control.service.canControlVideo && _streamRow._offered
                                         onClicked: _streamRow._running ? control._streams.stopStream(_streamRow._streamId)
                                                                        : control._streams.startStream(_streamRow._streamId)

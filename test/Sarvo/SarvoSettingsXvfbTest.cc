@@ -176,6 +176,9 @@ void SarvoSettingsXvfbTest::indicatorConnectsTower()
     XvfbRun::click(close);
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("sarvoControlMappingContent")), kWaitMs);
 
+    // Back to the Fly view, under the main tool bar.
+    QVERIFY(clickShown(QStringLiteral("toolDrawerLogoButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_fly")));
     QVERIFY(clickShown(QStringLiteral("sarvoIndicator")));
     QQuickItem *north = shown(QStringLiteral("sarvoTerminal_T1"));
     QVERIFY(north);
