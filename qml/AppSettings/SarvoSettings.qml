@@ -179,6 +179,18 @@ SettingsPage {
         SettingsFactRow { fact: root._settings.autoConnectMavlink }
         SettingsFactRow { fact: root._settings.showOfflineTerminals }
         SettingsFactRow { fact: root._settings.spectatorClaimOnConnect }
+        OBKButton {
+            objectName: "sarvoControlMappingButton"
+            text: qsTr("Control Mapping")
+            onClicked: _mappingFactory.open()
+        }
+    }
+
+    // Over the main window's content, not inside the settings page.
+    OBKPopupDialogFactory {
+        id: _mappingFactory
+        parent: typeof mainWindow !== "undefined" ? mainWindow.contentItem : root
+        dialogComponent: Component { SarvoControlMapping {} }
     }
 
     SettingsGroupLayout {

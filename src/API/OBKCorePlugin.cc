@@ -220,6 +220,17 @@ void OBKCorePlugin::installHooks()
                     manager->clearSarvoVideoOverride();
                 }
             },
+        .streaming =
+            [] {
+                const VideoManager *manager = existingVideoManager();
+                return manager && manager->streaming();
+            },
+        .watchStreaming =
+            [](QObject *context, std::function<void()> changed) {
+                VideoManager *manager = existingVideoManager();
+                return manager ? QObject::connect(manager, &VideoManager::streamingChanged, context, std::move(changed))
+                               : QMetaObject::Connection();
+            },
     });
     CameraHooks::setOfflineDefinitionFinder([](const QString &modelName, QFile &file) {
         OBKCorePlugin *plugin = instance();

@@ -90,10 +90,34 @@ void SarvoApiClient::reserveMavlinkPort(const QString &mongoId)
 void SarvoApiClient::setUserControl(const QString &mongoId, const QString &controlKey, bool override,
                                     const QString &userId)
 {
+    sendRequest(UserControl, Put, QStringLiteral("towers/%1").arg(encodeSegment(mongoId)),
+                _userControlBody(controlKey, override, userId));
+}
+
+QJsonObject SarvoApiClient::_userControlBody(const QString &controlKey, bool override, const QString &userId)
+{
     const QJsonObject control{{QStringLiteral("override"), override},
                               {QStringLiteral("user"), QJsonObject{{QStringLiteral("_id"), userId}}}};
-    const QJsonObject body{{QStringLiteral("userControl"), QJsonObject{{controlKey, control}}}};
-    sendRequest(UserControl, Put, QStringLiteral("towers/%1").arg(encodeSegment(mongoId)), body);
+    return QJsonObject{{QStringLiteral("userControl"), QJsonObject{{controlKey, control}}}};
+}
+
+void SarvoApiClient::setUserControlDetached(const QString &mongoId, const QString &controlKey, bool override,
+                                            const QString &userId)
+{
+    const QUrl url = _baseUrl.resolved(QUrl(QStringLiteral("towers/%1").arg(encodeSegment(mongoId)), QUrl::TolerantMode));
+    if (!SarvoRequest::transportAllowed(url)) {
+        logSarvoOperation({.operation = logName(UserControl), .errorType = QStringLiteral("network_error")});
+        return;
+    }
+    QNetworkReply *reply = _manager->put(SarvoRequest::build(url, _token),
+                                         QJsonDocument(_userControlBody(controlKey, override, userId)).toJson(QJsonDocument::Compact));
+    // The manager owns the reply, so it outlives this client when the session ends.
+    connect(reply, &QNetworkReply::finished, reply, [reply] {
+        const int status = std::max(0, OBKNetworkHelper::httpStatusCode(reply));
+        logSarvoOperation({.operation = logName(UserControl), .success = reply->error() == QNetworkReply::NoError,
+                           .status = status});
+        reply->deleteLater();
+    });
 }
 
 void SarvoApiClient::sendRequest(Operation operation, Method method, const QString &path, const QJsonValue &body)

@@ -43,6 +43,9 @@ public:
     void reserveMavlinkPort(const QString &mongoId);
     void setUserControl(const QString &mongoId, const QString &controlKey, bool override, const QString &userId);
     void sendRequest(Operation operation, Method method, const QString &path, const QJsonValue &body = {});
+    // A user-control request nobody waits for: it is not the pending request, so a later request
+    // does not abort it, and its answer is only logged.
+    void setUserControlDetached(const QString &mongoId, const QString &controlKey, bool override, const QString &userId);
     void abortCurrentRequest();
 
     static QString logName(int operation);
@@ -66,6 +69,7 @@ private:
     void _finished(QNetworkReply *reply);
     void _emitResult(int operation, const SarvoApiResult &result, const QByteArray &body);
     void _refuse(int operation);
+    static QJsonObject _userControlBody(const QString &controlKey, bool override, const QString &userId);
 
     QUrl _baseUrl;
     QString _token;

@@ -691,8 +691,22 @@ void SarvoControlSession::releaseRoleNow()
                                    kAckTimeoutMs);
     }
     if (_apiClient) {
-        _apiClient->setUserControl(_mongoId, QStringLiteral("spec"), false, _userId);
+        _apiClient->setUserControlDetached(_mongoId, QStringLiteral("spec"), false, _userId);
     }
+}
+
+bool SarvoControlSession::holdsPilotRole() const
+{
+    return _roleClaimed || _state == RequestingControl || _state == StartingRadio || _state == Piloting;
+}
+
+void SarvoControlSession::releaseBeforeDisconnect()
+{
+    if (holdsPilotRole()) {
+        _stopCrsfTransmission();
+        releaseRoleNow();
+    }
+    reset();
 }
 
 void SarvoControlSession::_clearPendingOperations()

@@ -67,6 +67,11 @@ public:
     // Gives the pilot role back without waiting for any answer: "stop_radio" and the spectator
     // claim. Used when a failure follows a granted claim, and on a disconnect.
     void releaseRoleNow();
+    // True while the pilot role is asked for, held, or kept for a resume.
+    bool holdsPilotRole() const;
+    // Before the tower is left: stops the channels and gives a role being taken or held back at
+    // once; then a spectator.
+    void releaseBeforeDisconnect();
 
     static QJsonObject defaultRadioConfig();
     static QJsonObject radioConfigFromTower(const QJsonObject &record);

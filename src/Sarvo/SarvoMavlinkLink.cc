@@ -451,6 +451,11 @@ void SarvoMavlinkLink::_tearDownUdpLink()
     _linkConfiguration.reset();
 }
 
+LinkInterface *SarvoMavlinkLink::udpLink() const
+{
+    return _udpLink;
+}
+
 void SarvoMavlinkLink::reset()
 {
     _stopStep();

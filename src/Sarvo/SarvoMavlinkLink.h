@@ -41,7 +41,7 @@ public:
     QString errorMessage() const { return _errorMessage; }
     bool communicationLost() const { return _communicationLost; }
     void setOperatePermitted(bool permitted) { _operatePermitted = permitted; }
-    LinkInterface *udpLink() const { return _udpLink; }
+    LinkInterface *udpLink() const;
 
     Q_INVOKABLE void startProvisioning();
     Q_INVOKABLE void selectDevice(const QString &devicePath);

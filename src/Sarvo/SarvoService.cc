@@ -3,12 +3,16 @@
 #include "SarvoApiClient.h"
 #include "SarvoApiResult.h"
 #include "SarvoAuthClient.h"
+#include "SarvoChannelMap.h"
+#include "SarvoConnectionController.h"
 #include "SarvoCredentialStore.h"
 #include "SarvoOperationLog.h"
 #include "SarvoSocketClient.h"
 #include "SarvoTerminalModel.h"
 
 #include "FactSystem/Fact.h"
+#include "Joystick/Joystick.h"
+#include "Joystick/JoystickManager.h"
 #include "Settings/SarvoSettings.h"
 #include "Settings/SettingsManager.h"
 
@@ -52,12 +56,14 @@ SarvoService::SarvoService(QObject *parent)
     : QObject(parent)
     , _credentialStore(new SarvoCredentialStore(this))
     , _terminalModel(new SarvoTerminalModel(this))
+    , _channelMap(new SarvoChannelMap(this))
 {
     (void)connect(_credentialStore, &SarvoCredentialStore::persistentStorageAvailableChanged, this,
                   &SarvoService::persistentStorageAvailableChanged);
     (void)_updateEndpoints();
     _rebuildClients();
     _refreshPermissions();
+    _connectionController = new SarvoConnectionController(this);
 }
 
 SarvoService *SarvoService::instance()
@@ -81,6 +87,12 @@ void SarvoService::init()
         _rebuildClients();
     }
     _initialized = true;
+    // The operator's hand controller drives the channels while signed in.
+    if (JoystickManager *joysticks = JoystickManager::instance()) {
+        (void)connect(joysticks, &JoystickManager::activeJoystickChanged, this, &SarvoService::_onActiveJoystickChanged);
+        (void)connect(this, &SarvoService::stateChanged, this, &SarvoService::_syncActiveJoystick);
+        _syncActiveJoystick();
+    }
     SarvoSettings *settings = sarvoSettings();
     if (settings && settings->autoRestoreSession()->rawValue().toBool()
         && _credentialStore->persistentStorageAvailable()) {
@@ -179,6 +191,11 @@ bool SarvoService::persistentStorageAvailable() const
     return _credentialStore->persistentStorageAvailable();
 }
 
+QJsonValue SarvoService::featureFlags() const
+{
+    return _authClient->featureFlags();
+}
+
 bool SarvoService::hasFeatureFlag(const QString &name) const
 {
     return _authClient->featureFlags().toObject().value(name).toBool(false);
@@ -216,6 +233,9 @@ void SarvoService::restoreSession()
 
 void SarvoService::signOut()
 {
+    if (_connectionController->connected()) {
+        _connectionController->disconnectTerminal(true);
+    }
     _cancelSignInSteps();
     _socketClient->disconnectFromServer();
     _apiClient->setToken(QString());
@@ -290,6 +310,9 @@ void SarvoService::_onAuthStateChanged()
     switch (_authClient->state()) {
     case SarvoAuthClient::LoggedOut:
         _cancelSignInSteps();
+        if (_connectionController && _connectionController->connected()) {
+            _connectionController->disconnectFromTerminal();
+        }
         _socketClient->disconnectFromServer();
         _apiClient->abortCurrentRequest();
         _apiClient->setToken(QString());
@@ -406,11 +429,42 @@ void SarvoService::_onSocketStateChanged()
 void SarvoService::_onSessionInvalidated(const QString &errorType, const QString &message)
 {
     _cancelSignInSteps();
+    if (_connectionController->connected()) {
+        _connectionController->disconnectFromTerminal();
+    }
     _socketClient->disconnectFromServer();
     _apiClient->abortCurrentRequest();
     _apiClient->setToken(QString());
     _authClient->clearSession();
     _setError(errorType, message.isEmpty() ? tr("The session is no longer valid. Sign in again.") : message);
+}
+
+void SarvoService::_syncActiveJoystick()
+{
+    if (!_inWorkingState()) {
+        if (_joystickHandedOver) {
+            _joystickHandedOver = false;
+            _channelMap->setActiveJoystick(nullptr);
+        }
+        return;
+    }
+    if (_channelMap->hasActiveJoystick()) {
+        return;
+    }
+    JoystickManager *joysticks = JoystickManager::instance();
+    Joystick *joystick = joysticks ? joysticks->activeJoystick() : nullptr;
+    _joystickHandedOver = joystick != nullptr;
+    _channelMap->setActiveJoystick(joystick);
+}
+
+void SarvoService::_onActiveJoystickChanged(Joystick *joystick)
+{
+    if (!_inWorkingState()) {
+        _syncActiveJoystick();
+        return;
+    }
+    _joystickHandedOver = joystick != nullptr;
+    _channelMap->setActiveJoystick(joystick);
 }
 
 // QML sees the service as the singleton "SarvoService" of "Orbisk.Sarvo"; the program owns it.
@@ -421,6 +475,8 @@ static void obkRegisterSarvoQmlTypes()
         QJSEngine::setObjectOwnership(service, QJSEngine::CppOwnership);
         return service;
     });
+    qmlRegisterUncreatableType<SarvoConnectionController>("Orbisk.Sarvo", 1, 0, "SarvoConnectionController",
+                                                          QStringLiteral("Created by SarvoService"));
     qmlRegisterUncreatableType<SarvoTerminalModel>("Orbisk.Sarvo", 1, 0, "SarvoTerminalModel",
                                                    QStringLiteral("The tower list is reached through SarvoService.terminalModel"));
 }

@@ -11,9 +11,12 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+class Joystick;
 class QAbstractItemModel;
 class SarvoApiClient;
 class SarvoAuthClient;
+class SarvoChannelMap;
+class SarvoConnectionController;
 class SarvoCredentialStore;
 class SarvoSocketClient;
 class SarvoTerminalModel;
@@ -22,11 +25,13 @@ struct SarvoApiResult;
 // The one object through which the application and its pages see the remote-operations
 // service: the sign-in and its completion (organisation, teams, towers, then the Socket.IO
 // session), the user's permissions, the towers and their presence, and one state machine with
-// its error. Connecting to a tower comes with the connection controller.
+// its error; the channel map and the connection controller to one tower.
 class SarvoService : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("Sarvo/SarvoTerminalModel.h")
+    Q_MOC_INCLUDE("Sarvo/SarvoChannelMap.h")
+    Q_MOC_INCLUDE("Sarvo/SarvoConnectionController.h")
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY stateChanged)
     Q_PROPERTY(QString errorType READ errorType NOTIFY errorChanged)
@@ -49,6 +54,9 @@ class SarvoService : public QObject
     Q_PROPERTY(bool isSuperAdmin READ isSuperAdmin NOTIFY permissionsChanged)
     Q_PROPERTY(bool isGuestAdmin READ isGuestAdmin NOTIFY permissionsChanged)
     Q_PROPERTY(SarvoTerminalModel *terminalModel READ terminalModel CONSTANT)
+    Q_PROPERTY(SarvoConnectionController *connectionController READ connectionController CONSTANT)
+    Q_PROPERTY(SarvoChannelMap *channelMap READ channelMap CONSTANT)
+    Q_PROPERTY(QJsonValue featureFlags READ featureFlags NOTIFY userChanged)
     Q_PROPERTY(QUrl apiBaseUrl READ apiBaseUrl NOTIFY endpointsChanged)
     Q_PROPERTY(QUrl websocketUrl READ websocketUrl NOTIFY endpointsChanged)
     Q_PROPERTY(QUrl rtspBaseUrl READ rtspBaseUrl NOTIFY endpointsChanged)
@@ -85,6 +93,9 @@ public:
     bool isSuperAdmin() const { return _permissions.isSuperAdmin; }
     bool isGuestAdmin() const { return _permissions.isGuestAdmin; }
     SarvoTerminalModel *terminalModel() const { return _terminalModel; }
+    SarvoConnectionController *connectionController() const { return _connectionController; }
+    SarvoChannelMap *channelMap() const { return _channelMap; }
+    QJsonValue featureFlags() const;
     QUrl apiBaseUrl() const { return _endpoints.apiBaseUrl; }
     QUrl websocketUrl() const { return _endpoints.websocketUrl; }
     QUrl rtspBaseUrl() const { return _endpoints.rtspBaseUrl; }
@@ -141,12 +152,17 @@ private:
     void _onTowersFetched(const SarvoApiResult &result);
     void _onSocketStateChanged();
     void _onSessionInvalidated(const QString &errorType, const QString &message);
+    bool _inWorkingState() const { return _state >= Ready && _state <= Releasing; }
+    void _syncActiveJoystick();
+    void _onActiveJoystickChanged(Joystick *joystick);
 
     SarvoCredentialStore *_credentialStore = nullptr;
     SarvoAuthClient *_authClient = nullptr;
     SarvoApiClient *_apiClient = nullptr;
     SarvoSocketClient *_socketClient = nullptr;
     SarvoTerminalModel *_terminalModel = nullptr;
+    SarvoChannelMap *_channelMap = nullptr;
+    SarvoConnectionController *_connectionController = nullptr;
     State _state = LoggedOut;
     SignInStep _signInStep = SignInStep::None;
     QMetaObject::Connection _tokenLoadConnection;
@@ -157,4 +173,5 @@ private:
     SarvoPermissions _permissions;
     SarvoEndpoints _endpoints;
     bool _initialized = false;
+    bool _joystickHandedOver = false;
 };

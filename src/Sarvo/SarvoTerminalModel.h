@@ -87,6 +87,7 @@ public:
     // The first row with that tower id; -1 for none or an empty id.
     int rowOfTower(const QString &towerId) const;
     Summary towerSummary(const QString &towerId) const;
+    Q_INVOKABLE QString displayNameOf(const QString &towerId) const { return towerSummary(towerId).displayName; }
     const SarvoTower *tower(int row) const;
 
     // The presence events "towers:new", "towers:disconnect" and "towers:updated" edit their

@@ -31,3 +31,13 @@ void SarvoVideoHooks::clear()
         installed().clear();
     }
 }
+
+bool SarvoVideoHooks::streaming()
+{
+    return installed().streaming && installed().streaming();
+}
+
+QMetaObject::Connection SarvoVideoHooks::watchStreaming(QObject *context, std::function<void()> changed)
+{
+    return installed().watchStreaming ? installed().watchStreaming(context, std::move(changed)) : QMetaObject::Connection();
+}

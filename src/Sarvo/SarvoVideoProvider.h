@@ -49,6 +49,8 @@ public:
     void setViewPermitted(bool permitted) { _viewPermitted = permitted; }
     void setOperatePermitted(bool permitted) { _operatePermitted = permitted; }
     void fail(const QString &message, const QString &errorType);
+    // A start or stop the operator asked for is still under way.
+    bool operatorRequestPending() const { return _intent != Intent::None; }
 
     Q_INVOKABLE void refreshStatus();
     Q_INVOKABLE void enableVideo(const QJsonValue &videoConfig = QJsonValue(QJsonValue::Null));

@@ -5,6 +5,8 @@
 #include "SarvoPeer.h"
 #include "SarvoSessionFixture.h"
 
+#include "Joystick/FakeJoystick.h"
+
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
 #include "common/LogLineRecorder.h"
@@ -47,6 +49,7 @@ private:
     static QJsonObject pilotU1() { return {{"pilot", QJsonObject{{"override", false}, {"user", QJsonObject{{"_id", "u1"}}}}}}; }
 
     SarvoChannelMap *_channels = nullptr;
+    FakeJoystick *_stick = nullptr;
     SarvoControlSession *_session = nullptr;
 };
 
@@ -57,9 +60,10 @@ void SarvoControlSessionTest::init()
     peer->route(QStringLiteral("PUT"), QStringLiteral("/api/v1/towers/M1"), 200, QJsonObject{{"status", "ok"}});
     peer->route(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/"), 200,
                  QJsonObject{{"status", "ok"}, {"data", QJsonArray{towerRecord(pilotU1())}}});
+    // Four axes: channels 1 to 4 follow them.
+    _stick = new FakeJoystick(QStringLiteral("pad"), 4, 2);
     _channels = new SarvoChannelMap(this);
-    _channels->setInputUsable(true);
-    _channels->setAnyMappedChannel(true);
+    _channels->setActiveJoystick(_stick);
     QVERIFY(connectSocket());
 }
 
@@ -68,6 +72,7 @@ void SarvoControlSessionTest::cleanup()
     delete _session;
     _session = nullptr;
     delete _channels;
+    delete _stick;
     tearDown();
 }
 
@@ -140,9 +145,8 @@ void SarvoControlSessionTest::takeFlyAndRelease()
         QCOMPARE(frame.value("seq").toInt(), seq);
         QCOMPARE(frame.value("isHeartbeat").toBool(), true);
     }
-    QList<int> moved(32, 50);
-    moved[0] = 100;
-    _channels->setChannelVector(moved);
+    _stick->setAxis(0, 32767);
+    QTRY_COMPARE_WITH_TIMEOUT(_channels->channelValue(1), 100, 10000);
     clock->advance(100);
     frame = nextEvent(QStringLiteral("tower:joystick_flow")).first().toObject();
     QCOMPARE(frame.value("seq").toInt(), 3);
@@ -291,9 +295,11 @@ void SarvoControlSessionTest::blockReasons()
 {
     makeSession();
     QSignalSpy changed(_session, &SarvoControlSession::blockReasonChanged);
-    _channels->setAnyMappedChannel(false);
+    for (int channel = 1; channel <= 4; ++channel) {
+        _channels->setChannelConfig(channel, {});
+    }
     QCOMPARE(_session->blockedReason(), QStringLiteral("No channel is mapped"));
-    _channels->setInputUsable(false);
+    _channels->setActiveJoystick(nullptr);
     QCOMPARE(_session->blockedReason(), QStringLiteral("No joystick is connected"));
     _session->setOperatePermission(false);
     QCOMPARE(_session->blockedReason(), QStringLiteral("Account lacks terminal:operate capability"));
