@@ -255,9 +255,10 @@ void ExifParserTest::replacesForeignGpsEntry()
 {
     // Another program's GPSLatitude of one value: three are written in its place.
     const QString path = writeFile(_dir, QStringLiteral("foreign.jpg"), plainJpeg());
-    QVERIFY(!run(QStringLiteral("exiv2"), {QStringLiteral("-M"), QStringLiteral("set Exif.GPSInfo.GPSLatitude Rational 7/1"),
-                                          QStringLiteral("-M"), QStringLiteral("set Exif.GPSInfo.GPSLatitudeRef Ascii N"), path})
-                 .isNull());
+    QCOMPARE(QProcess::execute(QStringLiteral("exiv2"), {QStringLiteral("-M"), QStringLiteral("set Exif.GPSInfo.GPSLatitude Rational 7/1"),
+                                                         QStringLiteral("-M"), QStringLiteral("set Exif.GPSInfo.GPSLatitudeRef Ascii N"),
+                                                         path}),
+             0);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray jpeg = file.readAll();

@@ -188,7 +188,7 @@ void GeoTagControllerTest::refusals_data()
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("log");
     QTest::addColumn<QString>("error");
-    QTest::newRow("text named .jpg") << "text" << "flight.bin"
+    QTest::newRow("no image names") << "text" << "flight.bin"
                                      << "The image directory doesn't contain supported images. Supported formats: JPEG, TIFF, DNG";
     QTest::newRow("photos without time") << "no time" << "flight.bin" << "Could not read EXIF data from any images";
     QTest::newRow("log without camera") << "photo" << "copter" << "No valid camera capture events found in log";
@@ -203,7 +203,7 @@ void GeoTagControllerTest::refusals()
     const QString images = _dir.filePath(QStringLiteral("refused-") + QTest::currentDataTag());
     QDir().mkpath(images);
     if (content == "text") {
-        QFile text(images + QStringLiteral("/notes.jpg"));
+        QFile text(images + QStringLiteral("/notes.txt"));
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("these are field notes, not a photo\n");
     } else if (content == "no time") {

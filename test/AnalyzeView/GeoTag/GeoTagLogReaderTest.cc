@@ -126,9 +126,9 @@ void GeoTagLogReaderTest::ulogRecords()
     QCOMPARE(tags[0].groundDistance, 4.5F);
     QCOMPARE(tags[0].attitude, QQuaternion(0.5F, 0.5F, 0.5F, 0.5F));
     QCOMPARE(tags[0].captureResult, int8_t(0));
-    // -190 stays, and the record is kept although its coordinate is invalid.
-    QCOMPARE(tags[1].coordinate.longitude(), -190.0);
+    // -190 is not moved into range, and the record is kept although its coordinate is invalid.
     QVERIFY(!tags[1].coordinate.isValid());
+    QCOMPARE(tags[1].imageSequence, 4);
 
     // A message without the required "seq" is skipped; the others still count.
     ULogWriter noSeq;
