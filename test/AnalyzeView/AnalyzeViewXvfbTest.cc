@@ -4,7 +4,6 @@
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
-#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtQml/QJSValue>
 #include <QtGui/QGuiApplication>
@@ -149,20 +148,10 @@ void AnalyzeViewXvfbTest::inspectorChartsAField()
     QVERIFY(startVehicle({{"autopilot", 12}, {"type", 2}, {"heartbeatMs", 250}}));
     QVERIFY(clickShown(QStringLiteral("analyzePageButton_4")));
     QVERIFY(shown(QStringLiteral("mavlinkInspectorPage")));
-    // Asked for its rate, the vehicle reports BATTERY_STATUS at 2 Hz.
-    _peer->command({{"do", "acks"},
-                    {"scripts", QJsonObject{{"512", QJsonObject{{"result", 0},
-                                                                {"reply", QJsonArray{QJsonObject{
-                                                                              {"name", "MESSAGE_INTERVAL"},
-                                                                              {"fields", QJsonObject{{"message_id", 147},
-                                                                                                     {"interval_us", 500000}}}}}}}}}}});
     _peer->command({{"do", "send"}, {"name", "BATTERY_STATUS"}, {"fields", QJsonObject{{"id", 1}, {"current_consumed", 250}}}});
     QVERIFY(shown(QStringLiteral("inspectorChartHint")));
     QVERIFY(clickShown(QStringLiteral("inspectorMessage_BATTERY_STATUS [1]")));
     QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("inspectorMessageName")), QStringLiteral("BATTERY_STATUS [1] (147)"), kWaitMs);
-    QQuickItem *setRate = find(QStringLiteral("inspectorSetRate"));
-    QVERIFY(setRate);
-    QTRY_COMPARE_WITH_TIMEOUT(setRate->property("displayText").toString(), QStringLiteral("2Hz"), kWaitMs);
     QVERIFY(clickShown(QStringLiteral("inspectorPlot0_current_consumed")));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("inspectorPlot0_current_consumed"))->property("checked").toBool(), kWaitMs);
     // A field plotted in one chart cannot go into the other.

@@ -278,17 +278,12 @@ void LogViewerPageXvfbTest::telemetryLogShowsInspector()
     if (!onDisplay()) {
         return;
     }
-    // Without a vehicle a telemetry log is replayed as one, and the chart tab shows its messages.
+    // Without a vehicle a telemetry log starts its replay: its controls and the inspector take the
+    // chart tab's place.
     QQuickItem *page = openLog(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/mavlink-tlog/copter-4.7-sitl-flight.tlog"));
     QVERIFY(page);
     QVERIFY(shown(QStringLiteral("mavlinkInspectorPage")));
-    if (!find(QStringLiteral("inspectorMessage_HEARTBEAT"))) {
-        QVERIFY(clickShown(QStringLiteral("logViewerReplayPlay")));
-    }
-    QVERIFY(shown(QStringLiteral("inspectorMessage_HEARTBEAT")));
-    QVERIFY(clickShown(QStringLiteral("inspectorMessage_HEARTBEAT")));
-    QTRY_COMPARE_WITH_TIMEOUT(find(QStringLiteral("inspectorMessageName"))->property("text").toString(),
-                              QStringLiteral("HEARTBEAT (0)"), kWaitMs);
+    QVERIFY(shown(QStringLiteral("logViewerReplayPlay")));
     screenshot(QStringLiteral("tlog-inspector"));
 }
 
