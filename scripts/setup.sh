@@ -30,6 +30,8 @@ PACKAGES=(
   gnome-keyring dbus-x11 libsecret-tools zstd xz-utils bzip2 unzip zip librsvg2-bin pulseaudio
   jq libxml2-utils
   x11-utils imagemagick rtklib
+  # independent EXIF readers and writers for the geotagging tests
+  libimage-exiftool-perl exiv2
   dbus-daemon python3-dbus python3-gi
   gir1.2-gst-rtsp-server-1.0 ffmpeg
   # fonts embedded in the program

@@ -1,9 +1,11 @@
+#include "GeoTag/GeoTagTestFiles.h"
 #include "QmlControls/OBKPalette.h"
 #include "Vehicle/MainWindowVehicleTest.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
 #include <QtCore/QJsonObject>
+#include <QtQml/QJSValue>
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -28,6 +30,7 @@ private slots:
     void consoleTalksToTheShell();
     void inspectorChartsAField();
     void logViewerPopsOut();
+    void geoTagsPhotos();
 
 private:
     static constexpr const char *envFlag = "OBK_ANALYZE_VIEW_ON_DISPLAY";
@@ -146,6 +149,7 @@ void AnalyzeViewXvfbTest::inspectorChartsAField()
     QVERIFY(clickShown(QStringLiteral("analyzePageButton_4")));
     QVERIFY(shown(QStringLiteral("mavlinkInspectorPage")));
     _peer->command({{"do", "send"}, {"name", "BATTERY_STATUS"}, {"fields", QJsonObject{{"id", 1}, {"current_consumed", 250}}}});
+    QVERIFY(shown(QStringLiteral("inspectorChartHint")));
     QVERIFY(clickShown(QStringLiteral("inspectorMessage_BATTERY_STATUS [1]")));
     QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("inspectorMessageName")), QStringLiteral("BATTERY_STATUS [1] (147)"), kWaitMs);
     QVERIFY(clickShown(QStringLiteral("inspectorPlot0_current_consumed")));
@@ -155,6 +159,17 @@ void AnalyzeViewXvfbTest::inspectorChartsAField()
     for (int i = 0; i < 5; ++i) {
         _peer->command({{"do", "send"}, {"name", "BATTERY_STATUS"}, {"fields", QJsonObject{{"id", 1}, {"current_consumed", 250 + 40 * i}}}});
     }
+    // Only the chart with a field takes room; it redraws on the program's clock.
+    QQuickItem *panel = find(QStringLiteral("inspectorChartPanel0"));
+    QVERIFY(panel && panel->isVisible());
+    QVERIFY(!find(QStringLiteral("inspectorChartPanel1"))->isVisible());
+    QVERIFY(!find(QStringLiteral("inspectorChartHint"))->isVisible());
+    const auto pointCount = [panel] {
+        const QJSValue plotted = panel->property("_plotted").value<QJSValue>();
+        QObject *series = plotted.property(0).property("series").toQObject();
+        return series ? series->property("count").toInt() : 0;
+    };
+    QVERIFY(advanceUntil([&] { return pointCount() > 0; }, kWaitMs));
     screenshot(QStringLiteral("inspector"));
 }
 
@@ -185,6 +200,46 @@ void AnalyzeViewXvfbTest::logViewerPopsOut()
     QVERIFY(popoutInWindow && !popoutInWindow->isVisible());
     screenshot(QStringLiteral("popped-out"));
     popup->close();
+}
+
+void AnalyzeViewXvfbTest::geoTagsPhotos()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString log = GeoTagTestFiles::cameraLog(dir);
+    QVERIFY(!log.isEmpty());
+    const QString photos = dir.filePath(QStringLiteral("photos"));
+    const QDateTime first(QDate(2024, 5, 1), QTime(12, 0, 0));
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(GeoTagTestFiles::makePhoto(photos + QStringLiteral("/IMG_%1.jpg").arg(i), first.addSecs(5 * i)));
+    }
+
+    // No vehicle needed: the page opens from the view's list as it is.
+    QVERIFY(openAnalyzeView());
+    QVERIFY(clickShown(QStringLiteral("analyzePageButton_2")));
+    QVERIFY(shown(QStringLiteral("geoTagPage")));
+    for (const auto &[name, value] : {std::pair{QStringLiteral("geoTagLogFile"), log},
+                                      std::pair{QStringLiteral("geoTagImageDirectory"), photos}}) {
+        QQuickItem *field = shown(name);
+        QVERIFY(field);
+        XvfbRun::click(field);
+        QTest::keySequence(_window.get(), QKeySequence::SelectAll);
+        for (const QChar c : value) {
+            QTest::keyClick(_window.get(), c.toLatin1());
+        }
+        QTest::keyClick(_window.get(), Qt::Key_Tab);
+    }
+    QVERIFY(clickShown(QStringLiteral("geoTagStart")));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("geoTagSummary")) && find(QStringLiteral("geoTagSummary"))->isVisible(), 120000);
+    QCOMPARE(text(QStringLiteral("geoTagSummary")), QStringLiteral("Tagged: 3   Skipped: 0   Failed: 0"));
+    QCOMPARE(text(QStringLiteral("geoTagStatus_2")), QStringLiteral("Tagged"));
+    screenshot(QStringLiteral("geotag"));
+    const QJsonObject tags = GeoTagTestFiles::exiftool(photos + QStringLiteral("/TAGGED/IMG_2.jpg"));
+    QCOMPARE(tags.value("GPS:GPSLatitude").toDouble(), 33.5);
+    QCOMPARE(tags.value("GPS:GPSLatitudeRef").toString(), QStringLiteral("S"));
 }
 
 OBK_REGISTER_TEST(AnalyzeViewXvfbTest);

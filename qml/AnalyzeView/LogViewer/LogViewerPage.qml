@@ -194,7 +194,11 @@ AnalyzePage {
         RowLayout {
             Layout.fillWidth: true
             visible: root._isTLog && !!replay.link
-            OBKButton { text: replay.isPlaying ? qsTr("Pause") : qsTr("Play"); onClicked: replay.isPlaying = !replay.isPlaying }
+            OBKButton {
+                objectName: "logViewerReplayPlay"
+                text: replay.isPlaying ? qsTr("Pause") : qsTr("Play")
+                onClicked: replay.isPlaying = !replay.isPlaying
+            }
             OBKComboBox {
                 model: ["0.1x", "0.25x", "0.5x", "1x", "2x", "5x", "10x"]
                 currentIndex: 3

@@ -8,6 +8,7 @@ import Orbisk.Controls
 // One of the inspector's two charts: up to six fields as lines against the last seconds.
 ColumnLayout {
     id: root
+    objectName: "inspectorChartPanel" + chartIndex
 
     property var inspectorController
     property int chartIndex: 0
@@ -16,6 +17,7 @@ ColumnLayout {
     readonly property int maxSeries: 6
     // {field, series} of every plotted field.
     property var _plotted: []
+    readonly property bool hasFields: _plotted.length > 0
 
     function canAdd(field) {
         return !!field && field.selectable && !field.series && _plotted.length < maxSeries

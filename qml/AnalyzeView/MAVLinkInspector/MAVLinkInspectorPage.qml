@@ -83,11 +83,17 @@ AnalyzePage {
                 OBKLabel { text: qsTr("Actual Rate:") }
                 OBKLabel { text: root.message ? root.message.actualRateHz.toFixed(1) + qsTr("Hz") : "" }
                 OBKLabel { text: qsTr("Set Rate:") }
+                // The rate the vehicle reports; one the list lacks is shown as it is.
                 OBKComboBox {
                     objectName: "inspectorSetRate"
-                    currentIndex: 1
+                    readonly property int reported: root.message ? root.message.targetRateHz : 0
+                    currentIndex: root.rates.indexOf(reported)
+                    displayText: currentIndex >= 0 ? currentText : qsTr("%1Hz").arg(reported)
                     model: root.rates.map(rate => rate === -1 ? qsTr("Disabled") : rate === 0 ? qsTr("Default") : qsTr("%1Hz").arg(rate))
-                    onActivated: (index) => controller.setMessageInterval(root.rates[index])
+                    onActivated: (index) => {
+                        controller.setMessageInterval(root.rates[index])
+                        currentIndex = Qt.binding(() => root.rates.indexOf(reported))
+                    }
                 }
             }
 
@@ -111,6 +117,7 @@ AnalyzePage {
                             required property var modelData
                             readonly property bool here: !!object.series && object.chartIndex === modelData.chartIndex
                             objectName: "inspectorPlot" + modelData.chartIndex + "_" + object.name
+                            text: qsTr("Plot %1").arg(modelData.chartIndex + 1)
                             enabled: here || modelData.canAdd(object)
                             checked: here
                             onClicked: {
@@ -126,8 +133,10 @@ AnalyzePage {
                 }
             }
 
+            // A chart takes room only once it has a field.
             MAVLinkInspectorChart {
                 id: chart1
+                visible: hasFields
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 7
@@ -136,11 +145,22 @@ AnalyzePage {
             }
             MAVLinkInspectorChart {
                 id: chart2
+                visible: hasFields
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 7
                 inspectorController: controller
                 chartIndex: 1
+            }
+            OBKLabel {
+                objectName: "inspectorChartHint"
+                visible: !chart1.hasFields && !chart2.hasFields
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.WordWrap
+                text: qsTr("Tick a field's Plot 1 or Plot 2 box to chart it.")
             }
         }
     }

@@ -128,6 +128,15 @@ AnalyzePage {
                 enabled: !root._busy && root._controller.model.count > 0
                 onClicked: eraseDialog.open()
             }
+            // Single logs can be removed only through the vehicle's file access.
+            OBKButton {
+                objectName: "onboardLogEraseSelected"
+                Layout.fillWidth: true
+                visible: root._controller.transport === "ftp"
+                text: qsTr("Erase Selected")
+                enabled: !root._busy && root._controller.selectedCount > 0
+                onClicked: root._controller.eraseSelected()
+            }
             OBKButton {
                 objectName: "onboardLogCancel"
                 Layout.fillWidth: true

@@ -38,6 +38,11 @@ MAVLinkChartController::~MAVLinkChartController()
     }
 }
 
+MAVLinkInspectorController *MAVLinkChartController::inspectorController() const
+{
+    return _inspectorController;
+}
+
 void MAVLinkChartController::setInspectorController(MAVLinkInspectorController *controller)
 {
     if (_inspectorController != controller) {

@@ -36,7 +36,7 @@ public:
     explicit MAVLinkChartController(QObject *parent = nullptr);
     ~MAVLinkChartController() override;
 
-    MAVLinkInspectorController *inspectorController() const { return _inspectorController; }
+    MAVLinkInspectorController *inspectorController() const;
     void setInspectorController(MAVLinkInspectorController *controller);
     int chartIndex() const { return _chartIndex; }
     void setChartIndex(int index) { _chartIndex = index; }

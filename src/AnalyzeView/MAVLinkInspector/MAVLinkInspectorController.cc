@@ -1,5 +1,6 @@
 #include "MAVLinkInspectorController.h"
 
+#include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "MAVLinkChartController.h"
 #include "OBKMAVLinkMessage.h"
@@ -16,6 +17,7 @@
 #include <QtQml/QQmlEngine>
 
 #include <array>
+#include <limits>
 
 OBK_LOGGING_CATEGORY(MAVLinkInspectorControllerLog, "AnalyzeView.MAVLinkInspectorController")
 
@@ -195,7 +197,30 @@ void MAVLinkInspectorController::_vehicleAdded(Vehicle *vehicle)
         _systems->append(system);
     }
     connect(vehicle, &Vehicle::mavlinkMsgIntervalsChanged, system, &OBKMAVLinkSystem::updateTargetRate);
+    connect(system, &OBKMAVLinkSystem::selectedChanged, this, [this, system] { _showSelectedRate(system); },
+            Qt::UniqueConnection);
     emit systemsChanged();
+}
+
+// "Set Rate" shows what the vehicle reports: the rate it told before, else it is asked.
+void MAVLinkInspectorController::_showSelectedRate(OBKMAVLinkSystem *system)
+{
+    MultiVehicleManager *manager = MultiVehicleManager::instance();
+    Vehicle *vehicle = manager ? manager->getVehicleById(system->id()) : nullptr;
+    const OBKMAVLinkMessage *message = system->selectedMessage();
+    MessageIntervalManager *intervals = vehicle ? vehicle->messageIntervalManager() : nullptr;
+    if (!intervals || !message || message->compId() == 0) {
+        return;
+    }
+    const auto compId = uint8_t(message->compId());
+    const auto msgId = uint16_t(message->id() & 0xffff);
+    constexpr int32_t kUnknown = std::numeric_limits<int32_t>::min();
+    const int32_t known = intervals->rate(compId, msgId, kUnknown);
+    if (known != kUnknown) {
+        system->updateTargetRate(compId, msgId, known);
+    } else {
+        intervals->requestMessageInterval(compId, msgId);
+    }
 }
 
 void MAVLinkInspectorController::_vehicleRemoved(const Vehicle *vehicle)
@@ -212,6 +237,11 @@ void MAVLinkInspectorController::_vehicleRemoved(const Vehicle *vehicle)
     }
     emit systemsChanged();
     system->deleteLater();
+}
+
+OBKMAVLinkSystem *MAVLinkInspectorController::activeSystem() const
+{
+    return _activeSystem;
 }
 
 void MAVLinkInspectorController::setActiveSystem(int systemId)

@@ -31,7 +31,7 @@ public:
     ~MAVLinkInspectorController() override;
 
     QmlObjectListModel *systems() const { return _systems; }
-    OBKMAVLinkSystem *activeSystem() const { return _activeSystem; }
+    OBKMAVLinkSystem *activeSystem() const;
     QStringList timeScales();
     QStringList rangeList();
     QStringList systemNames() const;
@@ -55,6 +55,7 @@ public slots:
     void _refreshFrequency();
     void _setActiveVehicle(Vehicle *vehicle);
     void _vehicleAdded(Vehicle *vehicle);
+    void _showSelectedRate(OBKMAVLinkSystem *system);
     void _vehicleRemoved(const Vehicle *vehicle);
 
 private:

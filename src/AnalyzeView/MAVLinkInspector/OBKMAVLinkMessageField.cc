@@ -48,6 +48,16 @@ QString OBKMAVLinkMessageField::label() const
     return owner ? owner->name() + QStringLiteral(": ") + _name : _name;
 }
 
+MAVLinkChartController *OBKMAVLinkMessageField::chart() const
+{
+    return _chart;
+}
+
+QAbstractSeries *OBKMAVLinkMessageField::series() const
+{
+    return _series;
+}
+
 int OBKMAVLinkMessageField::chartIndex() const
 {
     return _chart ? _chart->chartIndex() : 0;

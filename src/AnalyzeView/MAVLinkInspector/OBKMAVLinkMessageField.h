@@ -35,8 +35,8 @@ public:
     QString value() const { return _value; }
     bool selectable() const { return _selectable; }
     int chartIndex() const;
-    QAbstractSeries *series() const { return _series; }
-    MAVLinkChartController *chart() const { return _chart; }
+    QAbstractSeries *series() const;
+    MAVLinkChartController *chart() const;
     OBKMAVLinkMessage *message() const;
 
     void setSelectable(bool selectable);

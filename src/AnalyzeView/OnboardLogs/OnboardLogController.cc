@@ -16,6 +16,7 @@
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
+#include "Vehicle/FTP/FTPManager.h"
 #include "Vehicle/VehicleLinkManager.h"
 #include "mavlink_msg_log_erase.h"
 #include "mavlink_msg_log_request_data.h"
@@ -24,6 +25,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtQml/QQmlEngine>
 
 #include <algorithm>
@@ -36,6 +38,21 @@ constexpr uint8_t kLogRequestComponentId = MAV_COMP_ID_MISSIONPLANNER;
 constexpr int kLogListTimeoutMsecs = 5000;
 constexpr int kLogRetryMsecs = 500;
 constexpr int kLogMaxListRetries = 3;
+constexpr uint8_t kFtpComponentId = MAV_COMP_ID_AUTOPILOT1;
+constexpr qint64 kFtpProgressMsecs = 500;
+// Longest file name most file systems take.
+constexpr qsizetype kMaxLocalNameBytes = 255;
+
+// A name from the vehicle used as a local file name: no folder part, no control characters.
+bool isUsableLocalName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.toUtf8().size() > kMaxLocalNameBytes || name.contains(QLatin1Char('\\'))
+        || name.contains(QLatin1Char('/'))) {
+        return false;
+    }
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
 
 QString logTr(const char *text)
 {
@@ -144,11 +161,48 @@ void OnboardLogController::_setActiveVehicle(Vehicle *vehicle)
     }
     // A later vehicle may be of another firmware: its ids start afresh.
     _logIdOffset = 0;
+    _ftpReset();
+    _ftpFailed = false;
+    _setTransport(QStringLiteral("messages"));
     _vehicle = vehicle;
     if (vehicle) {
         _vehicleConnections.append(connect(vehicle, &Vehicle::logEntry, this, &OnboardLogController::_logEntry));
         _vehicleConnections.append(connect(vehicle, &Vehicle::logData, this, &OnboardLogController::_logData));
+        if (FTPManager *ftp = vehicle->ftpManager()) {
+            _vehicleConnections.append(
+                connect(ftp, &FTPManager::listDirectoryComplete, this, &OnboardLogController::_ftpListDirComplete));
+            _vehicleConnections.append(
+                connect(ftp, &FTPManager::downloadComplete, this, &OnboardLogController::_ftpDownloadComplete));
+            _vehicleConnections.append(
+                connect(ftp, &FTPManager::commandProgress, this, &OnboardLogController::_ftpDownloadProgress));
+            _vehicleConnections.append(
+                connect(ftp, &FTPManager::deleteComplete, this, &OnboardLogController::_ftpDeleteComplete));
+        }
     }
+}
+
+void OnboardLogController::_ftpReset()
+{
+    _ftpWalk = FtpWalk::Idle;
+    _ftpSubdirs.clear();
+    _ftpDownloadQueue.clear();
+    _ftpEraseQueue.clear();
+    _ftpErasing = false;
+    _ftpCurrent = nullptr;
+    _ftpDownloadError = false;
+}
+
+void OnboardLogController::_setTransport(const QString &transport)
+{
+    if (transport != _transport) {
+        _transport = transport;
+        emit transportChanged();
+    }
+}
+
+bool OnboardLogController::_ftpAvailable() const
+{
+    return _vehicle && _vehicle->ftpManager() && (_vehicle->capabilityBits() & MAV_PROTOCOL_CAPABILITY_FTP) && !_ftpFailed;
 }
 
 void OnboardLogController::refresh()
@@ -156,7 +210,315 @@ void OnboardLogController::refresh()
     _model->clearAndDeleteContents();
     emit selectionChanged();
     _logIdOffset = 0;
+    if (_ftpAvailable()) {
+        _setTransport(QStringLiteral("ftp"));
+        _ftpEntryCounter = 0;
+        _ftpRoot = QStringLiteral("@MAV_LOG");
+        _ftpRootFallbackTried = false;
+        _ftpSubdirs.clear();
+        _setRequestingList(true);
+        _ftpListRoot();
+        return;
+    }
+    _setTransport(QStringLiteral("messages"));
     _requestLogList(0, 0xFFFF);
+}
+
+void OnboardLogController::_ftpListRoot()
+{
+    _ftpWalk = FtpWalk::Root;
+    qCDebug(OnboardLogControllerLog) << "ftp: listing root" << _ftpRoot;
+    if (!_vehicle || !_vehicle->ftpManager()->listDirectory(kFtpComponentId, _ftpRoot)) {
+        qCWarning(OnboardLogControllerLog) << "ftp: failed to start root listing for" << _ftpRoot;
+        _ftpFallbackToMessages();
+    }
+}
+
+void OnboardLogController::_ftpListDirComplete(const QStringList &dirList, const QString &errorMsg)
+{
+    if (_ftpWalk == FtpWalk::Idle) {
+        return;
+    }
+    if (errorMsg.isEmpty()) {
+        if (_ftpWalk == FtpWalk::Root) {
+            const int found = _ftpAddEntries(dirList, QString());
+            for (const QString &item : dirList) {
+                if (item.startsWith(QLatin1Char('D')) && item.size() > 1) {
+                    _ftpSubdirs.append(item.mid(1));
+                }
+            }
+            _ftpSubdirs.sort(Qt::CaseSensitive);
+            qCDebug(OnboardLogControllerLog) << "ftp: root listing of" << _ftpRoot << "found" << found
+                                             << "flat logs and" << _ftpSubdirs.size() << "subdirectories";
+            _ftpWalk = FtpWalk::Subdirs;
+        } else {
+            const QString subdir = _ftpSubdirs.isEmpty() ? QString() : _ftpSubdirs.first();
+            const int found = _ftpAddEntries(dirList, subdir);
+            qCDebug(OnboardLogControllerLog) << "ftp:" << subdir << "->" << found << "logs";
+            if (!_ftpSubdirs.isEmpty()) {
+                _ftpSubdirs.removeFirst();
+            }
+        }
+        _ftpListNextSubdir();
+        return;
+    }
+    if (_ftpWalk == FtpWalk::Root && !_ftpRootFallbackTried && _vehicle) {
+        QString fallback;
+        if (_vehicle->firmwareType() == MAV_AUTOPILOT_PX4) {
+            fallback = QStringLiteral("/fs/microsd/log");
+        } else if (_vehicle->firmwareType() == MAV_AUTOPILOT_ARDUPILOTMEGA) {
+            fallback = QStringLiteral("/APM/LOGS");
+        }
+        if (!fallback.isEmpty()) {
+            qCDebug(OnboardLogControllerLog) << "ftp: root listing of" << _ftpRoot << "failed (" << errorMsg
+                                             << "), falling back to" << fallback;
+            _ftpRootFallbackTried = true;
+            _ftpRoot = fallback;
+            _ftpListRoot();
+            return;
+        }
+    }
+    qCWarning(OnboardLogControllerLog) << "ftp: listing error:" << errorMsg;
+    _ftpFallbackToMessages();
+}
+
+void OnboardLogController::_ftpListNextSubdir()
+{
+    while (!_ftpSubdirs.isEmpty()) {
+        const QString path = _ftpRoot + QLatin1Char('/') + _ftpSubdirs.first();
+        qCDebug(OnboardLogControllerLog) << "ftp: listing subdir" << path;
+        if (_vehicle && _vehicle->ftpManager()->listDirectory(kFtpComponentId, path)) {
+            return;
+        }
+        qCWarning(OnboardLogControllerLog) << "ftp: failed to list subdir" << path;
+        _ftpSubdirs.removeFirst();
+    }
+    qCDebug(OnboardLogControllerLog) << "ftp: listing complete, found" << _model->count() << "logs";
+    _ftpListingFinished();
+}
+
+int OnboardLogController::_ftpAddEntries(const QStringList &dirList, const QString &subdir)
+{
+    const QDate directoryDate = subdir.isEmpty() ? QDate() : QDate::fromString(subdir, QStringLiteral("yyyy-MM-dd"));
+    QList<QObject *> added;
+    for (const QString &item : dirList) {
+        if (!item.startsWith(QLatin1Char('F'))) {
+            continue;
+        }
+        const QString rest = item.mid(1);
+        if (!rest.contains(QLatin1Char('\t'))) {
+            continue;
+        }
+        const QStringList parts = rest.split(QLatin1Char('\t'));
+        const QString name = parts.at(0);
+        if (!name.endsWith(QLatin1String(".ulg"), Qt::CaseInsensitive)
+            && !name.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive)) {
+            continue;
+        }
+        bool sizeOk = false;
+        const uint size = parts.value(1).toUInt(&sizeOk);
+        if (!sizeOk) {
+            continue;
+        }
+        QDateTime time;
+        bool timeOk = false;
+        const qlonglong seconds = parts.value(2).toLongLong(&timeOk);
+        if (timeOk && seconds > 0) {
+            time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+        } else if (directoryDate.isValid()) {
+            const QTime ofDay = QTime::fromString(name.left(name.lastIndexOf(QLatin1Char('.'))), QStringLiteral("HH_mm_ss"));
+            time = QDateTime(directoryDate, ofDay.isValid() ? ofDay : QTime(0, 0), Qt::UTC);
+        }
+        auto *entry = new OBKOnboardLogEntry(_ftpEntryCounter++, time, size, true);
+        entry->setFtpPath(subdir.isEmpty() ? _ftpRoot + QLatin1Char('/') + name
+                                           : _ftpRoot + QLatin1Char('/') + subdir + QLatin1Char('/') + name);
+        entry->setStatus(logTr("Available"));
+        connect(entry, &OBKOnboardLogEntry::selectedChanged, this, &OnboardLogController::selectionChanged);
+        added.append(entry);
+    }
+    _model->append(added);
+    return static_cast<int>(added.size());
+}
+
+void OnboardLogController::_ftpListingFinished()
+{
+    _ftpWalk = FtpWalk::Idle;
+    _setRequestingList(false);
+}
+
+void OnboardLogController::_ftpFallbackToMessages()
+{
+    qCDebug(OnboardLogControllerLog) << "ftp: transport failed, falling back to message based log download";
+    _ftpWalk = FtpWalk::Idle;
+    _ftpSubdirs.clear();
+    _ftpFailed = true;
+    _setTransport(QStringLiteral("messages"));
+    _model->clearAndDeleteContents();
+    emit selectionChanged();
+    _requestLogList(0, 0xFFFF);
+}
+
+void OnboardLogController::_ftpDownloadToDirectory(const QString &directory)
+{
+    _ftpDownloadDir = directory;
+    if (_ftpDownloadDir.isEmpty()) {
+        return;
+    }
+    if (!_ftpDownloadDir.endsWith(QLatin1Char('/')) && !_ftpDownloadDir.endsWith(QDir::separator())) {
+        _ftpDownloadDir += QLatin1Char('/');
+    }
+    _ftpDownloadQueue.clear();
+    _ftpDownloadError = false;
+    for (int i = 0; i < _model->count(); ++i) {
+        OBKOnboardLogEntry *entry = _entry(i);
+        if (entry->selected() && !entry->ftpPath().isEmpty()) {
+            entry->setStatus(logTr("Waiting"));
+            _ftpDownloadQueue.append(entry);
+        }
+    }
+    if (_ftpDownloadQueue.isEmpty()) {
+        qCWarning(OnboardLogControllerLog) << "ftp: no selected logs have FTP paths for download";
+        return;
+    }
+    qCDebug(OnboardLogControllerLog) << "ftp: queued" << _ftpDownloadQueue.size() << "logs for download to"
+                                     << _ftpDownloadDir;
+    _setDownloadingLogs(true);
+    _ftpDownloadEntry(_ftpDownloadQueue.takeFirst());
+}
+
+void OnboardLogController::_ftpDownloadEntry(OBKOnboardLogEntry *entry)
+{
+    if (!entry || !_vehicle) {
+        _ftpDownloadQueueNext();
+        return;
+    }
+    entry->setSelected(false);
+    _ftpCurrent = entry;
+    _ftpLastBytes = 0;
+    _ftpRate = 0;
+    _ftpProgressMsecs = OBKClock::nowMsecs();
+    entry->setStatus(logTr("Downloading"));
+
+    QString name = entry->ftpPath().section(QLatin1Char('/'), -1);
+    if (name.isEmpty()) {
+        name = QStringLiteral("log_%1.ulg").arg(entry->id());
+    }
+    // The name comes from the vehicle: it may only name a file inside the chosen folder.
+    if (!isUsableLocalName(name) || !FTPManager::isSafeLocalFileName(name)) {
+        qCWarning(OnboardLogControllerLog) << "ftp: refusing the log name" << name.left(64);
+        entry->setStatus(logTr("Error"));
+        _ftpCurrent = nullptr;
+        _ftpDownloadError = true;
+        _ftpDownloadQueueNext();
+        return;
+    }
+    if (QFileInfo::exists(_ftpDownloadDir + name)) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString base = dot < 1 ? name : name.left(dot);
+        const QString extension = dot < 1 ? QString() : name.mid(dot);
+        for (int n = 1;; ++n) {
+            const QString candidate = QStringLiteral("%1_%2%3").arg(base).arg(n).arg(extension);
+            if (!QFileInfo::exists(_ftpDownloadDir + candidate)) {
+                name = candidate;
+                break;
+            }
+        }
+    }
+    qCDebug(OnboardLogControllerLog) << "ftp: downloading" << entry->ftpPath() << "to" << _ftpDownloadDir + name;
+    if (!_vehicle->ftpManager()->download(kFtpComponentId, entry->ftpPath(), _ftpDownloadDir, name, true)) {
+        qCWarning(OnboardLogControllerLog) << "ftp: failed to start download for" << entry->ftpPath();
+        entry->setStatus(logTr("Error"));
+        _ftpCurrent = nullptr;
+        _ftpDownloadError = true;
+        _ftpDownloadQueueNext();
+    }
+}
+
+void OnboardLogController::_ftpDownloadProgress(float value)
+{
+    if (!_ftpCurrent) {
+        return;
+    }
+    const qint64 elapsed = OBKClock::nowMsecs() - _ftpProgressMsecs;
+    if (elapsed < kFtpProgressMsecs) {
+        return;
+    }
+    const auto bytes = static_cast<quint64>(double(_ftpCurrent->size()) * double(std::clamp(value, 0.0F, 1.0F)));
+    if (bytes < _ftpLastBytes) {
+        _ftpLastBytes = bytes;
+        return;
+    }
+    const double seconds = double(elapsed) / 1000.0;
+    const double rate = seconds > 0 ? double(bytes - _ftpLastBytes) / seconds : 0.0;
+    _ftpRate = _ftpRate * 0.95 + rate * 0.05;
+    _ftpLastBytes = bytes;
+    _ftpProgressMsecs = OBKClock::nowMsecs();
+    _ftpCurrent->setStatus(QStringLiteral("%1 (%2/s)").arg(formatByteSize(bytes), formatByteSize(quint64(_ftpRate))));
+}
+
+void OnboardLogController::_ftpDownloadComplete(const QString &file, const QString &errorMsg)
+{
+    if (!_ftpCurrent) {
+        return;
+    }
+    if (errorMsg.isEmpty()) {
+        _ftpCurrent->setStatus(logTr("Downloaded"));
+        qCDebug(OnboardLogControllerLog) << "ftp: download complete" << file;
+    } else {
+        _ftpCurrent->setStatus(logTr("Error"));
+        _ftpDownloadError = true;
+        qCWarning(OnboardLogControllerLog) << "ftp: download error:" << errorMsg;
+    }
+    _ftpCurrent = nullptr;
+    _ftpDownloadQueueNext();
+}
+
+void OnboardLogController::_ftpDownloadQueueNext()
+{
+    while (!_ftpDownloadQueue.isEmpty()) {
+        OBKOnboardLogEntry *next = _ftpDownloadQueue.takeFirst();
+        if (next) {
+            _ftpDownloadEntry(next);
+            return;
+        }
+    }
+    if (_ftpDownloadError) {
+        qCDebug(OnboardLogControllerLog) << "ftp: download errors occurred, using message based transport for subsequent refreshes";
+        _ftpFailed = true;
+    }
+    _setDownloadingLogs(false);
+}
+
+void OnboardLogController::_ftpDeleteNext()
+{
+    while (!_ftpEraseQueue.isEmpty()) {
+        OBKOnboardLogEntry *entry = _ftpEraseQueue.takeFirst();
+        if (!entry) {
+            continue;
+        }
+        entry->setSelected(false);
+        entry->setStatus(logTr("Erasing"));
+        qCDebug(OnboardLogControllerLog) << "ftp: deleting" << entry->ftpPath();
+        if (_vehicle && _vehicle->ftpManager()->deleteFile(kFtpComponentId, entry->ftpPath())) {
+            return;
+        }
+        qCWarning(OnboardLogControllerLog) << "ftp: failed to start delete for" << entry->ftpPath();
+        entry->setStatus(logTr("Error"));
+    }
+    _ftpErasing = false;
+    _setDownloadingLogs(false);
+    refresh();
+}
+
+void OnboardLogController::_ftpDeleteComplete(const QString &file, const QString &errorMsg)
+{
+    if (!_ftpErasing) {
+        return;
+    }
+    if (!errorMsg.isEmpty()) {
+        qCWarning(OnboardLogControllerLog) << "ftp: delete error:" << file << errorMsg;
+    }
+    _ftpDeleteNext();
 }
 
 bool OnboardLogController::_send(Request request, uint16_t start, uint16_t end, uint32_t ofs, uint32_t count)
@@ -342,6 +704,10 @@ void OnboardLogController::download(const QString &path)
     }
     if (!_downloadPath.endsWith(QDir::separator()) && !_downloadPath.endsWith(QLatin1Char('/'))) {
         _downloadPath += QDir::separator();
+    }
+    if (_transport == QLatin1String("ftp")) {
+        _ftpDownloadToDirectory(_downloadPath);
+        return;
     }
     if (OBKOnboardLogEntry *first = _nextSelectedEntry()) {
         first->setStatus(logTr("Waiting"));
@@ -559,11 +925,60 @@ void OnboardLogController::eraseAll()
 
 void OnboardLogController::eraseSelected()
 {
-    qCWarning(OnboardLogControllerLog) << "ftp: selective erase requires the FTP transport";
+    if (!_vehicle) {
+        qCWarning(OnboardLogControllerLog) << "Vehicle Unavailable";
+        return;
+    }
+    if (_transport != QLatin1String("ftp")) {
+        qCWarning(OnboardLogControllerLog) << "ftp: selective erase requires the FTP transport";
+        return;
+    }
+    _ftpEraseQueue.clear();
+    for (int i = 0; i < _model->count(); ++i) {
+        OBKOnboardLogEntry *entry = _entry(i);
+        if (entry->selected() && !entry->ftpPath().isEmpty()) {
+            _ftpEraseQueue.append(entry);
+        }
+    }
+    if (_ftpEraseQueue.isEmpty()) {
+        qCWarning(OnboardLogControllerLog) << "ftp: no selected logs have FTP paths for erase";
+        return;
+    }
+    qCDebug(OnboardLogControllerLog) << "ftp: erasing" << _ftpEraseQueue.size() << "selected logs";
+    _ftpErasing = true;
+    _setDownloadingLogs(true);
+    _ftpDeleteNext();
 }
 
 void OnboardLogController::cancel()
 {
+    if (_transport == QLatin1String("ftp")) {
+        if (_ftpWalk != FtpWalk::Idle) {
+            // Idle first: the listing the client aborts reports "Aborted", which is no failure.
+            _ftpWalk = FtpWalk::Idle;
+            _ftpSubdirs.clear();
+            if (_vehicle) {
+                _vehicle->ftpManager()->cancelListDirectory();
+            }
+            _ftpListingFinished();
+        }
+        if (_ftpErasing) {
+            _ftpEraseQueue.clear();
+            _clearSelection(true);
+        }
+        if (_ftpCurrent) {
+            OBKOnboardLogEntry *current = _ftpCurrent;
+            _ftpCurrent = nullptr;
+            current->setStatus(logTr("Canceled"));
+            _ftpDownloadQueue.clear();
+            if (_vehicle) {
+                _vehicle->ftpManager()->cancelDownload();
+            }
+            _clearSelection(true);
+            _setDownloadingLogs(false);
+        }
+        return;
+    }
     (void) _send(Request::End);
     _timer->stop();
     _setRequestingList(false);

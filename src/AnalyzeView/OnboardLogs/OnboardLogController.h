@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QList>
+#include <QtCore/QStringList>
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -48,7 +49,8 @@ public:
     void setCompressLogs(bool compress);
     bool compressing() const { return false; }
     float compressionProgress() const { return 0; }
-    QString transport() const { return QStringLiteral("messages"); }
+    // "ftp" while the list and downloads go over MAVLink FTP, else "messages".
+    QString transport() const { return _transport; }
 
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void download(const QString &path = QString());
@@ -76,6 +78,10 @@ public slots:
     void _logEntry(uint32_t time_utc, uint32_t size, uint16_t id, uint16_t num_logs, uint16_t last_log_num);
     void _logData(uint32_t ofs, uint16_t id, uint8_t count, const uint8_t *data);
     void _processDownload();
+    void _ftpListDirComplete(const QStringList &dirList, const QString &errorMsg);
+    void _ftpDownloadComplete(const QString &file, const QString &errorMsg);
+    void _ftpDownloadProgress(float value);
+    void _ftpDeleteComplete(const QString &file, const QString &errorMsg);
 
 private:
     enum class Request { List, Data, Erase, End };
@@ -97,6 +103,20 @@ private:
     OBKOnboardLogEntry *_entry(int index) const;
     void _sortEntries();
     void _heardUseful();
+    void _setTransport(const QString &transport);
+    bool _ftpAvailable() const;
+    void _ftpListRoot();
+    void _ftpListNextSubdir();
+    int _ftpAddEntries(const QStringList &dirList, const QString &subdir);
+    void _ftpListingFinished();
+    void _ftpFallbackToMessages();
+    void _ftpDownloadToDirectory(const QString &directory);
+    void _ftpDownloadEntry(OBKOnboardLogEntry *entry);
+    void _ftpDownloadQueueNext();
+    void _ftpDeleteNext();
+    void _ftpReset();
+
+    enum class FtpWalk { Idle, Root, Subdirs };
 
     QmlObjectListModel *_model = nullptr;
     OBKTimer *_timer = nullptr;
@@ -111,4 +131,22 @@ private:
     QList<QMetaObject::Connection> _vehicleConnections;
     bool _compressLogs = false;
     bool _sortAscending = false;
+
+    QString _transport = QStringLiteral("messages");
+    FtpWalk _ftpWalk = FtpWalk::Idle;
+    QString _ftpRoot;
+    bool _ftpRootFallbackTried = false;
+    QStringList _ftpSubdirs;
+    uint _ftpEntryCounter = 0;
+    QList<QPointer<OBKOnboardLogEntry>> _ftpDownloadQueue;
+    QList<QPointer<OBKOnboardLogEntry>> _ftpEraseQueue;
+    bool _ftpErasing = false;
+    QPointer<OBKOnboardLogEntry> _ftpCurrent;
+    QString _ftpDownloadDir;
+    bool _ftpDownloadError = false;
+    qint64 _ftpProgressMsecs = 0;
+    quint64 _ftpLastBytes = 0;
+    double _ftpRate = 0;
+    // A failed walk or a batch with errors: the log messages until the vehicle changes.
+    bool _ftpFailed = false;
 };

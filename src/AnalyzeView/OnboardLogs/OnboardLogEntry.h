@@ -34,6 +34,9 @@ public:
     void setSize(uint size);
     void setTime(const QDateTime &time);
     void setReceived(bool received);
+    // The file's path on the vehicle when the list came over FTP; empty otherwise.
+    QString ftpPath() const { return _ftpPath; }
+    void setFtpPath(const QString &path) { _ftpPath = path; }
 
 signals:
     void idChanged();
@@ -50,4 +53,5 @@ private:
     bool _received = false;
     bool _selected = false;
     QString _status = QStringLiteral("Pending");
+    QString _ftpPath;
 };

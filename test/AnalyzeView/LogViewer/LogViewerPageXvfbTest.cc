@@ -24,6 +24,7 @@ private slots:
     void chartAndMap();
     void changedOnlyOnPx4Log();
     void telemetryReplayRefusedWithVehicle();
+    void telemetryLogShowsInspector();
 
 private:
     static constexpr const char *envFlag = "OBK_LOG_VIEWER_PAGE_ON_DISPLAY";
@@ -270,6 +271,20 @@ void LogViewerPageXvfbTest::telemetryReplayRefusedWithVehicle()
     QCOMPARE(text->property("text").toString(),
              QStringLiteral("Close active vehicle connections before starting telemetry replay."));
     screenshot(QStringLiteral("tlog-refused"));
+}
+
+void LogViewerPageXvfbTest::telemetryLogShowsInspector()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // Without a vehicle a telemetry log starts its replay: its controls and the inspector take the
+    // chart tab's place.
+    QQuickItem *page = openLog(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/mavlink-tlog/copter-4.7-sitl-flight.tlog"));
+    QVERIFY(page);
+    QVERIFY(shown(QStringLiteral("mavlinkInspectorPage")));
+    QVERIFY(shown(QStringLiteral("logViewerReplayPlay")));
+    screenshot(QStringLiteral("tlog-inspector"));
 }
 
 OBK_REGISTER_TEST(LogViewerPageXvfbTest);

@@ -32,10 +32,16 @@ private slots:
     void vehicleGoneMidDownload();
     void emptyLogCompletesAtOnce();
     void sortingPutsDatedLogsFirst();
+    void ftpWalkAndDownload();
+    void ftpRootFallbacks_data();
+    void ftpRootFallbacks();
+    void ftpCancelledWalk();
 
 private:
     // Starts the scripted vehicle serving `entries` and a controller on it; null on failure.
-    OnboardLogController *start(const QJsonArray &entries, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA);
+    // With an FTP folder the vehicle serves it and reports the FTP capability.
+    OnboardLogController *start(const QJsonArray &entries, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA,
+                                const QString &ftpRoot = QString());
     // Runs the vehicle's clock in small steps until `done` holds; false after the bound.
     bool runUntil(const std::function<bool()> &done);
     OBKOnboardLogEntry *entry(int row) const { return _controller->model()->value<OBKOnboardLogEntry *>(row); }
@@ -78,13 +84,22 @@ void OnboardLogControllerTest::cleanup()
     }
 }
 
-OnboardLogController *OnboardLogControllerTest::start(const QJsonArray &entries, MAV_AUTOPILOT autopilot)
+OnboardLogController *OnboardLogControllerTest::start(const QJsonArray &entries, MAV_AUTOPILOT autopilot,
+                                                     const QString &ftpRoot)
 {
     _vehicle = std::make_unique<PeerVehicleFixture>();
     QString error;
-    if (!_vehicle->start(QJsonObject{{"logs", QJsonObject{{"entries", entries}}}}, &error, false, autopilot)) {
+    QJsonObject config{{"logs", QJsonObject{{"entries", entries}}}};
+    if (!ftpRoot.isEmpty()) {
+        // Listings without times: the dates come from the folder and file names.
+        config.insert("ftp", QJsonObject{{"root", ftpRoot}, {"listWithTime", false}});
+    }
+    if (!_vehicle->start(config, &error, false, autopilot)) {
         qWarning() << error;
         return nullptr;
+    }
+    if (!ftpRoot.isEmpty()) {
+        _vehicle->vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
     }
     OBKTest::setActiveVehicleNow(_vehicle->vehicle());
     _controller = std::make_unique<OnboardLogController>();
@@ -285,6 +300,108 @@ void OnboardLogControllerTest::sortingPutsDatedLogsFirst()
     _controller->toggleSortByDate();
     QVERIFY(_controller->sortAscending());
     QCOMPARE(order(), expected(true));
+}
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+void OnboardLogControllerTest::ftpWalkAndDownload()
+{
+    const QString root = _dir.filePath("ftp-walk");
+    QByteArray log(5000, '\0');
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        log[i] = char(i * 13);
+    }
+    QVERIFY(writeFile(root + "/@MAV_LOG/2024-03-15/00_12_30.ulg", log));
+    QVERIFY(writeFile(root + "/@MAV_LOG/2024-03-15/log.ULG", "x"));
+    QVERIFY(writeFile(root + "/@MAV_LOG/2024-03-15/notes.txt", "not a log"));
+    QVERIFY(writeFile(root + "/@MAV_LOG/2024-03-16/bad\\name.ulg", "y"));
+    QVERIFY(writeFile(root + "/@MAV_LOG/flat.ulg", "z"));
+    QVERIFY(start({}, MAV_AUTOPILOT_PX4, root));
+
+    QVERIFY(list());
+    QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
+    QCOMPARE(_controller->model()->count(), 4);
+    // Dated first, newest first; the root's file has no date.
+    QCOMPARE(entry(0)->ftpPath(), QStringLiteral("@MAV_LOG/2024-03-16/bad\\name.ulg"));
+    QCOMPARE(entry(0)->time(), QDateTime(QDate(2024, 3, 16), QTime(0, 0), Qt::UTC));
+    QCOMPARE(entry(1)->ftpPath(), QStringLiteral("@MAV_LOG/2024-03-15/00_12_30.ulg"));
+    QCOMPARE(entry(1)->time(), QDateTime(QDate(2024, 3, 15), QTime(0, 12, 30), Qt::UTC));
+    QCOMPARE(entry(1)->size(), uint(log.size()));
+    QCOMPARE(entry(2)->ftpPath(), QStringLiteral("@MAV_LOG/2024-03-15/log.ULG"));
+    QCOMPARE(entry(2)->time(), QDateTime(QDate(2024, 3, 15), QTime(0, 0), Qt::UTC));
+    QCOMPARE(entry(3)->ftpPath(), QStringLiteral("@MAV_LOG/flat.ulg"));
+    QVERIFY(!entry(3)->time().isValid());
+
+    // A name already in the folder gets a number; a name with a backslash is refused.
+    const QString downloads = _dir.filePath("ftp-downloads");
+    QVERIFY(writeFile(downloads + "/00_12_30.ulg", "older"));
+    OBKOnboardLogEntry *good = entry(1);
+    OBKOnboardLogEntry *bad = entry(0);
+    good->setSelected(true);
+    bad->setSelected(true);
+    _controller->download(downloads);
+    QVERIFY(runUntil([&] { return !_controller->downloadingLogs(); }));
+    QCOMPARE(bad->status(), QStringLiteral("Error"));
+    QCOMPARE(good->status(), QStringLiteral("Downloaded"));
+    QCOMPARE(readAll(downloads + "/00_12_30_1.ulg"), log);
+    QCOMPARE(readAll(downloads + "/00_12_30.ulg"), QByteArray("older"));
+    QCOMPARE(QDir(downloads).entryList(QDir::Files).size(), 2);
+    // A batch with an error: later lists come over the log messages.
+    QVERIFY(list());
+    QCOMPARE(_controller->transport(), QStringLiteral("messages"));
+}
+
+void OnboardLogControllerTest::ftpRootFallbacks_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<QString>("firstPath");
+    QTest::newRow("firmware folder") << "/fs/microsd/log" << "ftp" << "/fs/microsd/log/2024-03-15/00_12_30.ulg";
+    QTest::newRow("none: messages") << "/elsewhere" << "messages" << "";
+}
+
+void OnboardLogControllerTest::ftpRootFallbacks()
+{
+    QFETCH(QString, folder);
+    const QString root = _dir.filePath(QStringLiteral("ftp-") + QTest::currentDataTag());
+    QVERIFY(writeFile(root + folder + "/2024-03-15/00_12_30.ulg", QByteArray(100, 'u')));
+    const QString small = _dir.filePath("fallback.bin");
+    QVERIFY(writeFile(small, QByteArray(10, 'b')));
+    QVERIFY(start({QJsonObject{{"id", 0}, {"file", small}, {"time", kMay2020}}}, MAV_AUTOPILOT_PX4, root));
+    QVERIFY(list());
+    QTEST(_controller->transport(), "transport");
+    QCOMPARE(_controller->model()->count(), 1);
+    QTEST(entry(0)->ftpPath(), "firstPath");
+}
+
+void OnboardLogControllerTest::ftpCancelledWalk()
+{
+    // The listing the cancel aborts is no failure: no firmware folder, no log messages.
+    const QString root = _dir.filePath("ftp-cancelled");
+    QVERIFY(writeFile(root + "/@MAV_LOG/2024-03-15/00_12_30.ulg", QByteArray(100, 'c')));
+    QVERIFY(start({}, MAV_AUTOPILOT_PX4, root));
+    _controller->refresh();
+    QVERIFY(_controller->requestingList());
+    _controller->cancel();
+    QVERIFY(!_controller->requestingList());
+    QVERIFY(_vehicle->vehicle()->vehicleLinkManager()->communicationLostEnabled());
+    _vehicle->advance(500);
+    QCoreApplication::processEvents();
+    QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
+    QVERIFY(!_controller->requestingList());
+    QVERIFY(_vehicle->fieldsAtPeer(QStringLiteral("LOG_REQUEST_LIST")).isEmpty());
+    // The next list is made over FTP again.
+    QVERIFY(list());
+    QCOMPARE(_controller->model()->count(), 1);
 }
 
 OBK_REGISTER_TEST(OnboardLogControllerTest);
