@@ -8,11 +8,13 @@
 #include "Terrain/TerrainTestServer.h"
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
+#include "common/LogLineRecorder.h"
 
 #include "MAVLinkLib.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -199,11 +201,14 @@ void TransectStyleTerrainTest::maxRates()
 
 void TransectStyleTerrainTest::editsWithinASecond()
 {
-    // Away from the ridge, on tiles no other case asks for: the first place is given up before
-    // a second has passed, so only the second one's terrain is ever asked for.
-    const QGeoCoordinate first(46.005, 18.005);
-    const QGeoCoordinate second(46.005, 19.005);
-    auto survey = _survey(first);
+    // The pattern names each terrain question it asks in its debug log.
+    LogLineRecorder log(QStringLiteral("Plan.TransectStyleComplexItem"));
+    QLoggingCategory::setFilterRules(QStringLiteral("Plan.TransectStyleComplexItem.debug=true"));
+    const auto asked = [&log] { return log.count(QStringLiteral("_reallyQueryTransectsPathHeightInfo")); };
+
+    // Moved 600 ms after it was made: the first place is given up before a second has passed.
+    const QGeoCoordinate second = kTerrainRidge.atDistanceAndAzimuth(1000, 0);
+    auto survey = _survey();
     QCoreApplication::processEvents();
     _clock->advance(600);
     const QGeoCoordinate north = second.atDistanceAndAzimuth(20, 0);
@@ -211,14 +216,16 @@ void TransectStyleTerrainTest::editsWithinASecond()
     survey->surveyAreaPolygon()->setPath({north.atDistanceAndAzimuth(200, 270), north.atDistanceAndAzimuth(200, 90),
                                           south.atDistanceAndAzimuth(200, 90), south.atDistanceAndAzimuth(200, 270)});
     QCoreApplication::processEvents();
-    // A second after the first edit, but not after the second: still nothing asked.
+    // A second after the first edit, but not after the second: nothing asked yet.
     _clock->advance(600);
     QCoreApplication::processEvents();
+    QCOMPARE(asked(), 0);
     QCOMPARE(survey->readyForSaveState(), VisualMissionItem::NotReadyForSaveTerrain);
     _clock->advance(400);
     QVERIFY(_waitForTerrain(*survey));
-    QCOMPARE(_server.requestCount(TerrainTestServer::tileRequest(first)), 0);
-    QCOMPARE(_server.requestCount(TerrainTestServer::tileRequest(second)), 1);
+    QCOMPARE(asked(), 1);
+    QVERIFY(survey->flightPathPoints().first().coordinate.distanceTo(second) < 250);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 void TransectStyleTerrainTest::lateAnswerIgnored()
