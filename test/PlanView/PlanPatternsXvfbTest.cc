@@ -22,7 +22,6 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
-#include <QtGui/QKeySequence>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -74,7 +73,7 @@ private:
 };
 
 namespace {
-const QString kSetupReminder = QStringLiteral(
+const QString kPatternsSetupReminder = QStringLiteral(
     "Configuration tasks remain before this vehicle is ready to fly. See Vehicle Configuration for details.");
 } // namespace
 
@@ -119,7 +118,7 @@ QQuickItem *PlanPatternsXvfbTest::openPlanView()
     const auto reminder = [this]() -> QQuickItem * {
         for (QObject *object : _window->findChildren<QObject *>()) {
             if (object->inherits("QQuickPopup") && object->property("opened").toBool() &&
-                object->property("text").toString() == kSetupReminder) {
+                object->property("text").toString() == kPatternsSetupReminder) {
                 return object->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton"));
             }
         }
@@ -207,8 +206,10 @@ bool PlanPatternsXvfbTest::typeInto(const QString &name, const QString &text)
     if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, kWaitMs)) {
         return false;
     }
-    QTest::keySequence(_window.get(), QKeySequence::SelectAll);
-    QTest::keyClicks(_window.get(), text);
+    QTest::keyClick(_window.get(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar character : text) {
+        QTest::keyClick(_window.get(), character.toLatin1());
+    }
     QTest::keyClick(_window.get(), Qt::Key_Return);
     return true;
 }
@@ -445,13 +446,17 @@ void PlanPatternsXvfbTest::fixedWingLanding()
     QVERIFY(std::abs(land.distanceTo(landing->finalApproachCoordinate()) - distance) < 1.0);
     QVERIFY(landing->landingCoordinate().distanceTo(land) < 0.01);
 
-    // Done: the editor's sections; the distance typed moves the approach out.
+    // Done: the editor's sections; the distance typed moves the glide slope's start out.
     QVERIFY(clickShown(QStringLiteral("landingWizardDone")));
     QTRY_VERIFY(!landing->wizardMode());
     QVERIFY(shown(QStringLiteral("landingFinalApproach")));
+    // A new pattern derives its distance from the glide slope: the distance is chosen first.
+    QVERIFY(scrollTo(QStringLiteral("fwLandingByDistance")));
+    QVERIFY(clickShown(QStringLiteral("fwLandingByDistance")));
+    QTRY_VERIFY(landing->valueSetIsDistance()->rawValue().toBool());
     QVERIFY(typeInto(QStringLiteral("fwLandingDistance"), QStringLiteral("500")));
     QTRY_COMPARE(landing->landingDistance()->rawValue().toDouble(), 500.0);
-    QTRY_VERIFY(std::abs(land.distanceTo(landing->finalApproachCoordinate()) - 500.0) < 1.0);
+    QTRY_VERIFY(std::abs(landing->landingCoordinate().distanceTo(landing->slopeStartCoordinate()) - 500.0) < 1.0);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("landing-edited"));
 }
