@@ -46,14 +46,15 @@ CameraCalc::CameraCalc(PlanMasterController *masterController, const QString &se
         _knownCameraList = masterController->controllerVehicle()->staticCameraList();
     }
 
-    _cameraName = _newFact(_metaDataMap, settingsGroup, calcCameraNameName);
-    _valueSetIsDistance = _newFact(_metaDataMap, settingsGroup, calcValueSetIsDistanceName);
-    _distanceToSurface = _newFact(_metaDataMap, settingsGroup, calcDistanceToSurfaceName);
-    _imageDensity = _newFact(_metaDataMap, settingsGroup, calcImageDensityName);
-    _frontalOverlap = _newFact(_metaDataMap, settingsGroup, calcFrontalOverlapName);
-    _sideOverlap = _newFact(_metaDataMap, settingsGroup, calcSideOverlapName);
-    _adjustedFootprintSide = _newFact(_metaDataMap, settingsGroup, calcAdjustedFootprintSideName);
-    _adjustedFootprintFrontal = _newFact(_metaDataMap, settingsGroup, calcAdjustedFootprintFrontalName);
+    _newFacts(_metaDataMap, settingsGroup,
+              {{&_cameraName, calcCameraNameName},
+               {&_valueSetIsDistance, calcValueSetIsDistanceName},
+               {&_distanceToSurface, calcDistanceToSurfaceName},
+               {&_imageDensity, calcImageDensityName},
+               {&_frontalOverlap, calcFrontalOverlapName},
+               {&_sideOverlap, calcSideOverlapName},
+               {&_adjustedFootprintSide, calcAdjustedFootprintSideName},
+               {&_adjustedFootprintFrontal, calcAdjustedFootprintFrontalName}});
 
     for (Fact *fact : {static_cast<Fact *>(_valueSetIsDistance), static_cast<Fact *>(_distanceToSurface),
                        static_cast<Fact *>(_imageDensity), static_cast<Fact *>(_frontalOverlap),

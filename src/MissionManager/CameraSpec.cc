@@ -26,22 +26,25 @@ CameraSpec::CameraSpec(const QString &settingsGroup, QObject *parent)
     : QObject(parent)
     , _metaDataMap(FactMetaData::createMapFromJsonFile(QStringLiteral(":/json/CameraSpec.FactMetaData.json"), this))
 {
-    _sensorWidth = _newFact(_metaDataMap, settingsGroup, specSensorWidthName);
-    _sensorHeight = _newFact(_metaDataMap, settingsGroup, specSensorHeightName);
-    _imageWidth = _newFact(_metaDataMap, settingsGroup, specImageWidthName);
-    _imageHeight = _newFact(_metaDataMap, settingsGroup, specImageHeightName);
-    _focalLength = _newFact(_metaDataMap, settingsGroup, specFocalLengthName);
-    _landscape = _newFact(_metaDataMap, settingsGroup, specLandscapeName);
-    _fixedOrientation = _newFact(_metaDataMap, settingsGroup, specFixedOrientationName);
-    _minTriggerInterval = _newFact(_metaDataMap, settingsGroup, specMinTriggerIntervalName);
+    _newFacts(_metaDataMap, settingsGroup,
+              {{&_sensorWidth, specSensorWidthName},
+               {&_sensorHeight, specSensorHeightName},
+               {&_imageWidth, specImageWidthName},
+               {&_imageHeight, specImageHeightName},
+               {&_focalLength, specFocalLengthName},
+               {&_landscape, specLandscapeName},
+               {&_fixedOrientation, specFixedOrientationName},
+               {&_minTriggerInterval, specMinTriggerIntervalName}});
 }
 
 CameraSpec::~CameraSpec() = default;
 
-SettingsFact *CameraSpec::_newFact(const QMap<QString, FactMetaData *> &metaData, const QString &settingsGroup,
-                                   const char *name)
+void CameraSpec::_newFacts(const QMap<QString, FactMetaData *> &metaData, const QString &settingsGroup,
+                           std::initializer_list<std::pair<SettingsFact **, const char *>> facts)
 {
-    return new SettingsFact(settingsGroup, metaData.value(QString::fromLatin1(name)), this);
+    for (const auto &[fact, name] : facts) {
+        *fact = new SettingsFact(settingsGroup, metaData.value(QString::fromLatin1(name)), this);
+    }
 }
 
 Fact *CameraSpec::sensorWidth() const { return _sensorWidth; }

@@ -3,6 +3,9 @@
 #include <QtCore/QMap>
 #include <QtCore/QObject>
 
+#include <initializer_list>
+#include <utility>
+
 class Fact;
 class FactMetaData;
 class QJsonObject;
@@ -50,8 +53,9 @@ protected slots:
     void _setDirty();
 
 protected:
-    SettingsFact *_newFact(const QMap<QString, FactMetaData *> &metaData, const QString &settingsGroup,
-                           const char *name);
+    // Makes each named fact of `metaData` in the settings group and stores it where its entry points.
+    void _newFacts(const QMap<QString, FactMetaData *> &metaData, const QString &settingsGroup,
+                   std::initializer_list<std::pair<SettingsFact **, const char *>> facts);
 
 private:
     bool _dirty = false;

@@ -24,14 +24,8 @@ constexpr double fixedWingDegreesPerRadian = 57.29577951308232;
 } // namespace
 
 FixedWingLandingComplexItem::FixedWingLandingComplexItem(PlanMasterController *masterController, bool flyView)
-    : LandingComplexItem(masterController, flyView)
-    , _metaDataMap(FactMetaData::createMapFromJsonFile(QStringLiteral(":/json/FWLandingPattern.FactMetaData.json"), this))
+    : LandingComplexItem(masterController, flyView, QStringLiteral(":/json/FWLandingPattern.FactMetaData.json"), settingsGroup)
 {
-    for (auto it = _metaDataMap.cbegin(); it != _metaDataMap.cend(); ++it) {
-        auto *fact = new Fact(QString::fromLatin1(settingsGroup), it.value(), this);
-        fact->setRawValue(it.value()->rawDefaultValue());
-        _facts.insert(it.key(), fact);
-    }
     _editorQml = QStringLiteral("qrc:/qml/Orbisk/PlanView/FWLandingPatternEditor.qml");
     _isIncomplete = false;
     _initLanding();

@@ -2,10 +2,6 @@
 
 #include "MissionManager/LandingComplexItem.h"
 
-#include <QtCore/QMap>
-
-class FactMetaData;
-
 // The fixed-wing landing: an approach from a loiter circle or a waypoint, then a straight glide
 // down to the landing point. The operator fixes either the landing distance or the glide slope.
 class FixedWingLandingComplexItem : public LandingComplexItem
@@ -26,19 +22,8 @@ public:
     static bool scanForItem(QmlObjectListModel *visualItems, bool flyView, PlanMasterController *masterController);
     static bool _matchesLandItem(const MissionItem &item);
 
-    Fact *finalApproachAltitude() const override { return _facts.value(QStringLiteral("FinalApproachAltitude")); }
-    Fact *useDoChangeSpeed() const override { return _facts.value(QStringLiteral("UseDoChangeSpeed")); }
-    Fact *finalApproachSpeed() const override { return _facts.value(QStringLiteral("FinalApproachSpeed")); }
-    Fact *loiterRadius() const override { return _facts.value(QStringLiteral("LoiterRadius")); }
-    Fact *loiterClockwise() const override { return _facts.value(QStringLiteral("LoiterClockwise")); }
-    Fact *landingAltitude() const override { return _facts.value(QStringLiteral("LandingAltitude")); }
-    Fact *landingDistance() const override { return _facts.value(QStringLiteral("LandingDistance")); }
-    Fact *landingHeading() const override { return _facts.value(QStringLiteral("LandingHeading")); }
-    Fact *useLoiterToAlt() const override { return _facts.value(QStringLiteral("UseLoiterToAlt")); }
-    Fact *stopTakingPhotos() const override { return _facts.value(QStringLiteral("StopTakingPhotos")); }
-    Fact *stopTakingVideo() const override { return _facts.value(QStringLiteral("StopTakingVideo")); }
-    Fact *glideSlope() const { return _facts.value(QStringLiteral("GlideSlope")); }
-    Fact *valueSetIsDistance() const { return _facts.value(QStringLiteral("ValueSetIsDistance")); }
+    Fact *glideSlope() const { return _fact("GlideSlope"); }
+    Fact *valueSetIsDistance() const { return _fact("ValueSetIsDistance"); }
 
     QString patternName() const override;
     void save(QJsonArray &missionItems) override;
@@ -55,7 +40,4 @@ private:
     void _refreshGlideSlope() override;
     MissionItem *_makeLandItem(int sequenceNumber, bool altitudesAreRelative, double latitude, double longitude,
                                double altitude, QObject *parent) override;
-
-    QMap<QString, FactMetaData *> _metaDataMap;
-    QMap<QString, Fact *> _facts;
 };

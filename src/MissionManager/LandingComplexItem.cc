@@ -1,6 +1,7 @@
 #include "LandingComplexItem.h"
 
 #include "FactSystem/Fact.h"
+#include "FactSystem/FactMetaData.h"
 #include "MissionManager/CameraSection.h"
 #include "MissionManager/MissionCommandTree.h"
 #include "MissionManager/MissionCommandUIInfo.h"
@@ -73,9 +74,16 @@ bool landingManagerRunsArduPilot(PlanMasterController *masterController)
 
 } // namespace
 
-LandingComplexItem::LandingComplexItem(PlanMasterController *masterController, bool flyView)
+LandingComplexItem::LandingComplexItem(PlanMasterController *masterController, bool flyView,
+                                       const QString &metaDataFile, const char *settingsGroup)
     : ComplexMissionItem(masterController, flyView)
+    , _metaDataMap(FactMetaData::createMapFromJsonFile(metaDataFile, this))
 {
+    for (auto it = _metaDataMap.cbegin(); it != _metaDataMap.cend(); ++it) {
+        auto *fact = new Fact(QString::fromLatin1(settingsGroup), it.value(), this);
+        fact->setRawValue(it.value()->rawDefaultValue());
+        _facts.insert(it.key(), fact);
+    }
     (void) connect(this, &LandingComplexItem::_updateFlightPathSegmentsSignal, this,
                    &LandingComplexItem::_updateFlightPathSegmentsDontCallDirectly, Qt::QueuedConnection);
     OBKCompressedSignals::add(QMetaMethod::fromSignal(&LandingComplexItem::_updateFlightPathSegmentsSignal));

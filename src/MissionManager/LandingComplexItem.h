@@ -2,9 +2,12 @@
 
 #include "MissionManager/ComplexMissionItem.h"
 
+#include <QtCore/QMap>
+
 #include <functional>
 
 class Fact;
+class FactMetaData;
 class MissionItem;
 class QmlObjectListModel;
 
@@ -39,20 +42,22 @@ class LandingComplexItem : public ComplexMissionItem
     Q_PROPERTY(bool landingCoordSet READ landingCoordSet NOTIFY landingCoordSetChanged)
 
 public:
-    LandingComplexItem(PlanMasterController *masterController, bool flyView);
+    // The pattern's facts come from `metaDataFile`, kept in the settings group `settingsGroup`.
+    LandingComplexItem(PlanMasterController *masterController, bool flyView, const QString &metaDataFile,
+                       const char *settingsGroup);
     ~LandingComplexItem() override;
 
-    virtual Fact *finalApproachAltitude() const = 0;
-    virtual Fact *useDoChangeSpeed() const = 0;
-    virtual Fact *finalApproachSpeed() const = 0;
-    virtual Fact *loiterRadius() const = 0;
-    virtual Fact *loiterClockwise() const = 0;
-    virtual Fact *landingAltitude() const = 0;
-    virtual Fact *landingDistance() const = 0;
-    virtual Fact *landingHeading() const = 0;
-    virtual Fact *useLoiterToAlt() const = 0;
-    virtual Fact *stopTakingPhotos() const = 0;
-    virtual Fact *stopTakingVideo() const = 0;
+    Fact *finalApproachAltitude() const { return _fact("FinalApproachAltitude"); }
+    Fact *useDoChangeSpeed() const { return _fact("UseDoChangeSpeed"); }
+    Fact *finalApproachSpeed() const { return _fact("FinalApproachSpeed"); }
+    Fact *loiterRadius() const { return _fact("LoiterRadius"); }
+    Fact *loiterClockwise() const { return _fact("LoiterClockwise"); }
+    Fact *landingAltitude() const { return _fact("LandingAltitude"); }
+    Fact *landingDistance() const { return _fact("LandingDistance"); }
+    Fact *landingHeading() const { return _fact("LandingHeading"); }
+    Fact *useLoiterToAlt() const { return _fact("UseLoiterToAlt"); }
+    Fact *stopTakingPhotos() const { return _fact("StopTakingPhotos"); }
+    Fact *stopTakingVideo() const { return _fact("StopTakingVideo"); }
 
     QGeoCoordinate finalApproachCoordinate() const { return _finalApproachCoordinate; }
     QGeoCoordinate slopeStartCoordinate() const { return _slopeStartCoordinate; }
@@ -134,9 +139,13 @@ protected:
     bool _readCommonJson(const QJsonObject &object, int sequenceNumber, const QString &complexItemType,
                          bool useDeprecatedRelAltKeys, QString &errorString);
 
+    Fact *_fact(const char *name) const { return _facts.value(QLatin1String(name)); }
+
+    QMap<QString, FactMetaData *> _metaDataMap;
     bool _ignoreRecalcSignals = false;
 
 private:
+    QMap<QString, Fact *> _facts;
     double _homeAltitude() const;
     bool _positionedLandStart() const;
 

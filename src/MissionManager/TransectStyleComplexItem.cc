@@ -1035,21 +1035,36 @@ void TransectStyleComplexItem::_adjustForAvailableTerrainData()
 
 void TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfoForCalcAboveTerrain()
 {
+    _placeTransectsOnPathHeights(true, "TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfo");
+}
+
+void TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfoForTerrainFrame()
+{
+    _placeTransectsOnPathHeights(
+        false, "TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfoForTerrainFrame");
+}
+
+void TransectStyleComplexItem::_placeTransectsOnPathHeights(bool withTerrainPoints, const char *caller)
+{
     _minAMSLAltitude = transectNan();
     _maxAMSLAltitude = transectNan();
     if (_rgPathHeightInfo.isEmpty()) {
-        qCWarning(TransectStyleComplexItemLog) << "TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfo "
-                                                  "terrain height needed but _rgPathHeightInfo.count() == 0";
+        qCWarning(TransectStyleComplexItemLog).noquote()
+            << caller << "terrain height needed but _rgPathHeightInfo.count() == 0";
         return;
     }
     if (!_pathHeightInfoMatchesTransects()) {
         qCWarning(TransectStyleComplexItemLog) << "Terrain answer does not match the transects; ignored";
         return;
     }
+    // One height record per leg, the connecting legs between transects included.
     const double distance = _cameraCalc.distanceToSurface()->rawValue().toDouble();
     _rgFlightPathCoordInfo.clear();
     qsizetype record = 0;
     const auto addInner = [&](const QGeoCoordinate &from, const QGeoCoordinate &to, const QList<double> &heights) {
+        if (!withTerrainPoints) {
+            return;
+        }
         const qsizetype m = heights.size();
         for (qsizetype j = 1; j + 1 < m; j++) {
             QGeoCoordinate inner = from.atDistanceAndAzimuth(j * from.distanceTo(to) / double(m - 1), from.azimuthTo(to));
@@ -1083,46 +1098,6 @@ void TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfoForCal
     }
 }
 
-void TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfoForTerrainFrame()
-{
-    _minAMSLAltitude = transectNan();
-    _maxAMSLAltitude = transectNan();
-    if (_rgPathHeightInfo.isEmpty()) {
-        qCWarning(TransectStyleComplexItemLog)
-            << "TransectStyleComplexItem::_buildFlightPathCoordInfoFromPathHeightInfoForTerrainFrame terrain height "
-               "needed but _rgPathHeightInfo.count() == 0";
-        return;
-    }
-    if (!_pathHeightInfoMatchesTransects()) {
-        qCWarning(TransectStyleComplexItemLog) << "Terrain answer does not match the transects; ignored";
-        return;
-    }
-    const double distance = _cameraCalc.distanceToSurface()->rawValue().toDouble();
-    _rgFlightPathCoordInfo.clear();
-    qsizetype record = 0;
-    for (const Transect &transect : std::as_const(_transects)) {
-        if (transect.size() >= 2) {
-            for (qsizetype i = 0; i + 1 < transect.size(); i++) {
-                const QList<double> &heights = _rgPathHeightInfo[record++].heights;
-                if (heights.isEmpty()) {
-                    continue;
-                }
-                TransectPoint a = transect[i];
-                TransectPoint b = transect[i + 1];
-                a.coordinate.setAltitude(distance + heights.first());
-                b.coordinate.setAltitude(distance + heights.last());
-                if (i == 0) {
-                    _rgFlightPathCoordInfo.append(a);
-                }
-                _rgFlightPathCoordInfo.append(b);
-            }
-        } else {
-            record += std::max<qsizetype>(0, transect.size() - 1);
-        }
-        record++;
-    }
-}
-
 void TransectStyleComplexItem::_buildFlightPathCoordInfoFromMissionItems()
 {
     _minAMSLAltitude = transectNan();
@@ -1153,18 +1128,22 @@ void TransectStyleComplexItem::_buildFlightPathCoordInfoFromMissionItems()
 
 void TransectStyleComplexItem::_adjustForMaxRates()
 {
-    const double climb = _terrainAdjustMaxClimbRate->rawValue().toDouble();
-    const double descent = _terrainAdjustMaxDescentRate->rawValue().toDouble();
     const double speed = _vehicleSpeed;
     if (std::isnan(speed)) {
         qCWarning(TransectStyleComplexItemLog)
             << "TransectStyleComplexItem::_adjustForMaxRates called with flightSpeed = NaN";
         return;
     }
+    adjustForMaxRates(_rgFlightPathCoordInfo, _terrainAdjustMaxClimbRate->rawValue().toDouble(),
+                      _terrainAdjustMaxDescentRate->rawValue().toDouble(), speed);
+}
+
+void TransectStyleComplexItem::adjustForMaxRates(QList<TransectPoint> &points, double climb, double descent,
+                                                 double speed)
+{
     if (!(climb > 0) && !(descent > 0)) {
         return;
     }
-    QList<TransectPoint> &points = _rgFlightPathCoordInfo;
     const qsizetype count = points.size();
     // One backward pass settles every climb: a raised point can only tighten the leg before it,
     // which is visited next. One forward pass does the same for descents.

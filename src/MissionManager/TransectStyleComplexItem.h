@@ -73,6 +73,9 @@ public:
     // The transects as laid out, and the points flown with their altitudes.
     const QList<Transect> &transects() const { return _transects; }
     const QList<TransectPoint> &flightPathPoints() const { return _rgFlightPathCoordInfo; }
+    // Raises points so that no leg climbs faster than `climb` or descends faster than `descent`
+    // (m/s, 0 for no limit) at `speed` m/s: climbs start earlier, descents end later.
+    static void adjustForMaxRates(QList<TransectPoint> &points, double climb, double descent, double speed);
     bool hasLoadedMissionItems() const { return !_loadedMissionItems.isEmpty(); }
     // The pictures are taken this far apart along a transect.
     double triggerDistance() const;
@@ -173,6 +176,9 @@ private:
     void _adjustForAvailableTerrainData();
     void _buildFlightPathCoordInfoFromPathHeightInfoForCalcAboveTerrain();
     void _buildFlightPathCoordInfoFromPathHeightInfoForTerrainFrame();
+    // The transects' points at the distance above the terrain records; with `withTerrainPoints`
+    // also the records' inner samples, connecting legs included. `caller` names the warnings.
+    void _placeTransectsOnPathHeights(bool withTerrainPoints, const char *caller);
     void _buildFlightPathCoordInfoFromMissionItems();
     void _adjustForMaxRates();
     void _dropPointsWithinTolerance();

@@ -19,14 +19,8 @@
 OBK_LOGGING_CATEGORY(VTOLLandingComplexItemLog, "Plan.VTOLLandingComplexItem")
 
 VTOLLandingComplexItem::VTOLLandingComplexItem(PlanMasterController *masterController, bool flyView)
-    : LandingComplexItem(masterController, flyView)
-    , _metaDataMap(FactMetaData::createMapFromJsonFile(QStringLiteral(":/json/VTOLLandingPattern.FactMetaData.json"), this))
+    : LandingComplexItem(masterController, flyView, QStringLiteral(":/json/VTOLLandingPattern.FactMetaData.json"), settingsGroup)
 {
-    for (auto it = _metaDataMap.cbegin(); it != _metaDataMap.cend(); ++it) {
-        auto *fact = new Fact(QString::fromLatin1(settingsGroup), it.value(), this);
-        fact->setRawValue(it.value()->rawDefaultValue());
-        _facts.insert(it.key(), fact);
-    }
     _editorQml = QStringLiteral("qrc:/qml/Orbisk/PlanView/VTOLLandingPatternEditor.qml");
     _isIncomplete = false;
     _initLanding();

@@ -2,10 +2,6 @@
 
 #include "MissionManager/LandingComplexItem.h"
 
-#include <QtCore/QMap>
-
-class FactMetaData;
-
 // The VTOL landing: to the approach point by a loiter down to altitude or as a waypoint, level to
 // the landing point, then a transition and a vertical descent.
 class VTOLLandingComplexItem : public LandingComplexItem
@@ -24,17 +20,6 @@ public:
     static bool scanForItem(QmlObjectListModel *visualItems, bool flyView, PlanMasterController *masterController);
     static bool _matchesLandItem(const MissionItem &item);
 
-    Fact *finalApproachAltitude() const override { return _facts.value(QStringLiteral("FinalApproachAltitude")); }
-    Fact *useDoChangeSpeed() const override { return _facts.value(QStringLiteral("UseDoChangeSpeed")); }
-    Fact *finalApproachSpeed() const override { return _facts.value(QStringLiteral("FinalApproachSpeed")); }
-    Fact *loiterRadius() const override { return _facts.value(QStringLiteral("LoiterRadius")); }
-    Fact *loiterClockwise() const override { return _facts.value(QStringLiteral("LoiterClockwise")); }
-    Fact *landingAltitude() const override { return _facts.value(QStringLiteral("LandingAltitude")); }
-    Fact *landingDistance() const override { return _facts.value(QStringLiteral("LandingDistance")); }
-    Fact *landingHeading() const override { return _facts.value(QStringLiteral("LandingHeading")); }
-    Fact *useLoiterToAlt() const override { return _facts.value(QStringLiteral("UseLoiterToAlt")); }
-    Fact *stopTakingPhotos() const override { return _facts.value(QStringLiteral("StopTakingPhotos")); }
-    Fact *stopTakingVideo() const override { return _facts.value(QStringLiteral("StopTakingVideo")); }
 
     QString patternName() const override;
     void save(QJsonArray &missionItems) override;
@@ -48,7 +33,4 @@ private:
     void _refreshGlideSlope() override {}
     MissionItem *_makeLandItem(int sequenceNumber, bool altitudesAreRelative, double latitude, double longitude,
                                double altitude, QObject *parent) override;
-
-    QMap<QString, FactMetaData *> _metaDataMap;
-    QMap<QString, Fact *> _facts;
 };

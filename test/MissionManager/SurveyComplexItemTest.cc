@@ -14,6 +14,8 @@
 
 #include "MAVLinkLib.h"
 
+#include <QtCore/QCborMap>
+#include <QtCore/QCborValue>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QSettings>
@@ -399,11 +401,12 @@ void SurveyComplexItemTest::presets()
     survey->save(saved);
     const QJsonObject expected = saved.first().toObject();
     QSettings settings;
-    const QVariant stored = settings.value(QStringLiteral("Survey/_presets/Diagonal"));
+    settings.sync();
+    const QVariant stored = QSettings(settings.fileName(), settings.format()).value(QStringLiteral("Survey/_presets/Diagonal"));
     QVERIFY(stored.isValid());
-    QCOMPARE(QJsonObject::fromVariantMap(stored.toMap()).value("angle").toDouble(), 45.0);
-    QCOMPARE(QJsonObject::fromVariantMap(stored.toMap()).value("TransectStyleComplexItem").toObject().keys(),
-             expected.value("TransectStyleComplexItem").toObject().keys());
+    const QJsonObject readBack = QCborValue::fromVariant(stored).toMap().toJsonObject();
+    QCOMPARE(readBack.value("angle").toDouble(), 45.0);
+    QCOMPARE(readBack, expected);
 
     // Applying it brings back the settings, not the area.
     survey->gridAngle()->setRawValue(10.0);

@@ -8,11 +8,13 @@
 #include "Terrain/TerrainTestServer.h"
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
+#include "common/LogLineRecorder.h"
 
 #include "MAVLinkLib.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -38,11 +40,14 @@ private slots:
     void cleanup();
     void ridge_data();
     void ridge();
+    void maxRates_data();
+    void maxRates();
+    void editsWithinASecond();
     void lateAnswerIgnored();
     void loadedTerrainFrame();
 
 private:
-    std::unique_ptr<SurveyComplexItem> _survey();
+    std::unique_ptr<SurveyComplexItem> _survey(const QGeoCoordinate &center = kTerrainRidge);
     bool _waitForTerrain(const SurveyComplexItem &survey);
 
     QTemporaryDir _dir;
@@ -72,7 +77,7 @@ void TransectStyleTerrainTest::cleanup()
     _clock.reset();
 }
 
-std::unique_ptr<SurveyComplexItem> TransectStyleTerrainTest::_survey()
+std::unique_ptr<SurveyComplexItem> TransectStyleTerrainTest::_survey(const QGeoCoordinate &center)
 {
     auto survey = std::make_unique<SurveyComplexItem>(_plan.get(), false);
     survey->cameraCalc()->cameraName()->setRawValue(QString::fromLatin1(CameraCalc::manualCameraName));
@@ -85,8 +90,8 @@ std::unique_ptr<SurveyComplexItem> TransectStyleTerrainTest::_survey()
     survey->terrainAdjustTolerance()->setRawValue(10);
     // East-west across the ridge: one transect, 400 m long, centred on it.
     survey->gridAngle()->setRawValue(90);
-    const QGeoCoordinate north = kTerrainRidge.atDistanceAndAzimuth(20, 0);
-    const QGeoCoordinate south = kTerrainRidge.atDistanceAndAzimuth(20, 180);
+    const QGeoCoordinate north = center.atDistanceAndAzimuth(20, 0);
+    const QGeoCoordinate south = center.atDistanceAndAzimuth(20, 180);
     survey->surveyAreaPolygon()->setPath({north.atDistanceAndAzimuth(200, 270), north.atDistanceAndAzimuth(200, 90),
                                           south.atDistanceAndAzimuth(200, 90), south.atDistanceAndAzimuth(200, 270)});
     survey->cameraCalc()->setDistanceMode(MissionController::AltitudeFrameCalcAboveTerrain);
@@ -152,6 +157,75 @@ void TransectStyleTerrainTest::ridge()
     survey->appendMissionItems(items, &parent);
     QCOMPARE(items.size(), points.size());
     QCOMPARE(survey->lastSequenceNumber(), int(items.size()) - 1);
+}
+
+void TransectStyleTerrainTest::maxRates_data()
+{
+    // Altitudes of points 50 m apart, flown at 5 m/s (10 s a leg), and what the limits make of them.
+    QTest::addColumn<QList<double>>("altitudes");
+    QTest::addColumn<double>("climb");
+    QTest::addColumn<double>("descent");
+    QTest::addColumn<QList<double>>("expected");
+    QTest::newRow("rising 20 m at 1 m/s: the earlier point 10 m below the later")
+        << QList<double>{50, 70} << 1.0 << 0.0 << QList<double>{60, 70};
+    QTest::newRow("falling 20 m at 1 m/s: the later point 10 m below the earlier")
+        << QList<double>{70, 50} << 0.0 << 1.0 << QList<double>{70, 60};
+    QTest::newRow("a raised point raises the one before it")
+        << QList<double>{50, 50, 80} << 1.0 << 0.0 << QList<double>{60, 70, 80};
+    QTest::newRow("a lowered end carries on down")
+        << QList<double>{80, 50, 50} << 0.0 << 1.0 << QList<double>{80, 70, 60};
+    QTest::newRow("within the limits: unchanged")
+        << QList<double>{50, 55, 50} << 1.0 << 1.0 << QList<double>{50, 55, 50};
+    QTest::newRow("no limits") << QList<double>{50, 90} << 0.0 << 0.0 << QList<double>{50, 90};
+}
+
+void TransectStyleTerrainTest::maxRates()
+{
+    QFETCH(QList<double>, altitudes);
+    QFETCH(double, climb);
+    QFETCH(double, descent);
+    QFETCH(QList<double>, expected);
+    const QGeoCoordinate start(47.0, 8.0);
+    QList<TransectStyleComplexItem::TransectPoint> points;
+    for (qsizetype i = 0; i < altitudes.size(); i++) {
+        QGeoCoordinate coordinate = start.atDistanceAndAzimuth(50.0 * double(i), 90);
+        coordinate.setAltitude(altitudes[i]);
+        points.append({coordinate, TransectStyleComplexItem::PointTerrainAdjust});
+    }
+    TransectStyleComplexItem::adjustForMaxRates(points, climb, descent, 5.0);
+    for (qsizetype i = 0; i < points.size(); i++) {
+        QVERIFY2(std::abs(points[i].coordinate.altitude() - expected[i]) < 0.01,
+                 qPrintable(QStringLiteral("point %1: %2").arg(i).arg(points[i].coordinate.altitude())));
+    }
+}
+
+void TransectStyleTerrainTest::editsWithinASecond()
+{
+    // The pattern names each terrain question it asks in its debug log.
+    LogLineRecorder log(QStringLiteral("Plan.TransectStyleComplexItem"));
+    QLoggingCategory::setFilterRules(QStringLiteral("Plan.TransectStyleComplexItem.debug=true"));
+    const auto asked = [&log] { return log.count(QStringLiteral("_reallyQueryTransectsPathHeightInfo")); };
+
+    // Moved 600 ms after it was made: the first place is given up before a second has passed.
+    const QGeoCoordinate second = kTerrainRidge.atDistanceAndAzimuth(1000, 0);
+    auto survey = _survey();
+    QCoreApplication::processEvents();
+    _clock->advance(600);
+    const QGeoCoordinate north = second.atDistanceAndAzimuth(20, 0);
+    const QGeoCoordinate south = second.atDistanceAndAzimuth(20, 180);
+    survey->surveyAreaPolygon()->setPath({north.atDistanceAndAzimuth(200, 270), north.atDistanceAndAzimuth(200, 90),
+                                          south.atDistanceAndAzimuth(200, 90), south.atDistanceAndAzimuth(200, 270)});
+    QCoreApplication::processEvents();
+    // A second after the first edit, but not after the second: nothing asked yet.
+    _clock->advance(600);
+    QCoreApplication::processEvents();
+    QCOMPARE(asked(), 0);
+    QCOMPARE(survey->readyForSaveState(), VisualMissionItem::NotReadyForSaveTerrain);
+    _clock->advance(400);
+    QVERIFY(_waitForTerrain(*survey));
+    QCOMPARE(asked(), 1);
+    QVERIFY(survey->flightPathPoints().first().coordinate.distanceTo(second) < 250);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 void TransectStyleTerrainTest::lateAnswerIgnored()
