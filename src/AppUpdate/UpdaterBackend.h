@@ -2,6 +2,7 @@
 
 #include "AppUpdate/IUpdaterBackend.h"
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <memory>
