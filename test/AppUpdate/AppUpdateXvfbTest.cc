@@ -143,8 +143,8 @@ void AppUpdateXvfbTest::downloadPageWhenNotifyOnly()
     QVERIFY(openWindow());
     QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
     QVERIFY(clickShown(QStringLiteral("selectView_settings")));
-    QQuickItem *entry = shown(QStringLiteral("settingsButton_Updates"));
-    QVERIFY(entry);
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("settingsButton_Updates")), kWaitMs);
+    QQuickItem *entry = find(QStringLiteral("settingsButton_Updates"));
     // The page list scrolls: the entry is brought into its view first.
     QQuickItem *list = find(QStringLiteral("settings_buttonList"));
     QVERIFY(list);
