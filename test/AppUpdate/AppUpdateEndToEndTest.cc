@@ -162,6 +162,7 @@ QString AppUpdateEndToEndTest::runInstalledApp()
     // The program's own option for trying another feed.
     environment.insert("OBK_UPDATE_FEED_URL", _server.url("/static"));
     environment.insert("XDG_CONFIG_HOME", _work->filePath("config"));
+    environment.insert("OBK_TEST_POLICY_KEY", _signer->keyId() + ':' + _signer->publicKeyHex());
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -4,9 +4,11 @@
 //             for a restart; prints how the check went.
 //   otherwise: reports the outcome of the last hand-off into
 //             <root>/report.<version>.txt and exits.
-// Its version is the VERSION file of its installed tree.
+// Its version is the VERSION file of its installed tree; the test's policy key
+// comes in OBK_TEST_POLICY_KEY as "<key id>:<public key hex>".
 
 #include "AppUpdate/AppUpdateManager.h"
+#include "AppUpdate/UpdateTrustedKeys.h"
 #include "AppUpdate/UpdaterBackend.h"
 #include "AppUpdate/UpdaterInstallation.h"
 #include "AppUpdate/UpdaterLibrary.h"
@@ -49,6 +51,10 @@ int main(int argc, char *argv[])
     QSettings::setDefaultFormat(QSettings::IniFormat);
     SettingsManager::instance()->init();
 
+    const QStringList key = qEnvironmentVariable("OBK_TEST_POLICY_KEY").split(QLatin1Char(':'));
+    if (key.size() == 2) {
+        AppUpdate::setTestTrustedKeys({{key.at(0), key.at(1)}});
+    }
     const QString version = readVersion();
     auto manager = AppUpdateManagerTestAccess::make(std::make_unique<AppUpdate::UpdaterBackend>(), version);
     QStringList failures;
