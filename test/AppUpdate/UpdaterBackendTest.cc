@@ -3,6 +3,7 @@
 #include "AppUpdate/UpdaterBackend.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
 #include <QtTest/QTest>
 
 // The back end over the updater library, run from the build tree: not a
