@@ -146,9 +146,17 @@ bool UpdaterApplyHelper::apply(const Request &request, QString *errorOut)
         return fail(errorOut, QStringLiteral("cannot unpack %1: %2")
                                   .arg(request.packagePath, OBKCompression::lastErrorString()));
     }
+    // The safe extraction keeps no execute bits: the one program the installation starts gets them
+    // back, when it is a plain file of the new tree (never a link that could lead elsewhere).
     const QString executable = QDir(target).filePath(request.executable);
-    if (!UpdaterInstallation::isPlainName(QFileInfo(request.executable).fileName())
-        || request.executable.contains(QLatin1String("..")) || !QFileInfo(executable).isExecutable()) {
+    const QFileInfo executableInfo(executable);
+    const bool plainFile = UpdaterInstallation::isPlainName(executableInfo.fileName())
+                           && !request.executable.contains(QLatin1String("..")) && !executableInfo.isSymLink()
+                           && executableInfo.isFile();
+    if (!plainFile
+        || !QFile::setPermissions(executable, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther)) {
         QDir(target).removeRecursively();
         return fail(errorOut, QStringLiteral("the package of %1 has no executable %2").arg(request.version, request.executable));
     }
