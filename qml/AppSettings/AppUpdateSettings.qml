@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 
+import OBK
 import Orbisk
 import Orbisk.Controls
 
