@@ -1,4 +1,4 @@
-#include "AppUpdate/UpdaterStartHook.h"
+#include "AppUpdate/UpdaterLibrary.h"
 #include "OBKApplication.h"
 #include "Utilities/Logging/LogManager.h"
 #include "Utilities/OBKCommandLineParser.h"

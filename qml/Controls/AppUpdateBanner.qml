@@ -23,9 +23,15 @@ Rectangle {
                      message: qsTr("This version of Orbisk is older than the minimum supported version %1. Update as soon as possible.").arg(_manager.minimumVersion),
                      accent: _palette.colorRed, dismissible: false }
         }
-        if (_manager.state === AppUpdateManager.DeferredBySafetyGate && _manager.criticalUpdate) {
-            return { heading: qsTr("Critical update on hold"),
-                     message: qsTr("A critical update is ready. It will not be installed while a vehicle is connected - disconnect the vehicle, then quit Orbisk to apply it."),
+        // A verified critical release that cannot be installed without the operator.
+        if (_manager.criticalBannerRequired) {
+            if (_manager.state === AppUpdateManager.DeferredBySafetyGate) {
+                return { heading: qsTr("Critical update on hold"),
+                         message: qsTr("A critical update is ready. It will not be installed while a vehicle is connected - disconnect the vehicle, then quit Orbisk to apply it."),
+                         accent: _palette.colorOrange, dismissible: false }
+            }
+            return { heading: qsTr("Critical update"),
+                     message: qsTr("A critical update is available. Open the details to install it."),
                      accent: _palette.colorOrange, dismissible: false }
         }
         if (_manager.state === AppUpdateManager.Error && _manager.errorString !== "") {

@@ -142,7 +142,8 @@ OBKPopupDialog {
             }
             OBKButton {
                 text: qsTr("Confirm Downgrade")
-                visible: root._manager.downgradeConfirmationRequired && root._installAllowed
+                // installActionsAvailable stays false until the downgrade is confirmed.
+                visible: root._manager.downgradeConfirmationRequired && !root._manager.notifyOnly
                 onClicked: root._manager.confirmDowngrade()
             }
             OBKButton {

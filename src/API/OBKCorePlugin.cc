@@ -3,6 +3,7 @@
 #include "API/BrakkaModCorePlugin.h"
 #include "API/OBKFlyViewOptions.h"
 #include "API/OBKOptions.h"
+#include "AppUpdate/AppUpdateManager.h"
 #include "Camera/CameraHooks.h"
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
@@ -266,6 +267,19 @@ void OBKCorePlugin::installHooks()
             },
         .planCreators = [](PlanMasterController *plan) { return instance()->planCreators(plan); },
         .surveyBuiltInPresetNames = [] { return instance()->options()->surveyBuiltInPresetNames(); },
+    });
+    // Each call asks for the plug-in anew, so a replaced plug-in's addresses hold.
+    AppUpdateManager::setUrlSource({
+        .updateFeedUrl =
+            [] {
+                OBKCorePlugin *plugin = instance();
+                return plugin ? plugin->updateFeedUrl() : QString();
+            },
+        .downloadPageUrl =
+            [] {
+                OBKCorePlugin *plugin = instance();
+                return plugin ? plugin->downloadPageUrl() : QString();
+            },
     });
     AppSettings::setThemeFollower(
         [](bool indoor) { OBKPalette::setGlobalTheme(indoor ? OBKPalette::Dark : OBKPalette::Light); });

@@ -4,6 +4,7 @@
 
 #include "API/OBKCorePlugin.h"
 #include "AppUpdate/AppUpdateManager.h"
+#include "common/AppUpdateManagerTestAccess.h"
 #include "FactSystem/SettingsFact.h"
 #include "MissionManager/PlanMasterController.h"
 #include "QmlControls/ColoredSvgImageProvider.h"
@@ -569,18 +570,15 @@ void MainWindowTest::storedStateIsRestored()
 void MainWindowTest::updateBannerDetailsOpenTheDialog()
 {
     AppUpdateManager *manager = AppUpdateManager::instance();
-    const auto restore = qScopeGuard([manager]() {
-        manager->setState(AppUpdateManager::UpToDate);
-        manager->setErrorString(QString());
-    });
+    const auto restore = qScopeGuard([manager]() { AppUpdateManagerTestAccess::show(manager, {}); });
     markPromptsShown();
     QVERIFY(loadWindow());
     auto *banner = _window->findChild<QQuickItem *>(QStringLiteral("appUpdateBanner"));
     QVERIFY(banner);
     QVERIFY(!banner->isVisible());
 
-    manager->setState(AppUpdateManager::Error);
-    manager->setErrorString(QStringLiteral("update download failed: 404"));
+    AppUpdateManagerTestAccess::show(manager, {.state = AppUpdateManager::Error,
+                                               .errorString = QStringLiteral("update download failed: 404")});
     QVERIFY(banner->isVisible());
     QVERIFY(!openDialog(QStringLiteral("Application Update")));
     auto *details = banner->findChild<QQuickItem *>(QStringLiteral("appUpdateBannerDetails"));

@@ -1,6 +1,7 @@
 #include "QmlTestSetup.h"
 
 #include "AppUpdate/AppUpdateManager.h"
+#include "../common/AppUpdateManagerTestAccess.h"
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
 #include "QmlControls/ColoredSvgImageProvider.h"
@@ -30,18 +31,20 @@ Fact *TestFactFactory::make(const QVariantMap &metaData, const QVariant &rawValu
 }
 
 void TestAppUpdate::set(int state, bool criticalUpdate, bool minVersionSatisfied, const QString &minimumVersion,
-                        const QString &errorString)
+                        const QString &errorString, bool criticalBannerRequired)
 {
-    AppUpdateManager *manager = AppUpdateManager::instance();
-    manager->setState(static_cast<AppUpdateManager::State>(state));
-    manager->setCriticalUpdate(criticalUpdate);
-    manager->setMinimumVersion(minimumVersion, minVersionSatisfied);
-    manager->setErrorString(errorString);
+    AppUpdateManagerTestAccess::show(AppUpdateManager::instance(),
+                                     {.state = static_cast<AppUpdateManager::State>(state),
+                                      .criticalUpdate = criticalUpdate,
+                                      .criticalBannerRequired = criticalBannerRequired,
+                                      .minVersionSatisfied = minVersionSatisfied,
+                                      .minimumVersion = minimumVersion,
+                                      .errorString = errorString});
 }
 
 void TestAppUpdate::reset()
 {
-    set(AppUpdateManager::UpToDate, false, true, QString(), QString());
+    set(AppUpdateManager::UpToDate, false, true, QString(), QString(), false);
 }
 
 void QmlTestSetup::applicationAvailable()

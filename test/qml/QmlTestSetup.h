@@ -29,7 +29,7 @@ public:
 
     // state: an AppUpdateManager::State value.
     Q_INVOKABLE void set(int state, bool criticalUpdate, bool minVersionSatisfied, const QString &minimumVersion,
-                         const QString &errorString);
+                         const QString &errorString, bool criticalBannerRequired = false);
     // Back to the manager's state at start-up.
     Q_INVOKABLE void reset();
 };

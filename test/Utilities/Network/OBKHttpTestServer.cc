@@ -36,6 +36,13 @@ void OBKHttpTestServer::stop()
     }
 }
 
+void OBKHttpTestServer::setStaticRoot(const QString &folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OBK_HTTP_STATIC_ROOT"), folder);
+    _process.setProcessEnvironment(environment);
+}
+
 QString OBKHttpTestServer::url(const QString &path) const
 {
     return QStringLiteral("%1://127.0.0.1:%2%3").arg(_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(_port).arg(path);

@@ -14,6 +14,8 @@ public:
     // Plain HTTP, or HTTPS with the given certificate and key files.
     bool start(const QString &certFile = QString(), const QString &keyFile = QString());
     void stop();
+    // Serves the files of `folder` under /static/; set before start().
+    void setStaticRoot(const QString &folder);
     bool running() const { return _process.state() != QProcess::NotRunning; }
 
     quint16 port() const { return _port; }

@@ -12,6 +12,7 @@ import email.policy
 import gzip
 import hashlib
 import json
+import os
 import ssl
 import struct
 import sys
@@ -38,6 +39,10 @@ tiles_most_open = 0
 # Coloured tiles (/xyz/Z/X/Y.png): one colour per tile, so a picture of the map names the tile under
 # each pixel (see xyz_colour); the headers of the last such request, for /xyz-headers.
 xyz_headers = ""
+
+# Files under /static/ come from this folder when the test names one (the update tests' feeds);
+# read at each request, so a test may change a file between requests.
+STATIC_ROOT = os.environ.get("OBK_HTTP_STATIC_ROOT", "")
 
 slow_lock = threading.Lock()
 slow_open = set()
@@ -181,8 +186,19 @@ class Handler(BaseHTTPRequestHandler):
             with slow_lock:
                 body = "\n".join(sorted(slow_open)).encode()
             self._send(200, body, "text/plain")
+        elif path.startswith("/static/") and STATIC_ROOT:
+            self._static(path[len("/static/"):])
         else:
             self._send(200, b"root", "text/plain")
+
+    def _static(self, relative):
+        root = os.path.realpath(STATIC_ROOT)
+        full = os.path.realpath(os.path.join(root, relative))
+        if not full.startswith(root + os.sep) or not os.path.isfile(full):
+            self._send(404, b"missing", "text/plain")
+            return
+        with open(full, "rb") as f:
+            self._send(200, f.read())
 
     def _tile(self, path):
         global tiles_open, tiles_most_open

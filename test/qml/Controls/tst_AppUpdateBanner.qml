@@ -42,7 +42,12 @@ Item {
                 { tag: "unsupported wins over a failure", state: AppUpdateManager.Error, error: "update download failed: 404",
                   minimum: "5.2.0", unsatisfied: true, heading: "Unsupported version", message: unsupported, accent: "colorRed" },
                 { tag: "critical update on hold", state: AppUpdateManager.DeferredBySafetyGate, critical: true,
-                  heading: "Critical update on hold", message: onHold, accent: "colorOrange" },
+                  banner: true, heading: "Critical update on hold", message: onHold, accent: "colorOrange" },
+                { tag: "critical update held without the banner flag", state: AppUpdateManager.DeferredBySafetyGate,
+                  critical: true },
+                { tag: "critical update needing the operator", state: AppUpdateManager.UpdateAvailable, critical: true,
+                  banner: true, heading: "Critical update",
+                  message: "A critical update is available. Open the details to install it.", accent: "colorOrange" },
                 { tag: "failure", state: AppUpdateManager.Error, error: "update download failed: 404",
                   heading: "Update failed", message: "update download failed: 404", accent: "warningText", dismissible: true },
             ]
@@ -50,7 +55,7 @@ Item {
 
         function test_states(data) {
             testAppUpdate.set(data.state, data.critical === true, data.unsatisfied !== true, data.minimum || "",
-                              data.error || "")
+                              data.error || "", data.banner === true)
             const banner = createTemporaryObject(bannerComponent, root)
             compare(banner.visible, data.heading !== undefined)
             if (!banner.visible) {
@@ -67,11 +72,11 @@ Item {
         function test_followsTheManager() {
             const banner = createTemporaryObject(bannerComponent, root)
             verify(!banner.visible)
-            testAppUpdate.set(AppUpdateManager.DeferredBySafetyGate, true, true, "", "")
+            testAppUpdate.set(AppUpdateManager.DeferredBySafetyGate, true, true, "", "", true)
             verify(banner.visible)
             compare(heading(banner), "Critical update on hold")
             // The vehicle disconnects: the update is ready and the banner goes.
-            testAppUpdate.set(AppUpdateManager.ReadyToApply, true, true, "", "")
+            testAppUpdate.set(AppUpdateManager.ReadyToApply, true, true, "", "", false)
             verify(!banner.visible)
         }
 
