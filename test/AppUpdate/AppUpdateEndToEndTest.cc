@@ -21,6 +21,8 @@
 
 #include <memory>
 
+using namespace UpdateTestData;
+
 namespace {
 
 const QString kChannel = QStringLiteral("linux-stable");
@@ -38,11 +40,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QString sha256(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace

@@ -22,18 +22,13 @@
 
 using namespace AppUpdate;
 
+using namespace UpdateTestData;
+
 namespace {
 
-const QString kStable = QStringLiteral("linux-stable");
-const QString kDev = QStringLiteral("linux-dev");
 const QString kPackage = QStringLiteral("orbisk-1.1.0.tar.gz");
 const QByteArray kPackageBytes("the 1.1.0 tree");
 constexpr int kWaitMs = 10000;
-
-QString sha256(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
@@ -29,3 +30,14 @@ private:
     QTemporaryDir _dir;
     QString _publicKeyHex;
 };
+
+// What the update tests share besides the key.
+namespace UpdateTestData {
+inline const QString kStable = QStringLiteral("linux-stable");
+inline const QString kDev = QStringLiteral("linux-dev");
+
+inline QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+} // namespace UpdateTestData

@@ -14,10 +14,10 @@
 
 using namespace AppUpdate;
 
+using namespace UpdateTestData;
+
 namespace {
 
-const QString kStable = QStringLiteral("linux-stable");
-const QString kDev = QStringLiteral("linux-dev");
 const QDateTime kNow(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 
 QByteArray json(const QJsonObject &object)
