@@ -163,8 +163,7 @@ SetupPage {
                         ActuatorSlider {
                             id: _allMotors
                             visible: !!(_page._test && _page._test.allMotorsActuator)
-                            channel: _page._test && _page._test.allMotorsActuator ? _page._test.allMotorsActuator
-                                                                                  : { label: "", min: 0, max: 1, defaultValue: 0, function: 0 }
+                            channel: _page._test ? _page._test.allMotorsActuator : null
                             onActuatorValueChanged: (value) => {
                                 _allMotors.stopSending()
                                 for (let i = 0; i < _channelSliders.count; ++i) {

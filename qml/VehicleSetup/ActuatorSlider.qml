@@ -11,9 +11,12 @@ Column {
 
     property var channel: null
     property alias value: _slider.value
-    readonly property bool _hasOffValue: isNaN(channel.defaultValue)
-    readonly property real _snapRange: _hasOffValue ? (channel.max - channel.min) * 0.15 : 0
-    readonly property real _defaultPosition: _hasOffValue ? channel.min - _snapRange : channel.defaultValue
+    readonly property real _min: channel ? channel.min : 0
+    readonly property real _max: channel ? channel.max : 1
+    readonly property real _default: channel ? channel.defaultValue : 0
+    readonly property bool _hasOffValue: isNaN(_default)
+    readonly property real _snapRange: _hasOffValue ? (_max - _min) * 0.15 : 0
+    readonly property real _defaultPosition: _hasOffValue ? _min - _snapRange : _default
     property bool _started: false
 
     signal actuatorValueChanged(real value)
@@ -30,26 +33,26 @@ Column {
     }
 
     function _sendValue() {
-        const value = _slider.value < channel.min - _snapRange / 2 ? channel.defaultValue : _slider.value
+        const value = _slider.value < _min - _snapRange / 2 ? _default : _slider.value
         root.actuatorValueChanged(value)
     }
 
     Slider {
         id: _slider
-        objectName: "actuatorSlider_" + root.channel.function
+        objectName: root.channel ? "actuatorSlider_" + root.channel.function : ""
         orientation: Qt.Vertical
         height: ScreenTools.defaultFontPixelHeight * 6
         anchors.horizontalCenter: parent.horizontalCenter
-        from: root.channel.min - root._snapRange
-        to: root.channel.max
-        stepSize: (root.channel.max - root.channel.min) / 100
+        from: root._min - root._snapRange
+        to: root._max
+        stepSize: (root._max - root._min) / 100
         value: root._defaultPosition
         onValueChanged: {
             if (!root._started) {
                 return
             }
-            if (root._hasOffValue && value < root.channel.min) {
-                value = value < root.channel.min - root._snapRange / 2 ? root.channel.min - root._snapRange : root.channel.min
+            if (root._hasOffValue && value < root._min) {
+                value = value < root._min - root._snapRange / 2 ? root._min - root._snapRange : root._min
             }
             if (!_timer.running) {
                 _timer.start()
@@ -74,7 +77,7 @@ Column {
             id: _label
             anchors.centerIn: parent
             rotation: -90
-            text: root.channel.label
+            text: root.channel ? root.channel.label : ""
         }
     }
 }
