@@ -118,7 +118,9 @@ void ActuatorsMetadataTest::functionsAndActuatorTypes()
     QVERIFY(std::isnan(types.value("motor").defaultValue));
     QCOMPARE(types.value("servo").defaultValue, 0.5f);
     QVERIFY(!actuators.isMultirotor());
-    QVERIFY(!actuators.initMotorAssignment()); // no motors drawn
+    // A motor type but no motor drawn and no output: nothing to identify, refused.
+    QVERIFY(!actuators.initMotorAssignment());
+    QVERIFY(!actuators.motorAssignmentMessage().isEmpty());
 }
 
 void ActuatorsMetadataTest::inconsistentEntriesDropped()

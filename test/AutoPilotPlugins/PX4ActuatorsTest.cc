@@ -181,10 +181,11 @@ void PX4ActuatorsTest::outputFunctionsFollowGeometry()
     for (int unused : {105, 106, 107, 108, 201, 204, 208}) {
         QVERIFY2(!values.contains(unused), qPrintable(QString::number(unused)));
     }
-    // Outside every actuator type's range the firmware's entries stay.
-    QVERIFY(values.contains(0));
+    // Outside every actuator type's range (motors 101 to 108 here) the firmware's entries stay.
+    QCOMPARE(texts.at(values.indexOf(0)), QStringLiteral("Disabled"));
     for (int other = 109; other <= 112; ++other) {
-        QCOMPARE(values.contains(other), _peer->manager()->getParameter(-1, "PWM_MAIN_FUNC2")->enumValues().contains(other));
+        QVERIFY2(values.contains(other), qPrintable(QString::number(other)));
+        QCOMPARE(texts.at(values.indexOf(other)), QStringLiteral("Motor %1").arg(other - 100));
     }
     QVERIFY(!actuators()->hasUnsetRequiredFunctions());
     QVERIFY(actuators()->isMultirotor());

@@ -64,6 +64,13 @@ bool MotorAssignment::initAssignment(int selectedOutputIndex, int firstMotorFunc
         selectedValid ? _actuatorOutputs->value<ActuatorOutputs::ActuatorOutput *>(selectedOutputIndex)->label() : QString();
     _assignMotors = false;
     QString extra;
+    if (numMotors == 0 || !selectedValid) {
+        // Nothing to identify, or no output to assign to: starting would write to no channel.
+        _message = tr("Not all motors are assigned yet. Either clear all existing assignments or assign all motors to "
+                      "an output.");
+        emit messageChanged();
+        return false;
+    }
     if (assigned == 0 && selectedChannels >= numMotors) {
         _assignMotors = true;
         extra = tr("<br />No motors are assigned yet.\nBy saying yes, all motors will be assigned to the first %1 "
