@@ -1,6 +1,7 @@
 #include "common/OBKTestMain.h"
 
 #include "QmlControls/QmlObjectListModel.h"
+#include "Vehicle/Actuators/ActuatorOutput.h"
 #include "Vehicle/Actuators/Actuators.h"
 #include "Vehicle/Actuators/Mixers.h"
 #include "Vehicle/Actuators/VehicleGeometryImageProvider.h"
@@ -211,5 +212,5 @@ void ActuatorsMetadataTest::hitTestNeedsAnImage()
     provider->actuators().clear();
 }
 
-OBK_REGISTER_TEST(ActuatorsMetadataTest)
+OBK_REGISTER_TEST(ActuatorsMetadataTest);
 #include "ActuatorsMetadataTest.moc"

@@ -367,5 +367,5 @@ void PX4ActuatorsTest::imageShowsSpinColours()
     }
 }
 
-OBK_REGISTER_TEST(PX4ActuatorsTest)
+OBK_REGISTER_TEST(PX4ActuatorsTest);
 #include "PX4ActuatorsTest.moc"
