@@ -9,6 +9,7 @@
 #include "FactSystem/FactMetaData.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "AutoPilotPlugins/Common/JoystickComponent.h"
+#include "AutoPilotPlugins/PX4AutoPilotPlugin.h"
 #include "Joystick/JoystickManager.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "MissionManager/BlankPlanCreator.h"
@@ -44,7 +45,9 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
+#include <QtCore/QPointer>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickImageProvider>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 
@@ -53,6 +56,15 @@
 #include <memory>
 
 OBK_LOGGING_CATEGORY(OBKCorePluginLog, "API.OBKCorePlugin")
+
+namespace {
+// The engine of the main window, for registrations that lower layers ask for through hooks.
+QPointer<QQmlApplicationEngine> &applicationEngine()
+{
+    static QPointer<QQmlApplicationEngine> engine;
+    return engine;
+}
+} // namespace
 
 namespace {
 // The sink bin belongs to the video back end: its failures are reported where
@@ -188,6 +200,13 @@ void OBKCorePlugin::installHooks()
     JoystickComponent::setJoystickManagerSource([]() -> QObject * {
         QCoreApplication *app = QCoreApplication::instance();
         return app ? app->findChild<JoystickManager *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    });
+    // The actuators page's image provider goes to the engine this plug-in made, once per engine.
+    PX4AutoPilotPlugin::setImageProviderRegistrar([](const QString &name, QQuickImageProvider *provider) {
+        QQmlApplicationEngine *engine = applicationEngine();
+        if (engine && !engine->imageProvider(name)) {
+            engine->addImageProvider(name, provider);
+        }
     });
     Vehicle::setMessageFilter([](Vehicle *vehicle, LinkInterface *link, const mavlink_message_t &message) {
         return OBKCorePlugin::instance()->acceptMavlinkMessage(vehicle, link, message);
@@ -561,6 +580,7 @@ bool OBKCorePlugin::applyInstrumentPreset(FactValueGrid *grid, const QString &na
 QQmlApplicationEngine *OBKCorePlugin::createQmlApplicationEngine(QObject *parent)
 {
     auto *engine = new QQmlApplicationEngine(parent);
+    applicationEngine() = engine;
     engine->addImportPath(QStringLiteral("qrc:/qml"));
     engine->rootContext()->setContextProperty(QStringLiteral("joystickManager"), JoystickManager::instance());
     return engine;

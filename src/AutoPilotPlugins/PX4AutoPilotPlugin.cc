@@ -2,6 +2,7 @@
 
 #include "AutoPilotPlugins/Common/JoystickComponent.h"
 #include "AutoPilotPlugins/Common/MotorComponent.h"
+#include "AutoPilotPlugins/PX4/ActuatorComponent.h"
 #include "AutoPilotPlugins/PX4/AirframeComponent.h"
 #include "AutoPilotPlugins/PX4/FlightModesComponent.h"
 #include "AutoPilotPlugins/PX4/PX4AirframeLoader.h"
@@ -14,12 +15,27 @@
 #include "FactSystem/Fact.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "Utilities/OBKAppMessages.h"
+#include "Vehicle/Actuators/Actuators.h"
+#include "Vehicle/Actuators/VehicleGeometryImageProvider.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <algorithm>
 
 OBK_LOGGING_CATEGORY(PX4AutoPilotPluginLog, "Vehicle.Actuators.PX4AutoPilotPlugin")
+
+namespace {
+PX4AutoPilotPlugin::ImageProviderRegistrar &imageProviderRegistrar()
+{
+    static PX4AutoPilotPlugin::ImageProviderRegistrar registrar;
+    return registrar;
+}
+} // namespace
+
+void PX4AutoPilotPlugin::setImageProviderRegistrar(ImageProviderRegistrar registrar)
+{
+    imageProviderRegistrar() = std::move(registrar);
+}
 
 PX4AutoPilotPlugin::PX4AutoPilotPlugin(Vehicle *vehicle, QObject *parent)
     : AutoPilotPlugin(vehicle, parent)
@@ -115,9 +131,28 @@ const QVariantList &PX4AutoPilotPlugin::vehicleComponents()
 void PX4AutoPilotPlugin::_appendMotorOrActuatorPage()
 {
     Vehicle *v = vehicle();
-    if (!v->actuators()) {
-        qCDebug(PX4AutoPilotPluginLog) << "Actuators page will NOT show because:";
+    Actuators *actuators = v->actuators();
+    if (actuators && !actuators->initialized()) {
+        actuators->init();
+    }
+    if (actuators && actuators->initialized() && actuators->showUi()) {
+        qCDebug(PX4AutoPilotPluginLog) << "Actuators page WILL show (all conditions passed)";
+        _actuatorComponent = new ActuatorComponent(v, this, actuators, this);
+        _actuatorComponent->setName(tr("Actuators"));
+        if (imageProviderRegistrar()) {
+            imageProviderRegistrar()(QStringLiteral("actuators"), GeometryImage::VehicleGeometryImageProvider::instance());
+        }
+        _append(_actuatorComponent);
+        return;
+    }
+    qCDebug(PX4AutoPilotPluginLog) << "Actuators page will NOT show because:";
+    if (!actuators) {
         qCDebug(PX4AutoPilotPluginLog) << "  - Vehicle did not provide actuators metadata via component information";
+    } else if (actuators->initialized()) {
+        qCDebug(PX4AutoPilotPluginLog) << "  - Condition 'show-ui-if' evaluated to false";
+        qCDebug(PX4AutoPilotPluginLog) << "    (see 'Evaluating [show-ui-if]' log above for details)";
+    } else {
+        qCDebug(PX4AutoPilotPluginLog).noquote() << "  - Actuators initialization failed:" << actuators->initError();
     }
     qCDebug(PX4AutoPilotPluginLog) << "  → Using legacy Motor page instead";
     _motorComponent = new MotorComponent(v, this, AutoPilotPlugin::UnknownVehicleComponent, this);

@@ -4,6 +4,9 @@
 
 #include <QtCore/QPointer>
 
+#include <functional>
+
+class ActuatorComponent;
 class AirframeComponent;
 class FlightModesComponent;
 class JoystickComponent;
@@ -13,6 +16,7 @@ class PX4FlightBehavior;
 class PX4RadioComponent;
 class PX4TuningComponent;
 class PowerComponent;
+class QQuickImageProvider;
 class SafetyComponent;
 class SensorsComponent;
 
@@ -33,6 +37,11 @@ public:
     const QVariantList &vehicleComponents() override;
     QString prerequisiteSetup(VehicleComponent *component) const override;
 
+    // Registers an image provider with the application's QML engine, which this layer cannot
+    // reach; installed by the core plug-in. The registrar keeps one provider per name and engine.
+    using ImageProviderRegistrar = std::function<void(const QString &name, QQuickImageProvider *provider)>;
+    static void setImageProviderRegistrar(ImageProviderRegistrar registrar);
+
 private:
     void _append(VehicleComponent *component);
     void _appendMotorOrActuatorPage();
@@ -46,6 +55,7 @@ private:
     QPointer<SafetyComponent> _safetyComponent;
     QPointer<PowerComponent> _powerComponent;
     QPointer<MotorComponent> _motorComponent;
+    QPointer<ActuatorComponent> _actuatorComponent;
     QPointer<PX4TuningComponent> _tuningComponent;
     QPointer<PX4FlightBehavior> _flightBehavior;
     QPointer<JoystickComponent> _joystickComponent;

@@ -2,6 +2,7 @@
 
 #include "AutoPilotPlugins/AutoPilotPlugin.h"
 #include "Camera/CameraMetaData.h"
+#include "Vehicle/Actuators/Actuators.h"
 #include "Camera/OBKCameraManager.h"
 #include "Comms/LinkInterface.h"
 #include "Comms/LinkManager.h"
@@ -1168,6 +1169,16 @@ QString Vehicle::firmwareVersionTypeString() const
 QString Vehicle::vehicleUIDStr() const
 {
     return VehicleCoreStateHandler::uidString(_vehicleUID);
+}
+
+void Vehicle::setActuatorsMetadata(quint8 compId, const QString &path, const QJsonDocument &document)
+{
+    Q_UNUSED(compId)
+    if (!_actuators) {
+        _actuators = new Actuators(this, this);
+        emit actuatorsChanged();
+    }
+    _actuators->load(path, document);
 }
 
 QObject *Vehicle::orbitMapCircle() const

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+class Actuators;
 class AutoPilotPlugin;
 class Autotune;
 class ComponentInformationManager;
@@ -61,6 +62,7 @@ class VehicleDerivedTelemetry;
 class VehicleOperations;
 class VehicleFlightModes;
 class VehicleFenceStatus;
+class QJsonDocument;
 class VehicleStatusTexts;
 class VehicleMessageSender;
 class VehicleObjectAvoidance;
@@ -69,6 +71,7 @@ class VehicleSigningController;
 class VehicleSupports;
 
 Q_MOC_INCLUDE("AutoPilotPlugins/AutoPilotPlugin.h")
+Q_MOC_INCLUDE("Vehicle/Actuators/Actuators.h")
 Q_MOC_INCLUDE("Camera/OBKCameraManager.h")
 Q_MOC_INCLUDE("Vehicle/ParameterManager.h")
 Q_MOC_INCLUDE("Vehicle/Autotune.h")
@@ -149,7 +152,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(QmlObjectListModel *cameraTriggerPoints READ cameraTriggerPoints CONSTANT)
     Q_PROPERTY(QObject *orbitMapCircle READ orbitMapCircle CONSTANT)
     Q_PROPERTY(QVariantList toolIndicators READ toolIndicators NOTIFY toolIndicatorsChanged)
-    Q_PROPERTY(QObject *actuators READ actuators CONSTANT)
+    Q_PROPERTY(Actuators *actuators READ actuators NOTIFY actuatorsChanged)
     Q_PROPERTY(QVariantList staticCameraList READ staticCameraList CONSTANT)
     Q_PROPERTY(FactGroup *vehicle READ vehicleFactGroup CONSTANT)
     Q_PROPERTY(FactGroup *gps READ gpsFactGroup CONSTANT)
@@ -360,7 +363,10 @@ public:
     QmlObjectListModel *cameraTriggerPoints() const { return _cameraTriggerPoints; }
     QObject *orbitMapCircle() const;
     QVariantList toolIndicators() const;
-    QObject *actuators() const { return nullptr; }
+    // The actuator configuration, once the vehicle delivered its actuator metadata; else null.
+    Actuators *actuators() const { return _actuators; }
+    // Component information hands the actuator metadata over (a null document: unreadable file).
+    void setActuatorsMetadata(quint8 compId, const QString &path, const QJsonDocument &document);
     // The built-in camera table, read once per process, the first time a vehicle with a camera
     // manager asks.
     QVariantList staticCameraList() const;
@@ -663,6 +669,7 @@ signals:
     void defaultHoverSpeedChanged(double hoverSpeed);
     void cameraManagerChanged();
     void toolIndicatorsChanged();
+    void actuatorsChanged();
     void coordinateChanged(QGeoCoordinate coordinate);
     void homePositionChanged(const QGeoCoordinate &homePosition);
     void armedPositionChanged();
@@ -850,6 +857,7 @@ private:
     MissionManager *_missionManager = nullptr;
     StandardModes *_standardModes = nullptr;
     ComponentInformationManager *_componentInformationManager = nullptr;
+    Actuators *_actuators = nullptr;
     QPointer<InitialConnectStateMachine> _initialConnectStateMachine;
     // From the start of the sequence (it enters its first state from the event loop) to its end.
     bool _initialConnectRunning = false;

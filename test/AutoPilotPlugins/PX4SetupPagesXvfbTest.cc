@@ -4,10 +4,14 @@
 #include "common/XvfbRun.h"
 
 #include "FactSystem/Fact.h"
+#include "Vehicle/Actuators/VehicleGeometryImageProvider.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlError>
 #include <QtQuick/QQuickItem>
@@ -17,7 +21,8 @@
 #include <memory>
 
 // The PX4 setup pages in the program's main window on Xvfb, reached by clicks, with a scripted
-// PX4 quad serving PX4's offline parameters (no airframe set, three battery slots).
+// PX4 quad serving PX4's offline parameters (no airframe set, three battery slots); the actuators
+// page with the quad's actuator metadata.
 class PX4SetupPagesXvfbTest : public QObject
 {
     Q_OBJECT
@@ -26,6 +31,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void pagesFromTheMainWindow();
+    void actuatorsFromTheMainWindow();
 
 private:
     static constexpr const char *envFlag = "OBK_PX4_SETUP_ON_DISPLAY";
@@ -35,6 +41,7 @@ private:
     QQuickItem *shown(const QString &name);
     bool clickShown(const QString &name);
     void screenshot(const QString &name);
+    void watchWarnings();
 
     std::unique_ptr<ParameterPeer> _peer;
     std::unique_ptr<QQmlApplicationEngine> _engine;
@@ -87,6 +94,17 @@ void PX4SetupPagesXvfbTest::screenshot(const QString &name)
     _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/px4-setup-%1.png").arg(name));
 }
 
+void PX4SetupPagesXvfbTest::watchWarnings()
+{
+    connect(_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
+        for (const QQmlError &warning : warnings) {
+            if (warning.url().toString().contains(QLatin1String("VehicleSetup"))) {
+                _warnings << warning.toString();
+            }
+        }
+    });
+}
+
 bool PX4SetupPagesXvfbTest::openView()
 {
     _peer = std::make_unique<ParameterPeer>();
@@ -99,13 +117,7 @@ bool PX4SetupPagesXvfbTest::openView()
     if (!_window) {
         return false;
     }
-    connect(_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
-        for (const QQmlError &warning : warnings) {
-            if (warning.url().toString().contains(QLatin1String("VehicleSetup"))) {
-                _warnings << warning.toString();
-            }
-        }
-    });
+    watchWarnings();
     _window->resize(1280, 800);
     return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs) && clickShown(QStringLiteral("viewSelectButton"))
            && clickShown(QStringLiteral("selectView_vehicleConfig")) && shown(QStringLiteral("vehicleConfig_root"));
@@ -173,6 +185,57 @@ void PX4SetupPagesXvfbTest::pagesFromTheMainWindow()
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_FlightBehavior")));
     QVERIFY(shown(QStringLiteral("px4FlightBehavior_SYS_VEHICLE_RESP")));
     screenshot(QStringLiteral("flight-behavior"));
+
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+void PX4SetupPagesXvfbTest::actuatorsFromTheMainWindow()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
+        return;
+    }
+    const QString metadata = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/actuators.sitl-2023.json");
+    _peer = std::make_unique<ParameterPeer>();
+    QVERIFY(_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
+                          {"hash", true},
+                          {"list", QJsonArray{QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}}},
+                         MAV_AUTOPILOT_PX4, {{"px4Actuators", QJsonObject{{"metadata", metadata}}}}));
+    QFile file(metadata);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    Vehicle *vehicle = _peer->fixture().vehicle();
+    vehicle->setActuatorsMetadata(1, metadata, QJsonDocument::fromJson(file.readAll()));
+    QVERIFY(_peer->loadAll());
+    OBKTest::setActiveVehicleNow(vehicle);
+
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    QVERIFY(_window);
+    // The pages were made before this engine; the program registers through the core plug-in's hook.
+    if (!_engine->imageProvider(QStringLiteral("actuators"))) {
+        _engine->addImageProvider(QStringLiteral("actuators"), GeometryImage::VehicleGeometryImageProvider::instance());
+    }
+    watchWarnings();
+    _window->resize(1280, 800);
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs));
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_vehicleConfig")));
+    QVERIFY(shown(QStringLiteral("vehicleConfig_root")));
+    screenshot(QStringLiteral("actuators-summary"));
+
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Actuators")));
+    QVERIFY(shown(QStringLiteral("actuatorGeometryPanel")));
+    QVERIFY(shown(QStringLiteral("actuatorGeometryImage")));
+    QVERIFY(shown(QStringLiteral("actuatorOutputPanel")));
+    QVERIFY(shown(QStringLiteral("actuatorSlider_101")));
+    QVERIFY(shown(QStringLiteral("identifyMotorsButton")));
+    screenshot(QStringLiteral("actuators"));
+
+    // The safety switch enables the sliders and disables the output configuration.
+    QQuickItem *panel = find(QStringLiteral("actuatorOutputPanel"));
+    QVERIFY(panel->isEnabled());
+    QVERIFY(clickShown(QStringLiteral("actuatorTestingSwitch")));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isEnabled(), kWaitMs);
+    screenshot(QStringLiteral("actuators-testing"));
 
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }

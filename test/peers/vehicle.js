@@ -100,9 +100,12 @@ const { makeLogServer } = require('./lib/log-server');
 const { makeGimbalManager } = require('./lib/gimbal-manager');
 const { makeCameraServer } = require('./lib/camera-server');
 const { makeRtcmReassembly } = require('./lib/rtcm-reassembly');
+const { applyPx4Actuators } = require('./lib/px4-actuators');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
+// The PX4 quad's actuators fill in parameters, files and component metadata (lib/px4-actuators.js).
+applyPx4Actuators(config);
 const host = '127.0.0.1';
 
 const state = {

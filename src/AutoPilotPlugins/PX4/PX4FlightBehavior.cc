@@ -5,11 +5,6 @@
 
 OBK_LOGGING_CATEGORY(PX4FlightBehaviorLog, "AutoPilotPlugins.PX4.PX4FlightBehavior")
 
-PX4FlightBehavior::PX4FlightBehavior(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent)
-    : VehicleComponent(vehicle, autopilot, AutoPilotPlugin::UnknownVehicleComponent, parent)
-{
-}
-
 QString PX4FlightBehavior::description() const
 {
     return tr("Configure mission, position hold, and altitude mode settings.");

@@ -5,11 +5,6 @@
 
 OBK_LOGGING_CATEGORY(PX4TuningComponentLog, "AutoPilotPlugins.PX4.PX4TuningComponent")
 
-PX4TuningComponent::PX4TuningComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent)
-    : VehicleComponent(vehicle, autopilot, AutoPilotPlugin::UnknownVehicleComponent, parent)
-{
-}
-
 QString PX4TuningComponent::description() const
 {
     return tr("Configure rate, attitude, and velocity controller gains.");

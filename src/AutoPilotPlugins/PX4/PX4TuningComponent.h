@@ -1,28 +1,16 @@
 #pragma once
 
-#include "AutoPilotPlugins/VehicleComponent.h"
+#include "PX4InFlightComponent.h"
 
 // PX4's controller gains, charted per axis; the page follows the vehicle type (none for types
 // without tuning pages, which hides the entry).
-class PX4TuningComponent : public VehicleComponent
+class PX4TuningComponent : public PX4InFlightComponent
 {
     Q_OBJECT
 
 public:
-    PX4TuningComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent = nullptr);
+    using PX4InFlightComponent::PX4InFlightComponent;
 
-    QString name() const override { return _name; }
-    void setName(const QString &name) { _name = name; }
     QString description() const override;
-    QString iconResource() const override { return QStringLiteral("/qmlimages/TuningComponentIcon.png"); }
-    bool requiresSetup() const override { return false; }
-    bool setupComplete() const override { return true; }
     QUrl setupSource() const override;
-    QUrl summaryQmlSource() const override { return QUrl(); }
-    bool allowSetupWhileArmed() const override { return true; }
-    bool allowSetupWhileFlying() const override { return true; }
-    QStringList setupCompleteTriggerParams() const override { return {}; }
-
-private:
-    QString _name;
 };

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "FactSystem/Fact.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
-class Fact;
 class ParameterManager;
 
 // The metadata's small condition language: a parameter, a comparison and an integer without

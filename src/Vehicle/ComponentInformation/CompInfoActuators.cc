@@ -1,6 +1,6 @@
 #include "CompInfoActuators.h"
 
-#include "Vehicle/StandIns/Actuators.h"
+#include "Vehicle/Vehicle.h"
 
 #include <QtCore/QJsonDocument>
 
@@ -8,7 +8,6 @@ OBK_LOGGING_CATEGORY(CompInfoActuatorsLog, "ComponentInformation.CompInfoActuato
 
 CompInfoActuators::CompInfoActuators(quint8 compId_, Vehicle *vehicle_, QObject *parent)
     : CompInfo(5, compId_, vehicle_, parent)
-    , _actuators(new Actuators(this))
 {
 }
 
@@ -22,5 +21,7 @@ void CompInfoActuators::setJson(const QString &metadataJsonFileName)
                    CompInfoActuatorsLog())) {
         document = QJsonDocument();
     }
-    _actuators->load(metadataJsonFileName, document);
+    if (vehicle) {
+        vehicle->setActuatorsMetadata(compId, metadataJsonFileName, document);
+    }
 }

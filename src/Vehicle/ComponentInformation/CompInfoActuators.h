@@ -6,9 +6,7 @@
 
 OBK_DECLARE_LOGGING_CATEGORY(CompInfoActuatorsLog)
 
-class Actuators;
-
-// Actuator metadata of a component, handed to the actuator set-up.
+// Actuator metadata of a component, handed over to the vehicle, which owns the actuator set-up.
 class CompInfoActuators : public CompInfo
 {
     Q_OBJECT
@@ -17,9 +15,4 @@ public:
     CompInfoActuators(quint8 compId, Vehicle *vehicle, QObject *parent = nullptr);
 
     void setJson(const QString &metadataJsonFileName) override;
-
-    Actuators *actuators() const { return _actuators; }
-
-private:
-    Actuators *_actuators = nullptr;
 };

@@ -19,10 +19,12 @@ ParameterPeer::ParameterPeer(const ParameterPeer &sharing, int vehicleId)
     _fixture->setVehicleId(vehicleId);
 }
 
-bool ParameterPeer::start(const QJsonObject &params, MAV_AUTOPILOT autopilot)
+bool ParameterPeer::start(const QJsonObject &params, MAV_AUTOPILOT autopilot, const QJsonObject &peerConfig)
 {
     QString error;
-    if (!_fixture->start({{"params", params}}, &error, false, autopilot)) {
+    QJsonObject config = peerConfig;
+    config.insert(QStringLiteral("params"), params);
+    if (!_fixture->start(config, &error, false, autopilot)) {
         qWarning() << error;
         return false;
     }

@@ -20,8 +20,9 @@ public:
     // Another vehicle, of system `vehicleId`, on the link manager of `sharing`.
     ParameterPeer(const ParameterPeer &sharing, int vehicleId);
 
-    // `params` is the peer's "params" configuration.
-    bool start(const QJsonObject &params, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_GENERIC);
+    // `params` is the peer's "params" configuration; `peerConfig` adds other keys.
+    bool start(const QJsonObject &params, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_GENERIC,
+               const QJsonObject &peerConfig = {});
 
     PeerVehicleFixture &fixture() { return *_fixture; }
     ScriptedVehicle &peer() { return _fixture->peer(); }

@@ -1,0 +1,216 @@
+#include "common/OBKTestMain.h"
+
+#include "QmlControls/QmlObjectListModel.h"
+#include "Vehicle/Actuators/ActuatorOutput.h"
+#include "Vehicle/Actuators/Actuators.h"
+#include "Vehicle/Actuators/Mixers.h"
+#include "Vehicle/Actuators/VehicleGeometryImageProvider.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtTest/QTest>
+
+// The actuator metadata as the model reads it, without a vehicle (so no parameters): the sections
+// it needs, the load error it keeps, and the entries it drops. Also the geometry image's hit test.
+class ActuatorsMetadataTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void missingSections_data();
+    void missingSections();
+    void loadErrorKept();
+    void functionsAndActuatorTypes();
+    void inconsistentEntriesDropped();
+    void selectOutputOutOfRange();
+    void hitTestNeedsAnImage();
+
+private:
+    static QJsonObject minimal()
+    {
+        return {{"outputs_v1", QJsonArray{}}, {"functions_v1", QJsonObject{}}, {"mixer_v1", QJsonObject{}}};
+    }
+};
+
+void ActuatorsMetadataTest::missingSections_data()
+{
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("complete") << QStringList{} << QString();
+    QTest::newRow("no mixer") << QStringList{"mixer_v1"} << QStringLiteral("Missing required JSON sections: mixer_v1");
+    QTest::newRow("none") << QStringList{"mixer_v1", "outputs_v1", "functions_v1"}
+                          << QStringLiteral("Missing required JSON sections: outputs_v1, functions_v1, mixer_v1");
+}
+
+void ActuatorsMetadataTest::missingSections()
+{
+    QFETCH(QStringList, removed);
+    QFETCH(QString, error);
+    QJsonObject document = minimal();
+    for (const QString &key : removed) {
+        document.remove(key);
+    }
+    if (!removed.isEmpty()) {
+        // A null section counts as missing too.
+        document.insert(removed.first(), QJsonValue::Null);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(error));
+    }
+    Actuators actuators(nullptr, nullptr);
+    actuators.load(QStringLiteral("a.json"), QJsonDocument(document));
+    QTest::ignoreMessage(QtWarningMsg, "Incorrect calling order, parameters not yet ready");
+    actuators.init();
+    QCOMPARE(actuators.initialized(), error.isEmpty());
+    QCOMPARE(actuators.initError(), error);
+    QVERIFY(actuators.showUi());
+    QCOMPARE(actuators.actuatorOutputs()->count(), 0);
+    QVERIFY(!actuators.selectedActuatorOutput());
+}
+
+void ActuatorsMetadataTest::loadErrorKept()
+{
+    Actuators actuators(nullptr, nullptr);
+    QTest::ignoreMessage(QtWarningMsg, "Could not load metadata file: /no/such.json");
+    actuators.load(QStringLiteral("/no/such.json"), QJsonDocument());
+    QTest::ignoreMessage(QtWarningMsg, "Incorrect calling order, parameters not yet ready");
+    QTest::ignoreMessage(QtWarningMsg, "Could not load metadata file: /no/such.json");
+    actuators.init();
+    QVERIFY(!actuators.initialized());
+    QCOMPARE(actuators.initError(), QStringLiteral("Could not load metadata file: /no/such.json"));
+
+    // A later delivery clears the error; once initialised nothing is parsed again.
+    actuators.load(QStringLiteral("b.json"), QJsonDocument(minimal()));
+    QVERIFY(actuators.initError().isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, "Incorrect calling order, parameters not yet ready");
+    actuators.init();
+    QVERIFY(actuators.initialized());
+    actuators.load(QStringLiteral("c.json"), QJsonDocument(QJsonObject{}));
+    actuators.init();
+    QVERIFY(actuators.initError().isEmpty());
+}
+
+void ActuatorsMetadataTest::functionsAndActuatorTypes()
+{
+    QJsonObject document = minimal();
+    document["functions_v1"] = QJsonObject{{"12", QJsonObject{{"note", QJsonObject{{"text", "n"}}}}},
+                                           {"abc", QJsonObject{{"label", "Bad"}}},
+                                           {"105", QJsonObject{{"label", "Motor 5"}}},
+                                           {"300", QJsonObject{{"label", "Other"}}},
+                                           {"201", QJsonObject{{"label", "Servo 1"}, {"exclude-from-actuator-testing", true}}}};
+    document["mixer_v1"] = QJsonObject{
+        {"actuator-types",
+         QJsonObject{{"motor", QJsonObject{{"function-min", 101}, {"function-max", 112},
+                                           {"values", QJsonObject{{"min", 0}, {"max", 1}, {"default-is-nan", true}}}}},
+                     {"servo", QJsonObject{{"function-min", 201}, {"function-max", 208},
+                                           {"values", QJsonObject{{"min", -1}, {"max", 1}, {"default", 0.5}}}}}}}};
+    Actuators actuators(nullptr, nullptr);
+    actuators.load(QStringLiteral("a.json"), QJsonDocument(document));
+    QTest::ignoreMessage(QtWarningMsg, "Incorrect calling order, parameters not yet ready");
+    actuators.init();
+    QVERIFY(actuators.initialized());
+    const Mixer::FunctionDefs &functions = actuators.mixer()->functions();
+    QCOMPARE(functions.keys(), (QList<int>{105, 201, 300}));
+    QCOMPARE(functions.value(105).actuatorType, QStringLiteral("motor"));
+    QCOMPARE(functions.value(201).actuatorType, QStringLiteral("servo"));
+    QVERIFY(functions.value(201).excludeFromActuatorTesting);
+    QVERIFY(functions.value(300).actuatorType.isEmpty());
+    const Mixer::ActuatorTypeDefs &types = actuators.mixer()->actuatorTypes();
+    QVERIFY(std::isnan(types.value("motor").defaultValue));
+    QCOMPARE(types.value("servo").defaultValue, 0.5f);
+    QVERIFY(!actuators.isMultirotor());
+    // A motor type but no motor drawn and no output: nothing to identify, refused.
+    QVERIFY(!actuators.initMotorAssignment());
+    QVERIFY(!actuators.motorAssignmentMessage().isEmpty());
+}
+
+void ActuatorsMetadataTest::inconsistentEntriesDropped()
+{
+    QJsonObject document = minimal();
+    const QJsonArray items{QJsonObject{{"name", ""}, {"label", "One"}, {"value", QJsonArray{0.5}}},
+                           QJsonObject{{"name", ""}, {"label", "Two"}, {"value", QJsonArray{1, 2}}},
+                           QJsonObject{{"name", "X${i}"}, {"label", "Pos"}, {"function", "reversible"}}};
+    document["mixer_v1"] = QJsonObject{
+        {"config", QJsonArray{QJsonObject{{"option", "true"}, {"title", "Fixed"},
+                                          {"actuators", QJsonArray{QJsonObject{{"count", 4}, {"actuator-type", "none"},
+                                                                               {"per-item-parameters", items}}}}}}},
+        {"rules", QJsonArray{QJsonObject{{"select-identifier", "t"}, {"apply-identifiers", QJsonArray{"a", "b"}},
+                                         {"items", QJsonObject{{"1", QJsonArray{QJsonObject{}, QJsonObject{}}},
+                                                               {"2", QJsonArray{QJsonObject{{"min", 1}}, QJsonObject{}}},
+                                                               {"3", QJsonArray{QJsonObject{}, QJsonObject{}, QJsonObject{}}}}}}}}};
+    QTest::ignoreMessage(QtWarningMsg, "Incorrect calling order, parameters not yet ready");
+    QTest::ignoreMessage(QtWarningMsg, "Invalid mixer param config: 4 , 2");
+    QTest::ignoreMessage(QtWarningMsg, "Unknown param function: \"reversible\"");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Rules: unexpected num items in .* expected: 2$"));
+    Actuators actuators(nullptr, nullptr);
+    actuators.load(QStringLiteral("a.json"), QJsonDocument(document));
+    actuators.init();
+    QVERIFY(actuators.initialized());
+    Mixer::Mixers *mixer = actuators.mixer();
+    QCOMPARE(mixer->title(), QStringLiteral("Fixed"));
+    QCOMPARE(mixer->groups()->count(), 1);
+    auto *group = mixer->groups()->get(0);
+    auto *columns = group->property("channelConfigs").value<QmlObjectListModel *>();
+    auto *channels = group->property("channels").value<QmlObjectListModel *>();
+    // "Two" is dropped; an unknown actuator type gives rows without a function.
+    QCOMPARE(columns->count(), 2);
+    QCOMPARE(columns->get(0)->property("label").toString(), QStringLiteral("One"));
+    QCOMPARE(channels->count(), 4);
+    QVERIFY(mixer->usedFunctions(false).isEmpty());
+}
+
+void ActuatorsMetadataTest::selectOutputOutOfRange()
+{
+    QJsonObject document = minimal();
+    document["outputs_v1"] = QJsonArray{
+        QJsonObject{{"label", "A"}, {"parameters", QJsonArray{QJsonObject{{"name", "EN_A"}, {"function", "enable"}}}}},
+        QJsonObject{{"label", "B"}, {"parameters", QJsonArray{QJsonObject{{"name", "EN_B"}, {"function", "enable"}}}}},
+        QJsonObject{{"label", "C"}, {"subgroups", QJsonArray{QJsonObject{{"label", "S"}}}}}};
+    Actuators actuators(nullptr, nullptr);
+    actuators.load(QStringLiteral("a.json"), QJsonDocument(document));
+    QTest::ignoreMessage(QtWarningMsg, "Incorrect calling order, parameters not yet ready");
+    actuators.init();
+    // Outputs with an enable parameter stay even when their parameters are missing; "C" has no
+    // output function parameter and goes.
+    QCOMPARE(actuators.actuatorOutputs()->count(), 2);
+    actuators.selectActuatorOutput(1);
+    QCOMPARE(actuators.selectedActuatorOutput()->property("label").toString(), QStringLiteral("B"));
+    actuators.selectActuatorOutput(5);
+    QCOMPARE(actuators.selectedActuatorOutput()->property("label").toString(), QStringLiteral("A"));
+}
+
+void ActuatorsMetadataTest::hitTestNeedsAnImage()
+{
+    GeometryImage::VehicleGeometryImageProvider *provider = GeometryImage::VehicleGeometryImageProvider::instance();
+    provider->actuators().clear();
+    QSize size;
+    // Fewer than two actuators: a transparent image and nothing to hit.
+    const QImage empty = provider->requestPixmap(QString(), &size, QSize(100, 80)).toImage();
+    QCOMPARE(size, QSize(100, 80));
+    QCOMPARE(empty.pixelColor(50, 40).alpha(), 0);
+    QCOMPARE(provider->getHighlightedMotorIndexAtPos(QSizeF(100, 80), QPointF(50, 40)), -1);
+
+    ActuatorGeometry front;
+    front.kind = ActuatorGeometry::Kind::Motor;
+    front.number = 0;
+    front.position = QVector3D(1, 1, 0);
+    front.highlighted = true;
+    ActuatorGeometry back = front;
+    back.number = 1;
+    back.position = QVector3D(-1, -1, 0);
+    back.highlighted = false;
+    provider->actuators() = {front, back};
+    provider->requestPixmap(QString(), &size, QSize(400, 400));
+    // 400 x 400 keeps room for the axis sign: 375 px, disc 116.25, scale 129.375 per metre.
+    const QPointF frontCentre(375 * 0.5 + 20 + 129.375, 375 * 0.5 + 5 - 129.375);
+    QCOMPARE(provider->getHighlightedMotorIndexAtPos(QSizeF(400, 400), frontCentre), 0);
+    // Shown at twice the size, the click is halved first.
+    QCOMPARE(provider->getHighlightedMotorIndexAtPos(QSizeF(800, 800), frontCentre * 2), 0);
+    // Only highlighted motors can be hit.
+    const QPointF backCentre(375 * 0.5 + 20 - 129.375, 375 * 0.5 + 5 + 129.375);
+    QCOMPARE(provider->getHighlightedMotorIndexAtPos(QSizeF(400, 400), backCentre), -1);
+    provider->actuators().clear();
+}
+
+OBK_REGISTER_TEST(ActuatorsMetadataTest);
+#include "ActuatorsMetadataTest.moc"

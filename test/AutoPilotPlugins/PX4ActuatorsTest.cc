@@ -1,0 +1,371 @@
+#include "Vehicle/Parameter/ParameterPeer.h"
+#include "common/AppMessageRecorder.h"
+#include "common/LogLineRecorder.h"
+#include "common/OBKTestMain.h"
+
+#include "AutoPilotPlugins/AutoPilotPlugin.h"
+#include "AutoPilotPlugins/VehicleComponent.h"
+#include "FactSystem/Fact.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Vehicle/Actuators/ActuatorOutput.h"
+#include "Vehicle/Actuators/ActuatorOutputChannel.h"
+#include "Vehicle/Actuators/ActuatorOutputChannelConfig.h"
+#include "Vehicle/Actuators/ActuatorOutputChannelConfigInstance.h"
+#include "Vehicle/Actuators/ActuatorOutputSubgroup.h"
+#include "Vehicle/Actuators/ActuatorTest.h"
+#include "Vehicle/Actuators/ActuatorTestActuator.h"
+#include "Vehicle/Actuators/Actuators.h"
+#include "Vehicle/Actuators/VehicleGeometryImageProvider.h"
+#include "Vehicle/ParameterManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QLoggingCategory>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+const QString kMetadataFile = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/actuators.sitl-2023.json");
+
+// Where the 200 x 200 image draws the scripted quad's motors (x forward, y right, 0.25 m out):
+// the layout keeps room for the axis sign, leaving 175 px, a disc of 0.31 x 175 and a scale that
+// fits the rotors' 0.5 m spread into what the disc leaves.
+QPointF motorCentre(double x, double y)
+{
+    const double side = 175.0;
+    const double disc = side * 0.31;
+    const double scale = (side - disc) / 0.5;
+    return {side * 0.5 + 20.0 + scale * y, side * 0.5 + 5.0 - scale * x};
+}
+} // namespace
+
+// The actuator model of a scripted PX4 quad with the vehicle's own metadata (PX4's simulator
+// file): the page it brings, the output functions it offers, actuator testing and the motor
+// identification, all against the scripted vehicle.
+class PX4ActuatorsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup() { _peer.reset(); }
+    void pageFollowsShowCondition_data();
+    void pageFollowsShowCondition();
+    void outputFunctionsFollowGeometry();
+    void unsetRequiredFunction();
+    void reverseRangeIsBitOfParameter();
+    void sliderSendsOneCommandPerAck();
+    void unrefreshedSliderIsReleased();
+    void deniedTestShowsOnce();
+    void motorsIdentifiedByClicks();
+    void imageShowsSpinColours();
+
+private:
+    bool start(const QJsonArray &extraParams = {}, const QJsonObject &acks = {});
+    VehicleComponent *page(const QString &name) const;
+    Fact *param(const QString &name) const { return _peer->manager()->getParameter(-1, name); }
+    Actuators *actuators() const { return _peer->fixture().vehicle()->actuators(); }
+    QList<QJsonObject> testCommands() { return _peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", 310}}); }
+    ActuatorOutputs::ChannelConfigInstance *cell(int channel, int column) const;
+
+    std::unique_ptr<ParameterPeer> _peer;
+    AutoPilotPlugin *_plugin = nullptr;
+};
+
+void PX4ActuatorsTest::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("Vehicle.Actuators.PX4AutoPilotPlugin.debug=true"));
+}
+
+bool PX4ActuatorsTest::start(const QJsonArray &extraParams, const QJsonObject &acks)
+{
+    _peer = std::make_unique<ParameterPeer>();
+    QJsonObject peerConfig{{"px4Actuators", QJsonObject{{"metadata", kMetadataFile}}}};
+    if (!acks.isEmpty()) {
+        peerConfig.insert("acks", acks);
+    }
+    if (!_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
+                       {"hash", true},
+                       {"list", extraParams}},
+                      MAV_AUTOPILOT_PX4, peerConfig)) {
+        return false;
+    }
+    Vehicle *vehicle = _peer->fixture().vehicle();
+    _plugin = vehicle->autopilotPlugin();
+    // Component information hands the metadata over before the parameters arrive, as in the
+    // vehicle's connect sequence.
+    QFile file(kMetadataFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QSignalSpy created(vehicle, &Vehicle::actuatorsChanged);
+    vehicle->setActuatorsMetadata(1, kMetadataFile, QJsonDocument::fromJson(file.readAll()));
+    return created.count() == 1 && _plugin != nullptr && _peer->loadAll();
+}
+
+VehicleComponent *PX4ActuatorsTest::page(const QString &name) const
+{
+    for (const QVariant &element : _plugin->vehicleComponents()) {
+        auto *component = qobject_cast<VehicleComponent *>(element.value<QObject *>());
+        if (component && component->name() == name) {
+            return component;
+        }
+    }
+    return nullptr;
+}
+
+ActuatorOutputs::ChannelConfigInstance *PX4ActuatorsTest::cell(int channel, int column) const
+{
+    auto *output = actuators()->actuatorOutputs()->value<ActuatorOutputs::ActuatorOutput *>(0);
+    auto *subgroup = output->subgroups()->value<ActuatorOutputs::ActuatorOutputSubgroup *>(0);
+    auto *row = subgroup->channels()->value<ActuatorOutputs::ActuatorOutputChannel *>(channel);
+    return row->configInstances()->value<ActuatorOutputs::ChannelConfigInstance *>(column);
+}
+
+void PX4ActuatorsTest::pageFollowsShowCondition_data()
+{
+    QTest::addColumn<QJsonArray>("extraParams");
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<QStringList>("logLines");
+
+    // The parameter file lacks SYS_CTRL_ALLOC: the metadata's "show-ui-if" reads false.
+    QTest::newRow("no control allocation")
+        << QJsonArray{}
+        << QStringList{"Airframe", "Flight Behavior", "Flight Modes", "Joystick", "Motors", "PID Tuning", "Power", "Radio",
+                       "Safety", "Sensors"}
+        << QStringList{"Actuators page will NOT show because:", "  - Condition 'show-ui-if' evaluated to false",
+                       "    (see 'Evaluating [show-ui-if]' log above for details)", "  → Using legacy Motor page instead"};
+    QTest::newRow("control allocation")
+        << QJsonArray{QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}
+        << QStringList{"Actuators", "Airframe", "Flight Behavior", "Flight Modes", "Joystick", "PID Tuning", "Power", "Radio",
+                       "Safety", "Sensors"}
+        << QStringList{"Actuators page WILL show (all conditions passed)"};
+}
+
+void PX4ActuatorsTest::pageFollowsShowCondition()
+{
+    QFETCH(QJsonArray, extraParams);
+    QFETCH(QStringList, pages);
+    QFETCH(QStringList, logLines);
+    LogLineRecorder log(QStringLiteral("Vehicle.Actuators"));
+    QVERIFY(start(extraParams));
+    QStringList names;
+    for (const QVariant &element : _plugin->vehicleComponents()) {
+        names << qobject_cast<VehicleComponent *>(element.value<QObject *>())->name();
+    }
+    QCOMPARE(names, pages);
+    for (const QString &line : logLines) {
+        QVERIFY2(log.contains(line), qPrintable(line));
+    }
+    QVERIFY(actuators()->initialized());
+}
+
+void PX4ActuatorsTest::outputFunctionsFollowGeometry()
+{
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}));
+    QVERIFY(page("Actuators"));
+    Fact *function1 = param("PWM_MAIN_FUNC1");
+    const QVariantList values = function1->enumValues();
+    const QStringList texts = function1->enumStrings();
+    for (int motor = 101; motor <= 104; ++motor) {
+        QVERIFY2(values.contains(motor), qPrintable(QString::number(motor)));
+        QCOMPARE(texts.at(values.indexOf(motor)), QStringLiteral("Motor %1").arg(motor - 100));
+    }
+    // Motors the geometry does not use and servos (no control surfaces on a quad) are not offered.
+    for (int unused : {105, 106, 107, 108, 201, 204, 208}) {
+        QVERIFY2(!values.contains(unused), qPrintable(QString::number(unused)));
+    }
+    // Outside every actuator type's range (motors 101 to 108 here) the firmware's entries stay.
+    QCOMPARE(texts.at(values.indexOf(0)), QStringLiteral("Disabled"));
+    for (int other = 109; other <= 112; ++other) {
+        QVERIFY2(values.contains(other), qPrintable(QString::number(other)));
+        QCOMPARE(texts.at(values.indexOf(other)), QStringLiteral("Motor %1").arg(other - 100));
+    }
+    QVERIFY(!actuators()->hasUnsetRequiredFunctions());
+    QVERIFY(actuators()->isMultirotor());
+}
+
+void PX4ActuatorsTest::unsetRequiredFunction()
+{
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}));
+    VehicleComponent *actuatorsPage = page("Actuators");
+    QVERIFY(actuatorsPage);
+    QVERIFY(actuatorsPage->setupComplete());
+    QSignalSpy changed(actuatorsPage, &VehicleComponent::setupCompleteChanged);
+    // Changes are taken in once per turn of the event loop.
+    param("PWM_MAIN_FUNC4")->setRawValue(0);
+    param("PWM_MAIN_FUNC3")->setRawValue(103);
+    QTRY_VERIFY(actuators()->hasUnsetRequiredFunctions());
+    QVERIFY(!actuatorsPage->setupComplete());
+    QVERIFY(changed.count() >= 1);
+    param("PWM_MAIN_FUNC4")->setRawValue(104);
+    QTRY_VERIFY(!actuators()->hasUnsetRequiredFunctions());
+}
+
+void PX4ActuatorsTest::reverseRangeIsBitOfParameter()
+{
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}));
+    QVERIFY(page("Actuators"));
+    ActuatorOutputs::ChannelConfigInstance *reverse = cell(0, 1);
+    QCOMPARE(reverse->channelConfig()->label(), QStringLiteral("Rev Range\n(for Servos)"));
+    QVERIFY(reverse->fact());
+    QVERIFY(reverse->fact()->typeIsBool());
+    reverse->fact()->setRawValue(true);
+    QCOMPARE(param("PWM_MAIN_REV")->rawValue().toInt(), 1);
+    // Channel 3's switch is bit 2.
+    param("PWM_MAIN_REV")->setRawValue(4);
+    QVERIFY(!reverse->fact()->rawValue().toBool());
+    QVERIFY(cell(2, 1)->fact()->rawValue().toBool());
+}
+
+void PX4ActuatorsTest::sliderSendsOneCommandPerAck()
+{
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}, {{"310", "silent"}}));
+    QVERIFY(page("Actuators"));
+    ActuatorTesting::ActuatorTest *test = actuators()->actuatorTest();
+    QCOMPARE(test->actuators()->count(), 4);
+    QVERIFY(test->allMotorsActuator());
+    QCOMPARE(test->allMotorsActuator()->label(), QStringLiteral("All Motors"));
+
+    test->setChannelTo(0, 0.5f);
+    _peer->run(100);
+    QVERIFY(testCommands().isEmpty()); // sliders off
+    test->setActive(true);
+    test->setChannelTo(0, 0.5f);
+    test->setChannelTo(0, 0.6f);
+    _peer->run(50);
+    QList<QJsonObject> sent = testCommands();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().value("target_component").toInt(), 1);
+    QCOMPARE(sent.first().value("param1").toDouble(), 0.5);
+    QCOMPARE(sent.first().value("param2").toDouble(), 1.0);
+    QCOMPARE(sent.first().value("param5").toDouble(), 1101.0);
+
+    // The next value goes out once the vehicle answered.
+    _peer->peer().command({{"do", "ack"}, {"command", 310}, {"result", 0}});
+    test->setChannelTo(0, 0.6f);
+    _peer->run(50);
+    sent = testCommands();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(float(sent.last().value("param1").toDouble()), 0.6f);
+}
+
+void PX4ActuatorsTest::unrefreshedSliderIsReleased()
+{
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}, {{"310", "accept"}}));
+    QVERIFY(page("Actuators"));
+    ActuatorTesting::ActuatorTest *test = actuators()->actuatorTest();
+    LogLineRecorder log(QStringLiteral("Vehicle.Actuators"));
+    test->setActive(true);
+    // Refreshed every 50 ms: kept running.
+    for (int i = 0; i < 4; ++i) {
+        test->setChannelTo(1, 0.3f);
+        _peer->run(50);
+    }
+    QVERIFY(!log.contains("Stopping actuator due to timeout:"));
+    _peer->run(300);
+    QVERIFY(log.contains("Stopping actuator due to timeout: 1"));
+    const QJsonObject last = testCommands().last();
+    QVERIFY(std::isnan(last.value("param1").toDouble()) || last.value("param1").isNull());
+    QCOMPARE(last.value("param2").toDouble(), 0.0);
+    QCOMPARE(last.value("param5").toDouble(), 1102.0);
+}
+
+void PX4ActuatorsTest::deniedTestShowsOnce()
+{
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}, {{"310", "deny"}}));
+    QVERIFY(page("Actuators"));
+    ActuatorTesting::ActuatorTest *test = actuators()->actuatorTest();
+    AppMessageRecorder messages;
+    QSignalSpy failure(test, &ActuatorTesting::ActuatorTest::hadFailureChanged);
+    test->setActive(true);
+    test->setChannelTo(0, 0.2f);
+    _peer->run(100);
+    test->setChannelTo(1, 0.2f);
+    _peer->run(100);
+    QCOMPARE(testCommands().size(), 2);
+    QCOMPARE(messages.texts(), QStringList{"Actuator test command denied"});
+    QVERIFY(test->hadFailure());
+    QCOMPARE(failure.count(), 1);
+}
+
+void PX4ActuatorsTest::motorsIdentifiedByClicks()
+{
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}, {{"310", "accept"}}));
+    QVERIFY(page("Actuators"));
+    GeometryImage::VehicleGeometryImageProvider *provider = GeometryImage::VehicleGeometryImageProvider::instance();
+    QVERIFY(actuators()->motorAssignmentEnabled());
+    QVERIFY(actuators()->initMotorAssignment());
+    QVERIFY(actuators()->motorAssignmentMessage().startsWith("This will automatically spin individual motors at 15% thrust."));
+    actuators()->startMotorAssignment();
+    QVERIFY(actuators()->motorAssignmentActive());
+    _peer->run(900);
+    QVERIFY(testCommands().isEmpty());
+    _peer->run(200);
+    QList<QJsonObject> sent = testCommands();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(float(sent.first().value("param1").toDouble()), 0.15f);
+    QCOMPARE(sent.first().value("param2").toDouble(), 0.5);
+    QCOMPARE(sent.first().value("param5").toDouble(), 1101.0);
+
+    // The page draws the image, then the user clicks the motor that spun, one after the other.
+    const QSize size(200, 200);
+    QSize drawn;
+    provider->requestPixmap(QString(), &drawn, size);
+    const QPointF rotors[4] = {motorCentre(0.25, 0.25), motorCentre(-0.25, 0.25), motorCentre(-0.25, -0.25),
+                               motorCentre(0.25, -0.25)};
+    int spins = 1;
+    for (int motor : {2, 0, 3, 1}) {
+        provider->requestPixmap(QString(), &drawn, size);
+        actuators()->imageClicked(QSizeF(size), float(rotors[motor].x()), float(rotors[motor].y()));
+        _peer->run(1100);
+        if (++spins <= 4) {
+            QCOMPARE(testCommands().size(), spins);
+            QCOMPARE(testCommands().last().value("param5").toDouble(), 1100.0 + spins);
+        }
+    }
+    QVERIFY(!actuators()->motorAssignmentActive());
+    QCOMPARE(param("PWM_MAIN_FUNC1")->rawValue().toInt(), 103);
+    QCOMPARE(param("PWM_MAIN_FUNC2")->rawValue().toInt(), 101);
+    QCOMPARE(param("PWM_MAIN_FUNC3")->rawValue().toInt(), 104);
+    QCOMPARE(param("PWM_MAIN_FUNC4")->rawValue().toInt(), 102);
+}
+
+void PX4ActuatorsTest::imageShowsSpinColours()
+{
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}));
+    QVERIFY(page("Actuators"));
+    QSize drawn;
+    const QImage image =
+        GeometryImage::VehicleGeometryImageProvider::instance()->requestPixmap(QString(), &drawn, QSize(200, 200)).toImage();
+    QCOMPARE(drawn, QSize(200, 200));
+    QCOMPARE(image.size(), QSize(200, 200));
+    struct Rotor
+    {
+        double x;
+        double y;
+        QColor colour;
+    };
+    // Positive CA_ROTORn_KM spins counter-clockwise; the quad's rotors alternate.
+    const QColor counterClockwise(78, 195, 232, 200);
+    const QColor clockwise(21, 158, 31, 200);
+    const Rotor rotors[] = {{0.25, 0.25, counterClockwise}, {-0.25, 0.25, clockwise}, {-0.25, -0.25, counterClockwise},
+                            {0.25, -0.25, clockwise}};
+    for (const Rotor &rotor : rotors) {
+        // Below the motor's number, inside the disc and away from its arm.
+        const QPointF centre = motorCentre(rotor.x, rotor.y) + QPointF(0, 16);
+        const QColor pixel = image.pixelColor(centre.toPoint());
+        QVERIFY2(std::abs(pixel.red() - rotor.colour.red()) <= 3 && std::abs(pixel.green() - rotor.colour.green()) <= 3 &&
+                     std::abs(pixel.blue() - rotor.colour.blue()) <= 3 && std::abs(pixel.alpha() - rotor.colour.alpha()) <= 3,
+                 qPrintable(QStringLiteral("(%1, %2): %3").arg(rotor.x).arg(rotor.y).arg(pixel.name(QColor::HexArgb))));
+    }
+}
+
+OBK_REGISTER_TEST(PX4ActuatorsTest);
+#include "PX4ActuatorsTest.moc"
