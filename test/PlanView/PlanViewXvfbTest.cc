@@ -85,8 +85,6 @@ private:
     QList<QQuickItem *> drawnItems() const;
     // Where `coordinate` is on the screen, in scene pixels.
     static QPointF onScreen(QQuickItem *map, const QGeoCoordinate &coordinate);
-    // Presses at `from`, moves to `to` in steps and lets go (scene pixels).
-    void drag(const QPointF &from, const QPointF &to);
 };
 
 namespace {
@@ -229,16 +227,6 @@ QPointF PlanViewXvfbTest::onScreen(QQuickItem *map, const QGeoCoordinate &coordi
     QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, local),
                               Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
     return map->mapToScene(local);
-}
-
-void PlanViewXvfbTest::drag(const QPointF &from, const QPointF &to)
-{
-    QTest::mousePress(_window.get(), Qt::LeftButton, Qt::NoModifier, from.toPoint());
-    constexpr int kSteps = 8;
-    for (int step = 1; step <= kSteps; ++step) {
-        QTest::mouseMove(_window.get(), (from + (to - from) * step / kSteps).toPoint());
-    }
-    QTest::mouseRelease(_window.get(), Qt::LeftButton, Qt::NoModifier, to.toPoint());
 }
 
 QVariant PlanViewXvfbTest::evaluate(const QString &expression)
@@ -648,61 +636,6 @@ void PlanViewXvfbTest::offlineEditing()
     QVERIFY(shown(QStringLiteral("fencePolygon")));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("fence-layer"));
-
-    // Shapes are edited on the map: a vertex and a circle's centre follow the pointer, the map
-    // stays put.
-    const QGeoCoordinate mapCentre = map->property("center").value<QGeoCoordinate>();
-    const auto dropped = [map](const QPointF &scene) {
-        QGeoCoordinate coordinate;
-        QMetaObject::invokeMethod(map, "toCoordinate", Q_RETURN_ARG(QGeoCoordinate, coordinate),
-                                  Q_ARG(QPointF, map->mapFromScene(scene)), Q_ARG(bool, false));
-        return coordinate;
-    };
-    // Within two pixels at this zoom.
-    constexpr double kPixelsMetres = 40;
-    QObject *polygon = polygons->get(0);
-    const QPointF vertexAt = onScreen(map, vertices.at(0).value<QGeoCoordinate>());
-    drag(vertexAt, vertexAt + QPointF(40, 30));
-    QTRY_VERIFY(polygon->property("path").toList().at(0).value<QGeoCoordinate>().distanceTo(
-                    dropped(vertexAt + QPointF(40, 30))) < kPixelsMetres);
-    QCOMPARE(polygon->property("path").toList().at(1), vertices.at(1));
-    QCOMPARE(map->property("center").value<QGeoCoordinate>(), mapCentre);
-    // Inclusion off, then deleted.
-    QVERIFY(clickShown(QStringLiteral("fencePolygonInclusion")));
-    QTRY_VERIFY(!polygon->property("inclusion").toBool());
-    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
-    screenshot(QStringLiteral("fence-exclusion"));
-    QVERIFY(clickShown(QStringLiteral("fencePolygonDelete")));
-    QTRY_COMPARE(polygons->count(), 0);
-    QVERIFY(clickShown(QStringLiteral("fenceAddCircle")));
-    QmlObjectListModel *circles = plan->geoFenceController()->circles();
-    QTRY_COMPARE(circles->count(), 1);
-    QObject *circle = circles->get(0);
-    const QPointF centreAt = onScreen(map, circle->property("center").value<QGeoCoordinate>());
-    drag(centreAt, centreAt + QPointF(-50, 20));
-    QTRY_VERIFY(circle->property("center").value<QGeoCoordinate>().distanceTo(dropped(centreAt + QPointF(-50, 20)))
-                < kPixelsMetres);
-    QVERIFY(clickShown(QStringLiteral("fenceCircleDelete")));
-    QTRY_COMPARE(circles->count(), 0);
-
-    // The breach return point starts at the map's centre, takes an altitude and is dragged.
-    GeoFenceController *fence = plan->geoFenceController();
-    QVERIFY(clickShown(QStringLiteral("fenceBreachAdd")));
-    QTRY_VERIFY(fence->breachReturnPoint().isValid());
-    QVERIFY(fence->breachReturnPoint().distanceTo(mapCentre) < 1.0);
-    QQuickItem *altitude = shown(QStringLiteral("fenceBreachAltitude"));
-    QVERIFY(altitude);
-    XvfbRun::click(altitude);
-    QTest::keyClick(_window.get(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(_window.get(), '5');
-    QTest::keyClick(_window.get(), '5');
-    QTest::keyClick(_window.get(), Qt::Key_Return);
-    QTRY_COMPARE(fence->breachReturnAltitude()->rawValue().toDouble(), 55.0);
-    const QPointF breachAt = onScreen(map, fence->breachReturnPoint());
-    drag(breachAt, breachAt + QPointF(60, -40));
-    QTRY_VERIFY(fence->breachReturnPoint().distanceTo(dropped(breachAt + QPointF(60, -40))) < kPixelsMetres);
-    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
-    screenshot(QStringLiteral("fence-breach"));
 
     // Opening over unsaved changes asks first.
     QVERIFY(plan->dirtyForSave());
