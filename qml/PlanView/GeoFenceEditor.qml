@@ -85,6 +85,7 @@ ColumnLayout {
                 Layout.fillWidth: true
             }
             OBKButton {
+                objectName: "fenceCircleDelete"
                 text: qsTr("Delete")
                 onClicked: root._controller.deleteCircle(index)
             }
@@ -108,6 +109,10 @@ ColumnLayout {
     RowLayout {
         visible: !!root._controller && root._controller.breachReturnPoint.isValid
         OBKLabel { text: qsTr("Altitude") }
-        FactTextField { fact: root._controller ? root._controller.breachReturnAltitude : null; Layout.fillWidth: true }
+        FactTextField {
+            objectName: "fenceBreachAltitude"
+            fact: root._controller ? root._controller.breachReturnAltitude : null
+            Layout.fillWidth: true
+        }
     }
 }

@@ -52,9 +52,14 @@ ColumnLayout {
                     fillMode: Image.PreserveAspectFit
                     MouseArea {
                         anchors.fill: parent
+                        // The blank template only says the plan is built by hand: its createPlan
+                        // would clear the plan and, with it, that choice.
                         onClicked: {
-                            root._pmc.userSelectedManualCreation = true
-                            object.createPlan(root.planView.editorMap.center)
+                            if (object.blankPlan) {
+                                root._pmc.userSelectedManualCreation = true
+                            } else {
+                                object.createPlan(root.planView.editorMap.center)
+                            }
                         }
                     }
                 }

@@ -72,6 +72,19 @@ Flickable {
         }
     }
 
+    // Makes the first item that still lacks data the current one, so its editor shows what is missing.
+    function selectNextNotReady() {
+        const items = _missionController.visualItems
+        for (let i = 0; i < items.count; i++) {
+            const item = items.get(i)
+            if (item.readyForSaveState === VisualMissionItem.NotReadyForSaveData) {
+                expandLayer(PlanEditLayers.mission)
+                _missionController.setCurrentPlanViewSeqNum(item.sequenceNumber, true)
+                return
+            }
+        }
+    }
+
     function scrollToItem(item) {
         if (!item) {
             return

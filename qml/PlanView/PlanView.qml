@@ -123,6 +123,7 @@ Item {
     function _readyOrTell(action) {
         const state = _planMasterController.readyForSaveState()
         if (state === VisualMissionItem.NotReadyForSaveData) {
+            _rightPanel.treeView.selectNextNotReady()
             _showMessage(qsTr("Unable to %1").arg(action),
                          qsTr("Plan has incomplete items. Complete all items and %1 again.").arg(action))
             return false
@@ -212,7 +213,9 @@ Item {
         const coordinate = _round8(_editorMap.toCoordinate(point, false))
         switch (editingLayer) {
         case PlanEditLayers.mission:
-            if (_planMasterController.showCreateFromTemplate) {
+            // Without a home nothing but a takeoff can go in, and the plan info asks for a click
+            // in the map: the click places home, as it does while templates show.
+            if (_planMasterController.showCreateFromTemplate || !missionController.homePositionSet) {
                 missionController.setHomePosition(coordinate)
             } else if (addROIOnClick) {
                 addROIOnClick = false

@@ -71,6 +71,7 @@ Item {
         Repeater {
             model: root.missionController ? root.missionController.visualItems : null
             delegate: Rectangle {
+                objectName: "terrainStatusItem"
                 required property var object
                 readonly property point _at: {
                     _x.max

@@ -1065,9 +1065,10 @@ void MissionController::setCurrentPlanViewSeqNum(int sequenceNumber, bool force)
         _isInsertLandValid = false;
         _flyThroughCommandsAllowed = false;
     }
+    // A takeoff stays on offer without a home: its own wizard asks for the launch point, which
+    // becomes home. Clearing it too would leave an empty plan with nothing to insert.
     const bool homeValid = _settingsItem && _settingsItem->coordinate().isValid();
     if (!homeValid) {
-        _isInsertTakeoffValid = false;
         _isInsertLandValid = false;
         _flyThroughCommandsAllowed = false;
     }

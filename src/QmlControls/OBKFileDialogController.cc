@@ -7,6 +7,8 @@
 #include <QtCore/QFile>
 #include <QtQml/QQmlEngine>
 
+#include <optional>
+
 OBK_LOGGING_CATEGORY(OBKFileDialogControllerLog, "QMLControls.OBKFileDialogController")
 
 OBKFileDialogController::OBKFileDialogController(QObject *parent)
@@ -68,6 +70,27 @@ bool OBKFileDialogController::fileExists(const QString &filename)
 void OBKFileDialogController::deleteFile(const QString &filename)
 {
     (void) QFile::remove(filename);
+}
+
+namespace {
+std::optional<QString> testNextFile;
+} // namespace
+
+void OBKFileDialogController::setTestNextFile(const QString &file)
+{
+    testNextFile = file;
+}
+
+bool OBKFileDialogController::testHookArmed() const
+{
+    return testNextFile.has_value();
+}
+
+QString OBKFileDialogController::takeTestNextFile()
+{
+    const QString file = testNextFile.value_or(QString());
+    testNextFile.reset();
+    return file;
 }
 
 QString OBKFileDialogController::urlToLocalFile(const QUrl &url)

@@ -31,9 +31,11 @@ public:
     Q_INVOKABLE QString urlToLocalFile(const QUrl &url);
     Q_INVOKABLE QString fullFolderPathToShortMobilePath(const QString &fullFolderPath);
     Q_INVOKABLE void importFromNativePicker();
-    // A hook through which a preset name could replace the dialog's result; never armed here.
-    Q_INVOKABLE bool testHookArmed() { return false; }
-    Q_INVOKABLE QString takeTestNextFile() { return QString(); }
+    // Window tests preset the next file a dialog gives instead of opening (an empty name stands for
+    // Cancel); taking it disarms the hook. Unarmed, dialogs open as usual.
+    static void setTestNextFile(const QString &file);
+    Q_INVOKABLE bool testHookArmed() const;
+    Q_INVOKABLE QString takeTestNextFile();
 
 signals:
     // For the import from a platform file picker; nothing emits them on the desktop.

@@ -119,6 +119,10 @@ void MissionControllerTest::firstWaypointPlacesHome()
     QVERIFY(!mission->containsItems());
     QCOMPARE(mission->currentPlanViewSeqNum(), 0);
     QVERIFY(!mission->isInsertROIValid());
+    // Without a home only a takeoff may go in: it asks for its launch point, which sets home.
+    QVERIFY(mission->isInsertTakeoffValid());
+    QVERIFY(!mission->flyThroughCommandsAllowed());
+    QVERIFY(!mission->isInsertLandValid());
 
     const QGeoCoordinate click(47.1, 8.5);
     VisualMissionItem *item = mission->insertSimpleMissionItem(click, -1, true);

@@ -3,6 +3,7 @@
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
+#include "FactSystem/Fact.h"
 #include "MissionManager/GeoFenceController.h"
 #include "MissionManager/MissionController.h"
 #include "MissionManager/PlanMasterController.h"
@@ -13,8 +14,10 @@
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "MissionManager/VisualMissionItem.h"
+#include "QmlControls/OBKFileDialogController.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Vehicle/Vehicle.h"
+#include "Vehicle/ParameterManager.h"
 
 #include "mavlink_enums.h"
 
@@ -52,6 +55,7 @@ private slots:
     void uploadChecks();
     void offlineEditing();
     void fixedWingTakeoffWizard();
+    void downloadAndPlanFiles();
 
 private:
     static constexpr const char *envFlag = "OBK_PLAN_VIEW_ON_DISPLAY";
@@ -79,6 +83,8 @@ private:
     QVariant evaluate(const QString &expression);
     // Every item of the window's scene.
     QList<QQuickItem *> drawnItems() const;
+    // Where `coordinate` is on the screen, in scene pixels.
+    static QPointF onScreen(QQuickItem *map, const QGeoCoordinate &coordinate);
 };
 
 namespace {
@@ -213,6 +219,14 @@ QList<QQuickItem *> PlanViewXvfbTest::drawnItems() const
         items.append(items.at(i)->childItems());
     }
     return items;
+}
+
+QPointF PlanViewXvfbTest::onScreen(QQuickItem *map, const QGeoCoordinate &coordinate)
+{
+    QPointF local;
+    QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, local),
+                              Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
+    return map->mapToScene(local);
 }
 
 QVariant PlanViewXvfbTest::evaluate(const QString &expression)
@@ -386,20 +400,24 @@ void PlanViewXvfbTest::uploadChecks()
     };
 
     // Items that are not ready stop the upload before anything is sent.
+    // An item that lacks data becomes the current one, so its editor shows what is missing.
     struct Case {
         std::function<void(bool)> make;
         QString text;
+        int current;
     };
     const QList<Case> notReady{
         {[waypoint](bool on) { waypoint->setWizardMode(on); },
-         QStringLiteral("Plan has incomplete items. Complete all items and Upload again.")},
+         QStringLiteral("Plan has incomplete items. Complete all items and Upload again."), waypoint->sequenceNumber()},
         {[waypoint](bool on) { waypoint->missionItem().setParam7(on ? std::nan("") : 50.0); },
-         QStringLiteral("Plan is waiting on terrain data from server for correct altitude values.")},
+         QStringLiteral("Plan is waiting on terrain data from server for correct altitude values."), 0},
     };
     for (const Case &check : notReady) {
         check.make(true);
+        mission->setCurrentPlanViewSeqNum(0, true);
         QVERIFY(clickShown(QStringLiteral("planToolbar_upload")));
         QTRY_COMPARE_WITH_TIMEOUT(shownMessages(), QStringList{check.text}, kWaitMs);
+        QCOMPARE(mission->currentPlanViewSeqNum(), check.current);
         screenshot(QStringLiteral("not-ready"));
         QVERIFY(acceptMessage(check.text));
         check.make(false);
@@ -472,17 +490,32 @@ void PlanViewXvfbTest::offlineEditing()
     QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
     QVERIFY(clickShown(QStringLiteral("selectView_fly")));
     QTRY_VERIFY(!page->isVisible());
-    QObject *global = evaluate(QStringLiteral("Orbisk")).value<QObject *>();
-    QVERIFY(global);
-    QVERIFY(global->setProperty("flightMapZoom", 13.0));
-    QVERIFY(global->setProperty("flightMapPosition", QVariant::fromValue(QGeoCoordinate(-35.3, 149.1))));
+    // The Fly view shows the place left in the Plan view; where it moves to comes back.
+    QQuickItem *flyMap = shown(QStringLiteral("flyViewMap"));
+    QVERIFY(flyMap);
+    QCOMPARE(flyMap->property("zoomLevel").toDouble(), 15.0);
+    QVERIFY(flyMap->property("center").value<QGeoCoordinate>().distanceTo(QGeoCoordinate(kLatitude, kLongitude)) < 1.0);
+    flyMap->setProperty("zoomLevel", 13.0);
+    flyMap->setProperty("center", QVariant::fromValue(QGeoCoordinate(-35.3, 149.1)));
     QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
     QVERIFY(clickShown(QStringLiteral("selectView_plan")));
     QTRY_VERIFY(page->isVisible());
     QCOMPARE(map->property("zoomLevel").toDouble(), 13.0);
     QVERIFY(map->property("center").value<QGeoCoordinate>().distanceTo(QGeoCoordinate(-35.3, 149.1)) < 1.0);
-    map->setProperty("zoomLevel", 7.0);
+
+    // Without templates and without a home only a takeoff is on offer, and a click places home.
+    map->setProperty("zoomLevel", 17.0);
     map->setProperty("center", QVariant::fromValue(QGeoCoordinate(kLatitude, kLongitude)));
+    QVERIFY(clickShown(QStringLiteral("planTemplate_No Template")));
+    QTRY_VERIFY(!plan->showCreateFromTemplate());
+    QVERIFY(!mission->homePositionSet());
+    QTRY_VERIFY(find(QStringLiteral("planAction_takeoff"))->isEnabled());
+    QVERIFY(!find(QStringLiteral("planAction_waypoint"))->isEnabled());
+    const QGeoCoordinate home = clickMap(map, 40, 40);
+    QTRY_VERIFY_WITH_TIMEOUT(mission->homePositionSet(), kWaitMs);
+    QVERIFY(mission->plannedHomePosition().distanceTo(home) < 1.0);
+    QCOMPARE(mission->visualItems()->count(), 1);
+    map->setProperty("zoomLevel", 7.0);
 
     // "Save as KML" with only the settings item does nothing.
     QVERIFY(clickShown(QStringLiteral("planToolbar_menu")));
@@ -631,8 +664,10 @@ void PlanViewXvfbTest::fixedWingTakeoffWizard()
     settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_FIXED_WING));
     QTRY_VERIFY(find(QStringLiteral("planAction_takeoff"))->isVisible());
 
-    // Without a home the tool strip offers no takeoff yet; the item is put in as its button does.
-    (void) mission->insertTakeoffItem(map->property("center").value<QGeoCoordinate>(), 1, true);
+    // Without a home the tool strip still offers the takeoff: its wizard asks for the launch point.
+    QVERIFY(!mission->homePositionSet());
+    QTRY_VERIFY(find(QStringLiteral("planAction_takeoff"))->isEnabled());
+    QVERIFY(clickShown(QStringLiteral("planAction_takeoff")));
     QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), 2, kWaitMs);
     auto *takeoff = qobject_cast<TakeoffMissionItem *>(mission->visualItems()->get(1));
     QVERIFY(takeoff);
@@ -662,6 +697,105 @@ void PlanViewXvfbTest::fixedWingTakeoffWizard()
     QVERIFY(clickShown(QStringLiteral("takeoffWizardDone")));
     QTRY_VERIFY(!takeoff->wizardMode());
     screenshot(QStringLiteral("takeoff-placed"));
+}
+
+void PlanViewXvfbTest::downloadAndPlanFiles()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    Vehicle *vehicle = connectCopter();
+    QVERIFY(vehicle);
+    QQuickItem *map = openPlanView();
+    QVERIFY(map);
+    PlanMasterController *plan = planMasterController();
+    MissionController *mission = missionController();
+    QmlObjectListModel *items = mission->visualItems();
+
+    // The copter holds a mission some kilometres across: home, then three waypoints.
+    const QGeoCoordinate home(kLatitude, kLongitude, 580);
+    const QList<QGeoCoordinate> stored{home, home.atDistanceAndAzimuth(2000, 0), home.atDistanceAndAzimuth(3000, 90),
+                                       home.atDistanceAndAzimuth(2500, 200)};
+    QJsonArray storedItems;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        storedItems.append(QJsonObject{{"command", int(MAV_CMD_NAV_WAYPOINT)},
+                                       {"frame", int(i == 0 ? MAV_FRAME_GLOBAL : MAV_FRAME_GLOBAL_RELATIVE_ALT)},
+                                       {"x", qRound(stored.at(i).latitude() * 1e7)},
+                                       {"y", qRound(stored.at(i).longitude() * 1e7)},
+                                       {"z", i == 0 ? 580 : 50}});
+    }
+    _peer->command({{"do", "missions"}, {"plans", QJsonObject{{"0", storedItems}}}});
+    QVERIFY(!_peer->waitForEvent(QStringLiteral("missionsSet"), {}, kWaitMs).isEmpty());
+
+    // A plan of our own, unsaved: the download asks before it replaces it.
+    clickMap(map, 0, 80);
+    QTRY_VERIFY_WITH_TIMEOUT(mission->homePositionSet(), kWaitMs);
+    QVERIFY(clickShown(QStringLiteral("planAction_waypoint")));
+    clickMap(map, 60, -60);
+    QTRY_COMPARE_WITH_TIMEOUT(items->count(), 2, kWaitMs);
+    QVERIFY(clickShown(QStringLiteral("planToolbar_menu")));
+    QVERIFY(clickShown(QStringLiteral("planToolbar_download")));
+    const QString unsaved =
+        QStringLiteral("You have unsaved changes. Downloading from the Vehicle will lose these changes. Are you sure?");
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessages(), QStringList{unsaved}, kWaitMs);
+    QVERIFY(acceptMessage(unsaved));
+
+    // The vehicle's plan, fitted into the map, its first item current.
+    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), 4, kWaitMs);
+    items = mission->visualItems();
+    QTRY_VERIFY_WITH_TIMEOUT(!plan->dirtyForSave() && !plan->syncInProgress(), kWaitMs);
+    QCOMPARE(mission->currentPlanViewSeqNum(), 0);
+    const auto fitted = [&] {
+        const QRectF view = map->mapRectToScene(QRectF(0, 0, map->width(), map->height()));
+        for (const QGeoCoordinate &point : stored) {
+            if (!view.contains(onScreen(map, point))) {
+                return false;
+            }
+        }
+        return map->property("zoomLevel").toDouble() < 17.0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fitted(), kWaitMs);
+    for (qsizetype i = 1; i < stored.size(); ++i) {
+        QVERIFY(qobject_cast<VisualMissionItem *>(items->get(i))->coordinate().distanceTo(stored.at(i)) < 1.0);
+    }
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("downloaded"));
+
+    // The copter's circular fence shows around home once it is enabled.
+    Fact *fenceEnable = vehicle->parameterManager()->getParameter(-1, QStringLiteral("FENCE_ENABLE"));
+    QVERIFY(fenceEnable);
+    fenceEnable->setRawValue(1);
+    QQuickItem *fenceCircle = shown(QStringLiteral("fenceParameterCircle"));
+    QVERIFY(fenceCircle);
+    QCOMPARE(fenceCircle->property("radius").toDouble(), 300.0);
+    QVERIFY(fenceCircle->property("center").value<QGeoCoordinate>().distanceTo(mission->plannedHomePosition()) < 1.0);
+
+    // Saved through the file dialog, then opened from it again with the map elsewhere. (The
+    // dialog's answer is preset: Qt's own dialog takes no typed name here.)
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("downloaded.plan"));
+    OBKFileDialogController::setTestNextFile(file);
+    QVERIFY(clickShown(QStringLiteral("planToolbar_save")));
+    QTRY_VERIFY(QFileInfo(file).size() > 0);
+    QCOMPARE(find(QStringLiteral("planFileDialog"))->property("title").toString(), QStringLiteral("Save Plan"));
+    QCOMPARE(plan->currentPlanFile(), file);
+    map->setProperty("zoomLevel", 12.0);
+    map->setProperty("center", QVariant::fromValue(QGeoCoordinate(-35.0, 149.5)));
+    mission->setCurrentPlanViewSeqNum(2, true);
+    OBKFileDialogController::setTestNextFile(file);
+    const bool asks = plan->dirtyForSave() || plan->dirtyForUpload();
+    QVERIFY(clickShown(QStringLiteral("planToolbar_open")));
+    const QString unsent =
+        QStringLiteral("You have unsaved/unsent changes. Loading a new Plan will lose these changes. Are you sure?");
+    if (asks) {
+        QVERIFY(acceptMessage(unsent));
+    }
+    QTRY_COMPARE(find(QStringLiteral("planFileDialog"))->property("title").toString(), QStringLiteral("Select Plan File"));
+    QTRY_VERIFY_WITH_TIMEOUT(fitted(), kWaitMs);
+    QCOMPARE(mission->visualItems()->count(), 4);
+    QCOMPARE(mission->currentPlanViewSeqNum(), 0);
 }
 
 OBK_REGISTER_TEST(PlanViewXvfbTest);

@@ -146,6 +146,11 @@ void OBKFileDialogControllerTest::desktopOnlyCalls()
     controller.importFromNativePicker();
     QVERIFY(!controller.testHookArmed());
     QCOMPARE(controller.takeTestNextFile(), QString());
+    // Armed by a test, the hook gives its file once.
+    OBKFileDialogController::setTestNextFile(QStringLiteral("/tmp/a.plan"));
+    QVERIFY(controller.testHookArmed());
+    QCOMPARE(controller.takeTestNextFile(), QStringLiteral("/tmp/a.plan"));
+    QVERIFY(!controller.testHookArmed());
 }
 
 void OBKFileDialogControllerTest::reachableFromQml()

@@ -1,0 +1,234 @@
+// "planviewdrag": frame times while a waypoint is dragged of a large plan across the Plan
+// view's map, against the bare flight map panned by the same pixels a frame, in the same run; and
+// the flight path rebuilds seen per frame. Run it on a display (Xvfb with Mesa's llvmpipe):
+//
+//   xvfb-run -s "-screen 0 1280x720x24" bench_PlanViewDrag [items] [frames] [width] [height]
+//       (defaults 500 300 1280 720)
+//
+// Goals: a frame of the drag no slower than a frame of the bare map's pan; at most one flight path
+// rebuild a frame.
+
+#include "API/OBKCorePlugin.h"
+#include "FactSystem/Fact.h"
+#include "MapEngine/OBKTiledMapItem.h"
+#include "MissionManager/MissionController.h"
+#include "MissionManager/PlanMasterController.h"
+#include "MissionManager/VisualMissionItem.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Settings/AppSettings.h"
+#include "Settings/FlightMapSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Vehicle/MultiVehicleManager.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QGeoCoordinate kCentre(47.3977420, 8.5455940);
+constexpr double kZoom = 17;
+constexpr int kStepPixels = 4;
+
+struct Stats
+{
+    double median = 0;
+    double p95 = 0;
+};
+
+Stats stats(QList<double> frames)
+{
+    if (frames.isEmpty()) {
+        return {};
+    }
+    std::sort(frames.begin(), frames.end());
+    return {frames.at(frames.size() / 2), frames.at(std::min<qsizetype>(frames.size() - 1, qsizetype(frames.size() * 0.95)))};
+}
+
+template <typename Done>
+void runEventLoop(int msecs, Done done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QDeadlineTimer deadline(msecs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired()) {
+            loop.quit();
+        }
+    });
+    poll.start(10);
+    loop.exec();
+}
+
+// Calls `step` with a pixel offset (right for 50 frames, then back) before each of `frames`
+// frames, and returns the intervals between swapped frames.
+QList<double> stepFrames(QQuickWindow *window, int frames, const std::function<void(int)> &step)
+{
+    QList<double> intervals;
+    QElapsedTimer clock;
+    int frame = 0;
+    qint64 last = -1;
+    QEventLoop loop;
+    const QMetaObject::Connection connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last >= 0) {
+            intervals.append((now - last) / 1e6);
+        }
+        last = now;
+        if (++frame > frames) {
+            loop.quit();
+            return;
+        }
+        step((frame / 50) % 2 ? -kStepPixels : kStepPixels);
+        window->requestUpdate();
+    }, Qt::QueuedConnection);
+    clock.start();
+    window->requestUpdate();
+    loop.exec();
+    QObject::disconnect(connection);
+    return intervals;
+}
+
+// A window of the given size holding `type` of `module`, up, drawn and settled; null on failure.
+std::unique_ptr<QObject> createWindow(QQmlEngine *engine, const QString &module, const QString &type, int width,
+                                      int height)
+{
+    QQmlComponent component(engine);
+    component.setData(QStringLiteral("import QtQuick\nimport QtQuick.Window\nimport %1\n"
+                                     "Window { width: %3; height: %4; visible: true; property alias content: content\n"
+                                     "  %2 { id: content; anchors.fill: parent } }")
+                          .arg(module, type).arg(width).arg(height).toUtf8(),
+                      QUrl(QStringLiteral("qrc:/bench/PlanViewDragBench.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    if (!qobject_cast<QQuickWindow *>(root.get())) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(type), qPrintable(component.errorString()));
+        return nullptr;
+    }
+    return root;
+}
+
+void settle(QQuickWindow *window)
+{
+    bool swapped = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+    runEventLoop(60000, [&] { return swapped; });
+    runEventLoop(2000, [] { return false; });
+    QObject::disconnect(connection);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // The bare map's window closes before the Plan view's opens.
+    app.setQuitOnLastWindowClosed(false);
+    QStandardPaths::setTestModeEnabled(true);
+    const QStringList args = app.arguments();
+    const int itemCount = args.size() > 1 ? std::max(2, args.at(1).toInt()) : 500;
+    const int frames = args.size() > 2 ? args.at(2).toInt() : 300;
+    const int width = args.size() > 3 ? args.at(3).toInt() : 1280;
+    const int height = args.size() > 4 ? args.at(4).toInt() : 720;
+
+    SettingsManager::instance()->init();
+    // No tiles for either map: a refused local port stands for the tile server.
+    SettingsManager::instance()->appSettings()->customURL()->setRawValue(QStringLiteral("http://127.0.0.1:1/{z}/{x}/{y}.png"));
+    SettingsManager::instance()->flightMapSettings()->mapProvider()->setRawValue(QStringLiteral("CustomURL"));
+    SettingsManager::instance()->flightMapSettings()->mapType()->setRawValue(QStringLiteral("Custom"));
+    MultiVehicleManager::instance()->init();
+    std::unique_ptr<QQmlApplicationEngine> engine(OBKCorePlugin::instance()->createQmlApplicationEngine(nullptr));
+
+    // The bare map, panned.
+    Stats bare;
+    {
+        std::unique_ptr<QObject> root = createWindow(engine.get(), QStringLiteral("Orbisk.FlightMap"),
+                                                     QStringLiteral("FlightMap"), width, height);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        auto *map = window ? window->property("content").value<OBKTiledMapItem *>() : nullptr;
+        if (!map) {
+            return 1;
+        }
+        map->setZoomLevel(kZoom);
+        map->setCenter(kCentre);
+        settle(window);
+        bare = stats(stepFrames(window, frames, [map](int dx) { map->pan(dx, 0); }));
+    }
+
+    // The Plan view with a plan on a grid around the centre, the middle item current.
+    std::unique_ptr<QObject> root = createWindow(engine.get(), QStringLiteral("Orbisk.PlanView"),
+                                                 QStringLiteral("PlanView"), width, height);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    auto *page = window ? window->property("content").value<QQuickItem *>() : nullptr;
+    auto *plan = page ? page->property("planMasterController").value<PlanMasterController *>() : nullptr;
+    auto *map = page ? page->property("editorMap").value<OBKTiledMapItem *>() : nullptr;
+    if (!plan || !map) {
+        std::fprintf(stderr, "no Plan view\n");
+        return 1;
+    }
+    map->setZoomLevel(kZoom);
+    map->setCenter(kCentre);
+    MissionController *mission = plan->missionController();
+    const int columns = int(std::ceil(std::sqrt(itemCount * 1.6)));
+    for (int i = 0; i < itemCount - 1; ++i) {
+        const double east = (i % columns - columns / 2) * 35.0;
+        const double north = (i / columns - (itemCount / columns) / 2) * 35.0;
+        const QGeoCoordinate at = kCentre.atDistanceAndAzimuth(std::hypot(east, north), std::atan2(east, north) * 180 / M_PI);
+        (void) mission->insertSimpleMissionItem(at, -1);
+    }
+    auto *dragged = qobject_cast<VisualMissionItem *>(mission->visualItems()->get(itemCount / 2));
+    mission->setCurrentPlanViewSeqNum(dragged->sequenceNumber(), true);
+    settle(window);
+
+    // The pointer takes the current item's marker and moves it about.
+    int rebuilds = 0;
+    QObject::connect(mission->simpleFlightPathSegments(), &QAbstractItemModel::modelReset, [&rebuilds] { ++rebuilds; });
+    int rebuildsThisFrame = 0;
+    int mostRebuilds = 0;
+    int framesWithRebuild = 0;
+    const QMetaObject::Connection perFrame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        const int seen = rebuilds - rebuildsThisFrame;
+        rebuildsThisFrame = rebuilds;
+        mostRebuilds = std::max(mostRebuilds, seen);
+        framesWithRebuild += seen > 0 ? 1 : 0;
+    });
+    // The marker's drag area sets the item's coordinate to the map point under the pointer on
+    // every move; the same is done here a frame at a time.
+    const QGeoCoordinate start = dragged->coordinate();
+    QPointF pointer = map->fromCoordinate(start, false);
+    rebuildsThisFrame = rebuilds;
+    const Stats drag = stats(stepFrames(window, frames, [&](int dx) {
+        pointer += QPointF(dx, dx / 2.0);
+        QGeoCoordinate at = map->toCoordinate(pointer, false);
+        at.setAltitude(dragged->coordinate().altitude());
+        dragged->setCoordinate(at);
+    }));
+    QObject::disconnect(perFrame);
+    const double moved = dragged->coordinate().distanceTo(start);
+
+    std::printf("planviewdrag %dx%d, %d items, %d frames, %d px a frame\n", width, height,
+                mission->visualItems()->count(), frames, kStepPixels);
+    std::printf("bare flight map, panned: median %.2f ms, p95 %.2f ms a frame\n", bare.median, bare.p95);
+    std::printf("waypoint dragged:        median %.2f ms, p95 %.2f ms a frame\n", drag.median, drag.p95);
+    std::printf("difference: median %+.2f ms, p95 %+.2f ms (goal: not above 0)\n", drag.median - bare.median,
+                drag.p95 - bare.p95);
+    std::printf("flight path rebuilds: %d in all, at most %d in one frame (goal at most 1), %d frames with one\n",
+                rebuilds, mostRebuilds, framesWithRebuild);
+    std::printf("the waypoint ended %.1f m from its start (the drag goes out and back)\n", moved);
+    std::fflush(stdout);
+    return 0;
+}
