@@ -93,16 +93,24 @@ void GPSRtk::disconnectGPS()
     _stopFlag->store(true);
     GPSProvider *provider = _provider;
     _provider = nullptr;
+    // Its queued reports, finished included, must not reach the facts of the next receiver.
+    provider->disconnect(this);
+    _factGroup->connected()->setRawValue(false);
     if (provider->wait(kStopWaitMs)) {
         provider->deleteLater();
         return;
     }
     qCWarning(GPSRtkLog) << "GPS thread did not exit in time; deferring cleanup to finished()";
-    provider->disconnect(this);
     // The thread's corrections must not reach vehicles beside the next receiver's.
     (void) disconnect(provider, &GPSProvider::RTCMDataUpdate, nullptr, nullptr);
     provider->setParent(nullptr);
     (void) connect(provider, &QThread::finished, provider, &QObject::deleteLater);
+}
+
+bool GPSRtk::_fromOldProvider() const
+{
+    // Reports a provider queued before it was let go.
+    return sender() && sender() != _provider.data();
 }
 
 bool GPSRtk::providerRunning() const
@@ -112,6 +120,9 @@ bool GPSRtk::providerRunning() const
 
 void GPSRtk::_satelliteInfoUpdate(const satellite_info_s &message)
 {
+    if (_fromOldProvider()) {
+        return;
+    }
     const int count = std::min<int>(message.count, satellite_info_s::SAT_INFO_MAX_SATELLITES);
     int used = 0;
     for (int i = 0; i < count; ++i) {
@@ -126,6 +137,9 @@ void GPSRtk::_satelliteInfoUpdate(const satellite_info_s &message)
 
 void GPSRtk::_sensorGpsUpdate(const sensor_gps_s &message)
 {
+    if (_fromOldProvider()) {
+        return;
+    }
     qCDebug(GPSRtkLog) << QStringLiteral("alt=%1, long=%2, lat=%3")
                               .arg(message.altitude_msl_m)
                               .arg(message.longitude_deg)
@@ -134,16 +148,25 @@ void GPSRtk::_sensorGpsUpdate(const sensor_gps_s &message)
 
 void GPSRtk::_onGPSConnect()
 {
+    if (_fromOldProvider()) {
+        return;
+    }
     _factGroup->connected()->setRawValue(true);
 }
 
 void GPSRtk::_onGPSDisconnect()
 {
+    if (_fromOldProvider()) {
+        return;
+    }
     _factGroup->connected()->setRawValue(false);
 }
 
 void GPSRtk::_onGPSConnectionError(GPSConnectionError error)
 {
+    if (_fromOldProvider()) {
+        return;
+    }
     switch (error) {
     case GPSConnectionError::FailedToOpen:
         qCWarning(GPSRtkLog) << "Failed to open GPS serial device";
@@ -162,6 +185,9 @@ void GPSRtk::_onGPSConnectionError(GPSConnectionError error)
 
 void GPSRtk::_onGPSSurveyInStatus(const GPSSurveyInStatus &status)
 {
+    if (_fromOldProvider()) {
+        return;
+    }
     _factGroup->currentDuration()->setRawValue(status.duration);
     _factGroup->currentAccuracy()->setRawValue(status.meanAccuracy / 1000.0);
     _factGroup->currentLatitude()->setRawValue(status.latitude);

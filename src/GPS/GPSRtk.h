@@ -45,6 +45,8 @@ private slots:
     void _onGPSSurveyInStatus(const GPSSurveyInStatus &status);
 
 private:
+    bool _fromOldProvider() const;
+
     QPointer<GPSProvider> _provider;
     GPSRTKFactGroup *_factGroup = nullptr;
     // One flag per provider: a provider that outlives the stop wait keeps its own, set.

@@ -28,6 +28,9 @@ bool SerialGPSTransport::open()
             qCDebug(SerialGPSTransportLog) << "Cannot open device... retrying";
             QThread::msleep(static_cast<unsigned long>(_retryIntervalMs));
             ++retries;
+            if (_stopFlag->load()) {
+                break;
+            }
             if (_port->open(QIODevice::ReadWrite)) {
                 _port->clearError();
                 break;

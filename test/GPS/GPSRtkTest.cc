@@ -12,6 +12,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
@@ -38,6 +39,7 @@ private slots:
     void fixedBaseStreamsAtOnce();
     void refusedConfigurationIsReportedOnce();
     void closedPortIsADeviceError();
+    void reconnectWhileRunning();
 
 private:
     void startReceiver(const QStringList &arguments = {});
@@ -235,6 +237,23 @@ void GPSRtkTest::closedPortIsADeviceError()
     QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::lastError), int(GPSConnectionError::DeviceError), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::connected), 0, 10000);
     QVERIFY(!_rtk->providerRunning());
+}
+
+// The old receiver's thread stops first; its last reports never reach the new one's facts.
+void GPSRtkTest::reconnectWhileRunning()
+{
+    startReceiver();
+    _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::active), 1, 30000);
+    _rtk->gpsRtkFactGroup()->lastError()->setRawValue(2);
+    QPointer<GPSProvider> old = _rtk->provider();
+    _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    QVERIFY(_rtk->provider() != old.data());
+    QCOMPARE(fact(&GPSRTKFactGroup::lastError), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::active), 1, 30000);
+    QCOMPARE(fact(&GPSRTKFactGroup::connected), 1);
+    QVERIFY(_rtk->providerRunning());
 }
 
 OBK_REGISTER_TEST(GPSRtkTest);
