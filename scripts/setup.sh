@@ -29,7 +29,7 @@ PACKAGES=(
   xvfb xauth socat openssl libarchive-tools p7zip-full lz4 geographiclib-tools gdal-bin shapelib sqlite3
   gnome-keyring dbus-x11 libsecret-tools zstd xz-utils bzip2 unzip zip librsvg2-bin pulseaudio
   jq libxml2-utils
-  x11-utils imagemagick rtklib
+  x11-utils imagemagick rtklib python3-gps
   # independent EXIF readers and writers for the geotagging tests
   libimage-exiftool-perl exiv2
   dbus-daemon python3-dbus python3-gi

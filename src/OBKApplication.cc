@@ -456,7 +456,7 @@ void OBKApplication::wireComms()
 
     // Auto-connect hands RTK GPS boards to the GPS side and NMEA devices to the position source.
     GPSRtk *rtk = GPSManager::instance()->gpsRtk();
-    linkManager->setRtkGpsRunningCheck([rtk = QPointer<GPSRtk>(rtk)] { return rtk && rtk->isReceiverRunning(); });
+    linkManager->setRtkGpsRunningCheck([rtk = QPointer<GPSRtk>(rtk)] { return rtk && rtk->providerRunning(); });
     (void) connect(linkManager, &LinkManager::rtkGpsPortFound, rtk,
                    [rtk](const QString &location, const QString &boardName) { rtk->connectGPS(location, boardName); });
     (void) connect(linkManager, &LinkManager::rtkGpsPortLost, rtk, &GPSRtk::disconnectGPS);

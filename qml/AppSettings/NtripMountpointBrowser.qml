@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Orbisk
 import Orbisk.Controls
 import Orbisk.FactControls
+import Orbisk.GPS.NTRIP
 
 // The mountpoint, typed or chosen from the caster's source table.
 SettingsGroupLayout {
@@ -16,8 +17,6 @@ SettingsGroupLayout {
     // NTRIPSourceTableController::FetchStatus
     readonly property int _fetchInProgress: 1
     readonly property int _fetchFailed: 3
-
-    OBKPalette { id: _palette }
 
     function _heading(text) {
         return qsTranslate("NTRIP.SettingsUI.json", text)
@@ -56,60 +55,13 @@ SettingsGroupLayout {
         color: "red"
         wrapMode: Text.WordWrap
     }
-    Repeater {
+    NTRIPMountpointList {
         objectName: "ntripMountpointList"
+        Layout.fillWidth: true
+        Layout.preferredHeight: implicitHeight
+        visible: count > 0
         model: root._table ? root._table.mountpointModel : null
-        delegate: Rectangle {
-            id: _row
-            required property int index
-            required property string mountpoint
-            required property string format
-            required property string navSystem
-            required property string country
-            required property int bitrate
-            required property real distanceKm
-            readonly property bool selected: mountpoint === root._ntrip.ntripMountpoint.rawValue
-
-            objectName: "ntripMountpoint_" + mountpoint
-            Layout.fillWidth: true
-            implicitHeight: _rowLayout.implicitHeight + ScreenTools.defaultFontPixelHeight / 2
-            color: selected ? _palette.buttonHighlight : (index % 2 ? _palette.windowShade : _palette.window)
-
-            RowLayout {
-                id: _rowLayout
-                anchors.fill: parent
-                anchors.margins: ScreenTools.defaultFontPixelWidth / 2
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 0
-                    OBKLabel {
-                        font.bold: true
-                        color: _row.selected ? _palette.buttonHighlightText : _palette.text
-                        text: _row.mountpoint + (_row.selected ? " " + qsTr("(selected)") : "")
-                    }
-                    OBKLabel {
-                        objectName: "ntripMountpointDetails"
-                        font.pointSize: ScreenTools.smallFontPointSize
-                        color: _row.selected ? _palette.buttonHighlightText : _palette.text
-                        text: {
-                            const parts = [_row.format, _row.navSystem, _row.country].filter(part => part !== "")
-                            if (_row.bitrate > 0) {
-                                parts.push(_row.bitrate + " bps")
-                            }
-                            if (_row.distanceKm >= 0) {
-                                parts.push(_row.distanceKm.toFixed(1) + " km")
-                            }
-                            return parts.join(" · ")
-                        }
-                    }
-                }
-                OBKButton {
-                    objectName: "ntripSelect_" + _row.mountpoint
-                    text: _row.selected ? qsTr("Selected") : qsTr("Select")
-                    enabled: !_row.selected
-                    onClicked: root._manager.selectMountpoint(_row.mountpoint)
-                }
-            }
-        }
+        selectedMountpoint: root._ntrip.ntripMountpoint.rawValue
+        onMountpointSelected: mountpoint => root._manager.selectMountpoint(mountpoint)
     }
 }

@@ -21,10 +21,53 @@ SettingsGroupLayout {
     heading: _heading("Server Settings")
     enabled: !root._connectOn
 
-    SettingsFactRow { fact: root._ntrip.ntripServerHostAddress; kind: "field" }
+    SettingsRow {
+        fact: root._ntrip.ntripServerHostAddress
+        LabelledFactTextField {
+            Layout.fillWidth: true
+            label: root._ntrip.ntripServerHostAddress.label
+            fact: root._ntrip.ntripServerHostAddress
+            textField.objectName: "ntripHostField"
+        }
+    }
     SettingsFactRow { fact: root._ntrip.ntripServerPort; kind: "field" }
     SettingsFactRow { fact: root._ntrip.ntripUsername; kind: "field" }
-    SettingsFactRow { fact: root._ntrip.ntripPassword; kind: "field" }
-    SettingsFactRow { fact: root._ntrip.ntripUseTls }
-    SettingsFactRow { fact: root._ntrip.ntripAllowSelfSignedCerts; controlEnabled: root._ntrip.ntripUseTls.rawValue }
+    SettingsRow {
+        fact: root._ntrip.ntripPassword
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: ScreenTools.defaultFontPixelWidth
+            LabelledFactTextField {
+                id: _password
+                property bool shown: false
+                Layout.fillWidth: true
+                label: root._ntrip.ntripPassword.label
+                fact: root._ntrip.ntripPassword
+                textField.objectName: "ntripPasswordField"
+                textField.echoMode: shown ? TextInput.Normal : TextInput.Password
+            }
+            OBKButton {
+                objectName: "ntripPasswordShowButton"
+                text: _password.shown ? qsTr("Hide") : qsTr("Show")
+                onClicked: _password.shown = !_password.shown
+            }
+        }
+    }
+    SettingsRow {
+        fact: root._ntrip.ntripUseTls
+        FactCheckBoxSlider {
+            objectName: "ntripUseTlsSwitch"
+            text: root._ntrip.ntripUseTls.label
+            fact: root._ntrip.ntripUseTls
+        }
+    }
+    SettingsRow {
+        fact: root._ntrip.ntripAllowSelfSignedCerts
+        FactCheckBoxSlider {
+            objectName: "ntripAcceptSelfSignedSwitch"
+            enabled: root._ntrip.ntripUseTls.rawValue
+            text: root._ntrip.ntripAllowSelfSignedCerts.label
+            fact: root._ntrip.ntripAllowSelfSignedCerts
+        }
+    }
 }

@@ -5,6 +5,9 @@
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactGroup.h"
 #include "FirmwarePlugin/FirmwarePluginManager.h"
+#include "GPS/GPSManager.h"
+#include "GPS/GPSRTKFactGroup.h"
+#include "GPS/GPSRtk.h"
 #include "GPS/NTRIPManager.h"
 #include "MAVLink/Signing/MAVLinkSigningKeys.h"
 #include "MapEngine/OBKMapEngineManager.h"
@@ -80,7 +83,7 @@ OrbiskQmlGlobal::OrbiskQmlGlobal(QObject *parent)
     , _unitsConversion(new QmlUnitsConversion(this))
     , _flightMapSaveTimer(new OBKTimer(this))
 {
-    // The RTK base station has no fact group yet: gpsRtk stays null until it does.
+    _gpsRtk = GPSManager::instance()->gpsRtk()->gpsRtkFactGroup();
     FlightMapView &view = flightMapView();
     QSettings settings;
     settings.beginGroup(kFlightMapGroup);

@@ -1,11 +1,19 @@
 #pragma once
 
+#include "GPSProvider.h"
+
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
-// Minimal stand-in for the RTK base-station GPS, as auto-connect reaches it: the receiver is
-// started on a serial port and stopped again. Records what it was asked to do.
+#include <atomic>
+#include <memory>
+
+class GPSRTKFactGroup;
+
+// The RTK base station: a receiver on a serial port, run on its own thread, whose corrections
+// go to every vehicle and whose progress shows in its fact group.
 class GPSRtk : public QObject
 {
     Q_OBJECT
@@ -14,18 +22,34 @@ public:
     explicit GPSRtk(QObject *parent = nullptr);
     ~GPSRtk() override;
 
-    // Starts the base-station receiver on the port (its system location); gpsType is the
-    // board name from the USB board table and chooses the receiver's maker.
-    void connectGPS(const QString &device, QStringView gpsType);
+    // device: the port's system location; boardName (from the USB board table) chooses the driver.
+    void connectGPS(const QString &device, QStringView boardName);
     void disconnectGPS();
+    bool providerRunning() const;
 
-    // Whether the receiver thread exists and runs.
-    bool isReceiverRunning() const { return _running; }
-    QString device() const { return _device; }
-    QString gpsType() const { return _gpsType; }
+    GPSRTKFactGroup *gpsRtkFactGroup() const { return _factGroup; }
+    GPSProvider *provider() const { return _provider; }
+
+    // Driver and manufacturer id for a board name.
+    static std::pair<GPSType, int> typeForBoardName(QStringView boardName);
+
+    // Time between open and configuration retries of the next receivers (tests shorten it).
+    void setRetryIntervalMs(int intervalMs) { _retryIntervalMs = intervalMs; }
+
+private slots:
+    void _satelliteInfoUpdate(const satellite_info_s &message);
+    void _sensorGpsUpdate(const sensor_gps_s &message);
+    void _onGPSConnect();
+    void _onGPSDisconnect();
+    void _onGPSConnectionError(GPSConnectionError error);
+    void _onGPSSurveyInStatus(const GPSSurveyInStatus &status);
 
 private:
-    bool _running = false;
-    QString _device;
-    QString _gpsType;
+    bool _fromOldProvider() const;
+
+    QPointer<GPSProvider> _provider;
+    GPSRTKFactGroup *_factGroup = nullptr;
+    // One flag per provider: a provider that outlives the stop wait keeps its own, set.
+    std::shared_ptr<std::atomic<bool>> _stopFlag;
+    int _retryIntervalMs = 500;
 };

@@ -6,6 +6,8 @@
 #include "Comms/UDPConfiguration.h"
 #include "FactSystem/Fact.h"
 #include "GPS/GPSManager.h"
+#include "GPS/GPSProvider.h"
+#include "GPS/GPSRTKFactGroup.h"
 #include "GPS/GPSRtk.h"
 #include "PositionManager/OBKPositionManager.h"
 #include "QmlControls/QmlObjectListModel.h"
@@ -285,22 +287,35 @@ void LinkManagerAutoConnectTest::compositeDeviceGivesOneLink()
 
 void LinkManagerAutoConnectTest::rtkGpsGoesToTheBaseStation()
 {
+    // A scripted u-blox receiver on the far end of the board's pseudo-terminal.
+    QProcess receiver;
+    receiver.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral("-u"), OBKTest::peersDir() + QStringLiteral("/ubx_receiver.py"), QStringLiteral("--port"),
+                    _dir->filePath(QStringLiteral("peer"))});
+    QString error;
+    QVERIFY2(!OBKTest::waitForPeerLine(receiver, "ready", OBKTest::peerStartMs, &error).isEmpty(), qPrintable(error));
+
     GPSRtk *rtk = GPSManager::instance()->gpsRtk();
-    setPorts({port(QStringLiteral("/dev/ttyObkRtk"), 5446, 425)});
+    setPorts({port(_boardEnd, 5446, 425)});
     runPasses(7);
     QVERIFY(_manager->links().isEmpty());
-    QVERIFY(rtk->isReceiverRunning());
-    QCOMPARE(rtk->device(), QStringLiteral("/dev/ttyObkRtk"));
-    QCOMPARE(rtk->gpsType(), QStringLiteral("U-blox RTK GPS"));
+    QVERIFY(rtk->providerRunning());
+    QCOMPARE(rtk->provider()->device(), _boardEnd);
+    QCOMPARE(rtk->provider()->type(), GPSType::UBlox);
+    // The receiver is configured and surveys in.
+    QTRY_VERIFY_WITH_TIMEOUT(rtk->gpsRtkFactGroup()->active()->rawValue().toBool(), 30000);
 
     // While its receiver runs, a second RTK port is left alone.
-    setPorts({port(QStringLiteral("/dev/ttyObkRtk"), 5446, 425), port(QStringLiteral("/dev/ttyObkRtk2"), 5446, 424)});
+    setPorts({port(_boardEnd, 5446, 425), port(QStringLiteral("/dev/ttyObkRtk2"), 5446, 424)});
     runPasses(8);
-    QCOMPARE(rtk->device(), QStringLiteral("/dev/ttyObkRtk"));
+    QCOMPARE(rtk->provider()->device(), _boardEnd);
 
     setPorts({});
     runPasses(1);
-    QVERIFY(!rtk->isReceiverRunning());
+    QVERIFY(!rtk->providerRunning());
+    QVERIFY(!rtk->provider());
+    receiver.kill();
+    (void)receiver.waitForFinished(5000);
 }
 
 void LinkManagerAutoConnectTest::reconnectBacksOff()

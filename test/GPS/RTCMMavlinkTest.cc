@@ -1,9 +1,19 @@
 #include "RTCMTestFrames.h"
 #include "Vehicle/VehicleCommsFixture.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
+#include "FactSystem/Fact.h"
+#include "GPS/GPSRtk.h"
+#include "GPS/NTRIPManager.h"
+#include "GPS/RTCM/RTCMFrameParser.h"
 #include "GPS/RTCM/RTCMMavlink.h"
+#include "Settings/RTKSettings.h"
 #include "Settings/SettingsManager.h"
+
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -26,6 +36,7 @@ private slots:
     void sequenceWrapsAfter32Chunks();
     void bandwidthWindow();
     void everyVehicleGetsTheChunk();
+    void baseStationCorrectionsReachTheVehicle();
 
 private:
     // The next GPS_RTCM_DATA the vehicle got, as "fragmented:fragment:len:sequence".
@@ -186,6 +197,51 @@ void RTCMMavlinkTest::everyVehicleGetsTheChunk()
     for (ScriptedVehicle *peer : {_peer.get(), _secondPeer.get()}) {
         QVERIFY(!peer->waitForEvent(QStringLiteral("rtcm"), {{"hex", QString::fromLatin1(chunk.toHex())}}).isEmpty());
     }
+}
+
+// A u-blox receiver (scripted, on a socat pseudo-terminal pair) as the base station with a fixed
+// position: its frames reach the vehicle through the shared forwarder, byte for byte.
+void RTCMMavlinkTest::baseStationCorrectionsReachTheVehicle()
+{
+    NTRIPManager::instance()->init();
+    QVERIFY(NTRIPManager::instance()->rtcmMavlink());
+    RTKSettings *settings = SettingsManager::instance()->rtkSettings();
+    settings->useFixedBasePosition()->setRawValue(1);
+    settings->fixedBasePositionLatitude()->setRawValue(47.3769);
+    settings->fixedBasePositionLongitude()->setRawValue(8.5417);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString station = dir.filePath(QStringLiteral("ttyObkRtk%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    QProcess socat;
+    QString error;
+    QVERIFY2(OBKTest::startPtyPair(socat, station, dir.filePath(QStringLiteral("receiver")), &error), qPrintable(error));
+    QProcess receiver;
+    receiver.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral("-u"), OBKTest::peersDir() + QStringLiteral("/ubx_receiver.py"), QStringLiteral("--port"),
+                    dir.filePath(QStringLiteral("receiver")), QStringLiteral("--rtcm-count"), QStringLiteral("3")});
+    QVERIFY2(!OBKTest::waitForPeerLine(receiver, "ready", OBKTest::peerStartMs, &error).isEmpty(), qPrintable(error));
+
+    GPSRtk rtk;
+    rtk.connectGPS(station, u"U-blox RTK GPS");
+    // The receiver's station-position frames: message number, then a sequence byte.
+    for (int sequence = 0; sequence < 3; ++sequence) {
+        QByteArray payload(19, '\0');
+        payload[0] = char((1005 << 4) >> 8);
+        payload[1] = char((1005 << 4) & 0xFF);
+        payload[2] = char(sequence);
+        QByteArray expected = QByteArray("\xD3\x00\x13", 3) + payload;
+        const uint32_t crc = RTCMFrameParser::crc24q(reinterpret_cast<const uint8_t *>(expected.constData()), int(expected.size()));
+        expected.append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
+        QVERIFY2(!_peer->waitForEvent(QStringLiteral("rtcm"), {{"hex", QString::fromLatin1(expected.toHex())}}).isEmpty(),
+                 expected.toHex().constData());
+    }
+    rtk.disconnectGPS();
+    settings->useFixedBasePosition()->setRawValue(0);
+    receiver.kill();
+    (void)receiver.waitForFinished(5000);
+    socat.kill();
+    (void)socat.waitForFinished(5000);
 }
 
 OBK_REGISTER_TEST(RTCMMavlinkTest);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "GPSHelper.h"
+
+// A driver that can run its receiver as an RTK base station: survey-in or a fixed position.
+class GPSBaseStationSupport : public GPSHelper
+{
+public:
+    using GPSHelper::GPSHelper;
+
+    // accuracyLimit in 0.1 mm, minimumDuration in seconds.
+    void setSurveyInSpecs(uint32_t accuracyLimit, uint32_t minimumDuration);
+    // accuracy in millimetres.
+    void setBasePosition(double latitude, double longitude, float altitude, float accuracy);
+
+protected:
+    BaseStationMode _baseSettingsMode = BaseStationMode::surveyIn;
+    uint32_t _surveyInAccuracyLimit = 0;
+    uint32_t _surveyInMinimumDuration = 0;
+    double _fixedLatitude = 0;
+    double _fixedLongitude = 0;
+    float _fixedAltitude = 0;
+    float _fixedAccuracy = 0;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "GPS/Driver/GPSDriverRecords.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+
+#include <cstdint>
+
+// An in-process u-blox receiver behind a driver's callback: answers configuration by script and
+// records what the driver sends, the baud rates it sets and what it reports.
+class FakeUbxPort
+{
+public:
+    struct Message
+    {
+        uint8_t cls;
+        uint8_t id;
+        QByteArray payload;
+    };
+
+    static QByteArray frame(uint8_t cls, uint8_t id, const QByteArray &payload);
+    // Key-value pairs of every CFG-VALSET sent, in order.
+    QList<QPair<uint32_t, uint32_t>> valsetPairs() const;
+    bool sentKey(uint32_t key, uint32_t *value = nullptr) const;
+
+    static int callback(GPSCallbackType type, void *data1, int data2, void *user);
+
+    // Script
+    int silentConfigs = 0;
+    bool nakValset = false;
+    QByteArray hardware = "00190000";
+    QByteArray module = "ZED-F9P";
+
+    // Record
+    QByteArray toDriver;
+    QByteArray written;
+    QList<Message> sent;
+    QList<unsigned> baudrates;
+    QList<QByteArray> rtcmFrames;
+    QList<SurveyInReport> surveyIn;
+    int clockCalls = 0;
+
+private:
+    void parse();
+    void answer(const Message &message);
+    QByteArray _pending;
+};

@@ -1,0 +1,260 @@
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+
+#include "FactSystem/Fact.h"
+#include "GPS/GPSProvider.h"
+#include "GPS/GPSRTKFactGroup.h"
+#include "GPS/GPSRtk.h"
+#include "Settings/RTKSettings.h"
+#include "Settings/SettingsManager.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
+#include <QtSerialPort/QSerialPort>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// The base station against the scripted u-blox receiver (test/peers/ubx_receiver.py) on a socat
+// pseudo-terminal pair.
+class GPSRtkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void boardNameChoosesTheDriver_data();
+    void boardNameChoosesTheDriver();
+    void heldPortRetriesThenFails();
+    void surveyInThenCorrections();
+    void fixedBaseStreamsAtOnce();
+    void refusedConfigurationIsReportedOnce();
+    void closedPortIsADeviceError();
+    void reconnectWhileRunning();
+
+private:
+    void startReceiver(const QStringList &arguments = {});
+    QList<QJsonObject> received() const;
+    int fact(Fact *(GPSRTKFactGroup::*getter)()) const { return (_rtk->gpsRtkFactGroup()->*getter)()->rawValue().toInt(); }
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<GPSRtk> _rtk;
+    QProcess _socat;
+    QProcess _receiver;
+    QString _stationEnd;
+    QString _receiverEnd;
+    QString _log;
+};
+
+void GPSRtkTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+}
+
+void GPSRtkTest::init()
+{
+    RTKSettings *settings = SettingsManager::instance()->rtkSettings();
+    settings->useFixedBasePosition()->setRawValue(0);
+    settings->surveyInAccuracyLimit()->setRawValue(2.0);
+    settings->surveyInMinObservationDuration()->setRawValue(180);
+    _dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(_dir->isValid());
+    // Unique names: the serial port's lock file is named after the port.
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    _stationEnd = _dir->filePath(QStringLiteral("ttyObkGps%1").arg(tag));
+    _receiverEnd = _dir->filePath(QStringLiteral("receiver"));
+    _log = _dir->filePath(QStringLiteral("received.jsonl"));
+    QString error;
+    QVERIFY2(OBKTest::startPtyPair(_socat, _stationEnd, _receiverEnd, &error), qPrintable(error));
+    _rtk = std::make_unique<GPSRtk>();
+    _rtk->setRetryIntervalMs(20);
+}
+
+void GPSRtkTest::cleanup()
+{
+    _rtk.reset();
+    _receiver.kill();
+    (void)_receiver.waitForFinished(5000);
+    _socat.kill();
+    (void)_socat.waitForFinished(5000);
+    _dir.reset();
+}
+
+void GPSRtkTest::startReceiver(const QStringList &arguments)
+{
+    _receiver.start(QStringLiteral("/usr/bin/python3"),
+                    QStringList{QStringLiteral("-u"), OBKTest::peersDir() + QStringLiteral("/ubx_receiver.py"),
+                                QStringLiteral("--port"), _receiverEnd, QStringLiteral("--log"), _log} +
+                        arguments);
+    QString error;
+    QVERIFY2(!OBKTest::waitForPeerLine(_receiver, "ready", OBKTest::peerStartMs, &error).isEmpty(), qPrintable(error));
+}
+
+QList<QJsonObject> GPSRtkTest::received() const
+{
+    QList<QJsonObject> lines;
+    QFile file(_log);
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.isEmpty()) {
+                lines.append(QJsonDocument::fromJson(line).object());
+            }
+        }
+    }
+    return lines;
+}
+
+void GPSRtkTest::boardNameChoosesTheDriver_data()
+{
+    QTest::addColumn<QString>("boardName");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("manufacturer");
+
+    QTest::newRow("Trimble") << QStringLiteral("Trimble RTK GPS") << int(GPSType::Ashtech) << 1;
+    QTest::newRow("capitals") << QStringLiteral("SEPTENTRIO RTK") << int(GPSType::Septentrio) << 2;
+    QTest::newRow("Femtomes") << QStringLiteral("Femtomes GNSS") << int(GPSType::Femtomes) << 3;
+    QTest::newRow("u-blox") << QStringLiteral("U-blox RTK GPS") << int(GPSType::UBlox) << 4;
+    QTest::newRow("no match") << QStringLiteral("Some receiver") << int(GPSType::UBlox) << 4;
+}
+
+// The make comes from the board name; a port that does not exist fails at once.
+void GPSRtkTest::boardNameChoosesTheDriver()
+{
+    QFETCH(QString, boardName);
+    QFETCH(int, type);
+    QFETCH(int, manufacturer);
+
+    _rtk->connectGPS(_dir->filePath(QStringLiteral("missing")), boardName);
+    QVERIFY(_rtk->provider());
+    QCOMPARE(int(_rtk->provider()->type()), type);
+    QCOMPARE(SettingsManager::instance()->rtkSettings()->baseReceiverManufacturers()->rawValue().toInt(), manufacturer);
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::lastError), int(GPSConnectionError::FailedToOpen), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::connected), 0, 10000);
+    QVERIFY(!_rtk->providerRunning());
+}
+
+void GPSRtkTest::heldPortRetriesThenFails()
+{
+    QSerialPort holder(_stationEnd);
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    QElapsedTimer timer;
+    timer.start();
+    _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::lastError), int(GPSConnectionError::FailedToOpen), 60000);
+    // 60 retries, 20 ms apart.
+    QVERIFY2(timer.elapsed() >= 60 * 20, QByteArray::number(timer.elapsed()).constData());
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::connected), 0, 10000);
+}
+
+void GPSRtkTest::surveyInThenCorrections()
+{
+    startReceiver({QStringLiteral("--survey-steps"), QStringLiteral("3"), QStringLiteral("--rtcm-count"),
+                   QStringLiteral("3")});
+    _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    QSignalSpy rtcm(_rtk->provider(), &GPSProvider::RTCMDataUpdate);
+    QCOMPARE(fact(&GPSRTKFactGroup::connected), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::active), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::numSatellites), 10, 10000);
+    QCOMPARE(fact(&GPSRTKFactGroup::numSatellitesUsed), 5);
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::valid), 1, 30000);
+    QCOMPARE(fact(&GPSRTKFactGroup::active), 0);
+    const double latitude = _rtk->gpsRtkFactGroup()->currentLatitude()->rawValue().toDouble();
+    QVERIFY2(std::abs(latitude - 47.3769) < 1e-6, QByteArray::number(latitude, 'f', 8).constData());
+
+    QTRY_COMPARE_WITH_TIMEOUT(rtcm.count(), 3, 30000);
+    QList<QByteArray> sent;
+    for (const QJsonObject &line : received()) {
+        if (line.contains(QStringLiteral("rtcm"))) {
+            sent.append(QByteArray::fromHex(line.value(QStringLiteral("rtcm")).toString().toLatin1()));
+        }
+    }
+    QCOMPARE(sent.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(rtcm.at(i).at(0).toByteArray(), sent.at(i));
+    }
+    QVERIFY(_rtk->providerRunning());
+    QCOMPARE(fact(&GPSRTKFactGroup::lastError), 0);
+}
+
+void GPSRtkTest::fixedBaseStreamsAtOnce()
+{
+    RTKSettings *settings = SettingsManager::instance()->rtkSettings();
+    settings->useFixedBasePosition()->setRawValue(1);
+    settings->fixedBasePositionLatitude()->setRawValue(47.123456789);
+    settings->fixedBasePositionLongitude()->setRawValue(8.5);
+    settings->fixedBasePositionAltitude()->setRawValue(500.0);
+    settings->fixedBasePositionAccuracy()->setRawValue(1.5);
+    startReceiver();
+    _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    QSignalSpy rtcm(_rtk->provider(), &GPSProvider::RTCMDataUpdate);
+    QTRY_VERIFY_WITH_TIMEOUT(rtcm.count() >= 1, 30000);
+    QCOMPARE(fact(&GPSRTKFactGroup::active), 0);
+    // CFG-TMODE-LAT and its high-precision part, as the receiver got them.
+    bool latitudeSent = false;
+    for (const QJsonObject &line : received()) {
+        const QByteArray payload = QByteArray::fromHex(line.value(QStringLiteral("payload")).toString().toLatin1());
+        latitudeSent = latitudeSent || payload.contains(QByteArray::fromHex("090003400778161c"));
+    }
+    QVERIFY(latitudeSent);
+}
+
+void GPSRtkTest::refusedConfigurationIsReportedOnce()
+{
+    startReceiver({QStringLiteral("--refuse")});
+    _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    QSignalSpy errors(_rtk->provider(), &GPSProvider::connectionError);
+    // Three passes: the port's first configuration message once per baud rate, seven rates each.
+    const auto firstMessages = [this] {
+        int count = 0;
+        for (const QJsonObject &line : received()) {
+            count += line.value(QStringLiteral("payload")).toString().startsWith(QStringLiteral("0001000002005220"));
+        }
+        return count;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(firstMessages() >= 21, 60000);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).value<GPSConnectionError>(), GPSConnectionError::ConfigurationRejected);
+    QCOMPARE(fact(&GPSRTKFactGroup::lastError), int(GPSConnectionError::ConfigurationRejected));
+    QVERIFY(_rtk->providerRunning());
+}
+
+void GPSRtkTest::closedPortIsADeviceError()
+{
+    startReceiver();
+    _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::active), 1, 30000);
+    _receiver.kill();
+    _socat.kill();
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::lastError), int(GPSConnectionError::DeviceError), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::connected), 0, 10000);
+    QVERIFY(!_rtk->providerRunning());
+}
+
+// The old receiver's thread stops first; its last reports never reach the new one's facts.
+void GPSRtkTest::reconnectWhileRunning()
+{
+    startReceiver();
+    _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::active), 1, 30000);
+    _rtk->gpsRtkFactGroup()->lastError()->setRawValue(2);
+    QPointer<GPSProvider> old = _rtk->provider();
+    _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    QVERIFY(_rtk->provider() != old.data());
+    QCOMPARE(fact(&GPSRTKFactGroup::lastError), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::active), 1, 30000);
+    QCOMPARE(fact(&GPSRTKFactGroup::connected), 1);
+    QVERIFY(_rtk->providerRunning());
+}
+
+OBK_REGISTER_TEST(GPSRtkTest);
+#include "GPSRtkTest.moc"
