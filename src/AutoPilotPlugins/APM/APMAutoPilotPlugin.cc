@@ -83,8 +83,7 @@ const QVariantList &APMAutoPilotPlugin::vehicleComponents()
     _append(_powerComponent);
     _escComponent = new APMESCComponent(v, this, this);
     _append(_escComponent);
-    // The submarine's own motor page is not here yet: subs get none.
-    if (!sub) {
+    if (!sub || v->versionCompare(3, 5, 3) >= 0) {
         _append(new APMMotorComponent(v, this, this));
     }
     if (parameters->parameterExists(-1, QStringLiteral("SERVO1_MIN"))) {
