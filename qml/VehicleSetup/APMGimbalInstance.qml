@@ -17,6 +17,9 @@ ColumnLayout {
 
     readonly property string _prefix: "MNT" + instance + "_"
     function _fact(ending) {
+        if (!controller) {
+            return null
+        }
         const name = _prefix + ending
         return controller.parameterExists(-1, name) ? controller.getParameterFact(-1, name, false) : null
     }
@@ -26,6 +29,9 @@ ColumnLayout {
     readonly property var _options: _fact("OPTIONS")
     function _existing(prefix, suffix) {
         const list = []
+        if (!controller) {
+            return list
+        }
         for (let n = 1; n <= 32; n++) {
             if (controller.parameterExists(-1, prefix + n + suffix)) {
                 list.push(n)
@@ -154,7 +160,7 @@ ColumnLayout {
                         readonly property int _channel: _output.current
                         function _servo(ending) {
                             const name = "SERVO" + _channel + "_" + ending
-                            return _channel > 0 && root.controller.parameterExists(-1, name) ? root.controller.getParameterFact(-1, name, false) : null
+                            return _channel > 0 && !!root.controller && root.controller.parameterExists(-1, name) ? root.controller.getParameterFact(-1, name, false) : null
                         }
                         OBKLabel { text: _axis.modelData.label; font.bold: true }
                         APMChannelChoice {
