@@ -34,7 +34,7 @@ void CommonSetupControllersTest::bridgeText_data()
                                   << QList<quint32>{0x33323130u, 0x37363534u, 0x62613938u, 0x66656463u} << "0123456789abcdef";
     QTest::newRow("empty") << "" << QList<quint32>{0, 0, 0, 0} << "";
     // Two-byte characters count as two of the sixteen bytes.
-    QTest::newRow("utf-8") << QString::fromUtf8("\xc3\xa9t\xc3\xa9") << QList<quint32>{0x74a9c3u, 0xa9c3u, 0, 0}
+    QTest::newRow("utf-8") << QString::fromUtf8("\xc3\xa9t\xc3\xa9") << QList<quint32>{0xc374a9c3u, 0xa9u, 0, 0}
                            << QString::fromUtf8("\xc3\xa9t\xc3\xa9");
 }
 

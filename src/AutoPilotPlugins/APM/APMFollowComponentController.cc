@@ -80,5 +80,9 @@ QPointF APMFollowComponentController::angleAndDistance(double x, double y)
     if (angle < 0.0) {
         angle += 360.0;
     }
+    // Rounding must not turn north into 360.
+    if (angle > 360.0 - 1e-9) {
+        angle = 0.0;
+    }
     return {angle, distance};
 }
