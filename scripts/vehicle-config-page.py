@@ -174,11 +174,21 @@ def write_control(w, control, repeated):
         if label:
             w.line("label: %s" % w.tr(label))
         w.line("fact: %s" % fact)
-        for key, prop in (("sliderFrom", "from"), ("sliderTo", "to"), ("majorTickStepSize", "majorTickStepSize"),
-                          ("decimalPlaces", "decimalPlaces")):
+        bounds = (("sliderFrom", "sliderMin"), ("sliderTo", "sliderMax")) if kind == "slider" else \
+            (("sliderFrom", "from"), ("sliderTo", "to"), ("majorTickStepSize", "majorTickStepSize"),
+             ("decimalPlaces", "decimalPlaces"))
+        for key, prop in bounds:
             if key in control:
                 w.line("%s: %s" % (prop, json.dumps(control[key])))
+        write_also_write(w, control, fact)
         w.close()
+        if control.get("description"):
+            w.open("OBKLabel")
+            common()
+            w.line("wrapMode: Text.WordWrap")
+            w.line("font.pointSize: ScreenTools.smallFontPointSize")
+            w.line("text: %s" % w.tr(control["description"]))
+            w.close()
     elif kind == "dialogButton":
         dialog = control.get("dialogButton", {})
         w.open("RowLayout")
@@ -220,6 +230,19 @@ def write_control(w, control, repeated):
             w.line("label: %s" % w.tr(label))
         w.line("fact: %s" % fact)
         w.close()
+
+
+def write_also_write(w, control, fact):
+    """"alsoWrite": other parameters that follow the operator's edits of this one, each as the
+    edited value times its "scale"."""
+    targets = control.get("alsoWrite", [])
+    if not targets or not fact:
+        return
+    pairs = ", ".join("[%s, %s]" % (q(t["param"]), json.dumps(t.get("scale", 1))) for t in targets)
+    w.open("Connections")
+    w.line("target: %s" % fact)
+    w.line("function onContainerRawValueChanged(value) { _page._alsoWrite([%s], value) }" % pairs)
+    w.close()
 
 
 def write_section(w, section, index, constants):
@@ -379,6 +402,12 @@ def generate(source, target):
         w.line("readonly property var %s: %s" % (alias, expression))
     w.line("function _exists(name) { return _controller.parameterExists(-1, name) }")
     w.line("function _fact(name) { return _exists(name) ? _controller.getParameterFact(-1, name, false) : null }")
+    w.line("function _alsoWrite(targets, value) {")
+    w.line("    for (const target of targets) {")
+    w.line("        const fact = _fact(target[0])")
+    w.line("        if (fact) fact.rawValue = value * target[1]")
+    w.line("    }")
+    w.line("}")
     w.line("function _instanceDisabled(instance, ending, off) {")
     w.line("    const fact = _fact(instance.prefix + ending)")
     w.line("    return !!fact && fact.rawValue === off")

@@ -74,8 +74,9 @@ void APMAutoPilotPluginTest::pagesAfterParameters()
         names << qobject_cast<VehicleComponent *>(element.value<QObject *>())->name();
     }
     // Sorted by name, whatever order they were made in.
-    QCOMPARE(names, (QStringList{"ESC", "Failsafes", "Flight Modes", "Flight Safety", "Frame", "Joystick", "Logging",
-                                 "Motors", "Power", "Radio", "Remote Support", "Sensors", "Servo Outputs"}));
+    QCOMPARE(names, (QStringList{"ESC", "Failsafes", "Flight Modes", "Flight Safety", "Frame", "Gimbal", "Joystick",
+                                 "Logging", "Motors", "Power", "Radio", "Remote Support", "Scripting", "Sensors",
+                                 "Servo Outputs", "Tuning", "Tuning - Advanced"}));
     // Built once.
     QCOMPARE(_plugin->vehicleComponents(), pages);
     QCOMPARE(_plugin->findKnownVehicleComponent(AutoPilotPlugin::KnownRadioVehicleComponent), page("Radio"));
@@ -101,8 +102,11 @@ void APMAutoPilotPluginTest::frameBeforeRadio()
     QCOMPARE(_plugin->prerequisiteSetup(page("Flight Modes")), QStringLiteral("Frame"));
     QCOMPARE(_plugin->prerequisiteSetup(page("Sensors")), QStringLiteral("Frame"));
     QCOMPARE(_plugin->prerequisiteSetup(page("Flight Safety")), QStringLiteral("Frame"));
+    QCOMPARE(_plugin->prerequisiteSetup(page("Tuning")), QStringLiteral("Frame"));
     QCOMPARE(_plugin->prerequisiteSetup(page("Failsafes")), QString());
     QCOMPARE(_plugin->prerequisiteSetup(page("Joystick")), QString());
+    QCOMPARE(_plugin->prerequisiteSetup(page("Gimbal")), QString());
+    QCOMPARE(_plugin->prerequisiteSetup(page("Tuning - Advanced")), QString());
 
     QSignalSpy frameChanged(frame, &VehicleComponent::setupCompleteChanged);
     param("FRAME_CLASS")->setRawValue(1);

@@ -1,10 +1,9 @@
-#include "Vehicle/Parameter/ParameterPeer.h"
+#include "SetupViewXvfb.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
 #include "FactSystem/Fact.h"
-#include "Vehicle/Actuators/VehicleGeometryImageProvider.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -12,8 +11,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
-#include <QtQml/QQmlApplicationEngine>
-#include <QtQml/QQmlError>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -35,18 +32,16 @@ private slots:
 
 private:
     static constexpr const char *envFlag = "OBK_PX4_SETUP_ON_DISPLAY";
-    static constexpr int kWaitMs = 60000;
+    static constexpr int kWaitMs = SetupViewXvfb::kWaitMs;
     bool openView();
-    QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
-    QQuickItem *shown(const QString &name);
-    bool clickShown(const QString &name);
-    void screenshot(const QString &name);
-    void watchWarnings();
+    QQuickItem *find(const QString &name) const { return _view.find(name); }
+    QQuickItem *shown(const QString &name) { return _view.shown(name); }
+    bool clickShown(const QString &name) { return _view.clickShown(name); }
+    void screenshot(const QString &name) { _view.screenshot(QStringLiteral("px4-setup-") + name); }
 
-    std::unique_ptr<ParameterPeer> _peer;
-    std::unique_ptr<QQmlApplicationEngine> _engine;
-    std::unique_ptr<QQuickWindow> _window;
-    QStringList _warnings;
+    SetupViewXvfb _view;
+    ParameterPeer *_peer = nullptr;
+    const QStringList &_warnings = _view.warnings();
 };
 
 void PX4SetupPagesXvfbTest::initTestCase()
@@ -61,66 +56,16 @@ void PX4SetupPagesXvfbTest::initTestCase()
 
 void PX4SetupPagesXvfbTest::cleanup()
 {
-    _window.reset();
-    _engine.reset();
-    OBKTest::setActiveVehicleNow(nullptr);
-    _peer.reset();
-    _warnings.clear();
-}
-
-QQuickItem *PX4SetupPagesXvfbTest::shown(const QString &name)
-{
-    QQuickItem *item = nullptr;
-    if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, kWaitMs)) {
-        qWarning() << "not shown:" << name;
-        return nullptr;
-    }
-    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
-}
-
-bool PX4SetupPagesXvfbTest::clickShown(const QString &name)
-{
-    QQuickItem *item = shown(name);
-    if (!item) {
-        return false;
-    }
-    XvfbRun::click(item);
-    return true;
-}
-
-void PX4SetupPagesXvfbTest::screenshot(const QString &name)
-{
-    (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
-    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/px4-setup-%1.png").arg(name));
-}
-
-void PX4SetupPagesXvfbTest::watchWarnings()
-{
-    connect(_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
-        for (const QQmlError &warning : warnings) {
-            if (warning.url().toString().contains(QLatin1String("VehicleSetup"))) {
-                _warnings << warning.toString();
-            }
-        }
-    });
+    _view.reset();
+    _peer = nullptr;
 }
 
 bool PX4SetupPagesXvfbTest::openView()
 {
-    _peer = std::make_unique<ParameterPeer>();
-    if (!_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}, {"hash", true}}, MAV_AUTOPILOT_PX4)
-        || !_peer->loadAll()) {
-        return false;
-    }
-    OBKTest::setActiveVehicleNow(_peer->fixture().vehicle());
-    _window.reset(XvfbRun::createMainWindow(_engine));
-    if (!_window) {
-        return false;
-    }
-    watchWarnings();
-    _window->resize(1280, 800);
-    return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs) && clickShown(QStringLiteral("viewSelectButton"))
-           && clickShown(QStringLiteral("selectView_vehicleConfig")) && shown(QStringLiteral("vehicleConfig_root"));
+    const bool open = _view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}, {"hash", true}},
+                                 MAV_AUTOPILOT_PX4);
+    _peer = &_view.peer();
+    return open;
 }
 
 void PX4SetupPagesXvfbTest::pagesFromTheMainWindow()
@@ -196,30 +141,15 @@ void PX4SetupPagesXvfbTest::actuatorsFromTheMainWindow()
         return;
     }
     const QString metadata = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/actuators.sitl-2023.json");
-    _peer = std::make_unique<ParameterPeer>();
-    QVERIFY(_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
-                          {"hash", true},
-                          {"list", QJsonArray{QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}}},
-                         MAV_AUTOPILOT_PX4, {{"px4Actuators", QJsonObject{{"metadata", metadata}}}}));
     QFile file(metadata);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    Vehicle *vehicle = _peer->fixture().vehicle();
-    vehicle->setActuatorsMetadata(1, metadata, QJsonDocument::fromJson(file.readAll()));
-    QVERIFY(_peer->loadAll());
-    OBKTest::setActiveVehicleNow(vehicle);
-
-    _window.reset(XvfbRun::createMainWindow(_engine));
-    QVERIFY(_window);
-    // The pages were made before this engine; the program registers through the core plug-in's hook.
-    if (!_engine->imageProvider(QStringLiteral("actuators"))) {
-        _engine->addImageProvider(QStringLiteral("actuators"), GeometryImage::VehicleGeometryImageProvider::instance());
-    }
-    watchWarnings();
-    _window->resize(1280, 800);
-    QVERIFY(QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs));
-    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
-    QVERIFY(clickShown(QStringLiteral("selectView_vehicleConfig")));
-    QVERIFY(shown(QStringLiteral("vehicleConfig_root")));
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
+                        {"hash", true},
+                        {"list", QJsonArray{QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}}},
+                       MAV_AUTOPILOT_PX4, {}, {{"px4Actuators", QJsonObject{{"metadata", metadata}}}},
+                       [&](ParameterPeer &peer) { peer.fixture().vehicle()->setActuatorsMetadata(1, metadata, document); }));
+    _peer = &_view.peer();
     screenshot(QStringLiteral("actuators-summary"));
 
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Actuators")));

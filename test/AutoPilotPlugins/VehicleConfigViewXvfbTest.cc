@@ -1,4 +1,4 @@
-#include "Vehicle/Parameter/ParameterPeer.h"
+#include "SetupViewXvfb.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -33,25 +33,26 @@ private slots:
     void pagesFromTheMainWindow();
     void knownPageAndSpecialEntries();
     void sensorsAndSafetyPages();
+    void tuningAndGimbalPages();
 
 private:
     static constexpr const char *envFlag = "OBK_VEHICLE_CONFIG_ON_DISPLAY";
-    static constexpr int kWaitMs = 60000;
+    static constexpr int kWaitMs = SetupViewXvfb::kWaitMs;
     bool onDisplay();
     // Connects the copter, opens the main window and the setup view by clicks.
     bool openView();
-    QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
-    QQuickItem *shown(const QString &name);
-    bool clickShown(const QString &name);
+    QQuickItem *find(const QString &name) const { return _view.find(name); }
+    QQuickItem *shown(const QString &name) { return _view.shown(name); }
+    bool clickShown(const QString &name) { return _view.clickShown(name); }
     QString loaded() const;
     // A shown item, dialogs included, whose "text" is `text`.
     QQuickItem *shownText(const QString &text);
-    void screenshot(const QString &name);
+    void screenshot(const QString &name) { _view.screenshot(QStringLiteral("vehicle-config-") + name); }
 
-    std::unique_ptr<ParameterPeer> _peer;
-    std::unique_ptr<QQmlApplicationEngine> _engine;
-    std::unique_ptr<QQuickWindow> _window;
-    QStringList _warnings;
+    SetupViewXvfb _view;
+    ParameterPeer *_peer = nullptr;
+    QQuickWindow *_window = nullptr;
+    const QStringList &_warnings = _view.warnings();
 };
 
 void VehicleConfigViewXvfbTest::initTestCase()
@@ -72,11 +73,9 @@ void VehicleConfigViewXvfbTest::init()
 
 void VehicleConfigViewXvfbTest::cleanup()
 {
-    _window.reset();
-    _engine.reset();
-    OBKTest::setActiveVehicleNow(nullptr);
-    _peer.reset();
-    _warnings.clear();
+    _view.reset();
+    _peer = nullptr;
+    _window = nullptr;
 }
 
 bool VehicleConfigViewXvfbTest::onDisplay()
@@ -86,26 +85,6 @@ bool VehicleConfigViewXvfbTest::onDisplay()
     }
     XvfbRun::runCurrentCaseOnDisplay(envFlag, "VehicleConfigViewXvfbTest");
     return false;
-}
-
-QQuickItem *VehicleConfigViewXvfbTest::shown(const QString &name)
-{
-    QQuickItem *item = nullptr;
-    if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, kWaitMs)) {
-        qWarning() << "not shown:" << name;
-        return nullptr;
-    }
-    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
-}
-
-bool VehicleConfigViewXvfbTest::clickShown(const QString &name)
-{
-    QQuickItem *item = shown(name);
-    if (!item) {
-        return false;
-    }
-    XvfbRun::click(item);
-    return true;
 }
 
 QQuickItem *VehicleConfigViewXvfbTest::shownText(const QString &text)
@@ -130,7 +109,7 @@ QQuickItem *VehicleConfigViewXvfbTest::shownText(const QString &text)
         qWarning() << "no item shows" << text;
         return nullptr;
     }
-    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
+    return OBKTest::waitForFrameSwap(_window, kWaitMs) ? item : nullptr;
 }
 
 QString VehicleConfigViewXvfbTest::loaded() const
@@ -139,42 +118,21 @@ QString VehicleConfigViewXvfbTest::loaded() const
     return loader ? loader->property("source").toString() : QString();
 }
 
-void VehicleConfigViewXvfbTest::screenshot(const QString &name)
-{
-    (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
-    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/vehicle-config-%1.png").arg(name));
-}
-
 bool VehicleConfigViewXvfbTest::openView()
 {
-    _peer = std::make_unique<ParameterPeer>();
     // The offline set leaves out what a battery monitor of its own would bring.
     const QJsonArray battery = ParameterPeer::asList({{"BATT_CAPACITY", 6, 3300},
                                                       {"BATT_VOLT_MULT", 9, 10.1},
                                                       {"BATT_AMP_PERVLT", 9, 17.0},
                                                       {"BATT_AMP_OFFSET", 9, 0.0}});
-    if (!_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Copter.OfflineEditing.params")},
-                       {"list", battery}},
-                      MAV_AUTOPILOT_ARDUPILOTMEGA)
-        || !_peer->loadAll()) {
-        return false;
-    }
-    _peer->peer().command({{"do", "acks"}, {"scripts", QJsonObject{{"241", "accept"}}}});
-    OBKTest::setActiveVehicleNow(_peer->fixture().vehicle());
-    _window.reset(XvfbRun::createMainWindow(_engine));
-    if (!_window) {
-        return false;
-    }
-    connect(_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
-        for (const QQmlError &warning : warnings) {
-            if (warning.url().toString().contains(QLatin1String("VehicleSetup"))) {
-                _warnings << warning.toString();
-            }
-        }
-    });
-    _window->resize(1280, 800);
-    return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs) && clickShown(QStringLiteral("viewSelectButton"))
-           && clickShown(QStringLiteral("selectView_vehicleConfig")) && shown(QStringLiteral("vehicleConfig_root"));
+    const bool open = _view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Copter.OfflineEditing.params")},
+                                  {"list", battery}},
+                                 MAV_AUTOPILOT_ARDUPILOTMEGA, [](ParameterPeer &peer) {
+                                     peer.peer().command({{"do", "acks"}, {"scripts", QJsonObject{{"241", "accept"}}}});
+                                 });
+    _peer = &_view.peer();
+    _window = _view.window();
+    return open;
 }
 
 void VehicleConfigViewXvfbTest::pagesFromTheMainWindow()
@@ -295,16 +253,16 @@ void VehicleConfigViewXvfbTest::pagesFromTheMainWindow()
     QVERIFY(search);
     search->forceActiveFocus();
     for (const char c : QByteArray("joy")) {
-        QTest::keyClick(_window.get(), c);
+        QTest::keyClick(_window, c);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("vehicleConfig_comp_Radio"))->isVisible(), kWaitMs);
     QVERIFY(find(QStringLiteral("vehicleConfig_comp_Joystick"))->isVisible());
     QVERIFY(!find(QStringLiteral("vehicleConfig_summary"))->isVisible());
     screenshot(QStringLiteral("search"));
     // A keyword of one section: its page shows opened, with that section only.
-    QTest::keyClick(_window.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(_window, Qt::Key_A, Qt::ControlModifier);
     for (const char c : QByteArray("ekf3")) {
-        QTest::keyClick(_window.get(), c);
+        QTest::keyClick(_window, c);
     }
     QVERIFY(shown(QStringLiteral("vehicleConfig_section_Options")));
     QVERIFY(find(QStringLiteral("vehicleConfig_comp_Logging"))->isVisible());
@@ -322,7 +280,7 @@ void VehicleConfigViewXvfbTest::knownPageAndSpecialEntries()
     QVERIFY(openView());
     QVERIFY(shown(QStringLiteral("vehicleSummary")));
     // Asked for by kind, as the tool bar's indicators do.
-    QVERIFY(QMetaObject::invokeMethod(_window.get(), "showKnownVehicleComponentConfigPage",
+    QVERIFY(QMetaObject::invokeMethod(_window, "showKnownVehicleComponentConfigPage",
                                       Q_ARG(QVariant, int(AutoPilotPlugin::KnownJoystickVehicleComponent))));
     QTRY_COMPARE_WITH_TIMEOUT(loaded(), QStringLiteral("qrc:/qml/Orbisk/VehicleSetup/JoystickComponent.qml"), kWaitMs);
     QVERIFY(shown(QStringLiteral("joystickComponent")));
@@ -374,7 +332,7 @@ void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
     QVERIFY(clickShown(QStringLiteral("sensors_compass")));
     QVERIFY(shownText(QStringLiteral("Accelerometer must be calibrated prior to Compass.")));
     screenshot(QStringLiteral("sensors-compass-refused"));
-    QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] {
+    QVERIFY(XvfbRun::clickWhenStill(_window, [this] {
         return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton"));
     }, kWaitMs));
     QVERIFY(_peer->fixture().commandsAtPeer(42426).isEmpty());
@@ -386,13 +344,13 @@ void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
     QCOMPARE(id1->property("text").toString(), QStringLiteral("UAVCAN (UAVCAN0)"));
     QCOMPARE(find(QStringLiteral("sensorsSettings_compassId2"))->property("text").toString(), QStringLiteral("LSM303D (SPI4)"));
     screenshot(QStringLiteral("sensors-settings"));
-    QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] {
+    QVERIFY(XvfbRun::clickWhenStill(_window, [this] {
         return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_rejectButton"));
     }, kWaitMs));
 
     // The six-side accelerometer calibration: the sides show, the vehicle asks for the first.
     QVERIFY(clickShown(QStringLiteral("sensors_accelerometer")));
-    QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] {
+    QVERIFY(XvfbRun::clickWhenStill(_window, [this] {
         return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton"));
     }, kWaitMs));
     QVERIFY(shown(QStringLiteral("sensors_side_Down")));
@@ -435,13 +393,73 @@ void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
     QVERIFY(search);
     search->forceActiveFocus();
     for (const char c : QByteArray("rssi")) {
-        QTest::keyClick(_window.get(), c);
+        QTest::keyClick(_window, c);
     }
     QVERIFY(shown(QStringLiteral("vehicleConfig_section_GroundStationFailsafe")));
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("vehicleConfig_comp_Radio"))->isVisible(), kWaitMs);
     QVERIFY(find(QStringLiteral("vehicleConfig_comp_Failsafes"))->isVisible());
     QVERIFY(!find(QStringLiteral("vehicleConfig_section_RCFailsafe"))->isVisible());
     screenshot(QStringLiteral("search-rssi"));
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+void VehicleConfigViewXvfbTest::tuningAndGimbalPages()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openView());
+    QVERIFY(shown(QStringLiteral("vehicleSummary")));
+    _peer->manager()->getParameter(-1, QStringLiteral("FRAME_CLASS"))->setRawValue(1);
+
+    // Two mounts without their settings yet: a tab each, the type only.
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Gimbal")));
+    QVERIFY(shown(QStringLiteral("gimbal_tab2")));
+    QVERIFY(shown(QStringLiteral("gimbal_type")));
+    QVERIFY(!find(QStringLiteral("gimbal_notAvailable"))->isVisible());
+    screenshot(QStringLiteral("gimbal"));
+
+    // The generated tuning page: the sensitivity slider carries the other rate gains along, the
+    // climb slider its I gain at twice the value.
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Tuning")));
+    QVERIFY(shown(QStringLiteral("section_FlightResponse")));
+    QVERIFY(shown(QStringLiteral("section_InFlightTuning")));
+    _peer->manager()->getParameter(-1, QStringLiteral("ATC_RAT_RLL_P"))->setRawValue(0.2);
+    for (const char *name : {"ATC_RAT_RLL_I", "ATC_RAT_PIT_P", "ATC_RAT_PIT_I"}) {
+        const QJsonObject set = _peer->peer().waitForEvent("paramSet", {{"name", name}});
+        QVERIFY2(!set.isEmpty(), name);
+        QVERIFY2(qAbs(_peer->manager()->getParameter(-1, QString::fromLatin1(name))->rawValue().toDouble() - 0.2) < 1e-6, name);
+    }
+    _peer->manager()->getParameter(-1, QStringLiteral("PSC_D_ACC_P"))->setRawValue(0.3);
+    QVERIFY(!_peer->peer().waitForEvent("paramSet", {{"name", "PSC_D_ACC_I"}}).isEmpty());
+    QVERIFY(qAbs(_peer->manager()->getParameter(-1, QStringLiteral("PSC_D_ACC_I"))->rawValue().toDouble() - 0.6) < 1e-6);
+
+    // The AutoTune switch follows RC10_OPTION; choosing channel 8 moves the option there.
+    Fact *rc10 = _peer->manager()->getParameter(-1, QStringLiteral("RC10_OPTION"));
+    rc10->setRawValue(17);
+    QQuickItem *autotune = shown(QStringLiteral("autotune_channel"));
+    QVERIFY(autotune);
+    QTRY_COMPARE_WITH_TIMEOUT(autotune->property("currentText").toString(), QStringLiteral("Channel 10"), kWaitMs);
+    screenshot(QStringLiteral("tuning"));
+    QVERIFY(QMetaObject::invokeMethod(autotune, "activated", Q_ARG(int, 2)));
+    QCOMPARE(_peer->peer().waitForEvent("paramSet", {{"name", "RC8_OPTION"}}).value("bytes").toString(), QStringLiteral("11000000"));
+    QCOMPARE(rc10->rawValue().toInt(), 0);
+    QCOMPARE(_peer->manager()->getParameter(-1, QStringLiteral("RC8_OPTION"))->rawValue().toInt(), 17);
+    QTRY_COMPARE_WITH_TIMEOUT(autotune->property("currentText").toString(), QStringLiteral("Channel 8"), kWaitMs);
+
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Tuning-Advanced")));
+    QVERIFY(shown(QStringLiteral("apmAdvancedTuningCopter")));
+    screenshot(QStringLiteral("tuning-advanced"));
+
+    // A search keyword of the tuning page keeps its section.
+    QQuickItem *search = shown(QStringLiteral("vehicleConfig_searchField"));
+    QVERIFY(search);
+    search->forceActiveFocus();
+    for (const char c : QByteArray("autotune")) {
+        QTest::keyClick(_window, c);
+    }
+    QVERIFY(shown(QStringLiteral("vehicleConfig_section_AutoTune")));
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("vehicleConfig_comp_Radio"))->isVisible(), kWaitMs);
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 

@@ -1,11 +1,15 @@
 #include "APMAutoPilotPlugin.h"
 
 #include "APMAirframeComponent.h"
+#include "APMAdvancedTuningCopterComponent.h"
 #include "APMAirspeedComponent.h"
 #include "APMESCComponent.h"
 #include "APMFailsafesComponent.h"
 #include "APMFlightSafetyComponent.h"
 #include "APMFlightModesComponent.h"
+#include "APMGimbalComponent.h"
+#include "APMHeliComponent.h"
+#include "APMLightsComponent.h"
 #include "APMLoggingComponent.h"
 #include "APMMotorComponent.h"
 #include "APMPowerComponent.h"
@@ -13,7 +17,11 @@
 #include "APMRemoteSupportComponent.h"
 #include "APMSensorsComponent.h"
 #include "APMServoComponent.h"
+#include "APMTuningComponent.h"
+#include "AutoPilotPlugins/Common/ESP8266Component.h"
+#include "AutoPilotPlugins/Common/ESP8266ComponentController.h"
 #include "AutoPilotPlugins/Common/JoystickComponent.h"
+#include "AutoPilotPlugins/Common/ScriptingComponent.h"
 #include "Comms/LinkConfiguration.h"
 #include "Comms/LinkInterface.h"
 #include "Comms/OBKSerialPortInfo.h"
@@ -75,8 +83,7 @@ const QVariantList &APMAutoPilotPlugin::vehicleComponents()
     _append(_powerComponent);
     _escComponent = new APMESCComponent(v, this, this);
     _append(_escComponent);
-    // The submarine's own motor page is not here yet: subs get none.
-    if (!sub) {
+    if (!sub || v->versionCompare(3, 5, 3) >= 0) {
         _append(new APMMotorComponent(v, this, this));
     }
     if (parameters->parameterExists(-1, QStringLiteral("SERVO1_MIN"))) {
@@ -85,10 +92,29 @@ const QVariantList &APMAutoPilotPlugin::vehicleComponents()
     _flightSafetyComponent = new APMFlightSafetyComponent(v, this, this);
     _append(_flightSafetyComponent);
     _append(new APMFailsafesComponent(v, this, this));
+    const int mavType = v->vehicleType();
+    if (mavType == MAV_TYPE_HELICOPTER && v->versionCompare(4, 0, 0) >= 0) {
+        _append(new APMHeliComponent(v, this, this));
+    }
+    if (!sub) {
+        _tuningComponent = new APMTuningComponent(v, this, this);
+        _append(_tuningComponent);
+    }
+    if (OBKMAVLink::vehicleClass(mavType) == OBKMAVLink::VehicleClassMultiRotor) {
+        _append(new APMAdvancedTuningCopterComponent(v, this, this));
+    }
+    _append(new APMGimbalComponent(v, this, this));
+    if (sub) {
+        _append(new APMLightsComponent(v, this, this));
+    }
+    if (parameters->parameterExists(ESP8266ComponentController::kComponentId, QStringLiteral("SW_VER"))) {
+        _append(new ESP8266Component(v, this, this));
+    }
     _append(new APMLoggingComponent(v, this, this));
     _append(new APMRemoteSupportComponent(v, this, this));
     _joystickComponent = new JoystickComponent(v, this, this);
     _append(_joystickComponent);
+    _append(new ScriptingComponent(v, this, this));
 
     std::sort(_components.begin(), _components.end(), [](const QVariant &a, const QVariant &b) {
         const auto *first = qobject_cast<VehicleComponent *>(a.value<QObject *>());
@@ -114,7 +140,7 @@ QString APMAutoPilotPlugin::prerequisiteSetup(VehicleComponent *component) const
     const bool needsFrame =
         component && (component == _radioComponent || component == _powerComponent || component == _escComponent
                       || component == _sensorsComponent || component == _flightSafetyComponent
-                      || component == _airspeedComponent);
+                      || component == _airspeedComponent || component == _tuningComponent);
     if (needsFrame && airframeUnfinished) {
         return _airframeComponent->name();
     }

@@ -12,6 +12,7 @@ class APMFlightSafetyComponent;
 class APMPowerComponent;
 class APMRadioComponent;
 class APMSensorsComponent;
+class APMTuningComponent;
 class JoystickComponent;
 class ParameterManager;
 
@@ -46,6 +47,7 @@ private:
     QPointer<APMPowerComponent> _powerComponent;
     QPointer<APMFlightSafetyComponent> _flightSafetyComponent;
     QPointer<APMESCComponent> _escComponent;
+    QPointer<APMTuningComponent> _tuningComponent;
     QPointer<JoystickComponent> _joystickComponent;
     QVariantList _components;
 };

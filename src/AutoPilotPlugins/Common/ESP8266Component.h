@@ -1,0 +1,26 @@
+#pragma once
+
+#include "AutoPilotPlugins/VehicleComponent.h"
+
+// The ESP8266 WiFi bridge's page: its access point, station, serial link and traffic counters.
+class ESP8266Component : public VehicleComponent
+{
+    Q_OBJECT
+
+public:
+    ESP8266Component(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent = nullptr);
+
+    QString name() const override { return _name; }
+    QString description() const override;
+    QString iconResource() const override { return QStringLiteral("/qmlimages/wifi.svg"); }
+    bool requiresSetup() const override { return false; }
+    bool setupComplete() const override { return true; }
+    QUrl setupSource() const override;
+    QUrl summaryQmlSource() const override;
+    bool allowSetupWhileArmed() const override { return false; }
+    bool allowSetupWhileFlying() const override { return false; }
+    QStringList setupCompleteTriggerParams() const override { return {}; }
+
+private:
+    const QString _name;
+};

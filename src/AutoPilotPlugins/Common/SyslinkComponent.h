@@ -1,0 +1,26 @@
+#pragma once
+
+#include "AutoPilotPlugins/VehicleComponent.h"
+
+// The Syslink radio page of small quads: channel, address and data rate.
+class SyslinkComponent : public VehicleComponent
+{
+    Q_OBJECT
+
+public:
+    SyslinkComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent = nullptr);
+
+    QString name() const override { return _name; }
+    QString description() const override;
+    QString iconResource() const override { return QStringLiteral("/qmlimages/wifi.svg"); }
+    bool requiresSetup() const override { return false; }
+    bool setupComplete() const override { return true; }
+    QUrl setupSource() const override;
+    QUrl summaryQmlSource() const override;
+    bool allowSetupWhileArmed() const override { return false; }
+    bool allowSetupWhileFlying() const override { return false; }
+    QStringList setupCompleteTriggerParams() const override { return {}; }
+
+private:
+    const QString _name;
+};

@@ -1,0 +1,97 @@
+#include "SetupViewXvfb.h"
+
+#include "common/OBKTestHelpers.h"
+#include "common/XvfbRun.h"
+
+#include "Vehicle/Actuators/VehicleGeometryImageProvider.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlError>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+SetupViewXvfb::SetupViewXvfb() = default;
+
+SetupViewXvfb::~SetupViewXvfb()
+{
+    reset();
+}
+
+bool SetupViewXvfb::open(const QJsonObject &params, MAV_AUTOPILOT autopilot, const std::function<void(ParameterPeer &)> &prepare,
+                         const QJsonObject &peerConfig, const std::function<void(ParameterPeer &)> &beforeLoad)
+{
+    _peer = std::make_unique<ParameterPeer>();
+    if (!_peer->start(params, autopilot, peerConfig)) {
+        return false;
+    }
+    if (beforeLoad) {
+        beforeLoad(*_peer);
+    }
+    if (!_peer->loadAll()) {
+        return false;
+    }
+    if (prepare) {
+        prepare(*_peer);
+    }
+    OBKTest::setActiveVehicleNow(_peer->fixture().vehicle());
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    if (!_window) {
+        return false;
+    }
+    // The pages were made before this engine; the program registers through the core plug-in's hook.
+    if (!_engine->imageProvider(QStringLiteral("actuators"))) {
+        _engine->addImageProvider(QStringLiteral("actuators"), GeometryImage::VehicleGeometryImageProvider::instance());
+    }
+    QObject::connect(_engine.get(), &QQmlEngine::warnings, _engine.get(), [this](const QList<QQmlError> &warnings) {
+        for (const QQmlError &warning : warnings) {
+            if (warning.url().toString().contains(QLatin1String("VehicleSetup"))) {
+                _warnings << warning.toString();
+            }
+        }
+    });
+    _window->resize(1280, 800);
+    return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs) && clickShown(QStringLiteral("viewSelectButton"))
+           && clickShown(QStringLiteral("selectView_vehicleConfig")) && shown(QStringLiteral("vehicleConfig_root"));
+}
+
+void SetupViewXvfb::reset()
+{
+    _window.reset();
+    _engine.reset();
+    OBKTest::setActiveVehicleNow(nullptr);
+    _peer.reset();
+    _warnings.clear();
+}
+
+QQuickItem *SetupViewXvfb::find(const QString &name) const
+{
+    return _window ? XvfbRun::find(_window->contentItem(), name) : nullptr;
+}
+
+QQuickItem *SetupViewXvfb::shown(const QString &name)
+{
+    QQuickItem *item = nullptr;
+    if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, kWaitMs)) {
+        qWarning() << "not shown:" << name;
+        return nullptr;
+    }
+    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
+}
+
+bool SetupViewXvfb::clickShown(const QString &name)
+{
+    QQuickItem *item = shown(name);
+    if (!item) {
+        return false;
+    }
+    XvfbRun::click(item);
+    return true;
+}
+
+void SetupViewXvfb::screenshot(const QString &file)
+{
+    (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
+    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/%1.png").arg(file));
+}
