@@ -84,7 +84,8 @@ void QmlModulesTest::qmldirLines_data()
     QTest::newRow("Orbisk.AppSettings") << ":/qml/Orbisk/AppSettings/qmldir"
                                         << QStringList{"module Orbisk.AppSettings", "typeinfo AppSettingsModule.qmltypes",
                                                        "depends Orbisk.Controls", "depends Orbisk.LogManager",
-                                                       "depends Orbisk.FlightMap", "prefer :/qml/Orbisk/AppSettings/"}
+                                                       "depends Orbisk.FlightMap", "depends Orbisk.GPS.NTRIP",
+                                                       "prefer :/qml/Orbisk/AppSettings/"}
                                         << "SettingsFactRow 1.0 SettingsFactRow.qml";
 }
 
