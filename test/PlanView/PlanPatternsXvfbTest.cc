@@ -1,4 +1,4 @@
-#include "Vehicle/MainWindowVehicleTest.h"
+#include "PlanViewWindowTest.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -32,12 +32,12 @@
 // The pattern editors and map visuals in the program's main window on a real X server: a survey
 // drawn with the polygon tools, edited and uploaded to the scripted ArduPilot copter; a corridor
 // and a structure scan drawn; a fixed-wing landing placed and turned.
-class PlanPatternsXvfbTest : public QObject, protected MainWindowVehicleTest
+class PlanPatternsXvfbTest : public QObject, protected PlanViewWindowTest
 {
     Q_OBJECT
 
 public:
-    PlanPatternsXvfbTest() : MainWindowVehicleTest(envFlag, "PlanPatternsXvfbTest", "plan-patterns") {}
+    PlanPatternsXvfbTest() : PlanViewWindowTest(envFlag, "PlanPatternsXvfbTest", "plan-patterns") {}
 
 private slots:
     void initTestCase();
@@ -49,33 +49,13 @@ private slots:
 
 private:
     static constexpr const char *envFlag = "OBK_PLAN_PATTERNS_ON_DISPLAY";
-    static constexpr int kConnectMs = 120000;
-    static constexpr double kLatitude = -35.3632;
-    static constexpr double kLongitude = 149.1652;
-
-    Vehicle *connectCopter();
-    // Opens the Plan view from the view chooser (closing the copter's set-up reminder) and puts
-    // its map at the test's place; the map, or null.
-    QQuickItem *openPlanView();
-    MissionController *missionController() const;
-    // Clicks the map `dx`, `dy` pixels from its centre.
-    void clickMap(QQuickItem *map, double dx, double dy);
     // Inserts the named pattern through the tool strip's pattern panel; the new item, or null.
     VisualMissionItem *insertPattern(const QString &canonicalName);
     // Types `text` into the shown field and confirms it with Return.
     bool typeInto(const QString &name, const QString &text);
     // Scrolls the plan tree to the named item, which may lie below the panel's fold.
     bool scrollTo(const QString &name);
-    // Every drawn item of that name.
-    QList<QQuickItem *> drawnItems(const QString &name) const;
-    // Where the map draws the coordinate, in the window.
-    QPointF onScreen(QQuickItem *map, const QGeoCoordinate &coordinate) const;
 };
-
-namespace {
-const QString kPatternsSetupReminder = QStringLiteral(
-    "Configuration tasks remain before this vehicle is ready to fly. See Vehicle Configuration for details.");
-} // namespace
 
 void PlanPatternsXvfbTest::initTestCase()
 {
@@ -98,63 +78,6 @@ void PlanPatternsXvfbTest::cleanup()
     tearDownCase();
 }
 
-Vehicle *PlanPatternsXvfbTest::connectCopter()
-{
-    const QJsonObject params{
-        {"file", OBKTest::autopilotDataPath(QStringLiteral("ardupilot/offline-editing/Copter.OfflineEditing.params"))},
-        {"floatValues", true}};
-    const QJsonObject acks{{QString::number(MAV_CMD_SET_MESSAGE_INTERVAL), "accept"}};
-    const QJsonObject config{{"autopilot", int(MAV_AUTOPILOT_ARDUPILOTMEGA)}, {"type", int(MAV_TYPE_QUADROTOR)},
-                             {"baseMode", int(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED)}, {"customMode", 4},
-                             {"systemStatus", int(MAV_STATE_STANDBY)}, {"heartbeatMs", 250},
-                             {"params", params}, {"acks", acks},
-                             {"autopilotVersion", QJsonObject{{"capabilities", "57356"}}},
-                             {"missions", QJsonObject{}}};
-    return startVehicle(config, [](Vehicle *vehicle) { return vehicle->initialConnectComplete(); }, kConnectMs);
-}
-
-QQuickItem *PlanPatternsXvfbTest::openPlanView()
-{
-    const auto reminder = [this]() -> QQuickItem * {
-        for (QObject *object : _window->findChildren<QObject *>()) {
-            if (object->inherits("QQuickPopup") && object->property("opened").toBool() &&
-                object->property("text").toString() == kPatternsSetupReminder) {
-                return object->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton"));
-            }
-        }
-        return nullptr;
-    };
-    if (reminder()) {
-        if (!XvfbRun::clickWhenStill(_window.get(), reminder, kWaitMs) ||
-            !QTest::qWaitFor([&] { return !reminder(); }, kWaitMs)) {
-            return nullptr;
-        }
-    }
-    if (!clickShown(QStringLiteral("viewSelectButton")) || !clickShown(QStringLiteral("selectView_plan"))) {
-        return nullptr;
-    }
-    QQuickItem *map = shown(QStringLiteral("planViewMap"));
-    if (!map) {
-        return nullptr;
-    }
-    map->setProperty("zoomLevel", 16.0);
-    map->setProperty("center", QVariant::fromValue(QGeoCoordinate(kLatitude, kLongitude)));
-    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? map : nullptr;
-}
-
-MissionController *PlanPatternsXvfbTest::missionController() const
-{
-    QQuickItem *page = find(QStringLiteral("mainView_plan"));
-    auto *plan = page ? page->property("planMasterController").value<PlanMasterController *>() : nullptr;
-    return plan ? plan->missionController() : nullptr;
-}
-
-void PlanPatternsXvfbTest::clickMap(QQuickItem *map, double dx, double dy)
-{
-    const QPointF local(map->width() / 2 + dx, map->height() / 2 + dy);
-    QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, map->mapToScene(local).toPoint());
-}
-
 VisualMissionItem *PlanPatternsXvfbTest::insertPattern(const QString &canonicalName)
 {
     MissionController *mission = missionController();
@@ -166,28 +89,6 @@ VisualMissionItem *PlanPatternsXvfbTest::insertPattern(const QString &canonicalN
         return nullptr;
     }
     return qobject_cast<VisualMissionItem *>(mission->visualItems()->get(mission->currentPlanViewVIIndex()));
-}
-
-QList<QQuickItem *> PlanPatternsXvfbTest::drawnItems(const QString &name) const
-{
-    QList<QQuickItem *> pending{_window->contentItem()};
-    QList<QQuickItem *> named;
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeFirst();
-        if (item->objectName() == name) {
-            named.append(item);
-        }
-        pending.append(item->childItems());
-    }
-    return named;
-}
-
-QPointF PlanPatternsXvfbTest::onScreen(QQuickItem *map, const QGeoCoordinate &coordinate) const
-{
-    QPointF point;
-    QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, point),
-                              Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
-    return map->mapToScene(point);
 }
 
 bool PlanPatternsXvfbTest::scrollTo(const QString &name)
@@ -221,7 +122,7 @@ void PlanPatternsXvfbTest::surveyUploaded()
     }
     QVERIFY(openWindow());
     QVERIFY(connectCopter());
-    QQuickItem *map = openPlanView();
+    QQuickItem *map = openPlanView(16.0);
     QVERIFY(map);
     MissionController *mission = missionController();
     QVERIFY(mission);
@@ -333,7 +234,7 @@ void PlanPatternsXvfbTest::corridorAndStructure()
     AppSettings *settings = SettingsManager::instance()->appSettings();
     settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_ARDUPILOTMEGA));
     settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_QUADROTOR));
-    QQuickItem *map = openPlanView();
+    QQuickItem *map = openPlanView(16.0);
     QVERIFY(map);
     MissionController *mission = missionController();
     clickMap(map, -250, 150);
@@ -399,7 +300,7 @@ void PlanPatternsXvfbTest::fixedWingLanding()
     AppSettings *settings = SettingsManager::instance()->appSettings();
     settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_PX4));
     settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_FIXED_WING));
-    QQuickItem *map = openPlanView();
+    QQuickItem *map = openPlanView(16.0);
     QVERIFY(map);
     MissionController *mission = missionController();
     clickMap(map, -250, 150);

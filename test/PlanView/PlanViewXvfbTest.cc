@@ -1,4 +1,4 @@
-#include "Vehicle/MainWindowVehicleTest.h"
+#include "PlanViewWindowTest.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -40,12 +40,12 @@
 // The Plan view in the program's main window on a real X server, reached from the view chooser,
 // with the scripted ArduPilot copter and its mission server over UDP: waypoints clicked onto the
 // map and the plan uploaded to the vehicle.
-class PlanViewXvfbTest : public QObject, protected MainWindowVehicleTest
+class PlanViewXvfbTest : public QObject, protected PlanViewWindowTest
 {
     Q_OBJECT
 
 public:
-    PlanViewXvfbTest() : MainWindowVehicleTest(envFlag, "PlanViewXvfbTest", "plan-view") {}
+    PlanViewXvfbTest() : PlanViewWindowTest(envFlag, "PlanViewXvfbTest", "plan-view") {}
 
 private slots:
     void initTestCase();
@@ -59,38 +59,15 @@ private slots:
 
 private:
     static constexpr const char *envFlag = "OBK_PLAN_VIEW_ON_DISPLAY";
-    static constexpr int kConnectMs = 120000;
-    static constexpr double kLatitude = -35.3632;
-    static constexpr double kLongitude = 149.1652;
-    // ArduCopter's AUTO and GUIDED custom modes.
+    // ArduCopter's AUTO custom mode.
     static constexpr int kAuto = 3;
-    static constexpr int kGuided = 4;
 
-    // Capabilities: those of a copter with fence and rally points, or the given ones.
-    Vehicle *connectCopter(const QString &capabilities = QStringLiteral("57356"), int customMode = kGuided);
-    // Opens the Plan view from the view chooser, with the set-up reminder of the copter closed,
-    // and puts its map at the test's place; the map, or null.
-    QQuickItem *openPlanView();
-    QQuickItem *setupReminderButton() const;
-    MissionController *missionController() const;
-    PlanMasterController *planMasterController() const;
-    // Clicks the map `dx`, `dy` pixels from its centre; the coordinate under the click.
-    QGeoCoordinate clickMap(QQuickItem *map, double dx, double dy);
     // The texts of the message dialogs open in the window, but the copter's set-up reminder.
     QStringList shownMessages() const;
     // Accepts the open message dialog that says `text`; false when there is none.
     bool acceptMessage(const QString &text);
     QVariant evaluate(const QString &expression);
-    // Every item of the window's scene.
-    QList<QQuickItem *> drawnItems() const;
-    // Where `coordinate` is on the screen, in scene pixels.
-    static QPointF onScreen(QQuickItem *map, const QGeoCoordinate &coordinate);
 };
-
-namespace {
-const QString kSetupReminder = QStringLiteral(
-    "Configuration tasks remain before this vehicle is ready to fly. See Vehicle Configuration for details.");
-} // namespace
 
 void PlanViewXvfbTest::initTestCase()
 {
@@ -111,76 +88,6 @@ void PlanViewXvfbTest::cleanup()
         return;
     }
     tearDownCase();
-}
-
-Vehicle *PlanViewXvfbTest::connectCopter(const QString &capabilities, int customMode)
-{
-    const QJsonObject params{
-        {"file", OBKTest::autopilotDataPath(QStringLiteral("ardupilot/offline-editing/Copter.OfflineEditing.params"))},
-        {"floatValues", true}};
-    const QJsonObject acks{{QString::number(MAV_CMD_SET_MESSAGE_INTERVAL), "accept"}};
-    const QJsonObject config{{"autopilot", int(MAV_AUTOPILOT_ARDUPILOTMEGA)}, {"type", int(MAV_TYPE_QUADROTOR)},
-                             {"baseMode", int(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED)}, {"customMode", customMode},
-                             {"systemStatus", int(MAV_STATE_STANDBY)}, {"heartbeatMs", 250},
-                             {"params", params}, {"acks", acks},
-                             {"autopilotVersion", QJsonObject{{"capabilities", capabilities}}},
-                             {"missions", QJsonObject{}}};
-    return startVehicle(config, [](Vehicle *vehicle) { return vehicle->initialConnectComplete(); }, kConnectMs);
-}
-
-QQuickItem *PlanViewXvfbTest::setupReminderButton() const
-{
-    for (QObject *object : _window->findChildren<QObject *>()) {
-        if (object->inherits("QQuickPopup") && object->property("opened").toBool() &&
-            object->property("text").toString() == kSetupReminder) {
-            return object->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton"));
-        }
-    }
-    return nullptr;
-}
-
-QQuickItem *PlanViewXvfbTest::openPlanView()
-{
-    if (setupReminderButton()) {
-        if (!XvfbRun::clickWhenStill(_window.get(), [this] { return setupReminderButton(); }, kWaitMs)) {
-            return nullptr;
-        }
-        if (!QTest::qWaitFor([this] { return !setupReminderButton(); }, kWaitMs)) {
-            return nullptr;
-        }
-    }
-    if (!clickShown(QStringLiteral("viewSelectButton")) || !clickShown(QStringLiteral("selectView_plan"))) {
-        return nullptr;
-    }
-    QQuickItem *map = shown(QStringLiteral("planViewMap"));
-    if (!map) {
-        return nullptr;
-    }
-    map->setProperty("zoomLevel", 17.0);
-    map->setProperty("center", QVariant::fromValue(QGeoCoordinate(kLatitude, kLongitude)));
-    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? map : nullptr;
-}
-
-PlanMasterController *PlanViewXvfbTest::planMasterController() const
-{
-    QQuickItem *page = find(QStringLiteral("mainView_plan"));
-    return page ? page->property("planMasterController").value<PlanMasterController *>() : nullptr;
-}
-
-MissionController *PlanViewXvfbTest::missionController() const
-{
-    PlanMasterController *plan = planMasterController();
-    return plan ? plan->missionController() : nullptr;
-}
-
-QGeoCoordinate PlanViewXvfbTest::clickMap(QQuickItem *map, double dx, double dy)
-{
-    const QPointF local(map->width() / 2 + dx, map->height() / 2 + dy);
-    QGeoCoordinate coordinate;
-    QMetaObject::invokeMethod(map, "toCoordinate", Q_RETURN_ARG(QGeoCoordinate, coordinate), Q_ARG(QPointF, local),
-                              Q_ARG(bool, false));
-    QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, map->mapToScene(local).toPoint());
-    return coordinate;
 }
 
 QStringList PlanViewXvfbTest::shownMessages() const
@@ -210,23 +117,6 @@ bool PlanViewXvfbTest::acceptMessage(const QString &text)
     };
     return XvfbRun::clickWhenStill(_window.get(), button, kWaitMs) &&
            QTest::qWaitFor([this, text] { return !shownMessages().contains(text); }, kWaitMs);
-}
-
-QList<QQuickItem *> PlanViewXvfbTest::drawnItems() const
-{
-    QList<QQuickItem *> items{_window->contentItem()};
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        items.append(items.at(i)->childItems());
-    }
-    return items;
-}
-
-QPointF PlanViewXvfbTest::onScreen(QQuickItem *map, const QGeoCoordinate &coordinate)
-{
-    QPointF local;
-    QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, local),
-                              Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
-    return map->mapToScene(local);
 }
 
 QVariant PlanViewXvfbTest::evaluate(const QString &expression)

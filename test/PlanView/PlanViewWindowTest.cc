@@ -1,0 +1,112 @@
+#include "PlanViewWindowTest.h"
+
+#include "common/OBKTestHelpers.h"
+#include "common/XvfbRun.h"
+
+#include "MissionManager/MissionController.h"
+#include "MissionManager/PlanMasterController.h"
+#include "Vehicle/Vehicle.h"
+
+#include "mavlink_enums.h"
+
+#include <QtCore/QJsonObject>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+const QString PlanViewWindowTest::kSetupReminder = QStringLiteral(
+    "Configuration tasks remain before this vehicle is ready to fly. See Vehicle Configuration for details.");
+
+Vehicle *PlanViewWindowTest::connectCopter(const QString &capabilities, int customMode)
+{
+    const QJsonObject params{
+        {"file", OBKTest::autopilotDataPath(QStringLiteral("ardupilot/offline-editing/Copter.OfflineEditing.params"))},
+        {"floatValues", true}};
+    const QJsonObject acks{{QString::number(MAV_CMD_SET_MESSAGE_INTERVAL), "accept"}};
+    const QJsonObject config{{"autopilot", int(MAV_AUTOPILOT_ARDUPILOTMEGA)}, {"type", int(MAV_TYPE_QUADROTOR)},
+                             {"baseMode", int(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED)}, {"customMode", customMode},
+                             {"systemStatus", int(MAV_STATE_STANDBY)}, {"heartbeatMs", 250},
+                             {"params", params}, {"acks", acks},
+                             {"autopilotVersion", QJsonObject{{"capabilities", capabilities}}},
+                             {"missions", QJsonObject{}}};
+    return startVehicle(config, [](Vehicle *vehicle) { return vehicle->initialConnectComplete(); }, kConnectMs);
+}
+
+QQuickItem *PlanViewWindowTest::setupReminderButton() const
+{
+    for (QObject *object : _window->findChildren<QObject *>()) {
+        if (object->inherits("QQuickPopup") && object->property("opened").toBool() &&
+            object->property("text").toString() == kSetupReminder) {
+            return object->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton"));
+        }
+    }
+    return nullptr;
+}
+
+QQuickItem *PlanViewWindowTest::openPlanView(double zoomLevel)
+{
+    if (setupReminderButton()) {
+        if (!XvfbRun::clickWhenStill(_window.get(), [this] { return setupReminderButton(); }, kWaitMs)) {
+            return nullptr;
+        }
+        if (!QTest::qWaitFor([this] { return !setupReminderButton(); }, kWaitMs)) {
+            return nullptr;
+        }
+    }
+    if (!clickShown(QStringLiteral("viewSelectButton")) || !clickShown(QStringLiteral("selectView_plan"))) {
+        return nullptr;
+    }
+    QQuickItem *map = shown(QStringLiteral("planViewMap"));
+    if (!map) {
+        return nullptr;
+    }
+    map->setProperty("zoomLevel", zoomLevel);
+    map->setProperty("center", QVariant::fromValue(QGeoCoordinate(kLatitude, kLongitude)));
+    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? map : nullptr;
+}
+
+PlanMasterController *PlanViewWindowTest::planMasterController() const
+{
+    QQuickItem *page = find(QStringLiteral("mainView_plan"));
+    return page ? page->property("planMasterController").value<PlanMasterController *>() : nullptr;
+}
+
+MissionController *PlanViewWindowTest::missionController() const
+{
+    PlanMasterController *plan = planMasterController();
+    return plan ? plan->missionController() : nullptr;
+}
+
+QGeoCoordinate PlanViewWindowTest::clickMap(QQuickItem *map, double dx, double dy)
+{
+    const QPointF local(map->width() / 2 + dx, map->height() / 2 + dy);
+    QGeoCoordinate coordinate;
+    QMetaObject::invokeMethod(map, "toCoordinate", Q_RETURN_ARG(QGeoCoordinate, coordinate), Q_ARG(QPointF, local),
+                              Q_ARG(bool, false));
+    QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, map->mapToScene(local).toPoint());
+    return coordinate;
+}
+
+QList<QQuickItem *> PlanViewWindowTest::drawnItems() const
+{
+    QList<QQuickItem *> items{_window->contentItem()};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        items.append(items.at(i)->childItems());
+    }
+    return items;
+}
+
+QList<QQuickItem *> PlanViewWindowTest::drawnItems(const QString &name) const
+{
+    QList<QQuickItem *> named = drawnItems();
+    named.removeIf([&name](const QQuickItem *item) { return item->objectName() != name; });
+    return named;
+}
+
+QPointF PlanViewWindowTest::onScreen(QQuickItem *map, const QGeoCoordinate &coordinate)
+{
+    QPointF local;
+    QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, local),
+                              Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
+    return map->mapToScene(local);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Vehicle/MainWindowVehicleTest.h"
+
+#include <QtCore/QList>
+#include <QtCore/QPointF>
+#include <QtCore/QString>
+#include <QtPositioning/QGeoCoordinate>
+
+class MissionController;
+class PlanMasterController;
+class QQuickItem;
+
+// The Plan view in the program's main window on a real X server, with the scripted ArduPilot
+// copter: what the Plan view's window tests share.
+class PlanViewWindowTest : public MainWindowVehicleTest
+{
+protected:
+    using MainWindowVehicleTest::MainWindowVehicleTest;
+
+    static constexpr int kConnectMs = 120000;
+    static constexpr double kLatitude = -35.3632;
+    static constexpr double kLongitude = 149.1652;
+    // ArduCopter's GUIDED custom mode.
+    static constexpr int kGuided = 4;
+    // The copter's set-up reminder, which opens when it connects.
+    static const QString kSetupReminder;
+
+    // Capabilities: those of a copter with fence and rally points, or the given ones.
+    Vehicle *connectCopter(const QString &capabilities = QStringLiteral("57356"), int customMode = kGuided);
+    // Opens the Plan view from the view chooser, with the set-up reminder closed, and puts its map
+    // at the test's place and zoom; the map, or null.
+    QQuickItem *openPlanView(double zoomLevel = 17.0);
+    QQuickItem *setupReminderButton() const;
+    PlanMasterController *planMasterController() const;
+    MissionController *missionController() const;
+    // Clicks the map `dx`, `dy` pixels from its centre; the coordinate under the click.
+    QGeoCoordinate clickMap(QQuickItem *map, double dx, double dy);
+    // Every item of the window's scene, or those of that name.
+    QList<QQuickItem *> drawnItems() const;
+    QList<QQuickItem *> drawnItems(const QString &name) const;
+    // Where `coordinate` is on the screen, in scene pixels.
+    static QPointF onScreen(QQuickItem *map, const QGeoCoordinate &coordinate);
+};
