@@ -10,6 +10,7 @@
 //
 // Goal: the Fly view's map within 2 ms a frame of the bare map's, no binding loops.
 
+#include "common/BenchTiming.h"
 #include "API/OBKCorePlugin.h"
 #include "Comms/LinkManager.h"
 #include "Comms/UDPConfiguration.h"
@@ -67,36 +68,6 @@ void countWarnings(QtMsgType type, const QMessageLogContext &context, const QStr
             previousHandler(type, context, message);
         }
     }
-}
-
-struct Stats
-{
-    double median = 0;
-    double p95 = 0;
-};
-
-Stats stats(QList<double> frames)
-{
-    if (frames.isEmpty()) {
-        return {};
-    }
-    std::sort(frames.begin(), frames.end());
-    return {frames.at(frames.size() / 2), frames.at(std::min<qsizetype>(frames.size() - 1, qsizetype(frames.size() * 0.95)))};
-}
-
-template <typename Done>
-void runEventLoop(int msecs, Done done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QDeadlineTimer deadline(msecs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired()) {
-            loop.quit();
-        }
-    });
-    poll.start(10);
-    loop.exec();
 }
 
 // Pans 4 px a frame, right then back, and returns the intervals between swapped frames.

@@ -7,6 +7,7 @@
 // Goals: 60 fps at 1280 x 720, no worse than the grid at 1920 x 1080, no decoding on the GUI
 // thread while panning, a 1920 x 1080 view from the cache in under 150 ms.
 
+#include "common/BenchTiming.h"
 #include "FactSystem/Fact.h"
 #include "MapEngine/OBKMapEngine.h"
 #include "MapEngine/OBKMapTask.h"
@@ -53,21 +54,6 @@ QByteArray tilePng(int x, int y, int zoom)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-struct Stats
-{
-    double median = 0;
-    double p95 = 0;
-};
-
-Stats stats(QList<double> frames)
-{
-    if (frames.isEmpty()) {
-        return {};
-    }
-    std::sort(frames.begin(), frames.end());
-    return {frames.at(frames.size() / 2), frames.at(std::min<qsizetype>(frames.size() - 1, qsizetype(frames.size() * 0.95)))};
 }
 
 // Pans `step` px per frame, right then back, and returns the intervals between swapped frames.

@@ -8,6 +8,7 @@
 // Goals: a frame of the drag no slower than a frame of the bare map's pan; at most one flight path
 // rebuild a frame.
 
+#include "common/BenchTiming.h"
 #include "API/OBKCorePlugin.h"
 #include "FactSystem/Fact.h"
 #include "MapEngine/OBKTiledMapItem.h"
@@ -43,36 +44,6 @@ namespace {
 const QGeoCoordinate kCentre(47.3977420, 8.5455940);
 constexpr double kZoom = 17;
 constexpr int kStepPixels = 4;
-
-struct Stats
-{
-    double median = 0;
-    double p95 = 0;
-};
-
-Stats stats(QList<double> frames)
-{
-    if (frames.isEmpty()) {
-        return {};
-    }
-    std::sort(frames.begin(), frames.end());
-    return {frames.at(frames.size() / 2), frames.at(std::min<qsizetype>(frames.size() - 1, qsizetype(frames.size() * 0.95)))};
-}
-
-template <typename Done>
-void runEventLoop(int msecs, Done done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QDeadlineTimer deadline(msecs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired()) {
-            loop.quit();
-        }
-    });
-    poll.start(10);
-    loop.exec();
-}
 
 // Calls `step` with a pixel offset (right for 50 frames, then back) before each of `frames`
 // frames, and returns the intervals between swapped frames.

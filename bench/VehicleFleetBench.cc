@@ -3,6 +3,7 @@
 // manager and hears every message. Reports the main thread's own CPU time as a share of one core,
 // against the same run's idle baseline (no fleet).
 //   build/bench/bench_VehicleFleet [vehicles=50] [rateHz=50] [seconds=10]
+#include "common/BenchTiming.h"
 #include "Comms/LinkInterface.h"
 #include "Comms/LinkManager.h"
 #include "Comms/MAVLinkProtocol.h"
@@ -32,27 +33,11 @@ static double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Runs the event loop, sleeping while there is nothing to do, until `done` or `msecs` passed.
-template <typename Done>
-static void runEventLoop(int msecs, Done done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QDeadlineTimer deadline(msecs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired()) {
-            loop.quit();
-        }
-    });
-    poll.start(20);
-    loop.exec();
-}
-
 // Runs the event loop for `seconds` and returns the main thread's CPU share of one core.
 static double mainThreadShare(double seconds)
 {
     const double cpuBefore = threadCpuSeconds();
-    runEventLoop(int(seconds * 1000), [] { return false; });
+    runEventLoop(int(seconds * 1000), [] { return false; }, 20);
     return (threadCpuSeconds() - cpuBefore) / seconds;
 }
 
@@ -92,7 +77,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     QmlObjectListModel *list = MultiVehicleManager::instance()->vehicles();
-    runEventLoop(60000, [&] { return list->count() >= vehicles; });
+    runEventLoop(60000, [&] { return list->count() >= vehicles; }, 20);
     if (list->count() < vehicles) {
         std::fprintf(stderr, "only %d of %d vehicles appeared\n", list->count(), vehicles);
         return 1;
@@ -109,6 +94,6 @@ int main(int argc, char *argv[])
     fleet.closeWriteChannel();
     (void) fleet.waitForFinished(3000);
     links->disconnectAll();
-    runEventLoop(10000, [&] { return list->count() == 0; });
+    runEventLoop(10000, [&] { return list->count() == 0; }, 20);
     return 0;
 }
