@@ -91,13 +91,8 @@ void AppUpdateSafetyGateTest::criticalReleaseWaitsForTheVehicle()
     packageFile.write(package);
     packageFile.close();
 
-    FakeUpdaterBackend::Script script;
-    script.check.status = AppUpdate::CheckStatus::Available;
-    script.check.targetVersion = "1.1.0";
-    script.check.fileName = "orbisk-1.1.0.tar.gz";
-    script.check.sha256 = digest;
-    script.download.success = true;
-    script.download.packagePath = packageFile.fileName();
+    FakeUpdaterBackend::Script script =
+        FakeUpdaterBackend::Script::offering("1.1.0", "orbisk-1.1.0.tar.gz", digest, packageFile.fileName());
     auto backend = std::make_unique<FakeUpdaterBackend>(&script);
     FakeUpdaterBackend *calls = backend.get();
     auto manager = AppUpdateManagerTestAccess::make(std::move(backend), "1.0.0");

@@ -104,13 +104,8 @@ void AppUpdateXvfbTest::criticalBannerWhileDeferred()
     packageFile.close();
 
     // The installation is managed in this case only through the substitute back end.
-    FakeUpdaterBackend::Script script;
-    script.check.status = AppUpdate::CheckStatus::Available;
-    script.check.targetVersion = "1.1.0";
-    script.check.fileName = "orbisk-1.1.0.tar.gz";
-    script.check.sha256 = digest;
-    script.download.success = true;
-    script.download.packagePath = packageFile.fileName();
+    FakeUpdaterBackend::Script script =
+        FakeUpdaterBackend::Script::offering("1.1.0", "orbisk-1.1.0.tar.gz", digest, packageFile.fileName());
     AppUpdateManager *manager = AppUpdateManager::instance();
     AppUpdateManagerTestAccess::setBackend(manager, std::make_unique<FakeUpdaterBackend>(&script));
     SettingsManager::instance()->updateSettings()->allowSilentCritical()->setRawValue(true);

@@ -15,6 +15,20 @@ public:
         AppUpdate::CheckResult check;
         AppUpdate::DownloadResult download;
         bool applyAccepted = true;
+
+        // A feed offering `version` as `fileName` with `sha256`, whose download lands at `packagePath`.
+        static Script offering(const QString &version, const QString &fileName, const QString &sha256,
+                               const QString &packagePath)
+        {
+            Script script;
+            script.check.status = AppUpdate::CheckStatus::Available;
+            script.check.targetVersion = version;
+            script.check.fileName = fileName;
+            script.check.sha256 = sha256;
+            script.download.success = true;
+            script.download.packagePath = packagePath;
+            return script;
+        }
     };
 
     explicit FakeUpdaterBackend(Script *script) : _script(script) {}
