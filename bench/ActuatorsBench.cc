@@ -4,6 +4,7 @@
 //
 //   bench_Actuators [repetitions]
 
+#include "common/BenchHome.h"
 #include "common/BenchTiming.h"
 
 #include "FactSystem/Fact.h"
@@ -82,11 +83,9 @@ QJsonDocument metadata()
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
+    BenchHome home;
     QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tollmark"));
-    QCoreApplication::setApplicationName(QStringLiteral("OBKBench"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    BenchHome::nameApplication(QStringLiteral("OBKBench"));
     SettingsManager::instance()->init();
     const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
 

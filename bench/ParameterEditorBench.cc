@@ -4,6 +4,8 @@
 //
 //   bench_ParameterEditor [repetitions]
 
+#include "common/BenchHome.h"
+#include "common/BenchTiming.h"
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
 #include "Settings/SettingsManager.h"
@@ -36,10 +38,9 @@ double medianMsecs(int repetitions, const std::function<void()> &work)
         QElapsedTimer timer;
         timer.start();
         work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        times.push_back(msecs(timer));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(times);
 }
 
 } // namespace
@@ -47,11 +48,9 @@ double medianMsecs(int repetitions, const std::function<void()> &work)
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
+    BenchHome home;
     QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tollmark"));
-    QCoreApplication::setApplicationName(QStringLiteral("OBKBench"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    BenchHome::nameApplication(QStringLiteral("OBKBench"));
     SettingsManager::instance()->init();
     const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
 
