@@ -439,15 +439,15 @@ QVariantList OBKCorePlugin::analyzePages()
             built.list.append(QVariant::fromValue(built.owned.back().get()));
         };
         page(tr("Log Viewer"), "qrc:/qml/Orbisk/AnalyzeView/LogViewer/LogViewerPage.qml",
-             "qrc:/qmlimages/MAVLinkInspector.svg", false);
+             "qrc:/qmlimages/MAVLinkMessageView.svg", false);
         page(tr("Onboard Logs"), "qrc:/qml/Orbisk/AnalyzeView/OnboardLogs/OnboardLogPage.qml",
              "qrc:/qmlimages/OnboardLogIcon.svg", true);
         page(tr("GeoTag Images"), "qrc:/qml/Orbisk/AnalyzeView/GeoTag/GeoTagPage.qml",
              "qrc:/qml/Orbisk/AnalyzeView/GeoTag/GeoTagIcon.svg", false);
         page(tr("MAVLink Console"), "qrc:/qml/Orbisk/AnalyzeView/MAVLinkConsole/MAVLinkConsolePage.qml",
              "qrc:/qmlimages/MAVLinkConsoleIcon.svg", true);
-        page(tr("MAVLink Inspector"), "qrc:/qml/Orbisk/AnalyzeView/MAVLinkInspector/MAVLinkInspectorPage.qml",
-             "qrc:/qmlimages/MAVLinkInspector.svg", true);
+        page(tr("MAVLink Inspector"), "qrc:/qml/Orbisk/AnalyzeView/MAVLinkMessageView/MAVLinkMessageViewPage.qml",
+             "qrc:/qmlimages/MAVLinkMessageView.svg", true);
         page(tr("Vibration"), "qrc:/qml/Orbisk/AnalyzeView/Vibration/VibrationPage.qml",
              "qrc:/qmlimages/VibrationPageIcon", true);
         return built;

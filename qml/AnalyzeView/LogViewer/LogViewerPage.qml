@@ -235,7 +235,7 @@ AnalyzePage {
                     objectName: "logViewerInspector"
                     anchors.fill: parent
                     active: root._isTLog
-                    source: "qrc:/qml/Orbisk/AnalyzeView/MAVLinkInspector/MAVLinkInspectorPage.qml"
+                    source: "qrc:/qml/Orbisk/AnalyzeView/MAVLinkMessageView/MAVLinkMessageViewPage.qml"
                 }
                 RowLayout {
                     anchors.fill: parent

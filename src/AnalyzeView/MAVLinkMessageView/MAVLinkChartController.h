@@ -5,20 +5,20 @@
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
 
-class MAVLinkInspectorController;
+class MAVLinkMessageViewController;
 class OBKMAVLinkMessageField;
 class OBKTimer;
 class QAbstractSeries;
 
 // One chart of the inspector page: the fields it plots, its time window and value range, and the
 // redraw of its series about 15 times a second.
-Q_MOC_INCLUDE("AnalyzeView/MAVLinkInspector/MAVLinkInspectorController.h")
+Q_MOC_INCLUDE("AnalyzeView/MAVLinkMessageView/MAVLinkMessageViewController.h")
 Q_MOC_INCLUDE(<QtCharts/QAbstractSeries>)
 
 class MAVLinkChartController : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(MAVLinkInspectorController *inspectorController READ inspectorController WRITE setInspectorController)
+    Q_PROPERTY(MAVLinkMessageViewController *inspectorController READ inspectorController WRITE setInspectorController)
     Q_PROPERTY(int chartIndex READ chartIndex WRITE setChartIndex)
     Q_PROPERTY(QVariantList chartFields READ chartFields NOTIFY chartFieldsChanged)
     Q_PROPERTY(double rangeXMin READ rangeXMin NOTIFY rangeXMinChanged)
@@ -36,8 +36,8 @@ public:
     explicit MAVLinkChartController(QObject *parent = nullptr);
     ~MAVLinkChartController() override;
 
-    MAVLinkInspectorController *inspectorController() const;
-    void setInspectorController(MAVLinkInspectorController *controller);
+    MAVLinkMessageViewController *inspectorController() const;
+    void setInspectorController(MAVLinkMessageViewController *controller);
     int chartIndex() const { return _chartIndex; }
     void setChartIndex(int index) { _chartIndex = index; }
     QVariantList chartFields() const;
@@ -77,7 +77,7 @@ public slots:
 private:
     void _fieldDestroyed(QObject *field);
 
-    QPointer<MAVLinkInspectorController> _inspectorController;
+    QPointer<MAVLinkMessageViewController> _inspectorController;
     int _chartIndex = 0;
     QList<OBKMAVLinkMessageField *> _chartFields;
     double _rangeXMin = 0;

@@ -14,10 +14,10 @@ class Vehicle;
 
 // Every kind of message any system sends, per system, with counts, rates and the decoded fields
 // of the selected message; the page asks the vehicle for other rates through it. One per page.
-Q_MOC_INCLUDE("AnalyzeView/MAVLinkInspector/OBKMAVLinkSystem.h")
+Q_MOC_INCLUDE("AnalyzeView/MAVLinkMessageView/OBKMAVLinkSystem.h")
 Q_MOC_INCLUDE("QmlControls/QmlObjectListModel.h")
 
-class MAVLinkInspectorController : public QObject
+class MAVLinkMessageViewController : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QmlObjectListModel *systems READ systems NOTIFY systemsChanged)
@@ -27,8 +27,8 @@ class MAVLinkInspectorController : public QObject
     Q_PROPERTY(QStringList systemNames READ systemNames NOTIFY systemsChanged)
 
 public:
-    explicit MAVLinkInspectorController(QObject *parent = nullptr);
-    ~MAVLinkInspectorController() override;
+    explicit MAVLinkMessageViewController(QObject *parent = nullptr);
+    ~MAVLinkMessageViewController() override;
 
     QmlObjectListModel *systems() const { return _systems; }
     OBKMAVLinkSystem *activeSystem() const;

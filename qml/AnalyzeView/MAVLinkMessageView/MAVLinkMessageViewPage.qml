@@ -22,7 +22,7 @@ AnalyzePage {
     property int componentFilter: 0
     readonly property var rates: [-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 25, 50, 100]
 
-    MAVLinkInspectorController { id: controller }
+    MAVLinkMessageViewController { id: controller }
 
     RowLayout {
         anchors.fill: parent
@@ -134,7 +134,7 @@ AnalyzePage {
             }
 
             // A chart takes room only once it has a field.
-            MAVLinkInspectorChart {
+            MAVLinkMessageViewChart {
                 id: chart1
                 visible: hasFields
                 Layout.fillWidth: true
@@ -143,7 +143,7 @@ AnalyzePage {
                 inspectorController: controller
                 chartIndex: 0
             }
-            MAVLinkInspectorChart {
+            MAVLinkMessageViewChart {
                 id: chart2
                 visible: hasFields
                 Layout.fillWidth: true

@@ -1,4 +1,4 @@
-#include "MAVLinkInspectorController.h"
+#include "MAVLinkMessageViewController.h"
 
 #include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
@@ -19,7 +19,7 @@
 #include <array>
 #include <limits>
 
-OBK_LOGGING_CATEGORY(MAVLinkInspectorControllerLog, "AnalyzeView.MAVLinkInspectorController")
+OBK_LOGGING_CATEGORY(MAVLinkMessageViewControllerLog, "AnalyzeView.MAVLinkMessageViewController")
 
 namespace {
 
@@ -30,12 +30,12 @@ struct TimeScale
 };
 
 constexpr std::array<TimeScale, 6> kTimeScales{{
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "5 Sec"), 5000},
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "10 Sec"), 10000},
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "30 Sec"), 30000},
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "60 Sec"), 60000},
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "2 Min"), 120000},
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "5 Min"), 300000},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "5 Sec"), 5000},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "10 Sec"), 10000},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "30 Sec"), 30000},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "60 Sec"), 60000},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "2 Min"), 120000},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "5 Min"), 300000},
 }};
 
 struct Range
@@ -45,39 +45,39 @@ struct Range
 };
 
 constexpr std::array<Range, 10> kRanges{{
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "Auto"), 0},
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "10,000"), 10000},
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "1,000"), 1000},
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "100"), 100},
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "10"), 10},
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "1"), 1},
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "0.1"), 0.1},
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "0.01"), 0.01},
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "0.001"), 0.001},
-    {QT_TRANSLATE_NOOP("MAVLinkInspectorController", "0.0001"), 0.0001},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "Auto"), 0},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "10,000"), 10000},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "1,000"), 1000},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "100"), 100},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "10"), 10},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "1"), 1},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "0.1"), 0.1},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "0.01"), 0.01},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "0.001"), 0.001},
+    {QT_TRANSLATE_NOOP("MAVLinkMessageViewController", "0.0001"), 0.0001},
 }};
 
 constexpr int kRateRefreshMsecs = 1000;
 
 } // namespace
 
-MAVLinkInspectorController::MAVLinkInspectorController(QObject *parent)
+MAVLinkMessageViewController::MAVLinkMessageViewController(QObject *parent)
     : QObject(parent)
     , _systems(new QmlObjectListModel(this))
     , _refreshTimer(new OBKTimer(this))
 {
     if (MultiVehicleManager *manager = MultiVehicleManager::instance()) {
-        connect(manager, &MultiVehicleManager::vehicleAdded, this, &MAVLinkInspectorController::_vehicleAdded);
-        connect(manager, &MultiVehicleManager::vehicleRemoved, this, &MAVLinkInspectorController::_vehicleRemoved);
-        connect(manager, &MultiVehicleManager::activeVehicleChanged, this, &MAVLinkInspectorController::_setActiveVehicle);
+        connect(manager, &MultiVehicleManager::vehicleAdded, this, &MAVLinkMessageViewController::_vehicleAdded);
+        connect(manager, &MultiVehicleManager::vehicleRemoved, this, &MAVLinkMessageViewController::_vehicleRemoved);
+        connect(manager, &MultiVehicleManager::activeVehicleChanged, this, &MAVLinkMessageViewController::_setActiveVehicle);
     }
-    connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this, &MAVLinkInspectorController::_receiveMessage);
-    connect(_refreshTimer, &OBKTimer::timeout, this, &MAVLinkInspectorController::_refreshFrequency);
+    connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this, &MAVLinkMessageViewController::_receiveMessage);
+    connect(_refreshTimer, &OBKTimer::timeout, this, &MAVLinkMessageViewController::_refreshFrequency);
     _refreshTimer->setInterval(kRateRefreshMsecs);
     _refreshTimer->start();
 }
 
-MAVLinkInspectorController::~MAVLinkInspectorController()
+MAVLinkMessageViewController::~MAVLinkMessageViewController()
 {
     QList<QObject *> systems;
     for (int i = 0; i < _systems->count(); ++i) {
@@ -87,7 +87,7 @@ MAVLinkInspectorController::~MAVLinkInspectorController()
     qDeleteAll(systems);
 }
 
-QStringList MAVLinkInspectorController::timeScales()
+QStringList MAVLinkMessageViewController::timeScales()
 {
     if (_timeScales.isEmpty()) {
         for (const TimeScale &scale : kTimeScales) {
@@ -97,7 +97,7 @@ QStringList MAVLinkInspectorController::timeScales()
     return _timeScales;
 }
 
-QStringList MAVLinkInspectorController::rangeList()
+QStringList MAVLinkMessageViewController::rangeList()
 {
     if (_rangeList.isEmpty()) {
         for (const Range &range : kRanges) {
@@ -107,7 +107,7 @@ QStringList MAVLinkInspectorController::rangeList()
     return _rangeList;
 }
 
-QStringList MAVLinkInspectorController::systemNames() const
+QStringList MAVLinkMessageViewController::systemNames() const
 {
     QStringList names;
     for (int i = 0; i < _systems->count(); ++i) {
@@ -116,27 +116,27 @@ QStringList MAVLinkInspectorController::systemNames() const
     return names;
 }
 
-int MAVLinkInspectorController::timeScaleCount()
+int MAVLinkMessageViewController::timeScaleCount()
 {
     return int(kTimeScales.size());
 }
 
-int MAVLinkInspectorController::timeScaleMsecs(int index)
+int MAVLinkMessageViewController::timeScaleMsecs(int index)
 {
     return index >= 0 && index < timeScaleCount() ? kTimeScales.at(size_t(index)).msecs : 0;
 }
 
-int MAVLinkInspectorController::rangeCount()
+int MAVLinkMessageViewController::rangeCount()
 {
     return int(kRanges.size());
 }
 
-double MAVLinkInspectorController::rangeValue(int index)
+double MAVLinkMessageViewController::rangeValue(int index)
 {
     return index >= 0 && index < rangeCount() ? kRanges.at(size_t(index)).value : 0;
 }
 
-OBKMAVLinkSystem *MAVLinkInspectorController::_findSystem(quint8 id) const
+OBKMAVLinkSystem *MAVLinkMessageViewController::_findSystem(quint8 id) const
 {
     for (int i = 0; i < _systems->count(); ++i) {
         auto *system = static_cast<OBKMAVLinkSystem *>(_systems->objectAt(i));
@@ -147,7 +147,7 @@ OBKMAVLinkSystem *MAVLinkInspectorController::_findSystem(quint8 id) const
     return nullptr;
 }
 
-void MAVLinkInspectorController::_receiveMessage(LinkInterface *, const mavlink_message_t &message)
+void MAVLinkMessageViewController::_receiveMessage(LinkInterface *, const mavlink_message_t &message)
 {
     OBKMAVLinkSystem *system = _findSystem(message.sysid);
     const QString instanceValue = OBKMAVLinkMessage::instanceValueOf(message);
@@ -168,7 +168,7 @@ void MAVLinkInspectorController::_receiveMessage(LinkInterface *, const mavlink_
     system->append(new OBKMAVLinkMessage(message, instanceValue, system));
 }
 
-void MAVLinkInspectorController::_refreshFrequency()
+void MAVLinkMessageViewController::_refreshFrequency()
 {
     for (int i = 0; i < _systems->count(); ++i) {
         const QmlObjectListModel *messages = static_cast<OBKMAVLinkSystem *>(_systems->objectAt(i))->messages();
@@ -178,13 +178,13 @@ void MAVLinkInspectorController::_refreshFrequency()
     }
 }
 
-void MAVLinkInspectorController::_setActiveVehicle(Vehicle *vehicle)
+void MAVLinkMessageViewController::_setActiveVehicle(Vehicle *vehicle)
 {
     _activeSystem = vehicle ? _findSystem(quint8(vehicle->id())) : nullptr;
     emit activeSystemChanged();
 }
 
-void MAVLinkInspectorController::_vehicleAdded(Vehicle *vehicle)
+void MAVLinkMessageViewController::_vehicleAdded(Vehicle *vehicle)
 {
     if (!vehicle) {
         return;
@@ -203,7 +203,7 @@ void MAVLinkInspectorController::_vehicleAdded(Vehicle *vehicle)
 }
 
 // "Set Rate" shows what the vehicle reports: the rate it told before, else it is asked.
-void MAVLinkInspectorController::_showSelectedRate(OBKMAVLinkSystem *system)
+void MAVLinkMessageViewController::_showSelectedRate(OBKMAVLinkSystem *system)
 {
     MultiVehicleManager *manager = MultiVehicleManager::instance();
     Vehicle *vehicle = manager ? manager->getVehicleById(system->id()) : nullptr;
@@ -223,7 +223,7 @@ void MAVLinkInspectorController::_showSelectedRate(OBKMAVLinkSystem *system)
     }
 }
 
-void MAVLinkInspectorController::_vehicleRemoved(const Vehicle *vehicle)
+void MAVLinkMessageViewController::_vehicleRemoved(const Vehicle *vehicle)
 {
     OBKMAVLinkSystem *system = vehicle ? _findSystem(quint8(vehicle->id())) : nullptr;
     if (!system) {
@@ -239,12 +239,12 @@ void MAVLinkInspectorController::_vehicleRemoved(const Vehicle *vehicle)
     system->deleteLater();
 }
 
-OBKMAVLinkSystem *MAVLinkInspectorController::activeSystem() const
+OBKMAVLinkSystem *MAVLinkMessageViewController::activeSystem() const
 {
     return _activeSystem;
 }
 
-void MAVLinkInspectorController::setActiveSystem(int systemId)
+void MAVLinkMessageViewController::setActiveSystem(int systemId)
 {
     OBKMAVLinkSystem *system = _findSystem(quint8(systemId & 0xff));
     if (system != _activeSystem) {
@@ -253,7 +253,7 @@ void MAVLinkInspectorController::setActiveSystem(int systemId)
     }
 }
 
-void MAVLinkInspectorController::setMessageInterval(int32_t rate)
+void MAVLinkMessageViewController::setMessageInterval(int32_t rate)
 {
     if (!_activeSystem || _activeSystem->id() == 0) {
         return;
@@ -267,13 +267,13 @@ void MAVLinkInspectorController::setMessageInterval(int32_t rate)
     vehicle->messageIntervalManager()->setMessageInterval(uint8_t(message->compId()), uint16_t(message->id() & 0xffff), rate);
 }
 
-static void obkRegisterMAVLinkInspectorQmlTypes()
+static void obkRegisterMAVLinkMessageViewQmlTypes()
 {
-    qmlRegisterType<MAVLinkInspectorController>("OBK", 1, 0, "MAVLinkInspectorController");
+    qmlRegisterType<MAVLinkMessageViewController>("OBK", 1, 0, "MAVLinkMessageViewController");
     qmlRegisterType<MAVLinkChartController>("OBK", 1, 0, "MAVLinkChartController");
     const QString reason = QStringLiteral("From the inspector controller");
     qmlRegisterUncreatableType<OBKMAVLinkSystem>("OBK", 1, 0, "OBKMAVLinkSystem", reason);
     qmlRegisterUncreatableType<OBKMAVLinkMessage>("OBK", 1, 0, "OBKMAVLinkMessage", reason);
     qmlRegisterUncreatableType<OBKMAVLinkMessageField>("OBK", 1, 0, "OBKMAVLinkMessageField", reason);
 }
-Q_COREAPP_STARTUP_FUNCTION(obkRegisterMAVLinkInspectorQmlTypes)
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterMAVLinkMessageViewQmlTypes)

@@ -1,6 +1,6 @@
 #include "MAVLinkChartController.h"
 
-#include "MAVLinkInspectorController.h"
+#include "MAVLinkMessageViewController.h"
 #include "OBKMAVLinkMessageField.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Time/OBKClock.h"
@@ -38,12 +38,12 @@ MAVLinkChartController::~MAVLinkChartController()
     }
 }
 
-MAVLinkInspectorController *MAVLinkChartController::inspectorController() const
+MAVLinkMessageViewController *MAVLinkChartController::inspectorController() const
 {
     return _inspectorController;
 }
 
-void MAVLinkChartController::setInspectorController(MAVLinkInspectorController *controller)
+void MAVLinkChartController::setInspectorController(MAVLinkMessageViewController *controller)
 {
     if (_inspectorController != controller) {
         _inspectorController = controller;
@@ -62,10 +62,10 @@ QVariantList MAVLinkChartController::chartFields() const
 
 double MAVLinkChartController::rangeXMs() const
 {
-    if (!_inspectorController || int(_rangeXIndex) >= MAVLinkInspectorController::timeScaleCount()) {
+    if (!_inspectorController || int(_rangeXIndex) >= MAVLinkMessageViewController::timeScaleCount()) {
         return kChartDefaultRangeMsecs;
     }
-    return MAVLinkInspectorController::timeScaleMsecs(int(_rangeXIndex));
+    return MAVLinkMessageViewController::timeScaleMsecs(int(_rangeXIndex));
 }
 
 bool MAVLinkChartController::refreshing() const
@@ -94,13 +94,13 @@ void MAVLinkChartController::setPlotPixelWidth(int width)
 
 void MAVLinkChartController::setRangeYIndex(uint index)
 {
-    if (index == _rangeYIndex || !_inspectorController || int(index) >= MAVLinkInspectorController::rangeCount()) {
+    if (index == _rangeYIndex || !_inspectorController || int(index) >= MAVLinkMessageViewController::rangeCount()) {
         return;
     }
     _rangeYIndex = index;
     emit rangeYIndexChanged();
     if (index != 0) {
-        const double value = MAVLinkInspectorController::rangeValue(int(index));
+        const double value = MAVLinkMessageViewController::rangeValue(int(index));
         _rangeYMin = -value;
         emit rangeYMinChanged();
         _rangeYMax = value;
@@ -110,13 +110,13 @@ void MAVLinkChartController::setRangeYIndex(uint index)
 
 void MAVLinkChartController::updateXRange()
 {
-    if (!_inspectorController || int(_rangeXIndex) >= MAVLinkInspectorController::timeScaleCount()) {
+    if (!_inspectorController || int(_rangeXIndex) >= MAVLinkMessageViewController::timeScaleCount()) {
         return;
     }
     const double now = double(OBKClock::nowMsecs());
     _rangeXMax = now;
     emit rangeXMaxChanged();
-    _rangeXMin = now - MAVLinkInspectorController::timeScaleMsecs(int(_rangeXIndex));
+    _rangeXMin = now - MAVLinkMessageViewController::timeScaleMsecs(int(_rangeXIndex));
     emit rangeXMinChanged();
 }
 

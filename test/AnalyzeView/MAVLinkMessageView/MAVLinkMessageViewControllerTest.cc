@@ -1,8 +1,8 @@
-#include "AnalyzeView/MAVLinkInspector/MAVLinkChartController.h"
-#include "AnalyzeView/MAVLinkInspector/MAVLinkInspectorController.h"
-#include "AnalyzeView/MAVLinkInspector/OBKMAVLinkMessage.h"
-#include "AnalyzeView/MAVLinkInspector/OBKMAVLinkMessageField.h"
-#include "AnalyzeView/MAVLinkInspector/OBKMAVLinkSystem.h"
+#include "AnalyzeView/MAVLinkMessageView/MAVLinkChartController.h"
+#include "AnalyzeView/MAVLinkMessageView/MAVLinkMessageViewController.h"
+#include "AnalyzeView/MAVLinkMessageView/OBKMAVLinkMessage.h"
+#include "AnalyzeView/MAVLinkMessageView/OBKMAVLinkMessageField.h"
+#include "AnalyzeView/MAVLinkMessageView/OBKMAVLinkSystem.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/SettingsManager.h"
 #include "Vehicle/MultiVehicleManager.h"
@@ -18,7 +18,7 @@
 
 // The inspector against the scripted vehicle through the vehicle manager: entries per instance,
 // decoded values, smoothed rates, rate requests, and a charted vehicle that goes away.
-class MAVLinkInspectorControllerTest : public QObject
+class MAVLinkMessageViewControllerTest : public QObject
 {
     Q_OBJECT
 
@@ -38,11 +38,11 @@ private:
 
     std::unique_ptr<VehicleCommsFixture> _fixture;
     std::unique_ptr<ScriptedVehicle> _peer;
-    std::unique_ptr<MAVLinkInspectorController> _inspector;
+    std::unique_ptr<MAVLinkMessageViewController> _inspector;
     Vehicle *_vehicle = nullptr;
 };
 
-void MAVLinkInspectorControllerTest::init()
+void MAVLinkMessageViewControllerTest::init()
 {
     SettingsManager::instance()->init();
     _fixture = std::make_unique<VehicleCommsFixture>();
@@ -51,7 +51,7 @@ void MAVLinkInspectorControllerTest::init()
     _peer = std::make_unique<ScriptedVehicle>();
     QString error;
     QVERIFY2(_peer->start({{"heartbeatMs", 0}, {"target", QJsonObject{{"port", port}}}}, &error), qPrintable(error));
-    _inspector = std::make_unique<MAVLinkInspectorController>();
+    _inspector = std::make_unique<MAVLinkMessageViewController>();
     send(QStringLiteral("HEARTBEAT"), {{"type", 2}, {"autopilot", 12}, {"mavlink_version", 3}});
     _vehicle = _fixture->waitForVehicle(1);
     QVERIFY(_vehicle);
@@ -59,19 +59,19 @@ void MAVLinkInspectorControllerTest::init()
     QTRY_VERIFY_WITH_TIMEOUT(_inspector->activeSystem() && _inspector->activeSystem()->id() == 1, OBKTest::peerStartMs);
 }
 
-void MAVLinkInspectorControllerTest::cleanup()
+void MAVLinkMessageViewControllerTest::cleanup()
 {
     _inspector.reset();
     _fixture.reset();
     _peer.reset();
 }
 
-void MAVLinkInspectorControllerTest::send(const QString &name, const QJsonObject &fields, int compid, int count)
+void MAVLinkMessageViewControllerTest::send(const QString &name, const QJsonObject &fields, int compid, int count)
 {
     _peer->command({{"do", "send"}, {"name", name}, {"sysid", 1}, {"compid", compid}, {"fields", fields}, {"count", count}});
 }
 
-OBKMAVLinkMessage *MAVLinkInspectorControllerTest::waitFor(const QString &name, quint64 count)
+OBKMAVLinkMessage *MAVLinkMessageViewControllerTest::waitFor(const QString &name, quint64 count)
 {
     OBKMAVLinkMessage *found = nullptr;
     const auto find = [&] {
@@ -89,7 +89,7 @@ OBKMAVLinkMessage *MAVLinkInspectorControllerTest::waitFor(const QString &name, 
     return found;
 }
 
-OBKMAVLinkMessageField *MAVLinkInspectorControllerTest::field(OBKMAVLinkMessage *message, const QString &name) const
+OBKMAVLinkMessageField *MAVLinkMessageViewControllerTest::field(OBKMAVLinkMessage *message, const QString &name) const
 {
     for (int i = 0; message && i < message->fields()->count(); ++i) {
         auto *candidate = static_cast<OBKMAVLinkMessageField *>(message->fields()->objectAt(i));
@@ -100,7 +100,7 @@ OBKMAVLinkMessageField *MAVLinkInspectorControllerTest::field(OBKMAVLinkMessage 
     return nullptr;
 }
 
-void MAVLinkInspectorControllerTest::entriesAndValues()
+void MAVLinkMessageViewControllerTest::entriesAndValues()
 {
     OBKMAVLinkSystem *system = _inspector->activeSystem();
     QCOMPARE(_inspector->systemNames(), QStringList{QStringLiteral("System 1")});
@@ -134,7 +134,7 @@ void MAVLinkInspectorControllerTest::entriesAndValues()
     QCOMPARE(field(named, QStringLiteral("value"))->value(), QStringLiteral("2.5"));
 }
 
-void MAVLinkInspectorControllerTest::ratesAndRateRequests()
+void MAVLinkMessageViewControllerTest::ratesAndRateRequests()
 {
     // Ten a second after a quiet time: 8.0, then on to 10 (9.6, 9.92) as the windows smooth.
     const QJsonObject attitude{{"roll", 0.5}};
@@ -168,7 +168,7 @@ void MAVLinkInspectorControllerTest::ratesAndRateRequests()
     }
 }
 
-void MAVLinkInspectorControllerTest::chartKeepsTwoPointsPerColumn()
+void MAVLinkMessageViewControllerTest::chartKeepsTwoPointsPerColumn()
 {
     send(QStringLiteral("NAMED_VALUE_FLOAT"), {{"name", QStringLiteral("alt")}, {"value", 1.0}});
     OBKMAVLinkMessageField *value = field(waitFor(QStringLiteral("NAMED_VALUE_FLOAT [alt]")), QStringLiteral("value"));
@@ -213,7 +213,7 @@ void MAVLinkInspectorControllerTest::chartKeepsTwoPointsPerColumn()
     QVERIFY(series.points().isEmpty());
 }
 
-void MAVLinkInspectorControllerTest::vehicleGoesWhileCharted()
+void MAVLinkMessageViewControllerTest::vehicleGoesWhileCharted()
 {
     send(QStringLiteral("NAMED_VALUE_FLOAT"), {{"name", QStringLiteral("alt")}, {"value", 1.0}});
     OBKMAVLinkMessageField *value = field(waitFor(QStringLiteral("NAMED_VALUE_FLOAT [alt]")), QStringLiteral("value"));
@@ -226,7 +226,7 @@ void MAVLinkInspectorControllerTest::vehicleGoesWhileCharted()
     send(QStringLiteral("NAMED_VALUE_FLOAT"), {{"name", QStringLiteral("alt")}, {"value", 3.0}});
     QTRY_COMPARE_WITH_TIMEOUT(value->value(), QStringLiteral("3"), OBKTest::peerStartMs);
 
-    QSignalSpy activeChanged(_inspector.get(), &MAVLinkInspectorController::activeSystemChanged);
+    QSignalSpy activeChanged(_inspector.get(), &MAVLinkMessageViewController::activeSystemChanged);
     _fixture->dropAllLinks();
     QCOMPARE(_inspector->activeSystem(), nullptr);
     QVERIFY(activeChanged.count() >= 1);
@@ -236,5 +236,5 @@ void MAVLinkInspectorControllerTest::vehicleGoesWhileCharted()
     chart._refreshSeries();
 }
 
-OBK_REGISTER_TEST(MAVLinkInspectorControllerTest);
-#include "MAVLinkInspectorControllerTest.moc"
+OBK_REGISTER_TEST(MAVLinkMessageViewControllerTest);
+#include "MAVLinkMessageViewControllerTest.moc"
