@@ -75,6 +75,7 @@ void SarvoVideoProviderTest::mediaStatus(const QString &status)
 
 void SarvoVideoProviderTest::startUntilReadyWait()
 {
+    QSignalSpy fetched(api.get(), &SarvoApiClient::mediaStreamsFetched);
     _video->enableVideo();
     QCOMPARE(_video->state(), SarvoVideoProvider::Starting);
     const QString frame = peer->waitForFrame(QStringLiteral(R"(42)"));
@@ -89,8 +90,9 @@ void SarvoVideoProviderTest::startUntilReadyWait()
     peer->emitEvent(QStringLiteral("towers:video_publish_started"), {QJsonObject{{"tower_id", "T1"}}});
     peer->emitEvent(QStringLiteral("towers:state"),
                      {QJsonObject{{"tower_id", "T1"}, {"stream_id", "T1"}, {"state", QJsonObject{{"videoModule", QJsonObject{{"isOn", true}}}}}}});
-    // The stream is polled while the media server does not call it ready.
-    QVERIFY(QTest::qWaitFor([&] { return peer->events(QStringLiteral("request")).size() >= 3; }, 10000));
+    // The stream is polled while the media server does not call it ready. The first look's
+    // answer must be in before the clock moves, or the next poll is a second late.
+    QVERIFY(QTest::qWaitFor([&] { return fetched.count() >= 2; }, 10000));
     QCOMPARE(peer->events(QStringLiteral("request")).last().value("path").toString(), QStringLiteral("/api/v1/media/streams/T1"));
 }
 
