@@ -6,6 +6,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QStringList>
 
+#include <limits>
+
 class KMLPlanDocument;
 
 // The base of items that fly a pattern of their own (and of the mission settings item): the inner
@@ -28,6 +30,17 @@ class ComplexMissionItem : public VisualMissionItem
 public:
     ComplexMissionItem(PlanMasterController *masterController, bool flyView);
     ~ComplexMissionItem() override;
+
+    // What every pattern shares: never a simple or standalone item, never altitude only, and
+    // no speed or gimbal angle of its own.
+    bool dirty() const override { return _dirty; }
+    bool isSimpleItem() const override { return false; }
+    bool isStandaloneCoordinate() const override { return false; }
+    bool specifiesAltitudeOnly() const override { return false; }
+    int sequenceNumber() const override { return _sequenceNumber; }
+    double specifiedFlightSpeed() const override { return std::numeric_limits<double>::quiet_NaN(); }
+    double specifiedGimbalYaw() const override { return std::numeric_limits<double>::quiet_NaN(); }
+    double specifiedGimbalPitch() const override { return std::numeric_limits<double>::quiet_NaN(); }
 
     virtual QString patternName() const = 0;
     virtual double minAMSLAltitude() const = 0;
@@ -82,6 +95,8 @@ protected:
 
     bool _isIncomplete = true;
     int _cCollisionSegments = 0;
+    int _sequenceNumber = 0;
+    bool _dirty = false;
 
 private:
     QmlObjectListModel *_flightPathSegments = nullptr;

@@ -70,12 +70,8 @@ public:
 
     Q_INVOKABLE void setLandingHeadingToTakeoffHeading();
 
-    bool dirty() const override { return _dirty; }
-    bool isSimpleItem() const override { return false; }
     bool isLandCommand() const override { return true; }
-    bool isStandaloneCoordinate() const override { return false; }
     bool specifiesCoordinate() const override { return true; }
-    bool specifiesAltitudeOnly() const override { return false; }
     QString commandDescription() const override { return QStringLiteral("Landing Pattern"); }
     QString commandName() const override { return QStringLiteral("Landing Pattern"); }
     QString abbreviation() const override { return QStringLiteral("L"); }
@@ -85,10 +81,6 @@ public:
     double adjustableAltitude() const override;
     double amslEntryAlt() const override;
     double amslExitAlt() const override;
-    int sequenceNumber() const override { return _sequenceNumber; }
-    double specifiedFlightSpeed() const override { return std::numeric_limits<double>::quiet_NaN(); }
-    double specifiedGimbalYaw() const override { return std::numeric_limits<double>::quiet_NaN(); }
-    double specifiedGimbalPitch() const override { return std::numeric_limits<double>::quiet_NaN(); }
     bool exitCoordinateSameAsEntry() const override { return false; }
     void setDirty(bool dirty) override;
     void setCoordinate(const QGeoCoordinate &coordinate) override;
@@ -149,8 +141,6 @@ private:
     double _homeAltitude() const;
     bool _positionedLandStart() const;
 
-    int _sequenceNumber = 0;
-    bool _dirty = false;
     QGeoCoordinate _finalApproachCoordinate;
     QGeoCoordinate _slopeStartCoordinate;
     QGeoCoordinate _landingCoordinate;

@@ -26,11 +26,7 @@ public:
     // Lets the sections absorb their items behind this one in a freshly loaded list.
     bool scanForMissionSettings(QmlObjectListModel *visualItems, int scanIndex);
 
-    bool dirty() const override { return _dirty; }
-    bool isSimpleItem() const override { return false; }
-    bool isStandaloneCoordinate() const override { return false; }
     bool specifiesCoordinate() const override { return true; }
-    bool specifiesAltitudeOnly() const override { return false; }
     QString commandDescription() const override { return tr("Initial Camera Settings"); }
     QString commandName() const override { return tr("Initial Camera Settings"); }
     QString abbreviation() const override;
@@ -40,7 +36,6 @@ public:
     double adjustableAltitude() const override;
     double amslEntryAlt() const override { return _plannedHomePositionCoordinate.altitude(); }
     double amslExitAlt() const override { return amslEntryAlt(); }
-    int sequenceNumber() const override { return _sequenceNumber; }
     double specifiedFlightSpeed() const override;
     double specifiedGimbalYaw() const override;
     double specifiedGimbalPitch() const override;
@@ -75,8 +70,6 @@ private:
     Vehicle *_managerVehicle = nullptr;
     QGeoCoordinate _plannedHomePositionCoordinate;
     Fact _plannedHomePositionAltitudeFact;
-    int _sequenceNumber = 0;
-    bool _dirty = false;
     CameraSection _cameraSection;
     SpeedSection _speedSection;
 };

@@ -54,11 +54,7 @@ public:
 
     Q_INVOKABLE void rotateEntryPoint();
 
-    bool dirty() const override { return _dirty; }
-    bool isSimpleItem() const override { return false; }
-    bool isStandaloneCoordinate() const override { return false; }
     bool specifiesCoordinate() const override { return true; }
-    bool specifiesAltitudeOnly() const override { return false; }
     QString commandDescription() const override { return tr(name); }
     QString commandName() const override { return tr(name); }
     QString abbreviation() const override { return QStringLiteral("S"); }
@@ -68,10 +64,6 @@ public:
     double adjustableAltitude() const override;
     double amslEntryAlt() const override;
     double amslExitAlt() const override { return amslEntryAlt(); }
-    int sequenceNumber() const override { return _sequenceNumber; }
-    double specifiedFlightSpeed() const override { return std::numeric_limits<double>::quiet_NaN(); }
-    double specifiedGimbalYaw() const override { return std::numeric_limits<double>::quiet_NaN(); }
-    double specifiedGimbalPitch() const override { return std::numeric_limits<double>::quiet_NaN(); }
     void setMissionFlightStatus(const MissionFlightStatusRecord &status) override;
     bool exitCoordinateSameAsEntry() const override { return true; }
     void setDirty(bool dirty) override;
@@ -122,8 +114,6 @@ private:
     double _homeAltitude() const;
 
     QMap<QString, FactMetaData *> _metaDataMap;
-    int _sequenceNumber = 0;
-    bool _dirty = false;
     OBKMapPolygon _structurePolygon;
     OBKMapPolygon _flightPolygon;
     int _entryVertex = 0;

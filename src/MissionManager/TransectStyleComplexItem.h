@@ -80,10 +80,6 @@ public:
     // The pictures are taken this far apart along a transect.
     double triggerDistance() const;
 
-    bool dirty() const override { return _dirty; }
-    bool isSimpleItem() const override { return false; }
-    bool isStandaloneCoordinate() const override { return false; }
-    bool specifiesAltitudeOnly() const override { return false; }
     QString commandDescription() const override { return tr("Transect"); }
     QString commandName() const override { return tr("Transect"); }
     QString abbreviation() const override { return tr("T"); }
@@ -93,10 +89,6 @@ public:
     double adjustableAltitude() const override;
     double amslEntryAlt() const override;
     double amslExitAlt() const override;
-    int sequenceNumber() const override { return _sequenceNumber; }
-    double specifiedFlightSpeed() const override { return std::numeric_limits<double>::quiet_NaN(); }
-    double specifiedGimbalYaw() const override { return std::numeric_limits<double>::quiet_NaN(); }
-    double specifiedGimbalPitch() const override { return std::numeric_limits<double>::quiet_NaN(); }
     void setMissionFlightStatus(const MissionFlightStatusRecord &status) override;
     bool exitCoordinateSameAsEntry() const override { return false; }
     void setDirty(bool dirty) override;
@@ -160,7 +152,6 @@ protected:
     double _vehicleSpeed = 5.0;
     // Terrain under the loaded terrain-frame items, in their order.
     QList<double> _rgFlyThroughMissionItemCoordsTerrainHeights;
-    int _sequenceNumber = 0;
 
 private:
     struct BuildFlags
@@ -190,7 +181,6 @@ private:
     QString _distanceModeName() const;
     double _amslEndAlt(bool entry) const;
 
-    bool _dirty = false;
     double _minAMSLAltitude = std::numeric_limits<double>::quiet_NaN();
     double _maxAMSLAltitude = std::numeric_limits<double>::quiet_NaN();
     QList<TransectPoint> _rgFlightPathCoordInfo;
