@@ -16,6 +16,9 @@ import termios
 import tty
 
 INSYNC, OK = 0x12, 0x10
+# How long the board waits for the program between commands. A window test may take a minute or
+# more on a busy machine to reach its first sync; the test ends the board itself when done.
+IDLE_SECONDS = 600
 EOC = 0x20
 GET_SYNC, GET_DEVICE, CHIP_ERASE, CHIP_VERIFY = 0x21, 0x22, 0x23, 0x24
 PROG_MULTI, READ_MULTI, GET_CRC, BOOT = 0x27, 0x28, 0x29, 0x30
@@ -69,7 +72,7 @@ class Peer:
 
     def need(self, count):
         while len(self.buffer) < count:
-            ready, _, _ = select.select([self.fd], [], [], 30)
+            ready, _, _ = select.select([self.fd], [], [], IDLE_SECONDS)
             if not ready:
                 return False
             chunk = os.read(self.fd, 4096)
