@@ -44,8 +44,9 @@ public:
     virtual QString name() const = 0;
     virtual QString description() const { return QString(); }
     virtual QString iconResource() const = 0;
-    virtual bool requiresSetup() const = 0;
-    virtual bool setupComplete() const = 0;
+    // By default a page is optional: nothing to set up, so always complete.
+    virtual bool requiresSetup() const { return false; }
+    virtual bool setupComplete() const { return true; }
     // An empty URL hides the page from the sidebar.
     virtual QUrl setupSource() const = 0;
     // An empty URL hides the summary tile.
@@ -59,7 +60,7 @@ public:
     // The summary tiles load summaryQmlSource themselves; nothing calls this.
     virtual void addSummaryQmlComponent(QQmlContext *context, QQuickItem *parent);
     // Parameters of the default component whose changes may change setupComplete.
-    virtual QStringList setupCompleteTriggerParams() const = 0;
+    virtual QStringList setupCompleteTriggerParams() const { return {}; }
     // Called once by the plug-in right after it made the page.
     virtual void connectSetupTriggers();
 

@@ -14,10 +14,8 @@ public:
     QString description() const override;
     QString iconResource() const override { return QStringLiteral("/qmlimages/FlightModesComponentIcon.png"); }
     bool requiresSetup() const override { return true; }
-    bool setupComplete() const override { return true; }
     QUrl setupSource() const override;
     QUrl summaryQmlSource() const override;
-    QStringList setupCompleteTriggerParams() const override { return {}; }
 
 private:
     const QString _name;

@@ -13,14 +13,11 @@ public:
     QString name() const override { return _name; }
     QString description() const override;
     QString iconResource() const override { return QStringLiteral("/qmlimages/OnboardLogIcon.svg"); }
-    bool requiresSetup() const override { return false; }
-    bool setupComplete() const override { return true; }
     QUrl setupSource() const override;
     QUrl summaryQmlSource() const override { return QUrl(); }
     QString vehicleConfigJson() const override;
     bool allowSetupWhileArmed() const override { return true; }
     bool allowSetupWhileFlying() const override { return true; }
-    QStringList setupCompleteTriggerParams() const override { return {}; }
 
 private:
     const QString _name;

@@ -23,7 +23,6 @@ public:
     bool setupComplete() const override;
     QUrl setupSource() const override;
     QUrl summaryQmlSource() const override;
-    QStringList setupCompleteTriggerParams() const override { return {}; }
     void connectSetupTriggers() override;
 
 private slots:

@@ -13,11 +13,8 @@ public:
     QString name() const override { return _name; }
     QString description() const override;
     QString iconResource() const override { return QStringLiteral("/qmlimages/ForwardingSupportIcon.svg"); }
-    bool requiresSetup() const override { return false; }
-    bool setupComplete() const override { return true; }
     QUrl setupSource() const override;
     QUrl summaryQmlSource() const override { return QUrl(); }
-    QStringList setupCompleteTriggerParams() const override { return {}; }
 
 private:
     const QString _name;

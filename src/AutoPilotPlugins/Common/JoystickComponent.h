@@ -28,11 +28,9 @@ public:
     QString name() const override { return _name; }
     QString description() const override;
     QString iconResource() const override { return QStringLiteral("/qmlimages/Joystick.png"); }
-    bool requiresSetup() const override { return false; }
     bool setupComplete() const override;
     QUrl setupSource() const override;
     QUrl summaryQmlSource() const override;
-    QStringList setupCompleteTriggerParams() const override { return {}; }
 
     QObject *activeJoystick() const { return _joystick; }
     QString joystickStatusText() const;

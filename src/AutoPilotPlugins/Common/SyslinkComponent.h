@@ -13,13 +13,8 @@ public:
     QString name() const override { return _name; }
     QString description() const override;
     QString iconResource() const override { return QStringLiteral("/qmlimages/wifi.svg"); }
-    bool requiresSetup() const override { return false; }
-    bool setupComplete() const override { return true; }
     QUrl setupSource() const override;
     QUrl summaryQmlSource() const override;
-    bool allowSetupWhileArmed() const override { return false; }
-    bool allowSetupWhileFlying() const override { return false; }
-    QStringList setupCompleteTriggerParams() const override { return {}; }
 
 private:
     const QString _name;

@@ -20,7 +20,6 @@ public:
     bool setupComplete() const override;
     QUrl setupSource() const override;
     QUrl summaryQmlSource() const override { return QUrl(); }
-    QStringList setupCompleteTriggerParams() const override { return {}; }
 
 private:
     Actuators *_actuators = nullptr;

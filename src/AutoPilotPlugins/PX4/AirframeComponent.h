@@ -18,8 +18,6 @@ public:
     bool setupComplete() const override;
     QUrl setupSource() const override;
     QUrl summaryQmlSource() const override;
-    bool allowSetupWhileArmed() const override { return false; }
-    bool allowSetupWhileFlying() const override { return false; }
     QStringList setupCompleteTriggerParams() const override { return {QStringLiteral("SYS_AUTOSTART")}; }
 
 private:

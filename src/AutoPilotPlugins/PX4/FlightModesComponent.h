@@ -14,12 +14,9 @@ public:
     void setName(const QString &name) { _name = name; }
     QString description() const override;
     QString iconResource() const override { return QStringLiteral("/qmlimages/FlightModesComponentIcon.png"); }
-    bool requiresSetup() const override { return false; }
-    bool setupComplete() const override { return true; }
     QUrl setupSource() const override;
     QUrl summaryQmlSource() const override;
     QStringList sections() const override;
-    QStringList setupCompleteTriggerParams() const override { return {}; }
 
 private:
     QString _name;

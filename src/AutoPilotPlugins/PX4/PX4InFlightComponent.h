@@ -14,12 +14,9 @@ public:
     QString name() const override { return _name; }
     void setName(const QString &name) { _name = name; }
     QString iconResource() const override { return QStringLiteral("/qmlimages/TuningComponentIcon.png"); }
-    bool requiresSetup() const override { return false; }
-    bool setupComplete() const override { return true; }
     QUrl summaryQmlSource() const override { return QUrl(); }
     bool allowSetupWhileArmed() const override { return true; }
     bool allowSetupWhileFlying() const override { return true; }
-    QStringList setupCompleteTriggerParams() const override { return {}; }
 
 private:
     QString _name;

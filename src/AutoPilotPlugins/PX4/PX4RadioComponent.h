@@ -19,8 +19,6 @@ public:
     bool setupComplete() const override;
     QUrl setupSource() const override;
     QUrl summaryQmlSource() const override;
-    bool allowSetupWhileArmed() const override { return false; }
-    bool allowSetupWhileFlying() const override { return false; }
     QStringList setupCompleteTriggerParams() const override { return {QStringLiteral("COM_RC_IN_MODE"), QStringLiteral("RC_MAP_ROLL"), QStringLiteral("RC_MAP_PITCH"), QStringLiteral("RC_MAP_YAW"), QStringLiteral("RC_MAP_THROTTLE")}; }
 
 private:

@@ -21,7 +21,6 @@ public:
     QUrl summaryQmlSource() const override;
     QString vehicleConfigJson() const override;
     bool allowSetupWhileArmed() const override { return true; }
-    bool allowSetupWhileFlying() const override { return false; }
     QStringList setupCompleteTriggerParams() const override { return {QStringLiteral("BAT1_SOURCE"), QStringLiteral("BAT1_V_CHARGED"), QStringLiteral("BAT1_V_EMPTY"), QStringLiteral("BAT1_N_CELLS")}; }
 
 private:

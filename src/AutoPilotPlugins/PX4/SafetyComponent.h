@@ -14,14 +14,11 @@ public:
     void setName(const QString &name) { _name = name; }
     QString description() const override;
     QString iconResource() const override { return QStringLiteral("/qmlimages/SafetyComponentIcon.png"); }
-    bool requiresSetup() const override { return false; }
-    bool setupComplete() const override { return true; }
     QUrl setupSource() const override;
     QUrl summaryQmlSource() const override;
     QString vehicleConfigJson() const override;
     bool allowSetupWhileArmed() const override { return true; }
     bool allowSetupWhileFlying() const override { return true; }
-    QStringList setupCompleteTriggerParams() const override { return {}; }
 
 private:
     QString _name;
