@@ -30,8 +30,8 @@ namespace {
 // X and Y of 0..255, then eight buttons, in a game pad's application collection.
 const QByteArray kGamepad = QByteArray::fromHex("05010905a10109300931150026ff007508950281020509190129082501750195088102c0");
 
-// Just enough of a server for one client: the open packet, the namespace confirmation, and the
-// arrival time of every channel frame.
+// Just enough of a server for one client: the open packet, the namespace confirmation, answers to
+// the application pings, and the arrival time of every channel frame.
 class StreamSink : public QObject
 {
 public:
@@ -48,6 +48,9 @@ public:
                     client->sendTextMessage(QStringLiteral(R"(40{"sid":"n1"})"));
                 } else if (text.contains(QLatin1String("tower:joystick_flow"))) {
                     arrivals.append(msecs(_clock));
+                } else if (text.endsWith(QLatin1String(R"(["ping"])"))) {
+                    // Unanswered application pings would end the session after a few seconds.
+                    client->sendTextMessage(QStringLiteral("43") + text.mid(2, text.indexOf(QLatin1Char('[')) - 2) + QStringLiteral("[]"));
                 }
             });
         });
