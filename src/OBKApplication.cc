@@ -488,7 +488,7 @@ void OBKApplication::shutdown()
 
     SarvoService *sarvo = SarvoService::instance();
     if (sarvo->loggedIn()) {
-        sarvo->signOut();
+        sarvo->shutdown();
         if (VideoManager::instance()->sarvoVideoOverrideActive()) {
             VideoManager::instance()->clearSarvoVideoOverride();
         }

@@ -243,6 +243,21 @@ void SarvoService::signOut()
     _authClient->signOut();
 }
 
+void SarvoService::shutdown()
+{
+    SarvoSettings *settings = sarvoSettings();
+    if (!settings || !settings->autoRestoreSession()->rawValue().toBool() || !_credentialStore->persistentStorageAvailable()) {
+        signOut();
+        return;
+    }
+    if (_connectionController->connected()) {
+        _connectionController->disconnectTerminal(true);
+    }
+    _cancelSignInSteps();
+    _socketClient->disconnectFromServer();
+    logSarvoOperation(QStringLiteral("service.shutdown.sessionKept"), true, _state);
+}
+
 bool SarvoService::_reportError(const QString &errorType, const QString &message)
 {
     if (_state == LoggedOut || _state == Error) {

@@ -113,6 +113,10 @@ public:
     Q_INVOKABLE void submitTwoFactorCode(const QString &code);
     Q_INVOKABLE void restoreSession();
     Q_INVOKABLE void signOut();
+    // At the program's end. When the session is to be restored at the next start (auto-restore
+    // on, token kept by the desktop's store), only the tower and the socket are let go, the pilot
+    // role given back first; otherwise the session ends as with signOut().
+    void shutdown();
     Q_INVOKABLE bool hasPermission(const QString &alias) const { return _permissions.has(alias); }
     Q_INVOKABLE bool hasFeatureFlag(const QString &name) const;
 

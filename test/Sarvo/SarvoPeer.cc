@@ -70,6 +70,17 @@ QString SarvoPeer::waitForFrame(const QString &prefix, int timeoutMs)
     return frame.value(QStringLiteral("text")).toString();
 }
 
+QString SarvoPeer::waitForFrameWith(const QString &text, int timeoutMs)
+{
+    const QJsonObject frame = _script.waitForEvent(
+        [&](const QJsonObject &candidate) {
+            return candidate.value(QStringLiteral("event")).toString() == QLatin1String("frame")
+                && candidate.value(QStringLiteral("text")).toString().contains(text);
+        },
+        timeoutMs);
+    return frame.value(QStringLiteral("text")).toString();
+}
+
 QStringList SarvoPeer::frames() const
 {
     QStringList texts;

@@ -38,6 +38,9 @@ public:
     }
     // The next client frame that starts with `prefix`.
     QString waitForFrame(const QString &prefix, int timeoutMs = 10000);
+    // The next client frame that holds `text` anywhere (an event sent with an ack id has one in
+    // front of its name).
+    QString waitForFrameWith(const QString &text, int timeoutMs = 10000);
     QList<QJsonObject> events(const QString &event) const { return _script.events(event); }
     QStringList frames() const;
     void kill() { _script.kill(); }

@@ -88,6 +88,11 @@ void SarvoSocketClientTest::sessionStartsAndPings()
         QTRY_COMPARE_WITH_TIMEOUT(pinged.count(), i + 1, 10000);
     }
     QCOMPARE(int(socket->state()), int(SarvoSocketClient::Connected));
+    // The session cookie went out in the handshake; with debug output on, no line holds it.
+    QVERIFY(!log->lines().isEmpty());
+    for (const QString &line : log->lines()) {
+        QVERIFY2(!line.contains(QStringLiteral("c00kie")), qPrintable(line));
+    }
 }
 
 // A stock server pings every pingInterval and waits pingTimeout for the pong: the client's
