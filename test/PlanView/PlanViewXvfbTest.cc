@@ -656,6 +656,26 @@ void PlanViewXvfbTest::downloadAndPlanFiles()
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("downloaded"));
 
+    // A click on an item of the terrain profile makes it current: each stands at its distance
+    // along the mission.
+    QVERIFY(shown(QStringLiteral("terrainStatusProfile")));
+    QQuickItem *marker = nullptr;
+    const auto markerOf = [&](int sequenceNumber) {
+        marker = nullptr;
+        for (QQuickItem *candidate : drawnItems(QStringLiteral("terrainStatusItem"))) {
+            auto *item = candidate->property("object").value<QObject *>();
+            if (candidate->isVisible() && item && item->property("sequenceNumber").toInt() == sequenceNumber) {
+                marker = candidate;
+            }
+        }
+        return marker != nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(markerOf(2), kWaitMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("terrain-profile"));
+    XvfbRun::click(marker);
+    QTRY_COMPARE(mission->currentPlanViewSeqNum(), 2);
+
     // The copter's circular fence shows around home once it is enabled.
     Fact *fenceEnable = vehicle->parameterManager()->getParameter(-1, QStringLiteral("FENCE_ENABLE"));
     QVERIFY(fenceEnable);
