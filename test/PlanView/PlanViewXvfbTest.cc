@@ -212,7 +212,8 @@ void PlanViewXvfbTest::clickedWaypointsAreUploaded()
     QVERIFY(rally->supported());
     QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_current")));
     QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_rallyGroup")));
-    QVERIFY(shown(QStringLiteral("planToolbar_rallyHint")));
+    QCOMPARE(shown(QStringLiteral("planToolbar_rallyHint"))->property("text").toString(),
+             QStringLiteral("Click in map to add rally points"));
     clickMap(map, 100, 0);
     QTRY_COMPARE_WITH_TIMEOUT(rally->points()->count(), 1, kWaitMs);
     QCOMPARE(items->count(), 5);
@@ -340,8 +341,9 @@ void PlanViewXvfbTest::uploadChecks()
     QCOMPARE(find(QStringLiteral("planAction_roi"))->property("text").toString(), QStringLiteral("Cancel ROI"));
     QVERIFY(clickShown(QStringLiteral("planAction_roi")));
     clickMap(map, 50, -50);
-    QVERIFY(shown(QStringLiteral("planInsertRoi")));
-    QVERIFY(shown(QStringLiteral("planInsertCancelRoi")));
+    QCOMPARE(shown(QStringLiteral("planInsertRoi"))->property("text").toString(), QStringLiteral("Insert ROI"));
+    QCOMPARE(shown(QStringLiteral("planInsertCancelRoi"))->property("text").toString(),
+             QStringLiteral("Insert Cancel ROI"));
     QCOMPARE(mission->visualItems()->count(), beforeRoi + 1);
     screenshot(QStringLiteral("roi-choice"));
     QVERIFY(clickShown(QStringLiteral("planInsertCancelRoi")));
