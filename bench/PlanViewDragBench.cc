@@ -95,11 +95,12 @@ std::unique_ptr<QObject> createWindow(QQmlEngine *engine, const QString &module,
 void settle(QQuickWindow *window)
 {
     bool swapped = false;
-    const QMetaObject::Connection connection =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+    // The render thread's signal comes queued: a call still queued when this returns goes with
+    // `receiver`, instead of writing into a stack frame that is gone.
+    QObject receiver;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &receiver, [&swapped] { swapped = true; });
     runEventLoop(60000, [&] { return swapped; });
     runEventLoop(2000, [] { return false; });
-    QObject::disconnect(connection);
 }
 
 } // namespace

@@ -76,11 +76,13 @@ ColumnLayout {
             required property var object
             required property int index
             OBKCheckBox {
+                objectName: "fenceCircleInclusion"
                 text: qsTr("Inclusion")
                 checked: object.inclusion
                 onClicked: object.inclusion = checked
             }
             FactTextField {
+                objectName: "fenceCircleRadius"
                 fact: object.circle !== undefined ? object.circle.radius : object.radius
                 Layout.fillWidth: true
             }

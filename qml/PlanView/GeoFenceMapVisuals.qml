@@ -25,25 +25,30 @@ Item {
             required property var object
             required property int index
 
+            readonly property bool _dragging: object.vertexDrag || object.centerDrag
+
             MapPolygon {
                 objectName: "fencePolygon"
                 parent: root.map
-                path: _polygonVisual.object.path
+                path: _polygonVisual._dragging ? _polygonVisual.object.dragPath : _polygonVisual.object.path
                 color: _polygonVisual.object.inclusion ? Qt.rgba(0, 1, 0, 0.15) : Qt.rgba(1, 0, 0, 0.15)
                 border.color: _polygonVisual.object.inclusion ? "green" : "red"
                 border.width: 2
                 opacity: root.opacity
             }
+            // One handle per vertex object: a handle made anew on each move would lose the drag.
             Repeater {
-                model: root.interactive ? _polygonVisual.object.path : []
+                model: root.interactive ? _polygonVisual.object.pathModel : null
                 delegate: Item {
                     id: _vertexDelegate
-                    required property var modelData
+                    required property var object
                     required property int index
                     MapQuickItem {
                         id: _vertex
+                        objectName: "fenceVertex"
                         parent: root.map
-                        coordinate: _vertexDelegate.modelData
+                        z: 20
+                        coordinate: _vertexDelegate.object.coordinate
                         anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
                         sourceItem: Rectangle {
                             width: ScreenTools.defaultFontPixelHeight
@@ -55,13 +60,52 @@ Item {
                                 anchors.fill: parent
                                 preventStealing: true
                                 property point _pressed
-                                onPressed: (mouse) => _pressed = Qt.point(mouse.x, mouse.y)
+                                onPressed: (mouse) => {
+                                    _pressed = Qt.point(mouse.x, mouse.y)
+                                    _polygonVisual.object.vertexDrag = true
+                                }
+                                onReleased: _polygonVisual.object.vertexDrag = false
+                                onCanceled: _polygonVisual.object.vertexDrag = false
                                 onPositionChanged: (mouse) => {
                                     const p = mapToItem(root.map, mouse.x - _pressed.x + _vertex.anchorPoint.x,
                                                         mouse.y - _pressed.y + _vertex.anchorPoint.y)
                                     _polygonVisual.object.adjustVertex(_vertexDelegate.index, root.map.toCoordinate(p, false))
                                 }
                             }
+                        }
+                    }
+                }
+            }
+            // The centre moves the whole polygon.
+            MapQuickItem {
+                id: _polygonCentre
+                objectName: "fencePolygonCentre"
+                parent: root.map
+                z: 20
+                visible: root.interactive && _polygonVisual.object.count > 2
+                coordinate: _polygonVisual.object.centerDrag ? _polygonVisual.object.dragCenter : _polygonVisual.object.center
+                anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
+                sourceItem: Rectangle {
+                    width: ScreenTools.defaultFontPixelHeight
+                    height: width
+                    radius: width / 2
+                    color: "white"
+                    border.color: "black"
+                    OBKLabel { anchors.centerIn: parent; text: "+"; color: "black" }
+                    MouseArea {
+                        anchors.fill: parent
+                        preventStealing: true
+                        property point _pressed
+                        onPressed: (mouse) => {
+                            _pressed = Qt.point(mouse.x, mouse.y)
+                            _polygonVisual.object.centerDrag = true
+                        }
+                        onReleased: _polygonVisual.object.centerDrag = false
+                        onCanceled: _polygonVisual.object.centerDrag = false
+                        onPositionChanged: (mouse) => {
+                            const p = mapToItem(root.map, mouse.x - _pressed.x + _polygonCentre.anchorPoint.x,
+                                                mouse.y - _pressed.y + _polygonCentre.anchorPoint.y)
+                            _polygonVisual.object.center = root.map.toCoordinate(p, false)
                         }
                     }
                 }
@@ -88,7 +132,9 @@ Item {
             }
             MapQuickItem {
                 id: _centre
+                objectName: "fenceCircleCentre"
                 parent: root.map
+                z: 20
                 visible: root.interactive
                 coordinate: _circleVisual._circle.center
                 anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
@@ -130,6 +176,7 @@ Item {
         id: _breach
         objectName: "fenceBreachReturn"
         parent: root.map
+        z: 20
         visible: !!root.geoFenceController && root.geoFenceController.breachReturnPoint.isValid
         coordinate: root.geoFenceController ? root.geoFenceController.breachReturnPoint : QtPositioning.coordinate()
         anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)

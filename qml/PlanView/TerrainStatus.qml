@@ -73,13 +73,22 @@ Item {
             delegate: Rectangle {
                 objectName: "terrainStatusItem"
                 required property var object
+                // From the axes and the plot area themselves: the chart's own mapping lags a change
+                // of either until after these bindings have run.
                 readonly property point _at: {
-                    _x.max
-                    _y.min
-                    _y.max
-                    return _chart.mapToPosition(Qt.point(object.distanceFromStart, object.amslEntryAlt), _flight)
+                    const area = _chart.plotArea
+                    const spanX = _x.max - _x.min
+                    const spanY = _y.max - _y.min
+                    if (spanX <= 0 || spanY <= 0 || isNaN(object.amslEntryAlt)) {
+                        return Qt.point(NaN, NaN)
+                    }
+                    return Qt.point(area.x + (object.distanceFromStart - _x.min) / spanX * area.width,
+                                    area.y + (1 - (object.amslEntryAlt - _y.min) / spanY) * area.height)
                 }
-                visible: object.specifiesCoordinate && !object.homePosition && !isNaN(_at.x) && !isNaN(_at.y)
+                readonly property bool _onChart: !isNaN(_at.x) && !isNaN(_at.y)
+                                                 && _at.x >= _chart.plotArea.x - 1 && _at.x <= _chart.plotArea.x + _chart.plotArea.width + 1
+                                                 && _at.y >= _chart.plotArea.y - 1 && _at.y <= _chart.plotArea.y + _chart.plotArea.height + 1
+                visible: object.specifiesCoordinate && !object.homePosition && _onChart
                 x: _at.x - width / 2
                 y: _at.y - height / 2
                 width: ScreenTools.defaultFontPixelHeight

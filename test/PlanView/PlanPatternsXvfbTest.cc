@@ -51,10 +51,6 @@ private:
     static constexpr const char *envFlag = "OBK_PLAN_PATTERNS_ON_DISPLAY";
     // Inserts the named pattern through the tool strip's pattern panel; the new item, or null.
     VisualMissionItem *insertPattern(const QString &canonicalName);
-    // Types `text` into the shown field and confirms it with Return.
-    bool typeInto(const QString &name, const QString &text);
-    // Scrolls the plan tree to the named item, which may lie below the panel's fold.
-    bool scrollTo(const QString &name);
 };
 
 void PlanPatternsXvfbTest::initTestCase()
@@ -89,30 +85,6 @@ VisualMissionItem *PlanPatternsXvfbTest::insertPattern(const QString &canonicalN
         return nullptr;
     }
     return qobject_cast<VisualMissionItem *>(mission->visualItems()->get(mission->currentPlanViewVIIndex()));
-}
-
-bool PlanPatternsXvfbTest::scrollTo(const QString &name)
-{
-    QQuickItem *item = find(name);
-    return item && QMetaObject::invokeMethod(find(QStringLiteral("planTreeView")), "scrollToItem",
-                                             Q_ARG(QVariant, QVariant::fromValue(item)));
-}
-
-bool PlanPatternsXvfbTest::typeInto(const QString &name, const QString &text)
-{
-    if (!scrollTo(name) || !clickShown(name)) {
-        return false;
-    }
-    QQuickItem *field = find(name);
-    if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, kWaitMs)) {
-        return false;
-    }
-    QTest::keyClick(_window.get(), Qt::Key_A, Qt::ControlModifier);
-    for (const QChar character : text) {
-        QTest::keyClick(_window.get(), character.toLatin1());
-    }
-    QTest::keyClick(_window.get(), Qt::Key_Return);
-    return true;
 }
 
 void PlanPatternsXvfbTest::surveyUploaded()

@@ -110,3 +110,46 @@ QPointF PlanViewWindowTest::onScreen(QQuickItem *map, const QGeoCoordinate &coor
                               Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
     return map->mapToScene(local);
 }
+
+QGeoCoordinate PlanViewWindowTest::atScreen(QQuickItem *map, const QPointF &scene)
+{
+    QGeoCoordinate coordinate;
+    QMetaObject::invokeMethod(map, "toCoordinate", Q_RETURN_ARG(QGeoCoordinate, coordinate),
+                              Q_ARG(QPointF, map->mapFromScene(scene)), Q_ARG(bool, false));
+    return coordinate;
+}
+
+void PlanViewWindowTest::drag(const QPointF &from, const QPointF &to)
+{
+    const QPoint start = from.toPoint();
+    QTest::mousePress(_window.get(), Qt::LeftButton, Qt::NoModifier, start);
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step) {
+        QTest::mouseMove(_window.get(), (from + (to - from) * step / kSteps).toPoint());
+    }
+    QTest::mouseRelease(_window.get(), Qt::LeftButton, Qt::NoModifier, to.toPoint());
+}
+
+bool PlanViewWindowTest::scrollTo(const QString &name)
+{
+    QQuickItem *item = find(name);
+    return item && QMetaObject::invokeMethod(find(QStringLiteral("planTreeView")), "scrollToItem",
+                                             Q_ARG(QVariant, QVariant::fromValue(item)));
+}
+
+bool PlanViewWindowTest::typeInto(const QString &name, const QString &text)
+{
+    if (!scrollTo(name) || !clickShown(name)) {
+        return false;
+    }
+    QQuickItem *field = find(name);
+    if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, kWaitMs)) {
+        return false;
+    }
+    QTest::keyClick(_window.get(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar character : text) {
+        QTest::keyClick(_window.get(), character.toLatin1());
+    }
+    QTest::keyClick(_window.get(), Qt::Key_Return);
+    return true;
+}

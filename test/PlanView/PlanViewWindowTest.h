@@ -39,6 +39,13 @@ protected:
     // Every item of the window's scene, or those of that name.
     QList<QQuickItem *> drawnItems() const;
     QList<QQuickItem *> drawnItems(const QString &name) const;
-    // Where `coordinate` is on the screen, in scene pixels.
+    // Where `coordinate` is on the screen, in scene pixels, and back.
     static QPointF onScreen(QQuickItem *map, const QGeoCoordinate &coordinate);
+    static QGeoCoordinate atScreen(QQuickItem *map, const QPointF &scene);
+    // Presses at `from`, moves to `to` in steps and lets go (scene pixels), as a hand does.
+    void drag(const QPointF &from, const QPointF &to);
+    // Scrolls the plan tree to the named item, which may lie below the panel's fold.
+    bool scrollTo(const QString &name);
+    // Clicks the named field of the plan tree and types `text` into it, ending with Return.
+    bool typeInto(const QString &name, const QString &text);
 };

@@ -14,6 +14,8 @@
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "MissionManager/VisualMissionItem.h"
+#include "QmlControls/OBKFenceCircle.h"
+#include "QmlControls/OBKFencePolygon.h"
 #include "QmlControls/OBKFileDialogController.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Vehicle/Vehicle.h"
@@ -34,6 +36,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -56,6 +59,7 @@ private slots:
     void offlineEditing();
     void fixedWingTakeoffWizard();
     void downloadAndPlanFiles();
+    void fenceEditing();
 
 private:
     static constexpr const char *envFlag = "OBK_PLAN_VIEW_ON_DISPLAY";
@@ -208,7 +212,8 @@ void PlanViewXvfbTest::clickedWaypointsAreUploaded()
     QVERIFY(rally->supported());
     QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_current")));
     QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_rallyGroup")));
-    QVERIFY(shown(QStringLiteral("planToolbar_rallyHint")));
+    QCOMPARE(shown(QStringLiteral("planToolbar_rallyHint"))->property("text").toString(),
+             QStringLiteral("Click in map to add rally points"));
     clickMap(map, 100, 0);
     QTRY_COMPARE_WITH_TIMEOUT(rally->points()->count(), 1, kWaitMs);
     QCOMPARE(items->count(), 5);
@@ -336,8 +341,9 @@ void PlanViewXvfbTest::uploadChecks()
     QCOMPARE(find(QStringLiteral("planAction_roi"))->property("text").toString(), QStringLiteral("Cancel ROI"));
     QVERIFY(clickShown(QStringLiteral("planAction_roi")));
     clickMap(map, 50, -50);
-    QVERIFY(shown(QStringLiteral("planInsertRoi")));
-    QVERIFY(shown(QStringLiteral("planInsertCancelRoi")));
+    QCOMPARE(shown(QStringLiteral("planInsertRoi"))->property("text").toString(), QStringLiteral("Insert ROI"));
+    QCOMPARE(shown(QStringLiteral("planInsertCancelRoi"))->property("text").toString(),
+             QStringLiteral("Insert Cancel ROI"));
     QCOMPARE(mission->visualItems()->count(), beforeRoi + 1);
     screenshot(QStringLiteral("roi-choice"));
     QVERIFY(clickShown(QStringLiteral("planInsertCancelRoi")));
@@ -652,6 +658,26 @@ void PlanViewXvfbTest::downloadAndPlanFiles()
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("downloaded"));
 
+    // A click on an item of the terrain profile makes it current: each stands at its distance
+    // along the mission.
+    QVERIFY(shown(QStringLiteral("terrainStatusProfile")));
+    QQuickItem *marker = nullptr;
+    const auto markerOf = [&](int sequenceNumber) {
+        marker = nullptr;
+        for (QQuickItem *candidate : drawnItems(QStringLiteral("terrainStatusItem"))) {
+            auto *item = candidate->property("object").value<QObject *>();
+            if (candidate->isVisible() && item && item->property("sequenceNumber").toInt() == sequenceNumber) {
+                marker = candidate;
+            }
+        }
+        return marker != nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(markerOf(2), kWaitMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("terrain-profile"));
+    XvfbRun::click(marker);
+    QTRY_COMPARE(mission->currentPlanViewSeqNum(), 2);
+
     // The copter's circular fence shows around home once it is enabled.
     Fact *fenceEnable = vehicle->parameterManager()->getParameter(-1, QStringLiteral("FENCE_ENABLE"));
     QVERIFY(fenceEnable);
@@ -686,6 +712,129 @@ void PlanViewXvfbTest::downloadAndPlanFiles()
     QTRY_VERIFY_WITH_TIMEOUT(fitted(), kWaitMs);
     QCOMPARE(mission->visualItems()->count(), 4);
     QCOMPARE(mission->currentPlanViewSeqNum(), 0);
+}
+
+void PlanViewXvfbTest::fenceEditing()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    QQuickItem *map = openPlanView(14.0);
+    QVERIFY(map);
+    GeoFenceController *fence = planMasterController()->geoFenceController();
+    QVERIFY(clickShown(QStringLiteral("planTemplate_No Template")));
+    QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_current")));
+    QVERIFY(clickShown(QStringLiteral("planLayerSwitcher_fenceGroup")));
+    const QGeoCoordinate mapCentre = map->property("center").value<QGeoCoordinate>();
+    const QPointF middle = onScreen(map, mapCentre);
+    // A drop lands within two pixels of where the pointer let go.
+    const double tolerance = 2 * atScreen(map, middle).distanceTo(atScreen(map, middle + QPointF(1, 0)));
+    const auto drawn = [this](const QString &name) -> QQuickItem * {
+        const QList<QQuickItem *> items = drawnItems(name);
+        const auto it = std::find_if(items.cbegin(), items.cend(), [](QQuickItem *item) { return item->isVisible(); });
+        return it == items.cend() ? nullptr : *it;
+    };
+    const auto middleOf = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    const auto near = [tolerance](const QGeoCoordinate &a, const QGeoCoordinate &b) {
+        if (a.distanceTo(b) < tolerance) {
+            return true;
+        }
+        qWarning() << "apart by" << a.distanceTo(b) << "m, allowed" << tolerance;
+        return false;
+    };
+
+    // A polygon: a vertex follows the pointer alone, the centre carries the whole shape.
+    QVERIFY(scrollTo(QStringLiteral("fenceAddPolygon")));
+    QVERIFY(clickShown(QStringLiteral("fenceAddPolygon")));
+    QTRY_COMPARE(fence->polygons()->count(), 1);
+    auto *polygon = fence->polygons()->value<OBKFencePolygon *>(0);
+    QVERIFY(polygon->inclusion());
+    const QList<QGeoCoordinate> corners = polygon->coordinateList();
+    QQuickItem *vertex = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (QQuickItem *candidate : drawnItems(QStringLiteral("fenceVertex"))) {
+            if (candidate->isVisible() && candidate->property("coordinate").value<QGeoCoordinate>() == corners.at(0)) {
+                vertex = candidate;
+            }
+        }
+        return vertex != nullptr;
+    }(), kWaitMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    QPointF from = middleOf(vertex);
+    drag(from, from + QPointF(40, 30));
+    QTRY_VERIFY(near(polygon->vertexCoordinate(0), atScreen(map, from + QPointF(40, 30))));
+    QCOMPARE(polygon->vertexCoordinate(1), corners.at(1));
+    QCOMPARE(polygon->vertexCoordinate(3), corners.at(3));
+    QQuickItem *outline = drawn(QStringLiteral("fencePolygon"));
+    QVERIFY(outline);
+    QTRY_COMPARE(outline->property("path").toList().at(0).value<QGeoCoordinate>(), polygon->vertexCoordinate(0));
+
+    const QGeoCoordinate secondCorner = polygon->vertexCoordinate(1);
+    QQuickItem *centre = drawn(QStringLiteral("fencePolygonCentre"));
+    QVERIFY(centre);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    from = middleOf(centre);
+    drag(from, from + QPointF(-30, 20));
+    QTRY_VERIFY(near(polygon->center(), atScreen(map, from + QPointF(-30, 20))));
+    QVERIFY(near(polygon->vertexCoordinate(1), atScreen(map, onScreen(map, secondCorner) + QPointF(-30, 20))));
+    QTRY_COMPARE(outline->property("path").toList().at(1).value<QGeoCoordinate>(), polygon->vertexCoordinate(1));
+    // The handles took the pointer, not the map.
+    QCOMPARE(map->property("center").value<QGeoCoordinate>(), mapCentre);
+
+    // Switched to an exclusion in the tree, drawn red; then deleted.
+    QVERIFY(scrollTo(QStringLiteral("fencePolygonInclusion")));
+    QVERIFY(clickShown(QStringLiteral("fencePolygonInclusion")));
+    QTRY_VERIFY(!polygon->inclusion());
+    QTRY_COMPARE(outline->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(Qt::red));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("fence-exclusion"));
+
+    // A circle: its centre drags, its radius and inclusion are edited in the tree. (It is added
+    // before the polygon goes: a plan left empty offers its templates again.)
+    QVERIFY(scrollTo(QStringLiteral("fenceAddCircle")));
+    QVERIFY(clickShown(QStringLiteral("fenceAddCircle")));
+    QTRY_COMPARE(fence->circles()->count(), 1);
+    QVERIFY(scrollTo(QStringLiteral("fencePolygonDelete")));
+    QVERIFY(clickShown(QStringLiteral("fencePolygonDelete")));
+    QTRY_COMPARE(fence->polygons()->count(), 0);
+    auto *circle = fence->circles()->value<OBKFenceCircle *>(0);
+    QQuickItem *circleCentre = shown(QStringLiteral("fenceCircleCentre"));
+    QVERIFY(circleCentre);
+    from = middleOf(circleCentre);
+    drag(from, from + QPointF(-50, 20));
+    QTRY_VERIFY(near(circle->center(), atScreen(map, from + QPointF(-50, 20))));
+    QVERIFY(typeInto(QStringLiteral("fenceCircleRadius"), QStringLiteral("250")));
+    QTRY_COMPARE(circle->radius()->rawValue().toDouble(), 250.0);
+    QTRY_COMPARE(find(QStringLiteral("fenceCircle"))->property("radius").toDouble(), 250.0);
+    QVERIFY(scrollTo(QStringLiteral("fenceCircleInclusion")));
+    QVERIFY(clickShown(QStringLiteral("fenceCircleInclusion")));
+    QTRY_VERIFY(!circle->inclusion());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("fence-circle"));
+
+    // The breach return point starts in the middle of the map, takes an altitude and is dragged.
+    QVERIFY(scrollTo(QStringLiteral("fenceBreachAdd")));
+    QVERIFY(clickShown(QStringLiteral("fenceBreachAdd")));
+    QTRY_VERIFY(fence->breachReturnPoint().isValid());
+    QVERIFY(fence->breachReturnPoint().distanceTo(mapCentre) < 1.0);
+    QVERIFY(typeInto(QStringLiteral("fenceBreachAltitude"), QStringLiteral("55")));
+    QTRY_COMPARE(fence->breachReturnAltitude()->rawValue().toDouble(), 55.0);
+    QQuickItem *breach = shown(QStringLiteral("fenceBreachReturn"));
+    QVERIFY(breach);
+    from = middleOf(breach);
+    drag(from, from + QPointF(60, -40));
+    QTRY_VERIFY(near(fence->breachReturnPoint(), atScreen(map, from + QPointF(60, -40))));
+    QCOMPARE(map->property("center").value<QGeoCoordinate>(), mapCentre);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("fence-breach"));
+    QVERIFY(planMasterController()->dirtyForSave());
+
+    // The last shape deleted leaves the plan empty: the templates are offered again.
+    QVERIFY(scrollTo(QStringLiteral("fenceCircleDelete")));
+    QVERIFY(clickShown(QStringLiteral("fenceCircleDelete")));
+    QTRY_COMPARE(fence->circles()->count(), 0);
+    QTRY_VERIFY(planMasterController()->showCreateFromTemplate());
 }
 
 OBK_REGISTER_TEST(PlanViewXvfbTest);
