@@ -131,16 +131,27 @@ QByteArray bigULog(const QByteArray &log, qint64 bytes)
     return out;
 }
 
+// User and system time of this process: on a shared machine the wall time also counts others' turns.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void run(const char *what, const QString &path, const std::function<LogParseResult(const QString &)> &parse)
 {
     const long before = peakKb();
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     const LogParseResult result = parse(path);
     const double seconds = timer.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds() - cpuBefore;
     const double mb = QFile(path).size() / (1024.0 * 1024.0);
-    std::printf("%-10s %7.1f MB  %6.2f s (goal < 3 s)  ok %d  series %lld  peak %.2f x file (goal <= 3; %ld MB before)\n",
-                what, mb, seconds, result.ok, static_cast<long long>(result.series.size()),
+    std::printf("%-10s %7.1f MB  %6.2f s, cpu %.2f s (goal < 3 s)  ok %d  series %lld  peak %.2f x file (goal <= 3; %ld MB before)\n",
+                what, mb, seconds, cpu, result.ok, static_cast<long long>(result.series.size()),
                 peakKb() / 1024.0 / mb, before / 1024);
     std::fflush(stdout);
 }
