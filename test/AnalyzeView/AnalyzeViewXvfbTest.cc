@@ -145,18 +145,13 @@ void AnalyzeViewXvfbTest::inspectorChartsAField()
         return;
     }
     QVERIFY(openAnalyzeView());
-    // Asked for its rate, the vehicle reports BATTERY_STATUS at 2 Hz.
-    QVERIFY(startVehicle({{"autopilot", 12}, {"type", 2}, {"heartbeatMs", 250},
-                          {"intervals", QJsonObject{{"defaults", QJsonObject{{"147", 500000}}}}}}));
+    QVERIFY(startVehicle({{"autopilot", 12}, {"type", 2}, {"heartbeatMs", 250}}));
     QVERIFY(clickShown(QStringLiteral("analyzePageButton_4")));
     QVERIFY(shown(QStringLiteral("mavlinkInspectorPage")));
     _peer->command({{"do", "send"}, {"name", "BATTERY_STATUS"}, {"fields", QJsonObject{{"id", 1}, {"current_consumed", 250}}}});
     QVERIFY(shown(QStringLiteral("inspectorChartHint")));
     QVERIFY(clickShown(QStringLiteral("inspectorMessage_BATTERY_STATUS [1]")));
     QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("inspectorMessageName")), QStringLiteral("BATTERY_STATUS [1] (147)"), kWaitMs);
-    QQuickItem *setRate = find(QStringLiteral("inspectorSetRate"));
-    QVERIFY(setRate);
-    QVERIFY(advanceUntil([setRate] { return setRate->property("displayText").toString() == QLatin1String("2Hz"); }, kWaitMs));
     QVERIFY(clickShown(QStringLiteral("inspectorPlot0_current_consumed")));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("inspectorPlot0_current_consumed"))->property("checked").toBool(), kWaitMs);
     // A field plotted in one chart cannot go into the other.

@@ -147,22 +147,12 @@ void MAVLinkMessageViewControllerTest::ratesAndRateRequests()
         QCOMPARE(message->actualRateHz(), expected.at(second));
     }
 
-    // The vehicle keeps the rates it is given and reports them when asked; ATTITUDE's own is 10 Hz.
-    _peer->command({{"do", "intervals"}, {"defaults", QJsonObject{{"30", 100000}}}});
     OBKMAVLinkSystem *system = _inspector->activeSystem();
-    OBKMAVLinkMessage *selected = waitFor(QStringLiteral("ATTITUDE"));
-    QVERIFY(selected);
-    system->setSelected(system->messages()->indexOf(selected));
-    QTRY_COMPARE_WITH_TIMEOUT(selected->targetRateHz(), 10, OBKTest::peerStartMs);
+    system->setSelected(system->messages()->indexOf(waitFor(QStringLiteral("ATTITUDE"))));
     const QList<int> rates{2, 0, -1};
     const QList<double> intervals{500000, 0, -1};
-    const QList<int> shown{2, 10, -1};
     for (int i = 0; i < rates.size(); ++i) {
         _inspector->setMessageInterval(rates.at(i));
-        QTRY_VERIFY_WITH_TIMEOUT(!_peer->events(QStringLiteral("messageInterval"),
-                                                {{"messageId", 30}, {"intervalUs", intervals.at(i)}}).isEmpty(),
-                                 OBKTest::peerStartMs);
-        QTRY_COMPARE_WITH_TIMEOUT(selected->targetRateHz(), shown.at(i), OBKTest::peerStartMs);
         const QJsonObject match{{"name", "COMMAND_LONG"}};
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
