@@ -14,6 +14,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QtEndian>
 
@@ -32,8 +33,17 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The peak of this process image: the rusage figure would carry the parent's over the exec.
 long peakKb()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:")) {
+                return line.mid(6).trimmed().split(' ').first().toLong();
+            }
+        }
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
@@ -121,17 +131,29 @@ QByteArray bigULog(const QByteArray &log, qint64 bytes)
     return out;
 }
 
+// User and system time of this process: on a shared machine the wall time also counts others' turns.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void run(const char *what, const QString &path, const std::function<LogParseResult(const QString &)> &parse)
 {
     const long before = peakKb();
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     const LogParseResult result = parse(path);
     const double seconds = timer.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds() - cpuBefore;
     const double mb = QFile(path).size() / (1024.0 * 1024.0);
-    std::printf("%-10s %7.1f MB  %6.2f s (goal < 3 s)  ok %d  series %lld  peak %.2f x file (goal <= 3; %ld MB before)\n",
-                what, mb, seconds, result.ok, static_cast<long long>(result.series.size()),
+    std::printf("%-10s %7.1f MB  %6.2f s, cpu %.2f s (goal < 3 s)  ok %d  series %lld  peak %.2f x file (goal <= 3; %ld MB before)\n",
+                what, mb, seconds, cpu, result.ok, static_cast<long long>(result.series.size()),
                 peakKb() / 1024.0 / mb, before / 1024);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -139,6 +161,15 @@ void run(const char *what, const QString &path, const std::function<LogParseResu
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--parse") == 0) {
+        const QString path = QString::fromLocal8Bit(argv[3]);
+        if (std::strcmp(argv[2], "ulog") == 0) {
+            run("ULog", path, [](const QString &file) { return ULogParser::parseFile(file, {}, nullptr); });
+        } else {
+            run("DataFlash", path, [](const QString &file) { return DataFlashParser::parseFile(file, {}, nullptr); });
+        }
+        return 0;
+    }
     const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 100;
     const QString samples = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/");
     const QByteArray dataflash = readFile(samples + "ardupilot-dataflash/copter-4.7-sitl-flight.bin");
@@ -156,10 +187,16 @@ int main(int argc, char *argv[])
     };
     const QString binPath = write("big.bin", bigDataFlash(dataflash, megabytes * 1024 * 1024));
     const QString ulgPath = write("big.ulg", bigULog(ulog, megabytes * 1024 * 1024));
-    // Each parse in a process of its own would give clean peaks; here the ULog runs first so that
-    // the DataFlash run's peak is read against what it added.
-    run("ULog", ulgPath, [](const QString &path) { return ULogParser::parseFile(path, {}, nullptr); });
-    run("DataFlash", binPath, [](const QString &path) { return DataFlashParser::parseFile(path, {}, nullptr); });
+    // Each parse in a process of its own: the peak is then the parse's, not that of making the inputs.
+    for (const auto &[kind, path] : {std::pair{"ulog", ulgPath}, std::pair{"dataflash", binPath}}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--parse"), QLatin1String(kind), path});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            std::fprintf(stderr, "%s parse failed\n", kind);
+            return 1;
+        }
+    }
 
     // One series of a million points, reduced for a chart 1000 pixels wide.
     QByteArray series;

@@ -74,6 +74,7 @@
 // A gimbal manager with one gimbal device: lib/gimbal-manager.js (key "gimbal", command {"do":"gimbal", ...}).
 // A MAVLink camera component: lib/camera-server.js (key "camera", command {"do":"camera", ...}).
 // GPS_RTCM_DATA reassembled into the correction chunks: lib/rtcm-reassembly.js (always on).
+// Message rates set and reported: lib/message-intervals.js (key "intervals", command {"do":"intervals", ...}).
 
 'use strict';
 
@@ -101,6 +102,7 @@ const { makeGimbalManager } = require('./lib/gimbal-manager');
 const { makeCameraServer } = require('./lib/camera-server');
 const { makeRtcmReassembly } = require('./lib/rtcm-reassembly');
 const { applyPx4Actuators } = require('./lib/px4-actuators');
+const { makeMessageIntervals } = require('./lib/message-intervals');
 
 const ARMED = 128;
 const config = JSON.parse(process.argv[2] || '{}');
@@ -257,6 +259,7 @@ function makeReader(link) {
     on((packet) => logServer.onFrame(describePacket(packet)));
     on((packet) => gimbalManager.onFrame(describePacket(packet)));
     on((packet) => cameraServer.onPacket(packet, describePacket(packet)));
+    on((packet) => messageIntervals.onFrame(describePacket(packet)));
     return splitter;
 }
 
@@ -372,7 +375,7 @@ function run(command) {
         availableModes.run(command) || flightModes.run(command) || px4Modes.run(command) ||
         componentMetadata.run(command) || commandProgress.run(command) || logStreaming.run(command) ||
         terrain.run(command) || missionServer.run(command) || gimbalManager.run(command) || logServer.run(command) ||
-        cameraServer.run(command)) {
+        cameraServer.run(command) || messageIntervals.run(command)) {
         return;
     }
     switch (command.do) {
@@ -614,6 +617,9 @@ const flightModes = makeFlightModes({
     state, sendHeartbeat, sendCommandAck, hasAckScript: (command) => ackScripts.has(command), report, config,
 });
 const terrain = makeTerrain({ sendMessage, report, config: config.terrain });
+const messageIntervals = makeMessageIntervals({
+    sendMessage, sendCommandAck, report, config: config.intervals, sysid: () => state.sysid,
+    hasAckScript: (command) => ackScripts.has(command) });
 const rtcmReassembly = makeRtcmReassembly({ report });
 const gimbalManager = makeGimbalManager({
     sendMessage, report, config: config.gimbal, state, hasAckScript: (command) => ackScripts.has(command),

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -49,6 +50,22 @@ const GpsCandidate kGpsCandidates[] = {
 };
 
 using LogSeriesQuery::lowerBound;
+
+// Doubles as integers in the same order, neighbours one apart.
+qint64 orderedKey(double x)
+{
+    qint64 bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    return bits >= 0 ? bits : std::numeric_limits<qint64>::min() - bits;
+}
+
+double fromOrderedKey(qint64 key)
+{
+    const qint64 bits = key >= 0 ? key : std::numeric_limits<qint64>::min() - key;
+    double x;
+    std::memcpy(&x, &bits, sizeof(x));
+    return x;
+}
 
 QVariantMap coordinate(double lat, double lon)
 {
@@ -303,10 +320,42 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
     const double span = maxX - minX;
     const auto columnOf = [&](double x) {
         const double c = (x - minX) / span * pixelWidth;
-        return std::clamp(static_cast<int>(std::min<double>(c, pixelWidth)), 0, pixelWidth - 1);
+        if (!(c > 0)) {
+            return 0;
+        }
+        return std::min(static_cast<int>(std::min<double>(c, pixelWidth)), pixelWidth - 1);
+    };
+    // The smallest x placed right of a column. A column's points are then told by two comparisons
+    // instead of a division each; columnOf never falls as x grows, so the edges place every point
+    // exactly as columnOf would.
+    const auto edgeAbove = [&](int column) {
+        if (column < 0) {
+            return -std::numeric_limits<double>::infinity();
+        }
+        if (column >= pixelWidth - 1) {
+            return std::numeric_limits<double>::infinity();
+        }
+        const auto right = [&](qint64 key) { return columnOf(fromOrderedKey(key)) > column; };
+        const qint64 guess = orderedKey(minX + span * (column + 1) / pixelWidth);
+        qint64 low = guess - 8;
+        qint64 high = guess + 8;
+        if (right(low) || !right(high)) {
+            low = orderedKey(-std::numeric_limits<double>::infinity());
+            high = orderedKey(std::numeric_limits<double>::infinity());
+        }
+        while (low < high - 1) {
+            // Halves first: the keys of the infinities are further apart than a qint64 holds.
+            const qint64 middle = (low >> 1) + (high >> 1) + (low & high & 1);
+            (right(middle) ? high : low) = middle;
+        }
+        return fromOrderedKey(high);
     };
     qsizetype idx[4] = {first, first, first, first};
     int column = columnOf(points.at(first).x());
+    double columnStart = edgeAbove(column - 1);
+    double columnEnd = edgeAbove(column);
+    double lowest = points.at(first).y();
+    double highest = lowest;
     const auto emitColumn = [&]() {
         qsizetype sorted[4] = {idx[0], idx[1], idx[2], idx[3]};
         std::sort(sorted, sorted + 4);
@@ -316,20 +365,25 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
             }
         }
     };
+    const QPointF *data = points.constData();
     for (qsizetype i = first + 1; i < end; ++i) {
-        const QPointF &p = points.at(i);
-        const int c = columnOf(p.x());
-        if (c != column) {
+        const QPointF &p = data[i];
+        if (p.x() < columnStart || !(p.x() < columnEnd)) {
             emitColumn();
-            column = c;
+            column = columnOf(p.x());
+            columnStart = edgeAbove(column - 1);
+            columnEnd = edgeAbove(column);
             idx[0] = idx[1] = idx[2] = idx[3] = i;
+            lowest = highest = p.y();
             continue;
         }
-        if (p.y() < points.at(idx[1]).y()) {
+        if (p.y() < lowest) {
             idx[1] = i;
+            lowest = p.y();
         }
-        if (p.y() > points.at(idx[2]).y()) {
+        if (p.y() > highest) {
             idx[2] = i;
+            highest = p.y();
         }
         idx[3] = i;
     }

@@ -196,10 +196,19 @@ void MAVLinkMessageViewController::_vehicleAdded(Vehicle *vehicle)
         system = new OBKMAVLinkSystem(quint8(vehicle->id()), this);
         _systems->append(system);
     }
-    connect(vehicle, &Vehicle::mavlinkMsgIntervalsChanged, system, &OBKMAVLinkSystem::updateTargetRate);
-    connect(system, &OBKMAVLinkSystem::selectedChanged, this, [this, system] { _showSelectedRate(system); },
+    connect(vehicle, &Vehicle::mavlinkMsgIntervalsChanged, system, &OBKMAVLinkSystem::updateTargetRate,
+            Qt::UniqueConnection);
+    // A slot, not a lambda: a unique connection to a lambda is refused and never made.
+    connect(system, &OBKMAVLinkSystem::selectedChanged, this, &MAVLinkMessageViewController::_selectionChanged,
             Qt::UniqueConnection);
     emit systemsChanged();
+}
+
+void MAVLinkMessageViewController::_selectionChanged()
+{
+    if (auto *system = qobject_cast<OBKMAVLinkSystem *>(sender())) {
+        _showSelectedRate(system);
+    }
 }
 
 // "Set Rate" shows what the vehicle reports: the rate it told before, else it is asked.

@@ -56,6 +56,7 @@ public slots:
     void _setActiveVehicle(Vehicle *vehicle);
     void _vehicleAdded(Vehicle *vehicle);
     void _showSelectedRate(OBKMAVLinkSystem *system);
+    void _selectionChanged();
     void _vehicleRemoved(const Vehicle *vehicle);
 
 private:

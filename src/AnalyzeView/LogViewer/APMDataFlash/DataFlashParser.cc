@@ -10,6 +10,7 @@
 
 #include <QtCore/QTimeZone>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -40,9 +41,10 @@ struct ColumnPlan
 struct FormatPlan
 {
     std::vector<ColumnPlan> columns;
+    std::vector<ColumnPlan> numericColumns; // the columns that give samples
     int timeColumn = -1; // index into columns
     double timeDivisor = 1.0;
-    int payloadNeeded = 0;
+    int payloadNeeded = 0; // a payload this long holds every column
     bool seen = false;
     enum Kind { Plain, Parm, Msg, Mode, Err, Ev, Gps } kind = Plain;
 };
@@ -80,6 +82,12 @@ FormatPlan planFor(const APMDataFlashUtility::MessageFormat &format, QHash<QStri
             plan.columns.push_back(entry);
         }
         offset += width;
+    }
+    for (const ColumnPlan &column : plan.columns) {
+        plan.payloadNeeded = std::max(plan.payloadNeeded, column.offset + APMDataFlashUtility::formatCharSize(column.formatChar));
+        if (isNumericFormat(column.formatChar)) {
+            plan.numericColumns.push_back(column);
+        }
     }
     const auto timeOf = [&](const char *column, double divisor) {
         const auto it = byColumn.constFind(QLatin1String(column));
@@ -258,7 +266,7 @@ LogParseResult parseFile(const QString &filePath, const LogParseProgress &progre
         result.errorMessage = mapping.error();
         return result;
     }
-    return parseBuffer(mapping.data(), mapping.size(), progress, cancel);
+    return parseBuffer(mapping.data(), mapping.size(), mapping.releasingBehind(progress), cancel);
 }
 
 LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress &progress, const LogParseCancel &cancel)
@@ -295,6 +303,27 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
         plans[it.key()] = planFor(it.value(), seriesIndex, seriesNames);
     }
     std::vector<QList<QPointF>> samples(static_cast<size_t>(seriesNames.size()));
+    {
+        // Each series sized once from a count of the records: growing them copied every sample
+        // again and again and left the heap in pieces.
+        std::vector<qsizetype> records(256, 0);
+        APMDataFlashUtility::iterateMessages(
+            data, size, formats,
+            [&records](uint8_t id, const char *, int, const APMDataFlashUtility::MessageFormat &) {
+                ++records[id];
+                return true;
+            },
+            {});
+        std::vector<qsizetype> capacity(samples.size(), 0);
+        for (size_t id = 0; id < plans.size(); ++id) {
+            for (const ColumnPlan &column : plans[id].numericColumns) {
+                capacity[static_cast<size_t>(column.series)] += records[id];
+            }
+        }
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i].reserve(capacity[i]);
+        }
+    }
     std::vector<bool> seenSeries(static_cast<size_t>(seriesNames.size()), false);
 
     bool modeOpen = false;
@@ -320,7 +349,10 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
                 latest = t;
             }
         }
-        if (plan.kind != FormatPlan::Plain) {
+        // Only the first dated GPS record gives the start time: the rest need no decoding.
+        const bool special = plan.kind != FormatPlan::Plain
+                             && !(plan.kind == FormatPlan::Gps && (!result.startTime.isNull() || t < 0));
+        if (special) {
             const QMap<QString, QVariant> record = APMDataFlashUtility::decodeMessage(payload, payloadLength, format);
             switch (plan.kind) {
             case FormatPlan::Gps:
@@ -412,6 +444,21 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
             }
         }
         ++result.sampleCount;
+        if (payloadLength >= plan.payloadNeeded) {
+            if (!plan.seen) {
+                plan.seen = true;
+                for (const ColumnPlan &column : plan.columns) {
+                    seenSeries[static_cast<size_t>(column.series)] = true;
+                }
+            }
+            if (t >= 0) {
+                for (const ColumnPlan &column : plan.numericColumns) {
+                    samples[static_cast<size_t>(column.series)].append(
+                        QPointF(t, numericValue(payload + column.offset, column.formatChar)));
+                }
+            }
+            return !(cancel && cancel->load());
+        }
         for (const ColumnPlan &column : plan.columns) {
             if (column.offset + APMDataFlashUtility::formatCharSize(column.formatChar) > payloadLength) {
                 break;

@@ -5,6 +5,7 @@
 #include <QtCore/QTimeZone>
 
 #include <cmath>
+#include <cstring>
 
 OBK_LOGGING_CATEGORY(ULogFullHandlerLog, "AnalyzeView.ULogFullHandler")
 
@@ -16,6 +17,34 @@ bool isPlottableType(const ULog::Field &field)
         return false;
     }
     return field.type != ULog::BasicType::Char && field.type != ULog::BasicType::Nested;
+}
+
+template <typename T>
+double readAs(const uint8_t *p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof(T));
+    return static_cast<double>(value);
+}
+
+// The value Value::asDouble gives for a plottable type whose bytes are known to be there.
+double plainValue(ULog::BasicType type, const uint8_t *p)
+{
+    switch (type) {
+    case ULog::BasicType::Int8: return readAs<int8_t>(p);
+    case ULog::BasicType::UInt8: return readAs<uint8_t>(p);
+    case ULog::BasicType::Int16: return readAs<int16_t>(p);
+    case ULog::BasicType::UInt16: return readAs<uint16_t>(p);
+    case ULog::BasicType::Int32: return readAs<int32_t>(p);
+    case ULog::BasicType::UInt32: return readAs<uint32_t>(p);
+    case ULog::BasicType::Int64: return readAs<int64_t>(p);
+    case ULog::BasicType::UInt64: return readAs<uint64_t>(p);
+    case ULog::BasicType::Float: return readAs<float>(p);
+    case ULog::BasicType::Double: return readAs<double>(p);
+    case ULog::BasicType::Bool: return *p != 0 ? 1.0 : 0.0;
+    case ULog::BasicType::Char: case ULog::BasicType::Nested: break;
+    }
+    return 0.0;
 }
 
 } // namespace
@@ -138,6 +167,7 @@ int ULogFullHandler::_seriesFor(const QString &name)
     _seriesIndex.insert(name, index);
     _seriesNames.append(name);
     _series.emplace_back();
+    _seriesPlotted.push_back(false);
     return index;
 }
 
@@ -158,7 +188,14 @@ void ULogFullHandler::_plan(Subscription &subscription)
         }
         const QString name = prefix + QString::fromStdString(field->name);
         _fieldNames.insert(name);
-        subscription.fields.push_back(PlottedField{field, isPlottableType(*field) ? _seriesFor(name) : -1});
+        PlottedField entry{field, isPlottableType(*field) ? _seriesFor(name) : -1};
+        if (entry.series >= 0) {
+            entry.type = field->type;
+            entry.offset = static_cast<size_t>(field->offset);
+            entry.end = entry.offset + static_cast<size_t>(field->elementSize());
+            subscription.plotted.push_back(entry);
+        }
+        subscription.fields.push_back(entry);
     }
 }
 
@@ -190,13 +227,14 @@ void ULogFullHandler::data(const ULog::Data &data)
                                                                    Qt::UTC);
             }
         }
-        for (const PlottedField &plotted : subscription.fields) {
-            if (plotted.series < 0 || t < 0) {
-                continue;
+        if (t >= 0) {
+            for (const PlottedField &plotted : subscription.plotted) {
+                // A field past the payload's end throws from the view, as it always did.
+                const double value = plotted.end <= data.size ? plainValue(plotted.type, data.payload + plotted.offset)
+                                                              : view.at(*plotted.field).asDouble();
+                _series[static_cast<size_t>(plotted.series)].append(QPointF(t, value));
+                _seriesPlotted[static_cast<size_t>(plotted.series)] = true;
             }
-            const double value = view.at(*plotted.field).asDouble();
-            _series[static_cast<size_t>(plotted.series)].append(QPointF(t, value));
-            _plottableFields.insert(_seriesNames.at(plotted.series));
         }
         ++_result.sampleCount;
         if (t >= 0) {
@@ -265,7 +303,11 @@ void ULogFullHandler::finalize()
         }
     }
     _result.availableFields = QStringList(_fieldNames.cbegin(), _fieldNames.cend());
-    _result.plottableFields = QStringList(_plottableFields.cbegin(), _plottableFields.cend());
+    for (size_t i = 0; i < _seriesPlotted.size(); ++i) {
+        if (_seriesPlotted[i]) {
+            _result.plottableFields.append(_seriesNames.at(static_cast<qsizetype>(i)));
+        }
+    }
     _result.availableFields.sort();
     _result.plottableFields.sort();
     for (QVariant &entry : _result.parameters) {

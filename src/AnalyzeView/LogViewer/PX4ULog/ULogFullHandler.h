@@ -41,6 +41,10 @@ private:
     {
         std::shared_ptr<ULog::Field> field;
         int series = -1; // -1: listed, never plotted
+        // A plain number at a fixed place: read without going through the field.
+        ULog::BasicType type = ULog::BasicType::Nested;
+        size_t offset = 0;
+        size_t end = 0;
     };
 
     struct Subscription
@@ -55,6 +59,7 @@ private:
         // A broken format fails every message of its topic: said once, not per message.
         bool decodeFailureLogged = false;
         std::vector<PlottedField> fields;
+        std::vector<PlottedField> plotted; // the fields with a series
     };
 
     void _plan(Subscription &subscription);
@@ -64,7 +69,6 @@ private:
     std::map<std::string, std::shared_ptr<ULog::MessageFormat>> _formats;
     std::map<uint16_t, Subscription> _subscriptions;
     QSet<QString> _fieldNames;
-    QSet<QString> _plottableFields;
     QHash<QString, double> _parameterDefaults;
     double _lastTimestamp = -1.0;
     bool _hadFatalError = false;
@@ -73,4 +77,5 @@ private:
     QHash<QString, int> _seriesIndex;
     QStringList _seriesNames;
     std::vector<QList<QPointF>> _series;
+    std::vector<bool> _seriesPlotted;
 };

@@ -33,7 +33,7 @@ LogParseResult parseFile(const QString &filePath, const LogParseProgress &progre
         result.errorMessage = mapping.error();
         return result;
     }
-    return parseBuffer(mapping.data(), mapping.size(), progress, cancel);
+    return parseBuffer(mapping.data(), mapping.size(), mapping.releasingBehind(progress), cancel);
 }
 
 LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress &progress, const LogParseCancel &cancel)
