@@ -92,11 +92,13 @@ Node {
 
                 Model {
                     id: _propeller
+                    property real spin: 0
                     source: "#Cube"
+                    eulerRotation: Qt.vector3d(0, 0, spin)
                     scale: Qt.vector3d(2.0, 0.2, 0.03)
                     materials: [_black]
 
-                    NumberAnimation on eulerRotation.z {
+                    NumberAnimation on spin {
                         from: 0
                         to: _arm._clockwise ? -360 : 360
                         duration: root._turnMs

@@ -14,7 +14,7 @@ View3D {
     readonly property real viewDistance: 50000
     readonly property var _manager: OBKViewer3DManager
     readonly property var _mapProvider: _manager.mapProvider
-    readonly property bool _mapLoaded: _mapProvider ? _mapProvider.mapLoaded : false
+    readonly property bool mapLoaded: _mapProvider ? _mapProvider.mapLoaded : false
 
     camera: _rig.camera
 
@@ -45,13 +45,13 @@ View3D {
 
     // A loaded map shows the whole of it; without one the vehicle is seen from the side, slightly above.
     function resetCamera() {
-        if (_mapLoaded) {
+        if (mapLoaded) {
             _controller.reset()
         } else {
             _controller.lookAt(Qt.vector3d(0, 0, 0), 0, 75, 400)
         }
     }
-    on_MapLoadedChanged: resetCamera()
+    onMapLoadedChanged: resetCamera()
     Connections {
         target: root._manager
         function onGpsRefChanged() { root.resetCamera() }

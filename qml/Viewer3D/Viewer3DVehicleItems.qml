@@ -74,13 +74,14 @@ Node {
         return Qt.vector3d(10 * local.x, 10 * local.y, 10 * (local.z + root.altitudeBias))
     }
 
+    readonly property var _colours: ({
+        "T": Qt.rgba(0, 128 / 255, 0, 1),
+        "R": Qt.rgba(1, 0, 0, 1),
+        "L": Qt.rgba(1, 165 / 255, 0, 1)
+    })
+
     function _colour(name) {
-        switch (name) {
-        case "T": return "green"
-        case "R": return "red"
-        case "L": return "orange"
-        }
-        return "black"
+        return _colours[name] ?? Qt.rgba(0, 0, 0, 1)
     }
 
     function _items() {
@@ -153,7 +154,7 @@ Node {
                                    : item.coordinate
             const altitude = rtl ? previous.altitude : _altitude(item)
             const p2 = _scene(_local(coordinate, altitude))
-            _path.addLineSegment(p1, p2, 8, rtl ? "red" : "orange")
+            _path.addLineSegment(p1, p2, 8, rtl ? _colours["R"] : _colours["L"])
             previous = { coordinate: coordinate, altitude: altitude }
         }
     }
@@ -222,15 +223,17 @@ Node {
         position: Qt.vector3d(10 * _vehicleGeo.localCoordinate.x, 10 * _vehicleGeo.localCoordinate.y,
                               10 * (root._finite(root.vehicle ? root.vehicle.altitudeRelative.rawValue : 0)
                                     + root.altitudeBias))
-        eulerRotation.z: 90 - root._finite(root.vehicle ? root.vehicle.heading.rawValue : 0)
+        property real turn: 90 - root._finite(root.vehicle ? root.vehicle.heading.rawValue : 0)
+        eulerRotation: Qt.vector3d(0, 0, turn)
 
         Behavior on position { Vector3dAnimation { duration: 200 } }
-        Behavior on eulerRotation.z { NumberAnimation { duration: 100 } }
+        Behavior on turn { NumberAnimation { duration: 100 } }
 
         Node {
-            eulerRotation: Qt.vector3d(root._finite(root.vehicle ? root.vehicle.roll.rawValue : 0),
-                                       -root._finite(root.vehicle ? root.vehicle.pitch.rawValue : 0), 0)
-            Behavior on eulerRotation { Vector3dAnimation { duration: 100 } }
+            property vector3d attitude: Qt.vector3d(root._finite(root.vehicle ? root.vehicle.roll.rawValue : 0),
+                                                    -root._finite(root.vehicle ? root.vehicle.pitch.rawValue : 0), 0)
+            eulerRotation: attitude
+            Behavior on attitude { Vector3dAnimation { duration: 100 } }
 
             QuadcopterModel {
                 scale: Qt.vector3d(0.05, 0.05, 0.05)

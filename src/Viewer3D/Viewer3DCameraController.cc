@@ -1,5 +1,7 @@
 #include "Viewer3DCameraController.h"
 
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtGui/QQuaternion>
 #include <QtQml/qqml.h>

@@ -1,5 +1,7 @@
 #include "Viewer3DGeoCoordinateType.h"
 
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
 #include "Utilities/Geo/OBKGeo.h"
 
 #include <QtCore/QCoreApplication>

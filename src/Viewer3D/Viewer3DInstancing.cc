@@ -1,5 +1,7 @@
 #include "Viewer3DInstancing.h"
 
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtQml/qqml.h>
 

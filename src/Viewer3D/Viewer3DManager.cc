@@ -1,5 +1,7 @@
 #include "Viewer3DManager.h"
 
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
 #include "FactSystem/Fact.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/Viewer3DSettings.h"
