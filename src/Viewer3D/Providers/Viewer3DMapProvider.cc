@@ -2,6 +2,7 @@
 
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtQml/QQmlEngine>
 
 OBK_LOGGING_CATEGORY(Viewer3DMapProviderLog, "Viewer3d.Viewer3DMapProvider")
