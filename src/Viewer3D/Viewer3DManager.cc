@@ -7,6 +7,7 @@
 #include "Settings/Viewer3DSettings.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
+#include "Viewer3D/Providers/Osm/OsmParser.h"
 #include "Viewer3D/Providers/Viewer3DMapProvider.h"
 
 #include <QtCore/QCoreApplication>
@@ -34,20 +35,15 @@ QGeoCoordinate onGround(QGeoCoordinate coordinate)
 
 Viewer3DManager::Viewer3DManager(QObject *parent, Viewer3DMapProvider *provider)
     : QObject(parent)
-    , _mapProvider(provider)
+    , _mapProvider(provider ? provider : new OsmParser)
 {
-    if (_mapProvider) {
-        _mapProvider->setParent(this);
-    }
+    _mapProvider->setParent(this);
 
     MultiVehicleManager *vehicles = MultiVehicleManager::instance();
     _onActiveVehicleChanged(vehicles ? vehicles->activeVehicle() : nullptr);
 
-    if (_mapProvider) {
-        connect(_mapProvider, &Viewer3DMapProvider::gpsRefChanged, this, &Viewer3DManager::_onGpsRefChanged);
-        connect(_mapProvider, &Viewer3DMapProvider::mapChanged, this,
-                &Viewer3DManager::_updateVehicleOutsideMapRegion);
-    }
+    connect(_mapProvider, &Viewer3DMapProvider::gpsRefChanged, this, &Viewer3DManager::_onGpsRefChanged);
+    connect(_mapProvider, &Viewer3DMapProvider::mapChanged, this, &Viewer3DManager::_updateVehicleOutsideMapRegion);
     if (vehicles) {
         connect(vehicles, &MultiVehicleManager::activeVehicleChanged, this,
                 &Viewer3DManager::_onActiveVehicleChanged);
@@ -151,7 +147,7 @@ void Viewer3DManager::_onGpsRefChanged(const QGeoCoordinate &coordinate, bool is
 void Viewer3DManager::_updateVehicleOutsideMapRegion()
 {
     bool outside = false;
-    if (_mapProvider && _mapProvider->mapLoaded() && _activeVehicle && _activeVehicle->coordinate().isValid()) {
+    if (_mapProvider->mapLoaded() && _activeVehicle && _activeVehicle->coordinate().isValid()) {
         const QGeoCoordinate vehicle = _activeVehicle->coordinate();
         const auto [southWest, northEast] = _mapProvider->mapBoundingBox();
         const bool inside = southWest.isValid() && northEast.isValid()

@@ -196,5 +196,5 @@ void Viewer3DCameraTest::withoutViewportGesturesDoNothing()
     QCOMPARE(centreChanged.count() + distanceChanged.count() + headingChanged.count(), 0);
 }
 
-OBK_REGISTER_TEST(Viewer3DCameraTest)
+OBK_REGISTER_TEST(Viewer3DCameraTest);
 #include "Viewer3DCameraTest.moc"

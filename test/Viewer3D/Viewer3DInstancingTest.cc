@@ -130,5 +130,5 @@ void Viewer3DInstancingTest::localCoordinateOfPointNorth()
                             .arg(geo.localCoordinate().z())));
 }
 
-OBK_REGISTER_TEST(Viewer3DInstancingTest)
+OBK_REGISTER_TEST(Viewer3DInstancingTest);
 #include "Viewer3DInstancingTest.moc"

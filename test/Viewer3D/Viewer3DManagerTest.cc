@@ -16,8 +16,6 @@
 
 #include <memory>
 
-namespace {
-
 // A map whose state the test sets, standing in for a parsed OpenStreetMap file.
 class StubMapProvider : public Viewer3DMapProvider
 {
@@ -49,6 +47,8 @@ private:
     QGeoCoordinate _southWest;
     QGeoCoordinate _northEast;
 };
+
+namespace {
 
 const QGeoCoordinate kFirst(47.3977, 8.5456, 488.0);
 const QGeoCoordinate kSecond(47.4000, 8.5500, 520.0);
@@ -216,7 +216,7 @@ void Viewer3DManagerTest::qmlReachesSingleton()
     component.setData("import QtQml\nimport OBK\n"
                       "QtObject {\n"
                       "    property int mode: OBKViewer3DManager.displayMode\n"
-                      "    property bool hasProvider: OBKViewer3DManager.mapProvider !== undefined\n"
+                      "    property bool hasProvider: OBKViewer3DManager.mapProvider !== null && !OBKViewer3DManager.mapProvider.mapLoaded\n"
                       "    function open() { OBKViewer3DManager.setDisplayMode(OBKViewer3DManager.View3D) }\n"
                       "}\n",
                       QUrl(QStringLiteral("qrc:/test/Viewer3DManagerTest.qml")));
@@ -230,5 +230,5 @@ void Viewer3DManagerTest::qmlReachesSingleton()
     Viewer3DManager::instance()->setDisplayMode(Viewer3DManager::Map);
 }
 
-OBK_REGISTER_TEST(Viewer3DManagerTest)
+OBK_REGISTER_TEST(Viewer3DManagerTest);
 #include "Viewer3DManagerTest.moc"

@@ -141,8 +141,9 @@ void Viewer3DXvfbTest::closeSetupReminder()
         return nullptr;
     };
     if (QTest::qWaitFor([&] { return reminder() != nullptr; }, 2000)) {
-        XvfbRun::clickWhenStill(_window.get(), reminder, kWaitMs);
-        QTest::qWaitFor([&] { return reminder() == nullptr; }, kWaitMs);
+        if (XvfbRun::clickWhenStill(_window.get(), reminder, kWaitMs)) {
+            (void)QTest::qWaitFor([&] { return reminder() == nullptr; }, kWaitMs);
+        }
     }
 }
 
@@ -329,5 +330,5 @@ void Viewer3DXvfbTest::scaleBarInOperatorUnits()
                                                 .remove(QLatin1Char(',')));
 }
 
-OBK_REGISTER_TEST(Viewer3DXvfbTest)
+OBK_REGISTER_TEST(Viewer3DXvfbTest);
 #include "Viewer3DXvfbTest.moc"
