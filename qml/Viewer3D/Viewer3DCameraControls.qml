@@ -69,7 +69,7 @@ Item {
         property real _lastY: 0
         onActiveChanged: {
             _lastScale = activeScale
-            _lastAngle = activeRotation
+            _lastAngle = rotation
             _lastY = centroid.position.y
         }
         onActiveScaleChanged: {
@@ -78,11 +78,11 @@ Item {
             }
             _lastScale = activeScale
         }
-        onActiveRotationChanged: {
+        onRotationChanged: {
             if (active && root.controller) {
-                root.controller.rotateBy(activeRotation - _lastAngle, centroid.position)
+                root.controller.rotateBy(rotation - _lastAngle, centroid.position)
             }
-            _lastAngle = activeRotation
+            _lastAngle = rotation
         }
         onCentroidChanged: {
             if (active && root.controller && root.height > 0) {
