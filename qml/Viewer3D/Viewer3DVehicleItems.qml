@@ -202,13 +202,14 @@ Node {
         model: root.labels
 
         Node {
+            id: _label
             required property var modelData
 
             position: Qt.vector3d(10 * modelData.x - 6, 10 * modelData.y, 10 * (modelData.z + root.altitudeBias) + 30)
             rotation: root.camera ? root.camera.sceneRotation : Qt.quaternion(1, 0, 0, 0)
 
             Text {
-                text: parent.modelData.itemName === "W" ? String(parent.modelData.index) : parent.modelData.itemName
+                text: _label.modelData.itemName === "W" ? String(_label.modelData.index) : _label.modelData.itemName
                 color: "black"
                 font.pixelSize: 20
                 font.family: ScreenTools.normalFontFamily

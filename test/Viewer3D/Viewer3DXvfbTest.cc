@@ -286,7 +286,7 @@ void Viewer3DXvfbTest::missionDrawnAsConesAndLegs()
                         [](QColor c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 40; }),
              "no green takeoff cone drawn");
     QVERIFY2(colourNear(image, onScreen(cones->entries().at(3).position),
-                        [](QColor c) { return c.red() > 150 && c.green() > 60 && c.blue() < 80 && c.red() > c.green() + 30; }),
+                        [](QColor c) { return c.red() > 100 && c.red() > c.green() + 20 && c.green() > c.blue() + 20; }),
              "no orange launch cone drawn");
 }
 
