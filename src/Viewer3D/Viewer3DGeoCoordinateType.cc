@@ -1,8 +1,7 @@
 #include "Viewer3DGeoCoordinateType.h"
 
-#include "Utilities/Logging/OBKLoggingCategory.h"
-
 #include "Utilities/Geo/OBKGeo.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtQml/qqml.h>

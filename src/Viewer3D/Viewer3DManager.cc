@@ -1,10 +1,9 @@
 #include "Viewer3DManager.h"
 
-#include "Utilities/Logging/OBKLoggingCategory.h"
-
 #include "FactSystem/Fact.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/Viewer3DSettings.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 #include "Viewer3D/Providers/Osm/OsmParser.h"
