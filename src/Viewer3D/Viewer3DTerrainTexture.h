@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Viewer3D/Viewer3DTileStatistics.h"
-
 #include "Viewer3D/Providers/Viewer3DMapProvider.h"
+#include "Viewer3D/Viewer3DTileStatistics.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSize>

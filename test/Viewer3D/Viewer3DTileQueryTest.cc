@@ -1,6 +1,7 @@
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
+#include "MapEngine/MapProvider.h"
 #include "MapEngine/OBKMapEngine.h"
 #include "MapEngine/OBKMapUrlEngine.h"
 #include "MapEngine/QGeoFileTileCacheOBK.h"
