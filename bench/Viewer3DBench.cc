@@ -46,19 +46,19 @@ bool writeCity(const QString &path)
         const double lon = 8.0 + (b % perRow) * 0.001;
         const double corners[4][2] = {{lat, lon}, {lat, lon + 0.0002}, {lat + 0.0002, lon + 0.0002}, {lat + 0.0002, lon}};
         for (int c = 0; c < 4; ++c) {
-            out += QStringLiteral(" <node id=\"%1\" version=\"3\" timestamp=\"2024-01-01T00:00:00Z\" lat=\"%2\" lon=\"%3\"/>\n")
+            out += QStringLiteral(" <node id=\"%1\" lat=\"%2\" lon=\"%3\"/>\n")
                        .arg(1 + 4 * qint64(b) + c)
                        .arg(corners[c][0], 0, 'f', 7)
                        .arg(corners[c][1], 0, 'f', 7)
                        .toUtf8();
         }
-        out += QStringLiteral(" <way id=\"%1\" version=\"2\">\n").arg(b + 1).toUtf8();
+        out += QStringLiteral(" <way id=\"%1\" version=\"1\">\n").arg(b + 1).toUtf8();
         for (int c = 0; c <= 4; ++c) {
             out += QStringLiteral("  <nd ref=\"%1\"/>\n").arg(1 + 4 * qint64(b) + c % 4).toUtf8();
         }
         out += "  <tag k=\"building\" v=\"residential\"/>\n  <tag k=\"building:levels\" v=\"";
         out += QByteArray::number(1 + b % 8);
-        out += "\"/>\n  <tag k=\"addr:street\" v=\"Hauptstrasse\"/>\n </way>\n";
+        out += "\"/>\n </way>\n";
         if (out.size() > (1 << 20) - 4096) {
             file.write(out);
             out.clear();
