@@ -1,20 +1,19 @@
 #pragma once
 
 #include "Viewer3D/Providers/Osm/BuildingRecord.h"
+#include "Viewer3D/Providers/Viewer3DMapProvider.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QPointer>
 #include <QtQuick3D/QQuick3DGeometry>
 
 class OsmParser;
-class Viewer3DMapProvider;
 
 // The buildings of the loaded OpenStreetMap file as one triangle mesh: each
 // outline extruded to its height, with roof, floor and two-sided walls.
 class CityMapGeometry : public QQuick3DGeometry
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("Viewer3D/Providers/Viewer3DMapProvider.h")
     Q_PROPERTY(QString modelName READ modelName WRITE setModelName NOTIFY modelNameChanged)
     Q_PROPERTY(Viewer3DMapProvider *mapProvider READ mapProvider WRITE setMapProvider NOTIFY mapProviderChanged)
 

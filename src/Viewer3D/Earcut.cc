@@ -11,7 +11,7 @@
 
 OBK_LOGGING_CATEGORY(EarcutLog, "Viewer3d.Earcut")
 
-namespace {
+namespace Viewer3DEarcut {
 
 // Above this many points the ear test looks only at nearby points, found through a z-order index.
 constexpr int kHashingThreshold = 80;
@@ -648,9 +648,9 @@ void Earcut::removeNode(Node *p)
     }
 }
 
-} // namespace
+} // namespace Viewer3DEarcut
 
 QList<quint32> earcut(const QList<QList<QVector2D>> &polygon)
 {
-    return Earcut(polygon).run();
+    return Viewer3DEarcut::Earcut(polygon).run();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Viewer3D/Providers/Viewer3DMapProvider.h"
 #include "Viewer3D/Viewer3DTileStatistics.h"
 
 #include <QtCore/QPointer>
@@ -8,7 +9,6 @@
 #include <QtQuick3D/QQuick3DTextureData>
 
 class FlightMapSettings;
-class Viewer3DMapProvider;
 class Viewer3DTileQuery;
 
 // The map image draped over the 3D terrain: the loaded map's region, or about
@@ -17,7 +17,6 @@ class Viewer3DTileQuery;
 class Viewer3DTerrainTexture : public QQuick3DTextureData
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("Viewer3D/Providers/Viewer3DMapProvider.h")
     Q_PROPERTY(Viewer3DMapProvider *mapProvider READ mapProvider WRITE setMapProvider NOTIFY mapProviderChanged)
     Q_PROPERTY(QGeoCoordinate fallbackCenter READ fallbackCenter WRITE setFallbackCenter NOTIFY fallbackCenterChanged)
     Q_PROPERTY(QGeoCoordinate roiMinCoordinate READ roiMinCoordinate WRITE setRoiMinCoordinate NOTIFY roiMinCoordinateChanged)

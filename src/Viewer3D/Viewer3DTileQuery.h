@@ -21,6 +21,7 @@ class Viewer3DTileQuery : public QObject
 
 public:
     static constexpr int kTileSize = 256;
+    static constexpr int kMaxTilesPerSide = 64;
 
     explicit Viewer3DTileQuery(QObject *parent = nullptr);
     ~Viewer3DTileQuery() override;
@@ -57,7 +58,8 @@ private slots:
 
 private:
     void _loadMapTiles(int zoomLevel, const QPoint &tileMin, const QPoint &tileMax);
-    void _finishTile(const TileInfo_t &tile);
+    void _releaseReply();
+    void _completeWhenDone();
 
     QNetworkAccessManager *_networkManager = nullptr;
     QStringList _pendingKeys;

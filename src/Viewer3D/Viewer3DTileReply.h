@@ -37,6 +37,8 @@ public:
 
     // The bytes some providers send where they have no imagery.
     static const QByteArray &placeholderBytes();
+    int retryCount() const { return _retryCount; }
+    qint64 bytesReceived() const { return _bytesReceived; }
 
 signals:
     void tileDone(const TileInfo_t &tile);
@@ -69,4 +71,5 @@ private:
     int _zoomLevel = 0;
     int _mapId = 0;
     int _retryCount = 0;
+    qint64 _bytesReceived = 0;
 };

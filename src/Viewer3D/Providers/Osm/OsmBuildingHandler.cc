@@ -18,14 +18,14 @@ OBK_LOGGING_CATEGORY(OsmBuildingHandlerLog, "Viewer3d.OsmBuildingHandler")
 namespace {
 
 // The value as a number, 0 when it is none ("12 m" is none).
-float tagNumber(const char *value)
+float osmTagNumber(const char *value)
 {
     bool ok = false;
     const float number = QByteArray(value).toFloat(&ok);
     return ok ? number : 0.0f;
 }
 
-void widen(QGeoCoordinate &bbMin, QGeoCoordinate &bbMax, double minLat, double minLon, double maxLat, double maxLon)
+void widenOsmRegion(QGeoCoordinate &bbMin, QGeoCoordinate &bbMax, double minLat, double minLon, double maxLat, double maxLon)
 {
     if (!bbMin.isValid()) {
         bbMin = QGeoCoordinate(minLat, minLon, 0);
@@ -98,9 +98,9 @@ void OsmBuildingHandler::way(const osmium::Way &way)
     for (const osmium::Tag &tag : way.tags()) {
         const char *key = tag.key();
         if (std::strcmp(key, "building:levels") == 0) {
-            record.levels = tagNumber(tag.value());
+            record.levels = osmTagNumber(tag.value());
         } else if (std::strcmp(key, "height") == 0) {
-            record.height = tagNumber(tag.value());
+            record.height = osmTagNumber(tag.value());
         } else if (std::strcmp(key, "building") == 0) {
             record.levels = _singleStoreyTypes.contains(QLatin1String(tag.value())) ? 1.0f : 2.0f;
         } else if (std::strcmp(key, "leisure") == 0) {
@@ -114,7 +114,7 @@ void OsmBuildingHandler::way(const osmium::Way &way)
         return;
     }
     if (record.levels > 0 || record.height > 0) {
-        widen(bbMin, bbMax, minLat, minLon, maxLat, maxLon);
+        widenOsmRegion(bbMin, bbMax, minLat, minLon, maxLat, maxLon);
     }
     if (buildings.size() >= kMaxBuildings && !buildings.contains(way.id())) {
         throw std::runtime_error("too many buildings");

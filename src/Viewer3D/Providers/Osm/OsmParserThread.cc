@@ -20,12 +20,12 @@ OBK_LOGGING_CATEGORY(OsmParserThreadLog, "Viewer3d.OsmParserThread")
 
 namespace {
 
-QGeoCoordinate centre(const QGeoCoordinate &bbMin, const QGeoCoordinate &bbMax)
+QGeoCoordinate osmRegionCentre(const QGeoCoordinate &bbMin, const QGeoCoordinate &bbMax)
 {
     return QGeoCoordinate((bbMin.latitude() + bbMax.latitude()) * 0.5, (bbMin.longitude() + bbMax.longitude()) * 0.5, 0);
 }
 
-void addLocalPoints(const QList<QGeoCoordinate> &coordinates, const QGeoCoordinate &gpsRef, QList<QVector2D> &points,
+void addOsmLocalPoints(const QList<QGeoCoordinate> &coordinates, const QGeoCoordinate &gpsRef, QList<QVector2D> &points,
                     BuildingRecord &record)
 {
     points.reserve(coordinates.size());
@@ -114,7 +114,7 @@ bool OsmParserThread::_parse(const QString &filePath)
             const osmium::Box &box = header.boxes().front();
             _bbMin = QGeoCoordinate(box.bottom_left().lat(), box.bottom_left().lon(), 0);
             _bbMax = QGeoCoordinate(box.top_right().lat(), box.top_right().lon(), 0);
-            _gpsRef = centre(_bbMin, _bbMax);
+            _gpsRef = osmRegionCentre(_bbMin, _bbMax);
             headerBox = true;
         }
         OsmBuildingHandler handler(headerBox ? _bbMin : QGeoCoordinate(), headerBox ? _bbMax : QGeoCoordinate(),
@@ -150,15 +150,15 @@ bool OsmParserThread::_parse(const QString &filePath)
     }
     _bbMin = QGeoCoordinate(minLat, minLon, 0);
     _bbMax = QGeoCoordinate(maxLat, maxLon, 0);
-    _gpsRef = centre(_bbMin, _bbMax);
+    _gpsRef = osmRegionCentre(_bbMin, _bbMax);
     constexpr float kLargest = std::numeric_limits<float>::max();
     for (BuildingRecord &record : _buildings) {
         record.outerPoints.clear();
         record.innerPoints.clear();
         record.maxX = record.maxY = -kLargest;
         record.minX = record.minY = kLargest;
-        addLocalPoints(record.outerCoordinates, _gpsRef, record.outerPoints, record);
-        addLocalPoints(record.innerCoordinates, _gpsRef, record.innerPoints, record);
+        addOsmLocalPoints(record.outerCoordinates, _gpsRef, record.outerPoints, record);
+        addOsmLocalPoints(record.innerCoordinates, _gpsRef, record.innerPoints, record);
     }
     return true;
 }
