@@ -34,6 +34,8 @@ PACKAGES=(
   libimage-exiftool-perl exiv2
   dbus-daemon python3-dbus python3-gi
   gir1.2-gst-rtsp-server-1.0 ffmpeg
+  # an OpenStreetMap reader and a polygon triangulation of their own, for the 3D viewer's tests
+  osmium-tool python3-mapbox-earcut
   # fonts embedded in the program
   fonts-open-sans fonts-nanum
 )

@@ -9,6 +9,7 @@ import Orbisk.Controls
 import Orbisk.FlightMap
 import Orbisk.FlyView
 import Orbisk.Map
+import Orbisk.Viewer3D
 
 // The view an operator flies from: the map (or the video) filling it, the other one small in a
 // corner, the tool strip at the left, the guided bar at the top, the telemetry bar and the
@@ -31,6 +32,7 @@ Item {
     readonly property var _appSettings: Orbisk.settingsManager.appSettings
     readonly property bool _hasVideo: Orbisk.videoManager ? Orbisk.videoManager.hasVideo : false
     readonly property real _margin: ScreenTools.defaultFontPixelWidth
+    readonly property bool _view3D: OBKViewer3DManager.displayMode === OBKViewer3DManager.View3D
     readonly property var _currentCamera: _activeVehicle && _activeVehicle.cameraManager
                                           ? _activeVehicle.cameraManager.currentCameraInstance : null
 
@@ -161,6 +163,22 @@ Item {
         z: 10
     }
 
+    // ---- 3D view: over the map while shown; kept loaded afterwards when the settings ask for it ----
+
+    Loader {
+        id: _viewer3DLoader
+        objectName: "flyViewViewer3DLoader"
+        anchors.fill: parent
+        z: _pipView.z + 0.5
+        visible: root._view3D
+        active: root._view3D || (_keepAlive && _loadedOnce)
+        source: "qrc:/qml/Orbisk/Viewer3D/Viewer3DModel.qml"
+
+        readonly property bool _keepAlive: Orbisk.settingsManager.viewer3DSettings.keepSceneAlive.rawValue
+        property bool _loadedOnce: false
+        onLoaded: _loadedOnce = true
+    }
+
     // ---- Tool strip ----
 
     ToolStripActionList {
@@ -221,7 +239,8 @@ Item {
                 visible: Orbisk.multiVehicleManager.vehicles.count > 1
                          && (root._flyViewOptions ? root._flyViewOptions.showMultiVehicleList : true)
                 dropPanelComponent: _vehicleListPanel
-            }
+            },
+            Viewer3DShowAction { }
         ]
     }
 
@@ -234,6 +253,16 @@ Item {
         maxHeight: _telemetryBarPanel.y - anchors.topMargin - root._margin
         model: _toolStripActions
         z: _pipView.z + 1
+    }
+
+    Viewer3DScaleBar {
+        objectName: "flyViewViewer3DScaleBar"
+        anchors.left: _toolStrip.right
+        anchors.top: _toolStrip.top
+        anchors.leftMargin: root._margin
+        visible: root._view3D && _viewer3DLoader.status === Loader.Ready
+        controller: _viewer3DLoader.item ? _viewer3DLoader.item.cameraController : null
+        z: _toolStrip.z
     }
 
     MavlinkActionManager {

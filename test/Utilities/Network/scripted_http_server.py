@@ -22,6 +22,7 @@ import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 import elevation_routes
+import terrain_texture_routes
 
 FILE_SIZE = 200 * 1024
 FILE_BODY = bytes(i % 251 for i in range(FILE_SIZE))
@@ -90,6 +91,8 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         try:
             if elevation_routes.handle(self):
+                return
+            if terrain_texture_routes.handle(self, solid_png, xyz_colour):
                 return
             self._route(self.path.split("?", 1)[0])
         except (BrokenPipeError, ConnectionResetError):

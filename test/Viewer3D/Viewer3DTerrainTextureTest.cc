@@ -1,0 +1,123 @@
+#include "common/OBKTestMain.h"
+
+#include "MapEngine/MapProvider.h"
+#include "MapEngine/OBKMapUrlEngine.h"
+#include "MapEngine/TileTestSupport.h"
+#include "Settings/SettingsManager.h"
+#include "Utilities/Network/OBKHttpTestServer.h"
+#include "Viewer3D/Viewer3DTerrainTexture.h"
+#include "Viewer3D/Viewer3DTileQuery.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+namespace {
+constexpr int kLoadWaitMs = 120000;
+constexpr int kCustomMapId = 39;
+} // namespace
+
+// The terrain's map image: its region, its zoom level and the finished texture, with tiles
+// from the scripted HTTP server through the custom-URL provider.
+class Viewer3DTerrainTextureTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void zoomLevel_data();
+    void zoomLevel();
+    void fallbackSquareLoadsTenByTenTiles();
+    void invalidFallbackDropsTheLoad();
+
+private:
+    OBKHttpTestServer _server;
+    QTemporaryDir _dir;
+};
+
+void Viewer3DTerrainTextureTest::initTestCase()
+{
+    SettingsManager::instance()->init();
+    QVERIFY(_server.start());
+    TileTestSupport::showServerTiles(_server, _dir.filePath(QStringLiteral("cache.db")));
+}
+
+void Viewer3DTerrainTextureTest::zoomLevel_data()
+{
+    QTest::addColumn<QGeoCoordinate>("min");
+    QTest::addColumn<QGeoCoordinate>("max");
+    QTest::addColumn<int>("zoom");
+
+    const QGeoCoordinate centre(47.0, 8.0, 0);
+    QTest::newRow("1 km at 47 degrees")
+        << QGeoCoordinate(centre.atDistanceAndAzimuth(500, 180).latitude(), centre.atDistanceAndAzimuth(500, 270).longitude())
+        << QGeoCoordinate(centre.atDistanceAndAzimuth(500, 0).latitude(), centre.atDistanceAndAzimuth(500, 90).longitude())
+        << 18;
+    // 1 degree wide and a few metres high: few tiles, but past 16384 pixels wide above zoom 14.
+    QTest::newRow("long thin strip") << QGeoCoordinate(0.001, 0) << QGeoCoordinate(0.0011, 1) << 14;
+}
+
+void Viewer3DTerrainTextureTest::zoomLevel()
+{
+    QFETCH(QGeoCoordinate, min);
+    QFETCH(QGeoCoordinate, max);
+    QFETCH(int, zoom);
+
+    QCOMPARE(Viewer3DTerrainTexture::zoomForRegion(kCustomMapId, min, max), zoom);
+    const SharedMapProvider provider = OBKMapUrlEngine::providerForMapId(kCustomMapId);
+    const int columns = provider->lonToTileX(max.longitude(), zoom) - provider->lonToTileX(min.longitude(), zoom) + 1;
+    const int rows = provider->latToTileY(min.latitude(), zoom) - provider->latToTileY(max.latitude(), zoom) + 1;
+    QVERIFY(columns * rows < Viewer3DTerrainTexture::kMaxTiles);
+    QVERIFY(columns * 256 <= Viewer3DTerrainTexture::kMaxTextureSide);
+    // One level finer breaks one of the two limits.
+    const int fineColumns = provider->lonToTileX(max.longitude(), zoom + 1) -
+                            provider->lonToTileX(min.longitude(), zoom + 1) + 1;
+    const int fineRows = provider->latToTileY(min.latitude(), zoom + 1) - provider->latToTileY(max.latitude(), zoom + 1) + 1;
+    QVERIFY(fineColumns * fineRows >= Viewer3DTerrainTexture::kMaxTiles ||
+            fineColumns * 256 > Viewer3DTerrainTexture::kMaxTextureSide);
+    // Without a provider the search stops at once.
+    QCOMPARE(Viewer3DTerrainTexture::zoomForRegion(100000, min, max), 23);
+}
+
+void Viewer3DTerrainTextureTest::fallbackSquareLoadsTenByTenTiles()
+{
+    Viewer3DTerrainTexture texture;
+    QCOMPARE(texture.mapId(), kCustomMapId);
+    QSignalSpy loaded(&texture, &Viewer3DTerrainTexture::textureLoadedChanged);
+    QSignalSpy geometryDone(&texture, &Viewer3DTerrainTexture::textureGeometryDoneChanged);
+    texture.setFallbackCenter(QGeoCoordinate(47.0, 8.0, 400));
+
+    // The region and the tile counts are known as soon as the load starts.
+    const QSize tiles = texture.tileCount();
+    QVERIFY2(tiles.width() >= 10 && tiles.width() <= 11 && tiles.height() >= 10 && tiles.height() <= 11,
+             qPrintable(QStringLiteral("%1 x %2").arg(tiles.width()).arg(tiles.height())));
+    QVERIFY(texture.roiMinCoordinate().latitude() < 47.0 - 0.0044);
+    QVERIFY(texture.roiMaxCoordinate().longitude() > 8.0 + 0.0065);
+    QCOMPARE(loaded.size(), 1);
+    QVERIFY(!texture.textureLoaded());
+
+    QTRY_VERIFY_WITH_TIMEOUT(texture.textureLoaded(), kLoadWaitMs);
+    QVERIFY(texture.textureGeometryDone());
+    QCOMPARE(geometryDone.size(), 1);
+    QCOMPARE(texture.size(), tiles * 256);
+    QCOMPARE(texture.format(), QQuick3DTextureData::RGBA32F);
+    QCOMPARE(texture.textureData().size(), qsizetype(tiles.width()) * tiles.height() * 256 * 256 * 16);
+    QTRY_VERIFY(!texture.tileQuery());
+    qInfo() << "texture bytes per load:" << texture.textureData().size();
+}
+
+void Viewer3DTerrainTextureTest::invalidFallbackDropsTheLoad()
+{
+    Viewer3DTerrainTexture texture;
+    texture.setFallbackCenter(QGeoCoordinate(46.0, 7.0, 0));
+    QVERIFY(texture.tileQuery());
+    QSignalSpy loaded(&texture, &Viewer3DTerrainTexture::textureLoadedChanged);
+    texture.setFallbackCenter(QGeoCoordinate());
+    QVERIFY(!texture.tileQuery());
+    QCOMPARE(loaded.size(), 1);
+    QVERIFY(!texture.textureLoaded());
+    QVERIFY(!texture.textureGeometryDone());
+}
+
+OBK_REGISTER_TEST(Viewer3DTerrainTextureTest);
+#include "Viewer3DTerrainTextureTest.moc"
