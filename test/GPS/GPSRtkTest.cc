@@ -17,7 +17,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtSerialPort/QSerialPort>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -44,6 +43,7 @@ private slots:
 private:
     void startReceiver(const QStringList &arguments = {});
     QList<QJsonObject> received() const;
+    void listenToProvider();
     int fact(Fact *(GPSRTKFactGroup::*getter)()) const { return (_rtk->gpsRtkFactGroup()->*getter)()->rawValue().toInt(); }
 
     std::unique_ptr<QTemporaryDir> _dir;
@@ -53,6 +53,11 @@ private:
     QString _stationEnd;
     QString _receiverEnd;
     QString _log;
+    // Lives in the test's thread: the provider's signals reach it queued, so the test reads these
+    // lists while the provider's thread runs on.
+    std::unique_ptr<QObject> _listener;
+    QList<QByteArray> _rtcm;
+    QList<GPSConnectionError> _errors;
 };
 
 void GPSRtkTest::initTestCase()
@@ -77,11 +82,14 @@ void GPSRtkTest::init()
     QVERIFY2(OBKTest::startPtyPair(_socat, _stationEnd, _receiverEnd, &error), qPrintable(error));
     _rtk = std::make_unique<GPSRtk>();
     _rtk->setRetryIntervalMs(20);
+    _rtcm.clear();
+    _errors.clear();
 }
 
 void GPSRtkTest::cleanup()
 {
     _rtk.reset();
+    _listener.reset();
     _receiver.kill();
     (void)_receiver.waitForFinished(5000);
     _socat.kill();
@@ -97,6 +105,15 @@ void GPSRtkTest::startReceiver(const QStringList &arguments)
                         arguments);
     QString error;
     QVERIFY2(!OBKTest::waitForPeerLine(_receiver, "ready", OBKTest::peerStartMs, &error).isEmpty(), qPrintable(error));
+}
+
+void GPSRtkTest::listenToProvider()
+{
+    _listener = std::make_unique<QObject>();
+    connect(_rtk->provider(), &GPSProvider::RTCMDataUpdate, _listener.get(),
+            [this](const QByteArray &frame) { _rtcm.append(frame); }, Qt::QueuedConnection);
+    connect(_rtk->provider(), &GPSProvider::connectionError, _listener.get(),
+            [this](GPSConnectionError error) { _errors.append(error); }, Qt::QueuedConnection);
 }
 
 QList<QJsonObject> GPSRtkTest::received() const
@@ -160,7 +177,7 @@ void GPSRtkTest::surveyInThenCorrections()
     startReceiver({QStringLiteral("--survey-steps"), QStringLiteral("3"), QStringLiteral("--rtcm-count"),
                    QStringLiteral("3")});
     _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
-    QSignalSpy rtcm(_rtk->provider(), &GPSProvider::RTCMDataUpdate);
+    listenToProvider();
     QCOMPARE(fact(&GPSRTKFactGroup::connected), 1);
     QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::active), 1, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::numSatellites), 10, 10000);
@@ -170,7 +187,7 @@ void GPSRtkTest::surveyInThenCorrections()
     const double latitude = _rtk->gpsRtkFactGroup()->currentLatitude()->rawValue().toDouble();
     QVERIFY2(std::abs(latitude - 47.3769) < 1e-6, QByteArray::number(latitude, 'f', 8).constData());
 
-    QTRY_COMPARE_WITH_TIMEOUT(rtcm.count(), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(_rtcm.size(), 3, 30000);
     QList<QByteArray> sent;
     for (const QJsonObject &line : received()) {
         if (line.contains(QStringLiteral("rtcm"))) {
@@ -179,7 +196,7 @@ void GPSRtkTest::surveyInThenCorrections()
     }
     QCOMPARE(sent.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(rtcm.at(i).at(0).toByteArray(), sent.at(i));
+        QCOMPARE(_rtcm.at(i), sent.at(i));
     }
     QVERIFY(_rtk->providerRunning());
     QCOMPARE(fact(&GPSRTKFactGroup::lastError), 0);
@@ -195,8 +212,8 @@ void GPSRtkTest::fixedBaseStreamsAtOnce()
     settings->fixedBasePositionAccuracy()->setRawValue(1.5);
     startReceiver();
     _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
-    QSignalSpy rtcm(_rtk->provider(), &GPSProvider::RTCMDataUpdate);
-    QTRY_VERIFY_WITH_TIMEOUT(rtcm.count() >= 1, 30000);
+    listenToProvider();
+    QTRY_VERIFY_WITH_TIMEOUT(!_rtcm.isEmpty(), 30000);
     QCOMPARE(fact(&GPSRTKFactGroup::active), 0);
     // CFG-TMODE-LAT and its high-precision part, as the receiver got them.
     bool latitudeSent = false;
@@ -211,7 +228,7 @@ void GPSRtkTest::refusedConfigurationIsReportedOnce()
 {
     startReceiver({QStringLiteral("--refuse")});
     _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
-    QSignalSpy errors(_rtk->provider(), &GPSProvider::connectionError);
+    listenToProvider();
     // Three passes: the port's first configuration message once per baud rate, seven rates each.
     const auto firstMessages = [this] {
         int count = 0;
@@ -221,8 +238,8 @@ void GPSRtkTest::refusedConfigurationIsReportedOnce()
         return count;
     };
     QTRY_VERIFY_WITH_TIMEOUT(firstMessages() >= 21, 60000);
-    QCOMPARE(errors.count(), 1);
-    QCOMPARE(errors.at(0).at(0).value<GPSConnectionError>(), GPSConnectionError::ConfigurationRejected);
+    QCOMPARE(_errors.size(), 1);
+    QCOMPARE(_errors.at(0), GPSConnectionError::ConfigurationRejected);
     QCOMPARE(fact(&GPSRTKFactGroup::lastError), int(GPSConnectionError::ConfigurationRejected));
     QVERIFY(_rtk->providerRunning());
 }
