@@ -12,13 +12,17 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMutex>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
+#include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtSerialPort/QSerialPort>
 #include <QtTest/QTest>
 
+#include <atomic>
+#include <cmath>
 #include <memory>
 
 // The base station against the scripted u-blox receiver (test/peers/ubx_receiver.py) on a socat
@@ -35,13 +39,17 @@ private slots:
     void boardNameChoosesTheDriver();
     void heldPortRetriesThenFails();
     void surveyInThenCorrections();
+    void otherMakesSurveyInThenCorrections_data();
+    void otherMakesSurveyInThenCorrections();
     void fixedBaseStreamsAtOnce();
     void refusedConfigurationIsReportedOnce();
     void closedPortIsADeviceError();
     void reconnectWhileRunning();
+    void stuckThreadEndsBeforeItsSuccessorStarts();
 
 private:
-    void startReceiver(const QStringList &arguments = {});
+    void startReceiver(const QStringList &arguments = {},
+                       const QString &script = QStringLiteral("ubx_receiver.py"));
     QList<QJsonObject> received() const;
     void listenToProvider();
     int fact(Fact *(GPSRTKFactGroup::*getter)()) const { return (_rtk->gpsRtkFactGroup()->*getter)()->rawValue().toInt(); }
@@ -97,10 +105,10 @@ void GPSRtkTest::cleanup()
     _dir.reset();
 }
 
-void GPSRtkTest::startReceiver(const QStringList &arguments)
+void GPSRtkTest::startReceiver(const QStringList &arguments, const QString &script)
 {
     _receiver.start(QStringLiteral("/usr/bin/python3"),
-                    QStringList{QStringLiteral("-u"), OBKTest::peersDir() + QStringLiteral("/ubx_receiver.py"),
+                    QStringList{QStringLiteral("-u"), OBKTest::peersDir() + QLatin1Char('/') + script,
                                 QStringLiteral("--port"), _receiverEnd, QStringLiteral("--log"), _log} +
                         arguments);
     QString error;
@@ -202,6 +210,42 @@ void GPSRtkTest::surveyInThenCorrections()
     QCOMPARE(fact(&GPSRTKFactGroup::lastError), 0);
 }
 
+void GPSRtkTest::otherMakesSurveyInThenCorrections_data()
+{
+    QTest::addColumn<QString>("boardName");
+    QTest::addColumn<QString>("make");
+
+    QTest::newRow("Septentrio") << QStringLiteral("Septentrio RTK GPS") << QStringLiteral("septentrio");
+    QTest::newRow("Ashtech MB2") << QStringLiteral("Trimble RTK GPS") << QStringLiteral("ashtech");
+    QTest::newRow("Femtomes") << QStringLiteral("Femtomes RTK GPS") << QStringLiteral("femtomes");
+}
+
+// The receiver (test/peers/gnss_receiver.py) is configured, reports survey-in and then sends
+// corrections, which leave the provider byte-identical.
+void GPSRtkTest::otherMakesSurveyInThenCorrections()
+{
+    QFETCH(QString, boardName);
+    QFETCH(QString, make);
+    startReceiver({QStringLiteral("--make"), make}, QStringLiteral("gnss_receiver.py"));
+    _rtk->connectGPS(_stationEnd, boardName);
+    listenToProvider();
+    // A Septentrio receiver takes a second per command.
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::active), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::valid), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::numSatellites), 10, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_rtcm.size(), 3, 30000);
+    QList<QByteArray> sent;
+    for (const QJsonObject &line : received()) {
+        if (line.contains(QStringLiteral("rtcm"))) {
+            sent.append(QByteArray::fromHex(line.value(QStringLiteral("rtcm")).toString().toLatin1()));
+        }
+    }
+    QCOMPARE(_rtcm, sent);
+    const double latitude = _rtk->gpsRtkFactGroup()->currentLatitude()->rawValue().toDouble();
+    QVERIFY2(std::abs(latitude - 47.3769) < 1e-6, QByteArray::number(latitude, 'f', 8).constData());
+    QCOMPARE(fact(&GPSRTKFactGroup::lastError), 0);
+}
+
 void GPSRtkTest::fixedBaseStreamsAtOnce()
 {
     RTKSettings *settings = SettingsManager::instance()->rtkSettings();
@@ -271,6 +315,48 @@ void GPSRtkTest::reconnectWhileRunning()
     QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::active), 1, 30000);
     QCOMPARE(fact(&GPSRTKFactGroup::connected), 1);
     QVERIFY(_rtk->providerRunning());
+}
+
+// A receiver thread deaf to the stop beyond the wait never runs beside the next receiver's.
+void GPSRtkTest::stuckThreadEndsBeforeItsSuccessorStarts()
+{
+    startReceiver();
+    _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    QPointer<GPSProvider> old = _rtk->provider();
+    std::atomic<bool> held{false};
+    QSemaphore release;
+    QMutex mutex;
+    QStringList order;
+    // Holds the thread inside its first survey-in report until the test lets it go.
+    connect(old, &GPSProvider::surveyInStatus, old, [&](const GPSSurveyInStatus &) {
+        if (!held.exchange(true)) {
+            release.acquire();
+        }
+    }, Qt::DirectConnection);
+    connect(old, &QThread::finished, old, [&] {
+        const QMutexLocker locker(&mutex);
+        order.append(QStringLiteral("old finished"));
+    }, Qt::DirectConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(held.load(), 30000);
+
+    // The stop wait runs out while the old thread is held.
+    _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    GPSProvider *next = _rtk->provider();
+    QVERIFY(next != old.data());
+    connect(next, &QThread::started, next, [&] {
+        const QMutexLocker locker(&mutex);
+        order.append(QStringLiteral("next started"));
+    }, Qt::DirectConnection);
+    QVERIFY(!old.isNull() && old->isRunning());
+    QVERIFY(!next->isRunning());
+    QVERIFY(_rtk->providerRunning());
+
+    release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(next->isRunning(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::active), 1, 30000);
+    const QMutexLocker locker(&mutex);
+    QCOMPARE(order, (QStringList{QStringLiteral("old finished"), QStringLiteral("next started")}));
 }
 
 OBK_REGISTER_TEST(GPSRtkTest);
