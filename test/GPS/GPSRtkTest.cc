@@ -352,11 +352,17 @@ void GPSRtkTest::stuckThreadEndsBeforeItsSuccessorStarts()
     QVERIFY(_rtk->providerRunning());
 
     release.release();
+    const auto recorded = [&] {
+        const QMutexLocker locker(&mutex);
+        return order;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(recorded().size(), 2, 10000);
+    QCOMPARE(recorded(), (QStringList{QStringLiteral("old finished"), QStringLiteral("next started")}));
     QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(next->isRunning(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::active), 1, 30000);
-    const QMutexLocker locker(&mutex);
-    QCOMPARE(order, (QStringList{QStringLiteral("old finished"), QStringLiteral("next started")}));
+    // The successor runs the receiver: its survey-in reaches the facts.
+    _rtk->gpsRtkFactGroup()->currentDuration()->setRawValue(-1);
+    QCOMPARE(fact(&GPSRTKFactGroup::currentDuration), -1);
+    QTRY_VERIFY_WITH_TIMEOUT(fact(&GPSRTKFactGroup::currentDuration) >= 0, 30000);
 }
 
 OBK_REGISTER_TEST(GPSRtkTest);
