@@ -156,8 +156,7 @@ void GPSDriverAshtech::sendRtcmOutputs(bool withPositionOutput)
 
 int GPSDriverAshtech::receive(unsigned timeoutMs)
 {
-    const uint64_t start = monotonicMicros();
-    const uint64_t limit = uint64_t(timeoutMs) * 2 * 1000;
+    const uint64_t deadline = monotonicMicros() + uint64_t(timeoutMs) * 2 * 1000;
     // A command's reply ends the call at once, so a receiver that streams nothing yet does not
     // cost each command the whole time-out.
     const bool awaitingReply = _waitState == WaitState::waiting;
@@ -179,10 +178,7 @@ int GPSDriverAshtech::receive(unsigned timeoutMs)
                 }
             }
         }
-        if (monotonicMicros() - start >= limit) {
-            return -1;
-        }
-        const int count = read(_rx, sizeof(_rx), static_cast<int>(timeoutMs * 2));
+        const int count = readBefore(deadline, _rx, sizeof(_rx), static_cast<int>(timeoutMs * 2));
         if (count < 0) {
             return -1;
         }

@@ -142,8 +142,7 @@ int GPSDriverFemto::configure(unsigned &baudrate, const GPSDriverConfig &config)
 
 int GPSDriverFemto::receive(unsigned timeoutMs)
 {
-    const uint64_t start = monotonicMicros();
-    const uint64_t limit = uint64_t(timeoutMs) * 4 * 1000;
+    const uint64_t deadline = monotonicMicros() + uint64_t(timeoutMs) * 4 * 1000;
     while (true) {
         while (_rxPosition < _rxCount) {
             const uint8_t byte = _rx[_rxPosition++];
@@ -168,10 +167,7 @@ int GPSDriverFemto::receive(unsigned timeoutMs)
                 return result;
             }
         }
-        if (monotonicMicros() - start >= limit) {
-            return -1;
-        }
-        const int count = read(_rx, sizeof(_rx), static_cast<int>(timeoutMs * 2));
+        const int count = readBefore(deadline, _rx, sizeof(_rx), static_cast<int>(timeoutMs * 2));
         if (count < 0) {
             return -1;
         }

@@ -43,6 +43,11 @@ int GPSHelper::read(uint8_t *buffer, int length, int timeoutMs)
     return _callback(GPSCallbackType::readData, buffer, length, _callbackUser);
 }
 
+int GPSHelper::readBefore(uint64_t deadlineMicros, uint8_t *buffer, int length, int timeoutMs)
+{
+    return monotonicMicros() >= deadlineMicros ? -1 : read(buffer, length, timeoutMs);
+}
+
 int GPSHelper::write(const void *buffer, int length)
 {
     return _callback(GPSCallbackType::writeData, const_cast<void *>(buffer), length, _callbackUser);

@@ -31,6 +31,8 @@ public:
 
 protected:
     int read(uint8_t *buffer, int length, int timeoutMs);
+    // read, unless the deadline (monotonicMicros) has passed: then -1.
+    int readBefore(uint64_t deadlineMicros, uint8_t *buffer, int length, int timeoutMs);
     int write(const void *buffer, int length);
     int setBaudrate(unsigned baudrate);
     void gotRtcmMessage(const uint8_t *frame, int length);
