@@ -195,12 +195,12 @@ int GPSDriverAshtech::parseSentence()
     int result = 0;
     const NmeaSentence &s = _sentence;
     if (s.isKind("ZDA") && s.commas() == 6) {
-        const double time = s.number(1);
+        const double time = std::clamp(s.number(1), 0.0, 235960.0);
         const int hours = int(time / 10000);
         const int minutes = int(time / 100) % 100;
         const double seconds = time - hours * 10000 - minutes * 100;
         const int wholeSeconds = int(seconds);
-        setClock(_gps, int(s.number(4)), int(s.number(3)), int(s.number(2)), hours, minutes, wholeSeconds,
+        setClock(_gps, s.integer(4), s.integer(3), s.integer(2), hours, minutes, wholeSeconds,
                  int32_t(std::lround((seconds - wholeSeconds) * 1e9)));
         _lastZdaMicros = monotonicMicros();
     } else if (s.isKind("GGA") && s.commas() == 14 && !_posSeen) {
@@ -238,7 +238,7 @@ int GPSDriverAshtech::parseGga()
     _gps->latitude_deg = NmeaSentence::degrees(s.number(2), s.letter(3));
     _gps->longitude_deg = NmeaSentence::degrees(s.number(4), s.letter(5));
     _gps->altitude_msl_m = s.number(9);
-    const int quality = int(s.number(6));
+    const int quality = s.integer(6);
     _gps->fix_type = quality <= 0 ? 0 : (quality == 5 ? 5 : uint8_t(quality + 2));
     _gps->ground_speed_m_s = 0;
     _gps->velocity_north_m_s = 0;
@@ -271,7 +271,7 @@ int GPSDriverAshtech::parsePos()
     _gps->vdop = float(s.number(16, 99.9));
     const bool positioned = latitudeOk && longitudeOk && altitudeOk;
     if (positioned) {
-        const int mode = int(s.number(2));
+        const int mode = s.integer(2);
         switch (mode) {
         case 9:
         case 10:
@@ -315,10 +315,11 @@ int GPSDriverAshtech::parsePos()
 int GPSDriverAshtech::parseGsv()
 {
     const NmeaSentence &s = _sentence;
-    const int total = int(s.number(1));
-    const int number = int(s.number(2));
-    const int inView = int(s.number(3));
-    if (number < 1 || total < number) {
+    const int total = s.integer(1);
+    const int number = s.integer(2);
+    const int inView = s.integer(3);
+    // A group has at most 9 sentences; larger numbers are not a group.
+    if (number < 1 || total < number || total > 9) {
         return 0;
     }
     int result = 0;
@@ -340,11 +341,11 @@ int GPSDriverAshtech::parseGsv()
         if (index >= satellite_info_s::SAT_INFO_MAX_SATELLITES) {
             break;
         }
-        const int snr = int(s.number(7 + 4 * j));
-        _satelliteInfo->sv_id[index] = uint8_t(s.number(4 + 4 * j));
+        const int snr = s.integer(7 + 4 * j);
+        _satelliteInfo->sv_id[index] = uint8_t(s.integer(4 + 4 * j));
         _satelliteInfo->used[index] = snr > 0;
-        _satelliteInfo->elevation_deg[index] = uint8_t(s.number(5 + 4 * j));
-        _satelliteInfo->azimuth[index] = uint8_t(s.number(6 + 4 * j) * 255 / 360);
+        _satelliteInfo->elevation_deg[index] = uint8_t(s.integer(5 + 4 * j));
+        _satelliteInfo->azimuth[index] = uint8_t(int64_t(s.integer(6 + 4 * j)) * 255 / 360);
         _satelliteInfo->cn0[index] = uint8_t(snr);
         _satelliteInfo->prn[index] = 0;
     }

@@ -307,8 +307,8 @@ int GPSDriverFemto::handleGga()
     if (!s.isKind("GGA") || s.commas() != 14) {
         return 0;
     }
-    const int quality = int(s.number(6));
-    const int satellites = int(s.number(7));
+    const int quality = s.integer(6);
+    const int satellites = s.integer(7);
     if (!_rtcmOn && quality == 7) {
         stopSurveyIn();
         sendSurveyIn(NmeaSentence::degrees(s.number(2), s.letter(3)), NmeaSentence::degrees(s.number(4), s.letter(5)),

@@ -1,5 +1,6 @@
 #include "NmeaSentence.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -91,6 +92,12 @@ double NmeaSentence::number(int index, double fallback, bool *ok) const
         *ok = read;
     }
     return read ? value : fallback;
+}
+
+int NmeaSentence::integer(int index) const
+{
+    const double value = number(index);
+    return std::isfinite(value) ? static_cast<int>(std::clamp(value, -1e9, 1e9)) : 0;
 }
 
 char NmeaSentence::letter(int index) const

@@ -29,6 +29,8 @@ public:
     QByteArrayView field(int index) const;
     // The field as a number; an empty or unreadable field reads as `fallback`, with *ok false.
     double number(int index, double fallback = 0, bool *ok = nullptr) const;
+    // The field as a whole number, bounded to ±1e9 so that no text overflows it; empty reads 0.
+    int integer(int index) const;
     char letter(int index) const;
 
     // ddmm.mmmm or dddmm.mmmm with its hemisphere letter ('S' and 'W' negate) in degrees.

@@ -153,6 +153,11 @@ void GPSDriverAshtechTest::satellitesFromAGsvGroup()
     QCOMPARE(int(_satellites.used[2]), 0);
     QCOMPARE(int(_satellites.cn0[9]), 36);
     QCOMPARE(int(_satellites.azimuth[1]), 127);
+
+    // Numbers no group has are ignored, however large.
+    port.toDriver = FakeReceiverPort::nmea("GPGSV,99999999999,99999999999,99999999999,01,40,99999999999,45");
+    QCOMPARE(driver.receive(50), -1);
+    QCOMPARE(int(_satellites.count), 10);
 }
 
 void GPSDriverAshtechTest::baseStationOnAnMB2_data()
