@@ -82,7 +82,22 @@ void GPSRtk::connectGPS(const QString &device, QStringView boardName)
     (void) connect(_provider, &QThread::finished, this, &GPSRtk::_onGPSDisconnect);
 
     _factGroup->connected()->setRawValue(true);
-    (void) QMetaObject::invokeMethod(_provider, "start");
+    if (!_lingering || _lingering->isFinished()) {
+        (void) QMetaObject::invokeMethod(_provider, "start");
+        return;
+    }
+    qCWarning(GPSRtkLog) << "Previous GPS thread still running; the next one starts when it ends";
+    GPSProvider *next = _provider;
+    const auto startNext = [next] {
+        if (!next->isRunning() && !next->isFinished()) {
+            next->start();
+        }
+    };
+    (void) connect(_lingering, &QThread::finished, next, startNext, Qt::QueuedConnection);
+    // It may have ended before the connection was made.
+    if (_lingering->isFinished()) {
+        startNext();
+    }
 }
 
 void GPSRtk::disconnectGPS()
@@ -105,6 +120,7 @@ void GPSRtk::disconnectGPS()
     (void) disconnect(provider, &GPSProvider::RTCMDataUpdate, nullptr, nullptr);
     provider->setParent(nullptr);
     (void) connect(provider, &QThread::finished, provider, &QObject::deleteLater);
+    _lingering = provider;
 }
 
 bool GPSRtk::_fromOldProvider() const
@@ -115,7 +131,8 @@ bool GPSRtk::_fromOldProvider() const
 
 bool GPSRtk::providerRunning() const
 {
-    return _provider && _provider->isRunning();
+    // A provider waiting for its lingering predecessor counts as running: it is about to.
+    return _provider && (_provider->isRunning() || (_lingering && _lingering->isRunning()));
 }
 
 void GPSRtk::_satelliteInfoUpdate(const satellite_info_s &message)

@@ -48,6 +48,9 @@ private:
     bool _fromOldProvider() const;
 
     QPointer<GPSProvider> _provider;
+    // A provider that outlived the stop wait: the next one starts only once it has ended, so two
+    // threads never share the port.
+    QPointer<GPSProvider> _lingering;
     GPSRTKFactGroup *_factGroup = nullptr;
     // One flag per provider: a provider that outlives the stop wait keeps its own, set.
     std::shared_ptr<std::atomic<bool>> _stopFlag;

@@ -12,14 +12,17 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMutex>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
+#include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtSerialPort/QSerialPort>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <atomic>
+#include <cmath>
 #include <memory>
 
 // The base station against the scripted u-blox receiver (test/peers/ubx_receiver.py) on a socat
@@ -36,14 +39,19 @@ private slots:
     void boardNameChoosesTheDriver();
     void heldPortRetriesThenFails();
     void surveyInThenCorrections();
+    void otherMakesSurveyInThenCorrections_data();
+    void otherMakesSurveyInThenCorrections();
     void fixedBaseStreamsAtOnce();
     void refusedConfigurationIsReportedOnce();
     void closedPortIsADeviceError();
     void reconnectWhileRunning();
+    void stuckThreadEndsBeforeItsSuccessorStarts();
 
 private:
-    void startReceiver(const QStringList &arguments = {});
+    void startReceiver(const QStringList &arguments = {},
+                       const QString &script = QStringLiteral("ubx_receiver.py"));
     QList<QJsonObject> received() const;
+    void listenToProvider();
     int fact(Fact *(GPSRTKFactGroup::*getter)()) const { return (_rtk->gpsRtkFactGroup()->*getter)()->rawValue().toInt(); }
 
     std::unique_ptr<QTemporaryDir> _dir;
@@ -53,6 +61,11 @@ private:
     QString _stationEnd;
     QString _receiverEnd;
     QString _log;
+    // Lives in the test's thread: the provider's signals reach it queued, so the test reads these
+    // lists while the provider's thread runs on.
+    std::unique_ptr<QObject> _listener;
+    QList<QByteArray> _rtcm;
+    QList<GPSConnectionError> _errors;
 };
 
 void GPSRtkTest::initTestCase()
@@ -77,11 +90,14 @@ void GPSRtkTest::init()
     QVERIFY2(OBKTest::startPtyPair(_socat, _stationEnd, _receiverEnd, &error), qPrintable(error));
     _rtk = std::make_unique<GPSRtk>();
     _rtk->setRetryIntervalMs(20);
+    _rtcm.clear();
+    _errors.clear();
 }
 
 void GPSRtkTest::cleanup()
 {
     _rtk.reset();
+    _listener.reset();
     _receiver.kill();
     (void)_receiver.waitForFinished(5000);
     _socat.kill();
@@ -89,14 +105,23 @@ void GPSRtkTest::cleanup()
     _dir.reset();
 }
 
-void GPSRtkTest::startReceiver(const QStringList &arguments)
+void GPSRtkTest::startReceiver(const QStringList &arguments, const QString &script)
 {
     _receiver.start(QStringLiteral("/usr/bin/python3"),
-                    QStringList{QStringLiteral("-u"), OBKTest::peersDir() + QStringLiteral("/ubx_receiver.py"),
+                    QStringList{QStringLiteral("-u"), OBKTest::peersDir() + QLatin1Char('/') + script,
                                 QStringLiteral("--port"), _receiverEnd, QStringLiteral("--log"), _log} +
                         arguments);
     QString error;
     QVERIFY2(!OBKTest::waitForPeerLine(_receiver, "ready", OBKTest::peerStartMs, &error).isEmpty(), qPrintable(error));
+}
+
+void GPSRtkTest::listenToProvider()
+{
+    _listener = std::make_unique<QObject>();
+    connect(_rtk->provider(), &GPSProvider::RTCMDataUpdate, _listener.get(),
+            [this](const QByteArray &frame) { _rtcm.append(frame); }, Qt::QueuedConnection);
+    connect(_rtk->provider(), &GPSProvider::connectionError, _listener.get(),
+            [this](GPSConnectionError error) { _errors.append(error); }, Qt::QueuedConnection);
 }
 
 QList<QJsonObject> GPSRtkTest::received() const
@@ -160,7 +185,7 @@ void GPSRtkTest::surveyInThenCorrections()
     startReceiver({QStringLiteral("--survey-steps"), QStringLiteral("3"), QStringLiteral("--rtcm-count"),
                    QStringLiteral("3")});
     _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
-    QSignalSpy rtcm(_rtk->provider(), &GPSProvider::RTCMDataUpdate);
+    listenToProvider();
     QCOMPARE(fact(&GPSRTKFactGroup::connected), 1);
     QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::active), 1, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::numSatellites), 10, 10000);
@@ -170,7 +195,7 @@ void GPSRtkTest::surveyInThenCorrections()
     const double latitude = _rtk->gpsRtkFactGroup()->currentLatitude()->rawValue().toDouble();
     QVERIFY2(std::abs(latitude - 47.3769) < 1e-6, QByteArray::number(latitude, 'f', 8).constData());
 
-    QTRY_COMPARE_WITH_TIMEOUT(rtcm.count(), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(_rtcm.size(), 3, 30000);
     QList<QByteArray> sent;
     for (const QJsonObject &line : received()) {
         if (line.contains(QStringLiteral("rtcm"))) {
@@ -179,9 +204,45 @@ void GPSRtkTest::surveyInThenCorrections()
     }
     QCOMPARE(sent.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(rtcm.at(i).at(0).toByteArray(), sent.at(i));
+        QCOMPARE(_rtcm.at(i), sent.at(i));
     }
     QVERIFY(_rtk->providerRunning());
+    QCOMPARE(fact(&GPSRTKFactGroup::lastError), 0);
+}
+
+void GPSRtkTest::otherMakesSurveyInThenCorrections_data()
+{
+    QTest::addColumn<QString>("boardName");
+    QTest::addColumn<QString>("make");
+
+    QTest::newRow("Septentrio") << QStringLiteral("Septentrio RTK GPS") << QStringLiteral("septentrio");
+    QTest::newRow("Ashtech MB2") << QStringLiteral("Trimble RTK GPS") << QStringLiteral("ashtech");
+    QTest::newRow("Femtomes") << QStringLiteral("Femtomes RTK GPS") << QStringLiteral("femtomes");
+}
+
+// The receiver (test/peers/gnss_receiver.py) is configured, reports survey-in and then sends
+// corrections, which leave the provider byte-identical.
+void GPSRtkTest::otherMakesSurveyInThenCorrections()
+{
+    QFETCH(QString, boardName);
+    QFETCH(QString, make);
+    startReceiver({QStringLiteral("--make"), make}, QStringLiteral("gnss_receiver.py"));
+    _rtk->connectGPS(_stationEnd, boardName);
+    listenToProvider();
+    // A Septentrio receiver takes a second per command.
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::active), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::valid), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::numSatellites), 10, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_rtcm.size(), 3, 30000);
+    QList<QByteArray> sent;
+    for (const QJsonObject &line : received()) {
+        if (line.contains(QStringLiteral("rtcm"))) {
+            sent.append(QByteArray::fromHex(line.value(QStringLiteral("rtcm")).toString().toLatin1()));
+        }
+    }
+    QCOMPARE(_rtcm, sent);
+    const double latitude = _rtk->gpsRtkFactGroup()->currentLatitude()->rawValue().toDouble();
+    QVERIFY2(std::abs(latitude - 47.3769) < 1e-6, QByteArray::number(latitude, 'f', 8).constData());
     QCOMPARE(fact(&GPSRTKFactGroup::lastError), 0);
 }
 
@@ -195,8 +256,8 @@ void GPSRtkTest::fixedBaseStreamsAtOnce()
     settings->fixedBasePositionAccuracy()->setRawValue(1.5);
     startReceiver();
     _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
-    QSignalSpy rtcm(_rtk->provider(), &GPSProvider::RTCMDataUpdate);
-    QTRY_VERIFY_WITH_TIMEOUT(rtcm.count() >= 1, 30000);
+    listenToProvider();
+    QTRY_VERIFY_WITH_TIMEOUT(!_rtcm.isEmpty(), 30000);
     QCOMPARE(fact(&GPSRTKFactGroup::active), 0);
     // CFG-TMODE-LAT and its high-precision part, as the receiver got them.
     bool latitudeSent = false;
@@ -211,7 +272,7 @@ void GPSRtkTest::refusedConfigurationIsReportedOnce()
 {
     startReceiver({QStringLiteral("--refuse")});
     _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
-    QSignalSpy errors(_rtk->provider(), &GPSProvider::connectionError);
+    listenToProvider();
     // Three passes: the port's first configuration message once per baud rate, seven rates each.
     const auto firstMessages = [this] {
         int count = 0;
@@ -221,8 +282,8 @@ void GPSRtkTest::refusedConfigurationIsReportedOnce()
         return count;
     };
     QTRY_VERIFY_WITH_TIMEOUT(firstMessages() >= 21, 60000);
-    QCOMPARE(errors.count(), 1);
-    QCOMPARE(errors.at(0).at(0).value<GPSConnectionError>(), GPSConnectionError::ConfigurationRejected);
+    QCOMPARE(_errors.size(), 1);
+    QCOMPARE(_errors.at(0), GPSConnectionError::ConfigurationRejected);
     QCOMPARE(fact(&GPSRTKFactGroup::lastError), int(GPSConnectionError::ConfigurationRejected));
     QVERIFY(_rtk->providerRunning());
 }
@@ -254,6 +315,54 @@ void GPSRtkTest::reconnectWhileRunning()
     QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::active), 1, 30000);
     QCOMPARE(fact(&GPSRTKFactGroup::connected), 1);
     QVERIFY(_rtk->providerRunning());
+}
+
+// A receiver thread deaf to the stop beyond the wait never runs beside the next receiver's.
+void GPSRtkTest::stuckThreadEndsBeforeItsSuccessorStarts()
+{
+    startReceiver();
+    _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    QPointer<GPSProvider> old = _rtk->provider();
+    std::atomic<bool> held{false};
+    QSemaphore release;
+    QMutex mutex;
+    QStringList order;
+    // Holds the thread inside its first survey-in report until the test lets it go.
+    connect(old, &GPSProvider::surveyInStatus, old, [&](const GPSSurveyInStatus &) {
+        if (!held.exchange(true)) {
+            release.acquire();
+        }
+    }, Qt::DirectConnection);
+    connect(old, &QThread::finished, old, [&] {
+        const QMutexLocker locker(&mutex);
+        order.append(QStringLiteral("old finished"));
+    }, Qt::DirectConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(held.load(), 30000);
+
+    // The stop wait runs out while the old thread is held.
+    _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    GPSProvider *next = _rtk->provider();
+    QVERIFY(next != old.data());
+    connect(next, &QThread::started, next, [&] {
+        const QMutexLocker locker(&mutex);
+        order.append(QStringLiteral("next started"));
+    }, Qt::DirectConnection);
+    QVERIFY(!old.isNull() && old->isRunning());
+    QVERIFY(!next->isRunning());
+    QVERIFY(_rtk->providerRunning());
+
+    release.release();
+    const auto recorded = [&] {
+        const QMutexLocker locker(&mutex);
+        return order;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(recorded().size(), 2, 10000);
+    QCOMPARE(recorded(), (QStringList{QStringLiteral("old finished"), QStringLiteral("next started")}));
+    QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 10000);
+    // The successor runs the receiver: its survey-in reaches the facts.
+    _rtk->gpsRtkFactGroup()->currentDuration()->setRawValue(-1);
+    QCOMPARE(fact(&GPSRTKFactGroup::currentDuration), -1);
+    QTRY_VERIFY_WITH_TIMEOUT(fact(&GPSRTKFactGroup::currentDuration) >= 0, 30000);
 }
 
 OBK_REGISTER_TEST(GPSRtkTest);

@@ -1,5 +1,7 @@
 #include "GPSBaseStationSupport.h"
 
+#include <cmath>
+
 void GPSBaseStationSupport::setSurveyInSpecs(uint32_t accuracyLimit, uint32_t minimumDuration)
 {
     _baseSettingsMode = BaseStationMode::surveyIn;
@@ -14,4 +16,23 @@ void GPSBaseStationSupport::setBasePosition(double latitude, double longitude, f
     _fixedLongitude = longitude;
     _fixedAltitude = altitude;
     _fixedAccuracy = accuracy;
+}
+
+void GPSBaseStationSupport::startSurveyIn()
+{
+    _lastSurveyInDuration = 0;
+    _surveyInStartMicros = monotonicMicros();
+    sendSurveyIn(NAN, NAN, NAN, 0, 0, kSurveyInActive);
+}
+
+void GPSBaseStationSupport::reportSurveyInProgress()
+{
+    if (!surveyInRunning()) {
+        return;
+    }
+    const auto elapsed = static_cast<uint32_t>((monotonicMicros() - _surveyInStartMicros) / 1000000);
+    if (elapsed != _lastSurveyInDuration) {
+        _lastSurveyInDuration = elapsed;
+        sendSurveyIn(NAN, NAN, NAN, 0, elapsed, kSurveyInActive);
+    }
 }

@@ -1,6 +1,9 @@
 #include "GPSDriver.h"
 
 #include "GPS/GPSTransport.h"
+#include "GPSDriverAshtech.h"
+#include "GPSDriverFemto.h"
+#include "GPSDriverSBF.h"
 #include "GPSDriverUBX.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
@@ -24,6 +27,16 @@ bool GPSDriver::configure()
     case GPSType::UBlox:
         _driver = std::make_unique<GPSDriverUBX>(GPSDriverUBX::Interface::UART, &GPSDriver::callbackEntry, this,
                                                  &_position, &_satelliteInfo, GPSDriverUBX::Options{});
+        break;
+    case GPSType::Ashtech:
+        _driver = std::make_unique<GPSDriverAshtech>(&GPSDriver::callbackEntry, this, &_position, &_satelliteInfo, 0.0f);
+        break;
+    case GPSType::Septentrio:
+        _driver = std::make_unique<GPSDriverSBF>(&GPSDriver::callbackEntry, this, &_position, &_satelliteInfo, 7,
+                                                 _config.headingOffset, 0.0f);
+        break;
+    case GPSType::Femtomes:
+        _driver = std::make_unique<GPSDriverFemto>(&GPSDriver::callbackEntry, this, &_position, &_satelliteInfo, 0.0f);
         break;
     default:
         qCWarning(GPSDriverLog) << "Unsupported GPS type:" << static_cast<int>(_type);

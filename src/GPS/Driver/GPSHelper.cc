@@ -43,6 +43,11 @@ int GPSHelper::read(uint8_t *buffer, int length, int timeoutMs)
     return _callback(GPSCallbackType::readData, buffer, length, _callbackUser);
 }
 
+int GPSHelper::readBefore(uint64_t deadlineMicros, uint8_t *buffer, int length, int timeoutMs)
+{
+    return monotonicMicros() >= deadlineMicros ? -1 : read(buffer, length, timeoutMs);
+}
+
 int GPSHelper::write(const void *buffer, int length)
 {
     return _callback(GPSCallbackType::writeData, const_cast<void *>(buffer), length, _callbackUser);
@@ -69,7 +74,11 @@ void GPSHelper::setClock(sensor_gps_s *gps, int year, int month, int day, int ho
     const QDate date(year, month, day);
     const QTime time(hour, minute, qBound(0, second, 59));
     const QDateTime dateTime(date, time, Qt::UTC);
-    const int64_t seconds = dateTime.isValid() ? dateTime.toSecsSinceEpoch() : 0;
+    setClock(gps, dateTime.isValid() ? dateTime.toSecsSinceEpoch() : 0, nanoseconds);
+}
+
+void GPSHelper::setClock(sensor_gps_s *gps, int64_t seconds, int32_t nanoseconds)
+{
     if (seconds < kEarliestValidTime) {
         gps->utc_time_us = 0;
         return;
@@ -77,6 +86,30 @@ void GPSHelper::setClock(sensor_gps_s *gps, int year, int month, int day, int ho
     GPSClockTime clock{seconds, nanoseconds};
     _callback(GPSCallbackType::setClock, &clock, 0, _callbackUser);
     gps->utc_time_us = static_cast<uint64_t>(seconds * 1000000LL + nanoseconds / 1000);
+}
+
+bool GPSHelper::takeRtcmByte(uint8_t byte)
+{
+    if (!_rtcmExtractor || !_rtcmExtractor->addByte(byte)) {
+        return false;
+    }
+    gotRtcmMessage(_rtcmExtractor->frame(), _rtcmExtractor->frameSize());
+    _rtcmExtractor->reset();
+    return true;
+}
+
+void GPSHelper::resetRtcmExtractor()
+{
+    if (_rtcmExtractor) {
+        _rtcmExtractor->reset();
+    }
+}
+
+void GPSHelper::sendSurveyIn(double latitude, double longitude, float altitude, uint32_t meanAccuracyMm,
+                             uint32_t durationS, uint8_t flags)
+{
+    SurveyInReport report{latitude, longitude, altitude, meanAccuracyMm, durationS, flags};
+    surveyInStatus(report);
 }
 
 RtcmFrameExtractor *GPSHelper::rtcmExtractor()

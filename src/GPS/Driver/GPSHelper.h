@@ -31,6 +31,8 @@ public:
 
 protected:
     int read(uint8_t *buffer, int length, int timeoutMs);
+    // read, unless the deadline (monotonicMicros) has passed: then -1.
+    int readBefore(uint64_t deadlineMicros, uint8_t *buffer, int length, int timeoutMs);
     int write(const void *buffer, int length);
     int setBaudrate(unsigned baudrate);
     void gotRtcmMessage(const uint8_t *frame, int length);
@@ -38,6 +40,15 @@ protected:
     // Stores utc_time_us and sends setClock, unless the time is before February 2009.
     void setClock(sensor_gps_s *gps, int year, int month, int day, int hour, int minute, int second,
                   int32_t nanoseconds);
+    void setClock(sensor_gps_s *gps, int64_t secondsSince1970, int32_t nanoseconds);
+    // Gives the byte to the RTCM extractor, if there is one; true when it completed a frame, which
+    // was then passed on and the extractor reset. The caller resets its own decoder.
+    bool takeRtcmByte(uint8_t byte);
+    // After a message of the driver's own protocol: no RTCM frame spans it.
+    void resetRtcmExtractor();
+    // Sends a survey-in report; flags bit 0 valid, bit 1 active.
+    void sendSurveyIn(double latitude, double longitude, float altitude, uint32_t meanAccuracyMm, uint32_t durationS,
+                      uint8_t flags);
 
     // Made on first use; reset by the caller.
     RtcmFrameExtractor *rtcmExtractor();

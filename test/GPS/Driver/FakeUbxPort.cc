@@ -1,6 +1,5 @@
 #include "FakeUbxPort.h"
 
-#include <QtCore/QThread>
 #include <QtCore/QtEndian>
 
 #include <cstring>
@@ -57,41 +56,10 @@ bool FakeUbxPort::sentKey(uint32_t key, uint32_t *value) const
     return found;
 }
 
-int FakeUbxPort::callback(GPSCallbackType type, void *data1, int data2, void *user)
+void FakeUbxPort::received(const QByteArray &bytes)
 {
-    auto *self = static_cast<FakeUbxPort *>(user);
-    switch (type) {
-    case GPSCallbackType::readData: {
-        if (self->toDriver.isEmpty()) {
-            // Nothing to say: a short wait stands for the receiver's silence.
-            QThread::msleep(1);
-            return 0;
-        }
-        const int count = int(qMin<qsizetype>(data2, self->toDriver.size()));
-        std::memcpy(data1, self->toDriver.constData(), size_t(count));
-        self->toDriver.remove(0, count);
-        return count;
-    }
-    case GPSCallbackType::writeData:
-        self->written.append(static_cast<const char *>(data1), data2);
-        self->_pending.append(static_cast<const char *>(data1), data2);
-        self->parse();
-        return data2;
-    case GPSCallbackType::setBaudRate:
-        self->baudrates.append(unsigned(data2));
-        return 0;
-    case GPSCallbackType::rtcmMessage:
-        self->rtcmFrames.append(QByteArray(static_cast<const char *>(data1), data2));
-        return 0;
-    case GPSCallbackType::surveyInReport:
-        self->surveyIn.append(*static_cast<const SurveyInReport *>(data1));
-        return 0;
-    case GPSCallbackType::setClock:
-        ++self->clockCalls;
-        return 0;
-    default:
-        return 0;
-    }
+    _pending.append(bytes);
+    parse();
 }
 
 void FakeUbxPort::parse()

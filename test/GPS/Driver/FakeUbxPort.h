@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GPS/Driver/GPSDriverRecords.h"
+#include "FakeReceiverPort.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
@@ -9,7 +9,7 @@
 
 // An in-process u-blox receiver behind a driver's callback: answers configuration by script and
 // records what the driver sends, the baud rates it sets and what it reports.
-class FakeUbxPort
+class FakeUbxPort : public FakeReceiverPort
 {
 public:
     struct Message
@@ -24,8 +24,6 @@ public:
     QList<QPair<uint32_t, uint32_t>> valsetPairs() const;
     bool sentKey(uint32_t key, uint32_t *value = nullptr) const;
 
-    static int callback(GPSCallbackType type, void *data1, int data2, void *user);
-
     // Script
     int silentConfigs = 0;
     bool nakValset = false;
@@ -33,13 +31,10 @@ public:
     QByteArray module = "ZED-F9P";
 
     // Record
-    QByteArray toDriver;
-    QByteArray written;
     QList<Message> sent;
-    QList<unsigned> baudrates;
-    QList<QByteArray> rtcmFrames;
-    QList<SurveyInReport> surveyIn;
-    int clockCalls = 0;
+
+protected:
+    void received(const QByteArray &bytes) override;
 
 private:
     void parse();
