@@ -3,8 +3,10 @@
 #include "MapEngine/MapProvider.h"
 #include "MapEngine/OBKMapUrlEngine.h"
 #include "MapEngine/TileTestSupport.h"
+#include "OsmTestFile.h"
 #include "Settings/SettingsManager.h"
 #include "Utilities/Network/OBKHttpTestServer.h"
+#include "Viewer3D/Providers/Osm/OsmParser.h"
 #include "Viewer3D/Viewer3DTerrainTexture.h"
 #include "Viewer3D/Viewer3DTileQuery.h"
 
@@ -29,6 +31,7 @@ private slots:
     void zoomLevel();
     void fallbackSquareLoadsTenByTenTiles();
     void invalidFallbackDropsTheLoad();
+    void loadedMapDecidesTheRegion();
 
 private:
     OBKHttpTestServer _server;
@@ -117,6 +120,39 @@ void Viewer3DTerrainTextureTest::invalidFallbackDropsTheLoad()
     QCOMPARE(loaded.size(), 1);
     QVERIFY(!texture.textureLoaded());
     QVERIFY(!texture.textureGeometryDone());
+}
+
+void Viewer3DTerrainTextureTest::loadedMapDecidesTheRegion()
+{
+    OsmTestFile file;
+    file.setBounds(QGeoCoordinate(46.5, 7.5, 0), QGeoCoordinate(46.502, 7.503, 0));
+    file.addSquare(10, 1, 46.5005, 7.5005, 0.0002, {{QStringLiteral("building"), QStringLiteral("yes")}});
+    const QString path = _dir.filePath(QStringLiteral("region.osm"));
+    QVERIFY(file.write(path));
+    OsmParser parser;
+    parser.parseOsmFile(path);
+    QTRY_VERIFY_WITH_TIMEOUT(parser.mapLoaded(), kLoadWaitMs);
+
+    Viewer3DTerrainTexture texture;
+    QSignalSpy loaded(&texture, &Viewer3DTerrainTexture::textureLoadedChanged);
+    texture.setMapProvider(&parser);
+    QCOMPARE(loaded.size(), 1);
+    // The tiles cover the map's region.
+    QVERIFY(texture.roiMinCoordinate().latitude() <= 46.5);
+    QVERIFY(texture.roiMinCoordinate().longitude() <= 7.5);
+    QVERIFY(texture.roiMaxCoordinate().latitude() >= 46.502);
+    QVERIFY(texture.roiMaxCoordinate().longitude() >= 7.503);
+    QVERIFY(texture.roiMaxCoordinate().latitude() - 46.502 < 0.002);
+
+    // The same provider again, or a fallback point beside a loaded map, starts no load.
+    texture.setMapProvider(&parser);
+    QSignalSpy fallback(&texture, &Viewer3DTerrainTexture::fallbackCenterChanged);
+    const QGeoCoordinate roiMin = texture.roiMinCoordinate();
+    texture.setFallbackCenter(QGeoCoordinate(10.0, 10.0, 0));
+    QCOMPARE(fallback.size(), 1);
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(texture.roiMinCoordinate(), roiMin);
+    QTRY_VERIFY_WITH_TIMEOUT(texture.textureLoaded(), kLoadWaitMs);
 }
 
 OBK_REGISTER_TEST(Viewer3DTerrainTextureTest);
