@@ -132,9 +132,18 @@ QByteArray CityMapGeometry::buildMesh(const QMap<qint64, BuildingRecord> &buildi
     return buffer;
 }
 
+void CityMapGeometry::_setLayout()
+{
+    // The renderer divides by the stride even when there is nothing to draw.
+    setStride(kMeshStride);
+    setPrimitiveType(QQuick3DGeometry::PrimitiveType::Triangles);
+    addAttribute(QQuick3DGeometry::Attribute::PositionSemantic, 0, QQuick3DGeometry::Attribute::F32Type);
+}
+
 void CityMapGeometry::_updateViewer()
 {
     clear();
+    _setLayout();
     if (!_osmParser) {
         qCDebug(CityMapGeometryLog) << "updateViewer: no OSM parser set";
         return;
@@ -155,9 +164,6 @@ void CityMapGeometry::_updateViewer()
             hi = QVector3D(std::max(hi.x(), v[i].x()), std::max(hi.y(), v[i].y()), std::max(hi.z(), v[i].z()));
         }
         setBounds(lo, hi);
-        setStride(kMeshStride);
-        setPrimitiveType(QQuick3DGeometry::PrimitiveType::Triangles);
-        addAttribute(QQuick3DGeometry::Attribute::PositionSemantic, 0, QQuick3DGeometry::Attribute::F32Type);
         update();
     }
 }
@@ -165,6 +171,7 @@ void CityMapGeometry::_updateViewer()
 void CityMapGeometry::_setOsmFilePath(const QVariant &value)
 {
     clear();
+    _setLayout();
     _vertexData.clear();
     update();
     _osmFilePath = value.toString();

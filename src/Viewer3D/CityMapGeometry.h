@@ -40,6 +40,7 @@ signals:
 
 private slots:
     void _updateViewer();
+    void _setLayout();
     void _setOsmFilePath(const QVariant &value);
 
 private:

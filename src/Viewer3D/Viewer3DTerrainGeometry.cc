@@ -25,6 +25,7 @@ constexpr double kTerrainMercatorLimit = 85.05112878;
 Viewer3DTerrainGeometry::Viewer3DTerrainGeometry(QQuick3DObject *parent)
     : QQuick3DGeometry(parent)
 {
+    _setLayout();
     connect(SettingsManager::instance()->viewer3DSettings()->osmFilePath(), &Fact::rawValueChanged, this,
             &Viewer3DTerrainGeometry::_clearScene);
     connect(this, &Viewer3DTerrainGeometry::refCoordinateChanged, this, &Viewer3DTerrainGeometry::updateEarthData);
@@ -72,9 +73,20 @@ void Viewer3DTerrainGeometry::setRefCoordinate(const QGeoCoordinate &coordinate)
     }
 }
 
+void Viewer3DTerrainGeometry::_setLayout()
+{
+    // The renderer divides by the stride even when there is nothing to draw.
+    setStride(kTerrainStride);
+    setPrimitiveType(QQuick3DGeometry::PrimitiveType::Triangles);
+    addAttribute(QQuick3DGeometry::Attribute::PositionSemantic, 0, QQuick3DGeometry::Attribute::F32Type);
+    addAttribute(QQuick3DGeometry::Attribute::NormalSemantic, 12, QQuick3DGeometry::Attribute::F32Type);
+    addAttribute(QQuick3DGeometry::Attribute::TexCoord0Semantic, 24, QQuick3DGeometry::Attribute::F32Type);
+}
+
 void Viewer3DTerrainGeometry::_clearScene()
 {
     clear();
+    _setLayout();
     setSectorCount(0);
     setStackCount(0);
     _positions.clear();
@@ -86,6 +98,7 @@ void Viewer3DTerrainGeometry::_clearScene()
 void Viewer3DTerrainGeometry::updateEarthData()
 {
     clear();
+    _setLayout();
     if (!_buildTerrain()) {
         qCDebug(Viewer3DTerrainGeometryLog) << "buildTerrain returned false (sector/stack count likely 0)";
         return;
@@ -113,12 +126,7 @@ void Viewer3DTerrainGeometry::updateEarthData()
         hi = QVector3D(std::max(hi.x(), p.x()), std::max(hi.y(), p.y()), 0);
     }
     setVertexData(buffer);
-    setStride(kTerrainStride);
     setBounds(lo, hi);
-    setPrimitiveType(QQuick3DGeometry::PrimitiveType::Triangles);
-    addAttribute(QQuick3DGeometry::Attribute::PositionSemantic, 0, QQuick3DGeometry::Attribute::F32Type);
-    addAttribute(QQuick3DGeometry::Attribute::NormalSemantic, 12, QQuick3DGeometry::Attribute::F32Type);
-    addAttribute(QQuick3DGeometry::Attribute::TexCoord0Semantic, 24, QQuick3DGeometry::Attribute::F32Type);
     update();
 }
 

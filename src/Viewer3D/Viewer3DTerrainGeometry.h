@@ -49,6 +49,7 @@ signals:
 
 private:
     void _clearScene();
+    void _setLayout();
     bool _buildTerrain();
 
     int _sectorCount = 0;

@@ -143,6 +143,8 @@ void CityMapGeometryTest::followsTheMapAndTheLevelHeight()
     QSignalSpy reference(&parser, &Viewer3DMapProvider::gpsRefChanged);
     QCOMPARE(geometry.osmFilePath(), path);
     QVERIFY(geometry.vertexData().isEmpty());
+    // Nothing to draw yet, but a layout the renderer can divide by.
+    QCOMPARE(geometry.stride(), 12);
     geometry.setMapProvider(&parser);
     QTRY_COMPARE_WITH_TIMEOUT(geometry.vertexData().size(), 2 * 60 * 12, kParseWaitMs);
     QCOMPARE(top(geometry.vertexData()), 20.0f);

@@ -99,9 +99,13 @@ void Viewer3DTerrainGeometryTest::noCellsNoVertices()
     geometry.setRoiMin(QGeoCoordinate(47.0, 8.0, 0));
     geometry.setRoiMax(QGeoCoordinate(47.01, 8.01, 0));
     geometry.setSectorCount(2);
+    QCOMPARE(geometry.stride(), 32);
     geometry.updateEarthData();
     QVERIFY(geometry.vertexData().isEmpty());
     QVERIFY(geometry.positions().isEmpty());
+    // An empty grid in a scene: the renderer divides by the stride all the same.
+    QCOMPARE(geometry.stride(), 32);
+    QCOMPARE(geometry.attributeCount(), 3);
 }
 
 OBK_REGISTER_TEST(Viewer3DTerrainGeometryTest);
