@@ -195,10 +195,10 @@ void MAVLinkMessageViewController::_vehicleAdded(Vehicle *vehicle)
     } else {
         system = new OBKMAVLinkSystem(quint8(vehicle->id()), this);
         _systems->append(system);
+        // Once per system: it outlives a vehicle that leaves and comes back.
+        connect(system, &OBKMAVLinkSystem::selectedChanged, this, [this, system] { _showSelectedRate(system); });
     }
     connect(vehicle, &Vehicle::mavlinkMsgIntervalsChanged, system, &OBKMAVLinkSystem::updateTargetRate);
-    connect(system, &OBKMAVLinkSystem::selectedChanged, this, [this, system] { _showSelectedRate(system); },
-            Qt::UniqueConnection);
     emit systemsChanged();
 }
 
