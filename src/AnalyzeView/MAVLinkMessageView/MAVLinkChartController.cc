@@ -139,7 +139,8 @@ void MAVLinkChartController::addSeries(OBKMAVLinkMessageField *field, QAbstractS
         return;
     }
     _chartFields.append(field);
-    connect(field, &QObject::destroyed, this, &MAVLinkChartController::_fieldDestroyed);
+    // The field is only a QObject by the time it says it goes: keep its own type from here.
+    connect(field, &QObject::destroyed, this, [this, field] { _fieldDestroyed(field); });
     if (!field->series()) {
         const int capacity = std::max(1, _plotPixelWidth);
         field->attach(this, series, capacity, rangeXMs() / capacity);
@@ -157,7 +158,7 @@ void MAVLinkChartController::delSeries(OBKMAVLinkMessageField *field)
         field->detach();
     }
     if (_chartFields.removeOne(field)) {
-        disconnect(field, &QObject::destroyed, this, &MAVLinkChartController::_fieldDestroyed);
+        disconnect(field, &QObject::destroyed, this, nullptr);
         emit chartFieldsChanged();
         if (_chartFields.isEmpty()) {
             updateXRange();
@@ -166,10 +167,10 @@ void MAVLinkChartController::delSeries(OBKMAVLinkMessageField *field)
     }
 }
 
-void MAVLinkChartController::_fieldDestroyed(QObject *field)
+void MAVLinkChartController::_fieldDestroyed(OBKMAVLinkMessageField *field)
 {
     // A field goes with its message (its vehicle left); its series stays empty in the page.
-    if (_chartFields.removeOne(static_cast<OBKMAVLinkMessageField *>(field))) {
+    if (_chartFields.removeOne(field)) {
         emit chartFieldsChanged();
         if (_chartFields.isEmpty()) {
             updateXRange();

@@ -75,7 +75,7 @@ public slots:
     void _refreshSeries();
 
 private:
-    void _fieldDestroyed(QObject *field);
+    void _fieldDestroyed(OBKMAVLinkMessageField *field);
 
     QPointer<MAVLinkMessageViewController> _inspectorController;
     int _chartIndex = 0;

@@ -82,6 +82,13 @@ OnboardLogController::~OnboardLogController()
 {
     qCDebug(OnboardLogControllerLog) << "destroyed" << this;
     _downloadData.reset();
+    // The model lists the rows but does not own them, and no event loop may run after this.
+    QList<QObject *> rows;
+    for (int i = 0; i < _model->count(); ++i) {
+        rows.append(_model->get(i));
+    }
+    _model->clear();
+    qDeleteAll(rows);
 }
 
 OBKOnboardLogEntry *OnboardLogController::_entry(int index) const
