@@ -1,5 +1,6 @@
 #include "Vehicle/VehicleCommsFixture.h"
 #include "common/OBKTestMain.h"
+#include "common/ScriptedPositionSource.h"
 #include "common/ScriptedVehicle.h"
 
 #include "FactSystem/Fact.h"
@@ -16,21 +17,6 @@
 namespace {
 constexpr int kPx4FollowMe = 0x08040000;
 constexpr int kPx4Position = 0x00030000;
-
-// A position source the test feeds by hand.
-class ScriptedSource : public QGeoPositionInfoSource
-{
-public:
-    using QGeoPositionInfoSource::QGeoPositionInfoSource;
-    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
-    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
-    int minimumUpdateInterval() const override { return 1000; }
-    Error error() const override { return NoError; }
-    void startUpdates() override {}
-    void stopUpdates() override {}
-    void requestUpdate(int) override {}
-    void feed(const QGeoPositionInfo &info) { emit positionUpdated(info); }
-};
 }
 
 // Follow-me against the scripted PX4 vehicle: the motion report built from the station's fix,
@@ -57,7 +43,7 @@ private:
     std::unique_ptr<VehicleCommsFixture> _fixture;
     std::unique_ptr<ScriptedVehicle> _peer;
     Vehicle *_vehicle = nullptr;
-    ScriptedSource *_source = nullptr;
+    ScriptedPositionSource *_source = nullptr;
 };
 
 void FollowMeTest::initTestCase()
@@ -74,7 +60,7 @@ void FollowMeTest::initTestCase()
 
     // The station stands at 47.5°N 8.25°E and walks east at 2 m/s.
     OBKPositionManager *positions = OBKPositionManager::instance();
-    _source = new ScriptedSource(positions);
+    _source = new ScriptedPositionSource(1000, positions);
     positions->setSimulatedSource(_source);
     positions->setPositionSource(OBKPositionManager::Simulated);
     QGeoPositionInfo fix(QGeoCoordinate(47.5, 8.25, 500.0), QDateTime::currentDateTimeUtc());

@@ -1,5 +1,6 @@
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
+#include "common/ScriptedPositionSource.h"
 
 #include "PositionManager/OBKPositionManager.h"
 
@@ -17,27 +18,6 @@
 
 namespace {
 constexpr int kWaitMs = 10000;
-
-// A source the test feeds by hand.
-class ScriptedSource : public QGeoPositionInfoSource
-{
-public:
-    explicit ScriptedSource(QObject *parent = nullptr)
-        : QGeoPositionInfoSource(parent)
-    {
-    }
-    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
-    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
-    int minimumUpdateInterval() const override { return 200; }
-    Error error() const override { return NoError; }
-    void startUpdates() override { running = true; }
-    void stopUpdates() override { running = false; }
-    void requestUpdate(int) override {}
-
-    void feed(const QGeoPositionInfo &info) { emit positionUpdated(info); }
-
-    bool running = false;
-};
 
 QGeoPositionInfo update(double latitude, double longitude, double altitude,
                         const QList<std::pair<QGeoPositionInfo::Attribute, double>> &attributes)
@@ -73,7 +53,7 @@ private:
     void startPty();
     void send(const QByteArray &sentences);
 
-    ScriptedSource *_source = nullptr;
+    ScriptedPositionSource *_source = nullptr;
     std::unique_ptr<QTemporaryDir> _dir;
     QProcess _socat;
     std::unique_ptr<QSerialPort> _port;
@@ -84,7 +64,7 @@ void OBKPositionManagerTest::init()
 {
     // Each case starts on a fresh source; the switch clears what the last case published.
     OBKPositionManager *positions = OBKPositionManager::instance();
-    _source = new ScriptedSource(positions);
+    _source = new ScriptedPositionSource(200, positions);
     positions->setSimulatedSource(_source);
     positions->setPositionSource(OBKPositionManager::Simulated);
     QVERIFY(_source->running);
@@ -204,12 +184,12 @@ void OBKPositionManagerTest::heading()
     QFETCH(bool, taken);
 
     OBKPositionManager *positions = OBKPositionManager::instance();
-    ScriptedSource *source = _source;
+    ScriptedPositionSource *source = _source;
     if (pluginSource) {
-        OBKPositionManager::setPluginSourceFactory([](QObject *parent) { return new ScriptedSource(parent); });
+        OBKPositionManager::setPluginSourceFactory([](QObject *parent) { return new ScriptedPositionSource(200, parent); });
         positions->_setupPositionSources();
         OBKPositionManager::setPluginSourceFactory({});
-        source = static_cast<ScriptedSource *>(positions->currentSource());
+        source = static_cast<ScriptedPositionSource *>(positions->currentSource());
         QVERIFY(source && source != _source && source->running);
         // The source's own minimum interval.
         QCOMPARE(source->updateInterval(), 200);

@@ -29,8 +29,8 @@ public:
         bool criticalUpdate = false;
         bool criticalBannerRequired = false;
         bool minVersionSatisfied = true;
-        QString minimumVersion;
-        QString errorString;
+        QString minimumVersion = {};
+        QString errorString = {};
     };
 
     static void show(AppUpdateManager *manager, const Shown &shown)

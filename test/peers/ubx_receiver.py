@@ -14,12 +14,14 @@ import argparse
 import json
 import math
 import os
-import select
 import struct
 import sys
 import termios
 import time
 import tty
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'lib'))
+from receiver_common import rtcm_frame, serve  # noqa: E402
 
 SYNC = b'\xb5\x62'
 CFG_VALSET = (0x06, 0x8A)
@@ -40,23 +42,6 @@ def checksum(body):
 def ubx(cls, msg_id, payload=b''):
     body = bytes([cls, msg_id]) + struct.pack('<H', len(payload)) + payload
     return SYNC + body + checksum(body)
-
-
-def crc24q(data):
-    crc = 0
-    for byte in data:
-        crc ^= byte << 16
-        for _ in range(8):
-            crc <<= 1
-            if crc & 0x1000000:
-                crc ^= 0x1864CFB
-    return crc & 0xFFFFFF
-
-
-def rtcm_frame(number, sequence):
-    payload = struct.pack('>H', number << 4) + bytes([sequence & 0xFF]) + bytes(16)
-    head = bytes([0xD3, (len(payload) >> 8) & 0x03, len(payload) & 0xFF]) + payload
-    return head + crc24q(head).to_bytes(3, 'big')
 
 
 def ecef(lat_deg, lon_deg, alt):
@@ -202,22 +187,7 @@ class Receiver:
                 self.answer(frame[2], frame[3], frame[6:6 + length])
 
     def run(self):
-        print('ready', flush=True)
-        while True:
-            timeout = max(0.0, self.next_tick - time.monotonic())
-            readable, _, _ = select.select([self.fd], [], [], timeout)
-            if readable:
-                try:
-                    data = os.read(self.fd, 4096)
-                except OSError:
-                    return
-                if not data:
-                    return
-                self.buffer += data
-                self.parse()
-            if time.monotonic() >= self.next_tick:
-                self.next_tick = time.monotonic() + self.args.interval
-                self.tick()
+        serve(self)
 
 
 def main():
