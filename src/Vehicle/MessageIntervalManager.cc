@@ -96,15 +96,30 @@ void MessageIntervalManager::_requestResultHandler(void *resultHandlerData, MAV_
 {
     MessageIntervalManager *manager = nullptr;
     const std::unique_ptr<IntervalRequestContext> context = _takeContext(resultHandlerData, &manager);
+    if (!context) {
+        return;
+    }
+    // A read refused because another interval read of that component is under way says nothing
+    // of this message: it is asked again once that read ends.
+    if (failureCode == RequestMessageFailureDuplicate) {
+        QList<uint16_t> &waiting = manager->_deferred[context->compId];
+        if (!waiting.contains(context->msgId)) {
+            waiting.append(context->msgId);
+        }
+        return;
+    }
     // A success needs nothing here: the MESSAGE_INTERVAL that ended the request reaches
-    // processMessageInterval through the vehicle's dispatch. A read refused because another
-    // interval read of that component is under way says nothing of this message.
-    if (context && (commandResult != MAV_RESULT_ACCEPTED || failureCode != RequestMessageNoFailure)
-        && failureCode != RequestMessageFailureDuplicate) {
+    // processMessageInterval through the vehicle's dispatch.
+    if (commandResult != MAV_RESULT_ACCEPTED || failureCode != RequestMessageNoFailure) {
         qCDebug(MessageIntervalManagerLog) << "interval not reported - compId:msgId" << context->compId
                                            << context->msgId << "result" << commandResult << "failureCode"
                                            << failureCode;
         manager->_unsupported.insert(context->compId, context->msgId);
+    }
+    const auto waiting = manager->_deferred.find(context->compId);
+    if (waiting != manager->_deferred.end() && !waiting->isEmpty()) {
+        const uint16_t next = waiting->takeFirst();
+        manager->requestMessageInterval(context->compId, next);
     }
 }
 

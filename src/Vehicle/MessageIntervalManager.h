@@ -4,6 +4,7 @@
 #include "Vehicle/VehicleTypes.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QList>
 #include <QtCore/QMultiHash>
 #include <QtCore/QObject>
 
@@ -60,6 +61,8 @@ private:
     RequestMessageCoordinator *_coordinator = nullptr;
     QHash<uint32_t, int32_t> _rates;
     QMultiHash<uint8_t, uint16_t> _unsupported;
+    // Interval reads refused while another read of the component ran, in the order asked.
+    QHash<uint8_t, QList<uint16_t>> _deferred;
     // Requests whose handler has not run yet. The coordinator and the command queue drop a
     // request without calling its handler when they stop, so they cannot own the context.
     std::unordered_map<void *, std::unique_ptr<IntervalRequestContext>> _pending;

@@ -24,6 +24,7 @@ private slots:
     void setThenRead_data();
     void setThenRead();
     void readWhileAnotherIsUnderWay();
+    void refusedReadIsAskedOnceTheFirstEnds();
     void answerAfterManagerIsGone_data();
     void answerAfterManagerIsGone();
     void unansweredRequestsGoWithTheVehicle_data();
@@ -174,6 +175,22 @@ void MessageIntervalManagerTest::readWhileAnotherIsUnderWay()
     manager->requestMessageInterval(1, 31);
     QVERIFY(!manager->isUnsupported(1, 31));
     QVERIFY(!manager->isUnsupported(1, 30));
+}
+
+// The coordinator refuses a second interval read of a component while the first runs; the
+// manager asks for it again once the first has ended, so both rates come.
+void MessageIntervalManagerTest::refusedReadIsAskedOnceTheFirstEnds()
+{
+    QString error;
+    const QJsonObject defaults{{"30", 100000}, {"31", 200000}};
+    QVERIFY2(_fixture->start({{"intervals", QJsonObject{{"defaults", defaults}}}}, &error), qPrintable(error));
+    MessageIntervalManager *manager = _fixture->vehicle()->messageIntervalManager();
+
+    manager->requestMessageInterval(1, 30);
+    manager->requestMessageInterval(1, 31);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->rate(1, 31, -2), 5, 10000);
+    QCOMPARE(manager->rate(1, 30, -2), 10);
+    QVERIFY(!manager->isUnsupported(1, 31));
 }
 
 void MessageIntervalManagerTest::answerAfterManagerIsGone_data()
