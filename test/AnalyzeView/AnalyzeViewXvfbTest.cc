@@ -169,7 +169,13 @@ void AnalyzeViewXvfbTest::inspectorChartsAField()
         QObject *series = plotted.property(0).property("series").toQObject();
         return series ? series->property("count").toInt() : 0;
     };
-    QVERIFY(advanceUntil([&] { return pointCount() > 0; }, kWaitMs));
+    // The chart plots what came lately by the program's clock, which runs ahead here: the vehicle
+    // keeps reporting while it does.
+    int sent = 0;
+    QVERIFY(advanceUntil([&] {
+        _peer->command({{"do", "send"}, {"name", "BATTERY_STATUS"}, {"fields", QJsonObject{{"id", 1}, {"current_consumed", 450 + sent++}}}});
+        return pointCount() > 0;
+    }, kWaitMs));
     screenshot(QStringLiteral("inspector"));
 }
 
