@@ -58,14 +58,18 @@ private slots:
     void fromTheBuildTree();
     void handOver_data();
     void handOver();
+    void policyAheadOfTheFeed();
     void packageChangedAfterTheFeed();
+    void channelSwitchToAnOlderRelease();
 
 private:
     QString makeTree(const QString &version);
     bool makeInstallation();
     QByteArray makePackage(const QString &version);
+    bool packageWithTheScript(const QString &version, QJsonObject *releaseOut, const QString &channel = kChannel);
+    void publishPolicy(const QString &version, const QString &fileName, const QString &digest);
     void publish(const QString &version, const QByteArray &package);
-    QString runInstalledApp();
+    QString runInstalledApp(const QStringList &arguments = {"update"});
 
     std::unique_ptr<PolicySigner> _signer;
     QTemporaryDir _site;
@@ -127,14 +131,46 @@ QByteArray AppUpdateEndToEndTest::makePackage(const QString &version)
     return readFile(package);
 }
 
+// The project's packaging command makes the package of `version`'s tree, its feed entry and the
+// channel's policy, signed with the test's key.
+bool AppUpdateEndToEndTest::packageWithTheScript(const QString &version, QJsonObject *releaseOut, const QString &channel)
+{
+    const QString tree = makeTree(version);
+    const QString notes = _work->filePath("notes.md");
+    if (tree.isEmpty() || !writeFile(notes, "Fixes.\n\n- the map <b>\n")) {
+        return false;
+    }
+    QProcess packager;
+    packager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    packager.start("python3", {QStringLiteral(OBK_SOURCE_ROOT "/scripts/package-update.py"), "--feed", _site.path(),
+                               "--channel", channel, "--tree", tree, "--version", version, "--notes", notes,
+                               "--sign-key", _signer->keyPath(), "--key-id", _signer->keyId()});
+    if (!packager.waitForFinished(kHelperMs) || packager.exitStatus() != QProcess::NormalExit || packager.exitCode() != 0) {
+        return false;
+    }
+    const QJsonArray releases = QJsonDocument::fromJson(readFile(_site.filePath(channel + "/releases.json")))["releases"].toArray();
+    if (releases.size() != 1) {
+        return false;
+    }
+    *releaseOut = releases.at(0).toObject();
+    return true;
+}
+
+// The signed policy of `version`, listing the package by its name and digest.
+void AppUpdateEndToEndTest::publishPolicy(const QString &version, const QString &fileName, const QString &digest)
+{
+    QJsonObject policy = PolicySigner::payload(kChannel, version,
+                                               QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODate));
+    policy["artifacts"] = QJsonArray{QJsonObject{{"name", fileName}, {"sha256", digest}}};
+    QVERIFY(writeFile(_site.filePath(kChannel) + "/policy." + kChannel + ".json",
+                      _signer->envelope(QJsonDocument(policy).toJson(QJsonDocument::Compact))));
+}
+
 // The signed policy and the feed of 1.x, both listing `package` as it is now.
 void AppUpdateEndToEndTest::publish(const QString &version, const QByteArray &package)
 {
     const QString fileName = "orbisk-" + version + ".tar.gz";
     const QString digest = sha256(package);
-    QJsonObject policy = PolicySigner::payload(kChannel, version,
-                                               QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODate));
-    policy["artifacts"] = QJsonArray{QJsonObject{{"name", fileName}, {"sha256", digest}}};
     const QJsonObject release{{"packageId", "orbisk"},
                               {"version", version},
                               {"type", "Full"},
@@ -145,14 +181,13 @@ void AppUpdateEndToEndTest::publish(const QString &version, const QByteArray &pa
                               {"notesMarkdown", "Fixes."},
                               {"notesHtml", "<p>Fixes.</p>"}};
     const QString channelDir = _site.filePath(kChannel);
-    QVERIFY(writeFile(channelDir + "/policy." + kChannel + ".json",
-                      _signer->envelope(QJsonDocument(policy).toJson(QJsonDocument::Compact))));
+    publishPolicy(version, fileName, digest);
     QVERIFY(writeFile(channelDir + "/releases.json", QJsonDocument(QJsonObject{{"releases", QJsonArray{release}}}).toJson()));
     QVERIFY(writeFile(channelDir + '/' + fileName, package));
 }
 
-// Runs the installed 1.0.0 in its update mode and returns what it printed.
-QString AppUpdateEndToEndTest::runInstalledApp()
+// Runs the installed 1.0.0 (in its update mode unless told otherwise) and returns what it printed.
+QString AppUpdateEndToEndTest::runInstalledApp(const QStringList &arguments)
 {
     QProcess app;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -163,7 +198,7 @@ QString AppUpdateEndToEndTest::runInstalledApp()
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(_work->filePath("install/current/" + kApp), {"update"});
+    app.start(_work->filePath("install/current/" + kApp), arguments);
     if (!app.waitForFinished(OBKTest::peerStartMs)) {
         app.kill();
         app.waitForFinished();
@@ -189,23 +224,45 @@ void AppUpdateEndToEndTest::fromTheBuildTree()
 
 void AppUpdateEndToEndTest::handOver_data()
 {
-    QTest::addColumn<bool>("corrupt");
-    QTest::newRow("the new version starts") << false;
-    QTest::newRow("a package that does not unpack leaves the old one") << true;
+    QTest::addColumn<QString>("package");
+    QTest::newRow("the new version starts") << "made by the packaging command";
+    QTest::newRow("the feed's digest in capitals") << "digest in capitals";
+    QTest::newRow("a package that does not unpack leaves the old one") << "corrupt";
 }
 
 void AppUpdateEndToEndTest::handOver()
 {
-    QFETCH(bool, corrupt);
+    QFETCH(QString, package);
+    const bool corrupt = package == "corrupt";
 
     QVERIFY(makeInstallation());
-    QByteArray package = makePackage("1.1.0");
-    QVERIFY(!package.isEmpty());
     if (corrupt) {
         // Signed and listed as it is, but cut short.
-        package.truncate(package.size() / 2);
+        QByteArray bytes = makePackage("1.1.0");
+        QVERIFY(!bytes.isEmpty());
+        bytes.truncate(bytes.size() / 2);
+        publish("1.1.0", bytes);
+    } else {
+        QJsonObject release;
+        QVERIFY(packageWithTheScript("1.1.0", &release));
+        // The entry tells the package as it is.
+        const QByteArray bytes = readFile(_site.filePath(kChannel + "/orbisk-1.1.0.tar.gz"));
+        QVERIFY(!bytes.isEmpty());
+        QCOMPARE(release["packageId"].toString(), "orbisk");
+        QCOMPARE(release["version"].toString(), "1.1.0");
+        QCOMPARE(release["type"].toString(), "Full");
+        QCOMPARE(release["fileName"].toString(), "orbisk-1.1.0.tar.gz");
+        QCOMPARE(release["sha1"].toString(), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
+        QCOMPARE(release["sha256"].toString(), sha256(bytes));
+        QCOMPARE(release["size"].toInteger(), qint64(bytes.size()));
+        QCOMPARE(release["notesMarkdown"].toString(), "Fixes.\n\n- the map <b>\n");
+        QCOMPARE(release["notesHtml"].toString(), "<p>Fixes.</p><ul><li>the map &lt;b&gt;</li></ul>");
+        if (package == "digest in capitals") {
+            release["sha256"] = sha256(bytes).toUpper();
+            QVERIFY(writeFile(_site.filePath(kChannel + "/releases.json"),
+                              QJsonDocument(QJsonObject{{"releases", QJsonArray{release}}}).toJson()));
+        }
     }
-    publish("1.1.0", package);
 
     QCOMPARE(runInstalledApp(), "ready 1.1.0\nhanded over");
     const QString root = _work->filePath("install");
@@ -218,6 +275,20 @@ void AppUpdateEndToEndTest::handOver()
     QCOMPARE(QJsonDocument::fromJson(readFile(root + "/install.json"))["version"].toString(), ran);
     QCOMPARE(QFileInfo::exists(root + "/versions/1.1.0"), !corrupt);
     QVERIFY(QFileInfo::exists(root + "/versions/1.0.0/" + kApp));
+}
+
+void AppUpdateEndToEndTest::policyAheadOfTheFeed()
+{
+    QVERIFY(makeInstallation());
+    QJsonObject release;
+    QVERIFY(packageWithTheScript("1.1.0", &release));
+    // 1.2.0 is signed, but the feed does not list it yet: nothing to install, and no failure.
+    publishPolicy("1.2.0", "orbisk-1.2.0.tar.gz", release["sha256"].toString());
+
+    QCOMPARE(runInstalledApp(), QStringLiteral("state %1 notifyOnly 0 error").arg(int(AppUpdateManager::UpToDate)));
+    const QString root = _work->filePath("install");
+    QCOMPARE(QFileInfo(root + "/current").symLinkTarget(), QFileInfo(root + "/versions/1.0.0").absoluteFilePath());
+    QVERIFY(!QFileInfo::exists(root + "/packages"));
 }
 
 void AppUpdateEndToEndTest::packageChangedAfterTheFeed()
@@ -239,6 +310,20 @@ void AppUpdateEndToEndTest::packageChangedAfterTheFeed()
     QCOMPARE(QFileInfo(root + "/current").symLinkTarget(), QFileInfo(root + "/versions/1.0.0").absoluteFilePath());
     QVERIFY(!QFileInfo::exists(root + "/versions/1.1.0"));
     QVERIFY(!QFileInfo::exists(root + "/update.log"));
+}
+
+void AppUpdateEndToEndTest::channelSwitchToAnOlderRelease()
+{
+    QVERIFY(makeInstallation());
+    QJsonObject release;
+    QVERIFY(packageWithTheScript("0.9.0", &release, "linux-dev"));
+
+    // Offered only after a confirmation that the test declines: nothing is downloaded.
+    QCOMPARE(runInstalledApp({"switch", "linux-dev"}),
+             QStringLiteral("offer 0.9.0 confirm 1 installActions 0\nstate %1 offer").arg(int(AppUpdateManager::Idle)));
+    const QString root = _work->filePath("install");
+    QCOMPARE(QFileInfo(root + "/current").symLinkTarget(), QFileInfo(root + "/versions/1.0.0").absoluteFilePath());
+    QVERIFY(!QFileInfo::exists(root + "/packages"));
 }
 
 OBK_REGISTER_TEST(AppUpdateEndToEndTest);

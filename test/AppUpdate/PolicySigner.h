@@ -17,6 +17,8 @@ public:
     bool isValid() const { return !_publicKeyHex.isEmpty(); }
     QString keyId() const { return QStringLiteral("0badc0de"); }
     QString publicKeyHex() const { return _publicKeyHex; }
+    // The private key in PEM, for tools that sign with openssl themselves.
+    QString keyPath() const { return _dir.filePath(QStringLiteral("key.pem")); }
 
     QByteArray sign(const QByteArray &payload) const;
     // A complete policy file: the payload signed and wrapped.

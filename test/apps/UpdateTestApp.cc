@@ -2,6 +2,8 @@
 // It runs the update service with the real back end, as the program does:
 //   "update": checks, downloads and hands the package over at exit, asking
 //             for a restart; prints how the check went.
+//   "switch <channel>": switches to the channel, prints what it offers and
+//             whether it must be confirmed, then cancels.
 //   otherwise: reports the outcome of the last hand-off into
 //             <root>/report.<version>.txt and exits.
 // Its version is the VERSION file of its installed tree; the test's policy key
@@ -62,7 +64,8 @@ int main(int argc, char *argv[])
                      [&failures](const QString &expected, const QString &actual) { failures << expected + ' ' + actual; });
     manager->init();
 
-    if (app.arguments().value(1) != QLatin1String("update")) {
+    const QString mode = app.arguments().value(1);
+    if (mode != QLatin1String("update") && mode != QLatin1String("switch")) {
         const QString root = AppUpdate::UpdaterInstallation::locate(QCoreApplication::applicationFilePath()).root();
         QFile report(root + QStringLiteral("/report.%1.txt").arg(version));
         if (report.open(QIODevice::WriteOnly)) {
@@ -74,7 +77,19 @@ int main(int argc, char *argv[])
     QObject::connect(manager.get(), &AppUpdateManager::stateChanged, &app, [&](AppUpdateManager::State state) {
         switch (state) {
         case AppUpdateManager::UpdateAvailable:
+            if (mode == QLatin1String("switch")) {
+                print(QStringLiteral("offer %1 confirm %2 installActions %3")
+                          .arg(manager->availableVersion())
+                          .arg(int(manager->downgradeConfirmationRequired()))
+                          .arg(int(manager->installActionsAvailable())));
+                manager->cancelDowngrade();
+                return;
+            }
             manager->downloadUpdate();
+            return;
+        case AppUpdateManager::Idle:
+            print(QStringLiteral("state %1 offer %2").arg(int(state)).arg(manager->availableVersion()));
+            app.exit(0);
             return;
         case AppUpdateManager::ReadyToApply:
             print(QStringLiteral("ready %1").arg(manager->availableVersion()));
@@ -98,6 +113,10 @@ int main(int argc, char *argv[])
         print(QStringLiteral("timed out"));
         app.exit(1);
     });
-    manager->checkForUpdates();
+    if (mode == QLatin1String("switch")) {
+        manager->requestChannelSwitch(app.arguments().value(2));
+    } else {
+        manager->checkForUpdates();
+    }
     return app.exec();
 }
