@@ -64,46 +64,71 @@ Item {
         onProfileChanged: updateSeries(_terrain, _flight, _missing, _collision)
     }
 
-    // The items along the profile: a click makes one current.
+    // The items along the profile: a click makes one current. The layer lies on the plot area in
+    // metres along the mission and metres below the top of the chart, scaled to pixels by one
+    // transform; each marker undoes the scale with another shared one. A change of the chart's
+    // range so moves every marker without re-evaluating each marker's place (dragging a waypoint
+    // changes the mission's length on every step).
     Item {
-        anchors.fill: _chart
+        id: _markers
+        // From the axes and the plot area themselves: the chart's own mapping lags a change of
+        // either until after these bindings have run.
+        readonly property real _spanX: _x.max - _x.min
+        readonly property real _spanY: _y.max - _y.min
+        readonly property bool _valid: _spanX > 0 && _spanY > 0
+        readonly property real _scaleX: _valid ? _chart.plotArea.width / _spanX : 1
+        readonly property real _scaleY: _valid ? _chart.plotArea.height / _spanY : 1
+        // A marker a pixel off the plot still shows.
+        readonly property real _slackX: _valid && _scaleX > 0 ? 1 / _scaleX : 0
+        readonly property real _slackY: _valid && _scaleY > 0 ? 1 / _scaleY : 0
+        readonly property real _markerSize: ScreenTools.defaultFontPixelHeight
+
+        x: _chart.plotArea.x
+        y: _chart.plotArea.y
+        transform: Scale { xScale: _markers._scaleX; yScale: _markers._scaleY }
+
+        Scale {
+            id: _unscale
+            origin.x: _markers._markerSize / 2
+            origin.y: _markers._markerSize / 2
+            xScale: _markers._scaleX !== 0 ? 1 / _markers._scaleX : 1
+            yScale: _markers._scaleY !== 0 ? 1 / _markers._scaleY : 1
+        }
 
         Repeater {
             model: root.missionController ? root.missionController.visualItems : null
-            delegate: Rectangle {
-                objectName: "terrainStatusItem"
+            delegate: Item {
+                id: _at
                 required property var object
-                // From the axes and the plot area themselves: the chart's own mapping lags a change
-                // of either until after these bindings have run.
-                readonly property point _at: {
-                    const area = _chart.plotArea
-                    const spanX = _x.max - _x.min
-                    const spanY = _y.max - _y.min
-                    if (spanX <= 0 || spanY <= 0 || isNaN(object.amslEntryAlt)) {
-                        return Qt.point(NaN, NaN)
+                readonly property real _along: object.distanceFromStart - _x.min
+                readonly property real _below: _y.max - object.amslEntryAlt
+                x: isNaN(_along) ? 0 : _along
+                y: isNaN(_below) ? 0 : _below
+                visible: object.specifiesCoordinate && !object.homePosition && _markers._valid
+                         && !isNaN(_along) && !isNaN(_below)
+                         && _along >= -_markers._slackX && _along <= _markers._spanX + _markers._slackX
+                         && _below >= -_markers._slackY && _below <= _markers._spanY + _markers._slackY
+
+                Rectangle {
+                    objectName: "terrainStatusItem"
+                    readonly property var object: _at.object
+                    x: -width / 2
+                    y: -height / 2
+                    width: _markers._markerSize
+                    height: width
+                    radius: width / 2
+                    transform: _unscale
+                    color: _at.object.isCurrentItem ? "green" : _palette.mapButton
+                    OBKLabel {
+                        anchors.centerIn: parent
+                        text: _at.object.sequenceNumber
+                        color: "white"
+                        font.pointSize: ScreenTools.smallFontPointSize
                     }
-                    return Qt.point(area.x + (object.distanceFromStart - _x.min) / spanX * area.width,
-                                    area.y + (1 - (object.amslEntryAlt - _y.min) / spanY) * area.height)
-                }
-                readonly property bool _onChart: !isNaN(_at.x) && !isNaN(_at.y)
-                                                 && _at.x >= _chart.plotArea.x - 1 && _at.x <= _chart.plotArea.x + _chart.plotArea.width + 1
-                                                 && _at.y >= _chart.plotArea.y - 1 && _at.y <= _chart.plotArea.y + _chart.plotArea.height + 1
-                visible: object.specifiesCoordinate && !object.homePosition && _onChart
-                x: _at.x - width / 2
-                y: _at.y - height / 2
-                width: ScreenTools.defaultFontPixelHeight
-                height: width
-                radius: width / 2
-                color: object.isCurrentItem ? "green" : _palette.mapButton
-                OBKLabel {
-                    anchors.centerIn: parent
-                    text: object.sequenceNumber
-                    color: "white"
-                    font.pointSize: ScreenTools.smallFontPointSize
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: root.missionController.setCurrentPlanViewSeqNum(object.sequenceNumber, false)
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: root.missionController.setCurrentPlanViewSeqNum(_at.object.sequenceNumber, false)
+                    }
                 }
             }
         }

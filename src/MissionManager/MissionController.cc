@@ -1911,9 +1911,11 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
         if (command == MAV_CMD_NAV_RETURN_TO_LAUNCH) {
             rtlSeen = true;
         }
-        item->setAzimuth(0);
-        item->setDistance(0);
-        item->setDistanceFromStart(0);
+        // Set once at the end of the row: a reset to 0 first would announce a change of every
+        // item on every recalculation, and each is bound to by the map and the terrain profile.
+        double itemAzimuth = 0;
+        double itemDistance = 0;
+        double itemDistanceFromStart = 0;
 
         if (command == MAV_CMD_NAV_ROI || command == MAV_CMD_DO_SET_ROI_LOCATION
             || command == MAV_CMD_DO_SET_ROI_WPNEXT_OFFSET || command == MAV_CMD_DO_GIMBAL_MANAGER_PITCHYAW) {
@@ -1971,7 +1973,7 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
                         const double distance = last->exitCoordinate().distanceTo(item->entryCoordinate());
                         const double azimuth = last->exitCoordinate().azimuthTo(item->entryCoordinate());
                         if (!last->isLandCommand()) {
-                            item->setDistance(distance);
+                            itemDistance = distance;
                             totalHorizontal += distance;
                             if (!afterLand) {
                                 _accumulateLeg(record, vtolInHover, distance / record.hoverSpeed,
@@ -1979,8 +1981,8 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
                             }
                         }
                         item->setAltDifference(item->amslEntryAlt() - last->amslExitAlt());
-                        item->setAzimuth(azimuth);
-                        item->setDistanceFromStart(totalHorizontal);
+                        itemAzimuth = azimuth;
+                        itemDistanceFromStart = totalHorizontal;
                         record.maxTelemetry =
                             std::max(record.maxTelemetry, home->exitCoordinate().distanceTo(item->entryCoordinate()));
                     }
@@ -2027,6 +2029,9 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
         if (item->isLandCommand()) {
             afterLand = true;
         }
+        item->setAzimuth(itemAzimuth);
+        item->setDistance(itemDistance);
+        item->setDistanceFromStart(itemDistanceFromStart);
     }
     last->setMissionVehicleYaw(record.vehicleYaw);
 

@@ -31,33 +31,44 @@ constexpr const char *kCoordinateKey = "coordinate";
 constexpr const char *kSimpleItemType = "SimpleItem";
 constexpr int kItemParamCount = 7;
 
-double readDouble(const Fact &fact)
-{
-    return fact.rawValue().toDouble();
-}
+constexpr unsigned kAllParams = (1u << kItemParamCount) - 1;
 
 } // namespace MissionItemJson
 
 using namespace MissionItemJson;
 
+struct MissionItem::Facts
+{
+    explicit Facts(bool geographicNames)
+        : autoContinue(0, QStringLiteral("AutoContinue"), FactMetaData::valueTypeUint32)
+        , command(0, QString(), FactMetaData::valueTypeUint32)
+        , frame(0, QString(), FactMetaData::valueTypeUint32)
+        , params{Fact(0, QStringLiteral("Param1:"), FactMetaData::valueTypeDouble),
+                 Fact(0, QStringLiteral("Param2:"), FactMetaData::valueTypeDouble),
+                 Fact(0, QStringLiteral("Param3:"), FactMetaData::valueTypeDouble),
+                 Fact(0, QStringLiteral("Param4:"), FactMetaData::valueTypeDouble),
+                 Fact(0, geographicNames ? QStringLiteral("Latitude:") : QStringLiteral("Lat/X:"),
+                      FactMetaData::valueTypeDouble),
+                 Fact(0, geographicNames ? QStringLiteral("Longitude:") : QStringLiteral("Lon/Y:"),
+                      FactMetaData::valueTypeDouble),
+                 Fact(0, geographicNames ? QStringLiteral("Altitude:") : QStringLiteral("Alt/Z:"),
+                      FactMetaData::valueTypeDouble)}
+    {
+    }
+
+    Fact autoContinue;
+    Fact command;
+    Fact frame;
+    std::array<Fact, kItemParamCount> params;
+};
+
 MissionItem::MissionItem(QObject *parent)
     : QObject(parent)
-    , _autoContinueFact(0, QStringLiteral("AutoContinue"), FactMetaData::valueTypeUint32)
-    , _commandFact(0, QString(), FactMetaData::valueTypeUint32)
-    , _frameFact(0, QString(), FactMetaData::valueTypeUint32)
-    , _param1Fact(0, QStringLiteral("Param1:"), FactMetaData::valueTypeDouble)
-    , _param2Fact(0, QStringLiteral("Param2:"), FactMetaData::valueTypeDouble)
-    , _param3Fact(0, QStringLiteral("Param3:"), FactMetaData::valueTypeDouble)
-    , _param4Fact(0, QStringLiteral("Param4:"), FactMetaData::valueTypeDouble)
-    , _param5Fact(0, QStringLiteral("Latitude:"), FactMetaData::valueTypeDouble)
-    , _param6Fact(0, QStringLiteral("Longitude:"), FactMetaData::valueTypeDouble)
-    , _param7Fact(0, QStringLiteral("Altitude:"), FactMetaData::valueTypeDouble)
+    , _geographicNames(true)
+    , _command(MAV_CMD_NAV_WAYPOINT)
+    , _frame(MAV_FRAME_GLOBAL_RELATIVE_ALT)
+    , _autoContinue(true)
 {
-    _resetCommandAndFrame();
-    (void) connect(&_param1Fact, &Fact::rawValueChanged, this, &MissionItem::_param1Changed);
-    (void) connect(&_param2Fact, &Fact::rawValueChanged, this, &MissionItem::_param2Changed);
-    (void) connect(&_param3Fact, &Fact::rawValueChanged, this, &MissionItem::_param3Changed);
-    setAutoContinue(true);
 }
 
 MissionItem::MissionItem(int sequenceNumber, int command, int frame, double param1, double param2, double param3,
@@ -66,81 +77,83 @@ MissionItem::MissionItem(int sequenceNumber, int command, int frame, double para
     : QObject(parent)
     , _sequenceNumber(sequenceNumber)
     , _isCurrentItem(isCurrentItem)
-    , _autoContinueFact(0, QStringLiteral("AutoContinue"), FactMetaData::valueTypeUint32)
-    , _commandFact(0, QString(), FactMetaData::valueTypeUint32)
-    , _frameFact(0, QString(), FactMetaData::valueTypeUint32)
-    , _param1Fact(0, QStringLiteral("Param1:"), FactMetaData::valueTypeDouble)
-    , _param2Fact(0, QStringLiteral("Param2:"), FactMetaData::valueTypeDouble)
-    , _param3Fact(0, QStringLiteral("Param3:"), FactMetaData::valueTypeDouble)
-    , _param4Fact(0, QStringLiteral("Param4:"), FactMetaData::valueTypeDouble)
-    , _param5Fact(0, QStringLiteral("Lat/X:"), FactMetaData::valueTypeDouble)
-    , _param6Fact(0, QStringLiteral("Lon/Y:"), FactMetaData::valueTypeDouble)
-    , _param7Fact(0, QStringLiteral("Alt/Z:"), FactMetaData::valueTypeDouble)
+    , _writtenParams(kAllParams)
+    , _command(command)
+    , _frame(frame)
+    , _autoContinue(autoContinue)
+    , _params{param1, param2, param3, param4, param5, param6, param7}
 {
-    _resetCommandAndFrame();
-    (void) connect(&_param2Fact, &Fact::rawValueChanged, this, &MissionItem::_param2Changed);
-    (void) connect(&_param3Fact, &Fact::rawValueChanged, this, &MissionItem::_param3Changed);
-    setCommand(command);
-    setFrame(frame);
-    setAutoContinue(autoContinue);
-    _param1Fact.setRawValue(param1);
-    _param2Fact.setRawValue(param2);
-    _param3Fact.setRawValue(param3);
-    _param4Fact.setRawValue(param4);
-    _param5Fact.setRawValue(param5);
-    _param6Fact.setRawValue(param6);
-    _param7Fact.setRawValue(param7);
 }
 
 MissionItem::MissionItem(const MissionItem &other, QObject *parent)
     : QObject(parent)
-    , _autoContinueFact(0, QStringLiteral("AutoContinue"), FactMetaData::valueTypeUint32)
-    , _commandFact(0, QString(), FactMetaData::valueTypeUint32)
-    , _frameFact(0, QString(), FactMetaData::valueTypeUint32)
-    , _param1Fact(0, QStringLiteral("Param1:"), FactMetaData::valueTypeDouble)
-    , _param2Fact(0, QStringLiteral("Param2:"), FactMetaData::valueTypeDouble)
-    , _param3Fact(0, QStringLiteral("Param3:"), FactMetaData::valueTypeDouble)
-    , _param4Fact(0, QStringLiteral("Param4:"), FactMetaData::valueTypeDouble)
-    , _param5Fact(0, QStringLiteral("Lat/X:"), FactMetaData::valueTypeDouble)
-    , _param6Fact(0, QStringLiteral("Lon/Y:"), FactMetaData::valueTypeDouble)
-    , _param7Fact(0, QStringLiteral("Alt/Z:"), FactMetaData::valueTypeDouble)
+    , _sequenceNumber(other._sequenceNumber)
+    , _doJumpId(other._doJumpId)
+    , _isCurrentItem(other._isCurrentItem)
+    , _writtenParams(kAllParams)
+    , _command(other.command())
+    , _frame(other.frame())
+    , _autoContinue(other.autoContinue())
+    , _params{other.param1(), other.param2(), other.param3(), other.param4(), other.param5(), other.param6(),
+              other.param7()}
 {
-    _resetCommandAndFrame();
-    (void) connect(&_param2Fact, &Fact::rawValueChanged, this, &MissionItem::_param2Changed);
-    (void) connect(&_param3Fact, &Fact::rawValueChanged, this, &MissionItem::_param3Changed);
-    _doJumpId = other._doJumpId;
-    setCommand(other.command());
-    setFrame(other.frame());
-    setSequenceNumber(other.sequenceNumber());
-    setAutoContinue(other.autoContinue());
-    setIsCurrentItem(other.isCurrentItem());
-    _param1Fact.setRawValue(other._param1Fact.rawValue());
-    _param2Fact.setRawValue(other._param2Fact.rawValue());
-    _param3Fact.setRawValue(other._param3Fact.rawValue());
-    _param4Fact.setRawValue(other._param4Fact.rawValue());
-    _param5Fact.setRawValue(other._param5Fact.rawValue());
-    _param6Fact.setRawValue(other._param6Fact.rawValue());
-    _param7Fact.setRawValue(other._param7Fact.rawValue());
 }
 
 MissionItem::~MissionItem() = default;
 
-void MissionItem::_resetCommandAndFrame()
+MissionItem::Facts &MissionItem::_facts()
 {
-    _commandFact.setRawValue(MAV_CMD_NAV_WAYPOINT);
-    _frameFact.setRawValue(MAV_FRAME_GLOBAL_RELATIVE_ALT);
+    if (_factStore) {
+        return *_factStore;
+    }
+    auto facts = std::make_unique<Facts>(_geographicNames);
+    facts->command.setRawValue(_command);
+    facts->frame.setRawValue(_frame);
+    facts->autoContinue.setRawValue(_autoContinue);
+    for (int i = 0; i < kItemParamCount; ++i) {
+        if (_writtenParams & (1u << i)) {
+            facts->params[i].setRawValue(_params[i]);
+        }
+    }
+    // Edits through the facts announce what the item derives from them, as the setters do.
+    if (_geographicNames) {
+        (void) connect(&facts->params[0], &Fact::rawValueChanged, this, &MissionItem::_param1Changed);
+    }
+    (void) connect(&facts->params[1], &Fact::rawValueChanged, this, &MissionItem::_param2Changed);
+    (void) connect(&facts->params[2], &Fact::rawValueChanged, this, &MissionItem::_param3Changed);
+    _factStore = std::move(facts);
+    return *_factStore;
 }
 
-int MissionItem::command() const { return _commandFact.rawValue().toInt(); }
-int MissionItem::frame() const { return _frameFact.rawValue().toInt(); }
-bool MissionItem::autoContinue() const { return _autoContinueFact.rawValue().toBool(); }
-double MissionItem::param1() const { return readDouble(_param1Fact); }
-double MissionItem::param2() const { return readDouble(_param2Fact); }
-double MissionItem::param3() const { return readDouble(_param3Fact); }
-double MissionItem::param4() const { return readDouble(_param4Fact); }
-double MissionItem::param5() const { return readDouble(_param5Fact); }
-double MissionItem::param6() const { return readDouble(_param6Fact); }
-double MissionItem::param7() const { return readDouble(_param7Fact); }
+Fact *MissionItem::commandFact() { return &_facts().command; }
+Fact *MissionItem::frameFact() { return &_facts().frame; }
+Fact *MissionItem::autoContinueFact() { return &_facts().autoContinue; }
+
+Fact *MissionItem::paramFact(int param)
+{
+    return param >= 1 && param <= kItemParamCount ? &_facts().params[param - 1] : nullptr;
+}
+
+int MissionItem::command() const { return _factStore ? _factStore->command.rawValue().toInt() : _command; }
+int MissionItem::frame() const { return _factStore ? _factStore->frame.rawValue().toInt() : _frame; }
+
+bool MissionItem::autoContinue() const
+{
+    return _factStore ? _factStore->autoContinue.rawValue().toBool() : _autoContinue;
+}
+
+double MissionItem::_param(int index) const
+{
+    return _factStore ? _factStore->params[index].rawValue().toDouble() : _params[index];
+}
+
+double MissionItem::param1() const { return _param(0); }
+double MissionItem::param2() const { return _param(1); }
+double MissionItem::param3() const { return _param(2); }
+double MissionItem::param4() const { return _param(3); }
+double MissionItem::param5() const { return _param(4); }
+double MissionItem::param6() const { return _param(5); }
+double MissionItem::param7() const { return _param(6); }
 
 QGeoCoordinate MissionItem::coordinate() const
 {
@@ -178,55 +191,84 @@ double MissionItem::specifiedGimbalPitch() const
 
 void MissionItem::setCommand(int command)
 {
-    if (command != this->command()) {
-        _commandFact.setRawValue(command);
+    if (command == this->command()) {
+        return;
+    }
+    if (_factStore) {
+        _factStore->command.setRawValue(command);
+    } else {
+        _command = command;
     }
 }
 
 void MissionItem::setFrame(int frame)
 {
-    if (frame != this->frame()) {
-        _frameFact.setRawValue(frame);
+    if (frame == this->frame()) {
+        return;
+    }
+    if (_factStore) {
+        _factStore->frame.setRawValue(frame);
+    } else {
+        _frame = frame;
     }
 }
 
 void MissionItem::setAutoContinue(bool autoContinue)
 {
-    if (autoContinue != this->autoContinue()) {
-        _autoContinueFact.setRawValue(autoContinue);
+    if (autoContinue == this->autoContinue()) {
+        return;
+    }
+    if (_factStore) {
+        _factStore->autoContinue.setRawValue(autoContinue);
+    } else {
+        _autoContinue = autoContinue;
     }
 }
 
 // NaN never equals itself, so a NaN is always written.
-void MissionItem::_setParam(Fact &fact, double value)
+void MissionItem::_setParam(int index, double value)
 {
-    const double current = readDouble(fact);
-    if (std::isnan(value) || std::isnan(current) || current != value) {
-        fact.setRawValue(value);
+    const double current = _param(index);
+    if (!std::isnan(value) && !std::isnan(current) && current == value) {
+        return;
     }
-}
-
-Fact *MissionItem::paramFact(int param)
-{
-    Fact *const facts[] = {&_param1Fact, &_param2Fact, &_param3Fact, &_param4Fact,
-                           &_param5Fact, &_param6Fact, &_param7Fact};
-    return param >= 1 && param <= 7 ? facts[param - 1] : nullptr;
+    if (_factStore) {
+        _factStore->params[index].setRawValue(value);
+        return;
+    }
+    _params[index] = value;
+    _writtenParams |= 1u << index;
+    switch (index) {
+    case 0:
+        if (_geographicNames) {
+            _param1Changed();
+        }
+        break;
+    case 1:
+        _param2Changed();
+        break;
+    case 2:
+        _param3Changed();
+        break;
+    default:
+        break;
+    }
 }
 
 void MissionItem::setParam(int param, double value)
 {
-    if (Fact *fact = paramFact(param)) {
-        _setParam(*fact, value);
+    if (param >= 1 && param <= kItemParamCount) {
+        _setParam(param - 1, value);
     }
 }
 
-void MissionItem::setParam1(double value) { _setParam(_param1Fact, value); }
-void MissionItem::setParam2(double value) { _setParam(_param2Fact, value); }
-void MissionItem::setParam3(double value) { _setParam(_param3Fact, value); }
-void MissionItem::setParam4(double value) { _setParam(_param4Fact, value); }
-void MissionItem::setParam5(double value) { _setParam(_param5Fact, value); }
-void MissionItem::setParam6(double value) { _setParam(_param6Fact, value); }
-void MissionItem::setParam7(double value) { _setParam(_param7Fact, value); }
+void MissionItem::setParam1(double value) { _setParam(0, value); }
+void MissionItem::setParam2(double value) { _setParam(1, value); }
+void MissionItem::setParam3(double value) { _setParam(2, value); }
+void MissionItem::setParam4(double value) { _setParam(3, value); }
+void MissionItem::setParam5(double value) { _setParam(4, value); }
+void MissionItem::setParam6(double value) { _setParam(5, value); }
+void MissionItem::setParam7(double value) { _setParam(6, value); }
 
 void MissionItem::setSequenceNumber(int sequenceNumber)
 {
@@ -244,7 +286,7 @@ void MissionItem::setIsCurrentItem(bool isCurrentItem)
     }
 }
 
-void MissionItem::_param1Changed(const QVariant &)
+void MissionItem::_param1Changed()
 {
     const double pitch = specifiedGimbalPitch();
     if (!std::isnan(pitch)) {
@@ -252,7 +294,7 @@ void MissionItem::_param1Changed(const QVariant &)
     }
 }
 
-void MissionItem::_param2Changed(const QVariant &)
+void MissionItem::_param2Changed()
 {
     const double speed = specifiedFlightSpeed();
     if (!std::isnan(speed)) {
@@ -260,7 +302,7 @@ void MissionItem::_param2Changed(const QVariant &)
     }
 }
 
-void MissionItem::_param3Changed(const QVariant &)
+void MissionItem::_param3Changed()
 {
     const double yaw = specifiedGimbalYaw();
     if (!std::isnan(yaw)) {

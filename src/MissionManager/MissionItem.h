@@ -4,12 +4,17 @@
 
 #include <QtCore/QObject>
 
+#include <array>
+#include <memory>
+
 class QGeoCoordinate;
 class QJsonObject;
 
 // One raw mission item as the vehicle knows it: command, frame, seven parameters, autocontinue,
-// its place in the mission and the vehicle's current-item flag. Every value lives in a fact so
-// that editable items can attach metadata to it and put it into editing lists.
+// its place in the mission and the vehicle's current-item flag. Editable items attach metadata to
+// the values' facts and put them into editing lists; the facts are made on the first request, from
+// then on they hold the values. Patterns expand into thousands of items that are only sent or
+// saved, and ten facts each would cost more than the rest of the expansion.
 class MissionItem : public QObject
 {
     Q_OBJECT
@@ -57,16 +62,16 @@ public:
     void setIsCurrentItem(bool isCurrentItem);
 
     // Owners that edit the item attach metadata to these and put them into editing lists.
-    Fact *commandFact() { return &_commandFact; }
-    Fact *frameFact() { return &_frameFact; }
-    Fact *autoContinueFact() { return &_autoContinueFact; }
-    Fact *param1Fact() { return &_param1Fact; }
-    Fact *param2Fact() { return &_param2Fact; }
-    Fact *param3Fact() { return &_param3Fact; }
-    Fact *param4Fact() { return &_param4Fact; }
-    Fact *param5Fact() { return &_param5Fact; }
-    Fact *param6Fact() { return &_param6Fact; }
-    Fact *param7Fact() { return &_param7Fact; }
+    Fact *commandFact();
+    Fact *frameFact();
+    Fact *autoContinueFact();
+    Fact *param1Fact() { return paramFact(1); }
+    Fact *param2Fact() { return paramFact(2); }
+    Fact *param3Fact() { return paramFact(3); }
+    Fact *param4Fact() { return paramFact(4); }
+    Fact *param5Fact() { return paramFact(5); }
+    Fact *param6Fact() { return paramFact(6); }
+    Fact *param7Fact() { return paramFact(7); }
     // Parameters by number, 1 to 7; null (and nothing set) for any other number.
     Fact *paramFact(int param);
     void setParam(int param, double value);
@@ -83,27 +88,30 @@ signals:
     void specifiedGimbalYawChanged(double gimbalYaw);
     void specifiedGimbalPitchChanged(double gimbalPitch);
 
-private slots:
-    void _param1Changed(const QVariant &value);
-    void _param2Changed(const QVariant &value);
-    void _param3Changed(const QVariant &value);
-
 private:
-    void _setParam(Fact &fact, double value);
-    void _resetCommandAndFrame();
+    struct Facts;
+
+    Facts &_facts();
+    double _param(int index) const;
+    void _setParam(int index, double value);
+    void _param1Changed();
+    void _param2Changed();
+    void _param3Changed();
 
     int _sequenceNumber = 0;
     int _doJumpId = -1;
     bool _isCurrentItem = false;
+    // Items read from files or made by hand name their coordinate facts for geography, items from
+    // the vehicle and copies for any frame; only the former announce a gimbal pitch from param1.
+    bool _geographicNames = false;
+    // Which parameters were ever written: an unwritten one's fact starts as the integer 0.
+    unsigned _writtenParams = 0;
 
-    Fact _autoContinueFact;
-    Fact _commandFact;
-    Fact _frameFact;
-    Fact _param1Fact;
-    Fact _param2Fact;
-    Fact _param3Fact;
-    Fact _param4Fact;
-    Fact _param5Fact;
-    Fact _param6Fact;
-    Fact _param7Fact;
+    // The values until the facts are made.
+    int _command = 0;
+    int _frame = 0;
+    bool _autoContinue = false;
+    std::array<double, 7> _params{};
+    std::unique_ptr<Facts> _factStore;
 };
+

@@ -21,6 +21,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QTextStream>
 #include <QtQml/QQmlEngine>
 
@@ -617,8 +618,14 @@ void SimpleMissionItem::setCoordinate(const QGeoCoordinate &coordinate)
     if (coordinate.latitude() == _missionItem.param5() && coordinate.longitude() == _missionItem.param6()) {
         return;
     }
-    _missionItem.setParam5(coordinate.latitude());
-    _missionItem.setParam6(coordinate.longitude());
+    // One announcement for the pair: each goes to the legs, the map and the status recalculation,
+    // and a half-moved item is nowhere the operator put it.
+    {
+        const QScopedValueRollback moving(_settingCoordinate, true);
+        _missionItem.setParam5(coordinate.latitude());
+        _missionItem.setParam6(coordinate.longitude());
+    }
+    _sendCoordinateChanged();
 }
 
 void SimpleMissionItem::setSequenceNumber(int sequenceNumber)
@@ -791,7 +798,7 @@ void SimpleMissionItem::_sendCoordinateChanged()
 {
     // A rebuild of the lists re-emits the values of the facts it re-labels; the item did not move,
     // and a move would throw away the terrain height it already has.
-    if (_ignoreDirtyChangeSignals) {
+    if (_ignoreDirtyChangeSignals || _settingCoordinate) {
         return;
     }
     emit coordinateChanged(coordinate());

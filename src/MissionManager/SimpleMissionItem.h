@@ -178,6 +178,7 @@ private:
     bool _rawEdit = false;
     bool _dirty = false;
     bool _ignoreDirtyChangeSignals = false;
+    bool _settingCoordinate = false;
     bool _signalsConnected = false;
     QGeoCoordinate _mapCenterHint;
     SpeedSection *_speedSection = nullptr;

@@ -39,6 +39,7 @@ private slots:
     void specifiedValues();
     void nanParamAlwaysWritten();
     void copyKeepsValues();
+    void factsMadeOnFirstRequest();
 };
 
 void MissionItemTest::defaults()
@@ -214,6 +215,44 @@ void MissionItemTest::copyKeepsValues()
     copy.save(copied);
     json["doJumpId"] = 7;
     QCOMPARE(copied, json);
+}
+
+// Items keep plain values until an editor asks for a fact; from then on the facts hold them, and
+// edits either way are seen both ways.
+void MissionItemTest::factsMadeOnFirstRequest()
+{
+    MissionItem item(3, MAV_CMD_DO_CHANGE_SPEED, MAV_FRAME_MISSION, 1, 5, -1, 0, kItemNaN, 8, 10, true, false);
+    QSignalSpy speed(&item, &MissionItem::specifiedFlightSpeedChanged);
+    item.setParam2(7);
+    item.setCommand(MAV_CMD_DO_CHANGE_SPEED);
+    item.setFrame(MAV_FRAME_GLOBAL);
+    item.setAutoContinue(false);
+    QCOMPARE(speed.count(), 1);
+
+    QCOMPARE(item.commandFact()->rawValue().toInt(), int(MAV_CMD_DO_CHANGE_SPEED));
+    QCOMPARE(item.frameFact()->rawValue().toInt(), int(MAV_FRAME_GLOBAL));
+    QVERIFY(!item.autoContinueFact()->rawValue().toBool());
+    QCOMPARE(item.param2Fact()->rawValue().toDouble(), 7.0);
+    QVERIFY(std::isnan(item.param5Fact()->rawValue().toDouble()));
+    QCOMPARE(item.param6Fact()->rawValue().toDouble(), 8.0);
+    QCOMPARE(item.param7Fact()->name(), QStringLiteral("Alt/Z:"));
+
+    item.param2Fact()->setRawValue(9.5);
+    QCOMPARE(item.specifiedFlightSpeed(), 9.5);
+    QCOMPARE(speed.count(), 2);
+    item.param5Fact()->setRawValue(47.5);
+    QCOMPARE(item.coordinate(), QGeoCoordinate(47.5, 8, 10));
+    QSignalSpy latitude(item.param5Fact(), &Fact::rawValueChanged);
+    item.setParam5(47.25);
+    QCOMPARE(latitude.count(), 1);
+    QCOMPARE(item.param5Fact()->rawValue().toDouble(), 47.25);
+
+    // A copy takes the values wherever they are held.
+    MissionItem copy(item);
+    QCOMPARE(copy.param2(), 9.5);
+    QCOMPARE(copy.param5(), 47.25);
+    QVERIFY(!copy.autoContinue());
+    QCOMPARE(copy.frame(), int(MAV_FRAME_GLOBAL));
 }
 
 OBK_REGISTER_TEST(MissionItemTest);

@@ -122,6 +122,16 @@ void SimpleMissionItemTest::newWaypoint()
     QVERIFY(!item.dirty());
     QVERIFY(!item.rawEdit());
     QCOMPARE(item.readyForSaveState(), VisualMissionItem::ReadyForSave);
+
+    // A move is announced once, with both halves of the new place: the legs, the map and the
+    // flight status each take every announcement.
+    QSignalSpy moved(&item, &VisualMissionItem::coordinateChanged);
+    item.setCoordinate(QGeoCoordinate(47.25, 8.75));
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(moved.at(0).at(0).value<QGeoCoordinate>(), QGeoCoordinate(47.25, 8.75));
+    item.setCoordinate(QGeoCoordinate(47.25, 8.5));
+    QCOMPARE(moved.count(), 2);
+    QVERIFY(item.dirty());
 }
 
 void SimpleMissionItemTest::commandChange_data()
