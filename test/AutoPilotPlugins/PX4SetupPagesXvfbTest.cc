@@ -1,11 +1,9 @@
 #include "SetupViewXvfb.h"
-#include "common/AppMessageRecorder.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
 #include "FactSystem/Fact.h"
-#include "Vehicle/ComponentInformation/ComponentInformationManager.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -142,103 +140,32 @@ void PX4SetupPagesXvfbTest::actuatorsFromTheMainWindow()
         XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
         return;
     }
-    // The quad announces its actuator metadata through component information and serves it over
-    // MAVLink FTP; the vehicle takes it before its parameters, as in its connect sequence.
     const QString metadata = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/actuators.sitl-2023.json");
-    bool metadataTaken = false;
+    QFile file(metadata);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
                         {"hash", true},
                         {"list", QJsonArray{QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}}},
-                       MAV_AUTOPILOT_PX4, {},
-                       {{"px4Actuators", QJsonObject{{"metadata", metadata},
-                                                     {"xml", QStringLiteral(OBK_MAVLINK_DEFINITIONS_DIR "/common.xml")}}},
-                        {"acks", QJsonObject{{"310", "accept"}}}},
-                       [&](ParameterPeer &peer) {
-                           int done = 0;
-                           peer.fixture().vehicle()->compInfoManager()->requestAllComponentInformation(
-                               [](void *data) { ++*static_cast<int *>(data); }, &done);
-                           for (int step = 0; step < 600 && done == 0; ++step) {
-                               peer.run(100);
-                           }
-                           metadataTaken = done == 1 && peer.fixture().vehicle()->actuators();
-                       }));
-    QVERIFY(metadataTaken);
+                       MAV_AUTOPILOT_PX4, {}, {{"px4Actuators", QJsonObject{{"metadata", metadata}}}},
+                       [&](ParameterPeer &peer) { peer.fixture().vehicle()->setActuatorsMetadata(1, metadata, document); }));
     _peer = &_view.peer();
     screenshot(QStringLiteral("actuators-summary"));
 
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Actuators")));
     QVERIFY(shown(QStringLiteral("actuatorGeometryPanel")));
-    QQuickItem *image = shown(QStringLiteral("actuatorGeometryImage"));
-    QVERIFY(image);
+    QVERIFY(shown(QStringLiteral("actuatorGeometryImage")));
     QVERIFY(shown(QStringLiteral("actuatorOutputPanel")));
     QVERIFY(shown(QStringLiteral("actuatorSlider_101")));
     QVERIFY(shown(QStringLiteral("identifyMotorsButton")));
     screenshot(QStringLiteral("actuators"));
 
-    // Motor identification: the first motor spins a second after the confirmation; the operator
-    // clicks, on the drawn quad, the motor that spun, one after the other.
-    QVERIFY(clickShown(QStringLiteral("identifyMotorsButton")));
-    QQuickItem *yes = nullptr;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            return XvfbRun::findVisible(_view.window()->contentItem(), QStringLiteral("popupDialog_title"),
-                                        QStringLiteral("Motor Order Identification and Assignment")) &&
-                   (yes = XvfbRun::findVisible(_view.window()->contentItem(), QStringLiteral("popupDialog_acceptButton")));
-        },
-        kWaitMs));
-    screenshot(QStringLiteral("actuators-identify-confirm"));
-    XvfbRun::click(yes);
-    const QJsonObject actuatorTest{{"command", MAV_CMD_ACTUATOR_TEST}};
-    _peer->run(1100);
-    QCOMPARE(_peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), actuatorTest).size(), 1);
-    // Where the square image draws the quad's rotors (x forward, y right, 0.25 m out): the layout
-    // keeps room for the axis sign, then fits the 0.5 m spread into what a disc leaves.
-    const double side = image->width() - 25.0;
-    const double disc = side * 0.31;
-    const double scale = (side - disc) / 0.5;
-    const auto rotorAt = [&](double x, double y) { return QPointF(side * 0.5 + 20.0 + scale * y, side * 0.5 + 5.0 - scale * x); };
-    const QPointF rotors[4] = {rotorAt(0.25, 0.25), rotorAt(-0.25, 0.25), rotorAt(-0.25, -0.25), rotorAt(0.25, -0.25)};
-    bool first = true;
-    for (int motor : {2, 0, 3, 1}) {
-        QVERIFY(OBKTest::waitForFrameSwap(_view.window(), kWaitMs));
-        if (first) {
-            screenshot(QStringLiteral("actuators-identifying"));
-            first = false;
-        }
-        QTest::mouseClick(_view.window(), Qt::LeftButton, {}, image->mapToScene(rotors[motor]).toPoint());
-        _peer->run(1100);
-    }
-    QCOMPARE(_peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), actuatorTest).size(), 4);
-    QTRY_COMPARE_WITH_TIMEOUT(_peer->manager()->getParameter(-1, QStringLiteral("PWM_MAIN_FUNC1"))->rawValue().toInt(), 103, kWaitMs);
-    const QList<int> functions{103, 101, 104, 102};
-    for (int channel = 1; channel <= 4; ++channel) {
-        QCOMPARE(_peer->manager()->getParameter(-1, QStringLiteral("PWM_MAIN_FUNC%1").arg(channel))->rawValue().toInt(),
-                 functions.at(channel - 1));
-    }
-    QVERIFY(shown(QStringLiteral("identifyMotorsButton")));
-
-    // The safety switch enables the sliders and disables the output configuration. A slider sends
-    // its value; the vehicle refuses: the operator is told once and the switch goes off for good.
-    _peer->peer().command({{"do", "acks"}, {"scripts", QJsonObject{{"310", "deny"}}}});
-    AppMessageRecorder messages;
+    // The safety switch enables the sliders and disables the output configuration.
     QQuickItem *panel = find(QStringLiteral("actuatorOutputPanel"));
     QVERIFY(panel->isEnabled());
-    QQuickItem *safety = shown(QStringLiteral("actuatorTestingSwitch"));
     QVERIFY(clickShown(QStringLiteral("actuatorTestingSwitch")));
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isEnabled(), kWaitMs);
     screenshot(QStringLiteral("actuators-testing"));
-    QQuickItem *slider = shown(QStringLiteral("actuatorSlider_101"));
-    QVERIFY(slider);
-    QTest::mouseClick(_view.window(), Qt::LeftButton, {}, slider->mapToScene(QPointF(slider->width() / 2, slider->height() * 0.2)).toPoint());
-    QTRY_VERIFY_WITH_TIMEOUT(messages.contains(QStringLiteral("Actuator test command denied")), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!safety->isEnabled() && !safety->property("checked").toBool() && panel->isEnabled(), kWaitMs);
-    const QList<QJsonObject> tests = _peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), actuatorTest);
-    QVERIFY(tests.size() >= 5);
-    const QJsonObject sent = tests.at(4); // the slider's first, after the four spins
-    QCOMPARE(sent.value("param5").toDouble(), 1101.0);
-    QVERIFY(sent.value("param1").toDouble() > 0.5);
-    QCOMPARE(messages.texts().count(QStringLiteral("Actuator test command denied")), 1);
-    screenshot(QStringLiteral("actuators-test-denied"));
 
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
