@@ -1,7 +1,10 @@
 #include "PX4AutoPilotPlugin.h"
 
+#include "AutoPilotPlugins/Common/ESP8266Component.h"
+#include "AutoPilotPlugins/Common/ESP8266ComponentController.h"
 #include "AutoPilotPlugins/Common/JoystickComponent.h"
 #include "AutoPilotPlugins/Common/MotorComponent.h"
+#include "AutoPilotPlugins/Common/SyslinkComponent.h"
 #include "AutoPilotPlugins/PX4/ActuatorComponent.h"
 #include "AutoPilotPlugins/PX4/AirframeComponent.h"
 #include "AutoPilotPlugins/PX4/FlightModesComponent.h"
@@ -116,8 +119,19 @@ const QVariantList &PX4AutoPilotPlugin::vehicleComponents()
             _append(_flightBehavior);
         }
 
+        if (manager->parameterExists(ESP8266ComponentController::kComponentId, QStringLiteral("SW_VER"))) {
+            _esp8266Component = new ESP8266Component(v, this, this);
+            _append(_esp8266Component);
+        }
+
         _joystickComponent = new JoystickComponent(v, this, this);
         _append(_joystickComponent);
+
+        // Only with the parameters known: made earlier, it would be the whole list from then on.
+        if (_defaultParamExists(QStringLiteral("SLNK_RADIO_CHAN"))) {
+            _syslinkComponent = new SyslinkComponent(v, this, this);
+            _append(_syslinkComponent);
+        }
     }
 
     std::sort(_components.begin(), _components.end(), [](const QVariant &a, const QVariant &b) {

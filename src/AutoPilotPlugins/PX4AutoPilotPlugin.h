@@ -9,6 +9,7 @@
 class ActuatorComponent;
 class AirframeComponent;
 class FlightModesComponent;
+class ESP8266Component;
 class JoystickComponent;
 class MotorComponent;
 class PX4AirframeLoader;
@@ -19,6 +20,7 @@ class PowerComponent;
 class QQuickImageProvider;
 class SafetyComponent;
 class SensorsComponent;
+class SyslinkComponent;
 
 OBK_DECLARE_LOGGING_CATEGORY(PX4AutoPilotPluginLog)
 
@@ -58,6 +60,8 @@ private:
     QPointer<ActuatorComponent> _actuatorComponent;
     QPointer<PX4TuningComponent> _tuningComponent;
     QPointer<PX4FlightBehavior> _flightBehavior;
+    QPointer<ESP8266Component> _esp8266Component;
     QPointer<JoystickComponent> _joystickComponent;
+    QPointer<SyslinkComponent> _syslinkComponent;
     QVariantList _components;
 };

@@ -1,4 +1,5 @@
 #include "Vehicle/Parameter/ParameterPeer.h"
+#include "common/AppMessageRecorder.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
@@ -6,6 +7,9 @@
 #include "AutoPilotPlugins/PX4/AirframeComponentController.h"
 #include "AutoPilotPlugins/PX4/AirframeType.h"
 #include "AutoPilotPlugins/PX4/PX4AirframeLoader.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -29,6 +33,7 @@ private slots:
     void currentAirframe_data();
     void currentAirframe();
     void applyWritesThenReboots();
+    void refusedWithTwoVehicles();
 
 private:
     bool start(int autostart);
@@ -179,6 +184,29 @@ void AirframeComponentControllerTest::applyWritesThenReboots()
     const QList<QJsonObject> sent = _peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), reboot);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().value("param1").toDouble(), 1.0);
+}
+
+void AirframeComponentControllerTest::refusedWithTwoVehicles()
+{
+    QVERIFY(start(4001));
+    ParameterPeer second(*_peer, 2);
+    QVERIFY(second.start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}, {"hash", true}},
+                         MAV_AUTOPILOT_PX4));
+    // Both vehicles in the manager's list, as once both were heard from.
+    QmlObjectListModel *vehicles = MultiVehicleManager::instance()->vehicles();
+    QVERIFY(vehicles->count() == 0);
+    vehicles->append(_peer->fixture().vehicle());
+    vehicles->append(second.fixture().vehicle());
+    AppMessageRecorder messages;
+    AirframeComponentController controller;
+    controller.setAutostartId(4014);
+    controller.changeAutostart();
+    _peer->run(1000);
+    vehicles->removeOne(second.fixture().vehicle());
+    vehicles->removeOne(_peer->fixture().vehicle());
+    QCOMPARE(messages.texts(), QStringList{"You cannot change airframe configuration while connected to multiple vehicles."});
+    QVERIFY(_peer->framesAtPeer(QStringLiteral("PARAM_SET")).isEmpty());
+    QVERIFY(_peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN}}).isEmpty());
 }
 
 OBK_REGISTER_TEST(AirframeComponentControllerTest);

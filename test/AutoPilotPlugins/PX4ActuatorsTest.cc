@@ -7,6 +7,8 @@
 #include "AutoPilotPlugins/VehicleComponent.h"
 #include "FactSystem/Fact.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "Vehicle/Actuators/ActuatorAction.h"
+#include "Vehicle/Actuators/ActuatorActionGroup.h"
 #include "Vehicle/Actuators/ActuatorOutput.h"
 #include "Vehicle/Actuators/ActuatorOutputChannel.h"
 #include "Vehicle/Actuators/ActuatorOutputChannelConfig.h"
@@ -15,18 +17,26 @@
 #include "Vehicle/Actuators/ActuatorTest.h"
 #include "Vehicle/Actuators/ActuatorTestActuator.h"
 #include "Vehicle/Actuators/Actuators.h"
+#include "Vehicle/Actuators/MixerChannel.h"
+#include "Vehicle/Actuators/MixerChannelConfig.h"
+#include "Vehicle/Actuators/MixerChannelConfigInstance.h"
+#include "Vehicle/Actuators/MixerConfigGroup.h"
+#include "Vehicle/Actuators/Mixers.h"
 #include "Vehicle/Actuators/VehicleGeometryImageProvider.h"
+#include "Vehicle/ComponentInformation/ComponentInformationManager.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <bit>
 #include <cmath>
 #include <memory>
 
@@ -65,14 +75,20 @@ private slots:
     void deniedTestShowsOnce();
     void motorsIdentifiedByClicks();
     void imageShowsSpinColours();
+    void motorsAssignedFirst();
+    void notesFollowTheirCondition();
+    void actionsSendConfigureCommand();
+    void mixerAxesAndRules();
 
 private:
-    bool start(const QJsonArray &extraParams = {}, const QJsonObject &acks = {});
+    bool start(const QJsonArray &extraParams = {}, const QJsonObject &acks = {}, const QString &metadata = {});
     VehicleComponent *page(const QString &name) const;
     Fact *param(const QString &name) const { return _peer->manager()->getParameter(-1, name); }
     Actuators *actuators() const { return _peer->fixture().vehicle()->actuators(); }
     QList<QJsonObject> testCommands() { return _peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", 310}}); }
     ActuatorOutputs::ChannelConfigInstance *cell(int channel, int column) const;
+    // The geometry table's cell of that column label, or null.
+    Mixer::ChannelConfigInstance *mixerCell(int group, int channel, const QString &column) const;
 
     std::unique_ptr<ParameterPeer> _peer;
     AutoPilotPlugin *_plugin = nullptr;
@@ -83,10 +99,11 @@ void PX4ActuatorsTest::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("Vehicle.Actuators.PX4AutoPilotPlugin.debug=true"));
 }
 
-bool PX4ActuatorsTest::start(const QJsonArray &extraParams, const QJsonObject &acks)
+bool PX4ActuatorsTest::start(const QJsonArray &extraParams, const QJsonObject &acks, const QString &metadata)
 {
     _peer = std::make_unique<ParameterPeer>();
-    QJsonObject peerConfig{{"px4Actuators", QJsonObject{{"metadata", kMetadataFile}}}};
+    QJsonObject peerConfig{{"px4Actuators", QJsonObject{{"metadata", metadata.isEmpty() ? kMetadataFile : metadata},
+                                                        {"xml", QStringLiteral(OBK_MAVLINK_DEFINITIONS_DIR "/common.xml")}}}};
     if (!acks.isEmpty()) {
         peerConfig.insert("acks", acks);
     }
@@ -98,15 +115,16 @@ bool PX4ActuatorsTest::start(const QJsonArray &extraParams, const QJsonObject &a
     }
     Vehicle *vehicle = _peer->fixture().vehicle();
     _plugin = vehicle->autopilotPlugin();
-    // Component information hands the metadata over before the parameters arrive, as in the
-    // vehicle's connect sequence.
-    QFile file(kMetadataFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
+    // The vehicle announces its actuator metadata through component information and serves the
+    // files over MAVLink FTP; the vehicle takes it before the parameters arrive, as in its connect
+    // sequence.
     QSignalSpy created(vehicle, &Vehicle::actuatorsChanged);
-    vehicle->setActuatorsMetadata(1, kMetadataFile, QJsonDocument::fromJson(file.readAll()));
-    return created.count() == 1 && _plugin != nullptr && _peer->loadAll();
+    int done = 0;
+    vehicle->compInfoManager()->requestAllComponentInformation([](void *data) { ++*static_cast<int *>(data); }, &done);
+    for (int step = 0; step < 600 && done == 0; ++step) {
+        _peer->run(100);
+    }
+    return done == 1 && created.count() == 1 && vehicle->actuators() && _plugin != nullptr && _peer->loadAll();
 }
 
 VehicleComponent *PX4ActuatorsTest::page(const QString &name) const
@@ -126,6 +144,26 @@ ActuatorOutputs::ChannelConfigInstance *PX4ActuatorsTest::cell(int channel, int 
     auto *subgroup = output->subgroups()->value<ActuatorOutputs::ActuatorOutputSubgroup *>(0);
     auto *row = subgroup->channels()->value<ActuatorOutputs::ActuatorOutputChannel *>(channel);
     return row->configInstances()->value<ActuatorOutputs::ChannelConfigInstance *>(column);
+}
+
+Mixer::ChannelConfigInstance *PX4ActuatorsTest::mixerCell(int group, int channel, const QString &column) const
+{
+    QmlObjectListModel *groups = actuators()->mixer()->groups();
+    if (group >= groups->count()) {
+        return nullptr;
+    }
+    auto *rows = groups->value<Mixer::MixerConfigGroup *>(group)->channels();
+    if (channel >= rows->count()) {
+        return nullptr;
+    }
+    QmlObjectListModel *cells = rows->value<Mixer::MixerChannel *>(channel)->configInstances();
+    for (int i = 0; i < cells->count(); ++i) {
+        auto *instance = cells->value<Mixer::ChannelConfigInstance *>(i);
+        if (instance->channelConfig()->label() == column) {
+            return instance;
+        }
+    }
+    return nullptr;
 }
 
 void PX4ActuatorsTest::pageFollowsShowCondition_data()
@@ -365,6 +403,181 @@ void PX4ActuatorsTest::imageShowsSpinColours()
                      std::abs(pixel.blue() - rotor.colour.blue()) <= 3 && std::abs(pixel.alpha() - rotor.colour.alpha()) <= 3,
                  qPrintable(QStringLiteral("(%1, %2): %3").arg(rotor.x).arg(rotor.y).arg(pixel.name(QColor::HexArgb))));
     }
+}
+
+void PX4ActuatorsTest::motorsAssignedFirst()
+{
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}, {{"310", "accept"}}));
+    QVERIFY(page("Actuators"));
+    // Two motors on the output, two nowhere: nothing to do automatically.
+    param("PWM_MAIN_FUNC3")->setRawValue(0);
+    param("PWM_MAIN_FUNC4")->setRawValue(0);
+    QVERIFY(!actuators()->initMotorAssignment());
+    QCOMPARE(actuators()->motorAssignmentMessage(),
+             QStringLiteral("Not all motors are assigned yet. Either clear all existing assignments or assign all motors to an output."));
+
+    // None assigned: the motors go to the output's first channels before the first spin.
+    param("PWM_MAIN_FUNC1")->setRawValue(0);
+    param("PWM_MAIN_FUNC2")->setRawValue(0);
+    QVERIFY(actuators()->initMotorAssignment());
+    QVERIFY(actuators()->motorAssignmentMessage().contains(QStringLiteral("No motors are assigned yet.")));
+    QVERIFY(actuators()->motorAssignmentMessage().contains(QStringLiteral("first 4 channels of the selected output (SIM)")));
+    actuators()->startMotorAssignment();
+    for (int channel = 1; channel <= 4; ++channel) {
+        QCOMPARE(param(QStringLiteral("PWM_MAIN_FUNC%1").arg(channel))->rawValue().toInt(), 100 + channel);
+    }
+    // The vehicle gets time to take the new functions: the first motor spins after 3 s.
+    _peer->run(2900);
+    QVERIFY(testCommands().isEmpty());
+    _peer->run(200);
+    QCOMPARE(testCommands().size(), 1);
+    QCOMPARE(testCommands().first().value("param5").toDouble(), 1101.0);
+    const QList<QJsonObject> sets = _peer->framesAtPeer(QStringLiteral("PARAM_SET"), {{"param_id", "PWM_MAIN_FUNC4"}});
+    QVERIFY(!sets.isEmpty());
+    // PX4 takes integers bytewise in the float field.
+    QCOMPARE(std::bit_cast<qint32>(float(sets.last().value("param_value").toDouble())), 104);
+    actuators()->abortMotorAssignment();
+    QVERIFY(!actuators()->motorAssignmentActive());
+}
+
+void PX4ActuatorsTest::notesFollowTheirCondition()
+{
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}));
+    QVERIFY(page("Actuators"));
+    auto *output = actuators()->actuatorOutputs()->value<ActuatorOutputs::ActuatorOutput *>(0);
+    QVERIFY(output->notes().isEmpty());
+    // The camera trigger on two channels while triggering is off (TRIG_MODE 0): its note, once a channel.
+    param("PWM_MAIN_FUNC5")->setRawValue(2000);
+    param("PWM_MAIN_FUNC6")->setRawValue(2000);
+    const QString note = QStringLiteral("Camera triggering needs to be enabled and configured via TRIG_* parameters.");
+    QTRY_COMPARE(output->notes(), (QStringList{note, note}));
+    // Excluded from testing: still the four motors only.
+    QCOMPARE(actuators()->actuatorTest()->actuators()->count(), 4);
+    param("TRIG_MODE")->setRawValue(1);
+    QTRY_VERIFY(output->notes().isEmpty());
+}
+
+void PX4ActuatorsTest::actionsSendConfigureCommand()
+{
+    // The simulator's file with actions on its channels: beep for any actuator, a spin direction
+    // for servos only.
+    QFile file(kMetadataFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonArray outputs = document.value("outputs_v1").toArray();
+    QJsonObject output = outputs.at(0).toObject();
+    QJsonArray subgroups = output.value("subgroups").toArray();
+    QJsonObject subgroup = subgroups.at(0).toObject();
+    subgroup.insert("supported-actions",
+                    QJsonObject{{"beep", QJsonObject{{"actuator-types", QJsonArray{}}}},
+                                {"set-spin-direction1", QJsonObject{{"actuator-types", QJsonArray{"servo"}}}},
+                                {"explode", QJsonObject{}}});
+    subgroups[0] = subgroup;
+    output.insert("subgroups", subgroups);
+    outputs[0] = output;
+    document.insert("outputs_v1", outputs);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile changed(dir.filePath("actuators.json"));
+    QVERIFY(changed.open(QIODevice::WriteOnly));
+    changed.write(QJsonDocument(document).toJson());
+    changed.close();
+
+    QTest::ignoreMessage(QtWarningMsg, "Unknown 'supported-actions': \"explode\"");
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}, {{"311", "silent"}}, changed.fileName()));
+    QVERIFY(page("Actuators"));
+    QmlObjectListModel *groups = actuators()->actuatorActions();
+    QCOMPARE(groups->count(), 1);
+    auto *beep = groups->value<ActuatorActions::ActionGroup *>(0);
+    QCOMPARE(beep->label(), QStringLiteral("Beep"));
+    QStringList labels;
+    for (int i = 0; i < beep->actions()->count(); ++i) {
+        labels << beep->actions()->value<ActuatorActions::Action *>(i)->label();
+    }
+    QCOMPARE(labels, (QStringList{"Motor 1", "Motor 2", "Motor 3", "Motor 4"}));
+
+    // One command while the first waits for its answer, however often it is asked for.
+    AppMessageRecorder messages;
+    auto *first = beep->actions()->value<ActuatorActions::Action *>(0);
+    first->trigger();
+    first->trigger();
+    _peer->run(50);
+    const QJsonObject configure{{"command", MAV_CMD_CONFIGURE_ACTUATOR}};
+    QList<QJsonObject> sent = _peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), configure);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().value("target_component").toInt(), 1);
+    QCOMPARE(sent.first().value("param1").toDouble(), 1.0);
+    QCOMPARE(sent.first().value("param5").toDouble(), 1101.0);
+    QVERIFY(messages.texts().isEmpty());
+    // Another motor's beep meanwhile: the command queue refuses the duplicate, and says so.
+    auto *second = beep->actions()->value<ActuatorActions::Action *>(1);
+    second->trigger();
+    QTRY_COMPARE(messages.texts(), QStringList{"Actuator action command failed"});
+    QVERIFY(!second->commandInProgress());
+    _peer->peer().command({{"do", "ack"}, {"command", MAV_CMD_CONFIGURE_ACTUATOR}, {"result", 0}});
+    QTRY_VERIFY(!first->commandInProgress());
+    QCOMPARE(messages.texts().size(), 1);
+
+    // A parameter change rebuilds the actions while one waits: its refusal is still shown, and
+    // reaches no deleted action.
+    second->trigger();
+    _peer->run(50);
+    param("PWM_MAIN_FUNC5")->setRawValue(105);
+    QTRY_VERIFY(groups->count() == 1 && groups->value<ActuatorActions::ActionGroup *>(0) != beep);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    _peer->peer().command({{"do", "ack"}, {"command", MAV_CMD_CONFIGURE_ACTUATOR}, {"result", 4}});
+    QTRY_COMPARE(messages.texts().size(), 2);
+    QCOMPARE(_peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), configure).last().value("param5").toDouble(), 1102.0);
+}
+
+void PX4ActuatorsTest::mixerAxesAndRules()
+{
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}));
+    QVERIFY(page("Actuators"));
+    // Rotors with a thrust axis: the three axis values of each row become one choice.
+    param("CA_AIRFRAME")->setRawValue(7);
+    QTRY_VERIFY(mixerCell(0, 0, QStringLiteral("Axis")));
+    Mixer::ChannelConfigInstance *axis = mixerCell(0, 0, QStringLiteral("Axis"));
+    QVERIFY(axis->fact());
+    QCOMPARE(axis->fact()->enumStringValue(), QStringLiteral("Upwards"));
+    const QStringList axes{"Axis X", "Axis Y", "Axis Z"};
+    for (const QString &column : axes) {
+        QVERIFY2(!mixerCell(0, 0, column)->visible(), qPrintable(column));
+    }
+    axis->fact()->setRawValue(0); // Custom: the axes show, unchanged
+    for (const QString &column : axes) {
+        QVERIFY2(mixerCell(0, 0, column)->visible(), qPrintable(column));
+    }
+    QCOMPARE(param("CA_ROTOR0_AZ")->rawValue().toFloat(), -1.0f);
+    axis->fact()->setRawValue(3); // Forwards
+    QCOMPARE(param("CA_ROTOR0_AX")->rawValue().toFloat(), 1.0f);
+    QCOMPARE(param("CA_ROTOR0_AZ")->rawValue().toFloat(), 0.0f);
+    QVERIFY(!mixerCell(0, 0, QStringLiteral("Axis X"))->visible());
+    QCOMPARE(mixerCell(0, 1, QStringLiteral("Axis"))->fact()->enumStringValue(), QStringLiteral("Upwards"));
+
+    // A plane's control surfaces: the type presets and bounds the torques.
+    param("CA_AIRFRAME")->setRawValue(1);
+    param("CA_SV_CS_COUNT")->setRawValue(2);
+    QTRY_VERIFY(mixerCell(1, 1, QStringLiteral("Type")));
+    mixerCell(1, 0, QStringLiteral("Type"))->fact()->setRawValue(1); // left aileron
+    QCOMPARE(param("CA_SV_CS0_TRQ_R")->rawValue().toFloat(), -0.5f);
+    QCOMPARE(param("CA_SV_CS0_TRQ_P")->rawValue().toFloat(), 0.0f);
+    QVERIFY(!mixerCell(1, 0, QStringLiteral("Pitch Torque"))->visible());
+    QVERIFY(mixerCell(1, 0, QStringLiteral("Roll Torque"))->visible());
+    // Another row keeps its own values.
+    QCOMPARE(param("CA_SV_CS1_TRQ_R")->rawValue().toFloat(), 0.0f);
+    // After the rebuild the type's rule still bounds the roll torque of a left aileron (-1 to 0).
+    QTRY_VERIFY(mixerCell(1, 0, QStringLiteral("Roll Torque")) && mixerCell(1, 0, QStringLiteral("Roll Torque"))->fact() &&
+                !mixerCell(1, 0, QStringLiteral("Pitch Torque"))->visible());
+    mixerCell(1, 0, QStringLiteral("Roll Torque"))->fact()->setRawValue(0.5);
+    QCOMPARE(param("CA_SV_CS0_TRQ_R")->rawValue().toFloat(), 0.0f);
+    // The bounded value is what the vehicle gets last.
+    const auto lastSent = [this] {
+        _peer->run(100);
+        const QList<QJsonObject> sets = _peer->framesAtPeer(QStringLiteral("PARAM_SET"), {{"param_id", "CA_SV_CS0_TRQ_R"}});
+        return sets.isEmpty() ? -9.0 : sets.last().value("param_value").toDouble();
+    };
+    QTRY_COMPARE(lastSent(), 0.0);
 }
 
 OBK_REGISTER_TEST(PX4ActuatorsTest);

@@ -10,6 +10,7 @@
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QJsonArray>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -30,9 +31,10 @@ private slots:
     void pagesFinishedByParameters();
     void sensorsSectionsFollowCompass();
     void hardwareInTheLoopWarnsAtEachLoad();
+    void syslinkOnceParametersReady();
 
 private:
-    bool start(const QJsonObject &values = {});
+    bool start(const QJsonObject &values = {}, const QJsonArray &extraParams = {});
     VehicleComponent *page(const QString &name) const;
     Fact *param(const QString &name) const { return _peer->manager()->getParameter(-1, name); }
 
@@ -40,10 +42,13 @@ private:
     AutoPilotPlugin *_plugin = nullptr;
 };
 
-bool PX4AutoPilotPluginTest::start(const QJsonObject &values)
+bool PX4AutoPilotPluginTest::start(const QJsonObject &values, const QJsonArray &extraParams)
 {
     _peer = std::make_unique<ParameterPeer>();
-    if (!_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}, {"hash", true}, {"values", values}},
+    if (!_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
+                       {"hash", true},
+                       {"values", values},
+                       {"list", extraParams}},
                       MAV_AUTOPILOT_PX4)) {
         return false;
     }
@@ -202,6 +207,21 @@ void PX4AutoPilotPluginTest::hardwareInTheLoopWarnsAtEachLoad()
     // The parameter manager runs the checks at every complete load.
     _plugin->parametersReadyPreChecks();
     QCOMPARE(messages.texts().count(warning), 2);
+}
+
+void PX4AutoPilotPluginTest::syslinkOnceParametersReady()
+{
+    // A Crazyflie's radio parameter: the Syslink page, sorted among the others, once the parameters are in.
+    QVERIFY(start({}, {QJsonObject{{"name", "SLNK_RADIO_CHAN"}, {"value", 80}}}));
+    QTest::ignoreMessage(QtWarningMsg, "Call to vehicleComponents prior to parametersReady");
+    QVERIFY(_plugin->vehicleComponents().isEmpty());
+    QVERIFY(_peer->loadAll());
+    QStringList names;
+    for (const QVariant &element : _plugin->vehicleComponents()) {
+        names << qobject_cast<VehicleComponent *>(element.value<QObject *>())->name();
+    }
+    QCOMPARE(names, (QStringList{"Airframe", "Flight Behavior", "Flight Modes", "Joystick", "Motors", "PID Tuning", "Power",
+                                 "Radio", "Safety", "Sensors", "Syslink"}));
 }
 
 OBK_REGISTER_TEST(PX4AutoPilotPluginTest);

@@ -91,6 +91,13 @@ void SensorsComponentControllerTest::compassCalibrationRun()
     const QList<QJsonObject> sent = _peer->framesAtPeer("COMMAND_LONG", {{"command", MAV_CMD_PREFLIGHT_CALIBRATION}});
     QVERIFY(!sent.isEmpty());
     QCOMPARE(sent.last().value("param2").toDouble(), 1.0);
+    // From the ground station's own system and component (255/190).
+    for (const QJsonObject &event : _peer->peer().events(QStringLiteral("message"), {{"name", "COMMAND_LONG"}})) {
+        if (event.value("fields").toObject().value("command").toInt() == MAV_CMD_PREFLIGHT_CALIBRATION) {
+            QCOMPARE(event.value("sysid").toInt(), 255);
+            QCOMPARE(event.value("compid").toInt(), 190);
+        }
+    }
 
     say("[cal] calibration started: 2 mag");
     QVERIFY(_controller->calibrationActive());

@@ -4,6 +4,8 @@
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QHash>
+
 OBK_LOGGING_CATEGORY(ActuatorActionsLog, "Vehicle.Actuators.ActuatorActions")
 
 namespace ActuatorActions {
@@ -11,6 +13,14 @@ namespace ActuatorActions {
 namespace {
 constexpr int kAutopilotComponent = 1;
 constexpr int kFunctionOffset = 1000;
+
+// Live actions by number (main thread only).
+QHash<quintptr, Action *> &liveActions()
+{
+    static QHash<quintptr, Action *> actions;
+    return actions;
+}
+quintptr lastActionId = 0;
 } // namespace
 
 Action::Action(QObject *parent, const QString &label, int outputFunction, ActionType type, Vehicle *vehicle)
@@ -19,7 +29,14 @@ Action::Action(QObject *parent, const QString &label, int outputFunction, Action
     , _outputFunction(outputFunction)
     , _type(type)
     , _vehicle(vehicle)
+    , _id(++lastActionId)
 {
+    liveActions().insert(_id, this);
+}
+
+Action::~Action()
+{
+    liveActions().remove(_id);
 }
 
 void Action::trigger()
@@ -36,7 +53,7 @@ void Action::_sendMavlinkRequest()
     _commandInProgress = true;
     MavCmdAckHandlerInfo_t info;
     info.resultHandler = &Action::_ackHandler;
-    info.resultHandlerData = this;
+    info.resultHandlerData = reinterpret_cast<void *>(_id);
     _vehicle->mavCommandQueue()->sendWorker(false, false, &info, kAutopilotComponent, MAV_CMD_CONFIGURE_ACTUATOR,
                                             MAV_FRAME(0), float(_type), 0, 0, 0, kFunctionOffset + _outputFunction, 0,
                                             0);
@@ -46,8 +63,9 @@ void Action::_ackHandler(void *resultHandlerData, int compId, const mavlink_comm
                          MavCmdResultFailureCode_t failureCode)
 {
     Q_UNUSED(compId)
-    auto *self = static_cast<Action *>(resultHandlerData);
-    self->_commandInProgress = false;
+    if (Action *self = liveActions().value(reinterpret_cast<quintptr>(resultHandlerData))) {
+        self->_commandInProgress = false;
+    }
     if (failureCode != NoResponseToCommand && ack.result != MAV_RESULT_ACCEPTED) {
         showAppMessage(tr("Actuator action command failed"));
     }

@@ -23,6 +23,7 @@ class Action : public QObject, public VehicleTypes
 
 public:
     Action(QObject *parent, const QString &label, int outputFunction, ActionType type, Vehicle *vehicle);
+    ~Action() override;
 
     // Ignored while the previous command of this action waits for its answer.
     Q_INVOKABLE void trigger();
@@ -42,6 +43,9 @@ private:
     ActionType _type = ActionType::Beep;
     Vehicle *_vehicle = nullptr;
     bool _commandInProgress = false;
+    // The command queue's answer finds the action by this number: the action list is rebuilt at
+    // every parameter change, so the action may be gone by the time its answer comes.
+    quintptr _id = 0;
 };
 
 } // namespace ActuatorActions

@@ -3,7 +3,8 @@
 // information (lib/component-metadata.js) and served by the file server (lib/ftp-server.js).
 //
 // Configuration key "px4Actuators" of vehicle.js, read once at start, before the other keys:
-//   metadata   path of the actuator metadata file to announce (required)
+//   metadata   path of the actuator metadata file to announce (required); both files are
+//              announced with the CRC-32 of their contents, so a changed file is downloaded anew
 //   xml        path of common.xml, handed to lib/component-metadata.js
 //   values     {name: value}: further parameter values, applied after the quad's
 // It fills "params" (values of an offline parameter file that must hold these names), "ftp"
@@ -15,9 +16,19 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const GENERAL_CRC = 0x6a0ec7a1;
-const ACTUATORS_CRC = 0x5ac70a70;
 const COMP_METADATA_TYPE_ACTUATORS = 5;
+
+// CRC-32 (IEEE, reflected), as the vehicle announces its metadata files.
+function crc32(bytes) {
+    let crc = 0xffffffff;
+    for (const byte of bytes) {
+        crc ^= byte;
+        for (let bit = 0; bit < 8; ++bit) {
+            crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+        }
+    }
+    return (crc ^ 0xffffffff) >>> 0;
+}
 
 // Around the body, front right first; the spin alternates from one rotor to the next.
 const ROTORS = [
@@ -45,11 +56,13 @@ function applyPx4Actuators(config) {
         return;
     }
     const root = fs.mkdtempSync(path.join(os.tmpdir(), 'px4-actuators-'));
-    fs.copyFileSync(options.metadata, path.join(root, 'actuators.json'));
-    fs.writeFileSync(path.join(root, 'general.json'), JSON.stringify({
+    const actuators = fs.readFileSync(options.metadata);
+    fs.writeFileSync(path.join(root, 'actuators.json'), actuators);
+    const general = Buffer.from(JSON.stringify({
         version: 1,
-        metadataTypes: [{ type: COMP_METADATA_TYPE_ACTUATORS, uri: 'mftp://[;comp=1]/actuators.json', fileCrc: ACTUATORS_CRC }],
+        metadataTypes: [{ type: COMP_METADATA_TYPE_ACTUATORS, uri: 'mftp://[;comp=1]/actuators.json', fileCrc: crc32(actuators) }],
     }));
+    fs.writeFileSync(path.join(root, 'general.json'), general);
     process.on('exit', () => fs.rmSync(root, { recursive: true, force: true }));
 
     config.params = config.params ?? {};
@@ -57,7 +70,7 @@ function applyPx4Actuators(config) {
     config.ftp = { ...(config.ftp ?? {}), root };
     config.componentMetadata = {
         ...(options.xml ? { xml: options.xml } : {}),
-        metadata: { uri: 'mftp://[;comp=1]/general.json', crc: GENERAL_CRC },
+        metadata: { uri: 'mftp://[;comp=1]/general.json', crc: crc32(general) },
     };
 }
 
