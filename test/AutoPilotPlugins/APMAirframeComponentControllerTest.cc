@@ -62,8 +62,12 @@ bool APMAirframeComponentControllerTest::connectVehicle(const QString &params, M
 {
     _peer = std::make_unique<ParameterPeer>();
     if (!_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/%1").arg(params)}},
-                      MAV_AUTOPILOT_ARDUPILOTMEGA, {}, type)
-        || !_peer->loadAll()) {
+                      MAV_AUTOPILOT_ARDUPILOTMEGA, {}, type)) {
+        return false;
+    }
+    // Firmware 4.7: its parameter metadata names the frame classes.
+    _peer->fixture().vehicle()->setFirmwareVersion(4, 7, 0);
+    if (!_peer->loadAll()) {
         return false;
     }
     OBKTest::setActiveVehicleNow(_peer->fixture().vehicle());

@@ -17,6 +17,7 @@
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlEngine>
+#include <QtQml/qqml.h>
 
 OBK_LOGGING_CATEGORY(APMAirframeComponentControllerLog, "AutoPilotPlugins.APMAirframeComponentController")
 
@@ -419,3 +420,10 @@ void APMAirframeComponentController::_refreshAll()
         _vehicle->parameterManager()->refreshAllParameters(0);
     }
 }
+
+static void obkRegisterAPMAirframeComponentControllerQmlTypes()
+{
+    qmlRegisterType<APMAirframeComponentController>("OBK", 1, 0, "APMAirframeComponentController");
+    qmlRegisterUncreatableType<APMFrameClass>("OBK", 1, 0, "APMFrameClass", QStringLiteral("Made by the frame page's controller"));
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterAPMAirframeComponentControllerQmlTypes)
