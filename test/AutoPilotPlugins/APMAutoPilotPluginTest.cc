@@ -24,6 +24,9 @@ private slots:
     void init();
     void cleanup() { _peer.reset(); }
     void pagesAfterParameters();
+    void airspeedPageFirst();
+    void subPages_data();
+    void subPages();
     void frameBeforeRadio();
     void radioFollowsMapping();
     void powerSectionsFollowMonitors();
@@ -87,6 +90,69 @@ void APMAutoPilotPluginTest::pagesAfterParameters()
     QCOMPARE(_plugin->findKnownVehicleComponent(AutoPilotPlugin::KnownSafetyVehicleComponent), page("Flight Safety"));
     // FRAME_CLASS 0 and an uncalibrated radio: setup remains.
     QVERIFY(!_plugin->setupComplete());
+}
+
+void APMAutoPilotPluginTest::airspeedPageFirst()
+{
+    // A copter reporting an airspeed sensor type: 18 pages, Airspeed first.
+    auto peer = std::make_unique<ParameterPeer>();
+    QVERIFY(peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Copter.OfflineEditing.params")},
+                         {"list", ParameterPeer::asList({{"ARSPD_TYPE", 2, 0}})}},
+                        MAV_AUTOPILOT_ARDUPILOTMEGA));
+    QVERIFY(peer->loadAll());
+    const QVariantList pages = peer->fixture().vehicle()->autopilotPlugin()->vehicleComponents();
+    QCOMPARE(pages.size(), 18);
+    QCOMPARE(qobject_cast<VehicleComponent *>(pages.first().value<QObject *>())->name(), QStringLiteral("Airspeed"));
+    QCOMPARE(qobject_cast<VehicleComponent *>(pages.at(1).value<QObject *>())->name(), QStringLiteral("ESC"));
+}
+
+void APMAutoPilotPluginTest::subPages_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("patch");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<int>("framePages");
+    // Pages with a setup page of their own, as the sidebar lists them.
+    QTest::newRow("3.4") << 3 << 4 << 0
+                         << QStringList{"ESC", "Failsafes", "Flight Modes", "Flight Safety", "Gimbal", "Joystick", "Lights",
+                                        "Logging", "Power", "Remote Support", "Scripting", "Sensors", "Servo Outputs"}
+                         << 1;
+    QTest::newRow("3.5.2") << 3 << 5 << 2
+                           << QStringList{"ESC", "Failsafes", "Flight Safety", "Frame", "Gimbal", "Joystick", "Lights",
+                                          "Logging", "Power", "Remote Support", "Scripting", "Sensors", "Servo Outputs"}
+                           << 2;
+    QTest::newRow("4.0") << 4 << 0 << 0
+                         << QStringList{"ESC", "Failsafes", "Flight Safety", "Frame", "Gimbal", "Joystick", "Lights", "Logging",
+                                        "Motors", "Power", "Remote Support", "Scripting", "Sensors", "Servo Outputs"}
+                         << 2;
+}
+
+void APMAutoPilotPluginTest::subPages()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, patch);
+    QFETCH(QStringList, shown);
+    QFETCH(int, framePages);
+    auto peer = std::make_unique<ParameterPeer>();
+    QVERIFY(peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Sub.OfflineEditing.params")}},
+                        MAV_AUTOPILOT_ARDUPILOTMEGA, {}, MAV_TYPE_SUBMARINE));
+    peer->fixture().vehicle()->setFirmwareVersion(major, minor, patch);
+    QVERIFY(peer->loadAll());
+    QStringList withPage;
+    int frames = 0;
+    for (const QVariant &element : peer->fixture().vehicle()->autopilotPlugin()->vehicleComponents()) {
+        auto *component = qobject_cast<VehicleComponent *>(element.value<QObject *>());
+        frames += component->name() == QLatin1String("Frame") ? 1 : 0;
+        if (!component->setupSource().isEmpty()) {
+            withPage << component->name();
+        }
+        // No radio and no tuning on a sub.
+        QVERIFY(component->name() != QLatin1String("Radio") && component->name() != QLatin1String("Tuning"));
+    }
+    QCOMPARE(withPage, shown);
+    QCOMPARE(frames, framePages);
 }
 
 void APMAutoPilotPluginTest::frameBeforeRadio()

@@ -23,7 +23,7 @@ bool SetupViewXvfb::open(const QJsonObject &params, MAV_AUTOPILOT autopilot, con
                          const QJsonObject &peerConfig, const std::function<void(ParameterPeer &)> &beforeLoad)
 {
     _peer = std::make_unique<ParameterPeer>();
-    if (!_peer->start(params, autopilot, peerConfig)) {
+    if (!_peer->start(params, autopilot, peerConfig, vehicleType)) {
         return false;
     }
     if (beforeLoad) {

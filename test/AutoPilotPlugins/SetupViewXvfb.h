@@ -27,6 +27,8 @@ public:
     // opens the window at 1280 x 800 and the setup view.
     bool open(const QJsonObject &params, MAV_AUTOPILOT autopilot, const std::function<void(ParameterPeer &)> &prepare = {},
               const QJsonObject &peerConfig = {}, const std::function<void(ParameterPeer &)> &beforeLoad = {});
+    // The kind of vehicle the next open() connects.
+    MAV_TYPE vehicleType = MAV_TYPE_QUADROTOR;
     // Closes the window and stops the vehicle.
     void reset();
 

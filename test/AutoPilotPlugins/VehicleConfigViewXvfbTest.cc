@@ -1,3 +1,4 @@
+#include "FrameParamsServer.h"
 #include "SetupViewXvfb.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
@@ -34,6 +35,8 @@ private slots:
     void knownPageAndSpecialEntries();
     void sensorsAndSafetyPages();
     void tuningAndGimbalPages();
+    void frameClassBoxes();
+    void subFrameLoadsDefaults();
 
 private:
     static constexpr const char *envFlag = "OBK_VEHICLE_CONFIG_ON_DISPLAY";
@@ -162,8 +165,8 @@ void VehicleConfigViewXvfbTest::pagesFromTheMainWindow()
 
     // The frame page, then the radio page once the frame class is set.
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Frame")));
-    QVERIFY(shown(QStringLiteral("apmAirframe_frameClass")));
-    _peer->manager()->getParameter(-1, QStringLiteral("FRAME_CLASS"))->setRawValue(1);
+    QVERIFY(clickShown(QStringLiteral("apmAirframe_class_1")));
+    QCOMPARE(_peer->peer().waitForEvent("paramSet", {{"name", "FRAME_CLASS"}}).value("bytes").toString(), QStringLiteral("01000000"));
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Radio")));
     QVERIFY(shown(QStringLiteral("radioComponent")));
     QVERIFY(!find(QStringLiteral("vehicleConfig_messagePanel"))->isVisible());
@@ -460,6 +463,90 @@ void VehicleConfigViewXvfbTest::tuningAndGimbalPages()
     }
     QVERIFY(shown(QStringLiteral("vehicleConfig_section_AutoTune")));
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("vehicleConfig_comp_Radio"))->isVisible(), kWaitMs);
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+void VehicleConfigViewXvfbTest::frameClassBoxes()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openView());
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Frame")));
+    QQuickItem *help = shown(QStringLiteral("apmAirframe_help"));
+    QVERIFY(help);
+    QVERIFY(help->property("text").toString().startsWith(QStringLiteral("Airframe is currently not set. To change")));
+    // One box per class the copter offers; none chosen, so no frame type list.
+    QVERIFY(shown(QStringLiteral("apmAirframe_class_5")));
+    QVERIFY(!find(QStringLiteral("apmAirframe_class_0")));
+    QVERIFY(!find(QStringLiteral("apmAirframe_class_6")));
+    QVERIFY(!find(QStringLiteral("apmAirframe_frameType_5"))->isVisible());
+    screenshot(QStringLiteral("frame-classes"));
+
+    // Y6: its default type first, then the class.
+    QVERIFY(clickShown(QStringLiteral("apmAirframe_class_5")));
+    QCOMPARE(_peer->peer().waitForEvent("paramSet", {{"name", "FRAME_TYPE"}}).value("bytes").toString(), QStringLiteral("0a000000"));
+    QCOMPARE(_peer->peer().waitForEvent("paramSet", {{"name", "FRAME_CLASS"}}).value("bytes").toString(), QStringLiteral("05000000"));
+    QQuickItem *types = shown(QStringLiteral("apmAirframe_frameType_5"));
+    QVERIFY(types);
+    QCOMPARE(types->property("currentText").toString(), QStringLiteral("Y6B"));
+    QTRY_VERIFY_WITH_TIMEOUT(help->property("text").toString().startsWith(QStringLiteral("Currently set to frame class 'Y6' and frame type 'Y6B'.")),
+                             kWaitMs);
+    screenshot(QStringLiteral("frame-y6"));
+
+    // A frame type the class does not offer: the box offers to reset it.
+    _peer->manager()->getParameter(-1, QStringLiteral("FRAME_TYPE"))->setRawValue(1);
+    QVERIFY(clickShown(QStringLiteral("apmAirframe_invalidType_5")));
+    QTRY_COMPARE_WITH_TIMEOUT(_peer->manager()->getParameter(-1, QStringLiteral("FRAME_TYPE"))->rawValue().toInt(), 10, kWaitMs);
+    QVERIFY(!find(QStringLiteral("apmAirframe_invalidType_5"))->isVisible());
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+void VehicleConfigViewXvfbTest::subFrameLoadsDefaults()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // The repository API and file host, local.
+    FrameParamsServer server;
+    QVERIFY(server.start());
+    server.useForFrameParams();
+    const QString file = QStringLiteral("Sub/bluerov2-heavy-4_0_0.params");
+    QVERIFY(server.putFile(QStringLiteral("raw/") + file, "# heavy frame\n\nJS_GAIN_DEFAULT,0.7\nNOT_ON_THIS_SUB,1\n"));
+    QVERIFY(server.putApiAnswer(file, server.origin() + QStringLiteral("/raw/") + file));
+
+    // A sub on 4.0: choosing a frame offers its default parameters.
+    _view.vehicleType = MAV_TYPE_SUBMARINE;
+    QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Sub.OfflineEditing.params")}},
+                       MAV_AUTOPILOT_ARDUPILOTMEGA, {}, {},
+                       [](ParameterPeer &peer) { peer.fixture().vehicle()->setFirmwareVersion(4, 0, 0); }));
+    _peer = &_view.peer();
+    _window = _view.window();
+    QQuickItem *entry = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((entry = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("vehicleConfig_comp_Frame"))), kWaitMs);
+    XvfbRun::click(entry);
+    QVERIFY(shown(QStringLiteral("subFrame_frame_1")));
+    screenshot(QStringLiteral("sub-frame"));
+    QVERIFY(clickShown(QStringLiteral("subFrame_frame_2")));
+    QVERIFY(shownText(QStringLiteral("Would you like to load the default parameters for the frame?")));
+    QVERIFY(clickShown(QStringLiteral("subFrame_loadDefaults")));
+    QCOMPARE(_peer->peer().waitForEvent("paramSet", {{"name", "FRAME_CONFIG"}}).value("bytes").toString(), QStringLiteral("02000000"));
+
+    // The file's one change is listed; applying it writes it and reads every parameter again.
+    QQuickItem *change = shown(QStringLiteral("subFrame_change_JS_GAIN_DEFAULT"));
+    QVERIFY(change);
+    QVERIFY(change->property("text").toString().endsWith(QStringLiteral("\u2192 0.7")));
+    QVERIFY(_peer->fixture().flushToPeer());
+    QVERIFY(_peer->peer().events(QStringLiteral("paramSet"), {{"name", "JS_GAIN_DEFAULT"}}).isEmpty());
+    screenshot(QStringLiteral("sub-frame-changes"));
+    const int lists = _peer->framesAtPeer(QStringLiteral("PARAM_REQUEST_LIST")).size();
+    QQuickItem *apply = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton"));
+    QVERIFY(apply);
+    XvfbRun::click(apply);
+    const float gain = 0.7f;
+    QCOMPARE(_peer->peer().waitForEvent("paramSet", {{"name", "JS_GAIN_DEFAULT"}}).value("bytes").toString(),
+             QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(&gain), sizeof gain).toHex()));
+    QTRY_VERIFY_WITH_TIMEOUT(_peer->framesAtPeer(QStringLiteral("PARAM_REQUEST_LIST")).size() > lists, kWaitMs);
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 

@@ -17,6 +17,7 @@
 #include "APMRemoteSupportComponent.h"
 #include "APMSensorsComponent.h"
 #include "APMServoComponent.h"
+#include "APMSubFrameComponent.h"
 #include "APMTuningComponent.h"
 #include "AutoPilotPlugins/Common/ESP8266Component.h"
 #include "AutoPilotPlugins/Common/ESP8266ComponentController.h"
@@ -106,6 +107,9 @@ const QVariantList &APMAutoPilotPlugin::vehicleComponents()
     _append(new APMGimbalComponent(v, this, this));
     if (sub) {
         _append(new APMLightsComponent(v, this, this));
+        if (v->versionCompare(3, 5, 0) >= 0) {
+            _append(new APMSubFrameComponent(v, this, this));
+        }
     }
     if (parameters->parameterExists(ESP8266ComponentController::kComponentId, QStringLiteral("SW_VER"))) {
         _append(new ESP8266Component(v, this, this));

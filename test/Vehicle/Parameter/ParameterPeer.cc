@@ -19,12 +19,12 @@ ParameterPeer::ParameterPeer(const ParameterPeer &sharing, int vehicleId)
     _fixture->setVehicleId(vehicleId);
 }
 
-bool ParameterPeer::start(const QJsonObject &params, MAV_AUTOPILOT autopilot, const QJsonObject &peerConfig)
+bool ParameterPeer::start(const QJsonObject &params, MAV_AUTOPILOT autopilot, const QJsonObject &peerConfig, MAV_TYPE vehicleType)
 {
     QString error;
     QJsonObject config = peerConfig;
     config.insert(QStringLiteral("params"), params);
-    if (!_fixture->start(config, &error, false, autopilot)) {
+    if (!_fixture->start(config, &error, false, autopilot, vehicleType)) {
         qWarning() << error;
         return false;
     }

@@ -22,7 +22,7 @@ public:
 
     // `params` is the peer's "params" configuration; `peerConfig` adds other keys.
     bool start(const QJsonObject &params, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_GENERIC,
-               const QJsonObject &peerConfig = {});
+               const QJsonObject &peerConfig = {}, MAV_TYPE vehicleType = MAV_TYPE_QUADROTOR);
 
     PeerVehicleFixture &fixture() { return *_fixture; }
     ScriptedVehicle &peer() { return _fixture->peer(); }
