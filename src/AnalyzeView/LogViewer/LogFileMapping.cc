@@ -62,8 +62,10 @@ void LogFileMapping::_releaseBefore(qint64 offset) const
     if (!_data || page <= 0 || reinterpret_cast<quintptr>(_data) % static_cast<quintptr>(page) != 0) {
         return;
     }
+    // In steps of some megabytes: each call costs the system a flush of the address cache.
+    constexpr qint64 kStep = 8 << 20;
     const qint64 end = std::min(offset, _size) / page * page;
-    if (end > _released) {
+    if (end >= _released + kStep) {
         (void)madvise(_data + _released, static_cast<size_t>(end - _released), MADV_DONTNEED);
         _released = end;
     }

@@ -49,8 +49,6 @@ const GpsCandidate kGpsCandidates[] = {
     {"POS.Lat", "POS.Lng", "POS.Alt", nullptr, 0},
 };
 
-using LogSeriesQuery::lowerBound;
-
 // Doubles as integers in the same order, neighbours one apart.
 qint64 orderedKey(double x)
 {
@@ -296,15 +294,13 @@ QVariantList LogFileParser::fieldSamples(const QString &fieldName) const
 QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, double minX, double maxX, int pixelWidth) const
 {
     QVariantList list;
-    const auto it = _series.constFind(fieldName);
-    if (it == _series.constEnd() || pixelWidth <= 0 || !(minX < maxX)) {
+    const LogSeries *found = _series.find(fieldName);
+    if (!found || pixelWidth <= 0 || !(minX < maxX)) {
         return list;
     }
-    const QList<QPointF> &points = *it;
-    const qsizetype first = lowerBound(points, minX);
-    const qsizetype end = std::upper_bound(points.cbegin(), points.cend(), maxX,
-                                           [](double v, const QPointF &p) { return v < p.x(); })
-                          - points.cbegin();
+    const LogSeries &points = *found;
+    const qsizetype first = points.lowerBound(minX);
+    const qsizetype end = points.upperBound(maxX);
     const qsizetype n = end - first;
     if (n <= 0) {
         return list;
@@ -351,10 +347,11 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
         return fromOrderedKey(high);
     };
     qsizetype idx[4] = {first, first, first, first};
-    int column = columnOf(points.at(first).x());
+    const double *times = points.times();
+    int column = columnOf(times[first]);
     double columnStart = edgeAbove(column - 1);
     double columnEnd = edgeAbove(column);
-    double lowest = points.at(first).y();
+    double lowest = points.value(first);
     double highest = lowest;
     const auto emitColumn = [&]() {
         qsizetype sorted[4] = {idx[0], idx[1], idx[2], idx[3]};
@@ -365,25 +362,25 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
             }
         }
     };
-    const QPointF *data = points.constData();
     for (qsizetype i = first + 1; i < end; ++i) {
-        const QPointF &p = data[i];
-        if (p.x() < columnStart || !(p.x() < columnEnd)) {
+        const double x = times[i];
+        const double y = points.value(i);
+        if (x < columnStart || !(x < columnEnd)) {
             emitColumn();
-            column = columnOf(p.x());
+            column = columnOf(x);
             columnStart = edgeAbove(column - 1);
             columnEnd = edgeAbove(column);
             idx[0] = idx[1] = idx[2] = idx[3] = i;
-            lowest = highest = p.y();
+            lowest = highest = y;
             continue;
         }
-        if (p.y() < lowest) {
+        if (y < lowest) {
             idx[1] = i;
-            lowest = p.y();
+            lowest = y;
         }
-        if (p.y() > highest) {
+        if (y > highest) {
             idx[2] = i;
-            highest = p.y();
+            highest = y;
         }
         idx[3] = i;
     }
@@ -393,18 +390,19 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
 
 QVariantMap LogFileParser::fieldMinMax(const QString &fieldName) const
 {
-    const auto it = _series.constFind(fieldName);
-    if (it == _series.constEnd() || it->isEmpty()) {
+    const LogSeries *points = _series.find(fieldName);
+    if (!points) {
         return {};
     }
     double minimum = std::numeric_limits<double>::max();
     double maximum = -std::numeric_limits<double>::max();
-    for (const QPointF &p : *it) {
-        if (p.y() < minimum) {
-            minimum = p.y();
+    for (qsizetype i = 0; i < points->size(); ++i) {
+        const double y = points->value(i);
+        if (y < minimum) {
+            minimum = y;
         }
-        if (p.y() > maximum) {
-            maximum = p.y();
+        if (y > maximum) {
+            maximum = y;
         }
     }
     return QVariantMap{{QStringLiteral("min"), minimum}, {QStringLiteral("max"), maximum}};
@@ -435,28 +433,22 @@ QVariantList LogFileParser::eventsNear(double t, double threshold) const
 QVariantList LogFileParser::gpsPath() const
 {
     for (const GpsCandidate &candidate : kGpsCandidates) {
-        const auto lat = _series.constFind(QLatin1String(candidate.lat));
-        const auto lon = _series.constFind(QLatin1String(candidate.lon));
-        if (lat == _series.constEnd() || lon == _series.constEnd() || lat->isEmpty() || lon->isEmpty()) {
+        const LogSeries *lat = _series.find(QLatin1String(candidate.lat));
+        const LogSeries *lon = _series.find(QLatin1String(candidate.lon));
+        if (!lat || !lon) {
             continue;
         }
-        const QList<QPointF> *status = nullptr;
-        if (candidate.status) {
-            const auto found = _series.constFind(QLatin1String(candidate.status));
-            if (found != _series.constEnd() && !found->isEmpty()) {
-                status = &*found;
-            }
-        }
+        const LogSeries *status = candidate.status ? _series.find(QLatin1String(candidate.status)) : nullptr;
         qCDebug(LogFileParserLog) << "gpsPath: found candidate" << candidate.lat << "samples:" << lat->size()
-                                  << "first lat:" << lat->first().y() << "first lon:" << lon->first().y();
+                                  << "first lat:" << lat->value(0) << "first lon:" << lon->value(0);
         QVariantList path;
         const qsizetype count = std::min(lat->size(), lon->size());
         for (qsizetype k = 0; k < count; ++k) {
-            if (status && k < status->size() && status->at(k).y() < candidate.minimumStatus) {
+            if (status && k < status->size() && status->value(k) < candidate.minimumStatus) {
                 continue;
             }
-            const double la = lat->at(k).y();
-            const double lo = lon->at(k).y();
+            const double la = lat->value(k);
+            const double lo = lon->value(k);
             if (!(la >= -90 && la <= 90) || !(lo >= -180 && lo <= 180)) {
                 continue;
             }
@@ -469,8 +461,7 @@ QVariantList LogFileParser::gpsPath() const
         if (!path.isEmpty()) {
             _gpsLatName = QLatin1String(candidate.lat);
             _gpsLonName = QLatin1String(candidate.lon);
-            const auto alt = _series.constFind(QLatin1String(candidate.alt));
-            _gpsAltName = (alt != _series.constEnd() && !alt->isEmpty()) ? QString::fromLatin1(candidate.alt) : QString();
+            _gpsAltName = _series.find(QLatin1String(candidate.alt)) ? QString::fromLatin1(candidate.alt) : QString();
             return path;
         }
         qCDebug(LogFileParserLog) << "gpsPath: all" << count << "points filtered out for candidate" << candidate.lat;
@@ -479,7 +470,7 @@ QVariantList LogFileParser::gpsPath() const
     for (auto it = _series.cbegin(); it != _series.cend(); ++it) {
         if (it.key().contains(QLatin1String("lat"), Qt::CaseInsensitive)
             || it.key().contains(QLatin1String("lon"), Qt::CaseInsensitive)) {
-            qCDebug(LogFileParserLog) << it.key() << "samples:" << it->size() << (it->isEmpty() ? 0.0 : it->first().y());
+            qCDebug(LogFileParserLog) << it.key() << "samples:" << it->size() << (it->isEmpty() ? 0.0 : it->value(0));
         }
     }
     return {};
@@ -490,16 +481,16 @@ QVariantMap LogFileParser::gpsCoordAt(double t) const
     if (_gpsLatName.isEmpty() || _gpsLonName.isEmpty()) {
         return {};
     }
-    const auto lat = _series.constFind(_gpsLatName);
-    const auto lon = _series.constFind(_gpsLonName);
-    if (lat == _series.constEnd() || lon == _series.constEnd() || lat->isEmpty() || lon->isEmpty()) {
+    const LogSeries *lat = _series.find(_gpsLatName);
+    const LogSeries *lon = _series.find(_gpsLonName);
+    if (!lat || !lon) {
         return {};
     }
-    qsizetype i = std::min(lowerBound(*lat, t), lat->size() - 1);
-    if (i > 0 && (lat->at(i).x() - t) > (t - lat->at(i - 1).x())) {
+    qsizetype i = std::min(lat->lowerBound(t), lat->size() - 1);
+    if (i > 0 && (lat->time(i) - t) > (t - lat->time(i - 1))) {
         --i;
     }
-    return coordinate(lat->at(i).y(), lon->at(std::min(i, lon->size() - 1)).y());
+    return coordinate(lat->value(i), lon->value(std::min(i, lon->size() - 1)));
 }
 
 static void obkRegisterLogFileParserQmlType()

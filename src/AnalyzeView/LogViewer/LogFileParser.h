@@ -5,7 +5,6 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
-#include <QtCore/QPointF>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
@@ -110,7 +109,7 @@ private:
     double _maxTimestamp = -1.0;
     int _sampleCount = 0;
     QDateTime _startTime;
-    QHash<QString, QList<QPointF>> _series;
+    LogSeriesSet _series;
     bool _parsing = false;
     float _parseProgress = 0.0f;
     quint64 _generation = 0;

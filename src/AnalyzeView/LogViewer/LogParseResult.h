@@ -1,9 +1,10 @@
 #pragma once
 
+#include "LogSeriesSet.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QList>
-#include <QtCore/QPointF>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -25,7 +26,7 @@ struct LogParseResult
     QVariantList messages;
     QVariantList modeSegments;
     QVariantList dropouts;
-    QHash<QString, QList<QPointF>> series;
+    LogSeriesSet series;
     double minTimestamp = -1.0;
     double maxTimestamp = -1.0;
     int sampleCount = 0;

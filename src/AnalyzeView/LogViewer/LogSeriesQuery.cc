@@ -10,43 +10,36 @@ OBK_LOGGING_CATEGORY(LogSeriesQueryLog, "AnalyzeView.LogSeriesQuery")
 
 namespace LogSeriesQuery {
 
-qsizetype lowerBound(const QList<QPointF> &points, double t)
-{
-    return std::lower_bound(points.cbegin(), points.cend(), t, [](const QPointF &p, double v) { return p.x() < v; })
-           - points.cbegin();
-}
-
-QVariantList fieldSamples(const Series &series, const QString &fieldName)
+QVariantList fieldSamples(const LogSeriesSet &series, const QString &fieldName)
 {
     QVariantList list;
-    const auto it = series.constFind(fieldName);
-    if (it == series.constEnd()) {
+    const LogSeries *found = series.find(fieldName);
+    if (!found) {
         return list;
     }
-    list.reserve(it->size());
-    for (const QPointF &point : *it) {
-        list.append(point);
+    list.reserve(found->size());
+    for (qsizetype i = 0; i < found->size(); ++i) {
+        list.append(found->at(i));
     }
     return list;
 }
 
-double fieldValueAt(const Series &series, const QString &fieldName, double t)
+double fieldValueAt(const LogSeriesSet &series, const QString &fieldName, double t)
 {
-    const auto it = series.constFind(fieldName);
-    if (it == series.constEnd() || it->isEmpty()) {
+    const LogSeries *points = series.find(fieldName);
+    if (!points) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    const QList<QPointF> &points = *it;
-    const qsizetype i = lowerBound(points, t);
+    const qsizetype i = points->lowerBound(t);
     if (i == 0) {
-        return points.first().y();
+        return points->value(0);
     }
-    if (i >= points.size()) {
-        return points.last().y();
+    if (i >= points->size()) {
+        return points->value(points->size() - 1);
     }
-    const double after = std::abs(points.at(i).x() - t);
-    const double before = std::abs(points.at(i - 1).x() - t);
-    return before <= after ? points.at(i - 1).y() : points.at(i).y();
+    const double after = std::abs(points->time(i) - t);
+    const double before = std::abs(points->time(i - 1) - t);
+    return before <= after ? points->value(i - 1) : points->value(i);
 }
 
 QString modeAt(const QVariantList &modeSegments, double t)

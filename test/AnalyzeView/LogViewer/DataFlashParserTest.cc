@@ -1,4 +1,5 @@
 #include "AnalyzeView/LogViewer/APMDataFlash/DataFlashParser.h"
+#include "Utilities/FlightLog/APMDataFlashUtility.h"
 #include "Utilities/FlightLog/FlightLogWriters.h"
 #include "LogTestFiles.h"
 #include "common/OBKTestMain.h"
@@ -7,6 +8,8 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
+
+#include <cstring>
 
 // ArduPilot DataFlash logs into the log model: the real sample logs, the shared naming rules
 // and hostile files.
@@ -18,6 +21,8 @@ private slots:
     void realLogs_data();
     void realLogs();
     void copterFlight();
+    void seriesHoldTheDecodedValues_data();
+    void seriesHoldTheDecodedValues();
     void namingRules();
     void modesAndTimes();
     void cancelledWalk();
@@ -48,6 +53,36 @@ QStringList modeEvents(const LogParseResult &result)
 LogParseResult parse(const QByteArray &bytes, const LogParseCancel &cancel = nullptr)
 {
     return DataFlashParser::parseBuffer(bytes.constData(), bytes.size(), {}, cancel);
+}
+
+// The points decoding each dated record gives, field by field in record order.
+QHash<QString, QList<QPointF>> decodedSeries(const QByteArray &bytes)
+{
+    QMap<uint8_t, APMDataFlashUtility::MessageFormat> formats;
+    APMDataFlashUtility::parseFormatMessages(bytes.constData(), bytes.size(), formats);
+    QHash<QString, QList<QPointF>> series;
+    APMDataFlashUtility::iterateMessages(
+        bytes.constData(), bytes.size(), formats,
+        [&series](uint8_t, const char *payload, int length, const APMDataFlashUtility::MessageFormat &format) {
+            const QMap<QString, QVariant> record = APMDataFlashUtility::decodeMessage(payload, length, format);
+            const double t = DataFlashParser::recordTimeSeconds(record);
+            for (qsizetype i = 0; t >= 0 && i < format.columns.size() && i < format.format.size(); ++i) {
+                const QString &column = format.columns.at(i);
+                if (format.columns.lastIndexOf(column) == i && record.contains(column)
+                    && QByteArray("bBMhHiIqQfdgcCeEL").contains(format.format.at(i).toLatin1())) {
+                    series[format.name + QLatin1Char('.') + column].append(QPointF(t, record.value(column).toDouble()));
+                }
+            }
+            return true;
+        },
+        {});
+    return series;
+}
+
+// Bit for bit: QPointF's own comparison is fuzzy.
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof(double)) == 0;
 }
 
 } // namespace
@@ -120,6 +155,66 @@ void DataFlashParserTest::copterFlight()
     QVERIFY(result.plottableFields.contains("GPS.Lat"));
     QVERIFY(!result.plottableFields.contains("MSG.Message"));
     QVERIFY(result.availableFields.contains("MSG.Message"));
+}
+
+void DataFlashParserTest::seriesHoldTheDecodedValues_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("copter 4.7") << readSample("copter-4.7-sitl-flight.bin");
+    QTest::newRow("plane 3.8") << readSample("pymavlink-test.BIN");
+
+    using W = DataFlashWriter;
+    W log;
+    // Every numeric type, at its limits and as random bits (NaNs and infinities among them).
+    log.format(20, 3 + 69, "ALL", "QbBMhHiIqQfdgcCeEL", "TimeUS,b,B,M,h,H,i,I,q,Q,f,d,g,c,C,e,E,L");
+    // Two formats of one name feed the same series, in the order of their records.
+    log.format(21, 3 + 8 + 4, "DUP", "Qf", "TimeUS,V");
+    log.format(22, 3 + 8 + 2, "DUP", "Qh", "TimeUS,V");
+    log.format(23, 3 + 4 + 1, "OLD", "Ib", "TimeMS,V");
+    QRandomGenerator random(65);
+    for (int i = 0; i < 40; ++i) {
+        QByteArray values(69 - 8, '\0');
+        if (i == 1) {
+            values.fill('\xFF');
+        } else if (i == 2) {
+            values.fill('\x80');
+        } else if (i > 2) {
+            for (char &c : values) {
+                c = static_cast<char>(random.bounded(256));
+            }
+        }
+        log.message(20, W::le<uint64_t>(1000000 + i * 1000) + values);
+        if (i % 3 == 0) {
+            log.message(21, W::le<uint64_t>(1000000 + i * 1000) + W::le(i * 0.25f));
+        } else {
+            log.message(22, W::le<uint64_t>(1000000 + i * 1000) + W::le<int16_t>(-i));
+        }
+        log.message(23, W::le<uint32_t>(1000 + i) + QByteArray(1, static_cast<char>(i)));
+    }
+    QTest::newRow("every type, a name twice") << log.bytes();
+}
+
+void DataFlashParserTest::seriesHoldTheDecodedValues()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!bytes.isEmpty());
+    const LogParseResult result = parse(bytes);
+    QVERIFY(result.ok);
+    const QHash<QString, QList<QPointF>> expected = decodedSeries(bytes);
+    QStringList names = expected.keys();
+    names.sort();
+    QCOMPARE(result.plottableFields, names);
+    for (const QString &name : names) {
+        const QList<QPointF> points = result.series.value(name);
+        const QList<QPointF> &wanted = expected.value(name);
+        QCOMPARE(points.size(), wanted.size());
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            QVERIFY2(sameBits(points.at(i).x(), wanted.at(i).x()) && sameBits(points.at(i).y(), wanted.at(i).y()),
+                     qPrintable(QStringLiteral("%1 #%2: %3, %4 instead of %5, %6")
+                                    .arg(name).arg(i).arg(points.at(i).x()).arg(points.at(i).y())
+                                    .arg(wanted.at(i).x()).arg(wanted.at(i).y())));
+        }
+    }
 }
 
 void DataFlashParserTest::namingRules()

@@ -20,6 +20,7 @@ private slots:
     void failures_data();
     void failures();
     void seriesAndTimeline();
+    void recordsOutOfStep();
     void parametersAndDefaults();
     void cancelAfterFirstPiece();
     void hostileFiles();
@@ -190,6 +191,36 @@ void ULogParserTest::seriesAndTimeline()
     QCOMPARE(result.messages.size(), 3);
     QCOMPARE(countType(result.events, "warning"), 1);
     QCOMPARE(countType(result.events, "error"), 1);
+}
+
+void ULogParserTest::recordsOutOfStep()
+{
+    using W = ULogWriter;
+    ULogWriter log;
+    log.format("pair:uint64_t timestamp;float x;int16_t y;uint8_t z");
+    log.format("twice:uint64_t timestamp;uint8_t v;uint8_t v");
+    log.subscribe(0, 1, "pair");
+    log.subscribe(0, 2, "twice");
+    // The same topic and instance under a second id: both feed the same series.
+    log.subscribe(0, 3, "pair");
+    log.data(1, W::le<uint64_t>(1000000) + W::le(1.5f) + W::le<int16_t>(-2) + QByteArray(1, 1));
+    // Cut inside y: x keeps its sample, y and z get none.
+    log.data(1, W::le<uint64_t>(2000000) + W::le(2.5f) + QByteArray(1, 0));
+    log.data(3, W::le<uint64_t>(2500000) + W::le(9.0f) + W::le<int16_t>(9) + QByteArray(1, 9));
+    log.data(1, W::le<uint64_t>(3000000) + W::le(3.5f) + W::le<int16_t>(-4) + QByteArray(1, 3));
+    log.data(2, W::le<uint64_t>(4000000) + QByteArray(1, 7) + QByteArray(1, 8));
+    log.data(1, W::le<uint64_t>(5000000) + W::le(5.5f) + W::le<int16_t>(-6) + QByteArray(1, 5));
+
+    LogLineRecorder lines(QStringLiteral("AnalyzeView.ULogFullHandler"));
+    const LogParseResult result = parse(log.bytes());
+    QVERIFY2(result.ok, qPrintable(result.errorMessage));
+    QCOMPARE(result.sampleCount, 5);
+    QCOMPARE(result.series.value("pair.x"),
+             QList<QPointF>({{1.0, 1.5}, {2.0, 2.5}, {2.5, 9.0}, {3.0, 3.5}, {5.0, 5.5}}));
+    QCOMPARE(result.series.value("pair.y"), QList<QPointF>({{1.0, -2.0}, {2.5, 9.0}, {3.0, -4.0}, {5.0, -6.0}}));
+    QCOMPARE(result.series.value("pair.z"), QList<QPointF>({{1.0, 1.0}, {2.5, 9.0}, {3.0, 3.0}, {5.0, 5.0}}));
+    QCOMPARE(result.series.value("twice.v"), QList<QPointF>({{4.0, 7.0}, {4.0, 8.0}}));
+    QCOMPARE(lines.count("Failed to decode data message"), 1);
 }
 
 void ULogParserTest::parametersAndDefaults()

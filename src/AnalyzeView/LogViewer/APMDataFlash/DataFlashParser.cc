@@ -1,6 +1,7 @@
 #include "DataFlashParser.h"
 
 #include "AnalyzeView/LogViewer/LogFileMapping.h"
+#include "AnalyzeView/LogViewer/LogSeriesBuilder.h"
 #include "Utilities/FlightLog/APMDataFlashUtility.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
@@ -36,12 +37,37 @@ struct ColumnPlan
     int series = -1;
     char formatChar = 0;
     int offset = 0;
+    LogSeries::Kind kind = LogSeries::Kind::Double; // for the numeric ones
 };
+
+// How a numeric column's bytes are kept: as written, scaled when shown.
+LogSeries::Kind dataFlashKind(char c)
+{
+    switch (c) {
+    case 'b': return LogSeries::Kind::Int8;
+    case 'B': case 'M': return LogSeries::Kind::UInt8;
+    case 'h': return LogSeries::Kind::Int16;
+    case 'H': return LogSeries::Kind::UInt16;
+    case 'i': return LogSeries::Kind::Int32;
+    case 'I': return LogSeries::Kind::UInt32;
+    case 'q': return LogSeries::Kind::Int64;
+    case 'Q': return LogSeries::Kind::UInt64;
+    case 'f': return LogSeries::Kind::Float;
+    case 'g': return LogSeries::Kind::Half;
+    case 'c': return LogSeries::Kind::Int16Hundredths;
+    case 'C': return LogSeries::Kind::UInt16Hundredths;
+    case 'e': return LogSeries::Kind::Int32Hundredths;
+    case 'E': return LogSeries::Kind::UInt32Hundredths;
+    case 'L': return LogSeries::Kind::Int32Degrees;
+    default: return LogSeries::Kind::Double;
+    }
+}
 
 struct FormatPlan
 {
     std::vector<ColumnPlan> columns;
     std::vector<ColumnPlan> numericColumns; // the columns that give samples
+    int table = -1; // the series builder's table of the numeric columns
     int timeColumn = -1; // index into columns
     double timeDivisor = 1.0;
     int payloadNeeded = 0; // a payload this long holds every column
@@ -49,7 +75,7 @@ struct FormatPlan
     enum Kind { Plain, Parm, Msg, Mode, Err, Ev, Gps } kind = Plain;
 };
 
-FormatPlan planFor(const APMDataFlashUtility::MessageFormat &format, QHash<QString, int> &seriesIndex, QStringList &seriesNames)
+FormatPlan planFor(const APMDataFlashUtility::MessageFormat &format, LogSeriesBuilder &builder)
 {
     FormatPlan plan;
     const qsizetype fields = std::min(format.format.size(), format.columns.size());
@@ -67,13 +93,7 @@ FormatPlan planFor(const APMDataFlashUtility::MessageFormat &format, QHash<QStri
         }
         const QString &column = format.columns.at(i);
         const QString name = format.name + QLatin1Char('.') + column;
-        int series = seriesIndex.value(name, -1);
-        if (series < 0) {
-            series = static_cast<int>(seriesNames.size());
-            seriesIndex.insert(name, series);
-            seriesNames.append(name);
-        }
-        const ColumnPlan entry{series, c, offset};
+        const ColumnPlan entry{builder.seriesFor(name), c, offset, dataFlashKind(c)};
         const auto existing = byColumn.constFind(column);
         if (existing != byColumn.constEnd()) {
             plan.columns[static_cast<size_t>(*existing)] = entry;
@@ -88,6 +108,9 @@ FormatPlan planFor(const APMDataFlashUtility::MessageFormat &format, QHash<QStri
         if (isNumericFormat(column.formatChar)) {
             plan.numericColumns.push_back(column);
         }
+    }
+    if (!plan.numericColumns.empty()) {
+        plan.table = builder.addTable();
     }
     const auto timeOf = [&](const char *column, double divisor) {
         const auto it = byColumn.constFind(QLatin1String(column));
@@ -296,16 +319,14 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
         return result;
     }
 
-    QHash<QString, int> seriesIndex;
-    QStringList seriesNames;
+    LogSeriesBuilder builder;
     std::vector<FormatPlan> plans(256);
     for (auto it = formats.cbegin(); it != formats.cend(); ++it) {
-        plans[it.key()] = planFor(it.value(), seriesIndex, seriesNames);
+        plans[it.key()] = planFor(it.value(), builder);
     }
-    std::vector<QList<QPointF>> samples(static_cast<size_t>(seriesNames.size()));
+    const qsizetype seriesCount = builder.names().size();
     {
-        // Each series sized once from a count of the records: growing them copied every sample
-        // again and again and left the heap in pieces.
+        // Each column sized once from a count of the records: growing them left the heap in pieces.
         std::vector<qsizetype> records(256, 0);
         APMDataFlashUtility::iterateMessages(
             data, size, formats,
@@ -314,17 +335,21 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
                 return true;
             },
             {});
-        std::vector<qsizetype> capacity(samples.size(), 0);
+        std::vector<size_t> capacity(static_cast<size_t>(seriesCount), 0);
         for (size_t id = 0; id < plans.size(); ++id) {
+            if (plans[id].table >= 0) {
+                builder.reserveTable(plans[id].table, records[id]);
+            }
             for (const ColumnPlan &column : plans[id].numericColumns) {
-                capacity[static_cast<size_t>(column.series)] += records[id];
+                capacity[static_cast<size_t>(column.series)]
+                    += static_cast<size_t>(records[id]) * static_cast<size_t>(LogSeries::width(column.kind));
             }
         }
-        for (size_t i = 0; i < samples.size(); ++i) {
-            samples[i].reserve(capacity[i]);
+        for (size_t i = 0; i < capacity.size(); ++i) {
+            builder.reserveSeries(static_cast<int>(i), capacity[i]);
         }
     }
-    std::vector<bool> seenSeries(static_cast<size_t>(seriesNames.size()), false);
+    std::vector<bool> seenSeries(static_cast<size_t>(seriesCount), false);
 
     bool modeOpen = false;
     QString modeName;
@@ -451,10 +476,10 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
                     seenSeries[static_cast<size_t>(column.series)] = true;
                 }
             }
-            if (t >= 0) {
+            if (t >= 0 && plan.table >= 0) {
+                builder.beginRecord(plan.table, t);
                 for (const ColumnPlan &column : plan.numericColumns) {
-                    samples[static_cast<size_t>(column.series)].append(
-                        QPointF(t, numericValue(payload + column.offset, column.formatChar)));
+                    builder.append(plan.table, column.series, payload + column.offset, column.kind);
                 }
             }
             return !(cancel && cancel->load());
@@ -465,8 +490,7 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
             }
             seenSeries[static_cast<size_t>(column.series)] = true;
             if (t >= 0 && isNumericFormat(column.formatChar)) {
-                samples[static_cast<size_t>(column.series)].append(
-                    QPointF(t, numericValue(payload + column.offset, column.formatChar)));
+                builder.appendApart(column.series, t, numericValue(payload + column.offset, column.formatChar));
             }
         }
         return !(cancel && cancel->load());
@@ -474,11 +498,8 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
 
     APMDataFlashUtility::iterateMessages(data, size, formats, handler, progress);
 
-    for (size_t i = 0; i < samples.size(); ++i) {
-        if (!samples[i].isEmpty()) {
-            result.series.insert(seriesNames.at(static_cast<qsizetype>(i)), std::move(samples[i]));
-        }
-    }
+    const QStringList seriesNames = builder.names();
+    result.series = builder.take();
     if (cancel && cancel->load()) {
         return result;
     }

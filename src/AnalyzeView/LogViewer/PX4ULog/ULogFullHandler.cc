@@ -4,6 +4,7 @@
 
 #include <QtCore/QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,6 +26,24 @@ double readAs(const uint8_t *p)
     T value;
     std::memcpy(&value, p, sizeof(T));
     return static_cast<double>(value);
+}
+
+LogSeries::Kind uLogKind(ULog::BasicType type)
+{
+    switch (type) {
+    case ULog::BasicType::Int8: return LogSeries::Kind::Int8;
+    case ULog::BasicType::UInt8: return LogSeries::Kind::UInt8;
+    case ULog::BasicType::Int16: return LogSeries::Kind::Int16;
+    case ULog::BasicType::UInt16: return LogSeries::Kind::UInt16;
+    case ULog::BasicType::Int32: return LogSeries::Kind::Int32;
+    case ULog::BasicType::UInt32: return LogSeries::Kind::UInt32;
+    case ULog::BasicType::Int64: return LogSeries::Kind::Int64;
+    case ULog::BasicType::UInt64: return LogSeries::Kind::UInt64;
+    case ULog::BasicType::Float: return LogSeries::Kind::Float;
+    case ULog::BasicType::Bool: return LogSeries::Kind::Bool;
+    case ULog::BasicType::Double: case ULog::BasicType::Char: case ULog::BasicType::Nested: break;
+    }
+    return LogSeries::Kind::Double;
 }
 
 // The value Value::asDouble gives for a plottable type whose bytes are known to be there.
@@ -157,20 +176,6 @@ void ULogFullHandler::dropout(uint16_t durationMs)
                                         {QStringLiteral("end"), _lastTimestamp + durationMs / 1000.0}});
 }
 
-int ULogFullHandler::_seriesFor(const QString &name)
-{
-    const auto it = _seriesIndex.constFind(name);
-    if (it != _seriesIndex.constEnd()) {
-        return *it;
-    }
-    const int index = static_cast<int>(_series.size());
-    _seriesIndex.insert(name, index);
-    _seriesNames.append(name);
-    _series.emplace_back();
-    _seriesPlotted.push_back(false);
-    return index;
-}
-
 void ULogFullHandler::_plan(Subscription &subscription)
 {
     subscription.planned = true;
@@ -188,14 +193,29 @@ void ULogFullHandler::_plan(Subscription &subscription)
         }
         const QString name = prefix + QString::fromStdString(field->name);
         _fieldNames.insert(name);
-        PlottedField entry{field, isPlottableType(*field) ? _seriesFor(name) : -1};
+        PlottedField entry{field, isPlottableType(*field) ? _series.seriesFor(name) : -1};
         if (entry.series >= 0) {
             entry.type = field->type;
+            entry.kind = uLogKind(field->type);
             entry.offset = static_cast<size_t>(field->offset);
             entry.end = entry.offset + static_cast<size_t>(field->elementSize());
+            subscription.plottedEnd = std::max(subscription.plottedEnd, entry.end);
             subscription.plotted.push_back(entry);
         }
         subscription.fields.push_back(entry);
+    }
+    if (!subscription.plotted.empty()) {
+        std::vector<std::pair<int, LogSeries::Kind>> fields;
+        fields.reserve(subscription.plotted.size());
+        for (const PlottedField &plotted : subscription.plotted) {
+            fields.emplace_back(plotted.series, plotted.kind);
+        }
+        TopicTable &known = _topicTables[prefix];
+        if (known.table < 0 || known.fields != fields) {
+            known.table = _series.addTable();
+            known.fields = std::move(fields);
+        }
+        subscription.table = known.table;
     }
 }
 
@@ -227,13 +247,19 @@ void ULogFullHandler::data(const ULog::Data &data)
                                                                    Qt::UTC);
             }
         }
-        if (t >= 0) {
+        if (t >= 0 && subscription.table >= 0 && subscription.plottedEnd <= data.size) {
+            _series.beginRecord(subscription.table, t);
             for (const PlottedField &plotted : subscription.plotted) {
-                // A field past the payload's end throws from the view, as it always did.
+                _series.append(subscription.table, plotted.series,
+                               reinterpret_cast<const char *>(data.payload + plotted.offset), plotted.kind);
+            }
+        } else if (t >= 0) {
+            for (const PlottedField &plotted : subscription.plotted) {
+                // A field past the payload's end throws from the view, as it always did: the
+                // fields before it keep their samples.
                 const double value = plotted.end <= data.size ? plainValue(plotted.type, data.payload + plotted.offset)
                                                               : view.at(*plotted.field).asDouble();
-                _series[static_cast<size_t>(plotted.series)].append(QPointF(t, value));
-                _seriesPlotted[static_cast<size_t>(plotted.series)] = true;
+                _series.appendApart(plotted.series, t, value);
             }
         }
         ++_result.sampleCount;
@@ -256,20 +282,20 @@ void ULogFullHandler::data(const ULog::Data &data)
 
 void ULogFullHandler::storeSeries()
 {
-    for (size_t i = 0; i < _series.size(); ++i) {
-        if (!_series[i].isEmpty()) {
-            _result.series.insert(_seriesNames.at(static_cast<qsizetype>(i)), std::move(_series[i]));
+    const QStringList names = _series.names();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (_series.sampleCount(static_cast<int>(i)) > 0) {
+            _plottedNames.append(names.at(i));
         }
     }
-    _series.clear();
+    _result.series = _series.take();
 }
 
 void ULogFullHandler::finalize()
 {
     storeSeries();
-    const auto vehicleType = _result.series.constFind(QStringLiteral("vehicle_status.vehicle_type"));
-    if (vehicleType != _result.series.constEnd() && !vehicleType->isEmpty()) {
-        switch (static_cast<int>(vehicleType->first().y())) {
+    if (const LogSeries *vehicleType = _result.series.find(QStringLiteral("vehicle_status.vehicle_type"))) {
+        switch (static_cast<int>(vehicleType->value(0))) {
         case 1: _result.detectedVehicleType = QStringLiteral("Multirotor/Helicopter"); break;
         case 2: _result.detectedVehicleType = QStringLiteral("Fixed Wing"); break;
         case 3: _result.detectedVehicleType = QStringLiteral("Rover"); break;
@@ -277,12 +303,12 @@ void ULogFullHandler::finalize()
         default: break;
         }
     }
-    const auto navState = _result.series.constFind(QStringLiteral("vehicle_status.nav_state"));
-    if (navState != _result.series.constEnd() && !navState->isEmpty()) {
+    if (const LogSeries *navState = _result.series.find(QStringLiteral("vehicle_status.nav_state"))) {
         int current = -1;
         double start = -1.0;
         QString name;
-        for (const QPointF &sample : *navState) {
+        for (qsizetype i = 0; i < navState->size(); ++i) {
+            const QPointF sample = navState->at(i);
             const int n = static_cast<int>(sample.y());
             if (n == current) {
                 continue;
@@ -303,11 +329,7 @@ void ULogFullHandler::finalize()
         }
     }
     _result.availableFields = QStringList(_fieldNames.cbegin(), _fieldNames.cend());
-    for (size_t i = 0; i < _seriesPlotted.size(); ++i) {
-        if (_seriesPlotted[i]) {
-            _result.plottableFields.append(_seriesNames.at(static_cast<qsizetype>(i)));
-        }
-    }
+    _result.plottableFields = _plottedNames;
     _result.availableFields.sort();
     _result.plottableFields.sort();
     for (QVariant &entry : _result.parameters) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalyzeView/LogViewer/LogParseResult.h"
+#include "AnalyzeView/LogViewer/LogSeriesBuilder.h"
 #include "Utilities/FlightLog/ULogDataHandlerInterface.h"
 
 #include <QtCore/QHash>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Turns the decoded messages of a ULog into the log model.
@@ -43,6 +45,7 @@ private:
         int series = -1; // -1: listed, never plotted
         // A plain number at a fixed place: read without going through the field.
         ULog::BasicType type = ULog::BasicType::Nested;
+        LogSeries::Kind kind = LogSeries::Kind::Double;
         size_t offset = 0;
         size_t end = 0;
     };
@@ -60,10 +63,11 @@ private:
         bool decodeFailureLogged = false;
         std::vector<PlottedField> fields;
         std::vector<PlottedField> plotted; // the fields with a series
+        size_t plottedEnd = 0; // a payload this long holds every plotted field
+        int table = -1;
     };
 
     void _plan(Subscription &subscription);
-    int _seriesFor(const QString &name);
 
     LogParseResult &_result;
     std::map<std::string, std::shared_ptr<ULog::MessageFormat>> _formats;
@@ -73,9 +77,15 @@ private:
     double _lastTimestamp = -1.0;
     bool _hadFatalError = false;
     bool _headerComplete = false;
-    // Series by index while the log is read; moved into the result at the end.
-    QHash<QString, int> _seriesIndex;
-    QStringList _seriesNames;
-    std::vector<QList<QPointF>> _series;
-    std::vector<bool> _seriesPlotted;
+    // The samples while the log is read; moved into the result at the end.
+    LogSeriesBuilder _series;
+    QStringList _plottedNames;
+    // A topic instance subscribed again (each appended part of a log subscribes anew) keeps its
+    // time column while its fields stay the same.
+    struct TopicTable
+    {
+        int table = -1;
+        std::vector<std::pair<int, LogSeries::Kind>> fields;
+    };
+    QHash<QString, TopicTable> _topicTables;
 };
