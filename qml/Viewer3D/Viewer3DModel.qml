@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick3D
+import QtPositioning
 
 import OBK
 import Orbisk
 
 // The 3D view: z up, x east and y north of the manager's GPS reference, ten scene units per metre.
-// The vehicles and their missions are drawn over the ground, with the orbit camera's gestures.
+// The buildings of the loaded OpenStreetMap file stand on the ground draped with map tiles; the
+// vehicles and their missions are drawn over it, with the orbit camera's gestures.
 View3D {
     id: root
     objectName: "viewer3DView"
@@ -15,6 +17,9 @@ View3D {
     readonly property var _manager: OBKViewer3DManager
     readonly property var _mapProvider: _manager.mapProvider
     readonly property bool mapLoaded: _mapProvider ? _mapProvider.mapLoaded : false
+    // The buildings, the ground and its texture once they are made (null before).
+    readonly property var city: _cityLoader.item
+    readonly property var _activeVehicle: Orbisk.multiVehicleManager.activeVehicle ?? null
 
     camera: _rig.camera
 
@@ -55,6 +60,79 @@ View3D {
     Connections {
         target: root._manager
         function onGpsRefChanged() { root.resetCamera() }
+    }
+
+    // The buildings and the map-textured ground, made once the view is complete.
+    Loader3D {
+        id: _cityLoader
+        objectName: "viewer3DCityLoader"
+        active: root._sceneReady
+        sourceComponent: _cityComponent
+    }
+
+    Component {
+        id: _cityComponent
+
+        Node {
+            readonly property alias buildings: _buildingsModel
+            readonly property alias terrain: _terrainModel
+            readonly property alias terrainTexture: _terrainTexture
+
+            Model {
+                id: _buildingsModel
+                objectName: "viewer3DBuildings"
+                scale: Qt.vector3d(10, 10, 10)
+                geometry: CityMapGeometry {
+                    modelName: "city_map"
+                    mapProvider: root._mapProvider
+                }
+                materials: PrincipledMaterial {
+                    baseColor: "gray"
+                    indexOfRefraction: 4.0
+                    metalness: 0.1
+                    opacity: 1.0
+                    roughness: 0.5
+                    specularAmount: 1.0
+                }
+            }
+
+            Model {
+                id: _terrainModel
+                objectName: "viewer3DTerrain"
+                scale: Qt.vector3d(10, 10, 10)
+                geometry: Viewer3DTerrainGeometry {
+                    id: _terrainGeometry
+                    refCoordinate: root._manager.gpsRef
+                }
+                materials: CustomMaterial {
+                    shadingMode: CustomMaterial.Unshaded
+                    vertexShader: "earthMaterial.vert"
+                    fragmentShader: "earthMaterial.frag"
+                    property TextureInput earthTexture: TextureInput {
+                        texture: Texture { textureData: _terrainTexture }
+                    }
+                }
+            }
+
+            Viewer3DTerrainTexture {
+                id: _terrainTexture
+                objectName: "viewer3DTerrainTexture"
+                mapProvider: root._mapProvider
+                fallbackCenter: root._activeVehicle ? root._activeVehicle.homePosition : QtPositioning.coordinate()
+
+                // The grid takes the tile layout of the texture, so each cell's corners meet the map's.
+                onTextureGeometryDoneChanged: {
+                    if (!textureGeometryDone) {
+                        return
+                    }
+                    _terrainGeometry.sectorCount = tileCount.width
+                    _terrainGeometry.stackCount = tileCount.height
+                    _terrainGeometry.roiMin = roiMinCoordinate
+                    _terrainGeometry.roiMax = roiMaxCoordinate
+                    _terrainGeometry.updateEarthData()
+                }
+            }
+        }
     }
 
     Node {

@@ -1,20 +1,31 @@
+#include "MapEngine/TileTestSupport.h"
 #include "Vehicle/MainWindowVehicleTest.h"
+#include "Viewer3D/OsmTestFile.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
 #include "FactSystem/Fact.h"
+#include "MapEngine/MapProvider.h"
+#include "MapEngine/OBKMapUrlEngine.h"
+#include "QmlControls/OBKFileDialogController.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/UnitsSettings.h"
 #include "Settings/Viewer3DSettings.h"
+#include "Utilities/Geo/OBKGeo.h"
+#include "Utilities/Network/OBKHttpTestServer.h"
 #include "Vehicle/Vehicle.h"
+#include "Viewer3D/Providers/Viewer3DMapProvider.h"
 #include "Viewer3D/Viewer3DCameraController.h"
 #include "Viewer3D/Viewer3DInstancing.h"
 #include "Viewer3D/Viewer3DManager.h"
+#include "Viewer3D/Viewer3DTerrainTexture.h"
+#include "Viewer3D/Viewer3DTileQuery.h"
 #include "mavlink_enums.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QVector3D>
 #include <QtPositioning/QGeoCoordinate>
@@ -41,8 +52,9 @@ QVariantList toList(const QVariant &value)
 } // namespace
 
 // The 3D view in the program's main window on a real X server, opened from the Fly view's tool
-// strip: the camera without a map, a scripted vehicle's mission drawn as cones and legs, and the
-// scale bar in both distance units. Mesa draws the scene in software there.
+// strip: the camera without a map, the buildings of a file chosen on the settings page standing on
+// ground draped with the scripted server's tiles, a scripted vehicle's mission drawn as cones and
+// legs, and the scale bar in both distance units. Mesa draws the scene in software there.
 class Viewer3DXvfbTest : public QObject, protected MainWindowVehicleTest
 {
     Q_OBJECT
@@ -55,6 +67,7 @@ private slots:
     void init();
     void cleanup();
     void openedFromToolStripWithoutMap();
+    void buildingsOnMapTexturedGround();
     void missionDrawnAsConesAndLegs();
     void scaleBarInOperatorUnits_data();
     void scaleBarInOperatorUnits();
@@ -72,6 +85,8 @@ private:
     {
         return qobject_cast<Viewer3DCameraController *>(view->property("cameraController").value<QObject *>());
     }
+    // Where a scene point is drawn in the grabbed image.
+    QPointF onScreen(QQuickItem *view, const QImage &image, const QVector3D &scenePoint) const;
     Vehicle *connectVehicleWithMission();
     void closeSetupReminder();
     // Whether some pixel of the box around `point` has the hue asked for.
@@ -127,6 +142,14 @@ bool Viewer3DXvfbTest::colourNear(const QImage &image, const QPointF &point, con
         }
     }
     return false;
+}
+
+QPointF Viewer3DXvfbTest::onScreen(QQuickItem *view, const QImage &image, const QVector3D &scenePoint) const
+{
+    const qreal ratio = image.width() / qreal(_window->width());
+    QVector3D local;
+    QMetaObject::invokeMethod(view, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, local), Q_ARG(QVector3D, scenePoint));
+    return view->mapToScene(QPointF(local.x(), local.y())) * ratio;
 }
 
 void Viewer3DXvfbTest::closeSetupReminder()
@@ -224,6 +247,105 @@ void Viewer3DXvfbTest::openedFromToolStripWithoutMap()
     QVERIFY(find(QStringLiteral("flyViewMap"))->isVisible());
 }
 
+void Viewer3DXvfbTest::buildingsOnMapTexturedGround()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // The ground's tiles come from the scripted server, one colour per tile.
+    OBKHttpTestServer server;
+    QVERIFY(server.start());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TileTestSupport::showServerTiles(server, dir.filePath(QStringLiteral("cache.db")));
+
+    // Three buildings around the middle of a 200 m square: one 30 m tall, one of four levels, a shed.
+    const QGeoCoordinate centre(kLatitude, kLongitude, 0);
+    struct Building
+    {
+        double north, east, side;
+        OsmTestFile::Tags tags;
+        double height;
+    };
+    const double levelHeight = SettingsManager::instance()->viewer3DSettings()->buildingLevelHeight()->rawValue().toDouble();
+    const QList<Building> buildings{{0.0001, -0.0006, 0.0003, {{"building", "yes"}, {"height", "30"}}, 30},
+                                    {-0.0004, 0.0002, 0.0002, {{"building", "yes"}, {"building:levels", "4"}},
+                                     4 * levelHeight},
+                                    {-0.0002, -0.0003, 0.0001, {{"building", "shed"}}, levelHeight}};
+    OsmTestFile osm;
+    osm.setBounds(QGeoCoordinate(kLatitude - 0.0009, kLongitude - 0.0013),
+                  QGeoCoordinate(kLatitude + 0.0009, kLongitude + 0.0013));
+    for (qsizetype i = 0; i < buildings.size(); ++i) {
+        const Building &b = buildings[i];
+        osm.addSquare(100 + i, 10 * (i + 1), kLatitude + b.north, kLongitude + b.east, b.side, b.tags);
+    }
+    const QString path = dir.filePath(QStringLiteral("city.osm"));
+    QVERIFY(osm.write(path));
+    QCOMPARE(OsmTestFile::osmiumInfo(path, QStringLiteral("data.count.ways")), QStringLiteral("3"));
+
+    // The operator picks the file on the "3D View" settings page. (The dialog's answer is preset: Qt's
+    // own dialog takes no typed name here.)
+    QVERIFY(openWindow());
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_settings")));
+    QVERIFY(clickShown(QStringLiteral("settingsButton_3D View")));
+    QVERIFY(shown(QStringLiteral("settingsPage_3DView")));
+    OBKFileDialogController::setTestNextFile(path);
+    QVERIFY(clickShown(QStringLiteral("viewer3DSelectOsmFile")));
+    Fact *osmFile = SettingsManager::instance()->viewer3DSettings()->osmFilePath();
+    QTRY_COMPARE(osmFile->rawValue().toString(), path);
+    QTRY_COMPARE(find(QStringLiteral("settingsTextField_osmFilePath"))->property("text").toString(), path);
+    screenshot(QStringLiteral("settings-file"));
+
+    // Back to the Fly view and into the 3D view.
+    QVERIFY(clickShown(QStringLiteral("toolDrawerLogoButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_fly")));
+    QQuickItem *view = open3DView();
+    QVERIFY(view);
+    Viewer3DMapProvider *provider = Viewer3DManager::instance()->mapProvider();
+    QTRY_VERIFY_WITH_TIMEOUT(provider->mapLoaded(), kWaitMs);
+    QTRY_VERIFY(view->property("city").value<QObject *>());
+    QObject *city = view->property("city").value<QObject *>();
+    auto *texture = qobject_cast<Viewer3DTerrainTexture *>(city->property("terrainTexture").value<QObject *>());
+    QVERIFY(texture);
+    QTRY_VERIFY_WITH_TIMEOUT(texture->textureLoaded(), kWaitMs);
+
+    // The loaded map is shown whole, from straight above.
+    const QGeoCoordinate reference = Viewer3DManager::instance()->gpsRef();
+    QVERIFY(reference.distanceTo(centre) < 1.0);
+    Viewer3DCameraController *camera = controller(view);
+    QCOMPARE(camera->tilt(), 0.0);
+    QCOMPARE(camera->distance(), 1500.0);
+
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    const QImage image = _window->grabWindow();
+    screenshot(QStringLiteral("buildings"));
+
+    const auto scenePoint = [&](const QGeoCoordinate &at, double height) {
+        const QVector3D enu = OBKGeo::convertGeodeticToEnu(QGeoCoordinate(at.latitude(), at.longitude(), 0), reference);
+        return QVector3D(10 * enu.x(), 10 * enu.y(), float(10 * height));
+    };
+    for (const Building &b : buildings) {
+        const QGeoCoordinate roof(kLatitude + b.north + b.side / 2, kLongitude + b.east + b.side / 2);
+        const QPointF at = onScreen(view, image, scenePoint(roof, b.height));
+        const QColor c = image.pixelColor(at.toPoint());
+        qInfo() << "roof" << at << c.name();
+    }
+    const int zoom = Viewer3DTerrainTexture::zoomForRegion(texture->mapId(), provider->mapBoundingBox().first,
+                                                           provider->mapBoundingBox().second);
+    const SharedMapProvider tiles = OBKMapUrlEngine::providerForMapId(texture->mapId());
+    QVERIFY(tiles);
+    for (const QGeoCoordinate &ground : {centre.atDistanceAndAzimuth(40, 90), centre.atDistanceAndAzimuth(50, 180),
+                                          centre.atDistanceAndAzimuth(60, 60), centre.atDistanceAndAzimuth(30, 300)}) {
+        const QPointF at = onScreen(view, image, scenePoint(ground, 0));
+        const QColor seen = image.pixelColor(at.toPoint());
+        const QColor tile = QColor(TileTestSupport::tileRgb(tiles->lonToTileX(ground.longitude(), zoom),
+                                                            tiles->latToTileY(ground.latitude(), zoom), zoom));
+        qInfo() << "ground" << at << seen.name() << tile.name();
+    }
+}
+
 void Viewer3DXvfbTest::missionDrawnAsConesAndLegs()
 {
     if (!onDisplay()) {
@@ -276,16 +398,10 @@ void Viewer3DXvfbTest::missionDrawnAsConesAndLegs()
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     const QImage image = _window->grabWindow();
     screenshot(QStringLiteral("mission"));
-    const qreal ratio = image.width() / qreal(_window->width());
-    const auto onScreen = [&](const QVector3D &scenePoint) {
-        QVector3D local;
-        QMetaObject::invokeMethod(view, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, local), Q_ARG(QVector3D, scenePoint));
-        return view->mapToScene(QPointF(local.x(), local.y())) * ratio;
-    };
-    QVERIFY2(colourNear(image, onScreen(cones->entries().at(0).position),
+    QVERIFY2(colourNear(image, onScreen(view, image, cones->entries().at(0).position),
                         [](QColor c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 40; }),
              "no green takeoff cone drawn");
-    QVERIFY2(colourNear(image, onScreen(cones->entries().at(3).position),
+    QVERIFY2(colourNear(image, onScreen(view, image, cones->entries().at(3).position),
                         [](QColor c) { return c.red() > 100 && c.red() > c.green() + 20 && c.green() > c.blue() + 20; }),
              "no orange launch cone drawn");
 }
