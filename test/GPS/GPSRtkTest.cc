@@ -2,9 +2,11 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
+#include "GPS/GPSManager.h"
 #include "GPS/GPSProvider.h"
 #include "GPS/GPSRTKFactGroup.h"
 #include "GPS/GPSRtk.h"
+#include "GPS/NTRIPManager.h"
 #include "Settings/RTKSettings.h"
 #include "Settings/SettingsManager.h"
 
@@ -24,6 +26,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 // The base station against the scripted u-blox receiver (test/peers/ubx_receiver.py) on a socat
 // pseudo-terminal pair.
@@ -46,6 +49,7 @@ private slots:
     void closedPortIsADeviceError();
     void reconnectWhileRunning();
     void stuckThreadEndsBeforeItsSuccessorStarts();
+    void quitWhileStreaming();
 
 private:
     void startReceiver(const QStringList &arguments = {},
@@ -327,16 +331,23 @@ void GPSRtkTest::stuckThreadEndsBeforeItsSuccessorStarts()
     QSemaphore release;
     QMutex mutex;
     QStringList order;
+    // The handlers are connected while the thread runs: Qt's connection lock is not seen by the
+    // thread checker, so the thread takes this lock (no capture read before it) to see them whole.
+    static std::mutex wiring;
+    std::unique_lock<std::mutex> wired(wiring);
     // Holds the thread inside its first survey-in report until the test lets it go.
     connect(old, &GPSProvider::surveyInStatus, old, [&](const GPSSurveyInStatus &) {
+        { const std::lock_guard<std::mutex> seen(wiring); }
         if (!held.exchange(true)) {
             release.acquire();
         }
     }, Qt::DirectConnection);
     connect(old, &QThread::finished, old, [&] {
+        { const std::lock_guard<std::mutex> seen(wiring); }
         const QMutexLocker locker(&mutex);
         order.append(QStringLiteral("old finished"));
     }, Qt::DirectConnection);
+    wired.unlock();
     QTRY_VERIFY_WITH_TIMEOUT(held.load(), 30000);
 
     // The stop wait runs out while the old thread is held.
@@ -363,6 +374,32 @@ void GPSRtkTest::stuckThreadEndsBeforeItsSuccessorStarts()
     _rtk->gpsRtkFactGroup()->currentDuration()->setRawValue(-1);
     QCOMPARE(fact(&GPSRTKFactGroup::currentDuration), -1);
     QTRY_VERIFY_WITH_TIMEOUT(fact(&GPSRTKFactGroup::currentDuration) >= 0, 30000);
+}
+
+// Quitting while corrections stream: the application deletes the GPS manager with its other
+// children, and the receiver's thread ends within the stop wait (a thread that outlived it would
+// be let go, unparented, and live on). Under the thread checker the run shows the stop is clean.
+void GPSRtkTest::quitWhileStreaming()
+{
+    NTRIPManager::instance()->init();
+    QVERIFY(NTRIPManager::instance()->rtcmMavlink());
+    startReceiver({QStringLiteral("--survey-steps"), QStringLiteral("1"), QStringLiteral("--rtcm-count"),
+                   QStringLiteral("100000"), QStringLiteral("--interval"), QStringLiteral("0.02")});
+    QPointer<GPSManager> manager = GPSManager::instance();
+    GPSRtk *rtk = manager->gpsRtk();
+    rtk->setRetryIntervalMs(20);
+    rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
+    QPointer<GPSProvider> provider = rtk->provider();
+    QVERIFY(provider);
+    _listener = std::make_unique<QObject>();
+    connect(provider, &GPSProvider::RTCMDataUpdate, _listener.get(),
+            [this](const QByteArray &frame) { _rtcm.append(frame); }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(_rtcm.size() >= 5, 60000);
+    QVERIFY(provider->isRunning());
+
+    delete manager.data();
+    QVERIFY(manager.isNull());
+    QVERIFY(provider.isNull());
 }
 
 OBK_REGISTER_TEST(GPSRtkTest);

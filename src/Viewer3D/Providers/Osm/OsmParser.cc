@@ -52,6 +52,8 @@ void OsmParser::parseOsmFile(const QString &filePath)
 
 void OsmParser::_onOsmParserFinished(quint64 generation, bool isValid, const OsmParseResult &result)
 {
+    // Taken over first, a dropped outcome too: its last use on this thread then follows the worker's.
+    OsmParseResult taken = _worker->takeOver(result);
     if (generation != _generation) {
         qCDebug(OsmParserLog) << "Dropping the outcome of a replaced request";
         return;
@@ -59,7 +61,7 @@ void OsmParser::_onOsmParserFinished(quint64 generation, bool isValid, const Osm
     if (!isValid) {
         return;
     }
-    _result = result;
+    _result = std::move(taken);
     if (!_gpsRefSet) {
         _gpsRef = _result.gpsRef;
         _gpsRefSet = true;

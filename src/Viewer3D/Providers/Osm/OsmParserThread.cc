@@ -86,10 +86,17 @@ void OsmParserThread::_parseOsmFile(const QString &filePath, quint64 generation)
     const bool valid = _parse(filePath);
     if (valid) {
         _loaded = true;
+        const std::lock_guard<std::mutex> lock(_handOverMutex);
         emit fileParsed(generation, true, OsmParseResult{_gpsRef, _bbMin, _bbMax, _buildings});
     } else {
         emit fileParsed(generation, false, OsmParseResult());
     }
+}
+
+OsmParseResult OsmParserThread::takeOver(const OsmParseResult &result) const
+{
+    const std::lock_guard<std::mutex> lock(_handOverMutex);
+    return result;
 }
 
 bool OsmParserThread::_parse(const QString &filePath)

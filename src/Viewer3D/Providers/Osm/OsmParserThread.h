@@ -7,6 +7,8 @@
 #include <QtCore/QStringList>
 #include <QtPositioning/QGeoCoordinate>
 
+#include <mutex>
+
 class QThread;
 
 // Reads OpenStreetMap XML files into building tables on a thread of its own.
@@ -30,6 +32,12 @@ public:
     const QMap<qint64, QGeoCoordinate> &nodes() const { return _nodes; }
     const QMap<qint64, BuildingRecord> &buildings() const { return _buildings; }
 
+    // The owner's copy of a result that fileParsed delivered. The tables were built on the worker
+    // thread and are shared with its own until its next parse; the lock held around the emit and
+    // this copy orders the two threads where the thread checker sees it (Qt's event queue lock is
+    // not instrumented, so without it the hand-over looks unordered).
+    OsmParseResult takeOver(const OsmParseResult &result) const;
+
 signals:
     void startThread(const QString &filePath, quint64 generation);
     void fileParsed(quint64 generation, bool isValid, const OsmParseResult &result);
@@ -47,4 +55,5 @@ private:
     QMap<qint64, QGeoCoordinate> _nodes;
     QMap<qint64, BuildingRecord> _buildings;
     bool _loaded = false;
+    mutable std::mutex _handOverMutex;
 };
