@@ -161,7 +161,14 @@ void MAVLinkMessageViewControllerTest::setRateReachesTheVehicle()
     OBKMAVLinkSystem *system = _messageView->activeSystem();
     // Chosen, its rate is asked for and shown.
     system->setSelected(system->messages()->indexOf(attitude));
-    QTRY_COMPARE_WITH_TIMEOUT(attitude->targetRateHz(), 50, OBKTest::peerStartMs);
+    // The vehicle's own requests at connection go first; they wait on the program's clock.
+    const auto shows = [&](int rate) {
+        return QTest::qWaitFor([&] {
+            _fixture->clock.advance(20);
+            return attitude->targetRateHz() == rate;
+        }, OBKTest::peerStartMs);
+    };
+    QVERIFY(shows(50));
 
     struct Step
     {
@@ -176,7 +183,7 @@ void MAVLinkMessageViewControllerTest::setRateReachesTheVehicle()
         const QJsonObject kept = _peer->waitForEvent(QStringLiteral("messageInterval"), {{"messageId", 30}},
                                                      OBKTest::peerStartMs);
         QCOMPARE(kept.value("intervalUs").toInt(), step.intervalUs);
-        QTRY_COMPARE_WITH_TIMEOUT(attitude->targetRateHz(), step.shownHz, OBKTest::peerStartMs);
+        QVERIFY2(shows(step.shownHz), qPrintable(QString::number(attitude->targetRateHz())));
     }
     // Each choice went once, to the component that sends the message.
     const QList<QJsonObject> commands = _peer->events(QStringLiteral("message"), {{"name", "COMMAND_LONG"}});
