@@ -5,6 +5,8 @@
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
 
+#include "mavlink_msg_message_interval.h"
+
 OBK_LOGGING_CATEGORY(RequestMessageCoordinatorLog, "Vehicle.RequestMessageCoordinator")
 
 RequestMessageCoordinator::RequestMessageCoordinator(Vehicle *vehicle, MavCommandQueue *commandQueue)
@@ -171,9 +173,22 @@ void RequestMessageCoordinator::_cmdResultHandler(void *resultHandlerData, int, 
     coordinator->_armMessageWaitTimer();
 }
 
+bool RequestMessageCoordinator::_answers(const RequestMessageInfo &info, const mavlink_message_t &message)
+{
+    // Every interval read of a component asks for the same message id; the vehicle also reports
+    // intervals unasked, so only the report of the asked message ends the read.
+    if (message.msgid == MAVLINK_MSG_ID_MESSAGE_INTERVAL) {
+        mavlink_message_interval_t interval{};
+        mavlink_msg_message_interval_decode(&message, &interval);
+        return interval.message_id == uint16_t(info.param1);
+    }
+    return true;
+}
+
 void RequestMessageCoordinator::handleReceivedMessage(const mavlink_message_t &message)
 {
-    if (RequestMessageInfo *info = _activeInfo(message.compid, int(message.msgid))) {
+    RequestMessageInfo *info = _activeInfo(message.compid, int(message.msgid));
+    if (info && _answers(*info, message)) {
         info->messageReceived = true;
         info->message = message;
         qCDebug(RequestMessageCoordinatorLog)

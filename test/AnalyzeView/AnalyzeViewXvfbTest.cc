@@ -28,7 +28,7 @@ private slots:
     void vehiclePagesWaitForAVehicle();
     void vibration();
     void consoleTalksToTheShell();
-    void inspectorChartsAField();
+    void messageViewChartsAField();
     void logViewerPopsOut();
     void geoTagsPhotos();
 
@@ -139,7 +139,7 @@ void AnalyzeViewXvfbTest::consoleTalksToTheShell()
     screenshot(QStringLiteral("console"));
 }
 
-void AnalyzeViewXvfbTest::inspectorChartsAField()
+void AnalyzeViewXvfbTest::messageViewChartsAField()
 {
     if (!onDisplay()) {
         return;
@@ -147,23 +147,23 @@ void AnalyzeViewXvfbTest::inspectorChartsAField()
     QVERIFY(openAnalyzeView());
     QVERIFY(startVehicle({{"autopilot", 12}, {"type", 2}, {"heartbeatMs", 250}}));
     QVERIFY(clickShown(QStringLiteral("analyzePageButton_4")));
-    QVERIFY(shown(QStringLiteral("mavlinkInspectorPage")));
+    QVERIFY(shown(QStringLiteral("mavlinkMessageViewPage")));
     _peer->command({{"do", "send"}, {"name", "BATTERY_STATUS"}, {"fields", QJsonObject{{"id", 1}, {"current_consumed", 250}}}});
-    QVERIFY(shown(QStringLiteral("inspectorChartHint")));
-    QVERIFY(clickShown(QStringLiteral("inspectorMessage_BATTERY_STATUS [1]")));
-    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("inspectorMessageName")), QStringLiteral("BATTERY_STATUS [1] (147)"), kWaitMs);
-    QVERIFY(clickShown(QStringLiteral("inspectorPlot0_current_consumed")));
-    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("inspectorPlot0_current_consumed"))->property("checked").toBool(), kWaitMs);
+    QVERIFY(shown(QStringLiteral("messageViewChartHint")));
+    QVERIFY(clickShown(QStringLiteral("messageViewMessage_BATTERY_STATUS [1]")));
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("messageViewMessageName")), QStringLiteral("BATTERY_STATUS [1] (147)"), kWaitMs);
+    QVERIFY(clickShown(QStringLiteral("messageViewPlot0_current_consumed")));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("messageViewPlot0_current_consumed"))->property("checked").toBool(), kWaitMs);
     // A field plotted in one chart cannot go into the other.
-    QVERIFY(!find(QStringLiteral("inspectorPlot1_current_consumed"))->property("enabled").toBool());
+    QVERIFY(!find(QStringLiteral("messageViewPlot1_current_consumed"))->property("enabled").toBool());
     for (int i = 0; i < 5; ++i) {
         _peer->command({{"do", "send"}, {"name", "BATTERY_STATUS"}, {"fields", QJsonObject{{"id", 1}, {"current_consumed", 250 + 40 * i}}}});
     }
     // Only the chart with a field takes room; it redraws on the program's clock.
-    QQuickItem *panel = find(QStringLiteral("inspectorChartPanel0"));
+    QQuickItem *panel = find(QStringLiteral("messageViewChartPanel0"));
     QVERIFY(panel && panel->isVisible());
-    QVERIFY(!find(QStringLiteral("inspectorChartPanel1"))->isVisible());
-    QVERIFY(!find(QStringLiteral("inspectorChartHint"))->isVisible());
+    QVERIFY(!find(QStringLiteral("messageViewChartPanel1"))->isVisible());
+    QVERIFY(!find(QStringLiteral("messageViewChartHint"))->isVisible());
     const auto pointCount = [panel] {
         const QJSValue plotted = panel->property("_plotted").value<QJSValue>();
         QObject *series = plotted.property(0).property("series").toQObject();
@@ -176,7 +176,7 @@ void AnalyzeViewXvfbTest::inspectorChartsAField()
         _peer->command({{"do", "send"}, {"name", "BATTERY_STATUS"}, {"fields", QJsonObject{{"id", 1}, {"current_consumed", 450 + sent++}}}});
         return pointCount() > 0;
     }, kWaitMs));
-    screenshot(QStringLiteral("inspector"));
+    screenshot(QStringLiteral("message-view"));
 }
 
 void AnalyzeViewXvfbTest::logViewerPopsOut()

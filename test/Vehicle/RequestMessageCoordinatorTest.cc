@@ -196,22 +196,34 @@ void RequestMessageCoordinatorTest::outcomes_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("failureCode");
     QTest::addColumn<int>("msgId");
+    QTest::addColumn<int>("intervalUs");
 
+    // The requests ask for message 30's interval.
     const QJsonObject interval{{"name", "MESSAGE_INTERVAL"},
                                {"compid", 1},
                                {"fields", QJsonObject{{"message_id", 30}, {"interval_us", 100000}}}};
     QJsonObject fromOther = interval;
     fromOther.insert("compid", 2);
+    const QJsonObject otherMessage{{"name", "MESSAGE_INTERVAL"},
+                                   {"compid", 1},
+                                   {"fields", QJsonObject{{"message_id", 31}, {"interval_us", 200000}}}};
+    const auto reply = [](const QJsonArray &messages) {
+        return QJsonValue(QJsonObject{{"result", 0}, {"reply", messages}});
+    };
 
-    QTest::newRow("accepted with the message") << QJsonValue(QJsonObject{{"result", 0}, {"reply", QJsonArray{interval}}})
-                                               << 0 << int(MAV_RESULT_ACCEPTED) << 0
-                                               << int(MAVLINK_MSG_ID_MESSAGE_INTERVAL);
-    QTest::newRow("unsupported") << QJsonValue("unsupported") << 0 << int(MAV_RESULT_UNSUPPORTED) << 1 << 0;
-    QTest::newRow("denied") << QJsonValue("deny") << 0 << int(MAV_RESULT_DENIED) << 1 << 0;
+    QTest::newRow("accepted with the message") << reply({interval}) << 0 << int(MAV_RESULT_ACCEPTED) << 0
+                                               << int(MAVLINK_MSG_ID_MESSAGE_INTERVAL) << 100000;
+    QTest::newRow("unsupported") << QJsonValue("unsupported") << 0 << int(MAV_RESULT_UNSUPPORTED) << 1 << 0 << 0;
+    QTest::newRow("denied") << QJsonValue("deny") << 0 << int(MAV_RESULT_DENIED) << 1 << 0 << 0;
     // Nothing else comes from the vehicle meanwhile: the time-out alone ends the request.
-    QTest::newRow("accepted, message never comes") << QJsonValue("accept") << 1001 << int(MAV_RESULT_FAILED) << 3 << 0;
-    QTest::newRow("the message from another component") << QJsonValue(QJsonObject{{"result", 0}, {"reply", QJsonArray{fromOther}}})
-                                                         << 1001 << int(MAV_RESULT_FAILED) << 3 << 0;
+    QTest::newRow("accepted, message never comes") << QJsonValue("accept") << 1001 << int(MAV_RESULT_FAILED) << 3 << 0 << 0;
+    QTest::newRow("the message from another component") << reply({fromOther}) << 1001 << int(MAV_RESULT_FAILED) << 3
+                                                         << 0 << 0;
+    QTest::newRow("the interval of another message") << reply({otherMessage}) << 1001 << int(MAV_RESULT_FAILED) << 3
+                                                     << 0 << 0;
+    QTest::newRow("another message's interval, then the asked one")
+        << reply({otherMessage, interval}) << 0 << int(MAV_RESULT_ACCEPTED) << 0 << int(MAVLINK_MSG_ID_MESSAGE_INTERVAL)
+        << 100000;
 }
 
 void RequestMessageCoordinatorTest::outcomes()
@@ -221,6 +233,7 @@ void RequestMessageCoordinatorTest::outcomes()
     QFETCH(int, result);
     QFETCH(int, failureCode);
     QFETCH(int, msgId);
+    QFETCH(int, intervalUs);
     QVERIFY(startPeer({{"512", script}}));
 
     Requester requester;
@@ -239,6 +252,7 @@ void RequestMessageCoordinatorTest::outcomes()
     QCOMPARE(outcome.result, result);
     QCOMPARE(outcome.failureCode, failureCode);
     QCOMPARE(outcome.msgId, msgId);
+    QCOMPARE(outcome.intervalUs, intervalUs);
     QVERIFY(!_fixture->vehicle()->requestMessageCoordinator()->_isRequestActive(1, MAVLINK_MSG_ID_MESSAGE_INTERVAL));
 }
 

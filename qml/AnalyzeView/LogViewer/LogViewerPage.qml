@@ -230,9 +230,9 @@ AnalyzePage {
             currentIndex: tabs.currentIndex
 
             Item {
-                // A telemetry log is replayed as a vehicle: its messages are shown by the inspector.
+                // A telemetry log is replayed as a vehicle: its messages are shown in the message view.
                 Loader {
-                    objectName: "logViewerInspector"
+                    objectName: "logViewerMessageView"
                     anchors.fill: parent
                     active: root._isTLog
                     source: "qrc:/qml/Orbisk/AnalyzeView/MAVLinkMessageView/MAVLinkMessageViewPage.qml"

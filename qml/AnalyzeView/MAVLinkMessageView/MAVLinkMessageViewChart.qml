@@ -5,10 +5,10 @@ import QtCharts
 import OBK
 import Orbisk.Controls
 
-// One of the inspector's two charts: up to six fields as lines against the last seconds.
+// One of the message view's two charts: up to six fields as lines against the last seconds.
 ColumnLayout {
     id: root
-    objectName: "inspectorChartPanel" + chartIndex
+    objectName: "messageViewChartPanel" + chartIndex
 
     property var inspectorController
     property int chartIndex: 0
@@ -67,14 +67,14 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         OBKLabel { text: qsTr("Scale") }
         OBKComboBox {
-            objectName: "inspectorChartScale" + root.chartIndex
+            objectName: "messageViewChartScale" + root.chartIndex
             model: root.inspectorController ? root.inspectorController.timeScales : []
             currentIndex: controller.rangeXIndex
             onActivated: (index) => controller.rangeXIndex = index
         }
         OBKLabel { text: qsTr("Range") }
         OBKComboBox {
-            objectName: "inspectorChartRange" + root.chartIndex
+            objectName: "messageViewChartRange" + root.chartIndex
             model: root.inspectorController ? root.inspectorController.rangeList : []
             currentIndex: controller.rangeYIndex
             onActivated: (index) => controller.rangeYIndex = index
@@ -83,7 +83,7 @@ ColumnLayout {
 
     ChartView {
         id: chart
-        objectName: "inspectorChart" + root.chartIndex
+        objectName: "messageViewChart" + root.chartIndex
         Layout.fillWidth: true
         Layout.fillHeight: true
         antialiasing: true

@@ -10,7 +10,7 @@ import Orbisk.Controls
 // fields on the right, and two charts of chosen fields below them.
 AnalyzePage {
     id: root
-    objectName: "mavlinkInspectorPage"
+    objectName: "mavlinkMessageViewPage"
 
     pageDescription: qsTr("Inspect real time MAVLink messages.")
     allowPopout: true
@@ -32,20 +32,20 @@ AnalyzePage {
             Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 40
             Layout.fillHeight: true
             OBKComboBox {
-                objectName: "inspectorSystem"
+                objectName: "messageViewSystem"
                 Layout.fillWidth: true
                 model: controller.systemNames
                 onActivated: (index) => controller.setActiveSystem(controller.systems.get(index).id)
             }
             OBKComboBox {
-                objectName: "inspectorComponent"
+                objectName: "messageViewComponent"
                 Layout.fillWidth: true
                 model: root.system ? root.system.compIDsStr : []
                 onActivated: (index) => root.componentFilter = index
             }
             ListView {
                 id: messageList
-                objectName: "inspectorMessages"
+                objectName: "messageViewMessages"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
@@ -55,7 +55,7 @@ AnalyzePage {
                     required property int index
                     readonly property bool shownHere: root.componentFilter === 0
                         || (root.system && object.compId === root.system.compIDs[root.componentFilter - 1])
-                    objectName: "inspectorMessage_" + object.name
+                    objectName: "messageViewMessage_" + object.name
                     visible: shownHere
                     height: shownHere ? implicitHeight : 0
                     width: messageList.width
@@ -75,7 +75,7 @@ AnalyzePage {
                 visible: !!root.message
                 columns: 2
                 OBKLabel { text: qsTr("Message:") }
-                OBKLabel { objectName: "inspectorMessageName"; text: root.message ? root.message.name + " (" + root.message.id + ")" : "" }
+                OBKLabel { objectName: "messageViewMessageName"; text: root.message ? root.message.name + " (" + root.message.id + ")" : "" }
                 OBKLabel { text: qsTr("Component:") }
                 OBKLabel { text: root.message ? root.message.compId : "" }
                 OBKLabel { text: qsTr("Count:") }
@@ -85,7 +85,7 @@ AnalyzePage {
                 OBKLabel { text: qsTr("Set Rate:") }
                 // The rate the vehicle reports; one the list lacks is shown as it is.
                 OBKComboBox {
-                    objectName: "inspectorSetRate"
+                    objectName: "messageViewSetRate"
                     readonly property int reported: root.message ? root.message.targetRateHz : 0
                     currentIndex: root.rates.indexOf(reported)
                     displayText: currentIndex >= 0 ? currentText : qsTr("%1Hz").arg(reported)
@@ -99,7 +99,7 @@ AnalyzePage {
 
             ListView {
                 id: fieldList
-                objectName: "inspectorFields"
+                objectName: "messageViewFields"
                 Layout.fillWidth: true
                 Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 8
                 Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 6
@@ -116,7 +116,7 @@ AnalyzePage {
                         OBKCheckBox {
                             required property var modelData
                             readonly property bool here: !!object.series && object.chartIndex === modelData.chartIndex
-                            objectName: "inspectorPlot" + modelData.chartIndex + "_" + object.name
+                            objectName: "messageViewPlot" + modelData.chartIndex + "_" + object.name
                             text: qsTr("Plot %1").arg(modelData.chartIndex + 1)
                             enabled: here || modelData.canAdd(object)
                             checked: here
@@ -153,7 +153,7 @@ AnalyzePage {
                 chartIndex: 1
             }
             OBKLabel {
-                objectName: "inspectorChartHint"
+                objectName: "messageViewChartHint"
                 visible: !chart1.hasFields && !chart2.hasFields
                 Layout.fillWidth: true
                 Layout.fillHeight: true

@@ -10,7 +10,7 @@ class OBKMAVLinkMessageField;
 class OBKTimer;
 class QAbstractSeries;
 
-// One chart of the inspector page: the fields it plots, its time window and value range, and the
+// One chart of the message view page: the fields it plots, its time window and value range, and the
 // redraw of its series about 15 times a second.
 Q_MOC_INCLUDE("AnalyzeView/MAVLinkMessageView/MAVLinkMessageViewController.h")
 Q_MOC_INCLUDE(<QtCharts/QAbstractSeries>)

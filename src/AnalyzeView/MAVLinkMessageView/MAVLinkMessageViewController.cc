@@ -280,7 +280,7 @@ static void obkRegisterMAVLinkMessageViewQmlTypes()
 {
     qmlRegisterType<MAVLinkMessageViewController>("OBK", 1, 0, "MAVLinkMessageViewController");
     qmlRegisterType<MAVLinkChartController>("OBK", 1, 0, "MAVLinkChartController");
-    const QString reason = QStringLiteral("From the inspector controller");
+    const QString reason = QStringLiteral("From the message view controller");
     qmlRegisterUncreatableType<OBKMAVLinkSystem>("OBK", 1, 0, "OBKMAVLinkSystem", reason);
     qmlRegisterUncreatableType<OBKMAVLinkMessage>("OBK", 1, 0, "OBKMAVLinkMessage", reason);
     qmlRegisterUncreatableType<OBKMAVLinkMessageField>("OBK", 1, 0, "OBKMAVLinkMessageField", reason);

@@ -24,7 +24,7 @@ private slots:
     void chartAndMap();
     void changedOnlyOnPx4Log();
     void telemetryReplayRefusedWithVehicle();
-    void telemetryLogShowsInspector();
+    void telemetryLogShowsMessageView();
 
 private:
     static constexpr const char *envFlag = "OBK_LOG_VIEWER_PAGE_ON_DISPLAY";
@@ -273,18 +273,18 @@ void LogViewerPageXvfbTest::telemetryReplayRefusedWithVehicle()
     screenshot(QStringLiteral("tlog-refused"));
 }
 
-void LogViewerPageXvfbTest::telemetryLogShowsInspector()
+void LogViewerPageXvfbTest::telemetryLogShowsMessageView()
 {
     if (!onDisplay()) {
         return;
     }
-    // Without a vehicle a telemetry log starts its replay: its controls and the inspector take the
+    // Without a vehicle a telemetry log starts its replay: its controls and the message view take the
     // chart tab's place.
     QQuickItem *page = openLog(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/mavlink-tlog/copter-4.7-sitl-flight.tlog"));
     QVERIFY(page);
-    QVERIFY(shown(QStringLiteral("mavlinkInspectorPage")));
+    QVERIFY(shown(QStringLiteral("mavlinkMessageViewPage")));
     QVERIFY(shown(QStringLiteral("logViewerReplayPlay")));
-    screenshot(QStringLiteral("tlog-inspector"));
+    screenshot(QStringLiteral("tlog-message-view"));
 }
 
 OBK_REGISTER_TEST(LogViewerPageXvfbTest);

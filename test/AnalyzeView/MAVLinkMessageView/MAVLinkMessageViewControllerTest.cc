@@ -16,7 +16,7 @@
 #include <QtCore/QJsonArray>
 #include <QtTest/QtTest>
 
-// The inspector against the scripted vehicle through the vehicle manager: entries per instance,
+// The message view against the scripted vehicle through the vehicle manager: entries per instance,
 // decoded values, smoothed rates, rate requests, and a charted vehicle that goes away.
 class MAVLinkMessageViewControllerTest : public QObject
 {
@@ -26,7 +26,8 @@ private slots:
     void init();
     void cleanup();
     void entriesAndValues();
-    void ratesAndRateRequests();
+    void smoothedRates();
+    void setRateReachesTheVehicle();
     void chartKeepsTwoPointsPerColumn();
     void vehicleGoesWhileCharted();
 
@@ -38,7 +39,7 @@ private:
 
     std::unique_ptr<VehicleCommsFixture> _fixture;
     std::unique_ptr<ScriptedVehicle> _peer;
-    std::unique_ptr<MAVLinkMessageViewController> _inspector;
+    std::unique_ptr<MAVLinkMessageViewController> _messageView;
     Vehicle *_vehicle = nullptr;
 };
 
@@ -51,17 +52,17 @@ void MAVLinkMessageViewControllerTest::init()
     _peer = std::make_unique<ScriptedVehicle>();
     QString error;
     QVERIFY2(_peer->start({{"heartbeatMs", 0}, {"target", QJsonObject{{"port", port}}}}, &error), qPrintable(error));
-    _inspector = std::make_unique<MAVLinkMessageViewController>();
+    _messageView = std::make_unique<MAVLinkMessageViewController>();
     send(QStringLiteral("HEARTBEAT"), {{"type", 2}, {"autopilot", 12}, {"mavlink_version", 3}});
     _vehicle = _fixture->waitForVehicle(1);
     QVERIFY(_vehicle);
     _fixture->clock.advance(MultiVehicleManager::kPhaseDelayMsecs);
-    QTRY_VERIFY_WITH_TIMEOUT(_inspector->activeSystem() && _inspector->activeSystem()->id() == 1, OBKTest::peerStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(_messageView->activeSystem() && _messageView->activeSystem()->id() == 1, OBKTest::peerStartMs);
 }
 
 void MAVLinkMessageViewControllerTest::cleanup()
 {
-    _inspector.reset();
+    _messageView.reset();
     _fixture.reset();
     _peer.reset();
 }
@@ -76,7 +77,7 @@ OBKMAVLinkMessage *MAVLinkMessageViewControllerTest::waitFor(const QString &name
     OBKMAVLinkMessage *found = nullptr;
     const auto find = [&] {
         found = nullptr;
-        OBKMAVLinkSystem *system = _inspector->activeSystem();
+        OBKMAVLinkSystem *system = _messageView->activeSystem();
         for (int i = 0; system && i < system->messages()->count(); ++i) {
             auto *message = static_cast<OBKMAVLinkMessage *>(system->messages()->objectAt(i));
             if (message->name() == name && message->count() >= count) {
@@ -102,8 +103,8 @@ OBKMAVLinkMessageField *MAVLinkMessageViewControllerTest::field(OBKMAVLinkMessag
 
 void MAVLinkMessageViewControllerTest::entriesAndValues()
 {
-    OBKMAVLinkSystem *system = _inspector->activeSystem();
-    QCOMPARE(_inspector->systemNames(), QStringList{QStringLiteral("System 1")});
+    OBKMAVLinkSystem *system = _messageView->activeSystem();
+    QCOMPARE(_messageView->systemNames(), QStringList{QStringLiteral("System 1")});
     // The heartbeat came first: it is selected and stays so as entries sort before it.
     QCOMPARE(system->selectedMessage()->name(), QStringLiteral("HEARTBEAT"));
 
@@ -134,7 +135,7 @@ void MAVLinkMessageViewControllerTest::entriesAndValues()
     QCOMPARE(field(named, QStringLiteral("value"))->value(), QStringLiteral("2.5"));
 }
 
-void MAVLinkMessageViewControllerTest::ratesAndRateRequests()
+void MAVLinkMessageViewControllerTest::smoothedRates()
 {
     // Ten a second after a quiet time: 8.0, then on to 10 (9.6, 9.92) as the windows smooth.
     const QJsonObject attitude{{"roll", 0.5}};
@@ -146,26 +147,55 @@ void MAVLinkMessageViewControllerTest::ratesAndRateRequests()
         _fixture->clock.advance(1000);
         QCOMPARE(message->actualRateHz(), expected.at(second));
     }
+}
 
-    OBKMAVLinkSystem *system = _inspector->activeSystem();
-    system->setSelected(system->messages()->indexOf(waitFor(QStringLiteral("ATTITUDE"))));
-    const QList<int> rates{2, 0, -1};
-    const QList<double> intervals{500000, 0, -1};
-    for (int i = 0; i < rates.size(); ++i) {
-        _inspector->setMessageInterval(rates.at(i));
-        const QJsonObject match{{"name", "COMMAND_LONG"}};
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                int seen = 0;
-                for (const QJsonObject &event : _peer->events(QStringLiteral("message"), match)) {
-                    const QJsonObject fields = event.value("fields").toObject();
-                    seen += fields.value("command").toInt() == 511 && fields.value("param1").toDouble() == 30
-                            && fields.value("param2").toDouble() == intervals.at(i);
-                }
-                return seen > 0;
-            }(),
-            OBKTest::peerStartMs);
+// "Set Rate" end to end: each rate chosen reaches the vehicle as MAV_CMD_SET_MESSAGE_INTERVAL for
+// the chosen message, the vehicle keeps it, and the rate it then reports is the one shown.
+void MAVLinkMessageViewControllerTest::setRateReachesTheVehicle()
+{
+    // ATTITUDE (30) goes at 50 Hz unless told otherwise.
+    _peer->command({{"do", "intervals"}, {"defaults", QJsonObject{{"30", 20000}}}});
+    send(QStringLiteral("ATTITUDE"), {{"roll", 0.5}});
+    OBKMAVLinkMessage *attitude = waitFor(QStringLiteral("ATTITUDE"));
+    QVERIFY(attitude);
+    OBKMAVLinkSystem *system = _messageView->activeSystem();
+    // Chosen, its rate is asked for and shown.
+    system->setSelected(system->messages()->indexOf(attitude));
+    // The vehicle's own requests at connection go first; they wait on the program's clock.
+    const auto shows = [&](int rate) {
+        return QTest::qWaitFor([&] {
+            _fixture->clock.advance(20);
+            return attitude->targetRateHz() == rate;
+        }, OBKTest::peerStartMs);
+    };
+    QVERIFY(shows(50));
+
+    struct Step
+    {
+        int rateHz;
+        int intervalUs; // as the vehicle receives it
+        int shownHz;    // as it then reports it
+    };
+    // -1 switches the message off; 0 takes it back to its default.
+    const QList<Step> steps{{10, 100000, 10}, {2, 500000, 2}, {10, 100000, 10}, {-1, -1, -1}, {0, 0, 50}};
+    for (const Step &step : steps) {
+        _messageView->setMessageInterval(step.rateHz);
+        const QJsonObject kept = _peer->waitForEvent(QStringLiteral("messageInterval"), {{"messageId", 30}},
+                                                     OBKTest::peerStartMs);
+        QCOMPARE(kept.value("intervalUs").toInt(), step.intervalUs);
+        QVERIFY2(shows(step.shownHz), qPrintable(QString::number(attitude->targetRateHz())));
     }
+    // Each choice went once, to the component that sends the message.
+    const QList<QJsonObject> commands = _peer->events(QStringLiteral("message"), {{"name", "COMMAND_LONG"}});
+    int sets = 0;
+    for (const QJsonObject &event : commands) {
+        const QJsonObject fields = event.value("fields").toObject();
+        if (fields.value("command").toInt() == MAV_CMD_SET_MESSAGE_INTERVAL && fields.value("param1").toDouble() == 30) {
+            QCOMPARE(fields.value("target_component").toInt(), 1);
+            ++sets;
+        }
+    }
+    QCOMPARE(sets, steps.size());
 }
 
 void MAVLinkMessageViewControllerTest::chartKeepsTwoPointsPerColumn()
@@ -174,7 +204,7 @@ void MAVLinkMessageViewControllerTest::chartKeepsTwoPointsPerColumn()
     OBKMAVLinkMessageField *value = field(waitFor(QStringLiteral("NAMED_VALUE_FLOAT [alt]")), QStringLiteral("value"));
     QVERIFY(value);
     MAVLinkChartController chart;
-    chart.setInspectorController(_inspector.get());
+    chart.setInspectorController(_messageView.get());
     chart.setPlotPixelWidth(500);
     QCOMPARE(chart.rangeXMs(), 5000.0);
     QLineSeries series;
@@ -219,19 +249,19 @@ void MAVLinkMessageViewControllerTest::vehicleGoesWhileCharted()
     OBKMAVLinkMessageField *value = field(waitFor(QStringLiteral("NAMED_VALUE_FLOAT [alt]")), QStringLiteral("value"));
     QVERIFY(value);
     MAVLinkChartController chart;
-    chart.setInspectorController(_inspector.get());
+    chart.setInspectorController(_messageView.get());
     chart.setPlotPixelWidth(100);
     QLineSeries series;
     chart.addSeries(value, &series);
     send(QStringLiteral("NAMED_VALUE_FLOAT"), {{"name", QStringLiteral("alt")}, {"value", 3.0}});
     QTRY_COMPARE_WITH_TIMEOUT(value->value(), QStringLiteral("3"), OBKTest::peerStartMs);
 
-    QSignalSpy activeChanged(_inspector.get(), &MAVLinkMessageViewController::activeSystemChanged);
+    QSignalSpy activeChanged(_messageView.get(), &MAVLinkMessageViewController::activeSystemChanged);
     _fixture->dropAllLinks();
-    QCOMPARE(_inspector->activeSystem(), nullptr);
+    QCOMPARE(_messageView->activeSystem(), nullptr);
     QVERIFY(activeChanged.count() >= 1);
     QTRY_VERIFY_WITH_TIMEOUT(chart.chartFields().isEmpty(), OBKTest::peerStartMs);
-    QCOMPARE(_inspector->systems()->count(), 0);
+    QCOMPARE(_messageView->systems()->count(), 0);
     QVERIFY(!chart.refreshing());
     chart._refreshSeries();
 }
