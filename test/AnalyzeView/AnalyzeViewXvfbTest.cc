@@ -29,6 +29,7 @@ private slots:
     void vibration();
     void consoleTalksToTheShell();
     void messageViewChartsAField();
+    void messageViewSetsARate();
     void logViewerPopsOut();
     void geoTagsPhotos();
 
@@ -177,6 +178,54 @@ void AnalyzeViewXvfbTest::messageViewChartsAField()
         return pointCount() > 0;
     }, kWaitMs));
     screenshot(QStringLiteral("message-view"));
+}
+
+void AnalyzeViewXvfbTest::messageViewSetsARate()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openAnalyzeView());
+    // The vehicle keeps the rates it is given; ATTITUDE (30) goes at 50 Hz unless told otherwise.
+    const QJsonObject intervals{{"defaults", QJsonObject{{"30", 20000}}}};
+    QVERIFY(startVehicle({{"autopilot", 12}, {"type", 2}, {"heartbeatMs", 250}, {"intervals", intervals}}));
+    QVERIFY(clickShown(QStringLiteral("analyzePageButton_4")));
+    QVERIFY(shown(QStringLiteral("mavlinkMessageViewPage")));
+    _peer->command({{"do", "send"}, {"name", "ATTITUDE"}, {"fields", QJsonObject{{"roll", 0.5}}}});
+    QVERIFY(clickShown(QStringLiteral("messageViewMessage_ATTITUDE")));
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("messageViewMessageName")), QStringLiteral("ATTITUDE (30)"), kWaitMs);
+    // Chosen, the message shows the rate the vehicle reports for it.
+    QQuickItem *setRate = shown(QStringLiteral("messageViewSetRate"));
+    QVERIFY(setRate);
+    const auto shows = [setRate](const char *rate) {
+        return setRate->property("displayText").toString() == QLatin1String(rate);
+    };
+    // The vehicle's own requests at connection go first; they may wait on the program's clock.
+    QVERIFY(advanceUntil([&] { return shows("50Hz"); }));
+
+    // "2Hz" from the list the box opens.
+    XvfbRun::click(setRate);
+    auto *popup = setRate->property("popup").value<QObject *>();
+    QVERIFY(popup);
+    QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), kWaitMs);
+    int index = -1;
+    QVERIFY(QMetaObject::invokeMethod(setRate, "find", Q_RETURN_ARG(int, index), Q_ARG(QString, QStringLiteral("2Hz"))));
+    QVERIFY(index >= 0);
+    auto *list = popup->property("contentItem").value<QQuickItem *>();
+    QVERIFY(list);
+    const auto choice = [list, index] {
+        QQuickItem *item = nullptr;
+        (void)QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+        return item && item->isVisible() ? item : nullptr;
+    };
+    QVERIFY(XvfbRun::clickWhenStill(_window.get(), choice, kWaitMs));
+
+    // The vehicle is told 500,000 us for message 30, and the rate it then reports is shown.
+    const QJsonObject kept = _peer->waitForEvent(QStringLiteral("messageInterval"), {{"messageId", 30}}, kWaitMs);
+    QCOMPARE(kept.value("intervalUs").toInt(), 500000);
+    QVERIFY(advanceUntil([&] { return shows("2Hz"); }));
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), kWaitMs);
+    screenshot(QStringLiteral("message-view-rate"));
 }
 
 void AnalyzeViewXvfbTest::logViewerPopsOut()

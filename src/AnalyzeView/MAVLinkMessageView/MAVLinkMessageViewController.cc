@@ -70,6 +70,12 @@ MAVLinkMessageViewController::MAVLinkMessageViewController(QObject *parent)
         connect(manager, &MultiVehicleManager::vehicleAdded, this, &MAVLinkMessageViewController::_vehicleAdded);
         connect(manager, &MultiVehicleManager::vehicleRemoved, this, &MAVLinkMessageViewController::_vehicleRemoved);
         connect(manager, &MultiVehicleManager::activeVehicleChanged, this, &MAVLinkMessageViewController::_setActiveVehicle);
+        // The page usually opens with a vehicle already connected: it gets the same rate reports
+        // and rate reads as one that arrives later.
+        for (int i = 0; i < manager->vehicles()->count(); ++i) {
+            _vehicleAdded(manager->vehicles()->value<Vehicle *>(i));
+        }
+        _setActiveVehicle(manager->activeVehicle());
     }
     connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this, &MAVLinkMessageViewController::_receiveMessage);
     connect(_refreshTimer, &OBKTimer::timeout, this, &MAVLinkMessageViewController::_refreshFrequency);
