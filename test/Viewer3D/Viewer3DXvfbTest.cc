@@ -330,19 +330,25 @@ void Viewer3DXvfbTest::buildingsOnMapTexturedGround()
         const QGeoCoordinate roof(kLatitude + b.north + b.side / 2, kLongitude + b.east + b.side / 2);
         const QPointF at = onScreen(view, image, scenePoint(roof, b.height));
         const QColor c = image.pixelColor(at.toPoint());
-        qInfo() << "roof" << at << c.name();
+        // The roofs are lit gray, nothing of the tiles' colours.
+        QVERIFY2(std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12 && c.value() > 0x60
+                     && c.value() < 0xd0,
+                 qPrintable(c.name()));
     }
     const int zoom = Viewer3DTerrainTexture::zoomForRegion(texture->mapId(), provider->mapBoundingBox().first,
                                                            provider->mapBoundingBox().second);
     const SharedMapProvider tiles = OBKMapUrlEngine::providerForMapId(texture->mapId());
     QVERIFY(tiles);
+    // Open ground, away from the buildings' shaded sides.
     for (const QGeoCoordinate &ground : {centre.atDistanceAndAzimuth(40, 90), centre.atDistanceAndAzimuth(50, 180),
-                                          centre.atDistanceAndAzimuth(60, 60), centre.atDistanceAndAzimuth(30, 300)}) {
+                                          centre.atDistanceAndAzimuth(60, 60)}) {
         const QPointF at = onScreen(view, image, scenePoint(ground, 0));
         const QColor seen = image.pixelColor(at.toPoint());
         const QColor tile = QColor(TileTestSupport::tileRgb(tiles->lonToTileX(ground.longitude(), zoom),
                                                             tiles->latToTileY(ground.latitude(), zoom), zoom));
-        qInfo() << "ground" << at << seen.name() << tile.name();
+        // The earth material brightens and saturates the tile: its hue stays, north up and east right.
+        const int hueGap = std::abs(seen.hsvHue() - tile.hsvHue());
+        QVERIFY2(std::min(hueGap, 360 - hueGap) < 20, qPrintable(seen.name() + QLatin1String(" for ") + tile.name()));
     }
 }
 
