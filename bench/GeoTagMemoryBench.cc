@@ -38,37 +38,14 @@ double residentMegabytes()
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-// The shared copter log cut after its last whole record, then one camera record per image at
-// 200 s + 5 s each.
+// The shared copter log with one camera record per image at 200 s + 5 s each.
 QString cameraLog(const QTemporaryDir &dir, int images)
 {
-    QFile file(LogTestFiles::dataFlashSample(QStringLiteral("copter-4.7-sitl-flight.bin")));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QByteArray bytes = file.readAll();
-    QMap<uint8_t, APMDataFlashUtility::MessageFormat> formats;
-    if (!APMDataFlashUtility::parseFormatMessages(bytes.constData(), bytes.size(), formats)) {
-        return {};
-    }
-    qint64 end = 0;
-    APMDataFlashUtility::iterateMessages(
-        bytes.constData(), bytes.size(), formats,
-        [&](uint8_t, const char *payload, int length, const APMDataFlashUtility::MessageFormat &) {
-            end = std::max<qint64>(end, payload - bytes.constData() + length);
-            return true;
-        },
-        {});
-    const auto cam = std::find_if(formats.cbegin(), formats.cend(), [](const auto &f) { return f.name == "CAM"; });
-    if (end <= 0 || cam == formats.cend()) {
-        return {};
-    }
-    bytes.truncate(end);
+    QList<double> seconds;
     for (int i = 0; i < images; ++i) {
-        bytes += GeoTagTestFiles::dataFlashRecord(
-            *cam, {{"TimeUS", (200 + 5.0 * i) * 1e6}, {"Lat", -33.5 + i * 1e-5}, {"Lng", 151.25}, {"Alt", -12.34}});
+        seconds.append(200 + 5.0 * i);
     }
-    return LogTestFiles::write(dir, QStringLiteral("flight.bin"), bytes);
+    return GeoTagTestFiles::cameraLog(dir, seconds, 1e-5);
 }
 
 } // namespace

@@ -79,9 +79,11 @@ inline QByteArray dataFlashRecord(const APMDataFlashUtility::MessageFormat &form
     return record;
 }
 
-// The shared copter log cut after its last whole record, then three camera records in its own
-// CAM format at 200, 205 and 211 s, at -33.5, 151.25, -12.34 m. The file's path, or empty.
-inline QString cameraLog(const QTemporaryDir &dir)
+// The shared copter log cut after its last whole record, then a camera record in its own CAM
+// format at each of `seconds`, the n-th at latitude -33.5 + n * `latitudeStep`, 151.25, -12.34 m.
+// By default three records at 200, 205 and 211 s at one place. The file's path, or empty.
+inline QString cameraLog(const QTemporaryDir &dir, const QList<double> &seconds = {200, 205, 211},
+                         double latitudeStep = 0)
 {
     QFile file(LogTestFiles::dataFlashSample(QStringLiteral("copter-4.7-sitl-flight.bin")));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -105,8 +107,11 @@ inline QString cameraLog(const QTemporaryDir &dir)
         return {};
     }
     bytes.truncate(end);
-    for (const int seconds : {200, 205, 211}) {
-        bytes += dataFlashRecord(*cam, {{"TimeUS", seconds * 1e6}, {"Lat", -33.5}, {"Lng", 151.25}, {"Alt", -12.34}});
+    for (qsizetype i = 0; i < seconds.size(); ++i) {
+        bytes += dataFlashRecord(*cam, {{"TimeUS", seconds.at(i) * 1e6},
+                                        {"Lat", -33.5 + double(i) * latitudeStep},
+                                        {"Lng", 151.25},
+                                        {"Alt", -12.34}});
     }
     return LogTestFiles::write(dir, QStringLiteral("flight.bin"), bytes);
 }
