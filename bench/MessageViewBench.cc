@@ -98,6 +98,8 @@ struct ChartFixture
             y = new QValueAxis;
             view->addAxis(x, Qt::AlignBottom);
             view->addAxis(y, Qt::AlignLeft);
+            // The page hands the controller its plot area's height, as here.
+            chart.setPlotPixelHeight(int(view->plotArea().height()));
         }
         for (int f = 0; f < kFieldsPerChart; ++f) {
             mavlink_message_t message{};
@@ -126,6 +128,18 @@ struct ChartFixture
                 clock.advance(5);
             }
         }
+    }
+
+    // The points the chart's series hold after a redraw.
+    qsizetype drawn() const
+    {
+        qsizetype total = 0;
+        for (const OBKMAVLinkMessageField *field : fields) {
+            if (const auto *series = qobject_cast<const QXYSeries *>(field->series())) {
+                total += series->count();
+            }
+        }
+        return total;
     }
 
     qsizetype points() const
@@ -218,9 +232,9 @@ int main(int argc, char *argv[])
     for (const bool inChart : {false, true}) {
         ChartFixture fixture(controller, clock, inChart);
         const double ms = refreshMilliseconds(fixture, clock, rounds);
-        std::printf("chart redraw, %s: %lld points, %.3f ms (median of %d; goal under 2)\n",
-                    inChart ? "series in a 1000 x 400 chart" : "series alone", qlonglong(fixture.points()), ms,
-                    rounds);
+        std::printf("chart redraw, %s: %lld points (%lld drawn), %.3f ms (median of %d; goal under 2)\n",
+                    inChart ? "series in a 1000 x 400 chart" : "series alone", qlonglong(fixture.points()),
+                    qlonglong(fixture.drawn()), ms, rounds);
     }
     return 0;
 }

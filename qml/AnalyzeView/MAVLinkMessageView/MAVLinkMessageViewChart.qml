@@ -43,6 +43,7 @@ ColumnLayout {
         inspectorController: root.inspectorController
         chartIndex: root.chartIndex
         plotPixelWidth: Math.max(1, Math.floor(chart.plotArea.width))
+        plotPixelHeight: Math.max(1, Math.floor(chart.plotArea.height))
         // Series of fields that left the chart (cleared, or gone with their vehicle) go too.
         onChartFieldsChanged: {
             const kept = []

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 OBK_LOGGING_CATEGORY(MAVLinkChartControllerLog, "AnalyzeView.MAVLinkChartController")
 
@@ -89,6 +91,14 @@ void MAVLinkChartController::setPlotPixelWidth(int width)
         _plotPixelWidth = width;
         emit plotPixelWidthChanged();
         resetSampling();
+    }
+}
+
+void MAVLinkChartController::setPlotPixelHeight(int height)
+{
+    if (height != _plotPixelHeight) {
+        _plotPixelHeight = height;
+        emit plotPixelHeightChanged();
     }
 }
 
@@ -182,6 +192,16 @@ void MAVLinkChartController::_fieldDestroyed(OBKMAVLinkMessageField *field)
 void MAVLinkChartController::_refreshSeries()
 {
     updateXRange();
+    if (_rangeYIndex == 0) {
+        updateYRange();
+    }
+    // The chart strokes every point it is given; points a line through the others passes within a
+    // fraction of a pixel of change nothing on screen and are left out.
+    const double spanX = _rangeXMax - _rangeXMin;
+    const double spanY = _rangeYMax - _rangeYMin;
+    const bool simplify = _plotPixelWidth > 0 && _plotPixelHeight > 0 && spanX > 0 && spanY > 0;
+    const double xScale = simplify ? _plotPixelWidth / spanX : 0;
+    const double yScale = simplify ? _plotPixelHeight / spanY : 0;
     const qint64 now = OBKClock::nowMsecs();
     for (OBKMAVLinkMessageField *field : std::as_const(_chartFields)) {
         auto *series = qobject_cast<QXYSeries *>(field->series());
@@ -191,13 +211,71 @@ void MAVLinkChartController::_refreshSeries()
         const QList<QPointF> points = field->points(now);
         if (points.isEmpty()) {
             series->clear();
+        } else if (simplify) {
+            series->replace(simplified(points, xScale, yScale, kLinePixelTolerance));
         } else {
             series->replace(points);
         }
     }
-    if (_rangeYIndex == 0) {
-        updateYRange();
+}
+
+QList<QPointF> MAVLinkChartController::simplified(const QList<QPointF> &points, double xScale, double yScale,
+                                                  double tolerance)
+{
+    const qsizetype n = points.size();
+    if (n < 3 || !(xScale > 0) || !(yScale > 0) || !(tolerance >= 0)) {
+        return points;
     }
+    // Split each stretch at its point furthest from the segment joining its ends, until every
+    // stretch's points lie within the tolerance of that segment (squared distances in pixels).
+    const auto pixel = [&](qsizetype i) { return QPointF(points.at(i).x() * xScale, points.at(i).y() * yScale); };
+    const auto distance = [](QPointF p, QPointF a, QPointF b) {
+        const QPointF ab = b - a;
+        const double length2 = QPointF::dotProduct(ab, ab);
+        double t = length2 > 0 ? QPointF::dotProduct(p - a, ab) / length2 : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        const QPointF d = p - (a + t * ab);
+        return QPointF::dotProduct(d, d);
+    };
+    std::vector<bool> keep(size_t(n), false);
+    keep.front() = true;
+    keep.back() = true;
+    std::vector<std::pair<qsizetype, qsizetype>> stretches{{0, n - 1}};
+    while (!stretches.empty()) {
+        const auto [first, last] = stretches.back();
+        stretches.pop_back();
+        if (last - first < 2) {
+            continue;
+        }
+        const QPointF a = pixel(first);
+        const QPointF b = pixel(last);
+        qsizetype furthest = -1;
+        double furthestDistance = tolerance * tolerance;
+        for (qsizetype i = first + 1; i < last; ++i) {
+            const double d = distance(pixel(i), a, b);
+            // Not finite (a value out of reach of doubles): kept, never judged.
+            if (!(d <= furthestDistance)) {
+                furthest = i;
+                if (!std::isfinite(d)) {
+                    break;
+                }
+                furthestDistance = d;
+            }
+        }
+        if (furthest > 0) {
+            keep[size_t(furthest)] = true;
+            stretches.emplace_back(first, furthest);
+            stretches.emplace_back(furthest, last);
+        }
+    }
+    QList<QPointF> result;
+    result.reserve(std::count(keep.begin(), keep.end(), true));
+    for (qsizetype i = 0; i < n; ++i) {
+        if (keep[size_t(i)]) {
+            result.append(points.at(i));
+        }
+    }
+    return result;
 }
 
 void MAVLinkChartController::updateYRange()

@@ -2,6 +2,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QPointF>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
 
@@ -29,9 +30,12 @@ class MAVLinkChartController : public QObject
     Q_PROPERTY(uint rangeXIndex READ rangeXIndex WRITE setRangeXIndex NOTIFY rangeXIndexChanged)
     Q_PROPERTY(double rangeXMs READ rangeXMs NOTIFY rangeXIndexChanged)
     Q_PROPERTY(int plotPixelWidth READ plotPixelWidth WRITE setPlotPixelWidth NOTIFY plotPixelWidthChanged)
+    Q_PROPERTY(int plotPixelHeight READ plotPixelHeight WRITE setPlotPixelHeight NOTIFY plotPixelHeightChanged)
 
 public:
     static constexpr int kRefreshMsecs = 66;
+    // How far a drawn line may stray from its samples, in pixels, when points it does not need are left out.
+    static constexpr double kLinePixelTolerance = 0.5;
 
     explicit MAVLinkChartController(QObject *parent = nullptr);
     ~MAVLinkChartController() override;
@@ -52,6 +56,8 @@ public:
     double rangeXMs() const;
     int plotPixelWidth() const { return _plotPixelWidth; }
     void setPlotPixelWidth(int width);
+    int plotPixelHeight() const { return _plotPixelHeight; }
+    void setPlotPixelHeight(int height);
     bool refreshing() const;
 
     Q_INVOKABLE void addSeries(OBKMAVLinkMessageField *field, QAbstractSeries *series);
@@ -60,6 +66,10 @@ public:
     void updateYRange();
     void updateXRange();
     void resetSampling();
+
+    // `points` without the ones a line through the rest passes within `tolerance` pixels of, drawn at
+    // `xScale` and `yScale` pixels a unit: the ends and every turn or peak further out than that stay.
+    static QList<QPointF> simplified(const QList<QPointF> &points, double xScale, double yScale, double tolerance);
 
 signals:
     void chartFieldsChanged();
@@ -70,6 +80,7 @@ signals:
     void rangeYIndexChanged();
     void rangeXIndexChanged();
     void plotPixelWidthChanged();
+    void plotPixelHeightChanged();
 
 public slots:
     void _refreshSeries();
@@ -87,5 +98,6 @@ private:
     uint _rangeXIndex = 0;
     uint _rangeYIndex = 0;
     int _plotPixelWidth = 0;
+    int _plotPixelHeight = 0;
     OBKTimer *_updateTimer = nullptr;
 };

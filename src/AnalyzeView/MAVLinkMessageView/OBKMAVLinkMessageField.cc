@@ -123,6 +123,7 @@ void OBKMAVLinkMessageField::resetSampling(int capacity, double interval)
     _lastTime = -1;
     _pendingMin = 0;
     _pendingMax = 0;
+    _pendingMinLast = false;
     _ringIndex = 0;
     _samples.clear();
     _rangeMin = DBL_MAX;
@@ -151,31 +152,46 @@ void OBKMAVLinkMessageField::_sample(double value)
     if (_lastTime < 0) {
         _lastTime = now;
         _pendingMin = _pendingMax = value;
+        _pendingMinTime = _pendingMaxTime = now;
+        _pendingMinLast = false;
         rangeChanged = autoRange && _setRange(value, value);
     } else if (_lastTime + _interval > now) {
-        _pendingMin = std::min(_pendingMin, value);
-        _pendingMax = std::max(_pendingMax, value);
+        if (value < _pendingMin) {
+            _pendingMin = value;
+            _pendingMinTime = now;
+            _pendingMinLast = true;
+        } else if (value > _pendingMax) {
+            _pendingMax = value;
+            _pendingMaxTime = now;
+            _pendingMinLast = false;
+        }
         if (autoRange) {
             rangeChanged = _setRange(value < _rangeMin - kFieldEpsilon ? value : _rangeMin,
                                      value > _rangeMax + kFieldEpsilon ? value : _rangeMax);
         }
     } else {
-        const double t = _lastTime + _interval / 2;
         const qsizetype full = qsizetype(_capacity) * 2;
+        // A column's low and high where and in the order they came: a falling line is drawn falling.
+        const QPointF low(_pendingMinTime, _pendingMin);
+        const QPointF high(_pendingMaxTime, _pendingMax);
+        const QPointF first = _pendingMinLast ? high : low;
+        const QPointF second = _pendingMinLast ? low : high;
         if (_samples.size() < full) {
-            _samples.append(QPointF(t, _pendingMin));
-            _samples.append(QPointF(t, _pendingMax));
+            _samples.append(first);
+            _samples.append(second);
         } else {
             if (_ringIndex >= full) {
                 _ringIndex = 0;
             }
-            _samples[_ringIndex] = QPointF(t, _pendingMin);
+            _samples[_ringIndex] = first;
             _ringIndex = (_ringIndex + 1) % full;
-            _samples[_ringIndex] = QPointF(t, _pendingMax);
+            _samples[_ringIndex] = second;
             _ringIndex = (_ringIndex + 1) % full;
         }
         _lastTime = now;
         _pendingMin = _pendingMax = value;
+        _pendingMinTime = _pendingMaxTime = now;
+        _pendingMinLast = false;
         if (autoRange) {
             double min = value;
             double max = value;
@@ -200,9 +216,9 @@ QList<QPointF> OBKMAVLinkMessageField::points(qint64 now) const
         list.append(_samples.at((start + i) % _samples.size()));
     }
     if (_lastTime >= 0) {
-        list.append(QPointF(double(now), _pendingMin));
+        list.append(QPointF(double(now), _pendingMinLast ? _pendingMax : _pendingMin));
         if (std::abs(_pendingMax - _pendingMin) > kFieldEpsilon) {
-            list.append(QPointF(double(now), _pendingMax));
+            list.append(QPointF(double(now), _pendingMinLast ? _pendingMin : _pendingMax));
         }
     }
     return list;

@@ -74,6 +74,10 @@ private:
     double _lastTime = -1;
     double _pendingMin = 0;
     double _pendingMax = 0;
+    double _pendingMinTime = 0;
+    double _pendingMaxTime = 0;
+    // The column's low came after its high.
+    bool _pendingMinLast = false;
     QList<QPointF> _samples;
     qsizetype _ringIndex = 0;
     double _rangeMin;
