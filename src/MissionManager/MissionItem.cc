@@ -189,54 +189,44 @@ double MissionItem::specifiedGimbalPitch() const
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+// A value lives in its fact once the facts are made, in its plain field before. A NaN never equals
+// itself, so a NaN parameter is always written. False when the value was already there.
+template <typename T>
+bool MissionItem::_store(Fact *fact, T &plain, T value)
+{
+    const T current = fact ? fact->rawValue().value<T>() : plain;
+    if (current == value) {
+        return false;
+    }
+    if (fact) {
+        fact->setRawValue(value);
+    } else {
+        plain = value;
+    }
+    return true;
+}
+
 void MissionItem::setCommand(int command)
 {
-    if (command == this->command()) {
-        return;
-    }
-    if (_factStore) {
-        _factStore->command.setRawValue(command);
-    } else {
-        _command = command;
-    }
+    (void) _store(_factStore ? &_factStore->command : nullptr, _command, command);
 }
 
 void MissionItem::setFrame(int frame)
 {
-    if (frame == this->frame()) {
-        return;
-    }
-    if (_factStore) {
-        _factStore->frame.setRawValue(frame);
-    } else {
-        _frame = frame;
-    }
+    (void) _store(_factStore ? &_factStore->frame : nullptr, _frame, frame);
 }
 
 void MissionItem::setAutoContinue(bool autoContinue)
 {
-    if (autoContinue == this->autoContinue()) {
-        return;
-    }
-    if (_factStore) {
-        _factStore->autoContinue.setRawValue(autoContinue);
-    } else {
-        _autoContinue = autoContinue;
-    }
+    (void) _store(_factStore ? &_factStore->autoContinue : nullptr, _autoContinue, autoContinue);
 }
 
-// NaN never equals itself, so a NaN is always written.
+// Made facts announce through their connections; plain values announce here.
 void MissionItem::_setParam(int index, double value)
 {
-    const double current = _param(index);
-    if (!std::isnan(value) && !std::isnan(current) && current == value) {
+    if (!_store(_factStore ? &_factStore->params[index] : nullptr, _params[index], value) || _factStore) {
         return;
     }
-    if (_factStore) {
-        _factStore->params[index].setRawValue(value);
-        return;
-    }
-    _params[index] = value;
     _writtenParams |= 1u << index;
     switch (index) {
     case 0:

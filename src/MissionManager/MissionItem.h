@@ -94,6 +94,8 @@ private:
     Facts &_facts();
     double _param(int index) const;
     void _setParam(int index, double value);
+    template <typename T>
+    bool _store(Fact *fact, T &plain, T value);
     void _param1Changed();
     void _param2Changed();
     void _param3Changed();

@@ -11,6 +11,7 @@
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/StructureScanComplexItem.h"
 #include "MissionManager/SurveyComplexItem.h"
+#include "MissionManager/VTOLLandingComplexItem.h"
 #include "QmlControls/OBKMapPolygon.h"
 #include "QmlControls/OBKMapPolyline.h"
 #include "QmlControls/QmlObjectListModel.h"
@@ -31,7 +32,8 @@
 
 // The pattern editors and map visuals in the program's main window on a real X server: a survey
 // drawn with the polygon tools, edited and uploaded to the scripted ArduPilot copter; a corridor
-// and a structure scan drawn; a fixed-wing landing placed and turned.
+// and a structure scan drawn; a fixed-wing landing placed and turned; a VTOL landing placed, its
+// distance typed and its landing point dragged.
 class PlanPatternsXvfbTest : public QObject, protected PlanViewWindowTest
 {
     Q_OBJECT
@@ -46,6 +48,7 @@ private slots:
     void surveyUploaded();
     void corridorAndStructure();
     void fixedWingLanding();
+    void vtolLanding();
 
 private:
     static constexpr const char *envFlag = "OBK_PLAN_PATTERNS_ON_DISPLAY";
@@ -332,6 +335,66 @@ void PlanPatternsXvfbTest::fixedWingLanding()
     QTRY_VERIFY(std::abs(landing->landingCoordinate().distanceTo(landing->slopeStartCoordinate()) - 500.0) < 1.0);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("landing-edited"));
+}
+
+void PlanPatternsXvfbTest::vtolLanding()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    AppSettings *settings = SettingsManager::instance()->appSettings();
+    settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_PX4));
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_VTOL_TILTROTOR));
+    QQuickItem *map = openPlanView(16.0);
+    QVERIFY(map);
+    MissionController *mission = missionController();
+    clickMap(map, -250, 150);
+    QTRY_VERIFY_WITH_TIMEOUT(mission->plannedHomePosition().isValid(), kWaitMs);
+    QTRY_COMPARE(find(QStringLiteral("planAction_land"))->property("text").toString(), QStringLiteral("Land"));
+    QTRY_VERIFY(find(QStringLiteral("planAction_land"))->isEnabled());
+
+    // A VTOL's land action places the VTOL pattern at the map's centre, finished at once: no
+    // placing step and no glide slope.
+    const int before = mission->visualItems()->count();
+    QVERIFY(clickShown(QStringLiteral("planAction_land")));
+    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), before + 1, kWaitMs);
+    auto *landing = qobject_cast<VTOLLandingComplexItem *>(mission->visualItems()->get(before));
+    QVERIFY(landing);
+    QVERIFY(landing->landingCoordSet());
+    QVERIFY(!landing->wizardMode());
+    QVERIFY(shown(QStringLiteral("landingLandIndicator")));
+    QVERIFY(shown(QStringLiteral("landingLoiterCircle")));
+    QVERIFY(shown(QStringLiteral("landingFinalApproach")));
+    QQuickItem *slope = find(QStringLiteral("landingGlideSlope"));
+    QVERIFY(!slope || !slope->isVisible());
+    screenshot(QStringLiteral("vtol-landing-placed"));
+
+    // The typed landing distance moves the slope's start (and the loiter past it) out from the
+    // landing point, which stays.
+    const QGeoCoordinate landAt = landing->landingCoordinate();
+    QVERIFY(scrollTo(QStringLiteral("vtolLandingDistance")));
+    QVERIFY(typeInto(QStringLiteral("vtolLandingDistance"), QStringLiteral("200")));
+    QTRY_COMPARE(landing->landingDistance()->rawValue().toDouble(), 200.0);
+    QTRY_VERIFY(std::abs(landAt.distanceTo(landing->slopeStartCoordinate()) - 200.0) < 1.0);
+    QVERIFY(landing->landingCoordinate().distanceTo(landAt) < 0.01);
+    const QGeoCoordinate approach = landing->finalApproachCoordinate();
+
+    // Dragging "Land" moves the landing point alone: the approach point stays, and the distance
+    // follows the new landing point.
+    QQuickItem *land = shown(QStringLiteral("landingLandIndicator"));
+    QVERIFY(land);
+    const QGeoCoordinate landBefore = landing->landingCoordinate();
+    const QPointF from = land->mapToScene(QPointF(land->width() / 2, land->height() / 2));
+    const QPointF to = from + QPointF(40, 30);
+    drag(from, to);
+    QTRY_VERIFY_WITH_TIMEOUT(landing->landingCoordinate().distanceTo(landBefore) > 10, kWaitMs);
+    QVERIFY((onScreen(map, landing->landingCoordinate()) - to).manhattanLength() < 4);
+    QVERIFY(landing->finalApproachCoordinate().distanceTo(approach) < 0.01);
+    QTRY_VERIFY(std::abs(landing->landingDistance()->rawValue().toDouble()
+                         - landing->landingCoordinate().distanceTo(landing->slopeStartCoordinate())) < 1.0);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("vtol-landing-moved"));
 }
 
 OBK_REGISTER_TEST(PlanPatternsXvfbTest);
