@@ -631,8 +631,8 @@ void VehicleConfigViewXvfbTest::scriptsAndWifiBridge()
         QCOMPARE(set.value("component").toInt(), 240);
     }
 
-    // Two error answers in a row end the polling.
-    QVERIFY(page->property("_polling").toBool());
+    // Two error answers in a row end the polling (the timer also rests while a request is out).
+    QTRY_VERIFY_WITH_TIMEOUT(page->property("_polling").toBool(), kWaitMs);
     QVERIFY(bridge.putFile(QStringLiteral("status.json"), R"({"errors": [{"message": "bridge busy"}]})"));
     QTRY_COMPARE_WITH_TIMEOUT(page->property("_errors").toInt(), 2, kWaitMs);
     QVERIFY(!page->property("_polling").toBool());
