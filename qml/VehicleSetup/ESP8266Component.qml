@@ -19,6 +19,7 @@ SetupPage {
 
         ColumnLayout {
             id: _page
+            objectName: "esp8266_page"
             width: root.availableWidth
             spacing: ScreenTools.defaultFontPixelHeight
 
@@ -38,6 +39,7 @@ SetupPage {
             // The bridge's counters, from /status.json.
             property var _status: ({})
             property int _errors: 0
+            readonly property bool _polling: _timer.running
             property bool _resetCounters: false
 
             function _thousands(value) {

@@ -51,7 +51,9 @@ SetupPage {
             Component.onCompleted: _list()
             on_EnabledChanged: {
                 if (_enabled) {
-                    _list()
+                    // Later: the change may come while the row's binding reads _enabled, and the
+                    // listing's busy state feeds that same binding.
+                    Qt.callLater(_list)
                 } else {
                     _status = ""
                 }

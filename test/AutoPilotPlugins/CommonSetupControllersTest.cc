@@ -4,7 +4,11 @@
 #include "AutoPilotPlugins/Common/ScriptingComponent.h"
 #include "AutoPilotPlugins/Common/SyslinkComponentController.h"
 
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtTest/QTest>
+
+#include <memory>
 
 // The WiFi bridge's packed texts and numbers, the Syslink address and the script names a
 // vehicle may list.
@@ -20,6 +24,7 @@ private slots:
     void syslinkAddress();
     void scriptNames_data();
     void scriptNames();
+    void controllersAreQmlTypes();
 };
 
 void CommonSetupControllersTest::bridgeText_data()
@@ -108,6 +113,18 @@ void CommonSetupControllersTest::scriptNames()
     QFETCH(QString, name);
     QFETCH(bool, plain);
     QCOMPARE(ScriptingComponent::plainScriptName(name), plain);
+}
+
+void CommonSetupControllersTest::controllersAreQmlTypes()
+{
+    // The pages make their controller by name: an unregistered one leaves the page blank.
+    QQmlEngine engine;
+    for (const char *type : {"ESP8266ComponentController", "SyslinkComponentController"}) {
+        QQmlComponent component(&engine);
+        component.setData(QByteArray("import OBK\n") + type + " {}", QUrl());
+        std::unique_ptr<QObject> controller(component.create());
+        QVERIFY2(controller, qPrintable(component.errorString()));
+    }
 }
 
 OBK_REGISTER_TEST(CommonSetupControllersTest);

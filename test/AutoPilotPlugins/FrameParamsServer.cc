@@ -8,6 +8,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSaveFile>
 
 FrameParamsServer::~FrameParamsServer()
 {
@@ -46,8 +47,9 @@ bool FrameParamsServer::putFile(const QString &path, const QByteArray &contents)
 {
     const QString file = _root.filePath(path);
     QDir().mkpath(QFileInfo(file).path());
-    QFile out(file);
-    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(contents) == contents.size();
+    // Replaced whole: a page polling the file never reads it half written.
+    QSaveFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(contents) == contents.size() && out.commit();
 }
 
 bool FrameParamsServer::putApiAnswer(const QString &name, const QString &downloadUrl)

@@ -37,6 +37,7 @@ private slots:
     void tuningAndGimbalPages();
     void frameClassBoxes();
     void subFrameLoadsDefaults();
+    void scriptsAndWifiBridge();
 
 private:
     static constexpr const char *envFlag = "OBK_VEHICLE_CONFIG_ON_DISPLAY";
@@ -48,6 +49,8 @@ private:
     QQuickItem *shown(const QString &name) { return _view.shown(name); }
     bool clickShown(const QString &name) { return _view.clickShown(name); }
     QString loaded() const;
+    // Scrolls the page list so that entry is in view, then clicks it.
+    bool clickPageEntry(const QString &name);
     // A shown item, dialogs included, whose "text" is `text`.
     QQuickItem *shownText(const QString &text);
     void screenshot(const QString &name) { _view.screenshot(QStringLiteral("vehicle-config-") + name); }
@@ -119,6 +122,20 @@ QString VehicleConfigViewXvfbTest::loaded() const
 {
     QQuickItem *loader = find(QStringLiteral("vehicleConfig_panelLoader"));
     return loader ? loader->property("source").toString() : QString();
+}
+
+bool VehicleConfigViewXvfbTest::clickPageEntry(const QString &name)
+{
+    QQuickItem *entry = shown(name);
+    QQuickItem *list = find(QStringLiteral("vehicleConfig_sidebarFlickable"));
+    if (!entry || !list) {
+        return false;
+    }
+    auto *content = list->property("contentItem").value<QQuickItem *>();
+    const qreal top = entry->mapToItem(content, QPointF()).y();
+    const qreal bottom = qMax(0.0, list->property("contentHeight").toReal() - list->height());
+    list->setProperty("contentY", qBound(0.0, top - list->height() / 2, bottom));
+    return clickShown(name);
 }
 
 bool VehicleConfigViewXvfbTest::openView()
@@ -547,6 +564,78 @@ void VehicleConfigViewXvfbTest::subFrameLoadsDefaults()
     QCOMPARE(_peer->peer().waitForEvent("paramSet", {{"name", "JS_GAIN_DEFAULT"}}).value("bytes").toString(),
              QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(&gain), sizeof gain).toHex()));
     QTRY_VERIFY_WITH_TIMEOUT(_peer->framesAtPeer(QStringLiteral("PARAM_REQUEST_LIST")).size() > lists, kWaitMs);
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+void VehicleConfigViewXvfbTest::scriptsAndWifiBridge()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // The bridge's status document, served where WIFI_IPADDRESS points (never its factory address).
+    FrameParamsServer bridge;
+    QVERIFY(bridge.start());
+    QVERIFY(bridge.putFile(QStringLiteral("status.json"), R"({"vpackets": 12345, "gpackets": 7, "vlost": 0, "glost": 0})"));
+    qputenv("OBK_WIFI_BRIDGE_HTTP_PORT", QByteArray::number(bridge.port()));
+
+    // Component 240, the bridge, with a 16-byte SSID "aaaabbbbccccdddd".
+    QJsonArray bridgeParams;
+    const QList<QPair<QString, qint64>> values{{"SW_VER", (1 << 24) | (2 << 16) | 11}, {"WIFI_IPADDRESS", 127 | (1 << 24)},
+                                               {"WIFI_SSID1", 0x61616161}, {"WIFI_SSID2", 0x62626262},
+                                               {"WIFI_SSID3", 0x63636363}, {"WIFI_SSID4", 0x64646464},
+                                               {"WIFI_PASSWORD1", 0x73736170}, {"WIFI_PASSWORD2", 0},
+                                               {"WIFI_PASSWORD3", 0}, {"WIFI_PASSWORD4", 0},
+                                               {"WIFI_CHANNEL", 11}, {"WIFI_UDP_HPORT", 14550},
+                                               {"WIFI_UDP_CPORT", 14555}, {"UART_BAUDRATE", 921600}, {"DEBUG_ENABLED", 0}};
+    for (const auto &[name, value] : values) {
+        bridgeParams.append(QJsonObject{{"name", name}, {"value", value}, {"type", 5}});
+    }
+    // The vehicle lists one plain script and one whose name climbs out of the scripts folder.
+    const QJsonObject ftp{{"listings", QJsonObject{{"/APM/scripts", QJsonArray{"F../x.lua\t9", "Fhello.lua\t5"}}}}};
+    QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Copter.OfflineEditing.params")},
+                        {"list", ParameterPeer::asList({{"SCR_ENABLE", 2, 1}})},
+                        {"components", QJsonObject{{"240", bridgeParams}}}},
+                       MAV_AUTOPILOT_ARDUPILOTMEGA, {}, {{"ftp", ftp}}));
+    _peer = &_view.peer();
+    _window = _view.window();
+
+    QVERIFY(clickPageEntry(QStringLiteral("vehicleConfig_comp_Scripting")));
+    QQuickItem *refused = shown(QStringLiteral("scripting_refused"));
+    QVERIFY(refused);
+    QCOMPARE(refused->property("text").toString(), QStringLiteral("A script with the unusable name \"../x.lua\" is not shown."));
+    QVERIFY(shown(QStringLiteral("scripting_script_hello.lua")));
+    QCOMPARE(XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("scripting_script_")),
+             QStringList{QStringLiteral("scripting_script_hello.lua")});
+    screenshot(QStringLiteral("scripting-refused"));
+
+    QVERIFY(clickPageEntry(QStringLiteral("vehicleConfig_comp_WiFiBridge")));
+    QQuickItem *page = shown(QStringLiteral("esp8266_page"));
+    QVERIFY(page);
+    // The counters come from the bridge at 127.0.0.1.
+    QQuickItem *received = shown(QStringLiteral("esp8266_vpackets"));
+    QVERIFY(received);
+    QTRY_COMPARE_WITH_TIMEOUT(received->property("text").toString(), QStringLiteral("12,345"), kWaitMs);
+    screenshot(QStringLiteral("wifi-bridge"));
+
+    // A shorter SSID: its bytes in the first word, zeros in the other three.
+    QQuickItem *ssid = shown(QStringLiteral("esp8266_ssid"));
+    QVERIFY(ssid);
+    QCOMPARE(ssid->property("text").toString(), QStringLiteral("aaaabbbbccccdddd"));
+    ssid->setProperty("text", QStringLiteral("abc"));
+    QVERIFY(QMetaObject::invokeMethod(ssid, "editingFinished"));
+    const QList<QPair<QString, QString>> words{{"WIFI_SSID1", "61626300"}, {"WIFI_SSID2", "00000000"},
+                                               {"WIFI_SSID3", "00000000"}, {"WIFI_SSID4", "00000000"}};
+    for (const auto &[name, bytes] : words) {
+        const QJsonObject set = _peer->peer().waitForEvent("paramSet", {{"name", name}}, kWaitMs);
+        QCOMPARE(set.value("bytes").toString(), bytes);
+        QCOMPARE(set.value("component").toInt(), 240);
+    }
+
+    // Two error answers in a row end the polling (the timer also rests while a request is out).
+    QTRY_VERIFY_WITH_TIMEOUT(page->property("_polling").toBool(), kWaitMs);
+    QVERIFY(bridge.putFile(QStringLiteral("status.json"), R"({"errors": [{"message": "bridge busy"}]})"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->property("_errors").toInt(), 2, kWaitMs);
+    QVERIFY(!page->property("_polling").toBool());
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 

@@ -708,6 +708,9 @@ function answerCoreRequests(packet) {
 //                 vehicle on a real link does (default: all at once)
 //     floatValues true: values travel as a float holding the value, whatever the type, as
 //                 ArduPilot sends and takes them (default: byte-wise)
+//     components  {"<compid>": [{"name","value","type"}]}: parameters of another component of the
+//                 vehicle (a WiFi bridge is 240), sent before the vehicle's own list when a list is
+//                 asked of every component, and read and set when addressed to that component
 //   Reports {"event":"paramSet","name","type","bytes":"hex","component"} for every PARAM_SET,
 //   {"event":"paramListSent","count","sendMs"} after each full list, {"event":"hashSent","crc"},
 //   and {"event":"paramsSet"} once a "params" command has taken effect.
@@ -715,7 +718,7 @@ function answerCoreRequests(packet) {
 const PARAM_TYPE_SIZE = { 1: 1, 2: 1, 3: 2, 4: 2, 5: 4, 6: 4, 9: 4 };
 const params = { list: [], byName: new Map(), compid: null, drop: new Set(), never: new Set(), duplicate: new Set(),
     errors: {}, noEcho: new Set(), echo: {}, silent: false, hash: false, volatile: new Set(), listsSent: 0,
-    pace: null, ignoreReads: {}, readsIgnored: new Map(), floatValues: false };
+    pace: null, ignoreReads: {}, readsIgnored: new Map(), floatValues: false, components: new Map() };
 
 // PARAM_VALUE with its value field as raw bytes: the same message on the wire.
 const ParamValueRaw = (() => {
@@ -810,6 +813,10 @@ function setUpParams(options) {
             entry.bytes = paramBytes(value, entry.type);
         }
     }
+    for (const [compid, list] of Object.entries(options.components ?? {})) {
+        params.components.set(Number(compid), list.map((item) => ({
+            name: item.name, type: item.type ?? 6, bytes: paramBytes(item.value, item.type ?? 6) })));
+    }
     for (const key of ['drop', 'never', 'duplicate', 'noEcho', 'volatile']) {
         if (key in options) {
             params[key] = new Set(options[key]);
@@ -859,15 +866,53 @@ function sendParamError(name, index, code, to) {
     }, { compid: params.compid ?? state.compid });
 }
 
+// Another component's parameters: its whole list, one read, or a set (stored as sent).
+function answerComponentParams(frame, packet, compid) {
+    const list = params.components.get(compid);
+    const send = (entry, index) => sendMessage('PARAM_VALUE_RAW', {
+        param_id: entry.name, param_value: wireBytes(entry.bytes, entry.type).readUInt32LE(0), param_type: entry.type,
+        param_count: list.length, param_index: index,
+    }, { compid });
+    if (frame.name === 'PARAM_REQUEST_LIST') {
+        list.forEach(send);
+        return;
+    }
+    const name = frame.fields.param_id;
+    const index = frame.name === 'PARAM_REQUEST_READ' && frame.fields.param_index >= 0
+        ? frame.fields.param_index : list.findIndex((entry) => entry.name === name);
+    if (index < 0 || index >= list.length) {
+        return;
+    }
+    if (frame.name === 'PARAM_SET') {
+        const bytes = Buffer.from(Buffer.concat([packet.payload, Buffer.alloc(23)]).subarray(0, 4));
+        report({ event: 'paramSet', name, type: frame.fields.param_type, bytes: bytes.toString('hex'), component: compid });
+        const type = frame.fields.param_type;
+        list[index].bytes = params.floatValues && type !== 9 ? paramBytes(Math.round(bytes.readFloatLE(0)), type) : bytes;
+        list[index].type = type;
+    }
+    send(list[index], index);
+}
+
 function answerParams(packet) {
     const frame = describePacket(packet);
     if (!frame.name || !frame.name.startsWith('PARAM_') || params.silent || frame.fields.target_system !== state.sysid) {
+        return;
+    }
+    if (params.components.has(frame.fields.target_component)) {
+        answerComponentParams(frame, packet, frame.fields.target_component);
         return;
     }
     const to = { sysid: frame.sysid, compid: frame.compid };
     const servingCompid = params.compid ?? state.compid;
     const forUs = (target) => target === 0 || target === servingCompid;
     if (frame.name === 'PARAM_REQUEST_LIST' && forUs(frame.fields.target_component)) {
+        // The other components first: the program counts its load done once the vehicle's own
+        // list is in, and would miss a component whose values came later.
+        if (frame.fields.target_component === 0) {
+            for (const compid of params.components.keys()) {
+                answerComponentParams(frame, packet, compid);
+            }
+        }
         const first = params.listsSent++ === 0;
         const began = process.hrtime.bigint();
         const sendFrom = (start) => {

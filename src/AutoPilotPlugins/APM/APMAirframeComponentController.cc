@@ -248,6 +248,29 @@ void APMAirframeComponentController::_finish()
     _setLoading(false);
 }
 
+std::optional<QByteArray> APMAirframeComponentController::_downloadedBytes(bool success, const QString &localFile,
+                                                                          const QString &errorMsg, const QString &failedText,
+                                                                          const char *what)
+{
+    if (!success) {
+        if (!errorMsg.isEmpty()) {
+            showAppMessage(failedText.arg(errorMsg));
+        }
+        _finish();
+        return std::nullopt;
+    }
+    QFile file(localFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qCWarning(APMAirframeComponentControllerLog) << "Unable to open" << what << localFile << file.errorString();
+        _finish();
+        return std::nullopt;
+    }
+    const QByteArray contents = file.readAll();
+    file.close();
+    QFile::remove(localFile);
+    return contents;
+}
+
 bool APMAirframeComponentController::_startDownload(const QString &url,
                                                      void (APMAirframeComponentController::*done)(bool, const QString &, const QString &),
                                                      const QString &startFailedText)
@@ -305,23 +328,13 @@ void APMAirframeComponentController::loadParameters(const QString &paramFile)
 
 void APMAirframeComponentController::_githubJsonDownloadComplete(bool success, const QString &localFile, const QString &errorMsg)
 {
-    if (!success) {
-        if (!errorMsg.isEmpty()) {
-            showAppMessage(tr("Param file github json download failed: %1").arg(errorMsg));
-        }
-        _finish();
-        return;
-    }
-    QFile file(localFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qCWarning(APMAirframeComponentControllerLog) << "Unable to open github json file" << localFile << file.errorString();
-        _finish();
+    const std::optional<QByteArray> contents =
+        _downloadedBytes(success, localFile, errorMsg, tr("Param file github json download failed: %1"), "github json file");
+    if (!contents) {
         return;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    file.close();
-    QFile::remove(localFile);
+    const QJsonDocument document = QJsonDocument::fromJson(*contents, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         qCWarning(APMAirframeComponentControllerLog) << "Unable to open json document" << localFile << parseError.errorString();
         _finish();
@@ -341,25 +354,14 @@ void APMAirframeComponentController::_githubJsonDownloadComplete(bool success, c
 
 void APMAirframeComponentController::_paramFileDownloadComplete(bool success, const QString &localFile, const QString &errorMsg)
 {
-    if (!success) {
-        if (!errorMsg.isEmpty()) {
-            showAppMessage(tr("Param file download failed: %1").arg(errorMsg));
-        }
-        _finish();
+    const std::optional<QByteArray> contents =
+        _downloadedBytes(success, localFile, errorMsg, tr("Param file download failed: %1"), "downloaded parameter file");
+    if (!contents) {
         return;
     }
-    QFile file(localFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qCWarning(APMAirframeComponentControllerLog) << "Unable to open downloaded parameter file" << localFile << file.errorString();
-        _finish();
-        return;
-    }
-    const QByteArray contents = file.readAll();
-    file.close();
-    QFile::remove(localFile);
     QList<FileLine> lines;
     QString error;
-    if (!parseParamFile(contents, &lines, &error)) {
+    if (!parseParamFile(*contents, &lines, &error)) {
         showAppMessage(tr("Param file refused: %1").arg(error));
         _finish();
         return;

@@ -9,6 +9,8 @@
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 class Fact;
 class QmlObjectListModel;
 
@@ -126,6 +128,10 @@ private:
 
     bool _startDownload(const QString &url, void (APMAirframeComponentController::*done)(bool, const QString &, const QString &),
                         const QString &startFailedText);
+    // A finished download's bytes, the file removed; on failure the operator is told (failedText
+    // with the error) and the load ends.
+    std::optional<QByteArray> _downloadedBytes(bool success, const QString &localFile, const QString &errorMsg,
+                                               const QString &failedText, const char *what);
     void _setLoading(bool loading);
     void _finish();
     void _refreshAll();

@@ -15,6 +15,9 @@
 //                     file, then an EOF Nak)
 //   openSize          the file size Open File RO reports, in place of the real one
 //   targetSystem      answer to this system id instead of the sender's
+//   listings          {"<folder>": ["F<name>\t<size>", "D<name>", ...]}: a folder's listing answered
+//                     with exactly these entries (a hostile vehicle's names such as "F../x.lua\t9"),
+//                     whatever the served folder holds; the folder without a trailing "/"
 //   reportReplies     report every data reply (burst packet or read) as
 //                     {"event":"ftpReply","reqOpcode","offset","size","lost"}
 // Every request is reported as {"event":"ftp","opcode","seq","session","size","offset","path"}.
@@ -114,8 +117,9 @@ function makeFtpServer({ sendMessage, report, config }) {
                 return nak(to, request, ERR.unknownCommand);
             }
             let entries;
+            const scripted = (options.listings ?? {})[request.path.replace(/\/+$/, '') || '/'];
             try {
-                entries = listing(local ?? '', request.opcode === 16);
+                entries = scripted ?? listing(local ?? '', request.opcode === 16);
             } catch (error) {
                 return nakFs(to, request, error);
             }
