@@ -62,7 +62,9 @@ channel="${channel:-linux-stable}"
 mkdir -p "$folder/versions"
 staging="$(mktemp -d "$folder/versions/.staging-XXXXXX")"
 trap 'rm -rf "$staging"' EXIT
-cmake --install "$build" --prefix "$staging" >/dev/null
+# The source folder's install script, not `cmake --install "$build"`: only the top folder's script
+# writes install_manifest.txt into the build folder, which installs running at once would share.
+cmake "-DCMAKE_INSTALL_PREFIX=$staging" -P "$build/src/cmake_install.cmake" >/dev/null
 chmod 755 "$staging"
 mv -T "$staging" "$folder/versions/$version"
 trap - EXIT

@@ -11,7 +11,7 @@ OBK_LOGGING_CATEGORY(AutotuneLog, "Vehicle.Autotune")
 
 namespace {
 
-constexpr int kAutopilotComponent = 1;
+constexpr int kAutotuneComponent = 1;
 
 } // namespace
 
@@ -41,7 +41,7 @@ void Autotune::_poll()
     // A second command while the first still waits would be refused by the queue as a duplicate
     // and end tuning, though the vehicle is only slow to answer.
     MavCommandQueue *queue = _vehicle->mavCommandQueue();
-    if (queue->findEntryIndex(kAutopilotComponent, MAV_CMD_DO_AUTOTUNE_ENABLE) != -1) {
+    if (queue->findEntryIndex(kAutotuneComponent, MAV_CMD_DO_AUTOTUNE_ENABLE) != -1) {
         qCDebug(AutotuneLog) << "previous request still pending, skipping this poll";
         return;
     }
@@ -55,7 +55,7 @@ void Autotune::sendMavlinkRequest()
     info.resultHandlerData = this;
     info.progressHandler = &Autotune::progressHandler;
     info.progressHandlerData = this;
-    _vehicle->mavCommandQueue()->sendWorker(false, false, &info, kAutopilotComponent, MAV_CMD_DO_AUTOTUNE_ENABLE,
+    _vehicle->mavCommandQueue()->sendWorker(false, false, &info, kAutotuneComponent, MAV_CMD_DO_AUTOTUNE_ENABLE,
                                             MAV_FRAME_GLOBAL, 1.0f, 0, 0, 0, 0, 0, 0);
 }
 

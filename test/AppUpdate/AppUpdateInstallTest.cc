@@ -4,6 +4,7 @@
 #include "AppUpdate/UpdaterInstallation.h"
 #include "common/OrbiskProcess.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -48,9 +49,15 @@ void AppUpdateInstallTest::installedProgramIsManaged()
     const QString root = dir.filePath("orbisk");
     const QString build = QFileInfo(QStringLiteral(OBK_ORBISK_EXECUTABLE)).absolutePath();
     const QString script = QStringLiteral(OBK_SOURCE_ROOT "/scripts/install.sh");
+    // Installs running at once share the build folder: the install writes nothing there (the
+    // top folder's install script would rewrite install_manifest.txt).
+    const QFileInfo buildManifest(build + "/install_manifest.txt");
+    const QDateTime manifestWritten = buildManifest.exists() ? buildManifest.lastModified() : QDateTime();
     int exitCode = 0;
     QString output = run("bash", {script, "--build", build, root}, &exitCode);
     QVERIFY2(exitCode == 0, qPrintable(output));
+    QFileInfo buildManifestAfter(build + "/install_manifest.txt");
+    QCOMPARE(buildManifestAfter.exists() ? buildManifestAfter.lastModified() : QDateTime(), manifestWritten);
 
     // The layout the updater reads.
     const QString version = AppUpdateManager::applicationVersion();

@@ -9,8 +9,9 @@ class QQuickItem;
 class QQuickWindow;
 
 // What the window tests share that open the program's main window on a real X server: each case
-// runs in a child process on a display of its own, with fresh window settings and a map that asks
-// no outside host; items are found by name, waited for until drawn, clicked and photographed.
+// runs in a child process of its own (on an Xvfb display the cases take in turn), with fresh window
+// settings and a map that asks no outside host; items are found by name, waited for until drawn,
+// clicked and photographed.
 // A test class derives from QObject first and from this second.
 class MainWindowTest
 {

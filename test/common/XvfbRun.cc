@@ -10,6 +10,7 @@
 #include "Settings/SettingsTestHelpers.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
@@ -91,15 +92,34 @@ void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass)
     runCaseOnDisplay(envFlag, testClass, QTest::currentTestFunction());
 }
 
+// The display number of the X server this test process shares between its cases, started on first
+// use and again if it has ended; empty if it does not start. The cases stay independent: each runs
+// in a child process of its own, one after another, and leaves no window behind; only the server's
+// start (seconds on a busy machine) is saved. The server ends with the application object.
+static QByteArray sharedDisplay(QString *error)
+{
+    static QPointer<QProcess> server;
+    static QByteArray number;
+    if (server && server->state() == QProcess::Running) {
+        return number;
+    }
+    delete server.data();
+    server = new QProcess(QCoreApplication::instance());
+    // The server picks a free display itself and writes its number to us.
+    server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                           QStringLiteral("1024x768x24")});
+    number = OBKTest::waitForPeerLine(*server, {}, OBKTest::peerStartMs, error);
+    if (number.isEmpty()) {
+        delete server.data();
+    }
+    return number;
+}
+
 void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *function)
 {
-    QProcess server;
-    // The server picks a free display itself and writes its number to us.
-    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                          QStringLiteral("1024x768x24")});
     QString error;
-    const QByteArray number = OBKTest::waitForPeerLine(server, {}, OBKTest::peerStartMs, &error);
+    const QByteArray number = sharedDisplay(&error);
     QVERIFY2(!number.isEmpty(), qPrintable(QStringLiteral("Xvfb did not start: %1").arg(error)));
 
     QProcess run;
@@ -121,8 +141,6 @@ void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *fu
     const int childMs = qMax(240000, qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT") - 30000);
     const bool finished = run.waitForFinished(childMs);
     const QString output = QString::fromLocal8Bit(run.readAll());
-    server.terminate();
-    (void)server.waitForFinished(OBKTest::peerStartMs);
     QVERIFY2(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
     // A case that skipped itself passes without having run.
     QVERIFY2(output.contains(QStringLiteral("PASS   : %1::%2(").arg(QLatin1String(testClass), QLatin1String(function))),

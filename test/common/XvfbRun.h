@@ -24,8 +24,8 @@ void prepareWindowProcess(const char *envFlag);
 // For init in that child: settings as a fresh install leaves them, in English, with the first-run
 // prompt already shown.
 void freshWindowSettings();
-// Runs the case `function` of `testClass` on a new Xvfb display; fails with its output unless it
-// ran and passed.
+// Runs the case `function` of `testClass` in a child process on the Xvfb display this process
+// shares between its cases; fails with its output unless it ran and passed.
 void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *function);
 // The same for the current case.
 void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass);
