@@ -708,6 +708,9 @@ function answerCoreRequests(packet) {
 //                 vehicle on a real link does (default: all at once)
 //     floatValues true: values travel as a float holding the value, whatever the type, as
 //                 ArduPilot sends and takes them (default: byte-wise)
+//     components  {compid: [{"name","value","type"}]}: the parameters of further components of
+//                 the vehicle (a WiFi bridge as 240), each a set of its own, sent after the main
+//                 list when all components are asked, read and set by their component
 //   Reports {"event":"paramSet","name","type","bytes":"hex","component"} for every PARAM_SET,
 //   {"event":"paramListSent","count","sendMs"} after each full list, {"event":"hashSent","crc"},
 //   and {"event":"paramsSet"} once a "params" command has taken effect.
@@ -715,7 +718,7 @@ function answerCoreRequests(packet) {
 const PARAM_TYPE_SIZE = { 1: 1, 2: 1, 3: 2, 4: 2, 5: 4, 6: 4, 9: 4 };
 const params = { list: [], byName: new Map(), compid: null, drop: new Set(), never: new Set(), duplicate: new Set(),
     errors: {}, noEcho: new Set(), echo: {}, silent: false, hash: false, volatile: new Set(), listsSent: 0,
-    pace: null, ignoreReads: {}, readsIgnored: new Map(), floatValues: false };
+    pace: null, ignoreReads: {}, readsIgnored: new Map(), floatValues: false, components: new Map() };
 
 // PARAM_VALUE with its value field as raw bytes: the same message on the wire.
 const ParamValueRaw = (() => {
@@ -810,6 +813,22 @@ function setUpParams(options) {
             entry.bytes = paramBytes(value, entry.type);
         }
     }
+    for (const [compid, list] of Object.entries(options.components ?? {})) {
+        const set = params.components.get(Number(compid)) ?? { list: [], byName: new Map() };
+        for (const item of list) {
+            const type = item.type ?? 6;
+            const known = set.byName.get(item.name);
+            if (known) {
+                known.type = type;
+                known.bytes = paramBytes(item.value, type);
+            } else {
+                const entry = { name: item.name, type, bytes: paramBytes(item.value, type) };
+                set.byName.set(item.name, entry);
+                set.list.push(entry);
+            }
+        }
+        params.components.set(Number(compid), set);
+    }
     for (const key of ['drop', 'never', 'duplicate', 'noEcho', 'volatile']) {
         if (key in options) {
             params[key] = new Set(options[key]);
@@ -859,9 +878,54 @@ function sendParamError(name, index, code, to) {
     }, { compid: params.compid ?? state.compid });
 }
 
+// One parameter of a further component, as that component sends it.
+function sendComponentParam(compid, set, index) {
+    const entry = set.list[index];
+    sendMessage('PARAM_VALUE_RAW', {
+        param_id: entry.name, param_value: wireBytes(entry.bytes, entry.type).readUInt32LE(0), param_type: entry.type,
+        param_count: set.list.length, param_index: index,
+    }, { compid });
+}
+
+// Requests to a further component: its list, reads and sets. True when the frame was one.
+function answerComponentParams(frame, packet) {
+    const target = frame.fields.target_component;
+    const set = params.components.get(target);
+    if (!set) {
+        return false;
+    }
+    if (frame.name === 'PARAM_REQUEST_LIST') {
+        set.list.forEach((entry, index) => sendComponentParam(target, set, index));
+    } else if (frame.name === 'PARAM_REQUEST_READ') {
+        const index = frame.fields.param_index < 0
+            ? set.list.findIndex((entry) => entry.name === frame.fields.param_id) : frame.fields.param_index;
+        if (set.list[index]) {
+            sendComponentParam(target, set, index);
+        }
+    } else if (frame.name === 'PARAM_SET') {
+        const payload = Buffer.concat([packet.payload, Buffer.alloc(23)]);
+        const name = frame.fields.param_id;
+        report({ event: 'paramSet', name, type: frame.fields.param_type, bytes: payload.subarray(0, 4).toString('hex'),
+            component: target });
+        let index = set.list.findIndex((entry) => entry.name === name);
+        if (index < 0) {
+            set.list.push({ name, type: frame.fields.param_type, bytes: Buffer.alloc(4) });
+            set.byName.set(name, set.list[set.list.length - 1]);
+            index = set.list.length - 1;
+        }
+        set.list[index].bytes = Buffer.from(payload.subarray(0, 4));
+        set.list[index].type = frame.fields.param_type;
+        sendComponentParam(target, set, index);
+    }
+    return true;
+}
+
 function answerParams(packet) {
     const frame = describePacket(packet);
     if (!frame.name || !frame.name.startsWith('PARAM_') || params.silent || frame.fields.target_system !== state.sysid) {
+        return;
+    }
+    if (answerComponentParams(frame, packet)) {
         return;
     }
     const to = { sysid: frame.sysid, compid: frame.compid };
@@ -882,6 +946,11 @@ function answerParams(packet) {
             if (end < params.list.length) {
                 setTimeout(() => sendFrom(end), params.pace.ms);
                 return;
+            }
+            if (frame.fields.target_component === 0) {
+                for (const [compid, set] of params.components) {
+                    set.list.forEach((entry, index) => sendComponentParam(compid, set, index));
+                }
             }
             report({ event: 'paramListSent', count: params.list.length,
                 sendMs: Number(process.hrtime.bigint() - began) / 1e6 });
