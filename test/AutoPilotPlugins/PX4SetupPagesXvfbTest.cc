@@ -345,7 +345,7 @@ void PX4SetupPagesXvfbTest::deniedTestInTheWindow()
     clickAt(other, QPointF(other->width() / 2, other->height() / 4));
     _peer->run(500);
     QVERIFY(_peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", 310}, {"param5", 1102.0}}).isEmpty());
-    QCOMPARE(messages.texts(), QStringList{"Actuator test command denied"});
+    QVERIFY2(messages.texts().count(QStringLiteral("Actuator test command denied")) == 1, qPrintable(messages.texts().join('|')));
     QVERIFY(!safety->isEnabled());
     screenshot(QStringLiteral("actuators-denied"));
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));

@@ -709,7 +709,7 @@ function answerCoreRequests(packet) {
 //     floatValues true: values travel as a float holding the value, whatever the type, as
 //                 ArduPilot sends and takes them (default: byte-wise)
 //     components  {compid: [{"name","value","type"}]}: the parameters of further components of
-//                 the vehicle (a WiFi bridge as 240), each a set of its own, sent after the main
+//                 the vehicle (a WiFi bridge as 240), each a set of its own, sent before the main
 //                 list when all components are asked, read and set by their component
 //   Reports {"event":"paramSet","name","type","bytes":"hex","component"} for every PARAM_SET,
 //   {"event":"paramListSent","count","sendMs"} after each full list, {"event":"hashSent","crc"},
@@ -947,14 +947,15 @@ function answerParams(packet) {
                 setTimeout(() => sendFrom(end), params.pace.ms);
                 return;
             }
-            if (frame.fields.target_component === 0) {
-                for (const [compid, set] of params.components) {
-                    set.list.forEach((entry, index) => sendComponentParam(compid, set, index));
-                }
-            }
             report({ event: 'paramListSent', count: params.list.length,
                 sendMs: Number(process.hrtime.bigint() - began) / 1e6 });
         };
+        // The further components answer first, as a bridge beside the link does.
+        if (frame.fields.target_component === 0) {
+            for (const [compid, set] of params.components) {
+                set.list.forEach((entry, index) => sendComponentParam(compid, set, index));
+            }
+        }
         sendFrom(0);
     } else if (frame.name === 'PARAM_REQUEST_READ' && forUs(frame.fields.target_component)) {
         const name = frame.fields.param_id;

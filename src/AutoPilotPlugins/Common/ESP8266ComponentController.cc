@@ -4,8 +4,10 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QtEndian>
 #include <QtNetwork/QHostAddress>
+#include <QtQml/QQmlEngine>
 
 OBK_LOGGING_CATEGORY(ESP8266ComponentControllerLog, "AutoPilotPlugins.ESP8266ComponentController")
 
@@ -215,3 +217,9 @@ void ESP8266ComponentController::_mavCommandResult(int vehicleId, int component,
         _vehicle->parameterManager()->refreshAllParameters(kComponentId);
     }
 }
+
+static void obkRegisterESP8266ComponentControllerQmlType()
+{
+    qmlRegisterType<ESP8266ComponentController>("OBK", 1, 0, "ESP8266ComponentController");
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterESP8266ComponentControllerQmlType)

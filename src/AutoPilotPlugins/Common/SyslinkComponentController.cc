@@ -2,6 +2,9 @@
 
 #include "FactSystem/Fact.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtQml/QQmlEngine>
+
 OBK_LOGGING_CATEGORY(SyslinkComponentControllerLog, "AutoPilotPlugins.SyslinkComponentController")
 
 SyslinkComponentController::SyslinkComponentController(QObject *parent)
@@ -90,3 +93,9 @@ void SyslinkComponentController::resetDefaults()
         }
     }
 }
+
+static void obkRegisterSyslinkComponentControllerQmlType()
+{
+    qmlRegisterType<SyslinkComponentController>("OBK", 1, 0, "SyslinkComponentController");
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterSyslinkComponentControllerQmlType)
