@@ -144,7 +144,8 @@ void PX4SetupPagesXvfbTest::clickAt(QQuickItem *item, QPointF point)
 
 void PX4SetupPagesXvfbTest::say(const QString &text)
 {
-    _peer->peer().command({{"do", "send"}, {"name", "STATUSTEXT"}, {"fields", QJsonObject{{"severity", 6}, {"text", text}}}, {"reliable", true}});
+    _peer->peer().command(
+        {{"do", "send"}, {"name", "STATUSTEXT"}, {"fields", QJsonObject{{"severity", 6}, {"text", text}}}, {"reliable", true}});
     _peer->run(100);
 }
 
@@ -157,7 +158,8 @@ bool PX4SetupPagesXvfbTest::answerDialog(const QString &button, const QString &t
 bool PX4SetupPagesXvfbTest::dialogTitled(const QString &title)
 {
     return QTest::qWaitFor(
-        [&] { return XvfbRun::findVisible(_view.window()->contentItem(), QStringLiteral("popupDialog_title"), title) != nullptr; }, kWaitMs);
+        [&] { return XvfbRun::findVisible(_view.window()->contentItem(), QStringLiteral("popupDialog_title"), title) != nullptr; },
+        kWaitMs);
 }
 
 void PX4SetupPagesXvfbTest::pagesFromTheMainWindow()
@@ -345,7 +347,9 @@ void PX4SetupPagesXvfbTest::deniedTestInTheWindow()
     clickAt(other, QPointF(other->width() / 2, other->height() / 4));
     _peer->run(500);
     QVERIFY(_peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", 310}, {"param5", 1102.0}}).isEmpty());
-    QVERIFY2(messages.texts().count(QStringLiteral("Actuator test command denied")) == 1, qPrintable(messages.texts().join('|')));
+    // Besides the vehicle's "configuration tasks remain" notice: the refusal, once.
+    const QStringList said = messages.texts().filter(QStringLiteral("Actuator test"));
+    QCOMPARE(said, QStringList{"Actuator test command denied"});
     QVERIFY(!safety->isEnabled());
     screenshot(QStringLiteral("actuators-denied"));
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
@@ -387,7 +391,8 @@ void PX4SetupPagesXvfbTest::wifiBridgeAndSyslinkPages()
                             QJsonObject{{"name", "UART_BAUDRATE"}, {"value", 921600}, {"type", 5}},
                             QJsonObject{{"name", "DEBUG_ENABLED"}, {"value", 0}, {"type", 5}},
                             QJsonObject{{"name", "WIFI_IPADDRESS"}, {"value", 127 | (1 << 24)}, {"type", 5}}};
-    for (const QJsonArray &words : {bridgeText(QStringLiteral("WIFI_SSID"), "OrbiskBridge"), bridgeText(QStringLiteral("WIFI_PASSWORD"), "pa55word")}) {
+    for (const QJsonArray &words :
+         {bridgeText(QStringLiteral("WIFI_SSID"), "OrbiskBridge"), bridgeText(QStringLiteral("WIFI_PASSWORD"), "pa55word")}) {
         for (const QJsonValue &word : words) {
             bridgeParams.append(word);
         }
@@ -446,10 +451,11 @@ void PX4SetupPagesXvfbTest::compassCalibrationInTheWindow()
     QVERIFY(dialogTitled(QStringLiteral("Calibrate Compass")));
     screenshot(QStringLiteral("compass-ask"));
     QVERIFY(answerDialog(QStringLiteral("popupDialog_acceptButton"), QStringLiteral("Ok")));
-    QTRY_VERIFY_WITH_TIMEOUT(!_peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", MAV_CMD_PREFLIGHT_CALIBRATION}}).isEmpty(),
-                             kWaitMs);
-    QCOMPARE(_peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", MAV_CMD_PREFLIGHT_CALIBRATION}}).last().value("param2").toDouble(),
-             1.0);
+    const auto calibrations = [this] {
+        return _peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", MAV_CMD_PREFLIGHT_CALIBRATION}});
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!calibrations().isEmpty(), kWaitMs);
+    QCOMPARE(calibrations().last().value("param2").toDouble(), 1.0);
 
     say(QStringLiteral("[cal] calibration started: 2 mag"));
     QVERIFY(shown(QStringLiteral("sensorsCal_downSide")));
