@@ -26,7 +26,7 @@ ColumnLayout {
         _fact("WIFI_UDP_CPORT")
     }
 
-    VehicleSummaryRow { labelText: qsTr("Firmware Version"); valueText: _controller.version }
+    VehicleSummaryRow { objectName: "esp8266Summary_version"; labelText: qsTr("Firmware Version"); valueText: _controller.version }
     VehicleSummaryRow { labelText: qsTr("WiFi Mode"); valueText: _apMode ? qsTr("AP Mode") : qsTr("Station Mode") }
     VehicleSummaryRow { visible: _apMode; labelText: qsTr("WiFi Channel"); valueText: _channel ? _channel.valueString : "" }
     VehicleSummaryRow { objectName: "esp8266Summary_ssid"; labelText: qsTr("WiFi AP SSID"); valueText: _controller.wifiSSID }

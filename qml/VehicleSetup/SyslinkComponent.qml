@@ -49,6 +49,7 @@ SetupPage {
 
                     OBKLabel { text: qsTr("Data Rate") }
                     OBKComboBox {
+                        objectName: "syslink_rate"
                         model: _controller.radioRates
                         currentIndex: _controller.radioRate
                         onActivated: (index) => _controller.radioRate = index

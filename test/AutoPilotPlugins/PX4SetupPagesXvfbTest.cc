@@ -1,9 +1,11 @@
 #include "SetupViewXvfb.h"
+#include "common/AppMessageRecorder.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
 #include "FactSystem/Fact.h"
+#include "Vehicle/Actuators/Actuators.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -11,15 +13,48 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <bit>
 #include <memory>
+
+namespace {
+// Where the page's square geometry image of `side` pixels draws a motor of the scripted quad
+// (x forward, y right, 0.25 m out): the layout keeps room for the axis sign, the disc takes 0.31
+// of what is left and the rotors' 0.5 m spread fills the rest.
+QPointF motorCentre(double side, double x, double y)
+{
+    const double inner = side - 25.0;
+    const double disc = inner * 0.31;
+    const double scale = (inner - disc) / 0.5;
+    return {inner * 0.5 + 20.0 + scale * y, inner * 0.5 + 5.0 - scale * x};
+}
+
+// Packs text into the WiFi bridge's four-byte parameter words, first byte lowest.
+QJsonArray bridgeText(const QString &base, const QByteArray &text)
+{
+    QJsonArray words;
+    for (int word = 0; word < 4; ++word) {
+        quint32 value = 0;
+        for (int byte = 0; byte < 4; ++byte) {
+            const int at = word * 4 + byte;
+            value |= at < text.size() ? quint32(quint8(text.at(at))) << (8 * byte) : 0u;
+        }
+        words.append(QJsonObject{{"name", base + QString::number(word + 1)}, {"value", qint64(value)}, {"type", 5}});
+    }
+    return words;
+}
+} // namespace
 
 // The PX4 setup pages in the program's main window on Xvfb, reached by clicks, with a scripted
 // PX4 quad serving PX4's offline parameters (no airframe set, three battery slots); the actuators
-// page with the quad's actuator metadata.
+// page with the quad's actuator metadata (motor identification by clicks on the drawn quad, a
+// refused actuator test); the WiFi bridge and Syslink pages; the compass calibration.
 class PX4SetupPagesXvfbTest : public QObject
 {
     Q_OBJECT
@@ -29,11 +64,27 @@ private slots:
     void cleanup();
     void pagesFromTheMainWindow();
     void actuatorsFromTheMainWindow();
+    void motorsIdentifiedInTheWindow();
+    void deniedTestInTheWindow();
+    void wifiBridgeAndSyslinkPages();
+    void compassCalibrationInTheWindow();
 
 private:
     static constexpr const char *envFlag = "OBK_PX4_SETUP_ON_DISPLAY";
     static constexpr int kWaitMs = SetupViewXvfb::kWaitMs;
     bool openView();
+    // The view with the quad's actuator metadata and control allocation on; the vehicle answers
+    // actuator tests as `testAnswer` says ("accept", "deny", ...).
+    bool openActuators(const QString &testAnswer);
+    QList<QJsonObject> testCommands() { return _peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", 310}}); }
+    // The vehicle says `text` as a status line.
+    void say(const QString &text);
+    // True once a dialog of that title shows.
+    bool dialogTitled(const QString &title);
+    // Clicks the shown dialog's button of that name and text once it stands still.
+    bool answerDialog(const QString &button, const QString &text);
+    // Clicks the item at a point given in its own coordinates.
+    void clickAt(QQuickItem *item, QPointF point);
     QQuickItem *find(const QString &name) const { return _view.find(name); }
     QQuickItem *shown(const QString &name) { return _view.shown(name); }
     bool clickShown(const QString &name) { return _view.clickShown(name); }
@@ -66,6 +117,49 @@ bool PX4SetupPagesXvfbTest::openView()
                                  MAV_AUTOPILOT_PX4);
     _peer = &_view.peer();
     return open;
+}
+
+bool PX4SetupPagesXvfbTest::openActuators(const QString &testAnswer)
+{
+    const QString metadata = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/actuators.sitl-2023.json");
+    QFile file(metadata);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const bool open = _view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
+                                  {"hash", true},
+                                  {"list", QJsonArray{QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}}},
+                                 MAV_AUTOPILOT_PX4, {},
+                                 {{"px4Actuators", QJsonObject{{"metadata", metadata}}}, {"acks", QJsonObject{{"310", testAnswer}}}},
+                                 [&](ParameterPeer &peer) { peer.fixture().vehicle()->setActuatorsMetadata(1, metadata, document); });
+    _peer = &_view.peer();
+    return open && clickShown(QStringLiteral("vehicleConfig_comp_Actuators")) && shown(QStringLiteral("actuatorGeometryImage"));
+}
+
+void PX4SetupPagesXvfbTest::clickAt(QQuickItem *item, QPointF point)
+{
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, item->mapToScene(point).toPoint());
+}
+
+void PX4SetupPagesXvfbTest::say(const QString &text)
+{
+    _peer->peer().command(
+        {{"do", "send"}, {"name", "STATUSTEXT"}, {"fields", QJsonObject{{"severity", 6}, {"text", text}}}, {"reliable", true}});
+    _peer->run(100);
+}
+
+bool PX4SetupPagesXvfbTest::answerDialog(const QString &button, const QString &text)
+{
+    const auto find = [&] { return XvfbRun::findVisible(_view.window()->contentItem(), button, text); };
+    return QTest::qWaitFor([&] { return find() != nullptr; }, kWaitMs) && XvfbRun::clickWhenStill(_view.window(), find, kWaitMs);
+}
+
+bool PX4SetupPagesXvfbTest::dialogTitled(const QString &title)
+{
+    return QTest::qWaitFor(
+        [&] { return XvfbRun::findVisible(_view.window()->contentItem(), QStringLiteral("popupDialog_title"), title) != nullptr; },
+        kWaitMs);
 }
 
 void PX4SetupPagesXvfbTest::pagesFromTheMainWindow()
@@ -167,6 +261,219 @@ void PX4SetupPagesXvfbTest::actuatorsFromTheMainWindow()
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isEnabled(), kWaitMs);
     screenshot(QStringLiteral("actuators-testing"));
 
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+// "Identify & Assign Motors" spins the first motor at 15 % a second after the operator agrees;
+// clicking, on the drawn quad, the motor that spun assigns each output in turn.
+void PX4SetupPagesXvfbTest::motorsIdentifiedInTheWindow()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
+        return;
+    }
+    QVERIFY(openActuators(QStringLiteral("accept")));
+    QVERIFY(clickShown(QStringLiteral("identifyMotorsButton")));
+    QVERIFY(dialogTitled(QStringLiteral("Motor Order Identification and Assignment")));
+    screenshot(QStringLiteral("motor-identification-ask"));
+    QVERIFY(answerDialog(QStringLiteral("popupDialog_acceptButton"), QStringLiteral("Yes")));
+    QTRY_VERIFY_WITH_TIMEOUT(_peer->fixture().vehicle()->actuators()->motorAssignmentActive(), kWaitMs);
+
+    _peer->run(900);
+    QVERIFY(testCommands().isEmpty());
+    _peer->run(200);
+    QList<QJsonObject> sent = testCommands();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(float(sent.first().value("param1").toDouble()), 0.15f);
+    QCOMPARE(sent.first().value("param2").toDouble(), 0.5);
+    QCOMPARE(sent.first().value("param5").toDouble(), 1101.0);
+    screenshot(QStringLiteral("motor-identification-first"));
+
+    const QPointF rotors[4] = {{0.25, 0.25}, {-0.25, 0.25}, {-0.25, -0.25}, {0.25, -0.25}};
+    int spins = 1;
+    for (int motor : {2, 0, 3, 1}) {
+        QQuickItem *image = shown(QStringLiteral("actuatorGeometryImage"));
+        QVERIFY(image);
+        QCOMPARE(image->width(), image->height());
+        clickAt(image, motorCentre(image->width(), rotors[motor].x(), rotors[motor].y()));
+        _peer->run(1100);
+        if (++spins <= 4) {
+            QCOMPARE(testCommands().size(), spins);
+            QCOMPARE(testCommands().last().value("param5").toDouble(), 1100.0 + spins);
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!_peer->fixture().vehicle()->actuators()->motorAssignmentActive(), kWaitMs);
+    QVERIFY(shown(QStringLiteral("identifyMotorsButton")));
+
+    // What the vehicle was told: the function of each output, last write wins. PX4 takes integers
+    // bytewise in the float field.
+    const int expected[4] = {103, 101, 104, 102};
+    for (int channel = 1; channel <= 4; ++channel) {
+        const QString name = QStringLiteral("PWM_MAIN_FUNC%1").arg(channel);
+        QTRY_VERIFY_WITH_TIMEOUT(!_peer->framesAtPeer(QStringLiteral("PARAM_SET"), {{"param_id", name}}).isEmpty(), kWaitMs);
+        const QJsonObject last = _peer->framesAtPeer(QStringLiteral("PARAM_SET"), {{"param_id", name}}).last();
+        QCOMPARE(std::bit_cast<qint32>(float(last.value("param_value").toDouble())), expected[channel - 1]);
+    }
+    screenshot(QStringLiteral("motor-identification-done"));
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+// A vehicle that refuses actuator tests: the first slider move tells the operator once and the
+// testing switch turns off and stays disabled.
+void PX4SetupPagesXvfbTest::deniedTestInTheWindow()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
+        return;
+    }
+    AppMessageRecorder messages;
+    QVERIFY(openActuators(QStringLiteral("deny")));
+    QQuickItem *safety = shown(QStringLiteral("actuatorTestingSwitch"));
+    QVERIFY(safety);
+    XvfbRun::click(safety);
+    QTRY_VERIFY_WITH_TIMEOUT(safety->property("checked").toBool(), kWaitMs);
+
+    QQuickItem *slider = shown(QStringLiteral("actuatorSlider_101"));
+    QVERIFY(slider);
+    clickAt(slider, QPointF(slider->width() / 2, slider->height() / 4));
+    QTRY_VERIFY_WITH_TIMEOUT(!testCommands().isEmpty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!safety->isEnabled(), kWaitMs);
+    QVERIFY(!safety->property("checked").toBool());
+    QVERIFY(testCommands().first().value("param1").toDouble() > 0.0);
+
+    // The sliders are off now: another one sends nothing and tells nothing.
+    QQuickItem *other = shown(QStringLiteral("actuatorSlider_102"));
+    QVERIFY(other);
+    clickAt(other, QPointF(other->width() / 2, other->height() / 4));
+    _peer->run(500);
+    QVERIFY(_peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", 310}, {"param5", 1102.0}}).isEmpty());
+    // Besides the vehicle's "configuration tasks remain" notice: the refusal, once.
+    const QStringList said = messages.texts().filter(QStringLiteral("Actuator test"));
+    QCOMPARE(said, QStringList{"Actuator test command denied"});
+    QVERIFY(!safety->isEnabled());
+    screenshot(QStringLiteral("actuators-denied"));
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+// A vehicle with a WiFi bridge (component 240) and a Syslink radio: both pages open from the
+// summary and show the vehicle's values; the bridge's counters come from its status document.
+void PX4SetupPagesXvfbTest::wifiBridgeAndSyslinkPages()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
+        return;
+    }
+    // The bridge's status document, on this machine.
+    QTcpServer bridge;
+    QVERIFY(bridge.listen(QHostAddress::LocalHost));
+    QObject::connect(&bridge, &QTcpServer::newConnection, &bridge, [&bridge] {
+        while (QTcpSocket *socket = bridge.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+                socket->setProperty("request", request);
+                if (!request.contains("\r\n\r\n")) {
+                    return;
+                }
+                const QByteArray body = R"({"vpackets":12345,"gpackets":678,"vlost":1,"glost":2,"vsent":3,"gsent":4})";
+                socket->write("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+                              + "\r\nConnection: close\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    qputenv("OBK_WIFI_BRIDGE_HTTP_PORT", QByteArray::number(bridge.serverPort()));
+
+    QJsonArray bridgeParams{QJsonObject{{"name", "SW_VER"}, {"value", (1 << 24) | (4 << 16) | 2}, {"type", 5}},
+                            QJsonObject{{"name", "WIFI_CHANNEL"}, {"value", 6}, {"type", 5}},
+                            QJsonObject{{"name", "WIFI_UDP_HPORT"}, {"value", 14550}, {"type", 5}},
+                            QJsonObject{{"name", "WIFI_UDP_CPORT"}, {"value", 14555}, {"type", 5}},
+                            QJsonObject{{"name", "UART_BAUDRATE"}, {"value", 921600}, {"type", 5}},
+                            QJsonObject{{"name", "DEBUG_ENABLED"}, {"value", 0}, {"type", 5}},
+                            QJsonObject{{"name", "WIFI_IPADDRESS"}, {"value", 127 | (1 << 24)}, {"type", 5}}};
+    for (const QJsonArray &words :
+         {bridgeText(QStringLiteral("WIFI_SSID"), "OrbiskBridge"), bridgeText(QStringLiteral("WIFI_PASSWORD"), "pa55word")}) {
+        for (const QJsonValue &word : words) {
+            bridgeParams.append(word);
+        }
+    }
+    QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
+                        {"hash", true},
+                        {"list", QJsonArray{QJsonObject{{"name", "SYS_AUTOSTART"}, {"value", 4001}},
+                                            QJsonObject{{"name", "SLNK_RADIO_CHAN"}, {"value", 80}},
+                                            QJsonObject{{"name", "SLNK_RADIO_RATE"}, {"value", 2}},
+                                            QJsonObject{{"name", "SLNK_RADIO_ADDR1"}, {"value", 0xE7}},
+                                            QJsonObject{{"name", "SLNK_RADIO_ADDR2"}, {"value", 0x12345678}}}},
+                        {"components", QJsonObject{{"240", bridgeParams}}}},
+                       MAV_AUTOPILOT_PX4));
+    _peer = &_view.peer();
+    QQuickItem *version = shown(QStringLiteral("esp8266Summary_version"));
+    QVERIFY(version);
+    QCOMPARE(version->property("valueText").toString(), QStringLiteral("1.4.2"));
+    screenshot(QStringLiteral("bridge-summary"));
+
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_WiFiBridge")));
+    QQuickItem *ssid = shown(QStringLiteral("esp8266_ssid"));
+    QVERIFY(ssid);
+    QCOMPARE(ssid->property("text").toString(), QStringLiteral("OrbiskBridge"));
+    QQuickItem *received = shown(QStringLiteral("esp8266_vpackets"));
+    QVERIFY(received);
+    QTRY_COMPARE_WITH_TIMEOUT(received->property("text").toString(), QStringLiteral("12,345"), kWaitMs);
+    screenshot(QStringLiteral("wifi-bridge"));
+
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Syslink")));
+    QQuickItem *channel = shown(QStringLiteral("syslink_channel"));
+    QVERIFY(channel);
+    QCOMPARE(channel->property("text").toString(), QStringLiteral("80"));
+    QCOMPARE(find(QStringLiteral("syslink_address"))->property("text").toString(), QStringLiteral("e712345678"));
+    QCOMPARE(find(QStringLiteral("syslink_rate"))->property("currentText").toString(), QStringLiteral("2Mb/s"));
+    screenshot(QStringLiteral("syslink"));
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+// The compass calibration as the operator sees it: the dialog starts it, the vehicle's "[cal]"
+// lines show the sides it wants (CAL_MAG_SIDES 34: down and nose down) and the progress, and its
+// end opens "Compass Calibration Complete".
+void PX4SetupPagesXvfbTest::compassCalibrationInTheWindow()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
+        return;
+    }
+    QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
+                        {"hash", true},
+                        {"list", QJsonArray{QJsonObject{{"name", "SYS_AUTOSTART"}, {"value", 4001}},
+                                            QJsonObject{{"name", "CAL_MAG_SIDES"}, {"value", 34}}}}},
+                       MAV_AUTOPILOT_PX4));
+    _peer = &_view.peer();
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Sensors")));
+    QVERIFY(clickShown(QStringLiteral("sensorsSetup_calibrateCompass")));
+    QVERIFY(dialogTitled(QStringLiteral("Calibrate Compass")));
+    screenshot(QStringLiteral("compass-ask"));
+    QVERIFY(answerDialog(QStringLiteral("popupDialog_acceptButton"), QStringLiteral("Ok")));
+    const auto calibrations = [this] {
+        return _peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", MAV_CMD_PREFLIGHT_CALIBRATION}});
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!calibrations().isEmpty(), kWaitMs);
+    QCOMPARE(calibrations().last().value("param2").toDouble(), 1.0);
+
+    say(QStringLiteral("[cal] calibration started: 2 mag"));
+    QVERIFY(shown(QStringLiteral("sensorsCal_downSide")));
+    QVERIFY(shown(QStringLiteral("sensorsCal_noseDownSide")));
+    for (const char *side : {"sensorsCal_upsideDownSide", "sensorsCal_tailDownSide", "sensorsCal_leftSide", "sensorsCal_rightSide"}) {
+        QVERIFY2(!find(QString::fromLatin1(side))->isVisible(), side);
+    }
+    QVERIFY(shown(QStringLiteral("sensorsSetup_cancelCalibration")));
+    say(QStringLiteral("[cal] progress <42>"));
+    QTRY_COMPARE_WITH_TIMEOUT(find(QStringLiteral("sensorsSetup_progressBar"))->property("value").toDouble(), 0.42, kWaitMs);
+    say(QStringLiteral("[cal] down orientation detected"));
+    screenshot(QStringLiteral("compass-running"));
+
+    say(QStringLiteral("[cal] calibration done:"));
+    QVERIFY(dialogTitled(QStringLiteral("Compass Calibration Complete")));
+    screenshot(QStringLiteral("compass-done"));
+    QVERIFY(answerDialog(QStringLiteral("popupDialog_rejectButton"), QStringLiteral("Close")));
+    QVERIFY(shown(QStringLiteral("sensorsSetup_calibrateCompass")));
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 
