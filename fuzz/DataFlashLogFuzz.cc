@@ -7,7 +7,15 @@
 
 std::vector<QByteArray> OBKFuzz::seeds()
 {
-    std::vector<QByteArray> out;
+    // An input that once broke the target: a GPS record whose time, a double here, lies past
+    // any date.
+    QByteArray gps("\xA3\x95\x80\x80\x59" "FMT\0" "BBnNZ", 14);
+    gps.append(11, '\0').append("Type,Length,Name,Format,Columns").append(33, '\0');
+    gps.append("\xA3\x95\x80\x0C\x11" "GPS\0" "dIH", 12).append(13, '\0').append("TimeUS,GMS,GWk");
+    gps.append(50, '\0');
+    const double farTime = 1e300;
+    gps.append("\xA3\x95\x0C", 3).append(reinterpret_cast<const char *>(&farTime), 8).append(4, '\0').append("\xFC\x08", 2);
+    std::vector<QByteArray> out = {gps};
     // The start of each real log: formats, parameters, messages and the first samples.
     for (const char *name : {"samples/ardupilot-dataflash/pymavlink-test.BIN",
                              "samples/ardupilot-dataflash/copter-4.7-sitl-flight.bin"}) {

@@ -6,9 +6,49 @@
 #include "Utilities/FlightLog/PX4ULogUtility.h"
 #include "Utilities/FlightLog/ULogMessageFormat.h"
 
+#include <QtCore/QList>
+#include <QtCore/QtEndian>
+
+namespace {
+
+// A log of format messages and one subscription, each message with its size and type first.
+QByteArray formatsLog(const QList<QByteArray> &formats, const QByteArray &subscribed, const QByteArray &record)
+{
+    QByteArray log("ULog\x01\x12\x35\x01", 8);
+    log.append(8, '\0');
+    const auto message = [&log](char type, const QByteArray &payload) {
+        char head[3];
+        qToLittleEndian(uint16_t(payload.size()), head);
+        head[2] = type;
+        log.append(head, 3).append(payload);
+    };
+    for (const QByteArray &format : formats) {
+        message('F', format);
+    }
+    message('A', QByteArray(3, '\0') + subscribed);
+    message('D', QByteArray(2, '\0') + record);
+    return log;
+}
+
+} // namespace
+
 std::vector<QByteArray> OBKFuzz::seeds()
 {
-    std::vector<QByteArray> out;
+    // Inputs that once broke the target: nested sizes past an int, and one format used by
+    // every field of sixteen levels (each use was worked out again).
+    std::vector<QByteArray> out = {
+        formatsLog({"x_inner:uint8_t[65536] a", "x_outer:x_inner[65536] y;uint64_t timestamp;uint8_t v"}, "x_outer",
+                   QByteArray(9, '\1'))};
+    QList<QByteArray> deep;
+    for (int level = 0; level < 16; ++level) {
+        QByteArray format = "x" + QByteArray::number(level) + ":";
+        for (int use = 0; use < 8; ++use) {
+            format += "x" + QByteArray::number(level + 1) + " f" + QByteArray::number(use) + ";";
+        }
+        deep.append(format);
+    }
+    deep.append("x16:uint64_t timestamp;uint8_t v");
+    out.push_back(formatsLog(deep, "x0", QByteArray(9, '\1')));
     for (const char *name : {"samples/px4-ulog/sample_log_small.ulg", "samples/px4-ulog/sample_px4_events.ulg",
                              "samples/px4-ulog/sample_appended_multiple.ulg"}) {
         const QByteArray sample = autopilotDataFile(QString::fromLatin1(name));

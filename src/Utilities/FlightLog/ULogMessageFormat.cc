@@ -12,6 +12,8 @@ namespace {
 
 // Nesting deeper than any real log uses; a format that contains itself stops here.
 constexpr int kMaxNesting = 16;
+// A message's size is two bytes: a format larger than this can never be filled.
+constexpr int64_t kMaxFormatSize = UINT16_MAX;
 
 std::string trimmed(const std::string &text)
 {
@@ -122,10 +124,15 @@ std::shared_ptr<Field> MessageFormat::field(const std::string &name) const
 
 void MessageFormat::resolveDefinition(const std::map<std::string, std::shared_ptr<MessageFormat>> &formats, int depth)
 {
+    // A format used by many fields is worked out once: walking it again for every use took time
+    // that grew as the uses to the power of the nesting depth.
+    if (_resolved) {
+        return;
+    }
     if (depth > kMaxNesting) {
         throw ParsingException("Message format nesting too deep: " + _name);
     }
-    int offset = 0;
+    int64_t offset = 0;
     for (const auto &field : _fields) {
         if (field->type == BasicType::Nested) {
             const auto it = formats.find(field->typeName);
@@ -135,10 +142,16 @@ void MessageFormat::resolveDefinition(const std::map<std::string, std::shared_pt
             it->second->resolveDefinition(formats, depth + 1);
             field->nested = it->second;
         }
-        field->offset = offset;
-        offset += field->size();
+        const int64_t size = static_cast<int64_t>(field->elementSize()) * (field->isArray() ? field->arrayLength : 1);
+        // No message carries more: nested arrays could otherwise add up past what an int holds.
+        if (offset + size > kMaxFormatSize) {
+            throw ParsingException("Message format too large: " + _name);
+        }
+        field->offset = static_cast<int>(offset);
+        offset += size;
     }
-    _size = offset;
+    _size = static_cast<int>(offset);
+    _resolved = true;
 }
 
 const uint8_t *Value::_element(int index) const

@@ -42,8 +42,9 @@ public:
     // Throws AccessException "Field not found: <name>".
     std::shared_ptr<Field> field(const std::string &name) const;
     std::shared_ptr<Field> findField(const std::string &name) const;
-    // Gives the fields their offsets and links nested formats; throws ParsingException
-    // "Message format not found: <type>".
+    // Gives the fields their offsets and links nested formats, once; throws ParsingException
+    // "Message format not found: <type>", or when the format nests too deep or is larger than
+    // a message can be.
     void resolveDefinition(const std::map<std::string, std::shared_ptr<MessageFormat>> &formats, int depth = 0);
     // Size in bytes once resolved.
     int size() const { return _size; }
@@ -52,6 +53,7 @@ private:
     std::string _name;
     std::vector<std::shared_ptr<Field>> _fields;
     int _size = 0;
+    bool _resolved = false;
 };
 
 // Reads the basic types out of a field's bytes.

@@ -29,6 +29,8 @@ private slots:
     void openFailures_data();
     void openFailures();
     void hostileFiles();
+    void gpsStartTime_data();
+    void gpsStartTime();
 };
 
 namespace {
@@ -321,6 +323,36 @@ void DataFlashParserTest::hostileFiles()
         const LogParseResult result = parse(damaged);
         QVERIFY(result.ok || !result.errorMessage.isEmpty());
         QVERIFY(result.sampleCount <= damaged.size() / 3);
+    }
+}
+
+void DataFlashParserTest::gpsStartTime_data()
+{
+    // A GPS record whose own time is a double, as a damaged format can make it.
+    QTest::addColumn<double>("timeUs");
+    QTest::addColumn<quint16>("week");
+    QTest::addColumn<qint64>("startMs");
+
+    QTest::newRow("ten seconds in") << 1e7 << quint16(2300) << (2300LL * 604800 + 315964800 - 18 - 10) * 1000;
+    QTest::newRow("past any date") << 1e300 << quint16(2300) << qint64(-1);
+    QTest::newRow("week too early") << 1e7 << quint16(2000) << qint64(-1);
+}
+
+void DataFlashParserTest::gpsStartTime()
+{
+    QFETCH(double, timeUs);
+    QFETCH(quint16, week);
+    QFETCH(qint64, startMs);
+    using W = DataFlashWriter;
+    W log;
+    log.format(12, 3 + 8 + 4 + 2, "GPS", "dIH", "TimeUS,GMS,GWk");
+    log.message(12, W::le(timeUs) + W::le<uint32_t>(0) + W::le(week));
+    const LogParseResult result = parse(log.bytes());
+    QVERIFY(result.ok);
+    if (startMs < 0) {
+        QVERIFY(result.startTime.isNull());
+    } else {
+        QCOMPARE(result.startTime.toMSecsSinceEpoch(), startMs);
     }
 }
 

@@ -24,6 +24,8 @@ private slots:
     void parametersAndDefaults();
     void cancelAfterFirstPiece();
     void hostileFiles();
+    void formatsPastLimits_data();
+    void formatsPastLimits();
 };
 
 namespace {
@@ -291,6 +293,50 @@ void ULogParserTest::hostileFiles()
         const LogParseResult result = parse(damaged);
         QVERIFY(result.ok || !result.errorMessage.isEmpty());
     }
+}
+
+void ULogParserTest::formatsPastLimits_data()
+{
+    // A topic that reads well, then formats no message can fill.
+    using W = ULogWriter;
+    const auto withGoodTopic = [](const QList<QByteArray> &formats, const QByteArray &bad, const QByteArray &badPayload) {
+        ULogWriter log;
+        log.format("good:uint64_t timestamp;uint8_t v");
+        for (const QByteArray &format : formats) {
+            log.format(format);
+        }
+        log.subscribe(0, 1, "good");
+        log.subscribe(0, 2, bad);
+        log.data(1, W::le<uint64_t>(1000000) + QByteArray(1, 3));
+        log.data(2, badPayload);
+        return log.bytes();
+    };
+    QTest::addColumn<QByteArray>("log");
+
+    // 65536 x 65536 bytes: the int offsets wrapped to 0 and the record was read with that layout.
+    QTest::newRow("nested sizes past an int")
+        << withGoodTopic({"x_inner:uint8_t[65536] a", "x_outer:x_inner[65536] y;uint64_t timestamp;uint8_t v"},
+                         "x_outer", W::le<uint64_t>(2000000) + QByteArray(1, 7));
+    // Eight uses of the next format on each of sixteen levels: every use was walked again.
+    QList<QByteArray> deep;
+    for (int level = 0; level < 16; ++level) {
+        QByteArray format = "x" + QByteArray::number(level) + ":";
+        for (int use = 0; use < 8; ++use) {
+            format += "x" + QByteArray::number(level + 1) + " f" + QByteArray::number(use) + ";";
+        }
+        deep.append(format);
+    }
+    deep.append("x16:uint64_t timestamp;uint8_t v");
+    QTest::newRow("one format used everywhere, deep") << withGoodTopic(deep, "x0", QByteArray(16, 0));
+}
+
+void ULogParserTest::formatsPastLimits()
+{
+    QFETCH(QByteArray, log);
+    const LogParseResult result = parse(log);
+    QVERIFY2(result.ok, qPrintable(result.errorMessage));
+    QCOMPARE(result.plottableFields, QStringList({"good.v"}));
+    QCOMPARE(result.series.value("good.v"), QList<QPointF>({{1.0, 3.0}}));
 }
 
 OBK_REGISTER_TEST(ULogParserTest);

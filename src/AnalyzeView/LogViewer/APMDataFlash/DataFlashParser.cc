@@ -12,6 +12,7 @@
 #include <QtCore/QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,9 @@ QString tr(const char *text, const char *context = "LogFileParser")
 {
     return QCoreApplication::translate(context, text);
 }
+
+// Far past any log's start (the year 4000), and well inside a 64-bit count of milliseconds.
+constexpr double kLatestStartMs = 64e12;
 
 bool isNumericFormat(char c)
 {
@@ -385,10 +389,11 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
                     && record.contains(QStringLiteral("GMS"))) {
                     const qint64 week = record.value(QStringLiteral("GWk")).toLongLong();
                     const qint64 ms = record.value(QStringLiteral("GMS")).toLongLong();
-                    if (week > 2000) {
-                        const double gpsSeconds = static_cast<double>(week) * 604800.0 + 315964800.0 + ms / 1000.0;
-                        result.startTime = QDateTime::fromMSecsSinceEpoch(
-                            static_cast<qint64>((gpsSeconds - 18.0 - t) * 1000.0), Qt::UTC);
+                    const double gpsSeconds = static_cast<double>(week) * 604800.0 + 315964800.0 + ms / 1000.0;
+                    const double startMs = (gpsSeconds - 18.0 - t) * 1000.0;
+                    // A damaged record can put either time past what a date holds.
+                    if (week > 2000 && std::abs(startMs) < kLatestStartMs) {
+                        result.startTime = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(startMs), Qt::UTC);
                     }
                 }
                 break;
