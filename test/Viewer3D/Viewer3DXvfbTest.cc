@@ -33,6 +33,7 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -60,7 +61,7 @@ class Viewer3DXvfbTest : public QObject, protected MainWindowVehicleTest
     Q_OBJECT
 
 public:
-    Viewer3DXvfbTest() : MainWindowVehicleTest(envFlag, "Viewer3DXvfbTest", "viewer3d") {}
+    Viewer3DXvfbTest() : MainWindowVehicleTest(envFlag, "Viewer3DXvfbTest", "viewer3d") { drawsScene3D(); }
 
 private slots:
     void initTestCase();
@@ -119,6 +120,10 @@ void Viewer3DXvfbTest::cleanup()
 
 QQuickItem *Viewer3DXvfbTest::open3DView()
 {
+    if (_window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        qWarning("Qt Quick's software renderer draws no 3D scene");
+        return nullptr;
+    }
     QQuickItem *action = shown(QStringLiteral("flyViewAction_viewer3D"));
     if (!action || action->property("text").toString() != QStringLiteral("3D View")) {
         return nullptr;

@@ -48,7 +48,8 @@ bool MainWindowTest::onDisplay()
     if (XvfbRun::onDisplay(_envFlag)) {
         return true;
     }
-    XvfbRun::runCurrentCaseOnDisplay(_envFlag, _testClass);
+    XvfbRun::runCurrentCaseOnDisplay(_envFlag, _testClass,
+                                     _scene3D ? XvfbRun::Drawing::Scene3D : XvfbRun::Drawing::Quick);
     return false;
 }
 

@@ -30,6 +30,9 @@ protected:
     // For cleanup().
     void closeWindow();
 
+    // For the constructor of a test whose window draws a Qt Quick 3D scene.
+    void drawsScene3D() { _scene3D = true; }
+
     // True in the child process; in the parent, runs the current case on a display and is false.
     bool onDisplay();
     bool openWindow();
@@ -48,4 +51,5 @@ private:
     const char *_testClass;
     QString _screenshotPrefix;
     int _waitMs;
+    bool _scene3D = false;
 };

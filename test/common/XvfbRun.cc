@@ -87,9 +87,21 @@ QStringList visibleNames(QQuickItem *root, const QString &prefix)
     return names;
 }
 
-void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass)
+// For a child drawing a Qt Quick 3D scene, which Qt Quick's software renderer cannot draw: it keeps
+// Qt's GL path (see OBKTest::xServerQuickBackend). In the address-checked build that child unwinds
+// allocations by frame pointers only, which never takes the unwinder's lock the GL driver holds;
+// its leaks go unchecked there, since their stacks stop at the first library built without frame
+// pointers and the suppressions cannot tell the libraries' own apart. (Mesa's interpreting
+// rasteriser compiles no shaders and would keep full stacks, but is far too slow there.)
+static void useSceneDriver(QProcessEnvironment &env)
 {
-    runCaseOnDisplay(envFlag, testClass, QTest::currentTestFunction());
+#if defined(__SANITIZE_ADDRESS__)
+    // Later options win over earlier ones.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=1:detect_leaks=0"));
+#else
+    Q_UNUSED(env);
+#endif
 }
 
 // The display number of the X server this test process shares between its cases, started on first
@@ -116,7 +128,12 @@ static QByteArray sharedDisplay(QString *error)
     return number;
 }
 
-void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *function)
+void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass, Drawing drawing)
+{
+    runCaseOnDisplay(envFlag, testClass, QTest::currentTestFunction(), drawing);
+}
+
+void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *function, Drawing drawing)
 {
     QString error;
     const QByteArray number = sharedDisplay(&error);
@@ -124,7 +141,9 @@ void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *fu
 
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!OBKTest::xServerQuickBackend().isEmpty()) {
+    if (drawing == Drawing::Scene3D) {
+        useSceneDriver(env);
+    } else if (!OBKTest::xServerQuickBackend().isEmpty()) {
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), OBKTest::xServerQuickBackend());
     }
     env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number));

@@ -24,11 +24,15 @@ void prepareWindowProcess(const char *envFlag);
 // For init in that child: settings as a fresh install leaves them, in English, with the first-run
 // prompt already shown.
 void freshWindowSettings();
+// What the case draws: Qt Quick items only, or a Qt Quick 3D scene too (which Qt Quick's software
+// renderer cannot draw: it needs the GL path even in the address-checked build).
+enum class Drawing { Quick, Scene3D };
 // Runs the case `function` of `testClass` in a child process on the Xvfb display this process
 // shares between its cases; fails with its output unless it ran and passed.
-void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *function);
+void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *function,
+                      Drawing drawing = Drawing::Quick);
 // The same for the current case.
-void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass);
+void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass, Drawing drawing = Drawing::Quick);
 // The program's main window, made on a new engine of the core plug-in (kept in `engine`); null,
 // with the reason logged, when it does not load. The caller owns the window.
 QQuickWindow *createMainWindow(std::unique_ptr<QQmlApplicationEngine> &engine);
