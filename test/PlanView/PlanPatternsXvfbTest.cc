@@ -54,7 +54,31 @@ private:
     static constexpr const char *envFlag = "OBK_PLAN_PATTERNS_ON_DISPLAY";
     // Inserts the named pattern through the tool strip's pattern panel; the new item, or null.
     VisualMissionItem *insertPattern(const QString &canonicalName);
+    // The Plan view of an offline PX4 vehicle of `type`, home clicked and "Land" offered; its map,
+    // or null.
+    QQuickItem *openForLanding(MAV_TYPE type);
 };
+
+QQuickItem *PlanPatternsXvfbTest::openForLanding(MAV_TYPE type)
+{
+    if (!openWindow()) {
+        return nullptr;
+    }
+    AppSettings *settings = SettingsManager::instance()->appSettings();
+    settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_PX4));
+    settings->offlineEditingVehicleClass()->setRawValue(int(type));
+    QQuickItem *map = openPlanView(16.0);
+    if (!map) {
+        return nullptr;
+    }
+    clickMap(map, -250, 150);
+    const bool offered = QTest::qWaitFor([&] {
+        QQuickItem *land = find(QStringLiteral("planAction_land"));
+        return missionController()->plannedHomePosition().isValid() && land
+            && land->property("text").toString() == QStringLiteral("Land") && land->isEnabled();
+    }, kWaitMs);
+    return offered ? map : nullptr;
+}
 
 void PlanPatternsXvfbTest::initTestCase()
 {
@@ -271,17 +295,9 @@ void PlanPatternsXvfbTest::fixedWingLanding()
     if (!onDisplay()) {
         return;
     }
-    QVERIFY(openWindow());
-    AppSettings *settings = SettingsManager::instance()->appSettings();
-    settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_PX4));
-    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_FIXED_WING));
-    QQuickItem *map = openPlanView(16.0);
+    QQuickItem *map = openForLanding(MAV_TYPE_FIXED_WING);
     QVERIFY(map);
     MissionController *mission = missionController();
-    clickMap(map, -250, 150);
-    QTRY_VERIFY_WITH_TIMEOUT(mission->plannedHomePosition().isValid(), kWaitMs);
-    QTRY_COMPARE(find(QStringLiteral("planAction_land"))->property("text").toString(), QStringLiteral("Land"));
-    QTRY_VERIFY(find(QStringLiteral("planAction_land"))->isEnabled());
 
     // The landing goes down at the map's centre, in its placing step.
     const int before = mission->visualItems()->count();
@@ -342,17 +358,9 @@ void PlanPatternsXvfbTest::vtolLanding()
     if (!onDisplay()) {
         return;
     }
-    QVERIFY(openWindow());
-    AppSettings *settings = SettingsManager::instance()->appSettings();
-    settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_PX4));
-    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_VTOL_TILTROTOR));
-    QQuickItem *map = openPlanView(16.0);
+    QQuickItem *map = openForLanding(MAV_TYPE_VTOL_TILTROTOR);
     QVERIFY(map);
     MissionController *mission = missionController();
-    clickMap(map, -250, 150);
-    QTRY_VERIFY_WITH_TIMEOUT(mission->plannedHomePosition().isValid(), kWaitMs);
-    QTRY_COMPARE(find(QStringLiteral("planAction_land"))->property("text").toString(), QStringLiteral("Land"));
-    QTRY_VERIFY(find(QStringLiteral("planAction_land"))->isEnabled());
 
     // A VTOL's land action places the VTOL pattern at the map's centre, finished at once: no
     // placing step and no glide slope.
