@@ -5,6 +5,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QtEndian>
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,21 @@ QByteArray autopilotDataFile(const QString &relativePath)
 {
     QFile file(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/") + relativePath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray ulogHeader()
+{
+    QByteArray log("ULog\x01\x12\x35\x01", 8);
+    log.append(8, '\0');
+    return log;
+}
+
+void appendULogMessage(QByteArray &log, char type, const QByteArray &payload)
+{
+    char head[3];
+    qToLittleEndian(uint16_t(payload.size()), head);
+    head[2] = type;
+    log.append(head, 3).append(payload);
 }
 
 uint8_t Reader::byte()

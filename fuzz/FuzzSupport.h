@@ -25,6 +25,11 @@ QString tempPath(const QString &name);
 // A file beneath the autopilot data folder, empty when it cannot be read.
 QByteArray autopilotDataFile(const QString &relativePath);
 
+// A ULog file: the header of a log started at time 0, then messages appended one by one, each
+// with its size and type first.
+QByteArray ulogHeader();
+void appendULogMessage(QByteArray &log, char type, const QByteArray &payload);
+
 // Little-endian reads that never reach past the input.
 class Reader
 {

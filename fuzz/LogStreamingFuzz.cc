@@ -60,14 +60,8 @@ QByteArray packets(const QByteArray &log, uint16_t firstSequence, int skipEvery)
 std::vector<QByteArray> OBKFuzz::seeds()
 {
     // A made log: the file header, a format message, then messages of growing size.
-    QByteArray log("ULog\x01\x12\x35\x01", 8);
-    log.append(8, '\0');
-    const auto message = [&log](char type, const QByteArray &payload) {
-        char head[3];
-        qToLittleEndian(uint16_t(payload.size()), head);
-        head[2] = type;
-        log.append(head, 3).append(payload);
-    };
+    QByteArray log = OBKFuzz::ulogHeader();
+    const auto message = [&log](char type, const QByteArray &payload) { OBKFuzz::appendULogMessage(log, type, payload); };
     message('F', "sensor:uint64_t timestamp;float x;");
     for (int i = 0; i < 40; ++i) {
         message('D', QByteArray(i * 23 % 700, char('a' + i % 26)));

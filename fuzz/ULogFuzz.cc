@@ -7,21 +7,14 @@
 #include "Utilities/FlightLog/ULogMessageFormat.h"
 
 #include <QtCore/QList>
-#include <QtCore/QtEndian>
 
 namespace {
 
 // A log of format messages and one subscription, each message with its size and type first.
 QByteArray formatsLog(const QList<QByteArray> &formats, const QByteArray &subscribed, const QByteArray &record)
 {
-    QByteArray log("ULog\x01\x12\x35\x01", 8);
-    log.append(8, '\0');
-    const auto message = [&log](char type, const QByteArray &payload) {
-        char head[3];
-        qToLittleEndian(uint16_t(payload.size()), head);
-        head[2] = type;
-        log.append(head, 3).append(payload);
-    };
+    QByteArray log = OBKFuzz::ulogHeader();
+    const auto message = [&log](char type, const QByteArray &payload) { OBKFuzz::appendULogMessage(log, type, payload); };
     for (const QByteArray &format : formats) {
         message('F', format);
     }
