@@ -89,7 +89,6 @@ private:
     // Where a scene point is drawn in the grabbed image.
     QPointF onScreen(QQuickItem *view, const QImage &image, const QVector3D &scenePoint) const;
     Vehicle *connectVehicleWithMission();
-    void closeSetupReminder();
     // Whether some pixel of the box around `point` has the hue asked for.
     static bool colourNear(const QImage &image, const QPointF &point, const std::function<bool(QColor)> &match);
 };
@@ -155,24 +154,6 @@ QPointF Viewer3DXvfbTest::onScreen(QQuickItem *view, const QImage &image, const 
     QVector3D local;
     QMetaObject::invokeMethod(view, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, local), Q_ARG(QVector3D, scenePoint));
     return view->mapToScene(QPointF(local.x(), local.y())) * ratio;
-}
-
-void Viewer3DXvfbTest::closeSetupReminder()
-{
-    // The copter's parameters leave its frame unset: the set-up reminder opens at connect.
-    const auto reminder = [this]() -> QQuickItem * {
-        for (QObject *object : _window->findChildren<QObject *>()) {
-            if (object->inherits("QQuickPopup") && object->property("opened").toBool()) {
-                return object->findChild<QQuickItem *>(QStringLiteral("popupDialog_acceptButton"));
-            }
-        }
-        return nullptr;
-    };
-    if (QTest::qWaitFor([&] { return reminder() != nullptr; }, 2000)) {
-        if (XvfbRun::clickWhenStill(_window.get(), reminder, kWaitMs)) {
-            (void)QTest::qWaitFor([&] { return reminder() == nullptr; }, kWaitMs);
-        }
-    }
 }
 
 Vehicle *Viewer3DXvfbTest::connectVehicleWithMission()
@@ -365,7 +346,6 @@ void Viewer3DXvfbTest::missionDrawnAsConesAndLegs()
     QVERIFY(openWindow());
     Vehicle *vehicle = connectVehicleWithMission();
     QVERIFY(vehicle);
-    closeSetupReminder();
     QQuickItem *view = open3DView();
     QVERIFY(view);
 
