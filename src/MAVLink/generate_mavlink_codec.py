@@ -337,9 +337,13 @@ def umbrella_header(messages):
     out = ['#pragma once', HEADER_NOTE.rstrip('\n'), '',
            '// Everything: the codec, every enumeration and all %d messages. Files that use only a few' % len(messages),
            '// messages include their mavlink_msg_<name>.h headers (and mavlink_enums.h) instead.',
-           '#include "MAVLink/MAVLinkCodec.h"', '#include "mavlink_enums.h"', '']
+           '#include "MAVLink/MAVLinkCodec.h"', '#include "mavlink_enums.h"', '',
+           '// moc learns nothing from the message headers, and its preprocessor slows down with the',
+           '// square of what one file includes: all of them cost it a minute or more per moc run.',
+           '#ifndef Q_MOC_RUN']
     for m in messages:
         out.append('#include "mavlink_msg_%s.h"' % m.lower)
+    out.append('#endif')
     out.append('')
     return '\n'.join(out)
 
