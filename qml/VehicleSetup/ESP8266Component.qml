@@ -35,6 +35,8 @@ SetupPage {
             readonly property var _clientPort: _fact("WIFI_UDP_CPORT", true)
             readonly property bool _apMode: !_mode || _mode.rawValue === 0
             readonly property var _vehicle: _controller.vehicle
+            // The bridge's names and passwords hold up to 16 characters: room for all of them.
+            readonly property real _nameFieldWidth: ScreenTools.defaultFontPixelWidth * 22
 
             // The bridge's counters, from /status.json.
             property var _status: ({})
@@ -113,17 +115,21 @@ SetupPage {
                     OBKLabel { text: qsTr("WiFi AP SSID") }
                     OBKTextField {
                         objectName: "esp8266_ssid"
+                        Layout.preferredWidth: _page._nameFieldWidth
                         maximumLength: 16
                         text: _controller.wifiSSID
                         onEditingFinished: _controller.wifiSSID = text
                     }
                     OBKLabel { text: qsTr("WiFi AP Password") }
                     ESP8266PasswordField {
+                        objectName: "esp8266_password"
+                        fieldWidth: _page._nameFieldWidth
                         text: _controller.wifiPassword
                         onEdited: (value) => _controller.wifiPassword = value
                     }
                     OBKLabel { text: qsTr("WiFi STA SSID") }
                     OBKTextField {
+                        Layout.preferredWidth: _page._nameFieldWidth
                         enabled: !!_page._mode && _page._mode.rawValue === 1
                         maximumLength: 16
                         text: _controller.wifiSSIDSta
@@ -131,6 +137,7 @@ SetupPage {
                     }
                     OBKLabel { text: qsTr("WiFi STA Password") }
                     ESP8266PasswordField {
+                        fieldWidth: _page._nameFieldWidth
                         enabled: !!_page._mode && _page._mode.rawValue === 1
                         text: _controller.wifiPasswordSta
                         onEdited: (value) => _controller.wifiPasswordSta = value

@@ -1,3 +1,4 @@
+#include "MotorIdentificationChecks.h"
 #include "Vehicle/Parameter/ParameterPeer.h"
 #include "common/AppMessageRecorder.h"
 #include "common/LogLineRecorder.h"
@@ -43,15 +44,10 @@
 namespace {
 const QString kMetadataFile = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/actuators.sitl-2023.json");
 
-// Where the 200 x 200 image draws the scripted quad's motors (x forward, y right, 0.25 m out):
-// the layout keeps room for the axis sign, leaving 175 px, a disc of 0.31 x 175 and a scale that
-// fits the rotors' 0.5 m spread into what the disc leaves.
+// Where the 200 x 200 image draws the scripted quad's motor at (x, y).
 QPointF motorCentre(double x, double y)
 {
-    const double side = 175.0;
-    const double disc = side * 0.31;
-    const double scale = (side - disc) / 0.5;
-    return {side * 0.5 + 20.0 + scale * y, side * 0.5 + 5.0 - scale * x};
+    return MotorIdentificationChecks::motorCentre(200.0, x, y);
 }
 } // namespace
 
@@ -85,7 +81,7 @@ private:
     VehicleComponent *page(const QString &name) const;
     Fact *param(const QString &name) const { return _peer->manager()->getParameter(-1, name); }
     Actuators *actuators() const { return _peer->fixture().vehicle()->actuators(); }
-    QList<QJsonObject> testCommands() { return _peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", 310}}); }
+    QList<QJsonObject> testCommands() { return MotorIdentificationChecks::testCommands(*_peer); }
     ActuatorOutputs::ChannelConfigInstance *cell(int channel, int column) const;
     // The geometry table's cell of that column label, or null.
     Mixer::ChannelConfigInstance *mixerCell(int group, int channel, const QString &column) const;
@@ -343,14 +339,10 @@ void PX4ActuatorsTest::motorsIdentifiedByClicks()
     QVERIFY(actuators()->motorAssignmentMessage().startsWith("This will automatically spin individual motors at 15% thrust."));
     actuators()->startMotorAssignment();
     QVERIFY(actuators()->motorAssignmentActive());
-    _peer->run(900);
-    QVERIFY(testCommands().isEmpty());
-    _peer->run(200);
-    QList<QJsonObject> sent = testCommands();
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(float(sent.first().value("param1").toDouble()), 0.15f);
-    QCOMPARE(sent.first().value("param2").toDouble(), 0.5);
-    QCOMPARE(sent.first().value("param5").toDouble(), 1101.0);
+    MotorIdentificationChecks::checkFirstSpin(*_peer);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
     // The page draws the image, then the user clicks the motor that spun, one after the other.
     const QSize size(200, 200);

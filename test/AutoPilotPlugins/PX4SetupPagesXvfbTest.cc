@@ -1,3 +1,4 @@
+#include "MotorIdentificationChecks.h"
 #include "SetupViewXvfb.h"
 #include "common/AppMessageRecorder.h"
 #include "common/OBKTestHelpers.h"
@@ -18,23 +19,14 @@
 #include <QtNetwork/QTcpSocket>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 
 namespace {
-// Where the page's square geometry image of `side` pixels draws a motor of the scripted quad
-// (x forward, y right, 0.25 m out): the layout keeps room for the axis sign, the disc takes 0.31
-// of what is left and the rotors' 0.5 m spread fills the rest.
-QPointF motorCentre(double side, double x, double y)
-{
-    const double inner = side - 25.0;
-    const double disc = inner * 0.31;
-    const double scale = (inner - disc) / 0.5;
-    return {inner * 0.5 + 20.0 + scale * y, inner * 0.5 + 5.0 - scale * x};
-}
-
 // Packs text into the WiFi bridge's four-byte parameter words, first byte lowest.
 QJsonArray bridgeText(const QString &base, const QByteArray &text)
 {
@@ -54,7 +46,7 @@ QJsonArray bridgeText(const QString &base, const QByteArray &text)
 // The PX4 setup pages in the program's main window on Xvfb, reached by clicks, with a scripted
 // PX4 quad serving PX4's offline parameters (no airframe set, three battery slots); the actuators
 // page with the quad's actuator metadata (motor identification by clicks on the drawn quad, a
-// refused actuator test); the WiFi bridge and Syslink pages; the compass calibration.
+// refused actuator test); the WiFi bridge and Syslink pages; the compass and ESC calibrations.
 class PX4SetupPagesXvfbTest : public QObject
 {
     Q_OBJECT
@@ -68,6 +60,7 @@ private slots:
     void deniedTestInTheWindow();
     void wifiBridgeAndSyslinkPages();
     void compassCalibrationInTheWindow();
+    void escCalibrationInTheWindow();
 
 private:
     static constexpr const char *envFlag = "OBK_PX4_SETUP_ON_DISPLAY";
@@ -76,7 +69,7 @@ private:
     // The view with the quad's actuator metadata and control allocation on; the vehicle answers
     // actuator tests as `testAnswer` says ("accept", "deny", ...).
     bool openActuators(const QString &testAnswer);
-    QList<QJsonObject> testCommands() { return _peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", 310}}); }
+    QList<QJsonObject> testCommands() { return MotorIdentificationChecks::testCommands(*_peer); }
     // The vehicle says `text` as a status line.
     void say(const QString &text);
     // True once a dialog of that title shows.
@@ -279,14 +272,10 @@ void PX4SetupPagesXvfbTest::motorsIdentifiedInTheWindow()
     QVERIFY(answerDialog(QStringLiteral("popupDialog_acceptButton"), QStringLiteral("Yes")));
     QTRY_VERIFY_WITH_TIMEOUT(_peer->fixture().vehicle()->actuators()->motorAssignmentActive(), kWaitMs);
 
-    _peer->run(900);
-    QVERIFY(testCommands().isEmpty());
-    _peer->run(200);
-    QList<QJsonObject> sent = testCommands();
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(float(sent.first().value("param1").toDouble()), 0.15f);
-    QCOMPARE(sent.first().value("param2").toDouble(), 0.5);
-    QCOMPARE(sent.first().value("param5").toDouble(), 1101.0);
+    MotorIdentificationChecks::checkFirstSpin(*_peer);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     screenshot(QStringLiteral("motor-identification-first"));
 
     const QPointF rotors[4] = {{0.25, 0.25}, {-0.25, 0.25}, {-0.25, -0.25}, {0.25, -0.25}};
@@ -295,7 +284,7 @@ void PX4SetupPagesXvfbTest::motorsIdentifiedInTheWindow()
         QQuickItem *image = shown(QStringLiteral("actuatorGeometryImage"));
         QVERIFY(image);
         QCOMPARE(image->width(), image->height());
-        clickAt(image, motorCentre(image->width(), rotors[motor].x(), rotors[motor].y()));
+        clickAt(image, MotorIdentificationChecks::motorCentre(image->width(), rotors[motor].x(), rotors[motor].y()));
         _peer->run(1100);
         if (++spins <= 4) {
             QCOMPARE(testCommands().size(), spins);
@@ -392,7 +381,7 @@ void PX4SetupPagesXvfbTest::wifiBridgeAndSyslinkPages()
                             QJsonObject{{"name", "DEBUG_ENABLED"}, {"value", 0}, {"type", 5}},
                             QJsonObject{{"name", "WIFI_IPADDRESS"}, {"value", 127 | (1 << 24)}, {"type", 5}}};
     for (const QJsonArray &words :
-         {bridgeText(QStringLiteral("WIFI_SSID"), "OrbiskBridge"), bridgeText(QStringLiteral("WIFI_PASSWORD"), "pa55word")}) {
+         {bridgeText(QStringLiteral("WIFI_SSID"), "OrbiskWiFiBridge"), bridgeText(QStringLiteral("WIFI_PASSWORD"), "pa55word-pa55wrd")}) {
         for (const QJsonValue &word : words) {
             bridgeParams.append(word);
         }
@@ -415,7 +404,15 @@ void PX4SetupPagesXvfbTest::wifiBridgeAndSyslinkPages()
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_WiFiBridge")));
     QQuickItem *ssid = shown(QStringLiteral("esp8266_ssid"));
     QVERIFY(ssid);
-    QCOMPARE(ssid->property("text").toString(), QStringLiteral("OrbiskBridge"));
+    QCOMPARE(ssid->property("text").toString(), QStringLiteral("OrbiskWiFiBridge"));
+    // The fields show a whole name or password, up to the bridge's 16 characters.
+    QQuickItem *password = find(QStringLiteral("esp8266_password_field"));
+    QVERIFY(password);
+    for (QQuickItem *field : {ssid, password}) {
+        const double room = field->width() - field->property("leftPadding").toDouble() - field->property("rightPadding").toDouble();
+        const double needed = field->property("contentWidth").toDouble();
+        QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1: %2 > %3").arg(field->objectName()).arg(needed).arg(room)));
+    }
     QQuickItem *received = shown(QStringLiteral("esp8266_vpackets"));
     QVERIFY(received);
     QTRY_COMPARE_WITH_TIMEOUT(received->property("text").toString(), QStringLiteral("12,345"), kWaitMs);
@@ -474,6 +471,85 @@ void PX4SetupPagesXvfbTest::compassCalibrationInTheWindow()
     screenshot(QStringLiteral("compass-done"));
     QVERIFY(answerDialog(QStringLiteral("popupDialog_rejectButton"), QStringLiteral("Close")));
     QVERIFY(shown(QStringLiteral("sensorsSetup_calibrateCompass")));
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+// ESC calibration from the Power page: the dialog starts it, then follows the vehicle's "[cal]"
+// lines until the calibration is done; after that it listens no more and may be closed.
+void PX4SetupPagesXvfbTest::escCalibrationInTheWindow()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
+        return;
+    }
+    QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
+                        {"hash", true},
+                        {"list", QJsonArray{QJsonObject{{"name", "SYS_AUTOSTART"}, {"value", 4001}}}}},
+                       MAV_AUTOPILOT_PX4));
+    _peer = &_view.peer();
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Power")));
+    QVERIFY(clickShown(QStringLiteral("vehicleConfig_section_ESCPWMCalibration")));
+    QVERIFY(clickShown(QStringLiteral("dialogButton_Calibrate")));
+    QVERIFY(dialogTitled(QStringLiteral("ESC Calibration")));
+    const auto calibrations = [this] {
+        return _peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", MAV_CMD_PREFLIGHT_CALIBRATION}});
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(calibrations().size(), 1, kWaitMs);
+    const QJsonObject command = calibrations().first();
+    for (int param = 1; param <= 6; ++param) {
+        QCOMPARE(command.value(QStringLiteral("param%1").arg(param)).toDouble(), 0.0);
+    }
+    QCOMPARE(command.value("param7").toDouble(), 1.0);
+
+    QQuickItem *text = shown(QStringLiteral("escCalibrationText"));
+    QVERIFY(text);
+    QQuickItem *ok = XvfbRun::findVisible(_view.window()->contentItem(), QStringLiteral("popupDialog_acceptButton"));
+    QVERIFY(ok);
+    QCOMPARE(text->property("text").toString(), QStringLiteral("Starting ESC calibration..."));
+    QVERIFY(!ok->isEnabled());
+    screenshot(QStringLiteral("esc-starting"));
+
+    // What the vehicle says and what the dialog then shows: a highlighted part first, in the
+    // warning colour, then the text.
+    struct Step
+    {
+        const char *line;
+        const char *highlight;
+        const char *shown;
+        bool okEnabled;
+    };
+    const Step steps[] = {
+        {"[cal] calibration started: 2 esc", "", "Starting ESC calibration...", false},
+        {"[cal] Connect battery now", "WARNING: Props must be removed from vehicle prior to performing ESC calibration.",
+         " Connect the battery now and calibration will begin.", false},
+        {"[cal] Battery connected", "", "Performing calibration. This will take a few seconds..", false},
+        {"[cal] calibration done:", "", "Calibration complete. You can disconnect your battery now if you like.", true},
+        // Done: the dialog follows the vehicle no more.
+        {"[cal] Connect battery now", "", "Calibration complete. You can disconnect your battery now if you like.", true},
+    };
+    QSignalSpy heard(_peer->fixture().vehicle(), &Vehicle::textMessageReceived);
+    for (const Step &step : steps) {
+        const QString line = QString::fromLatin1(step.line);
+        heard.clear();
+        say(line);
+        QTRY_VERIFY2_WITH_TIMEOUT(std::any_of(heard.cbegin(), heard.cend(), [&](const QList<QVariant> &args) { return args.at(3) == line; }),
+                                  step.line, kWaitMs);
+        const QString highlight = QString::fromLatin1(step.highlight);
+        const QString shownText = text->property("text").toString();
+        if (highlight.isEmpty()) {
+            QCOMPARE(shownText, QString::fromLatin1(step.shown));
+        } else {
+            QVERIFY2(shownText.startsWith(QStringLiteral("<font color=\"")), qPrintable(shownText));
+            QVERIFY2(shownText.endsWith(highlight + QStringLiteral("</font>") + QString::fromLatin1(step.shown)), qPrintable(shownText));
+            screenshot(QStringLiteral("esc-connect-battery"));
+        }
+        QCOMPARE(ok->isEnabled(), step.okEnabled);
+    }
+    screenshot(QStringLiteral("esc-done"));
+    QVERIFY(answerDialog(QStringLiteral("popupDialog_acceptButton"), QStringLiteral("Ok")));
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("escCalibrationText")) || !find(QStringLiteral("escCalibrationText"))->isVisible(),
+                             kWaitMs);
+    QVERIFY(shown(QStringLiteral("dialogButton_Calibrate")));
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 
