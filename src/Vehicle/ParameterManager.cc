@@ -71,6 +71,9 @@ constexpr int kMaxListRetries = 4;
 constexpr int kRereadWindow = 16;
 // The shortest wait for a value: a scheduling hiccup on a fast link is no loss.
 constexpr int kMinWaitingMs = 50;
+// Vehicles send their list in index order; an index this far behind the newest one is taken as
+// lost, so that a few values sent out of turn are not read twice.
+constexpr int kListReorderSlack = 8;
 // The shortest wait for the first value of a list: the vehicle may take a moment to start it.
 constexpr int kMinListRequestMs = 100;
 // The longest the parameter file holds the user interface at a time.
@@ -433,6 +436,7 @@ void ParameterManager::retryInitialParameterLoad()
     qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Restarting initial parameter load";
     _givenUpIndices.clear();
     _rereadsInFlight.clear();
+    _newestListIndex.clear();
     _rerequestActive = false;
     _silentWaits = 0;
     _initialLoadDone = false;
@@ -730,6 +734,11 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     } else {
         qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "Unrequested param update" << name;
     }
+    if (index != kUnlistedIndex) {
+        int &newest = _newestListIndex[componentId];
+        newest = qMax(newest, index);
+    }
+    _rereadListGaps(componentId);
 
     const int waiting = _waitingCount;
     if (waiting > 0) {
@@ -926,6 +935,40 @@ bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
         }
     }
     return !_rereadsInFlight.isEmpty();
+}
+
+void ParameterManager::_rereadListGaps(int componentId)
+{
+    // Only while the first list streams; once it has gone quiet, the waits take over.
+    if (_rerequestActive || _initialLoadDone || _replayLink || _retriesDisabled) {
+        return;
+    }
+    const int newestIndex = _newestListIndex.value(componentId, -1);
+    const auto component = _waitingReadParamIndexMap.constFind(componentId);
+    if (component == _waitingReadParamIndexMap.cend()) {
+        return;
+    }
+    QList<int> gaps;
+    for (auto it = component->cbegin(); it != component->cend() && it.key() + kListReorderSlack < newestIndex; ++it) {
+        if (_rereadsInFlight.size() + gaps.size() >= kRereadWindow) {
+            break;
+        }
+        const int gap = it.key();
+        const bool inFlight = std::any_of(_rereadsInFlight.cbegin(), _rereadsInFlight.cend(), [&](const Reread &r) {
+            return r.componentId == componentId && r.index == gap;
+        });
+        if (!inFlight) {
+            gaps.append(gap);
+        }
+    }
+    for (const int gap : std::as_const(gaps)) {
+        const qsizetype before = _rereadsInFlight.size();
+        _rereadOrGiveUp(componentId, gap);
+        if (_rereadsInFlight.size() > before) {
+            // Its answer queues behind the rest of the list: it says nothing of the round trip.
+            _rereadsInFlight.last().resent = true;
+        }
+    }
 }
 
 void ParameterManager::_rereadOrGiveUp(int componentId, int index, bool countTry)

@@ -180,6 +180,9 @@ private:
     // Sends the re-read of one awaited index, or gives it up once its tries are spent. Only a
     // wait run out counts a try: a read found lost by a later answer is simply sent again.
     void _rereadOrGiveUp(int componentId, int index, bool countTry = true);
+    // While the first list streams: the indices it passed over are read again at once, a window
+    // at a time, not after the list has gone quiet. The read counts as a try.
+    void _rereadListGaps(int componentId);
     // An awaited value came: its re-read is done, and those sent before it are overdue.
     void _rereadAnswered(int componentId, int index);
     // How long the load waits for the next value: sized to the link once it has been measured.
@@ -260,9 +263,12 @@ private:
         int componentId = 0;
         int index = 0;
         qint64 sentMsecs = 0;
+        // Sent before (or queued behind other traffic): its answer is no round trip sample.
         bool resent = false;
     };
     QList<Reread> _rereadsInFlight;
+    // The highest list index each component has sent so far.
+    QMap<int, int> _newestListIndex;
     // The smoothed gap between list values (-1 until measured); the round trip is the vehicle's.
     double _valueGapMsecs = -1;
     // Waits in a row that ended with no value at all: each doubles the next, so a link that

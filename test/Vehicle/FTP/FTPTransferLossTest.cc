@@ -187,28 +187,20 @@ void FTPTransferLossTest::downloadOverLossyLink()
     QVERIFY(file.open(QFile::ReadOnly));
     QVERIFY(file.readAll() == content);
 
-    // The pieces the burst lost: offsets of which no copy arrived.
-    QSet<int> burstLost;
-    QSet<int> burstArrived;
+    // Pieces lost: the data replies the link lost, to bursts and to reads alike (a piece whose
+    // read answer is lost again counts again).
+    int piecesLost = 0;
     const QList<QJsonObject> replies = _fixture->peer().events(QStringLiteral("ftpReply"));
     for (qsizetype i = repliesBefore; i < replies.size(); ++i) {
-        if (replies.at(i).value("reqOpcode").toInt() == 15) {
-            (replies.at(i).value("lost").toBool() ? burstLost : burstArrived).insert(replies.at(i).value("offset").toInt());
-        }
+        piecesLost += replies.at(i).value("lost").toBool() ? 1 : 0;
     }
-    burstLost.subtract(burstArrived);
     const int reads = int((sentRequestSeqs(5) - readsBefore).size());
-    qInfo() << "clean" << cleanMs << "ms, lossy" << lossyMs << "ms;" << burstLost.size() << "pieces lost," << reads
-            << "reads";
-    QVERIFY(!burstLost.isEmpty());
-    // At most four reads per lost piece. Twice as many reads as pieces is the aim, not kept on
-    // every seed: a read and its answer both cross the lossy link, so a read is answered with
-    // 0.8 x 0.8 = 0.64 chance, 1.56 reads a piece on average and above 2 on some seeds.
-    QVERIFY2(reads <= 4 * burstLost.size(), qPrintable(QStringLiteral("%1 reads for %2 pieces").arg(reads).arg(burstLost.size())));
-    // Three times the clean time is the aim (1.7-3.9 times measured): a lost last piece of a
-    // burst is found only by the time-out, and each time-out costs turns of the scripted
-    // vehicle on a busy machine. Six times still catches time-outs of the fixed second.
-    QVERIFY2(lossyMs < 6 * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
+    qInfo() << "clean" << cleanMs << "ms, lossy" << lossyMs << "ms," << double(lossyMs) / double(cleanMs) << "times;"
+            << piecesLost << "pieces lost," << reads << "reads";
+    QVERIFY(piecesLost > 0);
+    // A read is lost on its way too, a fifth of them: about 1.3 reads a lost piece.
+    QVERIFY2(reads <= 2 * piecesLost, qPrintable(QStringLiteral("%1 reads for %2 pieces").arg(reads).arg(piecesLost)));
+    QVERIFY2(lossyMs < 3 * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
 }
 
 void FTPTransferLossTest::uploadOverLossyLink()

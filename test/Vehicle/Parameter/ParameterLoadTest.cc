@@ -83,9 +83,8 @@ void ParameterLoadTest::fullLoad()
 void ParameterLoadTest::gapsReadByIndex_data()
 {
     QTest::addColumn<QList<int>>("dropped");
-    QTest::addColumn<int>("firstPassReads");
 
-    QTest::newRow("one index") << QList<int>{17} << 1;
+    QTest::newRow("one index") << QList<int>{17};
     QList<int> sixteen;
     QList<int> thirty;
     for (int i = 10; i < 40; ++i) {
@@ -94,21 +93,22 @@ void ParameterLoadTest::gapsReadByIndex_data()
             sixteen.append(i);
         }
     }
-    QTest::newRow("sixteen indices, all at once") << sixteen << 16;
-    QTest::newRow("thirty indices, sixteen at a time") << thirty << 16;
+    QTest::newRow("sixteen indices, all at once") << sixteen;
+    QTest::newRow("thirty indices, sixteen at a time") << thirty;
 }
 
 void ParameterLoadTest::gapsReadByIndex()
 {
     QFETCH(QList<int>, dropped);
-    QFETCH(int, firstPassReads);
 
+    // The first read of each gap goes unanswered, so that the first pass stays at the peer.
     QJsonArray drop;
+    QJsonObject ignoreOnce;
     for (int index : dropped) {
         drop.append(index);
+        ignoreOnce.insert(QString::number(index), 1);
     }
-    // The first pass is counted at a peer that does not answer yet.
-    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(50)}, {"drop", drop}, {"silent", false}}));
+    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(50)}, {"drop", drop}, {"ignoreReads", ignoreOnce}}));
     ParameterManager *manager = _peer->manager();
     QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
 
@@ -117,26 +117,29 @@ void ParameterLoadTest::gapsReadByIndex()
     QVERIFY(!manager->parametersReady());
     QVERIFY(manager->loadProgress() > 0.0);
 
-    // The list came all at once: quiet for 50 ms, it is over.
-    QVERIFY(_peer->setUpPeer({{"silent", true}}));
-    _peer->run(49);
-    QVERIFY(_peer->framesAtPeer("PARAM_REQUEST_READ").isEmpty());
-    _peer->run(1);
+    // The list itself showed the gaps: they were read while it came, before the clock moved,
+    // sixteen at most in flight, in index order.
     const QList<QJsonObject> firstPass = _peer->framesAtPeer("PARAM_REQUEST_READ");
-    QCOMPARE(firstPass.size(), firstPassReads);
-    for (int i = 0; i < firstPassReads; ++i) {
+    QCOMPARE(firstPass.size(), qMin(16, int(dropped.size())));
+    for (int i = 0; i < firstPass.size(); ++i) {
         QCOMPARE(firstPass.at(i).value("param_index").toInt(), dropped.at(i));
         QCOMPARE(firstPass.at(i).value("param_id").toString(), QString());
     }
 
-    // Answered, every read tops the queue up until all gaps are filled.
-    QVERIFY(_peer->setUpPeer({{"silent", false}}));
-    _peer->run(1000);
+    // Unanswered, they go again once the list has been quiet for 50 ms; each answer makes room
+    // for the next gap, until all are filled. The clock moves by the shortest wait at a time, so
+    // that every read is answered before the next wait can run out.
+    for (int step = 0; step < 20; ++step) {
+        _peer->run(50);
+    }
     QVERIFY(ready.count() == 1 || ready.wait(10000));
     QVERIFY(!manager->missingParameters());
     QCOMPARE(manager->getParameter(-1, QStringLiteral("P%1").arg(dropped.first()))->rawValue().toInt(),
              100 + dropped.first());
     QCOMPARE(manager->loadProgress(), 0.0);
+    for (int index : dropped) {
+        QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", index}}).size(), 2);
+    }
 }
 
 void ParameterLoadTest::indexNeverAnswered()
@@ -148,11 +151,13 @@ void ParameterLoadTest::indexNeverAnswered()
     manager->refreshAllParameters();
     QVERIFY(_peer->listArrived());
 
-    // The list is over after 50 quiet ms; then each wait that brings nothing doubles the next:
-    // reads at 50, 100, 200, 400 and 800 ms, and the wait ending at 1600 ms gives up.
-    _peer->run(800);
+    // Read as soon as the list passed over it; again once the list has been quiet for 50 ms,
+    // and after each wait that brings nothing, each twice the one before: reads at 0, 50, 100,
+    // 200 and 400 ms, and the wait ending at 800 ms gives up.
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 1);
+    _peer->run(400);
     QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 5);
-    _peer->run(799);
+    _peer->run(399);
     QVERIFY(!manager->parametersReady());
     _peer->run(1);
     QCOMPARE(ready.count(), 1);
@@ -189,8 +194,8 @@ void ParameterLoadTest::rereadRetryBoundary()
     QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
     manager->refreshAllParameters();
     QVERIFY(_peer->listArrived());
-    // Reads at 50, 100, 200, 400 and 800 ms, each answered (or not) before the next wait ends;
-    // the wait after the fifth ends at 1600 ms.
+    // Reads at 0 (as the list passes over it), 50, 100, 200 and 400 ms, each answered (or not)
+    // before the next wait ends; the wait after the fifth ends at 800 ms.
     _peer->run(1600);
     QCOMPARE(ready.count(), 1);
     QCOMPARE(manager->missingParameters(), !loaded);
