@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
             QObject::connect(manager, &ParameterManager::parametersReadyChanged, [&ready](bool value) { ready = value; });
             // From the first value on: the metadata file and the request before it are paid once.
             double cpuFirstValue = -1;
-            QObject::connect(manager, &ParameterManager::factAdded, [&cpuFirstValue] {
+            QObject::connect(manager, &ParameterManager::factsAdded, [&cpuFirstValue] {
                 if (cpuFirstValue < 0) {
                     cpuFirstValue = cpuSeconds();
                 }

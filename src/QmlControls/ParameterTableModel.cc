@@ -3,6 +3,8 @@
 #include "FactSystem/Fact.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
+#include <algorithm>
+
 OBK_LOGGING_CATEGORY(ParameterTableModelLog, "QMLControls.ParameterTableModel")
 
 ParameterTableModel::ParameterTableModel(QObject *parent)
@@ -76,6 +78,57 @@ void ParameterTableModel::insert(int row, Fact *fact)
     _rows.insert(row, cells);
     endInsertRows();
     emit rowCountChanged(int(_rows.count()));
+}
+
+void ParameterTableModel::insertByName(QList<Fact *> facts)
+{
+    if (facts.isEmpty()) {
+        return;
+    }
+    std::stable_sort(facts.begin(), facts.end(), [](const Fact *a, const Fact *b) { return a->name() < b->name(); });
+    // The first row after `name`: a new row goes before it.
+    const auto rowAfter = [this](const QString &name) {
+        const auto it = std::upper_bound(_rows.cbegin(), _rows.cend(), name,
+                                         [](const QString &n, const QVariantList &row) { return n < row[1].toString(); });
+        return int(it - _rows.cbegin());
+    };
+    const auto cells = [](Fact *fact) {
+        return QVariantList{QString(), fact->name(), QVariant::fromValue(fact), fact->shortDescription()};
+    };
+    const int first = rowAfter(facts.first()->name());
+    const int count = int(facts.count());
+    if (first == rowAfter(facts.last()->name())) {
+        if (_resetNesting == 0) {
+            beginInsertRows(QModelIndex(), first, first + count - 1);
+        }
+        QList<QVariantList> inserted;
+        inserted.reserve(count);
+        for (Fact *fact : std::as_const(facts)) {
+            inserted.append(cells(fact));
+        }
+        _rows.insert(first, count, QVariantList());
+        std::move(inserted.begin(), inserted.end(), _rows.begin() + first);
+        if (_resetNesting == 0) {
+            endInsertRows();
+            emit rowCountChanged(int(_rows.count()));
+        }
+        return;
+    }
+    beginReset();
+    QList<QVariantList> merged;
+    merged.reserve(_rows.count() + count);
+    auto row = _rows.begin();
+    for (Fact *fact : std::as_const(facts)) {
+        for (; row != _rows.end() && !(fact->name() < (*row)[1].toString()); ++row) {
+            merged.append(std::move(*row));
+        }
+        merged.append(cells(fact));
+    }
+    for (; row != _rows.end(); ++row) {
+        merged.append(std::move(*row));
+    }
+    _rows = std::move(merged);
+    endReset();
 }
 
 void ParameterTableModel::beginReset()

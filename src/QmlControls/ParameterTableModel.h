@@ -26,6 +26,9 @@ public:
 
     void insert(int row, Fact *fact);
     void append(Fact *fact) { insert(int(_rows.count()), fact); }
+    // Takes facts into rows kept in name order, telling views once: one insertion when the new
+    // rows end up side by side, otherwise one reset.
+    void insertByName(QList<Fact *> facts);
     void beginReset();
     void endReset();
     void clear();

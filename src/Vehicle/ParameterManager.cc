@@ -466,6 +466,7 @@ void ParameterManager::_runReadyPreChecks()
 
 void ParameterManager::_markReadyWithMissing()
 {
+    _announceNewFacts();
     _parametersReady = true;
     _missingParameters = true;
     _initialLoadDone = true;
@@ -755,7 +756,7 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     Fact *fact = _componentFacts.value(componentId).value(name);
     if (!fact) {
         fact = _newFact(componentId, name, mavTypeToFactType(type));
-        emit factAdded(componentId, fact);
+        _queueNewFact(componentId, fact);
     }
     fact->containerSetRawValue(value);
 
@@ -775,6 +776,23 @@ Fact *ParameterManager::_newFact(int componentId, const QString &name, FactMetaD
     _componentFacts[componentId][name] = fact;
     (void) connect(fact, &Fact::containerRawValueChanged, this, &ParameterManager::_factRawValueUpdated);
     return fact;
+}
+
+void ParameterManager::_queueNewFact(int componentId, Fact *fact)
+{
+    _newFacts[componentId].append(fact);
+    if (!std::exchange(_newFactsAnnouncing, true)) {
+        QMetaObject::invokeMethod(this, &ParameterManager::_announceNewFacts, Qt::QueuedConnection);
+    }
+}
+
+void ParameterManager::_announceNewFacts()
+{
+    _newFactsAnnouncing = false;
+    const QMap<int, QList<Fact *>> facts = std::exchange(_newFacts, {});
+    for (auto it = facts.cbegin(); it != facts.cend(); ++it) {
+        emit factsAdded(it.key(), it.value());
+    }
 }
 
 void ParameterManager::_attachMetaData(Fact *fact)
@@ -1027,6 +1045,7 @@ void ParameterManager::_paramRequestListTimeout()
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "_paramRequestListTimeout (log replay): Signalling load complete";
         _initialLoadDone = true;
         _missingParameters = false;
+        _announceNewFacts();
         _parametersReady = true;
         _runReadyPreChecks();
         emit parametersReadyChanged(true);
@@ -1106,6 +1125,7 @@ void ParameterManager::_checkInitialLoadComplete()
             << givenUp.join(QStringLiteral(", "));
     }
     _updateLoadFailed(_missingParameters);
+    _announceNewFacts();
     _parametersReady = true;
     _runReadyPreChecks();
     emit parametersReadyChanged(true);
@@ -1380,7 +1400,7 @@ bool ParameterManager::_applyParamFileSlice(qint64 budgetMsecs)
             fact->metaData()->setRawDefaultValue(entry.defaultValue);
         }
         if (added) {
-            emit factAdded(componentId, fact);
+            _queueNewFact(componentId, fact);
         }
         fact->containerSetRawValue(entry.value);
         // The clock is read every few entries only: reading it costs more than a fact.
@@ -1388,13 +1408,17 @@ bool ParameterManager::_applyParamFileSlice(qint64 budgetMsecs)
             break;
         }
     }
+    _announceNewFacts();
     return _paramFileApplied < _paramFileEntries.size();
 }
 
 void ParameterManager::_applyParamFileSlices()
 {
     // Slices of a few milliseconds: the user interface keeps drawing while a large file loads.
-    if (_applyParamFileSlice(kParamFileSliceMs)) {
+    // The load ends in a pass of its own: what readiness sets off (the setup pages are built) is
+    // not added to the last slice.
+    const qsizetype appliedBefore = _paramFileApplied;
+    if (_applyParamFileSlice(kParamFileSliceMs) || _paramFileApplied != appliedBefore) {
         QTimer::singleShot(0, this, &ParameterManager::_applyParamFileSlices);
         return;
     }

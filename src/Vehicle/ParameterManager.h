@@ -153,7 +153,9 @@ signals:
     void parameterDownloadSkippedChanged(bool skipped);
     void parameterLoadFailedChanged(bool parameterLoadFailed);
     void cacheCheckOnlyFailed();
-    void factAdded(int componentId, Fact *fact);
+    // New facts, announced together: one signal per slice of a file, per pass of the event loop
+    // over arriving values, and before the parameters are announced ready.
+    void factsAdded(int componentId, const QList<Fact *> &facts);
     void _paramSetSuccess(int componentId, const QString &paramName);
     void _paramSetFailure(int componentId, const QString &paramName);
     void _paramRequestReadSuccess(int componentId, const QString &paramName, int paramIndex);
@@ -192,6 +194,10 @@ private:
     int _listRequestTimeoutMsecs() const;
     void _startListRequestTimer(int msecs);
     void _checkInitialLoadComplete();
+    // Keeps a new fact for the next factsAdded; the announcement follows at the latest on the next
+    // pass of the event loop.
+    void _queueNewFact(int componentId, Fact *fact);
+    void _announceNewFacts();
     void _updateLoadProgress();
     void _setLoadProgress(double progress);
     void _updateLoadFailed(bool failed);
@@ -294,6 +300,8 @@ private:
     qsizetype _paramFileApplied = 0;
     int _paramFileNumParams = 0;
     bool _paramFileWaitsForMetaData = false;
+    QMap<int, QList<Fact *>> _newFacts;
+    bool _newFactsAnnouncing = false;
     QMetaObject::Connection _ftpCompleteConnection;
     QMetaObject::Connection _ftpProgressConnection;
 };

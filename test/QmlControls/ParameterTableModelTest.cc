@@ -8,6 +8,9 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <memory>
+#include <vector>
+
 // The parameter editor's table: rows, roles, nested resets and out-of-range rows.
 class ParameterTableModelTest : public QObject
 {
@@ -17,6 +20,8 @@ private slots:
     void rowsAndRoles();
     void nestedResetReachesQtOnce();
     void outOfRangeRows();
+    void insertByNameTellsOnce_data();
+    void insertByNameTellsOnce();
 };
 
 namespace {
@@ -113,6 +118,70 @@ void ParameterTableModelTest::outOfRangeRows()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Invalid row row:rowCount 3 3 \"?factAt"));
     QCOMPARE(model.factAt(3), nullptr);
     QVERIFY(!model.data(model.index(0, 0).sibling(3, 0)).isValid());
+}
+
+void ParameterTableModelTest::insertByNameTellsOnce_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("added"); // in the order announced
+    QTest::addColumn<int>("insertedAt");    // -1: a reset
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("into an empty table, unsorted") << QStringList{} << QStringList{"C", "A", "B"} << 0
+                                                    << QStringList{"A", "B", "C"};
+    QTest::newRow("after the last row") << QStringList{"A"} << QStringList{"C", "B"} << 1 << QStringList{"A", "B", "C"};
+    QTest::newRow("before the first row") << QStringList{"C"} << QStringList{"A", "B"} << 0 << QStringList{"A", "B", "C"};
+    QTest::newRow("between two rows") << QStringList{"A", "D"} << QStringList{"C", "B"} << 1
+                                      << QStringList{"A", "B", "C", "D"};
+    QTest::newRow("around a row") << QStringList{"B"} << QStringList{"C", "A"} << -1 << QStringList{"A", "B", "C"};
+    QTest::newRow("case sorts upper first") << QStringList{"a"} << QStringList{"B"} << 0 << QStringList{"B", "a"};
+}
+
+void ParameterTableModelTest::insertByNameTellsOnce()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, added);
+    QFETCH(int, insertedAt);
+    QFETCH(QStringList, rows);
+
+    std::vector<std::unique_ptr<Fact>> facts;
+    const auto make = [&facts](const QString &name) {
+        facts.push_back(std::make_unique<Fact>(1, name, FactMetaData::valueTypeInt32));
+        return facts.back().get();
+    };
+    ParameterTableModel model;
+    for (const QString &name : present) {
+        model.append(make(name));
+    }
+    QList<Fact *> newFacts;
+    for (const QString &name : added) {
+        newFacts.append(make(name));
+    }
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy count(&model, &ParameterTableModel::rowCountChanged);
+
+    model.insertByName(newFacts);
+    QCOMPARE(resets.count() + inserts.count(), 1);
+    if (insertedAt < 0) {
+        QCOMPARE(resets.count(), 1);
+    } else {
+        QCOMPARE(inserts.count(), 1);
+        QCOMPARE(inserts.at(0).at(1).toInt(), insertedAt);
+        QCOMPARE(inserts.at(0).at(2).toInt(), insertedAt + int(added.size()) - 1);
+    }
+    QCOMPARE(count.count(), 1);
+    QCOMPARE(count.at(0).at(0).toInt(), int(rows.size()));
+    QStringList seen;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        seen << model.index(row, 1).data().toString();
+        QCOMPARE(model.factAt(row)->name(), seen.last());
+    }
+    QCOMPARE(seen, rows);
+
+    model.insertByName({});
+    QCOMPARE(resets.count() + inserts.count(), 1);
 }
 
 OBK_REGISTER_TEST(ParameterTableModelTest);

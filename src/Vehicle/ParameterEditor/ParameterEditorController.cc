@@ -81,7 +81,7 @@ void ParameterEditorController::_init()
             &ParameterEditorController::_hideReadOnlyChanged);
     connect(_searchTimer, &OBKTimer::timeout, this, &ParameterEditorController::_search);
     if (_parameterManager) {
-        connect(_parameterManager, &ParameterManager::factAdded, this, &ParameterEditorController::_factAdded);
+        connect(_parameterManager, &ParameterManager::factsAdded, this, &ParameterEditorController::_factsAdded);
     }
 
     const QString stored = SettingsManager::instance()->appSettings()->favoriteParameters()->rawValue().toString();
@@ -211,6 +211,7 @@ void ParameterEditorController::_buildLists()
     _currentGroup = nullptr;
     _parameters = nullptr;
     _categoryMap.clear();
+    _listedFacts.clear();
     _categories->clearAndDeleteContents();
     emit parametersChanged();
     if (!_parameterManager) {
@@ -309,24 +310,32 @@ void ParameterEditorController::_buildListsForComponent(int compId)
         }
         ParameterEditorCategory *category = _categoryFor(fact->category(), false);
         _groupFor(category, fact->group(), compId, false)->facts()->append(fact);
+        _listedFacts.insert(fact);
     }
 }
 
-void ParameterEditorController::_factAdded(int compId, Fact *fact)
+void ParameterEditorController::_factsAdded(int compId, const QList<Fact *> &facts)
 {
-    if (!fact || (_hideReadOnly && fact->readOnly())) {
-        return;
-    }
-    ParameterEditorCategory *category = _categoryFor(fact->category(), true);
-    ParameterTableModel *table = _groupFor(category, fact->group(), compId, true)->facts();
-    int row = table->rowCount();
-    for (int i = 0; i < table->rowCount(); ++i) {
-        if (lessCaseSensitive(fact->name(), table->factAt(i)->name())) {
-            row = i;
-            break;
+    // Each table is told once about the facts it takes.
+    QList<std::pair<ParameterTableModel *, QList<Fact *>>> tables;
+    QHash<ParameterTableModel *, qsizetype> tableIndex;
+    for (Fact *fact : facts) {
+        if (!fact || (_hideReadOnly && fact->readOnly()) || _listedFacts.contains(fact)) {
+            continue;
         }
+        _listedFacts.insert(fact);
+        ParameterEditorCategory *category = _categoryFor(fact->category(), true);
+        ParameterTableModel *table = _groupFor(category, fact->group(), compId, true)->facts();
+        auto it = tableIndex.constFind(table);
+        if (it == tableIndex.constEnd()) {
+            it = tableIndex.insert(table, tables.size());
+            tables.emplaceBack(table, QList<Fact *>());
+        }
+        tables[*it].second.append(fact);
     }
-    table->insert(row, fact);
+    for (auto &[table, tableFacts] : tables) {
+        table->insertByName(std::move(tableFacts));
+    }
 }
 
 void ParameterEditorController::_search()

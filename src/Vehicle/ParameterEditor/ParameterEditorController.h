@@ -119,7 +119,7 @@ private slots:
     void _hideReadOnlyChanged();
     void _buildLists();
     void _buildListsForComponent(int compId);
-    void _factAdded(int compId, Fact *fact);
+    void _factsAdded(int compId, const QList<Fact *> &facts);
 
 private:
     void _init();
@@ -137,6 +137,9 @@ private:
     QString _searchText;
     QmlObjectListModel *_categories = nullptr;
     QHash<QString, ParameterEditorCategory *> _categoryMap;
+    // The facts in the lists: one announced after the lists were built from the manager is not
+    // taken twice.
+    QSet<const Fact *> _listedFacts;
     QPointer<ParameterEditorCategory> _currentCategory;
     QPointer<ParameterEditorGroup> _currentGroup;
     QPointer<QAbstractTableModel> _parameters;

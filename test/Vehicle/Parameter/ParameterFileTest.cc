@@ -1,7 +1,12 @@
 #include "ParameterPeer.h"
 #include "common/OBKTestMain.h"
 
+#include "FactSystem/Fact.h"
+#include "QmlControls/ParameterEditorCategory.h"
+#include "QmlControls/ParameterTableModel.h"
+#include "QmlControls/QmlObjectListModel.h"
 #include "Vehicle/FTP/FTPManager.h"
+#include "Vehicle/ParameterEditor/ParameterEditorController.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -35,6 +40,7 @@ private slots:
     void rejectedFileFallsBackToTheList();
     void twoVehiclesAtOnce();
     void largeFileKeepsTheInterfaceResponsive();
+    void editorToldOncePerBatch();
 };
 
 namespace {
@@ -54,6 +60,20 @@ const QByteArray kEntries = QByteArray::fromHex("0140" "4142435f58" "05"
                                                 "00"
                                                 "0204" "59" "feff"
                                                 "1410" "5049" "0000c03f" "00000040");
+
+// An ArduPilot vehicle whose file server in `root` holds the packed file of `params`.
+void startWithParamFile(ParameterPeer &peer, const QTemporaryDir &root, const QList<ParameterPeer::Param> &params)
+{
+    QVERIFY(QDir(root.path()).mkpath("@PARAM"));
+    QFile pck(QDir(root.path()).filePath("@PARAM/param.pck?withdefaults=1"));
+    QVERIFY(pck.open(QIODevice::WriteOnly));
+    pck.write(ParameterPeer::packedParamFile(params));
+    pck.close();
+    QString error;
+    QVERIFY2(peer.fixture().start({{"ftp", QJsonObject{{"root", root.path()}}}}, &error, false,
+                                  MAV_AUTOPILOT_ARDUPILOTMEGA),
+             qPrintable(error));
+}
 
 } // namespace
 
@@ -245,17 +265,11 @@ void ParameterFileTest::largeFileKeepsTheInterfaceResponsive()
     const QList<ParameterPeer::Param> params = ParameterPeer::ardupilotParams(1500);
     QCOMPARE(params.size(), 1500);
     QTemporaryDir root;
-    QVERIFY(QDir(root.path()).mkpath("@PARAM"));
-    QFile pck(QDir(root.path()).filePath("@PARAM/param.pck?withdefaults=1"));
-    QVERIFY(pck.open(QIODevice::WriteOnly));
-    pck.write(ParameterPeer::packedParamFile(params));
-    pck.close();
-
     ParameterPeer peer;
-    QString error;
-    QVERIFY2(peer.fixture().start({{"ftp", QJsonObject{{"root", root.path()}}}}, &error, false,
-                                  MAV_AUTOPILOT_ARDUPILOTMEGA),
-             qPrintable(error));
+    startWithParamFile(peer, root, params);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     ParameterManager *manager = peer.manager();
     QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
 
@@ -303,6 +317,97 @@ void ParameterFileTest::largeFileKeepsTheInterfaceResponsive()
     // The facts are made in slices and the metadata file is read on a worker: the event loop
     // runs at least every 50 ms of this thread's CPU time.
     QVERIFY2(longestHold <= 50, qPrintable(QStringLiteral("held for %1 ms").arg(longestHold)));
+}
+
+// The parameter editor, open while 1,500 parameters arrive from the file, has each of its tables
+// told at most once per announcement of new facts, and announcements come by the slice, not by
+// the fact. A parameter the vehicle reports later still reaches its table.
+void ParameterFileTest::editorToldOncePerBatch()
+{
+    const QList<ParameterPeer::Param> params = ParameterPeer::ardupilotParams(1500);
+    QCOMPARE(params.size(), 1500);
+    QTemporaryDir root;
+    ParameterPeer peer;
+    startWithParamFile(peer, root, params);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    ParameterManager *manager = peer.manager();
+    ParameterEditorController controller(peer.fixture().vehicle());
+
+    // Every table is watched from the moment its group appears, before its first rows.
+    QHash<const QAbstractItemModel *, int> toldThisBatch;
+    const auto watchTable = [&](ParameterEditorGroup *group) {
+        const QAbstractItemModel *table = group->facts();
+        for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+            connect(table, signal, this, [&toldThisBatch, table] { ++toldThisBatch[table]; });
+        }
+        connect(table, &QAbstractItemModel::modelReset, this, [&toldThisBatch, table] { ++toldThisBatch[table]; });
+    };
+    const auto watchCategory = [&](ParameterEditorCategory *category) {
+        QmlObjectListModel *groups = category->groups();
+        connect(groups, &QAbstractItemModel::rowsInserted, this, [groups, watchTable](const QModelIndex &, int first, int last) {
+            for (int i = first; i <= last; ++i) {
+                watchTable(groups->value<ParameterEditorGroup *>(i));
+            }
+        });
+    };
+    QmlObjectListModel *categories = controller.categories();
+    connect(categories, &QAbstractItemModel::rowsInserted, this,
+            [categories, watchCategory](const QModelIndex &, int first, int last) {
+                for (int i = first; i <= last; ++i) {
+                    watchCategory(categories->value<ParameterEditorCategory *>(i));
+                }
+            });
+    // Connected after the editor: runs once the editor has taken the batch in.
+    int batches = 0;
+    int announced = 0;
+    int mostTold = 0;
+    connect(manager, &ParameterManager::factsAdded, this, [&](int, const QList<Fact *> &facts) {
+        ++batches;
+        announced += int(facts.size());
+        for (const int told : std::as_const(toldThisBatch)) {
+            mostTold = qMax(mostTold, told);
+        }
+        toldThisBatch.clear();
+    });
+
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    manager->refreshAllParameters();
+    QVERIFY(ready.wait(30000));
+    QCOMPARE(announced, 1500);
+    QCOMPARE(mostTold, 1);
+    QVERIFY(toldThisBatch.isEmpty()); // nothing reached a table outside an announcement
+    QVERIFY2(batches <= 1500 / 10, qPrintable(QStringLiteral("%1 announcements").arg(batches)));
+    int rows = 0;
+    for (int c = 0; c < categories->count(); ++c) {
+        QmlObjectListModel *groups = categories->value<ParameterEditorCategory *>(c)->groups();
+        for (int g = 0; g < groups->count(); ++g) {
+            rows += groups->value<ParameterEditorGroup *>(g)->facts()->rowCount();
+        }
+    }
+    QCOMPARE(rows, 1500);
+
+    // A parameter first reported after the load: one announcement, one row in its table.
+    QSignalSpy added(manager, &ParameterManager::factsAdded);
+    peer.peer().command({{"do", "send"}, {"name", "PARAM_VALUE"},
+                         {"fields", QJsonObject{{"param_id", "ZZ_LATE"}, {"param_value", 4.5}, {"param_type", 9},
+                                                {"param_count", 1501}, {"param_index", 65535}}}});
+    QVERIFY(added.wait(10000));
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(added.at(0).at(1).value<QList<Fact *>>().size(), 1);
+    QCOMPARE(mostTold, 1);
+    bool shown = false;
+    for (int c = 0; c < categories->count() && !shown; ++c) {
+        QmlObjectListModel *groups = categories->value<ParameterEditorCategory *>(c)->groups();
+        for (int g = 0; g < groups->count() && !shown; ++g) {
+            ParameterTableModel *table = groups->value<ParameterEditorGroup *>(g)->facts();
+            for (int row = 0; row < table->rowCount() && !shown; ++row) {
+                shown = table->factAt(row)->name() == QStringLiteral("ZZ_LATE");
+            }
+        }
+    }
+    QVERIFY(shown);
 }
 
 OBK_REGISTER_TEST(ParameterFileTest);

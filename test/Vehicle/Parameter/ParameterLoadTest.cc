@@ -56,7 +56,7 @@ void ParameterLoadTest::fullLoad()
     ParameterManager *manager = _peer->manager();
     QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
     QSignalSpy progress(manager, &ParameterManager::loadProgressChanged);
-    QSignalSpy added(manager, &ParameterManager::factAdded);
+    QSignalSpy added(manager, &ParameterManager::factsAdded);
     // The setup plug-in has checked the parameters by the time they are announced.
     AutoPilotPlugin *plugin = _peer->fixture().vehicle()->autopilotPlugin();
     QVERIFY(!plugin->setupComplete());
@@ -68,7 +68,11 @@ void ParameterLoadTest::fullLoad()
     QVERIFY(ready.wait(10000));
     QVERIFY(checkedWhenReady);
 
-    QCOMPARE(added.count(), 50);
+    int addedFacts = 0;
+    for (const QList<QVariant> &arguments : std::as_const(added)) {
+        addedFacts += int(arguments.at(1).value<QList<Fact *>>().size());
+    }
+    QCOMPARE(addedFacts, 50);
     QCOMPARE(manager->parameterNames(-1).size(), 50);
     QCOMPARE(manager->getParameter(-1, "P17")->rawValue().toInt(), 117);
     QVERIFY(!manager->missingParameters());

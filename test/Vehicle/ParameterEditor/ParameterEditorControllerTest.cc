@@ -290,7 +290,7 @@ void ParameterEditorControllerTest::lateParameterJoinsInOrder()
         metaData->setGroup("Monitor");
         auto *fact = new Fact(1, name, FactMetaData::valueTypeInt32, _peer->manager());
         fact->setMetaData(metaData);
-        emit _peer->manager()->factAdded(1, fact);
+        emit _peer->manager()->factsAdded(1, {fact});
     };
     announce("A_1", "Alpha");
     announce("B_2", "Battery");
