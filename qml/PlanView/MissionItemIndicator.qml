@@ -28,7 +28,9 @@ Rectangle {
     color: checked ? "green" : _palette.mapButton
     border.color: "white"
     border.width: 1
-    rotation: missionItem && !isNaN(missionItem.missionVehicleYaw) ? missionItem.missionVehicleYaw : 0
+    // A round marker looks the same at any heading: it stays unturned, so that the scene graph
+    // draws all markers in one batch. A wider one (a long abbreviation) turns with the vehicle.
+    rotation: width > height && missionItem && !isNaN(missionItem.missionVehicleYaw) ? missionItem.missionVehicleYaw : 0
 
     OBKPalette { id: _palette }
 
