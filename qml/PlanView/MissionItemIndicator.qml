@@ -9,6 +9,8 @@ Rectangle {
     id: root
 
     property var missionItem: null
+    // False where the map draws the label itself, above all markers (SimpleItemMapVisual.qml).
+    property bool showLabel: true
     property bool checked: !!missionItem && (missionItem.isCurrentItem || missionItem.hasCurrentChildItem)
     readonly property string label: {
         if (!missionItem) {
@@ -51,6 +53,7 @@ Rectangle {
         id: _text
         objectName: "missionItemIndicatorLabel"
         anchors.centerIn: parent
+        visible: root.showLabel
         text: root.label
         color: "white"
         rotation: -root.rotation
