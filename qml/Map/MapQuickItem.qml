@@ -24,10 +24,13 @@ Item {
     visible: !isNaN(_at.x)
     width: sourceItem ? sourceItem.width : 0
     height: sourceItem ? sourceItem.height : 0
-    x: _at.x - anchorPoint.x
-    y: _at.y - anchorPoint.y
+    // Scaled about the top left corner, placed so that the anchor point stays on the coordinate.
+    // An item at its own size keeps a plain translation, which lets the scene graph draw many
+    // markers in one batch.
+    x: _at.x - anchorPoint.x * _scale
+    y: _at.y - anchorPoint.y * _scale
     transformOrigin: Item.TopLeft
-    transform: Scale { origin.x: root.anchorPoint.x; origin.y: root.anchorPoint.y; xScale: root._scale; yScale: root._scale }
+    scale: _scale
 
     onSourceItemChanged: if (sourceItem) sourceItem.parent = root
 }

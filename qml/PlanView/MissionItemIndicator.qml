@@ -9,6 +9,8 @@ Rectangle {
     id: root
 
     property var missionItem: null
+    // False where the map draws the label itself, above all markers (SimpleItemMapVisual.qml).
+    property bool showLabel: true
     property bool checked: !!missionItem && (missionItem.isCurrentItem || missionItem.hasCurrentChildItem)
     readonly property string label: {
         if (!missionItem) {
@@ -28,7 +30,9 @@ Rectangle {
     color: checked ? "green" : _palette.mapButton
     border.color: "white"
     border.width: 1
-    rotation: missionItem && !isNaN(missionItem.missionVehicleYaw) ? missionItem.missionVehicleYaw : 0
+    // A round marker looks the same at any heading: it stays unturned, so that the scene graph
+    // draws all markers in one batch. A wider one (a long abbreviation) turns with the vehicle.
+    rotation: width > height && missionItem && !isNaN(missionItem.missionVehicleYaw) ? missionItem.missionVehicleYaw : 0
 
     OBKPalette { id: _palette }
 
@@ -49,6 +53,7 @@ Rectangle {
         id: _text
         objectName: "missionItemIndicatorLabel"
         anchors.centerIn: parent
+        visible: root.showLabel
         text: root.label
         color: "white"
         rotation: -root.rotation

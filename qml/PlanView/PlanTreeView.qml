@@ -194,6 +194,7 @@ Flickable {
                     }
 
                     Column {
+                        id: _rows
                         width: parent.width
                         visible: _group.expanded
                         spacing: ScreenTools.defaultFontPixelHeight / 4
@@ -208,11 +209,18 @@ Flickable {
                                     required property string nodeType
                                     width: _column.width
                                     active: _group.expanded
+                                    // A row more than a view's height above or below the view is
+                                    // not drawn (it keeps its place): a long plan would otherwise
+                                    // cost every frame hundreds of rows nobody sees.
+                                    readonly property real _top: y + _rows.y + _group.y
+                                    readonly property bool _nearView: _top + height >= root.contentY - root.height
+                                                                      && _top <= root.contentY + 2 * root.height
                                     source: {
                                         const file = root._editorFor(nodeType)
                                         return file !== "" ? Qt.resolvedUrl(file) : ""
                                     }
                                     onLoaded: {
+                                        item.visible = Qt.binding(() => _row._nearView)
                                         if (item.planView !== undefined) {
                                             item.planView = root.planView
                                         }

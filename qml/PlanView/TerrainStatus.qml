@@ -15,6 +15,20 @@ Item {
 
     OBKPalette { id: _palette }
 
+    // A marker's place on `strip`, the markers' layer below; visible while that lies on the plot.
+    component Place: Item {
+        required property var object
+        property Item strip: null
+        readonly property real _along: strip ? object.distanceFromStart - strip._xMin : NaN
+        readonly property real _below: strip ? strip._yMax - object.amslEntryAlt : NaN
+        x: isNaN(_along) ? 0 : _along * strip._scaleX
+        y: isNaN(_below) ? 0 : _below * strip._scaleY
+        visible: object.specifiesCoordinate && !object.homePosition && !!strip && strip._valid
+                 && !isNaN(_along) && !isNaN(_below)
+                 && _along >= -strip._slackX && _along <= strip._spanX + strip._slackX
+                 && _below >= -strip._slackY && _below <= strip._spanY + strip._slackY
+    }
+
     OBKLabel {
         id: _title
         objectName: "terrainStatusTitle"
@@ -64,11 +78,9 @@ Item {
         onProfileChanged: updateSeries(_terrain, _flight, _missing, _collision)
     }
 
-    // The items along the profile: a click makes one current. The layer lies on the plot area in
-    // metres along the mission and metres below the top of the chart, scaled to pixels by one
-    // transform; each marker undoes the scale with another shared one. A change of the chart's
-    // range so moves every marker without re-evaluating each marker's place (dragging a waypoint
-    // changes the mission's length on every step).
+    // The items along the profile: a click makes one current. Each stands at its metres along the
+    // mission and below the top of the chart, times the plot's pixels per metre. The markers carry
+    // no transform of their own: plainly translated, the scene graph draws them in few batches.
     Item {
         id: _markers
         // From the axes and the plot area themselves: the chart's own mapping lags a change of
@@ -85,50 +97,45 @@ Item {
 
         x: _chart.plotArea.x
         y: _chart.plotArea.y
-        transform: Scale { xScale: _markers._scaleX; yScale: _markers._scaleY }
 
-        Scale {
-            id: _unscale
-            origin.x: _markers._markerSize / 2
-            origin.y: _markers._markerSize / 2
-            xScale: _markers._scaleX !== 0 ? 1 / _markers._scaleX : 1
-            yScale: _markers._scaleY !== 0 ? 1 / _markers._scaleY : 1
-        }
+        readonly property real _xMin: _x.min
+        readonly property real _yMax: _y.max
 
         Repeater {
             model: root.missionController ? root.missionController.visualItems : null
-            delegate: Item {
-                id: _at
-                required property var object
-                readonly property real _along: object.distanceFromStart - _x.min
-                readonly property real _below: _y.max - object.amslEntryAlt
-                x: isNaN(_along) ? 0 : _along
-                y: isNaN(_below) ? 0 : _below
-                visible: object.specifiesCoordinate && !object.homePosition && _markers._valid
-                         && !isNaN(_along) && !isNaN(_below)
-                         && _along >= -_markers._slackX && _along <= _markers._spanX + _markers._slackX
-                         && _below >= -_markers._slackY && _below <= _markers._spanY + _markers._slackY
-
+            delegate: Place {
+                id: _place
+                strip: _markers
                 Rectangle {
                     objectName: "terrainStatusItem"
-                    readonly property var object: _at.object
+                    readonly property var object: _place.object
                     x: -width / 2
                     y: -height / 2
                     width: _markers._markerSize
                     height: width
                     radius: width / 2
-                    transform: _unscale
-                    color: _at.object.isCurrentItem ? "green" : _palette.mapButton
-                    OBKLabel {
-                        anchors.centerIn: parent
-                        text: _at.object.sequenceNumber
-                        color: "white"
-                        font.pointSize: ScreenTools.smallFontPointSize
-                    }
+                    color: _place.object.isCurrentItem ? "green" : _palette.mapButton
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: root.missionController.setCurrentPlanViewSeqNum(_at.object.sequenceNumber, false)
+                        onClicked: root.missionController.setCurrentPlanViewSeqNum(_place.object.sequenceNumber, false)
                     }
+                }
+            }
+        }
+
+        // The numbers over all markers: drawn after every circle, so that neighbours which
+        // overlap do not split the circles and the numbers into a batch each.
+        Repeater {
+            model: root.missionController ? root.missionController.visualItems : null
+            delegate: Place {
+                id: _numbered
+                strip: _markers
+                OBKLabel {
+                    objectName: "terrainStatusItemLabel"
+                    anchors.centerIn: parent
+                    text: _numbered.object.sequenceNumber
+                    color: "white"
+                    font.pointSize: ScreenTools.smallFontPointSize
                 }
             }
         }
