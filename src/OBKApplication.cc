@@ -67,6 +67,7 @@
 
 OBK_LOGGING_CATEGORY(OBKApplicationLog, "API.OBKApplication")
 OBK_LOGGING_CATEGORY(OBKApplicationAppMessageLog, "API.OBKApplication.AppMessage")
+OBK_LOGGING_CATEGORY(OBKApplicationStartupLog, "API.OBKApplication.Startup")
 
 // Queued-signal compression has to reach two private members of Qt's event
 // types: the "posted" flag of the event it takes out of the queue (deleting a
@@ -333,6 +334,13 @@ void OBKApplication::init()
     } else {
         (void) _initVideo();
         (void) _initUserInterface();
+        if (QQuickWindow *window = mainWindow()) {
+            // frameSwapped comes from the render thread: queued, and only the first one.
+            (void) connect(
+                window, &QQuickWindow::frameSwapped, this,
+                [this] { qCDebug(OBKApplicationStartupLog) << "First frame shown after" << _upTime.elapsed() << "ms"; },
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        }
 
         AppSettings *appSettings = SettingsManager::instance()->appSettings();
         AudioOutput *audioOutput = AudioOutput::instance();
@@ -349,7 +357,9 @@ void OBKApplication::init()
         }
         NTRIPManager::instance()->init();
         LinkManager::instance()->init();
-        VideoManager::instance()->init(mainWindow());
+        // The video back end (GStreamer's start, then the decoder preload) is not needed to draw
+        // the window: it comes up after the first frame, or sooner when a source needs it.
+        VideoManager::instance()->init(mainWindow(), VideoManager::BackendStart::WhenNeeded);
         _startupComplete = true;
         MAVLinkProtocol::instance()->checkForLostLogFiles();
         LinkManager::instance()->loadLinkConfigurationList();
@@ -395,10 +405,12 @@ bool OBKApplication::_initVideo()
         (void) QDir().mkpath(QFileInfo(registry).path());
         qputenv("GST_REGISTRY", QFile::encodeName(registry));
     }
-    VideoManager *video = VideoManager::instance();
-    video->startVideoBackendInit();
     _videoInitialized = true;
-    return !_simpleBootTest || video->waitForVideoBackendReady(std::chrono::milliseconds(60000));
+    if (!_simpleBootTest) {
+        return true; // started when first needed, see VideoManager::init
+    }
+    // The boot test checks that the back end comes up.
+    return VideoManager::instance()->waitForVideoBackendReady(std::chrono::milliseconds(60000));
 }
 
 bool OBKApplication::_initUserInterface()
@@ -483,6 +495,10 @@ void OBKApplication::wireLinkVideoSources()
 void OBKApplication::shutdown()
 {
     qCDebug(OBKApplicationLog) << "Exit";
+
+    // A quit right after start can come while the video back end is still starting on a pool
+    // thread; it must be over before anything it uses goes.
+    VideoManager::instance()->shutdown();
 
     (void) AppUpdateManager::instance()->applyPendingUpdateAtShutdown();
 

@@ -28,6 +28,13 @@ SettingsPage {
     readonly property var _storageFacts: [_video.showRecControl, _video.recordingFormat, _video.enableStorageLimit,
                                           _video.maxVideoSize]
 
+    // The decoders and sources offered depend on what the video back end finds.
+    Component.onCompleted: {
+        if (Orbisk.videoManager) {
+            Orbisk.videoManager.requestVideoBackend()
+        }
+    }
+
     function sectionVisible(index) {
         if (index === 1) {
             return _enabled && _settingsFacts.some(fact => fact.userVisible)

@@ -117,6 +117,7 @@ VideoManager::Backend VideoManager::defaultBackend()
     backend.localCameraExists = [](const QString &name) { return UVCReceiver::deviceExists(name); };
     backend.localCamerasPresent = [] { return UVCReceiver::enabled(); };
     backend.checkCameraPermission = [] { UVCReceiver::checkPermission(); };
+    backend.finishBackgroundWork = [] { GStreamer::waitForDecoderPreload(); };
     return backend;
 }
 
@@ -187,6 +188,10 @@ void VideoManager::startVideoBackendInit()
     }
 
     QMutexLocker locker(&_initMutex);
+    if (_shutDown.load()) {
+        qCDebug(VideoManagerLog) << "video init not started: shutting down";
+        return;
+    }
     VideoInitState expected = VideoInitState::NotStarted;
     if (!_initState.compare_exchange_strong(expected, VideoInitState::Initializing)) {
         qCWarning(VideoManagerLog) << "video init already started";
@@ -209,6 +214,9 @@ bool VideoManager::waitForVideoBackendReady(std::chrono::milliseconds timeout)
         startVideoBackendInit();
     }
     const VideoInitState state = _initState.load();
+    if (state == VideoInitState::NotStarted) {
+        return false; // shutting down
+    }
     if (state == VideoInitState::VideoReadyAwaitingQml || state == VideoInitState::Ready) {
         return true;
     }
@@ -249,7 +257,32 @@ bool VideoManager::waitForVideoBackendReady(std::chrono::milliseconds timeout)
     return false;
 }
 
-void VideoManager::init(QQuickWindow *mainWindow)
+void VideoManager::_backendNeeded(const char *why)
+{
+    if (_initState.load() != VideoInitState::NotStarted || _shutDown.load()) {
+        return;
+    }
+    qCDebug(VideoManagerLog) << "Starting the video back end:" << why;
+    startVideoBackendInit();
+}
+
+void VideoManager::shutdown()
+{
+    {
+        QMutexLocker locker(&_initMutex);
+        _shutDown = true;
+    }
+    // Not cancellable once running: GStreamer's start is one call.
+    if (_initFuture.isValid() && !_initFuture.isFinished()) {
+        qCDebug(VideoManagerLog) << "Waiting for the video back end's start before shutting down";
+        _initFuture.waitForFinished();
+    }
+    if (_initState.load() != VideoInitState::NotStarted && _backend.finishBackgroundWork) {
+        _backend.finishBackgroundWork();
+    }
+}
+
+void VideoManager::init(QQuickWindow *mainWindow, BackendStart start)
 {
     if (_initialized) {
         qCDebug(VideoManagerLog) << "Video Manager already initialized";
@@ -266,8 +299,12 @@ void VideoManager::init(QQuickWindow *mainWindow)
     }
     _connectSettings();
 
-    if (_initState.load() == VideoInitState::NotStarted) {
-        startVideoBackendInit();
+    if (start == BackendStart::Now) {
+        _backendNeeded("bound to the main window");
+    } else {
+        // frameSwapped comes from the render thread: queued, and only the first one.
+        (void) connect(mainWindow, &QQuickWindow::frameSwapped, this, [this] { _backendNeeded("first frame shown"); },
+                       static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
 
     // The first synchronisation tells us the QML scene exists; the render thread only posts back.
@@ -305,6 +342,9 @@ void VideoManager::_connectSettings()
 
 void VideoManager::_initAfterQmlIsReady()
 {
+    if (_shutDown.load()) {
+        return;
+    }
     if (!_mainWindow) {
         qCCritical(VideoManagerLog) << "_initAfterQmlIsReady called with NULL mainWindow";
         return;
@@ -329,6 +369,9 @@ void VideoManager::_initAfterQmlIsReady()
 
 void VideoManager::_onBackendInitComplete(bool ok)
 {
+    if (_shutDown.load()) {
+        return; // no receivers for a window that is going
+    }
     if (!ok) {
         _initState = VideoInitState::Failed;
         qCCritical(VideoManagerLog) << "video initialization failed";
@@ -418,6 +461,18 @@ void VideoManager::_setActiveVehicle(Vehicle *vehicle)
         emit fullScreenChanged();
     }
 
+    _scheduleSourceUpdate();
+}
+
+void VideoManager::_videoSourceChanged()
+{
+    if (_initialized && _activeVehicle && _activeVehicle->cameraManager()) {
+        const MavlinkCameraControlInterface *camera = _activeVehicle->cameraManager()->currentCameraInstance();
+        const OBKVideoStreamInfo *stream = camera ? camera->currentStreamInstance() : nullptr;
+        if (stream && !stream->uri().isEmpty()) {
+            _backendNeeded("camera stream announced");
+        }
+    }
     _scheduleSourceUpdate();
 }
 
@@ -804,6 +859,10 @@ void VideoManager::_recomputeEffectiveSource()
                 candidate.enabled = _settings()->streamEnabled()->rawValue().toBool();
             }
         }
+    }
+
+    if (_initialized && candidate.configured && candidate.enabled) {
+        _backendNeeded("video source configured");
     }
 
     const QString stunServer =

@@ -91,6 +91,8 @@ public:
         std::function<bool(const QString &name)> localCameraExists;
         std::function<bool()> localCamerasPresent;
         std::function<void()> checkCameraPermission;
+        // Waits for the runtime's own work on pool threads (the decoder preload).
+        std::function<void()> finishBackgroundWork;
         bool skipInit = false;
     };
     // The receiver and sink factories of the core plug-in, for the process-wide manager.
@@ -104,9 +106,19 @@ public:
     explicit VideoManager(Backend backend, QObject *parent = nullptr);
     ~VideoManager() override;
 
+    // When the runtime comes up: at once, or when first needed (the main window's first frame
+    // shown, a source configured, a camera stream announced or the video page opened).
+    enum class BackendStart : quint8 { Now, WhenNeeded };
+
     void startVideoBackendInit();
     bool waitForVideoBackendReady(std::chrono::milliseconds timeout);
-    void init(QQuickWindow *mainWindow);
+    void init(QQuickWindow *mainWindow, BackendStart start = BackendStart::Now);
+    // Starts the runtime unless it has started already; for the pages that show what it offers.
+    Q_INVOKABLE void requestVideoBackend() { _backendNeeded("asked for"); }
+    // Before the application goes: no runtime start from now on, and a start in flight is
+    // waited for, with the work it handed to the pool (a pool thread still bringing GStreamer
+    // up while the application object goes reads settings and logs through it).
+    void shutdown();
 
     void activateSarvoVideoOverride(const QUrl &url, const QString &label);
     void clearSarvoVideoOverride();
@@ -177,7 +189,7 @@ signals:
 public slots:
     void _communicationLostChanged(bool communicationLost);
     void _setActiveVehicle(Vehicle *vehicle);
-    void _videoSourceChanged() { _scheduleSourceUpdate(); }
+    void _videoSourceChanged();
     void _scheduleSourceUpdate();
 
 private slots:
@@ -215,6 +227,7 @@ private:
     bool _isManualSourceValid(const VideoSourceSpec &spec) const;
 
     void _cleanupOldVideos();
+    void _backendNeeded(const char *why);
     static bool _isMainReceiver(const VideoReceiver *receiver);
     const OBKVideoStreamInfo *_mainStreamInfo() const;
     const OBKVideoStreamInfo *_thermalStreamInfo() const;
@@ -229,6 +242,7 @@ private:
     QFuture<bool> _initFuture;
     bool _initialized = false;
     bool _skipBackendInit = false;
+    std::atomic<bool> _shutDown{false};
     bool _fullScreen = false;
     bool _decoding = false;
     bool _recording = false;

@@ -52,6 +52,10 @@ private slots:
     void handshake_data();
     void handshake();
     void shortWaitStillCreatesReceivers();
+    void backEndStartsWhenNeeded_data();
+    void backEndStartsWhenNeeded();
+    void shutdownStartsNothingAndMakesNoReceivers_data();
+    void shutdownStartsNothingAndMakesNoReceivers();
 
     void lifecycle_data();
     void lifecycle();
@@ -153,6 +157,84 @@ void VideoManagerTest::shortWaitStillCreatesReceivers()
     video.releaseBackend();
     QTRY_COMPARE_WITH_TIMEOUT(video.receiversCreated, 2, 30000);
     QVERIFY(video.manager->waitForVideoBackendReady(std::chrono::milliseconds(50)));
+}
+
+void VideoManagerTest::backEndStartsWhenNeeded_data()
+{
+    QTest::addColumn<bool>("sourceSet");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("first frame") << false << QStringLiteral("first frame shown");
+    QTest::newRow("source set before the first frame") << true << QStringLiteral("video source configured");
+}
+
+void VideoManagerTest::backEndStartsWhenNeeded()
+{
+    QFETCH(bool, sourceSet);
+    QFETCH(QString, reason);
+
+    LogLineRecorder log;
+    VideoManagerFixture video;
+    video.create();
+    if (sourceSet) {
+        QVERIFY(videoSettings()->applyManualSource(udpSource(5600)));
+    }
+    video.manager->init(&video.window, VideoManager::BackendStart::WhenNeeded);
+    video.flush();
+    QCOMPARE(video.manager->initState(),
+             sourceSet ? VideoManager::VideoInitState::Initializing : VideoManager::VideoInitState::NotStarted);
+
+    // Frames keep coming; the start is asked for once.
+    for (int frame = 0; frame < 3; ++frame) {
+        emit video.window.frameSwapped();
+    }
+    video.flush();
+    QCOMPARE(video.manager->initState(), VideoManager::VideoInitState::Initializing);
+    QCOMPARE(log.count(QStringLiteral("Starting the video back end:")), 1);
+    QVERIFY(log.contains(QStringLiteral("Starting the video back end: ") + reason));
+    QVERIFY(!log.contains(QStringLiteral("video init already started")));
+
+    video.qmlReady();
+    video.releaseBackend();
+    QTRY_COMPARE_WITH_TIMEOUT(video.receiversCreated, 2, 30000);
+}
+
+void VideoManagerTest::shutdownStartsNothingAndMakesNoReceivers_data()
+{
+    QTest::addColumn<bool>("started");
+
+    QTest::newRow("before the start") << false;
+    QTest::newRow("start in flight") << true;
+}
+
+void VideoManagerTest::shutdownStartsNothingAndMakesNoReceivers()
+{
+    QFETCH(bool, started);
+
+    VideoManagerFixture video;
+    video.create();
+    video.manager->init(&video.window, VideoManager::BackendStart::WhenNeeded);
+    if (started) {
+        emit video.window.frameSwapped();
+        video.flush();
+        QCOMPARE(video.manager->initState(), VideoManager::VideoInitState::Initializing);
+        video.qmlReady();
+    }
+    // The worker may finish before or while shutdown waits for it; its report comes after.
+    video.releaseBackend();
+    video.manager->shutdown();
+
+    emit video.window.frameSwapped();
+    videoSettings()->applyManualSource(udpSource(5600));
+    video.qmlReady();
+    video.flush();
+    QCOMPARE(video.receiversCreated, 0);
+    QCOMPARE(video.manager->initState(),
+             started ? VideoManager::VideoInitState::QmlReadyAwaitingVideo : VideoManager::VideoInitState::NotStarted);
+    if (!started) {
+        // Nothing starts it now, a wait neither.
+        QVERIFY(!video.manager->waitForVideoBackendReady(std::chrono::milliseconds(50)));
+    }
 }
 
 void VideoManagerTest::lifecycle_data()

@@ -9,6 +9,8 @@
 #include "gstobk/GstObkVideoSinkBin.h"
 #include "gstobk/gstobkplugin.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFuture>
 #include <QtCore/QPointer>
 #include <QtCore/QSettings>
 #include <QtCore/QThreadPool>
@@ -199,6 +201,12 @@ bool loadPreferredDecoders()
     return loaded;
 }
 
+namespace {
+std::once_flag preloadStarted;
+std::mutex preloadMutex;
+QFuture<void> preload;
+} // namespace
+
 void preloadDecoders()
 {
     // A decoder's plug-in is loaded when the first stream needs it, and a large one takes
@@ -208,8 +216,20 @@ void preloadDecoders()
     if (!gst_is_initialized()) {
         return;
     }
-    static std::once_flag preloaded;
-    std::call_once(preloaded, [] { QThreadPool::globalInstance()->start([] { loadPreferredDecoders(); }); });
+    std::call_once(preloadStarted, [] {
+        const std::lock_guard<std::mutex> lock(preloadMutex);
+        preload = QtConcurrent::run(QThreadPool::globalInstance(), [] { (void) loadPreferredDecoders(); });
+    });
+}
+
+void waitForDecoderPreload()
+{
+    QFuture<void> running;
+    {
+        const std::lock_guard<std::mutex> lock(preloadMutex);
+        running = preload;
+    }
+    running.waitForFinished();
 }
 
 void setDebugLevel(int level)

@@ -31,6 +31,8 @@ bool requireFactory(const char *name, const char *reason);
 // Loads the plug-ins of the decoders a stream would get (the best-ranked H.264 and H.265 ones)
 // on a pool thread, once per process; does nothing before gst_init.
 void preloadDecoders();
+// Returns once a preload started by preloadDecoders is over (at once when none was).
+void waitForDecoderPreload();
 // The part of preloadDecoders that runs on the pool thread; true when a decoder was loaded.
 bool loadPreferredDecoders();
 
