@@ -64,6 +64,15 @@ public:
                        OBKTest::localMapOrigins(env.value(QStringLiteral("OBK_MAP_ORIGINS"))));
             env.remove(QStringLiteral("OBK_LOG_LEVEL"));
             env.remove(QStringLiteral("QT_LOGGING_RULES"));
+            // In a fresh home every start would rebuild GStreamer's plug-in registry, which loads
+            // every plug-in and costs more than the rest of the start. The runs of one test process
+            // share one registry in that process's own temporary folder instead (GStreamer replaces it
+            // in one rename and rescans only plug-ins that changed). A run that checks the registry
+            // the program keeps for itself unsets this.
+            if (!env.contains(QStringLiteral("GST_REGISTRY"))) {
+                env.insert(QStringLiteral("GST_REGISTRY"),
+                           QDir::tempPath() + QStringLiteral("/orbisk-runs-gstreamer-registry.bin"));
+            }
             return env;
         }
 
