@@ -67,10 +67,14 @@ void GimbalControlXvfbTest::cleanup()
 
 Gimbal *GimbalControlXvfbTest::connectGimbal()
 {
-    const QJsonObject config{{"autopilot", 12},
-                             {"type", 2},
-                             {"heartbeatMs", 250},
-                             {"gimbal", QJsonObject{{"capFlags", 1025}, {"stream", true}}}};
+    // With its parameters: a vehicle that never answers the parameter list keeps the connect
+    // sequence waiting for two long time-outs first.
+    const QJsonObject config{
+        {"autopilot", 12},
+        {"type", 2},
+        {"heartbeatMs", 250},
+        {"params", QJsonObject{{"file", OBKTest::autopilotDataPath(QStringLiteral("px4/PX4.OfflineEditing.params"))}}},
+        {"gimbal", QJsonObject{{"capFlags", 1025}, {"stream", true}}}};
     // The connect sequence runs on the fixture's clock; the gimbal follows the next heartbeat.
     Vehicle *vehicle = startVehicle(
         config,

@@ -24,7 +24,8 @@ public:
     // quit; every wait ends as soon as the program has done what it waits for.
     static constexpr int kTimeoutMs = 240000;
 #else
-    static constexpr int kTimeoutMs = 30000;
+    // A start on a busy machine has taken nearly half a minute.
+    static constexpr int kTimeoutMs = 90000;
 #endif
 
     class Home
@@ -64,6 +65,14 @@ public:
                        OBKTest::localMapOrigins(env.value(QStringLiteral("OBK_MAP_ORIGINS"))));
             env.remove(QStringLiteral("OBK_LOG_LEVEL"));
             env.remove(QStringLiteral("QT_LOGGING_RULES"));
+            // In a fresh home every start would rebuild GStreamer's plug-in registry, which loads
+            // every plug-in and costs more than the rest of the start. The tests' runs share one
+            // registry in the build tree instead: GStreamer writes it aside and renames it into
+            // place, so parallel tests read a whole one, and rescans only plug-ins that changed. A
+            // run that checks the registry the program keeps for itself unsets this.
+            if (!env.contains(QStringLiteral("GST_REGISTRY"))) {
+                env.insert(QStringLiteral("GST_REGISTRY"), QStringLiteral(OBK_TEST_BINARY_DIR "/orbisk-runs-gstreamer-registry.bin"));
+            }
             return env;
         }
 

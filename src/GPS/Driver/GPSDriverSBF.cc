@@ -81,6 +81,11 @@ bool GPSDriverSBF::sendCommand(const char *command)
     if (write(command, length) != length) {
         return false;
     }
+    // The receiver echoes an accepted command after "$R: " and ends its reply with the port's
+    // prompt. Once that echo and the prompt behind it are in, the whole reply has been read and
+    // nothing of it is left for the next command; otherwise the wait runs its full length, so that
+    // a late or unusual reply is still drained before the next command goes out.
+    const QByteArray echo = "$R: " + QByteArrayView(command, length).trimmed().toByteArray();
     char reply[kReplyBuffer];
     int used = 0;
     bool accepted = false;
@@ -95,7 +100,12 @@ bool GPSDriverSBF::sendCommand(const char *command)
             return false;
         }
         used += count;
-        accepted = accepted || QByteArrayView(reply, used).contains("$R: ");
+        const QByteArrayView received(reply, used);
+        accepted = accepted || received.contains("$R: ");
+        const qsizetype echoed = received.indexOf(echo);
+        if (echoed >= 0 && received.indexOf('>', echoed + echo.size()) >= 0) {
+            return true;
+        }
     }
     return accepted;
 }

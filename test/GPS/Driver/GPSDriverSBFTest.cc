@@ -67,8 +67,9 @@ QByteArray velCovGeodetic()
 
 } // namespace
 
-// The Septentrio driver against an in-process receiver that accepts every command. Each command
-// waits a second for its reply, so a configuration takes over ten seconds.
+// The Septentrio driver against an in-process receiver that accepts every command, unless a case
+// says otherwise. A command's wait ends once the receiver has echoed it and shown its prompt again;
+// a reply without that echo is waited for a second.
 class GPSDriverSBFTest : public QObject
 {
     Q_OBJECT
@@ -79,6 +80,8 @@ private slots:
     void configuresOnThePromptsPort();
     void pvtGeodetic_data();
     void pvtGeodetic();
+    void replyWithoutEcho_data();
+    void replyWithoutEcho();
 
 private:
     static void acceptCommands(FakeReceiverPort &port, const QByteArray &prompt);
@@ -187,6 +190,43 @@ void GPSDriverSBFTest::pvtGeodetic()
         QCOMPARE(_gps.altitude_msl_m, 452.0);
         QVERIFY(_gps.utc_time_us > 0);
     }
+}
+
+void GPSDriverSBFTest::replyWithoutEcho_data()
+{
+    QTest::addColumn<QByteArray>("answered");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("result");
+
+    // Every later command is answered at once: an early end of the wait would take their replies
+    // for this one's.
+    QTest::newRow("refused: the configuration fails")
+        << QByteArray("setSBFOutput, Stream1, COM1, none, off\n")
+        << QByteArray("$R? setSBFOutput, Stream1, COM1, none, off: Invalid command!\r\nCOM1>") << -1;
+    QTest::newRow("accepted in other words: still accepted")
+        << QByteArray("setSBFOutput, Stream1, COM1, PVTGeodetic+VelCovGeodetic+DOP+AttEuler+AttCovEuler, msec100\n")
+        << QByteArray("$R: sso, Stream1, COM1, PVTGeodetic+VelCovGeodetic+DOP+AttEuler+AttCovEuler, msec100\r\nCOM1>")
+        << 0;
+}
+
+void GPSDriverSBFTest::replyWithoutEcho()
+{
+    QFETCH(QByteArray, answered);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, result);
+    FakeReceiverPort port;
+    port.reply = [answered, reply](const QByteArray &command, unsigned) -> QByteArray {
+        if (command == "\n\r") {
+            return "COM1>";
+        }
+        return command == answered ? reply : "$R: " + command.trimmed() + "\r\nCOM1>";
+    };
+    sensor_gps_s gps{};
+    satellite_info_s satellites{};
+    GPSDriverSBF driver(&FakeReceiverPort::callback, &port, &gps, &satellites, 7, 0.0f, 0.0f);
+    unsigned baudrate = 0;
+    QCOMPARE(driver.configure(baudrate, GPSDriverConfig{}), result);
+    QVERIFY(port.writes.contains(answered));
 }
 
 OBK_REGISTER_TEST(GPSDriverSBFTest);
