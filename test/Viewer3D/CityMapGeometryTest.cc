@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kParseWaitMs = 60000;
+constexpr int kMeshParseWaitMs = 60000;
 
 QList<QVector2D> square(float side, bool closed)
 {
@@ -146,7 +146,7 @@ void CityMapGeometryTest::followsTheMapAndTheLevelHeight()
     // Nothing to draw yet, but a layout the renderer can divide by.
     QCOMPARE(geometry.stride(), 12);
     geometry.setMapProvider(&parser);
-    QTRY_COMPARE_WITH_TIMEOUT(geometry.vertexData().size(), 2 * 60 * 12, kParseWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(geometry.vertexData().size(), 2 * 60 * 12, kMeshParseWaitMs);
     QCOMPARE(top(geometry.vertexData()), 20.0f);
     const QByteArray first = geometry.vertexData();
     const int referenceSignals = int(reference.size());

@@ -15,8 +15,8 @@
 #include <QtTest/QTest>
 
 namespace {
-constexpr int kLoadWaitMs = 120000;
-constexpr int kCustomMapId = 39;
+constexpr int kTextureLoadWaitMs = 120000;
+constexpr int kTextureMapId = 39;
 } // namespace
 
 // The terrain's map image: its region, its zoom level and the finished texture, with tiles
@@ -66,8 +66,8 @@ void Viewer3DTerrainTextureTest::zoomLevel()
     QFETCH(QGeoCoordinate, max);
     QFETCH(int, zoom);
 
-    QCOMPARE(Viewer3DTerrainTexture::zoomForRegion(kCustomMapId, min, max), zoom);
-    const SharedMapProvider provider = OBKMapUrlEngine::providerForMapId(kCustomMapId);
+    QCOMPARE(Viewer3DTerrainTexture::zoomForRegion(kTextureMapId, min, max), zoom);
+    const SharedMapProvider provider = OBKMapUrlEngine::providerForMapId(kTextureMapId);
     const int columns = provider->lonToTileX(max.longitude(), zoom) - provider->lonToTileX(min.longitude(), zoom) + 1;
     const int rows = provider->latToTileY(min.latitude(), zoom) - provider->latToTileY(max.latitude(), zoom) + 1;
     QVERIFY(columns * rows < Viewer3DTerrainTexture::kMaxTiles);
@@ -85,7 +85,7 @@ void Viewer3DTerrainTextureTest::zoomLevel()
 void Viewer3DTerrainTextureTest::fallbackSquareLoadsTenByTenTiles()
 {
     Viewer3DTerrainTexture texture;
-    QCOMPARE(texture.mapId(), kCustomMapId);
+    QCOMPARE(texture.mapId(), kTextureMapId);
     QSignalSpy loaded(&texture, &Viewer3DTerrainTexture::textureLoadedChanged);
     QSignalSpy geometryDone(&texture, &Viewer3DTerrainTexture::textureGeometryDoneChanged);
     texture.setFallbackCenter(QGeoCoordinate(47.0, 8.0, 400));
@@ -99,7 +99,7 @@ void Viewer3DTerrainTextureTest::fallbackSquareLoadsTenByTenTiles()
     QCOMPARE(loaded.size(), 1);
     QVERIFY(!texture.textureLoaded());
 
-    QTRY_VERIFY_WITH_TIMEOUT(texture.textureLoaded(), kLoadWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(texture.textureLoaded(), kTextureLoadWaitMs);
     QVERIFY(texture.textureGeometryDone());
     QCOMPARE(geometryDone.size(), 1);
     QCOMPARE(texture.size(), tiles * 256);
@@ -131,7 +131,7 @@ void Viewer3DTerrainTextureTest::loadedMapDecidesTheRegion()
     QVERIFY(file.write(path));
     OsmParser parser;
     parser.parseOsmFile(path);
-    QTRY_VERIFY_WITH_TIMEOUT(parser.mapLoaded(), kLoadWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(parser.mapLoaded(), kTextureLoadWaitMs);
 
     Viewer3DTerrainTexture texture;
     QSignalSpy loaded(&texture, &Viewer3DTerrainTexture::textureLoadedChanged);
@@ -152,7 +152,7 @@ void Viewer3DTerrainTextureTest::loadedMapDecidesTheRegion()
     QCOMPARE(fallback.size(), 1);
     QCOMPARE(loaded.size(), 1);
     QCOMPARE(texture.roiMinCoordinate(), roiMin);
-    QTRY_VERIFY_WITH_TIMEOUT(texture.textureLoaded(), kLoadWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(texture.textureLoaded(), kTextureLoadWaitMs);
 }
 
 OBK_REGISTER_TEST(Viewer3DTerrainTextureTest);

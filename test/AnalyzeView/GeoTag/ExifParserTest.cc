@@ -99,7 +99,7 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return file.fileName();
 }
 
-QByteArray run(const QString &program, const QStringList &arguments)
+QByteArray toolOutput(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
@@ -111,10 +111,10 @@ QByteArray run(const QString &program, const QStringList &arguments)
 }
 
 // exiftool's numeric reading of the file's tags.
-QJsonObject exiftool(const QString &path)
+QJsonObject exiftoolTags(const QString &path)
 {
-    const QByteArray out = run(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-a"),
-                                                            QStringLiteral("-G1"), path});
+    const QByteArray out = toolOutput(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"),
+                                                                   QStringLiteral("-a"), QStringLiteral("-G1"), path});
     return QJsonDocument::fromJson(out).array().at(0).toObject();
 }
 
@@ -186,7 +186,7 @@ void ExifParserTest::writesPosition()
     GeoTagData tag;
     tag.coordinate = coordinate;
     QVERIFY(ExifParser::write(jpeg, tag));
-    const QJsonObject tags = exiftool(writeFile(_dir, QStringLiteral("position.jpg"), jpeg));
+    const QJsonObject tags = exiftoolTags(writeFile(_dir, QStringLiteral("position.jpg"), jpeg));
     QTEST(tags.value("GPS:GPSLatitudeRef").toString(), "latRef");
     QTEST(tags.value("GPS:GPSLongitudeRef").toString(), "lonRef");
     QCOMPARE(tags.value("GPS:GPSLatitude").toDouble(), std::abs(coordinate.latitude()));
@@ -245,7 +245,7 @@ void ExifParserTest::keepsOtherSegments()
     QVERIFY(jpeg.endsWith(before.mid(exifEnd)));
     const int newExifEnd = app0End + 2 + ((uchar(jpeg[app0End + 2]) << 8) | uchar(jpeg[app0End + 3]));
     QCOMPARE(jpeg.size() - newExifEnd, before.size() - exifEnd);
-    const QJsonObject tags = exiftool(writeFile(_dir, QStringLiteral("segments.jpg"), jpeg));
+    const QJsonObject tags = exiftoolTags(writeFile(_dir, QStringLiteral("segments.jpg"), jpeg));
     QCOMPARE(tags.value("IFD0:Make").toString(), QStringLiteral("old"));
     QCOMPARE(tags.value("GPS:GPSLatitude").toDouble(), 33.5);
     QCOMPARE(tags.value("File:Comment").toString(), QStringLiteral("hello"));
@@ -263,12 +263,12 @@ void ExifParserTest::replacesForeignGpsEntry()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray jpeg = file.readAll();
     file.close();
-    QCOMPARE(exiftool(path).value("GPS:GPSLatitude").toDouble(), 7.0);
+    QCOMPARE(exiftoolTags(path).value("GPS:GPSLatitude").toDouble(), 7.0);
 
     GeoTagData tag;
     tag.coordinate = QGeoCoordinate(-33.5, 151.25, 1);
     QVERIFY(ExifParser::write(jpeg, tag));
-    const QJsonObject tags = exiftool(writeFile(_dir, QStringLiteral("foreign-tagged.jpg"), jpeg));
+    const QJsonObject tags = exiftoolTags(writeFile(_dir, QStringLiteral("foreign-tagged.jpg"), jpeg));
     QCOMPARE(tags.value("GPS:GPSLatitude").toDouble(), 33.5);
     QCOMPARE(tags.value("GPS:GPSLatitudeRef").toString(), QStringLiteral("S"));
 }
@@ -289,13 +289,15 @@ void ExifParserTest::oversizedBlock()
     probe->size = thumbnailSize;
     QByteArray jpeg = jpegWithExif(probe);
     exif_data_unref(probe);
-    QVERIFY(!exiftool(writeFile(_dir, QStringLiteral("thumb.jpg"), jpeg)).value("IFD1:ThumbnailLength").isUndefined());
+    QVERIFY(!exiftoolTags(writeFile(_dir, QStringLiteral("thumb.jpg"), jpeg))
+                 .value("IFD1:ThumbnailLength")
+                 .isUndefined());
 
     GeoTagData tag;
     tag.coordinate = QGeoCoordinate(-33.5, 151.25, 1);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropping its thumbnail"));
     QVERIFY(ExifParser::write(jpeg, tag));
-    const QJsonObject tags = exiftool(writeFile(_dir, QStringLiteral("thumb-tagged.jpg"), jpeg));
+    const QJsonObject tags = exiftoolTags(writeFile(_dir, QStringLiteral("thumb-tagged.jpg"), jpeg));
     QCOMPARE(tags.value("GPS:GPSLatitude").toDouble(), 33.5);
     QCOMPARE(tags.value("IFD0:Make").toString(), QStringLiteral("big"));
     QVERIFY(tags.value("IFD1:ThumbnailLength").isUndefined());

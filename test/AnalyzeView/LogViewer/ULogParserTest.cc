@@ -32,8 +32,8 @@ namespace {
 
 const QString kSamples = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/px4-ulog/");
 
-LogParseResult parse(const QByteArray &bytes, const LogParseCancel &cancel = nullptr,
-                     const LogParseProgress &progress = {})
+LogParseResult parseULog(const QByteArray &bytes, const LogParseCancel &cancel = nullptr,
+                         const LogParseProgress &progress = {})
 {
     return ULogParser::parseBuffer(bytes.constData(), bytes.size(), progress, cancel);
 }
@@ -136,7 +136,7 @@ void ULogParserTest::failures()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
-    const LogParseResult result = parse(bytes);
+    const LogParseResult result = parseULog(bytes);
     QVERIFY(!result.ok);
     QCOMPARE(result.errorMessage, error);
 }
@@ -169,7 +169,7 @@ void ULogParserTest::seriesAndTimeline()
     log.logging('6', 19000000, "info");
     log.logging('4', 19500000, "");
 
-    const LogParseResult result = parse(log.bytes());
+    const LogParseResult result = parseULog(log.bytes());
     QVERIFY2(result.ok, qPrintable(result.errorMessage));
     QCOMPARE(result.detectedVehicleType, QStringLiteral("Fixed Wing"));
     QCOMPARE(result.modeSegments,
@@ -214,7 +214,7 @@ void ULogParserTest::recordsOutOfStep()
     log.data(1, W::le<uint64_t>(5000000) + W::le(5.5f) + W::le<int16_t>(-6) + QByteArray(1, 5));
 
     LogLineRecorder lines(QStringLiteral("AnalyzeView.ULogFullHandler"));
-    const LogParseResult result = parse(log.bytes());
+    const LogParseResult result = parseULog(log.bytes());
     QVERIFY2(result.ok, qPrintable(result.errorMessage));
     QCOMPARE(result.sampleCount, 5);
     QCOMPARE(result.series.value("pair.x"),
@@ -239,7 +239,7 @@ void ULogParserTest::parametersAndDefaults()
     log.parameterDefault(2, "int32_t COUNT", ULogWriter::le<int32_t>(3));
     log.subscribe(0, 1, "vehicle_status");
     log.parameter("int32_t NODEF", ULogWriter::le<int32_t>(4));
-    const LogParseResult result = parse(log.bytes());
+    const LogParseResult result = parseULog(log.bytes());
     QVERIFY(result.ok);
     QStringList rows;
     for (const QVariant &entry : result.parameters) {
@@ -256,7 +256,7 @@ void ULogParserTest::parametersAndDefaults()
     close.parameter("double D", ULogWriter::le(100.0 + 1e-11));
     close.parameterDefault(1, "double D", ULogWriter::le(100.0));
     close.subscribe(0, 1, "a");
-    const QVariantMap d = parse(close.bytes()).parameters.value(0).toMap();
+    const QVariantMap d = parseULog(close.bytes()).parameters.value(0).toMap();
     QCOMPARE(d.value("isDefault").toBool(), true);
     QCOMPARE(d.value("isFloat").toBool(), false);
 }
@@ -268,7 +268,7 @@ void ULogParserTest::cancelAfterFirstPiece()
     const QByteArray bytes = file.readAll();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     int pieces = 0;
-    const LogParseResult result = parse(bytes, cancel, [&](float) {
+    const LogParseResult result = parseULog(bytes, cancel, [&](float) {
         ++pieces;
         cancel->store(true);
     });
@@ -290,7 +290,7 @@ void ULogParserTest::hostileFiles()
         for (int k = 0; k < 20 && damaged.size() > 16; ++k) {
             damaged[16 + random.bounded(damaged.size() - 16)] = static_cast<char>(random.bounded(256));
         }
-        const LogParseResult result = parse(damaged);
+        const LogParseResult result = parseULog(damaged);
         QVERIFY(result.ok || !result.errorMessage.isEmpty());
     }
 }
@@ -333,7 +333,7 @@ void ULogParserTest::formatsPastLimits_data()
 void ULogParserTest::formatsPastLimits()
 {
     QFETCH(QByteArray, log);
-    const LogParseResult result = parse(log);
+    const LogParseResult result = parseULog(log);
     QVERIFY2(result.ok, qPrintable(result.errorMessage));
     QCOMPARE(result.plottableFields, QStringList({"good.v"}));
     QCOMPARE(result.series.value("good.v"), QList<QPointF>({{1.0, 3.0}}));

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kTrafficWaitMs = 20000;
 
 // A type-3 (position) SBS-1 line.
 QByteArray positionLine(const QString &icao, double latitude, double longitude, int feet)
@@ -78,7 +78,7 @@ void ADSBTrafficXvfbTest::aircraftFromSettingsToMap()
     QVERIFY(fly.open());
     const auto shownAndClicked = [&](const QString &name) {
         QQuickItem *item = nullptr;
-        if (!QTest::qWaitFor([&] { return (item = fly.find(name)) && item->isVisible(); }, kWaitMs)) {
+        if (!QTest::qWaitFor([&] { return (item = fly.find(name)) && item->isVisible(); }, kTrafficWaitMs)) {
             qWarning() << "not shown:" << name;
             return false;
         }
@@ -90,17 +90,17 @@ void ADSBTrafficXvfbTest::aircraftFromSettingsToMap()
     QVERIFY(shownAndClicked(QStringLiteral("viewSelectButton")));
     QVERIFY(shownAndClicked(QStringLiteral("selectView_settings")));
     QVERIFY(shownAndClicked(QStringLiteral("settingsButton_NTRIP/RTK")));
-    QTRY_VERIFY_WITH_TIMEOUT(fly.find(QStringLiteral("settingsPage_NTRIPRTK")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(fly.find(QStringLiteral("settingsPage_NTRIPRTK")), kTrafficWaitMs);
     QVERIFY(fly.find(QStringLiteral("settingsGroup_RTCMUdpInput")));
     QVERIFY(fly.find(QStringLiteral("ntripConnectButton")));
     fly.screenshot(QStringLiteral("ntrip-settings"));
 
     QVERIFY(shownAndClicked(QStringLiteral("settingsButton_ADSB Server")));
-    QTRY_VERIFY_WITH_TIMEOUT(fly.find(QStringLiteral("settingsPage_ADSBServer")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(fly.find(QStringLiteral("settingsPage_ADSBServer")), kTrafficWaitMs);
     QVERIFY(shownAndClicked(QStringLiteral("settingsCheckBox_adsbServerConnectEnabled")));
-    QTRY_VERIFY_WITH_TIMEOUT(settings->adsbServerConnectEnabled()->rawValue().toBool(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(settings->adsbServerConnectEnabled()->rawValue().toBool(), kTrafficWaitMs);
     fly.screenshot(QStringLiteral("adsb-settings"));
-    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), kTrafficWaitMs);
     QTcpSocket *feed = server.nextPendingConnection();
 
     // Back to the Fly view; an aircraft near the map's centre.
@@ -110,15 +110,15 @@ void ADSBTrafficXvfbTest::aircraftFromSettingsToMap()
     QVERIFY(centre.isValid());
     (void) feed->write(positionLine(QStringLiteral("4CA2D6"), centre.latitude() + 0.0005, centre.longitude() + 0.0005, 2500));
     (void) feed->write(callsignLine(QStringLiteral("4CA2D6"), QStringLiteral("SWR123")));
-    QVERIFY(feed->waitForBytesWritten(kWaitMs));
+    QVERIFY(feed->waitForBytesWritten(kTrafficWaitMs));
 
     const QString itemName = QStringLiteral("flyViewAdsbVehicle_%1").arg(0x4CA2D6);
-    QTRY_VERIFY_WITH_TIMEOUT(fly.find(itemName) && fly.find(itemName)->isVisible(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(fly.find(itemName) && fly.find(itemName)->isVisible(), kTrafficWaitMs);
     QQuickItem *aircraft = fly.find(itemName);
     QQuickItem *label = XvfbRun::find(aircraft, QStringLiteral("adsbAircraftLabel"));
     QVERIFY(label);
     // The callsign came in the same second as the position: it shows with the next second.
-    QTRY_VERIFY_WITH_TIMEOUT(label->property("text").toString().contains(QLatin1String("SWR123")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(label->property("text").toString().contains(QLatin1String("SWR123")), kTrafficWaitMs);
     QVERIFY(label->property("text").toString().contains(QLatin1String("762")) // 2500 ft in metres
             || label->property("text").toString().contains(QLatin1String("2500")));
     const QPointF at = FlyViewWindow::centreOf(aircraft);

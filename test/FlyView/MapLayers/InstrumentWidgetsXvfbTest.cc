@@ -17,8 +17,8 @@
 #include <cmath>
 
 namespace {
-constexpr int kWaitMs = 20000;
-const QGeoCoordinate kHere(47.3977420, 8.5455940);
+constexpr int kInstrumentWaitMs = 20000;
+const QGeoCoordinate kInstrumentHere(47.3977420, 8.5455940);
 
 // The widget's item of that object name, however deep; null when there is none.
 QQuickItem *findIn(QQuickItem *root, const QString &name)
@@ -78,7 +78,7 @@ void InstrumentWidgetsXvfbTest::widgetFollowsHeading()
     QString error;
     QVERIFY2(fly.startVehicles({QJsonObject{{"sysid", 1}}}, &error), qPrintable(error));
     QVERIFY(fly.open());
-    QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), fly.vehicle(1), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), fly.vehicle(1), kInstrumentWaitMs);
 
     QQuickItem *panel = fly.find(QStringLiteral("instrumentPanel"));
     QQuickItem *loader = fly.find(QStringLiteral("instrumentPanelLoader"));
@@ -86,7 +86,7 @@ void InstrumentWidgetsXvfbTest::widgetFollowsHeading()
     QVERIFY(panel->isVisible());
     QCOMPARE(loader->property("source").toUrl(), QUrl(url));
     QQuickItem *widget = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((widget = loader->property("item").value<QQuickItem *>()), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT((widget = loader->property("item").value<QQuickItem *>()), kInstrumentWaitMs);
     // A QML type's class name begins with its file's name.
     QVERIFY(QString::fromLatin1(widget->metaObject()->className()).startsWith(file.chopped(4)));
     QCOMPARE(panel->width(), widget->width());
@@ -97,9 +97,10 @@ void InstrumentWidgetsXvfbTest::widgetFollowsHeading()
     QVERIFY(heading && card && mark);
 
     // The home, north of the vehicle, for the rim's bearing.
-    fly.send(0, QStringLiteral("HOME_POSITION"), {{"latitude", qRound(kHere.atDistanceAndAzimuth(200, 0).latitude() * 1e7)},
-                                                  {"longitude", qRound(kHere.longitude() * 1e7)}, {"altitude", 488000}});
-    QTRY_VERIFY_WITH_TIMEOUT(fly.vehicle(1)->homePosition().isValid(), kWaitMs);
+    fly.send(0, QStringLiteral("HOME_POSITION"),
+             {{"latitude", qRound(kInstrumentHere.atDistanceAndAzimuth(200, 0).latitude() * 1e7)},
+              {"longitude", qRound(kInstrumentHere.longitude() * 1e7)}, {"altitude", 488000}});
+    QTRY_VERIFY_WITH_TIMEOUT(fly.vehicle(1)->homePosition().isValid(), kInstrumentWaitMs);
 
     struct Step
     {
@@ -109,14 +110,14 @@ void InstrumentWidgetsXvfbTest::widgetFollowsHeading()
     for (const Step &step : {Step{90, QStringLiteral("090")}, Step{225, QStringLiteral("225")}, Step{359, QStringLiteral("359")},
                              Step{0, QStringLiteral("000")}}) {
         // A little past the whole degree: the vehicle cuts the heading to whole degrees.
-        fly.sendPose(0, kHere, step.heading + 0.2);
-        QTRY_COMPARE_WITH_TIMEOUT(heading->property("text").toString(), step.shown, kWaitMs);
+        fly.sendPose(0, kInstrumentHere, step.heading + 0.2);
+        QTRY_COMPARE_WITH_TIMEOUT(heading->property("text").toString(), step.shown, kInstrumentWaitMs);
         const double cardRotation = northUp ? 0.0 : -step.heading;
         QCOMPARE(card->rotation(), cardRotation);
         QCOMPARE(mark->rotation(), northUp ? step.heading : 0.0);
         QQuickItem *home = findIn(widget, QStringLiteral("compassIndicator_H"));
         QVERIFY(home);
-        QTRY_COMPARE_WITH_TIMEOUT(home->isVisible(), indicators, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(home->isVisible(), indicators, kInstrumentWaitMs);
         if (indicators) {
             // The home is due north: on the rim at the card's north.
             QVERIFY2(std::fabs(std::remainder(home->rotation() - cardRotation, 360.0)) < 1.0,
@@ -125,7 +126,7 @@ void InstrumentWidgetsXvfbTest::widgetFollowsHeading()
     }
     // Banked and climbing, for the picture.
     fly.send(0, QStringLiteral("ATTITUDE"), {{"roll", 0.35}, {"pitch", 0.1}, {"yaw", 0.8}});
-    QTRY_COMPARE_WITH_TIMEOUT(heading->property("text").toString(), QStringLiteral("045"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(heading->property("text").toString(), QStringLiteral("045"), kInstrumentWaitMs);
     fly.screenshot(QStringLiteral("instrument-%1").arg(file.chopped(4)));
 
     const QStringList problems = fly.qmlProblems();
