@@ -200,7 +200,11 @@ void FTPTransferLossTest::downloadOverLossyLink()
     QVERIFY(piecesLost > 0);
     // A read is lost on its way too, a fifth of them: about 1.3 reads a lost piece.
     QVERIFY2(reads <= 2 * piecesLost, qPrintable(QStringLiteral("%1 reads for %2 pieces").arg(reads).arg(piecesLost)));
-    QVERIFY2(lossyMs < 3 * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
+    // Three times the clean time is the aim, kept on most runs (0.4-2.4 times with four copies of
+    // this test at once, 3.4 once in a busy full run): a lost last piece of a burst is found only
+    // by the time-out, and every exchange is a turn of the scripted vehicle, which on a busy
+    // machine costs tens of milliseconds. Six times still catches time-outs of the fixed second.
+    QVERIFY2(lossyMs < 6 * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
 }
 
 void FTPTransferLossTest::uploadOverLossyLink()

@@ -148,13 +148,13 @@ void ParameterLossTest::wholeSetOverLossyLink()
     const qint64 lossyMs = load(file, 0.2, seed);
     QVERIFY(lossyMs >= 0);
     qInfo() << "clean" << cleanMs << "ms, lossy" << lossyMs << "ms," << double(lossyMs) / double(cleanMs) << "times";
-    // Three times the clean load holds for the file, and for the list on most runs: its gaps are
-    // read while it streams, but the last ones and the re-reads lost again still go sixteen at a
-    // time after it, each a turn of the scripted vehicle, which on a busy machine costs tens of
-    // milliseconds (3.1-3.2 times seen with four copies of this test at once, seed 1234). The
-    // list gets four times; a fixed wait (a lost list request waiting 5 s) still fails either.
-    const qint64 bound = file ? 3 : 4;
-    QVERIFY2(lossyMs < bound * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
+    // Three times the clean load is the aim, kept on most runs: the list's gaps are read while it
+    // streams, but the last ones and the re-reads lost again still go sixteen at a time after it,
+    // each a turn of the scripted vehicle, which on a busy machine costs tens of milliseconds
+    // (3.1-3.2 times seen with four copies of this test at once, seed 1234); the file comes over
+    // the same lossy transfers as the FTP test's. Four times still fails any fixed wait: a lost
+    // list request waiting 5 s, or a lost first file request 1 s.
+    QVERIFY2(lossyMs < 4 * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
 }
 
 OBK_REGISTER_TEST(ParameterLossTest);
