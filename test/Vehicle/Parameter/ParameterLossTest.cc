@@ -151,10 +151,12 @@ void ParameterLossTest::wholeSetOverLossyLink()
     // Three times the clean load is the aim, kept on most runs: the list's gaps are read while it
     // streams, but the last ones and the re-reads lost again still go sixteen at a time after it,
     // each a turn of the scripted vehicle, which on a busy machine costs tens of milliseconds
-    // (3.1-3.2 times seen with four copies of this test at once, seed 1234); the file comes over
-    // the same lossy transfers as the FTP test's. Four times still fails any fixed wait: a lost
-    // list request waiting 5 s, or a lost first file request 1 s.
-    QVERIFY2(lossyMs < 4 * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
+    // (3.1-3.2 times seen with four copies of this test at once, seed 1234). The file comes over
+    // the same lossy transfers as the FTP test's and its clean load is short (4.1 times seen once):
+    // it keeps six times. Either still fails a fixed wait: a lost list request waiting 5 s, or a
+    // lost first file request 1 s.
+    const qint64 bound = file ? 6 : 4;
+    QVERIFY2(lossyMs < bound * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
 }
 
 OBK_REGISTER_TEST(ParameterLossTest);
