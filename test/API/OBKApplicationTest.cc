@@ -240,8 +240,10 @@ void OBKApplicationTest::bootTestLeavesNothingBehind()
     // No session bus (the fresh HOME's runtime folder has none either), and a
     // mark every process this run starts inherits.
     orbisk.unsetEnvironmentVariable(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    // The program's own plug-in registry, checked below, not the one the test's runs share.
-    orbisk.unsetEnvironmentVariable(QStringLiteral("GST_REGISTRY"));
+    // The program's own plug-in registry and caches, checked below, not the ones the tests share.
+    for (const char *shared : {"GST_REGISTRY", "MESA_SHADER_CACHE_DIR", "QML_DISK_CACHE_PATH"}) {
+        orbisk.unsetEnvironmentVariable(QLatin1String(shared));
+    }
     const QString marker = QUuid::createUuid().toString(QUuid::WithoutBraces);
     orbisk.setEnvironmentVariable(QStringLiteral("OBK_TEST_RUN_MARKER"), marker);
     const QByteArray markerEntry = "OBK_TEST_RUN_MARKER=" + marker.toLatin1();

@@ -41,6 +41,32 @@ void isolateHome(const QString &home)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// Caches that only make work go faster, shared by every test process of this build tree (and the
+// programs those start) instead of being rebuilt in each fresh HOME. Each is checked against its
+// sources when read and written aside and renamed into place, so parallel tests read whole ones:
+// - GStreamer's plug-in registry: rebuilding it runs the plug-in scanner, which loads every plug-in
+//   and costs more than the rest of a window's start (a test that checks the registry the program
+//   keeps for itself unsets the variable);
+// - Mesa's shader cache: the software rasteriser compiles each shader to machine code with LLVM;
+// - the QML disk cache: the main window's QML compiled to byte code, checked against each file's
+//   time stamp and the types it uses.
+void shareBuildTreeCaches()
+{
+    const struct {
+        const char *variable;
+        const char *path;
+    } caches[] = {
+        {"GST_REGISTRY", OBK_TEST_BINARY_DIR "/tests-gstreamer-registry.bin"},
+        {"MESA_SHADER_CACHE_DIR", OBK_TEST_BINARY_DIR "/tests-mesa-shader-cache"},
+        {"QML_DISK_CACHE_PATH", OBK_TEST_BINARY_DIR "/tests-qml-cache"},
+    };
+    for (const auto &cache : caches) {
+        if (!qEnvironmentVariableIsSet(cache.variable)) {
+            qputenv(cache.variable, cache.path);
+        }
+    }
+}
+
 } // namespace
 
 bool OBKTest::registerTest(const char *className, Factory factory)
@@ -64,6 +90,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     isolateHome(home->path());
+    shareBuildTreeCaches();
 
     std::string only;
     QStringList qtestArgs;

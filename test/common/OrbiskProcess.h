@@ -65,14 +65,9 @@ public:
                        OBKTest::localMapOrigins(env.value(QStringLiteral("OBK_MAP_ORIGINS"))));
             env.remove(QStringLiteral("OBK_LOG_LEVEL"));
             env.remove(QStringLiteral("QT_LOGGING_RULES"));
-            // In a fresh home every start would rebuild GStreamer's plug-in registry, which loads
-            // every plug-in and costs more than the rest of the start. The tests' runs share one
-            // registry in the build tree instead: GStreamer writes it aside and renames it into
-            // place, so parallel tests read a whole one, and rescans only plug-ins that changed. A
-            // run that checks the registry the program keeps for itself unsets this.
-            if (!env.contains(QStringLiteral("GST_REGISTRY"))) {
-                env.insert(QStringLiteral("GST_REGISTRY"), QStringLiteral(OBK_TEST_BINARY_DIR "/orbisk-runs-gstreamer-registry.bin"));
-            }
+            // GStreamer's plug-in registry, Mesa's shader cache and the QML disk cache come from the
+            // test process: one each for the whole build tree (see OBKTestMain), not rebuilt in each
+            // fresh home. A run that checks the caches the program keeps for itself unsets them.
             return env;
         }
 
