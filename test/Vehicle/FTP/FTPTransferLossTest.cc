@@ -214,12 +214,14 @@ void FTPTransferLossTest::downloadOverLossyLink()
     qInfo() << "clean" << cleanMs << "ms, lossy" << lossyMs << "ms," << double(lossyMs) / double(cleanMs) << "times;"
             << piecesLost << "pieces lost," << reads << "reads";
     QVERIFY(piecesLost > 0);
-    // A read is lost on its way too, a fifth of them: about 1.3 reads a lost piece.
+    // Gaps are read while the bursts stream, so a lost data reply is often read again before it
+    // is missed at all: 0.7-1.3 reads a lost piece seen.
     QVERIFY2(reads <= 2 * piecesLost, qPrintable(QStringLiteral("%1 reads for %2 pieces").arg(reads).arg(piecesLost)));
-    // Three times the clean time is the aim, kept on most runs (0.4-2.4 times with four copies of
-    // this test at once, 3.4 once in a busy full run): a lost last piece of a burst is found only
-    // by the time-out, and every exchange is a turn of the scripted vehicle, which on a busy
-    // machine costs tens of milliseconds. Six times still catches time-outs of the fixed second.
+    // Three times the clean time is the aim: 0.5-2.97 times in 24 runs with four copies of this
+    // test at once (seed 90001 the slowest). A lost end of a burst still waits the time-out sized
+    // to the link (at least 40 ms: a burst asked for again needlessly costs the whole burst), and
+    // every exchange is a turn of the scripted vehicle, tens of milliseconds on a busy machine.
+    // Six times still catches time-outs of the fixed second.
     QVERIFY2(lossyMs < 6 * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
 }
 
