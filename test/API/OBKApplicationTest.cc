@@ -29,6 +29,7 @@ private slots:
     void bootTestLeavesNothingBehind_data();
     void bootTestLeavesNothingBehind();
     void pluginRegistryIsKeptBetweenStarts();
+    void compiledQmlIsKeptBetweenStarts();
     void rebootMessageThrottle_data();
     void rebootMessageThrottle();
     void missingParameters();
@@ -262,13 +263,15 @@ void OBKApplicationTest::bootTestLeavesNothingBehind()
     const QStringList leftOver = snapshot();
     QStringList unittestFiles = leftOver.filter(QStringLiteral("_unittest_"));
     QVERIFY2(unittestFiles.isEmpty(), qPrintable(unittestFiles.join(QLatin1Char('\n'))));
-    // The one thing kept is the plug-in registry, under the program's own name: the next start
-    // needs no plug-in scan.
+    // Kept under the program's own name: the plug-in registry, so the next start needs no plug-in
+    // scan, and the compiled QML.
     const QString registry = home.path() + QStringLiteral("/.cache/Tollmark/OBK-Brakka-Mod/gstreamer-registry-")
                              + QSysInfo::buildCpuArchitecture() + QStringLiteral(".bin");
+    const QString qmlCache = home.path() + QStringLiteral("/.cache/Tollmark/OBK-Brakka-Mod/qmlcache/");
     QVERIFY2(leftOver.contains(registry), qPrintable(leftOver.join(QLatin1Char('\n'))));
     for (const QString &path : leftOver) {
-        QVERIFY2(before.contains(path) || QFileInfo(path).isDir() || path == registry, qPrintable(path));
+        QVERIFY2(before.contains(path) || QFileInfo(path).isDir() || path == registry || path.startsWith(qmlCache),
+                 qPrintable(path));
     }
     QCOMPARE(QSettings(home.settingsFile(), QSettings::IniFormat).value(QStringLiteral("marker")).toString(),
              QStringLiteral("kept"));
@@ -339,6 +342,37 @@ void OBKApplicationTest::pluginRegistryIsKeptBetweenStarts()
     QVERIFY(boot());
     QVERIFY(scanCount() > afterFirst);
     QVERIFY(QFileInfo(registry).lastModified() > written);
+}
+
+void OBKApplicationTest::compiledQmlIsKeptBetweenStarts()
+{
+    const OrbiskProcess::Home home;
+    const QDir cache(home.path() + QStringLiteral("/.cache/Tollmark/OBK-Brakka-Mod/qmlcache"));
+    const auto units = [&cache] {
+        QMap<QString, QDateTime> found;
+        for (const QFileInfo &file : cache.entryInfoList({QStringLiteral("*.qmlc")}, QDir::Files)) {
+            found.insert(file.fileName(), file.lastModified());
+        }
+        return found;
+    };
+    const auto boot = [&home] {
+        OrbiskProcess orbisk(home);
+        orbisk.skipLeakChecks();
+        const bool passed = orbisk.run({"--simple-boot-test", "--logging:Main"}) && orbisk.exitCode() == 0;
+        if (!passed) {
+            qWarning().noquote() << orbisk.output();
+        }
+        return passed;
+    };
+
+    // The first start compiles the main window's QML and keeps it.
+    QVERIFY(boot());
+    const QMap<QString, QDateTime> first = units();
+    QVERIFY2(first.size() > 50, qPrintable(QString::number(first.size())));
+
+    // The second start compiles nothing: every unit is read back as it was written.
+    QVERIFY(boot());
+    QCOMPARE(units(), first);
 }
 
 void OBKApplicationTest::rebootMessageThrottle_data()

@@ -162,15 +162,19 @@ void VideoManagerTest::shortWaitStillCreatesReceivers()
 void VideoManagerTest::backEndStartsWhenNeeded_data()
 {
     QTest::addColumn<bool>("sourceSet");
+    QTest::addColumn<bool>("sceneFirst");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("first frame") << false << QStringLiteral("first frame shown");
-    QTest::newRow("source set before the first frame") << true << QStringLiteral("video source configured");
+    // A start without a source: the scene's first synchronisation comes before the first frame.
+    QTest::newRow("first frame, scene reported before it") << false << true << QStringLiteral("first frame shown");
+    QTest::newRow("first frame, scene reported after it") << false << false << QStringLiteral("first frame shown");
+    QTest::newRow("source set before the first frame") << true << false << QStringLiteral("video source configured");
 }
 
 void VideoManagerTest::backEndStartsWhenNeeded()
 {
     QFETCH(bool, sourceSet);
+    QFETCH(bool, sceneFirst);
     QFETCH(QString, reason);
 
     LogLineRecorder log;
@@ -183,20 +187,33 @@ void VideoManagerTest::backEndStartsWhenNeeded()
     video.flush();
     QCOMPARE(video.manager->initState(),
              sourceSet ? VideoManager::VideoInitState::Initializing : VideoManager::VideoInitState::NotStarted);
+    if (sceneFirst) {
+        video.qmlReady();
+        QCOMPARE(video.manager->initState(), VideoManager::VideoInitState::NotStarted);
+    }
 
     // Frames keep coming; the start is asked for once.
     for (int frame = 0; frame < 3; ++frame) {
         emit video.window.frameSwapped();
     }
     video.flush();
-    QCOMPARE(video.manager->initState(), VideoManager::VideoInitState::Initializing);
+    QCOMPARE(video.manager->initState(), sceneFirst ? VideoManager::VideoInitState::QmlReadyAwaitingVideo
+                                                    : VideoManager::VideoInitState::Initializing);
     QCOMPARE(log.count(QStringLiteral("Starting the video back end:")), 1);
     QVERIFY(log.contains(QStringLiteral("Starting the video back end: ") + reason));
     QVERIFY(!log.contains(QStringLiteral("video init already started")));
 
-    video.qmlReady();
+    // No output is asked of the Fly view until the receivers are made.
+    QSignalSpy outputs(video.manager.get(), &VideoManager::outputsNeededChanged);
+    QVERIFY(!video.manager->outputsNeeded());
+    if (!sceneFirst) {
+        video.qmlReady();
+    }
     video.releaseBackend();
     QTRY_COMPARE_WITH_TIMEOUT(video.receiversCreated, 2, 30000);
+    QVERIFY(video.manager->outputsNeeded());
+    QCOMPARE(outputs.count(), 1);
+    QVERIFY(!log.contains(QStringLiteral("unexpected state")));
 }
 
 void VideoManagerTest::shutdownStartsNothingAndMakesNoReceivers_data()
