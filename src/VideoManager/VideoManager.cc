@@ -209,9 +209,16 @@ void VideoManager::startVideoBackendInit()
 
     const std::function<bool()> worker = _backend.prepareRuntime ? _backend.prepareRuntime() : std::function<bool()>();
     _initFuture = QtConcurrent::run(QThreadPool::globalInstance(), [worker] { return worker ? worker() : false; });
-    _initFuture.then(this, [this](bool ok) { _onBackendInitComplete(ok); }).onCanceled(this, [this] {
-        _onBackendInitComplete(false);
+    // A watcher rather than a continuation: a continuation still queued when this object goes
+    // cancels its own promise on the way out, and the cancel handler then finds its context gone
+    // (an assertion in debug builds). A watcher's queued report simply goes with it.
+    auto *watcher = new QFutureWatcher<bool>(this);
+    (void) connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QFuture<bool> future = watcher->future();
+        _onBackendInitComplete(!future.isCanceled() && future.resultCount() > 0 && future.result());
     });
+    watcher->setFuture(_initFuture);
 }
 
 bool VideoManager::waitForVideoBackendReady(std::chrono::milliseconds timeout)

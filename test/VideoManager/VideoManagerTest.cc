@@ -20,6 +20,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -56,6 +57,7 @@ private slots:
     void backEndStartsWhenNeeded();
     void shutdownStartsNothingAndMakesNoReceivers_data();
     void shutdownStartsNothingAndMakesNoReceivers();
+    void managerGoesWithItsStartReportQueued();
 
     void lifecycle_data();
     void lifecycle();
@@ -252,6 +254,21 @@ void VideoManagerTest::shutdownStartsNothingAndMakesNoReceivers()
         // Nothing starts it now, a wait neither.
         QVERIFY(!video.manager->waitForVideoBackendReady(std::chrono::milliseconds(50)));
     }
+}
+
+void VideoManagerTest::managerGoesWithItsStartReportQueued()
+{
+    // The back end came up, but its report still waits in the queue when the manager goes (a
+    // quit right after the video page asked for the back end): nothing runs, nothing aborts.
+    VideoManagerFixture video;
+    video.create();
+    video.manager->requestVideoBackend();
+    video.releaseBackend();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    QCOMPARE(video.manager->initState(), VideoManager::VideoInitState::Initializing);
+    video.manager.reset();
+    video.flush();
+    QCOMPARE(video.receiversCreated, 0);
 }
 
 void VideoManagerTest::lifecycle_data()
