@@ -172,6 +172,13 @@ OBKApplication::OBKApplication(int &argc, char *argv[], const OBKCommandLinePars
     setOrganizationDomain(QStringLiteral("tollmark.example"));
     setApplicationVersion(QStringLiteral(OBK_APP_VERSION));
 
+    if (_simpleBootTest && !qEnvironmentVariableIsSet("QML_DISK_CACHE_PATH")) {
+        // The compiled QML is kept under the program's own name, beside the plug-in registry: the
+        // boot test's own cache folder goes at its end, and compiling every file again took about
+        // a quarter of each run. Qt checks each kept unit against its source before using it.
+        qputenv("QML_DISK_CACHE_PATH", QFile::encodeName(qmlCacheDir()));
+    }
+
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings settings;
     qCDebug(OBKApplicationLog) << "Settings location" << settings.fileName() << "Is writable?:" << settings.isWritable();
@@ -384,14 +391,24 @@ void OBKApplication::init()
     LogManager::applyEnvironmentLogLevel();
 }
 
+QString OBKApplication::programCacheDir()
+{
+    return QStringLiteral("%1/%2/%3").arg(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+                                          QLatin1String(kOrganizationName), QLatin1String(kApplicationName));
+}
+
 QString OBKApplication::gstRegistryFile()
 {
     // Under the program's own name in every mode, the boot test's included (its own cache folder
     // goes at its end): rebuilding the registry runs the plug-in scanner, which costs more than
     // the rest of the start together.
-    return QStringLiteral("%1/%2/%3/gstreamer-registry-%4.bin")
-        .arg(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), QLatin1String(kOrganizationName),
-             QLatin1String(kApplicationName), QSysInfo::buildCpuArchitecture());
+    return QStringLiteral("%1/gstreamer-registry-%2.bin").arg(programCacheDir(), QSysInfo::buildCpuArchitecture());
+}
+
+QString OBKApplication::qmlCacheDir()
+{
+    // Where Qt keeps a normal start's compiled QML too.
+    return programCacheDir() + QStringLiteral("/qmlcache");
 }
 
 bool OBKApplication::_initVideo()

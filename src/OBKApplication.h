@@ -92,8 +92,12 @@ public:
     static void wireLinkVideoSources();
 
     static QString parameterMetaDataCacheFile();
+    // The user's cache folder under the program's own name, in every mode.
+    static QString programCacheDir();
     // The GStreamer plug-in registry kept between starts, in the user's cache folder.
     static QString gstRegistryFile();
+    // The compiled QML kept between starts (the boot test's included).
+    static QString qmlCacheDir();
     static QString airframeMetaDataCacheFile();
 
     // The languages the program offers: Qt language code and the name shown.

@@ -15,30 +15,37 @@ Item {
         color: "black"
     }
 
-    FlightDisplayViewVideoOutput {
-        id: videoContent
-        objectName: "videoContent"
+    // The outputs come with the receivers (see VideoManager.outputsNeeded): a start that shows no
+    // video never starts Qt Multimedia. The manager finds them by their object names.
+    Loader {
+        id: videoContentLoader
         anchors.fill: parent
+        active: root._videoManager ? root._videoManager.outputsNeeded : false
         visible: !(root._videoManager && root._videoManager.isUvc)
+        sourceComponent: FlightDisplayViewVideoOutput {
+            id: videoContent
+            objectName: "videoContent"
 
-        Connections {
-            target: root._videoManager
-            function onImageFileChanged(filename) {
-                videoContent.grabToImage(function (result) {
-                    if (!result.saveToFile(filename)) {
-                        console.warn("Error capturing video frame")
-                    }
-                })
+            Connections {
+                target: root._videoManager
+                function onImageFileChanged(filename) {
+                    videoContent.grabToImage(function (result) {
+                        if (!result.saveToFile(filename)) {
+                            console.warn("Error capturing video frame")
+                        }
+                    })
+                }
             }
         }
     }
 
-    // Loaded from the start, so the thermal receiver finds its output; shown only with a thermal stream.
+    // Shown only with a thermal stream; made with the main output, so the thermal receiver finds it.
     Loader {
         id: thermalLoader
         anchors.centerIn: parent
         width: parent.width / 2
         height: parent.height / 2
+        active: videoContentLoader.active
         visible: root._videoManager ? root._videoManager.hasThermal : false
         sourceComponent: FlightDisplayViewVideoOutput {
             objectName: "thermalVideo"
@@ -86,6 +93,6 @@ Item {
     OnScreenGimbalControl {
         objectName: "onScreenGimbalControlLayer"
         anchors.fill: parent
-        videoWidth: videoContent.width
+        videoWidth: videoContentLoader.width
     }
 }

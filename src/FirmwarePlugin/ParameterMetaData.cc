@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <limits>
+#include <mutex>
 #include <utility>
 
 OBK_LOGGING_CATEGORY(ParameterMetaDataLog, "FirmwarePlugin.ParameterMetaData")
@@ -24,6 +25,21 @@ struct ParameterMetaData::FileRead
     std::any prepared;
     QString errorString;
 };
+
+namespace {
+// The last built-in file read, as its parser prepared it. At start-up each offline-editing vehicle
+// (the vehicle manager's, each plan controller's) reads the same built-in file, and a read means
+// decompressing and parsing megabytes of JSON. Built-in files never change while the program runs;
+// other files (the downloaded metadata) are always read again. One entry, so it holds at most one
+// file beyond what the vehicles hold themselves.
+struct LastBuiltInRead
+{
+    QString key;
+    std::any prepared;
+};
+std::mutex lastBuiltInReadMutex;
+LastBuiltInRead lastBuiltInRead;
+} // namespace
 
 struct ParameterMetaData::BackgroundRead
 {
@@ -53,9 +69,21 @@ void ParameterMetaData::_takePrepared(std::any prepared)
     parseParameterJson(std::any_cast<const QJsonObject &>(prepared));
 }
 
-ParameterMetaData::FileRead ParameterMetaData::_readFile(const QString &path, const Preparer &prepare)
+ParameterMetaData::FileRead ParameterMetaData::_readFile(const QString &path, const Preparer &prepare, const char *parser)
 {
     FileRead read;
+    // The parser's name is part of the key: what a preparer makes is its own.
+    const bool builtIn = path.startsWith(QLatin1Char(':'));
+    const QString key = builtIn ? QLatin1String(parser) + QLatin1Char('|') + path : QString();
+    if (builtIn) {
+        const std::lock_guard<std::mutex> lock(lastBuiltInReadMutex);
+        if (lastBuiltInRead.key == key) {
+            qCDebug(ParameterMetaDataLog) << "Parameter meta data taken from the last read of" << path;
+            read.ok = true;
+            read.prepared = lastBuiltInRead.prepared;
+            return read;
+        }
+    }
     const QByteArray bytes = OBKFileHelper::readFile(path, &read.errorString);
     if (bytes.isEmpty() && !read.errorString.isEmpty()) {
         return read;
@@ -70,6 +98,10 @@ ParameterMetaData::FileRead ParameterMetaData::_readFile(const QString &path, co
     }
     read.ok = true;
     read.prepared = prepare(document.object());
+    if (builtIn) {
+        const std::lock_guard<std::mutex> lock(lastBuiltInReadMutex);
+        lastBuiltInRead = {key, read.prepared};
+    }
     return read;
 }
 
@@ -105,7 +137,7 @@ void ParameterMetaData::loadParameterFactMetaDataFile(const QString &path)
         return;
     }
     qCDebug(ParameterMetaDataLog) << "Loading parameter meta data:" << path;
-    _take(path, _readFile(path, _preparer()));
+    _take(path, _readFile(path, _preparer(), metaObject()->className()));
 }
 
 void ParameterMetaData::loadParameterFactMetaDataFileInBackground(const QString &path, QObject *context,
@@ -123,7 +155,8 @@ void ParameterMetaData::loadParameterFactMetaDataFileInBackground(const QString 
     _backgroundRead = std::make_unique<BackgroundRead>();
     _backgroundRead->path = path;
     // The preparer holds nothing of this object: gone before the worker ends, the read is dropped unseen.
-    _backgroundRead->future = QtConcurrent::run([path, prepare = _preparer()] { return _readFile(path, prepare); });
+    _backgroundRead->future = QtConcurrent::run(
+        [path, prepare = _preparer(), parser = metaObject()->className()] { return _readFile(path, prepare, parser); });
     auto *watcher = new QFutureWatcher<FileRead>(this);
     _backgroundRead->watcher = watcher;
     (void) connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {

@@ -79,8 +79,8 @@ private:
     struct FileRead;
     struct BackgroundRead;
 
-    // Reads, parses and prepares a file; safe on any thread.
-    static FileRead _readFile(const QString &path, const Preparer &prepare);
+    // Reads, parses and prepares a file with the named parser's preparer; safe on any thread.
+    static FileRead _readFile(const QString &path, const Preparer &prepare, const char *parser);
     void _take(const QString &path, FileRead read);
     // The worker's read, waited for when it is not in yet.
     void _takeBackgroundRead();

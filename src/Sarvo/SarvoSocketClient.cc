@@ -30,7 +30,6 @@ SarvoSocketClient::SarvoSocketClient(const QUrl &url, const QString &organizatio
     : QObject(parent)
     , _url(url)
     , _organizationId(organizationId)
-    , _socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
     , _reconnectTimer(new OBKTimer(this))
     , _pingTimer(new OBKTimer(this))
     , _appPingTimer(new OBKTimer(this))
@@ -51,12 +50,22 @@ SarvoSocketClient::SarvoSocketClient(const QUrl &url, const QString &organizatio
     connect(_appPingTimer, &OBKTimer::timeout, this, &SarvoSocketClient::_sendApplicationPing);
     connect(_stableTimer, &OBKTimer::timeout, this, [this] { _reconnectCount = 0; });
     connect(_handshakeTimer, &OBKTimer::timeout, this, &SarvoSocketClient::_handshakeExpired);
+}
 
-    connect(_socket, &QWebSocket::connected, this, [this] { _log(QStringLiteral("socket.transportConnected"), true); });
-    connect(_socket, &QWebSocket::disconnected, this, &SarvoSocketClient::_disconnected);
-    connect(_socket, &QWebSocket::textMessageReceived, this, &SarvoSocketClient::_textReceived);
-    connect(_socket, &QWebSocket::binaryMessageReceived, this, &SarvoSocketClient::_binaryReceived);
-    connect(_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &SarvoSocketClient::_transportError);
+QWebSocket *SarvoSocketClient::_transport()
+{
+    // Made at the first connection: a web socket sets up the TLS back end (OpenSSL and its
+    // certificates) as it is made, which a start that never signs in need not pay for.
+    if (!_socket) {
+        _socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        connect(_socket, &QWebSocket::connected, this, [this] { _log(QStringLiteral("socket.transportConnected"), true); });
+        connect(_socket, &QWebSocket::disconnected, this, &SarvoSocketClient::_disconnected);
+        connect(_socket, &QWebSocket::textMessageReceived, this, &SarvoSocketClient::_textReceived);
+        connect(_socket, &QWebSocket::binaryMessageReceived, this, &SarvoSocketClient::_binaryReceived);
+        connect(_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                &SarvoSocketClient::_transportError);
+    }
+    return _socket;
 }
 
 void SarvoSocketClient::setCookieSource(QNetworkAccessManager *manager)
@@ -74,8 +83,10 @@ SarvoSocketClient::~SarvoSocketClient()
     _stableTimer->stop();
     _handshakeTimer->stop();
     _pending.clear();
-    _socket->disconnect(this);
-    _socket->abort();
+    if (_socket) {
+        _socket->disconnect(this);
+        _socket->abort();
+    }
 }
 
 QString SarvoSocketClient::errorLogName(int type)
@@ -129,7 +140,7 @@ void SarvoSocketClient::disconnectFromServer()
     _stopSessionTimers();
     _failPending(tr("Socket disconnected"));
     _resetSession();
-    if (_socket->state() != QAbstractSocket::UnconnectedState) {
+    if (_socket && _socket->state() != QAbstractSocket::UnconnectedState) {
         _socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
         // A socket still connecting reports no disconnection to close with.
         if (_socket->state() == QAbstractSocket::UnconnectedState) {
@@ -206,7 +217,9 @@ void SarvoSocketClient::_ackTimedOut(qint64 id)
         emit acknowledgementFailed(id, entry.eventName, Timeout, QStringLiteral("Socket.IO acknowledgement timed out"));
     } else {
         _log(QStringLiteral("socket.internalAckTimeout"), false, 0, QStringLiteral("transport_error"));
-        _socket->abort();
+        if (_socket) {
+            _socket->abort();
+        }
     }
 }
 
@@ -227,7 +240,7 @@ bool SarvoSocketClient::_sendEvent(const QString &eventName, const QJsonValue &d
 bool SarvoSocketClient::_sendPacket(const SarvoEnginePacket &packet)
 {
     const SarvoEncodedPacket encoded = SarvoEngineCodec::encodePacket(packet, _payloadLimit);
-    if (encoded.error != SarvoPacketError::NoError || !_socket->isValid()) {
+    if (encoded.error != SarvoPacketError::NoError || !_socket || !_socket->isValid()) {
         return false;
     }
     return _socket->sendTextMessage(QString::fromUtf8(encoded.bytes)) > 0;
@@ -256,7 +269,7 @@ void SarvoSocketClient::_open()
         }
     }
     _handshakeTimer->start();
-    _socket->open(request);
+    _transport()->open(request);
     _log(QStringLiteral("socket.open"), true);
 }
 
@@ -303,7 +316,7 @@ void SarvoSocketClient::_enterError(ErrorType type, const QString &message)
     emit errorChanged();
     _log(QStringLiteral("socket.error"), false, 0, errorLogName(type));
     _setState(Error);
-    if (_socket->state() != QAbstractSocket::UnconnectedState) {
+    if (_socket && _socket->state() != QAbstractSocket::UnconnectedState) {
         _socket->abort();
     }
 }
@@ -376,7 +389,9 @@ void SarvoSocketClient::_handle(const SarvoEnginePacket &packet)
     }
     case SarvoEnginePacket::EngineClose:
     case SarvoEnginePacket::SocketDisconnect:
-        _socket->abort();
+        if (_socket) {
+            _socket->abort();
+        }
         return;
     case SarvoEnginePacket::EnginePing: {
         SarvoEnginePacket pong;
@@ -461,7 +476,7 @@ void SarvoSocketClient::_sessionReady()
 
 void SarvoSocketClient::_sendApplicationPing()
 {
-    if (!_namespaceConnected || !_socket->isValid()) {
+    if (!_namespaceConnected || !_socket || !_socket->isValid()) {
         return;
     }
     for (const PendingAck &entry : std::as_const(_pending)) {
@@ -497,7 +512,7 @@ void SarvoSocketClient::_transportError()
 
 void SarvoSocketClient::_pingDeadlineExpired()
 {
-    if (_closingOnRequest || _errorLatched || !_socket->isValid()) {
+    if (_closingOnRequest || _errorLatched || !_socket || !_socket->isValid()) {
         return;
     }
     _log(QStringLiteral("socket.pingTimeout"), false, 0, QStringLiteral("ping_timeout"));
@@ -512,7 +527,7 @@ void SarvoSocketClient::_handshakeExpired()
     // A server that accepts the WebSocket but never opens the session or confirms the
     // namespace would otherwise hold the client here until the transport fails.
     _log(QStringLiteral("socket.handshakeTimeout"), false, 0, QStringLiteral("transport_error"));
-    if (_socket->state() == QAbstractSocket::UnconnectedState) {
+    if (!_socket || _socket->state() == QAbstractSocket::UnconnectedState) {
         _scheduleReconnect();
     } else {
         _socket->abort();

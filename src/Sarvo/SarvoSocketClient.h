@@ -72,6 +72,8 @@ private:
     };
 
     void _open();
+    // The web socket, made on first use.
+    QWebSocket *_transport();
     void _resetSession();
     void _setState(State state);
     void _enterError(ErrorType type, const QString &message);

@@ -182,8 +182,13 @@ QList<void *> VideoManager::videoSinks() const
 void VideoManager::startVideoBackendInit()
 {
     if (_skipBackendInit) {
-        _initState = VideoInitState::VideoReadyAwaitingQml;
         qCInfo(VideoManagerLog) << "video initialization disabled for unit tests";
+        if (_qmlSceneReady) {
+            _initState = VideoInitState::Ready;
+            _createVideoReceivers();
+        } else {
+            _initState = VideoInitState::VideoReadyAwaitingQml;
+        }
         return;
     }
 
@@ -197,12 +202,23 @@ void VideoManager::startVideoBackendInit()
         qCWarning(VideoManagerLog) << "video init already started";
         return;
     }
+    if (_qmlSceneReady) {
+        // Started after the first frame: the scene's report came while nothing was starting.
+        _initState = VideoInitState::QmlReadyAwaitingVideo;
+    }
 
     const std::function<bool()> worker = _backend.prepareRuntime ? _backend.prepareRuntime() : std::function<bool()>();
     _initFuture = QtConcurrent::run(QThreadPool::globalInstance(), [worker] { return worker ? worker() : false; });
-    _initFuture.then(this, [this](bool ok) { _onBackendInitComplete(ok); }).onCanceled(this, [this] {
-        _onBackendInitComplete(false);
+    // A watcher rather than a continuation: a continuation still queued when this object goes
+    // cancels its own promise on the way out, and the cancel handler then finds its context gone
+    // (an assertion in debug builds). A watcher's queued report simply goes with it.
+    auto *watcher = new QFutureWatcher<bool>(this);
+    (void) connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QFuture<bool> future = watcher->future();
+        _onBackendInitComplete(!future.isCanceled() && future.resultCount() > 0 && future.result());
     });
+    watcher->setFuture(_initFuture);
 }
 
 bool VideoManager::waitForVideoBackendReady(std::chrono::milliseconds timeout)
@@ -349,6 +365,7 @@ void VideoManager::_initAfterQmlIsReady()
         qCCritical(VideoManagerLog) << "_initAfterQmlIsReady called with NULL mainWindow";
         return;
     }
+    _qmlSceneReady = true;
     VideoInitState expected = VideoInitState::Initializing;
     if (_initState.compare_exchange_strong(expected, VideoInitState::QmlReadyAwaitingVideo)) {
         qCDebug(VideoManagerLog) << "QML ready, waiting for video";
@@ -362,6 +379,10 @@ void VideoManager::_initAfterQmlIsReady()
     }
     if (expected == VideoInitState::Failed) {
         qCWarning(VideoManagerLog) << "QML ready but video init failed";
+        return;
+    }
+    if (expected == VideoInitState::NotStarted) {
+        qCDebug(VideoManagerLog) << "QML ready, video back end not started yet";
         return;
     }
     qCWarning(VideoManagerLog) << "_initAfterQmlIsReady: unexpected state" << int(expected);
@@ -1048,6 +1069,11 @@ void VideoManager::clearSarvoVideoOverride()
 
 void VideoManager::_createVideoReceivers()
 {
+    if (!_outputsNeeded) {
+        // The Fly view makes its outputs while this is told, so the receivers below find them.
+        _outputsNeeded = true;
+        emit outputsNeededChanged();
+    }
     for (const QString &name : {kMainName, kThermalName}) {
         const bool exists = std::any_of(_videoReceivers.cbegin(), _videoReceivers.cend(),
                                         [&name](const VideoReceiver *receiver) { return receiver->name() == name; });

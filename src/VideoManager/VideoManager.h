@@ -56,6 +56,10 @@ class VideoManager : public QObject
     Q_PROPERTY(QString imageFile READ imageFile NOTIFY imageFileChanged)
     Q_PROPERTY(QString uvcVideoSourceID READ uvcVideoSourceID NOTIFY uvcVideoSourceIDChanged)
     Q_PROPERTY(bool videoSourceOverridden READ videoSourceOverridden NOTIFY videoSourceOverriddenChanged)
+    // True once the receivers are made: the video outputs exist from then on. Each output starts
+    // Qt Multimedia (its own GStreamer set-up and device monitor), which a start without video
+    // need not pay for.
+    Q_PROPERTY(bool outputsNeeded READ outputsNeeded NOTIFY outputsNeededChanged)
     Q_PROPERTY(QString videoSourceOverrideDescription READ videoSourceOverrideDescription NOTIFY
                    videoSourceOverrideDescriptionChanged)
 
@@ -151,6 +155,7 @@ public:
     QString uvcVideoSourceID() const { return _uvcVideoSourceID; }
     bool videoSourceOverridden() const { return _videoSourceOverridden; }
     QString videoSourceOverrideDescription() const { return _videoSourceOverrideDescription; }
+    bool outputsNeeded() const { return _outputsNeeded; }
 
     Q_INVOKABLE void startVideo();
     Q_INVOKABLE void stopVideo();
@@ -185,6 +190,7 @@ signals:
     void videoSizeChanged();
     void videoSourceOverriddenChanged();
     void videoSourceOverrideDescriptionChanged();
+    void outputsNeededChanged();
 
 public slots:
     void _communicationLostChanged(bool communicationLost);
@@ -242,6 +248,9 @@ private:
     QFuture<bool> _initFuture;
     bool _initialized = false;
     bool _skipBackendInit = false;
+    // The main window's scene has been synchronised once: set even before the back end starts.
+    bool _qmlSceneReady = false;
+    bool _outputsNeeded = false;
     std::atomic<bool> _shutDown{false};
     bool _fullScreen = false;
     bool _decoding = false;

@@ -29,6 +29,7 @@ private slots:
     void bootTestLeavesNothingBehind_data();
     void bootTestLeavesNothingBehind();
     void pluginRegistryIsKeptBetweenStarts();
+    void compiledQmlIsKeptBetweenStarts();
     void rebootMessageThrottle_data();
     void rebootMessageThrottle();
     void missingParameters();
@@ -264,13 +265,15 @@ void OBKApplicationTest::bootTestLeavesNothingBehind()
     const QStringList leftOver = snapshot();
     QStringList unittestFiles = leftOver.filter(QStringLiteral("_unittest_"));
     QVERIFY2(unittestFiles.isEmpty(), qPrintable(unittestFiles.join(QLatin1Char('\n'))));
-    // The one thing kept is the plug-in registry, under the program's own name: the next start
-    // needs no plug-in scan.
+    // Kept under the program's own name: the plug-in registry, so the next start needs no plug-in
+    // scan, and the compiled QML.
     const QString registry = home.path() + QStringLiteral("/.cache/Tollmark/OBK-Brakka-Mod/gstreamer-registry-")
                              + QSysInfo::buildCpuArchitecture() + QStringLiteral(".bin");
+    const QString qmlCache = home.path() + QStringLiteral("/.cache/Tollmark/OBK-Brakka-Mod/qmlcache/");
     QVERIFY2(leftOver.contains(registry), qPrintable(leftOver.join(QLatin1Char('\n'))));
     for (const QString &path : leftOver) {
-        QVERIFY2(before.contains(path) || QFileInfo(path).isDir() || path == registry, qPrintable(path));
+        QVERIFY2(before.contains(path) || QFileInfo(path).isDir() || path == registry || path.startsWith(qmlCache),
+                 qPrintable(path));
     }
     QCOMPARE(QSettings(home.settingsFile(), QSettings::IniFormat).value(QStringLiteral("marker")).toString(),
              QStringLiteral("kept"));
@@ -341,6 +344,46 @@ void OBKApplicationTest::pluginRegistryIsKeptBetweenStarts()
     QVERIFY(boot());
     QVERIFY(scanCount() > afterFirst);
     QVERIFY(QFileInfo(registry).lastModified() > written);
+}
+
+void OBKApplicationTest::compiledQmlIsKeptBetweenStarts()
+{
+    const OrbiskProcess::Home home;
+    const QDir cache(home.path() + QStringLiteral("/.cache/Tollmark/OBK-Brakka-Mod/qmlcache"));
+    const auto units = [&cache] {
+        QMap<QString, QDateTime> found;
+        for (const QFileInfo &file : cache.entryInfoList({QStringLiteral("*.qmlc")}, QDir::Files)) {
+            found.insert(file.fileName(), file.lastModified());
+        }
+        return found;
+    };
+    const auto boot = [&home] {
+        OrbiskProcess orbisk(home);
+        orbisk.skipLeakChecks();
+        const bool passed = orbisk.run({"--simple-boot-test", "--logging:Main"}) && orbisk.exitCode() == 0;
+        if (!passed) {
+            qWarning().noquote() << orbisk.output();
+        }
+        return passed;
+    };
+
+    // The first start compiles the main window's QML and keeps it.
+    QVERIFY(boot());
+    const QMap<QString, QDateTime> first = units();
+    QVERIFY2(first.size() > 50, qPrintable(QString::number(first.size())));
+
+    // The second start reads its units back: the same files, nearly all as they were written
+    // (Qt compiles a few again each run, three of 104 when this was written).
+    QVERIFY(boot());
+    const QMap<QString, QDateTime> second = units();
+    QCOMPARE(second.keys(), first.keys());
+    QStringList compiledAgain;
+    for (auto it = second.cbegin(); it != second.cend(); ++it) {
+        if (it.value() != first.value(it.key())) {
+            compiledAgain.append(it.key());
+        }
+    }
+    QVERIFY2(compiledAgain.size() * 10 < first.size(), qPrintable(compiledAgain.join(QLatin1Char(' '))));
 }
 
 void OBKApplicationTest::rebootMessageThrottle_data()

@@ -1,12 +1,16 @@
 #include "FirmwarePlugin/APM/APMFirmwarePlugin.h"
+#include "FirmwarePlugin/APM/APMParameterMetaData.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "FirmwarePlugin/PX4/PX4ParameterMetaData.h"
 #include "FirmwarePlugin/ParameterMetaData.h"
 
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -25,6 +29,7 @@ private slots:
     void loadsOneFileOnly();
     void failedLoadLeavesRoomForAnother();
     void defaultMetaDataIsKept();
+    void builtInFileParsedOnce();
     void backgroundLoad_data();
     void backgroundLoad();
     void versionFromJsonData_data();
@@ -163,6 +168,41 @@ void ParameterMetaDataTest::defaultMetaDataIsKept()
     QCOMPARE(first->type(), FactMetaData::valueTypeUint16);
     QCOMPARE(first->parent(), static_cast<QObject *>(&metaData));
     QCOMPARE(metaData.getMetaDataForFact(QStringLiteral("UNKNOWN"), FactMetaData::valueTypeFloat), first);
+}
+
+void ParameterMetaDataTest::builtInFileParsedOnce()
+{
+    // Every offline-editing vehicle reads the built-in file: the later ones take the last read.
+    const QString builtIn = QStringLiteral(":/FirmwarePlugin/APM/APMParameterFactMetaData.Copter.4.0.json");
+    const QString taken = QStringLiteral("Parameter meta data taken from the last read of");
+    QLoggingCategory::setFilterRules(QStringLiteral("FirmwarePlugin.ParameterMetaData.debug=true"));
+    const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    LogLineRecorder log(QStringLiteral("FirmwarePlugin.ParameterMetaData"));
+    APMParameterMetaData first;
+    first.loadParameterFactMetaDataFile(builtIn);
+    APMParameterMetaData second;
+    second.loadParameterFactMetaDataFile(builtIn);
+    QVERIFY(log.contains(taken));
+    const QString description =
+        second.getMetaDataForFact(QStringLiteral("RTL_ALT"), FactMetaData::valueTypeInt32)->shortDescription();
+    QCOMPARE(description, QStringLiteral("RTL Altitude"));
+    QCOMPARE(first.getMetaDataForFact(QStringLiteral("RTL_ALT"), FactMetaData::valueTypeInt32)->shortDescription(),
+             description);
+
+    // Another parser reads the file itself, and a file on disk (downloaded metadata) is read each
+    // time: a change between two reads is seen.
+    const int takenBefore = log.count(taken);
+    PX4ParameterMetaData otherParser;
+    otherParser.loadParameterFactMetaDataFile(builtIn);
+    const QString path = writeFile(QStringLiteral("downloaded.json"), px4File(QStringLiteral("P"), QStringLiteral("old")));
+    PX4ParameterMetaData before;
+    before.loadParameterFactMetaDataFile(path);
+    QVERIFY(!writeFile(QStringLiteral("downloaded.json"), px4File(QStringLiteral("P"), QStringLiteral("new"))).isEmpty());
+    PX4ParameterMetaData after;
+    after.loadParameterFactMetaDataFile(path);
+    QCOMPARE(log.count(taken), takenBefore);
+    QCOMPARE(after.getMetaDataForFact(QStringLiteral("P"), FactMetaData::valueTypeInt32)->shortDescription(),
+             QStringLiteral("new"));
 }
 
 void ParameterMetaDataTest::backgroundLoad_data()

@@ -418,6 +418,8 @@ void FlyViewGuidedXvfbTest::videoBesideMapAndSwapped()
     video->udpUrl()->setRawValue(QStringLiteral("0.0.0.0:%1").arg(sender.port()));
     video->streamEnabled()->setRawValue(true);
     QVERIFY(openWindow());
+    // No video output (nor Qt Multimedia behind it) before the receivers are made.
+    QVERIFY(!find(QStringLiteral("videoContent")));
     // What the application does once its window is up.
     VideoManager::instance()->init(_window.get());
 

@@ -20,6 +20,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -56,6 +57,7 @@ private slots:
     void backEndStartsWhenNeeded();
     void shutdownStartsNothingAndMakesNoReceivers_data();
     void shutdownStartsNothingAndMakesNoReceivers();
+    void managerGoesWithItsStartReportQueued();
 
     void lifecycle_data();
     void lifecycle();
@@ -162,15 +164,19 @@ void VideoManagerTest::shortWaitStillCreatesReceivers()
 void VideoManagerTest::backEndStartsWhenNeeded_data()
 {
     QTest::addColumn<bool>("sourceSet");
+    QTest::addColumn<bool>("sceneFirst");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("first frame") << false << QStringLiteral("first frame shown");
-    QTest::newRow("source set before the first frame") << true << QStringLiteral("video source configured");
+    // A start without a source: the scene's first synchronisation comes before the first frame.
+    QTest::newRow("first frame, scene reported before it") << false << true << QStringLiteral("first frame shown");
+    QTest::newRow("first frame, scene reported after it") << false << false << QStringLiteral("first frame shown");
+    QTest::newRow("source set before the first frame") << true << false << QStringLiteral("video source configured");
 }
 
 void VideoManagerTest::backEndStartsWhenNeeded()
 {
     QFETCH(bool, sourceSet);
+    QFETCH(bool, sceneFirst);
     QFETCH(QString, reason);
 
     LogLineRecorder log;
@@ -183,20 +189,33 @@ void VideoManagerTest::backEndStartsWhenNeeded()
     video.flush();
     QCOMPARE(video.manager->initState(),
              sourceSet ? VideoManager::VideoInitState::Initializing : VideoManager::VideoInitState::NotStarted);
+    if (sceneFirst) {
+        video.qmlReady();
+        QCOMPARE(video.manager->initState(), VideoManager::VideoInitState::NotStarted);
+    }
 
     // Frames keep coming; the start is asked for once.
     for (int frame = 0; frame < 3; ++frame) {
         emit video.window.frameSwapped();
     }
     video.flush();
-    QCOMPARE(video.manager->initState(), VideoManager::VideoInitState::Initializing);
+    QCOMPARE(video.manager->initState(), sceneFirst ? VideoManager::VideoInitState::QmlReadyAwaitingVideo
+                                                    : VideoManager::VideoInitState::Initializing);
     QCOMPARE(log.count(QStringLiteral("Starting the video back end:")), 1);
     QVERIFY(log.contains(QStringLiteral("Starting the video back end: ") + reason));
     QVERIFY(!log.contains(QStringLiteral("video init already started")));
 
-    video.qmlReady();
+    // No output is asked of the Fly view until the receivers are made.
+    QSignalSpy outputs(video.manager.get(), &VideoManager::outputsNeededChanged);
+    QVERIFY(!video.manager->outputsNeeded());
+    if (!sceneFirst) {
+        video.qmlReady();
+    }
     video.releaseBackend();
     QTRY_COMPARE_WITH_TIMEOUT(video.receiversCreated, 2, 30000);
+    QVERIFY(video.manager->outputsNeeded());
+    QCOMPARE(outputs.count(), 1);
+    QVERIFY(!log.contains(QStringLiteral("unexpected state")));
 }
 
 void VideoManagerTest::shutdownStartsNothingAndMakesNoReceivers_data()
@@ -235,6 +254,21 @@ void VideoManagerTest::shutdownStartsNothingAndMakesNoReceivers()
         // Nothing starts it now, a wait neither.
         QVERIFY(!video.manager->waitForVideoBackendReady(std::chrono::milliseconds(50)));
     }
+}
+
+void VideoManagerTest::managerGoesWithItsStartReportQueued()
+{
+    // The back end came up, but its report still waits in the queue when the manager goes (a
+    // quit right after the video page asked for the back end): nothing runs, nothing aborts.
+    VideoManagerFixture video;
+    video.create();
+    video.manager->requestVideoBackend();
+    video.releaseBackend();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    QCOMPARE(video.manager->initState(), VideoManager::VideoInitState::Initializing);
+    video.manager.reset();
+    video.flush();
+    QCOMPARE(video.receiversCreated, 0);
 }
 
 void VideoManagerTest::lifecycle_data()
