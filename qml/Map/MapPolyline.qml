@@ -9,6 +9,10 @@ Shape {
 
     property var path: []
     property alias line: _line
+    // Round ends and corners cost about seventy vertices each; a straight line that others
+    // cover at its ends can do with flat ends and mitred corners (four vertices a piece).
+    property int capStyle: ShapePath.RoundCap
+    property int joinStyle: ShapePath.RoundJoin
 
     readonly property var _map: Support.mapOf(root)
     readonly property var _points: {
@@ -35,8 +39,8 @@ Shape {
         strokeWidth: root.line.width
         strokeColor: root.line.color
         fillColor: "transparent"
-        capStyle: ShapePath.RoundCap
-        joinStyle: ShapePath.RoundJoin
+        capStyle: root.capStyle
+        joinStyle: root.joinStyle
         PathPolyline { path: root._points }
     }
 }

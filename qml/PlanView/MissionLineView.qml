@@ -1,5 +1,6 @@
 import QtQuick
 import QtPositioning
+import QtQuick.Shapes
 
 import Orbisk
 import Orbisk.Map
@@ -19,6 +20,10 @@ MapPolyline {
     OBKPalette { id: _palette }
 
     line.width: 3
+    // The legs meet under the item markers, which hide their ends: with hundreds of legs, round
+    // ends would make up most of the plan's vertices.
+    capStyle: ShapePath.FlatCap
+    joinStyle: ShapePath.MiterJoin
     line.color: segment && segment.terrainCollision ? "red" : _palette.mapMissionTrajectory
     path: {
         if (!_valid) {

@@ -29,6 +29,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QJsonObject>
+#include <QtGui/QWheelEvent>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlExpression>
@@ -60,6 +61,7 @@ private slots:
     void fixedWingTakeoffWizard();
     void downloadAndPlanFiles();
     void fenceEditing();
+    void longPlanTreeScrolledToEnd();
 
 private:
     static constexpr const char *envFlag = "OBK_PLAN_VIEW_ON_DISPLAY";
@@ -835,6 +837,63 @@ void PlanViewXvfbTest::fenceEditing()
     QVERIFY(clickShown(QStringLiteral("fenceCircleDelete")));
     QTRY_COMPARE(fence->circles()->count(), 0);
     QTRY_VERIFY(planMasterController()->showCreateFromTemplate());
+}
+
+void PlanViewXvfbTest::longPlanTreeScrolledToEnd()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    QQuickItem *map = openPlanView();
+    QVERIFY(map);
+    MissionController *mission = missionController();
+    QVERIFY(clickShown(QStringLiteral("planTemplate_No Template")));
+    clickMap(map, 0, 80);
+    QTRY_VERIFY_WITH_TIMEOUT(mission->homePositionSet(), kWaitMs);
+
+    // A plan of 500 items on a grid round the map's centre; the first waypoint current.
+    constexpr int kItems = 500;
+    const QGeoCoordinate centre(kLatitude, kLongitude);
+    for (int i = 1; i < kItems; ++i) {
+        const double east = (i % 28 - 14) * 35.0;
+        const double north = (i / 28 - 9) * 35.0;
+        (void) mission->insertSimpleMissionItem(
+            centre.atDistanceAndAzimuth(std::hypot(east, north), std::atan2(east, north) * 180 / M_PI), -1);
+    }
+    mission->setCurrentPlanViewSeqNum(1, true);
+    const QString lastName = QStringLiteral("missionItemEditor_%1").arg(kItems - 1);
+    QTRY_VERIFY_WITH_TIMEOUT(find(lastName), kWaitMs);
+    auto *tree = find(QStringLiteral("planTreeView"));
+    QVERIFY(tree);
+    QQuickItem *last = find(lastName);
+    // Rows far below the view are not drawn until they come near it.
+    QTRY_VERIFY_WITH_TIMEOUT(tree->property("contentHeight").toDouble() > 10 * tree->height(), kWaitMs);
+    QVERIFY(!last->isVisible());
+
+    // The operator turns the wheel over the tree until it stops at its end.
+    const QPointF over = tree->mapToScene(QPointF(tree->width() / 2, tree->height() / 2));
+    const auto atEnd = [tree] { return tree->property("atYEnd").toBool(); };
+    for (int notch = 0; notch < 2000 && !atEnd(); ++notch) {
+        const double before = tree->property("contentY").toDouble();
+        QWheelEvent wheel(over, _window->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(_window.get(), &wheel);
+        QTRY_VERIFY_WITH_TIMEOUT(atEnd() || tree->property("contentY").toDouble() > before, kWaitMs);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(atEnd() && !tree->property("moving").toBool(), kWaitMs);
+
+    // The last row is drawn there, and a click makes its item current with the row in view.
+    QVERIFY(clickShown(lastName));
+    QTRY_COMPARE_WITH_TIMEOUT(mission->currentPlanViewSeqNum(), kItems - 1, kWaitMs);
+    last = find(lastName);
+    const QRectF view = tree->mapRectToScene(QRectF(0, 0, tree->width(), tree->height()));
+    QTRY_VERIFY_WITH_TIMEOUT(last->isVisible()
+                                 && view.intersects(last->mapRectToScene(QRectF(0, 0, last->width(), last->height()))),
+                             kWaitMs);
+    QVERIFY(last->property("color").value<QColor>() != find(QStringLiteral("missionItemEditor_1"))->property("color").value<QColor>());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("long-plan-tree-end"));
 }
 
 OBK_REGISTER_TEST(PlanViewXvfbTest);
