@@ -360,6 +360,8 @@ void OBKApplicationTest::compiledQmlIsKeptBetweenStarts()
     const auto boot = [&home] {
         OrbiskProcess orbisk(home);
         orbisk.skipLeakChecks();
+        // The program's own cache in its home, not the one the tests share.
+        orbisk.unsetEnvironmentVariable(QStringLiteral("QML_DISK_CACHE_PATH"));
         const bool passed = orbisk.run({"--simple-boot-test", "--logging:Main"}) && orbisk.exitCode() == 0;
         if (!passed) {
             qWarning().noquote() << orbisk.output();
