@@ -585,7 +585,7 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
     }
 
     // The metadata file is read meanwhile, off the user interface thread.
-    _preloadMetaData([] {});
+    _awaitMetaData();
     if (_useParamFile && (componentId == 0 || componentId == MAV_COMP_ID_AUTOPILOT1)) {
         _startParamFileDownload();
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Request to refresh all parameters for component ID:"
@@ -689,6 +689,14 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     if (_vehicle->px4Firmware() && name == kHashCheckName) {
         _hashCheckWaitTimer.stop();
         if (!_initialLoadDone && !_replayLink) {
+            if (!_metaDataReady) {
+                _awaitMetaData();
+            }
+            if (_metaDataPending && QFile::exists(parameterCacheFile(_vehicle->id(), componentId))) {
+                // The cache's CRC leaves out volatile values, which only the metadata names.
+                _heldHashCheck.emplace(componentId, value);
+                return;
+            }
             _tryCacheHashLoad(_vehicle->id(), componentId, value);
         }
         return;
@@ -745,7 +753,7 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     if (waiting > 0) {
         qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "waitingReadParamIndexCount:" << waiting;
         _waitingParamTimeoutTimer.start(_waitingTimeoutMsecs());
-    } else if (!_componentFacts.contains(_vehicle->defaultComponentId())) {
+    } else if (!_componentSeen(_vehicle->defaultComponentId())) {
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1)
                                                << "Restarting _waitingParamTimeoutTimer (still waiting for default component params)";
         _waitingParamTimeoutTimer.start(_waitingTimeoutMsecs());
@@ -753,15 +761,27 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
 
     _updateLoadProgress();
 
-    Fact *fact = _componentFacts.value(componentId).value(name);
-    if (!fact) {
-        fact = _newFact(componentId, name, mavTypeToFactType(type));
-        _queueNewFact(componentId, fact);
+    if (!_metaDataReady) {
+        _awaitMetaData();
     }
-    fact->containerSetRawValue(value);
+    if (_holdingValues()) {
+        _heldValues.append({componentId, name, mavTypeToFactType(type), value});
+        _heldComponents.insert(componentId);
+    } else {
+        Fact *fact = _componentFacts.value(componentId).value(name);
+        if (!fact) {
+            fact = _newFact(componentId, name, mavTypeToFactType(type));
+            _queueNewFact(componentId, fact);
+        }
+        fact->containerSetRawValue(value);
+    }
 
     if (!_replayLink && _vehicle->px4Firmware() && _lastWaitingCount > 0 && waiting == 0) {
-        _writeLocalParamCache(_vehicle->id(), componentId);
+        if (_holdingValues()) {
+            _heldCacheWrites.insert(componentId);
+        } else {
+            _writeLocalParamCache(_vehicle->id(), componentId);
+        }
     }
     _lastWaitingCount = waiting;
     _checkInitialLoadComplete();
@@ -813,6 +833,80 @@ void ParameterManager::_preloadMetaData(std::function<void()> ready)
     }
 }
 
+void ParameterManager::_awaitMetaData()
+{
+    if (_metaDataPending) {
+        return;
+    }
+    _metaDataPending = true;
+    _metaDataReady = false;
+    // At once when nothing is to be read (or it is read already).
+    _preloadMetaData([this] { _metaDataArrived(); });
+}
+
+void ParameterManager::_metaDataArrived()
+{
+    if (!std::exchange(_metaDataPending, false)) {
+        return;
+    }
+    _metaDataReady = true;
+    if (_heldHashCheck) {
+        const auto [componentId, hashValue] = *std::exchange(_heldHashCheck, std::nullopt);
+        if (!_initialLoadDone && !_replayLink) {
+            _tryCacheHashLoad(_vehicle->id(), componentId, hashValue);
+        }
+    }
+    if ((!_heldValues.isEmpty() || _replayReadyHeld) && !std::exchange(_heldTaking, true)) {
+        _takeHeldValues();
+    }
+}
+
+void ParameterManager::_takeHeldValues()
+{
+    if (_metaDataPending) {
+        // Another read began meanwhile: its end takes them.
+        _heldTaking = false;
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    qsizetype taken = 0;
+    while (taken < _heldValues.size()) {
+        // A copy: what a fact's signals set off may hold further values meanwhile.
+        const HeldValue held = _heldValues.at(taken++);
+        Fact *fact = _componentFacts.value(held.componentId).value(held.name);
+        if (!fact) {
+            fact = _newFact(held.componentId, held.name, held.type);
+            _queueNewFact(held.componentId, fact);
+        }
+        fact->containerSetRawValue(held.value);
+        if ((taken & 15) == 0 && slice.elapsed() >= kParamFileSliceMs) {
+            break;
+        }
+    }
+    _heldValues.remove(0, taken);
+    _announceNewFacts();
+    if (!_heldValues.isEmpty()) {
+        QTimer::singleShot(0, this, &ParameterManager::_takeHeldValues);
+        return;
+    }
+    _heldTaking = false;
+    _heldComponents.clear();
+    for (const int componentId : std::exchange(_heldCacheWrites, {})) {
+        _writeLocalParamCache(_vehicle->id(), componentId);
+    }
+    if (std::exchange(_replayReadyHeld, false)) {
+        _paramRequestListTimeout();
+        return;
+    }
+    _checkInitialLoadComplete();
+}
+
+bool ParameterManager::_componentSeen(int componentId) const
+{
+    return _componentFacts.contains(componentId) || _heldComponents.contains(componentId);
+}
+
 FactMetaData *ParameterManager::_metaDataFor(int componentId, const QString &name, FactMetaData::ValueType_t type)
 {
     ComponentInformationManager *compInfo = _vehicle->compInfoManager();
@@ -856,7 +950,7 @@ void ParameterManager::_waitingParamTimeout()
     _rerequestActive = true;
     ++_silentWaits;
     const bool rerequesting = _fillIndexBatchQueue(true);
-    if (!rerequesting && !_defaultComponentGraceUsed && !_componentFacts.contains(_vehicle->defaultComponentId())) {
+    if (!rerequesting && !_defaultComponentGraceUsed && !_componentSeen(_vehicle->defaultComponentId())) {
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1)
                                                << "Restarting _waitingParamTimeoutTimer - still don't have default component params"
                                                << _vehicle->defaultComponentId();
@@ -870,7 +964,7 @@ void ParameterManager::_waitingParamTimeout()
     if (rerequesting) {
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Restarting _waitingParamTimeoutTimer - re-request";
         _waitingParamTimeoutTimer.start(_waitingTimeoutMsecs());
-    } else if (!_initialLoadDone) {
+    } else if (!_initialLoadDone && !_holdingValues()) {
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Initial parameter load stalled with no requests outstanding";
         _updateLoadProgress();
         _updateLoadFailed(true);
@@ -1042,6 +1136,10 @@ void ParameterManager::_rereadAnswered(int componentId, int index)
 void ParameterManager::_paramRequestListTimeout()
 {
     if (_replayLink) {
+        if (_holdingValues()) {
+            _replayReadyHeld = true;
+            return;
+        }
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "_paramRequestListTimeout (log replay): Signalling load complete";
         _initialLoadDone = true;
         _missingParameters = false;
@@ -1073,7 +1171,9 @@ void ParameterManager::_paramRequestListTimeout()
 
 void ParameterManager::_checkInitialLoadComplete()
 {
-    if (_initialLoadDone || _waitingCount > 0 || !_componentFacts.contains(_vehicle->defaultComponentId())) {
+    // Held values are not facts yet: the load ends once they are.
+    if (_initialLoadDone || _waitingCount > 0 || _holdingValues()
+        || !_componentFacts.contains(_vehicle->defaultComponentId())) {
         return;
     }
     _initialLoadDone = true;

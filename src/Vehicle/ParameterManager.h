@@ -13,12 +13,15 @@
 #include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QDataStream;
 class QIODevice;
@@ -235,6 +238,15 @@ private:
     // Starts reading the autopilot's metadata file on a worker; `ready` runs once lookups no
     // longer wait on it.
     void _preloadMetaData(std::function<void()> ready);
+    // Makes sure the metadata is read or being read. While it is, values arriving are held and
+    // their facts made once it is in: a lookup never waits for the read on this thread.
+    void _awaitMetaData();
+    void _metaDataArrived();
+    bool _holdingValues() const { return _metaDataPending || !_heldValues.isEmpty(); }
+    // Makes the facts of held values, in slices, in the order the values came.
+    void _takeHeldValues();
+    // Values of the component have arrived (as facts or held for them).
+    bool _componentSeen(int componentId) const;
     FactMetaData *_metaDataFor(int componentId, const QString &name, FactMetaData::ValueType_t type);
 
     Vehicle *_vehicle = nullptr;
@@ -300,6 +312,26 @@ private:
     qsizetype _paramFileApplied = 0;
     int _paramFileNumParams = 0;
     bool _paramFileWaitsForMetaData = false;
+    // The autopilot's metadata is being read on a worker / has been read for this load.
+    bool _metaDataPending = false;
+    bool _metaDataReady = false;
+    // Values that came while the metadata was read, oldest first.
+    struct HeldValue
+    {
+        int componentId = 0;
+        QString name;
+        FactMetaData::ValueType_t type = FactMetaData::valueTypeInt32;
+        QVariant value;
+    };
+    QList<HeldValue> _heldValues;
+    QSet<int> _heldComponents;
+    bool _heldTaking = false;
+    // Caches to be written once the held values are facts.
+    QSet<int> _heldCacheWrites;
+    // A _HASH_CHECK answer that came while the metadata was read (its volatile flags are needed).
+    std::optional<std::pair<int, QVariant>> _heldHashCheck;
+    // A replayed log's list ended while values were held: ready once they are facts.
+    bool _replayReadyHeld = false;
     QMap<int, QList<Fact *>> _newFacts;
     bool _newFactsAnnouncing = false;
     QMetaObject::Connection _ftpCompleteConnection;

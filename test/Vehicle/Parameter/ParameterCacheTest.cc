@@ -4,6 +4,7 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtTest/QSignalSpy>
@@ -22,6 +23,7 @@ private slots:
     void crc();
     void secondConnect_data();
     void secondConnect();
+    void hashWaitsForTheMetaData();
 
 private:
     static QJsonArray px4Params();
@@ -129,6 +131,38 @@ void ParameterCacheTest::secondConnect()
         QCOMPARE(ack.value("bytes").toString(),
                  QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(&crc), 4).toHex()));
     }
+}
+
+// The vehicle's hash, answered while the autopilot's metadata is still being read, is compared
+// once the metadata is in (it names the volatile values the CRC leaves out), not by reading the
+// metadata on this thread; the cache then serves the load.
+void ParameterCacheTest::hashWaitsForTheMetaData()
+{
+    const QJsonObject params{{"list", px4Params()}, {"hash", true}, {"volatile", QJsonArray{"ASPD_SCALE_1"}}};
+    {
+        ParameterPeer first;
+        QVERIFY(first.start(params, MAV_AUTOPILOT_PX4));
+        QVERIFY(first.loadAll());
+        QVERIFY(QFile::exists(QDir(ParameterManager::parameterCacheDir()).filePath("1_1.v2")));
+    }
+
+    ParameterPeer second;
+    QVERIFY(second.start(params, MAV_AUTOPILOT_PX4));
+    ParameterManager *manager = second.manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    BusyWorkerPool workers;
+    manager->refreshAllParameters();
+    QVERIFY(!second.peer().waitForEvent("hashSent").isEmpty());
+    QVERIFY(second.fixture().flushFromPeer());
+    QCoreApplication::processEvents();
+    QVERIFY(!manager->parametersReady());
+    QCOMPARE(manager->parameterNames(-1).size(), 0);
+
+    workers.release();
+    QVERIFY(ready.wait(20000));
+    QCOMPARE(manager->parameterNames(-1).size(), 21);
+    QCOMPARE(second.framesAtPeer("PARAM_REQUEST_LIST").size(), 0);
+    QCOMPARE(second.framesAtPeer("PARAM_SET", {{"param_id", "_HASH_CHECK"}}).size(), 1);
 }
 
 OBK_REGISTER_TEST(ParameterCacheTest);

@@ -8,6 +8,7 @@
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -32,6 +33,7 @@ private slots:
     void silentVehicle_data();
     void silentVehicle();
     void valuesOnlyFromOwnSystem();
+    void valuesWaitForTheMetaData();
 
 private:
     std::unique_ptr<ParameterPeer> _peer;
@@ -331,6 +333,42 @@ void ParameterLoadTest::valuesOnlyFromOwnSystem()
     QVERIFY(sendValue(1, "NEW_FROM_ONE", 2.5));
     QVERIFY(manager->parameterExists(-1, "NEW_FROM_ONE"));
     QCOMPARE(manager->getParameter(-1, "NEW_FROM_ONE")->rawValue().toFloat(), 2.5f);
+}
+
+// Values that arrive while the autopilot's metadata is still being read wait for it: no lookup
+// waits for the read on this thread (nor runs it here when the workers are all busy), and the
+// load is not done before their facts exist, with the metadata's flags.
+void ParameterLoadTest::valuesWaitForTheMetaData()
+{
+    // No cache: the hash check goes on to the list at once.
+    QVERIFY(QDir(ParameterManager::parameterCacheDir()).removeRecursively());
+    QJsonArray list = ParameterPeer::intParams(20);
+    list.append(QJsonObject{{"name", "ASPD_SCALE_1"}, {"value", 1.0}, {"type", 9}});
+    QVERIFY(_peer->start({{"list", list}, {"hash", true}}, MAV_AUTOPILOT_PX4));
+    ParameterManager *manager = _peer->manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+
+    BusyWorkerPool workers;
+    manager->refreshAllParameters();
+    QVERIFY(_peer->listArrived());
+    QCoreApplication::processEvents();
+    QCOMPARE(manager->parameterNames(-1).size(), 0);
+    QVERIFY(!manager->parametersReady());
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_LIST").size(), 1);
+
+    workers.release();
+    QVERIFY(QTest::qWaitFor([manager] { return !manager->parameterNames(-1).isEmpty(); }, 20000));
+    // Values lost on a busy machine are read again as the clock moves on.
+    for (int round = 0; round < 5 && !manager->parametersReady(); ++round) {
+        _peer->run(manager->intervals().waitingParamMs);
+    }
+    QVERIFY(manager->parametersReady());
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(!manager->parameterLoadFailed());
+    QCOMPARE(manager->parameterNames(-1).size(), 21);
+    QCOMPARE(manager->getParameter(-1, "P07")->rawValue().toInt(), 107);
+    // Volatile in the PX4 metadata: the fact has the file's metadata, not a default.
+    QVERIFY(manager->getParameter(-1, "ASPD_SCALE_1")->metaData()->volatileValue());
 }
 
 OBK_REGISTER_TEST(ParameterLoadTest);

@@ -8,10 +8,41 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDataStream>
 #include <QtCore/QFile>
+#include <QtCore/QSemaphore>
 #include <QtCore/QSet>
+#include <QtCore/QThreadPool>
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <utility>
+
+BusyWorkerPool::BusyWorkerPool()
+    : _pool(QThreadPool::globalInstance())
+    , _maxThreads(_pool->maxThreadCount())
+    , _started(std::make_shared<QSemaphore>())
+    , _released(std::make_shared<QSemaphore>())
+{
+    // Every thread of the pool takes one blocker; later work queues behind them.
+    for (int i = 0; i < _maxThreads; ++i) {
+        _pool->start([started = _started, released = _released] {
+            started->release();
+            released->acquire();
+        });
+    }
+    _started->acquire(_maxThreads);
+}
+
+BusyWorkerPool::~BusyWorkerPool()
+{
+    release();
+}
+
+void BusyWorkerPool::release()
+{
+    if (!std::exchange(_releasedOnce, true)) {
+        _released->release(_maxThreads);
+    }
+}
 
 ParameterPeer::ParameterPeer(const ParameterPeer &sharing, int vehicleId)
     : _fixture(std::make_unique<PeerVehicleFixture>(sharing._fixture.get()))

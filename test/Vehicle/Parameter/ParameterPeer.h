@@ -11,6 +11,30 @@
 #include <memory>
 
 class ParameterManager;
+class QSemaphore;
+class QThreadPool;
+
+// Keeps the worker pool that background reads use busy from construction until release() or
+// destruction: work handed to it meanwhile waits, as on a machine whose workers are all taken.
+// Work that a thread waits for is then run by that thread itself, which a test can see.
+class BusyWorkerPool
+{
+public:
+    BusyWorkerPool();
+    ~BusyWorkerPool();
+    BusyWorkerPool(const BusyWorkerPool &) = delete;
+    BusyWorkerPool &operator=(const BusyWorkerPool &) = delete;
+
+    void release();
+
+private:
+    QThreadPool *_pool = nullptr;
+    int _maxThreads = 0;
+    // Shared with the blockers, which may still be leaving acquire() when this is gone.
+    std::shared_ptr<QSemaphore> _started;
+    std::shared_ptr<QSemaphore> _released;
+    bool _releasedOnce = false;
+};
 
 // The scripted vehicle serving parameters over UDP to a vehicle on the manual clock.
 class ParameterPeer
