@@ -216,7 +216,6 @@ int main(int argc, char *argv[])
                     ftpMs[lossy].push_back(wall.nsecsElapsed() / 1e6);
                 } else {
                     ++failures;
-                    std::printf("run %d%s: FTP download failed: %s\n", run, lossy ? " (lossy)" : "", qPrintable(error));
                 }
             }
 
@@ -234,10 +233,6 @@ int main(int argc, char *argv[])
                     listMs[lossy].push_back(wall.nsecsElapsed() / 1e6);
                 } else {
                     ++failures;
-                    std::printf("run %d%s: list download failed: ready %d, missing %d, %d of %d parameters\n", run,
-                                lossy ? " (lossy)" : "", int(manager->parametersReady()),
-                                int(manager->missingParameters()), int(manager->parameterNames(1).size()),
-                                int(params.size()));
                 }
             }
 
@@ -259,9 +254,6 @@ int main(int argc, char *argv[])
                     fileTotalMs.push_back(total);
                 } else {
                     ++failures;
-                    std::printf("run %d: parameter file failed: ready %d, file received %d, %d of %d parameters\n", run,
-                                int(manager->parametersReady()), int(received >= 0),
-                                int(manager->parameterNames(1).size()), int(params.size()));
                 }
             }
         }
