@@ -58,6 +58,8 @@ private:
     std::unique_ptr<QSignalSpy> _planSpy;
     std::unique_ptr<QSignalSpy> _hashSpy;
     QList<float> _progress;
+    // How many progress values the vehicle had shown when its connect sequence completed.
+    qsizetype _progressAtComplete = -1;
     bool _completeSeenEnded = false;
     bool _completeAtCreation = true;
     // The vehicles the installed firmware version check was run for.
@@ -88,6 +90,7 @@ void InitialConnectStateMachineTest::cleanup()
     _planSpy.reset();
     _hashSpy.reset();
     _progress.clear();
+    _progressAtComplete = -1;
     _completeSeenEnded = false;
     _completeAtCreation = true;
     _fixture.reset();
@@ -121,6 +124,9 @@ bool InitialConnectStateMachineTest::startPeer(const QJsonObject &config, MAV_AU
         });
         (void)connect(vehicle, &Vehicle::initialConnectCompleteChanged, this, [this, vehicle, machine] {
             _completeSeenEnded = !machine->isRunning() && vehicle->initialConnectComplete();
+            if (vehicle->initialConnectComplete() && _progressAtComplete < 0) {
+                _progressAtComplete = _progress.size();
+            }
         });
     });
     // The vehicle serves one parameter (without a parameter file) and answers the hash check,
@@ -331,7 +337,10 @@ void InitialConnectStateMachineTest::progressNeverFallsAndCompletesAfterStop()
     QCOMPARE(_completeSpy->count(), 1);
     QVERIFY(_completeSeenEnded);
     QVERIFY(_fixture->vehicle()->initialConnectComplete());
-    const QList<float> &progress = _progress;
+    // After the sequence the vehicle shows other transfers' progress, which starts anew: only what
+    // the sequence showed must never fall.
+    QVERIFY(_progressAtComplete > 0);
+    const QList<float> progress = _progress.first(_progressAtComplete);
     // Entering the parameters step, after component information: 7 of 17.
     QVERIFY2(std::any_of(progress.cbegin(), progress.cend(), [](float value) { return qFuzzyCompare(value, 7.0f / 17.0f); }),
              qPrintable(QStringLiteral("%1").arg(progress.count())));
