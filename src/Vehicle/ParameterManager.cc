@@ -265,6 +265,7 @@ QString ParameterManager::parameterFileValueText(const Fact &fact)
 
 void ParameterManager::writeParametersToStream(QTextStream &stream) const
 {
+    _makeOfflineFacts();
     const auto stackName = [](int autopilot) {
         switch (autopilot) {
         case MAV_AUTOPILOT_PX4:
@@ -383,6 +384,7 @@ QString ParameterManager::_vehicleComponentText(int componentId) const
 
 Fact *ParameterManager::getParameter(int componentId, const QString &name) const
 {
+    _makeOfflineFacts();
     componentId = _actualComponentId(componentId);
     const QString mapped = _remapParamNameToVersion(name);
     if (Fact *fact = _componentFacts.value(componentId).value(mapped)) {
@@ -396,6 +398,7 @@ Fact *ParameterManager::getParameter(int componentId, const QString &name) const
 
 bool ParameterManager::parameterExists(int componentId, const QString &name) const
 {
+    _makeOfflineFacts();
     componentId = _actualComponentId(componentId);
     const auto it = _componentFacts.constFind(componentId);
     if (it == _componentFacts.constEnd()) {
@@ -406,11 +409,19 @@ bool ParameterManager::parameterExists(int componentId, const QString &name) con
 
 QStringList ParameterManager::parameterNames(int componentId) const
 {
+    _makeOfflineFacts();
     return _componentFacts.value(_actualComponentId(componentId)).keys();
+}
+
+QList<int> ParameterManager::componentIdList() const
+{
+    _makeOfflineFacts();
+    return _componentFacts.keys();
 }
 
 void ParameterManager::addParameter(Fact *fact)
 {
+    _makeOfflineFacts();
     fact->setParent(this);
     _componentFacts[_actualComponentId(fact->componentId())].insert(fact->name(), fact);
 }
@@ -521,7 +532,8 @@ QVariant ParameterManager::offlineFileValue(const QString &text, uint type)
     case MAV_PARAM_TYPE_UINT8:
         return QVariant(int(quint8(text.toUInt())));
     case MAV_PARAM_TYPE_INT8:
-        return QVariant(int(qint8(quint8(text.toUInt()))));
+        // Sets write a disabled value as -1 or as its byte, 255.
+        return QVariant(int(qint8(quint8(text.toInt()))));
     case MAV_PARAM_TYPE_UINT16:
         return QVariant(int(quint16(text.toUInt())));
     case MAV_PARAM_TYPE_INT16:
@@ -540,6 +552,45 @@ QVariant ParameterManager::offlineFileValue(const QString &text, uint type)
 
 void ParameterManager::_loadOfflineEditingParams()
 {
+    // Ready at once, as a connected vehicle is after its download. The facts wait for the first
+    // lookup; the default component is known now, from the set's first row.
+    _parametersReady = true;
+    _initialLoadDone = true;
+    _offlineFactsPending = true;
+    const QString fileName = _vehicle->firmwarePlugin() ? _vehicle->firmwarePlugin()->offlineEditingParamFile(_vehicle) : QString();
+    QFile file(fileName);
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return;
+    }
+    while (!file.atEnd()) {
+        const QStringList fields = _offlineFileRow(file.readLine());
+        if (!fields.isEmpty()) {
+            _vehicle->setOfflineEditingDefaultComponentId(fields.at(1).toInt());
+            return;
+        }
+    }
+}
+
+QStringList ParameterManager::_offlineFileRow(const QByteArray &line)
+{
+    const QString text = QString::fromUtf8(line).trimmed();
+    if (text.isEmpty() || text.startsWith(QLatin1Char('#'))) {
+        return {};
+    }
+    QStringList fields = text.split(QLatin1Char('\t'));
+    if (fields.size() < 5) {
+        return {};
+    }
+    return fields;
+}
+
+void ParameterManager::_makeOfflineFacts() const
+{
+    if (!std::exchange(_offlineFactsPending, false)) {
+        return;
+    }
+    // Lookups are const; making the set they look in is not.
+    auto *self = const_cast<ParameterManager *>(this);
     const QString fileName = _vehicle->firmwarePlugin() ? _vehicle->firmwarePlugin()->offlineEditingParamFile(_vehicle) : QString();
     if (fileName.isEmpty()) {
         return;
@@ -547,28 +598,23 @@ void ParameterManager::_loadOfflineEditingParams()
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qCWarning(ParameterManagerLog) << "Unable to open offline editing params file" << fileName;
+        return;
     }
-    while (file.isOpen() && !file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
-            continue;
-        }
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() < 5) {
+    while (!file.atEnd()) {
+        const QStringList fields = _offlineFileRow(file.readLine());
+        if (fields.isEmpty()) {
             continue;
         }
         const int componentId = fields.at(1).toInt();
         _vehicle->setOfflineEditingDefaultComponentId(componentId);
         const uint type = fields.at(4).toUInt();
         const FactMetaData::ValueType_t factType = mavTypeToFactType(MAV_PARAM_TYPE(type));
-        auto *fact = new Fact(componentId, fields.at(2), factType, this);
-        _attachMetaData(fact);
+        auto *fact = new Fact(componentId, fields.at(2), factType, self);
+        self->_attachMetaData(fact);
         fact->containerSetRawValue(offlineFileValue(fields.at(3), type));
-        _componentFacts[componentId][fact->name()] = fact;
+        self->_componentFacts[componentId][fact->name()] = fact;
     }
-    _parametersReady = true;
-    _initialLoadDone = true;
-    _cacheCrcFailed.clear();
+    self->_cacheCrcFailed.clear();
 }
 
 // ---- Initial load -----------------------------------------------------------------------

@@ -91,7 +91,7 @@ public:
     Fact *getParameter(int componentId, const QString &name) const;
     bool parameterExists(int componentId, const QString &name) const;
     QStringList parameterNames(int componentId) const;
-    QList<int> componentIdList() const { return _componentFacts.keys(); }
+    QList<int> componentIdList() const;
 
     Q_INVOKABLE void refreshAllParameters(uint8_t componentId = 0);
     Q_INVOKABLE void retryInitialParameterLoad();
@@ -176,6 +176,9 @@ private:
     int _actualComponentId(int componentId) const;
     QString _remapParamNameToVersion(const QString &name) const;
     void _loadOfflineEditingParams();
+    void _makeOfflineFacts() const;
+    // The fields of one parameter row of an offline-editing set; empty for comments and short rows.
+    static QStringList _offlineFileRow(const QByteArray &line);
     QString _logPrefix(int componentId) const;
     QString _vehicleComponentText(int componentId) const;
     bool _linkUnusable() const;
@@ -258,6 +261,8 @@ private:
     bool _missingParameters = false;
     bool _parameterLoadFailed = false;
     bool _initialLoadDone = false;
+    // An offline vehicle's facts are made at the first lookup: most starts never look one up.
+    mutable bool _offlineFactsPending = false;
     bool _defaultComponentGraceUsed = false;
     bool _replayLink = false;
     bool _skipHashCheck = false;
