@@ -585,7 +585,7 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
     }
 
     // The metadata file is read meanwhile, off the user interface thread.
-    _awaitMetaData();
+    _awaitMetaData(true);
     if (_useParamFile && (componentId == 0 || componentId == MAV_COMP_ID_AUTOPILOT1)) {
         _startParamFileDownload();
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Request to refresh all parameters for component ID:"
@@ -689,10 +689,8 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     if (_vehicle->px4Firmware() && name == kHashCheckName) {
         _hashCheckWaitTimer.stop();
         if (!_initialLoadDone && !_replayLink) {
-            if (!_metaDataReady) {
-                _awaitMetaData();
-            }
-            if (_metaDataPending && QFile::exists(parameterCacheFile(_vehicle->id(), componentId))) {
+            _awaitMetaData();
+            if (_metaDataRead == MetaDataRead::Reading && QFile::exists(parameterCacheFile(_vehicle->id(), componentId))) {
                 // The cache's CRC leaves out volatile values, which only the metadata names.
                 _heldHashCheck.emplace(componentId, value);
                 return;
@@ -761,9 +759,7 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
 
     _updateLoadProgress();
 
-    if (!_metaDataReady) {
-        _awaitMetaData();
-    }
+    _awaitMetaData();
     if (_holdingValues()) {
         _heldValues.append({componentId, name, mavTypeToFactType(type), value});
         _heldComponents.insert(componentId);
@@ -833,23 +829,22 @@ void ParameterManager::_preloadMetaData(std::function<void()> ready)
     }
 }
 
-void ParameterManager::_awaitMetaData()
+void ParameterManager::_awaitMetaData(bool askAgain)
 {
-    if (_metaDataPending) {
+    if (_metaDataRead == MetaDataRead::Reading || (_metaDataRead == MetaDataRead::Read && !askAgain)) {
         return;
     }
-    _metaDataPending = true;
-    _metaDataReady = false;
+    _metaDataRead = MetaDataRead::Reading;
     // At once when nothing is to be read (or it is read already).
     _preloadMetaData([this] { _metaDataArrived(); });
 }
 
 void ParameterManager::_metaDataArrived()
 {
-    if (!std::exchange(_metaDataPending, false)) {
+    if (_metaDataRead != MetaDataRead::Reading) {
         return;
     }
-    _metaDataReady = true;
+    _metaDataRead = MetaDataRead::Read;
     if (_heldHashCheck) {
         const auto [componentId, hashValue] = *std::exchange(_heldHashCheck, std::nullopt);
         if (!_initialLoadDone && !_replayLink) {
@@ -863,7 +858,7 @@ void ParameterManager::_metaDataArrived()
 
 void ParameterManager::_takeHeldValues()
 {
-    if (_metaDataPending) {
+    if (_metaDataRead == MetaDataRead::Reading) {
         // Another read began meanwhile: its end takes them.
         _heldTaking = false;
         return;
