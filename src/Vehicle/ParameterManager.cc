@@ -76,7 +76,9 @@ constexpr int kMinWaitingMs = 50;
 constexpr int kListReorderSlack = 8;
 // The shortest wait for the first value of a list: the vehicle may take a moment to start it.
 constexpr int kMinListRequestMs = 100;
-// The longest the parameter file holds the user interface at a time.
+// The longest the parameter file holds the user interface at a time. Slices end by the clock,
+// read after every fact: a fact whose metadata carries a long list of values takes far longer
+// to make than others, and a slice counted in facts would overrun on a slow machine.
 constexpr qint64 kParamFileSliceMs = 20;
 constexpr int kUnlistedIndex = 65535;
 constexpr int kProgressSweepMs = 750;
@@ -122,6 +124,20 @@ QByteArray rawValueBytes(const QVariant &value, int type)
     }
     }
     return bytes;
+}
+
+// Runs `step` in a later pass of the event loop, after what is waiting there (timers, input).
+// A zero single shot would post a call, and a call posted from a posted call may run in the
+// same pass: two slices back to back, holding the interface twice the budget.
+void inNextPass(ParameterManager *manager, void (ParameterManager::*step)())
+{
+    auto *timer = new QTimer(manager);
+    timer->setSingleShot(true);
+    (void) QObject::connect(timer, &QTimer::timeout, manager, [manager, timer, step] {
+        timer->deleteLater();
+        (manager->*step)();
+    });
+    timer->start(0);
 }
 
 } // namespace
@@ -875,14 +891,14 @@ void ParameterManager::_takeHeldValues()
             _queueNewFact(held.componentId, fact);
         }
         fact->containerSetRawValue(held.value);
-        if ((taken & 15) == 0 && slice.elapsed() >= kParamFileSliceMs) {
+        if (slice.elapsed() >= kParamFileSliceMs) {
             break;
         }
     }
     _heldValues.remove(0, taken);
     _announceNewFacts();
     if (!_heldValues.isEmpty()) {
-        QTimer::singleShot(0, this, &ParameterManager::_takeHeldValues);
+        inNextPass(this, &ParameterManager::_takeHeldValues);
         return;
     }
     _heldTaking = false;
@@ -1498,8 +1514,7 @@ bool ParameterManager::_applyParamFileSlice(qint64 budgetMsecs)
             _queueNewFact(componentId, fact);
         }
         fact->containerSetRawValue(entry.value);
-        // The clock is read every few entries only: reading it costs more than a fact.
-        if ((_paramFileApplied & 15) == 0 && slice.elapsed() >= budgetMsecs) {
+        if (slice.elapsed() >= budgetMsecs) {
             break;
         }
     }
@@ -1514,7 +1529,7 @@ void ParameterManager::_applyParamFileSlices()
     // not added to the last slice.
     const qsizetype appliedBefore = _paramFileApplied;
     if (_applyParamFileSlice(kParamFileSliceMs) || _paramFileApplied != appliedBefore) {
-        QTimer::singleShot(0, this, &ParameterManager::_applyParamFileSlices);
+        inNextPass(this, &ParameterManager::_applyParamFileSlices);
         return;
     }
     _paramFileEntries.clear();
