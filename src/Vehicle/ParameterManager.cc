@@ -76,7 +76,9 @@ constexpr int kMinWaitingMs = 50;
 constexpr int kListReorderSlack = 8;
 // The shortest wait for the first value of a list: the vehicle may take a moment to start it.
 constexpr int kMinListRequestMs = 100;
-// The longest the parameter file holds the user interface at a time.
+// The longest the parameter file holds the user interface at a time. Slices end by the clock,
+// read after every fact: a fact whose metadata carries a long list of values takes far longer
+// to make than others, and a slice counted in facts would overrun on a slow machine.
 constexpr qint64 kParamFileSliceMs = 20;
 constexpr int kUnlistedIndex = 65535;
 constexpr int kProgressSweepMs = 750;
@@ -122,6 +124,20 @@ QByteArray rawValueBytes(const QVariant &value, int type)
     }
     }
     return bytes;
+}
+
+// Runs `step` in a later pass of the event loop, after what is waiting there (timers, input).
+// A zero single shot would post a call, and a call posted from a posted call may run in the
+// same pass: two slices back to back, holding the interface twice the budget.
+void inNextPass(ParameterManager *manager, void (ParameterManager::*step)())
+{
+    auto *timer = new QTimer(manager);
+    timer->setSingleShot(true);
+    (void) QObject::connect(timer, &QTimer::timeout, manager, [manager, timer, step] {
+        timer->deleteLater();
+        (manager->*step)();
+    });
+    timer->start(0);
 }
 
 } // namespace
@@ -631,7 +647,7 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
     }
 
     // The metadata file is read meanwhile, off the user interface thread.
-    _awaitMetaData();
+    _awaitMetaData(true);
     if (_useParamFile && (componentId == 0 || componentId == MAV_COMP_ID_AUTOPILOT1)) {
         _startParamFileDownload();
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Request to refresh all parameters for component ID:"
@@ -735,10 +751,8 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     if (_vehicle->px4Firmware() && name == kHashCheckName) {
         _hashCheckWaitTimer.stop();
         if (!_initialLoadDone && !_replayLink) {
-            if (!_metaDataReady) {
-                _awaitMetaData();
-            }
-            if (_metaDataPending && QFile::exists(parameterCacheFile(_vehicle->id(), componentId))) {
+            _awaitMetaData();
+            if (_metaDataRead == MetaDataRead::Reading && QFile::exists(parameterCacheFile(_vehicle->id(), componentId))) {
                 // The cache's CRC leaves out volatile values, which only the metadata names.
                 _heldHashCheck.emplace(componentId, value);
                 return;
@@ -807,9 +821,7 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
 
     _updateLoadProgress();
 
-    if (!_metaDataReady) {
-        _awaitMetaData();
-    }
+    _awaitMetaData();
     if (_holdingValues()) {
         _heldValues.append({componentId, name, mavTypeToFactType(type), value});
         _heldComponents.insert(componentId);
@@ -879,23 +891,22 @@ void ParameterManager::_preloadMetaData(std::function<void()> ready)
     }
 }
 
-void ParameterManager::_awaitMetaData()
+void ParameterManager::_awaitMetaData(bool askAgain)
 {
-    if (_metaDataPending) {
+    if (_metaDataRead == MetaDataRead::Reading || (_metaDataRead == MetaDataRead::Read && !askAgain)) {
         return;
     }
-    _metaDataPending = true;
-    _metaDataReady = false;
+    _metaDataRead = MetaDataRead::Reading;
     // At once when nothing is to be read (or it is read already).
     _preloadMetaData([this] { _metaDataArrived(); });
 }
 
 void ParameterManager::_metaDataArrived()
 {
-    if (!std::exchange(_metaDataPending, false)) {
+    if (_metaDataRead != MetaDataRead::Reading) {
         return;
     }
-    _metaDataReady = true;
+    _metaDataRead = MetaDataRead::Read;
     if (_heldHashCheck) {
         const auto [componentId, hashValue] = *std::exchange(_heldHashCheck, std::nullopt);
         if (!_initialLoadDone && !_replayLink) {
@@ -909,7 +920,7 @@ void ParameterManager::_metaDataArrived()
 
 void ParameterManager::_takeHeldValues()
 {
-    if (_metaDataPending) {
+    if (_metaDataRead == MetaDataRead::Reading) {
         // Another read began meanwhile: its end takes them.
         _heldTaking = false;
         return;
@@ -926,14 +937,14 @@ void ParameterManager::_takeHeldValues()
             _queueNewFact(held.componentId, fact);
         }
         fact->containerSetRawValue(held.value);
-        if ((taken & 15) == 0 && slice.elapsed() >= kParamFileSliceMs) {
+        if (slice.elapsed() >= kParamFileSliceMs) {
             break;
         }
     }
     _heldValues.remove(0, taken);
     _announceNewFacts();
     if (!_heldValues.isEmpty()) {
-        QTimer::singleShot(0, this, &ParameterManager::_takeHeldValues);
+        inNextPass(this, &ParameterManager::_takeHeldValues);
         return;
     }
     _heldTaking = false;
@@ -1549,8 +1560,7 @@ bool ParameterManager::_applyParamFileSlice(qint64 budgetMsecs)
             _queueNewFact(componentId, fact);
         }
         fact->containerSetRawValue(entry.value);
-        // The clock is read every few entries only: reading it costs more than a fact.
-        if ((_paramFileApplied & 15) == 0 && slice.elapsed() >= budgetMsecs) {
+        if (slice.elapsed() >= budgetMsecs) {
             break;
         }
     }
@@ -1565,7 +1575,7 @@ void ParameterManager::_applyParamFileSlices()
     // not added to the last slice.
     const qsizetype appliedBefore = _paramFileApplied;
     if (_applyParamFileSlice(kParamFileSliceMs) || _paramFileApplied != appliedBefore) {
-        QTimer::singleShot(0, this, &ParameterManager::_applyParamFileSlices);
+        inNextPass(this, &ParameterManager::_applyParamFileSlices);
         return;
     }
     _paramFileEntries.clear();
