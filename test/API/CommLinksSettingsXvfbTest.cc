@@ -299,7 +299,8 @@ void CommLinksSettingsXvfbTest::udpLinkWithBadPortIsRefused()
 void CommLinksSettingsXvfbTest::serialLinkToPtyConnects()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "CommLinksSettingsXvfbTest");
+        // After the class's other cases in one process the link did not connect (cause not found yet).
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "CommLinksSettingsXvfbTest", XvfbRun::Drawing::Quick, XvfbRun::Child::Fresh);
         return;
     }
     // Pseudo-terminals are never listed by the system: the port list is told about the link's end.

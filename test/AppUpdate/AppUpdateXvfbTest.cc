@@ -131,7 +131,8 @@ void AppUpdateXvfbTest::criticalBannerWhileDeferred()
 
 void AppUpdateXvfbTest::downloadPageWhenNotifyOnly()
 {
-    if (!onDisplay()) {
+    // After the other case in one process the update policy saw another key (cause not found yet).
+    if (!onDisplay(XvfbRun::Child::Fresh)) {
         return;
     }
     QVERIFY(publishPolicy(false, QString(64, QLatin1Char('a'))));

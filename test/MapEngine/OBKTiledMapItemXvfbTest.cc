@@ -56,6 +56,9 @@ private slots:
 
 private:
     static constexpr const char *envFlag = "OBK_TILED_MAP_ON_DISPLAY";
+    // initTestCase sets up the tile server and the map engine once per process: each case keeps a
+    // process of its own.
+    static constexpr XvfbRun::Child kChild = XvfbRun::Child::Fresh;
     QQuickItem *show(const QByteArray &qml);
     // A frame with everything the map has drawn so far, kept as an artefact.
     QImage grab(const QString &name);
@@ -122,7 +125,7 @@ QRgb OBKTiledMapItemXvfbTest::pixelAt(const QImage &image, const QPointF &point)
 void OBKTiledMapItemXvfbTest::tilesShowWhereTheyBelong()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest");
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest", XvfbRun::Drawing::Quick, kChild);
         return;
     }
     struct View
@@ -187,7 +190,7 @@ void OBKTiledMapItemXvfbTest::tilesShowWhereTheyBelong()
 void OBKTiledMapItemXvfbTest::failedTilesShowTheBadTilePicture()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest");
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest", XvfbRun::Drawing::Quick, kChild);
         return;
     }
     // 200 "hello" for every tile: no picture, so the failed-tile one.
@@ -215,7 +218,7 @@ void OBKTiledMapItemXvfbTest::failedTilesShowTheBadTilePicture()
 void OBKTiledMapItemXvfbTest::shapesAndAnchoredItems()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest");
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest", XvfbRun::Drawing::Quick, kChild);
         return;
     }
     QVERIFY(show(QByteArrayLiteral(R"(
@@ -301,7 +304,7 @@ Map {
 void OBKTiledMapItemXvfbTest::flightMapWheelAndDrag()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest");
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest", XvfbRun::Drawing::Quick, kChild);
         return;
     }
     SettingsManager::instance()->flightMapSettings()->mapProvider()->setRawValue(QStringLiteral("CustomURL"));

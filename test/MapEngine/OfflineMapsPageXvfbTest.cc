@@ -45,6 +45,9 @@ private slots:
 
 private:
     static constexpr const char *envFlag = "OBK_OFFLINE_MAPS_PAGE_ON_DISPLAY";
+    // initTestCase sets up the tile server and the map engine once per process: each case keeps a
+    // process of its own.
+    static constexpr XvfbRun::Child kChild = XvfbRun::Child::Fresh;
     bool openMapsPage();
     QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
     // The first visible item of that name, and with that text when one is given.
@@ -125,7 +128,7 @@ OBKCachedTileSet *OfflineMapsPageXvfbTest::listedSet(const QString &name) const
 void OfflineMapsPageXvfbTest::sectionsAndDialogsLoadCleanly()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OfflineMapsPageXvfbTest");
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OfflineMapsPageXvfbTest", XvfbRun::Drawing::Quick, kChild);
         return;
     }
     LogLineRecorder log{QString()};
@@ -171,7 +174,7 @@ void OfflineMapsPageXvfbTest::sectionsAndDialogsLoadCleanly()
 void OfflineMapsPageXvfbTest::setMadeOnThePageDownloads()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OfflineMapsPageXvfbTest");
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OfflineMapsPageXvfbTest", XvfbRun::Drawing::Quick, kChild);
         return;
     }
     QVERIFY(openMapsPage());

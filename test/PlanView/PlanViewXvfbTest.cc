@@ -841,7 +841,9 @@ void PlanViewXvfbTest::fenceEditing()
 
 void PlanViewXvfbTest::longPlanTreeScrolledToEnd()
 {
-    if (!onDisplay()) {
+    // Run after the class's other cases in one process, the tree took no wheel turn (cause not
+    // found yet): it keeps a process of its own.
+    if (!onDisplay(XvfbRun::Child::Fresh)) {
         return;
     }
     QVERIFY(openWindow());

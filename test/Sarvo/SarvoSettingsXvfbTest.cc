@@ -162,7 +162,8 @@ void SarvoSettingsXvfbTest::answerSessionData()
 // tower's actions. The mapping page opens from the settings page, over the window.
 void SarvoSettingsXvfbTest::indicatorConnectsTower()
 {
-    if (!onDisplay()) {
+    // Fails after the class's other cases in one process (cause not found yet): a process of its own.
+    if (!onDisplay(XvfbRun::Child::Fresh)) {
         return;
     }
     answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/signin"), 200,
@@ -358,7 +359,8 @@ void SarvoSettingsXvfbTest::indicatorDialogs()
 // "Detect" gives a channel the axis moved or the button pressed next; "Cancel" ends it.
 void SarvoSettingsXvfbTest::detectAssignsControllerInputs()
 {
-    if (!onDisplay()) {
+    // Fails after the class's other cases in one process (cause not found yet): a process of its own.
+    if (!onDisplay(XvfbRun::Child::Fresh)) {
         return;
     }
     QVERIFY(plugPad());

@@ -43,13 +43,13 @@ void MainWindowTest::closeWindow()
     _engine.reset();
 }
 
-bool MainWindowTest::onDisplay()
+bool MainWindowTest::onDisplay(XvfbRun::Child child)
 {
     if (XvfbRun::onDisplay(_envFlag)) {
         return true;
     }
     XvfbRun::runCurrentCaseOnDisplay(_envFlag, _testClass,
-                                     _scene3D ? XvfbRun::Drawing::Scene3D : XvfbRun::Drawing::Quick);
+                                     _scene3D ? XvfbRun::Drawing::Scene3D : XvfbRun::Drawing::Quick, child);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/XvfbRun.h"
+
 #include <QtCore/QString>
 
 #include <memory>
@@ -8,8 +10,8 @@ class QQmlApplicationEngine;
 class QQuickItem;
 class QQuickWindow;
 
-// What the window tests share that open the program's main window on a real X server: each case
-// runs in a child process of its own (on an Xvfb display the cases take in turn), with fresh window
+// What the window tests share that open the program's main window on a real X server: the cases
+// run in a child process on an Xvfb display (one after another, each with its own window), with fresh window
 // settings and a map that asks no outside host; items are found by name, waited for until drawn,
 // clicked and photographed.
 // A test class derives from QObject first and from this second.
@@ -34,7 +36,8 @@ protected:
     void drawsScene3D() { _scene3D = true; }
 
     // True in the child process; in the parent, runs the current case on a display and is false.
-    bool onDisplay();
+    // The class's cases share one child process unless a case asks for a fresh one.
+    bool onDisplay(XvfbRun::Child child = XvfbRun::Child::Shared);
     bool openWindow();
     QQuickItem *find(const QString &name) const;
     // The item, once it is shown and drawn where it stands; null (and a screenshot of what was

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,7 +68,49 @@ void shareBuildTreeCaches()
     }
 }
 
+std::vector<std::function<bool()>> &classEndChecks()
+{
+    static std::vector<std::function<bool()>> checks;
+    return checks;
+}
+
+int runClassEndChecks()
+{
+    std::vector<std::function<bool()>> checks;
+    checks.swap(classEndChecks());
+    int failures = 0;
+    for (const auto &check : checks) {
+        failures += check() ? 0 : 1;
+    }
+    return failures;
+}
+
+// The cases named on standard input, one after another, on one test object: what a parent test
+// process asks of its child on a display (see XvfbRun::runCaseOnDisplay).
+int serveCases(QObject *test, const QString &program)
+{
+    int failures = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, stdin)) {
+        const QString function = QString::fromLocal8Bit(line).trimmed();
+        if (function.isEmpty()) {
+            break;
+        }
+        const int failed = QTest::qExec(test, {program, function});
+        failures += failed;
+        std::fflush(stderr);
+        std::printf("\n%s %d\n", OBKTest::caseEndMarker, failed);
+        std::fflush(stdout);
+    }
+    return failures;
+}
+
 } // namespace
+
+void OBKTest::atClassEnd(std::function<bool()> check)
+{
+    classEndChecks().push_back(std::move(check));
+}
 
 bool OBKTest::registerTest(const char *className, Factory factory)
 {
@@ -116,7 +159,12 @@ int main(int argc, char *argv[])
         }
         ran = true;
         std::unique_ptr<QObject> test(factory());
-        failures += QTest::qExec(test.get(), qtestArgs);
+        if (qEnvironmentVariableIsSet(OBKTest::caseServerVariable)) {
+            failures += serveCases(test.get(), qtestArgs.value(0));
+        } else {
+            failures += QTest::qExec(test.get(), qtestArgs);
+        }
+        failures += runClassEndChecks();
     }
     if (!ran) {
         std::fprintf(stderr, "no test class named '%s'\n", only.c_str());

@@ -1,6 +1,7 @@
 #include "XvfbRun.h"
 
 #include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
 
 #include "API/OBKCorePlugin.h"
 #include "FactSystem/Fact.h"
@@ -9,6 +10,7 @@
 #include "Settings/SettingsTestHelpers.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -18,6 +20,9 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
+
+#include <cstdio>
+#include <memory>
 
 namespace XvfbRun {
 
@@ -103,9 +108,9 @@ static void useSceneDriver(QProcessEnvironment &env)
 }
 
 // The display number of the X server this test process shares between its cases, started on first
-// use and again if it has ended; empty if it does not start. The cases stay independent: each runs
-// in a child process of its own, one after another, and leaves no window behind; only the server's
-// start (seconds on a busy machine) is saved. The server ends with the application object.
+// use and again if it has ended; empty if it does not start. The cases take it in turn, one after
+// another, and leave no window behind; the server's start (seconds on a busy machine) is paid
+// once. The server ends with the application object.
 static QByteArray sharedDisplay(QString *error)
 {
     static QPointer<QProcess> server;
@@ -126,18 +131,137 @@ static QByteArray sharedDisplay(QString *error)
     return number;
 }
 
-void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass, Drawing drawing)
+void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass, Drawing drawing, Child child)
 {
-    runCaseOnDisplay(envFlag, testClass, QTest::currentTestFunction(), drawing);
+    // One row of a data-driven case: the child runs that row only.
+    QString function = QString::fromLatin1(QTest::currentTestFunction());
+    if (const char *tag = QTest::currentDataTag()) {
+        function += QLatin1Char(':') + QString::fromLocal8Bit(tag);
+    }
+    runCaseOnDisplay(envFlag, testClass, qPrintable(function), drawing, child);
 }
 
-void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *function, Drawing drawing)
+// The child process on the display that runs this test class's cases, one after another, each
+// with its own init and cleanup (its own window, links and scripted vehicles), so that the
+// program's start, the X connection and what Qt loads once are paid once per class, not per case.
+// A case that fails ends it: the next case starts a new one, as does another class or drawing.
+// When the class has run, the child is asked to end and must end cleanly (exit code 0: no crash
+// and no leak report while quitting).
+class CaseServer
+{
+public:
+    static CaseServer &instance()
+    {
+        static CaseServer server;
+        return server;
+    }
+
+    // Runs `function` in the child for `key` (started with `env` when there is none); the child's
+    // output for that case, and whether it passed.
+    bool run(const QString &key, const QProcessEnvironment &env, const char *testClass, const QString &function,
+             int timeoutMs, QString *output)
+    {
+        if (_process && (_key != key || _process->state() != QProcess::Running)) {
+            end(nullptr);
+        }
+        if (!_process) {
+            start(key, env, testClass);
+        }
+        const qsizetype from = _output.size();
+        _process->write(function.toLocal8Bit() + '\n');
+        const QString endMarker = QStringLiteral("\n%1 ").arg(QLatin1String(OBKTest::caseEndMarker));
+        QDeadlineTimer deadline(timeoutMs);
+        qsizetype markerAt = -1;
+        while ((markerAt = _output.indexOf(endMarker, from)) < 0 || !_output.mid(markerAt + 1).contains(QLatin1Char('\n'))) {
+            if (_process->state() != QProcess::Running || deadline.hasExpired()) {
+                break;
+            }
+            _process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+            _output += QString::fromLocal8Bit(_process->readAll());
+        }
+        _output += QString::fromLocal8Bit(_process->readAll());
+        if (markerAt < 0) {
+            // Crashed, hung or ended: everything it wrote for this case, then a fresh child next.
+            const bool hung = _process->state() == QProcess::Running;
+            *output = _output.mid(from) +
+                      (hung ? QStringLiteral("\n(the case did not end in time)") : exitText(*_process));
+            end(nullptr);
+            return false;
+        }
+        *output = _output.mid(from, markerAt - from);
+        const bool passed = _output.mid(markerAt + endMarker.size()).section(QLatin1Char('\n'), 0, 0).trimmed() ==
+                            QStringLiteral("0");
+        if (!passed) {
+            // What a failed case left behind must not reach the next one.
+            end(nullptr);
+        }
+        return passed;
+    }
+
+    // Asks the child to end once its input ends; true when it ended by itself with exit code 0 (or
+    // there was none). What it wrote while ending goes to `output`.
+    bool end(QString *output)
+    {
+        if (!_process) {
+            return true;
+        }
+        const qsizetype from = _output.size();
+        _process->closeWriteChannel();
+        const bool finished = _process->waitForFinished(OBKTest::peerStartMs * 4);
+        if (!finished) {
+            _process->kill();
+            _process->waitForFinished();
+        }
+        _output += QString::fromLocal8Bit(_process->readAll());
+        const bool clean = finished && _process->exitStatus() == QProcess::NormalExit && _process->exitCode() == 0;
+        if (output) {
+            *output = _output.mid(from) + (finished ? exitText(*_process) : QStringLiteral("\n(did not end in time)"));
+        }
+        _process.reset();
+        _output.clear();
+        _key.clear();
+        return clean;
+    }
+
+private:
+    void start(const QString &key, const QProcessEnvironment &env, const char *testClass)
+    {
+        _key = key;
+        _process = std::make_unique<QProcess>();
+        QProcessEnvironment serving = env;
+        serving.insert(QLatin1String(OBKTest::caseServerVariable), QStringLiteral("1"));
+        _process->setProcessEnvironment(serving);
+        _process->setProcessChannelMode(QProcess::MergedChannels);
+        _process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--obk-class"), QLatin1String(testClass)});
+        (void) _process->waitForStarted(OBKTest::peerStartMs);
+        // Checked once the class has run: the child must also quit cleanly.
+        OBKTest::atClassEnd([testClass] {
+            QString output;
+            if (instance().end(&output)) {
+                return true;
+            }
+            std::fprintf(stderr, "FAIL!  : %s: the child on the display did not end cleanly:\n%s\n", testClass,
+                         qPrintable(output));
+            return false;
+        });
+    }
+
+    static QString exitText(const QProcess &process)
+    {
+        return QStringLiteral("\n(exit status %1, code %2)").arg(int(process.exitStatus())).arg(process.exitCode());
+    }
+
+    std::unique_ptr<QProcess> _process;
+    QString _key;
+    QString _output;
+};
+
+void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *function, Drawing drawing, Child child)
 {
     QString error;
     const QByteArray number = sharedDisplay(&error);
     QVERIFY2(!number.isEmpty(), qPrintable(QStringLiteral("Xvfb did not start: %1").arg(error)));
 
-    QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (drawing == Drawing::Scene3D) {
         useSceneDriver(env);
@@ -149,18 +273,30 @@ void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *fu
     env.insert(QLatin1String(envFlag), QStringLiteral("1"));
     // The pages may show a map: its tiles are never asked of an outside host.
     env.insert(QStringLiteral("OBK_MAP_ORIGINS"), OBKTest::localMapOrigins(env.value(QStringLiteral("OBK_MAP_ORIGINS"))));
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--obk-class"), QLatin1String(testClass), QString::fromLatin1(function)});
-    // The child may run nearly as long as this function's own watchdog allows (raised for sanitizer
+    // The case may run nearly as long as this function's own watchdog allows (raised for sanitizer
     // runs and for the slowest window tests).
-    const int childMs = qMax(240000, qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT") - 30000);
-    const bool finished = run.waitForFinished(childMs);
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    QVERIFY2(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
+    const int caseMs = qMax(240000, qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT") - 30000);
+    const QString key = QStringLiteral("%1 %2 %3 %4").arg(QLatin1String(envFlag), QLatin1String(testClass),
+                                                          QString::number(int(drawing)), QString::fromLatin1(number));
+    const QString caseName = QString::fromLatin1(function);
+    const bool alone = child == Child::Fresh || qEnvironmentVariableIsSet("OBK_WINDOW_CASE_PER_PROCESS");
+    QString ending;
+    if (alone) {
+        // What the earlier cases' child says as it ends is theirs, but shown here.
+        QVERIFY2(CaseServer::instance().end(&ending), qPrintable(ending));
+    }
+    QString output;
+    const bool passed = CaseServer::instance().run(key, env, testClass, caseName, caseMs, &output);
+    if (!passed) {
+        // Whole: a failure message is cut short.
+        std::fprintf(stderr, "%s\n", qPrintable(output));
+        QFAIL(qPrintable(output.right(1500)));
+    }
+    if (alone) {
+        QVERIFY2(CaseServer::instance().end(&ending), qPrintable(output + ending));
+    }
     // A case that skipped itself passes without having run.
-    QVERIFY2(output.contains(QStringLiteral("PASS   : %1::%2(").arg(QLatin1String(testClass), QLatin1String(function))),
+    QVERIFY2(output.contains(QStringLiteral("PASS   : %1::%2(").arg(QLatin1String(testClass), caseName.section(QLatin1Char(':'), 0, 0))),
              qPrintable(output));
 }
 

@@ -11,7 +11,7 @@ class QQuickItem;
 class QQuickWindow;
 
 // Pages tested in a real window of a real X server: the platform is chosen when the application
-// starts, so each case runs the test executable once more on a fresh Xvfb display, with
+// starts, so the cases run in the test executable started once more on an Xvfb display, with
 // `envFlag` set there.
 namespace XvfbRun {
 
@@ -27,12 +27,18 @@ void freshWindowSettings();
 // What the case draws: Qt Quick items only, or a Qt Quick 3D scene too (which Qt Quick's software
 // renderer cannot draw: it needs the GL path even in the address-checked build).
 enum class Drawing { Quick, Scene3D };
-// Runs the case `function` of `testClass` in a child process on the Xvfb display this process
-// shares between its cases; fails with its output unless it ran and passed.
+// Where the case runs: in the child process the class's earlier cases ran in (each case still has
+// its own init and cleanup), or in a child of its own, for a case that needs a fresh process.
+enum class Child { Shared, Fresh };
+// Runs the case `function` (or `function:tag`) of `testClass` in a child process on the Xvfb display
+// this process shares between its cases; fails with its output unless it ran and passed. The child
+// is shared by the class's cases that run one after another with the same drawing, and must end
+// cleanly once the class has run. OBK_WINDOW_CASE_PER_PROCESS set runs every case in a fresh child.
 void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *function,
-                      Drawing drawing = Drawing::Quick);
-// The same for the current case.
-void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass, Drawing drawing = Drawing::Quick);
+                      Drawing drawing = Drawing::Quick, Child child = Child::Shared);
+// The same for the current case (and its current data row).
+void runCurrentCaseOnDisplay(const char *envFlag, const char *testClass, Drawing drawing = Drawing::Quick,
+                             Child child = Child::Shared);
 // The program's main window, made on a new engine of the core plug-in (kept in `engine`); null,
 // with the reason logged, when it does not load. The caller owns the window.
 QQuickWindow *createMainWindow(std::unique_ptr<QQmlApplicationEngine> &engine);
