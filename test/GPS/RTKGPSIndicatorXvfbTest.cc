@@ -1,4 +1,4 @@
-#include "common/MainWindowTest.h"
+#include "common/MainWindowFixture.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -21,12 +21,12 @@
 // The RTK base station in the main window: with no vehicle, its indicator appears in the tool
 // bar once a receiver (the scripted u-blox one, on a socat pseudo-terminal pair) is connected,
 // and its page follows the survey-in until corrections stream.
-class RTKGPSIndicatorXvfbTest : public QObject, protected MainWindowTest
+class RTKGPSIndicatorXvfbTest : public QObject, protected MainWindowFixture
 {
     Q_OBJECT
 
 public:
-    RTKGPSIndicatorXvfbTest() : MainWindowTest(envFlag, "RTKGPSIndicatorXvfbTest", "rtk-gps") {}
+    RTKGPSIndicatorXvfbTest() : MainWindowFixture(envFlag, "RTKGPSIndicatorXvfbTest", "rtk-gps") {}
 
 private slots:
     void initTestCase() { prepareProcess(); }

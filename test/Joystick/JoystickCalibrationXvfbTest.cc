@@ -1,7 +1,7 @@
 #include "VirtualJoysticks.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
-#include "common/MainWindowTest.h"
+#include "common/MainWindowFixture.h"
 #include "common/XvfbRun.h"
 
 #include "FactSystem/Fact.h"
@@ -23,12 +23,12 @@
 // Stick calibration in the program's main window on Xvfb, reached from the view chooser by clicks,
 // with an SDL virtual joystick as the operator's sticks. The calibration waits for a stick to
 // settle on the test's clock, which the test moves on while it holds a stick.
-class JoystickCalibrationXvfbTest : public QObject, protected MainWindowTest
+class JoystickCalibrationXvfbTest : public QObject, protected MainWindowFixture
 {
     Q_OBJECT
 
 public:
-    JoystickCalibrationXvfbTest() : MainWindowTest(envFlag, "JoystickCalibrationXvfbTest", "joystick-calibration", kWaitMs) {}
+    JoystickCalibrationXvfbTest() : MainWindowFixture(envFlag, "JoystickCalibrationXvfbTest", "joystick-calibration", kWaitMs) {}
 
 private slots:
     void initTestCase();

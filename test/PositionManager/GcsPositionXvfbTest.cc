@@ -1,4 +1,4 @@
-#include "common/MainWindowTest.h"
+#include "common/MainWindowFixture.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -15,12 +15,12 @@
 // What the operator sees of the ground station's position: the "GCS Position" group of the Remote
 // ID page, reached from the main window by clicks, hidden while the station has no position and
 // filled by an NMEA receiver streaming over UDP.
-class GcsPositionXvfbTest : public QObject, protected MainWindowTest
+class GcsPositionXvfbTest : public QObject, protected MainWindowFixture
 {
     Q_OBJECT
 
 public:
-    GcsPositionXvfbTest() : MainWindowTest(envFlag, "GcsPositionXvfbTest", "gcs-position") {}
+    GcsPositionXvfbTest() : MainWindowFixture(envFlag, "GcsPositionXvfbTest", "gcs-position") {}
 
 private slots:
     void initTestCase() { prepareProcess(); }

@@ -6,7 +6,7 @@
 #include "Sarvo/SarvoService.h"
 #include "Settings/SarvoSettings.h"
 #include "Settings/SettingsManager.h"
-#include "common/MainWindowTest.h"
+#include "common/MainWindowFixture.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
@@ -22,12 +22,12 @@
 // to the service's stand-in (its addresses through OBK_SARVO_*): signed out, a session conflict
 // that keeps the password for the forced sign-in, and signed in; the tool-bar indicator with its
 // dialogs, and the mapping page's detection, driven by an SDL virtual controller.
-class SarvoSettingsXvfbTest : public QObject, protected MainWindowTest
+class SarvoSettingsXvfbTest : public QObject, protected MainWindowFixture
 {
     Q_OBJECT
 
 public:
-    SarvoSettingsXvfbTest() : MainWindowTest(envFlag, "SarvoSettingsXvfbTest", "sarvo-settings") {}
+    SarvoSettingsXvfbTest() : MainWindowFixture(envFlag, "SarvoSettingsXvfbTest", "sarvo-settings") {}
 
 private slots:
     void initTestCase();

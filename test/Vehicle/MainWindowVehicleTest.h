@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Vehicle/VehicleCommsFixture.h"
-#include "common/MainWindowTest.h"
+#include "common/MainWindowFixture.h"
 
 #include <QtCore/QJsonObject>
 
@@ -11,10 +11,10 @@
 class Vehicle;
 
 // Window tests that connect scripted vehicles through the vehicle manager, as the program does.
-class MainWindowVehicleTest : public MainWindowTest
+class MainWindowVehicleTest : public MainWindowFixture
 {
 protected:
-    using MainWindowTest::MainWindowTest;
+    using MainWindowFixture::MainWindowFixture;
 
     // For init() and cleanup(): the vehicle manager's links in the child process.
     void setUpCase();

@@ -4,7 +4,7 @@
 #include "Vehicle/VehicleSetup/Bootloader.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
-#include "common/MainWindowTest.h"
+#include "common/MainWindowFixture.h"
 #include "common/XvfbRun.h"
 
 #include <QtCore/QDir>
@@ -19,12 +19,12 @@
 // The firmware page in the program's main window on Xvfb, reached from the view chooser by clicks:
 // the scripted bootloader on a pseudo-terminal is the board in the port list, and the firmware
 // comes from python's http.server.
-class FirmwarePageXvfbTest : public QObject, protected MainWindowTest
+class FirmwarePageXvfbTest : public QObject, protected MainWindowFixture
 {
     Q_OBJECT
 
 public:
-    FirmwarePageXvfbTest() : MainWindowTest(envFlag, "FirmwarePageXvfbTest", "firmware-page", kWaitMs) {}
+    FirmwarePageXvfbTest() : MainWindowFixture(envFlag, "FirmwarePageXvfbTest", "firmware-page", kWaitMs) {}
 
 private slots:
     void initTestCase();

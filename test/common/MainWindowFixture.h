@@ -15,15 +15,15 @@ class QQuickWindow;
 // settings and a map that asks no outside host; items are found by name, waited for until drawn,
 // clicked and photographed.
 // A test class derives from QObject first and from this second.
-class MainWindowTest
+class MainWindowFixture
 {
 protected:
     static constexpr int kWaitMs = 30000;
 
     // `envFlag` marks the child process on the display; screenshots are saved as
     // artefacts/<screenshotPrefix>-<name>.png; `waitMs` bounds the waits for items.
-    MainWindowTest(const char *envFlag, const char *testClass, const char *screenshotPrefix, int waitMs = kWaitMs);
-    ~MainWindowTest();
+    MainWindowFixture(const char *envFlag, const char *testClass, const char *screenshotPrefix, int waitMs = kWaitMs);
+    ~MainWindowFixture();
 
     // For initTestCase().
     void prepareProcess();

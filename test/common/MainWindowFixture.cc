@@ -1,4 +1,4 @@
-#include "MainWindowTest.h"
+#include "MainWindowFixture.h"
 
 #include "common/OBKTestHelpers.h"
 #include "common/XvfbRun.h"
@@ -9,7 +9,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
-MainWindowTest::MainWindowTest(const char *envFlag, const char *testClass, const char *screenshotPrefix, int waitMs)
+MainWindowFixture::MainWindowFixture(const char *envFlag, const char *testClass, const char *screenshotPrefix, int waitMs)
     : _envFlag(envFlag)
     , _testClass(testClass)
     , _screenshotPrefix(QString::fromLatin1(screenshotPrefix))
@@ -17,9 +17,9 @@ MainWindowTest::MainWindowTest(const char *envFlag, const char *testClass, const
 {
 }
 
-MainWindowTest::~MainWindowTest() = default;
+MainWindowFixture::~MainWindowFixture() = default;
 
-void MainWindowTest::prepareProcess()
+void MainWindowFixture::prepareProcess()
 {
     XvfbRun::prepareWindowProcess(_envFlag);
     if (XvfbRun::onDisplay(_envFlag)) {
@@ -27,7 +27,7 @@ void MainWindowTest::prepareProcess()
     }
 }
 
-bool MainWindowTest::setUpWindowCase()
+bool MainWindowFixture::setUpWindowCase()
 {
     if (!XvfbRun::onDisplay(_envFlag)) {
         return false;
@@ -37,13 +37,13 @@ bool MainWindowTest::setUpWindowCase()
     return true;
 }
 
-void MainWindowTest::closeWindow()
+void MainWindowFixture::closeWindow()
 {
     _window.reset();
     _engine.reset();
 }
 
-bool MainWindowTest::onDisplay(XvfbRun::Child child)
+bool MainWindowFixture::onDisplay(XvfbRun::Child child)
 {
     if (XvfbRun::onDisplay(_envFlag)) {
         return true;
@@ -53,7 +53,7 @@ bool MainWindowTest::onDisplay(XvfbRun::Child child)
     return false;
 }
 
-bool MainWindowTest::openWindow()
+bool MainWindowFixture::openWindow()
 {
     _window.reset(XvfbRun::createMainWindow(_engine));
     if (!_window) {
@@ -63,12 +63,12 @@ bool MainWindowTest::openWindow()
     return QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs);
 }
 
-QQuickItem *MainWindowTest::find(const QString &name) const
+QQuickItem *MainWindowFixture::find(const QString &name) const
 {
     return XvfbRun::find(_window->contentItem(), name);
 }
 
-QQuickItem *MainWindowTest::shown(const QString &name)
+QQuickItem *MainWindowFixture::shown(const QString &name)
 {
     QQuickItem *item = nullptr;
     if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, _waitMs) ||
@@ -81,7 +81,7 @@ QQuickItem *MainWindowTest::shown(const QString &name)
     return item;
 }
 
-bool MainWindowTest::clickShown(const QString &name)
+bool MainWindowFixture::clickShown(const QString &name)
 {
     QQuickItem *item = shown(name);
     if (!item) {
@@ -91,7 +91,7 @@ bool MainWindowTest::clickShown(const QString &name)
     return true;
 }
 
-void MainWindowTest::screenshot(const QString &name)
+void MainWindowFixture::screenshot(const QString &name)
 {
     (void)OBKTest::waitForFrameSwap(_window.get(), _waitMs);
     _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/%1-%2.png").arg(_screenshotPrefix, name));
