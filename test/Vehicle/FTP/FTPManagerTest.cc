@@ -132,7 +132,9 @@ void FTPManagerTest::burstGapIsReadOnce()
     QCOMPARE(reads.first().value("offset").toInt(), 478);
     QCOMPARE(reads.first().value("size").toInt(), 239);
     QCOMPARE(seen.last().value("opcode").toInt(), 2);
-    QCOMPARE(seen.at(seen.size() - 2).value("opcode").toInt(), 5);
+    // Asked for as soon as the next packet shows the gap, before the second burst.
+    QCOMPARE(seen.at(2).value("opcode").toInt(), 5);
+    QCOMPARE(seen.at(3).value("opcode").toInt(), 15);
 }
 
 void FTPManagerTest::openFileNakTexts_data()

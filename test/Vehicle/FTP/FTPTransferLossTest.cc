@@ -2,6 +2,7 @@
 #include "common/OBKTestMain.h"
 
 #include "Vehicle/FTP/FTPManager.h"
+#include "Vehicle/LinkRoundTrip.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QDir>
@@ -34,12 +35,17 @@ private slots:
     void readRetryBoundary_data();
     void readRetryBoundary();
     void readsInFlightAtOnce();
+    void gapsAskedForWhileBursting_data();
+    void gapsAskedForWhileBursting();
+    void overdueReadAskedAgainAfterRoundTrip();
     void vehicleGoesQuietMidFile();
 
 private:
     bool startPeer(const QJsonObject &ftp = {});
     FTPManager *ftp() const { return _fixture->vehicle()->ftpManager(); }
-    // Everything the peer sent so far has been dispatched (the fixture's marker is never lost).
+    // Nothing is left in flight: every request the client sent has reached the peer and every
+    // answer has been dispatched, including the requests those answers started (the fixture's
+    // markers are never lost).
     bool drain();
     // Runs the event loop until `done`; the clock moves on by `tickMs` each time nothing is left
     // in flight. Returns the elapsed real time in ms, or -1 when `maxTicks` were not enough.
@@ -72,7 +78,17 @@ bool FTPTransferLossTest::startPeer(const QJsonObject &ftp)
 
 bool FTPTransferLossTest::drain()
 {
-    return _fixture->flushFromPeer();
+    // Every request moves the client's sequence number on: when a round sent nothing new, all
+    // that was sent before it has been answered and the answers dispatched.
+    for (;;) {
+        const uint16_t sent = ftp()->_expectedSeqNumber;
+        if (!_fixture->flushToPeer() || !_fixture->flushFromPeer()) {
+            return false;
+        }
+        if (ftp()->_expectedSeqNumber == sent) {
+            return true;
+        }
+    }
 }
 
 qint64 FTPTransferLossTest::pump(const std::function<bool()> &done, int tickMs, int maxTicks)
@@ -198,12 +214,14 @@ void FTPTransferLossTest::downloadOverLossyLink()
     qInfo() << "clean" << cleanMs << "ms, lossy" << lossyMs << "ms," << double(lossyMs) / double(cleanMs) << "times;"
             << piecesLost << "pieces lost," << reads << "reads";
     QVERIFY(piecesLost > 0);
-    // A read is lost on its way too, a fifth of them: about 1.3 reads a lost piece.
+    // Gaps are read while the bursts stream, so a lost data reply is often read again before it
+    // is missed at all: 0.7-1.3 reads a lost piece seen.
     QVERIFY2(reads <= 2 * piecesLost, qPrintable(QStringLiteral("%1 reads for %2 pieces").arg(reads).arg(piecesLost)));
-    // Three times the clean time is the aim, kept on most runs (0.4-2.4 times with four copies of
-    // this test at once, 3.4 once in a busy full run): a lost last piece of a burst is found only
-    // by the time-out, and every exchange is a turn of the scripted vehicle, which on a busy
-    // machine costs tens of milliseconds. Six times still catches time-outs of the fixed second.
+    // Three times the clean time is the aim: 0.5-2.97 times in 24 runs with four copies of this
+    // test at once (seed 90001 the slowest). A lost end of a burst still waits the time-out sized
+    // to the link (at least 40 ms: a burst asked for again needlessly costs the whole burst), and
+    // every exchange is a turn of the scripted vehicle, tens of milliseconds on a busy machine.
+    // Six times still catches time-outs of the fixed second.
     QVERIFY2(lossyMs < 6 * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
 }
 
@@ -281,6 +299,63 @@ void FTPTransferLossTest::readsInFlightAtOnce()
     QVERIFY(pump([&done] { return !done.isEmpty(); }) >= 0);
     QCOMPARE(done.first().at(1).toString(), QString());
     QCOMPARE(sentRequestSeqs(5).size(), 4 + 4 + 2);
+}
+
+void FTPTransferLossTest::gapsAskedForWhileBursting_data()
+{
+    QTest::addColumn<QJsonArray>("dropped");
+    QTest::addColumn<QList<int>>("requests");
+
+    // Bursts of four packets over a file of twelve. A gap is read as soon as the next packet
+    // shows it, before the next burst is asked for; two pieces of one gap go out together.
+    QTest::newRow("one piece") << QJsonArray{239} << QList<int>{4, 15, 5, 15, 15, 2};
+    QTest::newRow("two pieces") << QJsonArray{239, 478} << QList<int>{4, 15, 5, 5, 15, 15, 2};
+    QTest::newRow("two bursts") << QJsonArray{239, 1195} << QList<int>{4, 15, 5, 15, 5, 15, 2};
+}
+
+void FTPTransferLossTest::gapsAskedForWhileBursting()
+{
+    QFETCH(QJsonArray, dropped);
+    QFETCH(QList<int>, requests);
+
+    QVERIFY(startPeer({{"burstPackets", 4}, {"dropBurstOffsets", dropped}}));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("b.bin"), 12 * 239);
+    QString error = QStringLiteral("not run");
+    QVERIFY(download(QStringLiteral("/b.bin"), QString(), &error) >= 0);
+    QCOMPARE(error, QString());
+    QFile file(_fixture->local.filePath(QStringLiteral("b.bin")));
+    QVERIFY(file.open(QFile::ReadOnly));
+    QVERIFY(file.readAll() == content);
+    QVERIFY(drain());
+    QCOMPARE(opcodes(), requests);
+}
+
+void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip()
+{
+    // The read of the one gap goes unanswered once. With a round trip of 5 ms (variation 2.5 ms)
+    // it is overdue after 2 x 5 + 4 x 2.5 = 20 ms, and asked again then, not after the 40 ms
+    // time-out.
+    QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{478}}, {"ignoreFirst", QJsonObject{{"5", 1}}}}));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("o.bin"), 2000);
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/o.bin"), _fixture->local.path()));
+    QVERIFY(QTest::qWaitFor([this] { return sentRequestSeqs(5).size() == 1; }, 10000));
+    QVERIFY(drain());
+    LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
+    roundTrip->reset();
+    roundTrip->addSample(5);
+
+    _fixture->clock().advance(19);
+    QVERIFY(drain());
+    QCOMPARE(sentRequestSeqs(5).size(), 1);
+    _fixture->clock().advance(1);
+    QVERIFY(drain());
+    QCOMPARE(sentRequestSeqs(5).size(), 2);
+    QVERIFY(done.size() == 1 || done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QFile file(_fixture->local.filePath(QStringLiteral("o.bin")));
+    QVERIFY(file.open(QFile::ReadOnly));
+    QVERIFY(file.readAll() == content);
 }
 
 void FTPTransferLossTest::vehicleGoesQuietMidFile()
