@@ -87,7 +87,14 @@ void UDPWorker::connectLink()
     _config->resolveHosts();
 
     const quint16 port = _config->localPort();
-    if (_socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+    // A configured port is shared, so that other programs can listen on it too. A port the
+    // system chooses is held alone: asked for with address reuse, the system may hand out a port
+    // another reusing socket still holds, and one of the two then receives the other's datagrams
+    // (a vehicle's file transfer answered by another vehicle's server).
+    const QAbstractSocket::BindMode mode = port == 0
+        ? QAbstractSocket::BindMode(QAbstractSocket::DontShareAddress)
+        : QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+    if (_socket->bind(QHostAddress::AnyIPv4, port, mode)) {
         // A vehicle's parameter list arrives as a burst of small datagrams; the system's default
         // buffer holds only a couple of hundred of them.
         _socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, UDPWorkerDetail::receiveBufferBytes);

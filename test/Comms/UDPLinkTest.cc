@@ -44,6 +44,8 @@ private slots:
     void unresolvedTargetGetsNothingAndWritesStillReportSent();
     void signingSetUpGoesOnlyToTheVehiclesPeer();
     void failedBindReportsOneErrorAndOneDisconnect();
+    void onlyAConfiguredPortIsShared_data();
+    void onlyAConfiguredPortIsShared();
     void disconnectForgetsLearnedSenders();
 
 private:
@@ -464,6 +466,42 @@ void UDPLinkTest::failedBindReportsOneErrorAndOneDisconnect()
     QCOMPARE(failed.disconnected, 1);
     QCOMPARE(failed.connected, 0);
     QVERIFY(!link.isConnected());
+}
+
+void UDPLinkTest::onlyAConfiguredPortIsShared_data()
+{
+    QTest::addColumn<bool>("configured");
+
+    QTest::newRow("port the system chose") << false;
+    QTest::newRow("configured port") << true;
+}
+
+void UDPLinkTest::onlyAConfiguredPortIsShared()
+{
+    QFETCH(bool, configured);
+
+    // A socket asking for address reuse, as other programs listening on the same port do (and as
+    // the system may hand out a port already held by one).
+    const auto bindReusing = [](QUdpSocket &socket, quint16 port) {
+        return socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    };
+    QUdpSocket holder;
+    auto config = std::make_shared<UDPConfiguration>(QStringLiteral("Shared"));
+    if (configured) {
+        QVERIFY(bindReusing(holder, 0));
+        config->setLocalPort(holder.localPort());
+    }
+    const std::unique_ptr<Link> link = connectedLink(config);
+    QVERIFY(link);
+
+    // Another socket with address reuse may take the port only where it was configured; where the
+    // system chose it, the link's datagrams stay the link's.
+    QUdpSocket stranger;
+    QCOMPARE(bindReusing(stranger, config->localPort()), configured);
+    if (!configured) {
+        Peer peer = makePeer();
+        sendToLink(peer, *link, config->localPort(), heartbeatFrom(1));
+    }
 }
 
 void UDPLinkTest::disconnectForgetsLearnedSenders()
