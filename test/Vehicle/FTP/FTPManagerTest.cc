@@ -472,6 +472,7 @@ void FTPManagerTest::sequenceNumbersWrapAndStaleRepliesAreDropped()
     // Every reply arrives twice: the second copy is older than what the client expects next.
     QVERIFY(_fixture->startServer());
     _fixture->peer().command({{"do", "set"}, {"duplicate", QJsonObject{{"every", 1}}}});
+    QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("set")).isEmpty());
     const QByteArray content = _fixture->writeRemote(QStringLiteral("w.bin"), 2000);
     ftp()->_expectedSeqNumber = 65535;
 
