@@ -79,8 +79,13 @@ int FTPManager::_retryWaitMsecs(int tries) const
     if (_fixedAckTimeout || tries >= kMaxRetries) {
         return _ackTimeoutCeiling;
     }
-    const int overdue = _roundTrip()->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling, _ackTimeoutCeiling);
-    return int(qMin<qint64>(qint64(overdue) << tries, _ackTimeoutCeiling));
+    // The first try is asked again as soon as it is overdue by the round trip. The later ones
+    // wait the time-out sized to the link, doubled: a vehicle that answers later than its round
+    // trip (busy, or a burst still going out) must not see its tries run out at that pace.
+    if (tries == 0) {
+        return _roundTrip()->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling, _ackTimeoutCeiling);
+    }
+    return int(qMin<qint64>(qint64(ackTimeoutMsecs()) << (tries - 1), _ackTimeoutCeiling));
 }
 
 int FTPManager::_burstWaitMsecs(int tries) const

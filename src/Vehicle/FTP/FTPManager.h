@@ -28,9 +28,10 @@ public:
     static constexpr int kAckTimeoutMsecs = 1000;
     // The lowest time-out sized to the link: a scheduling hiccup on a fast link is no loss.
     static constexpr int kMinAckTimeoutMsecs = 40;
-    // The lowest wait before an unanswered request is sent again: the earlier tries are re-asked
-    // once overdue by the link's round trip (doubled at each try), only the last waits the
-    // whole time-out (the ceiling: kAckTimeoutMsecs unless fixed otherwise).
+    // The lowest wait before an unanswered request is sent again: the first try is re-asked once
+    // overdue by the link's round trip, the next ones after the time-out sized to the link
+    // (doubled at each try), and the last waits the whole time-out (the ceiling:
+    // kAckTimeoutMsecs unless fixed otherwise).
     static constexpr int kMinOverdueMsecs = 4;
     static constexpr int kMaxRetries = 3;
     // Reads and writes in flight at once while pieces are filled in or written. ArduPilot queues
@@ -215,8 +216,9 @@ private:
     // The in-flight transfer a reply answers; -1 when none (a late copy or a stranger).
     // `*earlierCopy` tells whether it answers the copy an overdue transfer repeated.
     static int _transferFor(const QList<Transfer> &transfers, uint16_t replySeq, bool *earlierCopy = nullptr);
-    // How long a request waits for its answer before it is sent again: the link's round trip,
-    // doubled at each counted try; the last try waits the whole time-out.
+    // How long a request waits for its answer before it is sent again: overdue by the link's
+    // round trip at the first try, then the time-out sized to the link, doubled at each counted
+    // try; the last try waits the whole time-out.
     int _retryWaitMsecs(int tries) const;
     // How long a burst may stay quiet before its rest is asked for again: the whole time-out
     // sized to the link, doubled at each try. A vehicle writing a few hundred packets at once,

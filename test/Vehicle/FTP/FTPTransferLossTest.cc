@@ -37,6 +37,7 @@ private slots:
     void readsInFlightAtOnce();
     void gapsAskedForWhileBursting_data();
     void gapsAskedForWhileBursting();
+    void overdueReadAskedAgainAfterRoundTrip_data();
     void overdueReadAskedAgainAfterRoundTrip();
     void vehicleGoesQuietMidFile();
 
@@ -335,12 +336,30 @@ void FTPTransferLossTest::gapsAskedForWhileBursting()
     QCOMPARE(opcodes(), requests);
 }
 
+void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip_data()
+{
+    QTest::addColumn<int>("unanswered");
+    QTest::addColumn<int>("roundTripMs");
+    // Clock steps, and the reads sent after each.
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<QList<int>>("reads");
+
+    // With a round trip of 5 ms (variation 2.5 ms) the read is overdue after 2 x 5 + 4 x 2.5 =
+    // 20 ms, and asked again then, not after the 40 ms time-out.
+    QTest::newRow("first try") << 1 << 5 << QList<int>{19, 1} << QList<int>{1, 2};
+    // With 2 ms it is asked again after 8 ms; the second copy then waits the 40 ms time-out, not
+    // twice the 8 ms: a vehicle slower than its round trip does not use its tries up at that pace.
+    QTest::newRow("second try") << 2 << 2 << QList<int>{7, 1, 39, 1} << QList<int>{1, 2, 2, 3};
+}
+
 void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip()
 {
-    // The read of the one gap goes unanswered once. With a round trip of 5 ms (variation 2.5 ms)
-    // it is overdue after 2 x 5 + 4 x 2.5 = 20 ms, and asked again then, not after the 40 ms
-    // time-out.
-    QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{478}}, {"ignoreFirst", QJsonObject{{"5", 1}}}}));
+    QFETCH(int, unanswered);
+    QFETCH(int, roundTripMs);
+    QFETCH(QList<int>, steps);
+    QFETCH(QList<int>, reads);
+
+    QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{478}}, {"ignoreFirst", QJsonObject{{"5", unanswered}}}}));
     const QByteArray content = _fixture->writeRemote(QStringLiteral("o.bin"), 2000);
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QVERIFY(ftp()->download(1, QStringLiteral("/o.bin"), _fixture->local.path()));
@@ -348,14 +367,13 @@ void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip()
     QVERIFY(drain());
     LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
     roundTrip->reset();
-    roundTrip->addSample(5);
+    roundTrip->addSample(roundTripMs);
 
-    _fixture->clock().advance(19);
-    QVERIFY(drain());
-    QCOMPARE(sentRequestSeqs(5).size(), 1);
-    _fixture->clock().advance(1);
-    QVERIFY(drain());
-    QCOMPARE(sentRequestSeqs(5).size(), 2);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        _fixture->clock().advance(steps.at(i));
+        QVERIFY(drain());
+        QCOMPARE(sentRequestSeqs(5).size(), reads.at(i));
+    }
     QVERIFY(done.size() == 1 || done.wait(10000));
     QCOMPARE(done.first().at(1).toString(), QString());
     QFile file(_fixture->local.filePath(QStringLiteral("o.bin")));
