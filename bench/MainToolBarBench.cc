@@ -15,7 +15,6 @@
 #include "Comms/MAVLinkProtocol.h"
 #include "Comms/UDPConfiguration.h"
 #include "MAVLinkLib.h"
-#include "QmlControls/ColoredSvgImageProvider.h"
 #include "Settings/SettingsManager.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
@@ -192,7 +191,6 @@ int main(int argc, char *argv[])
     }
 
     std::unique_ptr<QQmlApplicationEngine> engine(OBKCorePlugin::instance()->createQmlApplicationEngine(nullptr));
-    engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     QQuickWindow window;
     window.resize(1280, 120);
     window.show();

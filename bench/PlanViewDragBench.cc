@@ -1,6 +1,7 @@
 // "planviewdrag": frame times while a waypoint is dragged of a large plan across the Plan
-// view's map, against the bare flight map panned by the same pixels a frame, in the same run; and
-// the flight path rebuilds seen per frame. Run it on a display (Xvfb with Mesa's llvmpipe):
+// view's map, against the bare flight map panned by the same pixels a frame, in the same run, and
+// against the Plan view drawn with nothing moving; and the flight path rebuilds seen per frame.
+// Run it on a display (Xvfb with Mesa's llvmpipe):
 //
 //   xvfb-run -s "-screen 0 1280x720x24" bench_PlanViewDrag [items] [frames] [width] [height]
 //       (defaults 500 300 1280 720)
@@ -166,6 +167,9 @@ int main(int argc, char *argv[])
     mission->setCurrentPlanViewSeqNum(dragged->sequenceNumber(), true);
     settle(window);
 
+    // The page drawn again with nothing moving: what a frame of it costs at rest.
+    const Stats idle = stats(stepFrames(window, frames, [](int) {}));
+
     // The pointer takes the current item's marker and moves it about.
     int rebuilds = 0;
     QObject::connect(mission->simpleFlightPathSegments(), &QAbstractItemModel::modelReset, [&rebuilds] { ++rebuilds; });
@@ -195,6 +199,7 @@ int main(int argc, char *argv[])
     std::printf("planviewdrag %dx%d, %d items, %d frames, %d px a frame\n", width, height,
                 mission->visualItems()->count(), frames, kStepPixels);
     std::printf("bare flight map, panned: median %.2f ms, p95 %.2f ms a frame\n", bare.median, bare.p95);
+    std::printf("plan view at rest:       median %.2f ms, p95 %.2f ms a frame\n", idle.median, idle.p95);
     std::printf("waypoint dragged:        median %.2f ms, p95 %.2f ms a frame\n", drag.median, drag.p95);
     std::printf("difference: median %+.2f ms, p95 %+.2f ms (goal: not above 0)\n", drag.median - bare.median,
                 drag.p95 - bare.p95);

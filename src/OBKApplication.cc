@@ -14,7 +14,6 @@
 #include "Joystick/JoystickManager.h"
 #include "PositionManager/OBKPositionManager.h"
 #include "PositionManager/SimulatedPosition.h"
-#include "QmlControls/ColoredSvgImageProvider.h"
 #include "QmlControls/OBKImageProvider.h"
 #include "Vehicle/VehicleDerivedTelemetry.h"
 #include "QmlControls/QmlObjectListModel.h"
@@ -445,7 +444,6 @@ bool OBKApplication::_initUserInterface()
     (void) connect(_qmlAppEngine, &QQmlApplicationEngine::objectCreationFailed, this, &QCoreApplication::quit,
                    Qt::QueuedConnection);
     _qmlAppEngine->addImageProvider(QLatin1String(kImageProviderId), new OBKImageProvider());
-    _qmlAppEngine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     VehicleDerivedTelemetry::setImageStore([this](int vehicleId, const QImage &image) {
         if (OBKImageProvider *provider = obkImageProvider()) {
             provider->setImage(image, vehicleId);

@@ -5,13 +5,14 @@ import Orbisk.Controls
 
 // The marker of a mission item: its abbreviation when that starts with a letter, else its
 // sequence number; checked while the item (or one of its children) is current.
-Rectangle {
+Item {
     id: root
 
     property var missionItem: null
     // False where the map draws the label itself, above all markers (SimpleItemMapVisual.qml).
     property bool showLabel: true
     property bool checked: !!missionItem && (missionItem.isCurrentItem || missionItem.hasCurrentChildItem)
+    readonly property color color: checked ? "green" : _palette.mapButton
     readonly property string label: {
         if (!missionItem) {
             return ""
@@ -26,15 +27,31 @@ Rectangle {
 
     width: Math.max(_size, _text.contentWidth + _size / 2)
     height: _size
-    radius: _size / 2
-    color: checked ? "green" : _palette.mapButton
-    border.color: "white"
-    border.width: 1
     // A round marker looks the same at any heading: it stays unturned, so that the scene graph
     // draws all markers in one batch. A wider one (a long abbreviation) turns with the vehicle.
     rotation: width > height && missionItem && !isNaN(missionItem.missionVehicleYaw) ? missionItem.missionVehicleYaw : 0
 
     OBKPalette { id: _palette }
+
+    // A white rim around a disc of the marker's colour, each cut from one small picture of a disc
+    // (stretched between its halves when the marker is wider than high): every marker of the map
+    // so draws from the same texture in one batch, where a rounded rectangle costs a draw call
+    // and ~150 vertices of its own.
+    component Disc: BorderImage {
+        property color tint
+        source: "image://coloredsvg/res/MarkerDisc.svg?color=" + tint.toString().substring(1)
+                + "&height=" + Math.round(height)
+        border { left: height / 2; right: height / 2 }
+    }
+    Disc {
+        anchors.fill: parent
+        tint: "white"
+    }
+    Disc {
+        anchors.fill: parent
+        anchors.margins: 1
+        tint: root.color
+    }
 
     // Which way the gimbal looks, when the item says.
     Rectangle {

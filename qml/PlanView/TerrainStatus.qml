@@ -106,15 +106,18 @@ Item {
             delegate: Place {
                 id: _place
                 strip: _markers
-                Rectangle {
+                // A disc cut from the map markers' small picture: four vertices each, where a
+                // rounded rectangle takes ~50, and every profile change moves them all.
+                Image {
                     objectName: "terrainStatusItem"
                     readonly property var object: _place.object
+                    readonly property color color: _place.object.isCurrentItem ? "green" : _palette.mapButton
                     x: -width / 2
                     y: -height / 2
                     width: _markers._markerSize
                     height: width
-                    radius: width / 2
-                    color: _place.object.isCurrentItem ? "green" : _palette.mapButton
+                    source: "image://coloredsvg/res/MarkerDisc.svg?color=" + color.toString().substring(1)
+                    sourceSize.height: height
                     MouseArea {
                         anchors.fill: parent
                         onClicked: root.missionController.setCurrentPlanViewSeqNum(_place.object.sequenceNumber, false)

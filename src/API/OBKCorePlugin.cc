@@ -25,6 +25,7 @@
 #include "FollowMe/FollowMe.h"
 #include "PositionManager/OBKPositionManager.h"
 #include "PositionManager/SimulatedPosition.h"
+#include "QmlControls/ColoredSvgImageProvider.h"
 #include "QmlControls/FactValueGrid.h"
 #include "QmlControls/InstrumentValueData.h"
 #include "QmlControls/QmlObjectListModel.h"
@@ -583,6 +584,8 @@ QQmlApplicationEngine *OBKCorePlugin::createQmlApplicationEngine(QObject *parent
     applicationEngine() = engine;
     engine->addImportPath(QStringLiteral("qrc:/qml"));
     engine->rootContext()->setContextProperty(QStringLiteral("joystickManager"), JoystickManager::instance());
+    // Tinted icons and the map's markers draw through it in every engine, the main window's or another.
+    engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     return engine;
 }
 

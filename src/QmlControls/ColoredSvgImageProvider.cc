@@ -48,16 +48,17 @@ QString resourcePath(const QString &path)
     return QStringLiteral(":/") + path;
 }
 
-// The first "color=" part decides; later parts are not looked at.
-QColor queryColor(const QString &query)
+// The value of the first part named `name` ("name=value"); later parts of that name are not
+// looked at. Null when there is none.
+QString queryValue(const QString &query, QLatin1String name)
 {
     const QStringList parts = query.split(QLatin1Char('&'), Qt::SkipEmptyParts);
     for (const QString &part : parts) {
-        if (part.startsWith(QLatin1String("color="))) {
-            return QColor(QLatin1Char('#') + part.mid(6));
+        if (part.size() > name.size() && part.startsWith(name) && part.at(name.size()) == QLatin1Char('=')) {
+            return part.mid(name.size() + 1);
         }
     }
-    return QColor();
+    return QString();
 }
 
 } // namespace
@@ -72,10 +73,21 @@ QImage ColoredSvgImageProvider::requestImage(const QString &id, QSize *size, con
         return QImage();
     }
     const QString path = resourcePath(id.left(question));
-    const QColor color = queryColor(id.mid(question + 1));
+    const QString query = id.mid(question + 1);
+    const QString colorValue = queryValue(query, QLatin1String("color"));
+    const QColor color = colorValue.isNull() ? QColor() : QColor(QLatin1Char('#') + colorValue);
     if (!color.isValid()) {
         qCWarning(ColoredSvgImageProviderLog) << "invalid color in id:" << id;
         return QImage();
+    }
+    // A BorderImage asks for no size: its height comes in the id instead.
+    QSize requested = requestedSize;
+    if (requested.width() <= 0 && requested.height() <= 0) {
+        bool ok = false;
+        const int height = queryValue(query, QLatin1String("height")).toInt(&ok);
+        if (ok && height > 0) {
+            requested = QSize(0, height);
+        }
     }
 
     QImage image;
@@ -87,7 +99,7 @@ QImage ColoredSvgImageProvider::requestImage(const QString &id, QSize *size, con
             return QImage();
         }
         renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-        producedSize = fittedSize(requestedSize, renderer.defaultSize());
+        producedSize = fittedSize(requested, renderer.defaultSize());
         if (producedSize.width() <= 0 || producedSize.height() <= 0) {
             producedSize = renderer.defaultSize();
         }
@@ -104,7 +116,7 @@ QImage ColoredSvgImageProvider::requestImage(const QString &id, QSize *size, con
             qCWarning(ColoredSvgImageProviderLog) << "failed to load:" << path;
             return QImage();
         }
-        const QSize fitted = fittedSize(requestedSize, image.size());
+        const QSize fitted = fittedSize(requested, image.size());
         if (fitted.width() > 0 && fitted.height() > 0 && fitted != image.size()) {
             image = image.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }

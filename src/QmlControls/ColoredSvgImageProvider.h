@@ -6,7 +6,9 @@
 // the requested size and paints every pixel in one colour, keeping its coverage.
 // The id is a resource path, "?" and a query whose "color=" part carries the
 // colour without its hash sign ("res/Gear.svg?color=ffffff"; eight digits put
-// alpha first). Stateless: the engine calls it from several image threads at once.
+// alpha first). A "height=" part gives the height in pixels where the item asks for
+// no size (a BorderImage cannot). Stateless: the engine calls it from several image
+// threads at once.
 class ColoredSvgImageProvider : public QQuickImageProvider
 {
 public:

@@ -76,7 +76,9 @@ constexpr int kMinWaitingMs = 50;
 constexpr int kListReorderSlack = 8;
 // The shortest wait for the first value of a list: the vehicle may take a moment to start it.
 constexpr int kMinListRequestMs = 100;
-// The longest the parameter file holds the user interface at a time.
+// The longest the parameter file holds the user interface at a time. Slices end by the clock,
+// read after every fact: a fact whose metadata carries a long list of values takes far longer
+// to make than others, and a slice counted in facts would overrun on a slow machine.
 constexpr qint64 kParamFileSliceMs = 20;
 constexpr int kUnlistedIndex = 65535;
 constexpr int kProgressSweepMs = 750;
@@ -122,6 +124,20 @@ QByteArray rawValueBytes(const QVariant &value, int type)
     }
     }
     return bytes;
+}
+
+// Runs `step` in a later pass of the event loop, after what is waiting there (timers, input).
+// A zero single shot would post a call, and a call posted from a posted call may run in the
+// same pass: two slices back to back, holding the interface twice the budget.
+void inNextPass(ParameterManager *manager, void (ParameterManager::*step)())
+{
+    auto *timer = new QTimer(manager);
+    timer->setSingleShot(true);
+    (void) QObject::connect(timer, &QTimer::timeout, manager, [manager, timer, step] {
+        timer->deleteLater();
+        (manager->*step)();
+    });
+    timer->start(0);
 }
 
 } // namespace
@@ -265,6 +281,7 @@ QString ParameterManager::parameterFileValueText(const Fact &fact)
 
 void ParameterManager::writeParametersToStream(QTextStream &stream) const
 {
+    _makeOfflineFacts();
     const auto stackName = [](int autopilot) {
         switch (autopilot) {
         case MAV_AUTOPILOT_PX4:
@@ -383,6 +400,7 @@ QString ParameterManager::_vehicleComponentText(int componentId) const
 
 Fact *ParameterManager::getParameter(int componentId, const QString &name) const
 {
+    _makeOfflineFacts();
     componentId = _actualComponentId(componentId);
     const QString mapped = _remapParamNameToVersion(name);
     if (Fact *fact = _componentFacts.value(componentId).value(mapped)) {
@@ -396,6 +414,7 @@ Fact *ParameterManager::getParameter(int componentId, const QString &name) const
 
 bool ParameterManager::parameterExists(int componentId, const QString &name) const
 {
+    _makeOfflineFacts();
     componentId = _actualComponentId(componentId);
     const auto it = _componentFacts.constFind(componentId);
     if (it == _componentFacts.constEnd()) {
@@ -406,11 +425,19 @@ bool ParameterManager::parameterExists(int componentId, const QString &name) con
 
 QStringList ParameterManager::parameterNames(int componentId) const
 {
+    _makeOfflineFacts();
     return _componentFacts.value(_actualComponentId(componentId)).keys();
+}
+
+QList<int> ParameterManager::componentIdList() const
+{
+    _makeOfflineFacts();
+    return _componentFacts.keys();
 }
 
 void ParameterManager::addParameter(Fact *fact)
 {
+    _makeOfflineFacts();
     fact->setParent(this);
     _componentFacts[_actualComponentId(fact->componentId())].insert(fact->name(), fact);
 }
@@ -521,7 +548,8 @@ QVariant ParameterManager::offlineFileValue(const QString &text, uint type)
     case MAV_PARAM_TYPE_UINT8:
         return QVariant(int(quint8(text.toUInt())));
     case MAV_PARAM_TYPE_INT8:
-        return QVariant(int(qint8(quint8(text.toUInt()))));
+        // Sets write a disabled value as -1 or as its byte, 255.
+        return QVariant(int(qint8(quint8(text.toInt()))));
     case MAV_PARAM_TYPE_UINT16:
         return QVariant(int(quint16(text.toUInt())));
     case MAV_PARAM_TYPE_INT16:
@@ -540,6 +568,45 @@ QVariant ParameterManager::offlineFileValue(const QString &text, uint type)
 
 void ParameterManager::_loadOfflineEditingParams()
 {
+    // Ready at once, as a connected vehicle is after its download. The facts wait for the first
+    // lookup; the default component is known now, from the set's first row.
+    _parametersReady = true;
+    _initialLoadDone = true;
+    _offlineFactsPending = true;
+    const QString fileName = _vehicle->firmwarePlugin() ? _vehicle->firmwarePlugin()->offlineEditingParamFile(_vehicle) : QString();
+    QFile file(fileName);
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return;
+    }
+    while (!file.atEnd()) {
+        const QStringList fields = _offlineFileRow(file.readLine());
+        if (!fields.isEmpty()) {
+            _vehicle->setOfflineEditingDefaultComponentId(fields.at(1).toInt());
+            return;
+        }
+    }
+}
+
+QStringList ParameterManager::_offlineFileRow(const QByteArray &line)
+{
+    const QString text = QString::fromUtf8(line).trimmed();
+    if (text.isEmpty() || text.startsWith(QLatin1Char('#'))) {
+        return {};
+    }
+    QStringList fields = text.split(QLatin1Char('\t'));
+    if (fields.size() < 5) {
+        return {};
+    }
+    return fields;
+}
+
+void ParameterManager::_makeOfflineFacts() const
+{
+    if (!std::exchange(_offlineFactsPending, false)) {
+        return;
+    }
+    // Lookups are const; making the set they look in is not.
+    auto *self = const_cast<ParameterManager *>(this);
     const QString fileName = _vehicle->firmwarePlugin() ? _vehicle->firmwarePlugin()->offlineEditingParamFile(_vehicle) : QString();
     if (fileName.isEmpty()) {
         return;
@@ -547,28 +614,23 @@ void ParameterManager::_loadOfflineEditingParams()
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qCWarning(ParameterManagerLog) << "Unable to open offline editing params file" << fileName;
+        return;
     }
-    while (file.isOpen() && !file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
-            continue;
-        }
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() < 5) {
+    while (!file.atEnd()) {
+        const QStringList fields = _offlineFileRow(file.readLine());
+        if (fields.isEmpty()) {
             continue;
         }
         const int componentId = fields.at(1).toInt();
         _vehicle->setOfflineEditingDefaultComponentId(componentId);
         const uint type = fields.at(4).toUInt();
         const FactMetaData::ValueType_t factType = mavTypeToFactType(MAV_PARAM_TYPE(type));
-        auto *fact = new Fact(componentId, fields.at(2), factType, this);
-        _attachMetaData(fact);
+        auto *fact = new Fact(componentId, fields.at(2), factType, self);
+        self->_attachMetaData(fact);
         fact->containerSetRawValue(offlineFileValue(fields.at(3), type));
-        _componentFacts[componentId][fact->name()] = fact;
+        self->_componentFacts[componentId][fact->name()] = fact;
     }
-    _parametersReady = true;
-    _initialLoadDone = true;
-    _cacheCrcFailed.clear();
+    self->_cacheCrcFailed.clear();
 }
 
 // ---- Initial load -----------------------------------------------------------------------
@@ -585,7 +647,7 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
     }
 
     // The metadata file is read meanwhile, off the user interface thread.
-    _awaitMetaData();
+    _awaitMetaData(true);
     if (_useParamFile && (componentId == 0 || componentId == MAV_COMP_ID_AUTOPILOT1)) {
         _startParamFileDownload();
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Request to refresh all parameters for component ID:"
@@ -689,10 +751,8 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     if (_vehicle->px4Firmware() && name == kHashCheckName) {
         _hashCheckWaitTimer.stop();
         if (!_initialLoadDone && !_replayLink) {
-            if (!_metaDataReady) {
-                _awaitMetaData();
-            }
-            if (_metaDataPending && QFile::exists(parameterCacheFile(_vehicle->id(), componentId))) {
+            _awaitMetaData();
+            if (_metaDataRead == MetaDataRead::Reading && QFile::exists(parameterCacheFile(_vehicle->id(), componentId))) {
                 // The cache's CRC leaves out volatile values, which only the metadata names.
                 _heldHashCheck.emplace(componentId, value);
                 return;
@@ -761,9 +821,7 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
 
     _updateLoadProgress();
 
-    if (!_metaDataReady) {
-        _awaitMetaData();
-    }
+    _awaitMetaData();
     if (_holdingValues()) {
         _heldValues.append({componentId, name, mavTypeToFactType(type), value});
         _heldComponents.insert(componentId);
@@ -833,23 +891,22 @@ void ParameterManager::_preloadMetaData(std::function<void()> ready)
     }
 }
 
-void ParameterManager::_awaitMetaData()
+void ParameterManager::_awaitMetaData(bool askAgain)
 {
-    if (_metaDataPending) {
+    if (_metaDataRead == MetaDataRead::Reading || (_metaDataRead == MetaDataRead::Read && !askAgain)) {
         return;
     }
-    _metaDataPending = true;
-    _metaDataReady = false;
+    _metaDataRead = MetaDataRead::Reading;
     // At once when nothing is to be read (or it is read already).
     _preloadMetaData([this] { _metaDataArrived(); });
 }
 
 void ParameterManager::_metaDataArrived()
 {
-    if (!std::exchange(_metaDataPending, false)) {
+    if (_metaDataRead != MetaDataRead::Reading) {
         return;
     }
-    _metaDataReady = true;
+    _metaDataRead = MetaDataRead::Read;
     if (_heldHashCheck) {
         const auto [componentId, hashValue] = *std::exchange(_heldHashCheck, std::nullopt);
         if (!_initialLoadDone && !_replayLink) {
@@ -863,7 +920,7 @@ void ParameterManager::_metaDataArrived()
 
 void ParameterManager::_takeHeldValues()
 {
-    if (_metaDataPending) {
+    if (_metaDataRead == MetaDataRead::Reading) {
         // Another read began meanwhile: its end takes them.
         _heldTaking = false;
         return;
@@ -880,14 +937,14 @@ void ParameterManager::_takeHeldValues()
             _queueNewFact(held.componentId, fact);
         }
         fact->containerSetRawValue(held.value);
-        if ((taken & 15) == 0 && slice.elapsed() >= kParamFileSliceMs) {
+        if (slice.elapsed() >= kParamFileSliceMs) {
             break;
         }
     }
     _heldValues.remove(0, taken);
     _announceNewFacts();
     if (!_heldValues.isEmpty()) {
-        QTimer::singleShot(0, this, &ParameterManager::_takeHeldValues);
+        inNextPass(this, &ParameterManager::_takeHeldValues);
         return;
     }
     _heldTaking = false;
@@ -1503,8 +1560,7 @@ bool ParameterManager::_applyParamFileSlice(qint64 budgetMsecs)
             _queueNewFact(componentId, fact);
         }
         fact->containerSetRawValue(entry.value);
-        // The clock is read every few entries only: reading it costs more than a fact.
-        if ((_paramFileApplied & 15) == 0 && slice.elapsed() >= budgetMsecs) {
+        if (slice.elapsed() >= budgetMsecs) {
             break;
         }
     }
@@ -1519,7 +1575,7 @@ void ParameterManager::_applyParamFileSlices()
     // not added to the last slice.
     const qsizetype appliedBefore = _paramFileApplied;
     if (_applyParamFileSlice(kParamFileSliceMs) || _paramFileApplied != appliedBefore) {
-        QTimer::singleShot(0, this, &ParameterManager::_applyParamFileSlices);
+        inNextPass(this, &ParameterManager::_applyParamFileSlices);
         return;
     }
     _paramFileEntries.clear();

@@ -91,7 +91,7 @@ public:
     Fact *getParameter(int componentId, const QString &name) const;
     bool parameterExists(int componentId, const QString &name) const;
     QStringList parameterNames(int componentId) const;
-    QList<int> componentIdList() const { return _componentFacts.keys(); }
+    QList<int> componentIdList() const;
 
     Q_INVOKABLE void refreshAllParameters(uint8_t componentId = 0);
     Q_INVOKABLE void retryInitialParameterLoad();
@@ -176,6 +176,9 @@ private:
     int _actualComponentId(int componentId) const;
     QString _remapParamNameToVersion(const QString &name) const;
     void _loadOfflineEditingParams();
+    void _makeOfflineFacts() const;
+    // The fields of one parameter row of an offline-editing set; empty for comments and short rows.
+    static QStringList _offlineFileRow(const QByteArray &line);
     QString _logPrefix(int componentId) const;
     QString _vehicleComponentText(int componentId) const;
     bool _linkUnusable() const;
@@ -239,10 +242,11 @@ private:
     // longer wait on it.
     void _preloadMetaData(std::function<void()> ready);
     // Makes sure the metadata is read or being read. While it is, values arriving are held and
-    // their facts made once it is in: a lookup never waits for the read on this thread.
-    void _awaitMetaData();
+    // their facts made once it is in: a lookup never waits for the read on this thread. A load
+    // that starts asks again even when it is read (a read that failed is tried once more).
+    void _awaitMetaData(bool askAgain = false);
     void _metaDataArrived();
-    bool _holdingValues() const { return _metaDataPending || !_heldValues.isEmpty(); }
+    bool _holdingValues() const { return _metaDataRead == MetaDataRead::Reading || !_heldValues.isEmpty(); }
     // Makes the facts of held values, in slices, in the order the values came.
     void _takeHeldValues();
     // Values of the component have arrived (as facts or held for them).
@@ -258,6 +262,8 @@ private:
     bool _missingParameters = false;
     bool _parameterLoadFailed = false;
     bool _initialLoadDone = false;
+    // An offline vehicle's facts are made at the first lookup: most starts never look one up.
+    mutable bool _offlineFactsPending = false;
     bool _defaultComponentGraceUsed = false;
     bool _replayLink = false;
     bool _skipHashCheck = false;
@@ -312,9 +318,9 @@ private:
     qsizetype _paramFileApplied = 0;
     int _paramFileNumParams = 0;
     bool _paramFileWaitsForMetaData = false;
-    // The autopilot's metadata is being read on a worker / has been read for this load.
-    bool _metaDataPending = false;
-    bool _metaDataReady = false;
+    // The autopilot's metadata file, read on a worker for this load.
+    enum class MetaDataRead { NotAsked, Reading, Read };
+    MetaDataRead _metaDataRead = MetaDataRead::NotAsked;
     // Values that came while the metadata was read, oldest first.
     struct HeldValue
     {

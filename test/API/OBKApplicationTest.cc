@@ -241,10 +241,8 @@ void OBKApplicationTest::bootTestLeavesNothingBehind()
     // No session bus (the fresh HOME's runtime folder has none either), and a
     // mark every process this run starts inherits.
     orbisk.unsetEnvironmentVariable(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    // The program's own plug-in registry and caches, checked below, not the ones the tests share.
-    for (const char *shared : {"GST_REGISTRY", "MESA_SHADER_CACHE_DIR", "QML_DISK_CACHE_PATH"}) {
-        orbisk.unsetEnvironmentVariable(QLatin1String(shared));
-    }
+    // The program's own plug-in registry and caches, checked below.
+    orbisk.useProgramsOwnCaches();
     const QString marker = QUuid::createUuid().toString(QUuid::WithoutBraces);
     orbisk.setEnvironmentVariable(QStringLiteral("OBK_TEST_RUN_MARKER"), marker);
     const QByteArray markerEntry = "OBK_TEST_RUN_MARKER=" + marker.toLatin1();
@@ -360,8 +358,7 @@ void OBKApplicationTest::compiledQmlIsKeptBetweenStarts()
     const auto boot = [&home] {
         OrbiskProcess orbisk(home);
         orbisk.skipLeakChecks();
-        // The program's own cache in its home, not the one the tests share.
-        orbisk.unsetEnvironmentVariable(QStringLiteral("QML_DISK_CACHE_PATH"));
+        orbisk.useProgramsOwnCaches();
         const bool passed = orbisk.run({"--simple-boot-test", "--logging:Main"}) && orbisk.exitCode() == 0;
         if (!passed) {
             qWarning().noquote() << orbisk.output();

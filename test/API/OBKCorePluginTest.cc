@@ -68,6 +68,8 @@ void OBKCorePluginTest::mainWindowContract()
     std::unique_ptr<QQmlApplicationEngine> engine(OBKCorePlugin::instance()->createQmlApplicationEngine(nullptr));
     QVERIFY(engine->importPathList().contains(QStringLiteral("qrc:/qml")));
     QVERIFY(engine->rootContext()->contextProperty(QStringLiteral("joystickManager")).value<QObject *>());
+    // Icons and map markers are drawn by it in any engine the plug-in makes.
+    QVERIFY(engine->imageProvider(QStringLiteral("coloredsvg")));
 
     OBKCorePlugin::instance()->createRootWindow(engine.get());
     QCOMPARE(engine->rootObjects().size(), 1);

@@ -74,6 +74,12 @@ void ColoredSvgImageProviderTest::tintedLikeReference_data()
                                                       << QSize(48, 32) << QColor(0xff, 0xff, 0xff, 0x80);
     QTest::newRow("first color part wins") << "res/x.svg?color=00ff00&color=zz" << QSize(48, 32) << QSize(48, 32)
                                            << QColor(0, 0xff, 0);
+    QTest::newRow("height part where no size is asked") << "res/x.svg?color=ff0000&height=16" << QSize(0, 0)
+                                                        << QSize(24, 16) << red;
+    QTest::newRow("asked size wins over the height part") << "res/x.svg?height=16&color=ff0000" << QSize(48, 32)
+                                                          << QSize(48, 32) << red;
+    QTest::newRow("height part not a number") << "res/x.svg?color=ff0000&height=x" << QSize(0, 0) << QSize(48, 32)
+                                              << red;
     QTest::newRow("suffix without case") << "res/icon.SVG?color=00ff00" << QSize(0, 0) << QSize(48, 32)
                                          << QColor(0, 0xff, 0);
 }

@@ -6,8 +6,10 @@
 #include "Settings/SettingsManager.h"
 #include "Settings/VideoSettings.h"
 #include "Vehicle/InitialConnectStateMachine.h"
+#include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QFile>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -30,6 +32,8 @@ private slots:
     void linkTotalsOfOtherSystemsIgnored();
     void subVideoDefault_data();
     void subVideoDefault();
+    void parametersMadeAtFirstLookup_data();
+    void parametersMadeAtFirstLookup();
 
 private:
     static AppSettings *settings() { return SettingsManager::instance()->appSettings(); }
@@ -206,6 +210,57 @@ void VehicleOfflineTest::subVideoDefault()
                                       : (disabledBefore ? video->disabledVideoSource() : chosen);
     QCOMPARE(video->videoSource()->rawValue().toString(), expected);
     QCOMPARE(video->lowLatencyMode()->rawValue().toBool(), udpAfter);
+}
+
+void VehicleOfflineTest::parametersMadeAtFirstLookup_data()
+{
+    QTest::addColumn<int>("firmwareClass");
+    QTest::addColumn<QString>("resource");
+
+    QTest::newRow("PX4") << 12 << ":/FirmwarePlugin/PX4/PX4.OfflineEditing.params";
+    QTest::newRow("ArduPilot copter") << 3 << ":/FirmwarePlugin/APM/Copter.OfflineEditing.params";
+}
+
+// Ready at once, with the default component known, but no fact is made until one is looked up;
+// then every row of the firmware's set is there with its value.
+void VehicleOfflineTest::parametersMadeAtFirstLookup()
+{
+    QFETCH(int, firmwareClass);
+    QFETCH(QString, resource);
+
+    settings()->offlineEditingFirmwareClass()->setRawValue(firmwareClass);
+    std::unique_ptr<Vehicle> vehicle(offlineVehicle());
+    ParameterManager *parameters = vehicle->parameterManager();
+    QVERIFY(parameters->parametersReady());
+    QCOMPARE(vehicle->defaultComponentId(), 1);
+    QCOMPARE(parameters->findChildren<Fact *>(Qt::FindDirectChildrenOnly).size(), 0);
+
+    QFile file(resource);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QMap<QString, QPair<QString, int>> rows;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.isEmpty() && !line.startsWith('#')) {
+            const QStringList fields = line.split('\t');
+            rows.insert(fields.at(2), {fields.at(3), fields.at(4).toInt()});
+        }
+    }
+    QVERIFY2(rows.size() > 800, qPrintable(QString::number(rows.size())));
+
+    QCOMPARE(parameters->componentIdList(), QList<int>{1});
+    QCOMPARE(parameters->parameterNames(1), rows.keys());
+    for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
+        const Fact *fact = parameters->getParameter(1, row.key());
+        const QString &text = row.value().first;
+        if (row.value().second == MAV_PARAM_TYPE_REAL32) {
+            QCOMPARE(fact->type(), FactMetaData::valueTypeFloat);
+            QCOMPARE(fact->rawValue().toFloat(), text.toFloat());
+        } else {
+            QVERIFY2(fact->type() != FactMetaData::valueTypeFloat, qPrintable(row.key()));
+            QCOMPARE(fact->rawValue().toLongLong(), text.toLongLong());
+        }
+    }
+    QCOMPARE(parameters->findChildren<Fact *>(Qt::FindDirectChildrenOnly).size(), rows.size());
 }
 
 OBK_REGISTER_TEST(VehicleOfflineTest);

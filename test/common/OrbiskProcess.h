@@ -67,7 +67,8 @@ public:
             env.remove(QStringLiteral("QT_LOGGING_RULES"));
             // GStreamer's plug-in registry, Mesa's shader cache and the QML disk cache come from the
             // test process: one each for the whole build tree (see OBKTestMain), not rebuilt in each
-            // fresh home. A run that checks the caches the program keeps for itself unsets them.
+            // fresh home. A run that checks the caches the program keeps for itself calls
+            // useProgramsOwnCaches().
             return env;
         }
 
@@ -102,6 +103,16 @@ public:
         QProcessEnvironment env = _process.processEnvironment();
         env.remove(name);
         _process.setProcessEnvironment(env);
+    }
+
+    // For a run that checks the caches the program keeps for itself: the plug-in registry, the
+    // shader cache and the compiled QML go to the program's own folders in its home, not to the
+    // ones every test of the build tree shares.
+    void useProgramsOwnCaches()
+    {
+        for (const char *shared : {"GST_REGISTRY", "MESA_SHADER_CACHE_DIR", "QML_DISK_CACHE_PATH"}) {
+            unsetEnvironmentVariable(QLatin1String(shared));
+        }
     }
 
     // For a run that checks what the program does rather than its memory: in the address-checked

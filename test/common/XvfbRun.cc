@@ -3,7 +3,6 @@
 #include "common/OBKTestHelpers.h"
 
 #include "API/OBKCorePlugin.h"
-#include "QmlControls/ColoredSvgImageProvider.h"
 #include "FactSystem/Fact.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
@@ -57,7 +56,6 @@ void freshWindowSettings()
 QQuickWindow *createMainWindow(std::unique_ptr<QQmlApplicationEngine> &engine)
 {
     engine.reset(OBKCorePlugin::instance()->createQmlApplicationEngine(nullptr));
-    engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/qml/Orbisk/MainWindow.qml")));
     auto *window = qobject_cast<QQuickWindow *>(component.create(engine->rootContext()));
     if (!window) {

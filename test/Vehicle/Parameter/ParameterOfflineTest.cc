@@ -66,6 +66,8 @@ void ParameterOfflineTest::fileValue_data()
     QTest::addColumn<QVariant>("expected");
 
     QTest::newRow("int8 255 wraps to -1") << "255" << 2u << QVariant(-1);
+    QTest::newRow("int8 -1") << "-1" << 2u << QVariant(-1);
+    QTest::newRow("int8 127") << "127" << 2u << QVariant(127);
     QTest::newRow("uint8 256 keeps the low byte") << "256" << 1u << QVariant(0);
     QTest::newRow("int16 -2") << "-2" << 4u << QVariant(-2);
     QTest::newRow("uint32") << "4000000000" << 5u << QVariant(4000000000u);
