@@ -651,6 +651,7 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
     // Packets of an earlier burst still carry data, but only the current one's end ends it.
     // Whatever burst it belongs to, the vehicle is busy sending it: reads wait behind it.
     state.burstActivityMsecs = OBKClock::nowMsecs();
+    _renewReadTries();
     // (A vehicle may send more packets than the size it announced: they count on past the span.)
     const bool current = uint16_t(ackOrNak->hdr.seqNumber - state.burstFirstSeq) < 32768;
     const bool inOrder = ackOrNak->hdr.seqNumber == state.burstNextSeq;
@@ -792,7 +793,7 @@ void FTPManager::_sendGapReads()
         if (gap.cBytesMissing == 0) {
             _downloadState.missingData.removeFirst();
         }
-        _sendRead(piece, 0);
+        _sendRead(piece);
     }
 }
 
@@ -813,7 +814,7 @@ void FTPManager::_fillMissingBlocksWorker()
     }
 }
 
-void FTPManager::_sendRead(const MissingData &piece, int retries, int earlierReplySeq)
+void FTPManager::_sendRead(const MissingData &piece, int retries, int countedRetries, int earlierReplySeq)
 {
     Request request = _request(MavlinkFTP::kCmdReadFile, _downloadState.sessionId, piece.offset);
     request.hdr.size = uint8_t(piece.cBytesMissing);
@@ -821,21 +822,30 @@ void FTPManager::_sendRead(const MissingData &piece, int retries, int earlierRep
     // A read asked for while a burst streams waits its turn behind the burst.
     const bool bursting = _operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak;
     _downloadState.reads.append({_expectedSeqNumber, earlierReplySeq, piece.offset, piece.cBytesMissing, retries,
-                                 _lastSentMsecs, earlierReplySeq < 0 && !bursting});
+                                 _lastSentMsecs, earlierReplySeq < 0 && !bursting, countedRetries});
 }
 
 bool FTPManager::_resendRead(int index, bool countTry)
 {
     const Transfer read = _downloadState.reads.takeAt(index);
     const int retries = read.retries + (countTry ? 1 : 0);
-    if (retries > kMaxRetries) {
+    const int counted = read.countedRetries + (countTry ? 1 : 0);
+    if (counted > kMaxRetries) {
         qCDebug(FTPManagerLog) << "_fillMissingBlocks: retries exceeded at offset" << read.offset;
         _downloadFailed(tr("Download failed"));
         return false;
     }
-    qCDebug(FTPManagerLog) << "_fillMissingBlocks: read again at offset" << read.offset << "retry" << retries;
-    _sendRead({read.offset, read.size}, retries, read.replySeq);
+    qCDebug(FTPManagerLog) << "_fillMissingBlocks: read again at offset" << read.offset << "retry" << retries
+                           << "counted" << counted;
+    _sendRead({read.offset, read.size}, retries, counted, read.replySeq);
     return true;
+}
+
+void FTPManager::_renewReadTries()
+{
+    for (Transfer &read : _downloadState.reads) {
+        read.countedRetries = 0;
+    }
 }
 
 bool FTPManager::_readReply(const Request *ackOrNak)
@@ -843,6 +853,9 @@ bool FTPManager::_readReply(const Request *ackOrNak)
     if (!_replyMatches(ackOrNak, MavlinkFTP::kCmdReadFile, _downloadState.sessionId, "_readReply")) {
         return true;
     }
+    // Even an answer no read waits for any more (to a copy older than the last two) shows the
+    // vehicle is there.
+    _renewReadTries();
     bool earlierCopy = false;
     const int index = _transferFor(_downloadState.reads, ackOrNak->hdr.seqNumber, &earlierCopy);
     if (index < 0 || (ackOrNak->hdr.opcode != MavlinkFTP::kRspAck && ackOrNak->hdr.opcode != MavlinkFTP::kRspNak)) {
@@ -906,6 +919,7 @@ void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
     if (ackOrNak->hdr.req_opcode == MavlinkFTP::kCmdBurstReadFile && ackOrNak->hdr.session == _downloadState.sessionId) {
         // The rest of a burst asked for twice: the vehicle answers the reads once it is out.
         _downloadState.burstActivityMsecs = OBKClock::nowMsecs();
+        _renewReadTries();
         return;
     }
     if (ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdReadFile) {

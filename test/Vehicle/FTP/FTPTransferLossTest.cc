@@ -256,30 +256,40 @@ void FTPTransferLossTest::uploadOverLossyLink()
 
 void FTPTransferLossTest::readRetryBoundary_data()
 {
-    QTest::addColumn<int>("unanswered");
+    // Read requests at a file offset (all missing from the burst) that get no answer.
+    QTest::addColumn<QJsonObject>("unanswered");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<int>("readsSent");
+    QTest::addColumn<int>("readsAt478");
 
-    // A read is sent at most four times: unanswered three times it still loads, four times not.
-    QTest::newRow("answered on the fourth send") << 3 << QString() << 4;
-    QTest::newRow("unanswered four times") << 4 << QStringLiteral("Download failed") << 4;
+    // A read is sent at most four times while the vehicle says nothing: unanswered three times
+    // it still loads, four times not.
+    QTest::newRow("answered on the fourth send") << QJsonObject{{"478", 3}} << QString() << 4;
+    QTest::newRow("unanswered four times") << QJsonObject{{"478", 4}} << QStringLiteral("Download failed") << 4;
+    // While the vehicle answers other reads between the time-outs, a read is lost far more often
+    // than that before the download gives up.
+    QTest::newRow("others answered meanwhile")
+        << QJsonObject{{"478", 6}, {"717", 1}, {"956", 2}, {"1195", 4}} << QString() << 7;
 }
 
 void FTPTransferLossTest::readRetryBoundary()
 {
-    QFETCH(int, unanswered);
+    QFETCH(QJsonObject, unanswered);
     QFETCH(QString, error);
-    QFETCH(int, readsSent);
+    QFETCH(int, readsAt478);
 
-    QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{478}}, {"ignoreFirst", QJsonObject{{"5", unanswered}}}}));
+    QJsonArray dropped;
+    for (const QString &offset : unanswered.keys()) {
+        dropped.append(offset.toInt());
+    }
+    QVERIFY(startPeer({{"dropBurstOffsets", dropped}, {"ignoreReads", unanswered}}));
     QVERIFY(!_fixture->writeRemote(QStringLiteral("r.bin"), 2000).isEmpty());
     QString result = QStringLiteral("not run");
     QVERIFY(download(QStringLiteral("/r.bin"), QString(), &result) >= 0);
     QCOMPARE(result, error);
     QVERIFY(drain());
-    QCOMPARE(sentRequestSeqs(5).size(), readsSent);
+    QCOMPARE(_fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 5}, {"offset", 478}}).size(), readsAt478);
     for (const QJsonObject &request : _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 5}})) {
-        QCOMPARE(request.value("offset").toInt(), 478);
+        QVERIFY(unanswered.contains(QString::number(request.value("offset").toInt())));
     }
 }
 
