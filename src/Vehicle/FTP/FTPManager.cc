@@ -814,7 +814,7 @@ void FTPManager::_fillMissingBlocksWorker()
     }
 }
 
-void FTPManager::_sendRead(const MissingData &piece, int retries, int countedRetries, int earlierReplySeq)
+void FTPManager::_sendRead(const MissingData &piece, int retries, int earlierReplySeq)
 {
     Request request = _request(MavlinkFTP::kCmdReadFile, _downloadState.sessionId, piece.offset);
     request.hdr.size = uint8_t(piece.cBytesMissing);
@@ -822,29 +822,27 @@ void FTPManager::_sendRead(const MissingData &piece, int retries, int countedRet
     // A read asked for while a burst streams waits its turn behind the burst.
     const bool bursting = _operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak;
     _downloadState.reads.append({_expectedSeqNumber, earlierReplySeq, piece.offset, piece.cBytesMissing, retries,
-                                 _lastSentMsecs, earlierReplySeq < 0 && !bursting, countedRetries});
+                                 _lastSentMsecs, earlierReplySeq < 0 && !bursting});
 }
 
 bool FTPManager::_resendRead(int index, bool countTry)
 {
     const Transfer read = _downloadState.reads.takeAt(index);
     const int retries = read.retries + (countTry ? 1 : 0);
-    const int counted = read.countedRetries + (countTry ? 1 : 0);
-    if (counted > kMaxRetries) {
+    if (retries > kMaxRetries) {
         qCDebug(FTPManagerLog) << "_fillMissingBlocks: retries exceeded at offset" << read.offset;
         _downloadFailed(tr("Download failed"));
         return false;
     }
-    qCDebug(FTPManagerLog) << "_fillMissingBlocks: read again at offset" << read.offset << "retry" << retries
-                           << "counted" << counted;
-    _sendRead({read.offset, read.size}, retries, counted, read.replySeq);
+    qCDebug(FTPManagerLog) << "_fillMissingBlocks: read again at offset" << read.offset << "retry" << retries;
+    _sendRead({read.offset, read.size}, retries, read.replySeq);
     return true;
 }
 
 void FTPManager::_renewReadTries()
 {
     for (Transfer &read : _downloadState.reads) {
-        read.countedRetries = 0;
+        read.retries = 0;
     }
 }
 

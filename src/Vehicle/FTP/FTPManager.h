@@ -106,15 +106,13 @@ private:
         int earlierReplySeq = -1;
         uint32_t offset = 0;
         uint32_t size = 0;
-        // Time-outs so far: they set the wait before the next copy.
+        // Time-outs so far: they set the wait before the next copy and end the transfer past the
+        // limit. A read's start over whenever anything comes from the vehicle in the download's
+        // session: only a vehicle gone quiet ends a download.
         int retries = 0;
         qint64 sentMsecs = 0;
         // Whether its answer measures the round trip: sent once, and not queued behind a burst.
         bool timed = false;
-        // Reads only (a write counts every time-out): the time-outs that count toward the retry
-        // limit. They start over whenever anything comes from the vehicle in the download's
-        // session, so only a vehicle gone quiet ends a download.
-        int countedRetries = 0;
     };
 
     struct DownloadState
@@ -267,13 +265,13 @@ private:
     bool _readReply(const MavlinkFTP::Request *reply);
     // The timer set to the next moment something of the download is overdue.
     void _armDownloadTimer();
-    // Sends a read of `piece`, carrying the tries of the copy it repeats over.
-    void _sendRead(const MissingData &piece, int retries = 0, int countedRetries = 0, int earlierReplySeq = -1);
+    // Sends a read of `piece`, carrying `retries` over from earlier tries.
+    void _sendRead(const MissingData &piece, int retries = 0, int earlierReplySeq = -1);
     // Sends the read at `index` again; false (and the download failed) past the retry limit.
     // Only a time-out counts a try: a read found lost by a later answer is simply sent again.
     bool _resendRead(int index, bool countTry);
     // The vehicle answered in the download's session (any reply, even a late or repeated one):
-    // the reads in flight start their counted tries over.
+    // the reads in flight start their tries over, and are asked again at the link's pace.
     void _renewReadTries();
     // The burst is over: what is still missing up to the announced size is filled in.
     void _endBurst(bool tailMissing);
