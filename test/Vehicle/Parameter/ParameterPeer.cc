@@ -72,12 +72,24 @@ void ParameterPeer::run(qint64 msecs)
     // State machines take a few turns of the event loop to move on: whatever was started before
     // the clock moves runs at the time it was started. Requests sent in a step are answered, and
     // the answers handled, before the next one: time on the link costs no clock time.
+    // Answers may be handled in later passes of the event loop and send requests of their own:
+    // the turns go on until a round sends the peer nothing new.
     const auto settle = [this] {
-        for (int turn = 0; turn < 20; ++turn) {
-            QCoreApplication::processEvents();
+        const auto sentToPeer = [this] {
+            return peer().events(QStringLiteral("message")).size()
+                - peer().events(QStringLiteral("message"), {{"name", "NAMED_VALUE_INT"}}).size();
+        };
+        for (int round = 0; round < 20; ++round) {
+            const qsizetype before = sentToPeer();
+            for (int turn = 0; turn < 20; ++turn) {
+                QCoreApplication::processEvents();
+            }
+            (void) _fixture->flushToPeer();
+            (void) _fixture->flushFromPeer();
+            if (sentToPeer() == before) {
+                break;
+            }
         }
-        (void) _fixture->flushToPeer();
-        (void) _fixture->flushFromPeer();
     };
     settle();
     for (qint64 done = 0; done < msecs; done += 100) {
