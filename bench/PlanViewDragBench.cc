@@ -27,6 +27,7 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
@@ -182,17 +183,23 @@ int main(int argc, char *argv[])
         mostRebuilds = std::max(mostRebuilds, seen);
         framesWithRebuild += seen > 0 ? 1 : 0;
     });
-    // The marker's drag area sets the item's coordinate to the map point under the pointer on
-    // every move; the same is done here a frame at a time.
+    // The pointer presses the marker and moves it a step a frame; the marker's drag area moves
+    // the item to the map point under the pointer.
     const QGeoCoordinate start = dragged->coordinate();
-    QPointF pointer = map->fromCoordinate(start, false);
+    QPointF pointer = map->mapToScene(map->fromCoordinate(start, false));
+    const auto send = [window, &pointer](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, pointer, pointer, window->mapToGlobal(pointer), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    double farthest = 0;
     rebuildsThisFrame = rebuilds;
     const Stats drag = stats(stepFrames(window, frames, [&](int dx) {
         pointer += QPointF(dx, dx / 2.0);
-        QGeoCoordinate at = map->toCoordinate(pointer, false);
-        at.setAltitude(dragged->coordinate().altitude());
-        dragged->setCoordinate(at);
+        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        farthest = std::max(farthest, dragged->coordinate().distanceTo(start));
     }));
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
     QObject::disconnect(perFrame);
     const double moved = dragged->coordinate().distanceTo(start);
 
@@ -205,7 +212,12 @@ int main(int argc, char *argv[])
                 drag.p95 - bare.p95);
     std::printf("flight path rebuilds: %d in all, at most %d in one frame (goal at most 1), %d frames with one\n",
                 rebuilds, mostRebuilds, framesWithRebuild);
-    std::printf("the waypoint ended %.1f m from its start (the drag goes out and back)\n", moved);
+    std::printf("the waypoint went %.1f m from its start at most and ended %.1f m from it (the drag goes out and back)\n",
+                farthest, moved);
     std::fflush(stdout);
+    if (farthest < 1) {
+        std::fprintf(stderr, "the pointer did not take the marker\n");
+        return 1;
+    }
     return 0;
 }
