@@ -74,6 +74,9 @@ private:
     // Accepts the open message dialog that says `text`; false when there is none.
     bool acceptMessage(const QString &text);
     QVariant evaluate(const QString &expression);
+    // Opens the window and the Plan view without a vehicle, starts a plan from no template and
+    // clicks home onto the map below its centre; the map, or null.
+    QQuickItem *openEmptyPlan();
 };
 
 void PlanViewXvfbTest::initTestCase()
@@ -840,6 +843,20 @@ void PlanViewXvfbTest::fenceEditing()
     QTRY_VERIFY(planMasterController()->showCreateFromTemplate());
 }
 
+QQuickItem *PlanViewXvfbTest::openEmptyPlan()
+{
+    if (!openWindow()) {
+        return nullptr;
+    }
+    QQuickItem *map = openPlanView();
+    if (!map || !clickShown(QStringLiteral("planTemplate_No Template"))) {
+        return nullptr;
+    }
+    clickMap(map, 0, 80);
+    MissionController *mission = missionController();
+    return QTest::qWaitFor([mission] { return mission->homePositionSet(); }, kWaitMs) ? map : nullptr;
+}
+
 void PlanViewXvfbTest::longPlanTreeScrolledToEnd()
 {
     // Run after the class's other cases in one process, the tree took no wheel turn (cause not
@@ -847,13 +864,9 @@ void PlanViewXvfbTest::longPlanTreeScrolledToEnd()
     if (!onDisplay(XvfbRun::Child::Fresh)) {
         return;
     }
-    QVERIFY(openWindow());
-    QQuickItem *map = openPlanView();
+    QQuickItem *map = openEmptyPlan();
     QVERIFY(map);
     MissionController *mission = missionController();
-    QVERIFY(clickShown(QStringLiteral("planTemplate_No Template")));
-    clickMap(map, 0, 80);
-    QTRY_VERIFY_WITH_TIMEOUT(mission->homePositionSet(), kWaitMs);
 
     // A plan of 500 items on a grid round the map's centre; the first waypoint current.
     constexpr int kItems = 500;
@@ -904,13 +917,9 @@ void PlanViewXvfbTest::terrainStripHeldWhileWaypointDragged()
     if (!onDisplay()) {
         return;
     }
-    QVERIFY(openWindow());
-    QQuickItem *map = openPlanView();
+    QQuickItem *map = openEmptyPlan();
     QVERIFY(map);
     MissionController *mission = missionController();
-    QVERIFY(clickShown(QStringLiteral("planTemplate_No Template")));
-    clickMap(map, 0, 80);
-    QTRY_VERIFY_WITH_TIMEOUT(mission->homePositionSet(), kWaitMs);
 
     // Three waypoints in a row east of the map's centre, the middle one current.
     const QGeoCoordinate centre = map->property("center").value<QGeoCoordinate>();
