@@ -27,6 +27,7 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -46,10 +48,21 @@ const QGeoCoordinate kCentre(47.3977420, 8.5455940);
 constexpr double kZoom = 17;
 constexpr int kStepPixels = 4;
 
-// Calls `step` with a pixel offset (right for 50 frames, then back) before each of `frames`
-// frames, and returns the intervals between swapped frames.
-QList<double> stepFrames(QQuickWindow *window, int frames, const std::function<void(int)> &step)
+// The CPU time of the whole process (all threads: GUI, render and the software rasteriser's) in
+// milliseconds: less moved by other work on a busy machine than the intervals between frames.
+double processCpuMs()
 {
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Calls `step` with a pixel offset (right for 50 frames, then back) before each of `frames`
+// frames, and returns the intervals between swapped frames; `cpuPerFrame` gets the process's
+// CPU time a frame.
+QList<double> stepFrames(QQuickWindow *window, int frames, const std::function<void(int)> &step, double &cpuPerFrame)
+{
+    const double cpuStart = processCpuMs();
     QList<double> intervals;
     QElapsedTimer clock;
     int frame = 0;
@@ -72,6 +85,7 @@ QList<double> stepFrames(QQuickWindow *window, int frames, const std::function<v
     window->requestUpdate();
     loop.exec();
     QObject::disconnect(connection);
+    cpuPerFrame = (processCpuMs() - cpuStart) / std::max(1, frames);
     return intervals;
 }
 
@@ -128,6 +142,7 @@ int main(int argc, char *argv[])
 
     // The bare map, panned.
     Stats bare;
+    double bareCpu = 0;
     {
         std::unique_ptr<QObject> root = createWindow(engine.get(), QStringLiteral("Orbisk.FlightMap"),
                                                      QStringLiteral("FlightMap"), width, height);
@@ -139,7 +154,7 @@ int main(int argc, char *argv[])
         map->setZoomLevel(kZoom);
         map->setCenter(kCentre);
         settle(window);
-        bare = stats(stepFrames(window, frames, [map](int dx) { map->pan(dx, 0); }));
+        bare = stats(stepFrames(window, frames, [map](int dx) { map->pan(dx, 0); }, bareCpu));
     }
 
     // The Plan view with a plan on a grid around the centre, the middle item current.
@@ -168,7 +183,8 @@ int main(int argc, char *argv[])
     settle(window);
 
     // The page drawn again with nothing moving: what a frame of it costs at rest.
-    const Stats idle = stats(stepFrames(window, frames, [](int) {}));
+    double idleCpu = 0;
+    const Stats idle = stats(stepFrames(window, frames, [](int) {}, idleCpu));
 
     // The pointer takes the current item's marker and moves it about.
     int rebuilds = 0;
@@ -182,30 +198,45 @@ int main(int argc, char *argv[])
         mostRebuilds = std::max(mostRebuilds, seen);
         framesWithRebuild += seen > 0 ? 1 : 0;
     });
-    // The marker's drag area sets the item's coordinate to the map point under the pointer on
-    // every move; the same is done here a frame at a time.
+    // The pointer presses the marker and moves it a step a frame; the marker's drag area moves
+    // the item to the map point under the pointer.
     const QGeoCoordinate start = dragged->coordinate();
-    QPointF pointer = map->fromCoordinate(start, false);
+    QPointF pointer = map->mapToScene(map->fromCoordinate(start, false));
+    const auto send = [window, &pointer](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, pointer, pointer, window->mapToGlobal(pointer), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    double farthest = 0;
     rebuildsThisFrame = rebuilds;
+    double dragCpu = 0;
     const Stats drag = stats(stepFrames(window, frames, [&](int dx) {
         pointer += QPointF(dx, dx / 2.0);
-        QGeoCoordinate at = map->toCoordinate(pointer, false);
-        at.setAltitude(dragged->coordinate().altitude());
-        dragged->setCoordinate(at);
-    }));
+        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        farthest = std::max(farthest, dragged->coordinate().distanceTo(start));
+    }, dragCpu));
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
     QObject::disconnect(perFrame);
     const double moved = dragged->coordinate().distanceTo(start);
 
     std::printf("planviewdrag %dx%d, %d items, %d frames, %d px a frame\n", width, height,
                 mission->visualItems()->count(), frames, kStepPixels);
-    std::printf("bare flight map, panned: median %.2f ms, p95 %.2f ms a frame\n", bare.median, bare.p95);
-    std::printf("plan view at rest:       median %.2f ms, p95 %.2f ms a frame\n", idle.median, idle.p95);
-    std::printf("waypoint dragged:        median %.2f ms, p95 %.2f ms a frame\n", drag.median, drag.p95);
+    std::printf("bare flight map, panned: median %.2f ms, p95 %.2f ms a frame, CPU %.2f ms a frame\n", bare.median,
+                bare.p95, bareCpu);
+    std::printf("plan view at rest:       median %.2f ms, p95 %.2f ms a frame, CPU %.2f ms a frame\n", idle.median,
+                idle.p95, idleCpu);
+    std::printf("waypoint dragged:        median %.2f ms, p95 %.2f ms a frame, CPU %.2f ms a frame\n", drag.median,
+                drag.p95, dragCpu);
     std::printf("difference: median %+.2f ms, p95 %+.2f ms (goal: not above 0)\n", drag.median - bare.median,
                 drag.p95 - bare.p95);
     std::printf("flight path rebuilds: %d in all, at most %d in one frame (goal at most 1), %d frames with one\n",
                 rebuilds, mostRebuilds, framesWithRebuild);
-    std::printf("the waypoint ended %.1f m from its start (the drag goes out and back)\n", moved);
+    std::printf("the waypoint went %.1f m from its start at most and ended %.1f m from it (the drag goes out and back)\n",
+                farthest, moved);
     std::fflush(stdout);
+    if (farthest < 1) {
+        std::fprintf(stderr, "the pointer did not take the marker\n");
+        return 1;
+    }
     return 0;
 }

@@ -14,6 +14,9 @@ Item {
     property var vehicle: null
     property bool interactive: true
 
+    // True while the pointer drags home about.
+    readonly property bool dragging: _dragArea.pressed && _dragArea._moved
+
     signal clicked(int sequenceNumber)
 
     MapQuickItem {
@@ -31,6 +34,7 @@ Item {
             source: "/res/home.svg"
 
             MouseArea {
+                id: _dragArea
                 anchors.fill: parent
                 enabled: root.interactive
                 preventStealing: true

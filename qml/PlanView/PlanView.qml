@@ -24,6 +24,8 @@ Item {
     property bool addROIOnClick: false
     property bool _vehicleChangePromptShown: false
     property bool _statusHiddenByButton: false
+    // True while the pointer drags an item of the plan on the map.
+    property bool _itemDragged: false
 
     readonly property bool _missionLayer: editingLayer === PlanEditLayers.mission
     readonly property var _controllerVehicle: _planMasterController.controllerVehicle
@@ -402,6 +404,10 @@ Item {
                     item.opacity = Qt.binding(() => root._missionLayer ? 1 : 0.5)
                     item.interactive = Qt.binding(() => root._missionLayer)
                     item.clicked.connect((sequenceNumber) => root.missionController.setCurrentPlanViewSeqNum(sequenceNumber, false))
+                    const visual = item
+                    if (visual.draggingChanged) {
+                        visual.draggingChanged.connect(() => { root._itemDragged = visual.dragging })
+                    }
                 }
             }
         }
@@ -708,6 +714,7 @@ Item {
             anchors.margins: root._margin
             visible: _statusStrip.showTerrain
             missionController: root.missionController
+            held: root._itemDragged
         }
         MissionStats {
             anchors.left: _statusButtons.right

@@ -17,6 +17,8 @@ Item {
 
     signal clicked(int sequenceNumber)
 
+    // True while the pointer drags the item about.
+    readonly property bool dragging: _dragArea.pressed && _dragArea._moved
     readonly property bool _editable: !!missionItem && !missionItem.flyView && missionItem.isCurrentItem && interactive
 
     OBKPalette { id: _palette }
@@ -47,6 +49,7 @@ Item {
             showLabel: false
 
             MouseArea {
+                id: _dragArea
                 anchors.fill: parent
                 enabled: root.interactive
                 preventStealing: true

@@ -9,6 +9,10 @@ Item {
     id: root
 
     property var missionController: null
+    // True while an item is dragged on the map: the strip then stands still and catches up once
+    // the drag ends. Moving its ~1,000 markers and repainting the chart on every step of the
+    // pointer cost more than the drag itself.
+    property bool held: false
 
     readonly property var _units: Orbisk.unitsConversion
     readonly property string _altUnits: _units ? _units.appSettingsVerticalDistanceUnitsString : "m"
@@ -19,8 +23,10 @@ Item {
     component Place: Item {
         required property var object
         property Item strip: null
-        readonly property real _along: strip ? object.distanceFromStart - strip._xMin : NaN
-        readonly property real _below: strip ? strip._yMax - object.amslEntryAlt : NaN
+        // While held, each reads only `held` and its own value, so that the plan's changes do not
+        // reach the markers until the hold ends.
+        readonly property real _along: !strip ? NaN : strip._held ? _along : object.distanceFromStart - strip._xMin
+        readonly property real _below: !strip ? NaN : strip._held ? _below : strip._yMax - object.amslEntryAlt
         x: isNaN(_along) ? 0 : _along * strip._scaleX
         y: isNaN(_below) ? 0 : _below * strip._scaleY
         visible: object.specifiesCoordinate && !object.homePosition && !!strip && strip._valid
@@ -74,7 +80,8 @@ Item {
         objectName: "terrainStatusProfile"
         anchors.fill: _chart
         missionController: root.missionController
-        visibleWidth: root.missionController ? root.missionController.missionTotalDistance : 0
+        held: root.held
+        visibleWidth: root.held ? visibleWidth : root.missionController ? root.missionController.missionTotalDistance : 0
         onProfileChanged: updateSeries(_terrain, _flight, _missing, _collision)
     }
 
@@ -94,6 +101,7 @@ Item {
         readonly property real _slackX: _valid && _scaleX > 0 ? 1 / _scaleX : 0
         readonly property real _slackY: _valid && _scaleY > 0 ? 1 / _scaleY : 0
         readonly property real _markerSize: ScreenTools.defaultFontPixelHeight
+        readonly property bool _held: root.held
 
         x: _chart.plotArea.x
         y: _chart.plotArea.y

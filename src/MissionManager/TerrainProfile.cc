@@ -117,6 +117,19 @@ void TerrainProfile::setHorizontalScale(double scale)
     _horizontalScale = scale;
 }
 
+void TerrainProfile::setHeld(bool held)
+{
+    if (held == _held) {
+        return;
+    }
+    _held = held;
+    emit heldChanged();
+    if (!held && _updateWhenReleased) {
+        _updateWhenReleased = false;
+        emit _updateSignal();
+    }
+}
+
 void TerrainProfile::setVerticalScale(double scale)
 {
     _verticalScale = scale;
@@ -150,6 +163,10 @@ void TerrainProfile::_forEachSegment(Visit &&visit) const
 void TerrainProfile::_updateProfile()
 {
     if (!_missionController || !_visualItems) {
+        return;
+    }
+    if (_held) {
+        _updateWhenReleased = true;
         return;
     }
     double minTerrain = kNaN;

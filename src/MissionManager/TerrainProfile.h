@@ -27,6 +27,9 @@ class TerrainProfile : public QQuickItem
     Q_PROPERTY(double maxAMSLAlt READ maxAMSLAlt WRITE setMaxAMSLAlt NOTIFY maxAMSLAltChanged)
     Q_PROPERTY(double horizontalScale READ horizontalScale WRITE setHorizontalScale)
     Q_PROPERTY(double verticalScale READ verticalScale WRITE setVerticalScale)
+    // While held (an item dragged on the map) the profile stands still: the plan's changes are
+    // gathered and computed once when the hold ends.
+    Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged)
 
 public:
     TerrainProfile(QQuickItem *parent = nullptr);
@@ -46,6 +49,8 @@ public:
     void setHorizontalScale(double scale);
     double verticalScale() const { return _verticalScale; }
     void setVerticalScale(double scale);
+    bool held() const { return _held; }
+    void setHeld(bool held);
 
     // Replaces the points of every series given; null series are left alone.
     Q_INVOKABLE void updateSeries(QXYSeries *terrainSeries, QXYSeries *flightSeries, QXYSeries *missingSeries,
@@ -57,6 +62,7 @@ signals:
     void pixelsPerMeterChanged();
     void minAMSLAltChanged();
     void maxAMSLAltChanged();
+    void heldChanged();
     void profileChanged();
     void _updateSignal();
 
@@ -86,4 +92,6 @@ private:
     double _horizontalScale = 1.0;
     double _verticalScale = 1.0;
     int _updateCounter = 0;
+    bool _held = false;
+    bool _updateWhenReleased = false;
 };

@@ -54,6 +54,7 @@ private slots:
     void rangeAndScale();
     void series();
     void complexItemSegments();
+    void heldUntilReleased();
 
 private:
     // A plan of simple items, each with its leg to the next one.
@@ -217,6 +218,58 @@ void TerrainProfileTest::complexItemSegments()
     // The pattern's inner leg, then the leg after the item without inner legs (the settings item
     // flies no distance of its own).
     QCOMPARE(pointsText(flight.points()), QStringLiteral("(0.0,20.0) (50.0,20.0) (50.0,40.0) (100.0,40.0)"));
+}
+
+void TerrainProfileTest::heldUntilReleased()
+{
+    buildPlan({{{10, 20, 30}, 50, 50}});
+    _controller->setAMSLAltitudeRange(50, 50);
+    TerrainProfile profile;
+    profile.setMissionController(_controller);
+    QVERIFY(updated(profile));
+    const double heldTop = profile.maxAMSLAlt();
+    const double heldScale = profile.pixelsPerMeter();
+
+    // A change reaches the profile through two queued hops: three passes deliver all waiting.
+    const auto deliverQueued = [] {
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents();
+        }
+    };
+    deliverQueued();
+
+    // Changes while held leave the profile as it was, however many there are.
+    QSignalSpy profileChanged(&profile, &TerrainProfile::profileChanged);
+    profile.setHeld(true);
+    for (const double top : {150.0, 250.0}) {
+        _controller->setAMSLAltitudeRange(50, top);
+        emit _controller->recalcTerrainProfile();
+        deliverQueued();
+    }
+    profile.setVisibleWidth(500);
+    deliverQueued();
+    QCOMPARE(profileChanged.count(), 0);
+    QCOMPARE(profile.maxAMSLAlt(), heldTop);
+    QCOMPARE(profile.pixelsPerMeter(), heldScale);
+
+    // Released, it takes in the last of them, once: the same as a profile never held.
+    profile.setHeld(false);
+    QVERIFY(profileChanged.wait(10000));
+    deliverQueued();
+    QCOMPARE(profileChanged.count(), 1);
+    TerrainProfile unheld;
+    unheld.setVisibleWidth(500);
+    unheld.setMissionController(_controller);
+    QVERIFY(updated(unheld));
+    QVERIFY(unheld.maxAMSLAlt() > heldTop);
+    QCOMPARE(profile.maxAMSLAlt(), unheld.maxAMSLAlt());
+    QCOMPARE(profile.pixelsPerMeter(), unheld.pixelsPerMeter());
+
+    // Held and released with nothing changed in between, it has nothing to redo.
+    profile.setHeld(true);
+    profile.setHeld(false);
+    deliverQueued();
+    QCOMPARE(profileChanged.count(), 1);
 }
 
 OBK_REGISTER_TEST(TerrainProfileTest);

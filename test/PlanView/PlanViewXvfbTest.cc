@@ -62,6 +62,7 @@ private slots:
     void downloadAndPlanFiles();
     void fenceEditing();
     void longPlanTreeScrolledToEnd();
+    void terrainStripHeldWhileWaypointDragged();
 
 private:
     static constexpr const char *envFlag = "OBK_PLAN_VIEW_ON_DISPLAY";
@@ -73,6 +74,9 @@ private:
     // Accepts the open message dialog that says `text`; false when there is none.
     bool acceptMessage(const QString &text);
     QVariant evaluate(const QString &expression);
+    // Opens the window and the Plan view without a vehicle, starts a plan from no template and
+    // clicks home onto the map below its centre; the map, or null.
+    QQuickItem *openEmptyPlan();
 };
 
 void PlanViewXvfbTest::initTestCase()
@@ -839,6 +843,20 @@ void PlanViewXvfbTest::fenceEditing()
     QTRY_VERIFY(planMasterController()->showCreateFromTemplate());
 }
 
+QQuickItem *PlanViewXvfbTest::openEmptyPlan()
+{
+    if (!openWindow()) {
+        return nullptr;
+    }
+    QQuickItem *map = openPlanView();
+    if (!map || !clickShown(QStringLiteral("planTemplate_No Template"))) {
+        return nullptr;
+    }
+    clickMap(map, 0, 80);
+    MissionController *mission = missionController();
+    return QTest::qWaitFor([mission] { return mission->homePositionSet(); }, kWaitMs) ? map : nullptr;
+}
+
 void PlanViewXvfbTest::longPlanTreeScrolledToEnd()
 {
     // Run after the class's other cases in one process, the tree took no wheel turn (cause not
@@ -846,13 +864,9 @@ void PlanViewXvfbTest::longPlanTreeScrolledToEnd()
     if (!onDisplay(XvfbRun::Child::Fresh)) {
         return;
     }
-    QVERIFY(openWindow());
-    QQuickItem *map = openPlanView();
+    QQuickItem *map = openEmptyPlan();
     QVERIFY(map);
     MissionController *mission = missionController();
-    QVERIFY(clickShown(QStringLiteral("planTemplate_No Template")));
-    clickMap(map, 0, 80);
-    QTRY_VERIFY_WITH_TIMEOUT(mission->homePositionSet(), kWaitMs);
 
     // A plan of 500 items on a grid round the map's centre; the first waypoint current.
     constexpr int kItems = 500;
@@ -896,6 +910,75 @@ void PlanViewXvfbTest::longPlanTreeScrolledToEnd()
     QVERIFY(last->property("color").value<QColor>() != find(QStringLiteral("missionItemEditor_1"))->property("color").value<QColor>());
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("long-plan-tree-end"));
+}
+
+void PlanViewXvfbTest::terrainStripHeldWhileWaypointDragged()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QQuickItem *map = openEmptyPlan();
+    QVERIFY(map);
+    MissionController *mission = missionController();
+
+    // Three waypoints in a row east of the map's centre, the middle one current.
+    const QGeoCoordinate centre = map->property("center").value<QGeoCoordinate>();
+    for (int i = 1; i <= 3; ++i) {
+        (void) mission->insertSimpleMissionItem(centre.atDistanceAndAzimuth(i * 60.0, 90), -1);
+    }
+    auto *dragged = qobject_cast<VisualMissionItem *>(mission->visualItems()->get(2));
+    auto *last = qobject_cast<VisualMissionItem *>(mission->visualItems()->get(3));
+    mission->setCurrentPlanViewSeqNum(2, true);
+    QQuickItem *profile = shown(QStringLiteral("terrainStatusProfile"));
+    QVERIFY(profile);
+
+    // A marker's place along the strip, in pixels from the plot's left edge. (Without terrain
+    // heights the markers have no height to stand at and are not shown; their places still move.)
+    const auto placeOf = [this](int sequenceNumber) {
+        for (QQuickItem *candidate : drawnItems(QStringLiteral("terrainStatusItem"))) {
+            auto *item = candidate->property("object").value<QObject *>();
+            if (item && item->property("sequenceNumber").toInt() == sequenceNumber) {
+                return candidate->parentItem()->x();
+            }
+        }
+        return qQNaN();
+    };
+    // The strip agrees with the plan: its width is the mission's length, and the markers stand
+    // at their items' distances along it.
+    const auto matchesPlan = [&] {
+        const double place2 = placeOf(2);
+        const double place3 = placeOf(3);
+        return !profile->property("held").toBool()
+               && qFuzzyCompare(profile->property("visibleWidth").toDouble(), mission->missionTotalDistance())
+               && place3 > 0
+               && std::abs(place2 / place3 - dragged->distanceFromStart() / last->distanceFromStart()) < 0.01;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(matchesPlan(), kWaitMs);
+    const double widthBefore = profile->property("visibleWidth").toDouble();
+    const double placeBefore = placeOf(3);
+    const double distanceBefore = last->distanceFromStart();
+
+    // The pointer takes the middle marker and pulls it 80 pixels north, step by step.
+    const QPointF from = onScreen(map, dragged->coordinate());
+    QTest::mousePress(_window.get(), Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step) {
+        QTest::mouseMove(_window.get(), (from + QPointF(0, -10.0 * step)).toPoint());
+    }
+    // The plan follows the pointer while the strip stands still.
+    QTRY_VERIFY_WITH_TIMEOUT(last->distanceFromStart() > distanceBefore + 50, kWaitMs);
+    QVERIFY(profile->property("held").toBool());
+    QCOMPARE(profile->property("visibleWidth").toDouble(), widthBefore);
+    QCOMPARE(placeOf(3), placeBefore);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("terrain-strip-during-drag"));
+
+    // Let go: the strip catches up with the moved waypoint.
+    QTest::mouseRelease(_window.get(), Qt::LeftButton, Qt::NoModifier, (from + QPointF(0, -10.0 * kSteps)).toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(matchesPlan(), kWaitMs);
+    QVERIFY(profile->property("visibleWidth").toDouble() > widthBefore + 50);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("terrain-strip-after-drag"));
 }
 
 OBK_REGISTER_TEST(PlanViewXvfbTest);
