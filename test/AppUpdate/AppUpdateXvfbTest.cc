@@ -71,6 +71,10 @@ void AppUpdateXvfbTest::cleanup()
     }
     tearDownCase();
     qunsetenv("OBK_UPDATE_FEED_URL");
+    // The signer withdraws the key it trusts when it goes: gone here, not after the next case's
+    // signer has put its own key in place.
+    _signer.reset();
+    _feed.reset();
 }
 
 bool AppUpdateXvfbTest::publishPolicy(bool critical, const QString &digest)
@@ -131,8 +135,7 @@ void AppUpdateXvfbTest::criticalBannerWhileDeferred()
 
 void AppUpdateXvfbTest::downloadPageWhenNotifyOnly()
 {
-    // After the other case in one process the update policy saw another key (cause not found yet).
-    if (!onDisplay(XvfbRun::Child::Fresh)) {
+    if (!onDisplay()) {
         return;
     }
     QVERIFY(publishPolicy(false, QString(64, QLatin1Char('a'))));

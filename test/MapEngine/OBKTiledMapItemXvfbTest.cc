@@ -49,6 +49,7 @@ class OBKTiledMapItemXvfbTest : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void tilesShowWhereTheyBelong();
     void failedTilesShowTheBadTilePicture();
     void shapesAndAnchoredItems();
@@ -56,9 +57,6 @@ private slots:
 
 private:
     static constexpr const char *envFlag = "OBK_TILED_MAP_ON_DISPLAY";
-    // initTestCase sets up the tile server and the map engine once per process: each case keeps a
-    // process of its own.
-    static constexpr XvfbRun::Child kChild = XvfbRun::Child::Fresh;
     QQuickItem *show(const QByteArray &qml);
     // A frame with everything the map has drawn so far, kept as an artefact.
     QImage grab(const QString &name);
@@ -76,13 +74,23 @@ void OBKTiledMapItemXvfbTest::initTestCase()
     if (XvfbRun::onDisplay(envFlag)) {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         SettingsManager::instance()->init();
-        QVERIFY(_server.start());
-        TileTestSupport::useCustomUrl(_server, QStringLiteral("/xyz/{z}/{x}/{y}.png"));
         OBKMapEngine::instance()->init(_dir.filePath(QStringLiteral("cache.db")));
         QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
         return;
     }
     XvfbRun::requireXvfb();
+}
+
+void OBKTiledMapItemXvfbTest::init()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        return;
+    }
+    // An earlier case in this process may have stopped the server or pointed the map elsewhere.
+    if (!_server.running()) {
+        QVERIFY(_server.start());
+    }
+    TileTestSupport::useCustomUrl(_server, QStringLiteral("/xyz/{z}/{x}/{y}.png"));
 }
 
 QQuickItem *OBKTiledMapItemXvfbTest::show(const QByteArray &qml)
@@ -125,7 +133,7 @@ QRgb OBKTiledMapItemXvfbTest::pixelAt(const QImage &image, const QPointF &point)
 void OBKTiledMapItemXvfbTest::tilesShowWhereTheyBelong()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest", XvfbRun::Drawing::Quick, kChild);
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest");
         return;
     }
     struct View
@@ -190,7 +198,7 @@ void OBKTiledMapItemXvfbTest::tilesShowWhereTheyBelong()
 void OBKTiledMapItemXvfbTest::failedTilesShowTheBadTilePicture()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest", XvfbRun::Drawing::Quick, kChild);
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest");
         return;
     }
     // 200 "hello" for every tile: no picture, so the failed-tile one.
@@ -218,7 +226,7 @@ void OBKTiledMapItemXvfbTest::failedTilesShowTheBadTilePicture()
 void OBKTiledMapItemXvfbTest::shapesAndAnchoredItems()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest", XvfbRun::Drawing::Quick, kChild);
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest");
         return;
     }
     QVERIFY(show(QByteArrayLiteral(R"(
@@ -304,7 +312,7 @@ Map {
 void OBKTiledMapItemXvfbTest::flightMapWheelAndDrag()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest", XvfbRun::Drawing::Quick, kChild);
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OBKTiledMapItemXvfbTest");
         return;
     }
     SettingsManager::instance()->flightMapSettings()->mapProvider()->setRawValue(QStringLiteral("CustomURL"));

@@ -45,9 +45,6 @@ private slots:
 
 private:
     static constexpr const char *envFlag = "OBK_OFFLINE_MAPS_PAGE_ON_DISPLAY";
-    // initTestCase sets up the tile server and the map engine once per process: each case keeps a
-    // process of its own.
-    static constexpr XvfbRun::Child kChild = XvfbRun::Child::Fresh;
     bool openMapsPage();
     QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
     // The first visible item of that name, and with that text when one is given.
@@ -79,8 +76,11 @@ void OfflineMapsPageXvfbTest::init()
         return;
     }
     XvfbRun::freshWindowSettings();
-    // Every tile of the custom map comes from the scripted server.
-    QVERIFY(_server.start());
+    // Every tile of the custom map comes from the scripted server (one for the process, as the
+    // map engine and its cache file are).
+    if (!_server.running()) {
+        QVERIFY(_server.start());
+    }
     TileTestSupport::showServerTiles(_server, _cacheDir.filePath(QStringLiteral("cache.db")));
 }
 
@@ -128,7 +128,7 @@ OBKCachedTileSet *OfflineMapsPageXvfbTest::listedSet(const QString &name) const
 void OfflineMapsPageXvfbTest::sectionsAndDialogsLoadCleanly()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OfflineMapsPageXvfbTest", XvfbRun::Drawing::Quick, kChild);
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OfflineMapsPageXvfbTest");
         return;
     }
     LogLineRecorder log{QString()};
@@ -174,7 +174,7 @@ void OfflineMapsPageXvfbTest::sectionsAndDialogsLoadCleanly()
 void OfflineMapsPageXvfbTest::setMadeOnThePageDownloads()
 {
     if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OfflineMapsPageXvfbTest", XvfbRun::Drawing::Quick, kChild);
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "OfflineMapsPageXvfbTest");
         return;
     }
     QVERIFY(openMapsPage());
