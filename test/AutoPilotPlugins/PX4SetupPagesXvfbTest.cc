@@ -10,7 +10,6 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -81,18 +80,17 @@ private:
     QQuickItem *find(const QString &name) const { return _view.find(name); }
     QQuickItem *shown(const QString &name) { return _view.shown(name); }
     bool clickShown(const QString &name) { return _view.clickShown(name); }
-    void screenshot(const QString &name) { _view.screenshot(QStringLiteral("px4-setup-") + name); }
+    void screenshot(const QString &name) { _view.screenshot(name); }
 
-    SetupViewXvfb _view;
+    SetupViewXvfb _view{envFlag, "PX4SetupPagesXvfbTest", "px4-setup"};
     ParameterPeer *_peer = nullptr;
     const QStringList &_warnings = _view.warnings();
 };
 
 void PX4SetupPagesXvfbTest::initTestCase()
 {
-    XvfbRun::prepareWindowProcess(envFlag);
+    _view.prepareProcess();
     if (XvfbRun::onDisplay(envFlag)) {
-        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
         XvfbRun::freshWindowSettings();
         OBKTest::useLocalMapOrigins();
     }
@@ -157,8 +155,7 @@ bool PX4SetupPagesXvfbTest::dialogTitled(const QString &title)
 
 void PX4SetupPagesXvfbTest::pagesFromTheMainWindow()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
+    if (!_view.onDisplay()) {
         return;
     }
     QVERIFY(openView());
@@ -223,8 +220,7 @@ void PX4SetupPagesXvfbTest::pagesFromTheMainWindow()
 
 void PX4SetupPagesXvfbTest::actuatorsFromTheMainWindow()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
+    if (!_view.onDisplay()) {
         return;
     }
     const QString metadata = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/actuators.sitl-2023.json");
@@ -261,8 +257,7 @@ void PX4SetupPagesXvfbTest::actuatorsFromTheMainWindow()
 // clicking, on the drawn quad, the motor that spun assigns each output in turn.
 void PX4SetupPagesXvfbTest::motorsIdentifiedInTheWindow()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
+    if (!_view.onDisplay()) {
         return;
     }
     QVERIFY(openActuators(QStringLiteral("accept")));
@@ -311,8 +306,7 @@ void PX4SetupPagesXvfbTest::motorsIdentifiedInTheWindow()
 // testing switch turns off and stays disabled.
 void PX4SetupPagesXvfbTest::deniedTestInTheWindow()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
+    if (!_view.onDisplay()) {
         return;
     }
     AppMessageRecorder messages;
@@ -348,8 +342,7 @@ void PX4SetupPagesXvfbTest::deniedTestInTheWindow()
 // summary and show the vehicle's values; the bridge's counters come from its status document.
 void PX4SetupPagesXvfbTest::wifiBridgeAndSyslinkPages()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
+    if (!_view.onDisplay()) {
         return;
     }
     // The bridge's status document, on this machine.
@@ -433,8 +426,7 @@ void PX4SetupPagesXvfbTest::wifiBridgeAndSyslinkPages()
 // end opens "Compass Calibration Complete".
 void PX4SetupPagesXvfbTest::compassCalibrationInTheWindow()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
+    if (!_view.onDisplay()) {
         return;
     }
     QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
@@ -478,8 +470,7 @@ void PX4SetupPagesXvfbTest::compassCalibrationInTheWindow()
 // lines until the calibration is done; after that it listens no more and may be closed.
 void PX4SetupPagesXvfbTest::escCalibrationInTheWindow()
 {
-    if (!XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PX4SetupPagesXvfbTest");
+    if (!_view.onDisplay()) {
         return;
     }
     QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},

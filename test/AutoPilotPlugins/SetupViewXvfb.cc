@@ -12,7 +12,10 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
-SetupViewXvfb::SetupViewXvfb() = default;
+SetupViewXvfb::SetupViewXvfb(const char *envFlag, const char *testClass, const char *screenshotPrefix)
+    : MainWindowFixture(envFlag, testClass, screenshotPrefix, kWaitMs)
+{
+}
 
 SetupViewXvfb::~SetupViewXvfb()
 {
@@ -58,40 +61,8 @@ bool SetupViewXvfb::open(const QJsonObject &params, MAV_AUTOPILOT autopilot, con
 
 void SetupViewXvfb::reset()
 {
-    _window.reset();
-    _engine.reset();
+    closeWindow();
     OBKTest::setActiveVehicleNow(nullptr);
     _peer.reset();
     _warnings.clear();
-}
-
-QQuickItem *SetupViewXvfb::find(const QString &name) const
-{
-    return _window ? XvfbRun::find(_window->contentItem(), name) : nullptr;
-}
-
-QQuickItem *SetupViewXvfb::shown(const QString &name)
-{
-    QQuickItem *item = nullptr;
-    if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, kWaitMs)) {
-        qWarning() << "not shown:" << name;
-        return nullptr;
-    }
-    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
-}
-
-bool SetupViewXvfb::clickShown(const QString &name)
-{
-    QQuickItem *item = shown(name);
-    if (!item) {
-        return false;
-    }
-    XvfbRun::click(item);
-    return true;
-}
-
-void SetupViewXvfb::screenshot(const QString &file)
-{
-    (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
-    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/%1.png").arg(file));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vehicle/Parameter/ParameterPeer.h"
+#include "common/MainWindowFixture.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QStringList>
@@ -8,19 +9,26 @@
 #include <functional>
 #include <memory>
 
-class QQmlApplicationEngine;
-class QQuickItem;
 class QQuickWindow;
 
 // The vehicle setup view of the main window on Xvfb, reached by clicks from the view chooser, with
 // a scripted vehicle serving a parameter file. Shared by the setup page window tests.
-class SetupViewXvfb
+class SetupViewXvfb : public MainWindowFixture
 {
 public:
     static constexpr int kWaitMs = 60000;
 
-    SetupViewXvfb();
+    // As MainWindowFixture: the child process's flag, the test class and the screenshots' prefix.
+    SetupViewXvfb(const char *envFlag, const char *testClass, const char *screenshotPrefix);
     ~SetupViewXvfb();
+
+    using MainWindowFixture::clickShown;
+    using MainWindowFixture::find;
+    using MainWindowFixture::onDisplay;
+    using MainWindowFixture::prepareProcess;
+    using MainWindowFixture::screenshot;
+    using MainWindowFixture::setUpWindowCase;
+    using MainWindowFixture::shown;
 
     // Starts the vehicle with `params` (its "params" configuration) and `peerConfig` (the rest of
     // its configuration), runs `beforeLoad`, loads its parameters, runs `prepare` on the peer, then
@@ -34,18 +42,10 @@ public:
 
     ParameterPeer &peer() { return *_peer; }
     QQuickWindow *window() const { return _window.get(); }
-    QQuickItem *find(const QString &name) const;
-    // The named item once visible, after a frame was drawn; null (with a warning) otherwise.
-    QQuickItem *shown(const QString &name);
-    bool clickShown(const QString &name);
-    // Saves the window to OBK_TEST_BINARY_DIR "/artefacts/<file>.png".
-    void screenshot(const QString &file);
     // QML warnings from the setup pages since the window opened.
     const QStringList &warnings() const { return _warnings; }
 
 private:
     std::unique_ptr<ParameterPeer> _peer;
-    std::unique_ptr<QQmlApplicationEngine> _engine;
-    std::unique_ptr<QQuickWindow> _window;
     QStringList _warnings;
 };

@@ -9,7 +9,6 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QPointer>
 #include <QtQml/QQmlApplicationEngine>
@@ -42,7 +41,7 @@ private slots:
 private:
     static constexpr const char *envFlag = "OBK_VEHICLE_CONFIG_ON_DISPLAY";
     static constexpr int kWaitMs = SetupViewXvfb::kWaitMs;
-    bool onDisplay();
+    bool onDisplay() { return _view.onDisplay(); }
     // Connects the copter, opens the main window and the setup view by clicks.
     bool openView();
     QQuickItem *find(const QString &name) const { return _view.find(name); }
@@ -53,9 +52,9 @@ private:
     bool clickPageEntry(const QString &name);
     // A shown item, dialogs included, whose "text" is `text`.
     QQuickItem *shownText(const QString &text);
-    void screenshot(const QString &name) { _view.screenshot(QStringLiteral("vehicle-config-") + name); }
+    void screenshot(const QString &name) { _view.screenshot(name); }
 
-    SetupViewXvfb _view;
+    SetupViewXvfb _view{envFlag, "VehicleConfigViewXvfbTest", "vehicle-config"};
     ParameterPeer *_peer = nullptr;
     QQuickWindow *_window = nullptr;
     const QStringList &_warnings = _view.warnings();
@@ -63,18 +62,12 @@ private:
 
 void VehicleConfigViewXvfbTest::initTestCase()
 {
-    XvfbRun::prepareWindowProcess(envFlag);
-    if (XvfbRun::onDisplay(envFlag)) {
-        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
-    }
+    _view.prepareProcess();
 }
 
 void VehicleConfigViewXvfbTest::init()
 {
-    if (XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::freshWindowSettings();
-        OBKTest::useLocalMapOrigins();
-    }
+    (void) _view.setUpWindowCase();
 }
 
 void VehicleConfigViewXvfbTest::cleanup()
@@ -82,15 +75,6 @@ void VehicleConfigViewXvfbTest::cleanup()
     _view.reset();
     _peer = nullptr;
     _window = nullptr;
-}
-
-bool VehicleConfigViewXvfbTest::onDisplay()
-{
-    if (XvfbRun::onDisplay(envFlag)) {
-        return true;
-    }
-    XvfbRun::runCurrentCaseOnDisplay(envFlag, "VehicleConfigViewXvfbTest");
-    return false;
 }
 
 QQuickItem *VehicleConfigViewXvfbTest::shownText(const QString &text)

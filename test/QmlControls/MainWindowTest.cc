@@ -7,7 +7,6 @@
 #include "common/AppUpdateManagerTestAccess.h"
 #include "FactSystem/SettingsFact.h"
 #include "MissionManager/PlanMasterController.h"
-#include "QmlControls/ColoredSvgImageProvider.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Settings/SettingsTestHelpers.h"
@@ -118,7 +117,6 @@ void MainWindowTest::markPromptsShown()
 QQuickWindow *MainWindowTest::loadWindow()
 {
     _engine.reset(OBKCorePlugin::instance()->createQmlApplicationEngine(nullptr));
-    _engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     QQmlComponent component(_engine.get(), QUrl(QStringLiteral("qrc:/qml/Orbisk/MainWindow.qml")));
     QObject *object = component.beginCreate(_engine->rootContext());
     if (!object) {

@@ -65,7 +65,7 @@ bool MainWindowFixture::openWindow()
 
 QQuickItem *MainWindowFixture::find(const QString &name) const
 {
-    return XvfbRun::find(_window->contentItem(), name);
+    return _window ? XvfbRun::find(_window->contentItem(), name) : nullptr;
 }
 
 QQuickItem *MainWindowFixture::shown(const QString &name)
@@ -93,6 +93,9 @@ bool MainWindowFixture::clickShown(const QString &name)
 
 void MainWindowFixture::screenshot(const QString &name)
 {
+    if (!_window) {
+        return;
+    }
     (void)OBKTest::waitForFrameSwap(_window.get(), _waitMs);
     _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/%1-%2.png").arg(_screenshotPrefix, name));
 }

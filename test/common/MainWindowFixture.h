@@ -39,6 +39,7 @@ protected:
     // The class's cases share one child process unless a case asks for a fresh one.
     bool onDisplay(XvfbRun::Child child = XvfbRun::Child::Shared);
     bool openWindow();
+    // Null while no window is open.
     QQuickItem *find(const QString &name) const;
     // The item, once it is shown and drawn where it stands; null (and a screenshot of what was
     // shown instead) after the bound.

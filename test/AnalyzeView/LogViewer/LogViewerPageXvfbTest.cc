@@ -1,9 +1,9 @@
 #include "Vehicle/PeerVehicleFixture.h"
+#include "common/MainWindowFixture.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
-#include <QtCore/QDir>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -13,13 +13,16 @@
 
 // The log viewer in the program's main window on Xvfb, reached from the view chooser by clicks,
 // with the shared sample logs.
-class LogViewerPageXvfbTest : public QObject
+class LogViewerPageXvfbTest : public QObject, protected MainWindowFixture
 {
     Q_OBJECT
 
+public:
+    LogViewerPageXvfbTest() : MainWindowFixture(envFlag, "LogViewerPageXvfbTest", "log-viewer", kWaitMs) {}
+
 private slots:
-    void initTestCase();
-    void init();
+    void initTestCase() { prepareProcess(); }
+    void init() { (void) setUpWindowCase(); }
     void cleanup();
     void chartAndMap();
     void changedOnlyOnPx4Log();
@@ -30,11 +33,6 @@ private:
     static constexpr const char *envFlag = "OBK_LOG_VIEWER_PAGE_ON_DISPLAY";
     static constexpr int kWaitMs = 60000;
 
-    bool onDisplay();
-    QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
-    QQuickItem *shown(const QString &name);
-    bool clickShown(const QString &name);
-    void screenshot(const QString &name);
     // Opens the main window, the Analyze view and the log viewer, and loads the log as the file
     // dialog would hand it over; the page, or null.
     QQuickItem *openLog(const QString &path);
@@ -43,69 +41,15 @@ private:
     bool search(const QString &text);
 
     std::unique_ptr<PeerVehicleFixture> _vehicle;
-    std::unique_ptr<QQmlApplicationEngine> _engine;
-    std::unique_ptr<QQuickWindow> _window;
 };
-
-void LogViewerPageXvfbTest::initTestCase()
-{
-    XvfbRun::prepareWindowProcess(envFlag);
-    if (XvfbRun::onDisplay(envFlag)) {
-        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
-    }
-}
-
-void LogViewerPageXvfbTest::init()
-{
-    if (XvfbRun::onDisplay(envFlag)) {
-        XvfbRun::freshWindowSettings();
-        OBKTest::useLocalMapOrigins();
-    }
-}
 
 void LogViewerPageXvfbTest::cleanup()
 {
-    _window.reset();
-    _engine.reset();
+    closeWindow();
     if (_vehicle) {
         OBKTest::setActiveVehicleNow(nullptr);
         _vehicle.reset();
     }
-}
-
-bool LogViewerPageXvfbTest::onDisplay()
-{
-    if (XvfbRun::onDisplay(envFlag)) {
-        return true;
-    }
-    XvfbRun::runCurrentCaseOnDisplay(envFlag, "LogViewerPageXvfbTest");
-    return false;
-}
-
-QQuickItem *LogViewerPageXvfbTest::shown(const QString &name)
-{
-    QQuickItem *item = nullptr;
-    if (!QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, kWaitMs)) {
-        qWarning() << "not shown:" << name;
-        return nullptr;
-    }
-    return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? item : nullptr;
-}
-
-bool LogViewerPageXvfbTest::clickShown(const QString &name)
-{
-    QQuickItem *item = shown(name);
-    if (!item) {
-        return false;
-    }
-    XvfbRun::click(item);
-    return true;
-}
-
-void LogViewerPageXvfbTest::screenshot(const QString &name)
-{
-    (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
-    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/log-viewer-%1.png").arg(name));
 }
 
 bool LogViewerPageXvfbTest::search(const QString &text)
@@ -131,12 +75,7 @@ int LogViewerPageXvfbTest::listCount(const QString &name) const
 
 QQuickItem *LogViewerPageXvfbTest::openLog(const QString &path)
 {
-    _window.reset(XvfbRun::createMainWindow(_engine));
-    if (!_window) {
-        return nullptr;
-    }
-    _window->resize(1280, 800);
-    if (!QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs)) {
+    if (!openWindow()) {
         return nullptr;
     }
     if (!clickShown(QStringLiteral("viewSelectButton")) || !clickShown(QStringLiteral("selectView_analyze"))
@@ -258,10 +197,7 @@ void LogViewerPageXvfbTest::telemetryReplayRefusedWithVehicle()
     QVERIFY2(_vehicle->start(QJsonObject(), &error), qPrintable(error));
     OBKTest::setActiveVehicleNow(_vehicle->vehicle());
 
-    _window.reset(XvfbRun::createMainWindow(_engine));
-    QVERIFY(_window);
-    _window->resize(1280, 800);
-    QVERIFY(QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs));
+    QVERIFY(openWindow());
     QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
     QVERIFY(clickShown(QStringLiteral("selectView_analyze")));
     QVERIFY(shown(QStringLiteral("logViewerPage")));

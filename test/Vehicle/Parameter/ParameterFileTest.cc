@@ -1,6 +1,7 @@
 #include "ParameterPeer.h"
 #include "common/OBKTestMain.h"
 
+#include "AutoPilotPlugins/AutoPilotPlugin.h"
 #include "FactSystem/Fact.h"
 #include "QmlControls/ParameterEditorCategory.h"
 #include "QmlControls/ParameterTableModel.h"
@@ -290,7 +291,14 @@ void ParameterFileTest::largeFileKeepsTheInterfaceResponsive()
     ticker.start(1);
     manager->refreshAllParameters();
     QVERIFY(ready.wait(30000));
+    // The pass that ends the load also builds the setup plug-in's pages and runs whatever waits
+    // for "ready": it counts up to the loop's next tick.
+    QSignalSpy nextTick(&ticker, &QTimer::timeout);
+    QVERIFY(nextTick.wait(10000));
     ticker.stop();
+    AutoPilotPlugin *setup = peer.fixture().vehicle()->autopilotPlugin();
+    QVERIFY(setup->findKnownVehicleComponent(AutoPilotPlugin::KnownFlightModesVehicleComponent));
+    QVERIFY(setup->findKnownVehicleComponent(AutoPilotPlugin::KnownSensorsVehicleComponent));
 
     QCOMPARE(manager->parameterNames(1).size(), 1500);
     QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), 0);
@@ -314,8 +322,9 @@ void ParameterFileTest::largeFileKeepsTheInterfaceResponsive()
             QCOMPARE(fact->rawValue().toFloat(), param.value.toFloat());
         }
     }
-    // The facts are made in slices and the metadata file is read on a worker: the event loop
-    // runs at least every 50 ms of this thread's CPU time.
+    // The facts are made in slices and the metadata file is read on a worker: from the request to
+    // ready with the setup pages built, the event loop runs at least every 50 ms of this thread's
+    // CPU time.
     QVERIFY2(longestHold <= 50, qPrintable(QStringLiteral("held for %1 ms").arg(longestHold)));
 }
 
