@@ -391,7 +391,7 @@ void PlanManagerTest::lossyRoundTrip()
     QSignalSpy sent(engine, &PlanManager::sendComplete);
     QSignalSpy errors(engine, &PlanManager::error);
     engine->writeMissionItems(items);
-    QVERIFY2(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, 120000), "upload did not end");
+    QVERIFY2(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, 120000), "upload did not end");
     QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.first().at(1).toString()));
     QCOMPARE(sent.first().first().toBool(), false);
 
@@ -405,7 +405,7 @@ void PlanManagerTest::lossyRoundTrip()
 
     QSignalSpy loaded(engine, &PlanManager::newMissionItemsAvailable);
     engine->loadFromVehicle();
-    QVERIFY2(runRealTime(*_fixture, [&] { return !loaded.isEmpty(); }, 120000), "download did not end");
+    QVERIFY2(runUntil(*_fixture, [&] { return !loaded.isEmpty(); }, 120000), "download did not end");
     QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.first().at(1).toString()));
     QCOMPARE(engine->missionItems().count(), count);
     for (int i = 0; i < count; ++i) {
