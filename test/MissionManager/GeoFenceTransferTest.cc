@@ -332,7 +332,8 @@ void GeoFenceTransferTest::lossyRoundTrip()
     const QJsonObject loss{{"probability", 0.2}, {"seed", 11}};
     const QJsonObject duplicate{{"probability", 0.1}, {"seed", 12}};
     const QJsonObject lossIn{{"probability", 0.2}, {"seed", 13}};
-    QVERIFY(startVehicle(MAV_AUTOPILOT_PX4, {},
+    // Re-requests of a lost item every 50 ms (for 10 s): they run in real time.
+    QVERIFY(startVehicle(MAV_AUTOPILOT_PX4, {{"requestMs", 50}, {"requestTries", 200}},
                          {{"loss", loss}, {"duplicate", duplicate}, {"lossIn", lossIn}, {"duplicateIn", duplicate}}));
     QVERIFY(loadFence(kRichFence));
     QJsonObject uploaded;
