@@ -152,7 +152,7 @@ void GeoFenceTransferTest::uploadSendsEditedAltitude()
     // Still dirty while the upload runs: it may fail.
     QVERIFY(_fence->dirty());
     QVERIFY(_fence->syncInProgress());
-    QVERIFY(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, kFenceWaitMs));
+    QVERIFY(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, kFenceWaitMs));
     QCOMPARE(sent.first().first().toBool(), false);
     QVERIFY(!_fence->dirty());
 
@@ -189,7 +189,7 @@ void GeoFenceTransferTest::failedUploadKeepsDirty()
 
     QSignalSpy sent(manager(), &GeoFenceManager::sendComplete);
     _fence->sendToVehicle();
-    QVERIFY(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, kFenceWaitMs));
+    QVERIFY(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, kFenceWaitMs));
     QCOMPARE(sent.first().first().toBool(), true);
     QVERIFY(_fence->dirty());
     // What the vehicle holds is not known after a failed upload.
@@ -248,7 +248,7 @@ void GeoFenceTransferTest::download()
     QSignalSpy shown(_fence, &GeoFenceController::loadComplete);
     QSignalSpy errors(manager(), &GeoFenceManager::error);
     _fence->loadFromVehicle();
-    QVERIFY(runRealTime(*_fixture, [&] { return !shown.isEmpty(); }, kFenceWaitMs));
+    QVERIFY(runUntil(*_fixture, [&] { return !shown.isEmpty(); }, kFenceWaitMs));
 
     if (error.isEmpty()) {
         QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.first().at(1).toString()));
@@ -275,14 +275,14 @@ void GeoFenceTransferTest::downloadWithoutReturnPointClearsIt()
     QVERIFY(startVehicle(MAV_AUTOPILOT_PX4, {{"plans", QJsonObject{{"1", QJsonArray{wireFenceItem(5000, 0, 47.2, 8.2, 30, 3)}}}}}));
     QSignalSpy shown(_fence, &GeoFenceController::loadComplete);
     _fence->loadFromVehicle();
-    QVERIFY(runRealTime(*_fixture, [&] { return shown.count() == 1; }, kFenceWaitMs));
+    QVERIFY(runUntil(*_fixture, [&] { return shown.count() == 1; }, kFenceWaitMs));
     QVERIFY(manager()->breachReturnPoint().isValid());
 
     // The vehicle's fence loses its return point elsewhere; the next download must not keep it.
     _fixture->peer().command({{"do", "missions"}, {"plans", QJsonObject{{"1", QJsonArray{wireFenceItem(5003, 80, 47.1, 8.1)}}}}});
     QVERIFY(_fixture->peer().waitForEvent(QStringLiteral("missionsSet")).size() > 0);
     _fence->loadFromVehicle();
-    QVERIFY(runRealTime(*_fixture, [&] { return shown.count() == 2; }, kFenceWaitMs));
+    QVERIFY(runUntil(*_fixture, [&] { return shown.count() == 2; }, kFenceWaitMs));
     QVERIFY(!manager()->breachReturnPoint().isValid());
     QVERIFY(!_fence->breachReturnPoint().isValid());
     QCOMPARE(_fence->circles()->count(), 1);
@@ -322,7 +322,7 @@ void GeoFenceTransferTest::paramCircularFence()
     QSignalSpy changed(_fence, &GeoFenceController::paramCircularFenceChanged);
     QSignalSpy ready(vehicle()->parameterManager(), &ParameterManager::parametersReadyChanged);
     vehicle()->parameterManager()->refreshAllParameters();
-    QVERIFY(runRealTime(*_fixture, [&] { return !ready.isEmpty(); }, kFenceWaitMs));
+    QVERIFY(runUntil(*_fixture, [&] { return !ready.isEmpty(); }, kFenceWaitMs));
     QVERIFY(!changed.isEmpty());
     QCOMPARE(_fence->paramCircularFence(), radius);
 }
@@ -332,7 +332,8 @@ void GeoFenceTransferTest::lossyRoundTrip()
     const QJsonObject loss{{"probability", 0.2}, {"seed", 11}};
     const QJsonObject duplicate{{"probability", 0.1}, {"seed", 12}};
     const QJsonObject lossIn{{"probability", 0.2}, {"seed", 13}};
-    QVERIFY(startVehicle(MAV_AUTOPILOT_PX4, {},
+    // Re-requests of a lost item every 50 ms (for 10 s): they run in real time.
+    QVERIFY(startVehicle(MAV_AUTOPILOT_PX4, {{"requestMs", 50}, {"requestTries", 200}},
                          {{"loss", loss}, {"duplicate", duplicate}, {"lossIn", lossIn}, {"duplicateIn", duplicate}}));
     QVERIFY(loadFence(kRichFence));
     QJsonObject uploaded;
@@ -340,7 +341,7 @@ void GeoFenceTransferTest::lossyRoundTrip()
 
     QSignalSpy sent(manager(), &GeoFenceManager::sendComplete);
     _fence->sendToVehicle();
-    QVERIFY2(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, 120000), "upload did not end");
+    QVERIFY2(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, 120000), "upload did not end");
     QCOMPARE(sent.first().first().toBool(), false);
     QCOMPARE(PlanTransferPeer::stored(*_fixture, kFencePlanType).count(), 3 + 4 + 2 + 1);
 
@@ -348,7 +349,7 @@ void GeoFenceTransferTest::lossyRoundTrip()
     _fence->removeAll();
     QSignalSpy shown(_fence, &GeoFenceController::loadComplete);
     _fence->loadFromVehicle();
-    QVERIFY2(runRealTime(*_fixture, [&] { return !shown.isEmpty(); }, 120000), "download did not end");
+    QVERIFY2(runUntil(*_fixture, [&] { return !shown.isEmpty(); }, 120000), "download did not end");
     QVERIFY2(_messages->texts().isEmpty(), qPrintable(_messages->texts().join('\n')));
 
     QJsonObject downloaded;

@@ -96,10 +96,10 @@ void PatternTransferTest::uploadAndDownload()
     }
     QCOMPARE(stored.last().toObject().value("command").toInt(), landCommand);
 
-    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return !plan->syncInProgress(); }, 30000));
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return !plan->syncInProgress(); }, 30000));
     QSignalSpy newItems(missions, &MissionController::newItemsFromVehicle);
     plan->loadFromVehicle();
-    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return newItems.count() == 1; }, 30000));
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return newItems.count() == 1; }, 30000));
     QmlObjectListModel *items = missions->visualItems();
     QList<LandingComplexItem *> landings;
     for (int i = 0; i < items->count(); i++) {

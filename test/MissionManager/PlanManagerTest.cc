@@ -362,7 +362,10 @@ void PlanManagerTest::lossyRoundTrip()
     const QJsonObject loss{{"probability", 0.2}, {"seed", seed}};
     const QJsonObject duplicate{{"probability", 0.1}, {"seed", seed + 1}};
     const QJsonObject lossIn{{"probability", 0.2}, {"seed", seed + 2}};
-    QVERIFY(start(*_fixture, MAV_AUTOPILOT_ARDUPILOTMEGA, {},
+    // The vehicle asks again for a lost item every 50 ms (for 10 s), well inside the engine's
+    // time-out: its re-requests run in real time, and 250 ms would make the uploads slow.
+    const QJsonObject requests{{"requestMs", 50}, {"requestTries", 200}};
+    QVERIFY(start(*_fixture, MAV_AUTOPILOT_ARDUPILOTMEGA, requests,
                   {{"loss", loss}, {"duplicate", duplicate}, {"lossIn", lossIn}, {"duplicateIn", duplicate}}));
 
     // The vehicle's own fence engine is not under test here: a second one of the same type.
@@ -391,7 +394,7 @@ void PlanManagerTest::lossyRoundTrip()
     QSignalSpy sent(engine, &PlanManager::sendComplete);
     QSignalSpy errors(engine, &PlanManager::error);
     engine->writeMissionItems(items);
-    QVERIFY2(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, 120000), "upload did not end");
+    QVERIFY2(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, 120000), "upload did not end");
     QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.first().at(1).toString()));
     QCOMPARE(sent.first().first().toBool(), false);
 
@@ -405,7 +408,7 @@ void PlanManagerTest::lossyRoundTrip()
 
     QSignalSpy loaded(engine, &PlanManager::newMissionItemsAvailable);
     engine->loadFromVehicle();
-    QVERIFY2(runRealTime(*_fixture, [&] { return !loaded.isEmpty(); }, 120000), "download did not end");
+    QVERIFY2(runUntil(*_fixture, [&] { return !loaded.isEmpty(); }, 120000), "download did not end");
     QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.first().at(1).toString()));
     QCOMPARE(engine->missionItems().count(), count);
     for (int i = 0; i < count; ++i) {

@@ -134,7 +134,7 @@ void PlanMasterControllerTest::planFileUploadsFenceAndRallyAfterMission()
             order.append(event.value("type").toInt());
         }
     });
-    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return order.count() == 3; }, 30000));
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return order.count() == 3; }, 30000));
     QCOMPARE(order, (QList<int>{0, 1, 2}));
     QCOMPARE(fixture.peer().events(QStringLiteral("missionStored"), {{"type", 1}}).first().value("items").toArray().count(), 3);
     QCOMPARE(fixture.peer().events(QStringLiteral("missionStored"), {{"type", 2}}).first().value("items").toArray().count(), 2);
@@ -166,7 +166,7 @@ void PlanMasterControllerTest::sendChainAndDirtyForUpload()
     QSignalSpy rallySent(static_cast<PlanManager *>(fixture.vehicle()->rallyPointManager()), &PlanManager::sendComplete);
     QSignalSpy fenceSent(static_cast<PlanManager *>(fixture.vehicle()->geoFenceManager()), &PlanManager::sendComplete);
     plan.sendToVehicle();
-    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return rallySent.count() == 1; }, 30000));
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return rallySent.count() == 1; }, 30000));
 
     // PX4 keeps home out of the mission: four items, the jump's target one lower.
     const QList<QJsonObject> counts = PlanTransferPeer::received(fixture, QStringLiteral("MISSION_COUNT"));
@@ -204,7 +204,7 @@ void PlanMasterControllerTest::loadChain()
 
     QSignalSpy newItems(plan->missionController(), &MissionController::newItemsFromVehicle);
     plan->loadFromVehicle();
-    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return !plan->dirtyForUpload() && !plan->syncInProgress(); }, 30000));
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return !plan->dirtyForUpload() && !plan->syncInProgress(); }, 30000));
     QCOMPARE(newItems.count(), 1);
     QList<int> types;
     for (const QJsonObject &fields : PlanTransferPeer::received(fixture, QStringLiteral("MISSION_REQUEST_LIST"))) {
@@ -226,7 +226,7 @@ void PlanMasterControllerTest::rallyLoadOfAnotherLeavesPlanDirty()
 
     QSignalSpy loaded(fixture.vehicle()->rallyPointManager(), &RallyPointManager::loadComplete);
     fixture.vehicle()->rallyPointManager()->loadFromVehicle();
-    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return loaded.count() == 1; }, 30000));
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return loaded.count() == 1; }, 30000));
     QVERIFY(plan->dirtyForSave());
     QVERIFY(plan->dirtyForUpload());
 }
@@ -240,7 +240,7 @@ void PlanMasterControllerTest::downloadedVideoScansIntoCameraSection()
     auto plan = planViewOn(fixture);
     QSignalSpy newItems(plan->missionController(), &MissionController::newItemsFromVehicle);
     plan->loadFromVehicle();
-    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return newItems.count() == 1; }, 30000));
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return newItems.count() == 1; }, 30000));
 
     QmlObjectListModel *items = plan->missionController()->visualItems();
     QCOMPARE(items->count(), 2);
@@ -262,7 +262,7 @@ void PlanMasterControllerTest::resumeMissionSkipsFlownItems()
     MissionManager *missions = fixture.vehicle()->missionManager();
     QSignalSpy read(missions, &MissionManager::newMissionItemsAvailable);
     missions->loadFromVehicle();
-    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return read.count() == 1; }, 30000));
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return read.count() == 1; }, 30000));
     QCOMPARE(missions->missionItems().count(), 6);
 
     PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
@@ -270,7 +270,7 @@ void PlanMasterControllerTest::resumeMissionSkipsFlownItems()
     QSignalSpy ready(plan.missionController(), &MissionController::resumeMissionReady);
     // Plan-view number 5 is ROI B, which nothing flies through: the resume starts at waypoint 2.
     plan.missionController()->resumeMission(5);
-    QVERIFY(PlanTransferPeer::runRealTime(fixture, [&] { return ready.count() == 1; }, 30000));
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return ready.count() == 1; }, 30000));
 
     const QJsonArray stored = PlanTransferPeer::stored(fixture, 0);
     QList<int> commands;

@@ -41,8 +41,59 @@ QList<QJsonObject> received(PeerVehicleFixture &fixture, const QString &name)
     return fields;
 }
 
-bool runRealTime(PeerVehicleFixture &fixture, const std::function<bool()> &done, int boundMs)
+namespace {
+
+// Every frame from the program that reached the peer, lost on the way in or not; the test's
+// markers aside.
+qsizetype framesAtPeer(PeerVehicleFixture &fixture)
 {
+    const ScriptedVehicle &peer = fixture.peer();
+    return peer.events(QStringLiteral("message")).size()
+        - peer.events(QStringLiteral("message"), {{"name", "NAMED_VALUE_INT"}}).size()
+        + peer.events(QStringLiteral("lostIn")).size();
+}
+
+// Turns the event loop until the program and the peer have nothing more for each other: whatever
+// the program sent has been handled by the peer, the peer's answers by the program, and a round
+// of that sent the peer nothing new. False when it did not come to rest.
+bool settle(PeerVehicleFixture &fixture)
+{
+    if (!fixture.flushToPeer()) {
+        return false;
+    }
+    qsizetype sent = framesAtPeer(fixture);
+    for (int round = 0; round < 20; ++round) {
+        if (!fixture.flushFromPeer()) {
+            return false;
+        }
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        if (!fixture.flushToPeer()) {
+            return false;
+        }
+        const qsizetype now = framesAtPeer(fixture);
+        if (now == sent) {
+            return true;
+        }
+        sent = now;
+    }
+    return false;
+}
+
+// Whether the peer is taking an upload: it asks again for items on its own, in real time.
+bool peerUploading(PeerVehicleFixture &fixture)
+{
+    fixture.peer().command({{"do", "missionBusy"}});
+    const QJsonObject answer = fixture.peer().waitForEvent(QStringLiteral("missionBusy"));
+    return answer.isEmpty() || answer.value("uploading").toBool();
+}
+
+} // namespace
+
+bool runUntil(PeerVehicleFixture &fixture, const std::function<bool()> &done, int boundMs)
+{
+    OBKManualClock &clock = fixture.clock();
     QElapsedTimer elapsed;
     elapsed.start();
     qint64 driven = 0;
@@ -50,9 +101,19 @@ bool runRealTime(PeerVehicleFixture &fixture, const std::function<bool()> &done,
         if (elapsed.elapsed() > boundMs) {
             return false;
         }
+        if (settle(fixture) && !done() && !peerUploading(fixture)) {
+            // Nothing on the link and nothing the peer will send on its own: only the program's
+            // timers can move things on, and the next of them may as well fall due now.
+            const qint64 next = clock.nextDeadline();
+            if (next >= 0) {
+                clock.advance(qMax<qint64>(0, next - clock.msecs()));
+                driven = elapsed.elapsed();
+                continue;
+            }
+        }
         QTest::qWait(5);
         const qint64 now = elapsed.elapsed();
-        fixture.clock().advance(now - driven);
+        clock.advance(now - driven);
         driven = now;
     }
     return true;

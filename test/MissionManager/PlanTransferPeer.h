@@ -26,8 +26,10 @@ QJsonArray stored(PeerVehicleFixture &fixture, int type);
 // The fields of every frame of that name the peer received, in order.
 QList<QJsonObject> received(PeerVehicleFixture &fixture, const QString &name);
 
-// Runs the fixture's manual clock at the pace of real time until `done` or `boundMs` has passed:
-// the peer's own re-requests run in real time, and the engine's time-outs must not overtake them.
-bool runRealTime(PeerVehicleFixture &fixture, const std::function<bool()> &done, int boundMs);
+// Runs the fixture's manual clock until `done` or `boundMs` of real time has passed. While the
+// peer takes an upload the clock keeps the pace of real time: the peer's own re-requests run in
+// real time, and the engine's time-outs must not overtake them. Whenever the link is at rest and
+// the peer waits for nothing, the clock jumps to the program's next timer.
+bool runUntil(PeerVehicleFixture &fixture, const std::function<bool()> &done, int boundMs);
 
 } // namespace PlanTransferPeer

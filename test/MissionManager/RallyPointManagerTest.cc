@@ -103,7 +103,7 @@ void RallyPointManagerTest::writeThenRead()
     QSignalSpy sent(rally(), &RallyPointManager::sendComplete);
     QSignalSpy errors(rally(), &RallyPointManager::error);
     rally()->sendToVehicle(points(count));
-    QVERIFY(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, 60000));
+    QVERIFY(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, 60000));
     QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.first().at(1).toString()));
     QCOMPARE(sent.first().first().toBool(), false);
     QVERIFY(samePoints(rally()->points(), points(count)));
@@ -121,7 +121,7 @@ void RallyPointManagerTest::writeThenRead()
 
     QSignalSpy loaded(rally(), &RallyPointManager::loadComplete);
     rally()->loadFromVehicle();
-    QVERIFY(runRealTime(*_fixture, [&] { return !loaded.isEmpty(); }, 60000));
+    QVERIFY(runUntil(*_fixture, [&] { return !loaded.isEmpty(); }, 60000));
     QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.first().at(1).toString()));
     QVERIFY(samePoints(rally()->points(), points(count)));
 }

@@ -95,7 +95,7 @@ void RallyPointTransferTest::readStopsAtOtherCommand()
 
     QSignalSpy shown(_rally, &RallyPointController::loadComplete);
     _rally->loadFromVehicle();
-    QVERIFY(runRealTime(*_fixture, [&] { return !shown.isEmpty(); }, kRallyWaitMs));
+    QVERIFY(runUntil(*_fixture, [&] { return !shown.isEmpty(); }, kRallyWaitMs));
 
     QCOMPARE(_rally->points()->count(), 2);
     const auto *second = _rally->points()->value<RallyPoint *>(1);
@@ -129,7 +129,7 @@ void RallyPointTransferTest::upload()
     // Not uploaded until the vehicle says so.
     QVERIFY(_rally->dirty());
     QVERIFY(_rally->syncInProgress());
-    QVERIFY(runRealTime(*_fixture, [&] { return !sent.isEmpty(); }, kRallyWaitMs));
+    QVERIFY(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, kRallyWaitMs));
     QCOMPARE(sent.first().first().toBool(), failed);
     QCOMPARE(_rally->dirty(), failed);
     QCOMPARE(_rally->points()->count(), 3);

@@ -62,6 +62,13 @@ int OBKManualClock::remainingMsecs(const OBKTimer *timer) const
     return it == _pending.end() ? -1 : int(qMax<qint64>(0, it->deadline - msecs()));
 }
 
+qint64 OBKManualClock::nextDeadline() const
+{
+    const auto next = std::min_element(_pending.begin(), _pending.end(),
+                                       [](const Pending &a, const Pending &b) { return a.deadline < b.deadline; });
+    return next == _pending.end() ? -1 : next->deadline;
+}
+
 std::vector<OBKManualClock::Pending>::iterator OBKManualClock::_find(const OBKTimer *timer)
 {
     return std::find_if(_pending.begin(), _pending.end(), [timer](const Pending &p) { return p.timer == timer; });

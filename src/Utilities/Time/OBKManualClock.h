@@ -30,6 +30,8 @@ public:
     void advance(std::chrono::milliseconds by) { advance(qint64(by.count())); }
     // Timers waiting on this clock.
     int pendingTimers() const { return int(_pending.size()); }
+    // The clock time at which the earliest waiting timer falls due; -1 when none waits.
+    qint64 nextDeadline() const;
 
 protected:
     bool drivesCurrentThread() const override;

@@ -38,6 +38,7 @@ void OBKClockTest::dueTimersFireInDeadlineOrder()
     QStringList fired;
     std::vector<std::unique_ptr<OBKTimer>> timers;
     const QList<QPair<QString, int>> plan{{"a", 30}, {"b", 10}, {"c", 20}, {"d", 10}, {"late", 31}};
+    QCOMPARE(clock.nextDeadline(), -1);
     for (const auto &[name, msecs] : plan) {
         auto &timer = timers.emplace_back(std::make_unique<OBKTimer>());
         timer->setSingleShot(true);
@@ -46,6 +47,7 @@ void OBKClockTest::dueTimersFireInDeadlineOrder()
         timer->start(msecs);
     }
 
+    QCOMPARE(clock.nextDeadline(), 1010);
     clock.advance(9);
     QVERIFY(fired.isEmpty());
     clock.advance(21);
@@ -54,6 +56,7 @@ void OBKClockTest::dueTimersFireInDeadlineOrder()
     QCOMPARE(clock.msecs(), 1030);
     QVERIFY(timers.back()->isActive());
     QCOMPARE(timers.back()->remainingTime(), 1);
+    QCOMPARE(clock.nextDeadline(), 1031);
     QCOMPARE(clock.utc(), QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0, 30), Qt::UTC));
 }
 

@@ -27,6 +27,8 @@
 //               MISSION_ACK (as when it is lost on the way)
 //   guidedResult the MISSION_ACK result for a guided-mode item (0); "silent" answers nothing
 //   silent      true: answers no mission message at all
+// Command {"do":"missionBusy"}: reports {"event":"missionBusy","uploading":b}, b true while an
+// upload runs (its re-requests come on their own, in real time).
 // Command {"do":"missionHome","lat","lon","alt"}: an unasked MISSION_ITEM_INT seq 0 (the home
 // position, as ArduPilot sends it; lat/lon in degrees x 10^7, alt in metres).
 // Reports:
@@ -239,6 +241,10 @@ function makeMissionServer({ sendMessage, report, config, state }) {
         if (command.do === 'missions') {
             set(command);
             report({ event: 'missionsSet' });
+            return true;
+        }
+        if (command.do === 'missionBusy') {
+            report({ event: 'missionBusy', uploading: uploads.size > 0 });
             return true;
         }
         if (command.do === 'missionHome') {
