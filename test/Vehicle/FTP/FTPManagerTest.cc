@@ -132,7 +132,9 @@ void FTPManagerTest::burstGapIsReadOnce()
     QCOMPARE(reads.first().value("offset").toInt(), 478);
     QCOMPARE(reads.first().value("size").toInt(), 239);
     QCOMPARE(seen.last().value("opcode").toInt(), 2);
-    QCOMPARE(seen.at(seen.size() - 2).value("opcode").toInt(), 5);
+    // Asked for as soon as the next packet shows the gap, before the second burst.
+    QCOMPARE(seen.at(2).value("opcode").toInt(), 5);
+    QCOMPARE(seen.at(3).value("opcode").toInt(), 15);
 }
 
 void FTPManagerTest::openFileNakTexts_data()
@@ -470,6 +472,7 @@ void FTPManagerTest::sequenceNumbersWrapAndStaleRepliesAreDropped()
     // Every reply arrives twice: the second copy is older than what the client expects next.
     QVERIFY(_fixture->startServer());
     _fixture->peer().command({{"do", "set"}, {"duplicate", QJsonObject{{"every", 1}}}});
+    QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("set")).isEmpty());
     const QByteArray content = _fixture->writeRemote(QStringLiteral("w.bin"), 2000);
     ftp()->_expectedSeqNumber = 65535;
 
