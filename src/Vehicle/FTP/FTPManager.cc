@@ -76,21 +76,48 @@ int FTPManager::_retryWaitMsecs(int tries) const
     // The last try waits the whole time-out before the vehicle is taken for gone: a vehicle
     // busy with a burst of a few hundred packets on a loaded machine may take far longer than
     // its round trip to start answering (tries re-asked at the round trip ran out in 160 ms).
-    if (_fixedAckTimeout || tries >= kMaxRetries) {
+    if (_fixedAckTimeout || tries >= _stepMaxRetries()) {
         return _ackTimeoutCeiling;
     }
-    // The first try is asked again as soon as it is overdue by the round trip. The later ones
-    // wait the time-out sized to the link, doubled: a vehicle that answers later than its round
-    // trip (busy, or a burst still going out) must not see its tries run out at that pace.
+    // The first try is asked again as soon as it is overdue by the round trip.
+    const int overdue = _roundTrip()->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling, _ackTimeoutCeiling);
     if (tries == 0) {
-        return _roundTrip()->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling, _ackTimeoutCeiling);
+        return overdue;
+    }
+    // A download's later tries wait twice as long each: a lost copy costs a few round trips, not
+    // the link's whole time-out, and with seven sends a vehicle that answers far later than its
+    // round trip still has the last whole time-out (and any answer in the session starts the
+    // tries over). Elsewhere the later tries wait the time-out sized to the link, doubled: a
+    // vehicle that answers later than its round trip must not see its four sends run out.
+    if (_stepMaxRetries() == kMaxTransferRetries) {
+        return int(qMin<qint64>(qint64(overdue) << tries, _ackTimeoutCeiling));
     }
     return int(qMin<qint64>(qint64(ackTimeoutMsecs()) << (tries - 1), _ackTimeoutCeiling));
 }
 
+int FTPManager::_stepMaxRetries() const
+{
+    if (_currentStateIndex < 0 || _currentStateIndex >= _operationStates.size()) {
+        return kMaxRetries;
+    }
+    const AckOrNakFn handler = _operationStates[_currentStateIndex].ackOrNak;
+    return handler == &FTPManager::_openFileROAckOrNak || handler == &FTPManager::_burstReadFileAckOrNak
+            || handler == &FTPManager::_fillMissingBlocksAckOrNak
+        ? kMaxTransferRetries
+        : kMaxRetries;
+}
+
 int FTPManager::_burstWaitMsecs(int tries) const
 {
-    if (_fixedAckTimeout || tries >= kMaxRetries) {
+    // The burst has brought all but the file's last few pieces: they follow the pieces before
+    // them at once, so their absence (the last packet and the end lost) shows as soon as they
+    // are overdue by the round trip, and they are read like any other gap.
+    const DownloadState &state = _downloadState;
+    const uint32_t rest = state.fileSize > state.expectedOffset ? state.fileSize - state.expectedOffset : 0;
+    if (state.burstBytes != 0 && state.fileSize != 0 && rest <= uint32_t(kTransferWindow) * MavlinkFTP::kMaxDataLength) {
+        return _retryWaitMsecs(0);
+    }
+    if (_fixedAckTimeout || tries >= kMaxTransferRetries) {
         return _ackTimeoutCeiling;
     }
     return int(qMin<qint64>(qint64(ackTimeoutMsecs()) << tries, _ackTimeoutCeiling));
@@ -591,7 +618,7 @@ void FTPManager::_openFileROTimeout()
 {
     // Sent again with a fresh number. A session opened for a request whose Ack was lost is
     // closed by the Reset Sessions at the end.
-    if (++_downloadState.retryCount <= kMaxRetries) {
+    if (++_downloadState.retryCount <= kMaxTransferRetries) {
         _openFileROBegin();
     } else {
         _downloadComplete(tr("Download failed"));
@@ -749,7 +776,7 @@ void FTPManager::_downloadTimeout()
             _sendBurst(0);
         } else {
             const int tries = state.burstTries + 1;
-            if (tries > kMaxRetries) {
+            if (tries > kMaxTransferRetries) {
                 _downloadFailed(tr("Download failed"));
                 return;
             }
@@ -829,7 +856,7 @@ bool FTPManager::_resendRead(int index, bool countTry)
 {
     const Transfer read = _downloadState.reads.takeAt(index);
     const int retries = read.retries + (countTry ? 1 : 0);
-    if (retries > kMaxRetries) {
+    if (retries > kMaxTransferRetries) {
         qCDebug(FTPManagerLog) << "_fillMissingBlocks: retries exceeded at offset" << read.offset;
         _downloadFailed(tr("Download failed"));
         return false;

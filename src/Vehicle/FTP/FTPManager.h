@@ -34,6 +34,13 @@ public:
     // kAckTimeoutMsecs unless fixed otherwise).
     static constexpr int kMinOverdueMsecs = 4;
     static constexpr int kMaxRetries = 3;
+    // A download's requests (the open, the burst, each read) are sent up to seven times while
+    // the vehicle says nothing in between: at a fifth of the datagrams lost both ways, four sends
+    // in a row go unanswered about once in sixty (0.36^4), and a download has a few requests
+    // that stand alone (its open, its first burst, its last read). Seven unanswered sends happen
+    // about once in 1,300. The waits double from the link's time-out, so a vehicle gone quiet
+    // is given up after about two seconds.
+    static constexpr int kMaxTransferRetries = 6;
     // Reads and writes in flight at once while pieces are filled in or written. ArduPilot queues
     // only a few file transfer requests and drops the rest, so the window stays small.
     static constexpr int kTransferWindow = 4;
@@ -223,6 +230,8 @@ private:
     // round trip at the first try, then the time-out sized to the link, doubled at each counted
     // try; the last try waits the whole time-out.
     int _retryWaitMsecs(int tries) const;
+    // The retry limit of the running step: kMaxTransferRetries for a download's steps.
+    int _stepMaxRetries() const;
     // How long a burst may stay quiet before its rest is asked for again: the whole time-out
     // sized to the link, doubled at each try. A vehicle writing a few hundred packets at once,
     // or a receiver reading them as a batch, holds the first one back far longer than a round

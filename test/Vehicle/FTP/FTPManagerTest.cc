@@ -493,8 +493,9 @@ void FTPManagerTest::repliesToAnotherStationAreDropped()
     QVERIFY(!_fixture->writeRemote(QStringLiteral("o.bin"), 10).isEmpty());
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QVERIFY(ftp()->download(1, QStringLiteral("/o.bin"), _fixture->local.path()));
-    // Open File RO is sent four times; each answer is dispatched and dropped before the time-out.
-    for (int sent = 1; sent <= 4; ++sent) {
+    // Open File RO is sent seven times (a download's requests are patient on a lossy link); each
+    // answer is dispatched and dropped before the time-out.
+    for (int sent = 1; sent <= 7; ++sent) {
         QVERIFY(peerSaw(4, sent));
         QVERIFY(_fixture->flushFromPeer());
         QCOMPARE(done.size(), 0);

@@ -39,6 +39,7 @@ private slots:
     void gapsAskedForWhileBursting();
     void overdueReadAskedAgainAfterRoundTrip_data();
     void overdueReadAskedAgainAfterRoundTrip();
+    void lostBurstTailReadOnceOverdue();
     void vehicleGoesQuietMidFile();
 
 private:
@@ -261,14 +262,14 @@ void FTPTransferLossTest::readRetryBoundary_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("readsAt478");
 
-    // A read is sent at most four times while the vehicle says nothing: unanswered three times
-    // it still loads, four times not.
-    QTest::newRow("answered on the fourth send") << QJsonObject{{"478", 3}} << QString() << 4;
-    QTest::newRow("unanswered four times") << QJsonObject{{"478", 4}} << QStringLiteral("Download failed") << 4;
+    // A read is sent at most seven times while the vehicle says nothing: unanswered six times
+    // it still loads, seven times not.
+    QTest::newRow("answered on the seventh send") << QJsonObject{{"478", 6}} << QString() << 7;
+    QTest::newRow("unanswered seven times") << QJsonObject{{"478", 7}} << QStringLiteral("Download failed") << 7;
     // While the vehicle answers other reads between the time-outs, a read is lost far more often
     // than that before the download gives up.
     QTest::newRow("others answered meanwhile")
-        << QJsonObject{{"478", 6}, {"717", 1}, {"956", 2}, {"1195", 4}} << QString() << 7;
+        << QJsonObject{{"478", 9}, {"717", 1}, {"956", 2}, {"1195", 7}} << QString() << 10;
 }
 
 void FTPTransferLossTest::readRetryBoundary()
@@ -357,9 +358,9 @@ void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip_data()
     // With a round trip of 5 ms (variation 2.5 ms) the read is overdue after 2 x 5 + 4 x 2.5 =
     // 20 ms, and asked again then, not after the 40 ms time-out.
     QTest::newRow("first try") << 1 << 5 << QList<int>{19, 1} << QList<int>{1, 2};
-    // With 2 ms it is asked again after 8 ms; the second copy then waits the 40 ms time-out, not
-    // twice the 8 ms: a vehicle slower than its round trip does not use its tries up at that pace.
-    QTest::newRow("second try") << 2 << 2 << QList<int>{7, 1, 39, 1} << QList<int>{1, 2, 2, 3};
+    // With 2 ms it is asked again after 8 ms; the second copy then waits twice that, 16 ms, not
+    // the 40 ms time-out: a lost copy costs a few round trips.
+    QTest::newRow("second try") << 2 << 2 << QList<int>{7, 1, 15, 1} << QList<int>{1, 2, 2, 3};
 }
 
 void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip()
@@ -389,6 +390,39 @@ void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip()
     QFile file(_fixture->local.filePath(QStringLiteral("o.bin")));
     QVERIFY(file.open(QFile::ReadOnly));
     QVERIFY(file.readAll() == content);
+}
+
+void FTPTransferLossTest::lostBurstTailReadOnceOverdue()
+{
+    // Five pieces, bursts of four: the burst's last packet (it ends the burst) is lost, so
+    // nothing more comes. The last two pieces are read as soon as they are overdue by the round
+    // trip (2 x 2 + 4 x 1 = 8 ms), not after the link's time-out (at least 40 ms).
+    QVERIFY(startPeer({{"burstPackets", 4}, {"dropBurstOffsets", QJsonArray{717}}}));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("t.bin"), 5 * 239);
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/t.bin"), _fixture->local.path()));
+    QVERIFY(QTest::qWaitFor([this] { return sentRequestSeqs(15).size() == 1; }, 10000));
+    QVERIFY(drain());
+    LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
+    roundTrip->reset();
+    roundTrip->addSample(2);
+
+    _fixture->clock().advance(7);
+    QVERIFY(drain());
+    QCOMPARE(sentRequestSeqs(5).size(), 0);
+    _fixture->clock().advance(1);
+    QVERIFY(drain());
+    QList<int> offsets;
+    for (const QJsonObject &request : _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 5}})) {
+        offsets.append(request.value("offset").toInt());
+    }
+    QCOMPARE(offsets, (QList<int>{717, 956}));
+    QVERIFY(done.size() == 1 || done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QFile file(_fixture->local.filePath(QStringLiteral("t.bin")));
+    QVERIFY(file.open(QFile::ReadOnly));
+    QVERIFY(file.readAll() == content);
+    QCOMPARE(sentRequestSeqs(15).size(), 1);
 }
 
 void FTPTransferLossTest::vehicleGoesQuietMidFile()
