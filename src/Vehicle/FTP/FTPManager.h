@@ -29,9 +29,9 @@ public:
     // The lowest time-out sized to the link: a scheduling hiccup on a fast link is no loss.
     static constexpr int kMinAckTimeoutMsecs = 40;
     // The lowest wait before an unanswered request is sent again: the first try is re-asked once
-    // overdue by the link's round trip, the next ones after the time-out sized to the link
-    // (doubled at each try), and the last waits the whole time-out (the ceiling:
-    // kAckTimeoutMsecs unless fixed otherwise).
+    // overdue by the link's round trip, the next ones of a download after twice the wait before,
+    // those of other requests after the time-out sized to the link (doubled at each try), and the
+    // last waits the whole time-out (the ceiling: kAckTimeoutMsecs unless fixed otherwise).
     static constexpr int kMinOverdueMsecs = 4;
     static constexpr int kMaxRetries = 3;
     // A download's requests (the open, the burst, each read) are sent up to seven times while
@@ -227,15 +227,17 @@ private:
     // `*earlierCopy` tells whether it answers the copy an overdue transfer repeated.
     static int _transferFor(const QList<Transfer> &transfers, uint16_t replySeq, bool *earlierCopy = nullptr);
     // How long a request waits for its answer before it is sent again: overdue by the link's
-    // round trip at the first try, then the time-out sized to the link, doubled at each counted
-    // try; the last try waits the whole time-out.
+    // round trip at the first try; then, in a download, twice as long at each counted try, and
+    // elsewhere the time-out sized to the link, doubled at each counted try; the last try waits
+    // the whole time-out.
     int _retryWaitMsecs(int tries) const;
     // The retry limit of the running step: kMaxTransferRetries for a download's steps.
     int _stepMaxRetries() const;
     // How long a burst may stay quiet before its rest is asked for again: the whole time-out
     // sized to the link, doubled at each try. A vehicle writing a few hundred packets at once,
     // or a receiver reading them as a batch, holds the first one back far longer than a round
-    // trip, and a burst asked for again needlessly costs the whole burst once more.
+    // trip, and a burst asked for again needlessly costs the whole burst once more. Once only
+    // the file's last few pieces are missing, the round trip: they are then read as gaps.
     int _burstWaitMsecs(int tries) const;
     // When the first transfer in `transfers` becomes overdue, none before `notBefore` + its wait.
     qint64 _nextOverdueMsecs(const QList<Transfer> &transfers, qint64 notBefore) const;
