@@ -24,8 +24,9 @@ Item {
     property bool addROIOnClick: false
     property bool _vehicleChangePromptShown: false
     property bool _statusHiddenByButton: false
-    // True while the pointer drags an item of the plan on the map.
-    property bool _itemDragged: false
+    // The map visual the pointer drags, or null. An object property turns null when its visual is
+    // destroyed, so a drag whose visual goes mid-way (the plan rebuilt) cannot leave it set.
+    property Item _draggedVisual: null
 
     readonly property bool _missionLayer: editingLayer === PlanEditLayers.mission
     readonly property var _controllerVehicle: _planMasterController.controllerVehicle
@@ -406,7 +407,13 @@ Item {
                     item.clicked.connect((sequenceNumber) => root.missionController.setCurrentPlanViewSeqNum(sequenceNumber, false))
                     const visual = item
                     if (visual.draggingChanged) {
-                        visual.draggingChanged.connect(() => { root._itemDragged = visual.dragging })
+                        visual.draggingChanged.connect(() => {
+                            if (visual.dragging) {
+                                root._draggedVisual = visual
+                            } else if (root._draggedVisual === visual) {
+                                root._draggedVisual = null
+                            }
+                        })
                     }
                 }
             }
@@ -714,7 +721,7 @@ Item {
             anchors.margins: root._margin
             visible: _statusStrip.showTerrain
             missionController: root.missionController
-            held: root._itemDragged
+            held: root._draggedVisual !== null
         }
         MissionStats {
             anchors.left: _statusButtons.right

@@ -979,6 +979,20 @@ void PlanViewXvfbTest::terrainStripHeldWhileWaypointDragged()
     QVERIFY(profile->property("visibleWidth").toDouble() > widthBefore + 50);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("terrain-strip-after-drag"));
+
+    // A drag whose marker goes while the button is still down (the item removed) does not leave
+    // the strip held.
+    const QPointF again = onScreen(map, dragged->coordinate());
+    QTest::mousePress(_window.get(), Qt::LeftButton, Qt::NoModifier, again.toPoint());
+    for (int step = 1; step <= kSteps; ++step) {
+        QTest::mouseMove(_window.get(), (again + QPointF(10.0 * step, 0)).toPoint());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(profile->property("held").toBool(), kWaitMs);
+    mission->removeVisualItem(2);
+    QTRY_VERIFY_WITH_TIMEOUT(!profile->property("held").toBool(), kWaitMs);
+    QTest::mouseRelease(_window.get(), Qt::LeftButton, Qt::NoModifier, (again + QPointF(10.0 * kSteps, 0)).toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(qFuzzyCompare(profile->property("visibleWidth").toDouble(), mission->missionTotalDistance()),
+                             kWaitMs);
 }
 
 OBK_REGISTER_TEST(PlanViewXvfbTest);
