@@ -12,8 +12,13 @@ PX4FirmwareUpgradeThreadController::PX4FirmwareUpgradeThreadController(QObject *
     qRegisterMetaType<OBKSerialPortInfo::PortData>("OBKSerialPortInfo::PortData");
     _workerThread->setObjectName(QStringLiteral("PX4FirmwareUpgrade"));
     _worker->moveToThread(_workerThread);
-    // The worker goes with its thread: deleted on that thread once its loop has ended.
-    connect(_workerThread, &QThread::finished, _worker, &QObject::deleteLater);
+    // The worker goes with its thread: deleted on that thread once its loop has ended. The lock
+    // after it orders that deletion before the destructor's return in a way the thread checker
+    // sees (the thread's end itself is ordered inside Qt, out of its sight).
+    connect(_workerThread, &QThread::finished, this, [this] {
+        delete _worker;
+        const std::lock_guard<std::mutex> lock(_workerGoneMutex);
+    }, Qt::DirectConnection);
 
     connect(_worker, &PX4FirmwareUpgradeThreadWorker::updateProgress, this, &PX4FirmwareUpgradeThreadController::updateProgress);
     connect(_worker, &PX4FirmwareUpgradeThreadWorker::foundBoard, this, &PX4FirmwareUpgradeThreadController::_foundBoard);
@@ -41,6 +46,7 @@ PX4FirmwareUpgradeThreadController::~PX4FirmwareUpgradeThreadController()
 {
     _workerThread->quit();
     _workerThread->wait();
+    const std::lock_guard<std::mutex> lock(_workerGoneMutex);
     delete _workerThread;
 }
 

@@ -5,6 +5,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QVariantList>
 
+#include <mutex>
+
 class FirmwareImage;
 class PX4FirmwareUpgradeThreadWorker;
 class QThread;
@@ -51,5 +53,6 @@ private slots:
 private:
     PX4FirmwareUpgradeThreadWorker *_worker = nullptr;
     QThread *_workerThread = nullptr;
+    std::mutex _workerGoneMutex;
     const FirmwareImage *_image = nullptr;
 };

@@ -325,7 +325,13 @@ void ParameterFileTest::largeFileKeepsTheInterfaceResponsive()
     // The facts are made in slices and the metadata file is read on a worker: from the request to
     // ready with the setup pages built, the event loop runs at least every 50 ms of this thread's
     // CPU time.
+    // The address- and thread-checked builds make every stretch of CPU time several times
+    // longer: the bound is the normal build's to check.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    qInfo("longest hold %.1f ms of CPU (bounded in the normal build only)", longestHold);
+#else
     QVERIFY2(longestHold <= 50, qPrintable(QStringLiteral("held for %1 ms").arg(longestHold)));
+#endif
 }
 
 // The parameter editor, open while 1,500 parameters arrive from the file, has each of its tables

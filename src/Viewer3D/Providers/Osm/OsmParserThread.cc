@@ -6,6 +6,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
 #include <QtGui/QVector3D>
 
@@ -56,6 +57,10 @@ OsmParserThread::~OsmParserThread()
     _thread->quit();
     _thread->wait();
     delete _thread;
+    // The parse tables die here, after the worker's last writes. The thread's end orders the two,
+    // but inside Qt's own locks, which the thread checker does not see; every parse ends by
+    // passing through this lock, so taking it here makes that order visible.
+    const std::lock_guard<std::mutex> lock(_handOverMutex);
 }
 
 const QStringList &OsmParserThread::singleStoreyTypes()
@@ -73,6 +78,7 @@ const QStringList &OsmParserThread::twoLevelLeisureTypes()
 
 void OsmParserThread::_parseOsmFile(const QString &filePath, quint64 generation)
 {
+    const auto published = qScopeGuard([this] { const std::lock_guard<std::mutex> lock(_handOverMutex); });
     // Fresh tables: the previous ones may still be shared with the owner, which keeps them.
     _nodes = {};
     _buildings = {};
