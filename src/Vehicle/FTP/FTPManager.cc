@@ -539,6 +539,8 @@ void FTPManager::_resetDownloadState()
     _downloadState.missingData.clear();
     _downloadState.reads.clear();
     _downloadState.burstBytes = 0;
+    _downloadState.burstActivityMsecs = 0;
+    _downloadState.readActivityMsecs = 0;
     _downloadState.file.close();
 }
 
@@ -630,6 +632,8 @@ void FTPManager::_sendBurst(int tries)
     DownloadState &state = _downloadState;
     state.burstBytes = 0;
     state.burstTries = tries;
+    state.probeReplySeq = -1;
+    state.probed = false;
     Request request = _request(MavlinkFTP::kCmdBurstReadFile, state.sessionId, state.expectedOffset);
     request.hdr.size = MavlinkFTP::kMaxDataLength;
     _sendRequestExpectAck(&request);
@@ -663,6 +667,9 @@ bool FTPManager::_writeDownloadData(const Request *reply)
 void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
 {
     if (ackOrNak->hdr.req_opcode == MavlinkFTP::kCmdReadFile) {
+        if (_burstProbeReply(ackOrNak)) {
+            return;
+        }
         // A gap asked for while the burst streams.
         if (_readReply(ackOrNak)) {
             _sendGapReads();
@@ -748,6 +755,59 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
     }
 }
 
+void FTPManager::_sendBurstProbe()
+{
+    DownloadState &state = _downloadState;
+    state.probed = true;
+    Request request = _request(MavlinkFTP::kCmdReadFile, state.sessionId, state.expectedOffset);
+    request.hdr.size = uint8_t(qMin<uint32_t>(state.fileSize - state.expectedOffset, MavlinkFTP::kMaxDataLength));
+    _sendRequestExpectAck(&request);
+    state.probeReplySeq = _expectedSeqNumber;
+}
+
+qint64 FTPManager::_vehicleActivityMsecs() const
+{
+    return qMax(_downloadState.burstActivityMsecs, _downloadState.readActivityMsecs);
+}
+
+bool FTPManager::_burstProbeDue() const
+{
+    const DownloadState &state = _downloadState;
+    return !state.probed && state.burstBytes == 0 && state.expectedOffset < state.fileSize;
+}
+
+bool FTPManager::_burstProbeReply(const Request *reply)
+{
+    DownloadState &state = _downloadState;
+    if (state.probeReplySeq < 0 || reply->hdr.seqNumber != uint16_t(state.probeReplySeq)
+        || !_replyMatches(reply, MavlinkFTP::kCmdReadFile, state.sessionId, "_burstProbeReply")) {
+        return false;
+    }
+    state.probeReplySeq = -1;
+    _renewReadTries();
+    // The vehicle answers in order: with nothing of the burst before this answer, the burst
+    // request was lost. The piece is kept and the rest asked for again now. Once any of the
+    // burst came, the burst brings the piece itself.
+    const quint64 end = quint64(reply->hdr.offset) + reply->hdr.size;
+    if (state.burstBytes != 0 || reply->hdr.opcode != MavlinkFTP::kRspAck || reply->hdr.offset != state.expectedOffset
+        || reply->hdr.size == 0 || end > state.fileSize) {
+        _armDownloadTimer();
+        return true;
+    }
+    qCDebug(FTPManagerLog) << "_burstProbeReply: burst request lost, asked again at" << end;
+    if (!_writeDownloadData(reply)) {
+        return true;
+    }
+    state.expectedOffset = uint32_t(end);
+    _emitProgress(state.bytesWritten, state.fileSize);
+    if (end == state.fileSize) {
+        _endBurst(false);
+    } else {
+        _sendBurst(0);
+    }
+    return true;
+}
+
 void FTPManager::_endBurst(bool tailMissing)
 {
     if (tailMissing && _downloadState.expectedOffset < _downloadState.fileSize) {
@@ -763,7 +823,10 @@ void FTPManager::_downloadTimeout()
     DownloadState &state = _downloadState;
     const qint64 now = OBKClock::nowMsecs();
     const bool bursting = _operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak;
-    if (bursting && now >= state.burstActivityMsecs + _burstWaitMsecs(state.burstTries)) {
+    if (bursting && _burstProbeDue() && now >= state.burstActivityMsecs + _retryWaitMsecs(0)
+        && now < state.burstActivityMsecs + _burstWaitMsecs(state.burstTries)) {
+        _sendBurstProbe();
+    } else if (bursting && now >= state.burstActivityMsecs + _burstWaitMsecs(state.burstTries)) {
         // The burst went quiet: its last packets, its end or the request itself were lost. A
         // short rest of the file is read like any other gap; a long one takes a new burst.
         const uint32_t rest = state.fileSize > state.expectedOffset ? state.fileSize - state.expectedOffset : 0;
@@ -787,7 +850,7 @@ void FTPManager::_downloadTimeout()
     // Every read past its wait is asked for again, oldest first.
     QList<uint16_t> overdue;
     for (const Transfer &read : std::as_const(state.reads)) {
-        if (now >= qMax(read.sentMsecs, state.burstActivityMsecs) + _retryWaitMsecs(read.retries)) {
+        if (now >= qMax(read.sentMsecs, _vehicleActivityMsecs()) + _retryWaitMsecs(read.retries)) {
             overdue.append(read.replySeq);
         }
     }
@@ -803,16 +866,21 @@ void FTPManager::_downloadTimeout()
 void FTPManager::_armDownloadTimer()
 {
     const DownloadState &state = _downloadState;
-    qint64 due = _nextOverdueMsecs(state.reads, state.burstActivityMsecs);
+    qint64 due = _nextOverdueMsecs(state.reads, _vehicleActivityMsecs());
     if (_operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak) {
         due = qMin(due, state.burstActivityMsecs + _burstWaitMsecs(state.burstTries));
+        if (_burstProbeDue()) {
+            due = qMin(due, state.burstActivityMsecs + _retryWaitMsecs(0));
+        }
     }
     _armAckTimerAt(due);
 }
 
 void FTPManager::_sendGapReads()
 {
-    while (_downloadState.reads.size() < kTransferWindow && !_downloadState.missingData.isEmpty()) {
+    const bool bursting = _operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak;
+    const int window = bursting ? kTransferWindow : kGapReadWindow;
+    while (_downloadState.reads.size() < window && !_downloadState.missingData.isEmpty()) {
         MissingData &gap = _downloadState.missingData.first();
         const MissingData piece{gap.offset, qMin<uint32_t>(gap.cBytesMissing, MavlinkFTP::kMaxDataLength)};
         gap.offset += piece.cBytesMissing;
@@ -846,10 +914,12 @@ void FTPManager::_sendRead(const MissingData &piece, int retries, int earlierRep
     Request request = _request(MavlinkFTP::kCmdReadFile, _downloadState.sessionId, piece.offset);
     request.hdr.size = uint8_t(piece.cBytesMissing);
     _sendRequestExpectAck(&request);
-    // A read asked for while a burst streams waits its turn behind the burst.
+    // A read asked for while a burst streams waits its turn behind the burst, and one sent behind
+    // other reads behind them: only a read with nothing ahead of it measures the link.
     const bool bursting = _operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak;
+    const bool alone = _downloadState.reads.isEmpty();
     _downloadState.reads.append({_expectedSeqNumber, earlierReplySeq, piece.offset, piece.cBytesMissing, retries,
-                                 _lastSentMsecs, earlierReplySeq < 0 && !bursting});
+                                 _lastSentMsecs, earlierReplySeq < 0 && !bursting && alone});
 }
 
 bool FTPManager::_resendRead(int index, bool countTry)
@@ -881,6 +951,7 @@ bool FTPManager::_readReply(const Request *ackOrNak)
     // Even an answer no read waits for any more (to a copy older than the last two) shows the
     // vehicle is there.
     _renewReadTries();
+    _downloadState.readActivityMsecs = OBKClock::nowMsecs();
     bool earlierCopy = false;
     const int index = _transferFor(_downloadState.reads, ackOrNak->hdr.seqNumber, &earlierCopy);
     if (index < 0 || (ackOrNak->hdr.opcode != MavlinkFTP::kRspAck && ackOrNak->hdr.opcode != MavlinkFTP::kRspNak)) {

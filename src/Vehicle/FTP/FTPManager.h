@@ -44,6 +44,10 @@ public:
     // Reads and writes in flight at once while pieces are filled in or written. ArduPilot queues
     // only a few file transfer requests and drops the rest, so the window stays small.
     static constexpr int kTransferWindow = 4;
+    // Reads in flight at once once the burst is over: the vehicle then answers each as it comes
+    // instead of queueing it behind the burst, so a piece lost from the burst costs a share of a
+    // round trip, not one of a round trip each four.
+    static constexpr int kGapReadWindow = 16;
 
     bool download(uint8_t fromCompId, const QString &fromURI, const QString &toDir, const QString &fileName = {},
                   bool checkSize = true);
@@ -137,6 +141,14 @@ private:
         uint16_t burstNextSeq = 0;
         int burstTries = 0;
         qint64 burstActivityMsecs = 0;
+        // When the vehicle last answered a read: reads in flight wait their turn behind the
+        // ones it is answering, so they count as overdue only once it has been quiet that long.
+        qint64 readActivityMsecs = 0;
+        // The read sent at the burst's first piece when the burst is overdue by the round trip
+        // with nothing yet come of it (the number its reply must carry; -1 none), and whether
+        // this burst request has had one.
+        int probeReplySeq = -1;
+        bool probed = false;
         QString fullPathOnVehicle;
         QDir toDir;
         QString fileName;
@@ -272,6 +284,14 @@ private:
     void _downloadTimeout();
     // Asks for known gaps while fewer than the window's reads are in flight.
     void _sendGapReads();
+    // A burst overdue by the round trip with nothing come of it: a read of its first piece, which
+    // the vehicle answers after the burst's packets, or at once when the burst request was lost.
+    void _sendBurstProbe();
+    bool _burstProbeDue() const;
+    // When the vehicle last sent anything of the download (a burst packet or a read's answer).
+    qint64 _vehicleActivityMsecs() const;
+    // The reply to that read; true when it was one (handled).
+    bool _burstProbeReply(const MavlinkFTP::Request *reply);
     // A reply to a read, during the burst or after it; false when it ended the download.
     bool _readReply(const MavlinkFTP::Request *reply);
     // The timer set to the next moment something of the download is overdue.

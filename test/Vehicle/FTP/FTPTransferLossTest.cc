@@ -40,6 +40,7 @@ private slots:
     void overdueReadAskedAgainAfterRoundTrip_data();
     void overdueReadAskedAgainAfterRoundTrip();
     void lostBurstTailReadOnceOverdue();
+    void lostBurstRequestFoundByRead();
     void vehicleGoesQuietMidFile();
 
 private:
@@ -296,26 +297,29 @@ void FTPTransferLossTest::readRetryBoundary()
 
 void FTPTransferLossTest::readsInFlightAtOnce()
 {
-    // Six gaps; the vehicle holds back its answers. Four reads go out at once and no more until
-    // an answer or the time-out.
+    // Six gaps in one burst; the vehicle leaves the first four reads unanswered. While the burst
+    // streams four reads go out; once it is over the last two gaps follow at once, and their
+    // answers show the first four lost: those are sent again then, before any time-out (the
+    // clock never moves).
     QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{239, 717, 1195, 1673, 2151, 2629}},
                        {"ignoreFirst", QJsonObject{{"5", 4}}}}));
-    QVERIFY(!_fixture->writeRemote(QStringLiteral("w.bin"), 3000).isEmpty());
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("w.bin"), 3000);
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QVERIFY(ftp()->download(1, QStringLiteral("/w.bin"), _fixture->local.path()));
     QVERIFY(QTest::qWaitFor([this] { return sentRequestSeqs(5).size() >= 4; }, 10000));
+    const qint64 clockBefore = _fixture->clock().msecs();
     QVERIFY(drain());
-    QVERIFY(_fixture->flushToPeer());
+    QVERIFY(done.size() == 1 || done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QCOMPARE(_fixture->clock().msecs(), clockBefore);
     QList<int> offsets;
     for (const QJsonObject &request : _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 5}})) {
         offsets.append(request.value("offset").toInt());
     }
-    QCOMPARE(offsets, (QList<int>{239, 717, 1195, 1673}));
-
-    // After the time-out the four are sent again, answered, and the last two gaps follow.
-    QVERIFY(pump([&done] { return !done.isEmpty(); }) >= 0);
-    QCOMPARE(done.first().at(1).toString(), QString());
-    QCOMPARE(sentRequestSeqs(5).size(), 4 + 4 + 2);
+    QCOMPARE(offsets, (QList<int>{239, 717, 1195, 1673, 2151, 2629, 239, 717, 1195, 1673}));
+    QFile file(_fixture->local.filePath(QStringLiteral("w.bin")));
+    QVERIFY(file.open(QFile::ReadOnly));
+    QVERIFY(file.readAll() == content);
 }
 
 void FTPTransferLossTest::gapsAskedForWhileBursting_data()
@@ -423,6 +427,37 @@ void FTPTransferLossTest::lostBurstTailReadOnceOverdue()
     QVERIFY(file.open(QFile::ReadOnly));
     QVERIFY(file.readAll() == content);
     QCOMPARE(sentRequestSeqs(15).size(), 1);
+}
+
+void FTPTransferLossTest::lostBurstRequestFoundByRead()
+{
+    // The first burst request is lost. Once it is overdue by the round trip (2 x 2 + 4 x 1 =
+    // 8 ms) with nothing of the burst come, the first piece is read: the vehicle answers in
+    // order, so its answer with no burst packet before it shows the request lost, and the rest
+    // is asked for at once, not after the burst's time-out (at least 40 ms).
+    QVERIFY(startPeer({{"ignoreFirst", QJsonObject{{"15", 1}}}}));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("p.bin"), 5 * 239);
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/p.bin"), _fixture->local.path()));
+    QVERIFY(QTest::qWaitFor([this] { return sentRequestSeqs(15).size() == 1; }, 10000));
+    QVERIFY(drain());
+    LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
+    roundTrip->reset();
+    roundTrip->addSample(2);
+
+    _fixture->clock().advance(7);
+    QVERIFY(drain());
+    QCOMPARE(opcodes(), (QList<int>{4, 15}));
+    _fixture->clock().advance(1);
+    QVERIFY(drain());
+    QVERIFY(done.size() == 1 || done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QCOMPARE(opcodes(), (QList<int>{4, 15, 5, 15, 2}));
+    const QList<QJsonObject> bursts = _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 15}});
+    QCOMPARE(bursts.last().value("offset").toInt(), 239);
+    QFile file(_fixture->local.filePath(QStringLiteral("p.bin")));
+    QVERIFY(file.open(QFile::ReadOnly));
+    QVERIFY(file.readAll() == content);
 }
 
 void FTPTransferLossTest::vehicleGoesQuietMidFile()
