@@ -56,6 +56,9 @@ void ParameterLossTest::initTestCase()
     _params = ParameterPeer::ardupilotParams(1400);
     QCOMPARE(_params.size(), 1400);
     _packed = ParameterPeer::packedParamFile(_params);
+    // The first ArduPilot vehicle of the process reads the autopilot's parameter metadata on a
+    // worker, in real time, which the played link would count as waits: a load done here pays it.
+    QVERIFY(load(true, 0, 0) >= 0);
 }
 
 qint64 ParameterLossTest::load(bool file, double loss, int seed)
