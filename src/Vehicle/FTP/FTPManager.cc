@@ -878,9 +878,7 @@ void FTPManager::_armDownloadTimer()
 
 void FTPManager::_sendGapReads()
 {
-    const bool bursting = _operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak;
-    const int window = bursting ? kTransferWindow : kGapReadWindow;
-    while (_downloadState.reads.size() < window && !_downloadState.missingData.isEmpty()) {
+    while (_downloadState.reads.size() < kTransferWindow && !_downloadState.missingData.isEmpty()) {
         MissingData &gap = _downloadState.missingData.first();
         const MissingData piece{gap.offset, qMin<uint32_t>(gap.cBytesMissing, MavlinkFTP::kMaxDataLength)};
         gap.offset += piece.cBytesMissing;

@@ -44,10 +44,6 @@ public:
     // Reads and writes in flight at once while pieces are filled in or written. ArduPilot queues
     // only a few file transfer requests and drops the rest, so the window stays small.
     static constexpr int kTransferWindow = 4;
-    // Reads in flight at once once the burst is over: the vehicle then answers each as it comes
-    // instead of queueing it behind the burst, so a piece lost from the burst costs a share of a
-    // round trip, not one of a round trip each four.
-    static constexpr int kGapReadWindow = 16;
 
     bool download(uint8_t fromCompId, const QString &fromURI, const QString &toDir, const QString &fileName = {},
                   bool checkSize = true);

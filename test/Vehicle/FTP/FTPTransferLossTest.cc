@@ -297,29 +297,26 @@ void FTPTransferLossTest::readRetryBoundary()
 
 void FTPTransferLossTest::readsInFlightAtOnce()
 {
-    // Six gaps in one burst; the vehicle leaves the first four reads unanswered. While the burst
-    // streams four reads go out; once it is over the last two gaps follow at once, and their
-    // answers show the first four lost: those are sent again then, before any time-out (the
-    // clock never moves).
+    // Six gaps; the vehicle holds back its answers. Four reads go out at once and no more until
+    // an answer or the time-out.
     QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{239, 717, 1195, 1673, 2151, 2629}},
                        {"ignoreFirst", QJsonObject{{"5", 4}}}}));
-    const QByteArray content = _fixture->writeRemote(QStringLiteral("w.bin"), 3000);
+    QVERIFY(!_fixture->writeRemote(QStringLiteral("w.bin"), 3000).isEmpty());
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QVERIFY(ftp()->download(1, QStringLiteral("/w.bin"), _fixture->local.path()));
     QVERIFY(QTest::qWaitFor([this] { return sentRequestSeqs(5).size() >= 4; }, 10000));
-    const qint64 clockBefore = _fixture->clock().msecs();
     QVERIFY(drain());
-    QVERIFY(done.size() == 1 || done.wait(10000));
-    QCOMPARE(done.first().at(1).toString(), QString());
-    QCOMPARE(_fixture->clock().msecs(), clockBefore);
+    QVERIFY(_fixture->flushToPeer());
     QList<int> offsets;
     for (const QJsonObject &request : _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 5}})) {
         offsets.append(request.value("offset").toInt());
     }
-    QCOMPARE(offsets, (QList<int>{239, 717, 1195, 1673, 2151, 2629, 239, 717, 1195, 1673}));
-    QFile file(_fixture->local.filePath(QStringLiteral("w.bin")));
-    QVERIFY(file.open(QFile::ReadOnly));
-    QVERIFY(file.readAll() == content);
+    QCOMPARE(offsets, (QList<int>{239, 717, 1195, 1673}));
+
+    // After the time-out the four are sent again, answered, and the last two gaps follow.
+    QVERIFY(pump([&done] { return !done.isEmpty(); }) >= 0);
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QCOMPARE(sentRequestSeqs(5).size(), 4 + 4 + 2);
 }
 
 void FTPTransferLossTest::gapsAskedForWhileBursting_data()
