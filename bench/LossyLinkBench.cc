@@ -216,6 +216,7 @@ int main(int argc, char *argv[])
                     ftpMs[lossy].push_back(wall.nsecsElapsed() / 1e6);
                 } else {
                     ++failures;
+                    std::printf("run %d%s: FTP download failed: %s\n", run, lossy ? " (lossy)" : "", qPrintable(error));
                 }
             }
 
@@ -233,6 +234,10 @@ int main(int argc, char *argv[])
                     listMs[lossy].push_back(wall.nsecsElapsed() / 1e6);
                 } else {
                     ++failures;
+                    std::printf("run %d%s: list download failed: ready %d, missing %d, %d of %d parameters\n", run,
+                                lossy ? " (lossy)" : "", int(manager->parametersReady()),
+                                int(manager->missingParameters()), int(manager->parameterNames(1).size()),
+                                int(params.size()));
                 }
             }
 
@@ -254,6 +259,9 @@ int main(int argc, char *argv[])
                     fileTotalMs.push_back(total);
                 } else {
                     ++failures;
+                    std::printf("run %d: parameter file failed: ready %d, file received %d, %d of %d parameters\n", run,
+                                int(manager->parametersReady()), int(received >= 0),
+                                int(manager->parameterNames(1).size()), int(params.size()));
                 }
             }
         }

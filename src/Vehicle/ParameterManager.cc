@@ -64,7 +64,10 @@ OBK_LOGGING_CATEGORY(ParameterManagerDebugCacheFailureLog, "FactSystem.Parameter
 
 namespace {
 
-constexpr int kMaxRerequests = 5;
+// Reads of one index. The last of a load stand alone: nothing else answered shows the vehicle is
+// there. At a fifth of the datagrams lost both ways five reads in a row go unanswered about once
+// in 160 (0.36^5), seven about once in 1,300.
+constexpr int kMaxRerequests = 7;
 constexpr int kMaxListRetries = 4;
 // Re-reads in flight at once. ArduPilot queues about twenty parameter requests and drops the
 // rest, so the window stays below that.

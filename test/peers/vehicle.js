@@ -51,7 +51,9 @@
 //   {"do":"send","name":"STATUSTEXT","fields":{...},"compid":N,"sysid":N,"version":1,"count":N}
 //                                     ("reliable": true: never lost nor duplicated)
 //   {"do":"set", ...}                 change heartbeatMs, loss, delayMs, duplicate, lossIn,
-//                                     duplicateIn, baseMode, type, autopilot
+//                                     duplicateIn, baseMode, type, autopilot; reported as
+//                                     {"event":"set"} once in force (frames that arrive before
+//                                     it are handled under the old rules)
 //   {"do":"close"}                    close the TCP connections
 //   {"do":"quit"}
 //   {"do":"ftp", ...}                 change the file transfer server (lib/ftp-server.js, whose
@@ -413,6 +415,7 @@ function run(command) {
         lossInRandom = makeRandom(state.lossIn && state.lossIn.seed);
         duplicateInRandom = makeRandom(state.duplicateIn && state.duplicateIn.seed);
         scheduleHeartbeats();
+        report({ event: 'set' });
         break;
     case 'close':
         for (const link of links) {

@@ -14,6 +14,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <cstring>
+#include <limits>
 
 OBK_LOGGING_CATEGORY(FTPManagerLog, "Vehicle.FTPManager")
 
@@ -70,20 +71,102 @@ void FTPManager::_noteRoundTrip(qint64 sentMsecs)
     _roundTrip()->addSample(OBKClock::nowMsecs() - sentMsecs);
 }
 
+int FTPManager::_retryWaitMsecs(int tries) const
+{
+    // The last try waits the whole time-out before the vehicle is taken for gone: a vehicle
+    // busy with a burst of a few hundred packets on a loaded machine may take far longer than
+    // its round trip to start answering (tries re-asked at the round trip ran out in 160 ms).
+    if (_fixedAckTimeout || tries >= _stepMaxRetries()) {
+        return _ackTimeoutCeiling;
+    }
+    // The first try is asked again as soon as it is overdue by the round trip.
+    const int overdue = _roundTrip()->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling, _ackTimeoutCeiling);
+    if (tries == 0) {
+        return overdue;
+    }
+    // A download's later tries wait twice as long each: a lost copy costs a few round trips, not
+    // the link's whole time-out, and with seven sends a vehicle that answers far later than its
+    // round trip still has the last whole time-out (and any answer in the session starts the
+    // tries over). Elsewhere the later tries wait the time-out sized to the link, doubled: a
+    // vehicle that answers later than its round trip must not see its four sends run out.
+    if (_stepMaxRetries() == kMaxTransferRetries) {
+        return int(qMin<qint64>(qint64(overdue) << tries, _ackTimeoutCeiling));
+    }
+    return int(qMin<qint64>(qint64(ackTimeoutMsecs()) << (tries - 1), _ackTimeoutCeiling));
+}
+
+int FTPManager::_stepMaxRetries() const
+{
+    if (_currentStateIndex < 0 || _currentStateIndex >= _operationStates.size()) {
+        return kMaxRetries;
+    }
+    const AckOrNakFn handler = _operationStates[_currentStateIndex].ackOrNak;
+    return handler == &FTPManager::_openFileROAckOrNak || handler == &FTPManager::_burstReadFileAckOrNak
+            || handler == &FTPManager::_fillMissingBlocksAckOrNak
+        ? kMaxTransferRetries
+        : kMaxRetries;
+}
+
+int FTPManager::_burstWaitMsecs(int tries) const
+{
+    // The burst has brought all but the file's last few pieces: they follow the pieces before
+    // them at once, so their absence (the last packet and the end lost) shows as soon as they
+    // are overdue by the round trip, and they are read like any other gap.
+    const DownloadState &state = _downloadState;
+    const uint32_t rest = state.fileSize > state.expectedOffset ? state.fileSize - state.expectedOffset : 0;
+    if (state.burstBytes != 0 && state.fileSize != 0 && rest <= uint32_t(kTransferWindow) * MavlinkFTP::kMaxDataLength) {
+        return _retryWaitMsecs(0);
+    }
+    if (_fixedAckTimeout || tries >= kMaxTransferRetries) {
+        return _ackTimeoutCeiling;
+    }
+    return int(qMin<qint64>(qint64(ackTimeoutMsecs()) << tries, _ackTimeoutCeiling));
+}
+
+void FTPManager::_armAckTimerAt(qint64 dueMsecs)
+{
+    if (dueMsecs == std::numeric_limits<qint64>::max()) {
+        _ackTimer->stop();
+    } else {
+        _ackTimer->start(int(qBound(qint64(1), dueMsecs - OBKClock::nowMsecs(), qint64(std::numeric_limits<int>::max()))));
+    }
+}
+
+qint64 FTPManager::_nextOverdueMsecs(const QList<Transfer> &transfers, qint64 notBefore) const
+{
+    qint64 due = std::numeric_limits<qint64>::max();
+    for (const Transfer &transfer : transfers) {
+        due = qMin(due, qMax(transfer.sentMsecs, notBefore) + _retryWaitMsecs(transfer.retries));
+    }
+    return due;
+}
+
 bool FTPManager::_windowedStep() const
 {
     if (_currentStateIndex < 0 || _currentStateIndex >= _operationStates.size()) {
         return false;
     }
     const AckOrNakFn handler = _operationStates[_currentStateIndex].ackOrNak;
-    return handler == &FTPManager::_fillMissingBlocksAckOrNak || handler == &FTPManager::_writeFileAckOrNak;
+    return handler == &FTPManager::_burstReadFileAckOrNak || handler == &FTPManager::_fillMissingBlocksAckOrNak
+        || handler == &FTPManager::_writeFileAckOrNak;
 }
 
-int FTPManager::_transferFor(const QList<Transfer> &transfers, uint16_t replySeq)
+int FTPManager::_transferFor(const QList<Transfer> &transfers, uint16_t replySeq, bool *earlierCopy)
 {
     for (int i = 0; i < transfers.size(); ++i) {
         if (transfers.at(i).replySeq == replySeq) {
+            if (earlierCopy) {
+                *earlierCopy = false;
+            }
             return i;
+        }
+    }
+    if (earlierCopy) {
+        for (int i = 0; i < transfers.size(); ++i) {
+            if (transfers.at(i).earlierReplySeq == int(replySeq)) {
+                *earlierCopy = true;
+                return i;
+            }
         }
     }
     return -1;
@@ -140,6 +223,7 @@ void FTPManager::_replaceStates(const QList<OperationState> &states)
 
 void FTPManager::_advanceState()
 {
+    _stepRepeats = 0;
     ++_currentStateIndex;
     if (_currentStateIndex < _operationStates.size()) {
         (this->*_operationStates[_currentStateIndex].begin)();
@@ -153,9 +237,8 @@ void FTPManager::_ackOrNakTimeout()
     }
     const TimeoutFn timeout = _operationStates[_currentStateIndex].timeout;
     if (timeout) {
-        _sendingRepeat = true;
+        ++_stepRepeats;
         (this->*timeout)();
-        _sendingRepeat = false;
     }
 }
 
@@ -215,9 +298,9 @@ void FTPManager::_emitProgress(uint32_t done, uint32_t total)
 void FTPManager::_sendRequestExpectAck(Request *request)
 {
     // The timer runs first, so that a request that cannot leave still ends in a time-out.
-    _ackTimer->start(ackTimeoutMsecs());
+    _ackTimer->start(_retryWaitMsecs(_stepRepeats));
     _lastSentMsecs = OBKClock::nowMsecs();
-    _lastSentRepeat = _sendingRepeat;
+    _lastSentRepeat = _stepRepeats > 0;
 
     const SharedLinkInterfacePtr link = _vehicle ? _vehicle->primaryLink() : nullptr;
     if (!link) {
@@ -227,6 +310,9 @@ void FTPManager::_sendRequestExpectAck(Request *request)
 
     request->hdr.seqNumber = uint16_t(_expectedSeqNumber + 1);
     _expectedSeqNumber = uint16_t(_expectedSeqNumber + 2);
+    if (_stepRepeats == 0) {
+        _stepFirstReplySeq = _expectedSeqNumber;
+    }
     qCDebug(FTPManagerLog) << "_sendRequestExpectAck opcode:" << ftpOpName(request->hdr.opcode)
                            << "seqNumber:" << request->hdr.seqNumber;
 
@@ -260,7 +346,8 @@ void FTPManager::_mavlinkMessageReceived(const mavlink_message_t &message)
     }
 
     const uint16_t behind = uint16_t(_expectedSeqNumber - reply.hdr.seqNumber);
-    if (behind >= 1 && behind <= 32767 && !_windowedStep()) {
+    const bool earlierCopy = behind % 2 == 0 && behind <= uint16_t(_expectedSeqNumber - _stepFirstReplySeq);
+    if (behind >= 1 && behind <= 32767 && !_windowedStep() && !earlierCopy) {
         qCDebug(FTPManagerLog) << "_mavlinkMessageReceived: Received old packet seqNum expected:actual"
                                << _expectedSeqNumber << reply.hdr.seqNumber << "hdr.opcode:hdr.req_opcode"
                                << ftpOpName(reply.hdr.opcode) << ftpOpName(reply.hdr.req_opcode);
@@ -294,7 +381,9 @@ bool FTPManager::_acceptSingleReply(const Request *reply, uint8_t opcode, const 
     if (!_replyMatches(reply, opcode, session, where)) {
         return false;
     }
-    if (reply->hdr.seqNumber != _expectedSeqNumber) {
+    // A request sent again because its answer was overdue may still get the first copy's answer.
+    const uint16_t behind = uint16_t(_expectedSeqNumber - reply->hdr.seqNumber);
+    if (behind % 2 != 0 || behind > uint16_t(_expectedSeqNumber - _stepFirstReplySeq)) {
         qCDebug(FTPManagerLog) << where << ": disregarding reply with incorrect sequence actual:expected"
                                << reply->hdr.seqNumber << _expectedSeqNumber;
         return false;
@@ -307,6 +396,7 @@ bool FTPManager::_acceptSingleReply(const Request *reply, uint8_t opcode, const 
     if (!_lastSentRepeat) {
         _noteRoundTrip(_lastSentMsecs);
     }
+    _stepRepeats = 0;
     return true;
 }
 
@@ -337,6 +427,7 @@ bool FTPManager::_acceptStreamingAck(const Request *reply, int opcode, int sessi
         _ackTimer->start(ackTimeoutMsecs());
         return false;
     }
+    _stepRepeats = 0;
     return true;
 }
 
@@ -448,6 +539,8 @@ void FTPManager::_resetDownloadState()
     _downloadState.missingData.clear();
     _downloadState.reads.clear();
     _downloadState.burstBytes = 0;
+    _downloadState.burstActivityMsecs = 0;
+    _downloadState.readActivityMsecs = 0;
     _downloadState.file.close();
 }
 
@@ -527,20 +620,34 @@ void FTPManager::_openFileROTimeout()
 {
     // Sent again with a fresh number. A session opened for a request whose Ack was lost is
     // closed by the Reset Sessions at the end.
-    if (++_downloadState.retryCount <= kMaxRetries) {
+    if (++_downloadState.retryCount <= kMaxTransferRetries) {
         _openFileROBegin();
     } else {
         _downloadComplete(tr("Download failed"));
     }
 }
 
-void FTPManager::_burstReadFileWorker(bool firstRequest)
+void FTPManager::_sendBurst(int tries)
 {
-    _prepareWorkerRequest(firstRequest, _downloadState.retryCount);
-    _downloadState.burstBytes = 0;
-    Request request = _request(MavlinkFTP::kCmdBurstReadFile, _downloadState.sessionId, _downloadState.expectedOffset);
+    DownloadState &state = _downloadState;
+    state.burstBytes = 0;
+    state.burstTries = tries;
+    state.probeReplySeq = -1;
+    state.probed = false;
+    Request request = _request(MavlinkFTP::kCmdBurstReadFile, state.sessionId, state.expectedOffset);
     request.hdr.size = MavlinkFTP::kMaxDataLength;
     _sendRequestExpectAck(&request);
+    state.burstFirstSeq = _expectedSeqNumber;
+    state.burstNextSeq = _expectedSeqNumber;
+    state.burstActivityMsecs = _lastSentMsecs;
+    // The burst's packets count on from the request's number. Reads asked for while it streams
+    // take numbers past all of them: a vehicle that takes a request carrying the number of its
+    // last reply for a repeat would send that packet again instead of the piece.
+    // Without a size, the burst may run long.
+    const uint32_t rest = state.fileSize > state.expectedOffset ? state.fileSize - state.expectedOffset : 0;
+    const uint32_t span = state.fileSize == 0 ? 16384 : qMin<uint32_t>(rest / MavlinkFTP::kMaxDataLength + 2, 16384);
+    _expectedSeqNumber = uint16_t(_expectedSeqNumber + span);
+    _armDownloadTimer();
 }
 
 bool FTPManager::_writeDownloadData(const Request *reply)
@@ -559,76 +666,146 @@ bool FTPManager::_writeDownloadData(const Request *reply)
 
 void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
 {
-    if (!_acceptStreamingAck(ackOrNak, MavlinkFTP::kCmdBurstReadFile, _downloadState.sessionId,
-                             "_burstReadFileAckOrNak")) {
+    if (ackOrNak->hdr.req_opcode == MavlinkFTP::kCmdReadFile) {
+        if (_burstProbeReply(ackOrNak)) {
+            return;
+        }
+        // A gap asked for while the burst streams.
+        if (_readReply(ackOrNak)) {
+            _sendGapReads();
+            _armDownloadTimer();
+        }
         return;
+    }
+    DownloadState &state = _downloadState;
+    if (!_replyMatches(ackOrNak, MavlinkFTP::kCmdBurstReadFile, state.sessionId, "_burstReadFileAckOrNak")
+        || (ackOrNak->hdr.opcode != MavlinkFTP::kRspAck && ackOrNak->hdr.opcode != MavlinkFTP::kRspNak)) {
+        return;
+    }
+    // Packets of an earlier burst still carry data, but only the current one's end ends it.
+    // Whatever burst it belongs to, the vehicle is busy sending it: reads wait behind it.
+    state.burstActivityMsecs = OBKClock::nowMsecs();
+    _renewReadTries();
+    // (A vehicle may send more packets than the size it announced: they count on past the span.)
+    const bool current = uint16_t(ackOrNak->hdr.seqNumber - state.burstFirstSeq) < 32768;
+    const bool inOrder = ackOrNak->hdr.seqNumber == state.burstNextSeq;
+    if (current && uint16_t(ackOrNak->hdr.seqNumber - state.burstNextSeq) < 32768) {
+        state.burstNextSeq = uint16_t(ackOrNak->hdr.seqNumber + 1);
     }
 
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        if (ackOrNak->data[0] == MavlinkFTP::kErrEOF) {
-            if (ackOrNak->hdr.seqNumber == _expectedSeqNumber) {
-                _advanceState();
-            } else if (_downloadState.fileSize != 0) {
-                // Packets before the end were lost: with the size known, the tail is filled in
-                // together with the other gaps.
-                _expectedSeqNumber = ackOrNak->hdr.seqNumber;
-                _endBurst(true);
-            } else {
-                _expectedSeqNumber = ackOrNak->hdr.seqNumber;
-                _burstReadFileWorker(true);
-            }
+        if (!current) {
             return;
         }
-        qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: Nak -" << _nakErrorText(ackOrNak);
-        _downloadFailed(tr("Download failed"));
+        if (ackOrNak->data[0] != MavlinkFTP::kErrEOF) {
+            qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: Nak -" << _nakErrorText(ackOrNak);
+            _downloadFailed(tr("Download failed"));
+        } else if (inOrder) {
+            // Nothing was lost before the end: the file ends here.
+            _endBurst(false);
+        } else if (state.fileSize != 0) {
+            // Packets before the end were lost: with the size known, the tail is filled in
+            // together with the other gaps.
+            _endBurst(true);
+        } else {
+            _sendBurst(0);
+        }
         return;
     }
 
     const uint32_t offset = ackOrNak->hdr.offset;
-    if (offset < _downloadState.expectedOffset) {
-        qCDebug(FTPManagerLog) << "_handleBurstReadFileAck: received offset less than expected offset received:expected"
-                               << offset << _downloadState.expectedOffset;
-        _ackTimer->start(ackTimeoutMsecs());
+    if (offset < state.expectedOffset) {
+        qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: offset already received:expected" << offset
+                               << state.expectedOffset;
         return;
     }
     // Data past the announced end would grow a huge sparse file and as many gap reads: the
     // packet counts as received, its data is dropped, and it ends the burst when it says so.
     const quint64 end = quint64(offset) + ackOrNak->hdr.size;
-    if (_downloadState.fileSize != 0 && end > _downloadState.fileSize) {
+    if (state.fileSize != 0 && end > state.fileSize) {
         qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: data beyond the file size, dropped" << offset;
-        if (ackOrNak->hdr.burstComplete) {
-            _expectedSeqNumber = ackOrNak->hdr.seqNumber;
-            _advanceState();
+        if (ackOrNak->hdr.burstComplete && current) {
+            _endBurst(false);
         } else {
-            _expectedSeqNumber = uint16_t(ackOrNak->hdr.seqNumber + 1);
-            _ackTimer->start(ackTimeoutMsecs());
+            _armDownloadTimer();
         }
         return;
     }
-    if (offset > _downloadState.expectedOffset) {
-        _downloadState.missingData.append({_downloadState.expectedOffset, offset - _downloadState.expectedOffset});
+    if (offset > state.expectedOffset) {
+        state.missingData.append({state.expectedOffset, offset - state.expectedOffset});
     }
     if (!_writeDownloadData(ackOrNak)) {
         return;
     }
-    _downloadState.burstBytes += ackOrNak->hdr.size;
-    _downloadState.expectedOffset = uint32_t(end);
-    if (_downloadState.fileSize != 0 && end == _downloadState.fileSize) {
-        // The last byte is in: the gaps are asked for now, not after the end-of-file reply
-        // (which may be lost). That reply is then dropped as an answer to another request.
-        _expectedSeqNumber = uint16_t(ackOrNak->hdr.seqNumber + 1);
-        _emitProgress(_downloadState.bytesWritten, _downloadState.fileSize);
+    state.burstBytes += ackOrNak->hdr.size;
+    state.expectedOffset = uint32_t(end);
+    _emitProgress(state.bytesWritten, state.fileSize);
+    if (state.fileSize != 0 && end == state.fileSize) {
+        // The last byte is in: the end-of-file reply (which may be lost) is not waited for.
         _endBurst(false);
         return;
     }
-    if (ackOrNak->hdr.burstComplete) {
-        _expectedSeqNumber = ackOrNak->hdr.seqNumber;
-        _burstReadFileWorker(true);
+    // A gap is asked for as soon as a later packet shows it, before the next burst: the vehicle
+    // answers once the packets it is sending are out.
+    _sendGapReads();
+    if (ackOrNak->hdr.burstComplete && current) {
+        _sendBurst(0);
     } else {
-        _expectedSeqNumber = uint16_t(ackOrNak->hdr.seqNumber + 1);
-        _ackTimer->start(ackTimeoutMsecs());
+        _armDownloadTimer();
     }
-    _emitProgress(_downloadState.bytesWritten, _downloadState.fileSize);
+}
+
+void FTPManager::_sendBurstProbe()
+{
+    DownloadState &state = _downloadState;
+    state.probed = true;
+    Request request = _request(MavlinkFTP::kCmdReadFile, state.sessionId, state.expectedOffset);
+    request.hdr.size = uint8_t(qMin<uint32_t>(state.fileSize - state.expectedOffset, MavlinkFTP::kMaxDataLength));
+    _sendRequestExpectAck(&request);
+    state.probeReplySeq = _expectedSeqNumber;
+}
+
+qint64 FTPManager::_vehicleActivityMsecs() const
+{
+    return qMax(_downloadState.burstActivityMsecs, _downloadState.readActivityMsecs);
+}
+
+bool FTPManager::_burstProbeDue() const
+{
+    const DownloadState &state = _downloadState;
+    return !state.probed && state.burstBytes == 0 && state.expectedOffset < state.fileSize;
+}
+
+bool FTPManager::_burstProbeReply(const Request *reply)
+{
+    DownloadState &state = _downloadState;
+    if (state.probeReplySeq < 0 || reply->hdr.seqNumber != uint16_t(state.probeReplySeq)
+        || !_replyMatches(reply, MavlinkFTP::kCmdReadFile, state.sessionId, "_burstProbeReply")) {
+        return false;
+    }
+    state.probeReplySeq = -1;
+    _renewReadTries();
+    // The vehicle answers in order: with nothing of the burst before this answer, the burst
+    // request was lost. The piece is kept and the rest asked for again now. Once any of the
+    // burst came, the burst brings the piece itself.
+    const quint64 end = quint64(reply->hdr.offset) + reply->hdr.size;
+    if (state.burstBytes != 0 || reply->hdr.opcode != MavlinkFTP::kRspAck || reply->hdr.offset != state.expectedOffset
+        || reply->hdr.size == 0 || end > state.fileSize) {
+        _armDownloadTimer();
+        return true;
+    }
+    qCDebug(FTPManagerLog) << "_burstProbeReply: burst request lost, asked again at" << end;
+    if (!_writeDownloadData(reply)) {
+        return true;
+    }
+    state.expectedOffset = uint32_t(end);
+    _emitProgress(state.bytesWritten, state.fileSize);
+    if (end == state.fileSize) {
+        _endBurst(false);
+    } else {
+        _sendBurst(0);
+    }
+    return true;
 }
 
 void FTPManager::_endBurst(bool tailMissing)
@@ -641,34 +818,66 @@ void FTPManager::_endBurst(bool tailMissing)
     _advanceState();
 }
 
-void FTPManager::_burstReadFileTimeout()
+void FTPManager::_downloadTimeout()
 {
-    // The burst went quiet after data came (its last packets, or its end, were lost). A short
-    // rest of the file is read like any other gap; a long one takes a new burst.
-    const uint32_t rest = _downloadState.fileSize > _downloadState.expectedOffset
-        ? _downloadState.fileSize - _downloadState.expectedOffset : 0;
-    if (_downloadState.fileSize != 0 && _downloadState.bytesWritten != 0
-        && rest <= uint32_t(kTransferWindow) * MavlinkFTP::kMaxDataLength) {
-        _endBurst(true);
-        return;
+    DownloadState &state = _downloadState;
+    const qint64 now = OBKClock::nowMsecs();
+    const bool bursting = _operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak;
+    if (bursting && _burstProbeDue() && now >= state.burstActivityMsecs + _retryWaitMsecs(0)
+        && now < state.burstActivityMsecs + _burstWaitMsecs(state.burstTries)) {
+        _sendBurstProbe();
+    } else if (bursting && now >= state.burstActivityMsecs + _burstWaitMsecs(state.burstTries)) {
+        // The burst went quiet: its last packets, its end or the request itself were lost. A
+        // short rest of the file is read like any other gap; a long one takes a new burst.
+        const uint32_t rest = state.fileSize > state.expectedOffset ? state.fileSize - state.expectedOffset : 0;
+        if (state.fileSize != 0 && state.bytesWritten != 0 && rest <= uint32_t(kTransferWindow) * MavlinkFTP::kMaxDataLength) {
+            // The reads in flight are looked at by the next step.
+            _endBurst(true);
+            return;
+        }
+        if (state.burstBytes != 0) {
+            _sendBurst(0);
+        } else {
+            const int tries = state.burstTries + 1;
+            if (tries > kMaxTransferRetries) {
+                _downloadFailed(tr("Download failed"));
+                return;
+            }
+            _sendBurst(tries);
+        }
     }
-    if (_downloadState.burstBytes != 0) {
-        _burstReadFileWorker(true);
-        return;
+
+    // Every read past its wait is asked for again, oldest first.
+    QList<uint16_t> overdue;
+    for (const Transfer &read : std::as_const(state.reads)) {
+        if (now >= qMax(read.sentMsecs, _vehicleActivityMsecs()) + _retryWaitMsecs(read.retries)) {
+            overdue.append(read.replySeq);
+        }
     }
-    if (++_downloadState.retryCount <= kMaxRetries) {
-        _burstReadFileWorker(false);
-    } else {
-        _downloadFailed(tr("Download failed"));
+    for (const uint16_t seq : std::as_const(overdue)) {
+        const int index = _transferFor(state.reads, seq);
+        if (index >= 0 && !_resendRead(index, true)) {
+            return;
+        }
     }
+    _armDownloadTimer();
 }
 
-void FTPManager::_fillMissingBlocksWorker(bool firstRequest)
+void FTPManager::_armDownloadTimer()
 {
-    if (firstRequest) {
-        _downloadState.reads.clear();
+    const DownloadState &state = _downloadState;
+    qint64 due = _nextOverdueMsecs(state.reads, _vehicleActivityMsecs());
+    if (_operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak) {
+        due = qMin(due, state.burstActivityMsecs + _burstWaitMsecs(state.burstTries));
+        if (_burstProbeDue()) {
+            due = qMin(due, state.burstActivityMsecs + _retryWaitMsecs(0));
+        }
     }
-    // Keep the window full: each reply makes room for the next piece.
+    _armAckTimerAt(due);
+}
+
+void FTPManager::_sendGapReads()
+{
     while (_downloadState.reads.size() < kTransferWindow && !_downloadState.missingData.isEmpty()) {
         MissingData &gap = _downloadState.missingData.first();
         const MissingData piece{gap.offset, qMin<uint32_t>(gap.cBytesMissing, MavlinkFTP::kMaxDataLength)};
@@ -677,9 +886,16 @@ void FTPManager::_fillMissingBlocksWorker(bool firstRequest)
         if (gap.cBytesMissing == 0) {
             _downloadState.missingData.removeFirst();
         }
-        _sendRead(piece, 0);
+        _sendRead(piece);
     }
+}
+
+void FTPManager::_fillMissingBlocksWorker()
+{
+    // Keep the window full: each reply makes room for the next piece.
+    _sendGapReads();
     if (!_downloadState.reads.isEmpty()) {
+        _armDownloadTimer();
         return;
     }
     if (_downloadState.checkSize && _downloadState.bytesWritten != _downloadState.fileSize) {
@@ -691,102 +907,121 @@ void FTPManager::_fillMissingBlocksWorker(bool firstRequest)
     }
 }
 
-void FTPManager::_sendRead(const MissingData &piece, int retries)
+void FTPManager::_sendRead(const MissingData &piece, int retries, int earlierReplySeq)
 {
     Request request = _request(MavlinkFTP::kCmdReadFile, _downloadState.sessionId, piece.offset);
     request.hdr.size = uint8_t(piece.cBytesMissing);
-    _downloadState.expectedOffset = piece.offset;
     _sendRequestExpectAck(&request);
-    _downloadState.reads.append({_expectedSeqNumber, piece.offset, piece.cBytesMissing, retries, _lastSentMsecs});
+    // A read asked for while a burst streams waits its turn behind the burst, and one sent behind
+    // other reads behind them: only a read with nothing ahead of it measures the link.
+    const bool bursting = _operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak;
+    const bool alone = _downloadState.reads.isEmpty();
+    _downloadState.reads.append({_expectedSeqNumber, earlierReplySeq, piece.offset, piece.cBytesMissing, retries,
+                                 _lastSentMsecs, earlierReplySeq < 0 && !bursting && alone});
 }
 
 bool FTPManager::_resendRead(int index, bool countTry)
 {
     const Transfer read = _downloadState.reads.takeAt(index);
     const int retries = read.retries + (countTry ? 1 : 0);
-    if (retries > kMaxRetries) {
+    if (retries > kMaxTransferRetries) {
         qCDebug(FTPManagerLog) << "_fillMissingBlocks: retries exceeded at offset" << read.offset;
         _downloadFailed(tr("Download failed"));
         return false;
     }
     qCDebug(FTPManagerLog) << "_fillMissingBlocks: read again at offset" << read.offset << "retry" << retries;
-    _sendRead({read.offset, read.size}, retries);
+    _sendRead({read.offset, read.size}, retries, read.replySeq);
     return true;
 }
 
-void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
+void FTPManager::_renewReadTries()
 {
-    if (!_replyMatches(ackOrNak, MavlinkFTP::kCmdReadFile, _downloadState.sessionId, "_fillMissingBlocksAckOrNak")) {
-        return;
+    for (Transfer &read : _downloadState.reads) {
+        read.retries = 0;
     }
-    const int index = _transferFor(_downloadState.reads, ackOrNak->hdr.seqNumber);
+}
+
+bool FTPManager::_readReply(const Request *ackOrNak)
+{
+    if (!_replyMatches(ackOrNak, MavlinkFTP::kCmdReadFile, _downloadState.sessionId, "_readReply")) {
+        return true;
+    }
+    // Even an answer no read waits for any more (to a copy older than the last two) shows the
+    // vehicle is there.
+    _renewReadTries();
+    _downloadState.readActivityMsecs = OBKClock::nowMsecs();
+    bool earlierCopy = false;
+    const int index = _transferFor(_downloadState.reads, ackOrNak->hdr.seqNumber, &earlierCopy);
     if (index < 0 || (ackOrNak->hdr.opcode != MavlinkFTP::kRspAck && ackOrNak->hdr.opcode != MavlinkFTP::kRspNak)) {
-        qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: no read waits for seqNumber" << ackOrNak->hdr.seqNumber;
-        return;
+        qCDebug(FTPManagerLog) << "_readReply: no read waits for seqNumber" << ackOrNak->hdr.seqNumber;
+        return true;
     }
     const Transfer read = _downloadState.reads.takeAt(index);
-    if (read.retries == 0) {
+    if (read.timed) {
         _noteRoundTrip(read.sentMsecs);
     }
     // The vehicle answers in order: reads sent before this one and still unanswered were lost
     // on the way, or their answers were. They are asked for again now, not after a time-out.
-    for (int earlier = 0; earlier < index; ++earlier) {
-        if (!_resendRead(0, false)) {
-            return;
+    // (An answer to a repeated read's first copy says nothing of the reads sent since.)
+    if (!earlierCopy) {
+        for (int earlier = 0; earlier < index; ++earlier) {
+            if (!_resendRead(0, false)) {
+                return false;
+            }
         }
     }
 
-    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
-        if (ackOrNak->data[0] != MavlinkFTP::kErrEOF) {
-            _downloadFailed(tr("Download failed"));
-            return;
-        }
+    const auto dropPast = [this, &read] {
         // The file ends before this piece: nothing at or past it is read.
         const auto past = [&read](const auto &entry) { return entry.offset >= read.offset; };
         _downloadState.missingData.removeIf(past);
         _downloadState.reads.removeIf(past);
-        _fillMissingBlocksWorker(false);
-        return;
+    };
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        if (ackOrNak->data[0] != MavlinkFTP::kErrEOF) {
+            _downloadFailed(tr("Download failed"));
+            return false;
+        }
+        dropPast();
+        return true;
     }
 
     const quint64 end = quint64(ackOrNak->hdr.offset) + ackOrNak->hdr.size;
     const bool beyondEnd = _downloadState.fileSize != 0 && end > _downloadState.fileSize;
     if (ackOrNak->hdr.offset != read.offset || beyondEnd || ackOrNak->hdr.size > read.size) {
-        qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: offset mismatch" << ackOrNak->hdr.offset << read.offset;
+        qCDebug(FTPManagerLog) << "_readReply: offset mismatch" << ackOrNak->hdr.offset << read.offset;
         _downloadState.reads.prepend(read);
-        (void) _resendRead(0, true);
-        return;
+        return _resendRead(0, true);
     }
     if (ackOrNak->hdr.size == 0) {
         // An empty piece is the end of the file, as an EOF Nak would say.
-        const auto past = [&read](const auto &entry) { return entry.offset >= read.offset; };
-        _downloadState.missingData.removeIf(past);
-        _downloadState.reads.removeIf(past);
-    } else {
-        if (!_writeDownloadData(ackOrNak)) {
-            return;
-        }
-        if (ackOrNak->hdr.size < read.size) {
-            _downloadState.missingData.prepend({read.offset + ackOrNak->hdr.size, read.size - ackOrNak->hdr.size});
-        }
+        dropPast();
+        return true;
     }
-    if (!_downloadState.reads.isEmpty()) {
-        _ackTimer->start(ackTimeoutMsecs());
-    } else {
-        _ackTimer->stop();
+    if (!_writeDownloadData(ackOrNak)) {
+        return false;
     }
-    _fillMissingBlocksWorker(false);
+    if (ackOrNak->hdr.size < read.size) {
+        _downloadState.missingData.prepend({read.offset + ackOrNak->hdr.size, read.size - ackOrNak->hdr.size});
+    }
     _emitProgress(_downloadState.bytesWritten, _downloadState.fileSize);
+    return true;
 }
 
-void FTPManager::_fillMissingBlocksTimeout()
+void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
 {
-    // Nothing came back for a whole time-out: every read in flight is asked for again.
-    const int inFlight = int(_downloadState.reads.size());
-    for (int i = 0; i < inFlight; ++i) {
-        if (!_resendRead(0, true)) {
-            return;
-        }
+    if (ackOrNak->hdr.req_opcode == MavlinkFTP::kCmdBurstReadFile && ackOrNak->hdr.session == _downloadState.sessionId) {
+        // The rest of a burst asked for twice: the vehicle answers the reads once it is out.
+        _downloadState.burstActivityMsecs = OBKClock::nowMsecs();
+        _renewReadTries();
+        return;
+    }
+    if (ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdReadFile) {
+        qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: disregarding reply to" << ftpOpName(ackOrNak->hdr.req_opcode);
+        return;
+    }
+    if (_readReply(ackOrNak)) {
+        _fillMissingBlocksWorker();
     }
 }
 
@@ -993,10 +1228,18 @@ void FTPManager::_writeFileWorker(bool firstRequest)
     }
     if (_uploadState.writes.isEmpty()) {
         _advanceState();
+    } else {
+        _armUploadTimer();
     }
 }
 
-bool FTPManager::_sendWrite(uint32_t offset, uint32_t size, int retries)
+void FTPManager::_armUploadTimer()
+{
+    const qint64 due = _nextOverdueMsecs(_uploadState.writes, 0);
+    _armAckTimerAt(due);
+}
+
+bool FTPManager::_sendWrite(uint32_t offset, uint32_t size, int retries, int earlierReplySeq)
 {
     Request request = _request(MavlinkFTP::kCmdWriteFile, _uploadState.sessionId, offset);
     if (!_uploadState.file.seek(offset)
@@ -1007,7 +1250,8 @@ bool FTPManager::_sendWrite(uint32_t offset, uint32_t size, int retries)
     request.hdr.size = uint8_t(size);
     _uploadState.lastChunkSize = size;
     _sendRequestExpectAck(&request);
-    _uploadState.writes.append({_expectedSeqNumber, offset, size, retries, _lastSentMsecs});
+    _uploadState.writes.append(
+        {_expectedSeqNumber, earlierReplySeq, offset, size, retries, _lastSentMsecs, earlierReplySeq < 0});
     return true;
 }
 
@@ -1020,7 +1264,7 @@ bool FTPManager::_resendWrite(int index, bool countTry)
         return false;
     }
     qCDebug(FTPManagerLog) << "_writeFile: write again at offset" << write.offset << "retry" << retries;
-    return _sendWrite(write.offset, write.size, retries);
+    return _sendWrite(write.offset, write.size, retries, write.replySeq);
 }
 
 void FTPManager::_writeFileAckOrNak(const Request *ackOrNak)
@@ -1028,7 +1272,8 @@ void FTPManager::_writeFileAckOrNak(const Request *ackOrNak)
     if (!_replyMatches(ackOrNak, MavlinkFTP::kCmdWriteFile, _uploadState.sessionId, "_writeFileAckOrNak")) {
         return;
     }
-    const int index = _transferFor(_uploadState.writes, ackOrNak->hdr.seqNumber);
+    bool earlierCopy = false;
+    const int index = _transferFor(_uploadState.writes, ackOrNak->hdr.seqNumber, &earlierCopy);
     if (index < 0 || (ackOrNak->hdr.opcode != MavlinkFTP::kRspAck && ackOrNak->hdr.opcode != MavlinkFTP::kRspNak)) {
         qCDebug(FTPManagerLog) << "_writeFileAckOrNak: Disregarding Ack due to incorrect sequence" << ackOrNak->hdr.seqNumber;
         return;
@@ -1041,34 +1286,41 @@ void FTPManager::_writeFileAckOrNak(const Request *ackOrNak)
         qCDebug(FTPManagerLog) << "_writeFileAckOrNak: unexpected ack size expected:actual 0" << ackOrNak->hdr.size;
     }
     const Transfer write = _uploadState.writes.takeAt(index);
-    if (write.retries == 0) {
+    if (write.timed) {
         _noteRoundTrip(write.sentMsecs);
     }
-    // Acks come in order: writes sent before this one and not acknowledged were lost.
-    for (int earlier = 0; earlier < index; ++earlier) {
-        if (!_resendWrite(0, false)) {
-            return;
+    // Acks come in order: writes sent before this one and not acknowledged were lost. (An ack
+    // of a repeated write's first copy says nothing of the writes sent since.)
+    if (!earlierCopy) {
+        for (int earlier = 0; earlier < index; ++earlier) {
+            if (!_resendWrite(0, false)) {
+                return;
+            }
         }
     }
     _uploadState.bytesWritten += write.size;
     _uploadState.lastChunkSize = 0;
     _emitProgress(_uploadState.bytesWritten, _uploadState.fileSize);
-    if (!_uploadState.writes.isEmpty()) {
-        _ackTimer->start(ackTimeoutMsecs());
-    } else {
-        _ackTimer->stop();
-    }
     _writeFileWorker(false);
 }
 
 void FTPManager::_writeFileTimeout()
 {
-    const int inFlight = int(_uploadState.writes.size());
-    for (int i = 0; i < inFlight; ++i) {
-        if (!_resendWrite(0, true)) {
+    // Every write past its wait is sent again, oldest first.
+    const qint64 now = OBKClock::nowMsecs();
+    QList<uint16_t> overdue;
+    for (const Transfer &write : std::as_const(_uploadState.writes)) {
+        if (now >= write.sentMsecs + _retryWaitMsecs(write.retries)) {
+            overdue.append(write.replySeq);
+        }
+    }
+    for (const uint16_t seq : std::as_const(overdue)) {
+        const int index = _transferFor(_uploadState.writes, seq);
+        if (index >= 0 && !_resendWrite(index, true)) {
             return;
         }
     }
+    _armUploadTimer();
 }
 
 void FTPManager::_cleanUpUpload(const OperationState &closeSession)

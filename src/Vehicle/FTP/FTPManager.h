@@ -28,7 +28,19 @@ public:
     static constexpr int kAckTimeoutMsecs = 1000;
     // The lowest time-out sized to the link: a scheduling hiccup on a fast link is no loss.
     static constexpr int kMinAckTimeoutMsecs = 40;
+    // The lowest wait before an unanswered request is sent again: the first try is re-asked once
+    // overdue by the link's round trip, the next ones of a download after twice the wait before,
+    // those of other requests after the time-out sized to the link (doubled at each try), and the
+    // last waits the whole time-out (the ceiling: kAckTimeoutMsecs unless fixed otherwise).
+    static constexpr int kMinOverdueMsecs = 4;
     static constexpr int kMaxRetries = 3;
+    // A download's requests (the open, the burst, each read) are sent up to seven times while
+    // the vehicle says nothing in between: at a fifth of the datagrams lost both ways, four sends
+    // in a row go unanswered about once in sixty (0.36^4), and a download has a few requests
+    // that stand alone (its open, its first burst, its last read). Seven unanswered sends happen
+    // about once in 1,300. The waits double from the link's time-out, so a vehicle gone quiet
+    // is given up after about two seconds.
+    static constexpr int kMaxTransferRetries = 6;
     // Reads and writes in flight at once while pieces are filled in or written. ArduPilot queues
     // only a few file transfer requests and drops the rest, so the window stays small.
     static constexpr int kTransferWindow = 4;
@@ -74,6 +86,7 @@ signals:
 
 private:
     friend class FTPManagerTest;
+    friend class FTPTransferLossTest;
 
     using BeginFn = void (FTPManager::*)();
     using AckOrNakFn = void (FTPManager::*)(const MavlinkFTP::Request *);
@@ -92,14 +105,21 @@ private:
         uint32_t cBytesMissing = 0;
     };
 
-    // A read or write in flight, known by the sequence number its reply must carry.
+    // A read or write in flight, known by the sequence number its reply must carry (or that of
+    // the copy it repeats, when the first copy was only late).
     struct Transfer
     {
         uint16_t replySeq = 0;
+        int earlierReplySeq = -1;
         uint32_t offset = 0;
         uint32_t size = 0;
+        // Time-outs so far: they set the wait before the next copy and end the transfer past the
+        // limit. A read's start over whenever anything comes from the vehicle in the download's
+        // session: only a vehicle gone quiet ends a download.
         int retries = 0;
         qint64 sentMsecs = 0;
+        // Whether its answer measures the round trip: sent once, and not queued behind a burst.
+        bool timed = false;
     };
 
     struct DownloadState
@@ -111,6 +131,20 @@ private:
         QList<Transfer> reads;
         // Data bytes the current burst has brought so far.
         uint32_t burstBytes = 0;
+        // The current burst: the number its first packet carries, the next one expected, its
+        // tries, and when it was asked for or the vehicle last sent a burst packet.
+        uint16_t burstFirstSeq = 0;
+        uint16_t burstNextSeq = 0;
+        int burstTries = 0;
+        qint64 burstActivityMsecs = 0;
+        // When the vehicle last answered a read: reads in flight wait their turn behind the
+        // ones it is answering, so they count as overdue only once it has been quiet that long.
+        qint64 readActivityMsecs = 0;
+        // The read sent at the burst's first piece when the burst is overdue by the round trip
+        // with nothing yet come of it (the number its reply must carry; -1 none), and whether
+        // this burst request has had one.
+        int probeReplySeq = -1;
+        bool probed = false;
         QString fullPathOnVehicle;
         QDir toDir;
         QString fileName;
@@ -198,7 +232,25 @@ private:
     // than the last request sent).
     bool _windowedStep() const;
     // The in-flight transfer a reply answers; -1 when none (a late copy or a stranger).
-    static int _transferFor(const QList<Transfer> &transfers, uint16_t replySeq);
+    // `*earlierCopy` tells whether it answers the copy an overdue transfer repeated.
+    static int _transferFor(const QList<Transfer> &transfers, uint16_t replySeq, bool *earlierCopy = nullptr);
+    // How long a request waits for its answer before it is sent again: overdue by the link's
+    // round trip at the first try; then, in a download, twice as long at each counted try, and
+    // elsewhere the time-out sized to the link, doubled at each counted try; the last try waits
+    // the whole time-out.
+    int _retryWaitMsecs(int tries) const;
+    // The retry limit of the running step: kMaxTransferRetries for a download's steps.
+    int _stepMaxRetries() const;
+    // How long a burst may stay quiet before its rest is asked for again: the whole time-out
+    // sized to the link, doubled at each try. A vehicle writing a few hundred packets at once,
+    // or a receiver reading them as a batch, holds the first one back far longer than a round
+    // trip, and a burst asked for again needlessly costs the whole burst once more. Once only
+    // the file's last few pieces are missing, the round trip: they are then read as gaps.
+    int _burstWaitMsecs(int tries) const;
+    // When the first transfer in `transfers` becomes overdue, none before `notBefore` + its wait.
+    qint64 _nextOverdueMsecs(const QList<Transfer> &transfers, qint64 notBefore) const;
+    // Starts the ack timer to fire at `dueMsecs` on the program's clock; stops it for never.
+    void _armAckTimerAt(qint64 dueMsecs);
     // A request with the header set and the data zeroed.
     static MavlinkFTP::Request _request(uint8_t opcode, uint8_t session, uint32_t offset = 0);
     void _sendRequest(uint8_t opcode, const QString &path = {}, uint8_t session = 0, uint32_t offset = 0);
@@ -216,19 +268,38 @@ private:
     void _openFileROBegin();
     void _openFileROAckOrNak(const MavlinkFTP::Request *ackOrNak);
     void _openFileROTimeout();
-    void _burstReadFileBegin() { _burstReadFileWorker(true); }
-    void _burstReadFileWorker(bool firstRequest);
+    void _burstReadFileBegin() { _sendBurst(0); }
+    void _sendBurst(int tries);
     void _burstReadFileAckOrNak(const MavlinkFTP::Request *ackOrNak);
-    void _burstReadFileTimeout();
-    void _fillMissingBlocksBegin() { _fillMissingBlocksWorker(true); }
-    void _fillMissingBlocksWorker(bool firstRequest);
+    void _burstReadFileTimeout() { _downloadTimeout(); }
+    void _fillMissingBlocksBegin() { _fillMissingBlocksWorker(); }
+    void _fillMissingBlocksWorker();
     void _fillMissingBlocksAckOrNak(const MavlinkFTP::Request *ackOrNak);
-    void _fillMissingBlocksTimeout();
+    void _fillMissingBlocksTimeout() { _downloadTimeout(); }
+    // Burst and reads: what is overdue is asked for again, what went quiet ends.
+    void _downloadTimeout();
+    // Asks for known gaps while fewer than the window's reads are in flight.
+    void _sendGapReads();
+    // A burst overdue by the round trip with nothing come of it: a read of its first piece, which
+    // the vehicle answers after the burst's packets, or at once when the burst request was lost.
+    void _sendBurstProbe();
+    bool _burstProbeDue() const;
+    // When the vehicle last sent anything of the download (a burst packet or a read's answer).
+    qint64 _vehicleActivityMsecs() const;
+    // The reply to that read; true when it was one (handled).
+    bool _burstProbeReply(const MavlinkFTP::Request *reply);
+    // A reply to a read, during the burst or after it; false when it ended the download.
+    bool _readReply(const MavlinkFTP::Request *reply);
+    // The timer set to the next moment something of the download is overdue.
+    void _armDownloadTimer();
     // Sends a read of `piece`, carrying `retries` over from earlier tries.
-    void _sendRead(const MissingData &piece, int retries);
+    void _sendRead(const MissingData &piece, int retries = 0, int earlierReplySeq = -1);
     // Sends the read at `index` again; false (and the download failed) past the retry limit.
     // Only a time-out counts a try: a read found lost by a later answer is simply sent again.
     bool _resendRead(int index, bool countTry);
+    // The vehicle answered in the download's session (any reply, even a late or repeated one):
+    // the reads in flight start their tries over, and are asked again at the link's pace.
+    void _renewReadTries();
     // The burst is over: what is still missing up to the announced size is filled in.
     void _endBurst(bool tailMissing);
     bool _writeDownloadData(const MavlinkFTP::Request *reply);
@@ -255,8 +326,9 @@ private:
     void _writeFileWorker(bool firstRequest);
     void _writeFileAckOrNak(const MavlinkFTP::Request *ackOrNak);
     void _writeFileTimeout();
-    bool _sendWrite(uint32_t offset, uint32_t size, int retries);
+    bool _sendWrite(uint32_t offset, uint32_t size, int retries, int earlierReplySeq = -1);
     bool _resendWrite(int index, bool countTry);
+    void _armUploadTimer();
     void _terminateUploadSessionBegin();
     void _terminateUploadSessionAckOrNak(const MavlinkFTP::Request *ackOrNak);
     void _terminateUploadSessionTimeout();
@@ -310,8 +382,11 @@ private:
     qint64 _lastSentMsecs = 0;
     // Whether the last single request repeated one that went unanswered: its reply then says
     // nothing of the round trip.
-    bool _sendingRepeat = false;
     bool _lastSentRepeat = false;
+    // Time-outs of the running step so far, and the reply number of its first request: a late
+    // answer to an earlier copy is as good as the answer to the last.
+    int _stepRepeats = 0;
+    uint16_t _stepFirstReplySeq = 0;
     // Used only without a vehicle; a vehicle's client shares the vehicle's estimate.
     LinkRoundTrip _ownRoundTrip;
 

@@ -132,7 +132,9 @@ void FTPManagerTest::burstGapIsReadOnce()
     QCOMPARE(reads.first().value("offset").toInt(), 478);
     QCOMPARE(reads.first().value("size").toInt(), 239);
     QCOMPARE(seen.last().value("opcode").toInt(), 2);
-    QCOMPARE(seen.at(seen.size() - 2).value("opcode").toInt(), 5);
+    // Asked for as soon as the next packet shows the gap, before the second burst.
+    QCOMPARE(seen.at(2).value("opcode").toInt(), 5);
+    QCOMPARE(seen.at(3).value("opcode").toInt(), 15);
 }
 
 void FTPManagerTest::openFileNakTexts_data()
@@ -470,6 +472,7 @@ void FTPManagerTest::sequenceNumbersWrapAndStaleRepliesAreDropped()
     // Every reply arrives twice: the second copy is older than what the client expects next.
     QVERIFY(_fixture->startServer());
     _fixture->peer().command({{"do", "set"}, {"duplicate", QJsonObject{{"every", 1}}}});
+    QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("set")).isEmpty());
     const QByteArray content = _fixture->writeRemote(QStringLiteral("w.bin"), 2000);
     ftp()->_expectedSeqNumber = 65535;
 
@@ -490,8 +493,9 @@ void FTPManagerTest::repliesToAnotherStationAreDropped()
     QVERIFY(!_fixture->writeRemote(QStringLiteral("o.bin"), 10).isEmpty());
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QVERIFY(ftp()->download(1, QStringLiteral("/o.bin"), _fixture->local.path()));
-    // Open File RO is sent four times; each answer is dispatched and dropped before the time-out.
-    for (int sent = 1; sent <= 4; ++sent) {
+    // Open File RO is sent seven times (a download's requests are patient on a lossy link); each
+    // answer is dispatched and dropped before the time-out.
+    for (int sent = 1; sent <= 7; ++sent) {
         QVERIFY(peerSaw(4, sent));
         QVERIFY(_fixture->flushFromPeer());
         QCOMPARE(done.size(), 0);

@@ -2,6 +2,7 @@
 #include "common/OBKTestMain.h"
 
 #include "Vehicle/FTP/FTPManager.h"
+#include "Vehicle/LinkRoundTrip.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QDir>
@@ -34,18 +35,28 @@ private slots:
     void readRetryBoundary_data();
     void readRetryBoundary();
     void readsInFlightAtOnce();
+    void gapsAskedForWhileBursting_data();
+    void gapsAskedForWhileBursting();
+    void overdueReadAskedAgainAfterRoundTrip_data();
+    void overdueReadAskedAgainAfterRoundTrip();
+    void lostBurstTailReadOnceOverdue();
+    void lostBurstRequestFoundByRead();
     void vehicleGoesQuietMidFile();
 
 private:
     bool startPeer(const QJsonObject &ftp = {});
     FTPManager *ftp() const { return _fixture->vehicle()->ftpManager(); }
-    // Everything the peer sent so far has been dispatched (the fixture's marker is never lost).
+    // Nothing is left in flight: every request the client sent has reached the peer and every
+    // answer has been dispatched, including the requests those answers started (the fixture's
+    // markers are never lost).
     bool drain();
     // Runs the event loop until `done`; the clock moves on by `tickMs` each time nothing is left
     // in flight. Returns the elapsed real time in ms, or -1 when `maxTicks` were not enough.
     qint64 pump(const std::function<bool()> &done, int tickMs = 10, int maxTicks = 3000);
     qint64 download(const QString &remote, const QString &local, QString *error);
-    void setLoss(double loss, double duplicate, int seed);
+    // Returns once the peer applies the rules: the seeded draws then start with the first frame
+    // of the transfer, and each seed loses the same frames in every run.
+    bool setLoss(double loss, double duplicate, int seed);
     // Requests of `opcode` the client sent: those that arrived and those the link lost.
     QSet<int> sentRequestSeqs(int opcode) const;
     QList<int> opcodes() const;
@@ -72,7 +83,17 @@ bool FTPTransferLossTest::startPeer(const QJsonObject &ftp)
 
 bool FTPTransferLossTest::drain()
 {
-    return _fixture->flushFromPeer();
+    // Every request moves the client's sequence number on: when a round sent nothing new, all
+    // that was sent before it has been answered and the answers dispatched.
+    for (;;) {
+        const uint16_t sent = ftp()->_expectedSeqNumber;
+        if (!_fixture->flushToPeer() || !_fixture->flushFromPeer()) {
+            return false;
+        }
+        if (ftp()->_expectedSeqNumber == sent) {
+            return true;
+        }
+    }
 }
 
 qint64 FTPTransferLossTest::pump(const std::function<bool()> &done, int tickMs, int maxTicks)
@@ -107,7 +128,7 @@ qint64 FTPTransferLossTest::download(const QString &remote, const QString &local
     return ms;
 }
 
-void FTPTransferLossTest::setLoss(double loss, double duplicate, int seed)
+bool FTPTransferLossTest::setLoss(double loss, double duplicate, int seed)
 {
     const auto rule = [](double probability, int ruleSeed) {
         return probability > 0 ? QJsonValue(QJsonObject{{"probability", probability}, {"seed", ruleSeed}}) : QJsonValue();
@@ -117,6 +138,7 @@ void FTPTransferLossTest::setLoss(double loss, double duplicate, int seed)
                               {"lossIn", rule(loss, seed + 1)},
                               {"duplicate", rule(duplicate, seed + 2)},
                               {"duplicateIn", rule(duplicate, seed + 3)}});
+    return !_fixture->peer().waitForEvent(QStringLiteral("set")).isEmpty();
 }
 
 QSet<int> FTPTransferLossTest::sentRequestSeqs(int opcode) const
@@ -148,7 +170,7 @@ QList<int> FTPTransferLossTest::opcodes() const
 void FTPTransferLossTest::downloadOverLossyLink_data()
 {
     QTest::addColumn<int>("seed");
-    QTest::newRow("seed 11") << 11;
+    QTest::newRow("seed 31337") << 31337;
     QTest::newRow("seed 4242") << 4242;
     QTest::newRow("seed 90001") << 90001;
 }
@@ -178,9 +200,11 @@ void FTPTransferLossTest::downloadOverLossyLink()
 
     const int repliesBefore = int(_fixture->peer().events(QStringLiteral("ftpReply")).size());
     const QSet<int> readsBefore = sentRequestSeqs(5);
-    setLoss(0.2, 0.05, seed);
+    QVERIFY(setLoss(0.2, 0.05, seed));
     QString error = QStringLiteral("not run");
+    const qint64 clockBefore = _fixture->clock().msecs();
     const qint64 lossyMs = download(QStringLiteral("/params.bin"), QStringLiteral("lossy.bin"), &error);
+    const qint64 waitedMs = _fixture->clock().msecs() - clockBefore;
     QVERIFY(lossyMs >= 0);
     QCOMPARE(error, QString());
     QFile file(_fixture->local.filePath(QStringLiteral("lossy.bin")));
@@ -196,15 +220,17 @@ void FTPTransferLossTest::downloadOverLossyLink()
     }
     const int reads = int((sentRequestSeqs(5) - readsBefore).size());
     qInfo() << "clean" << cleanMs << "ms, lossy" << lossyMs << "ms," << double(lossyMs) / double(cleanMs) << "times;"
-            << piecesLost << "pieces lost," << reads << "reads";
+            << piecesLost << "pieces lost," << reads << "reads," << waitedMs << "ms waited on the clock";
     QVERIFY(piecesLost > 0);
-    // A read is lost on its way too, a fifth of them: about 1.3 reads a lost piece.
+    // Gaps are read while the bursts stream, so a lost data reply is often read again before it
+    // is missed at all: 0.7-1.3 reads a lost piece seen.
     QVERIFY2(reads <= 2 * piecesLost, qPrintable(QStringLiteral("%1 reads for %2 pieces").arg(reads).arg(piecesLost)));
-    // Three times the clean time is the aim, kept on most runs (0.4-2.4 times with four copies of
-    // this test at once, 3.4 once in a busy full run): a lost last piece of a burst is found only
-    // by the time-out, and every exchange is a turn of the scripted vehicle, which on a busy
-    // machine costs tens of milliseconds. Six times still catches time-outs of the fixed second.
-    QVERIFY2(lossyMs < 6 * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
+    // Time-outs are the last resort: all that the lossy download waits on the program's clock
+    // (40-130 ms with these seeds: ends of bursts lost, reads unanswered) stays below the one
+    // second a vehicle gone quiet is given. Real time on a shared machine says little here (0.4 to
+    // 6.4 times the clean time with ten copies of this test on three cores); the lossy-link
+    // benchmark measures it.
+    QVERIFY2(waitedMs < 1000, qPrintable(QStringLiteral("%1 ms waited on the clock").arg(waitedMs)));
 }
 
 void FTPTransferLossTest::uploadOverLossyLink()
@@ -220,7 +246,7 @@ void FTPTransferLossTest::uploadOverLossyLink()
         QVERIFY(file.open(QFile::WriteOnly));
         QCOMPARE(file.write(content), content.size());
     }
-    setLoss(0.2, 0.05, 7);
+    QVERIFY(setLoss(0.2, 0.05, 7));
     QSignalSpy done(ftp(), &FTPManager::uploadComplete);
     QVERIFY(ftp()->upload(1, QStringLiteral("/up.bin"), source));
     QVERIFY(pump([&done] { return !done.isEmpty(); }) >= 0);
@@ -232,30 +258,40 @@ void FTPTransferLossTest::uploadOverLossyLink()
 
 void FTPTransferLossTest::readRetryBoundary_data()
 {
-    QTest::addColumn<int>("unanswered");
+    // Read requests at a file offset (all missing from the burst) that get no answer.
+    QTest::addColumn<QJsonObject>("unanswered");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<int>("readsSent");
+    QTest::addColumn<int>("readsAt478");
 
-    // A read is sent at most four times: unanswered three times it still loads, four times not.
-    QTest::newRow("answered on the fourth send") << 3 << QString() << 4;
-    QTest::newRow("unanswered four times") << 4 << QStringLiteral("Download failed") << 4;
+    // A read is sent at most seven times while the vehicle says nothing: unanswered six times
+    // it still loads, seven times not.
+    QTest::newRow("answered on the seventh send") << QJsonObject{{"478", 6}} << QString() << 7;
+    QTest::newRow("unanswered seven times") << QJsonObject{{"478", 7}} << QStringLiteral("Download failed") << 7;
+    // While the vehicle answers other reads between the time-outs, a read is lost far more often
+    // than that before the download gives up.
+    QTest::newRow("others answered meanwhile")
+        << QJsonObject{{"478", 9}, {"717", 1}, {"956", 2}, {"1195", 7}} << QString() << 10;
 }
 
 void FTPTransferLossTest::readRetryBoundary()
 {
-    QFETCH(int, unanswered);
+    QFETCH(QJsonObject, unanswered);
     QFETCH(QString, error);
-    QFETCH(int, readsSent);
+    QFETCH(int, readsAt478);
 
-    QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{478}}, {"ignoreFirst", QJsonObject{{"5", unanswered}}}}));
+    QJsonArray dropped;
+    for (const QString &offset : unanswered.keys()) {
+        dropped.append(offset.toInt());
+    }
+    QVERIFY(startPeer({{"dropBurstOffsets", dropped}, {"ignoreReads", unanswered}}));
     QVERIFY(!_fixture->writeRemote(QStringLiteral("r.bin"), 2000).isEmpty());
     QString result = QStringLiteral("not run");
     QVERIFY(download(QStringLiteral("/r.bin"), QString(), &result) >= 0);
     QCOMPARE(result, error);
     QVERIFY(drain());
-    QCOMPARE(sentRequestSeqs(5).size(), readsSent);
+    QCOMPARE(_fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 5}, {"offset", 478}}).size(), readsAt478);
     for (const QJsonObject &request : _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 5}})) {
-        QCOMPARE(request.value("offset").toInt(), 478);
+        QVERIFY(unanswered.contains(QString::number(request.value("offset").toInt())));
     }
 }
 
@@ -281,6 +317,144 @@ void FTPTransferLossTest::readsInFlightAtOnce()
     QVERIFY(pump([&done] { return !done.isEmpty(); }) >= 0);
     QCOMPARE(done.first().at(1).toString(), QString());
     QCOMPARE(sentRequestSeqs(5).size(), 4 + 4 + 2);
+}
+
+void FTPTransferLossTest::gapsAskedForWhileBursting_data()
+{
+    QTest::addColumn<QJsonArray>("dropped");
+    QTest::addColumn<QList<int>>("requests");
+
+    // Bursts of four packets over a file of twelve. A gap is read as soon as the next packet
+    // shows it, before the next burst is asked for; two pieces of one gap go out together.
+    QTest::newRow("one piece") << QJsonArray{239} << QList<int>{4, 15, 5, 15, 15, 2};
+    QTest::newRow("two pieces") << QJsonArray{239, 478} << QList<int>{4, 15, 5, 5, 15, 15, 2};
+    QTest::newRow("two bursts") << QJsonArray{239, 1195} << QList<int>{4, 15, 5, 15, 5, 15, 2};
+}
+
+void FTPTransferLossTest::gapsAskedForWhileBursting()
+{
+    QFETCH(QJsonArray, dropped);
+    QFETCH(QList<int>, requests);
+
+    QVERIFY(startPeer({{"burstPackets", 4}, {"dropBurstOffsets", dropped}}));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("b.bin"), 12 * 239);
+    QString error = QStringLiteral("not run");
+    QVERIFY(download(QStringLiteral("/b.bin"), QString(), &error) >= 0);
+    QCOMPARE(error, QString());
+    QFile file(_fixture->local.filePath(QStringLiteral("b.bin")));
+    QVERIFY(file.open(QFile::ReadOnly));
+    QVERIFY(file.readAll() == content);
+    QVERIFY(drain());
+    QCOMPARE(opcodes(), requests);
+}
+
+void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip_data()
+{
+    QTest::addColumn<int>("unanswered");
+    QTest::addColumn<int>("roundTripMs");
+    // Clock steps, and the reads sent after each.
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<QList<int>>("reads");
+
+    // With a round trip of 5 ms (variation 2.5 ms) the read is overdue after 2 x 5 + 4 x 2.5 =
+    // 20 ms, and asked again then, not after the 40 ms time-out.
+    QTest::newRow("first try") << 1 << 5 << QList<int>{19, 1} << QList<int>{1, 2};
+    // With 2 ms it is asked again after 8 ms; the second copy then waits twice that, 16 ms, not
+    // the 40 ms time-out: a lost copy costs a few round trips.
+    QTest::newRow("second try") << 2 << 2 << QList<int>{7, 1, 15, 1} << QList<int>{1, 2, 2, 3};
+}
+
+void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip()
+{
+    QFETCH(int, unanswered);
+    QFETCH(int, roundTripMs);
+    QFETCH(QList<int>, steps);
+    QFETCH(QList<int>, reads);
+
+    QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{478}}, {"ignoreFirst", QJsonObject{{"5", unanswered}}}}));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("o.bin"), 2000);
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/o.bin"), _fixture->local.path()));
+    QVERIFY(QTest::qWaitFor([this] { return sentRequestSeqs(5).size() == 1; }, 10000));
+    QVERIFY(drain());
+    LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
+    roundTrip->reset();
+    roundTrip->addSample(roundTripMs);
+
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        _fixture->clock().advance(steps.at(i));
+        QVERIFY(drain());
+        QCOMPARE(sentRequestSeqs(5).size(), reads.at(i));
+    }
+    QVERIFY(done.size() == 1 || done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QFile file(_fixture->local.filePath(QStringLiteral("o.bin")));
+    QVERIFY(file.open(QFile::ReadOnly));
+    QVERIFY(file.readAll() == content);
+}
+
+void FTPTransferLossTest::lostBurstTailReadOnceOverdue()
+{
+    // Five pieces, bursts of four: the burst's last packet (it ends the burst) is lost, so
+    // nothing more comes. The last two pieces are read as soon as they are overdue by the round
+    // trip (2 x 2 + 4 x 1 = 8 ms), not after the link's time-out (at least 40 ms).
+    QVERIFY(startPeer({{"burstPackets", 4}, {"dropBurstOffsets", QJsonArray{717}}}));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("t.bin"), 5 * 239);
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/t.bin"), _fixture->local.path()));
+    QVERIFY(QTest::qWaitFor([this] { return sentRequestSeqs(15).size() == 1; }, 10000));
+    QVERIFY(drain());
+    LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
+    roundTrip->reset();
+    roundTrip->addSample(2);
+
+    _fixture->clock().advance(7);
+    QVERIFY(drain());
+    QCOMPARE(sentRequestSeqs(5).size(), 0);
+    _fixture->clock().advance(1);
+    QVERIFY(drain());
+    QList<int> offsets;
+    for (const QJsonObject &request : _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 5}})) {
+        offsets.append(request.value("offset").toInt());
+    }
+    QCOMPARE(offsets, (QList<int>{717, 956}));
+    QVERIFY(done.size() == 1 || done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QFile file(_fixture->local.filePath(QStringLiteral("t.bin")));
+    QVERIFY(file.open(QFile::ReadOnly));
+    QVERIFY(file.readAll() == content);
+    QCOMPARE(sentRequestSeqs(15).size(), 1);
+}
+
+void FTPTransferLossTest::lostBurstRequestFoundByRead()
+{
+    // The first burst request is lost. Once it is overdue by the round trip (2 x 2 + 4 x 1 =
+    // 8 ms) with nothing of the burst come, the first piece is read: the vehicle answers in
+    // order, so its answer with no burst packet before it shows the request lost, and the rest
+    // is asked for at once, not after the burst's time-out (at least 40 ms).
+    QVERIFY(startPeer({{"ignoreFirst", QJsonObject{{"15", 1}}}}));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("p.bin"), 5 * 239);
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/p.bin"), _fixture->local.path()));
+    QVERIFY(QTest::qWaitFor([this] { return sentRequestSeqs(15).size() == 1; }, 10000));
+    QVERIFY(drain());
+    LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
+    roundTrip->reset();
+    roundTrip->addSample(2);
+
+    _fixture->clock().advance(7);
+    QVERIFY(drain());
+    QCOMPARE(opcodes(), (QList<int>{4, 15}));
+    _fixture->clock().advance(1);
+    QVERIFY(drain());
+    QVERIFY(done.size() == 1 || done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QCOMPARE(opcodes(), (QList<int>{4, 15, 5, 15, 2}));
+    const QList<QJsonObject> bursts = _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 15}});
+    QCOMPARE(bursts.last().value("offset").toInt(), 239);
+    QFile file(_fixture->local.filePath(QStringLiteral("p.bin")));
+    QVERIFY(file.open(QFile::ReadOnly));
+    QVERIFY(file.readAll() == content);
 }
 
 void FTPTransferLossTest::vehicleGoesQuietMidFile()

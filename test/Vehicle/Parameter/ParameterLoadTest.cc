@@ -159,18 +159,18 @@ void ParameterLoadTest::indexNeverAnswered()
 
     // Read as soon as the list passed over it; again once the list has been quiet for 50 ms,
     // and after each wait that brings nothing, each twice the one before: reads at 0, 50, 100,
-    // 200 and 400 ms, and the wait ending at 800 ms gives up.
+    // 200, 400, 800 and 1600 ms, and the wait ending at 3200 ms gives up.
     QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 1);
-    _peer->run(400);
-    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 5);
-    _peer->run(399);
+    _peer->run(1600);
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 7);
+    _peer->run(1599);
     QVERIFY(!manager->parametersReady());
     _peer->run(1);
     QCOMPARE(ready.count(), 1);
     QVERIFY(manager->missingParameters());
     QVERIFY(manager->parameterLoadFailed());
     QVERIFY(!manager->parameterExists(-1, "P17"));
-    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 5);
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 7);
     const QString app = QCoreApplication::applicationName();
     QVERIFY(_messages->contains(QStringLiteral("%1 was unable to retrieve the full set of parameters from vehicle 1. "
                                                "This will cause %1 to be unable to display its full user interface.")
@@ -183,9 +183,9 @@ void ParameterLoadTest::rereadRetryBoundary_data()
     QTest::addColumn<int>("unanswered");
     QTest::addColumn<bool>("loaded");
 
-    // An index is read again at most five times.
-    QTest::newRow("answered on the fifth read") << 4 << true;
-    QTest::newRow("unanswered five times") << 5 << false;
+    // An index is read at most seven times.
+    QTest::newRow("answered on the seventh read") << 6 << true;
+    QTest::newRow("unanswered seven times") << 7 << false;
 }
 
 void ParameterLoadTest::rereadRetryBoundary()
@@ -200,13 +200,13 @@ void ParameterLoadTest::rereadRetryBoundary()
     QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
     manager->refreshAllParameters();
     QVERIFY(_peer->listArrived());
-    // Reads at 0 (as the list passes over it), 50, 100, 200 and 400 ms, each answered (or not)
-    // before the next wait ends; the wait after the fifth ends at 800 ms.
-    _peer->run(1600);
+    // Reads at 0 (as the list passes over it), 50, 100, 200, 400, 800 and 1600 ms, each answered
+    // (or not) before the next wait ends; the wait after the seventh ends at 3200 ms.
+    _peer->run(6400);
     QCOMPARE(ready.count(), 1);
     QCOMPARE(manager->missingParameters(), !loaded);
     QCOMPARE(manager->parameterExists(-1, "P17"), loaded);
-    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 5);
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 7);
 }
 
 void ParameterLoadTest::overdueReadAskedAgainAtOnce()

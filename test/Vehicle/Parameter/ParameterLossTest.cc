@@ -5,19 +5,34 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include "mavlink_msg_named_value_int.h"
+
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <memory>
 
+namespace {
+
+// The link the test plays: a round trip, and the vehicle's bytes (a frame's own header and
+// checksum besides its payload) at about 800 kbit/s.
+constexpr qint64 kRoundTripMs = 10;
+constexpr qint64 kBytesPerMs = 100;
+constexpr qint64 kFrameOverheadBytes = 12;
+
+} // namespace
+
 // A whole parameter set over a link that loses a fifth of the datagrams both ways and
 // duplicates some, with the list and with the parameter file, after the connect sequence's own
 // requests over the same link: every parameter arrives, and not much later than over a clean
-// link. The manual clock moves on only while nothing is in flight,
-// so a time-out costs a few turns of the event loop; the comparison is of real time.
+// link. The load is timed on the program's clock, over a link the test plays: the clock moves on
+// only while nothing is in flight, and each exchange the test waits out (what was sent has been
+// answered and the answers handled) and each byte from the vehicle costs link time. So a
+// time-out the program waits, requests sent again in rounds and frames sent again all count,
+// nearly the same on every run whatever else the machine does (answers that come back within
+// one exchange share its round trip).
 class ParameterLossTest : public QObject
 {
     Q_OBJECT
@@ -28,7 +43,8 @@ private slots:
     void wholeSetOverLossyLink();
 
 private:
-    // Loads the set from a fresh vehicle; the elapsed real time in ms, or -1 on failure.
+    // Loads the set from a fresh vehicle; the time it took on the played link in ms, or -1 on
+    // failure.
     qint64 load(bool file, double loss, int seed);
 
     QList<ParameterPeer::Param> _params;
@@ -40,6 +56,9 @@ void ParameterLossTest::initTestCase()
     _params = ParameterPeer::ardupilotParams(1400);
     QCOMPARE(_params.size(), 1400);
     _packed = ParameterPeer::packedParamFile(_params);
+    // The first ArduPilot vehicle of the process reads the autopilot's parameter metadata on a
+    // worker, in real time, which the played link would count as waits: a load done here pays it.
+    QVERIFY(load(true, 0, 0) >= 0);
 }
 
 qint64 ParameterLossTest::load(bool file, double loss, int seed)
@@ -58,15 +77,20 @@ qint64 ParameterLossTest::load(bool file, double loss, int seed)
     // The whole connect sequence runs, as in the program: its requests before the parameters
     // (AUTOPILOT_VERSION, the mode list, component information) teach the vehicle the link's round
     // trip. Only the parameter step is timed.
-    QElapsedTimer elapsed;
+    bool timing = false;
+    qint64 receivedBytes = 0;
     peer.fixture().setRunConnectSequence(true);
-    peer.fixture().setOnVehicleCreated([&elapsed](Vehicle *vehicle) {
+    peer.fixture().setOnVehicleCreated([&timing, &receivedBytes](Vehicle *vehicle) {
         InitialConnectStateMachine *machine = vehicle->initialConnectStateMachine();
-        QObject::connect(machine, &OBKStateMachine::currentStateNameChanged, machine, [machine, &elapsed] {
-            if (!elapsed.isValid() && machine->currentStateName().endsWith(QStringLiteral("RequestParameters"))) {
-                elapsed.start();
-            }
+        QObject::connect(machine, &OBKStateMachine::currentStateNameChanged, machine, [machine, &timing] {
+            timing = timing || machine->currentStateName().endsWith(QStringLiteral("RequestParameters"));
         });
+        QObject::connect(vehicle, &Vehicle::mavlinkMessageReceived, vehicle,
+                         [&timing, &receivedBytes](const mavlink_message_t &message) {
+                             if (timing && message.msgid != MAVLINK_MSG_ID_NAMED_VALUE_INT) {
+                                 receivedBytes += kFrameOverheadBytes + message.len;
+                             }
+                         });
     });
     // A vehicle on a real link sends its list a few values at a time.
     const QJsonObject params{{"list", ParameterPeer::asList(_params)},
@@ -90,21 +114,51 @@ qint64 ParameterLossTest::load(bool file, double loss, int seed)
         return -1;
     }
 
+    // Nothing is in flight once a round sent nothing new to the vehicle: what was sent before it
+    // has been answered and the answers handled, a list asked for included.
     ParameterManager *manager = peer.manager();
+    int exchanges = 0;
+    const auto drain = [&peer, &exchanges, &timing] {
+        for (;;) {
+            const qsizetype before = peer.peer().events(QStringLiteral("message")).size();
+            const qsizetype lists =
+                peer.peer().events(QStringLiteral("message"), {{"name", "PARAM_REQUEST_LIST"}}).size();
+            while (peer.peer().events(QStringLiteral("paramListSent")).size() < lists) {
+                if (peer.peer().waitForEvent(QStringLiteral("paramListSent")).isEmpty()) {
+                    return false;
+                }
+            }
+            if (!peer.fixture().flushFromPeer() || !peer.fixture().flushToPeer()) {
+                return false;
+            }
+            // The flush's own marker is one message: anything more, the vehicle sent.
+            if (peer.peer().events(QStringLiteral("message")).size() - before <= 1) {
+                return true;
+            }
+            exchanges += timing ? 1 : 0;
+        }
+    };
+    qint64 startMsecs = -1;
     for (int tick = 0; !manager->parametersReady(); ++tick) {
-        if (tick == 20000 || !peer.fixture().flushFromPeer()) {
+        if (tick == 20000 || !drain()) {
             qWarning() << "not loaded, ticks:" << tick;
             return -1;
+        }
+        if (timing && startMsecs < 0) {
+            startMsecs = peer.fixture().clock().msecs();
         }
         if (!manager->parametersReady()) {
             peer.fixture().clock().advance(10);
         }
     }
-    if (!elapsed.isValid()) {
+    if (!timing) {
         qWarning() << "the connect sequence never asked for the parameters";
         return -1;
     }
-    const qint64 ms = elapsed.elapsed();
+    const qint64 waitedMs = peer.fixture().clock().msecs() - startMsecs;
+    const qint64 ms = waitedMs + exchanges * kRoundTripMs + receivedBytes / kBytesPerMs;
+    qInfo() << (file ? "file," : "list,") << "loss" << loss << ":" << ms << "ms:" << waitedMs << "ms waited,"
+            << exchanges << "exchanges," << receivedBytes << "bytes received";
 
     if (manager->missingParameters() || manager->parameterNames(1).size() != _params.size()) {
         qWarning() << "missing:" << _params.size() - manager->parameterNames(1).size();
@@ -138,25 +192,16 @@ void ParameterLossTest::wholeSetOverLossyLink()
     QFETCH(bool, file);
     QFETCH(int, seed);
 
-    // The slower of two clean loads is the yardstick.
-    qint64 cleanMs = 0;
-    for (int run = 0; run < 2; ++run) {
-        const qint64 ms = load(file, 0, 0);
-        QVERIFY(ms >= 0);
-        cleanMs = qMax(cleanMs, ms);
-    }
+    // Over the played link a load takes the same time on every run: one clean load is the
+    // yardstick.
+    const qint64 cleanMs = load(file, 0, 0);
+    QVERIFY(cleanMs > 0);
     const qint64 lossyMs = load(file, 0.2, seed);
     QVERIFY(lossyMs >= 0);
     qInfo() << "clean" << cleanMs << "ms, lossy" << lossyMs << "ms," << double(lossyMs) / double(cleanMs) << "times";
-    // Three times the clean load is the aim, kept on most runs: the list's gaps are read while it
-    // streams, but the last ones and the re-reads lost again still go sixteen at a time after it,
-    // each a turn of the scripted vehicle, which on a busy machine costs tens of milliseconds
-    // (3.1-3.2 times seen with four copies of this test at once, seed 1234). The file comes over
-    // the same lossy transfers as the FTP test's and its clean load is short (4.1 times seen once):
-    // it keeps six times. Either still fails a fixed wait: a lost list request waiting 5 s, or a
-    // lost first file request 1 s.
-    const qint64 bound = file ? 6 : 4;
-    QVERIFY2(lossyMs < bound * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
+    // A fixed wait fails it: a lost list request waiting 5 s, or a lost first file request 1 s;
+    // so do re-reads sent a few at a time, each costing a round trip.
+    QVERIFY2(lossyMs < 3 * cleanMs, qPrintable(QStringLiteral("clean %1 ms, lossy %2 ms").arg(cleanMs).arg(lossyMs)));
 }
 
 OBK_REGISTER_TEST(ParameterLossTest);

@@ -9,6 +9,7 @@
 //   silentOpcodes     requests of these opcodes get no answer
 //   lostReplies       requests of these opcodes are carried out, but their answer is lost
 //   ignoreFirst       {"<opcode>": n}: the first n requests of that opcode get no answer
+//   ignoreReads       {"<offset>": n}: the first n Read File requests at that offset get no answer
 //   naks              {"<opcode>": [bytes]}: these requests get a Nak with exactly these data
 //                     bytes ([10] FileNotFound, [2, 28] FailErrno with errno 28)
 //   burstPackets      data packets per burst, the last one marked burstComplete (0: the whole
@@ -35,9 +36,11 @@ const ERR = { fail: 1, errno: 2, eof: 6, unknownCommand: 7, exists: 8, notFound:
 
 function makeFtpServer({ sendMessage, report, config }) {
     const options = Object.assign(
-        { listWithTime: true, dropBurstOffsets: [], silentOpcodes: [], lostReplies: [], naks: {}, ignoreFirst: {} },
+        { listWithTime: true, dropBurstOffsets: [], silentOpcodes: [], lostReplies: [], naks: {}, ignoreFirst: {},
+            ignoreReads: {} },
         config ?? {});
     const ignored = new Map();
+    const ignoredReads = new Map();
     const sessions = new Map();
     let nextSession = 1;
     let losing = false;
@@ -222,6 +225,13 @@ function makeFtpServer({ sendMessage, report, config }) {
             if ((ignored.get(request.opcode) ?? 0) < ignoring) {
                 ignored.set(request.opcode, (ignored.get(request.opcode) ?? 0) + 1);
                 return;
+            }
+            if (request.opcode === 5) {
+                const ignoredAt = ignoredReads.get(request.offset) ?? 0;
+                if (ignoredAt < (options.ignoreReads[String(request.offset)] ?? 0)) {
+                    ignoredReads.set(request.offset, ignoredAt + 1);
+                    return;
+                }
             }
             const refusal = options.naks[String(request.opcode)];
             if (refusal) {
