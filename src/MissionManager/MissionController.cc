@@ -1667,7 +1667,7 @@ void MissionController::_recalcFlightPathSegments()
     QList<QObject *> segments;
     QList<QObject *> arrows;
     for (int row = 0; row < _visualItems->count(); ++row) {
-        qobject_cast<VisualMissionItem *>(_visualItems->get(row))->setNextLegSegment(nullptr);
+        _visualItems->value<VisualMissionItem *>(row)->setNextLegSegment(nullptr);
     }
 
     const auto takeSegment = [&](VisualMissionItem *from, VisualMissionItem *to, bool terrainFrame) {
@@ -1688,7 +1688,7 @@ void MissionController::_recalcFlightPathSegments()
     bool afterIncomplete = false;
     bool firstCoordinateNotFound = true;
     for (int row = 1; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = _visualItems->value<VisualMissionItem *>(row);
         auto *simple = qobject_cast<SimpleMissionItem *>(item);
         if (simple) {
             if (roiActive) {
@@ -1903,8 +1903,10 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
     bool afterLand = false;
     bool rtlSeen = false;
 
+    // value(), not get(): get() also hands each object to QML's ownership rules, a locked call
+    // per item that made up a good part of a dragged waypoint's step in a plan of hundreds.
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = _visualItems->value<VisualMissionItem *>(row);
         auto *simple = qobject_cast<SimpleMissionItem *>(item);
         auto *complex = item->isSimpleItem() ? nullptr : qobject_cast<ComplexMissionItem *>(item);
         const int command = simple ? simple->command() : -1;
@@ -2054,7 +2056,7 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
 
     const double span = _workingMaxAMSL - _workingMinAMSL;
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = _visualItems->value<VisualMissionItem *>(row);
         if (!item->specifiesCoordinate()) {
             continue;
         }
@@ -2125,7 +2127,7 @@ void MissionController::_updateTimeout()
     double maxAlt = -1000000;
     bool any = false;
     for (int row = 1; row < _visualItems->count(); ++row) {
-        auto *simple = qobject_cast<SimpleMissionItem *>(_visualItems->get(row));
+        auto *simple = _visualItems->value<SimpleMissionItem *>(row);
         if (!simple) {
             continue;
         }
