@@ -1903,11 +1903,12 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
     bool afterLand = false;
     bool rtlSeen = false;
 
-    // value(), not get(): get() also hands each object to QML's ownership rules, a locked call
-    // per item that made up a good part of a dragged waypoint's step in a plan of hundreds.
+    // This runs for every step of a dragged waypoint, over every item: the list holds visual
+    // items only, and a simple item is a SimpleMissionItem, so plain casts do. get() would also
+    // hand each object to QML's ownership rules, a locked call per item.
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = _visualItems->value<VisualMissionItem *>(row);
-        auto *simple = qobject_cast<SimpleMissionItem *>(item);
+        auto *item = static_cast<VisualMissionItem *>(_visualItems->objectAt(row));
+        auto *simple = item->isSimpleItem() ? static_cast<SimpleMissionItem *>(item) : nullptr;
         auto *complex = item->isSimpleItem() ? nullptr : qobject_cast<ComplexMissionItem *>(item);
         const int command = simple ? simple->command() : -1;
         if (command == MAV_CMD_NAV_RETURN_TO_LAUNCH) {
@@ -2056,7 +2057,7 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
 
     const double span = _workingMaxAMSL - _workingMinAMSL;
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = _visualItems->value<VisualMissionItem *>(row);
+        auto *item = static_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         if (!item->specifiesCoordinate()) {
             continue;
         }
