@@ -5,6 +5,11 @@
 //
 //   xvfb-run -s "-screen 0 1280x720x24" bench_PlanViewDrag [items] [frames] [width] [height]
 //       (defaults 500 300 1280 720)
+//   PLANVIEWDRAG_ONLY=drag (or =rest) runs that row alone, for a profiler.
+//
+// Each row also gives its CPU time a frame by thread: the GUI thread's and the render thread's
+// add up to the frame interval here (the next frame is asked for once one is swapped), while the
+// software rasteriser's threads work in parallel.
 //
 // Goals: a frame of the drag no slower than a frame of the bare map's pan; at most one flight path
 // rebuild a frame.
