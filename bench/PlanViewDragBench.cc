@@ -5,6 +5,11 @@
 //
 //   xvfb-run -s "-screen 0 1280x720x24" bench_PlanViewDrag [items] [frames] [width] [height]
 //       (defaults 500 300 1280 720)
+//   PLANVIEWDRAG_ONLY=drag (or =rest) runs that row alone, for a profiler.
+//
+// Each row also gives its CPU time a frame by thread: the GUI thread's and the render thread's
+// add up to the frame interval here (the next frame is asked for once one is swapped), while the
+// software rasteriser's threads work in parallel.
 //
 // Goals: a frame of the drag no slower than a frame of the bare map's pan; at most one flight path
 // rebuild a frame.
@@ -36,6 +41,7 @@
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -48,21 +54,45 @@ const QGeoCoordinate kCentre(47.3977420, 8.5455940);
 constexpr double kZoom = 17;
 constexpr int kStepPixels = 4;
 
-// The CPU time of the whole process (all threads: GUI, render and the software rasteriser's) in
-// milliseconds: less moved by other work on a busy machine than the intervals between frames.
-double processCpuMs()
+// CPU times in milliseconds: of the whole process (all threads: GUI, render and the software
+// rasteriser's) and of the calling thread. Less moved by other work on a busy machine than the
+// intervals between frames.
+double cpuMs(clockid_t clock)
 {
     timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Calls `step` with a pixel offset (right for 50 frames, then back) before each of `frames`
-// frames, and returns the intervals between swapped frames; `cpuPerFrame` gets the process's
-// CPU time a frame.
-QList<double> stepFrames(QQuickWindow *window, int frames, const std::function<void(int)> &step, double &cpuPerFrame)
+// CPU time a frame: of the process, of the GUI thread (of which `step`, the pointer's event and
+// what it sets off at once), and of the render thread up to its swap. The GUI and render threads'
+// shares add up to the frame interval (the next frame is asked for once the last one is swapped),
+// the rasteriser's threads work in parallel.
+struct FrameCpu
 {
-    const double cpuStart = processCpuMs();
+    double process = 0;
+    double gui = 0;
+    double step = 0;
+    double render = 0;
+};
+
+// Calls `step` with a pixel offset (right for 50 frames, then back) before each of `frames`
+// frames, and returns the intervals between swapped frames; `cpu` gets the CPU time a frame.
+QList<double> stepFrames(QQuickWindow *window, int frames, const std::function<void(int)> &step, FrameCpu &cpu)
+{
+    const double processStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double guiStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    double stepCpu = 0;
+    // The render thread's own clock, read as it swaps.
+    std::atomic<double> renderFirst {-1};
+    std::atomic<double> renderLast {0};
+    QObject renderReceiver;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &renderReceiver, [&] {
+        const double now = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        double unset = -1;
+        renderFirst.compare_exchange_strong(unset, now);
+        renderLast = now;
+    }, Qt::DirectConnection);
     QList<double> intervals;
     QElapsedTimer clock;
     int frame = 0;
@@ -78,14 +108,21 @@ QList<double> stepFrames(QQuickWindow *window, int frames, const std::function<v
             loop.quit();
             return;
         }
+        const double before = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         step((frame / 50) % 2 ? -kStepPixels : kStepPixels);
+        stepCpu += cpuMs(CLOCK_THREAD_CPUTIME_ID) - before;
         window->requestUpdate();
     }, Qt::QueuedConnection);
     clock.start();
     window->requestUpdate();
     loop.exec();
     QObject::disconnect(connection);
-    cpuPerFrame = (processCpuMs() - cpuStart) / std::max(1, frames);
+    // Frames swapped after the first.
+    const int measured = std::max(1, frames);
+    cpu.process = (cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart) / measured;
+    cpu.gui = (cpuMs(CLOCK_THREAD_CPUTIME_ID) - guiStart) / measured;
+    cpu.step = stepCpu / measured;
+    cpu.render = (renderLast - renderFirst) / measured;
     return intervals;
 }
 
@@ -105,6 +142,13 @@ std::unique_ptr<QObject> createWindow(QQmlEngine *engine, const QString &module,
         return nullptr;
     }
     return root;
+}
+
+void printRow(const char *name, const Stats &frames, const FrameCpu &cpu)
+{
+    std::printf("%s median %.2f ms, p95 %.2f ms a frame; CPU a frame %.2f ms: GUI thread %.2f (pointer step %.2f), "
+                "render thread %.2f\n",
+                name, frames.median, frames.p95, cpu.process, cpu.gui, cpu.step, cpu.render);
 }
 
 void settle(QQuickWindow *window)
@@ -140,10 +184,14 @@ int main(int argc, char *argv[])
     MultiVehicleManager::instance()->init();
     std::unique_ptr<QQmlApplicationEngine> engine(OBKCorePlugin::instance()->createQmlApplicationEngine(nullptr));
 
+    // PLANVIEWDRAG_ONLY=drag or =rest runs that row alone, so that a profiler sees only it.
+    const QByteArray only = qgetenv("PLANVIEWDRAG_ONLY");
+    const bool dragOnly = only == "drag";
+
     // The bare map, panned.
     Stats bare;
-    double bareCpu = 0;
-    {
+    FrameCpu bareCpu;
+    if (only.isEmpty()) {
         std::unique_ptr<QObject> root = createWindow(engine.get(), QStringLiteral("Orbisk.FlightMap"),
                                                      QStringLiteral("FlightMap"), width, height);
         auto *window = qobject_cast<QQuickWindow *>(root.get());
@@ -183,8 +231,12 @@ int main(int argc, char *argv[])
     settle(window);
 
     // The page drawn again with nothing moving: what a frame of it costs at rest.
-    double idleCpu = 0;
-    const Stats idle = stats(stepFrames(window, frames, [](int) {}, idleCpu));
+    FrameCpu idleCpu;
+    const Stats idle = dragOnly ? Stats() : stats(stepFrames(window, frames, [](int) {}, idleCpu));
+    if (only == "rest") {
+        printRow("plan view at rest:      ", idle, idleCpu);
+        return 0;
+    }
 
     // The pointer takes the current item's marker and moves it about.
     int rebuilds = 0;
@@ -209,7 +261,7 @@ int main(int argc, char *argv[])
     send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
     double farthest = 0;
     rebuildsThisFrame = rebuilds;
-    double dragCpu = 0;
+    FrameCpu dragCpu;
     const Stats drag = stats(stepFrames(window, frames, [&](int dx) {
         pointer += QPointF(dx, dx / 2.0);
         send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
@@ -221,12 +273,9 @@ int main(int argc, char *argv[])
 
     std::printf("planviewdrag %dx%d, %d items, %d frames, %d px a frame\n", width, height,
                 mission->visualItems()->count(), frames, kStepPixels);
-    std::printf("bare flight map, panned: median %.2f ms, p95 %.2f ms a frame, CPU %.2f ms a frame\n", bare.median,
-                bare.p95, bareCpu);
-    std::printf("plan view at rest:       median %.2f ms, p95 %.2f ms a frame, CPU %.2f ms a frame\n", idle.median,
-                idle.p95, idleCpu);
-    std::printf("waypoint dragged:        median %.2f ms, p95 %.2f ms a frame, CPU %.2f ms a frame\n", drag.median,
-                drag.p95, dragCpu);
+    printRow("bare flight map, panned:", bare, bareCpu);
+    printRow("plan view at rest:      ", idle, idleCpu);
+    printRow("waypoint dragged:       ", drag, dragCpu);
     std::printf("difference: median %+.2f ms, p95 %+.2f ms (goal: not above 0)\n", drag.median - bare.median,
                 drag.p95 - bare.p95);
     std::printf("flight path rebuilds: %d in all, at most %d in one frame (goal at most 1), %d frames with one\n",

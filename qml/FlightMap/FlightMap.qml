@@ -107,6 +107,10 @@ Map {
     MouseArea {
         id: _input
         objectName: "flightMapInput"
+        // No cursor of its own, nor on any mouse area on the map (the arrow shows all the
+        // same): each pointer move searches the children of an item that holds one, and
+        // a plan puts thousands of items on the map.
+        cursorShape: undefined
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         preventStealing: true

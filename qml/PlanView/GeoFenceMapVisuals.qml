@@ -57,6 +57,7 @@ Item {
                             color: "white"
                             border.color: "black"
                             MouseArea {
+                                cursorShape: undefined
                                 anchors.fill: parent
                                 preventStealing: true
                                 property point _pressed
@@ -93,6 +94,7 @@ Item {
                     border.color: "black"
                     OBKLabel { anchors.centerIn: parent; text: "+"; color: "black" }
                     MouseArea {
+                        cursorShape: undefined
                         anchors.fill: parent
                         preventStealing: true
                         property point _pressed
@@ -145,6 +147,7 @@ Item {
                     color: "white"
                     border.color: "black"
                     MouseArea {
+                        cursorShape: undefined
                         anchors.fill: parent
                         preventStealing: true
                         property point _pressed
@@ -189,6 +192,7 @@ Item {
             border.color: "white"
             OBKLabel { anchors.centerIn: parent; text: "B"; color: "white" }
             MouseArea {
+                cursorShape: undefined
                 anchors.fill: parent
                 enabled: root.interactive
                 preventStealing: true

@@ -35,6 +35,7 @@ Item {
 
             MouseArea {
                 id: _dragArea
+                cursorShape: undefined
                 anchors.fill: parent
                 enabled: root.interactive
                 preventStealing: true

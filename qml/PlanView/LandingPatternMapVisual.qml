@@ -53,6 +53,7 @@ Item {
 
     MouseArea {
         objectName: "landingPlaceClick"
+        cursorShape: undefined
         parent: root.map
         anchors.fill: parent
         z: 18
@@ -163,6 +164,7 @@ Item {
             border.color: "white"
             OBKLabel { id: _approachLabel; anchors.centerIn: parent; color: "white"; text: root._loiter ? qsTr("Loiter") : qsTr("Approach") }
             MouseArea {
+                cursorShape: undefined
                 anchors.fill: parent
                 enabled: root.interactive
                 preventStealing: true
@@ -199,6 +201,7 @@ Item {
             border.color: "white"
             OBKLabel { id: _landLabel; anchors.centerIn: parent; color: "white"; text: qsTr("Land") }
             MouseArea {
+                cursorShape: undefined
                 anchors.fill: parent
                 enabled: root.interactive
                 preventStealing: true

@@ -443,6 +443,7 @@ Item {
                     color: "black"
                 }
                 MouseArea {
+                    cursorShape: undefined
                     anchors.fill: parent
                     onClicked: root.missionController.insertSimpleMissionItem(_splitHandle.coordinate,
                                                                               root.missionController.currentPlanViewVIIndex, true)

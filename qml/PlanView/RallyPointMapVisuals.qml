@@ -35,6 +35,7 @@ Item {
                     border.color: "white"
                     OBKLabel { anchors.centerIn: parent; text: "R"; color: "white" }
                     MouseArea {
+                        cursorShape: undefined
                         anchors.fill: parent
                         enabled: root.interactive
                         preventStealing: true

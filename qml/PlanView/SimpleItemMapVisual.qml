@@ -53,6 +53,9 @@ Item {
                 anchors.fill: parent
                 enabled: root.interactive
                 preventStealing: true
+                // No cursor of its own (the arrow shows as before): a mouse area with a cursor
+                // makes every pointer move search the map's thousands of items for it.
+                cursorShape: undefined
                 property point _pressed
                 property bool _moved: false
                 onPressed: (mouse) => { _pressed = Qt.point(mouse.x, mouse.y); _moved = false }

@@ -68,6 +68,7 @@ Item {
                     border.color: "white"
                     OBKLabel { id: _label; anchors.centerIn: parent; color: "white"; text: _marker.modelData.text }
                     MouseArea {
+                        cursorShape: undefined
                         anchors.fill: parent
                         enabled: root.interactive
                         onClicked: root.clicked(root.missionItem.sequenceNumber)

@@ -34,6 +34,7 @@ Item {
     // While the launch point is unknown the next map click sets it.
     MouseArea {
         objectName: "takeoffWizardClick"
+        cursorShape: undefined
         parent: root.map
         anchors.fill: parent
         visible: !!root.missionItem && !root.missionItem.launchCoordinate.isValid && root.interactive
@@ -69,6 +70,7 @@ Item {
                 text: qsTr("Home")
             }
             MouseArea {
+                cursorShape: undefined
                 anchors.fill: parent
                 enabled: root._current
                 preventStealing: true
@@ -92,6 +94,7 @@ Item {
         sourceItem: MissionItemIndicator {
             missionItem: root.missionItem
             MouseArea {
+                cursorShape: undefined
                 anchors.fill: parent
                 enabled: root.interactive
                 preventStealing: true

@@ -128,6 +128,9 @@ Item {
                     sourceSize.height: height
                     MouseArea {
                         anchors.fill: parent
+                        // No cursor of its own, as the map's markers: else every pointer move
+                        // anywhere in the window searches the strip's markers for one.
+                        cursorShape: undefined
                         onClicked: root.missionController.setCurrentPlanViewSeqNum(_place.object.sequenceNumber, false)
                     }
                 }

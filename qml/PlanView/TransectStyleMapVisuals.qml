@@ -139,6 +139,7 @@ Item {
                     border.color: "white"
                     OBKLabel { id: _label; anchors.centerIn: parent; color: "white"; text: _index.modelData.sequence }
                     MouseArea {
+                        cursorShape: undefined
                         anchors.fill: parent
                         enabled: root.interactive
                         onClicked: root.clicked(root.missionItem.sequenceNumber)

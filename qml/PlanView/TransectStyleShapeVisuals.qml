@@ -94,6 +94,7 @@ Item {
                     color: "white"
                     border.color: "black"
                     MouseArea {
+                        cursorShape: undefined
                         anchors.fill: parent
                         preventStealing: true
                         property point _pressed
@@ -137,6 +138,7 @@ Item {
                     border.color: "black"
                     OBKLabel { anchors.centerIn: parent; text: "+"; color: "black" }
                     MouseArea {
+                        cursorShape: undefined
                         anchors.fill: parent
                         onClicked: root.polygon ? root.shape.splitPolygonSegment(_splitDelegate.index)
                                                 : root.shape.splitSegment(_splitDelegate.index)
@@ -149,6 +151,7 @@ Item {
     // Tracing: each click on the map is the next vertex.
     MouseArea {
         objectName: root.namePrefix + "TraceArea"
+        cursorShape: undefined
         parent: root.map
         anchors.fill: parent
         z: 18

@@ -1667,7 +1667,7 @@ void MissionController::_recalcFlightPathSegments()
     QList<QObject *> segments;
     QList<QObject *> arrows;
     for (int row = 0; row < _visualItems->count(); ++row) {
-        qobject_cast<VisualMissionItem *>(_visualItems->get(row))->setNextLegSegment(nullptr);
+        _visualItems->value<VisualMissionItem *>(row)->setNextLegSegment(nullptr);
     }
 
     const auto takeSegment = [&](VisualMissionItem *from, VisualMissionItem *to, bool terrainFrame) {
@@ -1688,7 +1688,7 @@ void MissionController::_recalcFlightPathSegments()
     bool afterIncomplete = false;
     bool firstCoordinateNotFound = true;
     for (int row = 1; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = _visualItems->value<VisualMissionItem *>(row);
         auto *simple = qobject_cast<SimpleMissionItem *>(item);
         if (simple) {
             if (roiActive) {
@@ -1903,9 +1903,12 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
     bool afterLand = false;
     bool rtlSeen = false;
 
+    // This runs for every step of a dragged waypoint, over every item: the list holds visual
+    // items only, and a simple item is a SimpleMissionItem, so plain casts do. get() would also
+    // hand each object to QML's ownership rules, a locked call per item.
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
-        auto *simple = qobject_cast<SimpleMissionItem *>(item);
+        auto *item = static_cast<VisualMissionItem *>(_visualItems->objectAt(row));
+        auto *simple = item->isSimpleItem() ? static_cast<SimpleMissionItem *>(item) : nullptr;
         auto *complex = item->isSimpleItem() ? nullptr : qobject_cast<ComplexMissionItem *>(item);
         const int command = simple ? simple->command() : -1;
         if (command == MAV_CMD_NAV_RETURN_TO_LAUNCH) {
@@ -2054,7 +2057,7 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
 
     const double span = _workingMaxAMSL - _workingMinAMSL;
     for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = qobject_cast<VisualMissionItem *>(_visualItems->get(row));
+        auto *item = static_cast<VisualMissionItem *>(_visualItems->objectAt(row));
         if (!item->specifiesCoordinate()) {
             continue;
         }
@@ -2125,7 +2128,7 @@ void MissionController::_updateTimeout()
     double maxAlt = -1000000;
     bool any = false;
     for (int row = 1; row < _visualItems->count(); ++row) {
-        auto *simple = qobject_cast<SimpleMissionItem *>(_visualItems->get(row));
+        auto *simple = _visualItems->value<SimpleMissionItem *>(row);
         if (!simple) {
             continue;
         }
