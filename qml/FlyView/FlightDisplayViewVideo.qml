@@ -64,21 +64,28 @@ Item {
                 id: mediaDevices
             }
 
-            CaptureSession {
-                camera: Camera {
-                    active: true
-                    cameraDevice: {
-                        const wanted = root._videoManager ? root._videoManager.uvcVideoSourceID : ""
-                        const inputs = mediaDevices.videoInputs
-                        for (let index = 0; index < inputs.length; ++index) {
-                            if (inputs[index].description === wanted) {
-                                return inputs[index]
-                            }
+            Camera {
+                id: uvcCamera
+                active: true
+                cameraDevice: {
+                    const wanted = root._videoManager ? root._videoManager.uvcVideoSourceID : ""
+                    const inputs = mediaDevices.videoInputs
+                    for (let index = 0; index < inputs.length; ++index) {
+                        if (inputs[index].description === wanted) {
+                            return inputs[index]
                         }
-                        return mediaDevices.defaultVideoInput
                     }
+                    return mediaDevices.defaultVideoInput
                 }
+            }
+
+            // The output before the camera: Qt 6.4 starts the camera's pipeline the moment the
+            // session gets the camera, and a sink given to a running pipeline may stay paused for
+            // good with its first frame. Bindings are all applied before onCompleted runs.
+            CaptureSession {
+                id: uvcSession
                 videoOutput: uvcOutput
+                Component.onCompleted: camera = uvcCamera
             }
 
             VideoOutput {

@@ -144,8 +144,11 @@ void UVCReceiverTest::testCameraDeliversFrames()
     QMediaCaptureSession session;
     QVideoSink sink;
     QCamera camera;
-    session.setCamera(&camera);
+    // The sink before the camera, as the local camera view does: Qt 6.4 readies a new sink on its
+    // own before it joins the output, and joining an output already running (the camera's) may
+    // leave it paused for good; the output runs only once the camera is set.
     session.setVideoSink(&sink);
+    session.setCamera(&camera);
     QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
     // Qt 6.4 starts the source before the rest of its pipeline: its frames wait until all of it
     // runs. The camera keeps the device's own format (see recordsTestCamera).
