@@ -59,40 +59,8 @@ Item {
         id: uvcLoader
         anchors.fill: parent
         active: root._videoManager ? root._videoManager.isUvc : false
-        sourceComponent: Item {
-            MediaDevices {
-                id: mediaDevices
-            }
-
-            Camera {
-                id: uvcCamera
-                active: true
-                cameraDevice: {
-                    const wanted = root._videoManager ? root._videoManager.uvcVideoSourceID : ""
-                    const inputs = mediaDevices.videoInputs
-                    for (let index = 0; index < inputs.length; ++index) {
-                        if (inputs[index].description === wanted) {
-                            return inputs[index]
-                        }
-                    }
-                    return mediaDevices.defaultVideoInput
-                }
-            }
-
-            // The output before the camera: Qt 6.4 starts the camera's pipeline the moment the
-            // session gets the camera, and a sink given to a running pipeline may stay paused for
-            // good with its first frame. Bindings are all applied before onCompleted runs.
-            CaptureSession {
-                id: uvcSession
-                videoOutput: uvcOutput
-                Component.onCompleted: camera = uvcCamera
-            }
-
-            VideoOutput {
-                id: uvcOutput
-                objectName: "uvcVideo"
-                anchors.fill: parent
-            }
+        sourceComponent: FlightDisplayViewUVC {
+            cameraDescription: root._videoManager ? root._videoManager.uvcVideoSourceID : ""
         }
     }
 
