@@ -59,33 +59,8 @@ Item {
         id: uvcLoader
         anchors.fill: parent
         active: root._videoManager ? root._videoManager.isUvc : false
-        sourceComponent: Item {
-            MediaDevices {
-                id: mediaDevices
-            }
-
-            CaptureSession {
-                camera: Camera {
-                    active: true
-                    cameraDevice: {
-                        const wanted = root._videoManager ? root._videoManager.uvcVideoSourceID : ""
-                        const inputs = mediaDevices.videoInputs
-                        for (let index = 0; index < inputs.length; ++index) {
-                            if (inputs[index].description === wanted) {
-                                return inputs[index]
-                            }
-                        }
-                        return mediaDevices.defaultVideoInput
-                    }
-                }
-                videoOutput: uvcOutput
-            }
-
-            VideoOutput {
-                id: uvcOutput
-                objectName: "uvcVideo"
-                anchors.fill: parent
-            }
+        sourceComponent: FlightDisplayViewUVC {
+            cameraDescription: root._videoManager ? root._videoManager.uvcVideoSourceID : ""
         }
     }
 

@@ -14,6 +14,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtMultimedia/QCamera>
 #include <QtMultimedia/QCameraFormat>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtMultimedia/QMediaCaptureSession>
 #include <QtMultimedia/QVideoFrame>
@@ -24,6 +26,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <memory>
 
 // Local cameras: the video4linux list, Qt Multimedia's device by exact description, the frames
 // of a camera and the manager's choice of a local camera as the source.
@@ -38,6 +41,7 @@ private slots:
     void findCameraDeviceMatchesExactly_data();
     void findCameraDeviceMatchesExactly();
     void testCameraDeliversFrames();
+    void localCameraViewShowsFrames();
     void recordsTestCamera_data();
     void recordsTestCamera();
     void managerShowsLocalCamera();
@@ -144,8 +148,11 @@ void UVCReceiverTest::testCameraDeliversFrames()
     QMediaCaptureSession session;
     QVideoSink sink;
     QCamera camera;
-    session.setCamera(&camera);
+    // The sink before the camera, as the local camera view does: Qt 6.4 readies a new sink on its
+    // own before it joins the output, and joining an output already running (the camera's) may
+    // leave it paused for good; the output runs only once the camera is set.
     session.setVideoSink(&sink);
+    session.setCamera(&camera);
     QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
     // Qt 6.4 starts the source before the rest of its pipeline: its frames wait until all of it
     // runs. The camera keeps the device's own format (see recordsTestCamera).
@@ -161,6 +168,29 @@ void UVCReceiverTest::testCameraDeliversFrames()
     QVERIFY2(std::any_of(formats.cbegin(), formats.cend(), offered),
              qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
     camera.stop();
+}
+
+void UVCReceiverTest::localCameraViewShowsFrames()
+{
+    // The Fly view's own local camera item: its session must get the output before the camera,
+    // or now and then the picture stays on its first frame for good (see testCameraDeliversFrames).
+    using namespace TestCameraProvider;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import Orbisk.FlyView\nFlightDisplayViewUVC { cameraDescription: \"Test Camera\" }", QUrl());
+    const FrameHold hold;
+    std::unique_ptr<QObject> view(component.create());
+    QVERIFY2(view, qPrintable(component.errorString()));
+    auto *output = view->findChild<QObject *>(QStringLiteral("uvcVideo"));
+    QVERIFY(output);
+    auto *sink = output->property("videoSink").value<QVideoSink *>();
+    QVERIFY(sink);
+    QSignalSpy frames(sink, &QVideoSink::videoFrameChanged);
+    QTRY_VERIFY2_WITH_TIMEOUT(unstartedElements().empty(), unstartedElements().c_str(), OBKTest::peerStartMs);
+    releaseFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 3, OBKTest::peerStartMs);
+    QVERIFY(frames.last().first().value<QVideoFrame>().isValid());
 }
 
 void UVCReceiverTest::recordsTestCamera_data()
