@@ -69,11 +69,12 @@ void RTKGPSIndicatorXvfbTest::surveyInThenStreaming()
     const QString receiverEnd = _dir->filePath(QStringLiteral("receiver"));
     QString error;
     QVERIFY2(OBKTest::startPtyPair(_socat, station, receiverEnd, &error), qPrintable(error));
-    // A long survey-in: the page is seen while it runs.
+    // The survey-in lasts until the test has seen the page while it runs, however slow the
+    // program is to show it.
     _receiver.start(QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral("-u"), OBKTest::peersDir() + QStringLiteral("/ubx_receiver.py"), QStringLiteral("--port"),
-                     receiverEnd, QStringLiteral("--survey-steps"), QStringLiteral("25"), QStringLiteral("--rtcm-count"),
-                     QStringLiteral("100")});
+                     receiverEnd, QStringLiteral("--survey-steps"), QStringLiteral("3"), QStringLiteral("--survey-until-told"),
+                     QStringLiteral("--rtcm-count"), QStringLiteral("100")});
     QVERIFY2(!OBKTest::waitForPeerLine(_receiver, "ready", OBKTest::peerStartMs, &error).isEmpty(), qPrintable(error));
 
     QVERIFY(openWindow());
@@ -88,8 +89,11 @@ void RTKGPSIndicatorXvfbTest::surveyInThenStreaming()
                               QStringLiteral("Current Accuracy"), kWaitMs);
     QVERIFY(find(QStringLiteral("rtkGpsAccuracy"))->isVisible());
     screenshot(QStringLiteral("survey-in"));
+    QCOMPARE(text(QStringLiteral("rtkGpsState")), QStringLiteral("Survey-in Active"));
+    _receiver.write("finish survey\n");
     QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("rtkGpsState")), QStringLiteral("RTK Streaming"), kWaitMs);
-    QCOMPARE(find(QStringLiteral("rtkGpsSatellites"))->property("valueText").toString(), QStringLiteral("10"));
+    QTRY_COMPARE_WITH_TIMEOUT(find(QStringLiteral("rtkGpsSatellites"))->property("valueText").toString(),
+                              QStringLiteral("10"), kWaitMs);
     QCOMPARE(find(QStringLiteral("rtkGpsAccuracy"))->property("labelText").toString(), QStringLiteral("Accuracy"));
     screenshot(QStringLiteral("streaming"));
 }

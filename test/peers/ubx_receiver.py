@@ -142,7 +142,7 @@ class Receiver:
 
     def nav_svin(self):
         self.survey_steps += 1
-        done = self.survey_steps > self.args.survey_steps
+        done = self.survey_steps > self.args.survey_steps and not self.args.survey_until_told
         x, y, z = ecef(47.3769, 8.5417, 456.0)
         payload = bytearray(40)
         cm = [int(v * 100) for v in (x, y, z)]
@@ -153,6 +153,12 @@ class Receiver:
         payload[36] = 1 if done else 0
         payload[37] = 0 if done else 1
         return ubx(0x01, 0x3B, bytes(payload))
+
+    def command(self, line):
+        # "finish survey" ends a survey-in held by --survey-until-told at its next report.
+        if line == 'finish survey':
+            self.args.survey_until_told = False
+            self.survey_steps = max(self.survey_steps, self.args.survey_steps)
 
     def tick(self):
         if not self.streaming or self.args.mute_stream:
@@ -201,6 +207,8 @@ def main():
     parser.add_argument('--mod', default='ZED-F9P')
     parser.add_argument('--satellites', type=int, default=10)
     parser.add_argument('--survey-steps', type=int, default=3)
+    parser.add_argument('--survey-until-told', action='store_true',
+                        help='survey-in goes on until "finish survey" arrives on standard input')
     parser.add_argument('--rtcm-count', type=int, default=5)
     parser.add_argument('--interval', type=float, default=0.2)
     parser.add_argument('--mute-stream', action='store_true', help='answer configuration but send nothing else')

@@ -52,6 +52,12 @@ void SignalHandlerTest::firstSignalQuitsInOrder()
 
 void SignalHandlerTest::secondSignalEndsAtOnce()
 {
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker runs a signal's handler only when the thread the signal landed on next
+    // enters checked code; a thread waiting inside Qt may not do so before the orderly quit has
+    // ended, so whether the second signal comes first is the checker's doing, not the program's.
+    QSKIP("the thread checker delays signal handlers");
+#endif
     const OrbiskProcess::Home home;
     OrbiskProcess orbisk(home);
     QVERIFY(orbisk.start({"--allow-multiple", "--logging:Main"}));

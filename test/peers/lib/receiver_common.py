@@ -3,6 +3,7 @@
 import os
 import select
 import struct
+import sys
 import time
 
 
@@ -25,11 +26,22 @@ def rtcm_frame(number, sequence):
 
 def serve(receiver):
     """Feeds what arrives to receiver.parse() and calls receiver.tick() every --interval seconds,
-    until the other end closes."""
+    until the other end closes. A receiver with a command() method is also given each line that
+    arrives on standard input."""
     print('ready', flush=True)
+    watched = [receiver.fd]
+    if hasattr(receiver, 'command'):
+        watched.append(sys.stdin.fileno())
     while True:
         timeout = max(0.0, receiver.next_tick - time.monotonic())
-        readable, _, _ = select.select([receiver.fd], [], [], timeout)
+        readable, _, _ = select.select(watched, [], [], timeout)
+        if sys.stdin.fileno() in readable and len(watched) > 1:
+            line = sys.stdin.readline()
+            if line:
+                receiver.command(line.strip())
+            else:
+                watched.pop()
+            readable = [fd for fd in readable if fd == receiver.fd]
         if readable:
             try:
                 data = os.read(receiver.fd, 4096)
