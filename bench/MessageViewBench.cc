@@ -29,8 +29,10 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsScene>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -104,7 +106,10 @@ struct ChartFixture
         for (int f = 0; f < kFieldsPerChart; ++f) {
             mavlink_message_t message{};
             const QByteArray name = QByteArray("v") + QByteArray::number(f);
-            (void)mavlink_msg_named_value_float_pack(1, 1, &message, 0, name.constData(), 0.0f);
+            // The name field is 10 bytes: the packer reads all of them.
+            char nameField[10] = {};
+            std::memcpy(nameField, name.constData(), std::min<size_t>(size_t(name.size()), sizeof(nameField)));
+            (void)mavlink_msg_named_value_float_pack(1, 1, &message, 0, nameField, 0.0f);
             entries.push_back(std::make_unique<OBKMAVLinkMessage>(message, QString::fromLatin1(name), nullptr));
             OBKMAVLinkMessageField *field = fieldNamed(entries.back().get(), QStringLiteral("value"));
             auto *series = new QLineSeries;

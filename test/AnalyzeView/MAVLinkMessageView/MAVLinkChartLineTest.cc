@@ -123,7 +123,9 @@ void MAVLinkChartLineTest::columnsKeepTheirOrder()
     OBKManualClock clock(1000000);
     const OBKClockScope scope(&clock);
     mavlink_message_t message{};
-    (void)mavlink_msg_named_value_float_pack(1, 1, &message, 0, "alt", 0.0f);
+    // The name field is 10 bytes: the packer reads all of them.
+    const char name[10] = "alt";
+    (void)mavlink_msg_named_value_float_pack(1, 1, &message, 0, name, 0.0f);
     OBKMAVLinkMessage entry(message, QStringLiteral("alt"), nullptr);
     OBKMAVLinkMessageField *value = nullptr;
     for (int i = 0; i < entry.fields()->count(); ++i) {
