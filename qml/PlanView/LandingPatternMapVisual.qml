@@ -23,6 +23,10 @@ Item {
 
     signal clicked(int sequenceNumber)
 
+    // True while the pointer drags the approach or the landing point about.
+    readonly property bool dragging: (_approachArea.pressed && _approachArea._moved)
+                                     || (_landArea.pressed && _landArea._moved)
+
     readonly property bool _current: !!missionItem && missionItem.isCurrentItem && !missionItem.flyView
     readonly property bool _set: !!missionItem && missionItem.landingCoordSet
     readonly property bool _loiter: !!missionItem && missionItem.useLoiterToAlt.rawValue
@@ -164,6 +168,7 @@ Item {
             border.color: "white"
             OBKLabel { id: _approachLabel; anchors.centerIn: parent; color: "white"; text: root._loiter ? qsTr("Loiter") : qsTr("Approach") }
             MouseArea {
+                id: _approachArea
                 cursorShape: undefined
                 anchors.fill: parent
                 enabled: root.interactive
@@ -201,6 +206,7 @@ Item {
             border.color: "white"
             OBKLabel { id: _landLabel; anchors.centerIn: parent; color: "white"; text: qsTr("Land") }
             MouseArea {
+                id: _landArea
                 cursorShape: undefined
                 anchors.fill: parent
                 enabled: root.interactive

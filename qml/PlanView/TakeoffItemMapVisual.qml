@@ -17,6 +17,10 @@ Item {
 
     signal clicked(int sequenceNumber)
 
+    // True while the pointer drags the launch or the takeoff point about.
+    readonly property bool dragging: (_launchArea.pressed && _launchArea._moved)
+                                     || (_takeoffArea.pressed && _takeoffArea._moved)
+
     readonly property bool _current: !!missionItem && missionItem.isCurrentItem && !missionItem.flyView
     readonly property var _takeoffCoordinate: !missionItem ? QtPositioning.coordinate()
                                               : (missionItem.specifiesCoordinate ? missionItem.coordinate
@@ -70,14 +74,18 @@ Item {
                 text: qsTr("Home")
             }
             MouseArea {
+                id: _launchArea
                 cursorShape: undefined
                 anchors.fill: parent
                 enabled: root._current
                 preventStealing: true
                 property point _pressed
-                onPressed: (mouse) => _pressed = Qt.point(mouse.x, mouse.y)
-                onPositionChanged: (mouse) => root._dragTo(_launch, this, mouse, _pressed,
-                                                           (c) => root.missionItem.launchCoordinate = c)
+                property bool _moved: false
+                onPressed: (mouse) => { _pressed = Qt.point(mouse.x, mouse.y); _moved = false }
+                onPositionChanged: (mouse) => {
+                    _moved = true
+                    root._dragTo(_launch, this, mouse, _pressed, (c) => root.missionItem.launchCoordinate = c)
+                }
             }
         }
     }
@@ -94,6 +102,7 @@ Item {
         sourceItem: MissionItemIndicator {
             missionItem: root.missionItem
             MouseArea {
+                id: _takeoffArea
                 cursorShape: undefined
                 anchors.fill: parent
                 enabled: root.interactive

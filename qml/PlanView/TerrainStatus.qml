@@ -14,6 +14,18 @@ Item {
     // pointer cost more than the drag itself.
     property bool held: false
 
+    // Follows `held`, but turns on only once the values shown have been kept, so that nothing
+    // held reads a value of its own.
+    property bool _held: false
+    property real _heldWidth: 0
+    onHeldChanged: {
+        if (held) {
+            _heldWidth = _profile.visibleWidth
+            _markers.keep()
+        }
+        _held = held
+    }
+
     readonly property var _units: Orbisk.unitsConversion
     readonly property string _altUnits: _units ? _units.appSettingsVerticalDistanceUnitsString : "m"
 
@@ -23,10 +35,18 @@ Item {
     component Place: Item {
         required property var object
         property Item strip: null
-        // While held, each reads only `held` and its own value, so that the plan's changes do not
-        // reach the markers until the hold ends.
-        readonly property real _along: !strip ? NaN : strip._held ? _along : object.distanceFromStart - strip._xMin
-        readonly property real _below: !strip ? NaN : strip._held ? _below : strip._yMax - object.amslEntryAlt
+        // While held, each reads only the hold and the value kept when it began, so that the
+        // plan's changes do not reach the markers until the hold ends.
+        property real _keptAlong: NaN
+        property real _keptBelow: NaN
+        readonly property real _along: !strip ? NaN : strip._held ? _keptAlong : object.distanceFromStart - strip._xMin
+        readonly property real _below: !strip ? NaN : strip._held ? _keptBelow : strip._yMax - object.amslEntryAlt
+        function _keep() {
+            _keptAlong = _along
+            _keptBelow = _below
+        }
+        Component.onCompleted: if (strip) strip.keep.connect(_keep)
+        Component.onDestruction: if (strip) strip.keep.disconnect(_keep)
         x: isNaN(_along) ? 0 : _along * strip._scaleX
         y: isNaN(_below) ? 0 : _below * strip._scaleY
         visible: object.specifiesCoordinate && !object.homePosition && !!strip && strip._valid
@@ -80,8 +100,8 @@ Item {
         objectName: "terrainStatusProfile"
         anchors.fill: _chart
         missionController: root.missionController
-        held: root.held
-        visibleWidth: root.held ? visibleWidth : root.missionController ? root.missionController.missionTotalDistance : 0
+        held: root._held
+        visibleWidth: root._held ? root._heldWidth : root.missionController ? root.missionController.missionTotalDistance : 0
         onProfileChanged: updateSeries(_terrain, _flight, _missing, _collision)
     }
 
@@ -101,7 +121,9 @@ Item {
         readonly property real _slackX: _valid && _scaleX > 0 ? 1 / _scaleX : 0
         readonly property real _slackY: _valid && _scaleY > 0 ? 1 / _scaleY : 0
         readonly property real _markerSize: ScreenTools.defaultFontPixelHeight
-        readonly property bool _held: root.held
+        readonly property bool _held: root._held
+        // Asks every marker to keep its place for the hold about to begin.
+        signal keep()
 
         x: _chart.plotArea.x
         y: _chart.plotArea.y

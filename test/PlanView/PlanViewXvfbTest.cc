@@ -29,6 +29,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QWheelEvent>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/QQmlContext>
@@ -62,7 +63,8 @@ private slots:
     void downloadAndPlanFiles();
     void fenceEditing();
     void longPlanTreeScrolledToEnd();
-    void terrainStripHeldWhileWaypointDragged();
+    void terrainStripHeldWhileMarkerDragged_data();
+    void terrainStripHeldWhileMarkerDragged();
 
 private:
     static constexpr const char *envFlag = "OBK_PLAN_VIEW_ON_DISPLAY";
@@ -912,83 +914,119 @@ void PlanViewXvfbTest::longPlanTreeScrolledToEnd()
     screenshot(QStringLiteral("long-plan-tree-end"));
 }
 
-void PlanViewXvfbTest::terrainStripHeldWhileWaypointDragged()
+void PlanViewXvfbTest::terrainStripHeldWhileMarkerDragged_data()
 {
+    // Whose marker is dragged: the middle one of three waypoints, a takeoff before them or a
+    // landing pattern after them.
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("waypoint") << QStringLiteral("waypoint");
+    QTest::newRow("takeoff") << QStringLiteral("takeoff");
+    QTest::newRow("landing pattern") << QStringLiteral("landing");
+}
+
+void PlanViewXvfbTest::terrainStripHeldWhileMarkerDragged()
+{
+    QFETCH(QString, kind);
     if (!onDisplay()) {
         return;
     }
+    // A hold whose bindings read their own values shows as a loop warning.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop detected")));
     QQuickItem *map = openEmptyPlan();
     QVERIFY(map);
     MissionController *mission = missionController();
 
-    // Three waypoints in a row east of the map's centre, the middle one current.
+    // Three waypoints in a row east of the map's centre; a takeoff at the centre before them, or a
+    // landing pattern north-east of them after them. The dragged item is current.
     const QGeoCoordinate centre = map->property("center").value<QGeoCoordinate>();
     for (int i = 1; i <= 3; ++i) {
         (void) mission->insertSimpleMissionItem(centre.atDistanceAndAzimuth(i * 60.0, 90), -1);
     }
-    auto *dragged = qobject_cast<VisualMissionItem *>(mission->visualItems()->get(2));
-    auto *last = qobject_cast<VisualMissionItem *>(mission->visualItems()->get(3));
-    mission->setCurrentPlanViewSeqNum(2, true);
+    VisualMissionItem *dragged = nullptr;
+    if (kind == QLatin1String("waypoint")) {
+        dragged = qobject_cast<VisualMissionItem *>(mission->visualItems()->get(2));
+    } else if (kind == QLatin1String("takeoff")) {
+        dragged = mission->insertTakeoffItem(QGeoCoordinate(), 1);
+        QVERIFY(dragged);
+        dragged->setCoordinate(centre);
+    } else {
+        dragged = mission->insertComplexMissionItem(QStringLiteral("Fixed Wing Landing"),
+                                                    centre.atDistanceAndAzimuth(200, 60), -1);
+        QVERIFY(dragged);
+    }
+    mission->setCurrentPlanViewSeqNum(dragged->sequenceNumber(), true);
+    // The last of the three waypoints: its marker's place is watched.
+    auto *watched = qobject_cast<VisualMissionItem *>(mission->visualItems()->get(kind == QLatin1String("takeoff") ? 4 : 3));
+    QVERIFY(watched);
     QQuickItem *profile = shown(QStringLiteral("terrainStatusProfile"));
     QVERIFY(profile);
 
-    // A marker's place along the strip, in pixels from the plot's left edge. (Without terrain
-    // heights the markers have no height to stand at and are not shown; their places still move.)
-    const auto placeOf = [this](int sequenceNumber) {
+    // A marker's place along the strip, in pixels from the plot's left edge, and where the strip's
+    // scale puts its item. (Without terrain heights the markers have no height to stand at and
+    // are not shown; their places still move.)
+    const auto place = [this](VisualMissionItem *item) -> QQuickItem * {
         for (QQuickItem *candidate : drawnItems(QStringLiteral("terrainStatusItem"))) {
-            auto *item = candidate->property("object").value<QObject *>();
-            if (item && item->property("sequenceNumber").toInt() == sequenceNumber) {
-                return candidate->parentItem()->x();
+            if (candidate->property("object").value<QObject *>() == item) {
+                return candidate->parentItem();
             }
         }
-        return qQNaN();
+        return nullptr;
     };
-    // The strip agrees with the plan: its width is the mission's length, and the markers stand
-    // at their items' distances along it.
+    const auto placeOf = [&](VisualMissionItem *item) {
+        QQuickItem *at = place(item);
+        return at ? at->x() : qQNaN();
+    };
+    // The strip agrees with the plan: its width is the mission's length, and the watched marker
+    // stands at its item's distance along it.
     const auto matchesPlan = [&] {
-        const double place2 = placeOf(2);
-        const double place3 = placeOf(3);
-        return !profile->property("held").toBool()
-               && qFuzzyCompare(profile->property("visibleWidth").toDouble(), mission->missionTotalDistance())
-               && place3 > 0
-               && std::abs(place2 / place3 - dragged->distanceFromStart() / last->distanceFromStart()) < 0.01;
+        QQuickItem *at = place(watched);
+        if (!at || profile->property("held").toBool()
+            || !qFuzzyCompare(profile->property("visibleWidth").toDouble(), mission->missionTotalDistance())) {
+            return false;
+        }
+        auto *strip = at->property("strip").value<QQuickItem *>();
+        const double expected = (watched->distanceFromStart() - strip->property("_xMin").toDouble())
+                                * strip->property("_scaleX").toDouble();
+        return expected > 0 && std::abs(at->x() - expected) < 1.0;
     };
     QTRY_VERIFY_WITH_TIMEOUT(matchesPlan(), kWaitMs);
     const double widthBefore = profile->property("visibleWidth").toDouble();
-    const double placeBefore = placeOf(3);
-    const double distanceBefore = last->distanceFromStart();
+    const double placeBefore = placeOf(watched);
+    const double totalBefore = mission->missionTotalDistance();
 
-    // The pointer takes the middle marker and pulls it 80 pixels north, step by step.
-    const QPointF from = onScreen(map, dragged->coordinate());
+    // The pointer takes the marker and pulls it 80 pixels north, step by step.
+    const QPointF from = onScreen(map, kind == QLatin1String("landing")
+                                           ? dragged->property("landingCoordinate").value<QGeoCoordinate>()
+                                           : dragged->coordinate());
     QTest::mousePress(_window.get(), Qt::LeftButton, Qt::NoModifier, from.toPoint());
     constexpr int kSteps = 8;
     for (int step = 1; step <= kSteps; ++step) {
         QTest::mouseMove(_window.get(), (from + QPointF(0, -10.0 * step)).toPoint());
     }
     // The plan follows the pointer while the strip stands still.
-    QTRY_VERIFY_WITH_TIMEOUT(last->distanceFromStart() > distanceBefore + 50, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(mission->missionTotalDistance() - totalBefore) > 20, kWaitMs);
     QVERIFY(profile->property("held").toBool());
     QCOMPARE(profile->property("visibleWidth").toDouble(), widthBefore);
-    QCOMPARE(placeOf(3), placeBefore);
+    QCOMPARE(placeOf(watched), placeBefore);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
-    screenshot(QStringLiteral("terrain-strip-during-drag"));
+    screenshot(QStringLiteral("terrain-strip-during-%1-drag").arg(kind));
 
-    // Let go: the strip catches up with the moved waypoint.
+    // Let go: the strip catches up with the moved item.
     QTest::mouseRelease(_window.get(), Qt::LeftButton, Qt::NoModifier, (from + QPointF(0, -10.0 * kSteps)).toPoint());
     QTRY_VERIFY_WITH_TIMEOUT(matchesPlan(), kWaitMs);
-    QVERIFY(profile->property("visibleWidth").toDouble() > widthBefore + 50);
+    QVERIFY(std::abs(profile->property("visibleWidth").toDouble() - widthBefore) > 20);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
-    screenshot(QStringLiteral("terrain-strip-after-drag"));
+    screenshot(QStringLiteral("terrain-strip-after-%1-drag").arg(kind));
 
     // A drag whose marker goes while the button is still down (the item removed) does not leave
     // the strip held.
-    const QPointF again = onScreen(map, dragged->coordinate());
+    const QPointF again = from + QPointF(0, -10.0 * kSteps);
     QTest::mousePress(_window.get(), Qt::LeftButton, Qt::NoModifier, again.toPoint());
     for (int step = 1; step <= kSteps; ++step) {
         QTest::mouseMove(_window.get(), (again + QPointF(10.0 * step, 0)).toPoint());
     }
     QTRY_VERIFY_WITH_TIMEOUT(profile->property("held").toBool(), kWaitMs);
-    mission->removeVisualItem(2);
+    mission->removeVisualItem(mission->visualItemIndexForObject(dragged));
     QTRY_VERIFY_WITH_TIMEOUT(!profile->property("held").toBool(), kWaitMs);
     QTest::mouseRelease(_window.get(), Qt::LeftButton, Qt::NoModifier, (again + QPointF(10.0 * kSteps, 0)).toPoint());
     QTRY_VERIFY_WITH_TIMEOUT(qFuzzyCompare(profile->property("visibleWidth").toDouble(), mission->missionTotalDistance()),
