@@ -60,6 +60,7 @@ MissionCommandTree::MissionCommandTree()
             _commandLists[firmwareClass][vehicleClass] = new MissionCommandList(overrideFile, baseList, this);
         }
     }
+    _base = _commandLists.value(FirmwareClassGeneric).value(OBKMAVLink::VehicleClassGeneric, nullptr);
 }
 
 MissionCommandTree::~MissionCommandTree()
@@ -84,9 +85,15 @@ MissionCommandTree::FirmwareClass_t MissionCommandTree::firmwareClass(int firmwa
     }
 }
 
-MissionCommandList *MissionCommandTree::_baseList() const
+const QMap<int, MissionCommandUIInfo *> *MissionCommandTree::_mergedFor(FirmwareClass_t firmwareClass,
+                                                                       OBKMAVLink::VehicleClass_t vehicleClass) const
 {
-    return _commandLists.value(FirmwareClassGeneric).value(OBKMAVLink::VehicleClassGeneric, nullptr);
+    const auto byFirmware = _mergedCommands.constFind(firmwareClass);
+    if (byFirmware == _mergedCommands.constEnd()) {
+        return nullptr;
+    }
+    const auto byVehicle = byFirmware->constFind(vehicleClass);
+    return byVehicle == byFirmware->constEnd() ? nullptr : &byVehicle.value();
 }
 
 void MissionCommandTree::_classesOf(Vehicle *vehicle, OBKMAVLink::VehicleClass_t vtolMode,
@@ -124,7 +131,7 @@ void MissionCommandTree::_buildCommandsForVehicle(Vehicle *vehicle, OBKMAVLink::
     FirmwareClass_t firmwareClass = FirmwareClassGeneric;
     OBKMAVLink::VehicleClass_t vehicleClass = OBKMAVLink::VehicleClassGeneric;
     _classesOf(vehicle, vtolMode, firmwareClass, vehicleClass);
-    if (_mergedCommands.value(firmwareClass).contains(vehicleClass)) {
+    if (_mergedFor(firmwareClass, vehicleClass)) {
         return;
     }
 
@@ -156,11 +163,15 @@ void MissionCommandTree::_buildCommandsForVehicle(Vehicle *vehicle, OBKMAVLink::
 
 MissionCommandUIInfo *MissionCommandTree::getUIInfo(Vehicle *vehicle, OBKMAVLink::VehicleClass_t vtolMode, int command)
 {
-    _buildCommandsForVehicle(vehicle, vtolMode);
     FirmwareClass_t firmwareClass = FirmwareClassGeneric;
     OBKMAVLink::VehicleClass_t vehicleClass = OBKMAVLink::VehicleClassGeneric;
     _classesOf(vehicle, vtolMode, firmwareClass, vehicleClass);
-    return _mergedCommands.value(firmwareClass).value(vehicleClass).value(command, nullptr);
+    const QMap<int, MissionCommandUIInfo *> *merged = _mergedFor(firmwareClass, vehicleClass);
+    if (!merged) {
+        _buildCommandsForVehicle(vehicle, vtolMode);
+        merged = _mergedFor(firmwareClass, vehicleClass);
+    }
+    return merged ? merged->value(command, nullptr) : nullptr;
 }
 
 QStringList MissionCommandTree::categoriesForVehicle(Vehicle *vehicle)

@@ -54,7 +54,11 @@ public:
 private:
     MissionCommandTree();
 
-    MissionCommandList *_baseList() const;
+    MissionCommandList *_baseList() const { return _base; }
+    // The merged commands of a class pair, null until merged. Looked up in place: the plan asks
+    // for an entry many times per item on every recalculation of its flight status.
+    const QMap<int, MissionCommandUIInfo *> *_mergedFor(FirmwareClass_t firmwareClass,
+                                                         OBKMAVLink::VehicleClass_t vehicleClass) const;
     // The class pair a vehicle's commands are merged for, VTOL substitution applied.
     void _classesOf(Vehicle *vehicle, OBKMAVLink::VehicleClass_t vtolMode, FirmwareClass_t &firmwareClass,
                     OBKMAVLink::VehicleClass_t &vehicleClass) const;
@@ -62,6 +66,7 @@ private:
     void _mergeCommandList(QMap<int, MissionCommandUIInfo *> &merged, const MissionCommandList *list) const;
 
     QString _allCommandsCategory;
+    MissionCommandList *_base = nullptr;
     QMap<FirmwareClass_t, QMap<OBKMAVLink::VehicleClass_t, MissionCommandList *>> _commandLists;
     QMap<FirmwareClass_t, QMap<OBKMAVLink::VehicleClass_t, QMap<int, MissionCommandUIInfo *>>> _mergedCommands;
     QMap<FirmwareClass_t, QMap<OBKMAVLink::VehicleClass_t, QStringList>> _categories;

@@ -35,6 +35,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QVarLengthArray>
 #include <QtCore/QtMath>
 
 #include <cmath>
@@ -1897,6 +1898,10 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
     const bool hoverClass = vehicleClass == OBKMAVLink::VehicleClassMultiRotor || vehicleClass == OBKMAVLink::VehicleClassVTOL;
     const bool gimbalOnlyWhenSet = planViewFlag(&PlanViewSettings::showGimbalOnlyWhenSet);
     VisualMissionItem *last = home;
+    bool lastIsLand = home->isLandCommand();
+    // The items with a coordinate, for the altitude pass below: each getter reads the item's
+    // command fact again, so the first pass's answers are kept rather than asked for twice.
+    QVarLengthArray<VisualMissionItem *, 512> coordinateItems;
     double totalHorizontal = 0;
     bool firstCoordinateItem = true;
     bool linkStartToHome = false;
@@ -1911,6 +1916,11 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
         auto *simple = item->isSimpleItem() ? static_cast<SimpleMissionItem *>(item) : nullptr;
         auto *complex = item->isSimpleItem() ? nullptr : qobject_cast<ComplexMissionItem *>(item);
         const int command = simple ? simple->command() : -1;
+        const bool specifiesCoordinate = item->specifiesCoordinate();
+        const bool isLand = item->isLandCommand();
+        if (specifiesCoordinate) {
+            coordinateItems.append(item);
+        }
         if (command == MAV_CMD_NAV_RETURN_TO_LAUNCH) {
             rtlSeen = true;
         }
@@ -1951,7 +1961,7 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
             if (!afterLand) {
                 _accumulateLeg(record, vtolInHover, 0, 0, item->additionalTimeDelay(), 0, -1);
             }
-            if (item->specifiesCoordinate()) {
+            if (specifiesCoordinate) {
                 if (simple) {
                     widen(_workingMinAMSL, _workingMaxAMSL, item->amslEntryAlt());
                 } else if (complex) {
@@ -1975,7 +1985,7 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
                     if (last != home || linkStartToHome) {
                         const double distance = last->exitCoordinate().distanceTo(item->entryCoordinate());
                         const double azimuth = last->exitCoordinate().azimuthTo(item->entryCoordinate());
-                        if (!last->isLandCommand()) {
+                        if (!lastIsLand) {
                             itemDistance = distance;
                             totalHorizontal += distance;
                             if (!afterLand) {
@@ -2000,6 +2010,7 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
                         totalHorizontal += distance;
                     }
                     last = item;
+                    lastIsLand = isLand;
                 }
             }
         }
@@ -2029,7 +2040,7 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
                 record.vtolMode = OBKMAVLink::VehicleClassFixedWing;
             }
         }
-        if (item->isLandCommand()) {
+        if (isLand) {
             afterLand = true;
         }
         item->setAzimuth(itemAzimuth);
@@ -2056,11 +2067,7 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
     }
 
     const double span = _workingMaxAMSL - _workingMinAMSL;
-    for (int row = 0; row < _visualItems->count(); ++row) {
-        auto *item = static_cast<VisualMissionItem *>(_visualItems->objectAt(row));
-        if (!item->specifiesCoordinate()) {
-            continue;
-        }
+    for (VisualMissionItem *item : std::as_const(coordinateItems)) {
         if (span != 0 && !std::isnan(span)) {
             item->setAltPercent((item->amslEntryAlt() - _workingMinAMSL) / span);
             const double terrain = item->terrainAltitude();
