@@ -60,6 +60,11 @@ private:
     // Requests of `opcode` the client sent: those that arrived and those the link lost.
     QSet<int> sentRequestSeqs(int opcode) const;
     QList<int> opcodes() const;
+    // Starts the download of `name` to the local folder, waits until its first request of
+    // `opcode` has been answered, and then has the link's round trip measured as `roundTripMs`.
+    bool startDownloadAtRoundTrip(const QString &name, int opcode, int roundTripMs);
+    // The local copy of `name` holds exactly `content`.
+    bool arrivedIntact(const QString &name, const QByteArray &content) const;
 
     std::unique_ptr<FTPPeerFixture> _fixture;
 };
@@ -167,6 +172,24 @@ QList<int> FTPTransferLossTest::opcodes() const
     return seen;
 }
 
+bool FTPTransferLossTest::startDownloadAtRoundTrip(const QString &name, int opcode, int roundTripMs)
+{
+    if (!ftp()->download(1, QLatin1Char('/') + name, _fixture->local.path())
+        || !QTest::qWaitFor([this, opcode] { return sentRequestSeqs(opcode).size() == 1; }, 10000) || !drain()) {
+        return false;
+    }
+    LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
+    roundTrip->reset();
+    roundTrip->addSample(roundTripMs);
+    return true;
+}
+
+bool FTPTransferLossTest::arrivedIntact(const QString &name, const QByteArray &content) const
+{
+    QFile file(_fixture->local.filePath(name));
+    return file.open(QFile::ReadOnly) && file.readAll() == content;
+}
+
 void FTPTransferLossTest::downloadOverLossyLink_data()
 {
     QTest::addColumn<int>("seed");
@@ -207,9 +230,7 @@ void FTPTransferLossTest::downloadOverLossyLink()
     const qint64 waitedMs = _fixture->clock().msecs() - clockBefore;
     QVERIFY(lossyMs >= 0);
     QCOMPARE(error, QString());
-    QFile file(_fixture->local.filePath(QStringLiteral("lossy.bin")));
-    QVERIFY(file.open(QFile::ReadOnly));
-    QVERIFY(file.readAll() == content);
+    QVERIFY(arrivedIntact(QStringLiteral("lossy.bin"), content));
 
     // Pieces lost: the data replies the link lost, to bursts and to reads alike (a piece whose
     // read answer is lost again counts again).
@@ -341,9 +362,7 @@ void FTPTransferLossTest::gapsAskedForWhileBursting()
     QString error = QStringLiteral("not run");
     QVERIFY(download(QStringLiteral("/b.bin"), QString(), &error) >= 0);
     QCOMPARE(error, QString());
-    QFile file(_fixture->local.filePath(QStringLiteral("b.bin")));
-    QVERIFY(file.open(QFile::ReadOnly));
-    QVERIFY(file.readAll() == content);
+    QVERIFY(arrivedIntact(QStringLiteral("b.bin"), content));
     QVERIFY(drain());
     QCOMPARE(opcodes(), requests);
 }
@@ -374,12 +393,7 @@ void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip()
     QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{478}}, {"ignoreFirst", QJsonObject{{"5", unanswered}}}}));
     const QByteArray content = _fixture->writeRemote(QStringLiteral("o.bin"), 2000);
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
-    QVERIFY(ftp()->download(1, QStringLiteral("/o.bin"), _fixture->local.path()));
-    QVERIFY(QTest::qWaitFor([this] { return sentRequestSeqs(5).size() == 1; }, 10000));
-    QVERIFY(drain());
-    LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
-    roundTrip->reset();
-    roundTrip->addSample(roundTripMs);
+    QVERIFY(startDownloadAtRoundTrip(QStringLiteral("o.bin"), 5, roundTripMs));
 
     for (qsizetype i = 0; i < steps.size(); ++i) {
         _fixture->clock().advance(steps.at(i));
@@ -388,9 +402,7 @@ void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip()
     }
     QVERIFY(done.size() == 1 || done.wait(10000));
     QCOMPARE(done.first().at(1).toString(), QString());
-    QFile file(_fixture->local.filePath(QStringLiteral("o.bin")));
-    QVERIFY(file.open(QFile::ReadOnly));
-    QVERIFY(file.readAll() == content);
+    QVERIFY(arrivedIntact(QStringLiteral("o.bin"), content));
 }
 
 void FTPTransferLossTest::lostBurstTailReadOnceOverdue()
@@ -401,12 +413,7 @@ void FTPTransferLossTest::lostBurstTailReadOnceOverdue()
     QVERIFY(startPeer({{"burstPackets", 4}, {"dropBurstOffsets", QJsonArray{717}}}));
     const QByteArray content = _fixture->writeRemote(QStringLiteral("t.bin"), 5 * 239);
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
-    QVERIFY(ftp()->download(1, QStringLiteral("/t.bin"), _fixture->local.path()));
-    QVERIFY(QTest::qWaitFor([this] { return sentRequestSeqs(15).size() == 1; }, 10000));
-    QVERIFY(drain());
-    LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
-    roundTrip->reset();
-    roundTrip->addSample(2);
+    QVERIFY(startDownloadAtRoundTrip(QStringLiteral("t.bin"), 15, 2));
 
     _fixture->clock().advance(7);
     QVERIFY(drain());
@@ -420,9 +427,7 @@ void FTPTransferLossTest::lostBurstTailReadOnceOverdue()
     QCOMPARE(offsets, (QList<int>{717, 956}));
     QVERIFY(done.size() == 1 || done.wait(10000));
     QCOMPARE(done.first().at(1).toString(), QString());
-    QFile file(_fixture->local.filePath(QStringLiteral("t.bin")));
-    QVERIFY(file.open(QFile::ReadOnly));
-    QVERIFY(file.readAll() == content);
+    QVERIFY(arrivedIntact(QStringLiteral("t.bin"), content));
     QCOMPARE(sentRequestSeqs(15).size(), 1);
 }
 
@@ -435,12 +440,7 @@ void FTPTransferLossTest::lostBurstRequestFoundByRead()
     QVERIFY(startPeer({{"ignoreFirst", QJsonObject{{"15", 1}}}}));
     const QByteArray content = _fixture->writeRemote(QStringLiteral("p.bin"), 5 * 239);
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
-    QVERIFY(ftp()->download(1, QStringLiteral("/p.bin"), _fixture->local.path()));
-    QVERIFY(QTest::qWaitFor([this] { return sentRequestSeqs(15).size() == 1; }, 10000));
-    QVERIFY(drain());
-    LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
-    roundTrip->reset();
-    roundTrip->addSample(2);
+    QVERIFY(startDownloadAtRoundTrip(QStringLiteral("p.bin"), 15, 2));
 
     _fixture->clock().advance(7);
     QVERIFY(drain());
@@ -452,9 +452,7 @@ void FTPTransferLossTest::lostBurstRequestFoundByRead()
     QCOMPARE(opcodes(), (QList<int>{4, 15, 5, 15, 2}));
     const QList<QJsonObject> bursts = _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 15}});
     QCOMPARE(bursts.last().value("offset").toInt(), 239);
-    QFile file(_fixture->local.filePath(QStringLiteral("p.bin")));
-    QVERIFY(file.open(QFile::ReadOnly));
-    QVERIFY(file.readAll() == content);
+    QVERIFY(arrivedIntact(QStringLiteral("p.bin"), content));
 }
 
 void FTPTransferLossTest::vehicleGoesQuietMidFile()
