@@ -1,7 +1,11 @@
 // Transfers over a link that loses datagrams, against the same transfers over a clean link in the
 // same run: the scripted vehicle (node, test/peers/vehicle.js) drops a share of what it sends and
 // of what it receives and duplicates a few, from fixed seeds. Reports, as medians of the runs:
-//   - a 60 KB file over MAVLink FTP;
+//   - a 60 KB file over MAVLink FTP, its burst paced as a vehicle sends one (four packets every
+//     4 ms; a vehicle simulation over UDP loopback took 150 ms from the request to a parameter
+//     file of 1,368 parameters, 60 to 90 packets, 1.7 to 2.5 ms a packet), and unpaced: the scripted vehicle then writes
+//     the whole burst in one go, about 50 us a packet, while each read still costs a round trip
+//     through both processes (about 1-2 ms here), a far wider gap than any vehicle's;
 //   - the parameter list of 1,368 ArduPilot parameters (Copter's offline set, topped up from
 //     Plane's) over the parameter protocol;
 //   - the same parameters as the packed parameter file of an ArduPilot vehicle, from the file's
@@ -186,7 +190,9 @@ int main(int argc, char *argv[])
         (void) spin([&settle] { return settle.elapsed() > 100; }, 200);
     };
 
-    std::vector<double> ftpMs[2];
+    // The burst unpaced, then at a vehicle's pace.
+    const QJsonValue burstPaces[2] = {QJsonValue::Null, QJsonObject{{"batch", 4}, {"ms", 4}}};
+    std::vector<double> ftpMs[2][2];
     std::vector<double> listMs[2];
     std::vector<double> fileReadyMs;
     std::vector<double> fileTotalMs;
@@ -197,7 +203,8 @@ int main(int argc, char *argv[])
 
             // File transfer, on a vehicle of its own: it knows of the link only what its connect
             // requests taught it.
-            {
+            for (const int paced : {0, 1}) {
+                peer.command(QJsonObject{{"do", "ftp"}, {"burstPace", burstPaces[paced]}});
                 Vehicle vehicle(link, 1, 1, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
                 connectLikeTheProgram(vehicle);
                 QString error = QStringLiteral("none");
@@ -213,12 +220,15 @@ int main(int argc, char *argv[])
                     spin([&finished] { return finished; }, 120000);
                 }
                 if (error.isEmpty()) {
-                    ftpMs[lossy].push_back(wall.nsecsElapsed() / 1e6);
+                    ftpMs[paced][lossy].push_back(wall.nsecsElapsed() / 1e6);
                 } else {
                     ++failures;
-                    std::printf("run %d%s: FTP download failed: %s\n", run, lossy ? " (lossy)" : "", qPrintable(error));
+                    std::printf("run %d%s%s: FTP download failed: %s\n", run, lossy ? " (lossy)" : "",
+                                paced ? "" : " (unpaced)", qPrintable(error));
                 }
             }
+            // The parameter file below is timed as before, unpaced.
+            peer.command(QJsonObject{{"do", "ftp"}, {"burstPace", QJsonValue::Null}});
 
             // The list, as a vehicle without the parameter file.
             {
@@ -267,14 +277,17 @@ int main(int argc, char *argv[])
         }
     }
 
-    const double ftpClean = median(ftpMs[0]);
-    const double ftpLossy = median(ftpMs[1]);
     const double listClean = median(listMs[0]);
     const double listLossy = median(listMs[1]);
     std::printf("%d runs, loss %.0f %% both ways, duplication 5 %% both ways, %d failed transfers\n", runs, loss * 100,
                 failures);
-    std::printf("FTP 60 KB:            clean %8.1f ms, lossy %8.1f ms, x%.2f (goal under 2)\n", ftpClean, ftpLossy,
-                ftpClean > 0 ? ftpLossy / ftpClean : 0.0);
+    for (const int paced : {0, 1}) {
+        const double clean = median(ftpMs[paced][0]);
+        const double lossy = median(ftpMs[paced][1]);
+        std::printf("FTP 60 KB, %s clean %8.1f ms, lossy %8.1f ms, x%.2f%s\n",
+                    paced ? "paced:   " : "unpaced: ", clean, lossy, clean > 0 ? lossy / clean : 0.0,
+                    paced ? " (goal under 2)" : "");
+    }
     std::printf("list of %d params:  clean %8.1f ms, lossy %8.1f ms, x%.2f (goal under 2)\n", int(params.size()),
                 listClean, listLossy, listClean > 0 ? listLossy / listClean : 0.0);
     std::printf("param file of %d:   %.1f ms from the file to ready (goal under 100), %.1f ms from the request\n",

@@ -14,6 +14,10 @@
 //                     bytes ([10] FileNotFound, [2, 28] FailErrno with errno 28)
 //   burstPackets      data packets per burst, the last one marked burstComplete (0: the whole
 //                     file, then an EOF Nak)
+//   burstPace         {"batch","ms"}: a burst goes out `batch` packets at a time, `ms` apart, as a
+//                     vehicle's burst leaves at the pace of its link and its scheduler (default: all
+//                     at once); requests that arrive meanwhile are answered between the batches, and
+//                     a new burst or a closed session ends the one under way
 //   openSize          the file size Open File RO reports, in place of the real one
 //   targetSystem      answer to this system id instead of the sender's
 //   listings          {"<folder>": ["F<name>\t<size>", "D<name>", ...]}: a folder's listing answered
@@ -44,6 +48,15 @@ function makeFtpServer({ sendMessage, report, config }) {
     const sessions = new Map();
     let nextSession = 1;
     let losing = false;
+    // The paced burst under way: its timer, so that a new burst or the session's end stops it.
+    let pacedBurst = null;
+
+    function stopPacedBurst() {
+        if (pacedBurst) {
+            clearTimeout(pacedBurst);
+            pacedBurst = null;
+        }
+    }
 
     function resolve(remote) {
         if (!options.root) {
@@ -104,11 +117,13 @@ function makeFtpServer({ sendMessage, report, config }) {
         switch (request.opcode) {
         case 1:
             if (session) {
+                stopPacedBurst();
                 fs.closeSync(session.fd);
                 sessions.delete(request.session);
             }
             return ack(to, request);
         case 2:
+            stopPacedBurst();
             for (const open of sessions.values()) {
                 fs.closeSync(open.fd);
             }
@@ -177,23 +192,50 @@ function makeFtpServer({ sendMessage, report, config }) {
             if (!session) {
                 return nak(to, request, ERR.session);
             }
+            stopPacedBurst();
             const size = fs.fstatSync(session.fd).size;
             const limit = options.burstPackets || Infinity;
+            const pace = options.burstPace;
+            const lost = losing;
             let seq = request.seq + 1;
             let count = 0;
-            for (let offset = request.offset; offset < size; offset += DATA) {
-                const buffer = Buffer.alloc(Math.min(DATA, size - offset));
-                fs.readSync(session.fd, buffer, 0, buffer.length, offset);
-                const last = ++count === limit && offset + buffer.length < size;
-                if (!options.dropBurstOffsets.includes(offset)) {
-                    send(to, request, { seq, opcode: ACK, data: buffer, offset, burstComplete: last });
+            let offset = request.offset;
+            // Sends up to `batch` packets from `offset`; true once the burst has ended.
+            const sendBatch = (batch) => {
+                losing = lost;
+                try {
+                    for (let sent = 0; sent < batch && offset < size; ++sent, offset += DATA, seq += 1) {
+                        const buffer = Buffer.alloc(Math.min(DATA, size - offset));
+                        fs.readSync(session.fd, buffer, 0, buffer.length, offset);
+                        const last = ++count === limit && offset + buffer.length < size;
+                        if (!options.dropBurstOffsets.includes(offset)) {
+                            send(to, request, { seq, opcode: ACK, data: buffer, offset, burstComplete: last });
+                        }
+                        if (last) {
+                            return true;
+                        }
+                    }
+                    if (offset < size) {
+                        return false;
+                    }
+                    send(to, request, { seq, opcode: NAK, data: Buffer.from([ERR.eof]), offset: size });
+                    return true;
+                } finally {
+                    losing = false;
                 }
-                seq += 1;
-                if (last) {
-                    return undefined;
-                }
+            };
+            if (!pace) {
+                sendBatch(Infinity);
+                return undefined;
             }
-            return send(to, request, { seq, opcode: NAK, data: Buffer.from([ERR.eof]), offset: size });
+            const next = () => {
+                pacedBurst = null;
+                if (!sendBatch(pace.batch)) {
+                    pacedBurst = setTimeout(next, pace.ms);
+                }
+            };
+            next();
+            return undefined;
         }
         default:
             return nak(to, request, ERR.unknownCommand);
