@@ -9,8 +9,6 @@ Item {
     id: root
 
     property var missionItem: null
-    // False where the map draws the label itself, above all markers (SimpleItemMapVisual.qml).
-    property bool showLabel: true
     property bool checked: !!missionItem && (missionItem.isCurrentItem || missionItem.hasCurrentChildItem)
     readonly property color color: checked ? "green" : _palette.mapButton
     readonly property string label: {
@@ -25,7 +23,7 @@ Item {
 
     signal clicked
 
-    width: Math.max(_size, _text.contentWidth + _size / 2)
+    width: Math.max(_size, _metrics.advanceWidth + _size / 2)
     height: _size
     // A round marker looks the same at any heading: it stays unturned, so that the scene graph
     // draws all markers in one batch. A wider one (a long abbreviation) turns with the vehicle.
@@ -33,24 +31,26 @@ Item {
 
     OBKPalette { id: _palette }
 
-    // A white rim around a disc of the marker's colour, each cut from one small picture of a disc
-    // (stretched between its halves when the marker is wider than high): every marker of the map
-    // so draws from the same texture in one batch, where a rounded rectangle costs a draw call
-    // and ~150 vertices of its own.
-    component Disc: BorderImage {
-        property color tint
-        source: "image://coloredsvg/res/MarkerDisc.svg?color=" + tint.toString().substring(1)
-                + "&height=" + Math.round(height)
-        border { left: height / 2; right: height / 2 }
-    }
-    Disc {
+    // A white rim around a disc of the marker's colour with the label inside, upright however
+    // the marker turns, drawn as one picture: every marker of the map so draws as one quad of one
+    // batch, where a rim, a disc and a text each took their own.
+    OBKMarker {
+        objectName: "missionItemIndicatorMarker"
         anchors.fill: parent
-        tint: "white"
+        color: root.color
+        rimColor: "white"
+        rimWidth: 1
+        text: root.label
+        textColor: "white"
+        textRotation: -root.rotation
+        font: _metrics.font
     }
-    Disc {
-        anchors.fill: parent
-        anchors.margins: 1
-        tint: root.color
+
+    TextMetrics {
+        id: _metrics
+        font.family: ScreenTools.normalFontFamily
+        font.pointSize: ScreenTools.defaultFontPointSize
+        text: root.label
     }
 
     // Which way the gimbal looks, when the item says.
@@ -64,15 +64,5 @@ Item {
         y: -height + root._size * 0.1
         transformOrigin: Item.Bottom
         rotation: visible ? root.missionItem.missionGimbalYaw - root.rotation : 0
-    }
-
-    OBKLabel {
-        id: _text
-        objectName: "missionItemIndicatorLabel"
-        anchors.centerIn: parent
-        visible: root.showLabel
-        text: root.label
-        color: "white"
-        rotation: -root.rotation
     }
 }

@@ -46,7 +46,6 @@ Item {
         sourceItem: MissionItemIndicator {
             id: _indicator
             missionItem: root.missionItem
-            showLabel: false
 
             MouseArea {
                 id: _dragArea
@@ -73,22 +72,6 @@ Item {
                 }
                 onClicked: if (!_moved) root.clicked(root.missionItem.sequenceNumber)
             }
-        }
-    }
-
-    // The marker's label, above every marker: labels and circles of all items so draw in two
-    // batches, instead of one each. Clicks go through to the marker below.
-    MapQuickItem {
-        parent: root.map
-        visible: _marker.visible
-        coordinate: _marker.coordinate
-        anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
-        opacity: root.opacity
-        z: _marker.z + 0.5
-        sourceItem: OBKLabel {
-            objectName: "missionItemIndicatorLabel"
-            text: _indicator.label
-            color: "white"
         }
     }
 }

@@ -136,18 +136,21 @@ Item {
             delegate: Place {
                 id: _place
                 strip: _markers
-                // A disc cut from the map markers' small picture: four vertices each, where a
-                // rounded rectangle takes ~50, and every profile change moves them all.
-                Image {
+                // A disc in the map markers' colours with the item's number, drawn as one
+                // picture: one quad each, all in one batch, where a disc and a text took two
+                // batches and most of the strip's drawing time.
+                OBKMarker {
                     objectName: "terrainStatusItem"
                     readonly property var object: _place.object
-                    readonly property color color: _place.object.isCurrentItem ? "green" : _palette.mapButton
                     x: -width / 2
                     y: -height / 2
                     width: _markers._markerSize
                     height: width
-                    source: "image://coloredsvg/res/MarkerDisc.svg?color=" + color.toString().substring(1)
-                    sourceSize.height: height
+                    color: _place.object.isCurrentItem ? "green" : _palette.mapButton
+                    text: _place.object.sequenceNumber
+                    textColor: "white"
+                    font.family: ScreenTools.normalFontFamily
+                    font.pointSize: ScreenTools.smallFontPointSize
                     MouseArea {
                         anchors.fill: parent
                         // No cursor of its own, as the map's markers: else every pointer move
@@ -155,23 +158,6 @@ Item {
                         cursorShape: undefined
                         onClicked: root.missionController.setCurrentPlanViewSeqNum(_place.object.sequenceNumber, false)
                     }
-                }
-            }
-        }
-
-        // The numbers over all markers: drawn after every circle, so that neighbours which
-        // overlap do not split the circles and the numbers into a batch each.
-        Repeater {
-            model: root.missionController ? root.missionController.visualItems : null
-            delegate: Place {
-                id: _numbered
-                strip: _markers
-                OBKLabel {
-                    objectName: "terrainStatusItemLabel"
-                    anchors.centerIn: parent
-                    text: _numbered.object.sequenceNumber
-                    color: "white"
-                    font.pointSize: ScreenTools.smallFontPointSize
                 }
             }
         }

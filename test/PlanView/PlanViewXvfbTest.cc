@@ -451,7 +451,7 @@ void PlanViewXvfbTest::offlineEditing()
     QTRY_VERIFY_WITH_TIMEOUT([&] {
         labels.clear();
         for (QQuickItem *label : drawnItems()) {
-            if (label->objectName() == QLatin1String("missionItemIndicatorLabel") && label->isVisible()) {
+            if (label->objectName() == QLatin1String("missionItemIndicatorMarker") && label->isVisible()) {
                 labels.append(label->property("text").toString());
             }
         }
