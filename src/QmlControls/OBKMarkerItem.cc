@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 OBK_LOGGING_CATEGORY(OBKMarkerItemLog, "QmlControls.OBKMarkerItem")
 
@@ -42,81 +43,66 @@ OBKMarkerItem::OBKMarkerItem(QQuickItem *parent)
     setFlag(ItemHasContents);
 }
 
-void OBKMarkerItem::_redraw()
-{
-    _pictureStale = true;
-    update();
-}
-
-namespace {
-
-// Takes `value` into `member`; true when that changed it.
 template<typename T>
-bool assign(T &member, const T &value)
+bool OBKMarkerItem::_change(T Look::*member, const T &value)
 {
-    if (member == value) {
-        return false;
+    {
+        const std::lock_guard<std::mutex> lock(_lookMutex);
+        if (_look.*member == value) {
+            return false;
+        }
+        _look.*member = value;
+        _pictureStale = true;
     }
-    member = value;
+    update();
     return true;
 }
 
-} // namespace
-
 void OBKMarkerItem::setColor(const QColor &color)
 {
-    if (assign(_color, color)) {
-        _redraw();
+    if (_change(&Look::color, color)) {
         emit colorChanged();
     }
 }
 
 void OBKMarkerItem::setRimColor(const QColor &color)
 {
-    if (assign(_rimColor, color)) {
-        _redraw();
+    if (_change(&Look::rimColor, color)) {
         emit rimColorChanged();
     }
 }
 
 void OBKMarkerItem::setText(const QString &text)
 {
-    if (assign(_text, text)) {
-        _redraw();
+    if (_change(&Look::text, text)) {
         emit textChanged();
     }
 }
 
 void OBKMarkerItem::setTextColor(const QColor &color)
 {
-    if (assign(_textColor, color)) {
-        _redraw();
+    if (_change(&Look::textColor, color)) {
         emit textColorChanged();
     }
 }
 
 void OBKMarkerItem::setFont(const QFont &font)
 {
-    if (assign(_font, font)) {
-        _redraw();
+    if (_change(&Look::font, font)) {
         emit fontChanged();
     }
 }
 
 void OBKMarkerItem::setRimWidth(qreal width)
 {
-    if (!qFuzzyCompare(width, _rimWidth)) {
-        _rimWidth = width;
-        _redraw();
+    if (!qFuzzyCompare(width, _look.rimWidth) && _change(&Look::rimWidth, width)) {
         emit rimWidthChanged();
     }
 }
 
 void OBKMarkerItem::setTextRotation(qreal degrees)
 {
-    if (!qFuzzyCompare(degrees, _textRotation)) {
-        _textRotation = degrees;
-        _redraw();
+    if (!qFuzzyCompare(degrees, _look.textRotation) && _change(&Look::textRotation, degrees)) {
         emit textRotationChanged();
     }
 }
@@ -124,15 +110,14 @@ void OBKMarkerItem::setTextRotation(qreal degrees)
 void OBKMarkerItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) {
-        _redraw();
-    }
+    _change(&Look::size, newGeometry.size());
 }
 
 void OBKMarkerItem::itemChange(ItemChange change, const ItemChangeData &value)
 {
     // Another window, or another pixel ratio: the picture is drawn for the window's.
     if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
+        const std::lock_guard<std::mutex> lock(_lookMutex);
         _pictureStale = true;
     }
     QQuickItem::itemChange(change, value);
@@ -140,17 +125,33 @@ void OBKMarkerItem::itemChange(ItemChange change, const ItemChangeData &value)
 
 QRectF OBKMarkerItem::pictureRect() const
 {
-    const QRectF marker(0, 0, width(), height());
-    if (_text.isEmpty() || qFuzzyIsNull(std::remainder(_textRotation, 360.0))) {
-        return marker;
-    }
-    const qreal side = std::max(width(), height());
-    return QRectF(marker.center() - QPointF(side, side) / 2, QSizeF(side, side));
+    const std::lock_guard<std::mutex> lock(_lookMutex);
+    return _pictureRect(_look);
 }
 
 QImage OBKMarkerItem::picture(qreal scale) const
 {
-    const QRectF area = pictureRect();
+    Look look;
+    {
+        const std::lock_guard<std::mutex> lock(_lookMutex);
+        look = _look;
+    }
+    return _picture(look, scale);
+}
+
+QRectF OBKMarkerItem::_pictureRect(const Look &look)
+{
+    const QRectF marker(QPointF(0, 0), look.size);
+    if (look.text.isEmpty() || qFuzzyIsNull(std::remainder(look.textRotation, 360.0))) {
+        return marker;
+    }
+    const qreal side = std::max(look.size.width(), look.size.height());
+    return QRectF(marker.center() - QPointF(side, side) / 2, QSizeF(side, side));
+}
+
+QImage OBKMarkerItem::_picture(const Look &look, qreal scale)
+{
+    const QRectF area = _pictureRect(look);
     QImage image(QSize(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale))),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -159,7 +160,7 @@ QImage OBKMarkerItem::picture(qreal scale) const
     painter.scale(scale, scale);
     painter.translate(-area.topLeft());
     painter.setPen(Qt::NoPen);
-    const QRectF outer(0, 0, width(), height());
+    const QRectF outer(QPointF(0, 0), look.size);
     const auto capsule = [&painter](const QRectF &rect, const QColor &color) {
         if (rect.isEmpty() || color.alpha() == 0) {
             return;
@@ -168,15 +169,15 @@ QImage OBKMarkerItem::picture(qreal scale) const
         painter.setBrush(color);
         painter.drawRoundedRect(rect, radius, radius);
     };
-    capsule(outer, _rimColor);
-    capsule(outer.adjusted(_rimWidth, _rimWidth, -_rimWidth, -_rimWidth), _color);
-    if (!_text.isEmpty()) {
+    capsule(outer, look.rimColor);
+    capsule(outer.adjusted(look.rimWidth, look.rimWidth, -look.rimWidth, -look.rimWidth), look.color);
+    if (!look.text.isEmpty()) {
         painter.translate(outer.center());
-        painter.rotate(_textRotation);
-        painter.setFont(_font);
-        painter.setPen(_textColor);
+        painter.rotate(look.textRotation);
+        painter.setFont(look.font);
+        painter.setPen(look.textColor);
         painter.drawText(QRectF(-area.width() / 2, -area.height() / 2, area.width(), area.height()), Qt::AlignCenter,
-                         _text);
+                         look.text);
     }
     return image;
 }
@@ -185,21 +186,27 @@ QSGNode *OBKMarkerItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     auto *node = static_cast<MarkerNode *>(oldNode);
     const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QRectF area = pictureRect();
+    Look look;
+    bool stale = false;
+    {
+        const std::lock_guard<std::mutex> lock(_lookMutex);
+        look = _look;
+        stale = std::exchange(_pictureStale, false);
+    }
+    const QRectF area = _pictureRect(look);
     if (area.isEmpty()) {
         delete node;
         return nullptr;
     }
     if (!node) {
         node = new MarkerNode(window()->createImageNode());
-        _pictureStale = true;
+        stale = true;
     }
-    if (_pictureStale) {
-        _pictureStale = false;
+    if (stale) {
         // Small enough for the atlas, which is what lets all markers share one batch.
         const QQuickWindow::CreateTextureOptions options(QQuickWindow::TextureCanUseAtlas
                                                          | QQuickWindow::TextureHasAlphaChannel);
-        QSGTexture *texture = window()->createTextureFromImage(picture(scale), options);
+        QSGTexture *texture = window()->createTextureFromImage(_picture(look, scale), options);
         if (!texture) {
             qCWarning(OBKMarkerItemLog) << "no texture for a marker of" << area.size();
             delete node;

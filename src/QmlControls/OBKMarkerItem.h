@@ -4,6 +4,8 @@
 #include <QtGui/QFont>
 #include <QtQuick/QQuickItem>
 
+#include <mutex>
+
 // A round marker (a capsule when wider than high): a rim around a disc of one colour with a text
 // in the middle, drawn as one small picture. The pictures of all markers share the scene graph's
 // texture atlas, so a map of hundreds of markers draws them in one batch of one quad each: a
@@ -25,19 +27,19 @@ class OBKMarkerItem : public QQuickItem
 public:
     explicit OBKMarkerItem(QQuickItem *parent = nullptr);
 
-    QColor color() const { return _color; }
+    QColor color() const { return _look.color; }
     void setColor(const QColor &color);
-    QColor rimColor() const { return _rimColor; }
+    QColor rimColor() const { return _look.rimColor; }
     void setRimColor(const QColor &color);
-    qreal rimWidth() const { return _rimWidth; }
+    qreal rimWidth() const { return _look.rimWidth; }
     void setRimWidth(qreal width);
-    QString text() const { return _text; }
+    QString text() const { return _look.text; }
     void setText(const QString &text);
-    QColor textColor() const { return _textColor; }
+    QColor textColor() const { return _look.textColor; }
     void setTextColor(const QColor &color);
-    QFont font() const { return _font; }
+    QFont font() const { return _look.font; }
     void setFont(const QFont &font);
-    qreal textRotation() const { return _textRotation; }
+    qreal textRotation() const { return _look.textRotation; }
     void setTextRotation(qreal degrees);
 
     // Where the picture goes, in item coordinates: the marker, or with turned text the square
@@ -61,15 +63,28 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
-    void _redraw();
+    // What the picture shows. The render thread draws from a copy taken under `_lookMutex`: the
+    // scene graph's own hand-over between the threads is invisible to the race checker.
+    struct Look
+    {
+        QSizeF size;
+        QColor color = Qt::black;
+        QColor rimColor = Qt::transparent;
+        qreal rimWidth = 0;
+        QString text;
+        QColor textColor = Qt::white;
+        QFont font;
+        qreal textRotation = 0;
+    };
+    static QRectF _pictureRect(const Look &look);
+    static QImage _picture(const Look &look, qreal scale);
 
-    QColor _color = Qt::black;
-    QColor _rimColor = Qt::transparent;
-    qreal _rimWidth = 0;
-    QString _text;
-    QColor _textColor = Qt::white;
-    QFont _font;
-    qreal _textRotation = 0;
-    // The picture no longer shows the properties: drawn anew on the next frame.
+    // Sets `member` of the look to `value`; true (and the picture drawn anew) when that changed it.
+    template<typename T>
+    bool _change(T Look::*member, const T &value);
+
+    Look _look;
+    // The picture no longer shows the look: drawn anew on the next frame.
     bool _pictureStale = true;
+    mutable std::mutex _lookMutex;
 };
