@@ -679,11 +679,19 @@ Item {
         anchors.bottom: parent.bottom
         anchors.margins: root._margin
         height: visible ? ScreenTools.defaultFontPixelHeight * 7 : 0
-        color: _palette.windowTransparent
+        color: _palette.window
         radius: root._margin
         z: 2
 
         property bool showTerrain: true
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.topMargin: parent.radius
+            anchors.bottomMargin: parent.radius
+            color: parent.color
+            antialiasing: false
+        }
 
         DeadMouseArea { anchors.fill: parent }
 

@@ -43,8 +43,17 @@ Item {
         anchors.bottom: parent.bottom
         visible: root.open
         color: _palette.window
-        opacity: 0.95
         radius: ScreenTools.defaultFontPixelWidth / 2
+
+        // Opaque and without smoothed edges, so that the scene graph draws it in its opaque pass
+        // and the map under the panel is not shaded at all; the rounded rim around it blends.
+        Rectangle {
+            anchors.fill: parent
+            anchors.topMargin: parent.radius
+            anchors.bottomMargin: parent.radius
+            color: parent.color
+            antialiasing: false
+        }
 
         DeadMouseArea { anchors.fill: parent }
 
