@@ -86,6 +86,10 @@ Item {
             readonly property real _low: isNaN(_profile.minAMSLAlt) ? 0 : _profile.minAMSLAlt
             min: _low
             max: isNaN(_profile.maxAMSLAlt) ? _low + 1 : Math.max(_low + 1, _profile.maxAMSLAlt)
+            // The strip is a few lines high: with the default five ticks each height label gets
+            // less room than a line of text and is cut to "...".
+            tickCount: 3
+            labelsFont.pointSize: ScreenTools.smallFontPointSize
             labelsColor: _palette.text
             labelFormat: "%.0f"
         }
