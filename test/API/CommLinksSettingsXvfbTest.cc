@@ -239,7 +239,7 @@ void CommLinksSettingsXvfbTest::tcpLinkAddConnectEditDelete()
         startProgramOnSavedSettings(home, program);
         QVERIFY2(!laterVehicle.waitForEvent(QStringLiteral("connected"), {}, OrbiskProcess::kTimeoutMs).isEmpty(),
                  qPrintable(program.output()));
-        QVERIFY2(program.quit(), qPrintable(program.output()));
+        QVERIFY2(program.quit(), qPrintable(program.endReport()));
     }
 
     // Deleted only once confirmed.
@@ -453,7 +453,7 @@ void CommLinksSettingsXvfbTest::videoRtspSourceSavedAndPlayed()
     QVERIFY(program.start({QStringLiteral("--allow-multiple"),
                            QStringLiteral("--logging:Video.VideoManager,Video.GStreamer.GstVideoReceiver")}));
     QVERIFY2(program.waitForOutput(QStringLiteral("decoding changed, active: yes"), 200000), qPrintable(program.output()));
-    QVERIFY2(program.quit(), qPrintable(program.output()));
+    QVERIFY2(program.quit(), qPrintable(program.endReport()));
 }
 
 void CommLinksSettingsXvfbTest::diskLoggingWritesOnNextStart()
@@ -479,7 +479,7 @@ void CommLinksSettingsXvfbTest::diskLoggingWritesOnNextStart()
     startProgramOnSavedSettings(home, program);
     const QString logFile = logs + QStringLiteral("/AppLog.log");
     QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(logFile).size() > 0, qPrintable(program.output()), OrbiskProcess::kTimeoutMs);
-    QVERIFY2(program.quit(), qPrintable(program.output()));
+    QVERIFY2(program.quit(), qPrintable(program.endReport()));
 }
 
 void CommLinksSettingsXvfbTest::debugPagesFollowTheBuild()

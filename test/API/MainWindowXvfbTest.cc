@@ -188,7 +188,7 @@ void MainWindowXvfbTest::firstStartIsCentredAndLimitedToTheScreen()
     QRect geometry;
     const bool started = startOn(orbisk, display.name, &geometry);
     screenshot(orbisk, display.name, QStringLiteral("mainwindow-first-start-%1x%2-%3dpi").arg(screen.width()).arg(screen.height()).arg(dpi));
-    QVERIFY2(orbisk.quit() && started, qPrintable(orbisk.output()));
+    QVERIFY2(orbisk.quit() && started, qPrintable(orbisk.endReport()));
 
     // The X server rounds the screen's millimetres, so the density is off by a pixel or two.
     QVERIFY2(qAbs(geometry.width() - size.width()) <= 3 && qAbs(geometry.height() - size.height()) <= 3,
@@ -221,7 +221,7 @@ void MainWindowXvfbTest::storedStateReopensThere()
     QRect geometry;
     const bool started = startOn(orbisk, display.name, &geometry);
     screenshot(orbisk, display.name, QStringLiteral("mainwindow-stored-state"));
-    QVERIFY2(orbisk.quit() && started, qPrintable(orbisk.output()));
+    QVERIFY2(orbisk.quit() && started, qPrintable(orbisk.endReport()));
     QCOMPARE(geometry, stored);
 
     // What the run left in the settings file is the same windowed state.

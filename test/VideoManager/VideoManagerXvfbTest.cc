@@ -196,7 +196,7 @@ void VideoManagerXvfbTest::playsStallsAndRecovers()
     QVERIFY(sender.start());
     QVERIFY2(waitForMore(orbisk, decoding, decodedBefore, deadline), qPrintable(orbisk.output()));
 
-    QVERIFY2(orbisk.quit(), qPrintable(orbisk.output()));
+    QVERIFY2(orbisk.quit(), qPrintable(orbisk.endReport()));
 }
 
 OBK_REGISTER_TEST(VideoManagerXvfbTest);

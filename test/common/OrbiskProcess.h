@@ -171,6 +171,17 @@ public:
         return waitForFinished(timeoutMs) && _process.exitStatus() == QProcess::NormalExit && _process.exitCode() == 0;
     }
 
+    // How the process ended and the last of its output, for a failed check: a check's message is
+    // cut after about a thousand characters, so the whole output would lose the end, which is where
+    // a crash or a checker's report is.
+    QString endReport()
+    {
+        const QString ending = _process.state() != QProcess::NotRunning ? QStringLiteral("still running")
+            : _process.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
+                                                           : QStringLiteral("exit code %1").arg(_process.exitCode());
+        return QStringLiteral("%1; output ends:\n%2").arg(ending, output().right(700));
+    }
+
     // Everything the process wrote so far (standard output and error merged).
     QString output()
     {
