@@ -1,5 +1,12 @@
 #include "OBKTaskHandOver.h"
 
+OBKTaskHandOver::~OBKTaskHandOver()
+{
+    std::vector<std::function<void()>> dropped;
+    const std::lock_guard<std::mutex> lock(_mutex);
+    dropped.swap(_tasks);
+}
+
 bool OBKTaskHandOver::push(std::function<void()> task)
 {
     const std::lock_guard<std::mutex> lock(_mutex);

@@ -11,6 +11,13 @@
 class OBKTaskHandOver
 {
 public:
+    OBKTaskHandOver() = default;
+    // Drops the work still queued under the lock: the last push may come from a thread that has
+    // just ended, and a thread's end is ordered by locks the thread checker cannot see.
+    ~OBKTaskHandOver();
+    OBKTaskHandOver(const OBKTaskHandOver &) = delete;
+    OBKTaskHandOver &operator=(const OBKTaskHandOver &) = delete;
+
     // Queues the work; true when the list was empty, so the owner's thread needs a wake-up.
     bool push(std::function<void()> task);
     // Runs, in order, all the work queued so far, on the calling thread.
