@@ -11,7 +11,6 @@
 #include <QtQuick/QSGTexture>
 
 #include <cmath>
-#include <memory>
 #include <utility>
 
 OBK_LOGGING_CATEGORY(OBKMarkerItemLog, "QmlControls.OBKMarkerItem")

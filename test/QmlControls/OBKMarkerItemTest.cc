@@ -1,18 +1,23 @@
 #include "QmlControls/OBKMarkerItem.h"
+#include "QuickControlFixture.h"
 #include "common/OBKTestMain.h"
 
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
+#include <QtQuick/QQuickView>
 #include <QtTest/QTest>
 
 // The marker's picture: a rim around a disc (a capsule when wide) and the text, upright when the
-// marker turns the other way; the picture grows to hold turned text.
+// marker turns the other way; the picture grows to hold turned text; a shown marker is drawn
+// again when its look changes.
 class OBKMarkerItemTest : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QuickControlFixture::initTestCase(); }
+    void shownMarkerRedrawnWhenItsLookChanges();
     void rimDiscAndText_data();
     void rimDiscAndText();
     void turnedTextStaysInPicture();
@@ -102,6 +107,27 @@ void OBKMarkerItemTest::turnedTextStaysInPicture()
     // Upright text needs no more than the marker.
     marker.setTextRotation(360);
     QCOMPARE(marker.pictureRect(), QRectF(0, 0, 60, 20));
+}
+
+void OBKMarkerItemTest::shownMarkerRedrawnWhenItsLookChanges()
+{
+    QuickControlFixture fixture;
+    QQuickItem *marker = fixture.show("import OBK\nOBKMarker { x: 10; y: 10; width: 40; height: 40; color: \"blue\" }");
+    QVERIFY(marker);
+    QQuickWindow *window = fixture.view();
+    QVERIFY(QuickControlFixture::waitForFrame(window));
+    const QPoint centre = QuickControlFixture::centreOf(marker);
+    QCOMPARE(window->grabWindow().pixelColor(centre), QColor(Qt::blue));
+
+    // A marker made current turns green on the next frame, and a label appears in it.
+    marker->setProperty("color", QColor(Qt::green));
+    QVERIFY(QuickControlFixture::waitForFrame(window));
+    QCOMPARE(window->grabWindow().pixelColor(centre), QColor(Qt::green));
+    marker->setProperty("textColor", QColor(Qt::white));
+    marker->setProperty("text", QStringLiteral("88"));
+    QVERIFY(QuickControlFixture::waitForFrame(window));
+    const QImage labelled = window->grabWindow();
+    QVERIFY(pixelsOtherThan(labelled, QRect(centre - QPoint(8, 8), QSize(16, 16)), Qt::green) > 4);
 }
 
 OBK_REGISTER_TEST(OBKMarkerItemTest);
