@@ -567,10 +567,13 @@ void VehicleCameraControl::_setRecordTime(quint32 msecs)
 
 void VehicleCameraControl::_setVideoCaptureStatus(VideoCaptureStatus status)
 {
-    if (_videoCaptureStatus != status) {
-        _videoCaptureStatus = status;
-        emit videoCaptureStatusChanged();
+    // Only a change moves the record clock: the status poll repeats the status every few seconds
+    // while the camera records, and an idle camera repeats idle while the video manager records.
+    if (_videoCaptureStatus == status) {
+        return;
     }
+    _videoCaptureStatus = status;
+    emit videoCaptureStatusChanged();
     if (status == VIDEO_CAPTURE_CAPTURING) {
         _recordTime = 0;
         _recordStartMsecs = OBKClock::nowMsecs();
@@ -690,9 +693,7 @@ void VehicleCameraControl::_sendLensCommand(MAV_CMD command, float type, float v
 {
     LensCommand &slot = command == MAV_CMD_SET_CAMERA_ZOOM ? _zoomCommand : _focusCommand;
     if (slot.inFlight) {
-        slot.waiting = true;
-        slot.type = type;
-        slot.value = value;
+        slot.waiting.append({type, value});
         return;
     }
     if (!_vehicle) {
@@ -709,9 +710,9 @@ void VehicleCameraControl::_lensCommandAnswered(MAV_CMD command)
 {
     LensCommand &slot = command == MAV_CMD_SET_CAMERA_ZOOM ? _zoomCommand : _focusCommand;
     slot.inFlight = false;
-    if (slot.waiting) {
-        slot.waiting = false;
-        _sendLensCommand(command, slot.type, slot.value);
+    if (!slot.waiting.isEmpty()) {
+        const auto [type, value] = slot.waiting.takeFirst();
+        _sendLensCommand(command, type, value);
     }
 }
 
@@ -844,12 +845,15 @@ void VehicleCameraControl::handleCameraCaptureStatus(const mavlink_camera_captur
         _storageFree = free;
         emit storageFreeChanged();
     }
-    if (status.recording_time_ms != 0) {
+    _setVideoCaptureStatus(status.video_status <= 1 ? VideoCaptureStatus(status.video_status) : VIDEO_CAPTURE_UNDEFINED);
+    // The camera's own recording time sets the clock, after the status so that a recording the
+    // camera reports as it starts keeps its time; an idle camera's figure is not the clock of a
+    // local recording.
+    if (status.recording_time_ms != 0 && _videoCaptureStatus == VIDEO_CAPTURE_CAPTURING) {
         _recordTime = status.recording_time_ms;
         _recordStartMsecs = OBKClock::nowMsecs() - status.recording_time_ms;
         emit recordTimeChanged();
     }
-    _setVideoCaptureStatus(status.video_status <= 1 ? VideoCaptureStatus(status.video_status) : VIDEO_CAPTURE_UNDEFINED);
     _setPhotoCaptureStatus(status.image_status <= 3 ? PhotoCaptureStatus(status.image_status) : PHOTO_CAPTURE_UNDEFINED);
 
     if (_videoCaptureStatus == VIDEO_CAPTURE_CAPTURING) {

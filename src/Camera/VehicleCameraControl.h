@@ -181,13 +181,11 @@ private:
     void _sendCommand(MAV_CMD command, bool showError, float param1 = 0, float param2 = 0, float param3 = 0,
                       float param4 = 0);
     // Zoom and focus: the command queue refuses a second command of one kind while the first awaits
-    // its answer, which would lose the stop of a quick tap. One of each kind is in flight; the
-    // latest request waits for the answer and then goes.
+    // its answer, which would lose the stop of a quick tap or a step. One of each kind is in
+    // flight; the others wait for its answer and go in the order they were asked for.
     struct LensCommand {
         bool inFlight = false;
-        bool waiting = false;
-        float type = 0;
-        float value = 0;
+        QList<std::pair<float, float>> waiting; // type, value
     };
     void _sendLensCommand(MAV_CMD command, float type, float value);
     void _lensCommandAnswered(MAV_CMD command);

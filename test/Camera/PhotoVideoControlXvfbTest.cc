@@ -21,8 +21,9 @@
 #include <QtTest/QTest>
 
 // The photo and video panel in the program's main window on a real X server, with the scripted
-// vehicle's camera over UDP: the photo count follows the vehicle's trigger points, and the
-// settings dialog, opened from the panel, sets the thermal view.
+// vehicle's camera over UDP: the photo count follows the vehicle's trigger points, the record time
+// runs on while the camera is polled, and the settings dialog, opened from the panel, sets the
+// thermal view.
 class PhotoVideoControlXvfbTest : public QObject
 {
     Q_OBJECT
@@ -31,14 +32,16 @@ private slots:
     void initTestCase();
     void cleanup();
     void photoCountFollowsTriggerPoints();
+    void recordTimeRunsThroughStatusPolls();
     void thermalModeFromTheSettingsDialog();
     void resetAndFormatAskFirst();
 
 private:
     static constexpr const char *envFlag = "OBK_PHOTO_VIDEO_CONTROL_ON_DISPLAY";
 
-    // A camera with a main and a thermal stream, listed, its streams known; the window on it.
-    bool showView();
+    // A camera with a main and a thermal stream (and these capability flags), listed, its streams
+    // known; the window on it.
+    bool showView(int flags = 2 | 256);
     QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
     bool shown(const QString &name) const
     {
@@ -77,7 +80,7 @@ void PhotoVideoControlXvfbTest::cleanup()
     _peer.reset();
 }
 
-bool PhotoVideoControlXvfbTest::showView()
+bool PhotoVideoControlXvfbTest::showView(int flags)
 {
     const auto stream = [](int id, const QString &name, int flags) {
         return QJsonObject{{"stream_id", id}, {"count", 2},           {"type", 1},           {"flags", flags},
@@ -87,7 +90,7 @@ bool PhotoVideoControlXvfbTest::showView()
     _peer = std::make_unique<CameraPeer>();
     QString error;
     const QJsonObject camera{
-        {"information", QJsonObject{{"vendor_name", "Acme"}, {"model_name", "Cam1"}, {"flags", 2 | 256}}},
+        {"information", QJsonObject{{"vendor_name", "Acme"}, {"model_name", "Cam1"}, {"flags", flags}}},
         {"settings", QJsonObject{{"mode_id", 0}}},
         {"storage", QJsonObject{{"storage_id", 1}, {"storage_count", 1}, {"status", 2}, {"total_capacity", 1000},
                                 {"available_capacity", 500}}},
@@ -126,6 +129,29 @@ void PhotoVideoControlXvfbTest::photoCountFollowsTriggerPoints()
     QTRY_COMPARE(find(QStringLiteral("cameraPhotoCount"))->property("text").toString(), QStringLiteral("00042"));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
     screenshot(QStringLiteral("photo-count"));
+}
+
+void PhotoVideoControlXvfbTest::recordTimeRunsThroughStatusPolls()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PhotoVideoControlXvfbTest");
+        return;
+    }
+    QVERIFY(showView(1 | 2 | 256));
+    // From now on the camera answers every poll that it records.
+    _peer->command({{"do", "camera"}, {"captureStatus", QJsonObject{{"image_status", 0}, {"video_status", 1}}}});
+    QVERIFY(!_peer->fixture().peer().waitForEvent(QStringLiteral("cameraSet")).isEmpty());
+    QTRY_VERIFY(shown(QStringLiteral("cameraRecordButton")) && find(QStringLiteral("cameraRecordButton"))->isEnabled());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    XvfbRun::click(find(QStringLiteral("cameraRecordButton")));
+    QVERIFY(_peer->settle());
+    QTRY_COMPARE(_peer->camera()->captureVideoState(), MavlinkCameraControlInterface::CaptureVideoStateCapturing);
+
+    // Polled after 1 s and 6 s; the time shown counts from the start.
+    QVERIFY(_peer->step(7000));
+    QTRY_COMPARE(find(QStringLiteral("cameraRecordTime"))->property("text").toString(), QStringLiteral("00:00:06"));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("record-time"));
 }
 
 void PhotoVideoControlXvfbTest::thermalModeFromTheSettingsDialog()

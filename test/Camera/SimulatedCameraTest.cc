@@ -1,4 +1,5 @@
 #include "CameraPeer.h"
+#include "FakeVideoManager.h"
 
 #include "Camera/CameraHooks.h"
 #include "Camera/CameraMetaData.h"
@@ -15,34 +16,6 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryFile>
 #include <QtTest/QTest>
-
-// The video manager as the cameras reach it, by name. A stand-in: the real one needs a QML
-// scene and a stream to record, which these checks of the camera side do not.
-class FakeVideoManager : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(bool hasVideo MEMBER hasVideo NOTIFY hasVideoChanged)
-    Q_PROPERTY(bool decoding MEMBER decoding NOTIFY decodingChanged)
-    Q_PROPERTY(bool recording MEMBER recording NOTIFY recordingChanged)
-
-public:
-    bool hasVideo = false;
-    bool decoding = false;
-    bool recording = false;
-
-    Q_INVOKABLE void startRecording(const QString &) { setRecording(true); }
-    Q_INVOKABLE void stopRecording() { setRecording(false); }
-    void setRecording(bool on)
-    {
-        recording = on;
-        emit recordingChanged(on);
-    }
-
-signals:
-    void hasVideoChanged();
-    void decodingChanged();
-    void recordingChanged(bool recording);
-};
 
 // The simulated camera of a vehicle without a MAVLink camera, and the built-in camera table.
 class SimulatedCameraTest : public QObject

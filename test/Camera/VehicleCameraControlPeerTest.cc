@@ -1,5 +1,7 @@
 #include "CameraPeer.h"
+#include "FakeVideoManager.h"
 
+#include "Camera/CameraHooks.h"
 #include "Camera/OBKCameraManager.h"
 #include "Camera/OBKVideoStreamInfo.h"
 #include "Camera/VehicleCameraControl.h"
@@ -8,12 +10,14 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 // One MAVLink camera against the scripted camera component: capture commands and their
-// results, the status requests with their alternating methods, video streams and tracking.
+// results, the status requests with their alternating methods, the record clock, zoom and focus,
+// video streams and tracking.
 class VehicleCameraControlPeerTest : public QObject
 {
     Q_OBJECT
@@ -24,6 +28,10 @@ private slots:
     void silentCameraSettingsGiveUp();
     void refusedCaptureEndsIdle_data();
     void refusedCaptureEndsIdle();
+    void recordClockRunsThroughStatusPolls();
+    void idleCameraLeavesLocalRecordingClock();
+    void everyLensCommandIsSent_data();
+    void everyLensCommandIsSent();
     void missingStreamIsAskedFor();
     void switchingStreams();
     void trackingOff();
@@ -31,6 +39,8 @@ private slots:
 private:
     // A camera with these capability flags (and what `extra` adds), listed and past its start-up.
     VehicleCameraControl *startCamera(int flags, const QJsonObject &extra = {});
+    // Changes the scripted camera's set-up; true once it is in force.
+    bool setCamera(const QJsonObject &change);
 
     std::unique_ptr<CameraPeer> _peer;
 };
@@ -39,6 +49,8 @@ namespace {
 
 constexpr int kCaptureVideo = 1;
 constexpr int kCaptureImage = 2;
+constexpr int kHasBasicZoom = 64;
+constexpr int kHasBasicFocus = 128;
 constexpr int kHasVideoStream = 256;
 constexpr int kTrackingPoint = 512;
 
@@ -81,6 +93,14 @@ VehicleCameraControl *VehicleCameraControlPeerTest::startCamera(int flags, const
         return nullptr;
     }
     return _peer->camera();
+}
+
+bool VehicleCameraControlPeerTest::setCamera(const QJsonObject &change)
+{
+    QJsonObject command = change;
+    command.insert(QStringLiteral("do"), QStringLiteral("camera"));
+    _peer->command(command);
+    return !_peer->fixture().peer().waitForEvent(QStringLiteral("cameraSet")).isEmpty();
 }
 
 void VehicleCameraControlPeerTest::timeLapseThenCaptureStatus()
@@ -146,6 +166,103 @@ void VehicleCameraControlPeerTest::refusedCaptureEndsIdle()
     QVERIFY(_peer->settle());
     QCOMPARE(camera->capturePhotosState(), MavlinkCameraControlInterface::CapturePhotosStateIdle);
     QVERIFY(camera->takePhoto());
+}
+
+// The camera records and says so at every poll: the shown time runs on from the start, and a
+// recording time of the camera's own sets it.
+void VehicleCameraControlPeerTest::recordClockRunsThroughStatusPolls()
+{
+    VehicleCameraControl *camera = startCamera(kCaptureVideo);
+    QVERIFY(camera);
+    QVERIFY(setCamera({{"captureStatus", QJsonObject{{"image_status", 0}, {"video_status", 1}}}}));
+    const qsizetype pollsBefore = _peer->commands(100, 512).size();
+    QVERIFY(camera->startVideoRecording());
+    QVERIFY(_peer->settle());
+    QCOMPARE(camera->captureVideoState(), MavlinkCameraControlInterface::CaptureVideoStateCapturing);
+    QCOMPARE(camera->recordTime(), 0u);
+
+    // Polled 1 s after the start, then every 5 s.
+    QVERIFY(_peer->step(11500));
+    QCOMPARE(_peer->commands(100, 512).size() - pollsBefore, 3);
+    QVERIFY2(camera->recordTime() >= 11000 && camera->recordTime() <= 11500, qPrintable(camera->recordTimeStr()));
+
+    QVERIFY(setCamera({{"captureStatus", QJsonObject{{"image_status", 0}, {"video_status", 1},
+                                                     {"recording_time_ms", 60000}}}}));
+    QVERIFY(_peer->step(5000));
+    QVERIFY2(camera->recordTime() >= 60000 && camera->recordTime() < 61000, qPrintable(camera->recordTimeStr()));
+
+    // Stopped: the clock stops at 0.
+    QVERIFY(setCamera({{"captureStatus", QJsonObject{{"image_status", 0}, {"video_status", 0}}}}));
+    QVERIFY(camera->stopVideoRecording());
+    QVERIFY(_peer->settle());
+    QCOMPARE(camera->recordTime(), 0u);
+    QVERIFY(_peer->step(2000));
+    QCOMPARE(camera->recordTime(), 0u);
+}
+
+// A camera that only streams records through the video manager; the camera's own report that it
+// records nothing leaves that recording's clock running.
+void VehicleCameraControlPeerTest::idleCameraLeavesLocalRecordingClock()
+{
+    FakeVideoManager video;
+    CameraHooks::setVideoManagerSource([&video]() -> QObject * { return &video; });
+    const auto restore = qScopeGuard([] { CameraHooks::setVideoManagerSource(nullptr); });
+    VehicleCameraControl *camera = startCamera(kHasVideoStream);
+    QVERIFY(camera);
+    QVERIFY(camera->startVideoRecording());
+    QVERIFY(video.recording);
+    QVERIFY(_peer->step(2000));
+    QVERIFY2(camera->recordTime() >= 1900, qPrintable(camera->recordTimeStr()));
+
+    _peer->command({{"do", "send"},
+                    {"name", "CAMERA_CAPTURE_STATUS"},
+                    {"compid", 100},
+                    {"fields", QJsonObject{{"image_status", 0}, {"video_status", 0}}}});
+    QVERIFY(_peer->fixture().flushFromPeer());
+    QVERIFY(_peer->step(1000));
+    QVERIFY2(camera->recordTime() >= 2900, qPrintable(camera->recordTimeStr()));
+    QCOMPARE(camera->captureVideoState(), MavlinkCameraControlInterface::CaptureVideoStateCapturing);
+
+    QVERIFY(camera->stopVideoRecording());
+    QCOMPARE(camera->recordTime(), 0u);
+}
+
+void VehicleCameraControlPeerTest::everyLensCommandIsSent_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("zoom") << 531;
+    QTest::newRow("focus") << 532;
+}
+
+// Asked for one after another while the first still awaits its answer: each goes, in order.
+void VehicleCameraControlPeerTest::everyLensCommandIsSent()
+{
+    QFETCH(int, command);
+    VehicleCameraControl *camera = startCamera(kCaptureImage | kHasBasicZoom | kHasBasicFocus);
+    QVERIFY(camera);
+    if (command == 531) {
+        camera->stepZoom(1);
+        camera->stepZoom(1);
+        camera->stepZoom(-1);
+        camera->startZoom(1);
+        camera->stopZoom();
+    } else {
+        camera->stepFocus(1);
+        camera->stepFocus(1);
+        camera->stepFocus(-1);
+        camera->startFocus(1);
+        camera->stopFocus();
+    }
+    // Type 0 is a step, 1 continuous; the second parameter the direction.
+    const QList<QList<double>> expected{
+        {double(command), 0, 1}, {double(command), 0, 1}, {double(command), 0, -1}, {double(command), 1, 1},
+        {double(command), 1, 0}};
+    QList<QList<double>> sent;
+    for (int answers = 0; answers < 2 * int(expected.size()) && sent.size() < expected.size(); ++answers) {
+        QVERIFY(_peer->settle());
+        sent = commandParams(_peer->commands(100, command));
+    }
+    QCOMPARE(sent, expected);
 }
 
 void VehicleCameraControlPeerTest::missingStreamIsAskedFor()
