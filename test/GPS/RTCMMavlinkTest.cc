@@ -33,6 +33,8 @@ private slots:
     void groupSizes();
     void fragments_data();
     void fragments();
+    void framesOfEverySizeAreUsed_data();
+    void framesOfEverySizeAreUsed();
     void sequenceWrapsAfter32Chunks();
     void bandwidthWindow();
     void everyVehicleGetsTheChunk();
@@ -105,7 +107,14 @@ void RTCMMavlinkTest::fragments_data()
     QTest::addColumn<QStringList>("messages");
 
     QTest::newRow("179") << QByteArray(179, 'a') << QStringList{"0:0:179:0"};
-    QTest::newRow("180: one fragment") << QByteArray(180, 'b') << QStringList{"1:0:180:0"};
+    // Whole fragments only: an empty one closes the group, or the receiver never completes it.
+    QTest::newRow("180") << QByteArray(180, 'b') << QStringList{"1:0:180:0", "1:1:0:0"};
+    QTest::newRow("360") << QByteArray(360, 'b') << QStringList{"1:0:180:0", "1:1:180:0", "1:2:0:0"};
+    QTest::newRow("540") << QByteArray(540, 'b')
+                         << QStringList{"1:0:180:0", "1:1:180:0", "1:2:180:0", "1:3:0:0"};
+    // Four fragments complete a group by themselves.
+    QTest::newRow("720") << QByteArray(720, 'b')
+                         << QStringList{"1:0:180:0", "1:1:180:0", "1:2:180:0", "1:3:180:0"};
     QTest::newRow("400") << QByteArray(400, 'c') << QStringList{"1:0:180:0", "1:1:180:0", "1:2:40:0"};
     QTest::newRow("empty") << QByteArray() << QStringList{"0:0:0:0"};
     // Four fragments under one sequence id, the rest under the next: fragment ids never reach
@@ -142,6 +151,39 @@ void RTCMMavlinkTest::fragments()
     }
     QCOMPARE(reassembled.toHex(), chunk.toHex());
     QCOMPARE(rtcm.totalBytesSent(), qulonglong(chunk.size() + 10));
+}
+
+void RTCMMavlinkTest::framesOfEverySizeAreUsed_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {179, 180, 181, 360, 540, 720}) {
+        QTest::addRow("%d bytes", size) << size;
+    }
+}
+
+// Frames one after another, as a caster sends them: the vehicle, reassembling by the message's
+// rules, completes every one and drops none.
+void RTCMMavlinkTest::framesOfEverySizeAreUsed()
+{
+    QFETCH(int, size);
+    const qsizetype discardedBefore = _peer->events(QStringLiteral("rtcmDiscarded")).size();
+    RTCMMavlink rtcm;
+    QList<QByteArray> frames;
+    for (const int messageId : {1077, 1087, 1097}) {
+        frames.append(frame(messageId, size - 6));
+        QCOMPARE(frames.last().size(), size);
+        rtcm.RTCMDataUpdate(frames.last());
+    }
+    for (const QByteArray &sent : std::as_const(frames)) {
+        QVERIFY2(!_peer->waitForEvent(QStringLiteral("rtcm"), {{"hex", QString::fromLatin1(sent.toHex())}}).isEmpty(),
+                 qPrintable(QStringLiteral("frame %1 never completed").arg(frames.indexOf(sent))));
+    }
+    QCOMPARE(_peer->events(QStringLiteral("rtcmDiscarded")).size(), discardedBefore);
+    // The messages up to a marker are taken, so that the next case reads its own.
+    rtcm.RTCMDataUpdate(QByteArray("end"));
+    for (QString message = nextMessage(); message != QLatin1String("0:0:3:3"); message = nextMessage()) {
+        QVERIFY(message != QLatin1String("none"));
+    }
 }
 
 void RTCMMavlinkTest::sequenceWrapsAfter32Chunks()

@@ -88,6 +88,11 @@ void RTCMMavlink::_sendGroup(QByteArrayView data)
             const qsizetype length = qMin<qsizetype>(kFragmentSize, data.size() - offset);
             _sendMessageToVehicles(uint8_t(1 | (fragment << 1) | (_sequence << 3)), data.sliced(offset, length));
         }
+        // A receiver completes a group on its fourth fragment or on a short one: a group of one,
+        // two or three full fragments needs an empty fragment to close it, or it is never used.
+        if (fragment < kMaxGroupSize / kFragmentSize && data.size() % kFragmentSize == 0) {
+            _sendMessageToVehicles(uint8_t(1 | (fragment << 1) | (_sequence << 3)), {});
+        }
     }
     ++_sequence;
 }
