@@ -5,8 +5,8 @@ import Orbisk
 import Orbisk.Controls
 
 // The vehicle's Remote ID: green when ready, yellow when the device talks but is not ready to
-// arm, red when it is silent or an emergency is declared. Its page says why and leads to the
-// Remote ID settings.
+// arm, red when it is silent or an emergency is declared. Its page says why, declares or clears
+// the emergency that the broadcast carries, and leads to the Remote ID settings.
 ToolBarIndicator {
     id: control
 
@@ -72,6 +72,16 @@ ToolBarIndicator {
                             textFormat: Text.PlainText
                             text: modelData
                         }
+                    }
+
+                    // Held, not clicked: a tap in passing must not broadcast an emergency.
+                    OBKDelayButton {
+                        objectName: "remoteIdEmergencyButton"
+                        Layout.fillWidth: true
+                        readonly property bool declared: !!control._rid && control._rid.emergencyDeclared
+                        enabled: !!control._rid
+                        text: declared ? qsTr("Clear Emergency") : qsTr("Declare Emergency")
+                        onActivated: control._rid.setEmergency(!declared)
                     }
 
                     OBKButton {
