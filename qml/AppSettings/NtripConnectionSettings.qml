@@ -75,7 +75,17 @@ SettingsGroupLayout {
             text: root._status === root._connected ? qsTr("Disconnect")
                   : root._status === root._connecting ? qsTr("Connecting…")
                   : root._status === root._reconnecting ? qsTr("Reconnecting…") : qsTr("Connect")
-            onClicked: root._ntrip.ntripServerConnectEnabled.rawValue = !root._connectOn
+            onClicked: {
+                if (root._status === root._error && root._connectOn) {
+                    // A failed connection stays switched on: off and on again within the
+                    // manager's settings debounce is one fresh start, from the settings as they
+                    // are now.
+                    root._ntrip.ntripServerConnectEnabled.rawValue = false
+                    root._ntrip.ntripServerConnectEnabled.rawValue = true
+                } else {
+                    root._ntrip.ntripServerConnectEnabled.rawValue = !root._connectOn
+                }
+            }
         }
     }
 

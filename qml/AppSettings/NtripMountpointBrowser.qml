@@ -13,6 +13,9 @@ SettingsGroupLayout {
     readonly property var _ntrip: Orbisk.settingsManager.ntripSettings
     readonly property var _manager: Orbisk.ntripManager
     readonly property bool _connectOn: _ntrip.ntripServerConnectEnabled.rawValue
+    // Fixed while the connection is on, except after it failed (an unknown mountpoint among others):
+    // NTRIPManager::Error is 4.
+    readonly property bool _locked: _connectOn && !(_manager !== null && _manager.connectionStatus === 4)
     readonly property var _table: _manager ? _manager.sourceTableController : null
     // NTRIPSourceTableController::FetchStatus
     readonly property int _fetchInProgress: 1
@@ -32,12 +35,12 @@ SettingsGroupLayout {
             Layout.fillWidth: true
             fact: root._ntrip.ntripMountpoint
             kind: "field"
-            controlEnabled: !root._connectOn
+            controlEnabled: !root._locked
         }
         OBKButton {
             objectName: "ntripBrowseButton"
             text: qsTr("Browse")
-            enabled: !root._connectOn && root._ntrip.ntripServerHostAddress.rawValue !== ""
+            enabled: !root._locked && root._ntrip.ntripServerHostAddress.rawValue !== ""
                      && root._table !== null && root._table.fetchStatus !== root._fetchInProgress
             onClicked: root._manager.fetchMountpoints()
         }

@@ -6,12 +6,15 @@ import Orbisk
 import Orbisk.Controls
 import Orbisk.FactControls
 
-// The caster's address and credentials; fixed while the connection is on.
+// The caster's address and credentials; fixed while the connection is on, except after it failed
+// (a refused login, settings that do not hold), when they are there to be corrected.
 SettingsGroupLayout {
     id: root
     readonly property var _ntrip: Orbisk.settingsManager.ntripSettings
     readonly property var _manager: Orbisk.ntripManager
     readonly property bool _connectOn: _ntrip.ntripServerConnectEnabled.rawValue
+    // NTRIPManager::Error is 4.
+    readonly property bool _locked: _connectOn && !(_manager !== null && _manager.connectionStatus === 4)
 
     function _heading(text) {
         return qsTranslate("NTRIP.SettingsUI.json", text)
@@ -19,7 +22,7 @@ SettingsGroupLayout {
 
     objectName: "settingsGroup_NTRIPServer"
     heading: _heading("Server Settings")
-    enabled: !root._connectOn
+    enabled: !root._locked
 
     SettingsRow {
         fact: root._ntrip.ntripServerHostAddress

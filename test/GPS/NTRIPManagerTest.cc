@@ -1,4 +1,5 @@
 #include "RTCMTestFrames.h"
+#include "RtklibCaster.h"
 #include "Vehicle/VehicleCommsFixture.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
@@ -14,7 +15,6 @@
 #include "Settings/NTRIPSettings.h"
 #include "Settings/SettingsManager.h"
 
-#include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -32,6 +32,7 @@ private slots:
     void cleanupTestCase();
     void invalidSettings();
     void connectsAndForwardsToVehicle();
+    void backAfterTheCasterRestarts();
     void browseListsTheCastersStreams();
     void wrongPasswordIsNotRetried();
     void unknownMountpoint();
@@ -39,25 +40,18 @@ private slots:
     void backOffAndGivingUp();
 
 private:
-    static quint16 freePort();
     void set(Fact *fact, const QVariant &value);
     // The settings' debounce, then (bounded) the state.
     bool settle(NTRIPManager::ConnectionStatus status);
+    // Frames written into the caster by a base station reach the vehicle whole and in order.
+    void framesReachTheVehicle(const QList<QByteArray> &frames);
 
     std::unique_ptr<VehicleCommsFixture> _fixture;
     std::unique_ptr<ScriptedVehicle> _vehicle;
-    QProcess _str2str;
-    quint16 _inputPort = 0;
-    quint16 _casterPort = 0;
+    RtklibCaster _caster;
     NTRIPManager *_manager = nullptr;
     NTRIPSettings *_settings = nullptr;
 };
-
-quint16 NTRIPManagerTest::freePort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-}
 
 void NTRIPManagerTest::set(Fact *fact, const QVariant &value)
 {
@@ -81,21 +75,7 @@ void NTRIPManagerTest::initTestCase()
     QVERIFY2(_vehicle->start({{"heartbeatMs", 100}, {"target", QJsonObject{{"port", port}}}}, &error), qPrintable(error));
     QVERIFY(_fixture->waitForVehicle(1));
 
-    _inputPort = freePort();
-    _casterPort = freePort();
-    QVERIFY(_inputPort && _casterPort);
-    _str2str.setProcessChannelMode(QProcess::MergedChannels);
-    _str2str.start(QStringLiteral("str2str"),
-                   {QStringLiteral("-in"), QStringLiteral("tcpsvr://:%1").arg(_inputPort), QStringLiteral("-out"),
-                    QStringLiteral("ntripc://user:pass@:%1/TEST:Zurich;RTCM 3.2;1005(1);2;GPS;NET;CHE;47.37;8.54;0;0;"
-                                   "sNTRIP;none;B;N;9600;")
-                        .arg(_casterPort)});
-    QVERIFY2(_str2str.waitForStarted(OBKTest::peerStartMs), "str2str did not start (rtklib: scripts/setup.sh)");
-    QVERIFY(QTest::qWaitFor([&] {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, _casterPort);
-        return probe.waitForConnected(200);
-    }, OBKTest::peerStartMs));
+    QVERIFY2(_caster.start(&error), qPrintable(error));
 
     _settings = SettingsManager::instance()->ntripSettings();
     _manager = NTRIPManager::instance();
@@ -109,8 +89,7 @@ void NTRIPManagerTest::cleanupTestCase()
         set(_settings->ntripServerConnectEnabled(), false);
         (void) settle(NTRIPManager::Disconnected);
     }
-    _str2str.kill();
-    (void) _str2str.waitForFinished(5000);
+    _caster.stop();
     _fixture.reset();
     _vehicle.reset();
 }
@@ -129,7 +108,7 @@ void NTRIPManagerTest::invalidSettings()
 void NTRIPManagerTest::connectsAndForwardsToVehicle()
 {
     set(_settings->ntripServerHostAddress(), QStringLiteral("127.0.0.1"));
-    set(_settings->ntripServerPort(), _casterPort);
+    set(_settings->ntripServerPort(), _caster.casterPort());
     set(_settings->ntripUsername(), QStringLiteral("user"));
     set(_settings->ntripPassword(), QStringLiteral("pass"));
     set(_settings->ntripMountpoint(), QStringLiteral("TEST"));
@@ -137,25 +116,55 @@ void NTRIPManagerTest::connectsAndForwardsToVehicle()
     QVERIFY(settle(NTRIPManager::Connected));
     QCOMPARE(_manager->securityWarning(), QStringLiteral("Credentials are being sent without TLS encryption."));
 
-    // The base station's frames go into the caster and come out at the vehicle.
-    QTcpSocket base;
-    base.connectToHost(QHostAddress::LocalHost, _inputPort);
-    QVERIFY(base.waitForConnected(10000));
     QList<QByteArray> frames;
     for (int i = 0; i < 3; ++i) {
         frames.append(frame(1005, 19 + i));
     }
-    // One write: the caster passes on what it has in one go, the client cuts it into frames.
-    (void) base.write(frames.join());
-    QVERIFY(base.waitForBytesWritten(10000));
-    for (const QByteArray &f : std::as_const(frames)) {
-        const QJsonObject chunk = _vehicle->waitForEvent(QStringLiteral("rtcm"), {}, 20000);
-        QCOMPARE(chunk.value("hex").toString(), QString::fromLatin1(f.toHex()));
-    }
+    framesReachTheVehicle(frames);
     NTRIPConnectionStats *stats = _manager->connectionStats();
     _fixture->clock.advance(1000);
     QCOMPARE(stats->messageCountsById(), (QVariantList{QVariantList{1005, 3}}));
     QCOMPARE(stats->messagesReceived(), 3u);
+}
+
+void NTRIPManagerTest::framesReachTheVehicle(const QList<QByteArray> &frames)
+{
+    QTcpSocket base;
+    base.connectToHost(QHostAddress::LocalHost, _caster.inputPort());
+    QVERIFY(base.waitForConnected(10000));
+    // One write: the caster passes on what it has in one go, the client cuts it into frames.
+    (void) base.write(frames.join());
+    QVERIFY(base.waitForBytesWritten(10000));
+    for (const QByteArray &f : frames) {
+        const QJsonObject chunk = _vehicle->waitForEvent(QStringLiteral("rtcm"), {}, 20000);
+        QCOMPARE(chunk.value("hex").toString(), QString::fromLatin1(f.toHex()));
+    }
+}
+
+// The caster goes away while connected and comes back on the same port: the client retries
+// with its back-off, connects again, and the frames flow again, whole and in order.
+void NTRIPManagerTest::backAfterTheCasterRestarts()
+{
+    QCOMPARE(_manager->connectionStatus(), NTRIPManager::Connected);
+    _caster.stop();
+    QVERIFY(QTest::qWaitFor([&] { return _manager->connectionStatus() == NTRIPManager::Reconnecting; }, 20000));
+    // One more attempt while it is down: refused, the next waits longer.
+    _fixture->clock.advance(NTRIPManager::reconnectDelayMsecs(0));
+    QVERIFY(QTest::qWaitFor([&] {
+        return _manager->connectionStatus() == NTRIPManager::Reconnecting && _manager->reconnectAttempts() == 2;
+    }, 20000));
+
+    QString error;
+    QVERIFY2(_caster.start(&error), qPrintable(error));
+    _fixture->clock.advance(NTRIPManager::reconnectDelayMsecs(1));
+    QVERIFY(QTest::qWaitFor([&] { return _manager->connectionStatus() == NTRIPManager::Connected; }, 20000));
+    QCOMPARE(_manager->reconnectAttempts(), 0);
+
+    QList<QByteArray> frames;
+    for (int i = 0; i < 20; ++i) {
+        frames.append(frame(1077 + 10 * (i % 3), 100 + 7 * i));
+    }
+    framesReachTheVehicle(frames);
 }
 
 void NTRIPManagerTest::browseListsTheCastersStreams()
