@@ -82,6 +82,9 @@ ToolBarIndicator {
                         enabled: !!control._rid
                         text: declared ? qsTr("Clear Emergency") : qsTr("Declare Emergency")
                         onActivated: control._rid.setEmergency(!declared)
+                        // A delay button checks itself once held through and then takes the next
+                        // press as unchecking it, with no hold: here each hold is an action of its own.
+                        onReleased: checked = false
                     }
 
                     OBKButton {

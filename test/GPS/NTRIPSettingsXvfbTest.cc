@@ -92,7 +92,9 @@ void NTRIPSettingsXvfbTest::refusedLoginIsCorrectedOnThePage()
     // The corrected password connects.
     QVERIFY(clickShown(QStringLiteral("ntripPasswordField")));
     QTest::keyClick(_window.get(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(_window.get(), QStringLiteral("pass"));
+    for (const char c : {'p', 'a', 's', 's'}) {
+        QTest::keyClick(_window.get(), c);
+    }
     QTest::keyClick(_window.get(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(manager->connectionStatus(), NTRIPManager::Connected, kWaitMs);
     QCOMPARE(settings->ntripPassword()->rawValue().toString(), QStringLiteral("pass"));

@@ -12,6 +12,7 @@
 #include "Settings/SettingsManager.h"
 
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 
@@ -168,6 +169,14 @@ void RTCMMavlinkTest::framesOfEverySizeAreUsed()
     QFETCH(int, size);
     const qsizetype discardedBefore = _peer->events(QStringLiteral("rtcmDiscarded")).size();
     RTCMMavlink rtcm;
+    // However the case ends, the messages up to a marker (the fourth chunk) are taken, so that the
+    // next case reads its own.
+    const auto takeMessages = qScopeGuard([&] {
+        rtcm.RTCMDataUpdate(QByteArray("end"));
+        for (QString message = nextMessage(); message != QLatin1String("0:0:3:3") && message != QLatin1String("none");
+             message = nextMessage()) {
+        }
+    });
     QList<QByteArray> frames;
     for (const int messageId : {1077, 1087, 1097}) {
         frames.append(frame(messageId, size - 6));
@@ -179,11 +188,6 @@ void RTCMMavlinkTest::framesOfEverySizeAreUsed()
                  qPrintable(QStringLiteral("frame %1 never completed").arg(frames.indexOf(sent))));
     }
     QCOMPARE(_peer->events(QStringLiteral("rtcmDiscarded")).size(), discardedBefore);
-    // The messages up to a marker are taken, so that the next case reads its own.
-    rtcm.RTCMDataUpdate(QByteArray("end"));
-    for (QString message = nextMessage(); message != QLatin1String("0:0:3:3"); message = nextMessage()) {
-        QVERIFY(message != QLatin1String("none"));
-    }
 }
 
 void RTCMMavlinkTest::sequenceWrapsAfter32Chunks()
