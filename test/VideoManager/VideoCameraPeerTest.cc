@@ -203,7 +203,8 @@ void VideoCameraPeerTest::heldWhileDisarmed()
 
     FakeVideoReceiver *receiver = _video->main();
     qsizetype answered = 0;
-    // Answers every request as a receiver that starts and stops at once.
+    // Answers every request as a receiver that starts and stops at once; a restart after a stop
+    // is a timer of no delay on the fixture's clock.
     const auto answer = [&] {
         while (answered < receiver->calls.size()) {
             const QString call = receiver->calls.at(answered++);
@@ -212,6 +213,8 @@ void VideoCameraPeerTest::heldWhileDisarmed()
             } else if (call == QLatin1String("stop")) {
                 emit receiver->onStopComplete(VideoReceiver::STATUS_OK);
             }
+            _video->flush();
+            _vehicle->clock().advance(0);
             _video->flush();
         }
     };

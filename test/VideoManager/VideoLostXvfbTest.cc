@@ -92,6 +92,9 @@ void VideoLostXvfbTest::cleanup()
 
 void VideoLostXvfbTest::tick()
 {
+    // A heartbeat for each second, or the vehicle's link would count as lost on this clock too.
+    _fixture->peer().command({{"do", "disarm"}});
+    QVERIFY(_fixture->flushFromPeer());
     _fixture->clock().advance(1000);
     QCoreApplication::processEvents();
 }
@@ -171,11 +174,14 @@ void VideoLostXvfbTest::lostStreamShownWhileRecordingGoesOn()
     QTRY_COMPARE(_messages.size(), 1);
     QVERIFY2(_messages.first().startsWith(QStringLiteral("Video lost while recording")), qPrintable(_messages.first()));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("message"));
+    // The message is read and closed; the notice on the picture stays.
+    const auto okButton = [this] { return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton")); };
+    QVERIFY(XvfbRun::clickWhenStill(_window.get(), okButton, OBKTest::peerStartMs));
+    QTRY_VERIFY(!okButton());
+    QVERIFY(shown(QStringLiteral("videoLostOverlay")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
     screenshot(QStringLiteral("while-recording"));
-    // The message is read and closed.
-    QVERIFY(XvfbRun::clickWhenStill(_window.get(), [this] {
-        return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton"));
-    }, OBKTest::peerStartMs));
 
     // Back: the retry a second later finds the stream, the overlay goes and the recording goes on.
     QVERIFY2(sender.restart(&error), qPrintable(error));

@@ -22,21 +22,6 @@
 
 #include <gst/gst.h>
 
-namespace {
-
-constexpr int streamMs = 60000;
-
-VideoSettings *videoSettings()
-{
-    return SettingsManager::instance()->videoSettings();
-}
-
-QVariantMap source(const QString &type, const QString &address)
-{
-    return {{QStringLiteral("type"), type}, {QStringLiteral("address"), address}, {QStringLiteral("stunServer"), QString()}};
-}
-
-} // namespace
 
 // The manager on the GStreamer receiver when the stream goes away, against real senders and a
 // real closed port: the retries back off as the auto-reconnect setting says, and a recording goes
@@ -53,6 +38,13 @@ private slots:
     void recordingGoesOnAfterStall();
 
 private:
+    static constexpr int streamMs = 60000;
+
+    static VideoSettings *videoSettings() { return SettingsManager::instance()->videoSettings(); }
+    static QVariantMap source(const QString &type, const QString &address)
+    {
+        return {{QStringLiteral("type"), type}, {QStringLiteral("address"), address}, {QStringLiteral("stunServer"), QString()}};
+    }
     // The fixture on real receivers, drawing into fake sinks.
     void useRealReceivers(VideoManagerFixture &video);
     // Runs everything the receiver's worker was given so far, and what it reported.
@@ -66,7 +58,7 @@ void VideoManagerLostStreamTest::initTestCase()
 {
     SettingsManager::instance()->init();
     QVERIFY(gst_init_check(nullptr, nullptr, nullptr));
-    QLoggingCategory::setFilterRules(QStringLiteral("Video.*.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("Video.*.debug=true\nVideo.*.info=true"));
     QVERIFY(_saveDir.isValid());
     QVERIFY(QDir(_saveDir.path()).mkpath(QStringLiteral("Video")));
 }
