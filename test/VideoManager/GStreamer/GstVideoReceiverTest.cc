@@ -889,16 +889,21 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails_data()
 {
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("muxer");
-    QTest::newRow("mp4") << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4mux";
-    QTest::newRow("mov") << int(VideoReceiver::FILE_FORMAT_MOV) << "qtmux";
+    QTest::addColumn<bool>("whileStopping");
+    QTest::newRow("mp4") << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4mux" << false;
+    QTest::newRow("mov") << int(VideoReceiver::FILE_FORMAT_MOV) << "qtmux" << false;
+    QTest::newRow("mp4, while the recording stops") << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4mux" << true;
 }
 
-// The muxer refuses a buffer mid-recording, as it does one without a time stamp ("Buffer has no
-// PTS"): the recording ends with what it had written, playable, and the picture goes on.
+// The muxer refuses a buffer, as it does one without a time stamp ("Buffer has no PTS"), in the
+// middle of a recording or while it is stopped (the muxer is still given the frames of the last
+// group of pictures then): the recording ends with what it had written, playable, the stop is
+// reported failed, and the picture goes on.
 void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
 {
     QFETCH(int, format);
     QFETCH(QString, muxer);
+    QFETCH(bool, whileStopping);
     GstSenderPeer sender;
     QString error;
     QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
@@ -932,7 +937,7 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
     const quint64 framesAtStart = receiver.sourceFrames();
     QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtStart + 60, streamMs);
 
-    // The next buffer reaches the muxer without its time stamps.
+    // From the moment the test says so, the next buffer reaches the muxer without its time stamps.
     GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
     QVERIFY(pipeline);
     GstElement *mux = nullptr;
@@ -952,7 +957,12 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
     QVERIFY(mux);
     GstPad *muxIn = GST_PAD(gst_object_ref(GST_ELEMENT(mux)->sinkpads->data));
     gst_object_unref(mux);
+    static std::atomic<bool> strip;
+    strip = false;
     gst_pad_add_probe(muxIn, GST_PAD_PROBE_TYPE_BUFFER, +[](GstPad *, GstPadProbeInfo *info, gpointer) {
+        if (!strip.load()) {
+            return GST_PAD_PROBE_OK;
+        }
         GstBuffer *buffer = gst_buffer_make_writable(gst_pad_probe_info_get_buffer(info));
         GST_BUFFER_PTS(buffer) = GST_CLOCK_TIME_NONE;
         GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
@@ -962,6 +972,10 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
     gst_object_unref(muxIn);
 
     LogLineRecorder log;
+    strip = true;
+    if (whileStopping) {
+        receiver.stopRecording();
+    }
     QVERIFY2(stopRecording.waitFor(1, streamMs), qPrintable(log.lines().join('\n')));
     QCOMPARE(stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_FAIL);
     QVERIFY(recordingChanged.waitFor(2, streamMs));

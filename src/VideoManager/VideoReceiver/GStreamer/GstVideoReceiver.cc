@@ -578,7 +578,7 @@ void GstVideoReceiver::_finaliseRecordingOnStop()
         if (!done) {
             qCWarning(GstVideoReceiverLog) << "splitmuxsink finalize signal not received within" << budgetMs
                                            << "ms — forcing pipeline NULL (recording may be truncated; "
-                                           << "faststart + reserved-moov-update-period keep the file playable)";
+                                           << "the fragments written so far keep the file playable)";
         }
     }
     gst_object_unref(bus);
