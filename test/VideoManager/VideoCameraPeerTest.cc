@@ -35,30 +35,22 @@ private:
     bool announce(const QJsonObject &fields, int sysid = 1);
     // The vehicle becomes the active one and the manager has taken it on; its camera is listed.
     bool activate();
+    static VideoSettings *videoSettings() { return SettingsManager::instance()->videoSettings(); }
+    // An RTSP stream when the URI says so, else RTP over UDP.
+    static QJsonObject stream(int id, const QString &uri, int encoding, int flags = 0, const QString &name = QStringLiteral("main"),
+                              int count = 2)
+    {
+        const int type = uri.startsWith(QLatin1String("rtsp:")) ? 0 : 1;
+        return {{"stream_id", id}, {"count", count},   {"type", type},        {"flags", flags},
+                {"framerate", 30}, {"bitrate", 0},     {"resolution_h", 1280}, {"resolution_v", 720},
+                {"rotation", 0},   {"hfov", 60},       {"name", name},        {"uri", uri},
+                {"encoding", encoding}};
+    }
 
     std::unique_ptr<PeerVehicleFixture> _vehicle;
     std::unique_ptr<VideoManagerFixture> _video;
 };
 
-namespace {
-
-VideoSettings *videoSettings()
-{
-    return SettingsManager::instance()->videoSettings();
-}
-
-// An RTSP stream when the URI says so, else RTP over UDP.
-QJsonObject stream(int id, const QString &uri, int encoding, int flags = 0, const QString &name = QStringLiteral("main"),
-                   int count = 2)
-{
-    const int type = uri.startsWith(QLatin1String("rtsp:")) ? 0 : 1;
-    return {{"stream_id", id}, {"count", count},   {"type", type},        {"flags", flags},
-            {"framerate", 30}, {"bitrate", 0},     {"resolution_h", 1280}, {"resolution_v", 720},
-            {"rotation", 0},   {"hfov", 60},       {"name", name},        {"uri", uri},
-            {"encoding", encoding}};
-}
-
-} // namespace
 
 void VideoCameraPeerTest::initTestCase()
 {
