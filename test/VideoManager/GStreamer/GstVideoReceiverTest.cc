@@ -123,6 +123,35 @@ private:
     std::atomic<int> _toDrop{0};
 };
 
+// Counts in `count` the buffers that reach `sink`, a frame sink.
+void countShown(GstElement *sink, std::atomic<int> *count)
+{
+    g_object_set(sink, "signal-handoffs", TRUE, nullptr);
+    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer shown) {
+                         ++*static_cast<std::atomic<int> *>(shown);
+                     }),
+                     count);
+}
+
+// The element that `factory` made inside `bin`, at any depth, with a reference; null without one.
+GstElement *elementMadeBy(GstElement *bin, const QString &factory)
+{
+    GstElement *found = nullptr;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory *made = gst_element_get_factory(element);
+        if (made && factory == QLatin1String(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(made)))) {
+            found = GST_ELEMENT(gst_object_ref(element));
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
 // On the heap: the thread checker does not see GLib's locks, so a receiver built at the stack
 // address of one from an earlier case looks raced by the pool threads that served that one.
 std::unique_ptr<GstVideoReceiver> makeReceiver()
@@ -440,11 +469,7 @@ void GstVideoReceiverTest::slowDecoderStillShowsPictures()
     QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
     GstElement *sink = makeFrameSink();
     std::atomic<int> shown{0};
-    g_object_set(sink, "signal-handoffs", TRUE, nullptr);
-    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer count) {
-                         ++*static_cast<std::atomic<int> *>(count);
-                     }),
-                     &shown);
+    countShown(sink, &shown);
     receiver.start(5);
     receiver.startDecoding(sink);
     QVERIFY(decoding.waitFor(1, streamMs));
@@ -488,11 +513,7 @@ void GstVideoReceiverTest::decoderNeverFedAfterADrop()
     QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
     QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
     std::atomic<int> shown{0};
-    g_object_set(sink, "signal-handoffs", TRUE, nullptr);
-    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer count) {
-                         ++*static_cast<std::atomic<int> *>(count);
-                     }),
-                     &shown);
+    countShown(sink, &shown);
     receiver.start(30);
     receiver.startDecoding(sink);
     QVERIFY(started.waitFor(1, streamMs));
@@ -521,19 +542,7 @@ void GstVideoReceiverTest::decoderNeverFedAfterADrop()
     // Every frame at the queue's input, in the stream's order, and those the decoder was given.
     GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
     QVERIFY(pipeline);
-    GstElement *decoder = nullptr;
-    GstIterator *it = gst_bin_iterate_elements(GST_BIN(pipeline));
-    GValue item = G_VALUE_INIT;
-    while (!decoder && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto *element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory *factory = gst_element_get_factory(element);
-        if (factory && qstrcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "decodebin3") == 0) {
-            decoder = GST_ELEMENT(gst_object_ref(element));
-        }
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+    GstElement *decoder = elementMadeBy(pipeline, QStringLiteral("decodebin3"));
     gst_object_unref(pipeline);
     QVERIFY(decoder);
     const auto peerElement = [](GstElement *element, const char *padName) {
@@ -923,11 +932,7 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
     GstElement *sink = makeFrameSink();
     const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
     std::atomic<int> shown{0};
-    g_object_set(sink, "signal-handoffs", TRUE, nullptr);
-    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer count) {
-                         ++*static_cast<std::atomic<int> *>(count);
-                     }),
-                     &shown);
+    countShown(sink, &shown);
     receiver.start(30);
     receiver.startDecoding(sink);
     QVERIFY(decoding.waitFor(1, streamMs));
@@ -940,19 +945,7 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
     // From the moment the test says so, the next buffer reaches the muxer without its time stamps.
     GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
     QVERIFY(pipeline);
-    GstElement *mux = nullptr;
-    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(pipeline));
-    GValue item = G_VALUE_INIT;
-    while (!mux && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto *element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory *factory = gst_element_get_factory(element);
-        if (factory && muxer == QLatin1String(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)))) {
-            mux = GST_ELEMENT(gst_object_ref(element));
-        }
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+    GstElement *mux = elementMadeBy(pipeline, muxer);
     gst_object_unref(pipeline);
     QVERIFY(mux);
     GstPad *muxIn = GST_PAD(gst_object_ref(GST_ELEMENT(mux)->sinkpads->data));
