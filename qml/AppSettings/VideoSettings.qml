@@ -12,7 +12,11 @@ SettingsPage {
 
     readonly property var _video: Orbisk.settingsManager.videoSettings
     readonly property string _source: String(_video.videoSource.rawValue)
+    // The settings below apply to whatever plays: also to a camera's, a link's or a tower's stream
+    // while no source of one's own is chosen.
     readonly property bool _enabled: _source !== _video.disabledVideoSource
+                                     || (!!Orbisk.videoManager && (Orbisk.videoManager.autoStreamConfigured
+                                                                   || Orbisk.videoManager.videoSourceOverridden))
     readonly property bool _udp: _source === _video.udp264VideoSource || _source === _video.udp265VideoSource
                                  || _source === _video.mpegtsVideoSource
     readonly property bool _rtsp: _source === _video.rtspVideoSource

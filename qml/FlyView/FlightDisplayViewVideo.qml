@@ -2,6 +2,8 @@ import QtQuick
 import QtMultimedia
 
 import OBK
+import Orbisk
+import Orbisk.Controls
 
 // The Fly view's video: the main stream, the thermal stream over it while the camera has one,
 // and a local USB camera in place of the stream while that is the source.
@@ -61,6 +63,53 @@ Item {
         active: root._videoManager ? root._videoManager.isUvc : false
         sourceComponent: FlightDisplayViewUVC {
             cameraDescription: root._videoManager ? root._videoManager.uvcVideoSourceID : ""
+        }
+    }
+
+    // Over the last picture while the stream is lost: it stays on screen, and must not pass for live.
+    Rectangle {
+        id: videoLost
+        objectName: "videoLostOverlay"
+        anchors.fill: parent
+        visible: root._videoManager ? root._videoManager.videoLost : false
+        color: Qt.rgba(0, 0, 0, 0.75)
+
+        readonly property var _autoReconnect: Orbisk.settingsManager.videoSettings
+                                               ? Orbisk.settingsManager.videoSettings.rtspAutoReconnect : null
+
+        Column {
+            anchors.centerIn: parent
+            width: parent.width - ScreenTools.defaultFontPixelWidth * 4
+            spacing: ScreenTools.defaultFontPixelHeight / 2
+
+            OBKLabel {
+                objectName: "videoLostTitle"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: qsTr("Video lost")
+                color: "white"
+                font.bold: true
+                font.pointSize: ScreenTools.largeFontPointSize
+            }
+            OBKLabel {
+                objectName: "videoLostDetail"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                color: "white"
+                text: !videoLost._autoReconnect || videoLost._autoReconnect.rawValue ? qsTr("Reconnecting…")
+                                                                                    : qsTr("Automatic reconnection is off")
+            }
+            OBKLabel {
+                objectName: "videoLostRecording"
+                width: parent.width
+                visible: root._videoManager ? root._videoManager.recording : false
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                color: "white"
+                text: qsTr("Recording goes on in a new file when the video returns")
+            }
         }
     }
 

@@ -7,8 +7,6 @@
 #include "MAVLink/OBKMAVLink.h"
 #include "MAVLink/SysStatusSensorInfo.h"
 #include "QmlControls/QmlObjectListModel.h"
-#include "Settings/SettingsManager.h"
-#include "Settings/VideoSettings.h"
 #include "Utilities/Audio/AudioOutput.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Time/OBKClock.h"
@@ -167,11 +165,8 @@ void VehicleCoreStateHandler::setArmed(bool armed)
 
     v->_trajectoryPoints->stop();
     v->_flightTimeTimer.stop();
-    const SettingsManager *manager = SettingsManager::instance();
-    VideoSettings *video = manager ? manager->videoSettings() : nullptr;
-    if (video && video->disableWhenDisarmed()->rawValue().toBool()) {
-        video->streamEnabled()->setRawValue(false);
-    }
+    // "Disable video when disarmed" is the video manager's: it follows armedChanged, holds every
+    // source (not only the manual one) and changes no saved setting.
 }
 
 void VehicleCoreStateHandler::setFlying(bool flying)

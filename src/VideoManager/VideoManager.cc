@@ -144,7 +144,7 @@ VideoManager::VideoManager(Backend backend, QObject *parent)
 
     for (Fact *fact : {_settings()->videoSource(), _settings()->udpUrl(), _settings()->tcpUrl(),
                        _settings()->rtspUrl(), _settings()->whepUrl(), _settings()->whepStunServer(),
-                       _settings()->streamEnabled()}) {
+                       _settings()->streamEnabled(), _settings()->disableWhenDisarmed()}) {
         (void) connect(fact, &Fact::rawValueChanged, this, &VideoManager::_scheduleSourceUpdate);
     }
     (void) connect(_settings(), &VideoSettings::manualSourceApplied, this, &VideoManager::_scheduleSourceUpdate);
@@ -448,6 +448,7 @@ void VideoManager::_setActiveVehicle(Vehicle *vehicle)
 {
     qCDebug(VideoManagerLog) << "active vehicle" << vehicle << "was" << _activeVehicle;
     if (_activeVehicle) {
+        (void) disconnect(_activeVehicle, &Vehicle::armedChanged, this, nullptr);
         VehicleLinkManager *links = _activeVehicle->vehicleLinkManager();
         (void) disconnect(links, nullptr, this, nullptr);
         if (OBKCameraManager *cameras = _activeVehicle->cameraManager()) {
@@ -464,6 +465,7 @@ void VideoManager::_setActiveVehicle(Vehicle *vehicle)
     _activeVehicle = vehicle;
 
     if (_activeVehicle) {
+        (void) connect(_activeVehicle, &Vehicle::armedChanged, this, &VideoManager::_scheduleSourceUpdate);
         VehicleLinkManager *links = _activeVehicle->vehicleLinkManager();
         (void) connect(links, &VehicleLinkManager::primaryLinkChanged, this, &VideoManager::_scheduleSourceUpdate);
         (void) connect(links, &VehicleLinkManager::linkNamesChanged, this, &VideoManager::_scheduleSourceUpdate);
@@ -882,6 +884,17 @@ void VideoManager::_recomputeEffectiveSource()
         }
     }
 
+    // Every origin is held, not only the manual source: a camera's, a link's or a tower's stream
+    // would otherwise go on playing on the ground.
+    const bool held = _heldWhileDisarmed();
+    if (held != _disarmedHold) {
+        _disarmedHold = held;
+        qCDebug(VideoManagerLog) << (held ? "Video held while the vehicle is disarmed" : "Video no longer held: vehicle armed or option off");
+    }
+    if (held) {
+        candidate.enabled = false;
+    }
+
     if (_initialized && candidate.configured && candidate.enabled) {
         _backendNeeded("video source configured");
     }
@@ -948,6 +961,9 @@ void VideoManager::_recomputeEffectiveSource()
 
     if (sourceChanged || settingsChanged) {
         ++_sourceGeneration;
+        // A new source starts afresh: neither the old one's loss nor its retries carry over.
+        _reconnectAttempts.clear();
+        _setVideoLost(false);
         if (hasVideo()) {
             _restartAll();
         } else {
@@ -1147,21 +1163,37 @@ void VideoManager::_connectReceiverState(VideoReceiver *receiver)
             emit streamingChanged();
         }
     });
-    (void) connect(receiver, &VideoReceiver::decodingChanged, this, [this, main, name](bool active) {
+    (void) connect(receiver, &VideoReceiver::decodingChanged, this, [this, receiver, main, name](bool active) {
         qCDebug(VideoManagerLog) << "Video" << name << "decoding changed, active:" << yesNo(active);
+        if (active) {
+            // Pictures again: the next loss starts its retries from the shortest delay.
+            _reconnectAttempts.remove(receiver);
+            _resumeRecording(receiver);
+        }
         if (main) {
             _decoding = active;
+            if (active) {
+                _setVideoLost(false);
+            }
             emit decodingChanged();
         }
     });
-    (void) connect(receiver, &VideoReceiver::recordingChanged, this, [this, main, name](bool active) {
+    (void) connect(receiver, &VideoReceiver::recordingChanged, this, [this, receiver, name](bool active) {
         qCDebug(VideoManagerLog) << "Video" << name << "recording changed, active:" << yesNo(active);
-        if (main) {
-            _recording = active;
-            if (!active) {
-                _subtitleWriter->stopCapturingTelemetry();
-            }
-            emit recordingChanged(_recording);
+        _onRecordingChanged(receiver, active);
+    });
+    (void) connect(receiver, &VideoReceiver::onStartRecordingComplete, this, [this, receiver](VideoReceiver::STATUS status) {
+        if (status == VideoReceiver::STATUS_FAIL) {
+            _onRecordingFailed(receiver, false);
+        } else if (status != VideoReceiver::STATUS_OK) {
+            // Not streaming (any more), or recording already: a cut recording waits for the next pictures.
+            _recordingResuming.remove(receiver);
+        }
+    });
+    // Only a failure matters here: the branch could not be written and was closed by the receiver.
+    (void) connect(receiver, &VideoReceiver::onStopRecordingComplete, this, [this, receiver](VideoReceiver::STATUS status) {
+        if (status == VideoReceiver::STATUS_FAIL) {
+            _onRecordingFailed(receiver, true);
         }
     });
     (void) connect(receiver, &VideoReceiver::recordingStarted, this, [this, main, name](const QString &filename) {
@@ -1297,15 +1329,46 @@ void VideoManager::startVideo()
     for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
         _stoppedReceivers.remove(receiver);
     }
+    _reconnectAttempts.clear();
     _restartAll();
 }
 
 void VideoManager::stopVideo()
 {
     ++_sourceGeneration;
+    // Stopped on purpose (by the operator, a disabled source, a disarmed vehicle): not lost, and
+    // a recording ends here rather than waiting for pictures that are not asked for.
+    _setVideoLost(false);
+    _endRecordingRequest();
     for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
         _stopReceiver(receiver, true);
     }
+}
+
+int VideoManager::_nextReconnectDelayMs(VideoReceiver *receiver)
+{
+    const int previous = _reconnectAttempts.value(receiver);
+    const int attempt = std::min(previous + 1, 30);
+    _reconnectAttempts.insert(receiver, attempt);
+    const int delaySecs = VideoReceiver::reconnectDelaySecs(previous);
+    qCInfo(VideoManagerLog).noquote() << "Video" << receiver->name() << "reconnect #" + QString::number(attempt) << "in"
+                                      << delaySecs << "s" << VideoLog::loggableUri(receiver->uri());
+    return delaySecs * 1000;
+}
+
+void VideoManager::_setVideoLost(bool lost)
+{
+    if (_videoLost == lost) {
+        return;
+    }
+    _videoLost = lost;
+    qCDebug(VideoManagerLog) << (lost ? "video lost" : "video no longer lost");
+    emit videoLostChanged();
+}
+
+bool VideoManager::_heldWhileDisarmed() const
+{
+    return _activeVehicle && !_activeVehicle->armed() && _settings()->disableWhenDisarmed()->rawValue().toBool();
 }
 
 void VideoManager::_onStartComplete(VideoReceiver *receiver, VideoReceiver::STATUS status)
@@ -1363,8 +1426,13 @@ void VideoManager::_onStartComplete(VideoReceiver *receiver, VideoReceiver::STAT
         }
         if (requested != current) {
             OBKTimer::singleShot(0, this, [this, guard] { _startReceiver(guard); });
-        } else if (receiver->autoReconnect()) {
-            OBKTimer::singleShot(1000, this, [this, guard, requested] {
+            return;
+        }
+        if (_isMainReceiver(receiver)) {
+            _setVideoLost(true);
+        }
+        if (receiver->autoReconnect()) {
+            OBKTimer::singleShot(_nextReconnectDelayMs(receiver), this, [this, guard, requested] {
                 if (!guard || !_shouldStartReceiver(guard) || !guard->autoReconnect()) {
                     return;
                 }
@@ -1382,18 +1450,23 @@ void VideoManager::_onStopComplete(VideoReceiver *receiver, VideoReceiver::STATU
 {
     qCDebug(VideoManagerLog).noquote() << "Stop complete" << receiver->name() << VideoLog::loggableUri(receiver->uri())
                                        << ", status:" << statusName(status);
-    _pendingStops.remove(receiver);
+    const bool requested = _pendingStops.remove(receiver);
     receiver->setStarted(false);
     const bool wasPendingRestart = _pendingRestarts.remove(receiver);
     if (_discardAfterStop.remove(receiver)) {
         return;
+    }
+    if (!requested && _isMainReceiver(receiver) && _shouldStartReceiver(receiver)) {
+        // The receiver gave up by itself: its stream stalled, failed or ended.
+        _setVideoLost(true);
     }
     if (!_shouldStartReceiver(receiver) || (!wasPendingRestart && !receiver->autoReconnect())) {
         return;
     }
     QPointer<VideoReceiver> guard(receiver);
     const quint64 generation = _sourceGeneration;
-    OBKTimer::singleShot(wasPendingRestart ? 0 : 1000, this, [this, guard, generation, wasPendingRestart] {
+    const int delayMs = wasPendingRestart ? 0 : _nextReconnectDelayMs(receiver);
+    OBKTimer::singleShot(delayMs, this, [this, guard, generation, wasPendingRestart] {
         if (!guard || !_shouldStartReceiver(guard)) {
             return;
         }
@@ -1426,19 +1499,127 @@ void VideoManager::startRecording(const QString &videoFile)
         return;
     }
 
-    static const char *const extensions[] = {"mkv", "mov", "mp4"};
     const QString baseName = videoFile.isEmpty()
                                  ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh.mm.ss"))
                                  : videoFile;
-    const QString pathTemplate = videoDir + QLatin1Char('/') + baseName + QStringLiteral(".%1")
-                                 + QLatin1String(extensions[format]);
+    bool asked = false;
     for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
         if (!receiver->started()) {
             qCDebug(VideoManagerLog) << "Video receiver is not ready.";
             continue;
         }
-        const QString infix = receiver->name() == kMainName ? QString() : receiver->name() + QLatin1Char('.');
-        receiver->startRecording(pathTemplate.arg(infix), VideoReceiver::FILE_FORMAT(format));
+        receiver->startRecording(_recordingPath(baseName, format, receiver), VideoReceiver::FILE_FORMAT(format));
+        asked = true;
+    }
+    if (asked) {
+        _recordingRequest = {true, videoFile, format};
+        _recordingCut.clear();
+        _recordingResuming.clear();
+    }
+}
+
+QString VideoManager::_recordingPath(const QString &baseName, int format, const VideoReceiver *receiver) const
+{
+    static const char *const extensions[] = {"mkv", "mov", "mp4"};
+    const QString videoDir = SettingsManager::instance()->appSettings()->videoSavePath();
+    const QString infix = receiver->name() == kMainName ? QString() : receiver->name() + QLatin1Char('.');
+    return videoDir + QLatin1Char('/') + baseName + QLatin1Char('.') + infix + QLatin1String(extensions[format]);
+}
+
+bool VideoManager::_recordingResumePending() const
+{
+    if (!_recordingRequest.active) {
+        return false;
+    }
+    for (VideoReceiver *receiver : _recordingCut) {
+        if (_isMainReceiver(receiver)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void VideoManager::_onRecordingChanged(VideoReceiver *receiver, bool active)
+{
+    const bool main = _isMainReceiver(receiver);
+    if (active) {
+        _recordingCut.remove(receiver);
+        _recordingResuming.remove(receiver);
+    } else if (_recordingRequest.active) {
+        // A stop this manager asked for (another source, video stopped) ends the recording; a
+        // receiver that stopped by itself lost its stream, and records again once it is back.
+        const bool stoppedHere = _pendingStops.contains(receiver) || _stoppedReceivers.contains(receiver) || !hasVideo();
+        if (stoppedHere) {
+            if (main) {
+                _endRecordingRequest();
+            } else {
+                _recordingCut.remove(receiver);
+            }
+        } else if (!_recordingCut.contains(receiver)) {
+            _recordingCut.insert(receiver);
+            _recordingResuming.remove(receiver);
+            qCInfo(VideoManagerLog) << "Video" << receiver->name() << "recording cut by the lost stream; it goes on when the video returns";
+            if (main) {
+                showAppMessage(tr("Video lost while recording. What was recorded is saved; recording goes on in a new file "
+                                  "when the video returns."));
+            }
+        }
+    }
+    if (!main) {
+        return;
+    }
+    _recording = active;
+    if (!active) {
+        _subtitleWriter->stopCapturingTelemetry();
+    }
+    emit recordingChanged(recording());
+}
+
+void VideoManager::_onRecordingFailed(VideoReceiver *receiver, bool wasWriting)
+{
+    qCWarning(VideoManagerLog) << "Video" << receiver->name() << (wasWriting ? "recording failed" : "recording could not start");
+    _recordingCut.remove(receiver);
+    _recordingResuming.remove(receiver);
+    if (!_isMainReceiver(receiver) || !_recordingRequest.active) {
+        return;
+    }
+    // Not tried again: a file that cannot be written now is unlikely to be writable a moment later.
+    _endRecordingRequest();
+    if (!wasWriting) {
+        showAppMessage(tr("Video recording could not start."));
+        return;
+    }
+    const QString file = receiver->videoFile();
+    showAppMessage(file.isEmpty() ? tr("Video recording stopped: the file could not be written.")
+                                  : tr("Video recording stopped: the file could not be written. What was recorded is in %1.")
+                                        .arg(QDir::toNativeSeparators(file)));
+}
+
+void VideoManager::_resumeRecording(VideoReceiver *receiver)
+{
+    if (!_recordingRequest.active || !receiver->started() || !_recordingCut.contains(receiver)
+        || _recordingResuming.contains(receiver)) {
+        return;
+    }
+    // Still cut until the receiver reports it records: the operator goes on seeing a recording.
+    _recordingResuming.insert(receiver);
+    // A file of its own: the one before holds what came until the stream was lost. A recording the
+    // operator named keeps the name, followed by the time it goes on.
+    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh.mm.ss"));
+    const QString baseName = _recordingRequest.name.isEmpty() ? time : _recordingRequest.name + QLatin1Char('_') + time;
+    qCInfo(VideoManagerLog) << "Video" << receiver->name() << "recording goes on after the lost stream";
+    receiver->startRecording(_recordingPath(baseName, _recordingRequest.format, receiver),
+                             VideoReceiver::FILE_FORMAT(_recordingRequest.format));
+}
+
+void VideoManager::_endRecordingRequest()
+{
+    const bool before = recording();
+    _recordingRequest.active = false;
+    _recordingCut.clear();
+    _recordingResuming.clear();
+    if (before != recording()) {
+        emit recordingChanged(recording());
     }
 }
 
@@ -1471,6 +1652,7 @@ void VideoManager::_cleanupOldVideos()
 
 void VideoManager::stopRecording()
 {
+    _endRecordingRequest();
     for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
         receiver->stopRecording();
     }

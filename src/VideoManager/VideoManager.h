@@ -48,6 +48,9 @@ class VideoManager : public QObject
     Q_PROPERTY(bool isUvc READ isUvc NOTIFY isUvcChanged)
     Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
     Q_PROPERTY(bool streaming READ streaming NOTIFY streamingChanged)
+    // The main stream stopped on its own (a stall, an error, its end) or could not be started,
+    // while it should play: what is on screen is the last picture, not live video.
+    Q_PROPERTY(bool videoLost READ videoLost NOTIFY videoLostChanged)
     Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY aspectRatioChanged)
     Q_PROPERTY(double hfov READ hfov NOTIFY aspectRatioChanged)
     Q_PROPERTY(double thermalAspectRatio READ thermalAspectRatio NOTIFY aspectRatioChanged)
@@ -144,8 +147,10 @@ public:
     bool hasVideo() const { return _sourceEnabled && _sourceConfigured; }
     bool isStreamSource() const;
     bool isUvc() const;
-    bool recording() const { return _recording; }
+    // Also while a recording cut by a lost stream waits for the video to come back.
+    bool recording() const { return _recording || _recordingResumePending(); }
     bool streaming() const { return _streaming; }
+    bool videoLost() const { return _videoLost; }
     double aspectRatio() const;
     double hfov() const;
     double thermalAspectRatio() const;
@@ -191,6 +196,7 @@ signals:
     void videoSourceOverriddenChanged();
     void videoSourceOverrideDescriptionChanged();
     void outputsNeededChanged();
+    void videoLostChanged();
 
 public slots:
     void _communicationLostChanged(bool communicationLost);
@@ -221,6 +227,12 @@ private:
     void _onStopComplete(VideoReceiver *receiver, VideoReceiver::STATUS status);
     void _updatePendingRestart(VideoReceiver *receiver);
     void _stopNow(VideoReceiver *receiver);
+    // The delay before the next automatic restart of a receiver whose stream went away; it grows
+    // with each attempt that brings no picture.
+    int _nextReconnectDelayMs(VideoReceiver *receiver);
+    void _setVideoLost(bool lost);
+    // "Disable video when disarmed" is on and the active vehicle is disarmed: no source plays.
+    bool _heldWhileDisarmed() const;
 
     void _recomputeEffectiveSource();
     bool _resolveLinkVideoSource(VideoSourceSpec &spec, QString &description);
@@ -233,6 +245,12 @@ private:
     bool _isManualSourceValid(const VideoSourceSpec &spec) const;
 
     void _cleanupOldVideos();
+    QString _recordingPath(const QString &baseName, int format, const VideoReceiver *receiver) const;
+    bool _recordingResumePending() const;
+    void _onRecordingChanged(VideoReceiver *receiver, bool active);
+    void _onRecordingFailed(VideoReceiver *receiver, bool wasWriting);
+    void _resumeRecording(VideoReceiver *receiver);
+    void _endRecordingRequest();
     void _backendNeeded(const char *why);
     static bool _isMainReceiver(const VideoReceiver *receiver);
     const OBKVideoStreamInfo *_mainStreamInfo() const;
@@ -280,4 +298,22 @@ private:
     QSet<VideoReceiver *> _discardAfterStop;
     QSet<VideoReceiver *> _pendingStops;
     QSet<VideoReceiver *> _stoppedReceivers;
+    // Automatic restarts since the receiver last showed a picture.
+    QHash<VideoReceiver *, int> _reconnectAttempts;
+    bool _videoLost = false;
+    // The last source choice found the video held while disarmed.
+    bool _disarmedHold = false;
+
+    // The operator's recording: it stands until stopped, and a receiver whose stream went away
+    // while recording records again, into a new file, once its pictures come back.
+    struct RecordingRequest
+    {
+        bool active = false;
+        QString name;
+        int format = VideoReceiver::FILE_FORMAT_MP4;
+    };
+    RecordingRequest _recordingRequest;
+    // Cut by a lost stream and not recording again yet; of those, the ones asked to record again.
+    QSet<VideoReceiver *> _recordingCut;
+    QSet<VideoReceiver *> _recordingResuming;
 };

@@ -19,6 +19,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMetaEnum>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
 #include <QtTest/QSignalSpy>
@@ -61,6 +62,8 @@ private slots:
 
     void lifecycle_data();
     void lifecycle();
+    void recordingAcrossLostStream_data();
+    void recordingAcrossLostStream();
 
     void cameraStreamSources_data();
     void cameraStreamSources();
@@ -82,6 +85,9 @@ private slots:
     void webrtcDroppedWithoutWhepSource();
 
 private:
+    // Plays the steps of the lifecycle tables against the main receiver (see lifecycle_data).
+    void runSteps(VideoManagerFixture &video, OBKManualClock &clock, const QStringList &steps);
+
     QTemporaryDir _saveDir;
 };
 
@@ -306,6 +312,24 @@ void VideoManagerTest::lifecycle_data()
     QTest::newRow("failure retries after 1000 ms on the same source")
         << QStringList{"source 5600", "started STATUS_FAIL", "advance 999", "advance 1"}
         << QStringList{"start " + a, "start " + a};
+    // The retries of a lost stream follow the auto-reconnect setting's back-off: 1, 2, 4 s ...
+    QTest::newRow("repeated stalls back off")
+        << QStringList{"source 5600", "started STATUS_OK", "stopped", "advance 1000", "started STATUS_OK", "stopped",
+                       "advance 1999", "advance 1", "started STATUS_OK", "stopped", "advance 3999", "advance 1"}
+        << QStringList{"start " + a, "decode " + a, "start " + a, "decode " + a, "start " + a, "decode " + a, "start " + a};
+    QTest::newRow("repeated failures back off to 30 s")
+        << QStringList{"source 5600", "started STATUS_FAIL", "advance 1000", "started STATUS_FAIL", "advance 2000",
+                       "started STATUS_FAIL", "advance 4000", "started STATUS_FAIL", "advance 8000", "started STATUS_FAIL",
+                       "advance 16000", "started STATUS_FAIL", "advance 29999", "advance 1"}
+        << QStringList{"start " + a, "start " + a, "start " + a, "start " + a, "start " + a, "start " + a, "start " + a};
+    QTest::newRow("pictures start the back-off afresh")
+        << QStringList{"source 5600", "started STATUS_OK", "stopped", "advance 1000", "started STATUS_OK", "decoding",
+                       "stopped", "advance 1000"}
+        << QStringList{"start " + a, "decode " + a, "start " + a, "decode " + a, "start " + a};
+    QTest::newRow("a new source starts the back-off afresh")
+        << QStringList{"source 5600", "started STATUS_FAIL", "advance 1000", "started STATUS_FAIL", "source 5602",
+                       "started STATUS_FAIL", "advance 1000"}
+        << QStringList{"start " + a, "start " + a, "start " + b, "start " + b};
 }
 
 void VideoManagerTest::lifecycle()
@@ -317,8 +341,14 @@ void VideoManagerTest::lifecycle()
     OBKClockScope scope(&clock);
     VideoManagerFixture video;
     QVERIFY(video.bringUp());
-    FakeVideoReceiver *receiver = video.main();
+    runSteps(video, clock, steps);
+    QCOMPARE(video.main()->calls, calls);
+    QVERIFY(video.thermal()->calls.isEmpty());
+}
 
+void VideoManagerTest::runSteps(VideoManagerFixture &video, OBKManualClock &clock, const QStringList &steps)
+{
+    FakeVideoReceiver *receiver = video.main();
     for (const QString &step : std::as_const(steps)) {
         const QString verb = step.section(QLatin1Char(' '), 0, 0);
         const QString argument = step.section(QLatin1Char(' '), 1);
@@ -337,13 +367,87 @@ void VideoManagerTest::lifecycle()
             videoSettings()->rtspAutoReconnect()->setRawValue(false);
         } else if (verb == QLatin1String("advance")) {
             clock.advance(argument.toInt());
+        } else if (verb == QLatin1String("decoding")) {
+            emit receiver->decodingChanged(true);
+        } else if (verb == QLatin1String("record")) {
+            video.manager->startRecording(argument);
+        } else if (verb == QLatin1String("recorded")) {
+            emit receiver->recordingChanged(argument == QLatin1String("yes"));
+        } else if (verb == QLatin1String("stopRecording")) {
+            video.manager->stopRecording();
+        } else if (verb == QLatin1String("writeFailed")) {
+            emit receiver->onStopRecordingComplete(VideoReceiver::STATUS_FAIL);
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }
         video.flush();
     }
-    QCOMPARE(receiver->calls, calls);
-    QVERIFY(video.thermal()->calls.isEmpty());
+}
+
+void VideoManagerTest::recordingAcrossLostStream_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<QString>("message");
+
+    // "recorded no" without a stop asked for: the receiver's stream stalled and it stopped by itself.
+    const QStringList lost{"source 5600", "started STATUS_OK", "record", "recorded yes", "recorded no", "stopped"};
+    QTest::newRow("goes on in a new file once pictures are back")
+        << lost + QStringList{"advance 1000", "started STATUS_OK", "decoding"} << QStringList{"T.mp4", "T.mp4"} << true
+        << "Video lost while recording";
+    QTest::newRow("named recording goes on under its name and the time")
+        << QStringList{"source 5600", "started STATUS_OK", "record flight", "recorded yes", "recorded no", "stopped",
+                       "advance 1000", "started STATUS_OK", "decoding"}
+        << QStringList{"flight.mp4", "flight_T.mp4"} << true << "Video lost while recording";
+    QTest::newRow("still recording while the stream is away")
+        << lost << QStringList{"T.mp4"} << true << "Video lost while recording";
+    QTest::newRow("stopped by the operator while the stream is away")
+        << lost + QStringList{"stopRecording", "advance 1000", "started STATUS_OK", "decoding"} << QStringList{"T.mp4"} << false
+        << "Video lost while recording";
+    QTest::newRow("video stopped on purpose ends the recording")
+        << QStringList{"source 5600", "started STATUS_OK", "record", "recorded yes", "stopVideo", "recorded no", "stopped",
+                       "startVideo", "started STATUS_OK", "decoding"}
+        << QStringList{"T.mp4"} << false << "";
+    QTest::newRow("a file that cannot be written is not tried again")
+        << QStringList{"source 5600", "started STATUS_OK", "record", "recorded yes", "writeFailed", "recorded no", "decoding"}
+        << QStringList{"T.mp4"} << false << "the file could not be written";
+}
+
+// A recording is the operator's until they stop it: a stream that goes away cuts it into files,
+// it does not end it.
+void VideoManagerTest::recordingAcrossLostStream()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, records);
+    QFETCH(bool, recording);
+    QFETCH(QString, message);
+
+    QVERIFY(QDir(_saveDir.path()).mkpath(QStringLiteral("Video")));
+    AppMessageRecorder messages;
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    QSignalSpy recordingChanged(video.manager.get(), &VideoManager::recordingChanged);
+    runSteps(video, clock, steps);
+
+    static const QRegularExpression stamp(QStringLiteral(R"(\d{4}-\d\d-\d\d_\d\d\.\d\d\.\d\d)"));
+    const QString folder = QStringLiteral("record ") + _saveDir.path() + QStringLiteral("/Video/");
+    QStringList made;
+    for (const QString &call : std::as_const(video.main()->calls)) {
+        if (call.startsWith(folder)) {
+            made.append(call.mid(folder.size()).section(QLatin1Char(' '), 0, 0).replace(stamp, QStringLiteral("T")));
+        }
+    }
+    QCOMPARE(made, records);
+    QCOMPARE(video.manager->recording(), recording);
+    QVERIFY(!recordingChanged.isEmpty());
+    QCOMPARE(recordingChanged.last().first().toBool(), recording);
+    QCOMPARE(messages.texts().size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QVERIFY2(messages.contains(message), qPrintable(messages.texts().join('\n')));
+    }
 }
 
 void VideoManagerTest::cameraStreamSources_data()

@@ -71,6 +71,35 @@ bool waitForMore(OrbiskProcess &orbisk, const QString &text, qsizetype seen, con
     return orbisk.output().count(text) > seen;
 }
 
+// Photographs the screen (artefacts/<name>.png) until a point of the picture, halfway across and
+// three tenths down, shows a saturated colour, or none; false when the deadline passes first. The
+// point lies above the window's middle, where dialogs and notices put text whose edges the font
+// renderer colours.
+bool waitForPicture(OrbiskProcess &orbisk, const QString &name, bool wantSaturated, const QDeadlineTimer &deadline)
+{
+    const QString shot = QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/%1.png").arg(name);
+    while (!deadline.hasExpired()) {
+        QProcess import;
+        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+        if (!import.waitForFinished(OrbiskProcess::kTimeoutMs) || import.exitCode() != 0) {
+            return false;
+        }
+        QProcess pixel;
+        pixel.start(QStringLiteral("convert"),
+                    {shot, QStringLiteral("-format"),
+                     QStringLiteral("%[fx:int(255*p{w/2,h*3/10}.r)],%[fx:int(255*p{w/2,h*3/10}.g)],%[fx:int(255*p{w/2,h*3/10}.b)]"),
+                     QStringLiteral("info:")});
+        if (!pixel.waitForFinished(OrbiskProcess::kTimeoutMs)) {
+            return false;
+        }
+        if (saturated(QString::fromLatin1(pixel.readAllStandardOutput()).trimmed()) == wantSaturated) {
+            return true;
+        }
+        orbisk.waitForOutput(QStringLiteral("\x01never\x01"), 200);
+    }
+    return false;
+}
+
 quint16 freeUdpPort()
 {
     QUdpSocket socket;
@@ -80,7 +109,7 @@ quint16 freeUdpPort()
 } // namespace
 
 // The program itself on an X server, playing a stream from a UDP port: the picture appears,
-// a stalled stream is stopped and comes back once the sender sends again.
+// a stalled stream is stopped and shown lost, and comes back once the sender sends again.
 class VideoManagerXvfbTest : public QObject
 {
     Q_OBJECT
@@ -162,39 +191,28 @@ void VideoManagerXvfbTest::playsStallsAndRecovers()
     QVERIFY2(seen(QStringLiteral("resized. New resolution: 1280 x 720")), qPrintable(orbisk.output()));
     QVERIFY2(seen(QStringLiteral("aspect ratio 1.77778")), qPrintable(orbisk.output()));
 
-    // The colour bars reach the screen: the middle of the window shows a saturated colour, not
-    // the dark background. The first frames may still be on their way to the window.
-    const QString shot = QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/video-playing.png");
-    QString centre;
-    while (!deadline.hasExpired() && !saturated(centre)) {
-        QProcess import;
-        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
-        QVERIFY(import.waitForFinished(OrbiskProcess::kTimeoutMs) && import.exitCode() == 0);
-        QProcess pixel;
-        pixel.start(QStringLiteral("convert"), {shot, QStringLiteral("-gravity"), QStringLiteral("center"),
-                                                QStringLiteral("-crop"), QStringLiteral("1x1+0+0"),
-                                                QStringLiteral("-format"), QStringLiteral("%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]"),
-                                                QStringLiteral("info:")});
-        QVERIFY(pixel.waitForFinished(OrbiskProcess::kTimeoutMs));
-        centre = QString::fromLatin1(pixel.readAllStandardOutput()).trimmed();
-        if (!saturated(centre)) {
-            orbisk.waitForOutput(QStringLiteral("\x01never\x01"), 200);
-        }
-    }
-    QVERIFY2(saturated(centre), qPrintable(centre));
+    // The colour bars reach the screen: the picture shows a saturated colour, not the dark
+    // background. The first frames may still be on their way to the window.
+    QVERIFY2(waitForPicture(orbisk, QStringLiteral("video-playing"), true, deadline), qPrintable(orbisk.output()));
 
     // Counted from here: a frame late on a loaded machine may already have timed the stream out once.
     const QString timeout = QStringLiteral("Stream timeout, no frames for");
     const QString stopped = QStringLiteral("Stop complete videoContent");
     const qsizetype timeoutsBefore = orbisk.output().count(timeout);
     const qsizetype stopsBefore = orbisk.output().count(stopped);
+    const QString lost = QStringLiteral("video lost");
+    const qsizetype lostBefore = orbisk.output().count(lost);
     sender.stop();
     QVERIFY2(waitForMore(orbisk, timeout, timeoutsBefore, deadline), qPrintable(orbisk.output()));
     QVERIFY2(waitForMore(orbisk, stopped, stopsBefore, deadline), qPrintable(orbisk.output()));
+    // The last picture stays, dimmed under the "Video lost" notice: no colour bar shows through.
+    QVERIFY2(waitForMore(orbisk, lost, lostBefore, deadline), qPrintable(orbisk.output()));
+    QVERIFY2(waitForPicture(orbisk, QStringLiteral("video-lost"), false, deadline), qPrintable(orbisk.output()));
 
     const qsizetype decodedBefore = orbisk.output().count(decoding);
     QVERIFY(sender.start());
     QVERIFY2(waitForMore(orbisk, decoding, decodedBefore, deadline), qPrintable(orbisk.output()));
+    QVERIFY2(waitForPicture(orbisk, QStringLiteral("video-back"), true, deadline), qPrintable(orbisk.output()));
 
     QVERIFY2(orbisk.quit(), qPrintable(orbisk.endReport()));
 }

@@ -2,6 +2,8 @@
 
 #include <QtCore/QMetaType>
 
+#include <algorithm>
+
 namespace {
 // Queued completion signals carry these across threads.
 const bool metaTypesRegistered = [] {
@@ -20,6 +22,12 @@ VideoReceiver::VideoReceiver(QObject *parent)
 }
 
 VideoReceiver::~VideoReceiver() = default;
+
+int VideoReceiver::reconnectDelaySecs(int previousAttempts)
+{
+    const int exponent = std::clamp(previousAttempts, 0, 5);
+    return std::min(1 << exponent, 30);
+}
 
 namespace {
 

@@ -80,6 +80,9 @@ public:
     void setLifecycleManaged(bool managed) { _lifecycleManaged = managed; }
     QString videoFile() const;
 
+    // Seconds to wait before reconnect attempt `previousAttempts` + 1: 1, 2, 4, 8, 16, then 30.
+    static int reconnectDelaySecs(int previousAttempts);
+
     virtual void setSink(VideoSinkHandle sink);
     virtual void setWidget(QQuickItem *widget);
 

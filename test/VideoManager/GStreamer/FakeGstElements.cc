@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -172,20 +173,31 @@ void whepInit(GTypeInstance *instance, gpointer)
     self->retransmission = FALSE;
 }
 
-// The slow decoder: a bin of "identity sleep-time" and avdec_h264, ghosted.
-std::atomic<unsigned> slowDecoderSleepUs{0};
-std::atomic<int> slowDecodersMade{0};
-
-void slowDecoderClassInit(gpointer klass, gpointer)
+// The slow decoders: a bin of "identity sleep-time" and the libav decoder, ghosted.
+struct SlowDecoder
 {
-    static GstStaticPadTemplate sinkTemplate =
-        GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-h264, alignment=(string)au"));
-    static GstStaticPadTemplate srcTemplate = GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw"));
+    const char *factory;
+    const char *decoder;
+    const char *sinkCaps;
+    const char *typeName;
+    std::atomic<unsigned> sleepUs{0};
+    std::atomic<int> made{0};
+};
+
+SlowDecoder slowH264{"obkslowh264dec", "avdec_h264", "video/x-h264, alignment=(string)au", "ObkSlowH264Decoder"};
+SlowDecoder slowH265{"obkslowh265dec", "avdec_h265", "video/x-h265, alignment=(string)au", "ObkSlowH265Decoder"};
+
+void slowDecoderClassInit(gpointer klass, gpointer data)
+{
+    const auto *slow = static_cast<const SlowDecoder *>(data);
     auto *elementClass = GST_ELEMENT_CLASS(klass);
-    gst_element_class_add_static_pad_template(elementClass, &sinkTemplate);
-    gst_element_class_add_static_pad_template(elementClass, &srcTemplate);
-    gst_element_class_set_static_metadata(elementClass, "slow H.264 decoder", "Codec/Decoder/Video",
-                                          "avdec_h264 held back on every frame", "Orbisk tests");
+    for (const auto &[name, direction, text] : {std::tuple{"sink", GST_PAD_SINK, slow->sinkCaps}, std::tuple{"src", GST_PAD_SRC, "video/x-raw"}}) {
+        GstCaps *caps = gst_caps_from_string(text);
+        gst_element_class_add_pad_template(elementClass, gst_pad_template_new(name, direction, GST_PAD_ALWAYS, caps));
+        gst_caps_unref(caps);
+    }
+    gst_element_class_set_static_metadata(elementClass, "slow decoder", "Codec/Decoder/Video", "a libav decoder held back on every frame",
+                                          "Orbisk tests");
 }
 
 void addGhost(GstElement *bin, GstElement *inner, const char *name)
@@ -196,20 +208,42 @@ void addGhost(GstElement *bin, GstElement *inner, const char *name)
     gst_object_unref(target);
 }
 
+SlowDecoder &slowDecoderOf(GstElement *bin)
+{
+    return G_TYPE_FROM_INSTANCE(bin) == g_type_from_name(slowH265.typeName) ? slowH265 : slowH264;
+}
+
 void slowDecoderInit(GTypeInstance *instance, gpointer)
 {
     auto *bin = GST_ELEMENT(instance);
+    SlowDecoder &slow = slowDecoderOf(bin);
     GstElement *delay = gst_element_factory_make("identity", nullptr);
-    GstElement *decoder = gst_element_factory_make("avdec_h264", nullptr);
+    GstElement *decoder = gst_element_factory_make(slow.decoder, nullptr);
     if (!delay || !decoder) {
         return;
     }
-    g_object_set(delay, "sleep-time", guint(slowDecoderSleepUs.load()), nullptr);
+    g_object_set(delay, "sleep-time", guint(slow.sleepUs.load()), nullptr);
     gst_bin_add_many(GST_BIN(bin), delay, decoder, nullptr);
     gst_element_link(delay, decoder);
     addGhost(bin, delay, "sink");
     addGhost(bin, decoder, "src");
-    ++slowDecodersMade;
+    ++slow.made;
+}
+
+bool registerSlowDecoder(SlowDecoder &slow, unsigned sleepUs, unsigned rank)
+{
+    slow.sleepUs = sleepUs;
+    if (!g_type_from_name(slow.typeName)) {
+        const GTypeInfo info = {sizeof(GstBinClass), nullptr, nullptr, slowDecoderClassInit, nullptr, &slow, sizeof(GstBin), 0,
+                                slowDecoderInit, nullptr};
+        g_type_register_static(GST_TYPE_BIN, slow.typeName, &info, GTypeFlags(0));
+    }
+    if (GstElementFactory *existing = gst_element_factory_find(slow.factory)) {
+        gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(existing), rank);
+        gst_object_unref(existing);
+        return true;
+    }
+    return gst_element_register(nullptr, slow.factory, rank, g_type_from_name(slow.typeName));
 }
 
 } // namespace
@@ -218,23 +252,22 @@ namespace FakeGstElements {
 
 bool registerSlowH264Decoder(unsigned sleepUs, unsigned rank)
 {
-    slowDecoderSleepUs = sleepUs;
-    static GType type = [] {
-        const GTypeInfo info = {sizeof(GstBinClass), nullptr, nullptr, slowDecoderClassInit, nullptr, nullptr, sizeof(GstBin), 0,
-                                slowDecoderInit, nullptr};
-        return g_type_register_static(GST_TYPE_BIN, "ObkSlowH264Decoder", &info, GTypeFlags(0));
-    }();
-    if (GstElementFactory *existing = gst_element_factory_find("obkslowh264dec")) {
-        gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(existing), rank);
-        gst_object_unref(existing);
-        return true;
-    }
-    return gst_element_register(nullptr, "obkslowh264dec", rank, type);
+    return registerSlowDecoder(slowH264, sleepUs, rank);
+}
+
+bool registerSlowH265Decoder(unsigned sleepUs, unsigned rank)
+{
+    return registerSlowDecoder(slowH265, sleepUs, rank);
 }
 
 int slowH264DecodersMade()
 {
-    return slowDecodersMade.load();
+    return slowH264.made.load();
+}
+
+int slowH265DecodersMade()
+{
+    return slowH265.made.load();
 }
 
 bool registerWhepStandIn()

@@ -18,7 +18,10 @@ bool registerWhepStandIn();
 // that sleeps `sleepUs` on every frame: a decoder slower than the stream it is given. Ranked
 // `rank`, so that decodebin3 takes it over the others; set the rank back to none after use.
 bool registerSlowH264Decoder(unsigned sleepUs, unsigned rank);
-// How many slow decoders were made in this process.
+// The same for H.265 ("obkslowh265dec", avdec_h265).
+bool registerSlowH265Decoder(unsigned sleepUs, unsigned rank);
+// How many slow decoders of each were made in this process.
 int slowH264DecodersMade();
+int slowH265DecodersMade();
 
 } // namespace FakeGstElements

@@ -10,11 +10,13 @@
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
@@ -24,8 +26,11 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -118,6 +123,35 @@ private:
     std::atomic<int> _toDrop{0};
 };
 
+// Counts in `count` the buffers that reach `sink`, a frame sink.
+void countShown(GstElement *sink, std::atomic<int> *count)
+{
+    g_object_set(sink, "signal-handoffs", TRUE, nullptr);
+    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer shown) {
+                         ++*static_cast<std::atomic<int> *>(shown);
+                     }),
+                     count);
+}
+
+// The element that `factory` made inside `bin`, at any depth, with a reference; null without one.
+GstElement *elementMadeBy(GstElement *bin, const QString &factory)
+{
+    GstElement *found = nullptr;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory *made = gst_element_get_factory(element);
+        if (made && factory == QLatin1String(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(made)))) {
+            found = GST_ELEMENT(gst_object_ref(element));
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
 // On the heap: the thread checker does not see GLib's locks, so a receiver built at the stack
 // address of one from an earlier case looks raced by the pool threads that served that one.
 std::unique_ptr<GstVideoReceiver> makeReceiver()
@@ -196,6 +230,8 @@ private slots:
     void everyKindPlays_data();
     void everyKindPlays();
     void slowDecoderStillShowsPictures();
+    void decoderNeverFedAfterADrop_data();
+    void decoderNeverFedAfterADrop();
     void firstPictureFromFirstKeyFrame();
     void decodesAfterLostParameterSet_data();
     void decodesAfterLostParameterSet();
@@ -205,6 +241,10 @@ private slots:
     void stopFinalisesRecording_data();
     void stopFinalisesRecording();
     void deletingRecordingReceiverIsSafe();
+    void recordingKeptWhenMuxerFails_data();
+    void recordingKeptWhenMuxerFails();
+    void recordingKeptWhenKilled_data();
+    void recordingKeptWhenKilled();
     void stallStopsOrReconnects_data();
     void stallStopsOrReconnects();
     void authStreamKeepsPasswordOut();
@@ -407,7 +447,8 @@ void GstVideoReceiverTest::everyKindPlays()
 }
 
 // A decoder slower than the stream (it takes 50 ms a frame, the stream brings one every 33 ms)
-// still shows pictures: it starts from a key frame and is then given the delta frames as well.
+// still shows pictures: it starts from each key frame and is given the delta frames that follow,
+// until frames have to be dropped in front of it.
 void GstVideoReceiverTest::slowDecoderStillShowsPictures()
 {
     OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
@@ -428,11 +469,7 @@ void GstVideoReceiverTest::slowDecoderStillShowsPictures()
     QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
     GstElement *sink = makeFrameSink();
     std::atomic<int> shown{0};
-    g_object_set(sink, "signal-handoffs", TRUE, nullptr);
-    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer count) {
-                         ++*static_cast<std::atomic<int> *>(count);
-                     }),
-                     &shown);
+    countShown(sink, &shown);
     receiver.start(5);
     receiver.startDecoding(sink);
     QVERIFY(decoding.waitFor(1, streamMs));
@@ -446,6 +483,136 @@ void GstVideoReceiverTest::slowDecoderStillShowsPictures()
     receiver.stop();
     QVERIFY(stopped.waitFor(1, streamMs));
     gst_object_unref(sink);
+}
+
+void GstVideoReceiverTest::decoderNeverFedAfterADrop_data()
+{
+    QTest::addColumn<bool>("h265");
+    QTest::newRow("h264 4:4:4 10-bit") << false;
+    QTest::newRow("h265 4:4:4 12-bit") << true;
+}
+
+// 4:4:4 video at 10 or 12 bits takes a decoder to the edge of its pace; here it is held back past
+// the stream's. The queue in front of it drops frames, yet the decoder is never given a delta frame
+// whose predecessor it did not get: from such a frame it makes grey smears until the next key
+// frame, while a recording of the same stream is clean. It still shows pictures.
+void GstVideoReceiverTest::decoderNeverFedAfterADrop()
+{
+    QFETCH(bool, h265);
+    // 80 ms a frame against a frame every 33 ms.
+    QVERIFY(h265 ? FakeGstElements::registerSlowH265Decoder(80000, GST_RANK_PRIMARY + 100)
+                 : FakeGstElements::registerSlowH264Decoder(80000, GST_RANK_PRIMARY + 100));
+    const auto rankBack = qScopeGuard([h265] {
+        h265 ? FakeGstElements::registerSlowH265Decoder(0, GST_RANK_NONE) : FakeGstElements::registerSlowH264Decoder(0, GST_RANK_NONE);
+    });
+    LocalStream stream(h265 ? QStringLiteral("udp265") : QStringLiteral("udp"), &_item);
+    GstVideoReceiver &receiver = *stream.receiver;
+    GstElement *sink = stream.sink;
+    receiver.setLowLatency(true);
+    QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    std::atomic<int> shown{0};
+    countShown(sink, &shown);
+    receiver.start(30);
+    receiver.startDecoding(sink);
+    QVERIFY(started.waitFor(1, streamMs));
+
+    QProcess ffmpeg;
+    const auto stopFfmpeg = qScopeGuard([&ffmpeg] {
+        ffmpeg.kill();
+        ffmpeg.waitForFinished(streamMs);
+    });
+    if (h265) {
+        QVERIFY(stream.send(QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,format=Y444_12LE,width=320,height=240"
+                                           ",framerate=30/1 ! x265enc tune=zerolatency speed-preset=ultrafast key-int-max=30"
+                                           " ! h265parse config-interval=-1 ! rtph265pay pt=96 config-interval=-1"
+                                           " ! udpsink host=127.0.0.1 port=%1")));
+    } else {
+        // GStreamer has no 4:4:4 10-bit H.264 encoder here; ffmpeg's libx264 sends the same RTP.
+        ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30", "-pix_fmt",
+                      "yuv444p10le", "-c:v", "libx264", "-tune", "zerolatency", "-g", "30", "-x264-params", "repeat-headers=1", "-f",
+                      "rtp", "-payload_type", "96", QStringLiteral("rtp://127.0.0.1:%1").arg(stream.port)});
+        QVERIFY(ffmpeg.waitForStarted(streamMs));
+    }
+    QVERIFY(decoding.waitFor(1, streamMs));
+
+    // Every frame at the queue's input, in the stream's order, and those the decoder was given.
+    GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
+    QVERIFY(pipeline);
+    GstElement *decoder = elementMadeBy(pipeline, QStringLiteral("decodebin3"));
+    gst_object_unref(pipeline);
+    QVERIFY(decoder);
+    const auto peerElement = [](GstElement *element, const char *padName) {
+        GstPad *pad = gst_element_get_static_pad(element, padName);
+        GstPad *peer = pad ? gst_pad_get_peer(pad) : nullptr;
+        GstElement *parent = peer ? gst_pad_get_parent_element(peer) : nullptr;
+        for (GstPad *held : {pad, peer}) {
+            if (held) {
+                gst_object_unref(held);
+            }
+        }
+        return parent;
+    };
+    GstElement *valve = peerElement(decoder, "sink");
+    GstElement *queue = valve ? peerElement(valve, "sink") : nullptr;
+    QVERIFY(valve && queue);
+    struct Frames
+    {
+        std::mutex mutex;
+        QList<QPair<GstClockTime, bool>> all;
+        QSet<GstClockTime> fed;
+    } frames;
+    const auto addProbe = [&frames](GstElement *element, GstPadProbeCallback callback) {
+        GstPad *pad = gst_element_get_static_pad(element, "sink");
+        const gulong id = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, callback, &frames, nullptr);
+        return std::pair<GstPad *, gulong>(pad, id);
+    };
+    const auto queueIn = addProbe(queue, +[](GstPad *, GstPadProbeInfo *info, gpointer data) {
+        auto *frames = static_cast<Frames *>(data);
+        GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
+        const std::lock_guard<std::mutex> locker(frames->mutex);
+        frames->all.append({GST_BUFFER_PTS(buffer), GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)});
+        return GST_PAD_PROBE_OK;
+    });
+    const auto decoderIn = addProbe(decoder, +[](GstPad *, GstPadProbeInfo *info, gpointer data) {
+        auto *frames = static_cast<Frames *>(data);
+        const std::lock_guard<std::mutex> locker(frames->mutex);
+        frames->fed.insert(GST_BUFFER_PTS(gst_pad_probe_info_get_buffer(info)));
+        return GST_PAD_PROBE_OK;
+    });
+    const int shownBefore = shown.load();
+    // Eight seconds of the stream, eight groups of pictures.
+    QTRY_VERIFY_WITH_TIMEOUT([&frames] {
+        const std::lock_guard<std::mutex> locker(frames.mutex);
+        return frames.all.size() >= 240;
+    }(), streamMs);
+    for (const auto &[pad, id] : {queueIn, decoderIn}) {
+        gst_pad_remove_probe(pad, id);
+        gst_object_unref(pad);
+    }
+    for (GstElement *element : {decoder, valve, queue}) {
+        gst_object_unref(element);
+    }
+
+    const std::lock_guard<std::mutex> locker(frames.mutex);
+    int broken = 0;
+    for (qsizetype i = 1; i < frames.all.size(); ++i) {
+        const bool fed = frames.fed.contains(frames.all.at(i).first);
+        if (fed && frames.all.at(i).second && !frames.fed.contains(frames.all.at(i - 1).first)) {
+            ++broken;
+        }
+    }
+    const qsizetype dropped = frames.all.size() - frames.fed.size();
+    QVERIFY2(broken == 0, qPrintable(QStringLiteral("%1 delta frames decoded after a drop (%2 of %3 frames dropped)")
+                                         .arg(broken).arg(dropped).arg(frames.all.size())));
+    // The decoder was too slow: frames were dropped in front of it, and pictures were still shown.
+    QVERIFY2(dropped > 30, qPrintable(QString::number(dropped)));
+    QVERIFY2(shown.load() - shownBefore >= 8, qPrintable(QString::number(shown.load() - shownBefore)));
+    receiver.stop();
+    QVERIFY(stopped.waitFor(1, streamMs));
 }
 
 // The jitter buffer hands its first frames over at once while the decoder is being built: the
@@ -725,6 +892,171 @@ void GstVideoReceiverTest::deletingRecordingReceiverIsSafe()
     QVERIFY(recordingStarted.waitFor(1, streamMs));
     delete receiver;
     QVERIFY(probeFile(path).frames > 0);
+}
+
+void GstVideoReceiverTest::recordingKeptWhenMuxerFails_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("muxer");
+    QTest::addColumn<bool>("whileStopping");
+    QTest::newRow("mp4") << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4mux" << false;
+    QTest::newRow("mov") << int(VideoReceiver::FILE_FORMAT_MOV) << "qtmux" << false;
+    QTest::newRow("mp4, while the recording stops") << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4mux" << true;
+}
+
+// The muxer refuses a buffer, as it does one without a time stamp ("Buffer has no PTS"), in the
+// middle of a recording or while it is stopped (the muxer is still given the frames of the last
+// group of pictures then): the recording ends with what it had written, playable, the stop is
+// reported failed, and the picture goes on.
+void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
+{
+    QFETCH(int, format);
+    QFETCH(QString, muxer);
+    QFETCH(bool, whileStopping);
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.") + (format == VideoReceiver::FILE_FORMAT_MOV ? "mov" : "mp4"));
+
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
+    receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
+    receiver.setLifecycleManaged(true);
+    receiver.setWidget(&_item);
+    QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
+    QueuedSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
+    QueuedSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
+    QueuedSignalSpy stopRecording(&receiver, &VideoReceiver::onStopRecordingComplete);
+    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
+    GstElement *sink = makeFrameSink();
+    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
+    std::atomic<int> shown{0};
+    countShown(sink, &shown);
+    receiver.start(30);
+    receiver.startDecoding(sink);
+    QVERIFY(decoding.waitFor(1, streamMs));
+    receiver.startRecording(path, VideoReceiver::FILE_FORMAT(format));
+    QVERIFY(recordingStarted.waitFor(1, streamMs));
+    // Two seconds into the recording, past its first fragment, however slow the machine.
+    const quint64 framesAtStart = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtStart + 60, streamMs);
+
+    // From the moment the test says so, the next buffer reaches the muxer without its time stamps.
+    GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
+    QVERIFY(pipeline);
+    GstElement *mux = elementMadeBy(pipeline, muxer);
+    gst_object_unref(pipeline);
+    QVERIFY(mux);
+    GstPad *muxIn = GST_PAD(gst_object_ref(GST_ELEMENT(mux)->sinkpads->data));
+    gst_object_unref(mux);
+    static std::atomic<bool> strip;
+    strip = false;
+    gst_pad_add_probe(muxIn, GST_PAD_PROBE_TYPE_BUFFER, +[](GstPad *, GstPadProbeInfo *info, gpointer) {
+        if (!strip.load()) {
+            return GST_PAD_PROBE_OK;
+        }
+        GstBuffer *buffer = gst_buffer_make_writable(gst_pad_probe_info_get_buffer(info));
+        GST_BUFFER_PTS(buffer) = GST_CLOCK_TIME_NONE;
+        GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        return GST_PAD_PROBE_REMOVE;
+    }, nullptr, nullptr);
+    gst_object_unref(muxIn);
+
+    LogLineRecorder log;
+    strip = true;
+    if (whileStopping) {
+        receiver.stopRecording();
+    }
+    QVERIFY2(stopRecording.waitFor(1, streamMs), qPrintable(log.lines().join('\n')));
+    QCOMPARE(stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_FAIL);
+    QVERIFY(recordingChanged.waitFor(2, streamMs));
+    QCOMPARE(recordingChanged.last().first().toBool(), false);
+    // The picture goes on: more frames are shown, and the run was not stopped.
+    const int shownAtFailure = shown.load();
+    QTRY_VERIFY_WITH_TIMEOUT(shown.load() > shownAtFailure + 30, streamMs);
+    QVERIFY(stopped.isEmpty());
+    QVERIFY(receiver.decoding());
+
+    const Probe probe = probeFile(path);
+    QCOMPARE(probe.codec, QStringLiteral("h264"));
+    QVERIFY2(probe.frames >= 30, qPrintable(QString::number(probe.frames)));
+    QVERIFY(probe.firstIsKey);
+    QVERIFY2(qAbs(probe.firstPts) < 0.1, qPrintable(QString::number(probe.firstPts)));
+
+    receiver.stop();
+    QVERIFY(stopped.waitFor(1, streamMs));
+}
+
+void GstVideoReceiverTest::recordingKeptWhenKilled_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("mp4") << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4";
+    QTest::newRow("mov") << int(VideoReceiver::FILE_FORMAT_MOV) << "mov";
+    QTest::newRow("mkv") << int(VideoReceiver::FILE_FORMAT_MKV) << "mkv";
+}
+
+// A process recording a live stream is killed, as a crash ends it: the file holds what was
+// received up to about a second before, and plays.
+void GstVideoReceiverTest::recordingKeptWhenKilled()
+{
+    QFETCH(int, format);
+    QFETCH(QString, extension);
+    constexpr char childFlag[] = "OBK_RECORDING_CHILD";
+    constexpr char recordedMarker[] = "OBK-RECORDED-FRAMES";
+
+    if (qEnvironmentVariableIsSet(childFlag)) {
+        const auto owned = makeReceiver();
+        GstVideoReceiver &receiver = *owned;
+        receiver.setUri(qEnvironmentVariable("OBK_RECORDING_URI"));
+        receiver.setLifecycleManaged(true);
+        QueuedSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
+        receiver.start(30);
+        receiver.startRecording(qEnvironmentVariable("OBK_RECORDING_PATH"), VideoReceiver::FILE_FORMAT(format));
+        QVERIFY(recordingStarted.waitFor(1, streamMs));
+        const quint64 framesAtStart = receiver.sourceFrames();
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtStart + 90, streamMs);
+        printf("%s %llu\n", recordedMarker, static_cast<unsigned long long>(receiver.sourceFrames() - framesAtStart));
+        fflush(stdout);
+        // Recording on until the parent kills this process.
+        QueuedSignalSpy never(&receiver, &VideoReceiver::onStopComplete);
+        (void)never.waitFor(1, 600000);
+        return;
+    }
+
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("killed.") + extension);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(childFlag), QStringLiteral("1"));
+    env.insert(QStringLiteral("OBK_RECORDING_URI"), uriFor(QStringLiteral("rtp-h264"), sender.port()));
+    env.insert(QStringLiteral("OBK_RECORDING_PATH"), path);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--obk-class"), QStringLiteral("GstVideoReceiverTest"),
+                 QStringLiteral("recordingKeptWhenKilled:") + QLatin1String(QTest::currentDataTag())});
+    QByteArray output;
+    QDeadlineTimer deadline(streamMs * 2);
+    while (!output.contains(recordedMarker) && child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        child.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000)));
+        output += child.readAll();
+    }
+    QVERIFY2(output.contains(recordedMarker), output.constData());
+    child.kill();
+    QVERIFY(child.waitForFinished(streamMs));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    // More than 90 frames had reached the recording; the last second of them may be lost.
+    const Probe probe = probeFile(path);
+    QCOMPARE(probe.codec, QStringLiteral("h264"));
+    QVERIFY2(probe.frames >= 45, qPrintable(QString::number(probe.frames)));
+    QVERIFY(probe.firstIsKey);
 }
 
 void GstVideoReceiverTest::stallStopsOrReconnects_data()

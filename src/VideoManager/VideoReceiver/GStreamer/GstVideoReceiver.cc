@@ -33,8 +33,14 @@ QString redactedText(const gchar *text)
     return SarvoLog::redact(QString::fromUtf8(text ? text : ""));
 }
 
-// Two seconds of a 30 fps stream.
-constexpr int decoderGateBudgetFrames = 60;
+// How long the decoder waits for a key frame, from its start or from a drop in front of it:
+// ten seconds of a 30 fps stream, longer than the usual encoders' longest key-frame interval
+// (250 frames). Only a stream that has no periodic key frames (intra refresh) is decoded from a
+// delta frame, once that wait is over.
+constexpr int decoderGateBudgetFrames = 300;
+
+// A recording cut off (the program killed, the muxer failed) loses at most this much of its end.
+constexpr int recordingFragmentMs = 1000;
 
 // The queue in front of the decoder holds two frames once the decoder shows pictures, so a slow
 // decoder never holds up the tee or the recording. A new decoder is built on that queue's thread,
@@ -82,6 +88,25 @@ QSize videoSizeOf(GstCaps *caps)
         }
     }
     return QSize(width, height);
+}
+
+// The recording branch is the bin "sinkbin" (see _makeFileSink) and everything in it.
+bool isInRecordingBin(GstObject *source)
+{
+    GstObject *object = source ? GST_OBJECT(gst_object_ref(source)) : nullptr;
+    while (object) {
+        gchar *name = gst_object_get_name(object);
+        const bool found = g_strcmp0(name, "sinkbin") == 0;
+        g_free(name);
+        if (found) {
+            gst_object_unref(object);
+            return true;
+        }
+        GstObject *parent = gst_object_get_parent(object);
+        gst_object_unref(object);
+        object = parent;
+    }
+    return false;
 }
 
 // A splitmuxsink location is a printf-style pattern: a literal "%" must be doubled.
@@ -154,8 +179,9 @@ struct GstVideoReceiverCallbacks
     }
 
     // A decoder fed delta frames whose references it never had makes grey smears of stale
-    // content until the next key frame. A new decoder is slow at first, and the queue in front of
-    // it drops frames then: it waits for a key frame again after such a drop.
+    // content until the next key frame. The queue in front of it drops frames whenever the
+    // decoder falls behind (a new decoder's first frames, a stream the machine only just decodes
+    // in time, such as 4:4:4 at 10 or 12 bits): after every such drop it waits for a key frame.
     static GstPadProbeReturn decoderKeyFrameGate(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
         auto *self = static_cast<GstVideoReceiver *>(data);
@@ -204,12 +230,13 @@ struct GstVideoReceiverCallbacks
         }
     }
 
+    // Emitted as the full queue is about to drop its oldest frame.
     static void onDecoderQueueOverrun(GstElement *, gpointer data)
     {
         auto *self = static_cast<GstVideoReceiver *>(data);
-        // A new decoder is slow for its first frames too (fresh buffers, threads starting), not only
-        // for the first one. Once the budget is spent the gate stays open and the decoder conceals.
-        if (self->_decoderGateBudget.load() > 0) {
+        // The budget first: the gate reads it once it sees the arming.
+        if (!self->_decoderGateArmed.load()) {
+            self->_decoderGateBudget = decoderGateBudgetFrames;
             self->_decoderGateArmed = true;
         }
     }
@@ -268,6 +295,21 @@ struct GstVideoReceiverCallbacks
         return GST_BUS_DROP;
     }
 
+    static void onMuxerAdded(GstElement *, GstElement *muxer, gpointer)
+    {
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(muxer), "fragment-mode")) {
+            g_object_set(muxer, "fragment-duration", guint(recordingFragmentMs), nullptr);
+            gst_util_set_object_arg(G_OBJECT(muxer), "fragment-mode", "first-moov-then-finalise");
+        }
+    }
+
+    static void onFileSinkAdded(GstElement *, GstElement *sink, gpointer)
+    {
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "buffer-mode")) {
+            gst_util_set_object_arg(G_OBJECT(sink), "buffer-mode", "unbuffered");
+        }
+    }
+
     static gboolean onBusMessage(GstBus *, GstMessage *message, gpointer data);
 };
 
@@ -288,12 +330,6 @@ GstVideoReceiver::~GstVideoReceiver()
     // a worker thread destroyed while running would take the process down.
     _worker->shutdown(ULONG_MAX);
     qCDebug(GstVideoReceiverLog) << this;
-}
-
-int GstVideoReceiver::reconnectDelaySecs(int previousAttempts)
-{
-    const int exponent = std::clamp(previousAttempts, 0, 5);
-    return std::min(1 << exponent, 30);
 }
 
 QString GstVideoReceiver::decoderName() const
@@ -542,7 +578,7 @@ void GstVideoReceiver::_finaliseRecordingOnStop()
         if (!done) {
             qCWarning(GstVideoReceiverLog) << "splitmuxsink finalize signal not received within" << budgetMs
                                            << "ms — forcing pipeline NULL (recording may be truncated; "
-                                           << "faststart + reserved-moov-update-period keep the file playable)";
+                                           << "the fragments written so far keep the file playable)";
         }
     }
     gst_object_unref(bus);
@@ -701,13 +737,13 @@ GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMA
     }
     g_object_set(splitmux, "muxer-factory", muxers[format], "location", splitmuxLocation(videoFile).constData(), "max-size-time",
                  guint64(0), "max-size-bytes", guint64(0), "async-finalize", TRUE, "message-forward", TRUE, nullptr);
-    if (format != FILE_FORMAT_MKV) {
-        // Keeps the file playable even when it is cut off before the end is written.
-        GstStructure *properties = gst_structure_new("properties", "faststart", G_TYPE_BOOLEAN, TRUE,
-                                                     "reserved-moov-update-period", G_TYPE_UINT64, guint64(1000000000), nullptr);
-        g_object_set(splitmux, "muxer-properties", properties, nullptr);
-        gst_structure_free(properties);
-    }
+    // What was received must be in the file even when the program dies or the muxer fails before
+    // the end is written. A MOV or MP4 muxer otherwise keeps the pictures in a temporary file and
+    // writes the target only when it finalises: it is written in fragments of a second as it goes
+    // (and made an ordinary file at a clean end); Matroska writes its clusters as it goes anyway.
+    // The file sink writes each piece at once rather than holding the last 64 KiB.
+    g_signal_connect(splitmux, "muxer-added", G_CALLBACK(GstVideoReceiverCallbacks::onMuxerAdded), nullptr);
+    g_signal_connect(splitmux, "sink-added", G_CALLBACK(GstVideoReceiverCallbacks::onFileSinkAdded), nullptr);
     GstElement *bin = gst_bin_new("sinkbin");
     if (!bin) {
         qCCritical(GstVideoReceiverLog) << "gst_bin_new('sinkbin') failed";
@@ -932,6 +968,27 @@ void GstVideoReceiver::stopRecording()
     }
     _stopRecordingRequested = false;
     emit onStopRecordingComplete(STATUS_FAIL);
+}
+
+void GstVideoReceiver::_abortRecording()
+{
+    if (!_pipeline || !_fileSink) {
+        return;
+    }
+    qCCritical(GstVideoReceiverLog) << "Recording failed; the stream goes on without it" << _loggedUri();
+    g_object_set(_recorderValve, "drop", TRUE, nullptr);
+    // Told before the branch's recordingChanged(false), so the owner knows why it ended; a stop
+    // that was under way is answered by this failure.
+    _reportStopRecordingOnShutdown = false;
+    emit onStopRecordingComplete(STATUS_FAIL);
+    if (GstPad *valveSrc = gst_element_get_static_pad(_recorderValve, "src")) {
+        if (GstPad *peer = gst_pad_get_peer(valveSrc)) {
+            gst_pad_unlink(valveSrc, peer);
+            gst_object_unref(peer);
+        }
+        gst_object_unref(valveSrc);
+    }
+    _shutdownRecordingBranch();
 }
 
 void GstVideoReceiver::takeScreenshot(const QString &imageFile)
@@ -1307,6 +1364,12 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
         g_clear_error(&error);
         g_free(debug);
         if (ignored) {
+            break;
+        }
+        // A recording that cannot be written (a muxer refusing a buffer, a full disk) ends the
+        // recording alone: the picture goes on, and the file keeps what was written before.
+        if (isInRecordingBin(GST_MESSAGE_SRC(message))) {
+            self->_worker->postTask([self] { self->_abortRecording(); });
             break;
         }
         HwBuffers::checkDeviceLoss(message);

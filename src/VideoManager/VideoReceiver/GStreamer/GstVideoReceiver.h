@@ -39,9 +39,6 @@ public:
     // Frames the source has handed to the tee since the pipeline started.
     quint64 sourceFrames() const { return _teeFrameCount.load(); }
 
-    // Seconds to wait before reconnect attempt `previousAttempts` + 1: 1, 2, 4, 8, 16, then 30.
-    static int reconnectDelaySecs(int previousAttempts);
-
 public slots:
     void start(uint32_t timeout) override;
     void stop() override;
@@ -81,6 +78,8 @@ private:
     void _cancelRecordingWait();
     void _shutdownDecodingBranch();
     void _shutdownRecordingBranch();
+    // The recording branch failed: it is closed and taken out, and the stream goes on.
+    void _abortRecording();
     void _finaliseRecordingOnStop();
     void _watchdogTask();
     void _scheduleReconnect(const char *reason);
@@ -121,10 +120,9 @@ private:
     std::atomic<quint64> _teeFrameCount{0};
     // Set by the source pad's end-of-stream probe on a streaming thread.
     std::atomic<bool> _sourceEndOfStream{false};
-    // The decoder starts from a key frame: delta frames are held back until one passes, and a drop
-    // in front of the decoder arms the gate again. It holds back a bounded number of frames per
-    // decoder, so a decoder slower than the stream, or a stream whose key frames are rare, still
-    // gets every frame once that budget is spent.
+    // The decoder starts from a key frame: delta frames are held back until one passes, and every
+    // drop in front of the decoder arms the gate again. Each wait holds back a bounded number of
+    // frames, so a stream without periodic key frames is still shown.
     std::atomic<bool> _decoderGateArmed{false};
     std::atomic<int> _decoderGateBudget{0};
     // The queue in front of the decoder holds more while a new decoder starts.

@@ -1,0 +1,333 @@
+#include "Vehicle/PeerVehicleFixture.h"
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
+
+#include "API/OBKCorePlugin.h"
+#include "Camera/MavlinkCameraControlInterface.h"
+#include "Camera/OBKCameraManager.h"
+#include "FactSystem/Fact.h"
+#include "GStreamer/GstSenderPeer.h"
+#include "GStreamer/RecordingProbe.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Settings/SettingsTestHelpers.h"
+#include "Settings/VideoSettings.h"
+#include "Utilities/OBKAppMessages.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
+#include "VideoManager/VideoManager.h"
+#include "VideoManager/VideoReceiver/GStreamer/GstVideoReceiver.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// The Fly view's video in the program's main window on a real X server, from a real sender over
+// UDP, with the scripted vehicle: a recording started with the record button outlives a stream that
+// stalls (the lost stream is shown over its last picture, the operator is told, the recording goes
+// on in a new file when the stream comes back); "disable video when disarmed", set on the video
+// settings page, holds the vehicle's camera stream until the vehicle is armed.
+class FlyViewVideoXvfbTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void lostStreamShownWhileRecordingGoesOn();
+    void cameraStreamHeldWhileDisarmed();
+
+private:
+    // The scripted vehicle (with `peerConfig`), active, and the main window on it with the video
+    // manager bound to it; the operator's messages are kept and shown in the window's dialog.
+    bool showView(const QJsonObject &peerConfig);
+    // Clicks the item once it is shown and a frame has been drawn with it.
+    bool clickShown(const QString &name);
+    // The peer arms or disarms, and the vehicle has heard it.
+    bool setArmed(bool armed);
+    static constexpr const char *envFlag = "OBK_FLY_VIEW_VIDEO_ON_DISPLAY";
+    static constexpr int kStreamMs = 60000;
+
+    QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
+    bool shown(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible();
+    }
+    void screenshot(const QString &name) const
+    {
+        _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/fly-view-video-%1.png").arg(name));
+    }
+    // One second more on the program's clock (the watchdog's and the retries'), and what it started.
+    void tick();
+
+    std::unique_ptr<PeerVehicleFixture> _fixture;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    std::unique_ptr<QQuickWindow> _window;
+    OBKAppMessages::Presenter _previousPresenter;
+    QStringList _messages;
+};
+
+void FlyViewVideoXvfbTest::initTestCase()
+{
+    if (XvfbRun::onDisplay(envFlag)) {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        SettingsTestHelpers::useIniSettingsFile();
+        SettingsManager::instance()->init();
+        SettingsManager::instance()->appSettings()->firstRunPromptIdsMarkIdAsShown(OBKCorePlugin::initialSetupPromptId());
+        QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
+        return;
+    }
+    XvfbRun::requireXvfb();
+}
+
+void FlyViewVideoXvfbTest::cleanup()
+{
+    if (_previousPresenter) {
+        OBKAppMessages::setPresenter(std::exchange(_previousPresenter, nullptr));
+    }
+    _window.reset();
+    _engine.reset();
+    OBKTest::setActiveVehicleNow(nullptr);
+    _fixture.reset();
+}
+
+void FlyViewVideoXvfbTest::tick()
+{
+    // A heartbeat for each second, or the vehicle's link would count as lost on this clock too.
+    _fixture->peer().command({{"do", "disarm"}});
+    QVERIFY(_fixture->flushFromPeer());
+    _fixture->clock().advance(1000);
+    QCoreApplication::processEvents();
+}
+
+bool FlyViewVideoXvfbTest::showView(const QJsonObject &peerConfig)
+{
+    // The manager is there before the vehicle, as in the program: its camera follows the recording.
+    VideoManager *manager = VideoManager::instance();
+    _fixture = std::make_unique<PeerVehicleFixture>();
+    QString error;
+    if (!manager || !_fixture->start(peerConfig, &error)) {
+        qWarning() << error;
+        return false;
+    }
+    OBKTest::setActiveVehicleNow(_fixture->vehicle());
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    if (!_window) {
+        return false;
+    }
+    _previousPresenter = OBKAppMessages::setPresenter(
+        [this, window = _window.get()](OBKAppMessages::Kind, const QString &message, const QString &title) {
+            _messages.append(message);
+            QMetaObject::invokeMethod(window, "_showMessageDialog", Q_ARG(QVariant, title), Q_ARG(QVariant, message));
+        });
+    _window->resize(1024, 768);
+    if (!QTest::qWaitForWindowExposed(_window.get(), OBKTest::peerStartMs)) {
+        return false;
+    }
+    // What the application does once its window is up.
+    manager->init(_window.get());
+    return true;
+}
+
+bool FlyViewVideoXvfbTest::clickShown(const QString &name)
+{
+    if (!QTest::qWaitFor([&] { return shown(name); }, kStreamMs) || !OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs)) {
+        screenshot(QStringLiteral("not-shown-") + name);
+        return false;
+    }
+    // An entry of the settings list is brought into the list's view first.
+    QQuickItem *item = find(name);
+    QQuickItem *list = find(QStringLiteral("settings_buttonList"));
+    if (list && list->isAncestorOf(item)) {
+        const qreal top = item->mapToItem(list, QPointF(0, 0)).y();
+        if (top < 0 || top + item->height() > list->height()) {
+            list->setProperty("contentY", qMax<qreal>(0, list->property("contentY").toReal() + top - list->height() / 2));
+            if (!OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs)) {
+                return false;
+            }
+        }
+    }
+    XvfbRun::click(item);
+    return true;
+}
+
+bool FlyViewVideoXvfbTest::setArmed(bool armed)
+{
+    _fixture->peer().command({{"do", armed ? "arm" : "disarm"}});
+    return _fixture->flushFromPeer() && _fixture->vehicle()->armed() == armed;
+}
+
+void FlyViewVideoXvfbTest::lostStreamShownWhileRecordingGoesOn()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewVideoXvfbTest", XvfbRun::Drawing::Quick, XvfbRun::Child::Fresh);
+        return;
+    }
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir saveDir;
+    QVERIFY(QDir(saveDir.path()).mkpath(QStringLiteral("Video")));
+    const QDir videoDir(saveDir.filePath(QStringLiteral("Video")));
+    SettingsManager::instance()->appSettings()->savePath()->setRawValue(saveDir.path());
+    VideoSettings *video = SettingsManager::instance()->videoSettings();
+    video->videoSource()->setRawValue(QStringLiteral("UDP h.264 Video Stream"));
+    video->udpUrl()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(sender.port()));
+    video->streamEnabled()->setRawValue(true);
+    video->rtspTimeout()->setRawValue(1);
+    video->recordingFormat()->setRawValue(int(VideoReceiver::FILE_FORMAT_MP4));
+    video->disableWhenDisarmed()->setRawValue(false);
+    QVERIFY(showView({{"type", int(MAV_TYPE_QUADROTOR)}}));
+    VideoManager *manager = VideoManager::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->decoding(), kStreamMs);
+    // The video large, the map small, as an operator watching the video has it.
+    QTRY_VERIFY(shown(QStringLiteral("pipSwapArea")));
+    XvfbRun::click(find(QStringLiteral("pipSwapArea")));
+    QTRY_COMPARE(find(QStringLiteral("flyViewVideoHolder"))->width(), find(QStringLiteral("mainView_fly"))->width());
+    QVERIFY(!shown(QStringLiteral("videoLostOverlay")));
+
+    // Recording from the camera panel's button.
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("cameraRecordButton")) && find(QStringLiteral("cameraRecordButton"))->isEnabled(),
+                             kStreamMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    XvfbRun::click(find(QStringLiteral("cameraRecordButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(manager->recording(), kStreamMs);
+    QTRY_VERIFY_WITH_TIMEOUT(videoDir.entryList({QStringLiteral("*.mp4")}, QDir::Files).size() == 1, kStreamMs);
+    MavlinkCameraControlInterface *camera = _fixture->vehicle()->cameraManager()->currentCameraInstance();
+    QVERIFY(camera);
+    QTRY_COMPARE(camera->captureVideoState(), MavlinkCameraControlInterface::CaptureVideoStateCapturing);
+    auto *receiver = qobject_cast<GstVideoReceiver *>(manager->receivers().value(0));
+    QVERIFY(receiver);
+    // Two seconds of pictures in the first file.
+    const quint64 framesAtStart = receiver->sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver->sourceFrames() > framesAtStart + 60, kStreamMs);
+
+    // The sender stops: a second later on the watchdog's clock the stream counts as lost.
+    sender.stop();
+    for (int second = 0; second < 30 && !manager->videoLost(); ++second) {
+        tick();
+    }
+    QVERIFY(manager->videoLost());
+    QTRY_VERIFY(shown(QStringLiteral("videoLostOverlay")));
+    QVERIFY(shown(QStringLiteral("videoLostTitle")));
+    QVERIFY(shown(QStringLiteral("videoLostRecording")));
+    QCOMPARE(find(QStringLiteral("videoLostTitle"))->property("text").toString(), QStringLiteral("Video lost"));
+    // The recording stands: the button still shows it, and the operator was told why the file ended.
+    QVERIFY(manager->recording());
+    QCOMPARE(camera->captureVideoState(), MavlinkCameraControlInterface::CaptureVideoStateCapturing);
+    QTRY_COMPARE(_messages.size(), 1);
+    QVERIFY2(_messages.first().startsWith(QStringLiteral("Video lost while recording")), qPrintable(_messages.first()));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("message"));
+    // The message is read and closed; the notice on the picture stays.
+    const auto okButton = [this] { return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton")); };
+    QVERIFY(XvfbRun::clickWhenStill(_window.get(), okButton, OBKTest::peerStartMs));
+    QTRY_VERIFY(!okButton());
+    QVERIFY(shown(QStringLiteral("videoLostOverlay")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("while-recording"));
+
+    // Back: the retry a second later finds the stream, the overlay goes and the recording goes on.
+    QVERIFY2(sender.restart(&error), qPrintable(error));
+    tick();
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->videoLost() && manager->decoding(), kStreamMs);
+    QTRY_VERIFY(!shown(QStringLiteral("videoLostOverlay")));
+    QTRY_VERIFY_WITH_TIMEOUT(videoDir.entryList({QStringLiteral("*.mp4")}, QDir::Files).size() == 2, kStreamMs);
+    QVERIFY(manager->recording());
+    const quint64 framesAtResume = receiver->sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver->sourceFrames() > framesAtResume + 60, kStreamMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("back"));
+
+    XvfbRun::click(find(QStringLiteral("cameraRecordButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->recording(), kStreamMs);
+    QTRY_COMPARE(camera->captureVideoState(), MavlinkCameraControlInterface::CaptureVideoStateIdle);
+    for (const QString &file : videoDir.entryList({QStringLiteral("*.mp4")}, QDir::Files)) {
+        const Probe probe = probeFile(videoDir.filePath(file));
+        QVERIFY2(probe.frames > 0 && probe.firstIsKey, qPrintable(file));
+    }
+    QCOMPARE(_messages.size(), 1);
+    manager->stopVideo();
+}
+
+void FlyViewVideoXvfbTest::cameraStreamHeldWhileDisarmed()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewVideoXvfbTest", XvfbRun::Drawing::Quick, XvfbRun::Child::Fresh);
+        return;
+    }
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    VideoSettings *video = SettingsManager::instance()->videoSettings();
+    QVERIFY(video->applyManualSource({}) || video->manualSource().isEmpty());
+    video->streamEnabled()->setRawValue(true);
+    video->disableWhenDisarmed()->setRawValue(false);
+    // A camera (component 100) that announces its stream when the test says so.
+    const QJsonObject camera{{"heartbeatMs", 0}, {"information", QJsonObject{{"model_name", "Cam1"}, {"flags", 256}}}};
+    QVERIFY(showView({{"type", int(MAV_TYPE_QUADROTOR)}, {"camera", camera}}));
+    VideoManager *manager = VideoManager::instance();
+    _fixture->advance(MultiVehicleManager::kPhaseDelayMsecs);
+    _fixture->peer().command({{"do", "send"},
+                              {"name", "HEARTBEAT"},
+                              {"compid", 100},
+                              {"fields", QJsonObject{{"type", 30}, {"autopilot", 8}, {"mavlink_version", 3}}}});
+    QVERIFY(_fixture->flushFromPeer() && _fixture->flushToPeer() && _fixture->flushFromPeer());
+    QTRY_VERIFY(_fixture->vehicle()->cameraManager()->currentCameraInstance()
+                && _fixture->vehicle()->cameraManager()->currentCameraInstance()->compID() == 100);
+    const QString uri = QStringLiteral("udp://127.0.0.1:%1").arg(sender.port());
+    _fixture->peer().command({{"do", "send"},
+                              {"name", "VIDEO_STREAM_INFORMATION"},
+                              {"compid", 100},
+                              {"fields", QJsonObject{{"stream_id", 1}, {"count", 1}, {"type", 1}, {"flags", 0}, {"framerate", 30},
+                                                     {"resolution_h", 320}, {"resolution_v", 240}, {"hfov", 60},
+                                                     {"name", "main"}, {"uri", uri}, {"encoding", 1}}}});
+    QVERIFY(_fixture->flushFromPeer());
+    QTRY_VERIFY_WITH_TIMEOUT(manager->autoStreamConfigured() && manager->decoding(), kStreamMs);
+    QTRY_VERIFY(shown(QStringLiteral("flyViewVideoHolder")));
+
+    // The operator turns the option on in the video settings.
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_settings")));
+    QVERIFY(clickShown(QStringLiteral("settingsButton_Video")));
+    QVERIFY(clickShown(QStringLiteral("settingsSection_Video_1")));
+    QVERIFY(clickShown(QStringLiteral("settingsCheckBox_disableWhenDisarmed")));
+    QTRY_VERIFY(video->disableWhenDisarmed()->rawValue().toBool());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("disarmed-option"));
+
+    // Disarmed: the camera's stream is held, and the Fly view shows no video.
+    QVERIFY(clickShown(QStringLiteral("toolDrawerLogoButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_fly")));
+    QTRY_VERIFY(!manager->hasVideo());
+    QTRY_VERIFY(!manager->decoding());
+    QTRY_VERIFY(!shown(QStringLiteral("flyViewVideoHolder")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("held-while-disarmed"));
+
+    // Armed: it plays again; disarmed once more, it is held again.
+    QVERIFY(setArmed(true));
+    QTRY_VERIFY_WITH_TIMEOUT(manager->decoding(), kStreamMs);
+    QTRY_VERIFY(shown(QStringLiteral("flyViewVideoHolder")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("armed"));
+    QVERIFY(setArmed(false));
+    QTRY_VERIFY(!manager->hasVideo());
+    QTRY_VERIFY(!shown(QStringLiteral("flyViewVideoHolder")));
+    // The operator's own switch for the manual source was never touched.
+    QVERIFY(video->streamEnabled()->rawValue().toBool());
+    QVERIFY(_messages.isEmpty());
+}
+
+OBK_REGISTER_TEST(FlyViewVideoXvfbTest);
+#include "FlyViewVideoXvfbTest.moc"
