@@ -19,7 +19,8 @@
 # "RFCOMM <size> <hex>", and a line "SEND <hex>" on stdin sends bytes to it.
 #
 # With --bridge-udp PORT the device relays both ways to a UDP vehicle on 127.0.0.1:PORT.
-# A line "DROP" on stdin disconnects the device as if it went out of range.
+# A line "DROP" on stdin disconnects the device as if it went out of range; "CONNECT" connects it
+# as another program on the computer would.
 import argparse
 import socket
 import sys
@@ -363,6 +364,9 @@ def main():
         if words and words[0] == "DROP" and adapter.device is not None:
             # The device goes out of range; a later Connect brings it back.
             adapter.device.set_props({"ServicesResolved": dbus.Boolean(False), "Connected": dbus.Boolean(False)})
+        if words and words[0] == "CONNECT" and adapter.device is not None:
+            # Something else on the computer connects the device.
+            adapter.device.set_props({"Connected": dbus.Boolean(True)})
         if words and words[0] == "SEND" and "socket" in RFCOMM:
             RFCOMM["socket"].sendall(bytes.fromhex(words[1]))
         if words and words[0] == "NOTIFY" and getattr(adapter, "gatt", None):

@@ -1,5 +1,6 @@
 #include "Comms/Bluetooth/BluetoothConfiguration.h"
 #include "ScriptedBluez.h"
+#include "common/LogLineRecorder.h"
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
 #include "common/OBKTestMain.h"
@@ -19,11 +20,13 @@ private slots:
     void init();
     void cleanup();
     void adapterListAndSelection();
-    void discoverableOnThenOffEndsConnectable();
+    void hostModeRequestsAgainstTheCurrentMode_data();
+    void hostModeRequestsAgainstTheCurrentMode();
     void discoverableOffThenPowerOffIsQueued();
     void powerOnFromOffAndFallback();
     void pairingRefusedInLowEnergyMode();
     void leScanListsDeviceWithRssiAndSensorTagUuids();
+    void pairingAndConnectionsAreLogged();
 
 private:
     bool openAdapter();
@@ -46,7 +49,8 @@ void BluetoothAdapterTest::init()
     QString error;
     QStringList args{QStringLiteral("--uuid"), QStringLiteral("12345678-0000-1000-8000-00805f9b34fb"), QStringLiteral("--uuid"),
                      QStringLiteral("0000ffe0-0000-1000-8000-00805f9b34fb")};
-    if (QByteArray(QTest::currentTestFunction()) == "powerOnFromOffAndFallback") {
+    if (QByteArray(QTest::currentTestFunction()) == "powerOnFromOffAndFallback"
+        || QByteArray(QTest::currentDataTag()).startsWith("from off")) {
         args << QStringLiteral("--powered") << QStringLiteral("0");
     }
     QVERIFY2(_bluez->startScript(args, &error), qPrintable(error));
@@ -99,17 +103,67 @@ void BluetoothAdapterTest::adapterListAndSelection()
     QVERIFY(_config->getAllAvailableAdapters().first().toMap().value(QStringLiteral("selected")).toBool());
 }
 
-void BluetoothAdapterTest::discoverableOnThenOffEndsConnectable()
+void BluetoothAdapterTest::hostModeRequestsAgainstTheCurrentMode_data()
 {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("reported");
+
+    // A request is compared with the mode the adapter is in, even while another change is on
+    // its way: the second call still sees Connectable and asks for nothing.
+    QTest::newRow("discoverable on, then off at once") << QStringList{"discoverable", "connectable"}
+                                                      << QStringList{"Discoverable"};
+    QTest::newRow("discoverable twice") << QStringList{"discoverable", "discoverable"} << QStringList{"Discoverable"};
+    // Off already: a power-off right after a power-on asks for nothing.
+    QTest::newRow("from off, power on, then off at once") << QStringList{"powerOn", "powerOff"}
+                                                          << QStringList{"Connectable"};
+    // Connectable is asked for, which powers the adapter on.
+    QTest::newRow("from off, connectable only") << QStringList{"connectable"} << QStringList{"Connectable"};
+}
+
+// Each row's calls in a row, then a last request that tells every mode change the adapter was
+// asked for before it: the modes it reported are those of the row and then that last one.
+void BluetoothAdapterTest::hostModeRequestsAgainstTheCurrentMode()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, reported);
+
+    OBKManualClock clock; // the power-on fallback stays out of the way
+    OBKClockScope scope(&clock);
     QVERIFY(openAdapter());
-    QSignalSpy state(_config.get(), &BluetoothConfiguration::adapterStateChanged);
-    QStringList seen;
-    (void)connect(_config.get(), &BluetoothConfiguration::adapterStateChanged, this, [&] { seen.append(_config->getHostMode()); });
-    _config->setAdapterDiscoverable(true);
-    _config->setAdapterDiscoverable(false);
-    QTRY_VERIFY_WITH_TIMEOUT(seen.contains(QStringLiteral("Discoverable")) && _config->getHostMode() == QStringLiteral("Connectable"),
-                             10000);
-    QVERIFY(!_config->isDiscoverable());
+    // Scanning needs power: with none, Qt's discovery set-up would log its own error.
+    _config->setMode(BluetoothConfiguration::ModeLowEnergy);
+    LogLineRecorder log(QStringLiteral("Comms.Bluetooth.BluetoothConfiguration"));
+    const auto modesReported = [&log] {
+        QStringList modes;
+        const QString prefix = QStringLiteral("Bluetooth adapter mode changed to: ");
+        for (const QString &line : log.lines()) {
+            if (line.startsWith(prefix)) {
+                modes.append(line.mid(prefix.size()).remove(QLatin1Char('"')));
+            }
+        }
+        return modes;
+    };
+    for (const QString &step : std::as_const(steps)) {
+        if (step == QLatin1String("discoverable")) {
+            _config->setAdapterDiscoverable(true);
+        } else if (step == QLatin1String("connectable")) {
+            _config->setAdapterDiscoverable(false);
+        } else if (step == QLatin1String("powerOn")) {
+            _config->powerOnAdapter();
+        } else {
+            _config->powerOffAdapter();
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(modesReported(), reported, 10000);
+    const QString last = reported.last() == QLatin1String("Discoverable") ? QStringLiteral("Powered Off")
+                                                                          : QStringLiteral("Discoverable");
+    if (last == QLatin1String("Discoverable")) {
+        _config->setAdapterDiscoverable(true);
+    } else {
+        _config->powerOffAdapter();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(_config->getHostMode(), last, 10000);
+    QCOMPARE(modesReported(), reported + QStringList{last});
 }
 
 void BluetoothAdapterTest::discoverableOffThenPowerOffIsQueued()
@@ -185,6 +239,31 @@ void BluetoothAdapterTest::leScanListsDeviceWithRssiAndSensorTagUuids()
     QCOMPARE(_config->writeUuidValue(), BluetoothConfiguration::tiSensorTagCharacteristic());
     QCOMPARE(_config->selectedRssi(), qint16(-48));
     QTRY_VERIFY_WITH_TIMEOUT(!_config->scanning(), 10000);
+}
+
+void BluetoothAdapterTest::pairingAndConnectionsAreLogged()
+{
+    QVERIFY(openAdapter());
+    _config->setMode(BluetoothConfiguration::ModeLowEnergy);
+    QSignalSpy errors(_config.get(), &BluetoothConfiguration::errorOccurred);
+    _config->startScan();
+    QTRY_VERIFY_WITH_TIMEOUT(!_config->devicesModel().isEmpty() || !errors.isEmpty(), 10000);
+    QVERIFY(errors.isEmpty());
+
+    LogLineRecorder log(QStringLiteral("Comms.Bluetooth.BluetoothConfiguration"));
+    _bluez->sendLine("CONNECT");
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Connected device: \"RX1\"")), 10000);
+    QVERIFY(log.contains(QStringLiteral("Device connected to adapter: AA:BB:CC:DD:EE:01")));
+    _bluez->sendLine("DROP");
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Disconnected device: \"RX1\"")), 10000);
+
+    _config->setMode(BluetoothConfiguration::ModeClassic);
+    QSignalSpy paired(_config.get(), &BluetoothConfiguration::pairingStatusChanged);
+    _config->removePairing(QStringLiteral("AA:BB:CC:DD:EE:01"));
+    QVERIFY(paired.wait(10000));
+    QVERIFY2(log.contains(QStringLiteral("Pairing finished for device: \"AA:BB:CC:DD:EE:01\" Status: \"Unpaired\"")),
+             qPrintable(log.lines().join(QLatin1Char('\n'))));
+    QVERIFY(log.contains(QStringLiteral("Device RX1 (AA:BB:CC:DD:EE:01) unpaired")));
 }
 
 OBK_REGISTER_TEST(BluetoothAdapterTest);
