@@ -179,7 +179,9 @@ void LinkManagerTest::failedConnectLeavesNoLink()
     QCOMPARE(_manager->usedChannelMask(), 1u);
     if (taken) {
         QCOMPARE(linksChanged.count(), 1);
-        QCOMPARE(linkChanged.count(), 1);
+        // Once when the link is dropped, and once more, queued, for a link that reported its end
+        // (the settings page reads the link again after it has gone).
+        QCOMPARE(linkChanged.count(), behaviour == TestLinkConfiguration::FailsToConnect ? 2 : 1);
         // Nothing holds the link any more once the event loop has run.
         QTRY_VERIFY_WITH_TIMEOUT(link.isNull(), 5000);
     }

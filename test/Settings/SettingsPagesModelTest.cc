@@ -1,5 +1,6 @@
 #include "common/OBKTestMain.h"
 
+#include "QmlControls/ColoredSvgImageProvider.h"
 #include "Settings/SettingsManager.h"
 
 #include <QtCore/QFile>
@@ -33,6 +34,8 @@ void SettingsPagesModelTest::initTestCase()
     SettingsManager::instance()->init();
     _engine = std::make_unique<QQmlEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/qml"));
+    // As the program's engine has it: the controls draw their icons through it.
+    _engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
 }
 
 std::unique_ptr<QObject> SettingsPagesModelTest::create(const QByteArray &qml)

@@ -14,6 +14,7 @@
 #include <valijson/internal/adapter.hpp>
 #include <valijson/internal/basic_adapter.hpp>
 #include <valijson/internal/frozen_value.hpp>
+#include <valijson/internal/optional.hpp>
 #include <valijson/exceptions.hpp>
 
 #include <cstdint>
@@ -95,13 +96,13 @@ public:
 
     valijson::adapters::FrozenValue *freeze() const { return new FrozenValue(_value); }
 
-    valijson::opt::optional<Array> getArrayOptional() const
+    opt::optional<Array> getArrayOptional() const
     {
-        return _value.isArray() ? valijson::opt::make_optional(Array(_value)) : valijson::opt::optional<Array>();
+        return _value.isArray() ? opt::make_optional(Array(_value)) : opt::optional<Array>();
     }
-    valijson::opt::optional<Object> getObjectOptional() const
+    opt::optional<Object> getObjectOptional() const
     {
-        return _value.isObject() ? valijson::opt::make_optional(Object(_value)) : valijson::opt::optional<Object>();
+        return _value.isObject() ? opt::make_optional(Object(_value)) : opt::optional<Object>();
     }
     bool getArraySize(size_t &result) const
     {

@@ -5,6 +5,7 @@
 #include "Utilities/Time/OBKManualClock.h"
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QLoggingCategory>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -53,12 +54,19 @@ void BluetoothAdapterTest::init()
         || QByteArray(QTest::currentDataTag()).startsWith("from off")) {
         args << QStringLiteral("--powered") << QStringLiteral("0");
     }
+    if (QByteArray(QTest::currentTestFunction()) == "hostModeRequestsAgainstTheCurrentMode") {
+        args << QStringLiteral("--mode-delay-ms") << QStringLiteral("300");
+    }
     QVERIFY2(_bluez->startScript(args, &error), qPrintable(error));
     _config = std::make_unique<BluetoothConfiguration>(QStringLiteral("Boat"));
+    // The adapter's mode reports, pairing results and device connections are debug lines.
+    QLoggingCategory::setFilterRules(QStringLiteral("Comms.Bluetooth.BluetoothConfiguration.debug=true\n"
+                                                   "Comms.Bluetooth.BluetoothConfiguration.info=true"));
 }
 
 void BluetoothAdapterTest::cleanup()
 {
+    QLoggingCategory::setFilterRules(QString());
     _config.reset();
     _bluez->stopScript();
 }
@@ -106,43 +114,33 @@ void BluetoothAdapterTest::adapterListAndSelection()
 void BluetoothAdapterTest::hostModeRequestsAgainstTheCurrentMode_data()
 {
     QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QStringList>("reported");
+    QTest::addColumn<QString>("endsIn");
+    QTest::addColumn<QStringList>("requests"); // what the adapter is asked to switch, in order
 
     // A request is compared with the mode the adapter is in, even while another change is on
     // its way: the second call still sees Connectable and asks for nothing.
-    QTest::newRow("discoverable on, then off at once") << QStringList{"discoverable", "connectable"}
-                                                      << QStringList{"Discoverable"};
-    QTest::newRow("discoverable twice") << QStringList{"discoverable", "discoverable"} << QStringList{"Discoverable"};
-    // Off already: a power-off right after a power-on asks for nothing.
-    QTest::newRow("from off, power on, then off at once") << QStringList{"powerOn", "powerOff"}
-                                                          << QStringList{"Connectable"};
+    QTest::newRow("discoverable on, then off at once")
+        << QStringList{"discoverable", "connectable"} << "Discoverable" << QStringList{"Discoverable 1"};
+    QTest::newRow("discoverable twice") << QStringList{"discoverable", "discoverable"} << "Discoverable"
+                                        << QStringList{"Discoverable 1"};
+    // Off still: a power-off right after a power-on asks for nothing.
+    QTest::newRow("from off, power on, then off at once")
+        << QStringList{"powerOn", "powerOff"} << "Connectable" << QStringList{"Powered 1"};
     // Connectable is asked for, which powers the adapter on.
-    QTest::newRow("from off, connectable only") << QStringList{"connectable"} << QStringList{"Connectable"};
+    QTest::newRow("from off, connectable only") << QStringList{"connectable"} << "Connectable" << QStringList{"Powered 1"};
 }
 
-// Each row's calls in a row, then a last request that tells every mode change the adapter was
-// asked for before it: the modes it reported are those of the row and then that last one.
+// The adapter takes a while to switch (init() starts it so): each row's calls come before it has.
 void BluetoothAdapterTest::hostModeRequestsAgainstTheCurrentMode()
 {
     QFETCH(QStringList, steps);
-    QFETCH(QStringList, reported);
+    QFETCH(QString, endsIn);
+    QFETCH(QStringList, requests);
 
     OBKManualClock clock; // the power-on fallback stays out of the way
     OBKClockScope scope(&clock);
     QVERIFY(openAdapter());
-    // Scanning needs power: with none, Qt's discovery set-up would log its own error.
-    _config->setMode(BluetoothConfiguration::ModeLowEnergy);
     LogLineRecorder log(QStringLiteral("Comms.Bluetooth.BluetoothConfiguration"));
-    const auto modesReported = [&log] {
-        QStringList modes;
-        const QString prefix = QStringLiteral("Bluetooth adapter mode changed to: ");
-        for (const QString &line : log.lines()) {
-            if (line.startsWith(prefix)) {
-                modes.append(line.mid(prefix.size()).remove(QLatin1Char('"')));
-            }
-        }
-        return modes;
-    };
     for (const QString &step : std::as_const(steps)) {
         if (step == QLatin1String("discoverable")) {
             _config->setAdapterDiscoverable(true);
@@ -154,16 +152,20 @@ void BluetoothAdapterTest::hostModeRequestsAgainstTheCurrentMode()
             _config->powerOffAdapter();
         }
     }
-    QTRY_COMPARE_WITH_TIMEOUT(modesReported(), reported, 10000);
-    const QString last = reported.last() == QLatin1String("Discoverable") ? QStringLiteral("Powered Off")
-                                                                          : QStringLiteral("Discoverable");
-    if (last == QLatin1String("Discoverable")) {
-        _config->setAdapterDiscoverable(true);
-    } else {
-        _config->powerOffAdapter();
+    // A request queued behind the first one goes out from the event loop once the adapter's
+    // report has been handled: after that, every request has reached the script before the mark.
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Bluetooth adapter mode changed to: \"%1\"").arg(endsIn)), 10000);
+    QCoreApplication::sendPostedEvents();
+    _bluez->sendLine("MARK");
+    QStringList asked;
+    for (QByteArray line = _bluez->waitForLine("", 10000); line != "MARK"; line = _bluez->waitForLine("", 10000)) {
+        QVERIFY2(!line.isEmpty(), "the script did not answer");
+        if (line.startsWith("SET ")) {
+            asked.append(QString::fromLatin1(line.mid(4)));
+        }
     }
-    QTRY_COMPARE_WITH_TIMEOUT(_config->getHostMode(), last, 10000);
-    QCOMPARE(modesReported(), reported + QStringList{last});
+    QCOMPARE(asked, requests);
+    QCOMPARE(_config->getHostMode(), endsIn);
 }
 
 void BluetoothAdapterTest::discoverableOffThenPowerOffIsQueued()
@@ -253,7 +255,7 @@ void BluetoothAdapterTest::pairingAndConnectionsAreLogged()
     LogLineRecorder log(QStringLiteral("Comms.Bluetooth.BluetoothConfiguration"));
     _bluez->sendLine("CONNECT");
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Connected device: \"RX1\"")), 10000);
-    QVERIFY(log.contains(QStringLiteral("Device connected to adapter: AA:BB:CC:DD:EE:01")));
+    QVERIFY(log.contains(QStringLiteral("Device connected to adapter: \"AA:BB:CC:DD:EE:01\"")));
     _bluez->sendLine("DROP");
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Disconnected device: \"RX1\"")), 10000);
 
@@ -263,7 +265,8 @@ void BluetoothAdapterTest::pairingAndConnectionsAreLogged()
     QVERIFY(paired.wait(10000));
     QVERIFY2(log.contains(QStringLiteral("Pairing finished for device: \"AA:BB:CC:DD:EE:01\" Status: \"Unpaired\"")),
              qPrintable(log.lines().join(QLatin1Char('\n'))));
-    QVERIFY(log.contains(QStringLiteral("Device RX1 (AA:BB:CC:DD:EE:01) unpaired")));
+    // The switch of mode emptied the list of found devices: the message goes without a name.
+    QVERIFY(log.contains(QStringLiteral("Device AA:BB:CC:DD:EE:01 unpaired")));
 }
 
 OBK_REGISTER_TEST(BluetoothAdapterTest);

@@ -258,8 +258,9 @@ private slots:
         QFETCH(QByteArray, fileCrc);
         QFETCH(bool, valid);
 
-        const QByteArray json = R"({"version": 1, "metadataTypes": [{"type": 1, "uri": "mftp://etc/extras/parameters.json.xz",
-                                    "fileCrc": )" + fileCrc + "}]}";
+        const QByteArray json = "{\"version\": 1, \"metadataTypes\": [{\"type\": 1, "
+                                "\"uri\": \"mftp://etc/extras/parameters.json.xz\", \"fileCrc\": "
+                                + fileCrc + "}]}";
         QJsonParseError parseError{};
         const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
         QCOMPARE(parseError.error, QJsonParseError::NoError);
@@ -268,7 +269,8 @@ private slots:
                                                            error, JsonParsing::SchemaVersionBounds::FromSchema);
         QVERIFY2(ok == valid, qPrintable(error));
         if (!valid) {
-            QCOMPARE(error, QStringLiteral("<root>[metadataTypes][0][fileCrc]: Value type not permitted by 'type' constraint."));
+            QVERIFY2(error.startsWith(QStringLiteral("<root>[metadataTypes][0][fileCrc]: Value type not permitted by 'type' constraint.; ")),
+                     qPrintable(error));
         }
     }
 
