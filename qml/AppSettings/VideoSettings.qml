@@ -93,6 +93,7 @@ SettingsPage {
             wrapMode: Text.WordWrap
             text: qsTr("Camera: %1").arg(root._source)
         }
+        VideoSourceHistory { Layout.fillWidth: true }
     }
 
     SettingsGroupLayout {

@@ -26,6 +26,7 @@
 #include <QtNetwork/QAbstractSocket>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMutex>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
@@ -150,10 +151,22 @@ LinkConfiguration *LinkManager::_createConfigurationOfType(int type, const QStri
 
 LogReplayLink *LinkManager::startLogReplay(const QString &logFile)
 {
-    auto *config = new LogReplayConfiguration(tr("Log Replay"));
-    config->setDynamic(true);
-    config->setFilename(logFile);
-    const SharedLinkConfigurationPtr shared = addConfiguration(config);
+    // The replay's configuration is saved with the list: replaying the same log again uses the
+    // entry it already has rather than adding one more of the same name each time.
+    SharedLinkConfigurationPtr shared;
+    for (const SharedLinkConfigurationPtr &entry : std::as_const(_configurations)) {
+        const auto *replay = qobject_cast<const LogReplayConfiguration *>(entry.get());
+        if (replay && !replay->link() && replay->filename() == logFile) {
+            shared = entry;
+            break;
+        }
+    }
+    if (!shared) {
+        auto *config = new LogReplayConfiguration(tr("Log Replay"));
+        config->setFilename(logFile);
+        config->setName(QFileInfo(logFile).fileName());
+        shared = addConfiguration(config);
+    }
     if (!createConnectedLink(shared)) {
         return nullptr;
     }
@@ -283,13 +296,6 @@ void LinkManager::_communicationError(const QString &title, const QString &error
         qCDebug(LinkManagerLog) << "Auto-connect link error (will retry):" << title << error;
     } else {
         showAppMessage(error, title);
-    }
-
-    // A link that fails before it is open (a port that cannot be bound, a host that is not
-    // there, a log that cannot be read) never reports a disconnect: drop it here, so that its
-    // channel comes back and auto-connect and the user can try again.
-    if (link && !link->isConnected()) {
-        _dropLink(link);
     }
 }
 

@@ -63,6 +63,7 @@ private slots:
     void reconnectBacksOff();
     void nmeaOverUdp();
     void udpLinkIsMadeOnceAndNotPiledUp();
+    void userDisconnectedUdpLinkWaitsForTheSetting();
     void managerGoesBeforeItsLiveLinks();
 
 private:
@@ -415,6 +416,27 @@ void LinkManagerAutoConnectTest::udpLinkIsMadeOnceAndNotPiledUp()
     QCOMPARE(config->localPort(), listenPort);
     QVERIFY(config->dynamic());
     QCOMPARE(_manager->linkConfigurations()->count(), 1);
+}
+
+// The operator's disconnect of the auto-connect UDP link holds until the switch is changed.
+void LinkManagerAutoConnectTest::userDisconnectedUdpLinkWaitsForTheSetting()
+{
+    autoConnect()->udpListenPort()->setRawValue(0);
+    autoConnect()->autoConnectUDP()->setRawValue(true);
+    runPasses(1);
+    QCOMPARE(_manager->links().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->links().first()->isConnected(), 3000);
+
+    _manager->disconnectLink(_manager->links().first().get());
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->links().isEmpty(), 3000);
+    runPasses(3);
+    QVERIFY(_manager->links().isEmpty());
+
+    autoConnect()->autoConnectUDP()->setRawValue(false);
+    autoConnect()->autoConnectUDP()->setRawValue(true);
+    runPasses(1);
+    QCOMPARE(_manager->links().size(), 1);
+    QCOMPARE(_manager->links().first()->linkConfiguration()->name(), QStringLiteral("UDP Link (AutoConnect)"));
 }
 
 // At exit the manager may go while links still run: their last `disconnected`

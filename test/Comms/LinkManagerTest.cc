@@ -3,6 +3,8 @@
 #include "common/AppMessageRecorder.h"
 #include "common/OBKTestMain.h"
 
+#include "Comms/LogReplayConfiguration.h"
+#include "Comms/LogReplayLink.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "Comms/TCPConfiguration.h"
 #include "OBKApplication.h"
@@ -17,6 +19,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -24,7 +27,8 @@
 #include <memory>
 
 // The link manager: links made, wired and dropped with their channels, links that fail to
-// connect dropped instead of left behind and their errors told to the operator, configurations
+// connect dropped instead of left behind and their errors told to the operator, the reconnect
+// back-off of a link that stayed up, log replays kept in the saved list, configurations
 // edited, saved and loaded through the settings file (keeping entries of link types this build
 // cannot make), and a shutdown that waits for the vehicles, but not forever.
 class LinkManagerTest : public QObject
@@ -40,6 +44,10 @@ private slots:
     void failedConnectLeavesNoLink();
     void linkErrorToldToOperator_data();
     void linkErrorToldToOperator();
+    void errorWhileOpeningKeepsTheLink();
+    void backOffStartsAfreshAfterTwoSecondsUp_data();
+    void backOffStartsAfreshAfterTwoSecondsUp();
+    void logReplayIsNamedAfterItsFileAndSaved();
     void saveAndLoadConfigurations();
     void loadSkipsInvalidEntries();
     void savedLinksOfUnhandledTypesSurvive();
@@ -171,7 +179,9 @@ void LinkManagerTest::failedConnectLeavesNoLink()
     QCOMPARE(_manager->usedChannelMask(), 1u);
     if (taken) {
         QCOMPARE(linksChanged.count(), 1);
-        QCOMPARE(linkChanged.count(), 1);
+        // Once when the link is dropped, and once more, queued, for a link that reported its end
+        // (the settings page reads the link again after it has gone).
+        QCOMPARE(linkChanged.count(), behaviour == TestLinkConfiguration::FailsToConnect ? 2 : 1);
         // Nothing holds the link any more once the event loop has run.
         QTRY_VERIFY_WITH_TIMEOUT(link.isNull(), 5000);
     }
@@ -223,6 +233,100 @@ void LinkManagerTest::linkErrorToldToOperator()
         QCOMPARE(messages.first().message,
                  QStringLiteral("Link Bench TCP: (Host: 127.0.0.1 Port: %1) Connection Failed: Connection refused").arg(port));
     }
+}
+
+// An error from a link whose connect is still under way (a write before the port opened, a
+// Bluetooth attempt that will be retried) is told, and the link goes only when it reports its end.
+void LinkManagerTest::errorWhileOpeningKeepsTheLink()
+{
+    const SharedLinkConfigurationPtr config = addConfiguration(QStringLiteral("Radio"), TestLinkConfiguration::StaysConnecting);
+    QVERIFY(_manager->createConnectedLink(config));
+    LinkInterface *link = config->link();
+    QVERIFY(link);
+
+    AppMessageRecorder recorder;
+    emit link->communicationError(QStringLiteral("Test Link Error"), QStringLiteral("Port is not Connected"));
+    QCOMPARE(recorder.messages().size(), 1);
+    QCOMPARE(config->link(), link);
+    QCOMPARE(_manager->links().size(), 1);
+    QCOMPARE(_manager->usedChannelMask(), 0b11u);
+
+    emit link->disconnected();
+    QVERIFY(!config->link());
+    QVERIFY(_manager->links().isEmpty());
+    QCOMPARE(_manager->usedChannelMask(), 1u);
+}
+
+void LinkManagerTest::backOffStartsAfreshAfterTwoSecondsUp_data()
+{
+    QTest::addColumn<int>("upMs");
+    QTest::addColumn<int>("attemptsAfter");
+
+    QTest::newRow("up 2000 ms") << 2000 << 0;
+    QTest::newRow("up 1999 ms") << 1999 << 3;
+}
+
+void LinkManagerTest::backOffStartsAfreshAfterTwoSecondsUp()
+{
+    QFETCH(int, upMs);
+    QFETCH(int, attemptsAfter);
+
+    OBKManualClock clock(1000000);
+    OBKClockScope scope(&clock);
+    const SharedLinkConfigurationPtr config = addConfiguration(QStringLiteral("Saved"));
+    config->setAutoConnect(true);
+    QVERIFY(_manager->createConnectedLink(config));
+    QTRY_VERIFY_WITH_TIMEOUT(config->link() && config->link()->isConnected(), 5000);
+    // Three attempts before this one took; the next was due 5 s on.
+    config->setReconnectAttempts(3);
+    config->setReconnectAtMsecs(clock.msecs() + 5000);
+
+    clock.advance(upMs);
+    config->link()->disconnect();
+    QVERIFY(!config->link());
+    QCOMPARE(config->reconnectAttempts(), attemptsAfter);
+    // Afresh: the next attempt is due at once.
+    QCOMPARE(config->reconnectAtMsecs() <= clock.msecs(), attemptsAfter == 0);
+}
+
+void LinkManagerTest::logReplayIsNamedAfterItsFileAndSaved()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sample = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/mavlink-tlog/pymavlink-battery_status.tlog");
+    const QString first = dir.filePath(QStringLiteral("first-flight.tlog"));
+    const QString second = dir.filePath(QStringLiteral("second-flight.tlog"));
+    QVERIFY(QFile::copy(sample, first));
+    QVERIFY(QFile::copy(sample, second));
+
+    const auto replay = [this](const QString &path) -> LinkConfiguration * {
+        LogReplayLink *link = _manager->startLogReplay(path);
+        if (!link) {
+            return nullptr;
+        }
+        const SharedLinkConfigurationPtr config = link->linkConfiguration();
+        _manager->disconnectLink(link);
+        if (!QTest::qWaitFor([&config] { return !config->link(); }, 10000)) {
+            return nullptr;
+        }
+        return config.get();
+    };
+    LinkConfiguration *config = replay(first);
+    QVERIFY(config);
+    QCOMPARE(config->name(), QStringLiteral("first-flight.tlog"));
+    QVERIFY(!config->dynamic());
+    QCOMPARE(qobject_cast<LogReplayConfiguration *>(config)->filename(), first);
+
+    // The same log again keeps its one entry; another log gets its own.
+    QCOMPARE(replay(first), config);
+    QVERIFY(replay(second));
+    QCOMPARE(configurationNames(), (QStringList{QStringLiteral("first-flight.tlog"), QStringLiteral("second-flight.tlog")}));
+
+    _manager->saveLinkConfigurationList();
+    const QSettings::SettingsMap saved = linkSettings();
+    QCOMPARE(saved.value(QStringLiteral("count")).toInt(), 2);
+    QCOMPARE(saved.value(QStringLiteral("Link0/name")).toString(), QStringLiteral("first-flight.tlog"));
+    QCOMPARE(saved.value(QStringLiteral("Link0/type")).toInt(), int(LinkConfiguration::TypeLogReplay));
 }
 
 void LinkManagerTest::saveAndLoadConfigurations()

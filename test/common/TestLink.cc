@@ -59,7 +59,9 @@ bool TestLink::_connect()
         return true;
     case TestLinkConfiguration::FailsToConnect:
         QTimer::singleShot(0, this, [this] {
+            // As the real links do: the error, then the end of a link that never opened.
             emit communicationError(QStringLiteral("Test Link Error"), QStringLiteral("cannot open the port"));
+            emit disconnected();
         });
         return true;
     default:

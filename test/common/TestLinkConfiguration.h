@@ -12,7 +12,7 @@ public:
     enum Behaviour {
         Connects,          // reports connected from the event loop
         RefusesConnect,    // the connect request cannot be queued
-        FailsToConnect,    // reports an error from the event loop and never connects
+        FailsToConnect,    // reports an error and its end from the event loop, never connecting
         IgnoresDisconnect, // connects, and a disconnect request does nothing (a stuck worker)
         StaysConnecting,   // takes the request and never reports anything
     };

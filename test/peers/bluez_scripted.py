@@ -7,8 +7,11 @@
 #
 #   bluez_scripted.py [--device-name RX1] [--device-address AA:BB:CC:DD:EE:01] [--rssi -48]
 #                     [--uuid <service uuid>]... [--powered 0|1] [--gatt] [--bridge-udp PORT]
-#                     [--extra-device NAME,ADDRESS,RSSI]...
+#                     [--extra-device NAME,ADDRESS,RSSI]... [--mode-delay-ms MS]
 #
+# Each request to switch the adapter's power or discoverable mode is printed as
+# "SET <Powered|Discoverable> <0|1>" when it arrives, and takes effect MS later (at once by
+# default). A line "MARK" on stdin is printed back, after everything printed before it.
 #
 # With --gatt the device offers the Nordic UART service; each write to its write
 # characteristic is printed as "WRITE <size> <hex>", and a line "NOTIFY <hex>" on stdin makes
@@ -19,7 +22,8 @@
 # "RFCOMM <size> <hex>", and a line "SEND <hex>" on stdin sends bytes to it.
 #
 # With --bridge-udp PORT the device relays both ways to a UDP vehicle on 127.0.0.1:PORT.
-# A line "DROP" on stdin disconnects the device as if it went out of range.
+# A line "DROP" on stdin disconnects the device as if it went out of range; "CONNECT" connects it
+# as another program on the computer would.
 import argparse
 import socket
 import sys
@@ -87,6 +91,18 @@ class Adapter(PropertyObject):
         self.args = args
         self.device = None
         self.extras = []
+
+    def on_set(self, name, value):
+        if name not in ("Powered", "Discoverable"):
+            super().on_set(name, value)
+            return
+        # Each change of power or mode the adapter is asked for, as it arrives.
+        print("SET", name, int(bool(value)), flush=True)
+        delay = self.args.mode_delay_ms
+        if delay:
+            GLib.timeout_add(delay, lambda: self.set_props({name: value}) and False)
+        else:
+            super().on_set(name, value)
 
     @dbus.service.method(ADAPTER, in_signature="a{sv}")
     def SetDiscoveryFilter(self, properties):
@@ -330,6 +346,7 @@ def main():
     parser.add_argument("--rssi", type=int, default=-48)
     parser.add_argument("--uuid", action="append", default=[])
     parser.add_argument("--powered", type=int, default=1)
+    parser.add_argument("--mode-delay-ms", type=int, default=0, help="how long power and mode changes take")
     parser.add_argument("--gatt", action="store_true", help="offer the Nordic UART service on the device")
     parser.add_argument("--bridge-udp", type=int, default=0, help="UDP port of a vehicle to bridge to")
     parser.add_argument("--extra-device", action="append", default=[], help="NAME,ADDRESS,RSSI of a further LE device")
@@ -363,6 +380,11 @@ def main():
         if words and words[0] == "DROP" and adapter.device is not None:
             # The device goes out of range; a later Connect brings it back.
             adapter.device.set_props({"ServicesResolved": dbus.Boolean(False), "Connected": dbus.Boolean(False)})
+        if words and words[0] == "MARK":
+            print("MARK", flush=True)
+        if words and words[0] == "CONNECT" and adapter.device is not None:
+            # Something else on the computer connects the device.
+            adapter.device.set_props({"Connected": dbus.Boolean(True)})
         if words and words[0] == "SEND" and "socket" in RFCOMM:
             RFCOMM["socket"].sendall(bytes.fromhex(words[1]))
         if words and words[0] == "NOTIFY" and getattr(adapter, "gatt", None):

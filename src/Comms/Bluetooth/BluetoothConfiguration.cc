@@ -29,6 +29,35 @@ QString hostModeName(QBluetoothLocalDevice::HostMode mode)
     return BluetoothConfiguration::tr("Unknown");
 }
 
+// The names the adapter's mode reports are logged with.
+QString reportedHostModeName(QBluetoothLocalDevice::HostMode mode)
+{
+    switch (mode) {
+    case QBluetoothLocalDevice::HostPoweredOff:
+        return BluetoothConfiguration::tr("Powered Off");
+    case QBluetoothLocalDevice::HostConnectable:
+        return BluetoothConfiguration::tr("Connectable");
+    case QBluetoothLocalDevice::HostDiscoverable:
+        return BluetoothConfiguration::tr("Discoverable");
+    case QBluetoothLocalDevice::HostDiscoverableLimitedInquiry:
+        return BluetoothConfiguration::tr("Discoverable (Limited Inquiry)");
+    }
+    return QString();
+}
+
+QString pairingName(QBluetoothLocalDevice::Pairing pairing)
+{
+    switch (pairing) {
+    case QBluetoothLocalDevice::Unpaired:
+        return BluetoothConfiguration::tr("Unpaired");
+    case QBluetoothLocalDevice::Paired:
+        return BluetoothConfiguration::tr("Paired");
+    case QBluetoothLocalDevice::AuthorizedPaired:
+        return BluetoothConfiguration::tr("Authorized Paired");
+    }
+    return QString();
+}
+
 } // namespace
 
 QBluetoothUuid BluetoothConfiguration::nordicUartService() { return QBluetoothUuid(QStringLiteral("6e400001-b5a3-f393-e0a9-e50e24dcca9e")); }
@@ -683,7 +712,7 @@ void BluetoothConfiguration::powerOffAdapter()
         return;
     }
     stopScan();
-    if (_localDevice->hostMode() != QBluetoothLocalDevice::HostPoweredOff || _hostModeChangePending) {
+    if (_localDevice->hostMode() != QBluetoothLocalDevice::HostPoweredOff) {
         qCDebug(BluetoothConfigurationLog) << "Powering off Bluetooth adapter";
         _requestHostMode(QBluetoothLocalDevice::HostPoweredOff);
     }
@@ -695,10 +724,17 @@ void BluetoothConfiguration::setAdapterDiscoverable(bool discoverable)
         emit errorOccurred(tr("Bluetooth adapter not available"));
         return;
     }
+    const QBluetoothLocalDevice::HostMode current = _localDevice->hostMode();
     if (discoverable) {
+        if (current == QBluetoothLocalDevice::HostDiscoverable) {
+            return;
+        }
         qCDebug(BluetoothConfigurationLog) << "Making Bluetooth adapter discoverable";
         _requestHostMode(QBluetoothLocalDevice::HostDiscoverable);
     } else {
+        if (current == QBluetoothLocalDevice::HostConnectable) {
+            return;
+        }
         qCDebug(BluetoothConfigurationLog) << "Making Bluetooth adapter connectable only";
         _requestHostMode(QBluetoothLocalDevice::HostConnectable);
     }
@@ -710,31 +746,30 @@ void BluetoothConfiguration::_requestHostMode(QBluetoothLocalDevice::HostMode mo
         emit errorOccurred(tr("Bluetooth adapter not available"));
         return;
     }
+    // Compared with where the adapter is, not where a pending change takes it: a request for the
+    // current mode is dropped even while another change is in flight.
+    if (mode == _localDevice->hostMode()) {
+        return;
+    }
     if (!_hostModeChangePending) {
-        if (mode == _localDevice->hostMode()) {
-            return;
-        }
         _pendingHostMode = mode;
         _queuedHostModePresent = false;
         _hostModeChangePending = true;
         _localDevice->setHostMode(mode);
         return;
     }
-    // A change is in flight: what counts is where the adapter is heading, not where it is, so
-    // "discoverable on, then off" ends connectable.
-    if (mode == _pendingHostMode) {
-        _queuedHostModePresent = false;
-        return;
-    }
-    qCDebug(BluetoothConfigurationLog) << "Host mode change already pending; queueing request" << _pendingHostMode << "->" << mode;
     _queuedHostMode = mode;
     _queuedHostModePresent = true;
+    if (mode != _pendingHostMode) {
+        qCDebug(BluetoothConfigurationLog) << "Host mode change already pending; queueing request"
+                                           << reportedHostModeName(_pendingHostMode) << "->" << reportedHostModeName(mode);
+    }
 }
 
 void BluetoothConfiguration::_onHostModeStateChanged(QBluetoothLocalDevice::HostMode mode)
 {
     _hostModeChangePending = false;
-    qCDebug(BluetoothConfigurationLog) << "Bluetooth adapter mode changed to:" << hostModeName(mode);
+    qCDebug(BluetoothConfigurationLog) << "Bluetooth adapter mode changed to:" << reportedHostModeName(mode);
     emit adapterStateChanged();
     if (_queuedHostModePresent) {
         _queuedHostModePresent = false;
@@ -783,6 +818,7 @@ void BluetoothConfiguration::removePairing(const QString &address)
 
 void BluetoothConfiguration::_onPairingFinished(const QBluetoothAddress &address, QBluetoothLocalDevice::Pairing pairing)
 {
+    qCDebug(BluetoothConfigurationLog) << "Pairing finished for device:" << address.toString() << "Status:" << pairingName(pairing);
     const QBluetoothDeviceInfo *found = _foundDevice(address);
     const QString name = found ? found->name() : QString();
     const bool paired = pairing != QBluetoothLocalDevice::Unpaired;
@@ -809,15 +845,8 @@ QString BluetoothConfiguration::getPairingStatus(const QString &address) const
     if (parsed.isNull()) {
         return tr("Invalid address");
     }
-    switch (_localDevice->pairingStatus(parsed)) {
-    case QBluetoothLocalDevice::Unpaired:
-        return tr("Unpaired");
-    case QBluetoothLocalDevice::Paired:
-        return tr("Paired");
-    case QBluetoothLocalDevice::AuthorizedPaired:
-        return tr("Authorized Paired");
-    }
-    return tr("Unknown");
+    const QString status = pairingName(_localDevice->pairingStatus(parsed));
+    return status.isEmpty() ? tr("Unknown") : status;
 }
 
 bool BluetoothConfiguration::isPaired(const QString &address) const
@@ -876,11 +905,17 @@ QVariantList BluetoothConfiguration::getConnectedDevices() const
 void BluetoothConfiguration::_onDeviceConnected(const QBluetoothAddress &address)
 {
     qCDebug(BluetoothConfigurationLog) << "Device connected to adapter:" << address;
+    if (const QBluetoothDeviceInfo *found = _foundDevice(address)) {
+        qCDebug(BluetoothConfigurationLog) << "Connected device:" << found->name();
+    }
 }
 
 void BluetoothConfiguration::_onDeviceDisconnected(const QBluetoothAddress &address)
 {
     qCDebug(BluetoothConfigurationLog) << "Device disconnected from adapter:" << address;
+    if (const QBluetoothDeviceInfo *found = _foundDevice(address)) {
+        qCDebug(BluetoothConfigurationLog) << "Disconnected device:" << found->name();
+    }
 }
 
 void BluetoothConfiguration::_onLocalDeviceErrorOccurred(QBluetoothLocalDevice::Error error)

@@ -12,7 +12,7 @@
 // aborts the process. This file is built outside the unity batches, so the
 // switch stays local to it.
 #define VALIJSON_USE_EXCEPTIONS 1
-#include <valijson/adapters/qtjson_adapter.hpp>
+#include "JsonSchemaQtAdapter.h"
 #include <valijson/schema.hpp>
 #include <valijson/schema_parser.hpp>
 #include <valijson/validation_results.hpp>
@@ -70,7 +70,7 @@ std::shared_ptr<valijson::Schema> loadSchema(const QString &schemaResourcePath, 
     auto schema = std::make_shared<valijson::Schema>();
     try {
         valijson::SchemaParser parser(valijson::SchemaParser::kDraft7);
-        const valijson::adapters::QtJsonAdapter adapter(root);
+        const JsonSchemaQt::Adapter adapter(root);
         parser.populateSchema(adapter, *schema);
     } catch (const std::exception &e) {
         errorString = QStringLiteral("Failed to load schema %1: %2").arg(schemaResourcePath, QString::fromUtf8(e.what()));
@@ -90,7 +90,7 @@ bool validateAgainstSchema(const QJsonDocument &document, const QString &schemaR
         return false;
     }
     const QJsonValue rootValue = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    const valijson::adapters::QtJsonAdapter target(rootValue);
+    const JsonSchemaQt::Adapter target(rootValue);
     valijson::Validator validator;
     valijson::ValidationResults results;
     if (validator.validate(*schema, target, &results)) {

@@ -1,9 +1,11 @@
 #include "Comms/Bluetooth/BluetoothConfiguration.h"
 #include "ScriptedBluez.h"
+#include "common/LogLineRecorder.h"
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QLoggingCategory>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -19,11 +21,13 @@ private slots:
     void init();
     void cleanup();
     void adapterListAndSelection();
-    void discoverableOnThenOffEndsConnectable();
+    void hostModeRequestsAgainstTheCurrentMode_data();
+    void hostModeRequestsAgainstTheCurrentMode();
     void discoverableOffThenPowerOffIsQueued();
     void powerOnFromOffAndFallback();
     void pairingRefusedInLowEnergyMode();
     void leScanListsDeviceWithRssiAndSensorTagUuids();
+    void pairingAndConnectionsAreLogged();
 
 private:
     bool openAdapter();
@@ -46,15 +50,23 @@ void BluetoothAdapterTest::init()
     QString error;
     QStringList args{QStringLiteral("--uuid"), QStringLiteral("12345678-0000-1000-8000-00805f9b34fb"), QStringLiteral("--uuid"),
                      QStringLiteral("0000ffe0-0000-1000-8000-00805f9b34fb")};
-    if (QByteArray(QTest::currentTestFunction()) == "powerOnFromOffAndFallback") {
+    if (QByteArray(QTest::currentTestFunction()) == "powerOnFromOffAndFallback"
+        || QByteArray(QTest::currentDataTag()).startsWith("from off")) {
         args << QStringLiteral("--powered") << QStringLiteral("0");
+    }
+    if (QByteArray(QTest::currentTestFunction()) == "hostModeRequestsAgainstTheCurrentMode") {
+        args << QStringLiteral("--mode-delay-ms") << QStringLiteral("300");
     }
     QVERIFY2(_bluez->startScript(args, &error), qPrintable(error));
     _config = std::make_unique<BluetoothConfiguration>(QStringLiteral("Boat"));
+    // The adapter's mode reports, pairing results and device connections are debug lines.
+    QLoggingCategory::setFilterRules(QStringLiteral("Comms.Bluetooth.BluetoothConfiguration.debug=true\n"
+                                                   "Comms.Bluetooth.BluetoothConfiguration.info=true"));
 }
 
 void BluetoothAdapterTest::cleanup()
 {
+    QLoggingCategory::setFilterRules(QString());
     _config.reset();
     _bluez->stopScript();
 }
@@ -99,17 +111,61 @@ void BluetoothAdapterTest::adapterListAndSelection()
     QVERIFY(_config->getAllAvailableAdapters().first().toMap().value(QStringLiteral("selected")).toBool());
 }
 
-void BluetoothAdapterTest::discoverableOnThenOffEndsConnectable()
+void BluetoothAdapterTest::hostModeRequestsAgainstTheCurrentMode_data()
 {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("endsIn");
+    QTest::addColumn<QStringList>("requests"); // what the adapter is asked to switch, in order
+
+    // A request is compared with the mode the adapter is in, even while another change is on
+    // its way: the second call still sees Connectable and asks for nothing.
+    QTest::newRow("discoverable on, then off at once")
+        << QStringList{"discoverable", "connectable"} << "Discoverable" << QStringList{"Discoverable 1"};
+    QTest::newRow("discoverable twice") << QStringList{"discoverable", "discoverable"} << "Discoverable"
+                                        << QStringList{"Discoverable 1"};
+    // Off still: a power-off right after a power-on asks for nothing.
+    QTest::newRow("from off, power on, then off at once")
+        << QStringList{"powerOn", "powerOff"} << "Connectable" << QStringList{"Powered 1"};
+    // Connectable is asked for, which powers the adapter on.
+    QTest::newRow("from off, connectable only") << QStringList{"connectable"} << "Connectable" << QStringList{"Powered 1"};
+}
+
+// The adapter takes a while to switch (init() starts it so): each row's calls come before it has.
+void BluetoothAdapterTest::hostModeRequestsAgainstTheCurrentMode()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, endsIn);
+    QFETCH(QStringList, requests);
+
+    OBKManualClock clock; // the power-on fallback stays out of the way
+    OBKClockScope scope(&clock);
     QVERIFY(openAdapter());
-    QSignalSpy state(_config.get(), &BluetoothConfiguration::adapterStateChanged);
-    QStringList seen;
-    (void)connect(_config.get(), &BluetoothConfiguration::adapterStateChanged, this, [&] { seen.append(_config->getHostMode()); });
-    _config->setAdapterDiscoverable(true);
-    _config->setAdapterDiscoverable(false);
-    QTRY_VERIFY_WITH_TIMEOUT(seen.contains(QStringLiteral("Discoverable")) && _config->getHostMode() == QStringLiteral("Connectable"),
-                             10000);
-    QVERIFY(!_config->isDiscoverable());
+    LogLineRecorder log(QStringLiteral("Comms.Bluetooth.BluetoothConfiguration"));
+    for (const QString &step : std::as_const(steps)) {
+        if (step == QLatin1String("discoverable")) {
+            _config->setAdapterDiscoverable(true);
+        } else if (step == QLatin1String("connectable")) {
+            _config->setAdapterDiscoverable(false);
+        } else if (step == QLatin1String("powerOn")) {
+            _config->powerOnAdapter();
+        } else {
+            _config->powerOffAdapter();
+        }
+    }
+    // A request queued behind the first one goes out from the event loop once the adapter's
+    // report has been handled: after that, every request has reached the script before the mark.
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Bluetooth adapter mode changed to: \"%1\"").arg(endsIn)), 10000);
+    QCoreApplication::sendPostedEvents();
+    _bluez->sendLine("MARK");
+    QStringList asked;
+    for (QByteArray line = _bluez->waitForLine("", 10000); line != "MARK"; line = _bluez->waitForLine("", 10000)) {
+        QVERIFY2(!line.isEmpty(), "the script did not answer");
+        if (line.startsWith("SET ")) {
+            asked.append(QString::fromLatin1(line.mid(4)));
+        }
+    }
+    QCOMPARE(asked, requests);
+    QCOMPARE(_config->getHostMode(), endsIn);
 }
 
 void BluetoothAdapterTest::discoverableOffThenPowerOffIsQueued()
@@ -185,6 +241,32 @@ void BluetoothAdapterTest::leScanListsDeviceWithRssiAndSensorTagUuids()
     QCOMPARE(_config->writeUuidValue(), BluetoothConfiguration::tiSensorTagCharacteristic());
     QCOMPARE(_config->selectedRssi(), qint16(-48));
     QTRY_VERIFY_WITH_TIMEOUT(!_config->scanning(), 10000);
+}
+
+void BluetoothAdapterTest::pairingAndConnectionsAreLogged()
+{
+    QVERIFY(openAdapter());
+    _config->setMode(BluetoothConfiguration::ModeLowEnergy);
+    QSignalSpy errors(_config.get(), &BluetoothConfiguration::errorOccurred);
+    _config->startScan();
+    QTRY_VERIFY_WITH_TIMEOUT(!_config->devicesModel().isEmpty() || !errors.isEmpty(), 10000);
+    QVERIFY(errors.isEmpty());
+
+    LogLineRecorder log(QStringLiteral("Comms.Bluetooth.BluetoothConfiguration"));
+    _bluez->sendLine("CONNECT");
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Connected device: \"RX1\"")), 10000);
+    QVERIFY(log.contains(QStringLiteral("Device connected to adapter: \"AA:BB:CC:DD:EE:01\"")));
+    _bluez->sendLine("DROP");
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Disconnected device: \"RX1\"")), 10000);
+
+    _config->setMode(BluetoothConfiguration::ModeClassic);
+    QSignalSpy paired(_config.get(), &BluetoothConfiguration::pairingStatusChanged);
+    _config->removePairing(QStringLiteral("AA:BB:CC:DD:EE:01"));
+    QVERIFY(paired.wait(10000));
+    QVERIFY2(log.contains(QStringLiteral("Pairing finished for device: \"AA:BB:CC:DD:EE:01\" Status: \"Unpaired\"")),
+             qPrintable(log.lines().join(QLatin1Char('\n'))));
+    // The switch of mode emptied the list of found devices: the message goes without a name.
+    QVERIFY(log.contains(QStringLiteral("Device AA:BB:CC:DD:EE:01 unpaired")));
 }
 
 OBK_REGISTER_TEST(BluetoothAdapterTest);

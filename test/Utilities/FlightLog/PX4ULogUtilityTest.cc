@@ -76,6 +76,8 @@ void PX4ULogUtilityTest::outcomes_data()
     QTest::newRow("cut in its definitions") << cut.bytes().left(cut.bytes().size() - 4) << false
                                             << "Could not parse ULog header";
     QTest::newRow("three bytes") << QByteArray("ULo") << false << "Could not parse ULog";
+    // Shorter than the file header, as three bytes are: the reader's fatal case, not a cut header.
+    QTest::newRow("empty buffer") << QByteArray() << false << "Could not parse ULog";
     QTest::newRow("unknown incompatible flag") << ULogWriter(true, 0x02).bytes() << false << "Could not parse ULog";
 }
 

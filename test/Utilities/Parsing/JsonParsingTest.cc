@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include <zlib.h>
+
 static const char kJsonParsingTestTs[] = R"TS(<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS><TS version="2.1" language="de_DE"><context><name>App.Meta.json.gz</name>
 <message><source>Open</source><comment>menu</comment><translation>Öffnen</translation></message>
@@ -228,6 +230,48 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to load schema")));
         QVERIFY(!JsonParsing::loadSchema(broken, error));
         QVERIFY(error.startsWith(QStringLiteral("Failed to load schema ") + broken + QStringLiteral(": ")));
+    }
+
+    void schemaIntegersReachSixtyFourBits_data()
+    {
+        QTest::addColumn<QByteArray>("fileCrc");
+        QTest::addColumn<bool>("valid");
+
+        // The checksum a PX4 vehicle announces for its parameter metadata: a CRC32 of that file.
+        QFile px4(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4ParameterFactMetaData.json"));
+        QVERIFY(px4.open(QIODevice::ReadOnly));
+        const QByteArray bytes = px4.readAll();
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
+        QVERIFY(crc > 0x7fffffffUL);
+        QTest::newRow("CRC32 of the PX4 parameter metadata") << QByteArray::number(qulonglong(crc)) << true;
+        QTest::newRow("CRC32 above 31 bits") << QByteArray("3132794843") << true;
+        QTest::newRow("largest signed 64-bit") << QByteArray("9223372036854775807") << true;
+        QTest::newRow("negative") << QByteArray("-2147483649") << true;
+        QTest::newRow("whole, written with a fraction") << QByteArray("4294967296.0") << true;
+        QTest::newRow("fraction") << QByteArray("3132794843.5") << false;
+        QTest::newRow("text") << QByteArray("\"3132794843\"") << false;
+    }
+
+    // The general metadata of a vehicle against the schema the program ships.
+    void schemaIntegersReachSixtyFourBits()
+    {
+        QFETCH(QByteArray, fileCrc);
+        QFETCH(bool, valid);
+
+        const QByteArray json = "{\"version\": 1, \"metadataTypes\": [{\"type\": 1, "
+                                "\"uri\": \"mftp://etc/extras/parameters.json.xz\", \"fileCrc\": "
+                                + fileCrc + "}]}";
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+        QCOMPARE(parseError.error, QJsonParseError::NoError);
+        QString error;
+        const bool ok = JsonParsing::validateAgainstSchema(document, QStringLiteral(":/json/component_metadata/general.schema.json"),
+                                                           error, JsonParsing::SchemaVersionBounds::FromSchema);
+        QVERIFY2(ok == valid, qPrintable(error));
+        if (!valid) {
+            QVERIFY2(error.startsWith(QStringLiteral("<root>[metadataTypes][0][fileCrc]: Value type not permitted by 'type' constraint.; ")),
+                     qPrintable(error));
+        }
     }
 
 private:

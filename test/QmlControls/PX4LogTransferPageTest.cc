@@ -18,24 +18,27 @@
 
 #include <memory>
 
-// The vehicle log page offscreen on a PX4 vehicle's log manager: the stored files it lists, the
-// actions it offers for the selection, and the page without a vehicle.
-class VehicleLogStreamingPageTest : public QObject
+// The PX4 log transfer page offscreen on a PX4 vehicle's log manager: the stored files it lists,
+// the actions it offers for the selection, its three sections and their filter, and the page
+// without a vehicle.
+class PX4LogTransferPageTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
     void listsFilesAndActsOnSelection();
+    void sectionFilterShowsOneSection_data();
+    void sectionFilterShowsOneSection();
     void withoutVehicle();
 };
 
-void VehicleLogStreamingPageTest::initTestCase()
+void PX4LogTransferPageTest::initTestCase()
 {
     QuickControlFixture::initTestCase();
 }
 
-void VehicleLogStreamingPageTest::listsFilesAndActsOnSelection()
+void PX4LogTransferPageTest::listsFilesAndActsOnSelection()
 {
     QTemporaryDir saveDir;
     QVERIFY(saveDir.isValid());
@@ -53,7 +56,7 @@ void VehicleLogStreamingPageTest::listsFilesAndActsOnSelection()
 
     QuickControlFixture fixture;
     fixture.view()->engine()->rootContext()->setContextProperty(QStringLiteral("testLogManager"), manager);
-    QQuickItem *page = fixture.show("import Orbisk.AppSettings\nVehicleLogStreaming { width: 1000; height: 800; logManager: testLogManager }");
+    QQuickItem *page = fixture.show("import Orbisk.AppSettings\nPX4LogTransferSettings { width: 1000; height: 800; logManager: testLogManager }");
     QVERIFY(page);
     QQuickItem *select = QuickControlFixture::findItem(page, QStringLiteral("select_001-a"));
     QVERIFY(select);
@@ -81,14 +84,52 @@ void VehicleLogStreamingPageTest::listsFilesAndActsOnSelection()
     manager->setEmailAddress(QString());
 }
 
-void VehicleLogStreamingPageTest::withoutVehicle()
+void PX4LogTransferPageTest::sectionFilterShowsOneSection_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QStringList>("sections");
+
+    const QStringList all{"settingsGroup_LogControl", "settingsGroup_UploadSettings", "settingsGroup_LogFiles"};
+    QTest::newRow("whole page") << -1 << all;
+    for (int section = 0; section < all.size(); ++section) {
+        QTest::addRow("section %d", section) << section << QStringList{all.at(section)};
+    }
+}
+
+void PX4LogTransferPageTest::sectionFilterShowsOneSection()
+{
+    QFETCH(int, filter);
+    QFETCH(QStringList, sections);
+
+    Vehicle vehicle(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    QuickControlFixture fixture;
+    fixture.view()->engine()->rootContext()->setContextProperty(QStringLiteral("testLogManager"), vehicle.mavlinkLogManager());
+    QQuickItem *page = fixture.show("import Orbisk.AppSettings\nPX4LogTransferSettings { width: 1000; height: 800; logManager: testLogManager }");
+    QVERIFY(page);
+    page->setProperty("sectionFilter", filter);
+    QStringList shown;
+    for (const char *name : {"settingsGroup_LogControl", "settingsGroup_UploadSettings", "settingsGroup_LogFiles"}) {
+        QQuickItem *group = QuickControlFixture::findItem(page, QLatin1String(name));
+        QVERIFY(group);
+        if (group->isVisible()) {
+            shown.append(QLatin1String(name));
+        }
+    }
+    QCOMPARE(shown, sections);
+    // Each block sits in its own section.
+    QCOMPARE(QuickControlFixture::findItem(page, QStringLiteral("startButton"))->isVisible(), sections.contains("settingsGroup_LogControl"));
+    QCOMPARE(QuickControlFixture::findItem(page, QStringLiteral("emailField"))->isVisible(), sections.contains("settingsGroup_UploadSettings"));
+    QCOMPARE(QuickControlFixture::findItem(page, QStringLiteral("checkAllButton"))->isVisible(), sections.contains("settingsGroup_LogFiles"));
+}
+
+void PX4LogTransferPageTest::withoutVehicle()
 {
     QuickControlFixture fixture;
-    QQuickItem *page = fixture.show("import Orbisk.AppSettings\nVehicleLogStreaming { width: 1000; height: 800 }");
+    QQuickItem *page = fixture.show("import Orbisk.AppSettings\nPX4LogTransferSettings { width: 1000; height: 800 }");
     QVERIFY(page);
     QVERIFY(QuickControlFixture::findItem(page, QStringLiteral("noVehicleLabel"))->isVisible());
     QVERIFY(!QuickControlFixture::findItem(page, QStringLiteral("startButton"))->isVisible());
 }
 
-OBK_REGISTER_TEST(VehicleLogStreamingPageTest);
-#include "VehicleLogStreamingPageTest.moc"
+OBK_REGISTER_TEST(PX4LogTransferPageTest);
+#include "PX4LogTransferPageTest.moc"
