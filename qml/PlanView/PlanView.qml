@@ -36,6 +36,10 @@ Item {
                                              && _planViewSettings.showMissionItemStatus.rawValue
     readonly property var _mapCenter: _round8(_editorMap.center)
     readonly property real _margin: ScreenTools.defaultFontPixelWidth * 0.75
+    // The archive formats the plan master unpacks.
+    readonly property var _archivePatterns: ["*.zip", "*.7z", "*.tar", "*.tar.gz", "*.tgz", "*.tar.xz", "*.txz",
+                                             "*.tar.bz2", "*.tbz2", "*.tbz", "*.tar.zst", "*.tar.zstd", "*.tar.lz4"]
+    property bool _showArchivePlan: false
 
     // The tool strip's buttons follow the flags, which the tool bar also clears.
     onAddWaypointOnClickChanged: _waypointAction.checked = addWaypointOnClick
@@ -96,8 +100,27 @@ Item {
         }
         // A lone point still gets a small area around it.
         const pad = Math.max((north - south) * 0.1, (east - west) * 0.1, 0.0005)
-        _editorMap.setVisibleRegion(QtPositioning.rectangle(QtPositioning.coordinate(north + pad, west - pad),
-                                                            QtPositioning.coordinate(south - pad, east + pad)))
+        north += pad
+        south -= pad
+        east += pad
+        west -= pad
+        // The plan goes into the part of the map that the tool strip, the plan panel and the status
+        // strip leave uncovered: the region grows by what they cover.
+        const width = _editorMap.width
+        const height = _editorMap.height
+        const left = _toolStrip.visible ? _toolStrip.mapToItem(_editorMap, _toolStrip.width, 0).x : 0
+        const right = _rightPanel.visible ? width - _rightPanel.mapToItem(_editorMap, 0, 0).x : 0
+        const bottom = _statusStrip.visible ? height - _statusStrip.mapToItem(_editorMap, 0, 0).y : 0
+        const freeWidth = width - left - right
+        const freeHeight = height - bottom
+        if (freeWidth > width / 3 && freeHeight > height / 2) {
+            const longitudes = east - west
+            west -= longitudes * left / freeWidth
+            east += longitudes * right / freeWidth
+            south -= (north - south) * bottom / freeHeight
+        }
+        _editorMap.setVisibleRegion(QtPositioning.rectangle(QtPositioning.coordinate(north, west),
+                                                            QtPositioning.coordinate(south, east)))
     }
 
     // Uploads after the readiness and vehicle checks.
@@ -141,6 +164,8 @@ Item {
 
     function save() {
         const pmc = _planMasterController
+        // An archive that held no plan leaves nothing to wait for.
+        _showArchivePlan = false
         if (pmc.currentPlanFileName === "") {
             if (pmc.currentPlanFile === "") {
                 if (_readyOrTell(qsTr("Save"))) {
@@ -163,7 +188,10 @@ Item {
 
     function openPlan() {
         const pmc = _planMasterController
-        const openDialog = () => _fileDialog.openLoad(qsTr("Select Plan File"), pmc.loadNameFilters)
+        // Plan archives open from the same dialog, with a filter of their own after the plan files.
+        const filters = pmc.loadNameFilters.slice(0, 1)
+            .concat([qsTr("Plan Archives (%1)").arg(_archivePatterns.join(" "))], pmc.loadNameFilters.slice(1))
+        const openDialog = () => _fileDialog.openLoad(qsTr("Select Plan File"), filters)
         if (pmc.dirtyForSave || pmc.dirtyForUpload) {
             _showMessage(qsTr("Open Plan"),
                          qsTr("You have unsaved/unsent changes. Loading a new Plan will lose these changes. Are you sure?"),
@@ -202,9 +230,25 @@ Item {
     }
 
     function loadFromFile(file) {
+        if (_isArchive(file)) {
+            // Unpacked in the background: the map follows once its plan has been read.
+            _showArchivePlan = true
+            _planMasterController.loadFromArchive(file)
+            return
+        }
+        _showArchivePlan = false
         _planMasterController.loadFromFile(file)
+        _showLoadedPlan()
+    }
+
+    function _showLoadedPlan() {
         fitMapToMissionItems()
         missionController.setCurrentPlanViewSeqNum(0, true)
+    }
+
+    function _isArchive(file) {
+        const name = file.toLowerCase()
+        return _archivePatterns.some((pattern) => name.endsWith(pattern.substring(1)))
     }
 
     function _mapClicked(point) {
@@ -282,6 +326,13 @@ Item {
     Connections {
         target: _planMasterController
         function onPromptForPlanUsageOnVehicleChange() { root._promptForPlanUsageOnVehicleChange() }
+        // A plan read from an archive names its file once it is in.
+        function onCurrentPlanFileChanged() {
+            if (root._showArchivePlan) {
+                root._showArchivePlan = false
+                root._showLoadedPlan()
+            }
+        }
     }
 
     Connections {

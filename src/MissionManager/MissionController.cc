@@ -1262,10 +1262,41 @@ void MissionController::save(QJsonObject &json)
 
 bool MissionController::load(const QJsonObject &json, QString &errorString)
 {
+    // The reader gives the plan's vehicle the file's type before it builds the items; a file
+    // that then fails puts back what the plan on screen was made for, so that a later save of
+    // that plan does not write the failed file's vehicle.
+    AppSettings *settings = appSettings();
+    const int frameBefore = _globalAltitudeFrame;
+    const int firmwareBefore = _controllerVehicle->firmwareType();
+    const int vehicleTypeBefore = _controllerVehicle->vehicleType();
+    const bool followedSettingsBefore = _visualItems->count() < 2;
+    QList<QVariant> settingsBefore;
+    const QList<Fact *> offlineFacts =
+        settings ? QList<Fact *>{settings->offlineEditingFirmwareClass(), settings->offlineEditingVehicleClass(),
+                                 settings->offlineEditingCruiseSpeed(), settings->offlineEditingHoverSpeed()}
+                 : QList<Fact *>{};
+    for (const Fact *fact : offlineFacts) {
+        settingsBefore.append(fact->rawValue());
+    }
+
     auto *loaded = new QmlObjectListModel(this);
     QString readerError;
     if (!_loadJsonMissionFileV2(json, loaded, readerError)) {
         delete loaded;
+        _controllerVehicle->_disconnectOfflineSettings();
+        for (qsizetype i = 0; i < offlineFacts.size(); ++i) {
+            offlineFacts.at(i)->setRawValue(settingsBefore.at(i));
+        }
+        if (firmwareBefore != _controllerVehicle->firmwareType()) {
+            _controllerVehicle->_offlineFirmwareTypeSettingChanged(firmwareBefore);
+        }
+        if (vehicleTypeBefore != _controllerVehicle->vehicleType()) {
+            _controllerVehicle->_offlineVehicleTypeSettingChanged(vehicleTypeBefore);
+        }
+        if (followedSettingsBefore) {
+            _controllerVehicle->_connectOfflineSettings();
+        }
+        setGlobalAltitudeFrame(frameBefore);
         errorString = tr("Mission: %1").arg(readerError);
         return false;
     }
@@ -1288,14 +1319,46 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
     if (!JsonParsing::validateKeys(json, keys, errorString)) {
         return false;
     }
+    setGlobalAltitudeFrame(AltitudeFrameMixed);
+    const QJsonArray itemArray = json.value(QStringLiteral("items")).toArray();
+    qCDebug(MissionControllerLog) << "MissionController::_loadJsonMissionFileV2 itemCount:" << itemArray.count();
+
+    // The plan's vehicle takes the file's type first: items are built for the vehicle they fly on
+    // (a takeoff's launch at the same place, the fields an item offers).
+    const int fileFirmwareType = json.value(QStringLiteral("firmwareType")).toInt();
+    AppSettings *settings = appSettings();
+    int fileVehicleType =
+        settings ? settings->offlineEditingVehicleClass()->rawValue().toInt() : _controllerVehicle->vehicleType();
+    const bool hasVehicleType = json.contains(QStringLiteral("vehicleType"));
+    if (hasVehicleType) {
+        fileVehicleType = json.value(QStringLiteral("vehicleType")).toInt();
+    }
+    if (settings && _masterController->offline()) {
+        const int firmwareClass = fileFirmwareType == MAV_AUTOPILOT_PX4 || fileFirmwareType == MAV_AUTOPILOT_ARDUPILOTMEGA
+                                      ? fileFirmwareType
+                                      : MAV_AUTOPILOT_GENERIC;
+        settings->offlineEditingFirmwareClass()->setRawValue(firmwareClass);
+        if (hasVehicleType) {
+            settings->offlineEditingVehicleClass()->setRawValue(OBKMAVLink::vehicleClass(fileVehicleType));
+        }
+    }
+    _controllerVehicle->_disconnectOfflineSettings();
+    _controllerVehicle->_offlineFirmwareTypeSettingChanged(fileFirmwareType);
+    _controllerVehicle->_offlineVehicleTypeSettingChanged(fileVehicleType);
+    if (settings && json.contains(QStringLiteral("cruiseSpeed"))) {
+        settings->offlineEditingCruiseSpeed()->setRawValue(json.value(QStringLiteral("cruiseSpeed")).toDouble());
+    }
+    if (settings && json.contains(QStringLiteral("hoverSpeed"))) {
+        settings->offlineEditingHoverSpeed()->setRawValue(json.value(QStringLiteral("hoverSpeed")).toDouble());
+    }
+    if (json.contains(QStringLiteral("globalPlanAltitudeMode"))) {
+        setGlobalAltitudeFrame(json.value(QStringLiteral("globalPlanAltitudeMode")).toInt());
+    }
+
     QGeoCoordinate home;
     if (!GeoJsonHelper::loadGeoCoordinate(json.value(QStringLiteral("plannedHomePosition")), true, home, errorString)) {
         return false;
     }
-
-    // Everything is read into new items first: a mission that fails to load changes nothing.
-    const QJsonArray itemArray = json.value(QStringLiteral("items")).toArray();
-    qCDebug(MissionControllerLog) << "MissionController::_loadJsonMissionFileV2 itemCount:" << itemArray.count();
     auto *settingsItem = new MissionSettingsItem(_masterController, _flyView);
     settingsItem->setCoordinate(home);
     visualItems->insert(0, settingsItem);
@@ -1384,36 +1447,6 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
         }
     }
 
-    // Read in full: only now does the plan's vehicle, speed and frame change.
-    const int fileFirmwareType = json.value(QStringLiteral("firmwareType")).toInt();
-    AppSettings *settings = appSettings();
-    int fileVehicleType =
-        settings ? settings->offlineEditingVehicleClass()->rawValue().toInt() : _controllerVehicle->vehicleType();
-    const bool hasVehicleType = json.contains(QStringLiteral("vehicleType"));
-    if (hasVehicleType) {
-        fileVehicleType = json.value(QStringLiteral("vehicleType")).toInt();
-    }
-    if (settings && _masterController->offline()) {
-        const int firmwareClass = fileFirmwareType == MAV_AUTOPILOT_PX4 || fileFirmwareType == MAV_AUTOPILOT_ARDUPILOTMEGA
-                                      ? fileFirmwareType
-                                      : MAV_AUTOPILOT_GENERIC;
-        settings->offlineEditingFirmwareClass()->setRawValue(firmwareClass);
-        if (hasVehicleType) {
-            settings->offlineEditingVehicleClass()->setRawValue(OBKMAVLink::vehicleClass(fileVehicleType));
-        }
-    }
-    _controllerVehicle->_disconnectOfflineSettings();
-    _controllerVehicle->_offlineFirmwareTypeSettingChanged(fileFirmwareType);
-    _controllerVehicle->_offlineVehicleTypeSettingChanged(fileVehicleType);
-    if (settings && json.contains(QStringLiteral("cruiseSpeed"))) {
-        settings->offlineEditingCruiseSpeed()->setRawValue(json.value(QStringLiteral("cruiseSpeed")).toDouble());
-    }
-    if (settings && json.contains(QStringLiteral("hoverSpeed"))) {
-        settings->offlineEditingHoverSpeed()->setRawValue(json.value(QStringLiteral("hoverSpeed")).toDouble());
-    }
-    setGlobalAltitudeFrame(json.contains(QStringLiteral("globalPlanAltitudeMode"))
-                               ? json.value(QStringLiteral("globalPlanAltitudeMode")).toInt()
-                               : AltitudeFrameMixed);
     return true;
 }
 
@@ -1489,21 +1522,17 @@ void MissionController::sendToVehicle()
         (void) _convertToMissionItems(_visualItems, items, manager);
     }
     if (manager && _missionManager) {
-        // The list is clean only once the vehicle has taken it.
-        _uploadPending = true;
         _missionManager->writeMissionItems(items);
     } else {
         qDeleteAll(items);
     }
+    // Clean from the send on: an edit made after it marks the plan unsaved again, also when the
+    // vehicle refuses the upload (which the plan's upload flag keeps).
+    setDirty(false);
 }
 
 void MissionController::_managerSendComplete(bool error)
 {
-    const bool sent = _uploadPending && !error;
-    _uploadPending = false;
-    if (sent) {
-        setDirty(false);
-    }
     if (!error && _flyView) {
         showPlanFromManagerVehicle();
     }

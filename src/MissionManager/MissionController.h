@@ -339,7 +339,6 @@ private:
     QHash<QPair<VisualMissionItem *, VisualMissionItem *>, FlightPathSegment *> _segmentsByItemPair;
     bool _vehicleLoadRequested = false;
     bool _renumbering = false;
-    bool _uploadPending = false;
     MissionFlightStatusRecord _missionFlightStatus;
     MissionFlightStatusRecord _workingFlightStatus;
     double _workingMinAMSL = std::numeric_limits<double>::quiet_NaN();

@@ -85,7 +85,9 @@ StructureScanComplexItem::StructureScanComplexItem(PlanMasterController *masterC
                    &StructureScanComplexItem::_updateWizardMode);
     (void) connect(&_structurePolygon, &OBKMapPolygon::traceModeChanged, this,
                    &StructureScanComplexItem::_updateWizardMode);
-    (void) connect(&_structurePolygon, &OBKMapPolygon::countChanged, this,
+    // The item count follows the flight polygon, which is rebuilt only after the outline's count
+    // has changed: the outline's own count signal would report the old number.
+    (void) connect(&_flightPolygon, &OBKMapPolygon::pathChanged, this,
                    &StructureScanComplexItem::_updateLastSequenceNumber);
     (void) connect(_layers, &Fact::valueChanged, this, &StructureScanComplexItem::_updateLastSequenceNumber);
     (void) connect(&_flightPolygon, &OBKMapPolygon::pathChanged, this, &StructureScanComplexItem::_flightPathChanged);

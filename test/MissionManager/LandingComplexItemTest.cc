@@ -123,6 +123,8 @@ void LandingComplexItemTest::radiusBeyondApproach()
     // 125 m from the landing point: a 200 m circle would reach it.
     pattern.loiterRadius()->setRawValue(200.0);
     QVERIFY(landingNear(pattern.slopeStartCoordinate(), approach));
+    // The heading is flown from the slope start to the landing point, as after a drag; the reverse
+    // (landing point to slope start) would put the next slope start across the landing point.
     const double fromApproach = approach.azimuthTo(kTouchdown);
     QCOMPARE(qRound(pattern.landingHeading()->rawValue().toDouble() * 10), qRound(fromApproach * 10));
     // The next recalculation keeps the approach on the side it was.

@@ -21,6 +21,8 @@
 
 #include "MAVLinkLib.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -74,6 +76,21 @@ private:
     BatteryFirmwarePlugin _plugin;
 };
 
+QJsonObject simpleItem(int command, int doJumpId, double param1, const QGeoCoordinate &at = QGeoCoordinate(0, 0, 0))
+{
+    return {{"type", "SimpleItem"}, {"command", command}, {"frame", 3}, {"autoContinue", true}, {"doJumpId", doJumpId},
+            {"params", QJsonArray{param1, 0, 0, QJsonValue(), at.latitude(), at.longitude(), at.altitude()}}};
+}
+
+// A plan file's mission object, home at kHome.
+QJsonObject missionObject(int vehicleType, const QJsonArray &items, int firmwareType = MAV_AUTOPILOT_ARDUPILOTMEGA)
+{
+    return {{"version", 2}, {"firmwareType", firmwareType}, {"vehicleType", vehicleType},
+            {"cruiseSpeed", 21.0}, {"globalPlanAltitudeMode", int(MissionController::AltitudeFrameAbsolute)},
+            {"plannedHomePosition", QJsonArray{kHome.latitude(), kHome.longitude(), kHome.altitude()}},
+            {"items", items}};
+}
+
 QStringList canonicalNames(const QVariantList &entries)
 {
     QStringList names;
@@ -104,6 +121,11 @@ private slots:
     void patternsAndTemplates();
     void surveyTemplate();
     void planTreeFollowsItemsAndRallyPoints();
+    void loadBuildsItemsForFileVehicle_data();
+    void loadBuildsItemsForFileVehicle();
+    void loadErrors_data();
+    void loadErrors();
+    void jumpTargetsFoundByDoJumpId();
 };
 
 void MissionControllerTest::initTestCase()
@@ -487,6 +509,125 @@ void MissionControllerTest::planTreeFollowsItemsAndRallyPoints()
     (void) mission->insertSimpleMissionItem(click, -1, true);
     QCOMPARE(treeChildren(tree, mission->missionGroupIndex()), listObjects(mission->visualItems()));
     QCOMPARE(tree->rowCount(), 6);
+}
+
+void MissionControllerTest::loadBuildsItemsForFileVehicle_data()
+{
+    QTest::addColumn<int>("planVehicle");
+    QTest::addColumn<int>("fileVehicle");
+    QTest::addColumn<bool>("sameLocation");
+
+    // A PX4 takeoff at home: a multirotor launches where it takes off, a fixed wing never does.
+    QTest::newRow("multirotor file over a fixed-wing plan") << int(MAV_TYPE_FIXED_WING) << int(MAV_TYPE_QUADROTOR) << true;
+    QTest::newRow("fixed-wing file over a multirotor plan") << int(MAV_TYPE_QUADROTOR) << int(MAV_TYPE_FIXED_WING) << false;
+}
+
+void MissionControllerTest::loadBuildsItemsForFileVehicle()
+{
+    QFETCH(int, planVehicle);
+    QFETCH(int, fileVehicle);
+    QFETCH(bool, sameLocation);
+
+    auto plan = planView(planVehicle);
+    MissionController *mission = plan->missionController();
+    const QGeoCoordinate takeoffAt(kHome.latitude(), kHome.longitude(), 30);
+    QString error;
+    const QJsonArray items{simpleItem(MAV_CMD_NAV_TAKEOFF, 1, 0, takeoffAt),
+                           simpleItem(MAV_CMD_NAV_WAYPOINT, 2, 0, kHome.atDistanceAndAzimuth(500, 0))};
+    QVERIFY2(mission->load(missionObject(fileVehicle, items, MAV_AUTOPILOT_PX4), error), qPrintable(error));
+    QCOMPARE(plan->controllerVehicle()->vehicleType(), fileVehicle);
+    TakeoffMissionItem *takeoff = mission->takeoffMissionItem();
+    QVERIFY(takeoff);
+    QCOMPARE(takeoff->launchTakeoffAtSameLocation(), sameLocation);
+    QCOMPARE(mission->globalAltitudeFrame(), int(MissionController::AltitudeFrameAbsolute));
+}
+
+void MissionControllerTest::loadErrors_data()
+{
+    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<QString>("message");
+
+    const QJsonObject waypoint = simpleItem(MAV_CMD_NAV_WAYPOINT, 1, 0, kHome.atDistanceAndAzimuth(300, 90));
+    QJsonObject noItems = missionObject(MAV_TYPE_QUADROTOR, {});
+    noItems.remove(QStringLiteral("items"));
+    QJsonObject shortHome = missionObject(MAV_TYPE_QUADROTOR, {waypoint});
+    shortHome.insert(QStringLiteral("plannedHomePosition"), QJsonArray{47.0, 8.0});
+    QJsonObject noCommand = waypoint;
+    noCommand.remove(QStringLiteral("command"));
+    const auto items = [](const QJsonArray &items) { return missionObject(MAV_TYPE_QUADROTOR, items); };
+
+    QTest::newRow("no items") << noItems << "The following required keys are missing: items";
+    QTest::newRow("home without altitude") << shortHome << "Coordinate array must contain 3 values";
+    QTest::newRow("item not an object") << items({waypoint, 5}) << "Mission item 1 is not an object";
+    QTest::newRow("item without type") << items({QJsonObject{{"command", 16}}})
+                                       << "The following required keys are missing: type";
+    QTest::newRow("unknown type") << items({QJsonObject{{"type", "Waypoint"}}}) << "Unknown item type: Waypoint";
+    QTest::newRow("pattern without class") << items({QJsonObject{{"type", "ComplexItem"}}})
+                                           << "The following required keys are missing: complexItemType";
+    QTest::newRow("unsupported pattern") << items({QJsonObject{{"type", "ComplexItem"}, {"complexItemType", "Orbit"}}})
+                                         << "Unsupported complex item type: Orbit";
+    QTest::newRow("simple item refused") << items({waypoint, noCommand})
+                                         << "The following required keys are missing: command";
+    QTest::newRow("jump to nothing") << items({waypoint, simpleItem(MAV_CMD_DO_JUMP, 2, 9)})
+                                     << "Could not find doJumpId: 9";
+}
+
+void MissionControllerTest::loadErrors()
+{
+    QFETCH(QJsonObject, json);
+    QFETCH(QString, message);
+
+    auto plan = planView(MAV_TYPE_FIXED_WING);
+    MissionController *mission = plan->missionController();
+    mission->setHomePosition(kHome);
+    (void) mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(400, 0), -1);
+    AppSettings *settings = SettingsManager::instance()->appSettings();
+    const QVariant vehicleClass = settings->offlineEditingVehicleClass()->rawValue();
+    const QVariant cruiseSpeed = settings->offlineEditingCruiseSpeed()->rawValue();
+
+    QString error;
+    QVERIFY(!mission->load(json, error));
+    QCOMPARE(error, QStringLiteral("Mission: %1").arg(message));
+    QCOMPARE(mission->visualItems()->count(), 2);
+    // Departs from the reader's left-over side effects: the plan kept on screen stays bound to
+    // the vehicle it was made for, so a later save does not write the refused file's vehicle.
+    QCOMPARE(plan->controllerVehicle()->vehicleType(), int(MAV_TYPE_FIXED_WING));
+    QCOMPARE(plan->controllerVehicle()->firmwareType(), int(MAV_AUTOPILOT_PX4));
+    QCOMPARE(mission->globalAltitudeFrame(), int(MissionController::AltitudeFrameRelative));
+    QCOMPARE(settings->offlineEditingVehicleClass()->rawValue(), vehicleClass);
+    QCOMPARE(settings->offlineEditingCruiseSpeed()->rawValue(), cruiseSpeed);
+}
+
+void MissionControllerTest::jumpTargetsFoundByDoJumpId()
+{
+    auto plan = planView();
+    MissionController *mission = plan->missionController();
+    // Jump ids as another program numbered them: the first item's id is the second's number.
+    const QJsonArray items{simpleItem(MAV_CMD_NAV_WAYPOINT, 7, 0, kHome.atDistanceAndAzimuth(300, 0)),
+                           simpleItem(MAV_CMD_NAV_WAYPOINT, 2, 0, kHome.atDistanceAndAzimuth(300, 90)),
+                           simpleItem(MAV_CMD_DO_JUMP, 30, 2, kHome),
+                           simpleItem(MAV_CMD_DO_JUMP, 31, 7, kHome)};
+    QString error;
+    QVERIFY2(mission->load(missionObject(MAV_TYPE_QUADROTOR, items), error), qPrintable(error));
+    QmlObjectListModel *visualItems = mission->visualItems();
+    QCOMPARE(visualItems->count(), 5);
+    QCOMPARE(visualItems->value<SimpleMissionItem *>(3)->missionItem().param1(), 2.0);
+    QCOMPARE(visualItems->value<SimpleMissionItem *>(4)->missionItem().param1(), 1.0);
+
+    // Written back, each id is the item's own number and the jumps name them.
+    QJsonObject saved;
+    mission->save(saved);
+    QList<int> ids;
+    QList<double> targets;
+    for (const QJsonValue &item : saved.value("items").toArray()) {
+        const QJsonObject object = item.toObject();
+        ids.append(object.value("doJumpId").toInt());
+        if (object.value("command").toInt() == MAV_CMD_DO_JUMP) {
+            targets.append(object.value("params").toArray().at(0).toDouble());
+        }
+    }
+    QCOMPARE(ids, (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(targets, (QList<double>{2, 1}));
 }
 
 OBK_REGISTER_TEST(MissionControllerTest);

@@ -147,6 +147,7 @@ void PlanMasterControllerTest::sendChainAndDirtyForUpload_data()
 
     QTest::newRow("all steps accepted") << QJsonArray() << false;
     QTest::newRow("fence refused") << QJsonArray{QJsonObject{{"type", 1}, {"seq", -1}, {"result", 1}}} << true;
+    QTest::newRow("mission refused") << QJsonArray{QJsonObject{{"type", 0}, {"seq", -1}, {"result", 1}}} << true;
 }
 
 void PlanMasterControllerTest::sendChainAndDirtyForUpload()
@@ -162,7 +163,16 @@ void PlanMasterControllerTest::sendChainAndDirtyForUpload()
     plan.loadFromFile(writePlan(planFile(jumpMission())));
     QCOMPARE(plan.missionController()->visualItems()->count(), 5);
     QVERIFY(plan.dirtyForUpload());
+    // An edit, then a save: the plan is saved, its mission still marked changed since the last send.
+    const auto editWaypoint = [&plan](double altitude) {
+        plan.missionController()->visualItems()->value<SimpleMissionItem *>(2)->altitude()->setRawValue(altitude);
+    };
+    editWaypoint(35);
+    QVERIFY(plan.dirtyForSave());
+    QVERIFY(plan.saveToFile(_dir->filePath(QStringLiteral("edited.plan"))));
+    QVERIFY(!plan.dirtyForSave());
 
+    QSignalSpy missionSent(static_cast<PlanManager *>(fixture.vehicle()->missionManager()), &PlanManager::sendComplete);
     QSignalSpy rallySent(static_cast<PlanManager *>(fixture.vehicle()->rallyPointManager()), &PlanManager::sendComplete);
     QSignalSpy fenceSent(static_cast<PlanManager *>(fixture.vehicle()->geoFenceManager()), &PlanManager::sendComplete);
     plan.sendToVehicle();
@@ -171,12 +181,19 @@ void PlanMasterControllerTest::sendChainAndDirtyForUpload()
     // PX4 keeps home out of the mission: four items, the jump's target one lower.
     const QList<QJsonObject> counts = PlanTransferPeer::received(fixture, QStringLiteral("MISSION_COUNT"));
     QCOMPARE(counts.first().value("count").toInt(), 4);
-    const QJsonArray stored = fixture.peer().events(QStringLiteral("missionStored"), {{"type", 0}}).first().value("items").toArray();
-    QCOMPARE(stored.at(2).toObject().value("command").toInt(), 177);
-    QCOMPARE(stored.at(2).toObject().value("param1").toDouble(), 1.0);
-    QCOMPARE(fenceSent.first().first().toBool(), dirtyAfter);
+    const bool missionRefused = missionSent.first().first().toBool();
+    if (!missionRefused) {
+        const QJsonArray stored =
+            fixture.peer().events(QStringLiteral("missionStored"), {{"type", 0}}).first().value("items").toArray();
+        QCOMPARE(stored.at(2).toObject().value("command").toInt(), 177);
+        QCOMPARE(stored.at(2).toObject().value("param1").toDouble(), 1.0);
+        QCOMPARE(fenceSent.first().first().toBool(), dirtyAfter);
+    }
     QCOMPARE(plan.dirtyForUpload(), dirtyAfter);
+    // The mission is clean from its send on, refused or not: the next edit marks the plan unsaved.
     QVERIFY(!plan.missionController()->dirty());
+    editWaypoint(45);
+    QVERIFY(plan.dirtyForSave());
 }
 
 void PlanMasterControllerTest::loadChain_data()
@@ -215,6 +232,8 @@ void PlanMasterControllerTest::loadChain()
     QVERIFY(!plan->dirtyForSave());
 }
 
+// Departs from clearing both flags on every rally download: a load begun elsewhere (the Fly view,
+// the vehicle's connect) would mark the operator's unsaved plan saved, and its loss go unasked.
 void PlanMasterControllerTest::rallyLoadOfAnotherLeavesPlanDirty()
 {
     PeerVehicleFixture fixture;

@@ -1,9 +1,13 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
+#include "MissionManager/MissionController.h"
 #include "MissionManager/MissionItem.h"
 #include "MissionManager/PlanMasterController.h"
+#include "MissionManager/SimpleMissionItem.h"
 #include "MissionManager/StructureScanComplexItem.h"
+#include "QmlControls/OBKMapPolygon.h"
+#include "QmlControls/QmlObjectListModel.h"
 #include "Settings/SettingsManager.h"
 
 #include "MAVLinkLib.h"
@@ -47,6 +51,8 @@ private slots:
     void outlineOffsetOutward_data();
     void outlineOffsetOutward();
     void saveAndLoad();
+    void outlineEditRenumbersFollowingItems_data();
+    void outlineEditRenumbersFollowingItems();
 
 private:
     std::unique_ptr<StructureScanComplexItem> _scan();
@@ -199,6 +205,90 @@ void StructureScanComplexItemTest::saveAndLoad()
     StructureScanComplexItem old(_plan.get(), false);
     QVERIFY(!old.load(object, 0, error));
     QCOMPARE(error, QStringLiteral("StructureScan version 2 not supported"));
+}
+
+void StructureScanComplexItemTest::outlineEditRenumbersFollowingItems_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("vertex");
+    QTest::addColumn<int>("vertices");
+
+    QTest::newRow("side split") << "split" << 0 << 6;
+    QTest::newRow("closing side split") << "split" << 4 << 6;
+    QTest::newRow("vertex removed") << "remove" << 2 << 4;
+}
+
+void StructureScanComplexItemTest::outlineEditRenumbersFollowingItems()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, vertex);
+    QFETCH(int, vertices);
+
+    // A two-layer scan of a pentagon, a waypoint after it and a jump back to that waypoint.
+    auto scan = _scan();
+    scan->cameraCalc()->adjustedFootprintFrontal()->setRawValue(25.0);
+    QList<QGeoCoordinate> pentagon;
+    for (int corner = 0; corner < 5; ++corner) {
+        pentagon.append(kStructureCenter.atDistanceAndAzimuth(30, corner * 72));
+    }
+    scan->structurePolygon()->setPath(pentagon);
+    QJsonArray items;
+    scan->save(items);
+    const QGeoCoordinate after = kStructureCenter.atDistanceAndAzimuth(200, 0);
+    const auto simple = [](int command, int doJumpId, double param1, const QGeoCoordinate &at) {
+        return QJsonObject{{"type", "SimpleItem"}, {"command", command}, {"frame", 3}, {"autoContinue", true},
+                           {"doJumpId", doJumpId},
+                           {"params", QJsonArray{param1, 0, 0, QJsonValue(), at.latitude(), at.longitude(), 40}}};
+    };
+    items.append(simple(MAV_CMD_NAV_WAYPOINT, 50, 0, after));
+    items.append(simple(MAV_CMD_DO_JUMP, 51, 50, after));
+    const QJsonObject mission{{"firmwareType", int(MAV_AUTOPILOT_PX4)}, {"vehicleType", int(MAV_TYPE_QUADROTOR)},
+                              {"plannedHomePosition", QJsonArray{47.39, 8.5, 400}}, {"items", items}};
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    plan.setFlyView(false);
+    plan.start();
+    MissionController *controller = plan.missionController();
+    QString error;
+    QVERIFY2(controller->load(mission, error), qPrintable(error));
+    QmlObjectListModel *visualItems = controller->visualItems();
+    QCOMPARE(visualItems->count(), 4);
+    auto *loaded = visualItems->value<StructureScanComplexItem *>(1);
+    auto *waypoint = visualItems->value<SimpleMissionItem *>(2);
+    auto *jump = visualItems->value<SimpleMissionItem *>(3);
+    QVERIFY(loaded && waypoint && jump);
+    QCOMPARE(loaded->layers()->rawValue().toInt(), 2);
+
+    if (edit == QLatin1String("split")) {
+        loaded->structurePolygon()->splitPolygonSegment(vertex);
+    } else {
+        loaded->structurePolygon()->removeVertex(vertex);
+    }
+    QTRY_COMPARE(loaded->flightPolygon()->count(), vertices);
+    // 1 + 4 + 2 layers × (vertices + 3) items before the waypoint.
+    QCOMPARE(waypoint->sequenceNumber(), 5 + 2 * (vertices + 3));
+    // The operator points the jump at the number the plan now shows for the waypoint.
+    jump->missionItem().setParam1(waypoint->sequenceNumber());
+
+    QObject parent;
+    QList<MissionItem *> uploaded;
+    (void) MissionController::_convertToMissionItems(visualItems, uploaded, &parent);
+    for (qsizetype i = 0; i < uploaded.size(); ++i) {
+        QCOMPARE(uploaded.at(i)->sequenceNumber(), int(i));
+    }
+    const MissionItem *target = uploaded.value(int(jump->missionItem().param1()));
+    QVERIFY(target);
+    QCOMPARE(target->command(), int(MAV_CMD_NAV_WAYPOINT));
+    QVERIFY(target->coordinate().distanceTo(after) < 0.01);
+
+    QJsonObject saved;
+    controller->save(saved);
+    QList<int> savedIds;
+    for (const QJsonValue &item : saved.value("items").toArray()) {
+        if (item.toObject().value("type").toString() == QLatin1String("SimpleItem")) {
+            savedIds.append(item.toObject().value("doJumpId").toInt());
+        }
+    }
+    QCOMPARE(savedIds, (QList<int>{waypoint->sequenceNumber(), waypoint->sequenceNumber() + 1}));
 }
 
 OBK_REGISTER_TEST(StructureScanComplexItemTest);

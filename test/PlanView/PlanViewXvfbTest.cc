@@ -29,9 +29,11 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QWheelEvent>
 #include <QtPositioning/QGeoCoordinate>
+#include <QtQml/QJSValue>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlExpression>
 #include <QtQuick/QQuickItem>
@@ -61,6 +63,7 @@ private slots:
     void offlineEditing();
     void fixedWingTakeoffWizard();
     void downloadAndPlanFiles();
+    void planArchiveOpened();
     void fenceEditing();
     void longPlanTreeScrolledToEnd();
     void terrainStripHeldWhileMarkerDragged_data();
@@ -720,6 +723,85 @@ void PlanViewXvfbTest::downloadAndPlanFiles()
     QTRY_VERIFY_WITH_TIMEOUT(fitted(), kWaitMs);
     QCOMPARE(mission->visualItems()->count(), 4);
     QCOMPARE(mission->currentPlanViewSeqNum(), 0);
+}
+
+void PlanViewXvfbTest::planArchiveOpened()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // A plan some kilometres off the map's place, packed in a folder of a ZIP archive.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString planPath = dir.filePath(QStringLiteral("survey-day.plan"));
+    const QGeoCoordinate centre = QGeoCoordinate(kLatitude, kLongitude).atDistanceAndAzimuth(3000, 45);
+    const QList<QGeoCoordinate> points{centre.atDistanceAndAzimuth(500, 0), centre.atDistanceAndAzimuth(500, 120),
+                                       centre.atDistanceAndAzimuth(500, 240)};
+    {
+        PlanMasterController packed(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+        packed.setFlyView(false);
+        packed.start();
+        for (const QGeoCoordinate &point : points) {
+            (void) packed.missionController()->insertSimpleMissionItem(point, -1);
+        }
+        QVERIFY(packed.saveToFile(planPath));
+    }
+    const QString archive = dir.filePath(QStringLiteral("plans.zip"));
+    QProcess zip;
+    zip.start(QStringLiteral("python3"),
+              {QStringLiteral("-c"),
+               QStringLiteral("import sys, zipfile\n"
+                              "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                              "    z.write(sys.argv[2], 'field/survey-day.plan')\n"),
+               archive, planPath});
+    QVERIFY(zip.waitForFinished(30000));
+    QCOMPARE(zip.exitCode(), 0);
+    QVERIFY(QFile::remove(planPath));
+
+    QVERIFY(openWindow());
+    QQuickItem *map = openPlanView();
+    QVERIFY(map);
+    PlanMasterController *plan = planMasterController();
+    MissionController *mission = missionController();
+
+    // Opened as plans are: the dialog offers archives beside plan files.
+    OBKFileDialogController::setTestNextFile(archive);
+    QVERIFY(clickShown(QStringLiteral("planToolbar_open")));
+    QTRY_COMPARE(find(QStringLiteral("planFileDialog"))->property("title").toString(), QStringLiteral("Select Plan File"));
+    QVariant filterList = find(QStringLiteral("planFileDialog"))->property("nameFilters");
+    if (filterList.userType() == qMetaTypeId<QJSValue>()) {
+        filterList = filterList.value<QJSValue>().toVariant();
+    }
+    const QStringList filters = filterList.toStringList();
+    QCOMPARE(filters.size(), 3);
+    QVERIFY2(filters.at(1).startsWith(QStringLiteral("Plan Archives (*.zip *.7z *.tar ")), qPrintable(filters.at(1)));
+    QCOMPARE(filters.at(2), QStringLiteral("All Files (*)"));
+
+    // Unpacked in the background, then shown as a plan opened from a file is.
+    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), 4, kWaitMs);
+    QCOMPARE(plan->currentPlanFileName(), QStringLiteral("survey-day"));
+    for (int row = 1; row < 4; ++row) {
+        QVERIFY(mission->visualItems()->value<VisualMissionItem *>(row)->coordinate().distanceTo(points.at(row - 1)) < 1.0);
+    }
+    // Fitted into the map where neither the plan panel nor the status strip covers it.
+    const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const auto fitted = [&] {
+        const QList<QRectF> covered{sceneRect(find(QStringLiteral("planRightPanel"))),
+                                    sceneRect(find(QStringLiteral("planStatusStrip"))),
+                                    sceneRect(find(QStringLiteral("planViewToolStrip")))};
+        for (const QGeoCoordinate &point : points) {
+            const QPointF at = onScreen(map, point);
+            if (!sceneRect(map).contains(at)
+                || std::any_of(covered.cbegin(), covered.cend(), [at](const QRectF &rect) { return rect.contains(at); })) {
+                return false;
+            }
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fitted(), kWaitMs);
+    QCOMPARE(mission->currentPlanViewSeqNum(), 0);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("archive-opened"));
 }
 
 void PlanViewXvfbTest::fenceEditing()
