@@ -9,7 +9,6 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
-#include <QtCore/QScopeGuard>
 #include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
@@ -197,12 +196,7 @@ void GeoTagControllerTest::restartAfterCancel()
     GeoTagController controller;
     controller.setLogFile(_log);
     controller.setImageDirectory(images);
-    // One pool thread: the cancelled batch runs out before the new run's first batch starts, so
-    // its finish reaches the controller while the new run reads capture times.
     QThreadPool *pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
-    const auto restoreThreads = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
     QSemaphore release;
     int held = 0;
     connect(controller.imageModel(), &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &index) {
@@ -218,15 +212,20 @@ void GeoTagControllerTest::restartAfterCancel()
     controller.cancelTagging();
     controller.startTagging();
     QVERIFY(controller.inProgress());
+    QSignalSpy completions(&controller, &GeoTagController::taggingCompleteChanged);
     release.release(held);
     QVERIFY(QTest::qWaitFor([&] { return !controller.inProgress(); }, 120000));
+    // Whenever the old batch's finish came (before, during or after the new run), it is heard by now.
+    QVERIFY(pool->waitForDone(120000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(completions.count(), 1);
     QCOMPARE(controller.errorMessage(), QString());
     QCOMPARE(controller.taggedCount(), 3);
     for (int row = 0; row < 3; ++row) {
         QCOMPARE(controller.imageModel()->index(row).data(GeoTagImageModel::StatusRole).toInt(),
                  int(GeoTagImageModel::Tagged));
     }
-    pool->waitForDone(120000);
 }
 
 // The tag stage writes from the bytes the capture-time stage read: the photos are gone from the
