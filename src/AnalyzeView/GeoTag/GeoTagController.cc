@@ -12,8 +12,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QMimeDatabase>
+#include <QtCore/QMutex>
 #include <QtCore/QSet>
 #include <QtQml/QQmlEngine>
 
@@ -46,8 +48,72 @@ bool isSupportedMime(const QMimeType &type)
 
 } // namespace
 
-GeoTagController::GeoTagController(QObject *parent) : QObject(parent), _imageModel(new GeoTagImageModel(this))
+// The bytes of whole image files by absolute path, within a byte budget. The lock is held for
+// lookups and changes only, never while a file is read.
+class GeoTagController::ImageCache
 {
+public:
+    // The whole file: from the cache, else from disk, kept when `keep` and the budget allows.
+    QByteArray image(const QString &path, bool keep, QString *error)
+    {
+        {
+            const QMutexLocker lock(&_mutex);
+            const auto it = _images.constFind(path);
+            if (it != _images.constEnd()) {
+                return *it;
+            }
+        }
+        const QByteArray bytes = readImage(path, kMaxImageBytes, error);
+        if (bytes.isEmpty() || !keep) {
+            return bytes;
+        }
+        const QMutexLocker lock(&_mutex);
+        const qint64 replaced = _images.value(path).size();
+        if (_bytes - replaced + bytes.size() <= kImageCacheBudget) {
+            _images.insert(path, bytes);
+            _bytes += bytes.size() - replaced;
+        }
+        return bytes;
+    }
+
+    // Whether a whole file of this size would still be kept.
+    bool hasRoomFor(qint64 size) const
+    {
+        const QMutexLocker lock(&_mutex);
+        return _bytes + size <= kImageCacheBudget;
+    }
+
+    qsizetype keepOnly(const QSet<QString> &paths)
+    {
+        const QMutexLocker lock(&_mutex);
+        for (auto it = _images.begin(); it != _images.end();) {
+            if (!paths.contains(it.key())) {
+                _bytes -= it->size();
+                it = _images.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return _images.size();
+    }
+
+    void clear()
+    {
+        const QMutexLocker lock(&_mutex);
+        _images.clear();
+        _bytes = 0;
+    }
+
+private:
+    mutable QMutex _mutex;
+    QHash<QString, QByteArray> _images;
+    qint64 _bytes = 0;
+};
+
+GeoTagController::GeoTagController(QObject *parent)
+    : QObject(parent), _run(std::make_shared<Run>()), _imageModel(new GeoTagImageModel(this))
+{
+    _run->cache = std::make_shared<ImageCache>();
     connect(&_exifWatcher, &QFutureWatcherBase::progressValueChanged, this, [this](int value) {
         const qsizetype n = _imageList.size();
         _setProgress(n > 0 ? 20.0 + 20.0 * value / static_cast<double>(n) : 20.0);
@@ -62,7 +128,7 @@ GeoTagController::GeoTagController(QObject *parent) : QObject(parent), _imageMod
 
 GeoTagController::~GeoTagController()
 {
-    _cancel->store(true);
+    _run->cancel.store(true);
     _exifWatcher.disconnect(this);
     _tagWatcher.disconnect(this);
     _exifWatcher.cancel();
@@ -191,8 +257,9 @@ void GeoTagController::startTagging()
     _imageIndices.clear();
     _triggerIndices.clear();
     _skipped = _failed = 0;
-    // A cancelled run's workers keep their own flag, set for good.
-    _cancel = std::make_shared<std::atomic_bool>(false);
+    // A cancelled run's workers keep their own flag, set for good, and their own cache.
+    _run = std::make_shared<Run>();
+    _run->cache = std::make_shared<ImageCache>();
     _totalTimer.start();
     _transitionTo(Stage::LoadingImages);
 }
@@ -202,7 +269,7 @@ void GeoTagController::cancelTagging()
     if (_stage == Stage::Idle) {
         return;
     }
-    _cancel->store(true);
+    _run->cancel.store(true);
     if (_exifWatcher.isRunning()) {
         _exifWatcher.cancel();
     }
@@ -224,7 +291,7 @@ void GeoTagController::_pendingAgain()
 
 void GeoTagController::_transitionTo(Stage stage)
 {
-    if (_cancel->load() && stage != Stage::Finished) {
+    if (_run->cancel.load() && stage != Stage::Finished) {
         _finishWithError(tr("Tagging cancelled"));
         return;
     }
@@ -323,15 +390,18 @@ QByteArray GeoTagController::readImage(const QString &path, qint64 maxBytes, QSt
     return bytes;
 }
 
-GeoTagController::ExifResult GeoTagController::_readCaptureTime(const QFileInfo &image,
-                                                                const std::shared_ptr<std::atomic_bool> &cancel)
+GeoTagController::ExifResult GeoTagController::_readCaptureTime(const QFileInfo &image, const std::shared_ptr<Run> &run)
 {
     ExifResult result;
-    if (cancel->load()) {
+    if (run->cancel.load()) {
         result.errorMessage = tr("Tagging cancelled");
         return result;
     }
-    const QByteArray head = readImage(image.absoluteFilePath(), kTimeReadBytes, nullptr);
+    // The whole file goes to the cache for tagging while it has room; past that only the
+    // capture time's segments are read.
+    const QString path = image.absoluteFilePath();
+    const QByteArray head = run->cache->hasRoomFor(image.size()) ? run->cache->image(path, true, nullptr)
+                                                                 : readImage(path, kTimeReadBytes, nullptr);
     if (head.isEmpty()) {
         result.errorMessage = tr("Geotagging failed. Couldn't open image: %1").arg(image.fileName());
         return result;
@@ -348,15 +418,19 @@ GeoTagController::ExifResult GeoTagController::_readCaptureTime(const QFileInfo 
 
 void GeoTagController::_startParseExif()
 {
-    const std::shared_ptr<std::atomic_bool> cancel = _cancel;
+    const std::shared_ptr<Run> run = _run;
+    _exifRun = run;
     _exifWatcher.setFuture(QtConcurrent::mapped(QThreadPool::globalInstance(), QList<QFileInfo>(_imageList),
-                                                [cancel](const QFileInfo &image) { return _readCaptureTime(image, cancel); }));
+                                                [run](const QFileInfo &image) { return _readCaptureTime(image, run); }));
 }
 
 void GeoTagController::_onExifFinished()
 {
+    if (_exifRun != _run) {
+        return;
+    }
     _logStageTime();
-    if (_cancel->load()) {
+    if (_run->cancel.load()) {
         _finishWithError(tr("Tagging cancelled"));
         return;
     }
@@ -482,21 +556,40 @@ void GeoTagController::_startCalibrate()
         _finishWithError(tr("Calibration failed: No matching triggers found for images."));
         return;
     }
+    _evictUnmatchedImages();
     _logStageTime();
     _setProgress(80);
     _transitionTo(Stage::TaggingImages);
 }
 
-GeoTagController::TagResult GeoTagController::_tagImage(const TagTask &task, const std::shared_ptr<std::atomic_bool> &cancel)
+void GeoTagController::_evictUnmatchedImages()
+{
+    QSet<QString> matched;
+    for (const int index : std::as_const(_imageIndices)) {
+        if (index >= 0 && index < _imageList.size()) {
+            matched.insert(_imageList.at(index).absoluteFilePath());
+        }
+    }
+    qCDebug(GeoTagControllerLog) << "Evicted unmatched images, cache size:" << _run->cache->keepOnly(matched);
+}
+
+void GeoTagController::_clearImageCache()
+{
+    _run->cache->clear();
+}
+
+GeoTagController::TagResult GeoTagController::_tagImage(const TagTask &task, const std::shared_ptr<Run> &run)
 {
     TagResult result;
     result.imageIndex = task.imageIndex;
     result.fileName = task.imageFile.fileName();
-    if (cancel->load()) {
+    if (run->cancel.load()) {
         result.errorMessage = tr("Tagging cancelled");
         return result;
     }
-    QByteArray bytes = readImage(task.imageFile.absoluteFilePath(), kMaxImageBytes, nullptr);
+    // Written to a copy: the cached bytes stay as read. A file not kept is not kept now either,
+    // as the cache ends with the run.
+    QByteArray bytes = run->cache->image(task.imageFile.absoluteFilePath(), false, nullptr);
     if (bytes.isEmpty()) {
         result.errorMessage = tr("Geotagging failed. Couldn't open image: %1").arg(result.fileName);
         return result;
@@ -571,15 +664,19 @@ void GeoTagController::_startTagImages()
     for (const TagTask &task : std::as_const(tasks)) {
         _imageModel->setStatus(task.imageIndex, GeoTagImageModel::Processing);
     }
-    const std::shared_ptr<std::atomic_bool> cancel = _cancel;
+    const std::shared_ptr<Run> run = _run;
+    _tagRun = run;
     _tagWatcher.setFuture(QtConcurrent::mapped(QThreadPool::globalInstance(), tasks,
-                                               [cancel](const TagTask &task) { return _tagImage(task, cancel); }));
+                                               [run](const TagTask &task) { return _tagImage(task, run); }));
 }
 
 void GeoTagController::_onTagFinished()
 {
+    if (_tagRun != _run) {
+        return;
+    }
     _logStageTime();
-    if (_cancel->load()) {
+    if (_run->cancel.load()) {
         _pendingAgain();
         _finishWithError(tr("Tagging cancelled"));
         return;
@@ -608,6 +705,7 @@ void GeoTagController::_finishSuccess()
 {
     qCDebug(GeoTagControllerLog) << "Finishing successfully" << "Total processing time:" << _totalTimer.elapsed() << "ms";
     _stage = Stage::Idle;
+    _clearImageCache();
     _taggedCount = static_cast<int>(_imageIndices.size()) - _failed;
     _skippedCount = _skipped;
     _failedCount = _failed;
@@ -624,6 +722,7 @@ void GeoTagController::_finishWithError(const QString &message)
     qCDebug(GeoTagControllerLog) << "Finishing with error:" << message << "Total processing time:"
                                  << (_totalTimer.isValid() ? _totalTimer.elapsed() : 0) << "ms";
     _stage = Stage::Idle;
+    _clearImageCache();
     _setErrorMessage(message);
     emit inProgressChanged();
 }

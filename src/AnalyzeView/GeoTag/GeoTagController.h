@@ -46,6 +46,11 @@ public:
     static constexpr qint64 kTimeReadBytes = 128 * 1024;
     // No survey photo comes near this; a larger file is refused, not read.
     static constexpr qint64 kMaxImageBytes = 256LL * 1024 * 1024;
+    // Whole image files kept between reading their capture times and tagging them, so each is read
+    // from disk once. A folder larger than this is read as before past the budget: capture times
+    // from the first segments, the whole file again when it is tagged, so memory stays bounded
+    // whatever the folder holds.
+    static constexpr qint64 kImageCacheBudget = 512LL * 1024 * 1024;
 
     struct ExifResult
     {
@@ -135,8 +140,19 @@ private:
     QString _outputFolder() const;
     void _pendingAgain();
 
-    static ExifResult _readCaptureTime(const QFileInfo &image, const std::shared_ptr<std::atomic_bool> &cancel);
-    static TagResult _tagImage(const TagTask &task, const std::shared_ptr<std::atomic_bool> &cancel);
+    class ImageCache;
+    // One run's shared state: its workers keep it, so a cancelled run's late workers and batch
+    // finishes touch neither the next run's cache nor its rows.
+    struct Run
+    {
+        std::atomic_bool cancel{false};
+        std::shared_ptr<ImageCache> cache;
+    };
+
+    static ExifResult _readCaptureTime(const QFileInfo &image, const std::shared_ptr<Run> &run);
+    static TagResult _tagImage(const TagTask &task, const std::shared_ptr<Run> &run);
+    void _evictUnmatchedImages();
+    void _clearImageCache();
 
     QString _logFile;
     QString _imageDirectory;
@@ -155,7 +171,11 @@ private:
     QElapsedTimer _totalTimer;
     QElapsedTimer _stageTimer;
     // Shared with the workers, which may outlive a cancelled run's bookkeeping.
-    std::shared_ptr<std::atomic_bool> _cancel = std::make_shared<std::atomic_bool>(false);
+    std::shared_ptr<Run> _run;
+    // The run each watcher's batch belongs to: a batch of an earlier, cancelled run finishes
+    // unheard.
+    std::shared_ptr<Run> _exifRun;
+    std::shared_ptr<Run> _tagRun;
 
     QList<QFileInfo> _imageList;
     QList<qint64> _imageTimes;

@@ -1,6 +1,7 @@
 #include "ULogReader.h"
 
 #include "ULogDataHandlerInterface.h"
+#include "ULogMessageFormat.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ size_t Reader::_consume(const uint8_t *data, size_t length)
     while (_state != State::Invalid && pos + kMessageHeaderSize <= length) {
         const uint8_t *header = data + pos;
         if (_resyncing) {
-            if (!_plausibleHeader(header)) {
+            if (!_plausibleAt(data, pos, length)) {
                 ++pos;
                 continue;
             }
@@ -142,6 +143,17 @@ size_t Reader::_consume(const uint8_t *data, size_t length)
         }
         const size_t size = readLe<uint16_t>(header);
         const uint8_t type = header[2];
+        // A data message's size is checked before its bytes are waited for: an overstated size at
+        // the end of a file, or one that reaches over good messages, is damage found at once.
+        if (type == 'D' && _state == State::Data && size >= 2 && pos + kMessageHeaderSize + 2 <= length) {
+            try {
+                _checkDataSize(readLe<uint16_t>(header + kMessageHeaderSize), size - 2);
+            } catch (const ParsingException &) {
+                _corruption();
+                ++pos;
+                continue;
+            }
+        }
         if (pos + kMessageHeaderSize + size > length) {
             break;
         }
@@ -155,6 +167,65 @@ size_t Reader::_consume(const uint8_t *data, size_t length)
         pos += kMessageHeaderSize + size;
     }
     return pos;
+}
+
+// A header found while looking for the stream again is taken when it could be a message of this
+// log: its own fields plausible, a data message of a known topic with that topic's size, and the
+// next header plausible too where the bytes reach it. A single test of the header alone took
+// bytes inside a damaged message for messages and fed them on.
+bool Reader::_plausibleAt(const uint8_t *data, size_t pos, size_t length)
+{
+    const uint8_t *header = data + pos;
+    if (!_plausibleHeader(header)) {
+        return false;
+    }
+    const size_t size = readLe<uint16_t>(header);
+    if (header[2] == 'D') {
+        if (size < 2 || pos + kMessageHeaderSize + 2 > length) {
+            return size >= 2;
+        }
+        const uint16_t msgId = readLe<uint16_t>(header + kMessageHeaderSize);
+        if (_dataSizes.find(msgId) == _dataSizes.end()) {
+            return false;
+        }
+        try {
+            _checkDataSize(msgId, size - 2);
+        } catch (const ParsingException &) {
+            return false;
+        }
+    }
+    const size_t next = pos + kMessageHeaderSize + size;
+    return next + kMessageHeaderSize > length || _plausibleHeader(data + next);
+}
+
+void Reader::_checkDataSize(uint16_t msgId, size_t payloadSize)
+{
+    const auto it = _dataSizes.find(msgId);
+    if (it == _dataSizes.end()) {
+        return;
+    }
+    DataSize &expected = it->second;
+    if (!expected.known) {
+        expected.known = true;
+        const auto format = _formats.find(expected.formatName);
+        if (format != _formats.end()) {
+            try {
+                format->second->resolveDefinition(_formats);
+                int padding = 0;
+                for (const auto &field : format->second->fields()) {
+                    padding = field->name.rfind("_padding", 0) == 0 ? padding + field->size() : 0;
+                }
+                expected.max = format->second->size();
+                expected.min = expected.max - padding;
+            } catch (const ParsingException &) {
+                // The handler meets the same definition and reports it; sizes stay unchecked.
+            }
+        }
+    }
+    if (expected.min >= 0
+        && (payloadSize < static_cast<size_t>(expected.min) || payloadSize > static_cast<size_t>(expected.max))) {
+        throw ParsingException("Data message size does not match its format");
+    }
 }
 
 void Reader::_corruption()
@@ -211,9 +282,13 @@ void Reader::_handleMessage(uint8_t type, const uint8_t *p, size_t size)
         }
     }
     switch (type) {
-    case 'F':
-        _handler->messageFormat(MessageFormat::fromDefinition(text(p, size)));
+    case 'F': {
+        const std::string definition = text(p, size);
+        MessageFormat format = MessageFormat::fromDefinition(definition);
+        _formats[format.name()] = std::make_shared<MessageFormat>(MessageFormat::fromDefinition(definition));
+        _handler->messageFormat(std::move(format));
         break;
+    }
     case 'I':
     case 'M': {
         const size_t skip = type == 'M' ? 1 : 0;
@@ -251,6 +326,7 @@ void Reader::_handleMessage(uint8_t type, const uint8_t *p, size_t size)
         if (size < 3) {
             throw ParsingException("Invalid subscription message");
         }
+        _dataSizes[readLe<uint16_t>(p + 1)] = DataSize{text(p + 3, size - 3)};
         _handler->addLoggedMessage(p[0], readLe<uint16_t>(p + 1), text(p + 3, size - 3));
         break;
     case 'D':

@@ -26,6 +26,8 @@ private slots:
     void tagsPhotos();
     void recursiveScanMirrorsFolders();
     void cancelReturnsRowsToPending();
+    void restartAfterCancel();
+    void imagesAreReadOnce();
     void refusals_data();
     void refusals();
     void propertyWrites();
@@ -181,6 +183,78 @@ void GeoTagControllerTest::cancelReturnsRowsToPending()
     QCoreApplication::processEvents();
     QVERIFY(!QFileInfo::exists(images + QStringLiteral("/TAGGED/IMG_0.jpg")));
     QCOMPARE(controller.taggedCount(), 0);
+}
+
+// A run started again while the cancelled run's tag batch still waits for the pool: that batch's
+// late finish ended the new run at 100 % with no image tagged while its capture times were read.
+void GeoTagControllerTest::restartAfterCancel()
+{
+    const QString images = _dir.filePath(QStringLiteral("restarted"));
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(makePhoto(images + QStringLiteral("/IMG_%1.jpg").arg(i), kFirstPhoto.addSecs(5 * i)));
+    }
+    GeoTagController controller;
+    controller.setLogFile(_log);
+    controller.setImageDirectory(images);
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore release;
+    int held = 0;
+    connect(controller.imageModel(), &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &index) {
+        if (held == 0 && index.data(GeoTagImageModel::StatusRole).toInt() == GeoTagImageModel::Processing) {
+            held = pool->maxThreadCount();
+            for (int i = 0; i < held; ++i) {
+                pool->start([&release] { release.acquire(); });
+            }
+        }
+    });
+    controller.startTagging();
+    QTRY_VERIFY_WITH_TIMEOUT(held > 0, 120000);
+    controller.cancelTagging();
+    controller.startTagging();
+    QVERIFY(controller.inProgress());
+    QSignalSpy completions(&controller, &GeoTagController::taggingCompleteChanged);
+    release.release(held);
+    QVERIFY(QTest::qWaitFor([&] { return !controller.inProgress(); }, 120000));
+    // Whenever the old batch's finish came (before, during or after the new run), it is heard by now.
+    QVERIFY(pool->waitForDone(120000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(completions.count(), 1);
+    QCOMPARE(controller.errorMessage(), QString());
+    QCOMPARE(controller.taggedCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(controller.imageModel()->index(row).data(GeoTagImageModel::StatusRole).toInt(),
+                 int(GeoTagImageModel::Tagged));
+    }
+}
+
+// The tag stage writes from the bytes the capture-time stage read: the photos are gone from the
+// disk by then, and every copy is still written.
+void GeoTagControllerTest::imagesAreReadOnce()
+{
+    const QString images = _dir.filePath(QStringLiteral("read-once"));
+    QStringList photos;
+    for (int i = 0; i < 3; ++i) {
+        photos.append(images + QStringLiteral("/IMG_%1.jpg").arg(i));
+        QVERIFY(makePhoto(photos.last(), kFirstPhoto.addSecs(5 * i)));
+    }
+    GeoTagController controller;
+    controller.setLogFile(_log);
+    controller.setImageDirectory(images);
+    connect(controller.imageModel(), &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &index) {
+        if (index.data(GeoTagImageModel::StatusRole).toInt() == GeoTagImageModel::Processing) {
+            for (const QString &photo : std::as_const(photos)) {
+                QFile::remove(photo);
+            }
+        }
+    });
+    QVERIFY(runToEnd(controller));
+    QCOMPARE(controller.errorMessage(), QString());
+    QCOMPARE(controller.taggedCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(!QFileInfo::exists(photos.at(i)));
+        QCOMPARE(exiftool(images + QStringLiteral("/TAGGED/IMG_%1.jpg").arg(i)).value("GPS:GPSLatitude").toDouble(), 33.5);
+    }
 }
 
 void GeoTagControllerTest::refusals_data()

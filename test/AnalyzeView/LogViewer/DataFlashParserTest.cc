@@ -21,6 +21,7 @@ private slots:
     void realLogs_data();
     void realLogs();
     void copterFlight();
+    void instancesKeptApart();
     void seriesHoldTheDecodedValues_data();
     void seriesHoldTheDecodedValues();
     void namingRules();
@@ -57,22 +58,35 @@ LogParseResult parse(const QByteArray &bytes, const LogParseCancel &cancel = nul
     return DataFlashParser::parseBuffer(bytes.constData(), bytes.size(), {}, cancel);
 }
 
-// The points decoding each dated record gives, field by field in record order.
+// The points decoding each dated record gives, field by field in record order; a record of a
+// sensor's second or later instance (the column its unit text marks '#') under "NAME[i].".
 QHash<QString, QList<QPointF>> decodedSeries(const QByteArray &bytes)
 {
     QMap<uint8_t, APMDataFlashUtility::MessageFormat> formats;
     APMDataFlashUtility::parseFormatMessages(bytes.constData(), bytes.size(), formats);
     QHash<QString, QList<QPointF>> series;
+    QHash<int, QString> instanceColumn;
     APMDataFlashUtility::iterateMessages(
         bytes.constData(), bytes.size(), formats,
-        [&series](uint8_t, const char *payload, int length, const APMDataFlashUtility::MessageFormat &format) {
+        [&](uint8_t id, const char *payload, int length, const APMDataFlashUtility::MessageFormat &format) {
             const QMap<QString, QVariant> record = APMDataFlashUtility::decodeMessage(payload, length, format);
+            if (format.name == "FMTU") {
+                const int type = record.value("FmtType").toInt();
+                const qsizetype at = record.value("UnitIds").toString().indexOf('#');
+                if (at >= 0 && formats.contains(type) && at < formats[type].columns.size()
+                    && QByteArray("bBhHiIM").contains(formats[type].format.at(at).toLatin1())) {
+                    instanceColumn[type] = formats[type].columns.at(at);
+                }
+            }
+            const int instance = instanceColumn.contains(id) ? record.value(instanceColumn[id]).toInt() : 0;
+            const QString prefix = instance > 0 && instance < 32 ? QStringLiteral("%1[%2]").arg(format.name).arg(instance)
+                                                                 : format.name;
             const double t = DataFlashParser::recordTimeSeconds(record);
             for (qsizetype i = 0; t >= 0 && i < format.columns.size() && i < format.format.size(); ++i) {
                 const QString &column = format.columns.at(i);
                 if (format.columns.lastIndexOf(column) == i && record.contains(column)
                     && QByteArray("bBMhHiIqQfdgcCeEL").contains(format.format.at(i).toLatin1())) {
-                    series[format.name + QLatin1Char('.') + column].append(QPointF(t, record.value(column).toDouble()));
+                    series[prefix + QLatin1Char('.') + column].append(QPointF(t, record.value(column).toDouble()));
                 }
             }
             return true;
@@ -157,6 +171,46 @@ void DataFlashParserTest::copterFlight()
     QVERIFY(result.plottableFields.contains("GPS.Lat"));
     QVERIFY(!result.plottableFields.contains("MSG.Message"));
     QVERIFY(result.availableFields.contains("MSG.Message"));
+}
+
+// Sensors and estimator cores log one record each at the same time stamp: a series that mixed
+// them zig-zagged between two sensors.
+void DataFlashParserTest::instancesKeptApart()
+{
+    const LogParseResult flight = DataFlashParser::parseFile(LogTestFiles::dataFlashSample("copter-4.7-sitl-flight.bin"), {}, nullptr);
+    QVERIFY(flight.ok);
+    for (const char *name : {"IMU.AccX", "IMU[1].AccX", "XKF1.Roll", "XKF1[1].Roll", "MAG.MagX", "BARO.Alt"}) {
+        const QList<QPointF> points = flight.series.value(QString::fromLatin1(name));
+        QVERIFY2(points.size() > 100, name);
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            QVERIFY2(points.at(i).x() > points.at(i - 1).x(), qPrintable(QStringLiteral("%1 #%2").arg(name).arg(i)));
+        }
+    }
+    QVERIFY(flight.plottableFields.contains("IMU[1].AccX"));
+
+    using W = DataFlashWriter;
+    W log;
+    log.format(30, 3 + 8 + 1 + 4, "IMU", "QBf", "TimeUS,I,AccX");
+    log.format(31, 3 + 8 + 1 + 4, "VIBE", "QBf", "TimeUS,IMU,VibeX");
+    log.format(32, 3 + 8 + 1 + 16 + 16, "FMTU", "QBNN", "TimeUS,FmtType,UnitIds,MultIds");
+    log.message(32, W::le<uint64_t>(0) + QByteArray(1, 30) + W::text("s#o", 16) + W::text("F--", 16));
+    // VIBE is described without an instance column: its records stay in one series.
+    for (int step = 1; step <= 2; ++step) {
+        for (uint8_t instance : {0, 1, 40}) {
+            const uint64_t t = step * 1000000ULL;
+            const float value = float(step * 10 + instance);
+            log.message(30, W::le(t) + QByteArray(1, static_cast<char>(instance)) + W::le(value));
+            log.message(31, W::le(t) + QByteArray(1, static_cast<char>(instance)) + W::le(value));
+        }
+    }
+    const LogParseResult result = parse(log.bytes());
+    QVERIFY(result.ok);
+    // An instance past the bound (a damaged log) stays with the first one.
+    QCOMPARE(result.series.value("IMU.AccX"), QList<QPointF>({{1, 10}, {1, 50}, {2, 20}, {2, 60}}));
+    QCOMPARE(result.series.value("IMU[1].AccX"), QList<QPointF>({{1, 11}, {2, 21}}));
+    QCOMPARE(result.series.value("VIBE.VibeX").size(), 6);
+    QVERIFY(!result.availableFields.contains("VIBE[1].VibeX"));
+    QVERIFY(result.availableFields.contains("IMU[1].I"));
 }
 
 void DataFlashParserTest::seriesHoldTheDecodedValues_data()

@@ -21,6 +21,8 @@ private slots:
     void failures();
     void seriesAndTimeline();
     void recordsOutOfStep();
+    void corruptionResynchronises_data();
+    void corruptionResynchronises();
     void parametersAndDefaults();
     void cancelAfterFirstPiece();
     void hostileFiles();
@@ -206,8 +208,7 @@ void ULogParserTest::recordsOutOfStep()
     // The same topic and instance under a second id: both feed the same series.
     log.subscribe(0, 3, "pair");
     log.data(1, W::le<uint64_t>(1000000) + W::le(1.5f) + W::le<int16_t>(-2) + QByteArray(1, 1));
-    // Cut inside y: x keeps its sample, y and z get none.
-    log.data(1, W::le<uint64_t>(2000000) + W::le(2.5f) + QByteArray(1, 0));
+    log.data(1, W::le<uint64_t>(2000000) + W::le(2.5f) + W::le<int16_t>(-3) + QByteArray(1, 2));
     log.data(3, W::le<uint64_t>(2500000) + W::le(9.0f) + W::le<int16_t>(9) + QByteArray(1, 9));
     log.data(1, W::le<uint64_t>(3000000) + W::le(3.5f) + W::le<int16_t>(-4) + QByteArray(1, 3));
     log.data(2, W::le<uint64_t>(4000000) + QByteArray(1, 7) + QByteArray(1, 8));
@@ -216,13 +217,63 @@ void ULogParserTest::recordsOutOfStep()
     LogLineRecorder lines(QStringLiteral("AnalyzeView.ULogFullHandler"));
     const LogParseResult result = parseULog(log.bytes());
     QVERIFY2(result.ok, qPrintable(result.errorMessage));
-    QCOMPARE(result.sampleCount, 5);
+    QCOMPARE(result.sampleCount, 6);
     QCOMPARE(result.series.value("pair.x"),
              QList<QPointF>({{1.0, 1.5}, {2.0, 2.5}, {2.5, 9.0}, {3.0, 3.5}, {5.0, 5.5}}));
-    QCOMPARE(result.series.value("pair.y"), QList<QPointF>({{1.0, -2.0}, {2.5, 9.0}, {3.0, -4.0}, {5.0, -6.0}}));
-    QCOMPARE(result.series.value("pair.z"), QList<QPointF>({{1.0, 1.0}, {2.5, 9.0}, {3.0, 3.0}, {5.0, 5.0}}));
+    QCOMPARE(result.series.value("pair.y"),
+             QList<QPointF>({{1.0, -2.0}, {2.0, -3.0}, {2.5, 9.0}, {3.0, -4.0}, {5.0, -6.0}}));
+    QCOMPARE(result.series.value("pair.z"), QList<QPointF>({{1.0, 1.0}, {2.0, 2.0}, {2.5, 9.0}, {3.0, 3.0}, {5.0, 5.0}}));
     QCOMPARE(result.series.value("twice.v"), QList<QPointF>({{4.0, 7.0}, {4.0, 8.0}}));
-    QCOMPARE(lines.count("Failed to decode data message"), 1);
+    QCOMPARE(lines.count("Failed to decode data message"), 0);
+}
+
+// A damaged stretch of the data section: it is reported once, the reader finds the next message
+// and every good record after it arrives. A record whose size its format cannot have is damage,
+// not a sample (writers leave out only padding at the end of a record).
+void ULogParserTest::corruptionResynchronises_data()
+{
+    using W = ULogWriter;
+    QTest::addColumn<QByteArray>("damage");
+    const auto record = [](uint64_t t, float x, const QByteArray &rest) {
+        return W::le<uint16_t>(static_cast<uint16_t>(2 + 8 + 4 + rest.size())) + QByteArray(1, 'D') + W::le<uint16_t>(1)
+               + W::le(t) + W::le(x) + rest;
+    };
+    QTest::newRow("record cut short") << record(2500000, 99.0f, QByteArray(1, 0));
+    // A 30-byte record of the 17-byte format gave a sample at t = 0 after t = 22 s.
+    QTest::newRow("record too long") << record(0, 99.0f, QByteArray(14, 0x11));
+    QByteArray overstated = record(2500000, 99.0f, W::le<int16_t>(1) + QByteArray(1, 1) + QByteArray(2, 0));
+    overstated[0] = static_cast<char>(0x88);
+    overstated[1] = static_cast<char>(0x13); // 5000 bytes: good records inside it were skipped unread
+    QTest::newRow("size overstated") << overstated;
+    QTest::newRow("foreign bytes") << QByteArray::fromHex("050044" "0100" "aabbcc") + " garbage " + QByteArray(2, 0) + " more";
+}
+
+void ULogParserTest::corruptionResynchronises()
+{
+    using W = ULogWriter;
+    QFETCH(QByteArray, damage);
+    ULogWriter log;
+    log.format("pair:uint64_t timestamp;float x;int16_t y;uint8_t z;uint8_t[2] _padding0");
+    log.subscribe(0, 1, "pair");
+    for (int second = 1; second <= 6; ++second) {
+        // The padding at the end is left out, as writers do.
+        log.data(1, W::le<uint64_t>(second * 1000000ULL) + W::le(float(second)) + W::le<int16_t>(-second)
+                        + QByteArray(1, static_cast<char>(second)));
+        if (second == 2 || second == 4) {
+            log.raw(damage);
+        }
+    }
+
+    LogLineRecorder lines(QStringLiteral("AnalyzeView.ULogFullHandler"));
+    const LogParseResult result = parseULog(log.bytes());
+    QVERIFY2(result.ok, qPrintable(result.errorMessage));
+    QCOMPARE(result.series.value("pair.x"),
+             QList<QPointF>({{1.0, 1.0}, {2.0, 2.0}, {3.0, 3.0}, {4.0, 4.0}, {5.0, 5.0}, {6.0, 6.0}}));
+    QCOMPARE(result.series.value("pair.z").size(), 6);
+    QCOMPARE(result.sampleCount, 6);
+    QCOMPARE(result.minTimestamp, 1.0);
+    QCOMPARE(result.maxTimestamp, 6.0);
+    QCOMPARE(lines.count("Message corruption detected"), 1);
 }
 
 void ULogParserTest::parametersAndDefaults()

@@ -43,6 +43,7 @@ public:
     void logging(char level, uint64_t timestampUs, const QByteArray &text);
     void dropout(uint16_t durationMs);
     void message(char type, const QByteArray &payload);
+    void raw(const QByteArray &bytes) { _bytes += bytes; }
     QByteArray bytes() const { return _bytes; }
 
     template <typename T>

@@ -103,12 +103,12 @@ void PX4ULogUtilityTest::recordsOfBothSubscriptions()
     log.data(5, capture(20, 1));
     log.data(3, ULogWriter::le<uint64_t>(21) + QByteArray(1, 1));
     log.data(6, capture(22, 2));
-    // A record too short for its format: skipped, the rest still comes.
+    // A record too short for its format is damage: reported, skipped, and the rest still comes.
     log.data(5, ULogWriter::le<uint64_t>(23));
     log.data(5, capture(24, 3));
     const Outcome outcome = run(log.bytes());
     QVERIFY(outcome.ok);
-    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.error, QStringLiteral("Message corruption detected"));
     QCOMPARE(outcome.sequences, QList<uint32_t>({1, 2, 3}));
 }
 

@@ -12,8 +12,10 @@
 #include <QtCore/QTimeZone>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 OBK_LOGGING_CATEGORY(DataFlashParserLog, "AnalyzeView.DataFlashParser")
@@ -79,8 +81,11 @@ struct FormatPlan
     enum Kind { Plain, Parm, Msg, Mode, Err, Ev, Gps } kind = Plain;
 };
 
-FormatPlan planFor(const APMDataFlashUtility::MessageFormat &format, LogSeriesBuilder &builder)
+// Series of one message type are named "NAME.Column"; those of a second or later instance of a
+// sensor or estimator core "NAME[i].Column", as the ULog reader names a topic's instances.
+FormatPlan planFor(const APMDataFlashUtility::MessageFormat &format, LogSeriesBuilder &builder, int instance = 0)
 {
+    const QString prefix = instance == 0 ? format.name : QStringLiteral("%1[%2]").arg(format.name).arg(instance);
     FormatPlan plan;
     const qsizetype fields = std::min(format.format.size(), format.columns.size());
     // decodeMessage keeps the last value of a repeated column name: so does the plan.
@@ -96,7 +101,7 @@ FormatPlan planFor(const APMDataFlashUtility::MessageFormat &format, LogSeriesBu
             break;
         }
         const QString &column = format.columns.at(i);
-        const QString name = format.name + QLatin1Char('.') + column;
+        const QString name = prefix + QLatin1Char('.') + column;
         const ColumnPlan entry{builder.seriesFor(name), c, offset, dataFlashKind(c)};
         const auto existing = byColumn.constFind(column);
         if (existing != byColumn.constEnd()) {
@@ -134,6 +139,46 @@ FormatPlan planFor(const APMDataFlashUtility::MessageFormat &format, LogSeriesBu
     else if (n == QLatin1String("EV")) plan.kind = FormatPlan::Ev;
     else if (n == QLatin1String("GPS") || n == QLatin1String("GPS2")) plan.kind = FormatPlan::Gps;
     return plan;
+}
+
+// Messages logged once per sensor or estimator core (IMU, BARO, XKF1, ...) carry the instance in a
+// column that the log's unit table (the FMTU records) marks with '#'. The instances share time stamps:
+// one series for all of them would zig-zag between two sensors.
+struct InstanceColumn
+{
+    int offset = -1;
+    char formatChar = 0;
+};
+
+// Instances kept apart per message type; a record naming a larger one (a damaged log) stays with the
+// first instance, so a hostile file cannot make a series for every value of the column.
+constexpr int kMaxInstances = 32;
+
+bool isIntegerFormat(char c)
+{
+    return std::strchr("bBhHiIM", c) != nullptr && c != 0;
+}
+
+// The instance column that one FMTU record names for its message type, if it is a whole number.
+InstanceColumn instanceColumnOf(const QMap<QString, QVariant> &units,
+                                const QMap<uint8_t, APMDataFlashUtility::MessageFormat> &formats)
+{
+    const int type = units.value(QStringLiteral("FmtType")).toInt();
+    const QString unitIds = units.value(QStringLiteral("UnitIds")).toString();
+    const auto format = formats.constFind(static_cast<uint8_t>(type));
+    const qsizetype column = unitIds.indexOf(QLatin1Char('#'));
+    if (type < 0 || type > 255 || format == formats.constEnd() || column < 0 || column >= format->format.size()) {
+        return {};
+    }
+    int offset = 0;
+    for (qsizetype i = 0; i < column; ++i) {
+        offset += APMDataFlashUtility::formatCharSize(format->format.at(i).toLatin1());
+    }
+    const char c = format->format.at(column).toLatin1();
+    if (!isIntegerFormat(c) || offset + APMDataFlashUtility::formatCharSize(c) > format->length - 3) {
+        return {};
+    }
+    return InstanceColumn{offset, c};
 }
 
 template <typename T>
@@ -325,34 +370,77 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
 
     LogSeriesBuilder builder;
     std::vector<FormatPlan> plans(256);
+    int unitsId = -1;
     for (auto it = formats.cbegin(); it != formats.cend(); ++it) {
         plans[it.key()] = planFor(it.value(), builder);
+        if (it->name == QLatin1String("FMTU")) {
+            unitsId = it.key();
+        }
     }
-    const qsizetype seriesCount = builder.names().size();
+    // The instance of a record, or 0 when its type has none (or names one past the bound).
+    std::vector<InstanceColumn> instanceColumns(256);
+    const auto instanceOf = [&instanceColumns](uint8_t id, const char *payload, int payloadLength) {
+        const InstanceColumn &column = instanceColumns[id];
+        if (column.offset < 0 || column.offset + APMDataFlashUtility::formatCharSize(column.formatChar) > payloadLength) {
+            return 0;
+        }
+        const double value = numericValue(payload + column.offset, column.formatChar);
+        return value > 0 && value < kMaxInstances ? static_cast<int>(value) : 0;
+    };
+    // Plans of the second and later instances, made for the instances the log holds.
+    std::vector<std::array<std::unique_ptr<FormatPlan>, kMaxInstances>> instancePlans(256);
     {
         // Each column sized once from a count of the records: growing them left the heap in pieces.
-        std::vector<qsizetype> records(256, 0);
+        // The same walk reads the unit table, which comes before the records it describes.
+        std::vector<std::array<qsizetype, kMaxInstances>> records(256);
+        for (auto &counts : records) {
+            counts.fill(0);
+        }
         APMDataFlashUtility::iterateMessages(
             data, size, formats,
-            [&records](uint8_t id, const char *, int, const APMDataFlashUtility::MessageFormat &) {
-                ++records[id];
+            [&](uint8_t id, const char *payload, int payloadLength, const APMDataFlashUtility::MessageFormat &format) {
+                if (id == unitsId) {
+                    const QMap<QString, QVariant> units = APMDataFlashUtility::decodeMessage(payload, payloadLength, format);
+                    const int type = units.value(QStringLiteral("FmtType")).toInt();
+                    if (type >= 0 && type < 256) {
+                        instanceColumns[static_cast<size_t>(type)] = instanceColumnOf(units, formats);
+                    }
+                }
+                ++records[id][static_cast<size_t>(instanceOf(id, payload, payloadLength))];
                 return true;
             },
             {});
-        std::vector<size_t> capacity(static_cast<size_t>(seriesCount), 0);
         for (size_t id = 0; id < plans.size(); ++id) {
-            if (plans[id].table >= 0) {
-                builder.reserveTable(plans[id].table, records[id]);
+            for (int instance = 1; instance < kMaxInstances; ++instance) {
+                if (records[id][static_cast<size_t>(instance)] > 0) {
+                    instancePlans[id][static_cast<size_t>(instance)] = std::make_unique<FormatPlan>(
+                        planFor(formats.value(static_cast<uint8_t>(id)), builder, instance));
+                }
             }
-            for (const ColumnPlan &column : plans[id].numericColumns) {
+        }
+        std::vector<size_t> capacity(static_cast<size_t>(builder.names().size()), 0);
+        const auto reserve = [&](const FormatPlan &plan, qsizetype count) {
+            if (plan.table >= 0) {
+                builder.reserveTable(plan.table, count);
+            }
+            for (const ColumnPlan &column : plan.numericColumns) {
                 capacity[static_cast<size_t>(column.series)]
-                    += static_cast<size_t>(records[id]) * static_cast<size_t>(LogSeries::width(column.kind));
+                    += static_cast<size_t>(count) * static_cast<size_t>(LogSeries::width(column.kind));
+            }
+        };
+        for (size_t id = 0; id < plans.size(); ++id) {
+            reserve(plans[id], records[id][0]);
+            for (int instance = 1; instance < kMaxInstances; ++instance) {
+                if (const auto &plan = instancePlans[id][static_cast<size_t>(instance)]) {
+                    reserve(*plan, records[id][static_cast<size_t>(instance)]);
+                }
             }
         }
         for (size_t i = 0; i < capacity.size(); ++i) {
             builder.reserveSeries(static_cast<int>(i), capacity[i]);
         }
     }
+    const qsizetype seriesCount = builder.names().size();
     std::vector<bool> seenSeries(static_cast<size_t>(seriesCount), false);
 
     bool modeOpen = false;
@@ -364,7 +452,10 @@ LogParseResult parseRecords(const char *data, qint64 size, const Flavour &flavou
 
     const auto handler = [&](uint8_t id, const char *payload, int payloadLength,
                              const APMDataFlashUtility::MessageFormat &format) -> bool {
-        FormatPlan &plan = plans[id];
+        const int instance = instanceOf(id, payload, payloadLength);
+        FormatPlan &plan = instance > 0 && instancePlans[id][static_cast<size_t>(instance)]
+                               ? *instancePlans[id][static_cast<size_t>(instance)]
+                               : plans[id];
         double t = -1.0;
         if (plan.timeColumn >= 0) {
             const ColumnPlan &time = plan.columns[static_cast<size_t>(plan.timeColumn)];
