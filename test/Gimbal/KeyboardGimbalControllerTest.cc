@@ -386,15 +386,19 @@ void KeyboardGimbalControllerTest::zoomTap()
     QVERIFY(startWithGimbal(kCameraHasBasicZoom));
     QVERIFY(discoverCamera());
 
-    // Taps release the key before the camera has answered the start: the last request waits for
-    // the answer and goes then, so the camera gets the first start and the final stop.
+    // Taps release the key before the camera has answered the start: each request waits for the
+    // answer to the one before and goes then, in order, so the lens ends stopped.
     for (int tap = 0; tap < 2; ++tap) {
         QVERIFY(press(Qt::Key_E));
         QVERIFY(release(Qt::Key_E));
     }
-    QVERIFY(settle());
-    QVERIFY(settle());
-    QCOMPARE(cameraCommands(), (QList<QList<double>>{{531, kContinuousZoom, 1, 0}, {531, kContinuousZoom, 0, 0}}));
+    const QList<QList<double>> startStop{{531, kContinuousZoom, 1, 0}, {531, kContinuousZoom, 0, 0}};
+    const QList<QList<double>> expected = startStop + startStop;
+    QList<QList<double>> sent;
+    for (int answers = 0; answers < 2 * int(expected.size()) && sent.size() < expected.size(); ++answers) {
+        sent = cameraCommands();
+    }
+    QCOMPARE(sent, expected);
 }
 
 void KeyboardGimbalControllerTest::trackingKey_data()
