@@ -362,12 +362,14 @@ void VehicleCameraControlPeerTest::resetLocksCaptureAndModes()
     QVERIFY(setCamera({{"acks", QJsonObject{}}}));
     QVERIFY(_peer->step(10000));
     QVERIFY(camera->takePhoto());
+    // Without a storage id, the first storage.
+    camera->formatCard();
     QVERIFY(_peer->settle());
     QCOMPARE(_peer->commands(100, 2000).size(), 1);
     QVERIFY(_peer->commands(100, 2500).isEmpty());
     QVERIFY(_peer->commands(100, 2501).isEmpty());
     QVERIFY(_peer->commands(100, 530).isEmpty());
-    QVERIFY(_peer->commands(100, 526).isEmpty());
+    QCOMPARE(commandParams(_peer->commands(100, 526)), (QList<QList<double>>{{526, 1, 1}}));
     QCOMPARE(commandParams(_peer->commands(100, 531)), (QList<QList<double>>{{531, 2, 40}}));
 }
 
