@@ -21,6 +21,8 @@ private slots:
     void refusingCameraBacksOff_data();
     void refusingCameraBacksOff();
     void joystickStepsAreRateLimited();
+    void componentsNeverAsked_data();
+    void componentsNeverAsked();
 };
 
 namespace {
@@ -87,14 +89,16 @@ void OBKCameraManagerPeerTest::refusingCameraBacksOff_data()
 {
     QTest::addColumn<int>("compid");
     QTest::addColumn<int>("attempts");
-    QTest::newRow("camera component") << 100 << 10;
-    QTest::newRow("autopilot") << 1 << 12;
+    QTest::addColumn<bool>("askedAgain");
+    QTest::newRow("camera component") << 100 << 10 << true;
+    QTest::newRow("autopilot") << 1 << 12 << false;
 }
 
 void OBKCameraManagerPeerTest::refusingCameraBacksOff()
 {
     QFETCH(int, compid);
     QFETCH(int, attempts);
+    QFETCH(bool, askedAgain);
 
     CameraPeer peer;
     QString error;
@@ -129,6 +133,36 @@ void OBKCameraManagerPeerTest::refusingCameraBacksOff()
     // Then it gives up.
     QVERIFY(peer.step(130000, 5000));
     QCOMPARE(requests().size(), attempts);
+    QCOMPARE(peer.manager()->cameraLabels(), QStringList{QStringLiteral("Simulated Camera")});
+
+    // Back after more than 5 s of silence: a camera component starts over at once (the message
+    // request, refused, then the dedicated command).
+    QVERIFY(peer.step(6000, 1000));
+    QVERIFY(peer.heartbeat(compid));
+    QVERIFY(peer.settle());
+    if (askedAgain) {
+        expected << 512 << 521;
+    }
+    QCOMPARE(requests(), expected);
+}
+
+void OBKCameraManagerPeerTest::componentsNeverAsked_data()
+{
+    QTest::addColumn<int>("compid");
+    QTest::newRow("component 2") << 2;
+    QTest::newRow("component 106") << 106;
+}
+
+void OBKCameraManagerPeerTest::componentsNeverAsked()
+{
+    QFETCH(int, compid);
+    CameraPeer peer;
+    QString error;
+    QVERIFY2(peer.start({{"compid", compid}, {"information", cameraInformation()}}, &error), qPrintable(error));
+    peer.setSilent(true);
+    QVERIFY(peer.heartbeat(compid));
+    QVERIFY(peer.step(3000, 1000));
+    QVERIFY(peer.commands(compid).isEmpty());
     QCOMPARE(peer.manager()->cameraLabels(), QStringList{QStringLiteral("Simulated Camera")});
 }
 
