@@ -319,7 +319,11 @@ void VehicleCameraControlPeerTest::trackingOff()
     QVERIFY(camera);
     camera->setTrackingEnabled(true);
     camera->startTrackingPoint(QPointF(0.5, 0.5), 0.02);
+    // A camera that tracks points only is never asked for a rectangle.
+    camera->startTrackingRect(QRectF(0.1, 0.1, 0.2, 0.2));
     QVERIFY(_peer->settle());
+    QCOMPARE(_peer->commands(100, 2004).size(), 1);
+    QVERIFY(_peer->commands(100, 2005).isEmpty());
     const qsizetype before = _peer->commands().size();
     camera->setTrackingEnabled(false);
     QVERIFY(_peer->settle());
