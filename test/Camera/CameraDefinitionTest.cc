@@ -36,6 +36,7 @@ private slots:
     void receivedValues_data();
     void receivedValues();
     void textValueField();
+    void parameterAttributes();
 
 private:
     std::unique_ptr<QTemporaryDir> _saveDir;
@@ -241,6 +242,45 @@ void CameraDefinitionTest::textValueField()
     QCOMPARE(OBKCameraParamIO::wireType(FactMetaData::valueTypeString), 11);
     // A full 16-byte name has no terminator.
     QCOMPARE(OBKCameraParamIO::paramName("ABCDEFGHIJKLMNOPQRS"), QStringLiteral("ABCDEFGHIJKLMNOP"));
+}
+
+// How each parameter's attributes are read: only "0" hides a setting, a type is matched in any
+// letter case, the first of two same-named parameters wins, a missing default is 0.
+void CameraDefinitionTest::parameterAttributes()
+{
+    const auto definition = [](const QString &parameters) {
+        return QStringLiteral("<?xml version=\"1.0\"?><mavlinkcamera><definition version=\"1\"><model>Cam1</model>"
+                              "<vendor>Acme</vendor></definition><parameters>%1</parameters></mavlinkcamera>")
+            .arg(parameters)
+            .toUtf8();
+    };
+    const auto parameter = [](const QString &name, const QString &attributes) {
+        return QStringLiteral("<parameter name=\"%1\" %2><description>%1</description></parameter>").arg(name, attributes);
+    };
+
+    auto camera = control();
+    QVERIFY(camera->loadCameraDefinition(definition(
+        parameter("CAM_SHOWN", "type=\"uint8\" default=\"1\" control=\"false\"") +
+        parameter("CAM_HIDDEN", "type=\"uint8\" default=\"1\" control=\"0\"") +
+        parameter("CAM_BOTH", "type=\"FLOAT\" default=\"2.5\" readonly=\"1\" writeonly=\"1\"") +
+        parameter("CAM_SHOWN", "type=\"int32\" default=\"7\"") +
+        parameter("CAM_NODEFAULT", "type=\"Uint16\""))));
+    QCOMPARE(camera->activeSettings(), (QStringList{"CAM_SHOWN", "CAM_BOTH", "CAM_SHOWN", "CAM_NODEFAULT"}));
+    QCOMPARE(camera->factNames().count(QStringLiteral("CAM_SHOWN")), 1);
+    QCOMPARE(camera->getFact(QStringLiteral("CAM_SHOWN"))->type(), FactMetaData::valueTypeUint8);
+    QCOMPARE(camera->getFact(QStringLiteral("CAM_SHOWN"))->rawValue().toInt(), 1);
+    Fact *both = camera->getFact(QStringLiteral("CAM_BOTH"));
+    QCOMPARE(both->type(), FactMetaData::valueTypeFloat);
+    QVERIFY(both->readOnly());
+    QVERIFY(both->writeOnly());
+    QCOMPARE(camera->getFact(QStringLiteral("CAM_NODEFAULT"))->rawValue().toInt(), 0);
+
+    // A type outside the known names fails the whole load.
+    auto unknownType = control();
+    QVERIFY(!unknownType->loadCameraDefinition(
+        definition(parameter("CAM_A", "type=\"uint8\" default=\"0\"") + parameter("CAM_B", "type=\"int128\""))));
+    QVERIFY(unknownType->isBasic());
+    QVERIFY(unknownType->factNames().isEmpty());
 }
 
 OBK_REGISTER_TEST(CameraDefinitionTest);
