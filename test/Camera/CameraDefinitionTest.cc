@@ -132,6 +132,8 @@ void CameraDefinitionTest::writeOnlySettingsComplete()
     QSignalSpy ready(camera.get(), &VehicleCameraControl::parametersReady);
     QVERIFY(!camera->paramComplete());
     emit camera->dataReady(fixture(QStringLiteral("write_only.xml")));
+    // Nothing can be read from a camera whose settings are all write-only, so it is done at once
+    // rather than waiting forever.
     QVERIFY(!camera->isBasic());
     QVERIFY(camera->paramComplete());
     QCOMPARE(ready.count(), 1);
