@@ -36,6 +36,8 @@ private slots:
     void valuesOnTheWire();
     void unansweredWriteIsReadAgain();
     void settingChangeReadsItsUpdatesOnce();
+    void refusedWrite_data();
+    void refusedWrite();
 
 private:
     // Serves `folder` over http (or https with a self-signed certificate); the base URL.
@@ -368,6 +370,36 @@ void CameraDefinitionPeerTest::settingChangeReadsItsUpdatesOnce()
     camera->cameraParameterChanged(camera->getFact(QStringLiteral("CAM_LEVEL")));
     QVERIFY(_peer->step(1000));
     QCOMPARE(reads(), before + 1);
+}
+
+void CameraDefinitionPeerTest::refusedWrite_data()
+{
+    QTest::addColumn<int>("ackResult");
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<uint>("shown");
+    // The camera's value replaces the operator's.
+    QTest::newRow("value unsupported") << 1 << 1 << 200u;
+    // The first failure lets the write time-out send it again; the second ends it, and the
+    // operator's value stays shown.
+    QTest::newRow("failed") << 2 << 2 << 400u;
+}
+
+void CameraDefinitionPeerTest::refusedWrite()
+{
+    QFETCH(int, ackResult);
+    QFETCH(int, sends);
+    QFETCH(uint, shown);
+    const QString base = serve(_web->path());
+    QVERIFY(!base.isEmpty());
+    VehicleCameraControl *camera = startCamera(base + QStringLiteral("/acme.xml"), {{"paramAck", ackResult}});
+    QVERIFY(camera);
+    QVERIFY(_peer->step(200));
+    Fact *iso = camera->getFact(QStringLiteral("CAM_ISO"));
+    QCOMPARE(iso->rawValue().toUInt(), 200u);
+    iso->setRawValue(400u);
+    QVERIFY(_peer->step(15000, 500));
+    QCOMPARE(_peer->fixture().peer().events(QStringLiteral("paramExtSet"), {{"name", "CAM_ISO"}}).size(), sends);
+    QCOMPARE(iso->rawValue().toUInt(), shown);
 }
 
 OBK_REGISTER_TEST(CameraDefinitionPeerTest);
