@@ -44,6 +44,8 @@ private slots:
     void twoFactor();
     void conflictThenForcedSignIn();
     void sessionInvalidSignsOut();
+    void sessionDataRefused_data();
+    void sessionDataRefused();
 
 private:
     void answer(const QString &method, const QString &path, int status, const QJsonObject &body);
@@ -224,6 +226,39 @@ void SarvoServiceSignInTest::sessionInvalidSignsOut()
     QCOMPARE(_service->socketClient()->state(), SarvoSocketClient::Disconnected);
     QCOMPARE(_service->terminalModel()->rowCount(), 0);
     QVERIFY(!_service->canView());
+}
+
+void SarvoServiceSignInTest::sessionDataRefused_data()
+{
+    QTest::addColumn<bool>("withOrganization");
+    QTest::addColumn<QJsonValue>("towers");
+    QTest::addColumn<QString>("errorType");
+    QTest::addColumn<int>("rows");
+
+    const QJsonArray towers{QJsonObject{{"_id", "M1"}, {"id", "T1"}, {"name", "North"}, {"is_online", true}}};
+    QTest::newRow("towers not a list") << true << QJsonValue(QJsonObject{{"_id", "M1"}}) << "invalid_towers_response" << 0;
+    // The towers are listed before the missing organisation is found.
+    QTest::newRow("user without organisation") << false << QJsonValue(towers) << "missing_organization" << 1;
+}
+
+void SarvoServiceSignInTest::sessionDataRefused()
+{
+    QFETCH(bool, withOrganization);
+    QFETCH(QJsonValue, towers);
+    QFETCH(QString, errorType);
+    QFETCH(int, rows);
+
+    QJsonObject user = kUser;
+    if (!withOrganization) {
+        user.remove(QStringLiteral("organization"));
+    }
+    answer(QStringLiteral("POST"), kSignIn, 200, ok({{"token", "tok"}, {"user", user}}));
+    answer(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/"), 200, ok({{"data", towers}}));
+    _service->signIn(QStringLiteral("pilot1"), QStringLiteral("pa55-W0rd"));
+    QVERIFY(reach(SarvoService::Error));
+    QCOMPARE(_service->errorType(), errorType);
+    QCOMPARE(_service->terminalModel()->rowCount(), rows);
+    QVERIFY(!_service->loggedIn());
 }
 
 OBK_REGISTER_TEST(SarvoServiceSignInTest);
