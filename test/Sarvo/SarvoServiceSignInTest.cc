@@ -133,7 +133,9 @@ QJsonObject SarvoServiceSignInTest::signInBodyAfter(qsizetype before)
 void SarvoServiceSignInTest::signInWaitsForSessionData()
 {
     LogLineRecorder log(QStringLiteral("Sarvo"));
-    answer(QStringLiteral("POST"), kSignIn, 200, ok({{"token", "tok-S3CRET"}, {"user", kUser}}));
+    QJsonObject user = kUser;
+    user.insert(QStringLiteral("feature_flags"), QJsonObject{{"useAdditionalVideoStreams", true}, {"asText", "true"}});
+    answer(QStringLiteral("POST"), kSignIn, 200, ok({{"token", "tok-S3CRET"}, {"user", user}}));
     // The state each answer finds the service in, once the service has taken it.
     QList<int> statesAtAnswers;
     SarvoApiClient *api = _service->apiClient();
@@ -168,6 +170,10 @@ void SarvoServiceSignInTest::signInWaitsForSessionData()
     QCOMPARE(_service->role(), QStringLiteral("pilot"));
     QVERIFY(_service->canOperate());
     QCOMPARE(_service->terminalModel()->rowCount(), 1);
+    // Only a flag that is the JSON value true is set.
+    QVERIFY(_service->hasFeatureFlag(QStringLiteral("useAdditionalVideoStreams")));
+    QVERIFY(!_service->hasFeatureFlag(QStringLiteral("asText")));
+    QVERIFY(!_service->hasFeatureFlag(QStringLiteral("absent")));
     QVERIFY(!_service->persistentStorageAvailable());
     // The organisation's room is joined.
     QVERIFY(!_peer.waitForFrame(QStringLiteral(R"(42["join",{"room":"organization_o1"}])")).isEmpty());
