@@ -1,3 +1,4 @@
+#include "Camera/CameraHooks.h"
 #include "Camera/CameraSettingRules.h"
 #include "Camera/OBKCameraParamIO.h"
 #include "Camera/VehicleCameraControl.h"
@@ -9,6 +10,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QLocale>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -37,6 +39,8 @@ private slots:
     void receivedValues();
     void textValueField();
     void parameterAttributes();
+    void offlineDefinition_data();
+    void offlineDefinition();
 
 private:
     std::unique_ptr<QTemporaryDir> _saveDir;
@@ -283,6 +287,34 @@ void CameraDefinitionTest::parameterAttributes()
         definition(parameter("CAM_A", "type=\"uint8\" default=\"0\"") + parameter("CAM_B", "type=\"int128\""))));
     QVERIFY(unknownType->isBasic());
     QVERIFY(unknownType->factNames().isEmpty());
+}
+
+void CameraDefinitionTest::offlineDefinition_data()
+{
+    QTest::addColumn<QString>("offlineFile");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("found") << "acme_cam1.xml" << true;
+    QTest::newRow("found but unreadable") << "missing.xml" << false;
+    QTest::newRow("none") << "" << false;
+}
+
+// A camera that sent no definition: the program's own file for that model is used when there is one.
+void CameraDefinitionTest::offlineDefinition()
+{
+    QFETCH(QString, offlineFile);
+    QFETCH(bool, loaded);
+    QString askedFor;
+    CameraHooks::setOfflineDefinitionFinder([&](const QString &model, QFile &file) {
+        askedFor = model;
+        file.setFileName(QStringLiteral(OBK_TEST_SOURCE_DIR "/Camera/definitions/") + offlineFile);
+        return !offlineFile.isEmpty();
+    });
+    const auto restore = qScopeGuard([] { CameraHooks::setOfflineDefinitionFinder(nullptr); });
+    auto camera = control("http://127.0.0.1:9/none.xml");
+    emit camera->dataReady(QByteArray());
+    QCOMPARE(askedFor, QStringLiteral("Cam1"));
+    QCOMPARE(!camera->isBasic(), loaded);
+    QVERIFY(camera->paramComplete() || loaded);
 }
 
 OBK_REGISTER_TEST(CameraDefinitionTest);
