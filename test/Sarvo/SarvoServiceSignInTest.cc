@@ -78,6 +78,10 @@ void SarvoServiceSignInTest::initTestCase()
     _service = SarvoService::instance();
     _service->init();
     QCOMPARE(_service->apiBaseUrl().toString(), _peer.apiUrl().toString().chopped(1));
+    // Set up once: a second call changes nothing.
+    qputenv("OBK_SARVO_API_URL", "http://127.0.0.1:1/elsewhere");
+    _service->init();
+    QCOMPARE(_service->apiBaseUrl().toString(), _peer.apiUrl().toString().chopped(1));
 }
 
 void SarvoServiceSignInTest::init()
