@@ -25,11 +25,11 @@ ToolBarIndicator {
     readonly property var _session: _connected ? _controller.controlSession : null
     readonly property bool _autoConnectMavlink: Orbisk.settingsManager.sarvoSettings.autoConnectMavlink.rawValue
     readonly property string _blockedReason: _session ? _session.blockedReason : ""
-    // SarvoVideoProvider::State
-    readonly property bool _videoReady: !!_video && _video.state === 1
-    readonly property bool _videoBusy: !!_video && (_video.state === 2 || _video.state === 3)
+    readonly property bool _videoReady: !!_video && _video.state === SarvoVideoProvider.Ready
+    readonly property bool _videoBusy: !!_video && (_video.state === SarvoVideoProvider.Starting
+                                                    || _video.state === SarvoVideoProvider.Stopping)
     readonly property bool _piloting: !!_session && _session.piloting
-    readonly property bool _mavlinkIdle: !!_mavlink && _mavlink.state === 0
+    readonly property bool _mavlinkIdle: !!_mavlink && _mavlink.state === SarvoMavlinkLink.Idle
     readonly property bool _streamsEnabled: !!_streams && service.featureFlags !== undefined
                                             && service.hasFeatureFlag("useAdditionalVideoStreams")
     // Bumped at every change of the tower list, so that the tower's name follows it.

@@ -71,13 +71,10 @@ SimulatedCameraControl::~SimulatedCameraControl()
 
 void SimulatedCameraControl::_videoRecordingChanged(bool recording)
 {
+    // The record clock belongs to startVideoRecording and stopVideoRecording: a recording that the
+    // video manager ended on its own leaves it running, unseen while the panel shows idle, until the
+    // next start resets it.
     _videoCaptureStatus = recording ? VIDEO_CAPTURE_CAPTURING : VIDEO_CAPTURE_IDLE;
-    // A recording the video manager ended on its own stops the clock too, so the panel does not
-    // count on.
-    if (!recording && _recordTimer->isActive()) {
-        _recordTimer->stop();
-        emit recordTimeChanged();
-    }
     emit videoCaptureStatusChanged();
 }
 

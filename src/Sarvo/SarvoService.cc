@@ -1,14 +1,18 @@
 #include "SarvoService.h"
 
+#include "SarvoAdditionalVideoStreams.h"
 #include "SarvoApiClient.h"
 #include "SarvoApiResult.h"
 #include "SarvoAuthClient.h"
 #include "SarvoChannelMap.h"
 #include "SarvoConnectionController.h"
+#include "SarvoControlSession.h"
 #include "SarvoCredentialStore.h"
+#include "SarvoMavlinkLink.h"
 #include "SarvoOperationLog.h"
 #include "SarvoSocketClient.h"
 #include "SarvoTerminalModel.h"
+#include "SarvoVideoProvider.h"
 
 #include "FactSystem/Fact.h"
 #include "Joystick/Joystick.h"
@@ -494,5 +498,12 @@ static void obkRegisterSarvoQmlTypes()
                                                           QStringLiteral("Created by SarvoService"));
     qmlRegisterUncreatableType<SarvoTerminalModel>("Orbisk.Sarvo", 1, 0, "SarvoTerminalModel",
                                                    QStringLiteral("The tower list is reached through SarvoService.terminalModel"));
+    // The tower indicator compares their states by name.
+    const QString madeByController = QStringLiteral("Created by SarvoConnectionController");
+    qmlRegisterUncreatableType<SarvoVideoProvider>("Orbisk.Sarvo", 1, 0, "SarvoVideoProvider", madeByController);
+    qmlRegisterUncreatableType<SarvoAdditionalVideoStreams>("Orbisk.Sarvo", 1, 0, "SarvoAdditionalVideoStreams",
+                                                            madeByController);
+    qmlRegisterUncreatableType<SarvoMavlinkLink>("Orbisk.Sarvo", 1, 0, "SarvoMavlinkLink", madeByController);
+    qmlRegisterUncreatableType<SarvoControlSession>("Orbisk.Sarvo", 1, 0, "SarvoControlSession", madeByController);
 }
 Q_COREAPP_STARTUP_FUNCTION(obkRegisterSarvoQmlTypes)

@@ -35,6 +35,9 @@ private slots:
     void untrustedCertificateLoadsNothing();
     void valuesOnTheWire();
     void unansweredWriteIsReadAgain();
+    void settingChangeReadsItsUpdatesOnce();
+    void refusedWrite_data();
+    void refusedWrite();
 
 private:
     // Serves `folder` over http (or https with a self-signed certificate); the base URL.
@@ -333,6 +336,70 @@ void CameraDefinitionPeerTest::unansweredWriteIsReadAgain()
     QCOMPARE(reads(), 1);
     QVERIFY(_peer->step(200));
     QCOMPARE(camera->getFact(QStringLiteral("CAM_ISO"))->rawValue().toUInt(), 200u);
+}
+
+// The white balance names the shutter speed to be read again after it changed: twice within
+// 500 ms still asks once.
+void CameraDefinitionPeerTest::settingChangeReadsItsUpdatesOnce()
+{
+    const QString base = serve(_web->path());
+    QVERIFY(!base.isEmpty());
+    VehicleCameraControl *camera = startCamera(base + QStringLiteral("/acme.xml"));
+    QVERIFY(camera);
+    // The values that arrive at start-up are changes too: their reads are done first.
+    QVERIFY(_peer->step(2000));
+    const auto reads = [this] {
+        int count = 0;
+        for (const QJsonObject &read : _peer->fixture().fieldsAtPeer(QStringLiteral("PARAM_EXT_REQUEST_READ"))) {
+            count += read.value("param_id").toString() == QLatin1String("CAM_SHUTTERSPD") ? 1 : 0;
+        }
+        return count;
+    };
+    const int before = reads();
+    Fact *whiteBalance = camera->getFact(QStringLiteral("CAM_WBMODE"));
+    camera->cameraParameterChanged(whiteBalance);
+    QVERIFY(_peer->step(200));
+    camera->cameraParameterChanged(whiteBalance);
+    QVERIFY(_peer->step(200));
+    QCOMPARE(reads(), before);
+    QVERIFY(_peer->step(100));
+    QCOMPARE(reads(), before + 1);
+    QVERIFY(_peer->step(1000));
+    QCOMPARE(reads(), before + 1);
+    // A setting without updates asks for nothing.
+    camera->cameraParameterChanged(camera->getFact(QStringLiteral("CAM_LEVEL")));
+    QVERIFY(_peer->step(1000));
+    QCOMPARE(reads(), before + 1);
+}
+
+void CameraDefinitionPeerTest::refusedWrite_data()
+{
+    QTest::addColumn<int>("ackResult");
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<uint>("shown");
+    // The camera's value replaces the operator's.
+    QTest::newRow("value unsupported") << 1 << 1 << 200u;
+    // The first failure lets the write time-out send it again; the second ends it, and the
+    // operator's value stays shown.
+    QTest::newRow("failed") << 2 << 2 << 400u;
+}
+
+void CameraDefinitionPeerTest::refusedWrite()
+{
+    QFETCH(int, ackResult);
+    QFETCH(int, sends);
+    QFETCH(uint, shown);
+    const QString base = serve(_web->path());
+    QVERIFY(!base.isEmpty());
+    VehicleCameraControl *camera = startCamera(base + QStringLiteral("/acme.xml"), {{"paramAck", ackResult}});
+    QVERIFY(camera);
+    QVERIFY(_peer->step(200));
+    Fact *iso = camera->getFact(QStringLiteral("CAM_ISO"));
+    QCOMPARE(iso->rawValue().toUInt(), 200u);
+    iso->setRawValue(400u);
+    QVERIFY(_peer->step(15000, 500));
+    QCOMPARE(_peer->fixture().peer().events(QStringLiteral("paramExtSet"), {{"name", "CAM_ISO"}}).size(), sends);
+    QCOMPARE(iso->rawValue().toUInt(), shown);
 }
 
 OBK_REGISTER_TEST(CameraDefinitionPeerTest);

@@ -1,3 +1,4 @@
+#include "Camera/CameraHooks.h"
 #include "Camera/CameraSettingRules.h"
 #include "Camera/OBKCameraParamIO.h"
 #include "Camera/VehicleCameraControl.h"
@@ -9,6 +10,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QLocale>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -36,6 +38,9 @@ private slots:
     void receivedValues_data();
     void receivedValues();
     void textValueField();
+    void parameterAttributes();
+    void offlineDefinition_data();
+    void offlineDefinition();
 
 private:
     std::unique_ptr<QTemporaryDir> _saveDir;
@@ -131,6 +136,8 @@ void CameraDefinitionTest::writeOnlySettingsComplete()
     QSignalSpy ready(camera.get(), &VehicleCameraControl::parametersReady);
     QVERIFY(!camera->paramComplete());
     emit camera->dataReady(fixture(QStringLiteral("write_only.xml")));
+    // Nothing can be read from a camera whose settings are all write-only, so it is done at once
+    // rather than waiting forever.
     QVERIFY(!camera->isBasic());
     QVERIFY(camera->paramComplete());
     QCOMPARE(ready.count(), 1);
@@ -241,6 +248,73 @@ void CameraDefinitionTest::textValueField()
     QCOMPARE(OBKCameraParamIO::wireType(FactMetaData::valueTypeString), 11);
     // A full 16-byte name has no terminator.
     QCOMPARE(OBKCameraParamIO::paramName("ABCDEFGHIJKLMNOPQRS"), QStringLiteral("ABCDEFGHIJKLMNOP"));
+}
+
+// How each parameter's attributes are read: only "0" hides a setting, a type is matched in any
+// letter case, the first of two same-named parameters wins, a missing default is 0.
+void CameraDefinitionTest::parameterAttributes()
+{
+    const auto definition = [](const QString &parameters) {
+        return QStringLiteral("<?xml version=\"1.0\"?><mavlinkcamera><definition version=\"1\"><model>Cam1</model>"
+                              "<vendor>Acme</vendor></definition><parameters>%1</parameters></mavlinkcamera>")
+            .arg(parameters)
+            .toUtf8();
+    };
+    const auto parameter = [](const QString &name, const QString &attributes) {
+        return QStringLiteral("<parameter name=\"%1\" %2><description>%1</description></parameter>").arg(name, attributes);
+    };
+
+    auto camera = control();
+    QVERIFY(camera->loadCameraDefinition(definition(
+        parameter("CAM_SHOWN", "type=\"uint8\" default=\"1\" control=\"false\"") +
+        parameter("CAM_HIDDEN", "type=\"uint8\" default=\"1\" control=\"0\"") +
+        parameter("CAM_BOTH", "type=\"FLOAT\" default=\"2.5\" readonly=\"1\" writeonly=\"1\"") +
+        parameter("CAM_SHOWN", "type=\"int32\" default=\"7\"") +
+        parameter("CAM_NODEFAULT", "type=\"Uint16\""))));
+    QCOMPARE(camera->activeSettings(), (QStringList{"CAM_SHOWN", "CAM_BOTH", "CAM_SHOWN", "CAM_NODEFAULT"}));
+    QCOMPARE(camera->factNames().count(QStringLiteral("CAM_SHOWN")), 1);
+    QCOMPARE(camera->getFact(QStringLiteral("CAM_SHOWN"))->type(), FactMetaData::valueTypeUint8);
+    QCOMPARE(camera->getFact(QStringLiteral("CAM_SHOWN"))->rawValue().toInt(), 1);
+    Fact *both = camera->getFact(QStringLiteral("CAM_BOTH"));
+    QCOMPARE(both->type(), FactMetaData::valueTypeFloat);
+    QVERIFY(both->readOnly());
+    QVERIFY(both->writeOnly());
+    QCOMPARE(camera->getFact(QStringLiteral("CAM_NODEFAULT"))->rawValue().toInt(), 0);
+
+    // A type outside the known names fails the whole load.
+    auto unknownType = control();
+    QVERIFY(!unknownType->loadCameraDefinition(
+        definition(parameter("CAM_A", "type=\"uint8\" default=\"0\"") + parameter("CAM_B", "type=\"int128\""))));
+    QVERIFY(unknownType->isBasic());
+    QVERIFY(unknownType->factNames().isEmpty());
+}
+
+void CameraDefinitionTest::offlineDefinition_data()
+{
+    QTest::addColumn<QString>("offlineFile");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("found") << "acme_cam1.xml" << true;
+    QTest::newRow("found but unreadable") << "missing.xml" << false;
+    QTest::newRow("none") << "" << false;
+}
+
+// A camera that sent no definition: the program's own file for that model is used when there is one.
+void CameraDefinitionTest::offlineDefinition()
+{
+    QFETCH(QString, offlineFile);
+    QFETCH(bool, loaded);
+    QString askedFor;
+    CameraHooks::setOfflineDefinitionFinder([&](const QString &model, QFile &file) {
+        askedFor = model;
+        file.setFileName(QStringLiteral(OBK_TEST_SOURCE_DIR "/Camera/definitions/") + offlineFile);
+        return !offlineFile.isEmpty();
+    });
+    const auto restore = qScopeGuard([] { CameraHooks::setOfflineDefinitionFinder(nullptr); });
+    auto camera = control("http://127.0.0.1:9/none.xml");
+    emit camera->dataReady(QByteArray());
+    QCOMPARE(askedFor, QStringLiteral("Cam1"));
+    QCOMPARE(!camera->isBasic(), loaded);
+    QVERIFY(camera->paramComplete() || loaded);
 }
 
 OBK_REGISTER_TEST(CameraDefinitionTest);

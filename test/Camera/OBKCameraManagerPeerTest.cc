@@ -7,6 +7,7 @@
 #include "Settings/SettingsManager.h"
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QJsonArray>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -21,6 +22,9 @@ private slots:
     void refusingCameraBacksOff_data();
     void refusingCameraBacksOff();
     void joystickStepsAreRateLimited();
+    void componentsNeverAsked_data();
+    void componentsNeverAsked();
+    void cameraAndStreamStepsShareOneLimit();
 };
 
 namespace {
@@ -87,14 +91,16 @@ void OBKCameraManagerPeerTest::refusingCameraBacksOff_data()
 {
     QTest::addColumn<int>("compid");
     QTest::addColumn<int>("attempts");
-    QTest::newRow("camera component") << 100 << 10;
-    QTest::newRow("autopilot") << 1 << 12;
+    QTest::addColumn<bool>("askedAgain");
+    QTest::newRow("camera component") << 100 << 10 << true;
+    QTest::newRow("autopilot") << 1 << 12 << false;
 }
 
 void OBKCameraManagerPeerTest::refusingCameraBacksOff()
 {
     QFETCH(int, compid);
     QFETCH(int, attempts);
+    QFETCH(bool, askedAgain);
 
     CameraPeer peer;
     QString error;
@@ -130,6 +136,36 @@ void OBKCameraManagerPeerTest::refusingCameraBacksOff()
     QVERIFY(peer.step(130000, 5000));
     QCOMPARE(requests().size(), attempts);
     QCOMPARE(peer.manager()->cameraLabels(), QStringList{QStringLiteral("Simulated Camera")});
+
+    // Back after more than 5 s of silence: a camera component starts over at once (the message
+    // request, refused, then the dedicated command).
+    QVERIFY(peer.step(6000, 1000));
+    QVERIFY(peer.heartbeat(compid));
+    QVERIFY(peer.settle());
+    if (askedAgain) {
+        expected << 512 << 521;
+    }
+    QCOMPARE(requests(), expected);
+}
+
+void OBKCameraManagerPeerTest::componentsNeverAsked_data()
+{
+    QTest::addColumn<int>("compid");
+    QTest::newRow("component 2") << 2;
+    QTest::newRow("component 106") << 106;
+}
+
+void OBKCameraManagerPeerTest::componentsNeverAsked()
+{
+    QFETCH(int, compid);
+    CameraPeer peer;
+    QString error;
+    QVERIFY2(peer.start({{"compid", compid}, {"information", cameraInformation()}}, &error), qPrintable(error));
+    peer.setSilent(true);
+    QVERIFY(peer.heartbeat(compid));
+    QVERIFY(peer.step(3000, 1000));
+    QVERIFY(peer.commands(compid).isEmpty());
+    QCOMPARE(peer.manager()->cameraLabels(), QStringList{QStringLiteral("Simulated Camera")});
 }
 
 void OBKCameraManagerPeerTest::joystickStepsAreRateLimited()
@@ -148,6 +184,49 @@ void OBKCameraManagerPeerTest::joystickStepsAreRateLimited()
         peer.fixture().clock().advance(20);
     }
     QCOMPARE(peer.commands(100, 531).size() - before, 2);
+}
+
+// Stepping the stream or the camera from the joystick: at most one of either per second; the
+// stream wraps around, and an index that is current or out of range changes nothing.
+void OBKCameraManagerPeerTest::cameraAndStreamStepsShareOneLimit()
+{
+    CameraPeer peer;
+    QString error;
+    QJsonObject information = cameraInformation();
+    information.insert("flags", 256);
+    const auto stream = [](int id, const QString &name) {
+        return QJsonObject{{"stream_id", id}, {"count", 2},          {"type", 1},
+                           {"name", name},    {"uri", QString::number(5600 + id)}, {"resolution_h", 1280},
+                           {"resolution_v", 720}};
+    };
+    QVERIFY2(peer.start({{"information", information}, {"streams", QJsonArray{stream(1, "wide"), stream(2, "tele")}}}, &error),
+             qPrintable(error));
+    QVERIFY(peer.discover());
+    QVERIFY(peer.step(2500));
+    OBKCameraManager *manager = peer.manager();
+    MavlinkCameraControlInterface *camera = manager->currentCameraInstance();
+    QVERIFY(camera);
+    QCOMPARE(camera->streamLabels().size(), 2);
+    QCOMPARE(camera->currentStream(), 0);
+
+    QSignalSpy currentChanged(manager, &OBKCameraManager::currentCameraChanged);
+    for (const int index : {0, -1, 1}) {
+        manager->setCurrentCamera(index);
+    }
+    QCOMPARE(currentChanged.count(), 0);
+
+    manager->_stepStream(1);
+    QCOMPARE(camera->currentStream(), 1);
+    manager->_stepStream(1);
+    QCOMPARE(camera->currentStream(), 1);
+    peer.fixture().clock().advance(1001);
+    manager->_stepCamera(1);
+    QCOMPARE(manager->currentCamera(), 0);
+    manager->_stepStream(1);
+    QCOMPARE(camera->currentStream(), 1);
+    peer.fixture().clock().advance(1001);
+    manager->_stepStream(1);
+    QCOMPARE(camera->currentStream(), 0);
 }
 
 OBK_REGISTER_TEST(OBKCameraManagerPeerTest);

@@ -27,6 +27,8 @@ private slots:
     void cleanup();
     void photoTriggersTheAutopilot();
     void recordClockFollowsTheVideoManager();
+    void capabilitiesFollowVideoAndSetting_data();
+    void capabilitiesFollowVideoAndSetting();
     void sensorTable_data();
     void sensorTable();
 
@@ -96,13 +98,79 @@ void SimulatedCameraTest::recordClockFollowsTheVideoManager()
     _peer->fixture().clock().advance(3725 * 1000);
     QCOMPARE(camera->recordTimeStr(), QStringLiteral("01:02:05"));
 
-    // The recording ends elsewhere: the clock stops with it.
+    // The recording ends elsewhere: the state is idle (the panel then shows no time), the clock runs
+    // on until the next start, and there is nothing left to stop.
     _video.setRecording(false);
     QCOMPARE(camera->captureVideoState(), MavlinkCameraControlInterface::CaptureVideoStateIdle);
     _peer->fixture().clock().advance(2000);
-    QCOMPARE(camera->recordTime(), 0u);
-    QCOMPARE(camera->recordTimeStr(), QStringLiteral("00:00:00"));
+    QCOMPARE(camera->recordTime(), 3727u * 1000u);
     QVERIFY(!camera->stopVideoRecording());
+    QVERIFY(camera->startVideoRecording());
+    QCOMPARE(camera->recordTime(), 0u);
+    _peer->fixture().clock().advance(5000);
+    QCOMPARE(camera->recordTimeStr(), QStringLiteral("00:00:05"));
+    QVERIFY(camera->stopVideoRecording());
+    QCOMPARE(camera->recordTime(), 0u);
+}
+
+void SimulatedCameraTest::capabilitiesFollowVideoAndSetting_data()
+{
+    QTest::addColumn<bool>("hasVideo");
+    QTest::addColumn<bool>("showSimpleCamera");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("hasModes");
+    QTest::addColumn<int>("photoState");
+    QTest::addColumn<int>("videoState");
+    QTest::addColumn<QString>("photoRefusal");
+
+    using I = MavlinkCameraControlInterface;
+    QTest::newRow("video only") << true << false << int(I::CAM_MODE_VIDEO) << false
+                                << int(I::CapturePhotosStateDisabled) << int(I::CaptureVideoStateIdle)
+                                << "Camera does not handle image capture";
+    QTest::newRow("video and photos") << true << true << int(I::CAM_MODE_VIDEO) << true
+                                      << int(I::CapturePhotosStateIdle) << int(I::CaptureVideoStateIdle)
+                                      << "Camera not in correct mode: \"CAM_MODE_VIDEO\"";
+    QTest::newRow("photos only") << false << true << int(I::CAM_MODE_PHOTO) << false
+                                 << int(I::CapturePhotosStateIdle) << int(I::CaptureVideoStateDisabled) << QString();
+    QTest::newRow("neither") << false << false << int(I::CAM_MODE_UNDEFINED) << false
+                             << int(I::CapturePhotosStateDisabled) << int(I::CaptureVideoStateDisabled)
+                             << "Camera does not handle image capture";
+}
+
+void SimulatedCameraTest::capabilitiesFollowVideoAndSetting()
+{
+    QFETCH(bool, hasVideo);
+    QFETCH(bool, showSimpleCamera);
+    QFETCH(int, mode);
+    QFETCH(bool, hasModes);
+    QFETCH(int, photoState);
+    QFETCH(int, videoState);
+    QFETCH(QString, photoRefusal);
+
+    SimulatedCameraControl *camera = start(hasVideo, showSimpleCamera);
+    QVERIFY(camera);
+    QCOMPARE(int(camera->cameraMode()), mode);
+    QCOMPARE(camera->hasModes(), hasModes);
+    QCOMPARE(int(camera->capturePhotosState()), photoState);
+    QCOMPARE(int(camera->captureVideoState()), videoState);
+    QCOMPARE(camera->compID(), 0);
+    QVERIFY(!camera->stopTakePhoto());
+
+    LogLineRecorder log(QStringLiteral("Camera."));
+    if (!photoRefusal.isEmpty()) {
+        QVERIFY(!camera->takePhoto());
+        QVERIFY2(log.contains(photoRefusal), qPrintable(log.lines().join('\n')));
+    }
+    if (hasModes) {
+        camera->setCameraMode(MavlinkCameraControlInterface::CAM_MODE_SURVEY);
+        QVERIFY(log.contains(QStringLiteral("Invalid mode")));
+        QCOMPARE(int(camera->cameraMode()), mode);
+        camera->setCameraModePhoto();
+        QVERIFY(camera->takePhoto());
+    }
+    // Time lapse is refused outright: the photo mode stays single.
+    camera->setPhotoCaptureMode(MavlinkCameraControlInterface::PHOTO_CAPTURE_TIMELAPSE);
+    QCOMPARE(camera->photoCaptureMode(), MavlinkCameraControlInterface::PHOTO_CAPTURE_SINGLE);
 }
 
 void SimulatedCameraTest::sensorTable_data()

@@ -35,6 +35,7 @@ private slots:
     void missingStreamIsAskedFor();
     void switchingStreams();
     void trackingOff();
+    void resetLocksCaptureAndModes();
 
 private:
     // A camera with these capability flags (and what `extra` adds), listed and past its start-up.
@@ -49,6 +50,7 @@ namespace {
 
 constexpr int kCaptureVideo = 1;
 constexpr int kCaptureImage = 2;
+constexpr int kHasModes = 4;
 constexpr int kHasBasicZoom = 64;
 constexpr int kHasBasicFocus = 128;
 constexpr int kHasVideoStream = 256;
@@ -317,12 +319,62 @@ void VehicleCameraControlPeerTest::trackingOff()
     QVERIFY(camera);
     camera->setTrackingEnabled(true);
     camera->startTrackingPoint(QPointF(0.5, 0.5), 0.02);
+    // A camera that tracks points only is never asked for a rectangle.
+    camera->startTrackingRect(QRectF(0.1, 0.1, 0.2, 0.2));
     QVERIFY(_peer->settle());
+    QCOMPARE(_peer->commands(100, 2004).size(), 1);
+    QVERIFY(_peer->commands(100, 2005).isEmpty());
     const qsizetype before = _peer->commands().size();
     camera->setTrackingEnabled(false);
     QVERIFY(_peer->settle());
     const QList<QList<double>> sent = commandParams(_peer->commands().mid(before));
     QCOMPARE(sent, (QList<QList<double>>{{2010, 0, 0}, {511, 275, -1}}));
+}
+
+// From the reset until the camera answers it, mode and capture actions do nothing; the lens and the
+// photo interval stay free.
+void VehicleCameraControlPeerTest::resetLocksCaptureAndModes()
+{
+    using I = MavlinkCameraControlInterface;
+    VehicleCameraControl *camera = startCamera(kCaptureImage | kCaptureVideo | kHasModes | kHasBasicZoom,
+                                               {{"acks", QJsonObject{{"529", "silent"}}}});
+    QVERIFY(camera);
+    QCOMPARE(camera->cameraMode(), I::CAM_MODE_PHOTO);
+    camera->resetSettings();
+    QVERIFY(_peer->settle());
+    QCOMPARE(_peer->commands(100, 529).size(), 1);
+    QCOMPARE(_peer->commands(100, 529).first().value("param1").toDouble(), 1.0);
+
+    QVERIFY(!camera->takePhoto());
+    QVERIFY(!camera->stopTakePhoto());
+    QVERIFY(!camera->startVideoRecording());
+    QVERIFY(!camera->stopVideoRecording());
+    QVERIFY(!camera->toggleVideoRecording());
+    camera->setCameraModeVideo();
+    camera->setCameraMode(I::CAM_MODE_VIDEO);
+    camera->toggleCameraMode();
+    camera->setPhotoCaptureMode(I::PHOTO_CAPTURE_TIMELAPSE);
+    camera->formatCard(1);
+    QCOMPARE(camera->cameraMode(), I::CAM_MODE_PHOTO);
+    QCOMPARE(camera->photoCaptureMode(), I::PHOTO_CAPTURE_SINGLE);
+    QCOMPARE(camera->capturePhotosState(), I::CapturePhotosStateIdle);
+    camera->setPhotoLapse(3.0);
+    QCOMPARE(camera->photoLapse(), 3.0);
+    camera->setZoomLevel(40);
+
+    // The camera answers the repeated reset: the lock is gone.
+    QVERIFY(setCamera({{"acks", QJsonObject{}}}));
+    QVERIFY(_peer->step(10000));
+    QVERIFY(camera->takePhoto());
+    // Without a storage id, the first storage.
+    camera->formatCard();
+    QVERIFY(_peer->settle());
+    QCOMPARE(_peer->commands(100, 2000).size(), 1);
+    QVERIFY(_peer->commands(100, 2500).isEmpty());
+    QVERIFY(_peer->commands(100, 2501).isEmpty());
+    QVERIFY(_peer->commands(100, 530).isEmpty());
+    QCOMPARE(commandParams(_peer->commands(100, 526)), (QList<QList<double>>{{526, 1, 1}}));
+    QCOMPARE(commandParams(_peer->commands(100, 531)), (QList<QList<double>>{{531, 2, 40}}));
 }
 
 OBK_REGISTER_TEST(VehicleCameraControlPeerTest);

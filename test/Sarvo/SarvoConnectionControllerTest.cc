@@ -261,6 +261,18 @@ void SarvoConnectionControllerTest::towerPresence()
     _peer.emitEvent(QStringLiteral("towers:new"), {QJsonObject{{"tower_id", "T1"}}});
     QTRY_VERIFY_WITH_TIMEOUT(!_controller->actionsBlocked(), 10000);
     QVERIFY(_controller->warningMessage().isEmpty());
+
+    // Another tower: the connected one is let go first, even when the new one cannot be reached.
+    _controller->connectToTerminal(QStringLiteral("T2"));
+    QVERIFY(!_controller->connected());
+    QCOMPARE(_service->state(), SarvoService::Ready);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(_controller->warningMessage(), QStringLiteral("Terminal is offline"));
+    for (const QString &id : {QString(), QStringLiteral("T9")}) {
+        _controller->connectToTerminal(id);
+        QVERIFY(!_controller->connected());
+        QCOMPARE(_controller->warningMessage(), QStringLiteral("Terminal is offline"));
+    }
 }
 
 void SarvoConnectionControllerTest::disconnectGivesPilotRoleBack_data()

@@ -39,6 +39,8 @@ private slots:
     void radioConfigFromRecord_data();
     void radioConfigFromRecord();
     void blockReasons();
+    void othersTakeOver_data();
+    void othersTakeOver();
 
 private:
     void makeSession(double rateHz = 10.0);
@@ -310,6 +312,41 @@ void SarvoControlSessionTest::blockReasons()
     QCOMPARE(_session->state(), SarvoControlSession::Spectator);
     api.reset();
     QCOMPARE(_session->blockReason(), SarvoControlSession::SessionUnavailable);
+}
+
+void SarvoControlSessionTest::othersTakeOver_data()
+{
+    QTest::addColumn<QString>("towerId");
+    QTest::addColumn<QString>("pilot");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("another tower") << "T2" << "u2" << true;
+    QTest::newRow("this tower, still me") << "T1" << "u1" << true;
+    QTest::newRow("this tower, another pilot") << "T1" << "u2" << false;
+}
+
+// While piloting, only this tower's record naming someone else as pilot ends the piloting.
+void SarvoControlSessionTest::othersTakeOver()
+{
+    QFETCH(QString, towerId);
+    QFETCH(QString, pilot);
+    QFETCH(bool, kept);
+    makeSession();
+    reachPiloting();
+    const QJsonObject userControl{{"pilot", QJsonObject{{"override", true}, {"user", QJsonObject{{"_id", pilot}}}}}};
+    // Connected after the session: once the spy has the event, the session has handled it.
+    QSignalSpy received(socket.get(), &SarvoSocketClient::eventReceived);
+    peer->emitEvent(QStringLiteral("towers:controls_updated"),
+                    {QJsonObject{{"tower_id", towerId}, {"userControl", userControl}}});
+    QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
+    if (kept) {
+        QCOMPARE(_session->state(), SarvoControlSession::Piloting);
+        return;
+    }
+    QVERIFY(waitForState(SarvoControlSession::Spectator));
+    QCOMPARE(_session->errorMessage(), QStringLiteral("Control was taken over by another user"));
+    // No resume: a reconnect later does not bring the piloting back.
+    clock->advance(1000);
+    QCOMPARE(_session->state(), SarvoControlSession::Spectator);
 }
 
 OBK_REGISTER_TEST(SarvoControlSessionTest);

@@ -36,6 +36,10 @@ private slots:
     void tunnelNeverAnnounced();
     void tunnelAddress_data();
     void tunnelAddress();
+    void deviceChoice_data();
+    void deviceChoice();
+    void provisioningRefused_data();
+    void provisioningRefused();
 
 private:
     bool advanceLive(int ms) { return SarvoSessionFixture::advanceLive(*_socket, _fixture->clock, ms); }
@@ -201,6 +205,96 @@ void SarvoMavlinkLinkTest::tunnelAddress()
     QCOMPARE(SarvoMavlinkLink::parseTunnelAddress(text, &parsedHost, &parsedPort), port != 0);
     QCOMPARE(parsedHost, host);
     QCOMPARE(int(parsedPort), port);
+}
+
+void SarvoMavlinkLinkTest::deviceChoice_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("offered path") << "/dev/ttyS2" << true;
+    QTest::newRow("path not offered") << "/dev/ttyS9" << false;
+    QTest::newRow("empty path") << "" << false;
+}
+
+// Several devices: the operator picks one, with no time limit; only an offered path opens the tunnel.
+void SarvoMavlinkLinkTest::deviceChoice()
+{
+    QFETCH(QString, choice);
+    QFETCH(bool, offered);
+
+    // Ignored outside the choice.
+    _link->selectDevice(QStringLiteral("/dev/ttyS1"));
+    QCOMPARE(_link->state(), SarvoMavlinkLink::Idle);
+
+    QSignalSpy selection(_link, &SarvoMavlinkLink::deviceSelectionRequired);
+    _link->startProvisioning();
+    QVERIFY(!_peer->waitForFrame(QStringLiteral(R"(42["tower:get_mavlink_devices",{"tower_id":"T1"}])")).isEmpty());
+    const QJsonArray devices{QJsonObject{{"device_path", "/dev/ttyS1"}, {"name", "FC"}},
+                             QJsonObject{{"device_path", "/dev/ttyS2"}, {"name", "Companion"}}};
+    _peer->emitEvent(QStringLiteral("tower:show_mavlink_devices"), {QJsonObject{{"tower_id", "T1"}, {"devices", devices}}});
+    QTRY_COMPARE_WITH_TIMEOUT(_link->state(), SarvoMavlinkLink::AwaitingDeviceSelection, 10000);
+    QCOMPARE(selection.count(), 1);
+    QCOMPARE(selection.first().first().toJsonArray(), devices);
+    QVERIFY(advanceLive(25000));
+    QCOMPARE(_link->state(), SarvoMavlinkLink::AwaitingDeviceSelection);
+    _link->startProvisioning();
+    QCOMPARE(_link->state(), SarvoMavlinkLink::AwaitingDeviceSelection);
+
+    _link->selectDevice(choice);
+    if (offered) {
+        QVERIFY(!_peer->waitForFrame(QStringLiteral(R"(42["tower:mavlink_on",{"devicePath":"/dev/ttyS2","towerId":"T1"}])")).isEmpty());
+        QCOMPARE(_link->state(), SarvoMavlinkLink::WaitingForTunnel);
+    } else {
+        QCOMPARE(_link->state(), SarvoMavlinkLink::Error);
+        QCOMPARE(_link->errorMessage(), QStringLiteral("Selected MAVLink device is not available"));
+    }
+}
+
+void SarvoMavlinkLinkTest::provisioningRefused_data()
+{
+    QTest::addColumn<QJsonObject>("portReply");
+    QTest::addColumn<QJsonValue>("devices");
+    QTest::addColumn<int>("probeStatus");
+    QTest::addColumn<QString>("error");
+
+    const QJsonObject port{{"status", "ok"}, {"data", QJsonObject{{"port", 14550}}}};
+    QTest::newRow("no port in the reply") << QJsonObject{{"status", "ok"}, {"data", QJsonObject{}}} << QJsonValue(QJsonValue::Undefined)
+                                          << 0 << "MAVLink port reservation was invalid";
+    QTest::newRow("devices not a list") << port << QJsonValue(QStringLiteral("/dev/ttyS1")) << 0
+                                        << "MAVLink device response was invalid";
+    QTest::newRow("single device without path") << port << QJsonValue(QJsonArray{QJsonObject{{"name", "FC"}}}) << 0
+                                                << "MAVLink device path was missing";
+    QTest::newRow("no devices, tunnel closed") << port << QJsonValue(QJsonArray{}) << 404
+                                               << "No MAVLink devices are available";
+    QTest::newRow("no devices, tunnel open") << port << QJsonValue(QJsonArray{}) << 200 << "";
+}
+
+void SarvoMavlinkLinkTest::provisioningRefused()
+{
+    QFETCH(QJsonObject, portReply);
+    QFETCH(QJsonValue, devices);
+    QFETCH(int, probeStatus);
+    QFETCH(QString, error);
+
+    _peer->command({{"do", "route"}, {"method", "GET"}, {"path", "/api/v1/towers/M1/mavlink-port"}, {"status", 200},
+                    {"body", portReply}, {"replace", true}});
+    _peer->route(QStringLiteral("GET"), QStringLiteral("/api/v1/mavlink/tower/T1"), probeStatus,
+                 QJsonObject{{"status", probeStatus == 200 ? "ok" : "fail"},
+                             {"data", QJsonObject{{"mavlink_url", "127.0.0.1:14550"}}}});
+    _link->startProvisioning();
+    if (!devices.isUndefined()) {
+        QVERIFY(!_peer->waitForFrame(QStringLiteral(R"(42["tower:get_mavlink_devices",{"tower_id":"T1"}])")).isEmpty());
+        _peer->emitEvent(QStringLiteral("tower:show_mavlink_devices"), {QJsonObject{{"tower_id", "T1"}, {"devices", devices}}});
+    }
+    if (error.isEmpty()) {
+        // The open tunnel is used anyway.
+        QTRY_COMPARE_WITH_TIMEOUT(_link->state(), SarvoMavlinkLink::Connected, 10000);
+        QCOMPARE(configurationNames(), QStringList{QStringLiteral("Sarvo-T1")});
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(_link->state(), SarvoMavlinkLink::Error, 10000);
+    QCOMPARE(_link->errorMessage(), error);
+    QCOMPARE(configurationNames(), QStringList());
 }
 
 OBK_REGISTER_TEST(SarvoMavlinkLinkTest);

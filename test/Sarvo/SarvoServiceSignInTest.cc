@@ -44,6 +44,8 @@ private slots:
     void twoFactor();
     void conflictThenForcedSignIn();
     void sessionInvalidSignsOut();
+    void sessionDataRefused_data();
+    void sessionDataRefused();
 
 private:
     void answer(const QString &method, const QString &path, int status, const QJsonObject &body);
@@ -74,6 +76,10 @@ void SarvoServiceSignInTest::initTestCase()
     qputenv("OBK_SARVO_API_URL", _peer.apiUrl().toString().chopped(1).toUtf8());
     qputenv("OBK_SARVO_WS_URL", _peer.socketUrl().toString().toUtf8());
     _service = SarvoService::instance();
+    _service->init();
+    QCOMPARE(_service->apiBaseUrl().toString(), _peer.apiUrl().toString().chopped(1));
+    // Set up once: a second call changes nothing.
+    qputenv("OBK_SARVO_API_URL", "http://127.0.0.1:1/elsewhere");
     _service->init();
     QCOMPARE(_service->apiBaseUrl().toString(), _peer.apiUrl().toString().chopped(1));
 }
@@ -131,7 +137,9 @@ QJsonObject SarvoServiceSignInTest::signInBodyAfter(qsizetype before)
 void SarvoServiceSignInTest::signInWaitsForSessionData()
 {
     LogLineRecorder log(QStringLiteral("Sarvo"));
-    answer(QStringLiteral("POST"), kSignIn, 200, ok({{"token", "tok-S3CRET"}, {"user", kUser}}));
+    QJsonObject user = kUser;
+    user.insert(QStringLiteral("feature_flags"), QJsonObject{{"useAdditionalVideoStreams", true}, {"asText", "true"}});
+    answer(QStringLiteral("POST"), kSignIn, 200, ok({{"token", "tok-S3CRET"}, {"user", user}}));
     // The state each answer finds the service in, once the service has taken it.
     QList<int> statesAtAnswers;
     SarvoApiClient *api = _service->apiClient();
@@ -166,6 +174,10 @@ void SarvoServiceSignInTest::signInWaitsForSessionData()
     QCOMPARE(_service->role(), QStringLiteral("pilot"));
     QVERIFY(_service->canOperate());
     QCOMPARE(_service->terminalModel()->rowCount(), 1);
+    // Only a flag that is the JSON value true is set.
+    QVERIFY(_service->hasFeatureFlag(QStringLiteral("useAdditionalVideoStreams")));
+    QVERIFY(!_service->hasFeatureFlag(QStringLiteral("asText")));
+    QVERIFY(!_service->hasFeatureFlag(QStringLiteral("absent")));
     QVERIFY(!_service->persistentStorageAvailable());
     // The organisation's room is joined.
     QVERIFY(!_peer.waitForFrame(QStringLiteral(R"(42["join",{"room":"organization_o1"}])")).isEmpty());
@@ -224,6 +236,39 @@ void SarvoServiceSignInTest::sessionInvalidSignsOut()
     QCOMPARE(_service->socketClient()->state(), SarvoSocketClient::Disconnected);
     QCOMPARE(_service->terminalModel()->rowCount(), 0);
     QVERIFY(!_service->canView());
+}
+
+void SarvoServiceSignInTest::sessionDataRefused_data()
+{
+    QTest::addColumn<bool>("withOrganization");
+    QTest::addColumn<QJsonValue>("towers");
+    QTest::addColumn<QString>("errorType");
+    QTest::addColumn<int>("rows");
+
+    const QJsonArray towers{QJsonObject{{"_id", "M1"}, {"id", "T1"}, {"name", "North"}, {"is_online", true}}};
+    QTest::newRow("towers not a list") << true << QJsonValue(QJsonObject{{"_id", "M1"}}) << "invalid_towers_response" << 0;
+    // The towers are listed before the missing organisation is found.
+    QTest::newRow("user without organisation") << false << QJsonValue(towers) << "missing_organization" << 1;
+}
+
+void SarvoServiceSignInTest::sessionDataRefused()
+{
+    QFETCH(bool, withOrganization);
+    QFETCH(QJsonValue, towers);
+    QFETCH(QString, errorType);
+    QFETCH(int, rows);
+
+    QJsonObject user = kUser;
+    if (!withOrganization) {
+        user.remove(QStringLiteral("organization"));
+    }
+    answer(QStringLiteral("POST"), kSignIn, 200, ok({{"token", "tok"}, {"user", user}}));
+    answer(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/"), 200, ok({{"data", towers}}));
+    _service->signIn(QStringLiteral("pilot1"), QStringLiteral("pa55-W0rd"));
+    QVERIFY(reach(SarvoService::Error));
+    QCOMPARE(_service->errorType(), errorType);
+    QCOMPARE(_service->terminalModel()->rowCount(), rows);
+    QVERIFY(!_service->loggedIn());
 }
 
 OBK_REGISTER_TEST(SarvoServiceSignInTest);

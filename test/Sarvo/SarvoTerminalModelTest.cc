@@ -184,9 +184,11 @@ void SarvoTerminalModelTest::presenceEventsEditRows()
     QCOMPARE(changed.last().at(2).value<QList<int>>(), (QList<int>{SarvoTerminalModel::OnlineRole, SarvoTerminalModel::DisconnectedAtRole}));
     QVERIFY(model.towerSummary(QStringLiteral("T2")).online);
 
+    // T2 is online already and was never disconnected: a second arrival says nothing.
+    session.peer->emitEvent(QStringLiteral("towers:new"), {QJsonObject{{"tower_id", "T2"}}});
     session.peer->emitEvent(QStringLiteral("towers:disconnect"), {QJsonObject{{"tower", QJsonObject{{"tower_id", "T1"}}}}});
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, 10000);
-    QVERIFY(!model.towerSummary(QStringLiteral("T1")).online);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.towerSummary(QStringLiteral("T1")).online, 10000);
+    QCOMPARE(changed.count(), 2);
     QVERIFY(model.index(0).data(SarvoTerminalModel::DisconnectedAtRole).toDateTime().isValid());
 
     // An unknown tower, an event without an object and an update that changes nothing say nothing.

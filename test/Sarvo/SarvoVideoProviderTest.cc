@@ -32,6 +32,8 @@ private slots:
     void stopReachesIdle();
     void refreshFollowsStatus_data();
     void refreshFollowsStatus();
+    void startRefused_data();
+    void startRefused();
 
 private:
     void startUntilReadyWait();
@@ -209,6 +211,47 @@ void SarvoVideoProviderTest::refreshFollowsStatus()
     for (const QString &frame : peer->frames()) {
         QVERIFY2(!frame.contains(QStringLiteral("hw_control")), qPrintable(frame));
     }
+}
+
+void SarvoVideoProviderTest::startRefused_data()
+{
+    QTest::addColumn<bool>("videoSettings");
+    QTest::addColumn<QJsonValue>("ack");
+    QTest::addColumn<QString>("error");
+
+    const QJsonValue accepted(QJsonArray{QJsonObject{{"status", "ok"}}});
+    QTest::newRow("no video settings") << false << accepted << "Video configuration is unavailable for this terminal";
+    QTest::newRow("refused with a reason") << true
+                                           << QJsonValue(QJsonArray{QJsonObject{{"status", "error"}, {"message", "camera busy"}}})
+                                           << "camera busy";
+    QTest::newRow("refused") << true << QJsonValue(QJsonArray{QJsonObject{{"status", "error"}}})
+                             << "Video publisher command was rejected";
+    QTest::newRow("never answered") << true << QJsonValue(QJsonValue::Null) << "init_vtx acknowledgement timed out";
+}
+
+void SarvoVideoProviderTest::startRefused()
+{
+    QFETCH(bool, videoSettings);
+    QFETCH(QJsonValue, ack);
+    QFETCH(QString, error);
+
+    if (!videoSettings) {
+        peer->command({{"do", "route"}, {"method", "GET"}, {"path", "/api/v1/towers/"}, {"status", 200}, {"replace", true},
+                       {"body", QJsonObject{{"status", "ok"},
+                                            {"data", QJsonArray{QJsonObject{{"_id", "M1"}, {"id", "T1"}, {"settings", QJsonObject{}}}}}}}});
+    }
+    peer->command({{"do", "ack"}, {"event", "towers:hw_control"}, {"reply", ack}});
+    _video->enableVideo();
+    if (videoSettings) {
+        QCOMPARE(nextHardwareCommand().value("cmd").toString(), QStringLiteral("init_vtx"));
+    }
+    if (ack.isNull()) {
+        QVERIFY(advanceLive(9900));
+        QCOMPARE(_video->state(), SarvoVideoProvider::Starting);
+        QVERIFY(advanceLive(100));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(_video->state(), SarvoVideoProvider::Error, 10000);
+    QCOMPARE(_video->streamError(), error);
 }
 
 OBK_REGISTER_TEST(SarvoVideoProviderTest);
