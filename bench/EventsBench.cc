@@ -93,5 +93,37 @@ int main()
     std::printf("%-40s %9.2f us  (goal < 50 us)   %5.1fx copying the texts %.3f us (%zu events, %zu chars)\n",
                 "render message + description, per event", perEventUs, renderMs / copyMs,
                 copyMs * 1000.0 / double(raws.size()), raws.size(), characters);
+
+    // Hostile texts, rendered past the parser's length limit to see how the cost grows: each run
+    // at 4 KiB (the limit) and 64 times that. Linear rendering grows 64-fold; a rescan per tag or
+    // brace grows 4096-fold (100,000 '<' once took minutes).
+    std::printf("\nhostile texts, ms at 4 KiB and at 256 KiB, and the growth (goal: about 64x, linear)\n");
+    events::parser::EventSpec spec;
+    spec.arguments.push_back({"a", events::parser::BaseType::UInt8, nullptr, ""});
+    const events::parser::Formatters &formatters = parser.formatters();
+    const std::string profile = "dev";
+    const struct {
+        const char *name;
+        std::string unit;
+    } runs[] = {{"'<'", "<"},
+                {"\"<a >\"", "<a >"},
+                {"'{'", "{"},
+                {"\"{1\"", "{1"},
+                {"backslashes", "\\<"},
+                {"kept profiles, nested", "<profile name=\"dev\">"},
+                {"kept profiles with '<'", "<profile name=\"dev\"><</profile>"},
+                {"'<' and \"</a>\"", "<</a>"}};
+    for (const auto &run : runs) {
+        double ms[2] = {};
+        for (int size = 0; size < 2; ++size) {
+            spec.message.clear();
+            while (spec.message.size() < (size == 0 ? 4096u : 4096u * 64)) {
+                spec.message += run.unit;
+            }
+            const events::parser::ParsedEvent event(events::RawEvent{}, spec, profile, formatters);
+            ms[size] = bestMs([&event, &characters] { characters += event.message().size(); });
+        }
+        std::printf("%-40s %9.3f ms %9.1f ms  %6.1fx\n", run.name, ms[0], ms[1], ms[1] / ms[0]);
+    }
     return 0;
 }
