@@ -95,9 +95,11 @@ int main()
                 copyMs * 1000.0 / double(raws.size()), raws.size(), characters);
 
     // Hostile texts, rendered past the parser's length limit to see how the cost grows: each run
-    // at 4 KiB (the limit) and 64 times that. Linear rendering grows 64-fold; a rescan per tag or
-    // brace grows 4096-fold (100,000 '<' once took minutes).
-    std::printf("\nhostile texts, ms at 4 KiB and at 256 KiB, and the growth (goal: about 64x, linear)\n");
+    // at 4 KiB (the limit), 16 times and 64 times that. Linear rendering grows 16-fold and 64-fold
+    // (less at first, where a render's fixed cost counts); a rescan per tag or brace grows 256-fold
+    // and 4096-fold (100,000 '<' once took minutes). Large texts also pay for fresh memory.
+    std::printf("\nhostile texts with the program's formatting: ms at 4, 64 and 256 KiB, growth from 4 KiB"
+                " (linear: 16x, 64x);\nlast column: the HTML escaping (Qt's) of the whole 256 KiB text alone\n");
     events::parser::EventSpec spec;
     spec.arguments.push_back({"a", events::parser::BaseType::UInt8, nullptr, ""});
     const events::parser::Formatters &formatters = parser.formatters();
@@ -114,16 +116,19 @@ int main()
                 {"kept profiles with '<'", "<profile name=\"dev\"><</profile>"},
                 {"'<' and \"</a>\"", "<</a>"}};
     for (const auto &run : runs) {
-        double ms[2] = {};
-        for (int size = 0; size < 2; ++size) {
+        double ms[3] = {};
+        const size_t sizes[3] = {4096, 4096 * 16, 4096 * 64};
+        for (int size = 0; size < 3; ++size) {
             spec.message.clear();
-            while (spec.message.size() < (size == 0 ? 4096u : 4096u * 64)) {
+            while (spec.message.size() < sizes[size]) {
                 spec.message += run.unit;
             }
             const events::parser::ParsedEvent event(events::RawEvent{}, spec, profile, formatters);
             ms[size] = bestMs([&event, &characters] { characters += event.message().size(); });
         }
-        std::printf("%-40s %9.3f ms %9.1f ms  %6.1fx\n", run.name, ms[0], ms[1], ms[1] / ms[0]);
+        const double escapeMs = bestMs([&] { characters += formatters.escape(spec.message).size(); });
+        std::printf("%-32s %8.3f %8.2f %8.2f ms  %6.1fx %6.1fx  %8.2f ms\n", run.name, ms[0], ms[1], ms[2],
+                    ms[1] / ms[0], ms[2] / ms[0], escapeMs);
     }
     return 0;
 }

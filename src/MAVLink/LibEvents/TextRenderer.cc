@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,80 +18,37 @@ namespace events::parser {
 namespace {
 
 constexpr const char *kWhiteSpace = " \n\r\t\f\v";
-constexpr size_t kUnresolved = SIZE_MAX;
 
-// Polynomial hashes of the text's substrings modulo the prime 2^61 - 1: a tag's closing is
-// looked up by its name's hash instead of searched for.
-class SubstringHashes
-{
-public:
-    explicit SubstringHashes(const std::string &text)
-        : _prefix(text.size() + 1)
-        , _power(text.size() + 1)
-    {
-        _power[0] = 1;
-        for (size_t i = 0; i < text.size(); ++i) {
-            _prefix[i + 1] = reduce(multiply(_prefix[i], kBase) + uint64_t(uint8_t(text[i])) + 1);
-            _power[i + 1] = multiply(_power[i], kBase);
-        }
-    }
-
-    uint64_t of(size_t start, size_t length) const
-    {
-        const uint64_t whole = _prefix[start + length];
-        const uint64_t head = multiply(_prefix[start], _power[length]);
-        return whole >= head ? whole - head : whole + kModulus - head;
-    }
-
-private:
-    static constexpr uint64_t kModulus = (uint64_t(1) << 61) - 1;
-    static constexpr uint64_t kBase = 1000003;
-
-    static uint64_t reduce(uint64_t value)
-    {
-        value = (value & kModulus) + (value >> 61);
-        return value >= kModulus ? value - kModulus : value;
-    }
-    static uint64_t multiply(uint64_t a, uint64_t b)
-    {
-        const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-        return reduce(reduce(uint64_t(product & kModulus) + uint64_t(product >> 61)));
-    }
-
-    std::vector<uint64_t> _prefix;
-    std::vector<uint64_t> _power;
-};
-
-struct NameKey
-{
-    uint64_t hash;
-    size_t length;
-    bool operator==(const NameKey &other) const { return hash == other.hash && length == other.length; }
-};
-
-struct NameKeyHash
-{
-    size_t operator()(const NameKey &key) const { return size_t(key.hash ^ (key.length * 0x9e3779b97f4a7c15ULL)); }
-};
-
-// Where "</name>" stands, for every name, in text order; `cursor` only moves forward, as the
-// walk does.
+// Where "</name>" stands, for one name, in text order, and which of them a kept profile has used;
+// `cursor` only moves forward, as the walk does.
 struct Closings
 {
     std::vector<size_t> starts;
+    std::vector<bool> used;
     size_t cursor = 0;
 };
 
-// A closing tag of a kept profile: it stays in the text but the walk and the searches pass over
-// it as if it were gone. `resolved` caches, per search, where a search that met its '>' ends.
+// A closing tag of a kept profile: it stays in the text, but the walk and the searches pass over
+// it as if it were gone.
 struct RemovedClosing
 {
     size_t start;
     size_t end;
-    size_t resolved[2] = {kUnresolved, kUnresolved};
 };
 
-// One render: the tables of the text and the state of the walk.
+// The last answer of a search: nothing it looks for lies in [from, found).
+struct SearchCache
+{
+    size_t from = SIZE_MAX;
+    size_t found = 0;
+};
+
+// One render: the text's closing tags and the state of the walk.
+//
+// Every search asks from a point that only moves forward, so each keeps its last answer and
+// reuses it while the point has not passed it: every character is looked at a bounded number of
+// times. The searches start at the same characters as the walk (right after a '<', '>' or '}'),
+// so a backslash escapes the same character for all of them.
 class Walk
 {
 public:
@@ -99,10 +58,13 @@ public:
     std::string run();
 
 private:
-    enum Search { NameEnd, OpenEnd };
+    enum Search { NameEnd, OpenEnd, Brace, SearchCount };
 
-    void _buildTables();
-    size_t _find(Search search, size_t from, bool *passedRemoved = nullptr);
+    void _indexClosings();
+    size_t _find(Search search, size_t from);
+    size_t _scan(Search search, size_t from) const;
+    size_t _removedAtOrAfter(size_t position) const;
+    const RemovedClosing *_removedHolding(size_t position) const;
     size_t _closingAfter(size_t nameStart, size_t nameLength, size_t from);
     std::string _alive(size_t from, size_t to) const;
     long _leadingNumber(size_t from, size_t to) const;
@@ -122,18 +84,11 @@ private:
     const int _numArguments;
     const TextRenderer::ArgumentText &_argumentText;
 
-    // First unescaped ' ' or '>' (NameEnd), first unescaped '>' (OpenEnd) and first '}' at or
-    // after each position; _size when there is none.
-    std::vector<size_t> _next[2];
-    std::vector<size_t> _nextBrace;
-    SubstringHashes _hashes;
-    std::unordered_map<NameKey, Closings, NameKeyHash> _closings;
-    std::vector<bool> _closingUsed;
-
+    std::unordered_map<std::string_view, Closings> _closings;
+    SearchCache _cache[SearchCount];
+    // In text order; those before _firstRemoved lie behind the walk.
     std::vector<RemovedClosing> _removed;
     size_t _firstRemoved = 0;
-    std::unordered_map<size_t, size_t> _removedByLastChar;
-    std::vector<size_t> _chain;
 
     size_t _pos = 0;
     std::string _out;
@@ -148,100 +103,119 @@ Walk::Walk(const std::string &text, const std::string &profile, const Formatters
     , _formatters(formatters)
     , _numArguments(numArguments)
     , _argumentText(argumentText)
-    , _hashes(text)
-    , _closingUsed(text.size(), false)
 {
-    _buildTables();
+    _indexClosings();
 }
 
-void Walk::_buildTables()
+void Walk::_indexClosings()
 {
-    // A backslash makes the next character literal; which characters that hits is the same for
-    // the walk and for every search, since each starts right after a character that is no
-    // backslash.
-    std::vector<bool> escaped(_size + 1, false);
-    for (size_t i = 0; i < _size; ++i) {
-        if (_text[i] == '\\' && !escaped[i]) {
-            escaped[i + 1] = true;
-        }
-    }
-    for (std::vector<size_t> &next : _next) {
-        next.assign(_size + 1, _size);
-    }
-    _nextBrace.assign(_size + 1, _size);
-    size_t lastGt = SIZE_MAX;
-    for (size_t i = _size; i-- > 0;) {
-        const char c = _text[i];
-        const bool plain = !escaped[i];
-        _next[NameEnd][i] = plain && (c == ' ' || c == '>') ? i : _next[NameEnd][i + 1];
-        _next[OpenEnd][i] = plain && c == '>' ? i : _next[OpenEnd][i + 1];
-        _nextBrace[i] = c == '}' ? i : _nextBrace[i + 1];
-        if (c == '>') {
-            lastGt = i;
-        }
-        // "</" starts a closing tag whose name runs to the next '>'.
-        if (c == '<' && i + 1 < _size && _text[i + 1] == '/' && lastGt != SIZE_MAX) {
-            _closings[{_hashes.of(i + 2, lastGt - i - 2), lastGt - i - 2}].starts.push_back(i);
-        }
-    }
-    for (auto &entry : _closings) {
-        std::reverse(entry.second.starts.begin(), entry.second.starts.end());
-    }
-}
-
-size_t Walk::_find(Search search, size_t from, bool *passedRemoved)
-{
-    // A '>' that ends a removed closing tag is no longer in the text: the search goes on after it.
-    _chain.clear();
-    size_t found = _next[search][from];
-    while (found < _size) {
-        const auto removed = _removedByLastChar.find(found);
-        if (removed == _removedByLastChar.end()) {
+    // A closing tag is "</", a name and '>'. A name never holds '<' (a tag whose name would is
+    // taken for text), so each closing tag's name ends before the next '<': the names indexed do
+    // not overlap, and indexing reads each character once.
+    const std::string_view text(_text);
+    size_t at = text.find("</");
+    while (at != std::string_view::npos) {
+        const size_t nameStart = at + 2;
+        const size_t end = text.find_first_of("<>", nameStart);
+        if (end == std::string_view::npos) {
             break;
         }
-        const RemovedClosing &closing = _removed[removed->second];
-        _chain.push_back(removed->second);
-        found = closing.resolved[search] != kUnresolved ? closing.resolved[search] : _next[search][closing.end];
+        if (text[end] == '>') {
+            Closings &closings = _closings[text.substr(nameStart, end - nameStart)];
+            closings.starts.push_back(at);
+            closings.used.push_back(false);
+        }
+        at = text.find("</", end);
     }
-    for (const size_t index : _chain) {
-        _removed[index].resolved[search] = found;
+}
+
+size_t Walk::_removedAtOrAfter(size_t position) const
+{
+    return size_t(std::lower_bound(_removed.begin() + long(_firstRemoved), _removed.end(), position,
+                                   [](const RemovedClosing &closing, size_t at) { return closing.start < at; })
+                  - _removed.begin());
+}
+
+const RemovedClosing *Walk::_removedHolding(size_t position) const
+{
+    const size_t next = _removedAtOrAfter(position + 1);
+    if (next == _firstRemoved) {
+        return nullptr;
     }
-    if (passedRemoved) {
-        *passedRemoved = !_chain.empty();
+    const RemovedClosing &closing = _removed[next - 1];
+    return position >= closing.start && position < closing.end ? &closing : nullptr;
+}
+
+// The first character the search looks for at or after `from`, passing over removed closing tags
+// and, but for braces, over characters a backslash escapes; _size when there is none.
+size_t Walk::_scan(Search search, size_t from) const
+{
+    size_t removed = _removedAtOrAfter(from);
+    bool escaped = false;
+    for (size_t i = from; i < _size; ++i) {
+        while (removed < _removed.size() && _removed[removed].start == i) {
+            i = _removed[removed++].end;
+        }
+        if (i >= _size) {
+            break;
+        }
+        const char c = _text[i];
+        if (search == Brace) {
+            if (c == '}') {
+                return i;
+            }
+            continue;
+        }
+        if (escaped) {
+            escaped = false;
+        } else if (c == '\\') {
+            escaped = true;
+        } else if (c == '>' || (search == NameEnd && c == ' ')) {
+            return i;
+        }
     }
-    return found;
+    return _size;
+}
+
+size_t Walk::_find(Search search, size_t from)
+{
+    SearchCache &cache = _cache[search];
+    if (cache.from <= from && from <= cache.found) {
+        // Nothing in [from, found) then; the answer holds unless a closing tag removed since
+        // holds it, and then the search goes on after that tag.
+        const RemovedClosing *removed = cache.found < _size ? _removedHolding(cache.found) : nullptr;
+        if (!removed) {
+            return cache.found;
+        }
+        cache.found = _scan(search, removed->end);
+        return cache.found;
+    }
+    cache.from = from;
+    cache.found = _scan(search, from);
+    return cache.found;
 }
 
 size_t Walk::_closingAfter(size_t nameStart, size_t nameLength, size_t from)
 {
-    const auto found = _closings.find({_hashes.of(nameStart, nameLength), nameLength});
+    const auto found = _closings.find(std::string_view(_text).substr(nameStart, nameLength));
     if (found == _closings.end()) {
         return std::string::npos;
     }
     Closings &closings = found->second;
     while (closings.cursor < closings.starts.size()
-           && (closings.starts[closings.cursor] < from || _closingUsed[closings.starts[closings.cursor]])) {
+           && (closings.starts[closings.cursor] < from || closings.used[closings.cursor])) {
         ++closings.cursor;
     }
-    for (size_t i = closings.cursor; i < closings.starts.size(); ++i) {
-        const size_t start = closings.starts[i];
-        // Equal hashes of different names are possible, only unlikely.
-        if (!_closingUsed[start] && _text.compare(start + 2, nameLength, _text, nameStart, nameLength) == 0) {
-            return start;
-        }
-    }
-    return std::string::npos;
+    return closings.cursor < closings.starts.size() ? closings.starts[closings.cursor] : std::string::npos;
 }
 
 std::string Walk::_alive(size_t from, size_t to) const
 {
     std::string piece;
     size_t at = from;
-    for (size_t i = _firstRemoved; i < _removed.size() && _removed[i].start < to; ++i) {
-        if (_removed[i].start >= from) {
-            piece.append(_text, at, _removed[i].start - at);
-            at = _removed[i].end;
-        }
+    for (size_t i = _removedAtOrAfter(from); i < _removed.size() && _removed[i].start < to; ++i) {
+        piece.append(_text, at, _removed[i].start - at);
+        at = _removed[i].end;
     }
     piece.append(_text, at, to - at);
     return piece;
@@ -252,9 +226,9 @@ std::string Walk::_alive(size_t from, size_t to) const
 // each character one look.
 long Walk::_leadingNumber(size_t from, size_t to) const
 {
-    size_t removed = _firstRemoved;
+    size_t removed = _removedAtOrAfter(from);
     size_t i = from;
-    // The next character left in the text, or '\0' past `to`.
+    // The character at `index` in what is left of the text, or '\0' past `to`.
     const auto at = [&](size_t &index) -> char {
         while (removed < _removed.size() && _removed[removed].start < index) {
             ++removed;
@@ -305,7 +279,6 @@ void Walk::_moveTo(size_t position)
 {
     _pos = position;
     while (_firstRemoved < _removed.size() && _removed[_firstRemoved].start < _pos) {
-        _removedByLastChar.erase(_removed[_firstRemoved].end - 1);
         ++_firstRemoved;
     }
 }
@@ -318,17 +291,20 @@ void Walk::_flush()
 
 bool Walk::_tag()
 {
-    bool passedRemoved = false;
-    const size_t nameEnd = _find(NameEnd, _pos + 1, &passedRemoved);
-    // (A name that would run across a removed closing tag is taken for no tag.)
-    if (nameEnd >= _size || passedRemoved) {
+    const size_t nameEnd = _find(NameEnd, _pos + 1);
+    if (nameEnd >= _size) {
+        return false;
+    }
+    // A name holds no '<' and does not run across a removed closing tag: such a '<' is text. (Its
+    // next '<' starts the next try, so no character of a name is read twice.)
+    const size_t nameLength = nameEnd - _pos - 1;
+    if (std::memchr(_text.data() + _pos + 1, '<', nameLength) || _removedAtOrAfter(_pos + 1) < _removedAtOrAfter(nameEnd)) {
         return false;
     }
     const size_t openEnd = _find(OpenEnd, _pos + 1);
     if (openEnd >= _size) {
         return false;
     }
-    const size_t nameLength = nameEnd - _pos - 1;
     const size_t closeStart = _closingAfter(_pos + 1, nameLength, nameEnd);
     if (closeStart == std::string::npos || closeStart < openEnd) {
         return false;
@@ -386,9 +362,10 @@ bool Walk::_tag()
         return true;
     }
     // The content is read on like the text around it; its closing tag drops out when the walk
-    // gets there. Closing tags removed before lie further on, so the list stays in text order.
-    _closingUsed[closeStart] = true;
-    _removedByLastChar[tagEnd - 1] = _removed.size();
+    // gets there. The closing tag was the first unused one after the name, past every closing
+    // tag removed before, so the list stays in text order.
+    Closings &closings = _closings.find(std::string_view(_text).substr(_pos + 1, nameLength))->second;
+    closings.used[closings.cursor] = true;
     _removed.push_back({closeStart, tagEnd});
     _moveTo(openEnd + 1);
     return true;
@@ -396,7 +373,7 @@ bool Walk::_tag()
 
 bool Walk::_placeholder()
 {
-    const size_t close = _nextBrace[_pos + 1];
+    const size_t close = _find(Brace, _pos + 1);
     if (close >= _size) {
         return false;
     }

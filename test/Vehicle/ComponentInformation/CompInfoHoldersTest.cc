@@ -172,9 +172,9 @@ void CompInfoHoldersTest::generalCrcOutOfRange()
     QVERIFY(general._typeEntries.at(4).fileCrcValid);
     QCOMPARE(general._typeEntries.at(4).fileCrc, 5u);
     QVERIFY(!general._typeEntries.at(4).fileCrcFallbackValid);
-    for (const QString key : {QStringLiteral("metadataTypes[0].fileCrc"), QStringLiteral("metadataTypes[1].fileCrcFallback")}) {
+    for (const char *key : {"metadataTypes[0].fileCrc", "metadataTypes[1].fileCrcFallback"}) {
         const QString warning = QStringLiteral("Metadata CRC out of range, taken as absent: compid: 1 file: %1 key: %2 value: %3")
-                                    .arg(file, key, shown);
+                                    .arg(file, QLatin1String(key), shown);
         QVERIFY2(log.contains(warning), qPrintable(log.lines().join('\n')));
     }
 }

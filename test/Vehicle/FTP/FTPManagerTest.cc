@@ -145,7 +145,7 @@ void FTPManagerTest::burstGapIsReadOnce()
 // fails with no file left.
 void FTPManagerTest::burstOffsetsWithoutSizeMustFollow()
 {
-    QVERIFY(_fixture->startServer({{"openSize", 0}, {"burstOffsets", QJsonArray{0xFFFFFF00u, 0xFFFFFFF0u}}}));
+    QVERIFY(_fixture->startServer({{"openSize", 0}, {"burstOffsets", QJsonArray{qint64(0xFFFFFF00), qint64(0xFFFFFFF0)}}}));
     QVERIFY(!_fixture->writeRemote(QStringLiteral("w.bin"), 1000).isEmpty());
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QVERIFY(ftp()->download(1, QStringLiteral("/w.bin"), _fixture->local.path()));
