@@ -8,9 +8,9 @@
 namespace events::parser {
 
 // Renders an event's message or description: markup tags, argument placeholders and backslash
-// escapes. One walk over the text, each search answered from tables made once beforehand, so
-// that a text costs time in proportion to its length whatever it holds (a vehicle's metadata
-// once held 100,000 '<' in one message, which rescanning took minutes to render).
+// escapes. One walk over the text whose searches never look at a character again once they have
+// passed it, so that a text costs time in proportion to its length whatever it holds (a vehicle's
+// metadata once held 100,000 '<' in one message, which rescanning took minutes to render).
 class TextRenderer
 {
 public:
