@@ -82,7 +82,8 @@ void checkLimits(CompInfoParam &parameters, const QJsonArray &facts)
         const double lowest = isUnsigned ? 0 : -2147483648.0;
         const double highest = isUnsigned ? 4294967295.0 : 2147483647.0;
         FactMetaData *metaData = parameters.metaDataForParameter(name, type);
-        if (metaData->name() != name) {
+        // An element refused whole (an unknown key, say) leaves a stand-in of another type.
+        if (metaData->name() != name || metaData->type() != type) {
             continue;
         }
         const auto outside = [&](const char *key) {
@@ -130,6 +131,9 @@ std::vector<QByteArray> OBKFuzz::seeds()
             {"name": "HOSTILE_I8", "type": "Int8", "values": [{"value": 1e20, "description": "far"}]},
             {"name": "HOSTILE_MASK", "type": "Uint32", "bitmask": [{"index": 4294967296, "description": "a"},
                                                                    {"index": 1e20, "description": "b"}]}]})"));
+    // An element refused for an unknown key, beside a limit its type cannot hold.
+    out.push_back(ofKind(ParameterFile, R"({"version": 1, "parameters": [
+            {"nam": "REFUSED", "type": "Int32", "max": 4294967294}]})"));
     // CRCs outside 0..4294967295, which were kept as their low 32 bits and marked valid.
     out.push_back(ofKind(GeneralFile, R"({"version": 1, "metadataTypes": [
             {"type": 1, "uri": "mftp://[;comp=1]/param.json", "fileCrc": -5},
