@@ -93,5 +93,42 @@ int main()
     std::printf("%-40s %9.2f us  (goal < 50 us)   %5.1fx copying the texts %.3f us (%zu events, %zu chars)\n",
                 "render message + description, per event", perEventUs, renderMs / copyMs,
                 copyMs * 1000.0 / double(raws.size()), raws.size(), characters);
+
+    // Hostile texts, rendered past the parser's length limit to see how the cost grows: each run
+    // at 4 KiB (the limit), 16 times and 64 times that. Linear rendering grows 16-fold and 64-fold
+    // (less at first, where a render's fixed cost counts); a rescan per tag or brace grows 256-fold
+    // and 4096-fold (100,000 '<' once took minutes). Large texts also pay for fresh memory.
+    std::printf("\nhostile texts with the program's formatting: ms at 4, 64 and 256 KiB, growth from 4 KiB"
+                " (linear: 16x, 64x);\nlast column: the HTML escaping (Qt's) of the whole 256 KiB text alone\n");
+    events::parser::EventSpec spec;
+    spec.arguments.push_back({"a", events::parser::BaseType::UInt8, nullptr, ""});
+    const events::parser::Formatters &formatters = parser.formatters();
+    const std::string profile = "dev";
+    const struct {
+        const char *name;
+        std::string unit;
+    } runs[] = {{"'<'", "<"},
+                {"\"<a >\"", "<a >"},
+                {"'{'", "{"},
+                {"\"{1\"", "{1"},
+                {"backslashes", "\\<"},
+                {"kept profiles, nested", "<profile name=\"dev\">"},
+                {"kept profiles with '<'", "<profile name=\"dev\"><</profile>"},
+                {"'<' and \"</a>\"", "<</a>"}};
+    for (const auto &run : runs) {
+        double ms[3] = {};
+        const size_t sizes[3] = {4096, 4096 * 16, 4096 * 64};
+        for (int size = 0; size < 3; ++size) {
+            spec.message.clear();
+            while (spec.message.size() < sizes[size]) {
+                spec.message += run.unit;
+            }
+            const events::parser::ParsedEvent event(events::RawEvent{}, spec, profile, formatters);
+            ms[size] = bestMs([&event, &characters] { characters += event.message().size(); });
+        }
+        const double escapeMs = bestMs([&] { characters += formatters.escape(spec.message).size(); });
+        std::printf("%-32s %8.3f %8.2f %8.2f ms  %6.1fx %6.1fx  %8.2f ms\n", run.name, ms[0], ms[1], ms[2],
+                    ms[1] / ms[0], ms[2] / ms[0], escapeMs);
+    }
     return 0;
 }

@@ -86,6 +86,14 @@ std::vector<QByteArray> OBKFuzz::seeds()
         "supported_protocols": ["health_and_arming_check"],
         "navigation_mode_groups": {"groups": {"0": [65536, 131072, true, 4.0], "1": [5.2e20]}}}}})json";
     std::vector<QByteArray> out = {withArguments(made)};
+    // Messages that took minutes to render when each tag rescanned the text: 100,000 '<', and
+    // "<a >" 50,000 times (each looked for its closing tag to the end). They are refused now for
+    // their length; the same runs at the longest length taken are rendered.
+    for (const QByteArray &message : {QByteArray(100000, '<'), QByteArray("<a >").repeated(50000),
+                                      QByteArray(4096, '<'), QByteArray("<a >").repeated(1024)}) {
+        out.push_back(withArguments(R"({"version": 1, "components": {"1": {"namespace": "n", "event_groups":
+            {"g": {"events": {"7": {"name": "long", "message": ")" + message + R"("}}}}}}})"));
+    }
     for (const char *name : {"mavlink-libevents/test.json", "mavlink-libevents/common.json", "px4/events.json"}) {
         const QByteArray file = autopilotDataFile(QString::fromLatin1(name));
         if (!file.isEmpty()) {

@@ -80,7 +80,15 @@ std::vector<QByteArray> OBKFuzz::seeds()
 
     QByteArray remove(1, char(Remove));
     remove += reply(0, 0, kRspNak, kCmdRemoveFile, 0, QByteArray("\x02\x0d", 2));
-    return {download, list, upload, remove};
+
+    // No size announced, and burst data near 4 GiB: it was written there (a 4 GiB sparse file) and
+    // the expected offset wrapped.
+    QByteArray farOffsets(1, char(Download));
+    farOffsets += reply(0, 3, kRspAck, kCmdOpenFileRO, 0, le32(0));
+    farOffsets += reply(0, 3, kRspAck, kCmdBurstReadFile, 0xFFFFFF00u, QByteArray(239, 'a'));
+    farOffsets += reply(0, 3, kRspAck, kCmdBurstReadFile, 0xFFFFFFF0u, QByteArray(239, 'b'), 1);
+    farOffsets += reply(0, 3, kRspNak, kCmdBurstReadFile, 0, QByteArray(1, char(kErrEOF)));
+    return {download, list, upload, remove, farOffsets};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -115,14 +123,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
 
+    // What a download may write: the largest size an open announced, else the data sent.
+    qint64 announced = -1;
+    qint64 delivered = 0;
     while (!input.atEnd()) {
         const QByteArray payload = input.bytes(input.byte());
+        if (payload.size() >= 12) {
+            const uint8_t *header = reinterpret_cast<const uint8_t *>(payload.constData());
+            const uint8_t dataSize = header[4];
+            delivered += qMin<qint64>(dataSize, payload.size() - 12);
+            if (header[3] == MavlinkFTP::kRspAck && header[5] == MavlinkFTP::kCmdOpenFileRO && dataSize == 4
+                && payload.size() >= 16) {
+                announced = qMax(announced, qint64(uint32_t(header[12]) | uint32_t(header[13]) << 8
+                                                   | uint32_t(header[14]) << 16 | uint32_t(header[15]) << 24));
+            }
+        }
         mavlink_message_t message{};
         uint8_t bytes[MAVLINK_MSG_FILE_TRANSFER_PROTOCOL_FIELD_PAYLOAD_LEN] = {};
         std::memcpy(bytes, payload.constData(), std::min<size_t>(size_t(payload.size()), sizeof(bytes)));
         (void) mavlink_msg_file_transfer_protocol_pack(uint8_t(vehicle()->id()), kComponent, &message, 0,
                                                        uint8_t(MAVLinkProtocol::getSystemId()), 0, bytes);
         ftp._mavlinkMessageReceived(message);
+    }
+    const QFileInfo downloaded(QDir(local).filePath(QStringLiteral("log.ulg")));
+    if (downloaded.exists() && downloaded.size() > qMax(announced, delivered)) {
+        OBKFuzz::fail("a download wrote past the size announced and the data sent");
     }
     // Files the operation made must stay inside its folder.
     for (const QFileInfo &info : QDir(local).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {

@@ -9,9 +9,13 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,9 +150,30 @@ private:
     std::mt19937_64 _random;
 };
 
+// Bounds an input may not pass, as libFuzzer's -timeout and -rss_limit_mb set them: an input that
+// takes minutes or gigabytes is a finding even when nothing crashes.
+unsigned gTimeoutSeconds = 60;
+long gRssLimitMb = 2048;
+
+void timedOut(int)
+{
+    static const char message[] = "fuzz driver: an input ran past the time limit\n";
+    (void) !write(STDERR_FILENO, message, sizeof message - 1);
+    std::abort();
+}
+
 void run(const QByteArray &input)
 {
+    alarm(gTimeoutSeconds);
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size()));
+    alarm(0);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    if (gRssLimitMb > 0 && usage.ru_maxrss / 1024 > gRssLimitMb) {
+        std::fprintf(stderr, "fuzz driver: the process's peak memory reached %ld MB (limit %ld MB)\n",
+                     long(usage.ru_maxrss / 1024), gRssLimitMb);
+        std::abort();
+    }
 }
 
 void addPath(const QString &path, std::vector<QByteArray> &corpus)
@@ -186,10 +211,13 @@ bool writeSeeds(const QString &folder, const std::vector<QByteArray> &seeds)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: <target> [--iterations N] [--seed S] [--keep FILE] [--write-seeds FOLDER] [INPUT...]\n"
+                 "usage: <target> [--iterations N] [--seed S] [--keep FILE] [--write-seeds FOLDER]\n"
+                 "                [--timeout SECONDS] [--rss-limit-mb MB] [INPUT...]\n"
                  "  runs the target's seeds and the INPUT files or folders once, then N mutated inputs\n"
                  "  (default 1000) from random seed S (default 1); --keep writes each input to FILE before\n"
-                 "  it runs, so the one that fails is there afterwards; --write-seeds writes the seeds and exits\n");
+                 "  it runs, so the one that fails is there afterwards; --write-seeds writes the seeds and exits.\n"
+                 "  An input that runs longer than the time-out (default 60 s) or lifts the process's peak\n"
+                 "  memory past the limit (default 2048 MB; 0: none) fails the run.\n");
     return 2;
 }
 
@@ -213,6 +241,10 @@ int main(int argc, char **argv)
             keep = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--write-seeds" && hasValue) {
             seedFolder = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--timeout" && hasValue) {
+            gTimeoutSeconds = unsigned(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--rss-limit-mb" && hasValue) {
+            gRssLimitMb = std::strtol(argv[++i], nullptr, 10);
         } else if (arg.rfind("--", 0) == 0) {
             return usage();
         } else {
@@ -220,6 +252,7 @@ int main(int argc, char **argv)
         }
     }
 
+    std::signal(SIGALRM, timedOut);
     OBKFuzz::initialise(&argc, &argv);
     std::vector<QByteArray> corpus = OBKFuzz::seeds();
     if (!seedFolder.isEmpty()) {

@@ -49,7 +49,11 @@ std::vector<QByteArray> OBKFuzz::seeds()
         {"BAT1_CAPACITY", 4, true}, {"BAT1_N_CELLS", 3, false}, {"BAT1_V_CHARGED", 4, false},
         {"COM_ARM_WO_GPS", 1, true}, {"MPC_XY_VEL_MAX", 4, true}, {"SYS_AUTOSTART", 3, true},
         {"SYS_HITL", 2, false}, {"SENS_BOARD_ROT", 2, true}, {"A_SIXTEEN_CHARS_", 1, false}};
-    return {packedFile(0x671C, entries), packedFile(0x671B, entries.mid(0, 3)), packedFile(0x671C, {})};
+    // Entries without a name were applied under "": a first entry keeping two characters of no
+    // previous name, and a name of NUL bytes.
+    const QByteArray header = QByteArray::fromHex("1c67" "0100" "0100");
+    return {packedFile(0x671C, entries), packedFile(0x671B, entries.mid(0, 3)), packedFile(0x671C, {}),
+            header + QByteArray::fromHex("0102" "41" "05"), header + QByteArray::fromHex("0120" "000000" "05")};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -63,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         &buffer,
         [&applied](const ParameterManager::ParamFileEntry &entry) {
             ++applied;
-            if (entry.name.size() > 16 || entry.ptype < 1 || entry.ptype > 4 || !entry.value.isValid()) {
+            if (entry.name.isEmpty() || entry.name.size() > 16 || entry.ptype < 1 || entry.ptype > 4
+                || !entry.value.isValid()) {
                 OBKFuzz::fail("a parameter entry outside what the format can hold was applied");
             }
         },

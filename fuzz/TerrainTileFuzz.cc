@@ -35,6 +35,38 @@ QByteArray gzip(const QByteArray &plain)
     return out;
 }
 
+// An answer whose carpet is a rows x columns grid of zeros, gzip-compressed as it is written: 220
+// KB for 10000 x 10000, which inflate to 200 MB of text.
+QByteArray gzipGridAnswer(int rows, int columns)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return {};
+    }
+    QByteArray out;
+    const auto add = [&](const QByteArray &text, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.constData()));
+        stream.avail_in = uInt(text.size());
+        do {
+            char block[65536];
+            stream.next_out = reinterpret_cast<Bytef *>(block);
+            stream.avail_out = sizeof block;
+            deflate(&stream, flush);
+            out.append(block, qsizetype(sizeof block - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    add(R"({"status": "success", "data": {"bounds": {"sw": [47.37, 8.54], "ne": [47.38, 8.55]},
+        "stats": {"min": 0, "max": 0, "avg": 0}, "carpet": [)",
+        Z_NO_FLUSH);
+    const QByteArray row = "[0" + QByteArray(",0").repeated(columns - 1) + ']';
+    for (int r = 0; r < rows; ++r) {
+        add(r == 0 ? row : ',' + row, Z_NO_FLUSH);
+    }
+    add("]}}", Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
 double readDouble(const QByteArray &bytes, int at)
 {
     if (bytes.size() < at + 8) {
@@ -90,7 +122,8 @@ std::vector<QByteArray> OBKFuzz::seeds()
         binary.append(height, 2);
     }
     const QByteArray point = QByteArray::fromHex("c3f5285c8fe240c0cdcccccccce66240");
-    return {char(Answer) + answer, char(Answer) + gzip(answer), char(Binary) + binary + point};
+    return {char(Answer) + answer, char(Answer) + gzip(answer), char(Binary) + binary + point,
+            char(Answer) + gzipGridAnswer(10000, 10000)};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -104,6 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         binary = TerrainTileCopernicus::serializeFromData(input);
         if (!binary.isEmpty() && !TerrainTile(binary).isValid()) {
             OBKFuzz::fail("an answer gave a tile the decoder refuses");
+        }
+        // A tile of 0.01 degree holds some 37 x 37 heights; 500 x 500 is far past any.
+        if (binary.size() > TerrainTile::kHeaderSize + 2 * 250000) {
+            OBKFuzz::fail("an answer gave a grid larger than any tile");
         }
     } else {
         binary = input;

@@ -5,9 +5,12 @@
 
 #include "MapEngine/OBKMapUrlEngine.h"
 #include "MapEngine/OBKTileCacheDatabase.h"
+#include "MapEngine/OBKTileSetImportCheck.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
 
 namespace {
 
@@ -41,6 +44,49 @@ QStringList setNames(OBKTileCacheDatabase &db)
         names.append(record.name);
     }
     return names;
+}
+
+// A copy of a database file with one statement run on it.
+QByteArray sqlChanged(const QByteArray &file, const QString &statement)
+{
+    const QString path = OBKFuzz::tempPath(QStringLiteral("changed.db"));
+    removeCache(path);
+    if (!writeFile(path, file.constData(), file.size())) {
+        return {};
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fuzzSeed"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            (void) query.exec(statement);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fuzzSeed"));
+    QByteArray changed = readFile(path);
+    removeCache(path);
+    return changed;
+}
+
+// The longest value of a column of the cache, read apart from the cache's own connection.
+qint64 longestValue(const QString &cache, const QString &table, const QString &column)
+{
+    qint64 longest = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fuzzLook"));
+        db.setDatabaseName(cache);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("SELECT MAX(length(CAST(%1 AS BLOB))) FROM %2").arg(column, table))
+            && query.next()) {
+            longest = query.value(0).toLongLong();
+        }
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fuzzLook"));
+    return longest;
 }
 
 // A cache with one set of four tiles and a browsing tile, closed so it is one file.
@@ -108,7 +154,16 @@ std::vector<QByteArray> OBKFuzz::seeds()
     }
     const QByteArray file = readFile(exported);
     removeCache(path);
-    return {char(Replace) + file, char(Merge) + file};
+    std::vector<QByteArray> out = {char(Replace) + file, char(Merge) + file};
+    // Texts of megabytes were taken in (a set name or tile hash of 200 MB cost a merge gigabytes):
+    // 5000 bytes, past the bound on any value, show it.
+    for (const char *change : {"UPDATE TileSets SET name = printf('%.*c', 5000, 'n') WHERE name = 'Jura'",
+                               "UPDATE Tiles SET hash = printf('%.*c', 5000, 'h') WHERE tileID = 1"}) {
+        const QByteArray changed = sqlChanged(file, QString::fromLatin1(change));
+        out.push_back(char(Replace) + changed);
+        out.push_back(char(Merge) + changed);
+    }
+    return out;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -145,6 +200,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void) db.computeTotals();
     for (const TileSetRecord &record : db.getTileSets()) {
         (void) db.getTileDownloadList(record.setID, 8);
+    }
+    // Nothing longer than the check lets through reached the cache (tile images aside).
+    const qint64 bound = OBKTileSetImportCheck::Limits{}.maxValueBytes;
+    if (result.success
+        && (longestValue(cache, QStringLiteral("TileSets"), QStringLiteral("name")) > bound
+            || longestValue(cache, QStringLiteral("TileSets"), QStringLiteral("typeStr")) > bound
+            || longestValue(cache, QStringLiteral("Tiles"), QStringLiteral("hash")) > bound)) {
+        OBKFuzz::fail("an import brought a value past the bound into the cache");
     }
     return 0;
 }

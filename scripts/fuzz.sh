@@ -8,7 +8,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(ParamPck EventsMetadata ComponentMetadata TerrainTile TileSetImport FtpReply LogStreaming)
+  targets=(ParamPck EventsMetadata ComponentMetadata TerrainTile TileSetImport FtpReply LogStreaming DataFlashLog ULog)
 fi
 
 OBK_SETUP_FUZZ=1 bash "$here/scripts/setup.sh"
@@ -29,9 +29,10 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$name"
   "$build/fuzz/fuzz_${name}_driver" --write-seeds "$corpus"
   echo "fuzz: $target for $seconds s"
-  # Inputs stay within what the targets read whole; a slow input is a finding of its own.
+  # Inputs stay within what the targets read whole; a slow input, or one that takes gigabytes, is a
+  # finding of its own (the project's driver has the same two bounds).
   if ! "$build/fuzz/fuzz_$name" "$corpus" -max_total_time="$seconds" -max_len=262144 -timeout=60 \
-      -rss_limit_mb=4096 -print_final_stats=1; then
+      -rss_limit_mb=2048 -print_final_stats=1; then
     status=1
   fi
 done

@@ -154,6 +154,36 @@ static QString doubleBoundText(double value)
     return QString::number(value, 'g', 6);
 }
 
+// Whether Qt's conversion of `value` to the integer type T keeps its number. Qt narrows a 64-bit
+// result and casts a double without looking at the range, so -5 would pass as the Uint32
+// 4294967291 and 1e20 as 0.
+template<typename T>
+static bool fitsInteger(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        // Qt rounds half away from zero, as std::round does; max() + 1 is a power of two.
+        const double rounded = std::round(value.toDouble());
+        return std::isfinite(rounded) && rounded >= static_cast<double>(std::numeric_limits<T>::lowest())
+               && rounded < std::ldexp(1.0, std::numeric_limits<T>::digits);
+    }
+    const WideInt wide = toWideInt(value);
+    if (wide.negative && wide.magnitude != 0) {
+        return std::numeric_limits<T>::is_signed
+               && wide.magnitude - 1 <= static_cast<quint64>(std::numeric_limits<T>::max());
+    }
+    return wide.magnitude <= static_cast<quint64>(std::numeric_limits<T>::max());
+}
+
+// A finite value from this on rounds to an infinite float.
+constexpr double kFloatOverflow = 0x1.ffffffp+127;
+
+static bool fitsFloat(const QVariant &value)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return !ok || !std::isfinite(number) || std::fabs(number) < kFloatOverflow;
+}
+
 } // namespace FactMetaDataInternal
 
 using namespace FactMetaDataInternal;
@@ -595,21 +625,31 @@ bool FactMetaData::_convertValue(const QVariant &value, QVariant &typedValue) co
     case valueTypeUint8:
     case valueTypeUint16:
     case valueTypeUint32:
-        typedValue = QVariant(value.toUInt(&ok));
+        if (fitsInteger<unsigned int>(value)) {
+            typedValue = QVariant(value.toUInt(&ok));
+        }
         break;
     case valueTypeInt8:
     case valueTypeInt16:
     case valueTypeInt32:
-        typedValue = QVariant(value.toInt(&ok));
+        if (fitsInteger<int>(value)) {
+            typedValue = QVariant(value.toInt(&ok));
+        }
         break;
     case valueTypeUint64:
-        typedValue = QVariant(value.toULongLong(&ok));
+        if (fitsInteger<quint64>(value)) {
+            typedValue = QVariant(value.toULongLong(&ok));
+        }
         break;
     case valueTypeInt64:
-        typedValue = QVariant(value.toLongLong(&ok));
+        if (fitsInteger<qint64>(value)) {
+            typedValue = QVariant(value.toLongLong(&ok));
+        }
         break;
     case valueTypeFloat:
-        typedValue = QVariant(value.toFloat(&ok));
+        if (fitsFloat(value)) {
+            typedValue = QVariant(value.toFloat(&ok));
+        }
         break;
     case valueTypeDouble:
     case valueTypeElapsedTimeInSeconds:
@@ -1061,12 +1101,13 @@ FactMetaData *FactMetaData::createFromJsonObject(const QJsonObject &json, const 
         if (json.contains(QStringLiteral("bitmask"))) {
             const QList<Choice> bits = parseChoiceArray(json.value(QStringLiteral("bitmask")).toArray(), "index", errorString);
             for (const Choice &bit : bits) {
-                const int index = static_cast<int>(bit.value.toDouble());
-                if (index < 0 || index > 31) {
+                // Tested before it is made an int: an index such as 1e20 fits no int at all.
+                const double index = bit.value.toDouble();
+                if (!(index > -1 && index < 32)) {
                     qCDebug(FactMetaDataLog) << "Ignoring out-of-range bitmask index" << index << "for" << bit.description;
                     continue;
                 }
-                choices.append({bit.description, index});
+                choices.append({bit.description, static_cast<int>(index)});
             }
             isBitmask = true;
             if (!errorString.isEmpty()) {

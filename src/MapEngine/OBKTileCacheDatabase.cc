@@ -1096,9 +1096,13 @@ SetCopy copySetTiles(QSqlDatabase db, const QString &from, quint64 fromSetID, co
         }
     }
     const QString source = QStringLiteral("FROM %1.SetTiles S JOIN %1.Tiles T ON T.tileID = S.tileID").arg(from);
+    // What the import check left out: an image too big, or a map id or date that is no number
+    // (never read: its kind is in the row's header).
     const QString sizeCap = progress.maxTileBytes < 0
         ? QString()
-        : QStringLiteral(" AND COALESCE(LENGTH(T.tile), 0) <= %1").arg(progress.maxTileBytes);
+        : QStringLiteral(" AND COALESCE(LENGTH(T.tile), 0) <= %1 AND typeof(T.type) IN ('integer', 'real', 'null') "
+                         "AND typeof(T.date) IN ('integer', 'real', 'null')")
+              .arg(progress.maxTileBytes);
     const QString range = QStringLiteral("WHERE S.setID = ? AND S.rowid BETWEEN ? AND ?");
     QSqlQuery tiles(db);
     QSqlQuery links(db);

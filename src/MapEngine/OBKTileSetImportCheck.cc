@@ -8,8 +8,11 @@
 #include <QtCore/QtEndian>
 #include <QtCore/QVariant>
 #include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,6 +66,29 @@ bool importZoomInRange(const std::optional<qint64> &zoom)
     return zoom && *zoom >= 0 && *zoom <= MapProvider::kMaxZoom;
 }
 
+// A typeof() that holds a number, or nothing.
+bool isNumberKind(const QVariant &kind)
+{
+    const QString text = kind.toString();
+    return text == QLatin1String("integer") || text == QLatin1String("real") || text == QLatin1String("null");
+}
+
+// Makes SQLite refuse to read any value longer than `bytes` on this connection ("string or blob
+// too big") instead of loading it; the size of a blob (length()) it still gives without reading it.
+bool limitValueLength(const QSqlDatabase &db, int bytes)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        return false;
+    }
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!connection) {
+        return false;
+    }
+    (void)sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, bytes);
+    return sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, -1) == bytes;
+}
+
 } // namespace
 
 OBKTileSetImportCheck::OBKTileSetImportCheck(const QString &path, Use use, Limits limits)
@@ -88,6 +114,9 @@ bool OBKTileSetImportCheck::run(const std::function<void(int)> &progress, int fi
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!QFileInfo(_path).isFile() || !db.open()) {
             _problem = QStringLiteral("cannot be opened");
+        } else if (!limitValueLength(db, _limits.maxValueBytes)) {
+            _problem = QStringLiteral("cannot be read with a bound on its values");
+            db.close();
         } else {
             QSqlQuery query(db);
             // A file from elsewhere must not run functions from its schema.
@@ -114,6 +143,18 @@ bool OBKTileSetImportCheck::_refuse(const QString &problem)
         return false;
     }
     return true;
+}
+
+bool OBKTileSetImportCheck::_failed(const QSqlQuery &query)
+{
+    // Every value but a tile's image is read here once, so a text of 200 MB in a name or a hash
+    // stops the check before the merge copies it (or the cache, replaced, reads it).
+    if (query.lastError().nativeErrorCode() == QString::number(SQLITE_TOOBIG)) {
+        _problem = QStringLiteral("holds a value longer than %1 bytes").arg(_limits.maxValueBytes);
+    } else {
+        _problem = QStringLiteral("is damaged: %1").arg(query.lastError().text());
+    }
+    return false;
 }
 
 bool OBKTileSetImportCheck::_step()
@@ -233,9 +274,10 @@ bool OBKTileSetImportCheck::_scanTileSets()
 {
     QSqlQuery query(QSqlDatabase::database(_connection, false));
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT setID, name, minZoom, maxZoom, numTiles, defaultSet FROM TileSets"))) {
-        _problem = QStringLiteral("is damaged: %1").arg(query.lastError().text());
-        return false;
+    // The columns after defaultSet are only read, so that SQLite sees their sizes.
+    if (!query.exec(QStringLiteral("SELECT setID, name, minZoom, maxZoom, numTiles, defaultSet, typeStr, topleftLat, "
+                                   "topleftLon, bottomRightLat, bottomRightLon, type, date FROM TileSets"))) {
+        return _failed(query);
     }
     while (query.next()) {
         if (!_step()) {
@@ -277,8 +319,7 @@ bool OBKTileSetImportCheck::_scanTileSets()
         _linksBySet.insert(*setID, 0);
     }
     if (query.lastError().isValid()) {
-        _problem = QStringLiteral("is damaged: %1").arg(query.lastError().text());
-        return false;
+        return _failed(query);
     }
     return true;
 }
@@ -290,9 +331,12 @@ bool OBKTileSetImportCheck::_scanTiles()
     // length() of a blob reads its size, not its bytes; the size column, stored after the image, makes
     // SQLite walk the image's pages, so only a replace (which keeps the column) reads it.
     const QString sizeColumn = _use == Use::Replace ? QStringLiteral("size") : QStringLiteral("NULL");
-    if (!query.exec(QStringLiteral("SELECT tileID, typeof(hash), typeof(tile), length(tile), %1 FROM Tiles").arg(sizeColumn))) {
-        _problem = QStringLiteral("is damaged: %1").arg(query.lastError().text());
-        return false;
+    // hash and format (stored before the image) are read, so that SQLite sees their sizes; of the
+    // map id and date, after the image, only the kind, which the row's header tells.
+    if (!query.exec(QStringLiteral("SELECT tileID, typeof(hash), typeof(tile), length(tile), %1, typeof(type), "
+                                   "typeof(date), hash, format FROM Tiles")
+                        .arg(sizeColumn))) {
+        return _failed(query);
     }
     while (query.next()) {
         if (!_step()) {
@@ -312,6 +356,9 @@ bool OBKTileSetImportCheck::_scanTiles()
                           .arg(tileID)
                           .arg(bytes)
                           .arg(_limits.maxTileBytes);
+        } else if (!isNumberKind(query.value(5)) || !isNumberKind(query.value(6))) {
+            problem = QStringLiteral("holds the tile %1 with a map id or date of kind %2")
+                          .arg(tileID, isNumberKind(query.value(5)) ? query.value(6).toString() : query.value(5).toString());
         } else if (_use == Use::Replace && importInteger(query.value(4)) != bytes) {
             // A merge counts the bytes itself; a replaced cache would trust the column.
             problem = QStringLiteral("holds the tile %1 of %2 bytes that says it has %3")
@@ -327,8 +374,7 @@ bool OBKTileSetImportCheck::_scanTiles()
         }
     }
     if (query.lastError().isValid()) {
-        _problem = QStringLiteral("is damaged: %1").arg(query.lastError().text());
-        return false;
+        return _failed(query);
     }
     return true;
 }
@@ -337,9 +383,8 @@ bool OBKTileSetImportCheck::_scanLinks()
 {
     QSqlQuery query(QSqlDatabase::database(_connection, false));
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT setID FROM SetTiles"))) {
-        _problem = QStringLiteral("is damaged: %1").arg(query.lastError().text());
-        return false;
+    if (!query.exec(QStringLiteral("SELECT setID, tileID FROM SetTiles"))) {
+        return _failed(query);
     }
     // A set links each tile of the file at most once: more links than that are a file built to
     // make the copy run for hours.
@@ -366,8 +411,7 @@ bool OBKTileSetImportCheck::_scanLinks()
         ++*set;
     }
     if (query.lastError().isValid()) {
-        _problem = QStringLiteral("is damaged: %1").arg(query.lastError().text());
-        return false;
+        return _failed(query);
     }
     for (auto set = _linksBySet.cbegin(); set != _linksBySet.cend(); ++set) {
         if (set.value() > _tileCount) {
@@ -392,9 +436,8 @@ bool OBKTileSetImportCheck::_scanDownloads()
     }
     QSqlQuery query(QSqlDatabase::database(_connection, false));
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT setID, type, x, y, z FROM TilesDownload"))) {
-        _problem = QStringLiteral("is damaged: %1").arg(query.lastError().text());
-        return false;
+    if (!query.exec(QStringLiteral("SELECT setID, type, x, y, z, hash, state FROM TilesDownload"))) {
+        return _failed(query);
     }
     while (query.next()) {
         if (!_step()) {
@@ -422,8 +465,7 @@ bool OBKTileSetImportCheck::_scanDownloads()
         }
     }
     if (query.lastError().isValid()) {
-        _problem = QStringLiteral("is damaged: %1").arg(query.lastError().text());
-        return false;
+        return _failed(query);
     }
     return true;
 }

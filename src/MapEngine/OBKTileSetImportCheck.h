@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QSqlQuery;
+
 OBK_DECLARE_LOGGING_CATEGORY(OBKTileSetImportCheckLog)
 
 // Reads a tile set file from elsewhere once, table by table, before anything of the cache is
@@ -24,6 +26,9 @@ public:
     {
         // Far past any map tile: a bigger one is a hostile or broken file.
         qint64 maxTileBytes = 16LL * 1024 * 1024;
+        // Any other value: names, hashes, formats, numbers. SQLite itself refuses to read a longer
+        // one, so a huge text costs no memory before it is refused.
+        int maxValueBytes = 4096;
     };
 
     OBKTileSetImportCheck(const QString &path, Use use, Limits limits);
@@ -53,6 +58,8 @@ private:
     // A bad row: refuses the whole file when it is to become the cache.
     bool _refuse(const QString &problem);
     bool _step();
+    // A query that failed: names a value too long to read, or the damage SQLite reports.
+    bool _failed(const QSqlQuery &query);
 
     const QString _path;
     const Use _use;

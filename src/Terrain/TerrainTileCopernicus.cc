@@ -51,11 +51,21 @@ bool validate(const QJsonObject &object, const QList<JsonParsing::KeyValidateInf
 
 namespace TerrainTileCopernicus {
 
-bool readEnvelope(const QByteArray &bytes, QJsonObject &root)
+bool readEnvelope(const QByteArray &bytes, QJsonObject &root, qint64 maxTextBytes)
 {
+    if (maxTextBytes > 0 && bytes.size() > maxTextBytes) {
+        qCWarning(TerrainTileCopernicusLog) << "Terrain answer of" << bytes.size() << "bytes refused; at most"
+                                            << maxTextBytes << "are read";
+        return false;
+    }
     QByteArray text = bytes;
     if (OBKCompression::isCompressionFormat(OBKCompression::detectFormatFromData(bytes))) {
-        text = OBKCompression::decompressData(bytes);
+        // The cap stops the inflating itself: a small answer may inflate to gigabytes.
+        text = OBKCompression::decompressData(bytes, maxTextBytes);
+        if (text.isEmpty() && OBKCompression::lastError() == OBKCompression::SizeLimitExceeded) {
+            qCWarning(TerrainTileCopernicusLog) << "Terrain answer inflates past" << maxTextBytes << "bytes; refused";
+            return false;
+        }
     }
     QJsonParseError parseError{0, QJsonParseError::IllegalValue};
     const QJsonDocument document = text.isEmpty() ? QJsonDocument() : QJsonDocument::fromJson(text, &parseError);
@@ -85,7 +95,7 @@ bool readEnvelope(const QByteArray &bytes, QJsonObject &root)
 QJsonValue getJsonFromData(const QByteArray &input)
 {
     QJsonObject root;
-    if (!readEnvelope(input, root)) {
+    if (!readEnvelope(input, root, kMaxTileAnswerBytes)) {
         return QJsonValue();
     }
     if (!validate(root, {{"data", QJsonValue::Object, true}})) {
@@ -136,7 +146,7 @@ QByteArray serializeFromData(const QByteArray &input)
     }
     // Sizes are checked before they are narrowed to the header's 16 bits: a wrapped size
     // would write past the buffer.
-    if (rows > TerrainTile::kMaxGridSize || columns > TerrainTile::kMaxGridSize) {
+    if (rows > TerrainTile::kMaxGridSize || columns > TerrainTile::kMaxGridSize || rows * columns > kMaxTileCells) {
         qCWarning(TerrainTileCopernicusLog) << "Grid dimensions exceed safety limits:" << rows << columns;
         return {};
     }

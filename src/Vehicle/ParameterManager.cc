@@ -33,6 +33,7 @@
 #include "mavlink_msg_param_value.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include <QtCore/QCoreApplication>
@@ -1417,6 +1418,8 @@ bool ParameterManager::parseParamFile(QIODevice *device, const std::function<voi
     }
 
     char nameBuffer[17] = {};
+    // Characters of the previous name that the next one may keep.
+    int previousNameLength = 0;
     int parsed = 0;
     while (true) {
         quint8 typeFlags = 0;
@@ -1454,6 +1457,14 @@ bool ParameterManager::parseParamFile(QIODevice *device, const std::function<voi
             return false;
         }
         nameBuffer[commonLen + nameLen] = '\0';
+        // A kept part longer than the previous name, or a NUL in the name, would make the entry
+        // apply under a name the file never wrote (the first entry's under "").
+        if (commonLen > previousNameLength || std::memchr(nameBuffer, '\0', size_t(commonLen + nameLen))) {
+            qCCritical(ParameterManagerLog) << "_parseParamFile: Error: entry without a whole name" << "common_len"
+                                            << commonLen << "previous name length" << previousNameLength;
+            return false;
+        }
+        previousNameLength = commonLen + nameLen;
         ParamFileEntry entry;
         entry.name = QString::fromUtf8(nameBuffer);
         entry.ptype = ptype;

@@ -5,6 +5,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -21,6 +22,7 @@ private slots:
     void rejectedFiles();
     void factObjects();
     void arrayElementsThatAreNoObject();
+    void numbersOutsideTheirType();
     void splitTranslatedList();
 
 private:
@@ -220,6 +222,47 @@ void FactMetaDataJsonTest::arrayElementsThatAreNoObject()
     QObject parent;
     const QMap<QString, FactMetaData *> map = FactMetaData::createMapFromJsonArray(array, {}, &parent);
     QCOMPARE(map.keys(), QStringList({QStringLiteral("kept")}));
+}
+
+void FactMetaDataJsonTest::numbersOutsideTheirType()
+{
+    // Each number lies outside the C type of its fact: refused with a warning that names the fact
+    // and the field, never taken wrapped (a Uint32 min of -5 was 4294967291, a max of 1e20 was 0).
+    const QJsonArray facts = QJsonDocument::fromJson(R"([
+        { "name": "U32", "type": "Uint32", "min": -5, "max": 1e20, "default": 7 },
+        { "name": "I32", "type": "Int32", "default": 3e9 },
+        { "name": "U8", "type": "Uint8", "min": -1, "max": 200 },
+        { "name": "I8", "type": "Int8", "values": [ { "value": 1e20, "description": "huge" },
+                                                   { "value": -3, "description": "small" } ] },
+        { "name": "BITS", "type": "Uint32", "bitmask": [ { "index": 4294967296, "description": "past int" },
+                                                        { "index": 1e20, "description": "far past" },
+                                                        { "index": 3, "description": "three" } ] }
+    ])").array();
+    const struct {
+        const char *fact;
+        const char *field;
+    } refused[] = {{"U32", "min"}, {"U32", "max"}, {"I32", "default"}, {"U8", "min"}};
+    for (const auto &row : refused) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Invalid %1 value, name: \"%2\" .* error: "
+                                                                             "\"Invalid number\"$")
+                                                                  .arg(QLatin1String(row.field), QLatin1String(row.fact))));
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+        "^FactMetaData::createFromJsonObject convertAndValidateRaw on enum value for I8 failed. .* value: "
+        "QVariant\\(double, 1e\\+20\\) error: Invalid number$")));
+
+    QObject parent;
+    const QMap<QString, FactMetaData *> map = FactMetaData::createMapFromJsonArray(facts, {}, &parent);
+    FactMetaData *u32 = map.value(QStringLiteral("U32"));
+    QCOMPARE(u32->rawMin(), QVariant(0u));
+    QCOMPARE(u32->rawMax(), QVariant(4294967295u));
+    QCOMPARE(u32->rawDefaultValue(), QVariant(7u));
+    QVERIFY(!map.value(QStringLiteral("I32"))->defaultValueAvailable());
+    QCOMPARE(map.value(QStringLiteral("U8"))->rawMin(), QVariant(0u));
+    QCOMPARE(map.value(QStringLiteral("U8"))->rawMax(), QVariant(200u));
+    QCOMPARE(map.value(QStringLiteral("I8"))->enumValues(), QVariantList({-3}));
+    // Converting these indices to int unchecked was undefined; they name no bit of the value.
+    QCOMPARE(map.value(QStringLiteral("BITS"))->bitmaskValues(), QVariantList({8u}));
 }
 
 void FactMetaDataJsonTest::splitTranslatedList()

@@ -89,6 +89,41 @@ void FactMetaDataTest::convertAndValidateRaw_data()
         << QString() << QVariant(QStringLiteral("abcdef"));
     QTest::newRow("bool") << int(FactMetaData::valueTypeBool) << none << none << QVariant(QStringLiteral("true"))
                           << false << true << QString() << QVariant(true);
+
+    // A number that the C type cannot hold is no number of that type, even with convertOnly: Qt's
+    // own conversion wraps it (-5 became 4294967291, 1e20 became 0) and says it succeeded.
+    const QString invalid = QStringLiteral("Invalid number");
+    const struct {
+        const char *name;
+        FactMetaData::ValueType_t type;
+        QVariant value;
+    } outside[] = {
+        {"uint32 -5", FactMetaData::valueTypeUint32, QVariant(qlonglong(-5))},
+        {"uint32 1e20", FactMetaData::valueTypeUint32, QVariant(1e20)},
+        {"uint32 text 4294967296", FactMetaData::valueTypeUint32, QVariant(QStringLiteral("4294967296"))},
+        {"uint8 -1", FactMetaData::valueTypeUint8, QVariant(qlonglong(-1))},
+        {"int32 3e9", FactMetaData::valueTypeInt32, QVariant(3e9)},
+        {"int32 2147483647.5 rounds past", FactMetaData::valueTypeInt32, QVariant(2147483647.5)},
+        {"int8 1e20", FactMetaData::valueTypeInt8, QVariant(1e20)},
+        {"int32 NaN", FactMetaData::valueTypeInt32, QVariant(nan)},
+        {"int64 1e19", FactMetaData::valueTypeInt64, QVariant(1e19)},
+        {"int64 2^63 unsigned", FactMetaData::valueTypeInt64, QVariant(qulonglong(9223372036854775808ULL))},
+        {"uint64 -1", FactMetaData::valueTypeUint64, QVariant(qlonglong(-1))},
+        {"float 1e300", FactMetaData::valueTypeFloat, QVariant(1e300)},
+        {"float text 1e50", FactMetaData::valueTypeFloat, QVariant(QStringLiteral("1e50"))},
+    };
+    for (const auto &row : outside) {
+        QTest::newRow(row.name) << int(row.type) << none << none << row.value << true << false << invalid << QVariant();
+    }
+    QTest::newRow("uint32 4294967295.0 fits") << int(FactMetaData::valueTypeUint32) << none << none
+                                              << QVariant(4294967295.0) << true << true << QString()
+                                              << QVariant(4294967295u);
+    QTest::newRow("int32 -2147483648.4 rounds inside") << int(FactMetaData::valueTypeInt32) << none << none
+                                                       << QVariant(-2147483648.4) << true << true << QString()
+                                                       << QVariant(int(-2147483647 - 1));
+    QTest::newRow("float 3.4028235e38 rounds to the largest float")
+        << int(FactMetaData::valueTypeFloat) << none << none << QVariant(3.4028235e38) << true << true << QString()
+        << QVariant(std::numeric_limits<float>::max());
 }
 
 void FactMetaDataTest::convertAndValidateRaw()

@@ -342,6 +342,22 @@ void OBKTileCacheImportExportTest::hostileFiles_data()
         << "holds more tile links than its 7 tiles in 3 sets can have" << QStringList() << "";
     QTest::newRow("truncated") << QString() << qint64(4096) << "is truncated: 4096 of" << "is truncated: 4096 of"
                                << QStringList() << "";
+    // A text column of megabytes was accepted: a merge took gigabytes for 200 MB and grew the cache
+    // by as much. SQLite now refuses to read any value (but a tile's image) past 4096 bytes.
+    const QString tooLong = QStringLiteral("holds a value longer than 4096 bytes");
+    QTest::newRow("5 MB set name") << QStringLiteral("UPDATE TileSets SET name = printf('%.*c', 5000000, 'n') "
+                                                     "WHERE name = 'Alps';")
+                                   << qint64(-1) << tooLong << tooLong << QStringList() << "";
+    QTest::newRow("5 MB map type as a blob")
+        << QStringLiteral("UPDATE TileSets SET typeStr = zeroblob(5000000) WHERE name = 'Jura';") << qint64(-1)
+        << tooLong << tooLong << QStringList() << "";
+    QTest::newRow("5 MB tile hash")
+        << QStringLiteral("UPDATE Tiles SET hash = printf('%.*c', 5000000, 'h') WHERE tileID = %1;").arg(alpsTile)
+        << qint64(-1) << tooLong << tooLong << QStringList() << "";
+    // Stored after the image, the map id is judged by its kind alone, which costs no read.
+    QTest::newRow("5 MB map id")
+        << QStringLiteral("UPDATE Tiles SET type = printf('%.*c', 5000000, 't') WHERE tileID = %1;").arg(alpsTile)
+        << qint64(-1) << "with a map id or date of kind text" << "" << all << "6";
 }
 
 // Files an attacker or a broken tool would hand over. A replace refuses them whole and the cache

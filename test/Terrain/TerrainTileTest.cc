@@ -14,6 +14,8 @@
 
 #include <sys/resource.h>
 
+#include <zlib.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -33,6 +35,7 @@ private slots:
     void serializeStoresTheCarpet();
     void shortRowsAreRefusedBeforeTheGrid();
     void gzipEnvelopeReadsLikePlain();
+    void inflatingAnswerIsRefusedAsItInflates();
 
 private:
     // A tile written field by field, independent of the encoder under test.
@@ -171,6 +174,12 @@ void TerrainTileTest::serializeRefuses_data()
     // Sizes beyond 16 bits used to wrap and write past the buffer.
     QTest::newRow("40000 rows") << envelope(rows(40000, 1)) << "Grid dimensions exceed safety limits:";
     QTest::newRow("10001 columns") << envelope(rows(1, 10001)) << "Grid dimensions exceed safety limits:";
+    // A tile holds some 37 x 37 heights: 501 x 500 is past the grid any answer may make.
+    QTest::newRow("more cells than a tile may have") << envelope(rows(501, 500))
+                                                     << "Grid dimensions exceed safety limits:";
+    QTest::newRow("answer longer than any tile")
+        << envelope(rows(2, 2)) + QByteArray(TerrainTileCopernicus::kMaxTileAnswerBytes, ' ')
+        << "Terrain answer of";
     QTest::newRow("zero extent") << envelope(carpet, "success", {0, 0}, {0, 0.01}) << "Tile extent is infeasible";
     QTest::newRow("inverted extent") << envelope(carpet, "success", {0, 0.01}, {0.01, 0})
                                      << "Tile extent is infeasible";
@@ -245,6 +254,46 @@ void TerrainTileTest::gzipEnvelopeReadsLikePlain()
     QVERIFY(!plain.isEmpty());
     QCOMPARE(TerrainTileCopernicus::serializeFromData(compressed), plain);
     QCOMPARE(TerrainTileCopernicus::getJsonFromData(compressed), TerrainTileCopernicus::getJsonFromData(json));
+}
+
+// 220 KB of gzip that inflate to an answer with a 10000 x 10000 grid (200 MB of text): inflated
+// whole and parsed, it took 2.4 to 2.7 GB. The inflating stops at the answer's bound now.
+void TerrainTileTest::inflatingAnswerIsRefusedAsItInflates()
+{
+    z_stream stream{};
+    QVERIFY(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) == Z_OK);
+    QByteArray compressed;
+    const auto deflateText = [&](const QByteArray &text, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.constData()));
+        stream.avail_in = uInt(text.size());
+        do {
+            char out[65536];
+            stream.next_out = reinterpret_cast<Bytef *>(out);
+            stream.avail_out = sizeof out;
+            deflate(&stream, flush);
+            compressed.append(out, qsizetype(sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    const QByteArray head = envelope(QJsonArray{QJsonArray{0}});
+    const qsizetype carpetAt = head.indexOf("[[0]]");
+    deflateText(head.left(carpetAt) + '[', Z_NO_FLUSH);
+    QByteArray row = "[0" + QByteArray(",0").repeated(9999) + ']';
+    for (int r = 0; r < 10000; ++r) {
+        deflateText(r == 0 ? row : ',' + row, Z_NO_FLUSH);
+    }
+    deflateText(']' + head.mid(carpetAt + 5), Z_FINISH);
+    deflateEnd(&stream);
+    QVERIFY2(compressed.size() < 400 * 1024, qPrintable(QString::number(compressed.size())));
+
+    LogLineRecorder log(QStringLiteral("Terrain."));
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QVERIFY(TerrainTileCopernicus::serializeFromData(compressed).isEmpty());
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    QVERIFY2(log.contains(QStringLiteral("Terrain answer inflates past")), qPrintable(log.lines().join('\n')));
+    // Peak resident memory in KiB: the bound's few megabytes, not the answer's gigabytes.
+    QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024, qPrintable(QString::number(after.ru_maxrss - before.ru_maxrss)));
 }
 
 OBK_REGISTER_TEST(TerrainTileTest);

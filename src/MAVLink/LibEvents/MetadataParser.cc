@@ -109,6 +109,13 @@ std::vector<std::string> MetadataParser::takeWarnings()
 
 void MetadataParser::_refuse(const std::string &key, const std::string &what, const nlohmann::json &value)
 {
+    if (_warnings.size() <= kMaxWarnings) {
+        _warn(key, what + " " + value.dump() + " out of range, refused");
+    }
+}
+
+void MetadataParser::_warn(const std::string &key, const std::string &text)
+{
     if (_warnings.size() > kMaxWarnings) {
         return;
     }
@@ -117,7 +124,7 @@ void MetadataParser::_refuse(const std::string &key, const std::string &what, co
         return;
     }
     const std::string source = _source.empty() ? std::string() : _source + ": ";
-    _warnings.push_back(source + key + ": " + what + " " + value.dump() + " out of range, refused");
+    _warnings.push_back(source + key + ": " + text);
 }
 
 bool MetadataParser::parseJson(const nlohmann::json &root)
@@ -224,6 +231,19 @@ void MetadataParser::_readEvents(uint8_t componentId, const std::string &eventNa
             }
             spec->description = optionalString(json, "description");
             spec->id = (uint32_t(componentId) << 24) | (uint32_t(numberFromKey(number)) & 0xffffffu);
+            bool fits = true;
+            for (const auto &[key, text] : {std::pair<const char *, const std::string &>{"message", spec->message},
+                                            {"description", spec->description}}) {
+                if (text.size() > kMaxTextBytes) {
+                    _warn(keyPath + groupName + "/events/" + number + "/" + key,
+                          "text of " + std::to_string(text.size()) + " bytes, longer than "
+                              + std::to_string(kMaxTextBytes) + ", event refused");
+                    fits = false;
+                }
+            }
+            if (!fits) {
+                continue;
+            }
             bool resolved = true;
             if (json.contains("arguments")) {
                 for (const nlohmann::json &argumentJson : json.at("arguments")) {

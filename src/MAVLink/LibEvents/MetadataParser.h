@@ -33,10 +33,14 @@ public:
     // failure stays.
     bool parseJson(const nlohmann::json &root);
 
-    // Values refused since the last call (numbers out of range), each naming its file and key; the
-    // rest of their file loads. At most kMaxWarnings are kept, then one line saying more were dropped.
+    // Values refused since the last call (numbers out of range, texts too long), each naming its
+    // file and key; the rest of their file loads. At most kMaxWarnings are kept, then one line
+    // saying more were dropped.
     std::vector<std::string> takeWarnings();
     static constexpr size_t kMaxWarnings = 50;
+    // An event whose message or description is longer is refused: the longest of PX4's run to
+    // some hundred bytes, and every event shown costs a render of its texts.
+    static constexpr size_t kMaxTextBytes = 4096;
 
     bool hasDefinitions() const { return !_eventSpecs.empty(); }
     // Null when no definition has the event's id.
@@ -60,6 +64,7 @@ private:
                      const nlohmann::json &groups);
     void _readModeGroups(uint8_t componentId, const std::string &keyPath, const nlohmann::json &modeGroups);
     void _refuse(const std::string &key, const std::string &what, const nlohmann::json &value);
+    void _warn(const std::string &key, const std::string &text);
 
     std::map<std::string, std::unique_ptr<EnumSpec>> _enumSpecs;
     std::map<uint32_t, std::unique_ptr<EventSpec>> _eventSpecs;

@@ -1,5 +1,7 @@
 #include "ParsedEvent.h"
 
+#include "TextRenderer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,23 +11,6 @@
 namespace events::parser {
 
 namespace {
-
-constexpr const char *kWhiteSpace = " \n\r\t\f\v";
-
-// First position of `wanted` at or after `from` that no backslash escapes.
-size_t findUnescaped(const std::string &text, size_t from, const std::string &wanted)
-{
-    for (size_t i = from; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            ++i;
-            continue;
-        }
-        if (wanted.find(text[i]) != std::string::npos) {
-            return i;
-        }
-    }
-    return std::string::npos;
-}
 
 template <typename T>
 T fromBytes(const std::array<uint8_t, 8> &bytes)
@@ -166,132 +151,11 @@ std::string ParsedEvent::formatArgument(int index, int decimals, const std::stri
 
 std::string ParsedEvent::_render(const std::string &source) const
 {
-    std::string text = source;
-    size_t pos = 0;
-    size_t lastPlain = 0;
-    const auto escaped = [this](const std::string &plain) {
-        return _formatters->escape ? _formatters->escape(plain) : plain;
-    };
-    // Escapes the plain stretch up to `end`; returns how far `end` moved.
-    const auto flush = [&](size_t end) -> long {
-        const std::string plain = escaped(text.substr(lastPlain, end - lastPlain));
-        const long shift = long(plain.size()) - long(end - lastPlain);
-        text.replace(lastPlain, end - lastPlain, plain);
-        return shift;
-    };
-
-    while (pos < text.size()) {
-        const char c = text[pos];
-        if (c == '\\') {
-            text.erase(pos, 1);
-            ++pos;
-            continue;
-        }
-        if (c == '<') {
-            const size_t nameEnd = findUnescaped(text, pos + 1, " >");
-            const size_t openEnd = findUnescaped(text, pos + 1, ">");
-            if (nameEnd == std::string::npos || openEnd == std::string::npos) {
-                ++pos;
-                continue;
-            }
-            const std::string name = text.substr(pos + 1, nameEnd - pos - 1);
-            const std::string closing = "</" + name + ">";
-            const size_t closeStart = text.find(closing, nameEnd);
-            if (closeStart == std::string::npos || closeStart < openEnd) {
-                ++pos;
-                continue;
-            }
-            std::string content = text.substr(openEnd + 1, closeStart - openEnd - 1);
-            std::string attributeName;
-            std::string attributeValue;
-            bool hasAttribute = false;
-            if (text[nameEnd] == ' ') {
-                const std::string attributes = text.substr(nameEnd + 1, openEnd - nameEnd - 1);
-                const size_t equals = attributes.find("=\"");
-                if (equals != std::string::npos) {
-                    const size_t endQuote = findUnescaped(attributes, equals + 2, "\"");
-                    if (endQuote != std::string::npos) {
-                        hasAttribute = true;
-                        attributeName = attributes.substr(0, equals);
-                        attributeValue = attributes.substr(equals + 2, endQuote - equals - 2);
-                    }
-                }
-            }
-            const size_t tagEnd = closeStart + closing.size();
-            bool formatted = false;
-            if (name == "param") {
-                const std::string inner = escaped(content);
-                content = _formatters->param ? _formatters->param(inner) : inner;
-                formatted = true;
-            } else if (name == "a") {
-                const std::string link = hasAttribute && attributeName == "href" && !attributeValue.empty()
-                                             ? attributeValue
-                                             : content;
-                const std::string inner = escaped(content);
-                content = _formatters->url ? _formatters->url(inner, link) : inner;
-                formatted = true;
-            } else if (name == "profile") {
-                if (hasAttribute && attributeName == "name" && !attributeValue.empty()) {
-                    const bool negated = attributeValue.front() == '!';
-                    const std::string wanted = negated ? attributeValue.substr(1) : attributeValue;
-                    if ((wanted == *_profile) == negated) {
-                        content.clear();
-                    }
-                }
-            } else {
-                content.clear();
-            }
-            const long shift = flush(pos);
-            pos = size_t(long(pos) + shift);
-            text.replace(pos, size_t(long(tagEnd) + shift) - pos, content);
-            if (formatted) {
-                pos += content.size();
-            }
-            lastPlain = pos;
-            continue;
-        }
-        if (c == '{') {
-            const size_t close = text.find('}', pos + 1);
-            if (close == std::string::npos) {
-                ++pos;
-                continue;
-            }
-            const std::string inner = text.substr(pos + 1, close - pos - 1);
-            char *end = nullptr;
-            const long number = std::strtol(inner.c_str(), &end, 0);
-            if (end == inner.c_str() || number < 1 || number > numArguments()) {
-                ++pos;
-                continue;
-            }
-            const char *rest = end;
-            int decimals = -1;
-            if (*rest == ':') {
-                ++rest;
-                if (*rest == '.') {
-                    char *afterDecimals = nullptr;
-                    const long wanted = std::strtol(rest + 1, &afterDecimals, 10);
-                    decimals = wanted < 0 ? -1 : int(std::min<long>(wanted, kMaxDecimals));
-                    rest = afterDecimals;
-                }
-            }
-            const std::string argumentText = formatArgument(int(number - 1), decimals, std::string(rest));
-            const long shift = flush(pos);
-            pos = size_t(long(pos) + shift);
-            text.replace(pos, size_t(long(close + 1) + shift) - pos, argumentText);
-            pos += argumentText.size();
-            lastPlain = pos;
-            continue;
-        }
-        ++pos;
-    }
-    (void) flush(text.size());
-
-    text.erase(text.find_last_not_of(kWhiteSpace) + 1);
-    text.erase(0, text.find_first_not_of(kWhiteSpace));
-    if (_formatters->finish) {
-        text = _formatters->finish(text);
-    }
-    return text;
+    const TextRenderer renderer(*_profile, *_formatters, numArguments(),
+                                [this](int index, int decimals, const std::string &unit) {
+                                    return formatArgument(index, decimals, unit);
+                                });
+    return renderer.render(source);
 }
 
 } // namespace events::parser

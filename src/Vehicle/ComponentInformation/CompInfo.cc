@@ -15,7 +15,7 @@ CompInfo::CompInfo(int type_, quint8 compId_, Vehicle *vehicle_, QObject *parent
 }
 
 bool CompInfo::_readJson(const QString &fileName, const QString &schemaResource, QJsonDocument &document,
-                         const QLoggingCategory &category) const
+                         const QLoggingCategory &category, bool versionCheckedByReader) const
 {
     QString errorString;
     const QByteArray bytes = OBKFileHelper::readFile(fileName, &errorString);
@@ -26,7 +26,8 @@ bool CompInfo::_readJson(const QString &fileName, const QString &schemaResource,
     QString schemaError;
     // The check is advisory: a file older than its schema is still read, but the log says so.
     if (!JsonParsing::validateAgainstSchema(document, schemaResource, schemaError,
-                                            JsonParsing::SchemaVersionBounds::FromSchema)) {
+                                            versionCheckedByReader ? JsonParsing::SchemaVersionBounds::CheckedByCaller
+                                                                   : JsonParsing::SchemaVersionBounds::FromSchema)) {
         qCWarning(category) << "Metadata json schema validation failed: compid:" << compId << schemaError;
     }
     return true;

@@ -41,7 +41,8 @@ public:
 
 protected:
     // Reads, parses and checks the file against the schema (a schema failure only warns). False
-    // when the file could not be read or parsed.
+    // when the file could not be read or parsed. A reader that checks "version" itself lifts the
+    // schema's bounds on it, so that both judge a file's version alike.
     bool _readJson(const QString &fileName, const QString &schemaResource, QJsonDocument &document,
-                   const QLoggingCategory &category) const;
+                   const QLoggingCategory &category, bool versionCheckedByReader = false) const;
 };

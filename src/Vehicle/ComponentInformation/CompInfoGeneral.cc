@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 OBK_LOGGING_CATEGORY(CompInfoGeneralLog, "ComponentInformation.CompInfoGeneral")
 
@@ -30,9 +31,23 @@ int wholeNumber(const QJsonValue &value)
     return number >= 0 && number <= double(std::numeric_limits<int>::max()) ? int(number) : kTypeOutOfRange;
 }
 
-quint32 low32(const QJsonValue &value)
+// A CRC32 is a whole number in 0..4294967295. Anything else (-5, 1e300) would be cut to some
+// other 32 bits and could match a file it does not describe, so it counts as no CRC.
+std::optional<quint32> crc32Value(const QJsonValue &value)
 {
-    return quint32(quint64(value.toInteger()) & 0xFFFFFFFFu);
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    const double number = value.toDouble();
+    if (std::floor(number) != number || number < 0 || number > double(std::numeric_limits<quint32>::max())) {
+        return std::nullopt;
+    }
+    return quint32(number);
+}
+
+QString shown(const QJsonValue &value)
+{
+    return value.isDouble() ? QString::number(value.toDouble(), 'g', 17) : JsonParsing::jsonValueTypeName(value.type());
 }
 
 } // namespace
@@ -81,13 +96,28 @@ void CompInfoGeneral::setJson(const QString &metadataJsonFileName)
                        .arg(object.value(QStringLiteral("type")).toDouble());
             continue;
         }
+        const auto crc = [&](const QString &key, bool &valid, quint32 &crcOut) {
+            if (!object.contains(key)) {
+                return;
+            }
+            const std::optional<quint32> value = crc32Value(object.value(key));
+            if (!value) {
+                qCWarning(CompInfoGeneralLog).noquote()
+                    << QStringLiteral("Metadata CRC out of range, taken as absent: compid: %1 file: %2 key: metadataTypes[%3].%4 value: %5")
+                           .arg(compId)
+                           .arg(metadataJsonFileName)
+                           .arg(index)
+                           .arg(key, shown(object.value(key)));
+                return;
+            }
+            valid = true;
+            crcOut = *value;
+        };
         TypeEntry entry;
         entry.uri = object.value(QStringLiteral("uri")).toString();
-        entry.fileCrcValid = object.contains(QStringLiteral("fileCrc"));
-        entry.fileCrc = low32(object.value(QStringLiteral("fileCrc")));
+        crc(QStringLiteral("fileCrc"), entry.fileCrcValid, entry.fileCrc);
         entry.uriFallback = object.value(QStringLiteral("uriFallback")).toString();
-        entry.fileCrcFallbackValid = object.contains(QStringLiteral("fileCrcFallback"));
-        entry.fileCrcFallback = low32(object.value(QStringLiteral("fileCrcFallback")));
+        crc(QStringLiteral("fileCrcFallback"), entry.fileCrcFallbackValid, entry.fileCrcFallback);
         entry.translationUri = object.value(QStringLiteral("translationUri")).toString();
         entry.translationUriFallback = object.value(QStringLiteral("translationUriFallback")).toString();
         if (entry.uri.isEmpty() || !entry.fileCrcValid) {

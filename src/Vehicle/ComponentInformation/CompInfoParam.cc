@@ -15,6 +15,11 @@ namespace {
 
 const QString kIndexMarker = QStringLiteral("{n}");
 
+// PX4 writes its parameter metadata as version 1; the published schema of the same layout asks
+// for version 3. Both are read, and what lies between; a later version may change the layout.
+constexpr int kOldestVersion = 1;
+constexpr int kNewestVersion = 3;
+
 } // namespace
 
 CompInfoParam::CompInfoParam(quint8 compId_, Vehicle *vehicle_, QObject *parent)
@@ -29,7 +34,7 @@ void CompInfoParam::setJson(const QString &metadataJsonFileName)
     }
     QJsonDocument document;
     if (!_readJson(metadataJsonFileName, QStringLiteral(":/json/component_metadata/parameter.schema.json"), document,
-                   CompInfoParamLog())) {
+                   CompInfoParamLog(), true)) {
         return;
     }
     const QJsonObject root = document.object();
@@ -40,7 +45,7 @@ void CompInfoParam::setJson(const QString &metadataJsonFileName)
         return;
     }
     const int version = root.value(QStringLiteral("version")).toInt(0);
-    if (version != 1) {
+    if (version < kOldestVersion || version > kNewestVersion) {
         qCWarning(CompInfoParamLog) << "Metadata json unsupported version" << version;
         return;
     }

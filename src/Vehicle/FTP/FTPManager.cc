@@ -731,6 +731,23 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
         }
         return;
     }
+    // Without a size nothing bounds a gap, and a piece at 0xFFFFFF00 would make a 4 GiB file:
+    // only the piece that follows is taken, and offsets never pass 32 bits. After a burst whose
+    // end brought nothing usable, the burst is asked again from the last piece taken.
+    if (state.fileSize == 0 && (offset != state.expectedOffset || end > std::numeric_limits<uint32_t>::max())) {
+        qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: data that does not follow, dropped" << offset
+                               << state.expectedOffset;
+        if (!ackOrNak->hdr.burstComplete || !current) {
+            _armDownloadTimer();
+        } else if (state.burstBytes != 0) {
+            _sendBurst(0);
+        } else if (state.burstTries + 1 > kMaxTransferRetries) {
+            _downloadFailed(tr("Download failed"));
+        } else {
+            _sendBurst(state.burstTries + 1);
+        }
+        return;
+    }
     if (offset > state.expectedOffset) {
         state.missingData.append({state.expectedOffset, offset - state.expectedOffset});
     }

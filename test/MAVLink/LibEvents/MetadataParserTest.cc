@@ -40,6 +40,7 @@ private slots:
     void profileSelection();
     void outOfRangeNumbersAreRefused_data();
     void outOfRangeNumbersAreRefused();
+    void longTextsAreRefused();
 };
 
 void MetadataParserTest::readsTheShippedFiles()
@@ -256,6 +257,34 @@ void MetadataParserTest::outOfRangeNumbersAreRefused()
         QCOMPARE(warnings.at(i), path + ": " + refused.at(i) + " out of range, refused");
     }
     QVERIFY(parser.takeWarnings().empty());
+}
+
+// An event whose message or description runs past kMaxTextBytes is refused with a warning naming
+// its key; its neighbours load. (A message of 100,000 '<' took minutes to render.)
+void MetadataParserTest::longTextsAreRefused()
+{
+    const std::string limit(MetadataParser::kMaxTextBytes, 'a');
+    nlohmann::json events;
+    events["1"] = {{"name", "atLimit"}, {"message", limit}, {"description", limit}};
+    events["2"] = {{"name", "longMessage"}, {"message", std::string(100000, '<')}};
+    events["3"] = {{"name", "longDescription"}, {"message", "m"}, {"description", limit + "b"}};
+    nlohmann::json root;
+    root["version"] = 1;
+    root["components"]["1"]["namespace"] = "n";
+    root["components"]["1"]["event_groups"]["g"]["events"] = events;
+    MetadataParser parser;
+    QVERIFY(parser.parseJson(root));
+    QVERIFY(parser.eventSpec(eventId(1, 1)));
+    QVERIFY(!parser.eventSpec(eventId(1, 2)));
+    QVERIFY(!parser.eventSpec(eventId(1, 3)));
+    const std::vector<std::string> warnings = parser.takeWarnings();
+    QCOMPARE(warnings.size(), size_t(2));
+    QCOMPARE(QString::fromStdString(warnings.at(0)),
+             QStringLiteral("components/1/event_groups/g/events/2/message: text of 100000 bytes, longer than 4096, "
+                            "event refused"));
+    QCOMPARE(QString::fromStdString(warnings.at(1)),
+             QStringLiteral("components/1/event_groups/g/events/3/description: text of 4097 bytes, longer than 4096, "
+                            "event refused"));
 }
 
 OBK_REGISTER_TEST(MetadataParserTest);

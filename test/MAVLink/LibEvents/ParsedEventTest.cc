@@ -88,6 +88,23 @@ void ParsedEventTest::renders_data()
     QTest::newRow("backslash escapes") << "\\<b>\\{1\\}\\\\" << QStringList{"uint8_t"} << QByteArray(40, 0) << "dev"
                                        << "<b>{1}\\";
     QTest::newRow("trimmed") << " \n\t text \r\n" << QStringList() << QByteArray(40, 0) << "dev" << "text";
+    // What a kept profile's content holds is read on with the text after its closing tag, which is
+    // gone: a comparison inside stays text, an inner profile closes at the next closing tag.
+    QTest::newRow("less-than sign in kept content")
+        << "<profile name=\"dev\">a < b</profile> c" << QStringList() << QByteArray(40, 0) << "dev" << "a < b c";
+    QTest::newRow("profile in kept profile")
+        << "<profile name=\"dev\"><profile name=\"dev\">x</profile></profile>y" << QStringList() << QByteArray(40, 0)
+        << "dev" << "xy";
+    QTest::newRow("placeholder across a removed closing tag")
+        << "<profile name=\"dev\">{</profile>1}" << QStringList{"uint8_t"} << bytes(EventArguments().add(uint8_t(6)))
+        << "dev" << "6";
+    // Runs that cost a rescan per character: each renders as the text it is.
+    QTest::newRow("1000 less-than signs") << QString(1000, '<') << QStringList() << QByteArray(40, 0) << "dev"
+                                          << QString(1000, '<');
+    QTest::newRow("unclosed tags in a row") << QStringLiteral("<a >").repeated(1000) + "x" << QStringList()
+                                            << QByteArray(40, 0) << "dev" << QStringLiteral("<a >").repeated(1000) + "x";
+    QTest::newRow("braces without a number") << QStringLiteral("{{ {x}") << QStringList{"uint8_t"}
+                                             << QByteArray(40, 0) << "dev" << "{{ {x}";
 }
 
 void ParsedEventTest::renders()

@@ -23,9 +23,12 @@ private slots:
     void generalFilesRejectedWhole();
     void generalTypeOutOfRange_data();
     void generalTypeOutOfRange();
+    void generalCrcOutOfRange_data();
+    void generalCrcOutOfRange();
     void parameterTemplatesAndDefaults();
     void parameterFileVersions_data();
     void parameterFileVersions();
+    void shippedPX4ParameterFile();
 
 private:
     QString write(const QJsonObject &object);
@@ -79,8 +82,8 @@ void CompInfoHoldersTest::generalEntries()
     const CompInfoUris &events = general._typeEntries.at(4);
     QVERIFY(events.fileCrcValid);
     QCOMPARE(events.fileCrc, 4294967295u);
-    QVERIFY(events.fileCrcFallbackValid);
-    QCOMPARE(events.fileCrcFallback, 5u);
+    // 4294967301 is no CRC32: taken as absent, not cut to its low 32 bits (5).
+    QVERIFY(!events.fileCrcFallbackValid);
     QCOMPARE(events.translationUri, QStringLiteral("https://example.com/summary.json"));
     QCOMPARE(general._typeEntries.at(5).fileCrc, 7u);
 }
@@ -138,6 +141,44 @@ void CompInfoHoldersTest::generalTypeOutOfRange()
     QVERIFY2(log.contains(warning), qPrintable(log.lines().join('\n')));
 }
 
+void CompInfoHoldersTest::generalCrcOutOfRange_data()
+{
+    QTest::addColumn<QJsonValue>("crc");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("-5") << QJsonValue(-5) << QStringLiteral("-5");
+    QTest::newRow("1e300") << QJsonValue(1e300) << QStringLiteral("1.0000000000000001e+300");
+    QTest::newRow("2^32") << QJsonValue(4294967296.0) << QStringLiteral("4294967296");
+    QTest::newRow("2.5") << QJsonValue(2.5) << QStringLiteral("2.5");
+    QTest::newRow("text") << QJsonValue(QStringLiteral("12")) << QStringLiteral("String");
+}
+
+// A CRC outside 0..4294967295 was kept wrapped (-5 as 4294967291, 1e300 as 0) and marked valid: it
+// counts as absent now, so a primary one drops its entry and a fallback one is not checked against.
+void CompInfoHoldersTest::generalCrcOutOfRange()
+{
+    QFETCH(QJsonValue, crc);
+    QFETCH(QString, shown);
+    LogLineRecorder log(QStringLiteral("ComponentInformation."));
+    CompInfoGeneral general(1, nullptr);
+    const QString file = write(
+        {{"version", 1},
+         {"metadataTypes",
+          QJsonArray{QJsonObject{{"type", 1}, {"uri", "mftp://[;comp=1]/param.json"}, {"fileCrc", crc}},
+                     QJsonObject{{"type", 4}, {"uri", "mftp://[;comp=1]/events.json"}, {"fileCrc", 5},
+                                 {"uriFallback", "https://example.com/events.json"}, {"fileCrcFallback", crc}}}}});
+    general.setJson(file);
+    QVERIFY(!general._typeEntries.contains(1));
+    QCOMPARE(general._typeEntries.size(), size_t(1));
+    QVERIFY(general._typeEntries.at(4).fileCrcValid);
+    QCOMPARE(general._typeEntries.at(4).fileCrc, 5u);
+    QVERIFY(!general._typeEntries.at(4).fileCrcFallbackValid);
+    for (const char *key : {"metadataTypes[0].fileCrc", "metadataTypes[1].fileCrcFallback"}) {
+        const QString warning = QStringLiteral("Metadata CRC out of range, taken as absent: compid: 1 file: %1 key: %2 value: %3")
+                                    .arg(file, QLatin1String(key), shown);
+        QVERIFY2(log.contains(warning), qPrintable(log.lines().join('\n')));
+    }
+}
+
 void CompInfoHoldersTest::parameterTemplatesAndDefaults()
 {
     CompInfoParam param(1, nullptr);
@@ -172,32 +213,39 @@ void CompInfoHoldersTest::parameterFileVersions_data()
 {
     QTest::addColumn<int>("version");
     QTest::addColumn<bool>("used");
-    QTest::addColumn<bool>("schemaWarning");
-    // The published schema asks for version 3 or later; the reader knows only version 1.
-    QTest::newRow("version 1 used after the schema warning") << 1 << true << true;
-    QTest::newRow("version 3 rejected") << 3 << false << false;
+    // PX4's files say version 1 and the published schema of the same layout asks for 3: the reader
+    // takes both (the schema's version bound was a warning on every PX4 file, and version 3 was
+    // refused), and the schema check leaves the version to the reader.
+    QTest::newRow("version 1") << 1 << true;
+    QTest::newRow("version 3") << 3 << true;
+    QTest::newRow("version 4 refused") << 4 << false;
+    QTest::newRow("version 0 refused") << 0 << false;
 }
 
 void CompInfoHoldersTest::parameterFileVersions()
 {
     QFETCH(int, version);
     QFETCH(bool, used);
-    QFETCH(bool, schemaWarning);
     LogLineRecorder log(QStringLiteral("ComponentInformation."));
     CompInfoParam param(1, nullptr);
     param.setJson(write(parameterFile(version)));
-    QStringList versionWarnings;
-    for (const QString &line : log.lines()) {
-        if (line.contains(QStringLiteral("Metadata json schema validation failed: compid: 1")) &&
-            line.contains(QStringLiteral("[version]"))) {
-            versionWarnings.append(line);
-        }
-    }
-    QVERIFY2(versionWarnings.isEmpty() != schemaWarning, qPrintable(log.lines().join('\n')));
+    QVERIFY2(!log.contains(QStringLiteral("Metadata json schema validation failed")), qPrintable(log.lines().join('\n')));
     QCOMPARE(log.contains(QStringLiteral("Metadata json unsupported version")), !used);
     QCOMPARE(param.hasJsonMetaData(), used);
     QCOMPARE(param.metaDataForParameter(QStringLiteral("FOO3_BAR"), FactMetaData::valueTypeInt32)->shortDescription(),
              used ? QStringLiteral("Foo 3") : QString());
+}
+
+// The parameter metadata PX4 publishes today passes the schema as it is, and is read.
+void CompInfoHoldersTest::shippedPX4ParameterFile()
+{
+    LogLineRecorder log(QStringLiteral("ComponentInformation."));
+    CompInfoParam param(1, nullptr);
+    param.setJson(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4ParameterFactMetaData.json"));
+    QVERIFY2(log.lines().filter(QStringLiteral("Metadata json")).isEmpty(), qPrintable(log.lines().join('\n')));
+    QVERIFY(param.hasJsonMetaData());
+    QCOMPARE(param.metaDataForParameter(QStringLiteral("ADSB_CALLSIGN_1"), FactMetaData::valueTypeInt32)->shortDescription(),
+             QStringLiteral("First 4 characters of CALLSIGN"));
 }
 
 OBK_REGISTER_TEST(CompInfoHoldersTest);

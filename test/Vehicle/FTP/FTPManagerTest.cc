@@ -28,6 +28,7 @@ private slots:
     void cleanup();
 
     void burstGapIsReadOnce();
+    void burstOffsetsWithoutSizeMustFollow();
     void openFileNakTexts_data();
     void openFileNakTexts();
     void failuresAfterOpenCloseTheSession_data();
@@ -135,6 +136,30 @@ void FTPManagerTest::burstGapIsReadOnce()
     // Asked for as soon as the next packet shows the gap, before the second burst.
     QCOMPARE(seen.at(2).value("opcode").toInt(), 5);
     QCOMPARE(seen.at(3).value("opcode").toInt(), 15);
+}
+
+// A vehicle that announces no size (0) and sends its burst at offsets near 4 GiB: the data was
+// written there (a 4 GiB sparse file) and the expected offset wrapped to 239, so every burst
+// asked again from there got the same answer and the download never ended. Without a size only
+// the piece that follows is taken: the bursts bring nothing, and after the download's retries it
+// fails with no file left.
+void FTPManagerTest::burstOffsetsWithoutSizeMustFollow()
+{
+    QVERIFY(_fixture->startServer({{"openSize", 0}, {"burstOffsets", QJsonArray{qint64(0xFFFFFF00), qint64(0xFFFFFFF0)}}}));
+    QVERIFY(!_fixture->writeRemote(QStringLiteral("w.bin"), 1000).isEmpty());
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/w.bin"), _fixture->local.path()));
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.first().at(1).toString(), QStringLiteral("Download failed"));
+    QVERIFY(!QFile::exists(_fixture->local.filePath(QStringLiteral("w.bin"))));
+    int bursts = 0;
+    for (const QJsonObject &request : requests()) {
+        if (request.value("opcode").toInt() == 15) {
+            ++bursts;
+            QCOMPARE(request.value("offset").toInt(), 0);
+        }
+    }
+    QVERIFY2(bursts > 1 && bursts <= FTPManager::kMaxTransferRetries + 1, qPrintable(QString::number(bursts)));
 }
 
 void FTPManagerTest::openFileNakTexts_data()

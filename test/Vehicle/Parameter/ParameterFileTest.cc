@@ -101,6 +101,16 @@ void ParameterFileTest::parse_data()
                                                  << QStringList{"ABC_X=5", "ABC_Y=-2"};
     QTest::newRow("type out of range") << header(0x671C, 1, 1) + QByteArray::fromHex("0500" "41" "00000000") << false
                                        << QStringList{};
+    // Entries without a name of their own were applied under the name "": a first entry keeping
+    // two characters of a previous name there is not, a name of NUL bytes, a kept part longer
+    // than the name before.
+    QTest::newRow("first entry keeps characters") << header(0x671C, 1, 1) + QByteArray::fromHex("0102" "41" "05") << false
+                                                  << QStringList{};
+    QTest::newRow("name of NUL bytes") << header(0x671C, 1, 1) + QByteArray::fromHex("0120" "000000" "05") << false
+                                       << QStringList{};
+    QTest::newRow("kept part past the previous name")
+        << header(0x671C, 2, 2) + QByteArray::fromHex("0110" "4142" "01" "0104" "43" "02") << false
+        << QStringList{"AB=1"};
 }
 
 void ParameterFileTest::parse()

@@ -19,6 +19,8 @@
 //                     at once); requests that arrive meanwhile are answered between the batches, and
 //                     a new burst or a closed session ends the one under way
 //   openSize          the file size Open File RO reports, in place of the real one
+//   burstOffsets      a burst sends one packet of 239 bytes at each of these offsets (the last
+//                     marked burstComplete) in place of the file's data, as a hostile vehicle may
 //   targetSystem      answer to this system id instead of the sender's
 //   listings          {"<folder>": ["F<name>\t<size>", "D<name>", ...]}: a folder's listing answered
 //                     with exactly these entries (a hostile vehicle's names such as "F../x.lua\t9"),
@@ -193,6 +195,13 @@ function makeFtpServer({ sendMessage, report, config }) {
                 return nak(to, request, ERR.session);
             }
             stopPacedBurst();
+            if (options.burstOffsets) {
+                options.burstOffsets.forEach((offset, index) => {
+                    send(to, request, { seq: request.seq + 1 + index, opcode: ACK, data: Buffer.alloc(DATA, 0x5a), offset,
+                        burstComplete: index === options.burstOffsets.length - 1 });
+                });
+                return undefined;
+            }
             const size = fs.fstatSync(session.fd).size;
             const limit = options.burstPackets || Infinity;
             const pace = options.burstPace;
