@@ -119,7 +119,8 @@ private slots:
     void cameraActionsRoundTrip();
     void patternsAndTemplates_data();
     void patternsAndTemplates();
-    void surveyTemplate();
+    void templates_data();
+    void templates();
     void planTreeFollowsItemsAndRallyPoints();
     void loadBuildsItemsForFileVehicle_data();
     void loadBuildsItemsForFileVehicle();
@@ -406,19 +407,50 @@ void MissionControllerTest::patternsAndTemplates()
     QVERIFY(!create(QStringLiteral("SURVEY"), plan.get(), false, QString()));
 }
 
-void MissionControllerTest::surveyTemplate()
+void MissionControllerTest::templates_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pattern");
+
+    QTest::newRow("survey") << QStringLiteral("Survey") << QStringLiteral("Survey");
+    QTest::newRow("corridor scan") << QStringLiteral("Corridor Scan") << QStringLiteral("Corridor Scan");
+    QTest::newRow("structure scan") << QStringLiteral("Structure Scan") << QStringLiteral("Structure Scan");
+    QTest::newRow("no template") << QStringLiteral("No Template") << QString();
+}
+
+void MissionControllerTest::templates()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pattern);
+
     auto plan = planView();
     MissionController *mission = plan->missionController();
     mission->insertSimpleMissionItem(QGeoCoordinate(46.0, 7.0), -1);
-    PlanCreator *survey = plan->planCreators()->value<PlanCreator *>(0);
-    QCOMPARE(survey->name(), QStringLiteral("Survey"));
+    PlanCreator *creator = nullptr;
+    for (int row = 0; row < plan->planCreators()->count(); ++row) {
+        if (plan->planCreators()->value<PlanCreator *>(row)->name() == name) {
+            creator = plan->planCreators()->value<PlanCreator *>(row);
+        }
+    }
+    QVERIFY(creator);
+    QCOMPARE(creator->blankPlan(), pattern.isEmpty());
 
-    survey->createPlan(QGeoCoordinate(47.2, 8.2));
+    creator->createPlan(QGeoCoordinate(47.2, 8.2));
     QmlObjectListModel *items = mission->visualItems();
+    if (pattern.isEmpty()) {
+        QCOMPARE(items->count(), 1);
+        QVERIFY(!plan->containsItems());
+        return;
+    }
     QCOMPARE(items->count(), 4);
     QVERIFY(qobject_cast<TakeoffMissionItem *>(items->get(1)));
-    QVERIFY(qobject_cast<SurveyComplexItem *>(items->get(2)));
+    auto *complex = qobject_cast<ComplexMissionItem *>(items->get(2));
+    QVERIFY(complex);
+    QCOMPARE(complex->patternName(), pattern);
+    // Only the structure scan waits for its outline to be drawn.
+    if (pattern == QLatin1String("Structure Scan")) {
+        QVERIFY(complex->wizardMode());
+    }
     QCOMPARE(items->value<SimpleMissionItem *>(3)->command(), int(MAV_CMD_NAV_RETURN_TO_LAUNCH));
     QCOMPARE(mission->currentPlanViewItem(), items->get(1));
     QCOMPARE(mission->takeoffMissionItem(), items->get(1));

@@ -2,6 +2,7 @@
 
 #include "FactSystem/Fact.h"
 #include "MissionManager/MissionController.h"
+#include "MissionManager/MissionFlightStatusRecord.h"
 #include "MissionManager/MissionItem.h"
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/SimpleMissionItem.h"
@@ -14,6 +15,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -51,6 +53,7 @@ private slots:
     void outlineOffsetOutward_data();
     void outlineOffsetOutward();
     void saveAndLoad();
+    void collisionTimingAndClear();
     void outlineEditRenumbersFollowingItems_data();
     void outlineEditRenumbersFollowingItems();
 
@@ -205,6 +208,53 @@ void StructureScanComplexItemTest::saveAndLoad()
     StructureScanComplexItem old(_plan.get(), false);
     QVERIFY(!old.load(object, 0, error));
     QCOMPARE(error, QStringLiteral("StructureScan version 2 not supported"));
+}
+
+void StructureScanComplexItemTest::collisionTimingAndClear()
+{
+    auto scan = _scan();
+    scan->structurePolygon()->setPath(structureSquare(40, true));
+    QVERIFY(std::isnan(scan->timeBetweenShots()));
+
+    // Entry vertices in turn, back to the first after the last.
+    QList<QGeoCoordinate> entries;
+    for (int i = 0; i < 5; i++) {
+        scan->rotateEntryPoint();
+        entries.append(scan->coordinate());
+    }
+    for (int i = 0; i < 4; i++) {
+        QCOMPARE(entries.at(i), scan->flightPolygon()->vertexCoordinate((i + 1) % 4));
+    }
+    QCOMPARE(entries.at(4), entries.at(0));
+
+    // The outline takes the alternate colour while any leg of the scan collides with terrain.
+    const auto collide = [&scan](bool collision) {
+        QVERIFY(QMetaObject::invokeMethod(scan.get(), "_segmentTerrainCollisionChanged", Q_ARG(bool, collision)));
+    };
+    collide(true);
+    collide(true);
+    collide(false);
+    QVERIFY(scan->terrainCollision());
+    QVERIFY(scan->structurePolygon()->showAltColor());
+    collide(false);
+    QVERIFY(!scan->terrainCollision());
+    QVERIFY(!scan->structurePolygon()->showAltColor());
+
+    MissionFlightStatusRecord status;
+    status.vehicleSpeed = 4;
+    scan->setMissionFlightStatus(status);
+    QCOMPARE(scan->timeBetweenShots(), 3.0);
+    status.vehicleSpeed = 0;
+    scan->setMissionFlightStatus(status);
+    QCOMPARE(scan->timeBetweenShots(), 0.0);
+
+    scan->setDirty(false);
+    QSignalSpy lastSpy(scan.get(), &VisualMissionItem::lastSequenceNumberChanged);
+    QSignalSpy coordinateSpy(scan.get(), &VisualMissionItem::specifiesCoordinateChanged);
+    QVERIFY(QMetaObject::invokeMethod(scan.get(), "_clearInternal"));
+    QVERIFY(scan->dirty());
+    QCOMPARE(coordinateSpy.count(), 1);
+    QCOMPARE(lastSpy.count(), 1);
 }
 
 void StructureScanComplexItemTest::outlineEditRenumbersFollowingItems_data()
