@@ -1531,6 +1531,11 @@ void MissionController::sendToVehicle()
     setDirty(false);
 }
 
+const QLoggingCategory &MissionController::_log() const
+{
+    return MissionControllerLog();
+}
+
 void MissionController::_managerSendComplete(bool error)
 {
     if (!error && _flyView) {

@@ -54,6 +54,11 @@ RallyPointController::RallyPointController(PlanMasterController *masterControlle
 
 RallyPointController::~RallyPointController() = default;
 
+const QLoggingCategory &RallyPointController::_log() const
+{
+    return RallyPointControllerLog();
+}
+
 QString RallyPointController::editorQml() const
 {
     return QStringLiteral("qrc:/FirmwarePlugin/RallyPointEditor.qml");
@@ -134,10 +139,6 @@ bool RallyPointController::containsItems() const
 
 void RallyPointController::setDirty(bool dirty)
 {
-    if (dirty) {
-        // An edit made while an upload runs keeps the points dirty after the upload.
-        _sendPending = false;
-    }
     if (dirty != _dirty) {
         _dirty = dirty;
         emit dirtyChanged(dirty);
@@ -218,7 +219,9 @@ void RallyPointController::sendToVehicle()
         for (int i = 0; i < _points.count(); ++i) {
             coordinates.append(_points.value<RallyPoint *>(i)->coordinate());
         }
-        _sendPending = true;
+        // Clean from the send on, as the mission: an edit made after it marks the plan unsaved
+        // again, also when the vehicle refuses the upload (which the plan's upload flag keeps).
+        setDirty(false);
         _rallyPointManager->sendToVehicle(coordinates);
     }
 }

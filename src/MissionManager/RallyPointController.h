@@ -51,6 +51,7 @@ private slots:
     void _setFirstPointCurrent();
 
 private:
+    const QLoggingCategory &_log() const override;
     void _managerVehicleChanged(Vehicle *managerVehicle) override;
     void _managerLoadComplete() override;
     void _replacePoints(const QList<QGeoCoordinate> &coordinates);

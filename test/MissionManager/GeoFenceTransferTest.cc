@@ -1,5 +1,6 @@
 #include "PlanTransferPeer.h"
 #include "common/AppMessageRecorder.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
@@ -75,7 +76,8 @@ private slots:
     void cleanup();
 
     void uploadSendsEditedAltitude();
-    void failedUploadKeepsDirty();
+    void failedUploadThenEdit();
+    void unrequestedLoadKeepsEditedFence();
     void download_data();
     void download();
     void downloadWithoutReturnPointClearsIt();
@@ -143,14 +145,14 @@ void GeoFenceTransferTest::uploadSendsEditedAltitude()
 {
     QVERIFY(startVehicle(MAV_AUTOPILOT_PX4));
     QVERIFY(loadFence(kUploadFence));
-    // The operator edits the altitude and uploads without saving the plan.
+    // The operator edits the altitude and uploads without saving the plan. Departs from sending
+    // the point's stored altitude: the vehicle gets the altitude the operator sees.
     _fence->breachReturnAltitude()->setRawValue(40.0);
     QVERIFY(_fence->dirty());
 
     QSignalSpy sent(manager(), &GeoFenceManager::sendComplete);
     _fence->sendToVehicle();
-    // Still dirty while the upload runs: it may fail.
-    QVERIFY(_fence->dirty());
+    QVERIFY(!_fence->dirty());
     QVERIFY(_fence->syncInProgress());
     QVERIFY(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, kFenceWaitMs));
     QCOMPARE(sent.first().first().toBool(), false);
@@ -181,7 +183,7 @@ void GeoFenceTransferTest::uploadSendsEditedAltitude()
     QCOMPARE(manager()->breachReturnPoint().altitude(), 40.0);
 }
 
-void GeoFenceTransferTest::failedUploadKeepsDirty()
+void GeoFenceTransferTest::failedUploadThenEdit()
 {
     QVERIFY(startVehicle(MAV_AUTOPILOT_PX4, {{"reject", QJsonArray{QJsonObject{{"type", kFencePlanType}, {"seq", 2}, {"result", 1}}}}}));
     QVERIFY(loadFence(kUploadFence));
@@ -191,11 +193,39 @@ void GeoFenceTransferTest::failedUploadKeepsDirty()
     _fence->sendToVehicle();
     QVERIFY(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, kFenceWaitMs));
     QCOMPARE(sent.first().first().toBool(), true);
+    // Clean from the send on, refused or not (the plan's upload flag keeps a refusal): the next
+    // edit of a shape dirties the fence again.
+    QVERIFY(!_fence->dirty());
+    _fence->polygons()->value<OBKFencePolygon *>(0)->adjustVertex(0, QGeoCoordinate(47.0005, 8.0));
     QVERIFY(_fence->dirty());
     // What the vehicle holds is not known after a failed upload.
     QVERIFY(manager()->polygons().isEmpty());
     QVERIFY(!manager()->breachReturnPoint().isValid());
     QVERIFY(_messages->contains(QStringLiteral("GeoFence transfer failed. Error: ")));
+}
+
+void GeoFenceTransferTest::unrequestedLoadKeepsEditedFence()
+{
+    QVERIFY(startVehicle(MAV_AUTOPILOT_PX4, {{"plans", QJsonObject{{"1", QJsonArray{wireFenceItem(5003, 80, 47.1, 8.1)}}}}}));
+    _fence->addInclusionPolygon(QGeoCoordinate(47.01, 7.99), QGeoCoordinate(46.99, 8.01));
+    QVERIFY(_fence->dirty());
+
+    // A read the plan did not ask for (the Fly view's, the vehicle's connect).
+    QSignalSpy managerLoaded(manager(), &GeoFenceManager::loadComplete);
+    QSignalSpy shown(_fence, &GeoFenceController::loadComplete);
+    manager()->loadFromVehicle();
+    QVERIFY(_fence->syncInProgress());
+    const LogLineRecorder log(QStringLiteral("PlanManager.GeoFenceController"));
+    _fence->sendToVehicle();
+    QVERIFY(log.contains(QStringLiteral("GeoFenceController::sendToVehicle called while syncInProgress")));
+    QVERIFY(_fence->dirty());
+
+    QVERIFY(runUntil(*_fixture, [&] { return !managerLoaded.isEmpty(); }, kFenceWaitMs));
+    QCOMPARE(manager()->circles().count(), 1);
+    QCOMPARE(shown.count(), 0);
+    QCOMPARE(_fence->polygons()->count(), 1);
+    QCOMPARE(_fence->circles()->count(), 0);
+    QVERIFY(_fence->dirty());
 }
 
 void GeoFenceTransferTest::download_data()

@@ -126,13 +126,18 @@ void RallyPointTransferTest::upload()
 
     QSignalSpy sent(manager(), &RallyPointManager::sendComplete);
     _rally->sendToVehicle();
-    // Not uploaded until the vehicle says so.
-    QVERIFY(_rally->dirty());
+    // Clean from the send on, refused or not (the plan's upload flag keeps a refusal): the next
+    // edit dirties the points again.
+    QVERIFY(!_rally->dirty());
     QVERIFY(_rally->syncInProgress());
     QVERIFY(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, kRallyWaitMs));
     QCOMPARE(sent.first().first().toBool(), failed);
-    QCOMPARE(_rally->dirty(), failed);
+    QVERIFY(!_rally->dirty());
     QCOMPARE(_rally->points()->count(), 3);
+    QSignalSpy dirtied(_rally, &PlanElementController::dirtyChanged);
+    _rally->addPoint(QGeoCoordinate(47.01, 8.0));
+    QCOMPARE(dirtied.count(), 1);
+    _rally->removePoint(_rally->points()->get(3));
     if (!failed) {
         const QJsonArray stored = PlanTransferPeer::stored(*_fixture, kRallyPlanType);
         QCOMPARE(stored.count(), 3);
