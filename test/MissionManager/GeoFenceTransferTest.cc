@@ -248,13 +248,13 @@ void GeoFenceTransferTest::download_data()
         << QJsonArray{wireFenceItem(5001, 3, 47.0, 8.0), wireFenceItem(5001, 4, 47.0, 8.01)}
         << QStringLiteral("GeoFence load: Vertex count change mid-polygon - actual:expected 4:3") << 0 << 0 << false;
     QTest::newRow("polygon type changes")
-        << QJsonArray{wireFenceItem(5001, 3, 47.0, 8.0), wireFenceItem(5002, 3, 47.0, 8.01)}
+        << QJsonArray{wireFenceItem(5001, 2, 47.0, 8.0), wireFenceItem(5002, 2, 47.0, 8.01)}
         << QStringLiteral("GeoFence load: Polygon type changed before last load complete - actual:expected 5002:5001") << 0 << 0
         << false;
-    // Fewer than three vertices is no polygon: each vertex would otherwise become one of its own.
-    QTest::newRow("two-vertex polygon")
-        << QJsonArray{wireFenceItem(5001, 2, 47.0, 8.0), wireFenceItem(5001, 2, 47.0, 8.01)}
-        << QStringLiteral("GeoFence load: Invalid polygon vertex count 2") << 0 << 0 << false;
+    // Departs from cutting any count to a whole number: one that is no number or below one is refused.
+    QTest::newRow("zero-vertex polygon")
+        << QJsonArray{wireFenceItem(5001, 0, 47.0, 8.0), wireFenceItem(5001, 0, 47.0, 8.01)}
+        << QStringLiteral("GeoFence load: Invalid polygon vertex count 0") << 0 << 0 << false;
     QTest::newRow("vertex count not a number")
         << QJsonArray{wireFenceItem(5003, 80, 47.1, 8.1), QJsonObject{{"command", 5001}, {"param1", "NaN"}, {"x", 470000000}, {"y", 80000000}}}
         << QStringLiteral("GeoFence load: Invalid polygon vertex count nan") << 0 << 1 << false;
@@ -308,7 +308,8 @@ void GeoFenceTransferTest::downloadWithoutReturnPointClearsIt()
     QVERIFY(runUntil(*_fixture, [&] { return shown.count() == 1; }, kFenceWaitMs));
     QVERIFY(manager()->breachReturnPoint().isValid());
 
-    // The vehicle's fence loses its return point elsewhere; the next download must not keep it.
+    // The vehicle's fence loses its return point elsewhere; the next download must not keep it
+    // (departs from keeping a known return point through a download without one: it would be stale).
     _fixture->peer().command({{"do", "missions"}, {"plans", QJsonObject{{"1", QJsonArray{wireFenceItem(5003, 80, 47.1, 8.1)}}}}});
     QVERIFY(_fixture->peer().waitForEvent(QStringLiteral("missionsSet")).size() > 0);
     _fence->loadFromVehicle();
