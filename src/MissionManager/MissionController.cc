@@ -897,8 +897,8 @@ void MissionController::_insertComplexItemAt(const QGeoCoordinate &hint, Complex
 void MissionController::removeVisualItem(int viIndex)
 {
     if (viIndex <= 0 || viIndex >= _visualItems->count()) {
-        qWarning() << "MissionController::removeVisualItem called with bad index - count:index"
-                   << _visualItems->count() << viIndex;
+        qCWarning(MissionControllerLog) << "MissionController::removeVisualItem called with bad index - count:index"
+                                        << _visualItems->count() << viIndex;
         return;
     }
     const bool removedSurvey = _isSurveyLike(_visualItems->get(viIndex));

@@ -1,3 +1,4 @@
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "FirmwarePlugin/FirmwarePlugin.h"
@@ -113,6 +114,7 @@ private slots:
     void arrowsOnLongRuns();
     void legHomeAddsTimeNotDistance();
     void batteriesAndChangePoint();
+    void removeVisualItem();
     void lastSurveyRemoved_data();
     void lastSurveyRemoved();
     void cameraActionsRoundTrip_data();
@@ -260,15 +262,51 @@ void MissionControllerTest::batteriesAndChangePoint()
     QCOMPARE(mission->batteryChangePoint(), changeLeg);
 }
 
+void MissionControllerTest::removeVisualItem()
+{
+    auto plan = planView();
+    MissionController *mission = plan->missionController();
+    for (int i = 0; i < 3; ++i) {
+        mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(100 * (i + 1), 0), -1);
+    }
+    QmlObjectListModel *items = mission->visualItems();
+    {
+        const LogLineRecorder log(QStringLiteral("PlanManager.MissionController"));
+        mission->removeVisualItem(0);
+        mission->removeVisualItem(items->count());
+        QCOMPARE(log.count(QStringLiteral("MissionController::removeVisualItem called with bad index - count:index")), 2);
+    }
+    QCOMPARE(items->count(), 4);
+
+    // The last item goes: the new last one is selected.
+    mission->removeVisualItem(3);
+    QCOMPARE(mission->currentPlanViewItem(), items->get(2));
+
+    // The only item goes: the settings item is selected, and the plan's vehicle follows the
+    // offline-editing settings again.
+    mission->removeVisualItem(1);
+    AppSettings *settings = SettingsManager::instance()->appSettings();
+    const QVariant vehicleClassBefore = settings->offlineEditingVehicleClass()->rawValue();
+    settings->offlineEditingVehicleClass()->setRawValue(int(OBKMAVLink::VehicleClassFixedWing));
+    QCOMPARE(OBKMAVLink::vehicleClass(plan->controllerVehicle()->vehicleType()), OBKMAVLink::VehicleClassMultiRotor);
+    mission->removeVisualItem(1);
+    QCOMPARE(mission->currentPlanViewSeqNum(), 0);
+    QCOMPARE(OBKMAVLink::vehicleClass(plan->controllerVehicle()->vehicleType()), OBKMAVLink::VehicleClassFixedWing);
+    settings->offlineEditingVehicleClass()->setRawValue(vehicleClassBefore);
+}
+
 void MissionControllerTest::lastSurveyRemoved_data()
 {
     QTest::addColumn<int>("surveys");
     QTest::addColumn<double>("yaw");
     QTest::addColumn<bool>("gimbalKept");
+    QTest::addColumn<int>("cameraMode");
+    QTest::addColumn<bool>("cameraModeKept");
 
-    QTest::newRow("last survey, gimbal as the survey set it") << 1 << 0.0 << false;
-    QTest::newRow("last survey, yaw edited since") << 1 << 10.0 << true;
-    QTest::newRow("another survey left") << 2 << 0.0 << true;
+    QTest::newRow("last survey, gimbal as the survey set it") << 1 << 0.0 << false << 0 << false;
+    QTest::newRow("last survey, yaw edited since") << 1 << 10.0 << true << 0 << false;
+    QTest::newRow("last survey, video mode") << 1 << 0.0 << false << 1 << true;
+    QTest::newRow("another survey left") << 2 << 0.0 << true << 0 << true;
 }
 
 void MissionControllerTest::lastSurveyRemoved()
@@ -276,6 +314,8 @@ void MissionControllerTest::lastSurveyRemoved()
     QFETCH(int, surveys);
     QFETCH(double, yaw);
     QFETCH(bool, gimbalKept);
+    QFETCH(int, cameraMode);
+    QFETCH(bool, cameraModeKept);
 
     static BatteryFirmwarePluginFactory factory;
     auto plan = std::make_unique<PlanMasterController>(kBatteryAutopilot, MAV_TYPE_QUADROTOR);
@@ -292,9 +332,12 @@ void MissionControllerTest::lastSurveyRemoved()
     QVERIFY(camera->specifyGimbal());
     QCOMPARE(camera->gimbalPitch()->rawValue().toDouble(), -90.0);
     camera->gimbalYaw()->setRawValue(yaw);
+    camera->setSpecifyCameraMode(true);
+    camera->cameraMode()->setRawValue(cameraMode);
 
     mission->removeVisualItem(1);
     QCOMPARE(camera->specifyGimbal(), gimbalKept);
+    QCOMPARE(camera->specifyCameraMode(), cameraModeKept);
 }
 
 void MissionControllerTest::cameraActionsRoundTrip_data()
