@@ -122,6 +122,7 @@ void GeoFenceController::_managerVehicleChanged(Vehicle *managerVehicle)
     }
     PlanElementController::_managerVehicleChanged(managerVehicle);
     if (!_managerVehicle) {
+        qCWarning(GeoFenceControllerLog) << "GeoFenceController::managerVehicleChanged managerVehicle=nullptr";
         return;
     }
 

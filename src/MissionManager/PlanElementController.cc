@@ -49,9 +49,6 @@ void PlanElementController::_managerVehicleChanged(Vehicle *managerVehicle)
 
     _managerVehicle = managerVehicle;
     if (!_managerVehicle) {
-        QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO, _log().categoryName()).warning(_log()).noquote()
-            << QStringLiteral("%1::managerVehicleChanged managerVehicle=nullptr")
-                   .arg(QLatin1String(metaObject()->className()));
         return;
     }
     _managerVehicleConnections.append(

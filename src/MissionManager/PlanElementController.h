@@ -60,7 +60,8 @@ protected:
     // The critical line "<class>::<operation> called while <state>" in the element's category.
     void _logCalledWhile(const char *operation, const char *state) const;
     // Drops the bindings of the previous manager vehicle (`_managerVehicleConnections`) and keeps
-    // the new one, whose capability changes then tell `supported` again. An override unbinds its
+    // the new one, whose capability changes then tell `supported` again. An override warns of a
+    // null vehicle in its own words. An override unbinds its
     // own first and binds the new vehicle after calling this, when `_managerVehicle` is set.
     virtual void _managerVehicleChanged(Vehicle *managerVehicle);
     // No vehicle to exchange the plan with: the plan is edited offline.

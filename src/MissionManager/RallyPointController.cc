@@ -69,6 +69,7 @@ void RallyPointController::_managerVehicleChanged(Vehicle *managerVehicle)
     _rallyPointManager = nullptr;
     PlanElementController::_managerVehicleChanged(managerVehicle);
     if (!_managerVehicle) {
+        qWarning() << "RallyPointController::managerVehicleChanged managerVehicle=NULL";
         return;
     }
 
@@ -93,6 +94,7 @@ void RallyPointController::addPoint(const QGeoCoordinate &point)
     QGeoCoordinate coordinate = point;
     coordinate.setAltitude(altitude);
     auto *rallyPoint = new RallyPoint(coordinate, this);
+    _watchPoint(rallyPoint);
     _points.insert(_points.count(), rallyPoint);
     setCurrentRallyPoint(rallyPoint);
     setDirty(true);
@@ -101,10 +103,16 @@ void RallyPointController::addPoint(const QGeoCoordinate &point)
 void RallyPointController::removePoint(QObject *rallyPoint)
 {
     int index = 0;
+    bool removed = false;
     for (; index < _points.count(); ++index) {
         if (_points.objectAt(index) == rallyPoint) {
             _points.removeAt(index)->deleteLater();
+            removed = true;
         }
+    }
+    // The vehicle keeps a removed point until the plan goes out again: the plan must say so.
+    if (removed) {
+        setDirty(true);
     }
     // The walk ends past the last point: the point selected is the last one remaining.
     if (_points.count() > 0) {
@@ -205,9 +213,16 @@ void RallyPointController::_replacePoints(const QList<QGeoCoordinate> &coordinat
     QList<QObject *> points;
     points.reserve(coordinates.count());
     for (const QGeoCoordinate &coordinate : coordinates) {
-        points.append(new RallyPoint(coordinate, this));
+        auto *rallyPoint = new RallyPoint(coordinate, this);
+        _watchPoint(rallyPoint);
+        points.append(rallyPoint);
     }
     _points.append(points);
+}
+
+void RallyPointController::_watchPoint(RallyPoint *rallyPoint)
+{
+    (void) connect(rallyPoint, &RallyPoint::coordinateChanged, this, [this] { setDirty(true); });
 }
 
 void RallyPointController::sendToVehicle()
