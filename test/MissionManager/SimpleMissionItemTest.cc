@@ -56,6 +56,7 @@ private slots:
     void commandChange();
     void altitudeFrames_data();
     void altitudeFrames();
+    void terrainTracking();
     void vehicleItemTerrain_data();
     void vehicleItemTerrain();
     void legacyLine_data();
@@ -238,6 +239,69 @@ void SimpleMissionItemTest::altitudeFrames()
     QCOMPARE(item.amslExitAlt(), amslEntryAlt);
     QCOMPARE(item.readyForSaveState(), VisualMissionItem::ReadyForSave);
     QCOMPARE(item.missionItem().frame(), rawFrame);
+}
+
+void SimpleMissionItemTest::terrainTracking()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("Plan.VisualMissionItem.debug=true"));
+    const LogLineRecorder log(QStringLiteral("Plan.VisualMissionItem"));
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    SimpleMissionItem item(&plan, false, false);
+    item.setCoordinate(kFlatGround);
+    QVERIFY(waitForTerrain(item));
+    QCOMPARE(item.terrainAltitude(), kGroundHeight);
+    QCOMPARE(log.count(QStringLiteral("terrain query for")), 1);
+
+    // Not placed yet: the terrain state stays.
+    QSignalSpy heights(&item, &VisualMissionItem::terrainAltitudeChanged);
+    item.setCoordinate(QGeoCoordinate(0, 0, 50));
+    _clock->advance(1000);
+    QCOMPARE(heights.count(), 0);
+    QCOMPARE(item.terrainAltitude(), kGroundHeight);
+
+    // Moves in quick succession: the height is unknown at once, and one query goes out, for where
+    // the item came to rest, 500 ms after the last move.
+    item.setCoordinate(QGeoCoordinate(47.1, 15.51, 50));
+    QVERIFY(std::isnan(item.terrainAltitude()));
+    _clock->advance(300);
+    item.setCoordinate(QGeoCoordinate(47.1, 15.52, 50));
+    _clock->advance(300);
+    item.setCoordinate(QGeoCoordinate(47.1, 16.2, 50));
+    _clock->advance(499);
+    QCOMPARE(log.count(QStringLiteral("terrain query for")), 1);
+    QVERIFY(waitForTerrain(item));
+    QCOMPARE(log.count(QStringLiteral("terrain query for")), 2);
+    QCOMPARE(item.terrainAltitude(), 0.0);
+
+    // A query still awaited when the next one starts is cut off: its answer (400 m, from a tile
+    // not fetched yet) never reaches the item.
+    item.setCoordinate(QGeoCoordinate(47.305, 15.505, 50));
+    _clock->advance(500);
+    item.setCoordinate(QGeoCoordinate(47.205, 16.205, 50));
+    heights.clear();
+    // The second tile is asked for once the first has come in: the clock keeps going meanwhile.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            _clock->advance(100);
+            return !std::isnan(item.terrainAltitude());
+        },
+        TerrainTestServer::kWaitMs));
+    QCOMPARE(item.terrainAltitude(), 0.0);
+    for (const QList<QVariant> &height : std::as_const(heights)) {
+        QVERIFY(height.at(0).toDouble() != kGroundHeight);
+    }
+
+    // The service fails for this place; the next move forgets the failure.
+    QSignalSpy failed(&item, &VisualMissionItem::terrainQueryFailedChanged);
+    item.setCoordinate(QGeoCoordinate(47.1, 10.5, 50));
+    _clock->advance(500);
+    _clock->advance(500);
+    QVERIFY(failed.wait(TerrainTestServer::kWaitMs));
+    QVERIFY(item.terrainQueryFailed());
+    QVERIFY(std::isnan(item.terrainAltitude()));
+    item.setCoordinate(kFlatGround);
+    QVERIFY(!item.terrainQueryFailed());
+    QCOMPARE(failed.count(), 2);
 }
 
 void SimpleMissionItemTest::vehicleItemTerrain_data()
