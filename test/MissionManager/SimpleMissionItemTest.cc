@@ -4,6 +4,7 @@
 #include "FactSystem/Fact.h"
 #include "MissionManager/CameraSection.h"
 #include "MissionManager/MissionController.h"
+#include "MissionManager/MissionFlightStatusRecord.h"
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/SimpleMissionItem.h"
 #include "MissionManager/SpeedSection.h"
@@ -68,6 +69,12 @@ private slots:
     void friendlyEditForbidden_data();
     void friendlyEditForbidden();
     void rebuildKeepsItemClean();
+    void flightStatusFillsSections();
+    void newAltitude_data();
+    void newAltitude();
+    void loiterRadiusShown_data();
+    void loiterRadiusShown();
+    void commandChangePlacesAtMapCentre();
 
 private:
     // Lets the item's debounce and the terrain batch run out, then waits for the service's answer.
@@ -571,6 +578,109 @@ void SimpleMissionItemTest::rebuildKeepsItemClean()
                 + item.nanFactsAdvanced()->count() + item.comboboxFacts()->count()
                 + item.comboboxFactsAdvanced()->count()
             > 0);
+}
+
+void SimpleMissionItemTest::flightStatusFillsSections()
+{
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    SimpleMissionItem item(&plan, false, false);
+    MissionFlightStatusRecord status;
+    status.vehicleSpeed = 7;
+    status.gimbalYaw = 30;
+    status.gimbalPitch = -20;
+    item.setMissionFlightStatus(status);
+    // Shown as in force, not set by the item: nothing to save.
+    QCOMPARE(item.speedSection()->flightSpeed()->rawValue().toDouble(), 7.0);
+    QCOMPARE(item.cameraSection()->gimbalYaw()->rawValue().toDouble(), 30.0);
+    QCOMPARE(item.cameraSection()->gimbalPitch()->rawValue().toDouble(), -20.0);
+    QCOMPARE(item.missionGimbalYaw(), 30.0);
+    QVERIFY(!item.dirty());
+
+    // What the item sets itself stays.
+    item.cameraSection()->setSpecifyGimbal(true);
+    item.cameraSection()->gimbalYaw()->setRawValue(-45.0);
+    status.gimbalYaw = 60;
+    item.setMissionFlightStatus(status);
+    QCOMPARE(item.cameraSection()->gimbalYaw()->rawValue().toDouble(), -45.0);
+}
+
+void SimpleMissionItemTest::newAltitude_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("follows");
+
+    QTest::newRow("waypoint") << int(MAV_CMD_NAV_WAYPOINT) << true;
+    QTest::newRow("land") << int(MAV_CMD_NAV_LAND) << false;
+    QTest::newRow("VTOL land") << int(MAV_CMD_NAV_VTOL_LAND) << false;
+    QTest::newRow("no altitude") << int(MAV_CMD_DO_CHANGE_SPEED) << false;
+}
+
+void SimpleMissionItemTest::newAltitude()
+{
+    QFETCH(int, command);
+    QFETCH(bool, follows);
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_VTOL_TAILSITTER_QUADROTOR);
+    SimpleMissionItem item(&plan, false, false);
+    item.setCommand(command);
+    const double before = item.altitude()->rawValue().toDouble();
+    item.applyNewAltitude(80);
+    QCOMPARE(item.altitude()->rawValue().toDouble(), follows ? 80.0 : before);
+    QCOMPARE(item.missionItem().param7(), follows ? 80.0 : before);
+}
+
+void SimpleMissionItemTest::loiterRadiusShown_data()
+{
+    QTest::addColumn<int>("vehicleType");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("multirotor loiter") << int(MAV_TYPE_QUADROTOR) << int(MAV_CMD_NAV_LOITER_UNLIM) << false;
+    QTest::newRow("fixed-wing loiter") << int(MAV_TYPE_FIXED_WING) << int(MAV_CMD_NAV_LOITER_UNLIM) << true;
+    QTest::newRow("fixed-wing waypoint") << int(MAV_TYPE_FIXED_WING) << int(MAV_CMD_NAV_WAYPOINT) << false;
+    QTest::newRow("fixed-wing loiter to altitude") << int(MAV_TYPE_FIXED_WING) << int(MAV_CMD_NAV_LOITER_TO_ALT) << true;
+}
+
+void SimpleMissionItemTest::loiterRadiusShown()
+{
+    QFETCH(int, vehicleType);
+    QFETCH(int, command);
+    QFETCH(bool, shown);
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE(vehicleType));
+    SimpleMissionItem item(&plan, false, false);
+    item.setCoordinate(kFlatGround);
+    item.setCommand(command);
+    QCOMPARE(item.showLoiterRadius(), shown);
+    if (!item.isLoiterItem()) {
+        QVERIFY(std::isnan(item.loiterRadius()));
+        return;
+    }
+    // Loiter to altitude keeps its radius in param2, the other loiters in param3.
+    item.setLoiterRadius(75);
+    QCOMPARE(command == MAV_CMD_NAV_LOITER_TO_ALT ? item.missionItem().param2() : item.missionItem().param3(), 75.0);
+    QCOMPARE(item.loiterRadius(), 75.0);
+}
+
+void SimpleMissionItemTest::commandChangePlacesAtMapCentre()
+{
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    SimpleMissionItem item(&plan, false, false);
+    item.setCommand(MAV_CMD_DO_CHANGE_SPEED);
+    QCOMPARE(item.missionItem().param5(), 0.0);
+    item.setMapCenterHintForCommandChange(QGeoCoordinate(47.4, 8.5));
+    item.setCommand(MAV_CMD_NAV_WAYPOINT);
+    QCOMPARE(item.coordinate(), QGeoCoordinate(47.4, 8.5));
+
+    // A command with a coordinate keeps its place on the next change.
+    item.setMapCenterHintForCommandChange(QGeoCoordinate(10, 10));
+    item.setCommand(MAV_CMD_NAV_LOITER_UNLIM);
+    QCOMPARE(item.coordinate(), QGeoCoordinate(47.4, 8.5));
+
+    // A mount-control item has no camera section: its gimbal yaw is its own param3 in angle mode.
+    item.setCommand(MAV_CMD_DO_MOUNT_CONTROL);
+    item.missionItem().setParam3(25);
+    item.missionItem().setParam7(MAV_MOUNT_MODE_MAVLINK_TARGETING);
+    QVERIFY(!item.cameraSection()->available());
+    QCOMPARE(item.specifiedGimbalYaw(), 25.0);
 }
 
 OBK_REGISTER_TEST(SimpleMissionItemTest);
