@@ -53,6 +53,9 @@ private slots:
     void outlineOffsetOutward_data();
     void outlineOffsetOutward();
     void saveAndLoad();
+    void shotsDistanceAndSegments_data();
+    void shotsDistanceAndSegments();
+    void cameraAndMoves();
     void collisionTimingAndClear();
     void outlineEditRenumbersFollowingItems_data();
     void outlineEditRenumbersFollowingItems();
@@ -175,6 +178,8 @@ void StructureScanComplexItemTest::outlineOffsetOutward_data()
 void StructureScanComplexItemTest::outlineOffsetOutward()
 {
     QFETCH(bool, clockwise);
+    // A counter-clockwise outline is turned clockwise before the offset: offset as drawn, its loops
+    // would run inside the structure.
     auto scan = _scan();
     scan->structurePolygon()->setPath(structureSquare(40, clockwise));
     const QList<QGeoCoordinate> flight = scan->flightPolygon()->coordinateList();
@@ -208,6 +213,64 @@ void StructureScanComplexItemTest::saveAndLoad()
     StructureScanComplexItem old(_plan.get(), false);
     QVERIFY(!old.load(object, 0, error));
     QCOMPARE(error, QStringLiteral("StructureScan version 2 not supported"));
+}
+
+void StructureScanComplexItemTest::shotsDistanceAndSegments_data()
+{
+    QTest::addColumn<int>("outlineVertices");
+    QTest::addColumn<int>("shots");
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<int>("segments");
+
+    // A 20 m outline flown 10 m out: a 40 m square, 3 layers of 160 m, a shot every 12 m.
+    // Segments: in, 3 loops of 4 sides, 2 steps between layers, out.
+    QTest::newRow("square") << 4 << 39 << 50.0 + 3 * 160.0 << 16;
+    QTest::newRow("two vertices") << 2 << 0 << 0.0 << 0;
+}
+
+void StructureScanComplexItemTest::shotsDistanceAndSegments()
+{
+    QFETCH(int, outlineVertices);
+    QFETCH(int, shots);
+    QFETCH(double, distance);
+    QFETCH(int, segments);
+    auto scan = _scan();
+    scan->cameraCalc()->adjustedFootprintFrontal()->setRawValue(20.0);
+    QCOMPARE(scan->layers()->rawValue().toInt(), 3);
+    scan->structurePolygon()->setPath(structureSquare(20, true).mid(0, outlineVertices));
+    QCOMPARE(scan->cameraShots(), shots);
+    // The offset corners land a few centimetres off the exact square.
+    QVERIFY2(std::abs(scan->complexDistance() - distance) < 1.0, qPrintable(QString::number(scan->complexDistance())));
+    QTRY_COMPARE(scan->flightPathSegments()->count(), segments);
+}
+
+void StructureScanComplexItemTest::cameraAndMoves()
+{
+    auto scan = _scan();
+    scan->structurePolygon()->setPath(structureSquare(20, true).mid(0, 2));
+    const QList<QGeoCoordinate> twoVertices = scan->structurePolygon()->coordinateList();
+    scan->setCoordinate(kStructureCenter.atDistanceAndAzimuth(100, 0));
+    QCOMPARE(scan->structurePolygon()->coordinateList(), twoVertices);
+
+    // A whole outline moves by the entry's distance and azimuth.
+    scan->structurePolygon()->setPath(structureSquare(20, true));
+    const QGeoCoordinate firstVertex = scan->structurePolygon()->vertexCoordinate(0);
+    const QGeoCoordinate target = scan->coordinate().atDistanceAndAzimuth(100, 90);
+    scan->setCoordinate(target);
+    QVERIFY(scan->coordinate().distanceTo(target) < 0.1);
+    QVERIFY(std::abs(scan->structurePolygon()->vertexCoordinate(0).distanceTo(firstVertex) - 100) < 0.1);
+
+    // A new distance to the surface keeps the entry vertex of an outline of the same count.
+    scan->rotateEntryPoint();
+    scan->rotateEntryPoint();
+    scan->cameraCalc()->distanceToSurface()->setRawValue(15.0);
+    QCOMPARE(scan->entryVertex(), 2);
+    QCOMPARE(scan->coordinate(), scan->flightPolygon()->vertexCoordinate(2));
+
+    // A camera that is not the manual one points the gimbal level.
+    scan->gimbalPitch()->setRawValue(-30.0);
+    scan->cameraCalc()->cameraName()->setRawValue(QString::fromLatin1(CameraCalc::customCameraName));
+    QCOMPARE(scan->gimbalPitch()->rawValue().toDouble(), 0.0);
 }
 
 void StructureScanComplexItemTest::collisionTimingAndClear()
