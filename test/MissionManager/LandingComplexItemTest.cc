@@ -2,6 +2,8 @@
 
 #include "FactSystem/Fact.h"
 #include "MissionManager/FixedWingLandingComplexItem.h"
+#include "MissionManager/FlightPathSegment.h"
+#include "MissionManager/MissionController.h"
 #include "MissionManager/MissionItem.h"
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/SimpleMissionItem.h"
@@ -57,6 +59,10 @@ private slots:
     void scanBack_data();
     void scanBack();
     void vtolTransitionDistance();
+    void vtolLandMatch_data();
+    void vtolLandMatch();
+    void fixedWingScannedFirst();
+    void vtolFlightPath();
     void saveAndLoad();
 };
 
@@ -262,6 +268,107 @@ void LandingComplexItemTest::scanBack()
     QCOMPARE(qRound(scanned->landingHeading()->rawValue().toDouble()),
              qRound(pattern->landingHeading()->rawValue().toDouble()));
     visualItems.clearAndDeleteContents();
+}
+
+void LandingComplexItemTest::vtolLandMatch_data()
+{
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<double>("landYaw");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("relative, no yaw") << true << double(NAN) << true;
+    QTest::newRow("absolute, no yaw") << false << double(NAN) << true;
+    // A yaw is the operator's own landing, not one this pattern wrote.
+    QTest::newRow("relative, yaw 0") << true << 0.0 << false;
+}
+
+void LandingComplexItemTest::vtolLandMatch()
+{
+    QFETCH(bool, relative);
+    QFETCH(double, landYaw);
+    QFETCH(bool, found);
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_VTOL_TILTROTOR);
+    VTOLLandingComplexItem pattern(&plan, false);
+    pattern.setAltitudesAreRelative(relative);
+    pattern.setCoordinate(kTouchdown);
+    pattern.setSequenceNumber(1);
+    QObject parent;
+    QList<MissionItem *> items = {new MissionItem(0, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, NAN,
+                                                  47.42, 8.5, 50, true, false, &parent)};
+    pattern.appendMissionItems(items, &parent);
+    QCOMPARE(items.last()->command(), int(MAV_CMD_NAV_VTOL_LAND));
+    QCOMPARE(items.last()->frame(), int(relative ? MAV_FRAME_GLOBAL_RELATIVE_ALT : MAV_FRAME_GLOBAL));
+    items.last()->setParam4(landYaw);
+    QmlObjectListModel visualItems;
+    for (const MissionItem *item : std::as_const(items)) {
+        visualItems.append(new SimpleMissionItem(&plan, false, *item));
+    }
+    const int before = visualItems.count();
+    QCOMPARE(VTOLLandingComplexItem::scanForItem(&visualItems, false, &plan), found);
+    QCOMPARE(visualItems.count(), found ? 2 : before);
+    visualItems.clearAndDeleteContents();
+}
+
+void LandingComplexItemTest::fixedWingScannedFirst()
+{
+    // A fixed-wing landing sequence, then a VTOL one, as plain items of a plan file.
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_VTOL_TILTROTOR);
+    plan.setFlyView(false);
+    plan.start();
+    FixedWingLandingComplexItem fixedWing(&plan, false);
+    fixedWing.setCoordinate(kTouchdown);
+    fixedWing.setSequenceNumber(1);
+    VTOLLandingComplexItem vtol(&plan, false);
+    vtol.setCoordinate(kTouchdown.atDistanceAndAzimuth(2000, 90));
+    vtol.setSequenceNumber(fixedWing.lastSequenceNumber() + 1);
+    QObject parent;
+    QList<MissionItem *> items;
+    fixedWing.appendMissionItems(items, &parent);
+    vtol.appendMissionItems(items, &parent);
+    QJsonArray jsonItems;
+    for (const MissionItem *item : std::as_const(items)) {
+        QJsonObject object;
+        item->save(object);
+        jsonItems.append(object);
+    }
+    const QJsonObject mission{{"version", 2}, {"firmwareType", int(MAV_AUTOPILOT_PX4)},
+                              {"vehicleType", int(MAV_TYPE_VTOL_TILTROTOR)}, {"cruiseSpeed", 15.0}, {"hoverSpeed", 5.0},
+                              {"plannedHomePosition", QJsonArray{47.39, 8.5, 400}}, {"items", jsonItems}};
+    QString error;
+    QVERIFY2(plan.missionController()->load(mission, error), qPrintable(error));
+
+    QmlObjectListModel *loaded = plan.missionController()->visualItems();
+    int fixedWingPatterns = 0;
+    int vtolPatterns = 0;
+    int vtolLands = 0;
+    for (int row = 0; row < loaded->count(); ++row) {
+        fixedWingPatterns += qobject_cast<FixedWingLandingComplexItem *>(loaded->get(row)) ? 1 : 0;
+        vtolPatterns += qobject_cast<VTOLLandingComplexItem *>(loaded->get(row)) ? 1 : 0;
+        auto *simple = qobject_cast<SimpleMissionItem *>(loaded->get(row));
+        vtolLands += simple && simple->command() == MAV_CMD_NAV_VTOL_LAND ? 1 : 0;
+    }
+    QCOMPARE(fixedWingPatterns, 1);
+    QCOMPARE(vtolPatterns, 0);
+    QCOMPARE(vtolLands, 1);
+}
+
+void LandingComplexItemTest::vtolFlightPath()
+{
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_VTOL_TILTROTOR);
+    VTOLLandingComplexItem pattern(&plan, false);
+    pattern.useLoiterToAlt()->setRawValue(false);
+    pattern.setCoordinate(kTouchdown);
+    // Level to the landing point, then straight down.
+    QTRY_COMPARE(pattern.flightPathSegments()->count(), 2);
+    auto *level = pattern.flightPathSegments()->value<FlightPathSegment *>(0);
+    auto *descent = pattern.flightPathSegments()->value<FlightPathSegment *>(1);
+    QCOMPARE(level->segmentType(), FlightPathSegment::SegmentTypeGeneric);
+    QVERIFY(landingNear(level->coordinate2(), pattern.landingCoordinate()));
+    QCOMPARE(descent->segmentType(), FlightPathSegment::SegmentTypeLand);
+    QCOMPARE(descent->coordinate1(), descent->coordinate2());
+
+    pattern.useLoiterToAlt()->setRawValue(true);
+    QTRY_COMPARE(pattern.flightPathSegments()->count(), 3);
 }
 
 void LandingComplexItemTest::vtolTransitionDistance()
