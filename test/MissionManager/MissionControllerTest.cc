@@ -113,6 +113,8 @@ private slots:
     void firstWaypointPlacesHome();
     void arrowsOnLongRuns();
     void legHomeAddsTimeNotDistance();
+    void segmentChains_data();
+    void segmentChains();
     void batteriesAndChangePoint();
     void removeVisualItem();
     void lastSurveyRemoved_data();
@@ -224,6 +226,68 @@ void MissionControllerTest::legHomeAddsTimeNotDistance()
     // The way back is flown (planned distance and time), but it is not mission distance.
     QVERIFY(back.planned > out.planned + 999);
     QVERIFY(back.time > out.time);
+}
+
+void MissionControllerTest::segmentChains_data()
+{
+    QTest::addColumn<int>("vehicleType");
+    QTest::addColumn<QStringList>("expected");
+
+    // Legs as from>to, '*' where an ROI is in force. The ROI starts before b and ends before d; no
+    // leg leaves the land at e; the return after g closes the chain at home and h is never flown.
+    const QStringList legs{"a>b*", "b>c*", "c>d", "d>e", "f>g", "g>home"};
+    QTest::newRow("multirotor") << int(MAV_TYPE_QUADROTOR) << legs;
+    // A rover drives from home to its first point.
+    QTest::newRow("rover") << int(MAV_TYPE_GROUND_ROVER) << (QStringList{"home>a"} + legs);
+}
+
+void MissionControllerTest::segmentChains()
+{
+    QFETCH(int, vehicleType);
+    QFETCH(QStringList, expected);
+    auto plan = planView(vehicleType);
+    MissionController *mission = plan->missionController();
+    mission->setHomePosition(kHome);
+    QMap<QString, QGeoCoordinate> places{{"home", QGeoCoordinate(kHome.latitude(), kHome.longitude())}};
+    const auto add = [&](int command, const QString &name = {}) {
+        const QGeoCoordinate at = kHome.atDistanceAndAzimuth(200.0 * (mission->visualItems()->count()), 45);
+        VisualMissionItem *item = mission->insertSimpleMissionItem(at, -1);
+        qobject_cast<SimpleMissionItem *>(item)->setCommand(command);
+        if (!name.isEmpty()) {
+            places.insert(name, item->coordinate());
+        }
+    };
+    add(MAV_CMD_NAV_WAYPOINT, "a");
+    add(MAV_CMD_DO_SET_ROI_LOCATION);
+    add(MAV_CMD_NAV_WAYPOINT, "b");
+    add(MAV_CMD_NAV_WAYPOINT, "c");
+    add(MAV_CMD_DO_SET_ROI_NONE);
+    add(MAV_CMD_NAV_WAYPOINT, "d");
+    add(MAV_CMD_NAV_LAND, "e");
+    add(MAV_CMD_NAV_WAYPOINT, "f");
+    add(MAV_CMD_NAV_WAYPOINT, "g");
+    add(MAV_CMD_NAV_RETURN_TO_LAUNCH);
+    add(MAV_CMD_NAV_WAYPOINT, "h");
+
+    const auto nameOf = [&](const QGeoCoordinate &at) {
+        const QGeoCoordinate flat(at.latitude(), at.longitude());
+        return places.key(flat, QStringLiteral("?"));
+    };
+    const auto legs = [&] {
+        QStringList found;
+        QmlObjectListModel *segments = mission->simpleFlightPathSegments();
+        for (int i = 0; i < segments->count(); ++i) {
+            auto *segment = segments->value<FlightPathSegment *>(i);
+            found.append(nameOf(segment->coordinate1()) + QLatin1Char('>') + nameOf(segment->coordinate2())
+                         + (segment->specialVisual() ? QStringLiteral("*") : QString()));
+        }
+        return found;
+    };
+    QTRY_COMPARE(legs(), expected);
+    // The closing leg home carries an arrow.
+    QmlObjectListModel *arrows = mission->directionArrows();
+    QVERIFY(arrows->count() > 0);
+    QCOMPARE(nameOf(arrows->value<FlightPathSegment *>(arrows->count() - 1)->coordinate2()), QStringLiteral("home"));
 }
 
 void MissionControllerTest::batteriesAndChangePoint()
