@@ -114,6 +114,11 @@ private slots:
     void arrowsOnLongRuns();
     void legHomeAddsTimeNotDistance();
     void segmentChains_data();
+    void transforms();
+    void insertedAltitude_data();
+    void insertedAltitude();
+    void landItems_data();
+    void landItems();
     void segmentChains();
     void batteriesAndChangePoint();
     void removeVisualItem();
@@ -288,6 +293,107 @@ void MissionControllerTest::segmentChains()
     QmlObjectListModel *arrows = mission->directionArrows();
     QVERIFY(arrows->count() > 0);
     QCOMPARE(nameOf(arrows->value<FlightPathSegment *>(arrows->count() - 1)->coordinate2()), QStringLiteral("home"));
+}
+
+void MissionControllerTest::transforms()
+{
+    auto plan = planView();
+    MissionController *mission = plan->missionController();
+    mission->setHomePosition(kHome);
+    const QGeoCoordinate flatHome(kHome.latitude(), kHome.longitude());
+    auto *north = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(500, 0), -1));
+    auto *atHome = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(flatHome, -1));
+    mission->setDirty(false);
+
+    mission->rotateMission(0);
+    QVERIFY(!mission->dirty());
+    QVERIFY(north->coordinate().distanceTo(kHome.atDistanceAndAzimuth(500, 0)) < 0.01);
+
+    mission->rotateMission(90);
+    QVERIFY(std::abs(flatHome.distanceTo(north->coordinate()) - 500) < 0.01);
+    QVERIFY(std::abs(flatHome.azimuthTo(north->coordinate()) - 90) < 0.01);
+    QCOMPARE(atHome->coordinate(), flatHome);
+    QVERIFY(mission->dirty());
+
+    // Up only: every item but the settings item climbs, nothing moves.
+    const QGeoCoordinate east = north->coordinate();
+    const double before = north->altitude()->rawValue().toDouble();
+    mission->offsetMission(0, 0, 10);
+    QCOMPARE(north->altitude()->rawValue().toDouble(), before + 10);
+    QCOMPARE(atHome->altitude()->rawValue().toDouble(), before + 10);
+    QCOMPARE(north->coordinate(), east);
+    QCOMPARE(mission->plannedHomePosition().altitude(), kHome.altitude());
+}
+
+void MissionControllerTest::insertedAltitude_data()
+{
+    QTest::addColumn<int>("globalFrame");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<double>("altitude");
+    QTest::addColumn<int>("frame");
+
+    // The earlier waypoint flies at 75 m in the absolute frame; the setting's default is 100 m.
+    const int relative = MissionController::AltitudeFrameRelative;
+    const int absolute = MissionController::AltitudeFrameAbsolute;
+    QTest::newRow("appended") << relative << -1 << int(MAV_CMD_NAV_WAYPOINT) << 100.0 << relative;
+    QTest::newRow("inserted, relative mission") << relative << 2 << int(MAV_CMD_NAV_WAYPOINT) << 75.0 << relative;
+    QTest::newRow("inserted, mixed mission") << int(MissionController::AltitudeFrameMixed) << 2
+                                             << int(MAV_CMD_NAV_WAYPOINT) << 75.0 << absolute;
+    QTest::newRow("inserted return") << relative << 2 << int(MAV_CMD_NAV_RETURN_TO_LAUNCH) << 0.0 << relative;
+}
+
+void MissionControllerTest::insertedAltitude()
+{
+    QFETCH(int, globalFrame);
+    QFETCH(int, index);
+    QFETCH(int, command);
+    QFETCH(double, altitude);
+    QFETCH(int, frame);
+    auto plan = planView();
+    MissionController *mission = plan->missionController();
+    mission->setHomePosition(kHome);
+    auto *first = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(300, 0), -1));
+    first->setAltitudeFrame(MissionController::AltitudeFrameAbsolute);
+    first->altitude()->setRawValue(75.0);
+    (void) mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(600, 0), -1);
+    mission->setGlobalAltitudeFrame(globalFrame);
+
+    const QGeoCoordinate at = kHome.atDistanceAndAzimuth(450, 0);
+    // A multirotor's land tool inserts a return, which has no altitude to inherit.
+    VisualMissionItem *item = command == MAV_CMD_NAV_RETURN_TO_LAUNCH ? mission->insertLandItem(at, index)
+                                                          : mission->insertSimpleMissionItem(at, index);
+    auto *simple = qobject_cast<SimpleMissionItem *>(item);
+    QVERIFY(simple);
+    QCOMPARE(simple->command(), command);
+    QCOMPARE(simple->altitude()->rawValue().toDouble(), altitude);
+    QCOMPARE(simple->altitudeFrame(), frame);
+}
+
+void MissionControllerTest::landItems_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("landing");
+
+    QTest::newRow("waypoint") << int(MAV_CMD_NAV_WAYPOINT) << false;
+    QTest::newRow("return") << int(MAV_CMD_NAV_RETURN_TO_LAUNCH) << true;
+    QTest::newRow("land") << int(MAV_CMD_NAV_LAND) << true;
+    QTest::newRow("VTOL land") << int(MAV_CMD_NAV_VTOL_LAND) << true;
+    QTest::newRow("land start") << int(MAV_CMD_DO_LAND_START) << true;
+}
+
+void MissionControllerTest::landItems()
+{
+    QFETCH(int, command);
+    QFETCH(bool, landing);
+    auto plan = planView(MAV_TYPE_VTOL_TILTROTOR);
+    MissionController *mission = plan->missionController();
+    mission->setHomePosition(kHome);
+    auto *item = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(300, 0), -1));
+    item->setCommand(command);
+    // The plan-view flags follow the selection.
+    mission->setCurrentPlanViewSeqNum(item->sequenceNumber(), true);
+    QCOMPARE(mission->hasLandItem(), landing);
 }
 
 void MissionControllerTest::batteriesAndChangePoint()
