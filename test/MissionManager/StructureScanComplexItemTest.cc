@@ -56,6 +56,7 @@ private slots:
     void shotsDistanceAndSegments_data();
     void shotsDistanceAndSegments();
     void cameraAndMoves();
+    void homeMoveSignals();
     void collisionTimingAndClear();
     void outlineEditRenumbersFollowingItems_data();
     void outlineEditRenumbersFollowingItems();
@@ -271,6 +272,24 @@ void StructureScanComplexItemTest::cameraAndMoves()
     scan->gimbalPitch()->setRawValue(-30.0);
     scan->cameraCalc()->cameraName()->setRawValue(QString::fromLatin1(CameraCalc::customCameraName));
     QCOMPARE(scan->gimbalPitch()->rawValue().toDouble(), 0.0);
+}
+
+void StructureScanComplexItemTest::homeMoveSignals()
+{
+    _plan->setFlyView(false);
+    _plan->start();
+    auto scan = _scan();
+    QStringList heard;
+    for (const auto &[signal, name] :
+         {std::pair{&VisualMissionItem::amslEntryAltChanged, "entry"}, std::pair{&VisualMissionItem::amslExitAltChanged, "exit"}}) {
+        (void) connect(scan.get(), signal, scan.get(), [&heard, name = QString::fromLatin1(name)] { heard.append(name); });
+    }
+    (void) connect(scan.get(), &ComplexMissionItem::minAMSLAltitudeChanged, scan.get(), [&heard] { heard.append("min"); });
+    (void) connect(scan.get(), &ComplexMissionItem::maxAMSLAltitudeChanged, scan.get(), [&heard] { heard.append("max"); });
+    _plan->missionController()->setHomePosition(QGeoCoordinate(47.39, 8.5, 420));
+    // The scan's own forwarding of entry to exit altitude runs before this listener hears the entry.
+    QCOMPARE(heard, (QStringList{"exit", "entry", "exit", "min", "max"}));
+    QCOMPARE(scan->amslEntryAlt(), scan->entranceAlt()->rawValue().toDouble() + 420);
 }
 
 void StructureScanComplexItemTest::collisionTimingAndClear()
