@@ -25,6 +25,8 @@
 namespace {
 
 const QGeoCoordinate kTouchdown(47.4, 8.5, 0);
+// A land item's param4 left as the pattern writes it.
+constexpr double kAsWritten = -1000;
 
 bool landingNear(const QGeoCoordinate &a, const QGeoCoordinate &b, double meters = 0.01)
 {
@@ -59,10 +61,11 @@ private slots:
     void scanBack_data();
     void scanBack();
     void vtolTransitionDistance();
-    void vtolLandMatch_data();
-    void vtolLandMatch();
+    void landMatch_data();
+    void landMatch();
     void fixedWingScannedFirst();
-    void vtolFlightPath();
+    void flightPath_data();
+    void flightPath();
     void saveAndLoad();
 };
 
@@ -270,41 +273,62 @@ void LandingComplexItemTest::scanBack()
     visualItems.clearAndDeleteContents();
 }
 
-void LandingComplexItemTest::vtolLandMatch_data()
+void LandingComplexItemTest::landMatch_data()
 {
+    QTest::addColumn<bool>("vtol");
     QTest::addColumn<bool>("relative");
+    QTest::addColumn<int>("frame"); // -1: as written
     QTest::addColumn<double>("landYaw");
     QTest::addColumn<bool>("found");
 
-    QTest::newRow("relative, no yaw") << true << double(NAN) << true;
-    QTest::newRow("absolute, no yaw") << false << double(NAN) << true;
+    QTest::newRow("VTOL, relative, no yaw") << true << true << -1 << double(NAN) << true;
+    QTest::newRow("VTOL, absolute, no yaw") << true << false << -1 << double(NAN) << true;
     // A yaw is the operator's own landing, not one this pattern wrote.
-    QTest::newRow("relative, yaw 0") << true << 0.0 << false;
+    QTest::newRow("VTOL, yaw 0") << true << true << -1 << 0.0 << false;
+    QTest::newRow("fixed wing, as written") << false << true << -1 << kAsWritten << true;
+    QTest::newRow("fixed wing, absolute") << false << false << -1 << kAsWritten << true;
+    QTest::newRow("fixed wing, param4 2") << false << true << -1 << 2.0 << false;
+    QTest::newRow("fixed wing, mission frame") << false << true << int(MAV_FRAME_MISSION) << kAsWritten << false;
 }
 
-void LandingComplexItemTest::vtolLandMatch()
+void LandingComplexItemTest::landMatch()
 {
+    QFETCH(bool, vtol);
     QFETCH(bool, relative);
+    QFETCH(int, frame);
     QFETCH(double, landYaw);
     QFETCH(bool, found);
-    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_VTOL_TILTROTOR);
-    VTOLLandingComplexItem pattern(&plan, false);
-    pattern.setAltitudesAreRelative(relative);
-    pattern.setCoordinate(kTouchdown);
-    pattern.setSequenceNumber(1);
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, vtol ? MAV_TYPE_VTOL_TILTROTOR : MAV_TYPE_FIXED_WING);
+    std::unique_ptr<LandingComplexItem> pattern;
+    if (vtol) {
+        pattern = std::make_unique<VTOLLandingComplexItem>(&plan, false);
+    } else {
+        pattern = std::make_unique<FixedWingLandingComplexItem>(&plan, false);
+    }
+    pattern->setAltitudesAreRelative(relative);
+    pattern->setCoordinate(kTouchdown);
+    pattern->setSequenceNumber(1);
     QObject parent;
     QList<MissionItem *> items = {new MissionItem(0, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, NAN,
                                                   47.42, 8.5, 50, true, false, &parent)};
-    pattern.appendMissionItems(items, &parent);
-    QCOMPARE(items.last()->command(), int(MAV_CMD_NAV_VTOL_LAND));
-    QCOMPARE(items.last()->frame(), int(relative ? MAV_FRAME_GLOBAL_RELATIVE_ALT : MAV_FRAME_GLOBAL));
-    items.last()->setParam4(landYaw);
+    pattern->appendMissionItems(items, &parent);
+    MissionItem *land = items.last();
+    QCOMPARE(land->command(), int(vtol ? MAV_CMD_NAV_VTOL_LAND : MAV_CMD_NAV_LAND));
+    QCOMPARE(land->frame(), int(relative ? MAV_FRAME_GLOBAL_RELATIVE_ALT : MAV_FRAME_GLOBAL));
+    if (frame >= 0) {
+        land->setFrame(frame);
+    }
+    if (landYaw != kAsWritten) {
+        land->setParam4(landYaw);
+    }
     QmlObjectListModel visualItems;
     for (const MissionItem *item : std::as_const(items)) {
         visualItems.append(new SimpleMissionItem(&plan, false, *item));
     }
     const int before = visualItems.count();
-    QCOMPARE(VTOLLandingComplexItem::scanForItem(&visualItems, false, &plan), found);
+    const bool scanned = vtol ? VTOLLandingComplexItem::scanForItem(&visualItems, false, &plan)
+                              : FixedWingLandingComplexItem::scanForItem(&visualItems, false, &plan);
+    QCOMPARE(scanned, found);
     QCOMPARE(visualItems.count(), found ? 2 : before);
     visualItems.clearAndDeleteContents();
 }
@@ -352,23 +376,50 @@ void LandingComplexItemTest::fixedWingScannedFirst()
     QCOMPARE(vtolLands, 1);
 }
 
-void LandingComplexItemTest::vtolFlightPath()
+void LandingComplexItemTest::flightPath_data()
 {
-    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_VTOL_TILTROTOR);
-    VTOLLandingComplexItem pattern(&plan, false);
-    pattern.useLoiterToAlt()->setRawValue(false);
-    pattern.setCoordinate(kTouchdown);
-    // Level to the landing point, then straight down.
-    QTRY_COMPARE(pattern.flightPathSegments()->count(), 2);
-    auto *level = pattern.flightPathSegments()->value<FlightPathSegment *>(0);
-    auto *descent = pattern.flightPathSegments()->value<FlightPathSegment *>(1);
-    QCOMPARE(level->segmentType(), FlightPathSegment::SegmentTypeGeneric);
-    QVERIFY(landingNear(level->coordinate2(), pattern.landingCoordinate()));
-    QCOMPARE(descent->segmentType(), FlightPathSegment::SegmentTypeLand);
-    QCOMPARE(descent->coordinate1(), descent->coordinate2());
+    QTest::addColumn<bool>("vtol");
+    QTest::addColumn<bool>("loiter");
+    QTest::addColumn<QList<int>>("types");
 
-    pattern.useLoiterToAlt()->setRawValue(true);
-    QTRY_COMPARE(pattern.flightPathSegments()->count(), 3);
+    const int generic = FlightPathSegment::SegmentTypeGeneric;
+    const int land = FlightPathSegment::SegmentTypeLand;
+    // A VTOL flies level to the landing point, then straight down.
+    QTest::newRow("VTOL, no loiter") << true << false << QList<int>{generic, land};
+    QTest::newRow("VTOL, loiter") << true << true << QList<int>{generic, generic, land};
+    // A fixed wing glides from the approach point down to the landing point.
+    QTest::newRow("fixed wing, no loiter") << false << false << QList<int>{land};
+    QTest::newRow("fixed wing, loiter") << false << true << QList<int>{generic, land};
+}
+
+void LandingComplexItemTest::flightPath()
+{
+    QFETCH(bool, vtol);
+    QFETCH(bool, loiter);
+    QFETCH(QList<int>, types);
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, vtol ? MAV_TYPE_VTOL_TILTROTOR : MAV_TYPE_FIXED_WING);
+    std::unique_ptr<LandingComplexItem> pattern;
+    if (vtol) {
+        pattern = std::make_unique<VTOLLandingComplexItem>(&plan, false);
+    } else {
+        pattern = std::make_unique<FixedWingLandingComplexItem>(&plan, false);
+    }
+    pattern->useLoiterToAlt()->setRawValue(loiter);
+    pattern->setCoordinate(kTouchdown);
+    QmlObjectListModel *segments = pattern->flightPathSegments();
+    const auto segmentTypes = [segments] {
+        QList<int> found;
+        for (int i = 0; i < segments->count(); ++i) {
+            found.append(segments->value<FlightPathSegment *>(i)->segmentType());
+        }
+        return found;
+    };
+    QTRY_COMPARE(segmentTypes(), types);
+    auto *last = segments->value<FlightPathSegment *>(segments->count() - 1);
+    QVERIFY(landingNear(last->coordinate2(), pattern->landingCoordinate()));
+    if (vtol) {
+        QCOMPARE(last->coordinate1(), last->coordinate2());
+    }
 }
 
 void LandingComplexItemTest::vtolTransitionDistance()
