@@ -43,6 +43,7 @@ private slots:
     void readStopsAtOtherCommand();
     void upload_data();
     void upload();
+    void supportFollowsCapability();
 
 private:
     bool startVehicle(const QJsonObject &missions);
@@ -143,6 +144,19 @@ void RallyPointTransferTest::upload()
         QCOMPARE(stored.count(), 3);
         QCOMPARE(stored.at(2).toObject().value("command").toInt(), 5100);
     }
+}
+
+void RallyPointTransferTest::supportFollowsCapability()
+{
+    QVERIFY(startVehicle({}));
+    QSignalSpy supported(_rally, &PlanElementController::supportedChanged);
+    vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
+    QVERIFY(!_rally->supported());
+    QVERIFY(!supported.isEmpty());
+    QCOMPARE(supported.last().first().toBool(), false);
+    vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY);
+    QVERIFY(_rally->supported());
+    QCOMPARE(supported.last().first().toBool(), true);
 }
 
 OBK_REGISTER_TEST(RallyPointTransferTest);
