@@ -87,6 +87,8 @@ private slots:
     void sendToVehiclePreCheck();
     void transfersRefused();
     void removeAllFromVehicle();
+    void vehicleLeaves_data();
+    void vehicleLeaves();
     void planFileName_data();
     void planFileName();
     void readyForSaveState();
@@ -407,6 +409,39 @@ void PlanMasterControllerTest::removeAllFromVehicle()
     QVERIFY(plan->currentPlanFile().isEmpty());
     QVERIFY(!plan->userSelectedManualCreation());
     QCOMPARE(plan->geoFenceController()->circles()->count(), 1);
+}
+
+void PlanMasterControllerTest::vehicleLeaves_data()
+{
+    QTest::addColumn<bool>("saved");
+
+    // An unsaved plan stays and the operator is asked; a saved one is in its file and goes.
+    QTest::newRow("unsaved plan") << false;
+    QTest::newRow("saved plan") << true;
+}
+
+void PlanMasterControllerTest::vehicleLeaves()
+{
+    QFETCH(bool, saved);
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4));
+    auto plan = planViewOn(fixture);
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return !plan->syncInProgress(); }, 30000));
+    plan->missionController()->insertSimpleMissionItem(QGeoCoordinate(47.0, 8.0), -1);
+    if (saved) {
+        QVERIFY(plan->saveToFile(_dir->filePath(QStringLiteral("left.plan"))));
+    }
+    QSignalSpy prompted(plan.get(), &PlanMasterController::promptForPlanUsageOnVehicleChange);
+
+    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    fixture.advance(MultiVehicleManager::kPhaseDelayMsecs);
+    QTRY_VERIFY(plan->offline());
+    QCOMPARE(prompted.count(), saved ? 0 : 1);
+    QCOMPARE(plan->containsItems(), !saved);
+    if (!saved) {
+        QVERIFY(plan->dirtyForUpload());
+        QVERIFY(plan->dirtyForSave());
+    }
 }
 
 void PlanMasterControllerTest::planFileName_data()
