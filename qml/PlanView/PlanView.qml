@@ -220,7 +220,8 @@ Item {
 
     function download() {
         const pmc = _planMasterController
-        if (pmc.dirtyForSave || pmc.dirtyForUpload) {
+        // A plan only unsent is in its file: nothing of it is lost.
+        if (pmc.dirtyForSave) {
             _showMessage(qsTr("Download"),
                          qsTr("You have unsaved changes. Downloading from the Vehicle will lose these changes. Are you sure?"),
                          Dialog.Yes | Dialog.Cancel, () => pmc.loadFromVehicle())

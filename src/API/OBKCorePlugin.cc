@@ -715,8 +715,20 @@ ComplexMissionItem *OBKCorePlugin::createComplexMissionItem(const QString &itemN
 
 QList<PlanCreator *> OBKCorePlugin::planCreators(PlanMasterController *planController)
 {
-    return {new SurveyPlanCreator(planController), new CorridorScanPlanCreator(planController),
-            new StructureScanPlanCreator(planController), new BlankPlanCreator(planController)};
+    const QList<int> all = OBKMAVLink::allVehicleClasses();
+    const QList<int> hovering{OBKMAVLink::VehicleClassMultiRotor, OBKMAVLink::VehicleClassVTOL};
+    return {new SurveyPlanCreator(planController, QCoreApplication::translate("SurveyComplexItem", "Survey"),
+                                  QStringLiteral("/qmlimages/PlanCreator/SurveyPlanCreator.png"), all, false),
+            new CorridorScanPlanCreator(planController,
+                                        QCoreApplication::translate("CorridorScanComplexItem", "Corridor Scan"),
+                                        QStringLiteral("/qmlimages/PlanCreator/CorridorScanPlanCreator.png"), all,
+                                        false),
+            new StructureScanPlanCreator(planController,
+                                         QCoreApplication::translate("StructureScanComplexItem", "Structure Scan"),
+                                         QStringLiteral("/qmlimages/PlanCreator/StructureScanPlanCreator.png"),
+                                         hovering, false),
+            new BlankPlanCreator(planController, QCoreApplication::translate("BlankPlanCreator", "No Template"),
+                                 QStringLiteral("/qmlimages/PlanCreator/BlankPlanCreator.png"), all, true)};
 }
 
 QString OBKCorePlugin::stableVersionCheckFileUrl() const

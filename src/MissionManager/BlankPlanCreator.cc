@@ -1,13 +1,11 @@
 #include "BlankPlanCreator.h"
 
-#include "MAVLink/OBKMAVLink.h"
 #include "MissionManager/PlanMasterController.h"
 
-#include <QtCore/QCoreApplication>
-
-BlankPlanCreator::BlankPlanCreator(PlanMasterController *planMasterController)
-    : PlanCreator(planMasterController, tr("No Template"), QStringLiteral("/qmlimages/PlanCreator/BlankPlanCreator.png"),
-                  OBKMAVLink::allVehicleClasses(), true)
+BlankPlanCreator::BlankPlanCreator(PlanMasterController *planMasterController, const QString &name,
+                                   const QString &imageResource, const QList<int> &supportedVehicleClasses,
+                                   bool blankPlan)
+    : PlanCreator(planMasterController, name, imageResource, supportedVehicleClasses, blankPlan)
 {
 }
 

@@ -8,7 +8,8 @@ class BlankPlanCreator : public PlanCreator
     Q_OBJECT
 
 public:
-    explicit BlankPlanCreator(PlanMasterController *planMasterController);
+    BlankPlanCreator(PlanMasterController *planMasterController, const QString &name, const QString &imageResource,
+                     const QList<int> &supportedVehicleClasses, bool blankPlan);
     ~BlankPlanCreator() override;
 
     void createPlan(const QGeoCoordinate &mapCenterCoord) override;

@@ -1,15 +1,17 @@
 #include "CorridorScanPlanCreator.h"
 
-#include "MAVLink/OBKMAVLink.h"
 #include "MissionManager/CorridorScanComplexItem.h"
 
-#include <QtCore/QCoreApplication>
-
-CorridorScanPlanCreator::CorridorScanPlanCreator(PlanMasterController *planMasterController)
-    : PatternPlanCreator(planMasterController, QString::fromLatin1(CorridorScanComplexItem::name),
-                         QCoreApplication::translate("CorridorScanComplexItem", CorridorScanComplexItem::name),
-                         QStringLiteral("/qmlimages/PlanCreator/CorridorScanPlanCreator.png"), OBKMAVLink::allVehicleClasses())
+CorridorScanPlanCreator::CorridorScanPlanCreator(PlanMasterController *planMasterController, const QString &name,
+                                                 const QString &imageResource, const QList<int> &supportedVehicleClasses,
+                                                 bool blankPlan)
+    : PatternPlanCreator(planMasterController, name, imageResource, supportedVehicleClasses, blankPlan)
 {
 }
 
 CorridorScanPlanCreator::~CorridorScanPlanCreator() = default;
+
+void CorridorScanPlanCreator::createPlan(const QGeoCoordinate &mapCenterCoord)
+{
+    _createPatternPlan(QString::fromLatin1(CorridorScanComplexItem::name), mapCenterCoord);
+}

@@ -109,6 +109,11 @@ GeoFenceController::GeoFenceController(PlanMasterController *masterController, Q
 
 GeoFenceController::~GeoFenceController() = default;
 
+const QLoggingCategory &GeoFenceController::_log() const
+{
+    return GeoFenceControllerLog();
+}
+
 void GeoFenceController::_managerVehicleChanged(Vehicle *managerVehicle)
 {
     if (_managerVehicle) {
@@ -117,6 +122,7 @@ void GeoFenceController::_managerVehicleChanged(Vehicle *managerVehicle)
     }
     PlanElementController::_managerVehicleChanged(managerVehicle);
     if (!_managerVehicle) {
+        qCWarning(GeoFenceControllerLog) << "GeoFenceController::managerVehicleChanged managerVehicle=nullptr";
         return;
     }
 
@@ -211,8 +217,6 @@ void GeoFenceController::setBreachReturnPoint(const QGeoCoordinate &breachReturn
 
 void GeoFenceController::_setDirty()
 {
-    // An edit made while an upload runs keeps the fence dirty after the upload.
-    _sendPending = false;
     if (!_dirty) {
         _dirty = true;
         emit dirtyChanged(true);
@@ -463,8 +467,10 @@ void GeoFenceController::sendToVehicle()
         if (_breachReturnPoint.isValid()) {
             _breachReturnPoint.setAltitude(_breachReturnAltitudeFact.rawValue().toDouble());
         }
-        _sendPending = true;
         _geoFenceManager->sendToVehicle(_breachReturnPoint, _polygons, _circles);
+        // Clean from the send on, as the mission: an edit made after it marks the plan unsaved
+        // again, also when the vehicle refuses the upload (which the plan's upload flag keeps).
+        setDirty(false);
     }
 }
 

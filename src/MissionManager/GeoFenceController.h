@@ -70,6 +70,7 @@ private slots:
     void _parametersReady();
 
 private:
+    const QLoggingCategory &_log() const override;
     void _managerVehicleChanged(Vehicle *managerVehicle) override;
     void _managerLoadComplete() override;
     bool _editorFenceEmpty() const;

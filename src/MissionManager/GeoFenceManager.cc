@@ -15,8 +15,8 @@ OBK_LOGGING_CATEGORY(GeoFenceManagerLog, "PlanManager.GeoFenceManager")
 
 namespace {
 
-// The vertex count of a polygon item; fewer than three is no polygon.
-constexpr double kMinPolygonVertices = 3;
+// The lowest vertex count a polygon item may carry.
+constexpr double kMinPolygonVertices = 1;
 
 // Error codes of a downloaded fence that cannot be read back into shapes.
 constexpr int kIncompletePolygon = 3;
@@ -116,8 +116,7 @@ void GeoFenceManager::_planManagerLoadComplete(bool)
         const int command = item->command();
         if (command == MAV_CMD_NAV_FENCE_POLYGON_VERTEX_INCLUSION || command == MAV_CMD_NAV_FENCE_POLYGON_VERTEX_EXCLUSION) {
             if (polygon.count() == 0) {
-                // A count that is no number, or below a triangle, would make every vertex a polygon
-                // of its own or an int of an undefined value.
+                // A count that is no number or below one has no whole value to count vertices to.
                 if (!(item->param1() >= kMinPolygonVertices)) {
                     emit error(kPolygonMismatch, tr("GeoFence load: Invalid polygon vertex count %1").arg(shortest(item->param1())));
                     break;

@@ -897,8 +897,8 @@ void MissionController::_insertComplexItemAt(const QGeoCoordinate &hint, Complex
 void MissionController::removeVisualItem(int viIndex)
 {
     if (viIndex <= 0 || viIndex >= _visualItems->count()) {
-        qWarning() << "MissionController::removeVisualItem called with bad index - count:index"
-                   << _visualItems->count() << viIndex;
+        qCWarning(MissionControllerLog) << "MissionController::removeVisualItem called with bad index - count:index"
+                                        << _visualItems->count() << viIndex;
         return;
     }
     const bool removedSurvey = _isSurveyLike(_visualItems->get(viIndex));
@@ -1529,6 +1529,11 @@ void MissionController::sendToVehicle()
     // Clean from the send on: an edit made after it marks the plan unsaved again, also when the
     // vehicle refuses the upload (which the plan's upload flag keeps).
     setDirty(false);
+}
+
+const QLoggingCategory &MissionController::_log() const
+{
+    return MissionControllerLog();
 }
 
 void MissionController::_managerSendComplete(bool error)

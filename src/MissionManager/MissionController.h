@@ -279,6 +279,7 @@ private slots:
 protected:
     void _managerVehicleChanged(Vehicle *managerVehicle) override;
     void _managerLoadComplete() override {}
+    const QLoggingCategory &_log() const override;
     void _managerSendComplete(bool error) override;
     void _managerRemoveAllComplete(bool error) override;
 

@@ -2,18 +2,17 @@
 
 #include "MissionManager/PlanCreator.h"
 
-// A template of a takeoff, one pattern and a landing, with the takeoff selected.
+// The templates of a takeoff, one pattern and a landing, with the takeoff selected.
 class PatternPlanCreator : public PlanCreator
 {
     Q_OBJECT
 
 public:
-    PatternPlanCreator(PlanMasterController *planMasterController, const QString &patternName, const QString &name,
-                       const QString &imageResource, const QList<int> &supportedVehicleClasses);
+    PatternPlanCreator(PlanMasterController *planMasterController, const QString &name, const QString &imageResource,
+                       const QList<int> &supportedVehicleClasses, bool blankPlan);
     ~PatternPlanCreator() override;
 
-    void createPlan(const QGeoCoordinate &mapCenterCoord) override;
-
-private:
-    QString _patternName;
+protected:
+    // patternName is the pattern's untranslated name, as the mission controller knows it.
+    void _createPatternPlan(const QString &patternName, const QGeoCoordinate &mapCenterCoord);
 };

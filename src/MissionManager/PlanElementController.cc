@@ -5,6 +5,8 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QLoggingCategory>
+
 OBK_LOGGING_CATEGORY(PlanElementControllerLog, "PlanManager.PlanElementController")
 
 PlanElementController::PlanElementController(PlanMasterController *masterController, QObject *parent)
@@ -16,9 +18,21 @@ PlanElementController::PlanElementController(PlanMasterController *masterControl
 
 PlanElementController::~PlanElementController() = default;
 
+const QLoggingCategory &PlanElementController::_log() const
+{
+    return PlanElementControllerLog();
+}
+
+void PlanElementController::_logCalledWhile(const char *operation, const char *state) const
+{
+    QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO, _log().categoryName()).critical(_log()).noquote()
+        << QStringLiteral("%1::%2 called while %3")
+               .arg(QLatin1String(metaObject()->className()), QLatin1String(operation), QLatin1String(state));
+}
+
 void PlanElementController::start(bool flyView)
 {
-    qCDebug(PlanElementControllerLog) << metaObject()->className() << "start flyView" << flyView;
+    QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO, _log().categoryName()).debug(_log()) << "start flyView" << flyView;
     _managerVehicleChanged(_masterController->managerVehicle());
     (void) connect(_masterController, &PlanMasterController::managerVehicleChanged, this,
                    &PlanElementController::_managerVehicleChanged, Qt::UniqueConnection);
@@ -35,7 +49,6 @@ void PlanElementController::_managerVehicleChanged(Vehicle *managerVehicle)
 
     _managerVehicle = managerVehicle;
     if (!_managerVehicle) {
-        qCWarning(PlanElementControllerLog) << metaObject()->className() << "managerVehicleChanged managerVehicle=nullptr";
         return;
     }
     _managerVehicleConnections.append(
@@ -65,11 +78,11 @@ bool PlanElementController::syncInProgress() const
 bool PlanElementController::_canTransfer(const char *operation) const
 {
     if (_offline()) {
-        qCCritical(PlanElementControllerLog) << metaObject()->className() << operation << "called while offline";
+        _logCalledWhile(operation, "offline");
         return false;
     }
     if (syncInProgress()) {
-        qCCritical(PlanElementControllerLog) << metaObject()->className() << operation << "called while syncInProgress";
+        _logCalledWhile(operation, "syncInProgress");
         return false;
     }
     return _planManager != nullptr;
@@ -85,11 +98,6 @@ void PlanElementController::loadFromVehicle()
 
 void PlanElementController::_managerSendComplete(bool error)
 {
-    const bool sent = _sendPending && !error;
-    _sendPending = false;
-    if (sent) {
-        setDirty(false);
-    }
     if (!error && _flyView) {
         showPlanFromManagerVehicle();
     }

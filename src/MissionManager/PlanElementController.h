@@ -6,6 +6,7 @@
 
 class PlanManager;
 class PlanMasterController;
+class QLoggingCategory;
 class Vehicle;
 
 Q_MOC_INCLUDE("MissionManager/PlanMasterController.h")
@@ -54,8 +55,13 @@ signals:
     void removeAllComplete();
 
 protected:
+    // The element's own logging category: the lines the shared steps write for it go there.
+    virtual const QLoggingCategory &_log() const;
+    // The critical line "<class>::<operation> called while <state>" in the element's category.
+    void _logCalledWhile(const char *operation, const char *state) const;
     // Drops the bindings of the previous manager vehicle (`_managerVehicleConnections`) and keeps
-    // the new one, whose capability changes then tell `supported` again. An override unbinds its
+    // the new one, whose capability changes then tell `supported` again. An override warns of a
+    // null vehicle in its own words. An override unbinds its
     // own first and binds the new vehicle after calling this, when `_managerVehicle` is set.
     virtual void _managerVehicleChanged(Vehicle *managerVehicle);
     // No vehicle to exchange the plan with: the plan is edited offline.
@@ -77,6 +83,4 @@ protected:
     bool _flyView = false;
     // The vehicle's plan was asked for: it replaces what the editor holds.
     bool _itemsRequested = false;
-    // Set by an upload: its success clears the dirty flag, unless an edit came meanwhile.
-    bool _sendPending = false;
 };

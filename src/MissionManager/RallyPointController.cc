@@ -54,6 +54,11 @@ RallyPointController::RallyPointController(PlanMasterController *masterControlle
 
 RallyPointController::~RallyPointController() = default;
 
+const QLoggingCategory &RallyPointController::_log() const
+{
+    return RallyPointControllerLog();
+}
+
 QString RallyPointController::editorQml() const
 {
     return QStringLiteral("qrc:/FirmwarePlugin/RallyPointEditor.qml");
@@ -64,6 +69,7 @@ void RallyPointController::_managerVehicleChanged(Vehicle *managerVehicle)
     _rallyPointManager = nullptr;
     PlanElementController::_managerVehicleChanged(managerVehicle);
     if (!_managerVehicle) {
+        qWarning() << "RallyPointController::managerVehicleChanged managerVehicle=NULL";
         return;
     }
 
@@ -88,6 +94,7 @@ void RallyPointController::addPoint(const QGeoCoordinate &point)
     QGeoCoordinate coordinate = point;
     coordinate.setAltitude(altitude);
     auto *rallyPoint = new RallyPoint(coordinate, this);
+    _watchPoint(rallyPoint);
     _points.insert(_points.count(), rallyPoint);
     setCurrentRallyPoint(rallyPoint);
     setDirty(true);
@@ -96,10 +103,16 @@ void RallyPointController::addPoint(const QGeoCoordinate &point)
 void RallyPointController::removePoint(QObject *rallyPoint)
 {
     int index = 0;
+    bool removed = false;
     for (; index < _points.count(); ++index) {
         if (_points.objectAt(index) == rallyPoint) {
             _points.removeAt(index)->deleteLater();
+            removed = true;
         }
+    }
+    // The vehicle keeps a removed point until the plan goes out again: the plan must say so.
+    if (removed) {
+        setDirty(true);
     }
     // The walk ends past the last point: the point selected is the last one remaining.
     if (_points.count() > 0) {
@@ -134,10 +147,6 @@ bool RallyPointController::containsItems() const
 
 void RallyPointController::setDirty(bool dirty)
 {
-    if (dirty) {
-        // An edit made while an upload runs keeps the points dirty after the upload.
-        _sendPending = false;
-    }
     if (dirty != _dirty) {
         _dirty = dirty;
         emit dirtyChanged(dirty);
@@ -204,9 +213,16 @@ void RallyPointController::_replacePoints(const QList<QGeoCoordinate> &coordinat
     QList<QObject *> points;
     points.reserve(coordinates.count());
     for (const QGeoCoordinate &coordinate : coordinates) {
-        points.append(new RallyPoint(coordinate, this));
+        auto *rallyPoint = new RallyPoint(coordinate, this);
+        _watchPoint(rallyPoint);
+        points.append(rallyPoint);
     }
     _points.append(points);
+}
+
+void RallyPointController::_watchPoint(RallyPoint *rallyPoint)
+{
+    (void) connect(rallyPoint, &RallyPoint::coordinateChanged, this, [this] { setDirty(true); });
 }
 
 void RallyPointController::sendToVehicle()
@@ -218,7 +234,9 @@ void RallyPointController::sendToVehicle()
         for (int i = 0; i < _points.count(); ++i) {
             coordinates.append(_points.value<RallyPoint *>(i)->coordinate());
         }
-        _sendPending = true;
+        // Clean from the send on, as the mission: an edit made after it marks the plan unsaved
+        // again, also when the vehicle refuses the upload (which the plan's upload flag keeps).
+        setDirty(false);
         _rallyPointManager->sendToVehicle(coordinates);
     }
 }

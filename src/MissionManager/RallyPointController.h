@@ -7,6 +7,7 @@
 #include <QtCore/QList>
 #include <QtPositioning/QGeoCoordinate>
 
+class RallyPoint;
 class RallyPointManager;
 class Vehicle;
 
@@ -51,9 +52,12 @@ private slots:
     void _setFirstPointCurrent();
 
 private:
+    const QLoggingCategory &_log() const override;
     void _managerVehicleChanged(Vehicle *managerVehicle) override;
     void _managerLoadComplete() override;
     void _replacePoints(const QList<QGeoCoordinate> &coordinates);
+    // A point moved on the map or edited in its fields is an edit of the plan.
+    void _watchPoint(RallyPoint *rallyPoint);
 
     RallyPointManager *_rallyPointManager = nullptr;
     bool _dirty = false;

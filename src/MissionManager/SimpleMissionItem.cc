@@ -590,11 +590,20 @@ double SimpleMissionItem::specifiedVehicleYaw() const
 void SimpleMissionItem::setMissionFlightStatus(const MissionFlightStatusRecord &status)
 {
     VisualMissionItem::setMissionFlightStatus(status);
-    // The sections show the values in force where they do not set their own. The camera section
-    // is a stand-in without gimbal facts, so only the speed is handed down.
+    // The sections show the values in force where they do not set their own.
     if (_speedSection && _speedSection->available() && !_speedSection->specifyFlightSpeed()
         && !fuzzyCompareDoubles(_speedSection->flightSpeedValue(), status.vehicleSpeed)) {
         _speedSection->flightSpeed()->setRawValue(status.vehicleSpeed);
+    }
+    if (_cameraSection && _cameraSection->available() && !_cameraSection->specifyGimbal()) {
+        if (!std::isnan(status.gimbalYaw)
+            && !fuzzyCompareDoubles(status.gimbalYaw, _cameraSection->gimbalYaw()->rawValue().toDouble())) {
+            _cameraSection->gimbalYaw()->setRawValue(status.gimbalYaw);
+        }
+        if (!std::isnan(status.gimbalPitch)
+            && !fuzzyCompareDoubles(status.gimbalPitch, _cameraSection->gimbalPitch()->rawValue().toDouble())) {
+            _cameraSection->gimbalPitch()->setRawValue(status.gimbalPitch);
+        }
     }
 }
 

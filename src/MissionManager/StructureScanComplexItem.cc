@@ -231,6 +231,13 @@ void StructureScanComplexItem::_polygonDirtyChanged(bool dirty)
     }
 }
 
+void StructureScanComplexItem::_clearInternal()
+{
+    setDirty(true);
+    emit specifiesCoordinateChanged();
+    emit lastSequenceNumberChanged(lastSequenceNumber());
+}
+
 void StructureScanComplexItem::setSequenceNumber(int sequenceNumber)
 {
     if (_sequenceNumber != sequenceNumber) {

@@ -4,6 +4,8 @@
 #include "MissionManager/ComplexMissionItem.h"
 #include "QmlControls/OBKMapPolygon.h"
 
+#include <limits>
+
 class SettingsFact;
 
 Q_MOC_INCLUDE("FactSystem/Fact.h")
@@ -95,6 +97,7 @@ private slots:
     void _segmentTerrainCollisionChanged(bool terrainCollision) override;
     void _setDirty();
     void _polygonDirtyChanged(bool dirty);
+    void _clearInternal();
     void _flightPathChanged();
     void _updateCoordinateAltitudes();
     void _rebuildFlightPolygon();
@@ -119,7 +122,8 @@ private:
     int _entryVertex = 0;
     double _scanDistance = 0;
     int _cameraShots = 0;
-    double _vehicleSpeed = 0;
+    // NaN until the mission's flight status gives the item a speed.
+    double _vehicleSpeed = std::numeric_limits<double>::quiet_NaN();
     CameraCalc _cameraCalc;
     SettingsFact *_entranceAlt = nullptr;
     SettingsFact *_scanBottomAlt = nullptr;

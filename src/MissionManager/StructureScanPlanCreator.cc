@@ -1,15 +1,17 @@
 #include "StructureScanPlanCreator.h"
 
-#include "MAVLink/OBKMAVLink.h"
 #include "MissionManager/StructureScanComplexItem.h"
 
-#include <QtCore/QCoreApplication>
-
-StructureScanPlanCreator::StructureScanPlanCreator(PlanMasterController *planMasterController)
-    : PatternPlanCreator(planMasterController, QString::fromLatin1(StructureScanComplexItem::name),
-                         QCoreApplication::translate("StructureScanComplexItem", StructureScanComplexItem::name),
-                         QStringLiteral("/qmlimages/PlanCreator/StructureScanPlanCreator.png"), QList<int>{OBKMAVLink::VehicleClassMultiRotor, OBKMAVLink::VehicleClassVTOL})
+StructureScanPlanCreator::StructureScanPlanCreator(PlanMasterController *planMasterController, const QString &name,
+                                                   const QString &imageResource, const QList<int> &supportedVehicleClasses,
+                                                   bool blankPlan)
+    : PatternPlanCreator(planMasterController, name, imageResource, supportedVehicleClasses, blankPlan)
 {
 }
 
 StructureScanPlanCreator::~StructureScanPlanCreator() = default;
+
+void StructureScanPlanCreator::createPlan(const QGeoCoordinate &mapCenterCoord)
+{
+    _createPatternPlan(QString::fromLatin1(StructureScanComplexItem::name), mapCenterCoord);
+}

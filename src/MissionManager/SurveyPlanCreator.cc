@@ -1,15 +1,17 @@
 #include "SurveyPlanCreator.h"
 
-#include "MAVLink/OBKMAVLink.h"
 #include "MissionManager/SurveyComplexItem.h"
 
-#include <QtCore/QCoreApplication>
-
-SurveyPlanCreator::SurveyPlanCreator(PlanMasterController *planMasterController)
-    : PatternPlanCreator(planMasterController, QString::fromLatin1(SurveyComplexItem::name),
-                         QCoreApplication::translate("SurveyComplexItem", SurveyComplexItem::name),
-                         QStringLiteral("/qmlimages/PlanCreator/SurveyPlanCreator.png"), OBKMAVLink::allVehicleClasses())
+SurveyPlanCreator::SurveyPlanCreator(PlanMasterController *planMasterController, const QString &name,
+                                     const QString &imageResource, const QList<int> &supportedVehicleClasses,
+                                     bool blankPlan)
+    : PatternPlanCreator(planMasterController, name, imageResource, supportedVehicleClasses, blankPlan)
 {
 }
 
 SurveyPlanCreator::~SurveyPlanCreator() = default;
+
+void SurveyPlanCreator::createPlan(const QGeoCoordinate &mapCenterCoord)
+{
+    _createPatternPlan(QString::fromLatin1(SurveyComplexItem::name), mapCenterCoord);
+}

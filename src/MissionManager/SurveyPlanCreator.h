@@ -2,12 +2,15 @@
 
 #include "MissionManager/PatternPlanCreator.h"
 
-// The "Survey" template.
+// The "Survey" template: a takeoff, a survey and a landing.
 class SurveyPlanCreator : public PatternPlanCreator
 {
     Q_OBJECT
 
 public:
-    explicit SurveyPlanCreator(PlanMasterController *planMasterController);
+    SurveyPlanCreator(PlanMasterController *planMasterController, const QString &name, const QString &imageResource,
+                      const QList<int> &supportedVehicleClasses, bool blankPlan);
     ~SurveyPlanCreator() override;
+
+    void createPlan(const QGeoCoordinate &mapCenterCoord) override;
 };

@@ -29,6 +29,7 @@ private slots:
     void footprints();
     void densityGivesDistance();
     void knownCameras();
+    void cameraModel();
     void saveLoadKeepsStoredSpacings();
     void loadFormats_data();
     void loadFormats();
@@ -152,6 +153,33 @@ void CameraCalcTest::knownCameras()
     QCOMPARE(camera.canonicalCameraName(QStringLiteral("Nobody's camera")), QStringLiteral("Custom Camera"));
     camera.cameraName()->setRawValue(QStringLiteral("Nobody's camera"));
     QVERIFY(camera.isCustomCamera());
+}
+
+void CameraCalcTest::cameraModel()
+{
+    CameraCalc camera(_plan.get(), QStringLiteral("CameraCalcTest"));
+    camera.setCameraBrand(QStringLiteral("Acme"));
+    QCOMPARE(camera.cameraModel(), QStringLiteral("Wide"));
+    QSignalSpy modelSpy(&camera, &CameraCalc::cameraModelChanged);
+    camera.setCameraModel(QStringLiteral("Wide"));
+    QCOMPARE(modelSpy.count(), 0);
+
+    // A model another brand makes leaves the camera as it was.
+    camera.setCameraModel(QStringLiteral("N1"));
+    QCOMPARE(modelSpy.count(), 1);
+    QCOMPARE(camera.cameraName()->rawValue().toString(), QStringLiteral("Acme Wide"));
+
+    camera.setCameraBrand(QStringLiteral("Borealis"));
+    camera.setCameraModel(QString());
+    camera.setCameraModel(QStringLiteral("N1"));
+    QCOMPARE(camera.cameraName()->rawValue().toString(), QStringLiteral("Borealis N1"));
+
+    camera.cameraName()->setRawValue(QString::fromLatin1(CameraCalc::customCameraName));
+    QVERIFY(camera.isCustomCamera());
+    QVERIFY(!camera.isManualCamera());
+    QSignalSpy listSpy(&camera, &CameraCalc::cameraModelListChanged);
+    camera.setCameraModelList(camera.cameraModelList());
+    QCOMPARE(listSpy.count(), 0);
 }
 
 void CameraCalcTest::saveLoadKeepsStoredSpacings()

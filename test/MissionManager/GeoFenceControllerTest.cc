@@ -1,3 +1,4 @@
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
@@ -257,7 +258,8 @@ void GeoFenceControllerTest::loadedFenceIsCleanUntilEdited()
     QCOMPARE(dirty.count(), 1);
     QVERIFY(_fence->dirty());
 
-    // Cleaning the fence cleans its shapes, and that does not dirty it again.
+    // Cleaning the fence cleans its shapes, and that does not dirty it again (departs from marking
+    // the fence on every report of its lists: the shapes' cleaning would dirty the fence it cleans).
     _fence->setDirty(false);
     QVERIFY(!_fence->dirty());
     QVERIFY(!polygon(0)->dirty());
@@ -282,10 +284,16 @@ void GeoFenceControllerTest::offlineTransfersRefused()
     QCOMPARE(_fence->paramCircularFence(), 0.0);
     _fence->addInclusionCircle(QGeoCoordinate(47.01, 7.99), QGeoCoordinate(46.99, 8.01));
     QVERIFY(_fence->dirty());
+    const LogLineRecorder log(QStringLiteral("PlanManager.GeoFenceController"));
     _fence->sendToVehicle();
     _fence->loadFromVehicle();
     _fence->removeAllFromVehicle();
     QVERIFY(_fence->showPlanFromManagerVehicle());
+    QCOMPARE(log.linesAtLeast(QtCriticalMsg),
+             QStringList({QStringLiteral("GeoFenceController::sendToVehicle called while offline"),
+                          QStringLiteral("GeoFenceController::loadFromVehicle called while offline"),
+                          QStringLiteral("GeoFenceController::removeAllFromVehicle called while offline"),
+                          QStringLiteral("GeoFenceController::showPlanFromManagerVehicle called while offline")}));
     QVERIFY(_fence->dirty());
     QVERIFY(!_fence->syncInProgress());
     QCOMPARE(_fence->circles()->count(), 1);

@@ -1,5 +1,6 @@
 #include "PlanTransferPeer.h"
 #include "common/AppMessageRecorder.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
@@ -75,7 +76,8 @@ private slots:
     void cleanup();
 
     void uploadSendsEditedAltitude();
-    void failedUploadKeepsDirty();
+    void failedUploadThenEdit();
+    void unrequestedLoadKeepsEditedFence();
     void download_data();
     void download();
     void downloadWithoutReturnPointClearsIt();
@@ -143,14 +145,14 @@ void GeoFenceTransferTest::uploadSendsEditedAltitude()
 {
     QVERIFY(startVehicle(MAV_AUTOPILOT_PX4));
     QVERIFY(loadFence(kUploadFence));
-    // The operator edits the altitude and uploads without saving the plan.
+    // The operator edits the altitude and uploads without saving the plan. Departs from sending
+    // the point's stored altitude: the vehicle gets the altitude the operator sees.
     _fence->breachReturnAltitude()->setRawValue(40.0);
     QVERIFY(_fence->dirty());
 
     QSignalSpy sent(manager(), &GeoFenceManager::sendComplete);
     _fence->sendToVehicle();
-    // Still dirty while the upload runs: it may fail.
-    QVERIFY(_fence->dirty());
+    QVERIFY(!_fence->dirty());
     QVERIFY(_fence->syncInProgress());
     QVERIFY(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, kFenceWaitMs));
     QCOMPARE(sent.first().first().toBool(), false);
@@ -181,7 +183,7 @@ void GeoFenceTransferTest::uploadSendsEditedAltitude()
     QCOMPARE(manager()->breachReturnPoint().altitude(), 40.0);
 }
 
-void GeoFenceTransferTest::failedUploadKeepsDirty()
+void GeoFenceTransferTest::failedUploadThenEdit()
 {
     QVERIFY(startVehicle(MAV_AUTOPILOT_PX4, {{"reject", QJsonArray{QJsonObject{{"type", kFencePlanType}, {"seq", 2}, {"result", 1}}}}}));
     QVERIFY(loadFence(kUploadFence));
@@ -191,11 +193,39 @@ void GeoFenceTransferTest::failedUploadKeepsDirty()
     _fence->sendToVehicle();
     QVERIFY(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, kFenceWaitMs));
     QCOMPARE(sent.first().first().toBool(), true);
+    // Clean from the send on, refused or not (the plan's upload flag keeps a refusal): the next
+    // edit of a shape dirties the fence again.
+    QVERIFY(!_fence->dirty());
+    _fence->polygons()->value<OBKFencePolygon *>(0)->adjustVertex(0, QGeoCoordinate(47.0005, 8.0));
     QVERIFY(_fence->dirty());
     // What the vehicle holds is not known after a failed upload.
     QVERIFY(manager()->polygons().isEmpty());
     QVERIFY(!manager()->breachReturnPoint().isValid());
     QVERIFY(_messages->contains(QStringLiteral("GeoFence transfer failed. Error: ")));
+}
+
+void GeoFenceTransferTest::unrequestedLoadKeepsEditedFence()
+{
+    QVERIFY(startVehicle(MAV_AUTOPILOT_PX4, {{"plans", QJsonObject{{"1", QJsonArray{wireFenceItem(5003, 80, 47.1, 8.1)}}}}}));
+    _fence->addInclusionPolygon(QGeoCoordinate(47.01, 7.99), QGeoCoordinate(46.99, 8.01));
+    QVERIFY(_fence->dirty());
+
+    // A read the plan did not ask for (the Fly view's, the vehicle's connect).
+    QSignalSpy managerLoaded(manager(), &GeoFenceManager::loadComplete);
+    QSignalSpy shown(_fence, &GeoFenceController::loadComplete);
+    manager()->loadFromVehicle();
+    QVERIFY(_fence->syncInProgress());
+    const LogLineRecorder log(QStringLiteral("PlanManager.GeoFenceController"));
+    _fence->sendToVehicle();
+    QVERIFY(log.contains(QStringLiteral("GeoFenceController::sendToVehicle called while syncInProgress")));
+    QVERIFY(_fence->dirty());
+
+    QVERIFY(runUntil(*_fixture, [&] { return !managerLoaded.isEmpty(); }, kFenceWaitMs));
+    QCOMPARE(manager()->circles().count(), 1);
+    QCOMPARE(shown.count(), 0);
+    QCOMPARE(_fence->polygons()->count(), 1);
+    QCOMPARE(_fence->circles()->count(), 0);
+    QVERIFY(_fence->dirty());
 }
 
 void GeoFenceTransferTest::download_data()
@@ -218,13 +248,13 @@ void GeoFenceTransferTest::download_data()
         << QJsonArray{wireFenceItem(5001, 3, 47.0, 8.0), wireFenceItem(5001, 4, 47.0, 8.01)}
         << QStringLiteral("GeoFence load: Vertex count change mid-polygon - actual:expected 4:3") << 0 << 0 << false;
     QTest::newRow("polygon type changes")
-        << QJsonArray{wireFenceItem(5001, 3, 47.0, 8.0), wireFenceItem(5002, 3, 47.0, 8.01)}
+        << QJsonArray{wireFenceItem(5001, 2, 47.0, 8.0), wireFenceItem(5002, 2, 47.0, 8.01)}
         << QStringLiteral("GeoFence load: Polygon type changed before last load complete - actual:expected 5002:5001") << 0 << 0
         << false;
-    // Fewer than three vertices is no polygon: each vertex would otherwise become one of its own.
-    QTest::newRow("two-vertex polygon")
-        << QJsonArray{wireFenceItem(5001, 2, 47.0, 8.0), wireFenceItem(5001, 2, 47.0, 8.01)}
-        << QStringLiteral("GeoFence load: Invalid polygon vertex count 2") << 0 << 0 << false;
+    // Departs from cutting any count to a whole number: one that is no number or below one is refused.
+    QTest::newRow("zero-vertex polygon")
+        << QJsonArray{wireFenceItem(5001, 0, 47.0, 8.0), wireFenceItem(5001, 0, 47.0, 8.01)}
+        << QStringLiteral("GeoFence load: Invalid polygon vertex count 0") << 0 << 0 << false;
     QTest::newRow("vertex count not a number")
         << QJsonArray{wireFenceItem(5003, 80, 47.1, 8.1), QJsonObject{{"command", 5001}, {"param1", "NaN"}, {"x", 470000000}, {"y", 80000000}}}
         << QStringLiteral("GeoFence load: Invalid polygon vertex count nan") << 0 << 1 << false;
@@ -278,7 +308,8 @@ void GeoFenceTransferTest::downloadWithoutReturnPointClearsIt()
     QVERIFY(runUntil(*_fixture, [&] { return shown.count() == 1; }, kFenceWaitMs));
     QVERIFY(manager()->breachReturnPoint().isValid());
 
-    // The vehicle's fence loses its return point elsewhere; the next download must not keep it.
+    // The vehicle's fence loses its return point elsewhere; the next download must not keep it
+    // (departs from keeping a known return point through a download without one: it would be stale).
     _fixture->peer().command({{"do", "missions"}, {"plans", QJsonObject{{"1", QJsonArray{wireFenceItem(5003, 80, 47.1, 8.1)}}}}});
     QVERIFY(_fixture->peer().waitForEvent(QStringLiteral("missionsSet")).size() > 0);
     _fence->loadFromVehicle();

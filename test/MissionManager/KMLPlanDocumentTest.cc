@@ -1,6 +1,7 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
+#include "MissionManager/KMLPlanDocument.h"
 #include "MissionManager/MissionController.h"
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/SurveyComplexItem.h"
@@ -22,6 +23,7 @@ class KMLPlanDocumentTest : public QObject
 private slots:
     void initTestCase();
     void flightPath();
+    void emptyMission();
 
 private:
     QTemporaryDir _dir;
@@ -75,6 +77,15 @@ void KMLPlanDocumentTest::flightPath()
     const QStringList climb = points.at(1).trimmed().split(QLatin1Char(' '));
     QVERIFY2(home.at(0) == climb.at(0) && home.at(1) == climb.at(1), qPrintable(match.captured(1)));
     QVERIFY2(climb.at(2).toDouble() > home.at(2).toDouble(), qPrintable(match.captured(1)));
+}
+
+void KMLPlanDocumentTest::emptyMission()
+{
+    KMLPlanDocument document;
+    document.addMission(nullptr, nullptr, {});
+    const QString text = document.toString();
+    QVERIFY2(!text.contains(QStringLiteral("Flight Path")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("<name>Items</name>")), qPrintable(text));
 }
 
 OBK_REGISTER_TEST(KMLPlanDocumentTest);

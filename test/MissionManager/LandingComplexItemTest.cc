@@ -2,6 +2,8 @@
 
 #include "FactSystem/Fact.h"
 #include "MissionManager/FixedWingLandingComplexItem.h"
+#include "MissionManager/FlightPathSegment.h"
+#include "MissionManager/MissionController.h"
 #include "MissionManager/MissionItem.h"
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/SimpleMissionItem.h"
@@ -23,6 +25,8 @@
 namespace {
 
 const QGeoCoordinate kTouchdown(47.4, 8.5, 0);
+// A land item's param4 left as the pattern writes it.
+constexpr double kAsWritten = -1000;
 
 bool landingNear(const QGeoCoordinate &a, const QGeoCoordinate &b, double meters = 0.01)
 {
@@ -57,6 +61,11 @@ private slots:
     void scanBack_data();
     void scanBack();
     void vtolTransitionDistance();
+    void landMatch_data();
+    void landMatch();
+    void fixedWingScannedFirst();
+    void flightPath_data();
+    void flightPath();
     void saveAndLoad();
 };
 
@@ -262,6 +271,155 @@ void LandingComplexItemTest::scanBack()
     QCOMPARE(qRound(scanned->landingHeading()->rawValue().toDouble()),
              qRound(pattern->landingHeading()->rawValue().toDouble()));
     visualItems.clearAndDeleteContents();
+}
+
+void LandingComplexItemTest::landMatch_data()
+{
+    QTest::addColumn<bool>("vtol");
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<int>("frame"); // -1: as written
+    QTest::addColumn<double>("landYaw");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("VTOL, relative, no yaw") << true << true << -1 << double(NAN) << true;
+    QTest::newRow("VTOL, absolute, no yaw") << true << false << -1 << double(NAN) << true;
+    // A yaw is the operator's own landing, not one this pattern wrote.
+    QTest::newRow("VTOL, yaw 0") << true << true << -1 << 0.0 << false;
+    QTest::newRow("fixed wing, as written") << false << true << -1 << kAsWritten << true;
+    QTest::newRow("fixed wing, absolute") << false << false << -1 << kAsWritten << true;
+    QTest::newRow("fixed wing, param4 2") << false << true << -1 << 2.0 << false;
+    QTest::newRow("fixed wing, mission frame") << false << true << int(MAV_FRAME_MISSION) << kAsWritten << false;
+}
+
+void LandingComplexItemTest::landMatch()
+{
+    QFETCH(bool, vtol);
+    QFETCH(bool, relative);
+    QFETCH(int, frame);
+    QFETCH(double, landYaw);
+    QFETCH(bool, found);
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, vtol ? MAV_TYPE_VTOL_TILTROTOR : MAV_TYPE_FIXED_WING);
+    std::unique_ptr<LandingComplexItem> pattern;
+    if (vtol) {
+        pattern = std::make_unique<VTOLLandingComplexItem>(&plan, false);
+    } else {
+        pattern = std::make_unique<FixedWingLandingComplexItem>(&plan, false);
+    }
+    pattern->setAltitudesAreRelative(relative);
+    pattern->setCoordinate(kTouchdown);
+    pattern->setSequenceNumber(1);
+    QObject parent;
+    QList<MissionItem *> items = {new MissionItem(0, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, NAN,
+                                                  47.42, 8.5, 50, true, false, &parent)};
+    pattern->appendMissionItems(items, &parent);
+    MissionItem *land = items.last();
+    QCOMPARE(land->command(), int(vtol ? MAV_CMD_NAV_VTOL_LAND : MAV_CMD_NAV_LAND));
+    QCOMPARE(land->frame(), int(relative ? MAV_FRAME_GLOBAL_RELATIVE_ALT : MAV_FRAME_GLOBAL));
+    if (frame >= 0) {
+        land->setFrame(frame);
+    }
+    if (landYaw != kAsWritten) {
+        land->setParam4(landYaw);
+    }
+    QmlObjectListModel visualItems;
+    for (const MissionItem *item : std::as_const(items)) {
+        visualItems.append(new SimpleMissionItem(&plan, false, *item));
+    }
+    const int before = visualItems.count();
+    const bool scanned = vtol ? VTOLLandingComplexItem::scanForItem(&visualItems, false, &plan)
+                              : FixedWingLandingComplexItem::scanForItem(&visualItems, false, &plan);
+    QCOMPARE(scanned, found);
+    QCOMPARE(visualItems.count(), found ? 2 : before);
+    visualItems.clearAndDeleteContents();
+}
+
+void LandingComplexItemTest::fixedWingScannedFirst()
+{
+    // A fixed-wing landing sequence, then a VTOL one, as plain items of a plan file.
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_VTOL_TILTROTOR);
+    plan.setFlyView(false);
+    plan.start();
+    FixedWingLandingComplexItem fixedWing(&plan, false);
+    fixedWing.setCoordinate(kTouchdown);
+    fixedWing.setSequenceNumber(1);
+    VTOLLandingComplexItem vtol(&plan, false);
+    vtol.setCoordinate(kTouchdown.atDistanceAndAzimuth(2000, 90));
+    vtol.setSequenceNumber(fixedWing.lastSequenceNumber() + 1);
+    QObject parent;
+    QList<MissionItem *> items;
+    fixedWing.appendMissionItems(items, &parent);
+    vtol.appendMissionItems(items, &parent);
+    QJsonArray jsonItems;
+    for (const MissionItem *item : std::as_const(items)) {
+        QJsonObject object;
+        item->save(object);
+        jsonItems.append(object);
+    }
+    const QJsonObject mission{{"version", 2}, {"firmwareType", int(MAV_AUTOPILOT_PX4)},
+                              {"vehicleType", int(MAV_TYPE_VTOL_TILTROTOR)}, {"cruiseSpeed", 15.0}, {"hoverSpeed", 5.0},
+                              {"plannedHomePosition", QJsonArray{47.39, 8.5, 400}}, {"items", jsonItems}};
+    QString error;
+    QVERIFY2(plan.missionController()->load(mission, error), qPrintable(error));
+
+    QmlObjectListModel *loaded = plan.missionController()->visualItems();
+    int fixedWingPatterns = 0;
+    int vtolPatterns = 0;
+    int vtolLands = 0;
+    for (int row = 0; row < loaded->count(); ++row) {
+        fixedWingPatterns += qobject_cast<FixedWingLandingComplexItem *>(loaded->get(row)) ? 1 : 0;
+        vtolPatterns += qobject_cast<VTOLLandingComplexItem *>(loaded->get(row)) ? 1 : 0;
+        auto *simple = qobject_cast<SimpleMissionItem *>(loaded->get(row));
+        vtolLands += simple && simple->command() == MAV_CMD_NAV_VTOL_LAND ? 1 : 0;
+    }
+    QCOMPARE(fixedWingPatterns, 1);
+    QCOMPARE(vtolPatterns, 0);
+    QCOMPARE(vtolLands, 1);
+}
+
+void LandingComplexItemTest::flightPath_data()
+{
+    QTest::addColumn<bool>("vtol");
+    QTest::addColumn<bool>("loiter");
+    QTest::addColumn<QList<int>>("types");
+
+    const int generic = FlightPathSegment::SegmentTypeGeneric;
+    const int land = FlightPathSegment::SegmentTypeLand;
+    // A VTOL flies level to the landing point, then straight down.
+    QTest::newRow("VTOL, no loiter") << true << false << QList<int>{generic, land};
+    QTest::newRow("VTOL, loiter") << true << true << QList<int>{generic, generic, land};
+    // A fixed wing glides from the approach point down to the landing point.
+    QTest::newRow("fixed wing, no loiter") << false << false << QList<int>{land};
+    QTest::newRow("fixed wing, loiter") << false << true << QList<int>{generic, land};
+}
+
+void LandingComplexItemTest::flightPath()
+{
+    QFETCH(bool, vtol);
+    QFETCH(bool, loiter);
+    QFETCH(QList<int>, types);
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, vtol ? MAV_TYPE_VTOL_TILTROTOR : MAV_TYPE_FIXED_WING);
+    std::unique_ptr<LandingComplexItem> pattern;
+    if (vtol) {
+        pattern = std::make_unique<VTOLLandingComplexItem>(&plan, false);
+    } else {
+        pattern = std::make_unique<FixedWingLandingComplexItem>(&plan, false);
+    }
+    pattern->useLoiterToAlt()->setRawValue(loiter);
+    pattern->setCoordinate(kTouchdown);
+    QmlObjectListModel *segments = pattern->flightPathSegments();
+    const auto segmentTypes = [segments] {
+        QList<int> found;
+        for (int i = 0; i < segments->count(); ++i) {
+            found.append(segments->value<FlightPathSegment *>(i)->segmentType());
+        }
+        return found;
+    };
+    QTRY_COMPARE(segmentTypes(), types);
+    auto *last = segments->value<FlightPathSegment *>(segments->count() - 1);
+    QVERIFY(landingNear(last->coordinate2(), pattern->landingCoordinate()));
+    if (vtol) {
+        QCOMPARE(last->coordinate1(), last->coordinate2());
+    }
 }
 
 void LandingComplexItemTest::vtolTransitionDistance()

@@ -1,3 +1,4 @@
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "FirmwarePlugin/FirmwarePlugin.h"
@@ -112,14 +113,23 @@ private slots:
     void firstWaypointPlacesHome();
     void arrowsOnLongRuns();
     void legHomeAddsTimeNotDistance();
+    void segmentChains_data();
+    void transforms();
+    void insertedAltitude_data();
+    void insertedAltitude();
+    void landItems_data();
+    void landItems();
+    void segmentChains();
     void batteriesAndChangePoint();
+    void removeVisualItem();
     void lastSurveyRemoved_data();
     void lastSurveyRemoved();
     void cameraActionsRoundTrip_data();
     void cameraActionsRoundTrip();
     void patternsAndTemplates_data();
     void patternsAndTemplates();
-    void surveyTemplate();
+    void templates_data();
+    void templates();
     void planTreeFollowsItemsAndRallyPoints();
     void loadBuildsItemsForFileVehicle_data();
     void loadBuildsItemsForFileVehicle();
@@ -223,6 +233,169 @@ void MissionControllerTest::legHomeAddsTimeNotDistance()
     QVERIFY(back.time > out.time);
 }
 
+void MissionControllerTest::segmentChains_data()
+{
+    QTest::addColumn<int>("vehicleType");
+    QTest::addColumn<QStringList>("expected");
+
+    // Legs as from>to, '*' where an ROI is in force. The ROI starts before b and ends before d; no
+    // leg leaves the land at e; the return after g closes the chain at home and h is never flown.
+    const QStringList legs{"a>b*", "b>c*", "c>d", "d>e", "f>g", "g>home"};
+    QTest::newRow("multirotor") << int(MAV_TYPE_QUADROTOR) << legs;
+    // A rover drives from home to its first point.
+    QTest::newRow("rover") << int(MAV_TYPE_GROUND_ROVER) << (QStringList{"home>a"} + legs);
+}
+
+void MissionControllerTest::segmentChains()
+{
+    QFETCH(int, vehicleType);
+    QFETCH(QStringList, expected);
+    auto plan = planView(vehicleType);
+    MissionController *mission = plan->missionController();
+    mission->setHomePosition(kHome);
+    QMap<QString, QGeoCoordinate> places{{"home", QGeoCoordinate(kHome.latitude(), kHome.longitude())}};
+    const auto add = [&](int command, const QString &name = {}) {
+        const QGeoCoordinate at = kHome.atDistanceAndAzimuth(200.0 * (mission->visualItems()->count()), 45);
+        VisualMissionItem *item = mission->insertSimpleMissionItem(at, -1);
+        qobject_cast<SimpleMissionItem *>(item)->setCommand(command);
+        if (!name.isEmpty()) {
+            places.insert(name, item->coordinate());
+        }
+    };
+    add(MAV_CMD_NAV_WAYPOINT, "a");
+    add(MAV_CMD_DO_SET_ROI_LOCATION);
+    add(MAV_CMD_NAV_WAYPOINT, "b");
+    add(MAV_CMD_NAV_WAYPOINT, "c");
+    add(MAV_CMD_DO_SET_ROI_NONE);
+    add(MAV_CMD_NAV_WAYPOINT, "d");
+    add(MAV_CMD_NAV_LAND, "e");
+    add(MAV_CMD_NAV_WAYPOINT, "f");
+    add(MAV_CMD_NAV_WAYPOINT, "g");
+    add(MAV_CMD_NAV_RETURN_TO_LAUNCH);
+    add(MAV_CMD_NAV_WAYPOINT, "h");
+
+    const auto nameOf = [&](const QGeoCoordinate &at) {
+        const QGeoCoordinate flat(at.latitude(), at.longitude());
+        return places.key(flat, QStringLiteral("?"));
+    };
+    const auto legs = [&] {
+        QStringList found;
+        QmlObjectListModel *segments = mission->simpleFlightPathSegments();
+        for (int i = 0; i < segments->count(); ++i) {
+            auto *segment = segments->value<FlightPathSegment *>(i);
+            found.append(nameOf(segment->coordinate1()) + QLatin1Char('>') + nameOf(segment->coordinate2())
+                         + (segment->specialVisual() ? QStringLiteral("*") : QString()));
+        }
+        return found;
+    };
+    QTRY_COMPARE(legs(), expected);
+    // The closing leg home carries an arrow.
+    QmlObjectListModel *arrows = mission->directionArrows();
+    QVERIFY(arrows->count() > 0);
+    QCOMPARE(nameOf(arrows->value<FlightPathSegment *>(arrows->count() - 1)->coordinate2()), QStringLiteral("home"));
+}
+
+void MissionControllerTest::transforms()
+{
+    auto plan = planView();
+    MissionController *mission = plan->missionController();
+    mission->setHomePosition(kHome);
+    const QGeoCoordinate flatHome(kHome.latitude(), kHome.longitude());
+    auto *north = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(500, 0), -1));
+    auto *atHome = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(flatHome, -1));
+    mission->setDirty(false);
+
+    mission->rotateMission(0);
+    QVERIFY(!mission->dirty());
+    QVERIFY(north->coordinate().distanceTo(kHome.atDistanceAndAzimuth(500, 0)) < 0.01);
+
+    mission->rotateMission(90);
+    QVERIFY(std::abs(flatHome.distanceTo(north->coordinate()) - 500) < 0.01);
+    QVERIFY(std::abs(flatHome.azimuthTo(north->coordinate()) - 90) < 0.01);
+    QCOMPARE(atHome->coordinate(), flatHome);
+    QVERIFY(mission->dirty());
+
+    // Up only: every item but the settings item climbs, nothing moves.
+    const QGeoCoordinate east = north->coordinate();
+    const double before = north->altitude()->rawValue().toDouble();
+    mission->offsetMission(0, 0, 10);
+    QCOMPARE(north->altitude()->rawValue().toDouble(), before + 10);
+    QCOMPARE(atHome->altitude()->rawValue().toDouble(), before + 10);
+    QCOMPARE(north->coordinate(), east);
+    QCOMPARE(mission->plannedHomePosition().altitude(), kHome.altitude());
+}
+
+void MissionControllerTest::insertedAltitude_data()
+{
+    QTest::addColumn<int>("globalFrame");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<double>("altitude");
+    QTest::addColumn<int>("frame");
+
+    // The earlier waypoint flies at 75 m in the absolute frame; the setting's default is 100 m.
+    const int relative = MissionController::AltitudeFrameRelative;
+    const int absolute = MissionController::AltitudeFrameAbsolute;
+    QTest::newRow("appended") << relative << -1 << int(MAV_CMD_NAV_WAYPOINT) << 100.0 << relative;
+    QTest::newRow("inserted, relative mission") << relative << 2 << int(MAV_CMD_NAV_WAYPOINT) << 75.0 << relative;
+    QTest::newRow("inserted, mixed mission") << int(MissionController::AltitudeFrameMixed) << 2
+                                             << int(MAV_CMD_NAV_WAYPOINT) << 75.0 << absolute;
+    QTest::newRow("inserted return") << relative << 2 << int(MAV_CMD_NAV_RETURN_TO_LAUNCH) << 0.0 << relative;
+}
+
+void MissionControllerTest::insertedAltitude()
+{
+    QFETCH(int, globalFrame);
+    QFETCH(int, index);
+    QFETCH(int, command);
+    QFETCH(double, altitude);
+    QFETCH(int, frame);
+    auto plan = planView();
+    MissionController *mission = plan->missionController();
+    mission->setHomePosition(kHome);
+    auto *first = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(300, 0), -1));
+    first->setAltitudeFrame(MissionController::AltitudeFrameAbsolute);
+    first->altitude()->setRawValue(75.0);
+    (void) mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(600, 0), -1);
+    mission->setGlobalAltitudeFrame(globalFrame);
+
+    const QGeoCoordinate at = kHome.atDistanceAndAzimuth(450, 0);
+    // A multirotor's land tool inserts a return, which has no altitude to inherit.
+    VisualMissionItem *item = command == MAV_CMD_NAV_RETURN_TO_LAUNCH ? mission->insertLandItem(at, index)
+                                                          : mission->insertSimpleMissionItem(at, index);
+    auto *simple = qobject_cast<SimpleMissionItem *>(item);
+    QVERIFY(simple);
+    QCOMPARE(simple->command(), command);
+    QCOMPARE(simple->altitude()->rawValue().toDouble(), altitude);
+    QCOMPARE(simple->altitudeFrame(), frame);
+}
+
+void MissionControllerTest::landItems_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("landing");
+
+    QTest::newRow("waypoint") << int(MAV_CMD_NAV_WAYPOINT) << false;
+    QTest::newRow("return") << int(MAV_CMD_NAV_RETURN_TO_LAUNCH) << true;
+    QTest::newRow("land") << int(MAV_CMD_NAV_LAND) << true;
+    QTest::newRow("VTOL land") << int(MAV_CMD_NAV_VTOL_LAND) << true;
+    QTest::newRow("land start") << int(MAV_CMD_DO_LAND_START) << true;
+}
+
+void MissionControllerTest::landItems()
+{
+    QFETCH(int, command);
+    QFETCH(bool, landing);
+    auto plan = planView(MAV_TYPE_VTOL_TILTROTOR);
+    MissionController *mission = plan->missionController();
+    mission->setHomePosition(kHome);
+    auto *item = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(300, 0), -1));
+    item->setCommand(command);
+    // The plan-view flags follow the selection.
+    mission->setCurrentPlanViewSeqNum(item->sequenceNumber(), true);
+    QCOMPARE(mission->hasLandItem(), landing);
+}
+
 void MissionControllerTest::batteriesAndChangePoint()
 {
     static BatteryFirmwarePluginFactory factory;
@@ -259,15 +432,51 @@ void MissionControllerTest::batteriesAndChangePoint()
     QCOMPARE(mission->batteryChangePoint(), changeLeg);
 }
 
+void MissionControllerTest::removeVisualItem()
+{
+    auto plan = planView();
+    MissionController *mission = plan->missionController();
+    for (int i = 0; i < 3; ++i) {
+        mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(100 * (i + 1), 0), -1);
+    }
+    QmlObjectListModel *items = mission->visualItems();
+    {
+        const LogLineRecorder log(QStringLiteral("PlanManager.MissionController"));
+        mission->removeVisualItem(0);
+        mission->removeVisualItem(items->count());
+        QCOMPARE(log.count(QStringLiteral("MissionController::removeVisualItem called with bad index - count:index")), 2);
+    }
+    QCOMPARE(items->count(), 4);
+
+    // The last item goes: the new last one is selected.
+    mission->removeVisualItem(3);
+    QCOMPARE(mission->currentPlanViewItem(), items->get(2));
+
+    // The only item goes: the settings item is selected, and the plan's vehicle follows the
+    // offline-editing settings again.
+    mission->removeVisualItem(1);
+    AppSettings *settings = SettingsManager::instance()->appSettings();
+    const QVariant vehicleClassBefore = settings->offlineEditingVehicleClass()->rawValue();
+    settings->offlineEditingVehicleClass()->setRawValue(int(OBKMAVLink::VehicleClassFixedWing));
+    QCOMPARE(OBKMAVLink::vehicleClass(plan->controllerVehicle()->vehicleType()), OBKMAVLink::VehicleClassMultiRotor);
+    mission->removeVisualItem(1);
+    QCOMPARE(mission->currentPlanViewSeqNum(), 0);
+    QCOMPARE(OBKMAVLink::vehicleClass(plan->controllerVehicle()->vehicleType()), OBKMAVLink::VehicleClassFixedWing);
+    settings->offlineEditingVehicleClass()->setRawValue(vehicleClassBefore);
+}
+
 void MissionControllerTest::lastSurveyRemoved_data()
 {
     QTest::addColumn<int>("surveys");
     QTest::addColumn<double>("yaw");
     QTest::addColumn<bool>("gimbalKept");
+    QTest::addColumn<int>("cameraMode");
+    QTest::addColumn<bool>("cameraModeKept");
 
-    QTest::newRow("last survey, gimbal as the survey set it") << 1 << 0.0 << false;
-    QTest::newRow("last survey, yaw edited since") << 1 << 10.0 << true;
-    QTest::newRow("another survey left") << 2 << 0.0 << true;
+    QTest::newRow("last survey, gimbal as the survey set it") << 1 << 0.0 << false << 0 << false;
+    QTest::newRow("last survey, yaw edited since") << 1 << 10.0 << true << 0 << false;
+    QTest::newRow("last survey, video mode") << 1 << 0.0 << false << 1 << true;
+    QTest::newRow("another survey left") << 2 << 0.0 << true << 0 << true;
 }
 
 void MissionControllerTest::lastSurveyRemoved()
@@ -275,6 +484,8 @@ void MissionControllerTest::lastSurveyRemoved()
     QFETCH(int, surveys);
     QFETCH(double, yaw);
     QFETCH(bool, gimbalKept);
+    QFETCH(int, cameraMode);
+    QFETCH(bool, cameraModeKept);
 
     static BatteryFirmwarePluginFactory factory;
     auto plan = std::make_unique<PlanMasterController>(kBatteryAutopilot, MAV_TYPE_QUADROTOR);
@@ -291,9 +502,12 @@ void MissionControllerTest::lastSurveyRemoved()
     QVERIFY(camera->specifyGimbal());
     QCOMPARE(camera->gimbalPitch()->rawValue().toDouble(), -90.0);
     camera->gimbalYaw()->setRawValue(yaw);
+    camera->setSpecifyCameraMode(true);
+    camera->cameraMode()->setRawValue(cameraMode);
 
     mission->removeVisualItem(1);
     QCOMPARE(camera->specifyGimbal(), gimbalKept);
+    QCOMPARE(camera->specifyCameraMode(), cameraModeKept);
 }
 
 void MissionControllerTest::cameraActionsRoundTrip_data()
@@ -406,19 +620,50 @@ void MissionControllerTest::patternsAndTemplates()
     QVERIFY(!create(QStringLiteral("SURVEY"), plan.get(), false, QString()));
 }
 
-void MissionControllerTest::surveyTemplate()
+void MissionControllerTest::templates_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pattern");
+
+    QTest::newRow("survey") << QStringLiteral("Survey") << QStringLiteral("Survey");
+    QTest::newRow("corridor scan") << QStringLiteral("Corridor Scan") << QStringLiteral("Corridor Scan");
+    QTest::newRow("structure scan") << QStringLiteral("Structure Scan") << QStringLiteral("Structure Scan");
+    QTest::newRow("no template") << QStringLiteral("No Template") << QString();
+}
+
+void MissionControllerTest::templates()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pattern);
+
     auto plan = planView();
     MissionController *mission = plan->missionController();
     mission->insertSimpleMissionItem(QGeoCoordinate(46.0, 7.0), -1);
-    PlanCreator *survey = plan->planCreators()->value<PlanCreator *>(0);
-    QCOMPARE(survey->name(), QStringLiteral("Survey"));
+    PlanCreator *creator = nullptr;
+    for (int row = 0; row < plan->planCreators()->count(); ++row) {
+        if (plan->planCreators()->value<PlanCreator *>(row)->name() == name) {
+            creator = plan->planCreators()->value<PlanCreator *>(row);
+        }
+    }
+    QVERIFY(creator);
+    QCOMPARE(creator->blankPlan(), pattern.isEmpty());
 
-    survey->createPlan(QGeoCoordinate(47.2, 8.2));
+    creator->createPlan(QGeoCoordinate(47.2, 8.2));
     QmlObjectListModel *items = mission->visualItems();
+    if (pattern.isEmpty()) {
+        QCOMPARE(items->count(), 1);
+        QVERIFY(!plan->containsItems());
+        return;
+    }
     QCOMPARE(items->count(), 4);
     QVERIFY(qobject_cast<TakeoffMissionItem *>(items->get(1)));
-    QVERIFY(qobject_cast<SurveyComplexItem *>(items->get(2)));
+    auto *complex = qobject_cast<ComplexMissionItem *>(items->get(2));
+    QVERIFY(complex);
+    QCOMPARE(complex->patternName(), pattern);
+    // Only the structure scan waits for its outline to be drawn.
+    if (pattern == QLatin1String("Structure Scan")) {
+        QVERIFY(complex->wizardMode());
+    }
     QCOMPARE(items->value<SimpleMissionItem *>(3)->command(), int(MAV_CMD_NAV_RETURN_TO_LAUNCH));
     QCOMPARE(mission->currentPlanViewItem(), items->get(1));
     QCOMPARE(mission->takeoffMissionItem(), items->get(1));

@@ -4,7 +4,10 @@
 
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "MissionManager/MissionItem.h"
+#include "MissionManager/MissionController.h"
 #include "MissionManager/MissionManager.h"
+#include "MissionManager/PlanMasterController.h"
+#include "QmlControls/QmlObjectListModel.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtPositioning/QGeoCoordinate>
@@ -28,6 +31,9 @@ private slots:
     void currentIndexFromHighLatency_data();
     void currentIndexFromHighLatency();
     void resumeMission();
+    void resumePrefix_data();
+    void resumePrefix();
+    void resumeMissionIndexInFlyView();
     void resumeRefused_data();
     void resumeRefused();
     void guidedItem_data();
@@ -184,6 +190,89 @@ void MissionManagerTest::resumeMission()
         QCOMPARE(missions()->missionItems().at(i)->sequenceNumber(), i);
         QCOMPARE(missions()->missionItems().at(i)->isCurrentItem(), i == 1);
     }
+}
+
+void MissionManagerTest::resumePrefix_data()
+{
+    // Items between a waypoint and the resume point, as {command, param1, param3}; what of them
+    // goes out in front of the resumed waypoints, as {command, param1}.
+    QTest::addColumn<QList<QList<double>>>("prefix");
+    QTest::addColumn<QList<QList<double>>>("kept");
+
+    QTest::newRow("five images taken already") << QList<QList<double>>{{2000, 0, 5}} << QList<QList<double>>{};
+    QTest::newRow("endless capture") << QList<QList<double>>{{2000, 0, 0}} << QList<QList<double>>{{2000, 0}};
+    QTest::newRow("trigger distance, then stop") << QList<QList<double>>{{206, 25, 0}, {2001, 0, 0}}
+                                                 << QList<QList<double>>{{2001, 0}};
+    QTest::newRow("two camera modes, speed between") << QList<QList<double>>{{530, 0, 0}, {178, 1, 0}, {530, 1, 0}}
+                                                     << QList<QList<double>>{{178, 1}, {530, 1}};
+    QTest::newRow("a delay is not carried") << QList<QList<double>>{{93, 5, 0}} << QList<QList<double>>{};
+}
+
+void MissionManagerTest::resumePrefix()
+{
+    QFETCH(QList<QList<double>>, prefix);
+    QFETCH(QList<QList<double>>, kept);
+    QVERIFY(start(*_fixture, MAV_AUTOPILOT_ARDUPILOTMEGA));
+    QList<MissionItem *> items{numbered(0, MAV_CMD_NAV_WAYPOINT), numbered(1, MAV_CMD_NAV_TAKEOFF),
+                               numbered(2, MAV_CMD_NAV_WAYPOINT, 0, 47.41)};
+    for (const QList<double> &entry : prefix) {
+        MissionItem *item = numbered(int(items.count()), int(entry.at(0)), entry.at(1));
+        item->setParam3(entry.at(2));
+        items.append(item);
+    }
+    const int resumeAt = int(items.count());
+    items.append(numbered(resumeAt, MAV_CMD_NAV_WAYPOINT, 0, 47.42));
+    QVERIFY(upload(items));
+    QVERIFY(!stored(*_fixture, MAV_MISSION_TYPE_MISSION).isEmpty());
+
+    QSignalSpy ready(missions(), &PlanManager::resumeMissionReady);
+    missions()->generateResumeMission(resumeAt);
+    QVERIFY(ready.wait(20000));
+    const QJsonArray resumed = stored(*_fixture, MAV_MISSION_TYPE_MISSION);
+    QList<QList<double>> sent;
+    for (const QJsonValue &value : resumed) {
+        sent.append({double(value.toObject().value("command").toInt()), value.toObject().value("param1").toDouble()});
+    }
+    // Home and the takeoff first, the resume waypoint last.
+    QList<QList<double>> expected{{16, 0}, {22, 0}};
+    expected += kept;
+    expected.append({16, 0});
+    QCOMPARE(sent, expected);
+}
+
+void MissionManagerTest::resumeMissionIndexInFlyView()
+{
+    QVERIFY(start(*_fixture, MAV_AUTOPILOT_PX4));
+    // Home, then five waypoints; PX4 keeps home out of its mission.
+    QList<MissionItem *> items;
+    for (int i = 0; i < 6; ++i) {
+        items.append(numbered(i, MAV_CMD_NAV_WAYPOINT, 0, 47.41 + i * 0.01));
+    }
+    QVERIFY(upload(items));
+    QCOMPARE(missions()->missionItems().count(), 5);
+    vehicle()->_setInitialPlanRequestComplete();
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    plan.startStaticActiveVehicle(vehicle());
+    MissionController *mission = plan.missionController();
+    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), 6, 5000);
+
+    // The vehicle was flying to item 3 (plan-view number 4): resume at the item before it.
+    const QJsonObject heartbeat{{"type", int(MAV_TYPE_QUADROTOR)}, {"autopilot", int(MAV_AUTOPILOT_PX4)},
+                                {"base_mode", int(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED)}, {"custom_mode", kPx4Mission},
+                                {"system_status", int(MAV_STATE_ACTIVE)}, {"mavlink_version", 3}};
+    const auto flyingTo = [&](int seq) {
+        send("HEARTBEAT", heartbeat);
+        send("MISSION_CURRENT", {{"seq", seq}});
+        send("HEARTBEAT", heartbeat);
+        return _fixture->flushFromPeer() && missions()->lastCurrentIndex() == seq;
+    };
+    QCOMPARE(mission->resumeMissionIndex(), 0);
+    QVERIFY(flyingTo(3));
+    QCOMPARE(mission->resumeMissionIndex(), 3);
+    QVERIFY(flyingTo(0));
+    QCOMPARE(mission->resumeMissionIndex(), 0);
+    QVERIFY(flyingTo(4));
+    QCOMPARE(mission->resumeMissionIndex(), 0);
 }
 
 void MissionManagerTest::resumeRefused_data()

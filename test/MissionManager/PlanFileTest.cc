@@ -38,6 +38,9 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void legacyWaypointFile();
+    void brokenFenceKeepsMission();
+    void saveNameEnding_data();
+    void saveNameEnding();
     void failedSaveKeepsOldFile();
     void kmlExport();
     void archives_data();
@@ -158,6 +161,9 @@ void PlanFileTest::refusedFiles_data()
     QTest::newRow("newer version") << "v2.plan"
                                    << QByteArray(R"({"fileType": "Plan", "version": 2, "groundStation": "x", )") + objects + "}"
                                    << "File version 2 is newer than current supported version 1";
+    QTest::newRow("fractional version reads as 0")
+        << "v15.plan" << QByteArray(R"({"fileType": "Plan", "version": 1.5, "groundStation": "x", )") + objects + "}"
+        << "File version 0 is no longer supported";
     QTest::newRow("no ground station") << "nogcs.plan"
                                        << QByteArray(R"({"fileType": "Plan", "version": 1, )") + objects + "}"
                                        << "The following required keys are missing: groundStation";
@@ -211,6 +217,57 @@ void PlanFileTest::legacyWaypointFile()
     QCOMPARE(plan->currentPlanFileName(), QStringLiteral("x"));
     QVERIFY(!plan->dirtyForSave());
     QVERIFY(plan->dirtyForUpload());
+}
+
+void PlanFileTest::brokenFenceKeepsMission()
+{
+    auto source = threeItemPlan();
+    const QString good = _dir.filePath(QStringLiteral("good.plan"));
+    QVERIFY(source->saveToFile(good));
+    QFile file(good);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonObject mission = object.value("mission").toObject();
+    QJsonArray items = mission.value("items").toArray();
+    items.removeLast();
+    mission.insert("items", items);
+    object.insert("mission", mission);
+    object.insert("geoFence", QJsonObject{{"version", 99}});
+    const QString broken = _dir.filePath(QStringLiteral("broken.plan"));
+    QVERIFY(write(broken, QJsonDocument(object).toJson()));
+
+    auto plan = threeItemPlan();
+    QVERIFY(plan->saveToFile(_dir.filePath(QStringLiteral("before.plan"))));
+    AppMessageRecorder messages;
+    plan->loadFromFile(broken);
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY2(messages.texts().constFirst().startsWith(QStringLiteral("Error loading Plan file (%1). ").arg(broken)),
+             qPrintable(messages.texts().constFirst()));
+    // The mission read before the fence stays; the plan is no longer the file's.
+    QCOMPARE(plan->missionController()->visualItems()->count(), 3);
+    QVERIFY(plan->currentPlanFile().isEmpty());
+}
+
+void PlanFileTest::saveNameEnding_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("no ending") << "flight" << "flight.plan";
+    QTest::newRow("own ending") << "flight.plan" << "flight.plan";
+    QTest::newRow("another ending") << "flight.json" << "flight.json";
+    QTest::newRow("a dot inside") << "day.2.flight" << "day.2.flight";
+}
+
+void PlanFileTest::saveNameEnding()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    auto plan = threeItemPlan();
+    QVERIFY(plan->saveToFile(_dir.filePath(name)));
+    QVERIFY(QFileInfo::exists(_dir.filePath(written)));
+    QCOMPARE(plan->currentPlanFile(), _dir.filePath(written));
 }
 
 void PlanFileTest::failedSaveKeepsOldFile()

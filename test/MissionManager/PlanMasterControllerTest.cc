@@ -1,8 +1,14 @@
 #include "PlanTransferPeer.h"
+#include "common/AppMessageRecorder.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
+
+#include "Comms/LinkConfiguration.h"
+#include "Comms/LinkInterface.h"
 
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "MissionManager/CameraSection.h"
+#include "MissionManager/GeoFenceController.h"
 #include "MissionManager/MissionController.h"
 #include "MissionManager/MissionManager.h"
 #include "MissionManager/PlanMasterController.h"
@@ -13,6 +19,7 @@
 #include "Settings/SettingsManager.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
+#include "Vehicle/VehicleLinkManager.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -21,6 +28,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -76,6 +85,13 @@ private slots:
     void downloadedVideoScansIntoCameraSection();
     void resumeMissionSkipsFlownItems();
     void sendToVehiclePreCheck();
+    void transfersRefused();
+    void removeAllFromVehicle();
+    void vehicleLeaves_data();
+    void vehicleLeaves();
+    void planFileName_data();
+    void planFileName();
+    void readyForSaveState();
 
 private:
     // A Plan view controller whose manager vehicle is the fixture's, made active as the program does.
@@ -325,6 +341,167 @@ void PlanMasterControllerTest::sendToVehiclePreCheck()
     vehicle->_setCurrentFlightMode(vehicle->firmwarePlugin()->missionFlightMode());
     QCOMPARE(fixedWing->missionController()->sendToVehiclePreCheck(),
              MissionController::SendToVehiclePreCheckStateActiveMission);
+}
+
+void PlanMasterControllerTest::transfersRefused()
+{
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4));
+    auto plan = planViewOn(fixture);
+    plan->missionController()->insertSimpleMissionItem(QGeoCoordinate(46.0, 7.0), -1);
+    LinkConfiguration *configuration = fixture.vehicle()->vehicleLinkManager()->primaryLink()->linkConfiguration().get();
+    configuration->setHighLatency(true);
+
+    AppMessageRecorder messages;
+    plan->loadFromVehicle();
+    plan->sendToVehicle();
+    QCOMPARE(messages.texts(), (QStringList{QStringLiteral("Download not supported on high latency links."),
+                                            QStringLiteral("Upload not supported on high latency links.")}));
+    QVERIFY(!plan->syncInProgress());
+    configuration->setHighLatency(false);
+
+    // The download chain is the Plan view's own.
+    plan->setFlyView(true);
+    const LogLineRecorder log(QStringLiteral("PlanManager.PlanMasterController"));
+    plan->loadFromVehicle();
+    QVERIFY(log.contains(QStringLiteral("PlanMasterController::loadFromVehicle called from Fly view")));
+    QVERIFY(!plan->syncInProgress());
+    fixture.advance(1000);
+    QVERIFY(PlanTransferPeer::received(fixture, QStringLiteral("MISSION_REQUEST_LIST")).isEmpty());
+    QVERIFY(PlanTransferPeer::received(fixture, QStringLiteral("MISSION_COUNT")).isEmpty());
+}
+
+void PlanMasterControllerTest::removeAllFromVehicle()
+{
+    // Offline: nothing but the manual-creation choice goes.
+    PlanMasterController offline(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    offline.setFlyView(false);
+    offline.start();
+    offline.setUserSelectedManualCreation(true);
+    {
+        const LogLineRecorder log(QStringLiteral("PlanManager.PlanMasterController"));
+        offline.removeAllFromVehicle();
+        QVERIFY(log.contains(QStringLiteral("PlanMasterController::removeAllFromVehicle called while offline")));
+    }
+    QVERIFY(!offline.userSelectedManualCreation());
+
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4));
+    fixture.vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY);
+    auto plan = planViewOn(fixture);
+    plan->geoFenceController()->addInclusionCircle(QGeoCoordinate(47.01, 7.99), QGeoCoordinate(46.99, 8.01));
+    QVERIFY(plan->saveToFile(_dir->filePath(QStringLiteral("cleared.plan"))));
+    QCOMPARE(plan->currentPlanFileName(), QStringLiteral("cleared"));
+    plan->setUserSelectedManualCreation(true);
+
+    plan->removeAllFromVehicle();
+    // No fence on this vehicle: the mission and the rally points are cleared there, side by side.
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return !plan->syncInProgress(); }, 30000));
+    QList<int> cleared;
+    for (const QJsonObject &fields : PlanTransferPeer::received(fixture, QStringLiteral("MISSION_CLEAR_ALL"))) {
+        cleared.append(fields.value("mission_type").toInt());
+    }
+    std::sort(cleared.begin(), cleared.end());
+    QCOMPARE(cleared, (QList<int>{0, 2}));
+    QVERIFY(!plan->dirtyForUpload());
+    QVERIFY(plan->currentPlanFileName().isEmpty());
+    QVERIFY(plan->originalPlanFileName().isEmpty());
+    QVERIFY(plan->currentPlanFile().isEmpty());
+    QVERIFY(!plan->userSelectedManualCreation());
+    QCOMPARE(plan->geoFenceController()->circles()->count(), 1);
+}
+
+void PlanMasterControllerTest::vehicleLeaves_data()
+{
+    QTest::addColumn<bool>("saved");
+
+    // An unsaved plan stays and the operator is asked; a saved one is in its file and goes.
+    QTest::newRow("unsaved plan") << false;
+    QTest::newRow("saved plan") << true;
+}
+
+void PlanMasterControllerTest::vehicleLeaves()
+{
+    QFETCH(bool, saved);
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4));
+    auto plan = planViewOn(fixture);
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return !plan->syncInProgress(); }, 30000));
+    plan->missionController()->insertSimpleMissionItem(QGeoCoordinate(47.0, 8.0), -1);
+    if (saved) {
+        QVERIFY(plan->saveToFile(_dir->filePath(QStringLiteral("left.plan"))));
+    }
+    QSignalSpy prompted(plan.get(), &PlanMasterController::promptForPlanUsageOnVehicleChange);
+
+    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    fixture.advance(MultiVehicleManager::kPhaseDelayMsecs);
+    QTRY_VERIFY(plan->offline());
+    QCOMPARE(prompted.count(), saved ? 0 : 1);
+    QCOMPARE(plan->containsItems(), !saved);
+    if (!saved) {
+        QVERIFY(plan->dirtyForUpload());
+        QVERIFY(plan->dirtyForSave());
+    }
+}
+
+void PlanMasterControllerTest::planFileName_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("blanks and .PLAN") << QStringLiteral("  survey.PLAN ") << QStringLiteral("survey");
+    QTest::newRow("blank before the suffix") << QStringLiteral("north .plan") << QStringLiteral("north");
+    QTest::newRow("slash and colon") << QStringLiteral("a/b:c") << QStringLiteral("abc");
+    QTest::newRow("every forbidden character") << QStringLiteral("x\\*?\"<>|y") << QStringLiteral("xy");
+    QTest::newRow("suffix only at the end") << QStringLiteral("my.plan.bak") << QStringLiteral("my.plan.bak");
+}
+
+void PlanMasterControllerTest::planFileName()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, stored);
+
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    plan.setFlyView(false);
+    plan.start();
+    QVERIFY(!plan.saveWithCurrentName());
+    QVERIFY(plan.saveToFile(_dir->filePath(QStringLiteral("survey.plan"))));
+    QCOMPARE(plan.originalPlanFileName(), QStringLiteral("survey"));
+
+    QSignalSpy nameChanged(&plan, &PlanMasterController::currentPlanFileNameChanged);
+    QSignalSpy renamedChanged(&plan, &PlanMasterController::planFileRenamedChanged);
+    plan.setCurrentPlanFileName(written);
+    QCOMPARE(plan.currentPlanFileName(), stored);
+    const bool renamed = stored != QLatin1String("survey");
+    QCOMPARE(plan.planFileRenamed(), renamed);
+    QCOMPARE(nameChanged.count(), renamed ? 1 : 0);
+    QCOMPARE(renamedChanged.count(), renamed ? 1 : 0);
+
+    // The same name again changes nothing; the name of the last save undoes the rename.
+    plan.setCurrentPlanFileName(stored);
+    QCOMPARE(nameChanged.count(), renamed ? 1 : 0);
+    plan.setCurrentPlanFileName(QStringLiteral("survey"));
+    QVERIFY(!plan.planFileRenamed());
+}
+
+void PlanMasterControllerTest::readyForSaveState()
+{
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    plan.setFlyView(false);
+    plan.start();
+    MissionController *mission = plan.missionController();
+    for (int i = 0; i < 3; ++i) {
+        mission->insertSimpleMissionItem(QGeoCoordinate(47.0 + i * 0.001, 8.0), -1);
+    }
+    QCOMPARE(plan.readyForSaveState(), (VisualMissionItem::ReadyForSave));
+
+    // A height still to come from the terrain, then an item waiting for its data: the first tells.
+    QmlObjectListModel *items = mission->visualItems();
+    items->value<SimpleMissionItem *>(2)->missionItem().setParam7(std::numeric_limits<double>::quiet_NaN());
+    items->value<SimpleMissionItem *>(3)->setWizardMode(true);
+    QCOMPARE(plan.readyForSaveState(), (VisualMissionItem::NotReadyForSaveTerrain));
+    items->value<SimpleMissionItem *>(2)->missionItem().setParam7(30);
+    QCOMPARE(plan.readyForSaveState(), (VisualMissionItem::NotReadyForSaveData));
 }
 
 OBK_REGISTER_TEST(PlanMasterControllerTest);

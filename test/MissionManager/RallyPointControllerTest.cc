@@ -35,6 +35,7 @@ private slots:
     void load();
     void saveWritesLoadedPoints();
     void factEditMovesWithoutDirty();
+    void pointEditsMarkPlan();
 
 private:
     static AppSettings *settings() { return SettingsManager::instance()->appSettings(); }
@@ -123,7 +124,8 @@ void RallyPointControllerTest::removeFirstOfThreeSelectsLast()
     QCOMPARE(point(0), second);
     // The last remaining point, not the one that took the removed point's place.
     QCOMPARE(_rally->currentRallyPoint(), third);
-    QVERIFY(!_rally->dirty());
+    // Departs from leaving the flag alone: the vehicle keeps the point until the plan goes out again.
+    QVERIFY(_rally->dirty());
 
     // An object not in the list removes nothing and still selects the last point.
     _rally->setCurrentRallyPoint(second);
@@ -224,6 +226,25 @@ void RallyPointControllerTest::factEditMovesWithoutDirty()
     const RallyPoint copy(rallyPoint);
     QVERIFY(!copy.dirty());
     QCOMPARE(copy.coordinate(), QGeoCoordinate(47.6, 8.1, 20));
+}
+
+// Departs from leaving the controller clean: a point moved or edited after a save or an upload
+// would otherwise be lost on closing, and the vehicle keep its old place unasked.
+void RallyPointControllerTest::pointEditsMarkPlan()
+{
+    QString errorString;
+    QVERIFY(_rally->load(QJsonDocument::fromJson(R"({"version": 2, "points": [[47.1, 8.5, 50]]})").object(), errorString));
+    // As after a save.
+    _master->setDirtyForSave(false);
+    QVERIFY(!_rally->dirty());
+
+    point(0)->setCoordinate(QGeoCoordinate(47.11, 8.5, 50));
+    QVERIFY(_rally->dirty());
+    QVERIFY(_master->dirtyForSave());
+
+    _rally->setDirty(false);
+    point(0)->textFieldFacts().at(2).value<Fact *>()->setRawValue(70.0);
+    QVERIFY(_rally->dirty());
 }
 
 OBK_REGISTER_TEST(RallyPointControllerTest);

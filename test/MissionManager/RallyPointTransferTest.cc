@@ -43,6 +43,7 @@ private slots:
     void readStopsAtOtherCommand();
     void upload_data();
     void upload();
+    void supportFollowsCapability();
 
 private:
     bool startVehicle(const QJsonObject &missions);
@@ -126,18 +127,36 @@ void RallyPointTransferTest::upload()
 
     QSignalSpy sent(manager(), &RallyPointManager::sendComplete);
     _rally->sendToVehicle();
-    // Not uploaded until the vehicle says so.
-    QVERIFY(_rally->dirty());
+    // Clean from the send on, refused or not (the plan's upload flag keeps a refusal): the next
+    // edit dirties the points again.
+    QVERIFY(!_rally->dirty());
     QVERIFY(_rally->syncInProgress());
     QVERIFY(runUntil(*_fixture, [&] { return !sent.isEmpty(); }, kRallyWaitMs));
     QCOMPARE(sent.first().first().toBool(), failed);
-    QCOMPARE(_rally->dirty(), failed);
+    QVERIFY(!_rally->dirty());
     QCOMPARE(_rally->points()->count(), 3);
+    QSignalSpy dirtied(_rally, &PlanElementController::dirtyChanged);
+    _rally->addPoint(QGeoCoordinate(47.01, 8.0));
+    QCOMPARE(dirtied.count(), 1);
+    _rally->removePoint(_rally->points()->get(3));
     if (!failed) {
         const QJsonArray stored = PlanTransferPeer::stored(*_fixture, kRallyPlanType);
         QCOMPARE(stored.count(), 3);
         QCOMPARE(stored.at(2).toObject().value("command").toInt(), 5100);
     }
+}
+
+void RallyPointTransferTest::supportFollowsCapability()
+{
+    QVERIFY(startVehicle({}));
+    QSignalSpy supported(_rally, &PlanElementController::supportedChanged);
+    vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
+    QVERIFY(!_rally->supported());
+    QVERIFY(!supported.isEmpty());
+    QCOMPARE(supported.last().first().toBool(), false);
+    vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY);
+    QVERIFY(_rally->supported());
+    QCOMPARE(supported.last().first().toBool(), true);
 }
 
 OBK_REGISTER_TEST(RallyPointTransferTest);

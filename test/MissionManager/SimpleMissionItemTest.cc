@@ -4,6 +4,7 @@
 #include "FactSystem/Fact.h"
 #include "MissionManager/CameraSection.h"
 #include "MissionManager/MissionController.h"
+#include "MissionManager/MissionFlightStatusRecord.h"
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/SimpleMissionItem.h"
 #include "MissionManager/SpeedSection.h"
@@ -56,6 +57,7 @@ private slots:
     void commandChange();
     void altitudeFrames_data();
     void altitudeFrames();
+    void terrainTracking();
     void vehicleItemTerrain_data();
     void vehicleItemTerrain();
     void legacyLine_data();
@@ -67,6 +69,12 @@ private slots:
     void friendlyEditForbidden_data();
     void friendlyEditForbidden();
     void rebuildKeepsItemClean();
+    void flightStatusFillsSections();
+    void newAltitude_data();
+    void newAltitude();
+    void loiterRadiusShown_data();
+    void loiterRadiusShown();
+    void commandChangePlacesAtMapCentre();
 
 private:
     // Lets the item's debounce and the terrain batch run out, then waits for the service's answer.
@@ -238,6 +246,69 @@ void SimpleMissionItemTest::altitudeFrames()
     QCOMPARE(item.amslExitAlt(), amslEntryAlt);
     QCOMPARE(item.readyForSaveState(), VisualMissionItem::ReadyForSave);
     QCOMPARE(item.missionItem().frame(), rawFrame);
+}
+
+void SimpleMissionItemTest::terrainTracking()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("Plan.VisualMissionItem.debug=true"));
+    const LogLineRecorder log(QStringLiteral("Plan.VisualMissionItem"));
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    SimpleMissionItem item(&plan, false, false);
+    item.setCoordinate(kFlatGround);
+    QVERIFY(waitForTerrain(item));
+    QCOMPARE(item.terrainAltitude(), kGroundHeight);
+    QCOMPARE(log.count(QStringLiteral("terrain query for")), 1);
+
+    // Not placed yet: the terrain state stays.
+    QSignalSpy heights(&item, &VisualMissionItem::terrainAltitudeChanged);
+    item.setCoordinate(QGeoCoordinate(0, 0, 50));
+    _clock->advance(1000);
+    QCOMPARE(heights.count(), 0);
+    QCOMPARE(item.terrainAltitude(), kGroundHeight);
+
+    // Moves in quick succession: the height is unknown at once, and one query goes out, for where
+    // the item came to rest, 500 ms after the last move.
+    item.setCoordinate(QGeoCoordinate(47.1, 15.51, 50));
+    QVERIFY(std::isnan(item.terrainAltitude()));
+    _clock->advance(300);
+    item.setCoordinate(QGeoCoordinate(47.1, 15.52, 50));
+    _clock->advance(300);
+    item.setCoordinate(QGeoCoordinate(47.1, 16.2, 50));
+    _clock->advance(499);
+    QCOMPARE(log.count(QStringLiteral("terrain query for")), 1);
+    QVERIFY(waitForTerrain(item));
+    QCOMPARE(log.count(QStringLiteral("terrain query for")), 2);
+    QCOMPARE(item.terrainAltitude(), 0.0);
+
+    // A query still awaited when the next one starts is cut off: its answer (400 m, from a tile
+    // not fetched yet) never reaches the item.
+    item.setCoordinate(QGeoCoordinate(47.305, 15.505, 50));
+    _clock->advance(500);
+    item.setCoordinate(QGeoCoordinate(47.205, 16.205, 50));
+    heights.clear();
+    // The second tile is asked for once the first has come in: the clock keeps going meanwhile.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            _clock->advance(100);
+            return !std::isnan(item.terrainAltitude());
+        },
+        TerrainTestServer::kWaitMs));
+    QCOMPARE(item.terrainAltitude(), 0.0);
+    for (const QList<QVariant> &height : std::as_const(heights)) {
+        QVERIFY(height.at(0).toDouble() != kGroundHeight);
+    }
+
+    // The service fails for this place; the next move forgets the failure.
+    QSignalSpy failed(&item, &VisualMissionItem::terrainQueryFailedChanged);
+    item.setCoordinate(QGeoCoordinate(47.1, 10.5, 50));
+    _clock->advance(500);
+    _clock->advance(500);
+    QVERIFY(failed.wait(TerrainTestServer::kWaitMs));
+    QVERIFY(item.terrainQueryFailed());
+    QVERIFY(std::isnan(item.terrainAltitude()));
+    item.setCoordinate(kFlatGround);
+    QVERIFY(!item.terrainQueryFailed());
+    QCOMPARE(failed.count(), 2);
 }
 
 void SimpleMissionItemTest::vehicleItemTerrain_data()
@@ -507,6 +578,109 @@ void SimpleMissionItemTest::rebuildKeepsItemClean()
                 + item.nanFactsAdvanced()->count() + item.comboboxFacts()->count()
                 + item.comboboxFactsAdvanced()->count()
             > 0);
+}
+
+void SimpleMissionItemTest::flightStatusFillsSections()
+{
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    SimpleMissionItem item(&plan, false, false);
+    MissionFlightStatusRecord status;
+    status.vehicleSpeed = 7;
+    status.gimbalYaw = 30;
+    status.gimbalPitch = -20;
+    item.setMissionFlightStatus(status);
+    // Shown as in force, not set by the item: nothing to save.
+    QCOMPARE(item.speedSection()->flightSpeed()->rawValue().toDouble(), 7.0);
+    QCOMPARE(item.cameraSection()->gimbalYaw()->rawValue().toDouble(), 30.0);
+    QCOMPARE(item.cameraSection()->gimbalPitch()->rawValue().toDouble(), -20.0);
+    QCOMPARE(item.missionGimbalYaw(), 30.0);
+    QVERIFY(!item.dirty());
+
+    // What the item sets itself stays.
+    item.cameraSection()->setSpecifyGimbal(true);
+    item.cameraSection()->gimbalYaw()->setRawValue(-45.0);
+    status.gimbalYaw = 60;
+    item.setMissionFlightStatus(status);
+    QCOMPARE(item.cameraSection()->gimbalYaw()->rawValue().toDouble(), -45.0);
+}
+
+void SimpleMissionItemTest::newAltitude_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("follows");
+
+    QTest::newRow("waypoint") << int(MAV_CMD_NAV_WAYPOINT) << true;
+    QTest::newRow("land") << int(MAV_CMD_NAV_LAND) << false;
+    QTest::newRow("VTOL land") << int(MAV_CMD_NAV_VTOL_LAND) << false;
+    QTest::newRow("no altitude") << int(MAV_CMD_DO_CHANGE_SPEED) << false;
+}
+
+void SimpleMissionItemTest::newAltitude()
+{
+    QFETCH(int, command);
+    QFETCH(bool, follows);
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_VTOL_TAILSITTER_QUADROTOR);
+    SimpleMissionItem item(&plan, false, false);
+    item.setCommand(command);
+    const double before = item.altitude()->rawValue().toDouble();
+    item.applyNewAltitude(80);
+    QCOMPARE(item.altitude()->rawValue().toDouble(), follows ? 80.0 : before);
+    QCOMPARE(item.missionItem().param7(), follows ? 80.0 : before);
+}
+
+void SimpleMissionItemTest::loiterRadiusShown_data()
+{
+    QTest::addColumn<int>("vehicleType");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("multirotor loiter") << int(MAV_TYPE_QUADROTOR) << int(MAV_CMD_NAV_LOITER_UNLIM) << false;
+    QTest::newRow("fixed-wing loiter") << int(MAV_TYPE_FIXED_WING) << int(MAV_CMD_NAV_LOITER_UNLIM) << true;
+    QTest::newRow("fixed-wing waypoint") << int(MAV_TYPE_FIXED_WING) << int(MAV_CMD_NAV_WAYPOINT) << false;
+    QTest::newRow("fixed-wing loiter to altitude") << int(MAV_TYPE_FIXED_WING) << int(MAV_CMD_NAV_LOITER_TO_ALT) << true;
+}
+
+void SimpleMissionItemTest::loiterRadiusShown()
+{
+    QFETCH(int, vehicleType);
+    QFETCH(int, command);
+    QFETCH(bool, shown);
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE(vehicleType));
+    SimpleMissionItem item(&plan, false, false);
+    item.setCoordinate(kFlatGround);
+    item.setCommand(command);
+    QCOMPARE(item.showLoiterRadius(), shown);
+    if (!item.isLoiterItem()) {
+        QVERIFY(std::isnan(item.loiterRadius()));
+        return;
+    }
+    // Loiter to altitude keeps its radius in param2, the other loiters in param3.
+    item.setLoiterRadius(75);
+    QCOMPARE(command == MAV_CMD_NAV_LOITER_TO_ALT ? item.missionItem().param2() : item.missionItem().param3(), 75.0);
+    QCOMPARE(item.loiterRadius(), 75.0);
+}
+
+void SimpleMissionItemTest::commandChangePlacesAtMapCentre()
+{
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    SimpleMissionItem item(&plan, false, false);
+    item.setCommand(MAV_CMD_DO_CHANGE_SPEED);
+    QCOMPARE(item.missionItem().param5(), 0.0);
+    item.setMapCenterHintForCommandChange(QGeoCoordinate(47.4, 8.5));
+    item.setCommand(MAV_CMD_NAV_WAYPOINT);
+    QCOMPARE(item.coordinate(), QGeoCoordinate(47.4, 8.5));
+
+    // A command with a coordinate keeps its place on the next change.
+    item.setMapCenterHintForCommandChange(QGeoCoordinate(10, 10));
+    item.setCommand(MAV_CMD_NAV_LOITER_UNLIM);
+    QCOMPARE(item.coordinate(), QGeoCoordinate(47.4, 8.5));
+
+    // A mount-control item has no camera section: its gimbal yaw is its own param3 in angle mode.
+    item.setCommand(MAV_CMD_DO_MOUNT_CONTROL);
+    item.missionItem().setParam3(25);
+    item.missionItem().setParam7(MAV_MOUNT_MODE_MAVLINK_TARGETING);
+    QVERIFY(!item.cameraSection()->available());
+    QCOMPARE(item.specifiedGimbalYaw(), 25.0);
 }
 
 OBK_REGISTER_TEST(SimpleMissionItemTest);

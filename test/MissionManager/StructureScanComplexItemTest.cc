@@ -2,6 +2,7 @@
 
 #include "FactSystem/Fact.h"
 #include "MissionManager/MissionController.h"
+#include "MissionManager/MissionFlightStatusRecord.h"
 #include "MissionManager/MissionItem.h"
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/SimpleMissionItem.h"
@@ -14,6 +15,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -51,6 +53,11 @@ private slots:
     void outlineOffsetOutward_data();
     void outlineOffsetOutward();
     void saveAndLoad();
+    void shotsDistanceAndSegments_data();
+    void shotsDistanceAndSegments();
+    void cameraAndMoves();
+    void homeMoveSignals();
+    void collisionTimingAndClear();
     void outlineEditRenumbersFollowingItems_data();
     void outlineEditRenumbersFollowingItems();
 
@@ -172,6 +179,8 @@ void StructureScanComplexItemTest::outlineOffsetOutward_data()
 void StructureScanComplexItemTest::outlineOffsetOutward()
 {
     QFETCH(bool, clockwise);
+    // A counter-clockwise outline is turned clockwise before the offset: offset as drawn, its loops
+    // would run inside the structure.
     auto scan = _scan();
     scan->structurePolygon()->setPath(structureSquare(40, clockwise));
     const QList<QGeoCoordinate> flight = scan->flightPolygon()->coordinateList();
@@ -205,6 +214,129 @@ void StructureScanComplexItemTest::saveAndLoad()
     StructureScanComplexItem old(_plan.get(), false);
     QVERIFY(!old.load(object, 0, error));
     QCOMPARE(error, QStringLiteral("StructureScan version 2 not supported"));
+}
+
+void StructureScanComplexItemTest::shotsDistanceAndSegments_data()
+{
+    QTest::addColumn<int>("outlineVertices");
+    QTest::addColumn<int>("shots");
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<int>("segments");
+
+    // A 20 m outline flown 10 m out: a 40 m square, 3 layers of 160 m, a shot every 12 m.
+    // Segments: in, 3 loops of 4 sides, 2 steps between layers, out.
+    QTest::newRow("square") << 4 << 39 << 50.0 + 3 * 160.0 << 16;
+    QTest::newRow("two vertices") << 2 << 0 << 0.0 << 0;
+}
+
+void StructureScanComplexItemTest::shotsDistanceAndSegments()
+{
+    QFETCH(int, outlineVertices);
+    QFETCH(int, shots);
+    QFETCH(double, distance);
+    QFETCH(int, segments);
+    auto scan = _scan();
+    scan->cameraCalc()->adjustedFootprintFrontal()->setRawValue(20.0);
+    QCOMPARE(scan->layers()->rawValue().toInt(), 3);
+    scan->structurePolygon()->setPath(structureSquare(20, true).mid(0, outlineVertices));
+    QCOMPARE(scan->cameraShots(), shots);
+    // The offset corners land a few centimetres off the exact square.
+    QVERIFY2(std::abs(scan->complexDistance() - distance) < 1.0, qPrintable(QString::number(scan->complexDistance())));
+    QTRY_COMPARE(scan->flightPathSegments()->count(), segments);
+}
+
+void StructureScanComplexItemTest::cameraAndMoves()
+{
+    auto scan = _scan();
+    scan->structurePolygon()->setPath(structureSquare(20, true).mid(0, 2));
+    const QList<QGeoCoordinate> twoVertices = scan->structurePolygon()->coordinateList();
+    scan->setCoordinate(kStructureCenter.atDistanceAndAzimuth(100, 0));
+    QCOMPARE(scan->structurePolygon()->coordinateList(), twoVertices);
+
+    // A whole outline moves by the entry's distance and azimuth.
+    scan->structurePolygon()->setPath(structureSquare(20, true));
+    const QGeoCoordinate firstVertex = scan->structurePolygon()->vertexCoordinate(0);
+    const QGeoCoordinate target = scan->coordinate().atDistanceAndAzimuth(100, 90);
+    scan->setCoordinate(target);
+    QVERIFY(scan->coordinate().distanceTo(target) < 0.1);
+    QVERIFY(std::abs(scan->structurePolygon()->vertexCoordinate(0).distanceTo(firstVertex) - 100) < 0.1);
+
+    // A new distance to the surface keeps the entry vertex of an outline of the same count.
+    scan->rotateEntryPoint();
+    scan->rotateEntryPoint();
+    scan->cameraCalc()->distanceToSurface()->setRawValue(15.0);
+    QCOMPARE(scan->entryVertex(), 2);
+    QCOMPARE(scan->coordinate(), scan->flightPolygon()->vertexCoordinate(2));
+
+    // A camera that is not the manual one points the gimbal level.
+    scan->gimbalPitch()->setRawValue(-30.0);
+    scan->cameraCalc()->cameraName()->setRawValue(QString::fromLatin1(CameraCalc::customCameraName));
+    QCOMPARE(scan->gimbalPitch()->rawValue().toDouble(), 0.0);
+}
+
+void StructureScanComplexItemTest::homeMoveSignals()
+{
+    _plan->setFlyView(false);
+    _plan->start();
+    auto scan = _scan();
+    QStringList heard;
+    for (const auto &[signal, name] :
+         {std::pair{&VisualMissionItem::amslEntryAltChanged, "entry"}, std::pair{&VisualMissionItem::amslExitAltChanged, "exit"}}) {
+        (void) connect(scan.get(), signal, scan.get(), [&heard, name = QString::fromLatin1(name)] { heard.append(name); });
+    }
+    (void) connect(scan.get(), &ComplexMissionItem::minAMSLAltitudeChanged, scan.get(), [&heard] { heard.append("min"); });
+    (void) connect(scan.get(), &ComplexMissionItem::maxAMSLAltitudeChanged, scan.get(), [&heard] { heard.append("max"); });
+    _plan->missionController()->setHomePosition(QGeoCoordinate(47.39, 8.5, 420));
+    // The scan's own forwarding of entry to exit altitude runs before this listener hears the entry.
+    QCOMPARE(heard, (QStringList{"exit", "entry", "exit", "min", "max"}));
+    QCOMPARE(scan->amslEntryAlt(), scan->entranceAlt()->rawValue().toDouble() + 420);
+}
+
+void StructureScanComplexItemTest::collisionTimingAndClear()
+{
+    auto scan = _scan();
+    scan->structurePolygon()->setPath(structureSquare(40, true));
+    QVERIFY(std::isnan(scan->timeBetweenShots()));
+
+    // Entry vertices in turn, back to the first after the last.
+    QList<QGeoCoordinate> entries;
+    for (int i = 0; i < 5; i++) {
+        scan->rotateEntryPoint();
+        entries.append(scan->coordinate());
+    }
+    for (int i = 0; i < 4; i++) {
+        QCOMPARE(entries.at(i), scan->flightPolygon()->vertexCoordinate((i + 1) % 4));
+    }
+    QCOMPARE(entries.at(4), entries.at(0));
+
+    // The outline takes the alternate colour while any leg of the scan collides with terrain.
+    const auto collide = [&scan](bool collision) {
+        QVERIFY(QMetaObject::invokeMethod(scan.get(), "_segmentTerrainCollisionChanged", Q_ARG(bool, collision)));
+    };
+    collide(true);
+    collide(true);
+    collide(false);
+    QVERIFY(scan->terrainCollision());
+    QVERIFY(scan->structurePolygon()->showAltColor());
+    collide(false);
+    QVERIFY(!scan->terrainCollision());
+    QVERIFY(!scan->structurePolygon()->showAltColor());
+
+    MissionFlightStatusRecord status;
+    status.vehicleSpeed = 4;
+    scan->setMissionFlightStatus(status);
+    QCOMPARE(scan->timeBetweenShots(), 3.0);
+    status.vehicleSpeed = 0;
+    scan->setMissionFlightStatus(status);
+    QCOMPARE(scan->timeBetweenShots(), 0.0);
+
+    scan->setDirty(false);
+    QSignalSpy lastSpy(scan.get(), &VisualMissionItem::lastSequenceNumberChanged);
+    QSignalSpy coordinateSpy(scan.get(), &VisualMissionItem::specifiesCoordinateChanged);
+    QVERIFY(QMetaObject::invokeMethod(scan.get(), "_clearInternal"));
+    QVERIFY(scan->dirty());
+    QCOMPARE(coordinateSpy.count(), 1);
+    QCOMPARE(lastSpy.count(), 1);
 }
 
 void StructureScanComplexItemTest::outlineEditRenumbersFollowingItems_data()

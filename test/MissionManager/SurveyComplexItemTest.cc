@@ -1,3 +1,4 @@
+#include "common/AppMessageRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
@@ -425,7 +426,11 @@ void SurveyComplexItemTest::presets()
     hooks.surveyBuiltInPresetNames = [] { return QStringList{QStringLiteral("Diagonal")}; };
     PlanHooks::setHooks(hooks);
     namesSpy.clear();
-    survey->deletePreset(QStringLiteral("Diagonal"));
+    {
+        AppMessageRecorder messages;
+        survey->deletePreset(QStringLiteral("Diagonal"));
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("'Diagonal' is a built-in preset which cannot be deleted.")});
+    }
     QCOMPARE(namesSpy.count(), 0);
     QCOMPARE(survey->presetNames(), QStringList({QStringLiteral("Diagonal")}));
     PlanHooks::setHooks(savedHooks);

@@ -2,9 +2,11 @@
 #include "Vehicle/PeerVehicleFixture.h"
 
 #include "FactSystem/Fact.h"
+#include "MissionManager/CameraSection.h"
 #include "MissionManager/MissionController.h"
 #include "MissionManager/MissionSettingsItem.h"
 #include "MissionManager/PlanMasterController.h"
+#include "MissionManager/SpeedSection.h"
 #include "MissionManager/TakeoffMissionItem.h"
 #include "Settings/SettingsManager.h"
 #include "Utilities/Time/OBKClockScope.h"
@@ -14,10 +16,12 @@
 
 #include "MAVLinkLib.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace TakeoffMissionItemTestData {
@@ -42,6 +46,9 @@ private slots:
     void placement_data();
     void placement();
     void knownVehicleHome();
+    void launchCoupling();
+    void loadDerivesSameLocation_data();
+    void loadDerivesSameLocation();
 
 private:
     std::unique_ptr<OBKManualClock> _clock;
@@ -177,6 +184,68 @@ void TakeoffMissionItemTest::knownVehicleHome()
 
     manager->setActiveVehicle(nullptr);
     fixture.advance(MultiVehicleManager::kPhaseDelayMsecs);
+}
+
+void TakeoffMissionItemTest::launchCoupling()
+{
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionSettingsItem settings(&plan, false);
+    TakeoffMissionItem takeoff(MAV_CMD_NAV_TAKEOFF, &plan, false, &settings, false);
+    takeoff.updateLaunchCoordinate(kLaunchClick);
+    takeoff.setDirty(false);
+
+    QSignalSpy sameChanged(&takeoff, &TakeoffMissionItem::launchTakeoffAtSameLocationChanged);
+    takeoff.updateLaunchTakeoffAtSameLocation(false);
+    QCOMPARE(sameChanged.count(), 1);
+    QVERIFY(takeoff.dirty());
+    const QGeoCoordinate apart = kLaunchClick.atDistanceAndAzimuth(40, 90);
+    takeoff.setCoordinate(apart);
+    QCOMPARE(settings.coordinate(), kLaunchClick);
+
+    // Switched back on, the launch joins the takeoff point.
+    takeoff.setDirty(false);
+    takeoff.updateLaunchTakeoffAtSameLocation(true);
+    QCOMPARE(sameChanged.count(), 2);
+    QCOMPARE(settings.coordinate(), apart);
+    QVERIFY(takeoff.dirty());
+
+    // The takeoff's sections say nothing for the mission: the flight starts at its takeoff.
+    takeoff.speedSection()->setSpecifyFlightSpeed(true);
+    takeoff.cameraSection()->setSpecifyGimbal(true);
+    QVERIFY(std::isnan(takeoff.specifiedFlightSpeed()));
+    QVERIFY(std::isnan(takeoff.specifiedGimbalYaw()));
+    QVERIFY(std::isnan(takeoff.specifiedGimbalPitch()));
+}
+
+void TakeoffMissionItemTest::loadDerivesSameLocation_data()
+{
+    QTest::addColumn<double>("apartMetres");
+    QTest::addColumn<bool>("sameLocation");
+
+    QTest::newRow("at the planned home") << 0.0 << true;
+    QTest::newRow("apart from the planned home") << 25.0 << false;
+}
+
+void TakeoffMissionItemTest::loadDerivesSameLocation()
+{
+    QFETCH(double, apartMetres);
+    QFETCH(bool, sameLocation);
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionSettingsItem settings(&plan, false);
+    settings.setCoordinate(kLaunchClick);
+    TakeoffMissionItem takeoff(&plan, false, &settings, true);
+    const QGeoCoordinate at = apartMetres > 0 ? kLaunchClick.atDistanceAndAzimuth(apartMetres, 0) : kLaunchClick;
+    const QJsonObject json{{"type", "SimpleItem"},
+                           {"command", int(MAV_CMD_NAV_TAKEOFF)},
+                           {"frame", int(MAV_FRAME_GLOBAL_RELATIVE_ALT)},
+                           {"autoContinue", true},
+                           {"doJumpId", 1},
+                           {"params", QJsonArray{0, 0, 0, 0, at.latitude(), at.longitude(), 20}}};
+    QString error;
+    QVERIFY2(takeoff.load(json, 1, error), qPrintable(error));
+    QCOMPARE(takeoff.launchTakeoffAtSameLocation(), sameLocation);
+    QVERIFY(!takeoff.wizardMode());
+    QCOMPARE(settings.coordinate(), kLaunchClick);
 }
 
 OBK_REGISTER_TEST(TakeoffMissionItemTest);

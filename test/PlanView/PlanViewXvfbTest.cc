@@ -723,6 +723,15 @@ void PlanViewXvfbTest::downloadAndPlanFiles()
     QTRY_VERIFY_WITH_TIMEOUT(fitted(), kWaitMs);
     QCOMPARE(mission->visualItems()->count(), 4);
     QCOMPARE(mission->currentPlanViewSeqNum(), 0);
+
+    // Opened from its file and not sent: the download replaces it without asking.
+    QVERIFY(!plan->dirtyForSave());
+    QVERIFY(plan->dirtyForUpload());
+    QVERIFY(clickShown(QStringLiteral("planToolbar_menu")));
+    QVERIFY(clickShown(QStringLiteral("planToolbar_download")));
+    QTRY_VERIFY_WITH_TIMEOUT(!plan->dirtyForUpload() && !plan->syncInProgress(), kWaitMs);
+    QVERIFY(shownMessages().isEmpty());
+    QCOMPARE(mission->visualItems()->count(), 4);
 }
 
 void PlanViewXvfbTest::planArchiveOpened()
