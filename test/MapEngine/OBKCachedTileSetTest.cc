@@ -129,7 +129,8 @@ void OBKCachedTileSetTest::cancelEndsAtNextBatch()
     QVERIFY(wide);
     QVERIFY(wide->totalTileCount() > quint32(OBKCachedTileSet::kBatchSize));
     QCOMPARE(wide->savedTileCount(), 0u);
-    connect(wide.get(), &OBKCachedTileSet::savedTileCountChanged, wide.get(), [&wide] { wide->cancelDownloadTask(); });
+    const QMetaObject::Connection cancel = connect(wide.get(), &OBKCachedTileSet::savedTileCountChanged, wide.get(),
+                                                   [&wide] { wide->cancelDownloadTask(); });
     wide->createDownloadTask();
     QTRY_VERIFY_WITH_TIMEOUT(!wide->downloading(), kDownloadWaitMs);
     // The first batch is still fetched; nothing beyond it.
@@ -137,6 +138,19 @@ void OBKCachedTileSetTest::cancelEndsAtNextBatch()
     QVERIFY(!wide->complete());
     QCOMPARE(_sqlite(QStringLiteral("SELECT COUNT(*) FROM TilesDownload WHERE setID = %1 AND state = 0;").arg(wide->id())),
              QString::number(wide->totalTileCount() - OBKCachedTileSet::kBatchSize));
+
+    // Resume clears the cancel and fetches what is left, from an error count of 0.
+    disconnect(cancel);
+    const quint32 total = wide->totalTileCount();
+    wide->resumeDownloadTask();
+    QVERIFY(wide->downloading());
+    QTRY_VERIFY_WITH_TIMEOUT(!wide->downloading(), kDownloadWaitMs);
+    // The last replies may land after the set reported done.
+    QTRY_COMPARE_WITH_TIMEOUT(wide->savedTileCount(), total, kDownloadWaitMs);
+    QCOMPARE(wide->errorCount(), 0u);
+    QVERIFY(wide->complete());
+    QTRY_COMPARE_WITH_TIMEOUT(_sqlite(QStringLiteral("SELECT COUNT(*) FROM TilesDownload WHERE setID = %1;").arg(wide->id())),
+                              QStringLiteral("0"), kDownloadWaitMs);
 }
 
 void OBKCachedTileSetTest::failedTilesStillEnd()
