@@ -51,6 +51,8 @@ private slots:
     void initTestCase();
     void init();
 
+    // First: decoder choices the back end prunes stay pruned for the rest of the process.
+    void decoderChoicesFollowTheMachine();
     void handshake_data();
     void handshake();
     void shortWaitStillCreatesReceivers();
@@ -59,6 +61,7 @@ private slots:
     void shutdownStartsNothingAndMakesNoReceivers_data();
     void shutdownStartsNothingAndMakesNoReceivers();
     void managerGoesWithItsStartReportQueued();
+    void fullScreenNeedsAVehicle();
 
     void lifecycle_data();
     void lifecycle();
@@ -144,6 +147,36 @@ void VideoManagerTest::handshake()
     QVERIFY(video.thermal());
     QVERIFY(video.main()->lifecycleManaged());
     QCOMPARE(video.main()->widget()->objectName(), QStringLiteral("videoContent"));
+}
+
+void VideoManagerTest::decoderChoicesFollowTheMachine()
+{
+    Fact *decoder = SettingsManager::instance()->videoSettings()->forceVideoDecoder();
+    decoder->setRawValue(3);
+    VideoManagerFixture video;
+    video.decoderOptions = {2, 6};
+    video.create();
+    QSignalSpy enumsChanged(decoder, &Fact::enumsChanged);
+    QVERIFY(video.bringUp());
+    QVariantList offered;
+    for (const QVariant &value : decoder->enumValues()) {
+        offered.append(value.toInt());
+    }
+    QCOMPARE(offered, (QVariantList{0, 1, 8, 2, 6}));
+    QCOMPARE(enumsChanged.size(), 1);
+    // The stored VA-API choice is gone from this machine: back to the default, which is applied.
+    QCOMPARE(decoder->rawValue().toInt(), 0);
+    QCOMPARE(video.codecPriority, 0);
+}
+
+void VideoManagerTest::fullScreenNeedsAVehicle()
+{
+    VideoManagerFixture video;
+    video.create();
+    QSignalSpy changed(video.manager.get(), &VideoManager::fullScreenChanged);
+    video.manager->setFullScreen(true);
+    QVERIFY(!video.manager->fullScreen());
+    QCOMPARE(changed.size(), 0);
 }
 
 void VideoManagerTest::shortWaitStillCreatesReceivers()
