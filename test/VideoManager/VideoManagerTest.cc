@@ -73,6 +73,7 @@ private slots:
     void cameraStreamPlaysWithStreamDisabled();
     void geometry();
     void manyChangesOneRecomputation();
+    void receiverSettingsRestartOrNot();
     void overrideHidesPasswordAndKeepsOldSourceOnBadScheme();
     void towerVideoReachesApplicationsManager();
     void whepOverrideSchemes_data();
@@ -587,6 +588,28 @@ void VideoManagerTest::manyChangesOneRecomputation()
     video.flush();
     QCOMPARE(uriChanges.count(), 1);
     QCOMPARE(video.manager->sourceGeneration(), before + 1);
+}
+
+// A new jitter latency only takes effect in a new pipeline; reconnecting is read as the stream goes.
+void VideoManagerTest::receiverSettingsRestartOrNot()
+{
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    QVERIFY(videoSettings()->applyManualSource(udpSource(5600)));
+    video.flush();
+    const bool reconnect = !video.main()->autoReconnect();
+    quint64 generation = video.manager->sourceGeneration();
+    videoSettings()->rtspAutoReconnect()->setRawValue(reconnect);
+    video.flush();
+    QCOMPARE(video.main()->autoReconnect(), reconnect);
+    QCOMPARE(video.thermal()->autoReconnect(), reconnect);
+    QCOMPARE(video.manager->sourceGeneration(), generation);
+
+    const int latency = video.main()->rtpJitterLatencyMs() + 17;
+    videoSettings()->rtpJitterLatencyMs()->setRawValue(latency);
+    video.flush();
+    QCOMPARE(video.main()->rtpJitterLatencyMs(), latency);
+    QCOMPARE(video.manager->sourceGeneration(), generation + 1);
 }
 
 void VideoManagerTest::overrideHidesPasswordAndKeepsOldSourceOnBadScheme()
