@@ -131,11 +131,21 @@ void OBKCachedTileSetTest::cancelEndsAtNextBatch()
     QCOMPARE(wide->savedTileCount(), 0u);
     const QMetaObject::Connection cancel = connect(wide.get(), &OBKCachedTileSet::savedTileCountChanged, wide.get(),
                                                    [&wide] { wide->cancelDownloadTask(); });
+    // The estimate follows the tiles saved, every 10th one only.
+    const quint64 estimate = wide->totalTilesSize();
+    QList<quint32> estimatedAt;
+    connect(wide.get(), &OBKCachedTileSet::totalTilesSizeChanged, wide.get(), [&wide, &estimatedAt, estimate] {
+        if (wide->totalTilesSize() != estimate && estimatedAt.size() < 2) {
+            estimatedAt.append(wide->savedTileCount());
+        }
+    });
     wide->createDownloadTask();
     QTRY_VERIFY_WITH_TIMEOUT(!wide->downloading(), kDownloadWaitMs);
     // The first batch is still fetched; nothing beyond it.
     QTRY_COMPARE_WITH_TIMEOUT(wide->savedTileCount(), quint32(OBKCachedTileSet::kBatchSize), kDownloadWaitMs);
     QVERIFY(!wide->complete());
+    QCOMPARE(estimatedAt.value(0), 10u);
+    QCOMPARE(wide->totalTilesSize(), quint64(264) * wide->totalTileCount());
     QCOMPARE(_sqlite(QStringLiteral("SELECT COUNT(*) FROM TilesDownload WHERE setID = %1 AND state = 0;").arg(wide->id())),
              QString::number(wide->totalTileCount() - OBKCachedTileSet::kBatchSize));
 
