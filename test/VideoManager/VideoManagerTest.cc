@@ -74,6 +74,7 @@ private slots:
     void geometry();
     void manyChangesOneRecomputation();
     void receiverSettingsRestartOrNot();
+    void missingVideoItemDropsItsReceiver();
     void overrideHidesPasswordAndKeepsOldSourceOnBadScheme();
     void towerVideoReachesApplicationsManager();
     void whepOverrideSchemes_data();
@@ -319,6 +320,7 @@ void VideoManagerTest::lifecycle_data()
     const QString a = QStringLiteral("udp://0.0.0.0:5600");
     const QString b = QStringLiteral("udp://0.0.0.0:5602");
     // Steps: "source N", "started STATUS", "stopped", "stopVideo", "startVideo", "reconnect off", "advance ms".
+    QTest::newRow("startVideo without a source does nothing") << QStringList{"startVideo"} << QStringList{};
     QTest::newRow("source change while starting")
         << QStringList{"source 5600", "source 5602", "started STATUS_OK", "stopped", "advance 0", "started STATUS_OK"}
         << QStringList{"start " + a, "stop", "start " + b, "decode " + b};
@@ -588,6 +590,27 @@ void VideoManagerTest::manyChangesOneRecomputation()
     video.flush();
     QCOMPARE(uriChanges.count(), 1);
     QCOMPARE(video.manager->sourceGeneration(), before + 1);
+}
+
+// A thermal view that was never loaded: its receiver goes, the main one plays on its own.
+void VideoManagerTest::missingVideoItemDropsItsReceiver()
+{
+    LogLineRecorder log;
+    VideoManagerFixture video;
+    video.window.contentItem()->findChild<QQuickItem *>(QStringLiteral("thermalVideo"))->setObjectName(QStringLiteral("other"));
+    video.create();
+    video.manager->init(&video.window);
+    video.releaseBackend();
+    QTRY_COMPARE_WITH_TIMEOUT(video.manager->initState(), VideoManager::VideoInitState::VideoReadyAwaitingQml, 30000);
+    video.qmlReady();
+    video.flush();
+    QCOMPARE(video.manager->receivers().size(), 1);
+    QCOMPARE(video.manager->receivers().first()->name(), QStringLiteral("videoContent"));
+    QVERIFY2(log.contains(QStringLiteral("stream widget not found")), qPrintable(log.lines().join('\n')));
+    QVERIFY(videoSettings()->applyManualSource(udpSource(5600)));
+    video.flush();
+    QCOMPARE(video.main()->calls, QStringList{QStringLiteral("start udp://0.0.0.0:5600")});
+    QVERIFY(!video.manager->hasThermal());
 }
 
 // A new jitter latency only takes effect in a new pipeline; reconnecting is read as the stream goes.
