@@ -276,6 +276,23 @@ void OBKCachedTileSet::_prepareDownload()
         }
         ++outstanding;
     }
+    // Tiles skipped for want of a URL send nothing whose answer would run the next step: it
+    // runs from the event loop instead, so such a download goes on and ends.
+    bool idle;
+    {
+        QMutexLocker lock(&_repliesMutex);
+        idle = _replies.isEmpty();
+    }
+    if (idle && !_prepareQueued) {
+        _prepareQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _prepareQueued = false;
+                _prepareDownload();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void OBKCachedTileSet::_tileFailed(const QString &hash)

@@ -29,6 +29,7 @@ private slots:
     void downloadCompletes();
     void cancelEndsAtNextBatch();
     void failedTilesStillEnd();
+    void tilesWithoutUrlEnd();
     void downloadStatusText();
     void unnamedServicesFollowTheTilesEntry();
 
@@ -182,6 +183,25 @@ void OBKCachedTileSetTest::failedTilesStillEnd()
     QTRY_COMPARE_WITH_TIMEOUT(
         _sqlite(QStringLiteral("SELECT COUNT(*) FROM TilesDownload WHERE setID = %1 AND state = 2;").arg(mixed->id())),
         QString::number(tiles), kDownloadWaitMs);
+}
+
+// A service that needs a token the operator has not given builds no tile URL: every tile is
+// skipped and counted, and the download still ends.
+void OBKCachedTileSetTest::tilesWithoutUrlEnd()
+{
+    std::unique_ptr<OBKCachedTileSet> noToken = _createSet(QStringLiteral("No token"), QStringLiteral("TianDiTu Road"), 46.0,
+                                                           7.0, 45.8, 7.4, 10, 11);
+    QVERIFY(noToken);
+    const quint32 tiles = noToken->totalTileCount();
+    QVERIFY(tiles > quint32(OBKCachedTileSet::kMaxOutstanding));
+    for (quint32 i = 0; i < tiles; ++i) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Invalid URL for tile .* - skipping$"));
+    }
+    noToken->createDownloadTask();
+    QTRY_VERIFY_WITH_TIMEOUT(!noToken->downloading(), kDownloadWaitMs);
+    QCOMPARE(noToken->errorCount(), tiles);
+    QCOMPARE(noToken->savedTileCount(), 0u);
+    QVERIFY(!noToken->complete());
 }
 
 void OBKCachedTileSetTest::downloadStatusText()
