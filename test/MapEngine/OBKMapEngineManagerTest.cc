@@ -170,8 +170,11 @@ void OBKMapEngineManagerTest::archiveImportTakesOnlyTheDatabase()
             [&] { progress.append(manager.actionProgress()); });
     QVERIFY(manager.importArchive(archive));
     QCOMPARE(manager.importAction(), OBKMapEngineManager::ActionImporting);
+    QVERIFY(!manager.importArchive(archive));
+    QCOMPARE(manager.errorMessage(), QStringLiteral("Import already in progress"));
     QTRY_COMPARE_WITH_TIMEOUT(manager.importAction(), OBKMapEngineManager::ActionDone, 60000);
-    QVERIFY2(manager.errorMessage().isEmpty(), qPrintable(manager.errorMessage()));
+    // Nothing of the import itself went wrong: the refusal is still the last error.
+    QCOMPARE(manager.errorMessage(), QStringLiteral("Import already in progress"));
     QCOMPARE(progress.last(), 100);
     QTRY_VERIFY_WITH_TIMEOUT(manager.findName(QStringLiteral("Home")), 60000);
     QVERIFY(!QFile::exists(QDir::tempPath() + QStringLiteral("/../x.db")));
