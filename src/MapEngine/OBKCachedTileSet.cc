@@ -1,5 +1,7 @@
 #include "OBKCachedTileSet.h"
 
+#include "ElevationProvider.h"
+#include "MapProvider.h"
 #include "OBKMapEngine.h"
 #include "OBKMapTask.h"
 #include "OBKMapUrlEngine.h"
@@ -274,6 +276,23 @@ void OBKCachedTileSet::_prepareDownload()
         }
         ++outstanding;
     }
+    // Tiles skipped for want of a URL send nothing whose answer would run the next step: it
+    // runs from the event loop instead, so such a download goes on and ends.
+    bool idle;
+    {
+        QMutexLocker lock(&_repliesMutex);
+        idle = _replies.isEmpty();
+    }
+    if (idle && !_prepareQueued) {
+        _prepareQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _prepareQueued = false;
+                _prepareDownload();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void OBKCachedTileSet::_tileFailed(const QString &hash)
@@ -324,22 +343,24 @@ void OBKCachedTileSet::_networkReplyFinished()
         _tileFailed(hash);
         return;
     }
-    bool ok = false;
-    int mapId = hash.left(10).toInt(&ok);
-    if (!ok) {
-        mapId = 0;
-    }
-    const QString type = OBKMapUrlEngine::typeForMapId(mapId);
+    const QString type = OBKMapUrlEngine::typeForHash(hash);
     const SharedMapProvider provider = OBKMapUrlEngine::providerForType(type);
     if (!provider) {
         qCWarning(OBKCachedTileSetLog) << "Invalid map provider for type:" << type;
         _tileFailed(hash);
         return;
     }
-    QString problem;
-    const QString format = QGeoFileTileCacheOBK::tileForCache(*provider, image, problem);
+    if (provider->isElevation()) {
+        image = static_cast<const ElevationProvider &>(*provider).serializeTile(image);
+        if (image.isEmpty()) {
+            qCWarning(OBKCachedTileSetLog) << "Failed to Serialize Terrain Tile";
+            _tileFailed(hash);
+            return;
+        }
+    }
+    const QString format = provider->detectImageFormat(image);
     if (format.isEmpty()) {
-        qCWarning(OBKCachedTileSetLog) << "Empty Format:" << problem;
+        qCWarning(OBKCachedTileSetLog) << "Empty Format";
         _tileFailed(hash);
         return;
     }

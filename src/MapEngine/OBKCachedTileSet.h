@@ -172,6 +172,7 @@ private:
     bool _noMoreTiles = false;
     bool _batchRequested = false;
     bool _cancelPending = false;
+    bool _prepareQueued = false;
     QPointer<QObject> _manager;
     QNetworkAccessManager *_network = nullptr;
 };

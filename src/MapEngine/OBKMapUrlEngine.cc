@@ -29,6 +29,22 @@ QString typeForMapId(int mapId)
     return {};
 }
 
+QString typeForHash(const QString &hash)
+{
+    bool ok = false;
+    int mapId = hash.left(10).toInt(&ok);
+    if (!ok) {
+        mapId = 0;
+    }
+    for (const SharedMapProvider &provider : providerList()) {
+        if (provider->mapId() == mapId) {
+            return provider->type();
+        }
+    }
+    qCWarning(OBKMapUrlEngineLog) << "provider not found from hash:" << mapId;
+    return {};
+}
+
 SharedMapProvider providerForMapId(int mapId)
 {
     for (const SharedMapProvider &provider : providerList()) {

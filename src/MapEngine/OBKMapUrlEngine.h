@@ -15,6 +15,8 @@ namespace OBKMapUrlEngine {
 const QList<SharedMapProvider> &providerList();
 
 QString typeForMapId(int mapId);
+// The type of the provider whose map id opens a tile hash; empty when none has it.
+QString typeForHash(const QString &hash);
 SharedMapProvider providerForMapId(int mapId);
 SharedMapProvider providerForType(const QString &type);
 int mapIdForType(const QString &type);

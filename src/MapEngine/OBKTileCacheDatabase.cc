@@ -50,18 +50,25 @@ qint64 tileCacheNow()
     return QDateTime::currentSecsSinceEpoch();
 }
 
-// Prepares `sql`, binds `values` in order and runs it; a failure is logged with `what`.
-bool execBound(QSqlQuery &query, const QString &sql, std::initializer_list<QVariant> values, const char *what)
+// Prepares `sql`, binds `values` in order and runs it. A failing prepare is logged with
+// `prepareMessage` and a failing run with `runMessage`, each followed by the error text; a null
+// message leaves that failure unlogged.
+bool execBound(QSqlQuery &query, const QString &sql, std::initializer_list<QVariant> values,
+               const char *prepareMessage, const char *runMessage)
 {
     if (!query.prepare(sql)) {
-        qCWarning(OBKTileCacheDatabaseLog) << "Map Cache SQL error (prepare" << what << "):" << query.lastError().text();
+        if (prepareMessage) {
+            qCWarning(OBKTileCacheDatabaseLog) << prepareMessage << query.lastError().text();
+        }
         return false;
     }
     for (const QVariant &value : values) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
-        qCWarning(OBKTileCacheDatabaseLog) << "Map Cache SQL error (" << what << "):" << query.lastError().text();
+        if (runMessage) {
+            qCWarning(OBKTileCacheDatabaseLog) << runMessage << query.lastError().text();
+        }
         return false;
     }
     return true;
@@ -796,19 +803,21 @@ bool OBKTileCacheDatabase::deleteTileSet(quint64 setID)
         return false;
     }
     QSqlQuery query(db);
-    if (!execBound(query, QStringLiteral("DELETE FROM TilesDownload WHERE setID = ?"), {setID}, "download delete")) {
+    if (!execBound(query, QStringLiteral("DELETE FROM TilesDownload WHERE setID = ?"), {setID},
+                   "Failed to prepare download delete:", nullptr)) {
         return false;
     }
     QList<quint64> unique;
     query.setForwardOnly(true);
     if (execBound(query, QStringLiteral("SELECT tileID FROM SetTiles WHERE tileID IN (%1)").arg(kUniqueTileSelection),
-                  {setID}, "unique tiles")) {
+                  {setID}, nullptr, nullptr)) {
         while (query.next()) {
             unique.append(query.value(0).toULongLong());
         }
     }
     query.finish();
-    if (!execBound(query, QStringLiteral("DELETE FROM SetTiles WHERE setID = ?"), {setID}, "SetTiles delete")) {
+    if (!execBound(query, QStringLiteral("DELETE FROM SetTiles WHERE setID = ?"), {setID},
+                   "Failed to prepare SetTiles delete:", nullptr)) {
         return false;
     }
     // In chunks: one statement for a whole large set passes SQLite's limit on
@@ -817,7 +826,8 @@ bool OBKTileCacheDatabase::deleteTileSet(quint64 setID)
         qCWarning(OBKTileCacheDatabaseLog) << "Failed to delete unique tiles:" << db.lastError().text();
         return false;
     }
-    if (!execBound(query, QStringLiteral("DELETE FROM TileSets WHERE setID = ?"), {setID}, "TileSets delete")) {
+    if (!execBound(query, QStringLiteral("DELETE FROM TileSets WHERE setID = ?"), {setID},
+                   "Failed to prepare TileSets delete:", nullptr)) {
         return false;
     }
     const bool committed = guard.commit();
@@ -840,7 +850,8 @@ QList<OBKTile> OBKTileCacheDatabase::getTileDownloadList(quint64 setID, int coun
     }
     QSqlQuery query(db);
     if (!execBound(query, QStringLiteral("SELECT hash, type, x, y, z FROM TilesDownload WHERE setID = ? AND state = ? LIMIT ?"),
-                   {setID, int(OBKTile::StatePending), count}, "tile download list")) {
+                   {setID, int(OBKTile::StatePending), count}, "Failed to prepare tile download list query:",
+                   nullptr)) {
         return tiles;
     }
     while (query.next()) {
@@ -880,11 +891,11 @@ bool OBKTileCacheDatabase::updateTileDownloadState(quint64 setID, int state, con
     }
     QSqlQuery query(_db());
     if (state == OBKTile::StateComplete) {
-        return execBound(query, QStringLiteral("DELETE FROM TilesDownload WHERE setID = ? AND hash = ?"), {setID, hash},
-                         "download done");
+        return execBound(query, QStringLiteral("DELETE FROM TilesDownload WHERE setID = ? AND hash = ?"), {setID, hash}, nullptr,
+                         "Error:");
     }
     return execBound(query, QStringLiteral("UPDATE TilesDownload SET state = ? WHERE setID = ? AND hash = ?"),
-                     {state, setID, hash}, "download state");
+                     {state, setID, hash}, nullptr, "Error:");
 }
 
 bool OBKTileCacheDatabase::updateAllTileDownloadStates(quint64 setID, int state)
@@ -893,8 +904,8 @@ bool OBKTileCacheDatabase::updateAllTileDownloadStates(quint64 setID, int state)
         return false;
     }
     QSqlQuery query(_db());
-    return execBound(query, QStringLiteral("UPDATE TilesDownload SET state = ? WHERE setID = ?"), {state, setID},
-                     "download states");
+    return execBound(query, QStringLiteral("UPDATE TilesDownload SET state = ? WHERE setID = ?"), {state, setID}, nullptr,
+                     "Error:");
 }
 
 bool OBKTileCacheDatabase::pruneCache(quint64 amount)

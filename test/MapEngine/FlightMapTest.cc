@@ -12,6 +12,8 @@
 #include <QtPositioning/QGeoRectangle>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -28,6 +30,7 @@ private slots:
     void centresOnceOnWhicheverComesFirst_data();
     void centresOnceOnWhicheverComesFirst();
     void sameVisibleRegionMovesBackEachTime();
+    void pointerInputBecomesSignalsPansAndZooms();
 
 private:
     std::unique_ptr<OBKTiledMapItem> _flightMap(const QByteArray &properties = {});
@@ -144,6 +147,62 @@ void FlightMapTest::sameVisibleRegionMovesBackEachTime()
         map->pan(5000, 4000);
         QVERIFY(qAbs(map->center().longitude() - 8.00025) > 1e-3);
     }
+}
+
+void FlightMapTest::pointerInputBecomesSignalsPansAndZooms()
+{
+    std::unique_ptr<OBKTiledMapItem> map = _flightMap();
+    QVERIFY(map);
+    QQuickWindow window;
+    window.resize(800, 600);
+    map->setParentItem(window.contentItem());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    map->setCenter(QGeoCoordinate(47.0, 8.0));
+    map->setZoomLevel(10);
+    QSignalSpy clicked(map.get(), SIGNAL(mapClicked(QVariant)));
+    QSignalSpy rightClicked(map.get(), SIGNAL(mapRightClicked(QVariant)));
+    QSignalSpy held(map.get(), SIGNAL(mapPressAndHold(QVariant)));
+    QSignalSpy panStart(map.get(), SIGNAL(mapPanStart()));
+    QSignalSpy panStop(map.get(), SIGNAL(mapPanStop()));
+
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(300, 200));
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(clicked.first().at(0).toPointF(), QPointF(300, 200));
+    QTest::mouseClick(&window, Qt::RightButton, {}, QPoint(310, 210));
+    QCOMPARE(rightClicked.size(), 1);
+    QCOMPARE(clicked.size(), 1);
+
+    // A drag pans by what the pointer moved and is no click.
+    const QGeoCoordinate grabbed = map->toCoordinate(QPointF(400, 300), false);
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(400, 300));
+    QTest::mouseMove(&window, QPoint(440, 320));
+    QTest::mouseMove(&window, QPoint(500, 350));
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(500, 350));
+    QCOMPARE(panStart.size(), 1);
+    QCOMPARE(panStop.size(), 1);
+    QCOMPARE(clicked.size(), 1);
+    const QPointF grabbedNow = map->fromCoordinate(grabbed, false);
+    QVERIFY2(qAbs(grabbedNow.x() - 500) < 1 && qAbs(grabbedNow.y() - 350) < 1,
+             qPrintable(QStringLiteral("%1,%2").arg(grabbedNow.x()).arg(grabbedNow.y())));
+
+    // Held still, the press becomes a press-and-hold and its release no click.
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(200, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(held.size(), 1, 10000);
+    QCOMPARE(held.first().at(0).toPointF(), QPointF(200, 100));
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(200, 100));
+    QCOMPARE(clicked.size(), 1);
+
+    // One wheel notch is one zoom level, about the point under the pointer.
+    const QPointF pointer(600, 150);
+    const QGeoCoordinate under = map->toCoordinate(pointer, false);
+    QWheelEvent wheel(pointer, window.mapToGlobal(pointer), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&window, &wheel);
+    QCOMPARE(map->zoomLevel(), 11.0);
+    const QPointF underNow = map->fromCoordinate(under, false);
+    QVERIFY(qAbs(underNow.x() - pointer.x()) < 1 && qAbs(underNow.y() - pointer.y()) < 1);
+    map->setParentItem(nullptr);
 }
 
 OBK_REGISTER_TEST(FlightMapTest);

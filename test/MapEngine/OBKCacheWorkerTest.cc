@@ -3,6 +3,10 @@
 #include "MapEngine/OBKCacheWorker.h"
 #include "MapEngine/OBKCachedTileSet.h"
 #include "MapEngine/OBKMapUrlEngine.h"
+#include "MapEngine/OBKTileCacheDatabase.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QSettings>
 
 #include <QtCore/QPointer>
 #include <QtCore/QSemaphore>
@@ -80,6 +84,10 @@ private slots:
     void totalsInterval_data();
     void totalsInterval();
     void tileSetsRoundTrip();
+    void failedInitFailsTheQueueThenRefuses();
+    void unknownTaskTypeIsDropped();
+    void replacingImportCleansPlaceholdersAgain_data();
+    void replacingImportCleansPlaceholdersAgain();
 
 private:
     bool _start(OBKCacheWorker &worker);
@@ -324,6 +332,95 @@ void OBKCacheWorkerTest::tileSetsRoundTrip()
     QCOMPARE(sets.at(1)->type(), QStringLiteral("Bing Road"));
     QCOMPARE(sets.at(1)->thread(), QCoreApplication::instance()->thread());
     qDeleteAll(sets);
+}
+
+void OBKCacheWorkerTest::failedInitFailsTheQueueThenRefuses()
+{
+    OBKCacheWorker worker;
+    // No database file: its init fails.
+    worker.setDatabaseFile(QString());
+    QTest::ignoreMessage(QtCriticalMsg, "Could not find suitable cache directory.");
+    QTest::ignoreMessage(QtWarningMsg, "Failed To Init Database");
+    auto *queued = new OBKFetchTileTask(QStringLiteral("h"));
+    QSignalSpy queuedError(queued, &OBKMapTask::error);
+    QVERIFY(worker.enqueueTask(new OBKMapTask(OBKMapTask::taskInit)));
+    QVERIFY(worker.enqueueTask(queued));
+    QVERIFY(worker.wait(kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(queuedError.size(), 1, kWaitMs);
+    QCOMPARE(queuedError.first().at(1).toString(), QStringLiteral("Database Init Failed"));
+
+    auto *later = new OBKFetchTileTask(QStringLiteral("h"));
+    QSignalSpy laterError(later, &OBKMapTask::error);
+    QVERIFY(!worker.enqueueTask(later));
+    QCOMPARE(laterError.size(), 1);
+    QCOMPARE(laterError.first().at(1).toString(), QStringLiteral("Database Not Initialized"));
+}
+
+void OBKCacheWorkerTest::unknownTaskTypeIsDropped()
+{
+    CountingWorker worker;
+    QVERIFY(_start(worker));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^given unhandled task type")));
+    QPointer<OBKMapTask> odd = new OBKMapTask(static_cast<OBKMapTask::TaskType>(13));
+    QSignalSpy error(odd.data(), &OBKMapTask::error);
+    QVERIFY(worker.enqueueTask(odd));
+    QTRY_VERIFY_WITH_TIMEOUT(odd.isNull(), kWaitMs);
+    QCOMPARE(error.size(), 0);
+}
+
+void OBKCacheWorkerTest::replacingImportCleansPlaceholdersAgain_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QString>("placeholdersLeft");
+    QTest::newRow("replace") << true << "0";
+    // The clean-up ran once for this cache: merged tiles are not looked at again.
+    QTest::newRow("merge") << false << "1";
+}
+
+void OBKCacheWorkerTest::replacingImportCleansPlaceholdersAgain()
+{
+    QFETCH(bool, replace);
+    QFETCH(QString, placeholdersLeft);
+    QFile resource(QStringLiteral(":/res/BingNoTileBytes.dat"));
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    const QByteArray placeholder = resource.readAll();
+
+    // An exported set holding one real tile and one placeholder.
+    const QString file = _dir->filePath(QStringLiteral("export.db"));
+    {
+        OBKTileCacheDatabase source(_dir->filePath(QStringLiteral("source.db")));
+        QVERIFY(source.init() && source.connectDB());
+        const QString type = QStringLiteral("Bing Road");
+        const std::optional<quint64> set = source.createTileSet(QStringLiteral("Alps"), type, 46.0, 7.0, 45.9, 7.2, 10,
+                                                                10, type, 2);
+        QVERIFY(set);
+        QVERIFY(source.saveTile(OBKMapUrlEngine::tileHash(type, 0, 0, 10), QStringLiteral("png"), "real", type, *set));
+        QVERIFY(source.saveTile(OBKMapUrlEngine::tileHash(type, 1, 0, 10), QStringLiteral("png"), placeholder, type, *set));
+        QList<TileSetRecord> chosen = source.getTileSets();
+        chosen.removeFirst();
+        QVERIFY(source.exportSets(chosen, file, {}).success);
+    }
+
+    OBKCacheWorker worker;
+    QVERIFY(_start(worker));
+    // The start-up clean-up has run for this cache.
+    QVERIFY(QSettings().value(QStringLiteral("_deleteBingNoTileTilesDone")).toBool());
+    auto *import = new OBKImportTileTask(file, replace);
+    QSignalSpy completed(import, &OBKImportTileTask::actionCompleted);
+    QVERIFY(worker.enqueueTask(import));
+    QVERIFY(completed.wait(kWaitMs));
+
+    auto *count = new OBKFetchTileTask(OBKMapUrlEngine::tileHash(QStringLiteral("Bing Road"), 1, 0, 10));
+    bool found = false;
+    bool answered = false;
+    connect(count, &OBKFetchTileTask::tileFetched, this, [&](OBKCacheTile *tile) {
+        delete tile;
+        found = answered = true;
+    });
+    connect(count, &OBKMapTask::error, this, [&answered] { answered = true; });
+    QVERIFY(worker.enqueueTask(count));
+    QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+    QCOMPARE(found ? QStringLiteral("1") : QStringLiteral("0"), placeholdersLeft);
 }
 
 OBK_REGISTER_TEST(OBKCacheWorkerTest);

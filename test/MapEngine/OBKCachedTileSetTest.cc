@@ -29,6 +29,7 @@ private slots:
     void downloadCompletes();
     void cancelEndsAtNextBatch();
     void failedTilesStillEnd();
+    void tilesWithoutUrlEnd();
     void downloadStatusText();
     void unnamedServicesFollowTheTilesEntry();
 
@@ -129,14 +130,38 @@ void OBKCachedTileSetTest::cancelEndsAtNextBatch()
     QVERIFY(wide);
     QVERIFY(wide->totalTileCount() > quint32(OBKCachedTileSet::kBatchSize));
     QCOMPARE(wide->savedTileCount(), 0u);
-    connect(wide.get(), &OBKCachedTileSet::savedTileCountChanged, wide.get(), [&wide] { wide->cancelDownloadTask(); });
+    const QMetaObject::Connection cancel = connect(wide.get(), &OBKCachedTileSet::savedTileCountChanged, wide.get(),
+                                                   [&wide] { wide->cancelDownloadTask(); });
+    // The estimate follows the tiles saved, every 10th one only.
+    const quint64 estimate = wide->totalTilesSize();
+    QList<quint32> estimatedAt;
+    connect(wide.get(), &OBKCachedTileSet::totalTilesSizeChanged, wide.get(), [&wide, &estimatedAt, estimate] {
+        if (wide->totalTilesSize() != estimate && estimatedAt.size() < 2) {
+            estimatedAt.append(wide->savedTileCount());
+        }
+    });
     wide->createDownloadTask();
     QTRY_VERIFY_WITH_TIMEOUT(!wide->downloading(), kDownloadWaitMs);
     // The first batch is still fetched; nothing beyond it.
     QTRY_COMPARE_WITH_TIMEOUT(wide->savedTileCount(), quint32(OBKCachedTileSet::kBatchSize), kDownloadWaitMs);
     QVERIFY(!wide->complete());
+    QCOMPARE(estimatedAt.value(0), 10u);
+    QCOMPARE(wide->totalTilesSize(), quint64(264) * wide->totalTileCount());
     QCOMPARE(_sqlite(QStringLiteral("SELECT COUNT(*) FROM TilesDownload WHERE setID = %1 AND state = 0;").arg(wide->id())),
              QString::number(wide->totalTileCount() - OBKCachedTileSet::kBatchSize));
+
+    // Resume clears the cancel and fetches what is left, from an error count of 0.
+    disconnect(cancel);
+    const quint32 total = wide->totalTileCount();
+    wide->resumeDownloadTask();
+    QVERIFY(wide->downloading());
+    QTRY_VERIFY_WITH_TIMEOUT(!wide->downloading(), kDownloadWaitMs);
+    // The last replies may land after the set reported done.
+    QTRY_COMPARE_WITH_TIMEOUT(wide->savedTileCount(), total, kDownloadWaitMs);
+    QCOMPARE(wide->errorCount(), 0u);
+    QVERIFY(wide->complete());
+    QTRY_COMPARE_WITH_TIMEOUT(_sqlite(QStringLiteral("SELECT COUNT(*) FROM TilesDownload WHERE setID = %1;").arg(wide->id())),
+                              QStringLiteral("0"), kDownloadWaitMs);
 }
 
 void OBKCachedTileSetTest::failedTilesStillEnd()
@@ -158,6 +183,25 @@ void OBKCachedTileSetTest::failedTilesStillEnd()
     QTRY_COMPARE_WITH_TIMEOUT(
         _sqlite(QStringLiteral("SELECT COUNT(*) FROM TilesDownload WHERE setID = %1 AND state = 2;").arg(mixed->id())),
         QString::number(tiles), kDownloadWaitMs);
+}
+
+// A service that needs a token the operator has not given builds no tile URL: every tile is
+// skipped and counted, and the download still ends.
+void OBKCachedTileSetTest::tilesWithoutUrlEnd()
+{
+    std::unique_ptr<OBKCachedTileSet> noToken = _createSet(QStringLiteral("No token"), QStringLiteral("TianDiTu Road"), 46.0,
+                                                           7.0, 45.8, 7.4, 10, 11);
+    QVERIFY(noToken);
+    const quint32 tiles = noToken->totalTileCount();
+    QVERIFY(tiles > quint32(OBKCachedTileSet::kMaxOutstanding));
+    for (quint32 i = 0; i < tiles; ++i) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Invalid URL for tile .* - skipping$"));
+    }
+    noToken->createDownloadTask();
+    QTRY_VERIFY_WITH_TIMEOUT(!noToken->downloading(), kDownloadWaitMs);
+    QCOMPARE(noToken->errorCount(), tiles);
+    QCOMPARE(noToken->savedTileCount(), 0u);
+    QVERIFY(!noToken->complete());
 }
 
 void OBKCachedTileSetTest::downloadStatusText()

@@ -10,6 +10,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -28,6 +29,12 @@ private slots:
     void archiveImportTakesOnlyTheDatabase();
     void failedImportEndsTheAction();
     void archiveProgressFillsBothHalves();
+    void startDownloadSavesSets_data();
+    void startDownloadSavesSets();
+    void taskErrorNamesTheTask_data();
+    void taskErrorNamesTheTask();
+    void totalsGoToTheFirstDefaultSet();
+    void deletingTheDefaultSetResetsTheCache();
 
 private:
     static OBKCachedTileSet *addSet(OBKMapEngineManager &manager, const QString &name)
@@ -38,6 +45,8 @@ private:
         return set;
     }
     QString _makeDatabase(const QString &setName);
+    static void _drainWorker();
+    static QStringList _names(OBKMapEngineManager &manager);
 
     QTemporaryDir _dir;
 };
@@ -45,6 +54,8 @@ private:
 void OBKMapEngineManagerTest::initTestCase()
 {
     SettingsManager::instance()->init();
+    // New sets start downloading at once: let them fail at once, off the internet.
+    qputenv("OBK_MAP_ORIGINS", "tiles=http://127.0.0.1:9");
     OBKMapEngine::instance()->init(_dir.filePath(QStringLiteral("cache.db")));
 }
 
@@ -159,8 +170,11 @@ void OBKMapEngineManagerTest::archiveImportTakesOnlyTheDatabase()
             [&] { progress.append(manager.actionProgress()); });
     QVERIFY(manager.importArchive(archive));
     QCOMPARE(manager.importAction(), OBKMapEngineManager::ActionImporting);
+    QVERIFY(!manager.importArchive(archive));
+    QCOMPARE(manager.errorMessage(), QStringLiteral("Import already in progress"));
     QTRY_COMPARE_WITH_TIMEOUT(manager.importAction(), OBKMapEngineManager::ActionDone, 60000);
-    QVERIFY2(manager.errorMessage().isEmpty(), qPrintable(manager.errorMessage()));
+    // Nothing of the import itself went wrong: the refusal is still the last error.
+    QCOMPARE(manager.errorMessage(), QStringLiteral("Import already in progress"));
     QCOMPARE(progress.last(), 100);
     QTRY_VERIFY_WITH_TIMEOUT(manager.findName(QStringLiteral("Home")), 60000);
     QVERIFY(!QFile::exists(QDir::tempPath() + QStringLiteral("/../x.db")));
@@ -198,6 +212,139 @@ void OBKMapEngineManagerTest::archiveProgressFillsBothHalves()
     QVERIFY(!manager.importArchive(QString()));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(manager.errorMessage(), QStringLiteral("No archive path specified"));
+}
+
+// The worker runs tasks in order: once a task queued now has gone, every earlier one has
+// answered, and those answers wait in this thread's queue ahead of its destruction.
+void OBKMapEngineManagerTest::_drainWorker()
+{
+    auto *marker = new OBKFetchTileSetTask;
+    connect(marker, &OBKFetchTileSetTask::tileSetFetched, marker, [](OBKCachedTileSet *set) { delete set; });
+    QSignalSpy gone(marker, &QObject::destroyed);
+    QVERIFY(OBKMapEngine::instance()->addTask(marker));
+    QVERIFY(gone.wait(60000));
+    QCoreApplication::processEvents();
+}
+
+QStringList OBKMapEngineManagerTest::_names(OBKMapEngineManager &manager)
+{
+    QStringList names;
+    for (int i = 0; i < manager.tileSets()->count(); ++i) {
+        names.append(manager.tileSets()->value<OBKCachedTileSet *>(i)->name());
+    }
+    return names;
+}
+
+void OBKMapEngineManagerTest::startDownloadSavesSets_data()
+{
+    QTest::addColumn<bool>("fetchElevation");
+    QTest::addColumn<QString>("mapType");
+    QTest::addColumn<int>("maxZoom");
+    QTest::addColumn<QStringList>("sets");
+    QTest::addColumn<int>("noTilesWarnings");
+    QTest::newRow("map and elevation") << true << "Bing Road" << 8 << QStringList{"A", "A Elevation"} << 0;
+    QTest::newRow("elevation off") << false << "Bing Road" << 8 << QStringList{"B"} << 1;
+    QTest::newRow("elevation map type") << true << "Copernicus" << 8 << QStringList{"C"} << 1;
+    QTest::newRow("empty view still gets elevation") << true << "Bing Road" << 6 << QStringList{"D Elevation"} << 1;
+}
+
+void OBKMapEngineManagerTest::startDownloadSavesSets()
+{
+    QFETCH(bool, fetchElevation);
+    QFETCH(QString, mapType);
+    QFETCH(int, maxZoom);
+    QFETCH(QStringList, sets);
+    QFETCH(int, noTilesWarnings);
+    OBKMapEngineManager manager;
+    manager.setFetchElevation(fetchElevation);
+    manager.updateForCurrentView(7.0, 46.1, 7.1, 46.0, 7, maxZoom, mapType);
+    QCOMPARE(manager.tileCount() > 0, maxZoom >= 7 || fetchElevation);
+    for (int i = 0; i < noTilesWarnings; ++i) {
+        QTest::ignoreMessage(QtWarningMsg, "No Tiles to save");
+    }
+    const QString name = sets.first().left(1);
+    manager.startDownload(name, mapType);
+    _drainWorker();
+    QCOMPARE(_names(manager), sets);
+    for (int i = 0; i < manager.tileSets()->count(); ++i) {
+        auto *set = manager.tileSets()->value<OBKCachedTileSet *>(i);
+        QVERIFY(set->id() != 0);
+        QVERIFY(set->downloading() || set->errorCount() > 0);
+        const bool elevation = set->name().endsWith(QStringLiteral(" Elevation"));
+        QCOMPARE(set->mapTypeStr(), elevation ? QStringLiteral("Copernicus") : mapType);
+        QCOMPARE(set->maxZoom(), elevation ? 1 : maxZoom);
+        QCOMPARE(set->topleftLat(), 46.1);
+        set->cancelDownloadTask();
+    }
+}
+
+void OBKMapEngineManagerTest::taskErrorNamesTheTask_data()
+{
+    QTest::addColumn<OBKMapTask::TaskType>("type");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("fetch") << OBKMapTask::taskFetchTileSets << "Fetch Tile Set";
+    QTest::newRow("create") << OBKMapTask::taskCreateTileSet << "Create Tile Set";
+    QTest::newRow("list") << OBKMapTask::taskGetTileDownloadList << "Get Tile Download List";
+    QTest::newRow("state") << OBKMapTask::taskUpdateTileDownloadState << "Update Tile Download Status";
+    QTest::newRow("delete") << OBKMapTask::taskDeleteTileSet << "Delete Tile Set";
+    QTest::newRow("reset") << OBKMapTask::taskReset << "Reset Tile Sets";
+    QTest::newRow("export") << OBKMapTask::taskExport << "Export Tile Sets";
+    QTest::newRow("import") << OBKMapTask::taskImport << "Database Error";
+    QTest::newRow("rename") << OBKMapTask::taskRenameTileSet << "Database Error";
+}
+
+void OBKMapEngineManagerTest::taskErrorNamesTheTask()
+{
+    QFETCH(OBKMapTask::TaskType, type);
+    QFETCH(QString, name);
+    OBKMapEngineManager manager;
+    QSignalSpy changed(&manager, &OBKMapEngineManager::errorMessageChanged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Error in task: ")));
+    manager.taskError(type, QStringLiteral("disk gone"));
+    QCOMPARE(manager.errorMessage(), QStringLiteral("Error in task: %1\nError description:\ndisk gone").arg(name));
+    QCOMPARE(changed.size(), 1);
+}
+
+void OBKMapEngineManagerTest::totalsGoToTheFirstDefaultSet()
+{
+    OBKMapEngineManager manager;
+    OBKCachedTileSet *plain = addSet(manager, QStringLiteral("Plain"));
+    OBKCachedTileSet *first = addSet(manager, QStringLiteral("First"));
+    OBKCachedTileSet *second = addSet(manager, QStringLiteral("Second"));
+    first->setDefaultSet(true);
+    second->setDefaultSet(true);
+    QVERIFY(QMetaObject::invokeMethod(&manager, "_updateTotals", Q_ARG(uint, 40), Q_ARG(qulonglong, 4000), Q_ARG(uint, 10),
+                                      Q_ARG(qulonglong, 1000)));
+    QCOMPARE(first->savedTileCount(), 40u);
+    QCOMPARE(first->savedTileSize(), quint64(4000));
+    QCOMPARE(first->totalTileCount(), 10u);
+    QCOMPARE(first->totalTilesSize(), quint64(1000));
+    QCOMPARE(second->savedTileCount(), 0u);
+    QCOMPARE(plain->savedTileCount(), 0u);
+    manager.tileSets()->clear();
+}
+
+void OBKMapEngineManagerTest::deletingTheDefaultSetResetsTheCache()
+{
+    OBKMapEngineManager manager;
+    const QString database = _makeDatabase(QStringLiteral("Gone"));
+    QVERIFY(manager.importSets(database));
+    QTRY_COMPARE_WITH_TIMEOUT(manager.importAction(), OBKMapEngineManager::ActionDone, 60000);
+    _drainWorker();
+    QVERIFY(manager.findName(QStringLiteral("Gone")));
+    auto *defaultSet = manager.tileSets()->value<OBKCachedTileSet *>(0);
+    QVERIFY(defaultSet->defaultSet());
+    QList<QPointer<OBKCachedTileSet>> before;
+    for (int i = 0; i < manager.tileSets()->count(); ++i) {
+        before.append(manager.tileSets()->value<OBKCachedTileSet *>(i));
+    }
+    manager.deleteTileSet(defaultSet);
+    for (const QPointer<OBKCachedTileSet> &set : before) {
+        QVERIFY(set->deleting());
+    }
+    _drainWorker();
+    QTRY_COMPARE_WITH_TIMEOUT(_names(manager), QStringList{QStringLiteral("Default Tile Set")}, 60000);
+    QVERIFY(!manager.tileSets()->value<OBKCachedTileSet *>(0)->deleting());
 }
 
 OBK_REGISTER_TEST(OBKMapEngineManagerTest);

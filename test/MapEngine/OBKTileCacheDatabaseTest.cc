@@ -47,6 +47,8 @@ private slots:
     void tileSetLifecycle();
     void setTotalsEstimate_data();
     void setTotalsEstimate();
+    void newSetListsEveryTile_data();
+    void newSetListsEveryTile();
 
 private:
     QString _path() const { return _dir->filePath(QStringLiteral("cache.db")); }
@@ -357,6 +359,49 @@ void OBKTileCacheDatabaseTest::setTotalsEstimate()
     const TileSetTotals totals = db->computeSetTotals(*set, false, 1000, type);
     QCOMPARE(totals.savedTileCount, uint(saved));
     QCOMPARE(totals.totalTilesSize, total);
+}
+
+void OBKTileCacheDatabaseTest::newSetListsEveryTile_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QList<double>>("area"); // top-left lon, lat, bottom-right lon, lat
+    QTest::addColumn<int>("minZoom");
+    QTest::addColumn<int>("maxZoom");
+    QTest::addColumn<QString>("rows"); // count, distinct hashes, lowest z, highest z, lowest x, highest x
+    // 1,234 columns of the elevation grid in one row: two full batches and a part one.
+    QTest::newRow("1,234 tiles at one level") << "Copernicus" << QList<double>{0.005, -0.005, 12.335, -0.005} << 1 << 1
+                                              << "1234|1234|1|1|18000|19233";
+    QTest::newRow("two levels of one tile each") << "Google Street Map" << QList<double>{8.001, 47.001, 8.002, 47.0} << 9
+                                                 << 10 << "2|2|9|10|267|534";
+    QTest::newRow("no provider: tile 0, 0 per level") << "Nowhere" << QList<double>{8.0, 47.0, 9.0, 46.0} << 3 << 5
+                                                      << "3|3|3|5|0|0";
+    // Level 0 has no tile range of its own here: it takes level 1's and keeps its z.
+    QTest::newRow("level 0 takes level 1's range") << "Google Street Map" << QList<double>{-179.0, 80.0, 179.0, -80.0}
+                                                   << 0 << 0 << "4|4|0|0|0|1";
+}
+
+void OBKTileCacheDatabaseTest::newSetListsEveryTile()
+{
+    QFETCH(QString, type);
+    QFETCH(QList<double>, area);
+    QFETCH(int, minZoom);
+    QFETCH(int, maxZoom);
+    QFETCH(QString, rows);
+    auto db = _open();
+    QVERIFY(db);
+    if (type == QLatin1String("Nowhere")) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not found"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not found"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not found"));
+    }
+    const std::optional<quint64> set = db->createTileSet(QStringLiteral("S"), type, area.at(1), area.at(0), area.at(3),
+                                                         area.at(2), minZoom, maxZoom, type, 1);
+    QVERIFY(set);
+    db.reset();
+    QCOMPARE(sqlite(_path(), QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT hash), MIN(z), MAX(z), MIN(x), MAX(x) FROM "
+                                            "TilesDownload WHERE setID = %1 AND state = 0;")
+                                 .arg(*set)),
+             rows);
 }
 
 OBK_REGISTER_TEST(OBKTileCacheDatabaseTest);

@@ -1,5 +1,6 @@
 #include "MapEngine/TileTestSupport.h"
 #include "common/LogLineRecorder.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
@@ -46,6 +47,12 @@ private slots:
 private:
     static constexpr const char *envFlag = "OBK_OFFLINE_MAPS_PAGE_ON_DISPLAY";
     bool openMapsPage();
+    // Waits for the item, brings a settings-list entry into the list's view, and clicks it.
+    bool clickShown(const QString &name);
+    void screenshot(const QString &name) const
+    {
+        _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/offline-maps-%1.png").arg(name));
+    }
     QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
     // The first visible item of that name, and with that text when one is given.
     QQuickItem *findVisible(const QString &name, const QString &text = QString()) const;
@@ -93,19 +100,36 @@ void OfflineMapsPageXvfbTest::cleanup()
 bool OfflineMapsPageXvfbTest::openMapsPage()
 {
     _window.reset(XvfbRun::createMainWindow(_engine));
-    if (!_window) {
+    if (!_window || !QTest::qWaitForWindowExposed(_window.get())) {
         return false;
     }
-    if (!QTest::qWaitForWindowExposed(_window.get())
-        || !QMetaObject::invokeMethod(_window.get(), "showSettingsTool", Q_ARG(QVariant, QString()))
-        || !QTest::qWaitFor([this] { return find(QStringLiteral("settingsView")) != nullptr; }, kPageWaitMs)
-        || !QMetaObject::invokeMethod(find(QStringLiteral("settingsView")), "showSettingsPage",
-                                      Q_ARG(QVariant, QStringLiteral("Maps")))) {
+    // The operator's way there: the view menu, Settings, then Maps.
+    if (!clickShown(QStringLiteral("viewSelectButton")) || !clickShown(QStringLiteral("selectView_settings"))
+        || !clickShown(QStringLiteral("settingsButton_Maps"))) {
         return false;
     }
     // The default set is always listed once the page has read the cache.
     return QTest::qWaitFor([this] { return findVisible(QStringLiteral("offlineSetRow_Default Tile Set")) != nullptr; },
                            kPageWaitMs);
+}
+
+bool OfflineMapsPageXvfbTest::clickShown(const QString &name)
+{
+    if (!QTest::qWaitFor([&] { return findVisible(name) != nullptr; }, kPageWaitMs)) {
+        screenshot(QStringLiteral("not-shown-") + name);
+        return false;
+    }
+    QQuickItem *item = findVisible(name);
+    QQuickItem *list = find(QStringLiteral("settings_buttonList"));
+    if (list && list->isAncestorOf(item)) {
+        const qreal top = item->mapToItem(list, QPointF(0, 0)).y();
+        if (top < 0 || top + item->height() > list->height()) {
+            list->setProperty("contentY", qMax<qreal>(0, list->property("contentY").toReal() + top - list->height() / 2));
+            QCoreApplication::processEvents();
+        }
+    }
+    XvfbRun::click(item);
+    return true;
 }
 
 QQuickItem *OfflineMapsPageXvfbTest::findVisible(const QString &name, const QString &text) const
@@ -143,8 +167,7 @@ void OfflineMapsPageXvfbTest::sectionsAndDialogsLoadCleanly()
     QCOMPARE(find(QStringLiteral("mapTypeCombo"))->property("currentText").toString(), QStringLiteral("Custom"));
     QCOMPARE(find(QStringLiteral("settingsTextField_mapboxToken"))->property("echoMode").toInt(), 2);
 
-    // Each section alone, from the page list.
-    XvfbRun::click(find(QStringLiteral("settingsButton_Maps")));
+    // Each section alone, from the page list (opening the page showed its sections there).
     for (int i = 0; i < sections.size(); ++i) {
         QTRY_VERIFY_WITH_TIMEOUT(findVisible(QStringLiteral("settingsSection_Maps_%1").arg(i)), kPageWaitMs);
         XvfbRun::click(findVisible(QStringLiteral("settingsSection_Maps_%1").arg(i)));
@@ -191,6 +214,9 @@ void OfflineMapsPageXvfbTest::setMadeOnThePageDownloads()
     QQuickItem *count = findVisible(QStringLiteral("offlineEstimateCount"));
     QTRY_VERIFY_WITH_TIMEOUT(OBKMapEngineManager::instance()->tileCount() > 0, kPageWaitMs);
     QCOMPARE(count->property("text").toString(), OBKMapEngineManager::instance()->tileCountStr());
+    QTRY_VERIFY_WITH_TIMEOUT(!map->property("loading").toBool(), kPageDownloadWaitMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("editor"));
     // The zoom range is kept for the next set.
     QCOMPARE(SettingsManager::instance()->offlineMapsSettings()->minZoomLevelDownload()->rawValue().toInt(), 10);
 
@@ -214,6 +240,7 @@ void OfflineMapsPageXvfbTest::setMadeOnThePageDownloads()
     QTRY_COMPARE_WITH_TIMEOUT(findVisible(QStringLiteral("offlineSetStatus_Alps"))->property("text").toString(),
                               alps->savedTileSizeStr(), kPageWaitMs);
     QVERIFY(alps->savedTileSizeStr().contains(QRegularExpression(QStringLiteral("^[1-9]"))));
+    screenshot(QStringLiteral("list"));
     const QString id = QString::number(alps->id());
     QTRY_COMPARE_WITH_TIMEOUT(sqlite(QStringLiteral("SELECT COUNT(*) FROM SetTiles WHERE setID = %1;").arg(id)),
                               QString::number(alps->totalTileCount()), kPageWaitMs);

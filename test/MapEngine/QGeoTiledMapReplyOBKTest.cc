@@ -11,6 +11,8 @@
 #include "TileTestSupport.h"
 #include "Utilities/Network/OBKHttpTestServer.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtNetwork/QNetworkAccessManager>
@@ -44,6 +46,7 @@ private slots:
     void localHosts_data();
     void localHosts();
     void persistenceDisabledStoresNothing();
+    void bingPlaceholderIsNoTile();
 
 private:
     std::unique_ptr<QGeoTiledMapReplyOBK> _reply(int x, int y, int zoom);
@@ -57,6 +60,7 @@ private:
 
     OBKHttpTestServer _server;
     QTemporaryDir _dir;
+    QTemporaryDir _static;
     QNetworkAccessManager _network;
     int _drainX = 100;
 };
@@ -64,7 +68,19 @@ private:
 void QGeoTiledMapReplyOBKTest::initTestCase()
 {
     SettingsManager::instance()->init();
+    // The Bing service answers a tile it does not have with a fixed picture; the server's Bing
+    // tile r213 is that picture.
+    QFile placeholder(QStringLiteral(":/res/BingNoTileBytes.dat"));
+    QVERIFY(placeholder.open(QIODevice::ReadOnly));
+    QVERIFY(QDir(_static.path()).mkpath(QStringLiteral("tiles")));
+    QFile served(_static.filePath(QStringLiteral("tiles/r213.png")));
+    QVERIFY(served.open(QIODevice::WriteOnly));
+    QVERIFY(served.write(placeholder.readAll()) > 0);
+    served.close();
+    _server.setStaticRoot(_static.path());
     QVERIFY(_server.start());
+    // Before the first provider is made: the origins are read once.
+    qputenv("OBK_MAP_ORIGINS", QStringLiteral("bing=%1").arg(_server.url(QStringLiteral("/static"))).toUtf8());
     OBKMapEngine::instance()->init(_dbPath());
     QCOMPARE(OBKMapUrlEngine::typeForMapId(kCustomMapId), QStringLiteral("CustomURL Custom"));
 }
@@ -302,6 +318,22 @@ void QGeoTiledMapReplyOBKTest::persistenceDisabledStoresNothing()
     SettingsManager::instance()->appSettings()->disableAllPersistence()->setRawValue(false);
     QVERIFY(_drainSaves());
     QCOMPARE(_storedCount(9, 9, 9), QStringLiteral("0"));
+}
+
+void QGeoTiledMapReplyOBKTest::bingPlaceholderIsNoTile()
+{
+    constexpr int bingRoad = 6;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Tile fetch failed:")));
+    QGeoTiledMapReplyOBK reply(&_network, QGeoTileFetcherOBK::tileRequest(bingRoad, 3, 5, 3), OBKTileKey{bingRoad, 3, 5, 3});
+    QVERIFY(_finish(reply));
+    QCOMPARE(reply.error(), QGeoTiledMapReplyOBK::CommunicationError);
+    QCOMPARE(reply.errorString(), QStringLiteral("Bing Tile Above Zoom Level"));
+    QCOMPARE(reply.mapImageData(), QGeoTiledMapReplyOBK::badTileImage());
+    QVERIFY(!reply.isCached());
+    QVERIFY(_drainSaves());
+    QCOMPARE(_sqlite(QStringLiteral("SELECT COUNT(*) FROM Tiles WHERE hash = '%1';")
+                         .arg(OBKMapUrlEngine::tileHash(bingRoad, 3, 5, 3))),
+             QStringLiteral("0"));
 }
 
 OBK_REGISTER_TEST(QGeoTiledMapReplyOBKTest);

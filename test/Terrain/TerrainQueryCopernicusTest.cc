@@ -18,6 +18,9 @@ private slots:
     void paths_data();
     void paths();
     void carpetStatsOnly();
+    void failuresGiveOneSignalOfTheMode_data();
+    void failuresGiveOneSignalOfTheMode();
+    void failureWithoutARequestSaysSo();
 
 private:
     TerrainTestServer _server;
@@ -117,6 +120,73 @@ void TerrainQueryCopernicusTest::carpetStatsOnly()
         const QList<QList<double>> expected = statsOnly ? QList<QList<double>>() : QList<QList<double>>({{1.5, 2.5}, {3.5, 4.5}});
         QCOMPARE(carpet, expected);
     }
+}
+
+void TerrainQueryCopernicusTest::failuresGiveOneSignalOfTheMode_data()
+{
+    QTest::addColumn<TerrainQueryInterface::QueryMode>("mode");
+    QTest::addColumn<double>("latitude");
+    // The service answers 503 from latitude 2 and a bad envelope from latitude 3.
+    QTest::newRow("coordinates, network error") << TerrainQueryInterface::QueryModeCoordinates << 2.0;
+    QTest::newRow("coordinates, bad envelope") << TerrainQueryInterface::QueryModeCoordinates << 3.0;
+    QTest::newRow("path, network error") << TerrainQueryInterface::QueryModePath << 2.0;
+    QTest::newRow("path, bad envelope") << TerrainQueryInterface::QueryModePath << 3.0;
+    QTest::newRow("carpet, network error") << TerrainQueryInterface::QueryModeCarpet << 2.0;
+    QTest::newRow("carpet, bad envelope") << TerrainQueryInterface::QueryModeCarpet << 3.0;
+}
+
+void TerrainQueryCopernicusTest::failuresGiveOneSignalOfTheMode()
+{
+    QFETCH(TerrainQueryInterface::QueryMode, mode);
+    QFETCH(double, latitude);
+    const QGeoCoordinate from(latitude, 5);
+    const QGeoCoordinate to(latitude + 0.01, 5.01);
+    TerrainQueryCopernicus query;
+    QSignalSpy coordinates(&query, &TerrainQueryInterface::coordinateHeightsReceived);
+    QSignalSpy path(&query, &TerrainQueryInterface::pathHeightsReceived);
+    QSignalSpy carpet(&query, &TerrainQueryInterface::carpetHeightsReceived);
+    if (latitude == 2.0) {
+        // Told when the error comes and again when the reply ends.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^error:url:data"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^error:url:data"));
+    } else {
+        QTest::ignoreMessage(QtWarningMsg, "Invalid terrain tile.");
+    }
+    QSignalSpy *expected = nullptr;
+    switch (mode) {
+    case TerrainQueryInterface::QueryModeCoordinates:
+        query.requestCoordinateHeights({from, to});
+        expected = &coordinates;
+        break;
+    case TerrainQueryInterface::QueryModePath:
+        query.requestPathHeights(from, to);
+        expected = &path;
+        break;
+    default:
+        query.requestCarpetHeights(from, to, false);
+        expected = &carpet;
+        break;
+    }
+    QVERIFY(expected->wait(TerrainTestServer::kWaitMs));
+    QCOMPARE(coordinates.size() + path.size() + carpet.size(), 1);
+    QCOMPARE(expected->size(), 1);
+    const QList<QVariant> args = expected->first();
+    QCOMPARE(args.at(0).toBool(), false);
+    if (mode != TerrainQueryInterface::QueryModeCoordinates) {
+        QVERIFY(std::isnan(args.at(1).toDouble()));
+        QVERIFY(std::isnan(args.at(2).toDouble()));
+    }
+}
+
+void TerrainQueryCopernicusTest::failureWithoutARequestSaysSo()
+{
+    TerrainQueryCopernicus query;
+    QSignalSpy coordinates(&query, &TerrainQueryInterface::coordinateHeightsReceived);
+    QSignalSpy path(&query, &TerrainQueryInterface::pathHeightsReceived);
+    QSignalSpy carpet(&query, &TerrainQueryInterface::carpetHeightsReceived);
+    QTest::ignoreMessage(QtWarningMsg, "Query Mode Not Supported");
+    query._requestFailed();
+    QCOMPARE(coordinates.size() + path.size() + carpet.size(), 0);
 }
 
 OBK_REGISTER_TEST(TerrainQueryCopernicusTest);

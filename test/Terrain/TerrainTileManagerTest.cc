@@ -9,6 +9,7 @@
 #include "Terrain/TerrainAtCoordinateBatchManager.h"
 #include "Terrain/TerrainAtCoordinateQuery.h"
 #include "Terrain/TerrainOfflineQuery.h"
+#include "Terrain/TerrainPolyPathQuery.h"
 #include "Terrain/TerrainTileManager.h"
 #include "TerrainTestServer.h"
 #include "Utilities/Geo/OBKGeo.h"
@@ -42,6 +43,9 @@ private slots:
     void batchesGatherAndFollowEachOther();
     void queriesLeftBehindAFailedBatchAnswer();
     void unknownProviderFailsWithOneWarning();
+    void batchesNeverSplitARequest_data();
+    void batchesNeverSplitARequest();
+    void polylinesGoLegByLeg();
 
 private:
     // One coordinates request through its own offline query: (answered, success, heights).
@@ -357,6 +361,91 @@ void TerrainTileManagerTest::unknownProviderFailsWithOneWarning()
     }
     provider->setRawValue(saved);
     QCOMPARE(log.count(QStringLiteral("elevation provider not found:")), 1);
+}
+
+void TerrainTileManagerTest::batchesNeverSplitARequest_data()
+{
+    QTest::addColumn<QList<int>>("sizes");
+    // Queries answered after each batch time-out, cumulatively.
+    QTest::addColumn<QList<int>>("answered");
+    QTest::newRow("50 then 1 go together") << QList<int>{50, 1} << QList<int>{2};
+    QTest::newRow("500 alone, then 1") << QList<int>{500, 1} << QList<int>{1, 2};
+    QTest::newRow("51 alone, then 30") << QList<int>{51, 30} << QList<int>{1, 2};
+}
+
+void TerrainTileManagerTest::batchesNeverSplitARequest()
+{
+    QFETCH(QList<int>, sizes);
+    QFETCH(QList<int>, answered);
+    // Points of one tile, loaded first so that every batch answers as it goes.
+    QList<QGeoCoordinate> tilePoints;
+    for (int i = 0; i < 30; ++i) {
+        tilePoints.append(QGeoCoordinate(43.00053 + i * 0.0002, 5.00057));
+    }
+    Answer loaded;
+    QVERIFY(_ask(tilePoints, loaded));
+    QVERIFY(loaded.success);
+
+    int answers = 0;
+    std::vector<std::unique_ptr<TerrainAtCoordinateQuery>> queries;
+    for (const int size : sizes) {
+        QList<QGeoCoordinate> points;
+        for (int i = 0; i < size; ++i) {
+            points.append(tilePoints.at(i % tilePoints.size()));
+        }
+        queries.push_back(std::make_unique<TerrainAtCoordinateQuery>(false));
+        connect(queries.back().get(), &TerrainAtCoordinateQuery::terrainDataReceived, this,
+                [&answers, size](bool success, const QList<double> &heights) {
+                    QVERIFY(success);
+                    QCOMPARE(heights.size(), size);
+                    ++answers;
+                });
+        queries.back()->requestData(points);
+    }
+    for (const int expected : answered) {
+        _clock.advance(TerrainAtCoordinateBatchManager::kBatchTimeoutMsecs);
+        QCOMPARE(answers, expected);
+    }
+}
+
+void TerrainTileManagerTest::polylinesGoLegByLeg()
+{
+    const QGeoCoordinate a(43.00105, 5.00105);
+    const QGeoCoordinate b(43.00205, 5.00305);
+    const QGeoCoordinate c(43.00405, 5.00205);
+    Answer loaded;
+    QVERIFY(_ask({a}, loaded));
+    QVERIFY(loaded.success);
+
+    TerrainPolyPathQuery threePoints(false);
+    QSignalSpy legs(&threePoints, &TerrainPolyPathQuery::terrainDataReceived);
+    threePoints.requestData({a, b, c});
+    QTRY_COMPARE_WITH_TIMEOUT(legs.size(), 1, TerrainTestServer::kWaitMs);
+    QVERIFY(legs.first().at(0).toBool());
+    const auto info = legs.first().at(1).value<QList<TerrainPathQuery::PathHeightInfo_t>>();
+    QCOMPARE(info.size(), 2);
+    for (int leg = 0; leg < 2; ++leg) {
+        const QGeoCoordinate from = leg == 0 ? a : b;
+        const QGeoCoordinate to = leg == 0 ? b : c;
+        QCOMPARE(info.at(leg).heights.first(), double(TerrainTestServer::storedHeight(from)));
+        QCOMPARE(info.at(leg).heights.size(), qsizetype(std::ceil(OBKGeo::geodesicDistance(from, to) / 30.0)) + 1);
+    }
+
+    TerrainPolyPathQuery onePoint(false);
+    QSignalSpy refused(&onePoint, &TerrainPolyPathQuery::terrainDataReceived);
+    QTest::ignoreMessage(QtWarningMsg, "requestData polyPath requires at least 2 coordinates");
+    onePoint.requestData({a});
+    QCOMPARE(refused.size(), 1);
+    QVERIFY(!refused.first().at(0).toBool());
+
+    // The second leg crosses into longitude 10, whose tiles the service answers with 404: the
+    // first leg's answer goes too.
+    TerrainPolyPathQuery failing(false);
+    QSignalSpy failed(&failing, &TerrainPolyPathQuery::terrainDataReceived);
+    failing.requestData({QGeoCoordinate(43.001, 9.995), QGeoCoordinate(43.002, 9.998), QGeoCoordinate(43.002, 10.002)});
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, TerrainTestServer::kWaitMs);
+    QVERIFY(!failed.first().at(0).toBool());
+    QVERIFY(failed.first().at(1).value<QList<TerrainPathQuery::PathHeightInfo_t>>().isEmpty());
 }
 
 OBK_REGISTER_TEST(TerrainTileManagerTest);

@@ -34,8 +34,8 @@ void VideoManagerFixture::create()
     backend.prepareRuntime = [gate = _backendGate]() -> std::function<bool()> {
         return [gate] { return gate->wait(); };
     };
-    backend.availableDecoderOptions = [] { return QList<int>{}; };
-    backend.setCodecPriorities = [](int) {};
+    backend.availableDecoderOptions = [this] { return decoderOptions; };
+    backend.setCodecPriorities = [this](int option) { codecPriority = option; };
     backend.setDebugLevel = [](int) {};
     backend.whepSupported = [this] { return whepSupported; };
     backend.localCameraExists = [this](const QString &name) { return localCameras.contains(name); };

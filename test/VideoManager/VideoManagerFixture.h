@@ -42,6 +42,9 @@ public:
     QQuickWindow window;
     QStringList localCameras;
     bool whepSupported = true;
+    // Decoder families the back end finds, and the preference it was last given.
+    QList<int> decoderOptions;
+    int codecPriority = -1;
     int receiversCreated = 0;
 
 private:

@@ -51,6 +51,8 @@ private slots:
     void initTestCase();
     void init();
 
+    // First: decoder choices the back end prunes stay pruned for the rest of the process.
+    void decoderChoicesFollowTheMachine();
     void handshake_data();
     void handshake();
     void shortWaitStillCreatesReceivers();
@@ -59,6 +61,7 @@ private slots:
     void shutdownStartsNothingAndMakesNoReceivers_data();
     void shutdownStartsNothingAndMakesNoReceivers();
     void managerGoesWithItsStartReportQueued();
+    void fullScreenNeedsAVehicle();
 
     void lifecycle_data();
     void lifecycle();
@@ -70,6 +73,8 @@ private slots:
     void cameraStreamPlaysWithStreamDisabled();
     void geometry();
     void manyChangesOneRecomputation();
+    void receiverSettingsRestartOrNot();
+    void missingVideoItemDropsItsReceiver();
     void overrideHidesPasswordAndKeepsOldSourceOnBadScheme();
     void towerVideoReachesApplicationsManager();
     void whepOverrideSchemes_data();
@@ -144,6 +149,36 @@ void VideoManagerTest::handshake()
     QVERIFY(video.thermal());
     QVERIFY(video.main()->lifecycleManaged());
     QCOMPARE(video.main()->widget()->objectName(), QStringLiteral("videoContent"));
+}
+
+void VideoManagerTest::decoderChoicesFollowTheMachine()
+{
+    Fact *decoder = SettingsManager::instance()->videoSettings()->forceVideoDecoder();
+    decoder->setRawValue(3);
+    VideoManagerFixture video;
+    video.decoderOptions = {2, 6};
+    video.create();
+    QSignalSpy enumsChanged(decoder, &Fact::enumsChanged);
+    QVERIFY(video.bringUp());
+    QVariantList offered;
+    for (const QVariant &value : decoder->enumValues()) {
+        offered.append(value.toInt());
+    }
+    QCOMPARE(offered, (QVariantList{0, 1, 8, 2, 6}));
+    QCOMPARE(enumsChanged.size(), 1);
+    // The stored VA-API choice is gone from this machine: back to the default, which is applied.
+    QCOMPARE(decoder->rawValue().toInt(), 0);
+    QCOMPARE(video.codecPriority, 0);
+}
+
+void VideoManagerTest::fullScreenNeedsAVehicle()
+{
+    VideoManagerFixture video;
+    video.create();
+    QSignalSpy changed(video.manager.get(), &VideoManager::fullScreenChanged);
+    video.manager->setFullScreen(true);
+    QVERIFY(!video.manager->fullScreen());
+    QCOMPARE(changed.size(), 0);
 }
 
 void VideoManagerTest::shortWaitStillCreatesReceivers()
@@ -285,6 +320,7 @@ void VideoManagerTest::lifecycle_data()
     const QString a = QStringLiteral("udp://0.0.0.0:5600");
     const QString b = QStringLiteral("udp://0.0.0.0:5602");
     // Steps: "source N", "started STATUS", "stopped", "stopVideo", "startVideo", "reconnect off", "advance ms".
+    QTest::newRow("startVideo without a source does nothing") << QStringList{"startVideo"} << QStringList{};
     QTest::newRow("source change while starting")
         << QStringList{"source 5600", "source 5602", "started STATUS_OK", "stopped", "advance 0", "started STATUS_OK"}
         << QStringList{"start " + a, "stop", "start " + b, "decode " + b};
@@ -554,6 +590,49 @@ void VideoManagerTest::manyChangesOneRecomputation()
     video.flush();
     QCOMPARE(uriChanges.count(), 1);
     QCOMPARE(video.manager->sourceGeneration(), before + 1);
+}
+
+// A thermal view that was never loaded: its receiver goes, the main one plays on its own.
+void VideoManagerTest::missingVideoItemDropsItsReceiver()
+{
+    LogLineRecorder log;
+    VideoManagerFixture video;
+    video.window.contentItem()->findChild<QQuickItem *>(QStringLiteral("thermalVideo"))->setObjectName(QStringLiteral("other"));
+    video.create();
+    video.manager->init(&video.window);
+    video.releaseBackend();
+    QTRY_COMPARE_WITH_TIMEOUT(video.manager->initState(), VideoManager::VideoInitState::VideoReadyAwaitingQml, 30000);
+    video.qmlReady();
+    video.flush();
+    QCOMPARE(video.manager->receivers().size(), 1);
+    QCOMPARE(video.manager->receivers().first()->name(), QStringLiteral("videoContent"));
+    QVERIFY2(log.contains(QStringLiteral("stream widget not found")), qPrintable(log.lines().join('\n')));
+    QVERIFY(videoSettings()->applyManualSource(udpSource(5600)));
+    video.flush();
+    QCOMPARE(video.main()->calls, QStringList{QStringLiteral("start udp://0.0.0.0:5600")});
+    QVERIFY(!video.manager->hasThermal());
+}
+
+// A new jitter latency only takes effect in a new pipeline; reconnecting is read as the stream goes.
+void VideoManagerTest::receiverSettingsRestartOrNot()
+{
+    VideoManagerFixture video;
+    QVERIFY(video.bringUp());
+    QVERIFY(videoSettings()->applyManualSource(udpSource(5600)));
+    video.flush();
+    const bool reconnect = !video.main()->autoReconnect();
+    quint64 generation = video.manager->sourceGeneration();
+    videoSettings()->rtspAutoReconnect()->setRawValue(reconnect);
+    video.flush();
+    QCOMPARE(video.main()->autoReconnect(), reconnect);
+    QCOMPARE(video.thermal()->autoReconnect(), reconnect);
+    QCOMPARE(video.manager->sourceGeneration(), generation);
+
+    const int latency = video.main()->rtpJitterLatencyMs() + 17;
+    videoSettings()->rtpJitterLatencyMs()->setRawValue(latency);
+    video.flush();
+    QCOMPARE(video.main()->rtpJitterLatencyMs(), latency);
+    QCOMPARE(video.manager->sourceGeneration(), generation + 1);
 }
 
 void VideoManagerTest::overrideHidesPasswordAndKeepsOldSourceOnBadScheme()

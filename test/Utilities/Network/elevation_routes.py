@@ -16,7 +16,8 @@ The answer depends on where the tile lies:
     col count cells of 0.01 / GRID degrees from latitude -90 and longitude -180.
 Online queries (numbers with ten decimals): /api/v1?points=... answers one height
 per point, /api/v1/path a step and a profile (latitude 1 of the start: one step
-value only), /api/v1/carpet a stats-and-carpet array.
+value only), /api/v1/carpet a stats-and-carpet array. Any online query whose first
+point lies at latitude 2 answers 503, at latitude 3 "status": "Success".
 GET /elevation-log lists every /api/v1 request (path and query) so far, in order.
 """
 import gzip
@@ -104,6 +105,10 @@ def handle(handler):
 
 
 def _online(handler, path, points):
+    if points and points[0][0] == 2.0:
+        handler._send(503, b"busy", "text/plain")
+        return True
+    status = "Success" if points and points[0][0] == 3.0 else "success"
     if path == "/api/v1":
         data = [height_for(lat, lon) for lat, lon in points]
     elif path == "/api/v1/path":
@@ -111,5 +116,5 @@ def _online(handler, path, points):
         data = [{"step": step, "profile": [height_for(lat, lon) for lat, lon in points]}]
     else:
         data = [{"stats": {"min": -5.0, "max": 34.9}, "carpet": [[1.5, 2.5], [3.5, 4.5]]}]
-    handler._send(200, json.dumps({"status": "success", "data": data}).encode(), "application/json")
+    handler._send(200, json.dumps({"status": status, "data": data}).encode(), "application/json")
     return True

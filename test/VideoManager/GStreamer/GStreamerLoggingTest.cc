@@ -25,6 +25,8 @@ private slots:
     void uriLosesUserInfo();
     void graphsKeepTenWithoutSecrets();
     void noGraphWhenGStreamerWritesItsOwn();
+    void gstreamerLevels_data();
+    void gstreamerLevels();
 
 private:
     QString graphDir() const
@@ -147,6 +149,45 @@ void GStreamerLoggingTest::noGraphWhenGStreamerWritesItsOwn()
     gst_object_unref(pipeline);
     QVERIFY(path.isEmpty());
     QVERIFY(!QDir(graphDir()).exists() || QDir(graphDir()).entryList({QStringLiteral("*.dot")}).isEmpty());
+}
+
+void GStreamerLoggingTest::gstreamerLevels_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("debugOn");
+    QTest::addColumn<int>("severity");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("error") << int(GST_LEVEL_ERROR) << false << int(QtCriticalMsg) << true;
+    QTest::newRow("warning") << int(GST_LEVEL_WARNING) << false << int(QtWarningMsg) << true;
+    QTest::newRow("info") << int(GST_LEVEL_INFO) << false << int(QtInfoMsg) << true;
+    QTest::newRow("debug, category off") << int(GST_LEVEL_DEBUG) << false << int(QtDebugMsg) << false;
+    QTest::newRow("debug, category on") << int(GST_LEVEL_DEBUG) << true << int(QtDebugMsg) << true;
+    QTest::newRow("log never") << int(GST_LEVEL_LOG) << true << int(QtDebugMsg) << false;
+    QTest::newRow("trace never") << int(GST_LEVEL_TRACE) << true << int(QtDebugMsg) << false;
+}
+
+void GStreamerLoggingTest::gstreamerLevels()
+{
+    QFETCH(int, level);
+    QFETCH(bool, debugOn);
+    QFETCH(int, severity);
+    QFETCH(bool, logged);
+    GST_DEBUG_CATEGORY_STATIC(testCategory);
+    GST_DEBUG_CATEGORY_INIT(testCategory, "obkloggingtest", 0, "logging test");
+    gst_debug_set_active(TRUE);
+    gst_debug_category_set_threshold(testCategory, GST_LEVEL_MEMDUMP);
+    QLoggingCategory::setFilterRules(debugOn ? QStringLiteral("Video.GStreamer.*=true")
+                                             : QStringLiteral("Video.GStreamer.*=true\nVideo.GStreamer.GStreamerAPI.debug=false"));
+    GStreamer::installGstLogFunction();
+    LogLineRecorder log;
+    GST_CAT_LEVEL_LOG(testCategory, GstDebugLevel(level), nullptr, "line at level %d", level);
+    GStreamer::removeGstLogFunction();
+    QLoggingCategory::setFilterRules(QStringLiteral("Video.GStreamer.*=true"));
+    const QString line = QStringLiteral("line at level %1").arg(level);
+    QCOMPARE(log.contains(line), logged);
+    if (logged) {
+        QVERIFY(!log.linesAtLeast(QtMsgType(severity)).filter(line).isEmpty());
+    }
 }
 
 OBK_REGISTER_TEST(GStreamerLoggingTest);

@@ -1,5 +1,7 @@
 #include "VideoManager/VideoReceiver/QtMultimedia/QtMultimediaReceiver.h"
 
+#include "Utilities/Time/OBKClockScope.h"
+#include "Utilities/Time/OBKManualClock.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QProcess>
@@ -21,7 +23,25 @@ private slots:
     void answersWithoutStream();
     void recordingThatFailsAtOnce();
     void playsFileIntoSink();
+    void noPictureTimesOut();
+
+private:
+    static QString _makeClip(const QTemporaryDir &dir);
 };
+
+// Ten seconds of 320x240 H.264 made by GStreamer's own tools: it plays longer than a test.
+QString QtMultimediaReceiverTest::_makeClip(const QTemporaryDir &dir)
+{
+    const QString file = dir.filePath(QStringLiteral("clip.mp4"));
+    QProcess maker;
+    maker.start(QStringLiteral("gst-launch-1.0"),
+                {"-q", "videotestsrc", "num-buffers=300", "!", "video/x-raw,width=320,height=240,framerate=30/1", "!",
+                 "openh264enc", "!", "h264parse", "!", "mp4mux", "!", "filesink", "location=" + file});
+    if (!maker.waitForFinished(120000) || maker.exitCode() != 0) {
+        return {};
+    }
+    return file;
+}
 
 void QtMultimediaReceiverTest::answersWithoutStream_data()
 {
@@ -102,15 +122,9 @@ void QtMultimediaReceiverTest::recordingThatFailsAtOnce()
 
 void QtMultimediaReceiverTest::playsFileIntoSink()
 {
-    // Ten seconds of 320x240 H.264 made by GStreamer's own tools: it plays longer than the test.
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("clip.mp4"));
-    QProcess maker;
-    maker.start(QStringLiteral("gst-launch-1.0"),
-                {"-q", "videotestsrc", "num-buffers=300", "!", "video/x-raw,width=320,height=240,framerate=30/1", "!",
-                 "openh264enc", "!", "h264parse", "!", "mp4mux", "!", "filesink", "location=" + file});
-    QVERIFY(maker.waitForFinished(120000));
-    QCOMPARE(maker.exitCode(), 0);
+    const QString file = _makeClip(dir);
+    QVERIFY(!file.isEmpty());
 
     QtMultimediaReceiver receiver;
     QVideoSink sink;
@@ -156,6 +170,28 @@ void QtMultimediaReceiverTest::playsFileIntoSink()
     QCOMPARE(stopped.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
     QTRY_VERIFY(!receiver.streaming());
     QCOMPARE(streaming.last().first().toBool(), false);
+}
+
+// Playing with no sink to show pictures: no picture ever counts, so the time-out comes, once.
+void QtMultimediaReceiverTest::noPictureTimesOut()
+{
+    QTemporaryDir dir;
+    const QString file = _makeClip(dir);
+    QVERIFY(!file.isEmpty());
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
+    QtMultimediaReceiver receiver;
+    QSignalSpy timeouts(&receiver, &VideoReceiver::timeout);
+    receiver.setUri(file);
+    receiver.start(8);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.streaming(), 30000);
+    clock.advance(7999);
+    QCOMPARE(timeouts.count(), 0);
+    clock.advance(1);
+    QCOMPARE(timeouts.count(), 1);
+    clock.advance(20000);
+    QCOMPARE(timeouts.count(), 1);
+    receiver.stop();
 }
 
 OBK_REGISTER_TEST(QtMultimediaReceiverTest);

@@ -127,6 +127,8 @@ private slots:
     void framesCarryTheirPicture_data();
     void framesCarryTheirPicture();
     void cpuChainUnlessForced();
+    void binChainFromItsProperties_data();
+    void binChainFromItsProperties();
 };
 
 void ObkVideoSinkTest::initTestCase()
@@ -454,6 +456,49 @@ void ObkVideoSinkTest::cpuChainUnlessForced()
         gst_object_unref(gst_object_ref_sink(bin));
     }
     gst_obk_video_sink_bin_force_gpu_chain(FALSE);
+}
+
+void ObkVideoSinkTest::binChainFromItsProperties_data()
+{
+    QTest::addColumn<QByteArray>("conversionElement");
+    QTest::addColumn<bool>("disablePar");
+    QTest::addColumn<QByteArray>("conversionFactory");
+    QTest::addColumn<int>("children");
+    QTest::newRow("defaults") << QByteArray() << false << QByteArray("videoconvert") << 4;
+    QTest::newRow("missing conversion element falls back") << QByteArray("obknosuchconvert") << false
+                                                           << QByteArray("videoconvert") << 4;
+    QTest::newRow("named conversion element") << QByteArray("videoscale") << false << QByteArray("videoscale") << 4;
+    QTest::newRow("no PAR filter") << QByteArray() << true << QByteArray("videoconvert") << 3;
+}
+
+void ObkVideoSinkTest::binChainFromItsProperties()
+{
+    QFETCH(QByteArray, conversionElement);
+    QFETCH(bool, disablePar);
+    QFETCH(QByteArray, conversionFactory);
+    QFETCH(int, children);
+    GstElement *bin = conversionElement.isEmpty()
+                          ? gst_element_factory_make_full("obkvideosinkbin", "disable-par", gboolean(disablePar), nullptr)
+                          : gst_element_factory_make_full("obkvideosinkbin", "conversion-element",
+                                                          conversionElement.constData(), "disable-par",
+                                                          gboolean(disablePar), nullptr);
+    QVERIFY(bin);
+    auto *self = GST_OBK_VIDEO_SINK_BIN(bin);
+    QVERIFY(self->conversion);
+    QCOMPARE(QByteArray(GST_OBJECT_NAME(gst_element_get_factory(self->conversion))), conversionFactory);
+    QCOMPARE(self->parFilter == nullptr, disablePar);
+    QCOMPARE(int(GST_BIN_NUMCHILDREN(GST_BIN(bin))), children);
+
+    // "sync" reaches the inner sink, also once the bin runs.
+    QCOMPARE(gst_element_set_state(bin, GST_STATE_READY), GST_STATE_CHANGE_SUCCESS);
+    for (const gboolean sync : {gboolean(FALSE), gboolean(TRUE)}) {
+        g_object_set(bin, "sync", sync, nullptr);
+        gboolean inner = !sync;
+        g_object_get(self->qvideosink, "sync", &inner, nullptr);
+        QCOMPARE(inner, sync);
+    }
+    gst_element_set_state(bin, GST_STATE_NULL);
+    gst_object_unref(gst_object_ref_sink(bin));
 }
 
 OBK_REGISTER_TEST(ObkVideoSinkTest);
