@@ -84,10 +84,13 @@ constexpr int kMinWaitingMs = 50;
 // Vehicles send their list in index order; an index this far behind the newest one is taken as
 // lost, so that a few values sent out of turn are not read twice.
 constexpr int kListReorderSlack = 8;
-// The shortest wait for the first value of a list: the vehicle may take a moment to start it.
-constexpr int kMinListRequestMs = 100;
+// The shortest wait for the first value of a list: the vehicle may take a moment to start it (a
+// request repeated before the list has started costs nothing).
+constexpr int kMinListRequestMs = 50;
+// List requests that wait the first wait before the waits double.
+constexpr int kListRequestsAtFirstWait = 4;
 // Requests of _HASH_CHECK within its wait while the link's round trip is not known.
-constexpr int kHashCheckUnknownTries = 4;
+constexpr int kHashCheckUnknownTries = 10;
 // The longest the parameter file holds the user interface at a time. Slices end by the clock,
 // read after every fact: a fact whose metadata carries a long list of values takes far longer
 // to make than others, and a slice counted in facts would overrun on a slow machine.
@@ -763,6 +766,9 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
         return;
     }
     if (_vehicle->px4Firmware() && name == kHashCheckName) {
+        if (_hashCheckWaitTimer.isActive()) {
+            _hashCheckAnsweredWithinMs = _hashCheckWaitedMs - _hashCheckWaitTimer.remainingTime();
+        }
         _hashCheckWaitTimer.stop();
         if (std::exchange(_hashCheckRequests, 0) == 1) {
             _vehicle->linkRoundTrip()->addSample(OBKClock::nowMsecs() - _hashCheckSentMsecs);
@@ -1066,14 +1072,22 @@ void ParameterManager::_waitingParamTimeout()
 int ParameterManager::_listRequestTimeoutMsecs() const
 {
     const LinkRoundTrip *roundTrip = _vehicle->linkRoundTrip();
-    if (!roundTrip->known()) {
+    qint64 sized = 0;
+    if (roundTrip->known()) {
+        // The first list value comes one round trip after the request.
+        sized = roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.listRequestMs, _intervals.listRequestMs);
+    } else if (_hashCheckAnsweredWithinMs >= 0) {
+        // Its answer came only to a repeated hash check: the link is not measured, but the
+        // vehicle showed how soon it answers.
+        sized = qBound(qint64(kMinListRequestMs), 2 * _hashCheckAnsweredWithinMs, qint64(_intervals.listRequestMs));
+    } else {
         return _intervals.listRequestMs;
     }
-    // The first list value comes one round trip after the request. Each request that went
-    // unanswered waits twice as long as the one before: a vehicle slow to start its list still
-    // gets its time before the load gives up.
-    const qint64 sized = roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.listRequestMs, _intervals.listRequestMs);
-    return int(qMin<qint64>(sized << qBound(0, _listRequestRetries, 16), _intervals.listRequestMs));
+    // A request lost on the way costs one wait: the first few are asked again at the same wait.
+    // After that each request waits twice as long as the one before: a vehicle slow to start its
+    // list still gets its time before the load gives up.
+    const int doublings = qBound(0, _listRequestRetries - (kListRequestsAtFirstWait - 1), 16);
+    return int(qMin<qint64>(sized << doublings, _intervals.listRequestMs));
 }
 
 void ParameterManager::_startListRequestTimer(int msecs)
@@ -1735,6 +1749,7 @@ void ParameterManager::_startHashCheck(uint8_t componentId)
     _hashCheckComponentId = componentId;
     _hashCheckWaitedMs = 0;
     _hashCheckRequests = 0;
+    _hashCheckAnsweredWithinMs = -1;
     _requestHashCheck(componentId);
     _armHashCheckWait();
 }

@@ -291,6 +291,10 @@ private:
     // link for the list request that follows.
     int _hashCheckRequests = 0;
     qint64 _hashCheckSentMsecs = 0;
+    // How soon the vehicle answered the hash check, from its first request (-1: not answered):
+    // with the round trip unknown, the list request waits no longer than the vehicle showed it
+    // needs.
+    qint64 _hashCheckAnsweredWithinMs = -1;
     bool _retriesDisabled = false;
     bool _rerequestActive = false;
     // Re-reads in flight, in the order sent.

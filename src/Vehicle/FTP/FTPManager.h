@@ -45,7 +45,7 @@ public:
     static constexpr int kMaxTransferRetries = 15;
     // The first wait of a download's request while the link's round trip is not known yet: a
     // second open or burst request costs the vehicle nothing, a second of waiting costs the load.
-    static constexpr int kUnknownOverdueMsecs = 200;
+    static constexpr int kUnknownOverdueMsecs = 100;
     // Reads and writes in flight at once while pieces are filled in or written. ArduPilot queues
     // only a few file transfer requests and drops the rest, so the window stays small.
     static constexpr int kTransferWindow = 4;

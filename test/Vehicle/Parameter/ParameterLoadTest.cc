@@ -349,21 +349,22 @@ void ParameterLoadTest::silentVehicle_data()
     QTest::addColumn<int>("failedAt");
     QTest::addColumn<bool>("told");
 
-    // Before the round trip is known, the hash check is asked for four times within its 1 s.
-    QTest::newRow("PX4: hash first") << int(MAV_AUTOPILOT_PX4) << 0 << QList<int>{0, 250, 500, 750}
+    // Before the round trip is known, the hash check is asked for ten times within its 1 s.
+    QTest::newRow("PX4: hash first") << int(MAV_AUTOPILOT_PX4) << 0
+                                     << QList<int>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900}
                                      << QList<int>{1000, 6000, 11000, 16000, 21000} << 26000 << true;
     // The hash check is asked for again after 2 x 150 + 4 x 75 = 600 ms, within the same 1 s.
+    // The list requests wait as long: four of them, then each twice as long as the one before,
+    // up to the fixed 5 s, until the vehicle has had at least the 25 s of the fixed waits.
     QTest::newRow("PX4, round trip known")
         << int(MAV_AUTOPILOT_PX4) << 150 << QList<int>{0, 600}
-        << QList<int>{1000, 1600, 2800, 5200, 10000, 15000, 20000, 25000} << 30000 << true;
+        << QList<int>{1000, 1600, 2200, 2800, 3400, 4600, 7000, 11800, 16800, 21800} << 26800 << true;
     QTest::newRow("generic") << int(MAV_AUTOPILOT_GENERIC) << 0 << QList<int>{} << QList<int>{0, 5000, 10000, 15000, 20000}
                              << 25000 << false;
-    // A command answered in 150 ms: the first wait is 2 x 150 + 4 x 75 = 600 ms, each later one
-    // twice the one before, up to the fixed 5 s; the vehicle gets at least the 25 s it gets
-    // with the fixed waits.
+    // A command answered in 150 ms: the same waits from the first list request on.
     QTest::newRow("generic, round trip known")
-        << int(MAV_AUTOPILOT_GENERIC) << 150 << QList<int>{} << QList<int>{0, 600, 1800, 4200, 9000, 14000, 19000, 24000}
-        << 29000 << false;
+        << int(MAV_AUTOPILOT_GENERIC) << 150 << QList<int>{}
+        << QList<int>{0, 600, 1200, 1800, 2400, 3600, 6000, 10800, 15800, 20800} << 25800 << false;
 }
 
 void ParameterLoadTest::silentVehicle()
