@@ -1,19 +1,29 @@
 // Transfers over a link that loses datagrams, against the same transfers over a clean link in the
 // same run: the scripted vehicle (node, test/peers/vehicle.js) drops a share of what it sends and
-// of what it receives and duplicates a few, from fixed seeds. Reports, as medians of the runs:
-//   - a 60 KB file over MAVLink FTP, its burst paced as a vehicle sends one (four packets every
-//     4 ms; a vehicle simulation over UDP loopback took 150 ms from the request to a parameter
-//     file of 1,368 parameters, 60 to 90 packets, 1.7 to 2.5 ms a packet), and unpaced: the scripted vehicle then writes
-//     the whole burst in one go, about 50 us a packet, while each read still costs a round trip
-//     through both processes (about 1-2 ms here), a far wider gap than any vehicle's;
-//   - the parameter list of 1,368 ArduPilot parameters (Copter's offline set, topped up from
-//     Plane's) over the parameter protocol;
-//   - the same parameters as the packed parameter file of an ArduPilot vehicle, from the file's
-//     arrival to parametersReady (the parse, the facts and their metadata), and from the request.
+// of what it receives and duplicates a few, from seeds that differ from load to load. Reports:
+//   - a 60 KB file over MAVLink FTP, medians, its burst paced as a vehicle sends one (four
+//     packets every 4 ms; a vehicle simulation over UDP loopback took 150 ms from the request to
+//     a parameter file of 1,368 parameters, 60 to 90 packets, 1.7 to 2.5 ms a packet), and
+//     unpaced: the scripted vehicle then writes the whole burst in one go, about 50 us a packet,
+//     while each read still costs a round trip through both processes (about 1-2 ms here), a
+//     far wider gap than any vehicle's;
+//   - whole parameter loads of 1,368 parameters (Copter's offline set, topped up from Plane's),
+//     many of them, for each vehicle kind: a PX4 vehicle (the _HASH_CHECK with no cache, then the
+//     list; one parameter comes into use while the list streams, so the count grows once) and an
+//     ArduPilot vehicle (the packed parameter file over MAVLink FTP, its burst at a vehicle's
+//     pace). How many completed, and the median, the 95th percentile and the slowest load as
+//     ratios to the median clean load of the same kind, run before every tenth lossy load; for
+//     the slowest loads, where their time went;
+//   - the parameter file from its arrival to parametersReady (the parse, the facts and their
+//     metadata), and from the request, over the clean link.
 // Each vehicle first makes the requests its connect sequence makes before any transfer, over the
 // same link, and so knows the link's round trip as it would in the program.
 //
-//   bench_LossyLink [runs] [loss]
+//   bench_LossyLink [loads] [loss] [px4|ardupilot]
+//
+// `loads` lossy loads per vehicle kind (default 200); the FTP rows take a twentieth as many runs.
+// Naming a kind runs only its loads. OBK_BENCH_LOSSY_LOG=1 prints the program's log of the
+// slowest loads, with times.
 
 #include "common/PeerLink.h"
 
@@ -29,6 +39,7 @@
 #include <QtCore/QDataStream>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
@@ -36,6 +47,8 @@
 #include <QtGui/QGuiApplication>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -131,6 +144,58 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto rank = size_t(std::ceil(share * double(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
+// What the program said about the load, with the time of each line: the parameter manager's and
+// the file transfer client's debug lines. Only the slowest loads' are printed.
+struct LoadLog
+{
+    QElapsedTimer clock;
+    QStringList lines;
+    bool recording = false;
+};
+LoadLog *currentLog = nullptr;
+QtMessageHandler defaultHandler = nullptr;
+
+void recordLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const QLatin1String category(context.category ? context.category : "");
+    if (currentLog && currentLog->recording
+        && (category == QLatin1String("FactSystem.ParameterManager") || category == QLatin1String("Vehicle.FTPManager"))) {
+        currentLog->lines.append(QStringLiteral("%1 ms  %2").arg(currentLog->clock.nsecsElapsed() / 1e6, 8, 'f', 1).arg(message));
+        return;
+    }
+    if (type != QtDebugMsg && defaultHandler) {
+        defaultHandler(type, context, message);
+    }
+}
+
+// What the peer was asked during the load, by request.
+struct PeerTally
+{
+    std::map<QString, int> requests;
+    QStringList firsts;
+};
+
+enum class Kind { PX4, ArduPilot };
+
+struct Load
+{
+    bool complete = false;
+    double ms = 0;
+    QString outcome;
+    QStringList log;
+    QString tally;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -138,8 +203,10 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int loads = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
     const double loss = argc > 2 ? atof(argv[2]) : 0.2;
+    const QString onlyKind = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const int ftpRuns = onlyKind.isEmpty() ? std::max(3, loads / 20) : 0;
 
     const QList<Param> params = ardupilotParams(1368);
     QTemporaryDir remote;
@@ -163,46 +230,70 @@ int main(int argc, char *argv[])
     }
 
     SettingsManager::instance()->init();
+    QLoggingCategory::setFilterRules(QStringLiteral("FactSystem.ParameterManager.debug=true\nVehicle.FTPManager.debug=true"));
+    defaultHandler = qInstallMessageHandler(recordLine);
+
     // Paced as a vehicle on a real link sends its list: an unpaced burst only measures UDP losses.
     const QJsonObject peerConfig{{"heartbeatMs", 0},
                                  {"autopilotVersion", QJsonObject{{"capabilities", "57356"}}},
                                  {"ftp", QJsonObject{{"root", remote.path()}}},
-                                 {"params", QJsonObject{{"list", list}, {"pace", QJsonObject{{"batch", 10}, {"ms", 1}}}}}};
+                                 {"params", QJsonObject{{"list", list}, {"hash", true}, {"pace", QJsonObject{{"batch", 10}, {"ms", 1}}}}}};
+    PeerTally tally;
+    QElapsedTimer loadClock;
+    int paramsSet = 0;
+    int lossSet = 0;
     PeerLink peer;
-    if (!peer.start(peerConfig)) {
+    const bool started = peer.start(peerConfig, [&](const QJsonObject &report) {
+        const QString event = report.value("event").toString();
+        if (event == QLatin1String("paramsSet")) {
+            ++paramsSet;
+        } else if (event == QLatin1String("set")) {
+            ++lossSet;
+        } else if (event == QLatin1String("message") || event == QLatin1String("lostIn")) {
+            QString name = report.value("name").toString();
+            if (name == QLatin1String("FILE_TRANSFER_PROTOCOL")) {
+                const QJsonArray payload = report.value("fields").toObject().value("payload").toArray();
+                name = QStringLiteral("FTP opcode %1").arg(payload.size() > 3 ? payload.at(3).toInt() : -1);
+            } else if (!name.startsWith(QLatin1String("PARAM_"))) {
+                return;
+            }
+            if (event == QLatin1String("lostIn")) {
+                name += QLatin1String(" (lost)");
+            }
+            if (tally.requests[name]++ == 0) {
+                tally.firsts.append(QStringLiteral("%1 at %2 ms").arg(name).arg(loadClock.elapsed()));
+            }
+        }
+    });
+    if (!started) {
         return 1;
     }
     LinkInterface *link = peer.link();
-    const auto setLoss = [&peer](double probability, int seed) {
-        const auto rule = [probability](int ruleSeed) {
-            return probability > 0 ? QJsonValue(QJsonObject{{"probability", probability}, {"seed", ruleSeed}})
-                                   : QJsonValue();
+    const auto waitFor = [](int &counter, int before) { (void) spin([&counter, before] { return counter > before; }, 5000); };
+    const auto setLoss = [&](double probability, int seed) {
+        const auto rule = [probability](double share, int ruleSeed) {
+            return probability > 0 ? QJsonValue(QJsonObject{{"probability", share}, {"seed", ruleSeed}}) : QJsonValue();
         };
-        const auto duplicate = [probability](int ruleSeed) {
-            return probability > 0 ? QJsonValue(QJsonObject{{"probability", 0.05}, {"seed", ruleSeed}}) : QJsonValue();
-        };
-        const QJsonObject command{{"do", "set"}, {"loss", rule(seed)}, {"lossIn", rule(seed + 1)},
-                                  {"duplicate", duplicate(seed + 2)}, {"duplicateIn", duplicate(seed + 3)}};
+        const int before = lossSet;
+        peer.command(QJsonObject{{"do", "set"}, {"loss", rule(probability, seed)}, {"lossIn", rule(probability, seed + 1)},
+                                 {"duplicate", rule(0.05, seed + 2)}, {"duplicateIn", rule(0.05, seed + 3)}});
+        waitFor(lossSet, before);
+    };
+    const auto setUpParams = [&](const QJsonObject &setUp) {
+        QJsonObject command = setUp;
+        command.insert("do", "params");
+        const int before = paramsSet;
         peer.command(command);
-        // The peer reads its commands between datagrams: a moment for it to take this one.
-        QElapsedTimer settle;
-        settle.start();
-        (void) spin([&settle] { return settle.elapsed() > 100; }, 200);
+        waitFor(paramsSet, before);
     };
 
-    // The burst unpaced, then at a vehicle's pace.
+    // ---- FTP, 60 KB ----
     const QJsonValue burstPaces[2] = {QJsonValue::Null, QJsonObject{{"batch", 4}, {"ms", 4}}};
     std::vector<double> ftpMs[2][2];
-    std::vector<double> listMs[2];
-    std::vector<double> fileReadyMs;
-    std::vector<double> fileTotalMs;
-    int failures = 0;
-    for (int run = 0; run < runs; ++run) {
+    int ftpFailures = 0;
+    for (int run = 0; run < ftpRuns; ++run) {
         for (const int lossy : {0, 1}) {
             setLoss(lossy ? loss : 0, 100 + run * 17);
-
-            // File transfer, on a vehicle of its own: it knows of the link only what its connect
-            // requests taught it.
             for (const int paced : {0, 1}) {
                 peer.command(QJsonObject{{"do", "ftp"}, {"burstPace", burstPaces[paced]}});
                 Vehicle vehicle(link, 1, 1, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
@@ -222,74 +313,159 @@ int main(int argc, char *argv[])
                 if (error.isEmpty()) {
                     ftpMs[paced][lossy].push_back(wall.nsecsElapsed() / 1e6);
                 } else {
-                    ++failures;
+                    ++ftpFailures;
                     std::printf("run %d%s%s: FTP download failed: %s\n", run, lossy ? " (lossy)" : "",
                                 paced ? "" : " (unpaced)", qPrintable(error));
                 }
             }
-            // The parameter file below is timed as before, unpaced.
-            peer.command(QJsonObject{{"do", "ftp"}, {"burstPace", QJsonValue::Null}});
+        }
+    }
+    peer.command(QJsonObject{{"do", "ftp"}, {"burstPace", burstPaces[1]}});
 
-            // The list, as a vehicle without the parameter file.
-            {
-                Vehicle vehicle(link, 1, 1, MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
-                connectLikeTheProgram(vehicle);
-                ParameterManager *manager = vehicle.parameterManager();
-                QElapsedTimer wall;
-                wall.start();
-                manager->refreshAllParameters();
-                spin([manager] { return manager->parametersReady(); }, 120000);
-                if (manager->parametersReady() && !manager->missingParameters()
-                    && manager->parameterNames(1).size() == params.size()) {
-                    listMs[lossy].push_back(wall.nsecsElapsed() / 1e6);
+    // ---- Whole parameter loads ----
+    // PX4: one parameter comes into use while the list streams, before the point the list has
+    // reached, so that the count grows and the indices after it move up by one.
+    const QJsonObject countChange{{"afterSent", int(params.size() * 2 / 5)},
+                                  {"index", int(params.size() / 10)},
+                                  {"param", QJsonObject{{"name", "BENCH_NEW_PARAM"}, {"value", 7}, {"type", 6}}}};
+    std::vector<double> fileReadyMs;
+    std::vector<double> fileTotalMs;
+    const auto loadOnce = [&](Kind kind, bool record, bool timed = true) {
+        Load load;
+        if (kind == Kind::PX4) {
+            setUpParams({{"countChange", countChange}});
+            // No cache: every load is a download.
+            QDir(ParameterManager::parameterCacheDir()).removeRecursively();
+        }
+        Vehicle vehicle(link, 1, 1, kind == Kind::PX4 ? MAV_AUTOPILOT_PX4 : MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+        connectLikeTheProgram(vehicle);
+        ParameterManager *manager = vehicle.parameterManager();
+        LoadLog log;
+        log.recording = record;
+        currentLog = &log;
+        double received = -1;
+        QString ftpError;
+        QObject::connect(vehicle.ftpManager(), &FTPManager::downloadComplete, [&](const QString &, const QString &error) {
+            received = log.clock.nsecsElapsed() / 1e6;
+            ftpError = error;
+        });
+        tally = {};
+        loadClock.start();
+        log.clock.start();
+        manager->refreshAllParameters();
+        spin([manager] { return manager->parametersReady() || manager->parameterLoadFailed(); }, 120000);
+        load.ms = log.clock.nsecsElapsed() / 1e6;
+        // The peer's last reports of this load.
+        (void) spin([] { return false; }, 20);
+        currentLog = nullptr;
+        const int expected = int(params.size()) + (kind == Kind::PX4 ? 1 : 0);
+        const int names = int(manager->parameterNames(1).size());
+        load.complete = manager->parametersReady() && !manager->missingParameters() && names == expected;
+        load.outcome = QStringLiteral("ready %1, missing %2, %3 of %4 parameters")
+                           .arg(manager->parametersReady())
+                           .arg(manager->missingParameters())
+                           .arg(names)
+                           .arg(expected);
+        if (kind == Kind::ArduPilot) {
+            load.outcome += received < 0 ? QStringLiteral(", no file")
+                                         : QStringLiteral(", file ended at %1 ms%2").arg(received, 0, 'f', 1)
+                                               .arg(ftpError.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(ftpError));
+            if (load.complete && received >= 0 && ftpError.isEmpty() && !record && timed) {
+                fileReadyMs.push_back(load.ms - received);
+                fileTotalMs.push_back(load.ms);
+            }
+        }
+        QStringList counts;
+        for (const auto &[name, count] : tally.requests) {
+            counts.append(QStringLiteral("%1 x%2").arg(name).arg(count));
+        }
+        load.tally = counts.join(QStringLiteral(", ")) + QStringLiteral("; first: ") + tally.firsts.join(QStringLiteral(", "));
+        load.log = log.lines;
+        return load;
+    };
+
+    const bool printLogs = qEnvironmentVariableIntValue("OBK_BENCH_LOSSY_LOG") > 0;
+    int failures = ftpFailures;
+    struct Row
+    {
+        const char *title;
+        const char *name;
+        Kind kind;
+    };
+    const Row rows[] = {{"PX4 (hash check, list, count grows once)", "px4", Kind::PX4},
+                        {"ArduPilot (parameter file over FTP)", "ardupilot", Kind::ArduPilot}};
+    QStringList summaries;
+    for (const Row &row : rows) {
+        if (!onlyKind.isEmpty() && onlyKind != QLatin1String(row.name)) {
+            continue;
+        }
+        setLoss(0, 0);
+        // The first vehicle of a kind reads the autopilot's parameter metadata: not timed.
+        (void) loadOnce(row.kind, false, false);
+        std::vector<double> clean;
+        std::vector<std::pair<double, Load>> lossy;
+        int complete = 0;
+        for (int i = 0; i < loads; ++i) {
+            if (i % 10 == 0) {
+                setLoss(0, 0);
+                const Load load = loadOnce(row.kind, false);
+                if (load.complete) {
+                    clean.push_back(load.ms);
                 } else {
                     ++failures;
-                    std::printf("run %d%s: list download failed: ready %d, missing %d, %d of %d parameters\n", run,
-                                lossy ? " (lossy)" : "", int(manager->parametersReady()),
-                                int(manager->missingParameters()), int(manager->parameterNames(1).size()),
-                                int(params.size()));
+                    std::printf("%s, clean load %d failed: %s\n", row.title, i / 10, qPrintable(load.outcome));
                 }
             }
-
-            // The parameter file, clean runs only: the time it takes to become facts.
-            if (!lossy) {
-                Vehicle vehicle(link, 1, 1, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
-                connectLikeTheProgram(vehicle);
-                ParameterManager *manager = vehicle.parameterManager();
-                QElapsedTimer wall;
-                double received = -1;
-                QObject::connect(vehicle.ftpManager(), &FTPManager::downloadComplete,
-                                 [&](const QString &, const QString &) { received = wall.nsecsElapsed() / 1e6; });
-                wall.start();
-                manager->refreshAllParameters();
-                spin([manager] { return manager->parametersReady(); }, 120000);
-                const double total = wall.nsecsElapsed() / 1e6;
-                if (manager->parametersReady() && received >= 0 && manager->parameterNames(1).size() == params.size()) {
-                    fileReadyMs.push_back(total - received);
-                    fileTotalMs.push_back(total);
-                } else {
-                    ++failures;
-                    std::printf("run %d: parameter file failed: ready %d, file received %d, %d of %d parameters\n", run,
-                                int(manager->parametersReady()), int(received >= 0),
-                                int(manager->parameterNames(1).size()), int(params.size()));
+            setLoss(loss, 1000 + i * 17);
+            Load load = loadOnce(row.kind, true);
+            if (load.complete) {
+                ++complete;
+            } else {
+                ++failures;
+                std::printf("%s, lossy load %d failed: %s\n", row.title, i, qPrintable(load.outcome));
+            }
+            lossy.emplace_back(load.ms, std::move(load));
+        }
+        const double cleanMs = median(clean);
+        std::vector<double> ratios;
+        for (const auto &entry : lossy) {
+            ratios.push_back(cleanMs > 0 ? entry.first / cleanMs : 0.0);
+        }
+        std::sort(lossy.begin(), lossy.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        std::printf("\n%s: the three slowest lossy loads\n", row.title);
+        for (size_t i = 0; i < std::min<size_t>(3, lossy.size()); ++i) {
+            const Load &load = lossy[i].second;
+            std::printf("  %.1f ms (x%.2f): %s\n    requests at the vehicle: %s\n", load.ms, cleanMs > 0 ? load.ms / cleanMs : 0.0,
+                        qPrintable(load.outcome), qPrintable(load.tally));
+            if (printLogs) {
+                for (const QString &line : load.log) {
+                    std::printf("      %s\n", qPrintable(line));
                 }
             }
         }
+        summaries.append(QStringLiteral("%1: %2 of %3 complete at %4 % loss + 5 % duplication; clean %5 ms (median of %6); "
+                                        "median x%7, 95th percentile x%8, slowest x%9 (goals: all complete, slowest under 3)")
+                             .arg(QLatin1String(row.title))
+                             .arg(complete)
+                             .arg(loads)
+                             .arg(loss * 100, 0, 'f', 0)
+                             .arg(cleanMs, 0, 'f', 1)
+                             .arg(clean.size())
+                             .arg(median(ratios), 0, 'f', 2)
+                             .arg(percentile(ratios, 0.95), 0, 'f', 2)
+                             .arg(ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end()), 0, 'f', 2));
     }
 
-    const double listClean = median(listMs[0]);
-    const double listLossy = median(listMs[1]);
-    std::printf("%d runs, loss %.0f %% both ways, duplication 5 %% both ways, %d failed transfers\n", runs, loss * 100,
-                failures);
+    std::printf("\n%d FTP runs, %d lossy parameter loads per vehicle kind, %d failed\n", ftpRuns, loads, failures);
     for (const int paced : {0, 1}) {
         const double clean = median(ftpMs[paced][0]);
         const double lossy = median(ftpMs[paced][1]);
-        std::printf("FTP 60 KB, %s clean %8.1f ms, lossy %8.1f ms, x%.2f%s\n",
-                    paced ? "paced:   " : "unpaced: ", clean, lossy, clean > 0 ? lossy / clean : 0.0,
-                    paced ? " (goal under 2)" : "");
+        std::printf("FTP 60 KB, %s clean %8.1f ms, lossy %8.1f ms, x%.2f%s\n", paced ? "paced:   " : "unpaced: ", clean, lossy,
+                    clean > 0 ? lossy / clean : 0.0, paced ? " (goal under 2)" : "");
     }
-    std::printf("list of %d params:  clean %8.1f ms, lossy %8.1f ms, x%.2f (goal under 2)\n", int(params.size()),
-                listClean, listLossy, listClean > 0 ? listLossy / listClean : 0.0);
+    for (const QString &summary : std::as_const(summaries)) {
+        std::printf("%s\n", qPrintable(summary));
+    }
     std::printf("param file of %d:   %.1f ms from the file to ready (goal under 100), %.1f ms from the request\n",
                 int(params.size()), median(fileReadyMs), median(fileTotalMs));
     return failures == 0 ? 0 : 2;

@@ -6,6 +6,7 @@
 #include "MissionManager/MissionCommandTree.h"
 #include "MissionManager/MissionItem.h"
 #include "Utilities/Time/OBKTimer.h"
+#include "Vehicle/LinkRoundTrip.h"
 #include "Vehicle/Vehicle.h"
 
 #include "MAVLinkLib.h"
@@ -35,6 +36,24 @@ void sendOnPrimaryLink(Vehicle *vehicle, Pack &&pack)
     pack(uint8_t(MAVLinkProtocol::getSystemId()), uint8_t(MAVLinkProtocol::componentId()), link->mavlinkChannel(),
          &message);
     (void) vehicle->sendMessageOnLinkThreadSafe(link.get(), message);
+}
+
+// The shortest wait for the answer to a read request once the link's round trip is known.
+constexpr int kMinReadWaitMsecs = 50;
+
+// How long a read request (the list's count, an item) waits for its answer. A read only asks
+// again for what the vehicle sends anyway, so once the link's round trip is known an answer
+// that late is taken for lost: the fixed waits cost the connect sequence a second and a half
+// per lost list request on a link that loses datagrams. Each retry waits twice as long, up to
+// the fixed wait, for a vehicle slower than its link.
+int readWaitMsecs(Vehicle *vehicle, int fixedMsecs, int retries)
+{
+    const LinkRoundTrip *roundTrip = vehicle->linkRoundTrip();
+    if (!roundTrip->known()) {
+        return fixedMsecs;
+    }
+    const int sized = roundTrip->timeoutMsecs(kMinReadWaitMsecs, fixedMsecs, fixedMsecs);
+    return int(qMin<qint64>(qint64(sized) << qBound(0, retries, 16), fixedMsecs));
 }
 
 } // namespace
@@ -188,7 +207,7 @@ void PlanManager::_requestList()
         (void) mavlink_msg_mission_request_list_pack_chan(systemId, componentId, channel, message, uint8_t(_vehicle->id()),
                                                           MAV_COMP_ID_AUTOPILOT1, uint8_t(_planType));
     });
-    _armAckTimer(AckMissionCount, kAckTimeoutMsecs);
+    _armAckTimer(AckMissionCount, readWaitMsecs(_vehicle, kAckTimeoutMsecs, _retryCount));
 }
 
 void PlanManager::_armAckTimer(AckType_t ack, int msecs)
@@ -334,7 +353,7 @@ void PlanManager::_requestNextMissionItem()
         (void) mavlink_msg_mission_request_int_pack_chan(systemId, componentId, channel, message, uint8_t(_vehicle->id()),
                                                          MAV_COMP_ID_AUTOPILOT1, uint16_t(seq), uint8_t(_planType));
     });
-    _armAckTimer(AckMissionItem, kItemRequestTimeoutMsecs);
+    _armAckTimer(AckMissionItem, readWaitMsecs(_vehicle, kItemRequestTimeoutMsecs, _retryCount));
 }
 
 void PlanManager::_handleMissionItem(const mavlink_message_t &message)
@@ -380,7 +399,7 @@ void PlanManager::_handleMissionItem(const mavlink_message_t &message)
     if (!_itemIndicesToRead.contains(wire.seq)) {
         qCDebug(PlanManagerLog) << "_handleMissionItem" << _planTypeString()
                                 << "mission item received item index which was not requested, disregrarding:" << wire.seq;
-        _armAckTimer(AckMissionItem, kItemRequestTimeoutMsecs);
+        _armAckTimer(AckMissionItem, readWaitMsecs(_vehicle, kItemRequestTimeoutMsecs, _retryCount));
         return;
     }
     _itemIndicesToRead.removeOne(wire.seq);

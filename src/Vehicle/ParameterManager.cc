@@ -65,10 +65,17 @@ OBK_LOGGING_CATEGORY(ParameterManagerDebugCacheFailureLog, "FactSystem.Parameter
 
 namespace {
 
-// Reads of one index. The last of a load stand alone: nothing else answered shows the vehicle is
-// there. At a fifth of the datagrams lost both ways five reads in a row go unanswered about once
-// in 160 (0.36^5), seven about once in 1,300.
-constexpr int kMaxRerequests = 7;
+// An index is never given up while other values still come: only a vehicle that has sent no
+// awaited value for the whole silence span has stopped answering. The span holds at least this
+// many reads of the last index: at a fifth of the datagrams lost both ways all of them go
+// unanswered about once in 1.6 million loads (0.36^14), where a fixed seven tries per index
+// failed one load in ten of 1,400 parameters.
+constexpr int kSilenceReads = 14;
+// The span is at least this many of the link's time-outs for one read.
+constexpr int kSilenceRoundTrips = 16;
+// A component's count may grow while its list streams (PX4 counts a parameter once it comes into
+// use); a vehicle whose count keeps changing is followed only this often per load.
+constexpr int kMaxCountChanges = 3;
 constexpr int kMaxListRetries = 4;
 // Re-reads in flight at once. ArduPilot queues about twenty parameter requests and drops the
 // rest, so the window stays below that.
@@ -78,8 +85,13 @@ constexpr int kMinWaitingMs = 50;
 // Vehicles send their list in index order; an index this far behind the newest one is taken as
 // lost, so that a few values sent out of turn are not read twice.
 constexpr int kListReorderSlack = 8;
-// The shortest wait for the first value of a list: the vehicle may take a moment to start it.
-constexpr int kMinListRequestMs = 100;
+// The shortest wait for the first value of a list: the vehicle may take a moment to start it (a
+// request repeated before the list has started costs nothing).
+constexpr int kMinListRequestMs = 50;
+// List requests that wait the first wait before the waits double.
+constexpr int kListRequestsAtFirstWait = 4;
+// Requests of _HASH_CHECK within its wait while the link's round trip is not known.
+constexpr int kHashCheckUnknownTries = 10;
 // The longest the parameter file holds the user interface at a time. Slices end by the clock,
 // read after every fact: a fact whose metadata carries a long list of values takes far longer
 // to make than others, and a slice counted in facts would overrun on a slow machine.
@@ -470,6 +482,7 @@ void ParameterManager::retryInitialParameterLoad()
     _newestListIndex.clear();
     _rerequestActive = false;
     _silentWaits = 0;
+    _earlierCounts.clear();
     _initialLoadDone = false;
     _defaultComponentGraceUsed = false;
     _lastWaitingCount = 0;
@@ -652,6 +665,7 @@ void ParameterManager::_startParameterDownload(uint8_t componentId)
 
     // The metadata file is read meanwhile, off the user interface thread.
     _awaitMetaData(true);
+    _silenceFromMsecs = OBKClock::nowMsecs();
     if (_useParamFile && (componentId == 0 || componentId == MAV_COMP_ID_AUTOPILOT1)) {
         _startParamFileDownload();
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Request to refresh all parameters for component ID:"
@@ -753,7 +767,13 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
         return;
     }
     if (_vehicle->px4Firmware() && name == kHashCheckName) {
+        if (_hashCheckWaitTimer.isActive()) {
+            _hashCheckAnsweredWithinMs = _hashCheckWaitedMs - _hashCheckWaitTimer.remainingTime();
+        }
         _hashCheckWaitTimer.stop();
+        if (std::exchange(_hashCheckRequests, 0) == 1) {
+            _vehicle->linkRoundTrip()->addSample(OBKClock::nowMsecs() - _hashCheckSentMsecs);
+        }
         if (!_initialLoadDone && !_replayLink) {
             _awaitMetaData();
             if (_metaDataRead == MetaDataRead::Reading && QFile::exists(parameterCacheFile(_vehicle->id(), componentId))) {
@@ -793,6 +813,19 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
         }
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Seeing component for first time - paramcount:" << count;
     }
+    // A value numbered for a count the component had earlier in this load (late, or sent twice)
+    // fills no index: its index may belong to another parameter now.
+    bool staleIndex = false;
+    const int announced = _announcedCounts.value(componentId);
+    if (index != kUnlistedIndex && count != announced && !_initialLoadDone && !_replayLink) {
+        QSet<int> &earlier = _earlierCounts[componentId];
+        if (count > announced && index < count && earlier.size() < kMaxCountChanges && !earlier.contains(count)) {
+            earlier.insert(announced);
+            _recount(componentId, count);
+        } else {
+            staleIndex = earlier.contains(count);
+        }
+    }
 
     const qint64 now = OBKClock::nowMsecs();
     if (_lastValueMsecs >= 0 && !_rerequestActive) {
@@ -801,13 +834,14 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     }
     _lastValueMsecs = now;
 
-    if (_removeWaiting(componentId, index)) {
+    if (!staleIndex && _removeWaiting(componentId, index)) {
+        _silenceFromMsecs = now;
         _rereadAnswered(componentId, index);
         (void) _fillIndexBatchQueue(false);
     } else {
         qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "Unrequested param update" << name;
     }
-    if (index != kUnlistedIndex) {
+    if (index != kUnlistedIndex && !staleIndex) {
         int &newest = _newestListIndex[componentId];
         newest = qMax(newest, index);
     }
@@ -1008,7 +1042,11 @@ void ParameterManager::_waitingParamTimeout()
         return;
     }
     qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "_waitingParamTimeout";
-    _rerequestActive = true;
+    if (!std::exchange(_rerequestActive, true)) {
+        _silenceFromMsecs = OBKClock::nowMsecs();
+    } else if (_waitingCount > 0 && OBKClock::nowMsecs() - _silenceFromMsecs >= _silenceSpanMsecs()) {
+        _giveUpAwaited();
+    }
     ++_silentWaits;
     const bool rerequesting = _fillIndexBatchQueue(true);
     if (!rerequesting && !_defaultComponentGraceUsed && !_componentSeen(_vehicle->defaultComponentId())) {
@@ -1035,14 +1073,22 @@ void ParameterManager::_waitingParamTimeout()
 int ParameterManager::_listRequestTimeoutMsecs() const
 {
     const LinkRoundTrip *roundTrip = _vehicle->linkRoundTrip();
-    if (!roundTrip->known()) {
+    qint64 sized = 0;
+    if (roundTrip->known()) {
+        // The first list value comes one round trip after the request.
+        sized = roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.listRequestMs, _intervals.listRequestMs);
+    } else if (_hashCheckAnsweredWithinMs >= 0) {
+        // Its answer came only to a repeated hash check: the link is not measured, but the
+        // vehicle showed how soon it answers.
+        sized = qBound(qint64(kMinListRequestMs), 2 * _hashCheckAnsweredWithinMs, qint64(_intervals.listRequestMs));
+    } else {
         return _intervals.listRequestMs;
     }
-    // The first list value comes one round trip after the request. Each request that went
-    // unanswered waits twice as long as the one before: a vehicle slow to start its list still
-    // gets its time before the load gives up.
-    const qint64 sized = roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.listRequestMs, _intervals.listRequestMs);
-    return int(qMin<qint64>(sized << qBound(0, _listRequestRetries, 16), _intervals.listRequestMs));
+    // A request lost on the way costs one wait: the first few are asked again at the same wait.
+    // After that each request waits twice as long as the one before: a vehicle slow to start its
+    // list still gets its time before the load gives up.
+    const int doublings = qBound(0, _listRequestRetries - (kListRequestsAtFirstWait - 1), 16);
+    return int(qMin<qint64>(sized << doublings, _intervals.listRequestMs));
 }
 
 void ParameterManager::_startListRequestTimer(int msecs)
@@ -1066,7 +1112,47 @@ int ParameterManager::_waitingTimeoutMsecs() const
         return _intervals.waitingParamMs;
     }
     sized = qMax(sized, double(kMinWaitingMs)) * double(1 << qBound(0, _silentWaits - 1, 8));
-    return qBound(qMin(kMinWaitingMs, _intervals.waitingParamMs), int(qMin(sized, 1e9)), _intervals.waitingParamMs);
+    qint64 wait = qBound(qMin(kMinWaitingMs, _intervals.waitingParamMs), int(qMin(sized, 1e9)), _intervals.waitingParamMs);
+    if (_rerequestActive && _waitingCount > 0) {
+        // Many reads within the span, and its end is where the next wait ends at the latest.
+        const qint64 span = _silenceSpanMsecs();
+        const qint64 left = _silenceFromMsecs + span - OBKClock::nowMsecs();
+        wait = qMax<qint64>(1, std::min({wait, qMax<qint64>(span / kSilenceReads, kMinWaitingMs), left}));
+    }
+    return int(wait);
+}
+
+qint64 ParameterManager::_silenceSpanMsecs() const
+{
+    const LinkRoundTrip *roundTrip = _vehicle->linkRoundTrip();
+    const qint64 readTimeout = roundTrip->known() ? qint64(2 * roundTrip->smoothedMsecs() + 4 * roundTrip->variationMsecs()) : 0;
+    return qMax<qint64>(_intervals.waitingParamMs, kSilenceRoundTrips * readTimeout);
+}
+
+void ParameterManager::_giveUpAwaited()
+{
+    _rereadsInFlight.clear();
+    for (auto component = _waitingReadParamIndexMap.begin(); component != _waitingReadParamIndexMap.end(); ++component) {
+        for (auto it = component->cbegin(); it != component->cend(); ++it) {
+            _givenUpIndices[component.key()].append(it.key());
+            qCDebug(ParameterManagerLog).noquote() << _logPrefix(component.key()) << "Giving up on (paramIndex:" << it.key()
+                                                   << "retryCount:" << it.value() << ")";
+        }
+        component->clear();
+    }
+    _waitingCount = 0;
+}
+
+void ParameterManager::_recount(int componentId, int count)
+{
+    const int announced = _announcedCounts.value(componentId);
+    qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Parameter count changed from" << announced
+                                           << "to" << count << "- awaiting every index again";
+    _announcedCounts[componentId] = count;
+    _totalAnnounced += count - announced;
+    for (int index = 0; index < count; ++index) {
+        _addWaiting(componentId, index);
+    }
 }
 
 bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
@@ -1080,7 +1166,7 @@ bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
         const QList<Reread> overdue = _rereadsInFlight;
         _rereadsInFlight.clear();
         for (const Reread &reread : overdue) {
-            _rereadOrGiveUp(reread.componentId, reread.index);
+            _sendReread(reread.componentId, reread.index);
         }
     } else {
         qCDebug(ParameterManagerVerbose1Log) << "Refilling index based batch queue due to received parameter";
@@ -1103,7 +1189,7 @@ bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
                 return r.componentId == componentId && r.index == index;
             });
             if (!inFlight) {
-                _rereadOrGiveUp(componentId, index);
+                _sendReread(componentId, index);
             }
         }
     }
@@ -1136,7 +1222,7 @@ void ParameterManager::_rereadListGaps(int componentId)
     }
     for (const int gap : std::as_const(gaps)) {
         const qsizetype before = _rereadsInFlight.size();
-        _rereadOrGiveUp(componentId, gap);
+        _sendReread(componentId, gap);
         if (_rereadsInFlight.size() > before) {
             // Its answer queues behind the rest of the list: it says nothing of the round trip.
             _rereadsInFlight.last().resent = true;
@@ -1144,14 +1230,14 @@ void ParameterManager::_rereadListGaps(int componentId)
     }
 }
 
-void ParameterManager::_rereadOrGiveUp(int componentId, int index, bool countTry)
+void ParameterManager::_sendReread(int componentId, int index, bool countTry)
 {
     auto component = _waitingReadParamIndexMap.find(componentId);
     if (component == _waitingReadParamIndexMap.end() || !component->contains(index)) {
         return;
     }
     const int tries = countTry ? ++(*component)[index] : component->value(index);
-    if (_retriesDisabled || tries > kMaxRerequests) {
+    if (_retriesDisabled) {
         _givenUpIndices[componentId].append(index);
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Giving up on (paramIndex:" << index
                                                << "retryCount:" << tries << ")";
@@ -1190,7 +1276,7 @@ void ParameterManager::_rereadAnswered(int componentId, int index)
     const QList<Reread> overdue = _rereadsInFlight.mid(0, position);
     _rereadsInFlight.remove(0, position);
     for (const Reread &reread : overdue) {
-        _rereadOrGiveUp(reread.componentId, reread.index, false);
+        _sendReread(reread.componentId, reread.index, false);
     }
 }
 
@@ -1383,8 +1469,10 @@ void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &
         _fallBackToList();
         return;
     }
+    // The transfer has waited out its own tries: the next attempt follows after the list
+    // request's wait sized to the link, not the fixed interval that left the load idle for 5 s.
     qCDebug(ParameterManagerLog) << "ParameterManager-ftp Retry:" << _listRequestRetries;
-    _startListRequestTimer(_intervals.listRequestMs);
+    _startListRequestTimer(_listRequestTimeoutMsecs());
 }
 
 bool ParameterManager::parseParamFile(QIODevice *device, const std::function<void(const ParamFileEntry &)> &apply,
@@ -1656,6 +1744,8 @@ void ParameterManager::_requestHashCheck(uint8_t componentId)
 {
     const int vehicleId = _vehicle->id();
     qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Sending PARAM_REQUEST_READ for _HASH_CHECK";
+    ++_hashCheckRequests;
+    _hashCheckSentMsecs = OBKClock::nowMsecs();
     (void) _sendOnPrimaryLink([vehicleId, componentId](uint8_t channel, mavlink_message_t *message) {
         char paramId[MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN];
         MAVLinkText::write(paramId, kHashCheckName.toLocal8Bit());
@@ -1669,6 +1759,8 @@ void ParameterManager::_startHashCheck(uint8_t componentId)
 {
     _hashCheckComponentId = componentId;
     _hashCheckWaitedMs = 0;
+    _hashCheckRequests = 0;
+    _hashCheckAnsweredWithinMs = -1;
     _requestHashCheck(componentId);
     _armHashCheckWait();
 }
@@ -1678,12 +1770,12 @@ void ParameterManager::_armHashCheckWait()
     const qint64 left = _intervals.hashCheckMs - _hashCheckWaitedMs;
     const LinkRoundTrip *roundTrip = _vehicle->linkRoundTrip();
     // An answer is due one round trip after the request: a lost request or answer is asked for
-    // again within the same wait, instead of costing the whole list.
-    const qint64 wait = roundTrip->known()
-                            ? qMin<qint64>(roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.hashCheckMs,
-                                                                   _intervals.hashCheckMs),
-                                           left)
-                            : left;
+    // again within the same wait, instead of costing the whole list. Before the round trip is
+    // known, after a share of the wait: a second request costs the vehicle one answer, a lost
+    // one cost the load the whole second.
+    const qint64 wait = qMin<qint64>(roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.hashCheckMs,
+                                                             _intervals.hashCheckMs / kHashCheckUnknownTries),
+                                     left);
     _hashCheckWaitedMs += wait;
     _hashCheckWaitTimer.start(int(wait));
 }

@@ -185,9 +185,17 @@ private:
 
     void _startParameterDownload(uint8_t componentId);
     bool _fillIndexBatchQueue(bool waitingParamTimeout);
-    // Sends the re-read of one awaited index, or gives it up once its tries are spent. Only a
-    // wait run out counts a try: a read found lost by a later answer is simply sent again.
-    void _rereadOrGiveUp(int componentId, int index, bool countTry = true);
+    // Sends the re-read of one awaited index (on a replayed log: gives it up). Only a wait run
+    // out counts a try, for the log: a read found lost by a later answer is simply sent again.
+    void _sendReread(int componentId, int index, bool countTry = true);
+    // How long the load waits for any awaited value before it takes the vehicle for silent and
+    // gives up what is missing: never less than the waiting interval, longer on a slow link.
+    qint64 _silenceSpanMsecs() const;
+    // Every awaited index of every component is given up: the vehicle stopped answering.
+    void _giveUpAwaited();
+    // The component's list now has `count` parameters: every index is awaited again (those
+    // passed before were numbered for the old count).
+    void _recount(int componentId, int count);
     // While the first list streams: the indices it passed over are read again at once, a window
     // at a time, not after the list has gone quiet. The read counts as a try.
     void _rereadListGaps(int componentId);
@@ -279,6 +287,14 @@ private:
     // The hash check's component, and the time its requests have waited for the answer so far.
     uint8_t _hashCheckComponentId = 1;
     qint64 _hashCheckWaitedMs = 0;
+    // Its requests so far and when the last went out: an answer to a single request measures the
+    // link for the list request that follows.
+    int _hashCheckRequests = 0;
+    qint64 _hashCheckSentMsecs = 0;
+    // How soon the vehicle answered the hash check, from its first request (-1: not answered):
+    // with the round trip unknown, the list request waits no longer than the vehicle showed it
+    // needs.
+    qint64 _hashCheckAnsweredWithinMs = -1;
     bool _retriesDisabled = false;
     bool _rerequestActive = false;
     // Re-reads in flight, in the order sent.
@@ -295,11 +311,18 @@ private:
     QMap<int, int> _newestListIndex;
     // The smoothed gap between list values (-1 until measured); the round trip is the vehicle's.
     double _valueGapMsecs = -1;
-    // Waits in a row that ended with no value at all: each doubles the next, so a link that
-    // goes quiet for a moment does not use up every parameter's tries.
+    // Waits in a row that ended with no value at all: each doubles the next, up to a share of
+    // the silence span, so that a link quiet for a moment is asked many times before the load
+    // takes the vehicle for gone.
     int _silentWaits = 0;
     qint64 _lastValueMsecs = -1;
+    // The silence span runs from the load's start, its first re-read pass or its last awaited
+    // value, whichever came last.
+    qint64 _silenceFromMsecs = -1;
     QMap<int, int> _announcedCounts;
+    // Counts a component announced before its current one during this load, whose values'
+    // indices no longer hold.
+    QMap<int, QSet<int>> _earlierCounts;
     QMap<int, QMap<int, int>> _waitingReadParamIndexMap;
     // Kept with the map: the number of awaited indices over all components.
     int _waitingCount = 0;

@@ -4,6 +4,7 @@
 #include "FactSystem/Fact.h"
 #include "Settings/MavlinkSettings.h"
 #include "Settings/SettingsManager.h"
+#include "Utilities/StateMachine/States/WaitStateBase.h"
 #include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/ParameterManager.h"
 #include "MissionManager/GeoFenceManager.h"
@@ -24,7 +25,8 @@
 
 // The connect sequence of a live vehicle against the scripted vehicle over UDP, on the manual
 // clock: what AUTOPILOT_VERSION teaches, the retries and assumed capabilities of a silent peer,
-// the skip rules, the weighted progress and the completion signal.
+// the skip rules, the weighted progress and the completion signal, and the whole sequence over a
+// link that loses and duplicates datagrams.
 class InitialConnectStateMachineTest : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,8 @@ private slots:
     void skipRules_data();
     void skipRules();
     void progressNeverFallsAndCompletesAfterStop();
+    void wholeSequenceOverLossyLink_data();
+    void wholeSequenceOverLossyLink();
 
 private:
     // The observers are in place before the vehicle's first event; `armed` is set there too.
@@ -349,6 +353,114 @@ void InitialConnectStateMachineTest::progressNeverFallsAndCompletesAfterStop()
         QVERIFY2(progress[i] > progress[i - 1], qPrintable(QStringLiteral("step %1 fell").arg(i)));
     }
     QVERIFY(progress.last() >= 16.0f / 17.0f - 1e-6f);
+}
+
+void InitialConnectStateMachineTest::wholeSequenceOverLossyLink_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<int>("seed");
+
+    for (const int seed : {11, 2024, 31337}) {
+        QTest::addRow("PX4, seed %d", seed) << int(MAV_AUTOPILOT_PX4) << seed;
+        QTest::addRow("ArduPilot, seed %d", seed) << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << seed;
+    }
+}
+
+// A fifth of the datagrams lost both ways and a twentieth sent twice, from the first frame on:
+// every step of the sequence ends by itself, with what the vehicle holds, long before any step
+// would have waited out its own time-out (the shortest is 5 s). The clock moves on only while
+// nothing is in flight, so the time it shows is what the program waited.
+void InitialConnectStateMachineTest::wholeSequenceOverLossyLink()
+{
+    QFETCH(int, autopilot);
+    QFETCH(int, seed);
+
+    QJsonArray params;
+    for (int i = 0; i < 100; ++i) {
+        params.append(QJsonObject{{"name", QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'))}, {"value", i}, {"type", 6}});
+    }
+    const auto item = [](int command, double param1, int lat, int lon) {
+        return QJsonObject{{"command", command}, {"frame", 6}, {"param1", param1}, {"x", lat}, {"y", lon}, {"z", 20}};
+    };
+    QJsonArray mission;
+    for (int i = 0; i < 10; ++i) {
+        mission.append(item(16, 0, 473977000 + 1000 * i, 85456000));
+    }
+    QJsonArray fence;
+    for (int i = 0; i < 4; ++i) {
+        fence.append(item(5001, 4, 473970000 + 2000 * (i / 2), 85450000 + 2000 * (((i + 1) / 2) % 2)));
+    }
+    QJsonArray rally;
+    for (int i = 0; i < 3; ++i) {
+        rally.append(item(5100, 0, 473980000 + 500 * i, 85460000));
+    }
+    const auto rule = [](double probability, int ruleSeed) { return QJsonObject{{"probability", probability}, {"seed", ruleSeed}}; };
+    // No cache: the parameters come over the link (the list; an ArduPilot vehicle finds no
+    // parameter file first).
+    QVERIFY(QDir(ParameterManager::parameterCacheDir()).removeRecursively());
+    const QJsonObject config{
+        {"autopilotVersion", QJsonObject{{"capabilities", "57356"}}},
+        {"params", QJsonObject{{"list", params}, {"hash", true}}},
+        {"missions", QJsonObject{{"plans", QJsonObject{{"0", mission}, {"1", fence}, {"2", rally}}}}},
+        {"loss", rule(0.2, seed)},
+        {"lossIn", rule(0.2, seed + 1)},
+        {"duplicate", rule(0.05, seed + 2)},
+        {"duplicateIn", rule(0.05, seed + 3)}};
+    QVERIFY(startPeer(config, MAV_AUTOPILOT(autopilot)));
+    Vehicle *vehicle = _fixture->vehicle();
+    QSignalSpy missionErrors(vehicle->missionManager(), &PlanManager::error);
+    QSignalSpy fenceErrors(vehicle->findChild<GeoFenceManager *>(), &PlanManager::error);
+    QSignalSpy rallyErrors(vehicle->findChild<RallyPointManager *>(), &PlanManager::error);
+    // Where the time went, for the record; and which step, if any, waited out its own time-out.
+    QStringList steps;
+    QStringList timedOut;
+    InitialConnectStateMachine *machine = vehicle->initialConnectStateMachine();
+    connect(machine, &OBKStateMachine::currentStateNameChanged, this, [this, machine, &steps] {
+        steps.append(QStringLiteral("%1 at %2 ms").arg(machine->currentStateName()).arg(_fixture->clock().msecs()));
+    });
+    for (WaitStateBase *state : machine->findChildren<WaitStateBase *>()) {
+        connect(state, &WaitStateBase::timeout, this, [state, &timedOut] { timedOut.append(state->objectName()); });
+    }
+
+    // Nothing is in flight once a round sent nothing new to the vehicle (the flush markers
+    // aside): what was sent before it has been answered and the answers handled.
+    const auto sentToPeer = [this] {
+        return _fixture->peer().events(QStringLiteral("message")).size()
+            - _fixture->peer().events(QStringLiteral("message"), {{"name", "NAMED_VALUE_INT"}}).size();
+    };
+    const qint64 startMsecs = _fixture->clock().msecs();
+    for (int tick = 0; _completeSpy->isEmpty(); ++tick) {
+        QVERIFY2(tick < 2000, "the sequence did not end within 20 s of the program's clock");
+        for (qsizetype before = -1; before != sentToPeer();) {
+            before = sentToPeer();
+            QCoreApplication::processEvents();
+            QVERIFY(_fixture->flushToPeer());
+            QVERIFY(_fixture->flushFromPeer());
+        }
+        if (_completeSpy->isEmpty()) {
+            _fixture->clock().advance(10);
+        }
+    }
+    const qint64 waitedMs = _fixture->clock().msecs() - startMsecs;
+    qInfo().noquote() << "connect sequence over the lossy link:" << waitedMs << "ms of the program's clock;"
+                      << steps.join(QStringLiteral(", "));
+
+    ParameterManager *manager = vehicle->parameterManager();
+    QVERIFY(manager->parametersReady());
+    QVERIFY(!manager->missingParameters());
+    QCOMPARE(manager->parameterNames(-1).size(), 100);
+    QCOMPARE(manager->getParameter(-1, "P042")->rawValue().toInt(), 42);
+    QCOMPARE(_missionSpy->count(), 1);
+    QCOMPARE(vehicle->missionManager()->missionItems().size(), 10);
+    QCOMPARE(_fenceSpy->count(), 1);
+    QCOMPARE(vehicle->findChild<GeoFenceManager *>()->polygons().size(), 1);
+    QCOMPARE(_rallySpy->count(), 1);
+    QCOMPARE(vehicle->findChild<RallyPointManager *>()->points().size(), 3);
+    QVERIFY(missionErrors.isEmpty() && fenceErrors.isEmpty() && rallyErrors.isEmpty());
+    QVERIFY2(timedOut.isEmpty(), qPrintable(timedOut.join(QStringLiteral(", "))));
+    QVERIFY(vehicle->capabilitiesKnown());
+    QCOMPARE(vehicle->capabilityBits(), quint64(57356));
+    QVERIFY2(waitedMs < 5000, qPrintable(QStringLiteral("%1 ms").arg(waitedMs)));
 }
 
 OBK_REGISTER_TEST(InitialConnectStateMachineTest);

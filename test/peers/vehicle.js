@@ -699,6 +699,8 @@ function answerCoreRequests(packet) {
 //     drop        indices left out of the first full list only
 //     never       indices never answered (neither in lists nor on reads)
 //     ignoreReads {index: n}: the first n reads of that index get no answer
+//     lateReads   {index: ms}: the first read of that index is answered ms later (after the
+//                 answers to reads that follow it)
 //     duplicate   indices sent twice in every list
 //     errors      {name: code}: PARAM_SET and PARAM_REQUEST_READ of that name get PARAM_ERROR
 //     noEcho      names whose PARAM_SET gets no answer; echo {name: value}: the answer carries
@@ -711,6 +713,11 @@ function answerCoreRequests(packet) {
 //                 vehicle on a real link does (default: all at once)
 //     floatValues true: values travel as a float holding the value, whatever the type, as
 //                 ArduPilot sends and takes them (default: byte-wise)
+//     countChange {"afterSent": n, "index": i, "param": {"name","value","type"}}: once n values of
+//                 the next list are out, the parameter is added at index i, as PX4 adds one that
+//                 comes into use while it streams its list: the count grows by one and the list
+//                 goes on from the entry after the last one sent (set again, the parameter is
+//                 first taken out)
 //     components  {"<compid>": [{"name","value","type"}]}: parameters of another component of the
 //                 vehicle (a WiFi bridge is 240), sent before the vehicle's own list when a list is
 //                 asked of every component, and read and set when addressed to that component
@@ -721,7 +728,8 @@ function answerCoreRequests(packet) {
 const PARAM_TYPE_SIZE = { 1: 1, 2: 1, 3: 2, 4: 2, 5: 4, 6: 4, 9: 4 };
 const params = { list: [], byName: new Map(), compid: null, drop: new Set(), never: new Set(), duplicate: new Set(),
     errors: {}, noEcho: new Set(), echo: {}, silent: false, hash: false, volatile: new Set(), listsSent: 0,
-    pace: null, ignoreReads: {}, readsIgnored: new Map(), floatValues: false, components: new Map() };
+    pace: null, ignoreReads: {}, readsIgnored: new Map(), lateReads: {}, readsLate: new Set(), floatValues: false,
+    components: new Map() };
 
 // PARAM_VALUE with its value field as raw bytes: the same message on the wire.
 const ParamValueRaw = (() => {
@@ -793,6 +801,25 @@ function addParam(name, value, type) {
     params.list.push(entry);
 }
 
+// Takes the parameter `name` out of the list, if it is there.
+function removeParam(name) {
+    const index = params.list.findIndex((entry) => entry.name === name);
+    if (index >= 0) {
+        params.list.splice(index, 1);
+        params.byName.delete(name);
+    }
+}
+
+// Adds `change.param` at index `change.index` of the list (the count grows by one); returns the index.
+function insertParam(change) {
+    const item = change.param;
+    const entry = { name: item.name, type: item.type ?? 6, bytes: paramBytes(item.value, item.type ?? 6) };
+    const index = Math.min(change.index, params.list.length);
+    params.list.splice(index, 0, entry);
+    params.byName.set(entry.name, entry);
+    return index;
+}
+
 function setUpParams(options) {
     if (!options) {
         return;
@@ -825,10 +852,14 @@ function setUpParams(options) {
             params[key] = new Set(options[key]);
         }
     }
-    for (const key of ['compid', 'errors', 'echo', 'silent', 'hash', 'pace', 'ignoreReads', 'floatValues']) {
+    for (const key of ['compid', 'errors', 'echo', 'silent', 'hash', 'pace', 'ignoreReads', 'lateReads', 'floatValues',
+        'countChange']) {
         if (key in options) {
             params[key] = options[key];
         }
+    }
+    if (params.countChange) {
+        removeParam(params.countChange.param.name);
     }
 }
 setUpParams(config.params);
@@ -918,17 +949,28 @@ function answerParams(packet) {
         }
         const first = params.listsSent++ === 0;
         const began = process.hrtime.bigint();
+        // The list goes on from the entry after the last one sent, as PX4 walks its table: a
+        // parameter added before that point during the list is not in it, and the indices of
+        // those after it move up by one.
+        let sent = 0;
+        let change = params.countChange;
+        params.countChange = null;
         const sendFrom = (start) => {
-            const end = params.pace ? Math.min(params.list.length, start + params.pace.batch) : params.list.length;
-            for (let index = start; index < end; ++index) {
-                if (params.never.has(index) || (first && params.drop.has(index))) {
-                    continue;
+            let index = start;
+            for (let batch = 0; index < params.list.length && (!params.pace || batch < params.pace.batch); ++batch) {
+                if (change && sent === change.afterSent) {
+                    index += insertParam(change) < index ? 1 : 0;
+                    change = null;
                 }
-                const entry = params.list[index];
-                sendParam(entry, index, entry.bytes, entry.type, params.duplicate.has(index) ? 2 : 1);
+                if (!params.never.has(index) && !(first && params.drop.has(index))) {
+                    const entry = params.list[index];
+                    sendParam(entry, index, entry.bytes, entry.type, params.duplicate.has(index) ? 2 : 1);
+                }
+                ++sent;
+                ++index;
             }
-            if (end < params.list.length) {
-                setTimeout(() => sendFrom(end), params.pace.ms);
+            if (index < params.list.length) {
+                setTimeout(() => sendFrom(index), params.pace.ms);
                 return;
             }
             report({ event: 'paramListSent', count: params.list.length,
@@ -953,8 +995,12 @@ function answerParams(packet) {
             params.readsIgnored.set(index, ignored + 1);
             return;
         }
+        const lateMs = params.lateReads[String(index)];
         if (byName && name in params.errors) {
             sendParamError(name, -1, params.errors[name], to);
+        } else if (entry && !params.never.has(index) && lateMs !== undefined && !params.readsLate.has(index)) {
+            params.readsLate.add(index);
+            setTimeout(() => sendParam(entry, index), lateMs);
         } else if (entry && !params.never.has(index)) {
             sendParam(entry, index);
         }

@@ -79,18 +79,24 @@ int FTPManager::_retryWaitMsecs(int tries) const
     if (_fixedAckTimeout || tries >= _stepMaxRetries()) {
         return _ackTimeoutCeiling;
     }
-    // The first try is asked again as soon as it is overdue by the round trip.
+    // A download's tries wait twice as long each, from the round trip, but never more than an
+    // eighth of the time-out: on a link that loses datagrams (not one that is congested) the
+    // tries that follow a lost one are as likely to get through, and a request lost five times
+    // in a row cost half a second of doubled waits, several times a clean parameter file. With
+    // sixteen sends, a vehicle that answers far later than its round trip still has the last
+    // whole time-out (and any answer in the session starts the tries over).
+    if (_stepMaxRetries() == kMaxTransferRetries) {
+        const int first = _roundTrip()->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling,
+                                                     qMin(kUnknownOverdueMsecs, _ackTimeoutCeiling));
+        const qint64 longest = qMax(first, _ackTimeoutCeiling / 8);
+        return int(qMin<qint64>(qint64(first) << qMin(tries, 16), longest));
+    }
+    // The first try is asked again as soon as it is overdue by the round trip. Elsewhere the
+    // later tries wait the time-out sized to the link, doubled: a vehicle that answers later
+    // than its round trip must not see its four sends run out.
     const int overdue = _roundTrip()->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling, _ackTimeoutCeiling);
     if (tries == 0) {
         return overdue;
-    }
-    // A download's later tries wait twice as long each: a lost copy costs a few round trips, not
-    // the link's whole time-out, and with seven sends a vehicle that answers far later than its
-    // round trip still has the last whole time-out (and any answer in the session starts the
-    // tries over). Elsewhere the later tries wait the time-out sized to the link, doubled: a
-    // vehicle that answers later than its round trip must not see its four sends run out.
-    if (_stepMaxRetries() == kMaxTransferRetries) {
-        return int(qMin<qint64>(qint64(overdue) << tries, _ackTimeoutCeiling));
     }
     return int(qMin<qint64>(qint64(ackTimeoutMsecs()) << (tries - 1), _ackTimeoutCeiling));
 }
@@ -120,7 +126,8 @@ int FTPManager::_burstWaitMsecs(int tries) const
     if (_fixedAckTimeout || tries >= kMaxTransferRetries) {
         return _ackTimeoutCeiling;
     }
-    return int(qMin<qint64>(qint64(ackTimeoutMsecs()) << tries, _ackTimeoutCeiling));
+    const int first = ackTimeoutMsecs();
+    return int(qMin<qint64>(qint64(first) << qMin(tries, 16), qMax(first, _ackTimeoutCeiling / 4)));
 }
 
 void FTPManager::_armAckTimerAt(qint64 dueMsecs)
@@ -393,7 +400,9 @@ bool FTPManager::_acceptSingleReply(const Request *reply, uint8_t opcode, const 
         return false;
     }
     _ackTimer->stop();
-    if (!_lastSentRepeat) {
+    // Each copy carries its own number, and the answer names the one it answers: the answer to
+    // the last copy measures the link even when earlier copies were lost.
+    if (!_lastSentRepeat || reply->hdr.seqNumber == _expectedSeqNumber) {
         _noteRoundTrip(_lastSentMsecs);
     }
     _stepRepeats = 0;

@@ -29,18 +29,23 @@ public:
     // The lowest time-out sized to the link: a scheduling hiccup on a fast link is no loss.
     static constexpr int kMinAckTimeoutMsecs = 40;
     // The lowest wait before an unanswered request is sent again: the first try is re-asked once
-    // overdue by the link's round trip, the next ones of a download after twice the wait before,
-    // those of other requests after the time-out sized to the link (doubled at each try), and the
-    // last waits the whole time-out (the ceiling: kAckTimeoutMsecs unless fixed otherwise).
+    // overdue by the link's round trip, the next ones of a download after twice the wait before
+    // (up to a share of the time-out), those of other requests after the time-out sized to the
+    // link (doubled at each try), and the last waits the whole time-out (the ceiling:
+    // kAckTimeoutMsecs unless fixed otherwise).
     static constexpr int kMinOverdueMsecs = 4;
     static constexpr int kMaxRetries = 3;
-    // A download's requests (the open, the burst, each read) are sent up to seven times while
-    // the vehicle says nothing in between: at a fifth of the datagrams lost both ways, four sends
-    // in a row go unanswered about once in sixty (0.36^4), and a download has a few requests
-    // that stand alone (its open, its first burst, its last read). Seven unanswered sends happen
-    // about once in 1,300. The waits double from the link's time-out, so a vehicle gone quiet
-    // is given up after about two seconds.
-    static constexpr int kMaxTransferRetries = 6;
+    // A download's requests (the open, the burst, each read) are sent up to sixteen times while
+    // the vehicle says nothing in between: at a fifth of the datagrams lost both ways, seven
+    // sends in a row went unanswered about once in 1,300, and a download has a few requests that
+    // stand alone (its open, its first burst, its last read); sixteen, about once in ten million.
+    // The waits double from the link's time-out up to an eighth of the ceiling (a quarter for a
+    // burst), so a lost request costs a few round trips and a vehicle gone quiet is still given
+    // up after two to four seconds.
+    static constexpr int kMaxTransferRetries = 15;
+    // The first wait of a download's request while the link's round trip is not known yet: a
+    // second open or burst request costs the vehicle nothing, a second of waiting costs the load.
+    static constexpr int kUnknownOverdueMsecs = 100;
     // Reads and writes in flight at once while pieces are filled in or written. ArduPilot queues
     // only a few file transfer requests and drops the rest, so the window stays small.
     static constexpr int kTransferWindow = 4;
@@ -380,8 +385,8 @@ private:
     int _ackTimeoutCeiling = kAckTimeoutMsecs;
     bool _fixedAckTimeout = false;
     qint64 _lastSentMsecs = 0;
-    // Whether the last single request repeated one that went unanswered: its reply then says
-    // nothing of the round trip.
+    // Whether the last single request repeated one that went unanswered: a reply to an earlier
+    // copy then says nothing of the round trip.
     bool _lastSentRepeat = false;
     // Time-outs of the running step so far, and the reply number of its first request: a late
     // answer to an earlier copy is as good as the answer to the last.

@@ -518,13 +518,15 @@ void FTPManagerTest::repliesToAnotherStationAreDropped()
     QVERIFY(!_fixture->writeRemote(QStringLiteral("o.bin"), 10).isEmpty());
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QVERIFY(ftp()->download(1, QStringLiteral("/o.bin"), _fixture->local.path()));
-    // Open File RO is sent seven times (a download's requests are patient on a lossy link); each
-    // answer is dispatched and dropped before the time-out.
-    for (int sent = 1; sent <= 7; ++sent) {
+    // Open File RO is sent sixteen times (a download's requests are patient on a lossy link): the
+    // waits start short while the round trip is unknown, double up to an eighth of the time-out,
+    // and the last is the whole time-out; each answer is dispatched and dropped before the next send.
+    const int shortWait = qMax(FTPManager::kUnknownOverdueMsecs, FTPManager::kAckTimeoutMsecs / 8);
+    for (int sent = 1; sent <= FTPManager::kMaxTransferRetries + 1; ++sent) {
         QVERIFY(peerSaw(4, sent));
         QVERIFY(_fixture->flushFromPeer());
         QCOMPARE(done.size(), 0);
-        _fixture->clock().advance(FTPManager::kAckTimeoutMsecs);
+        _fixture->clock().advance(sent <= FTPManager::kMaxTransferRetries ? shortWait : FTPManager::kAckTimeoutMsecs);
     }
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().at(1).toString(), QStringLiteral("Download failed"));

@@ -284,14 +284,16 @@ void FTPTransferLossTest::readRetryBoundary_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("readsAt478");
 
-    // A read is sent at most seven times while the vehicle says nothing: unanswered six times
-    // it still loads, seven times not.
-    QTest::newRow("answered on the seventh send") << QJsonObject{{"478", 6}} << QString() << 7;
-    QTest::newRow("unanswered seven times") << QJsonObject{{"478", 7}} << QStringLiteral("Download failed") << 7;
+    // A read is sent at most sixteen times while the vehicle says nothing: unanswered fifteen
+    // times it still loads, sixteen times not.
+    const int sends = FTPManager::kMaxTransferRetries + 1;
+    QTest::newRow("answered on the last send") << QJsonObject{{"478", sends - 1}} << QString() << sends;
+    QTest::newRow("unanswered on every send")
+        << QJsonObject{{"478", sends}} << QStringLiteral("Download failed") << sends;
     // While the vehicle answers other reads between the time-outs, a read is lost far more often
     // than that before the download gives up.
     QTest::newRow("others answered meanwhile")
-        << QJsonObject{{"478", 9}, {"717", 1}, {"956", 2}, {"1195", 7}} << QString() << 10;
+        << QJsonObject{{"478", 25}, {"717", 1}, {"956", 8}, {"1195", 20}} << QString() << 26;
 }
 
 void FTPTransferLossTest::readRetryBoundary()

@@ -7,6 +7,8 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include "mavlink_msg_param_value.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtTest/QSignalSpy>
@@ -14,8 +16,9 @@
 
 // The initial load over the parameter protocol against the scripted vehicle: the full list,
 // gaps read again by index, many at a time, once the list has gone quiet; overdue reads asked
-// again as soon as a later answer shows them lost; indices given up; the list request's
-// retries, and values from a broadcast sender.
+// again as soon as a later answer shows them lost; indices given up only once the vehicle has
+// stopped answering; answers that come twice or out of turn; a count that grows while the list
+// streams; the list request's retries, and values from a broadcast sender.
 class ParameterLoadTest : public QObject
 {
     Q_OBJECT
@@ -26,9 +29,12 @@ private slots:
     void fullLoad();
     void gapsReadByIndex_data();
     void gapsReadByIndex();
-    void indexNeverAnswered();
-    void rereadRetryBoundary_data();
-    void rereadRetryBoundary();
+    void rereadsUntilSilence_data();
+    void rereadsUntilSilence();
+    void answersCountedOnce_data();
+    void answersCountedOnce();
+    void countGrowsDuringList_data();
+    void countGrowsDuringList();
     void overdueReadAskedAgainAtOnce();
     void silentVehicle_data();
     void silentVehicle();
@@ -148,65 +154,172 @@ void ParameterLoadTest::gapsReadByIndex()
     }
 }
 
-void ParameterLoadTest::indexNeverAnswered()
+void ParameterLoadTest::rereadsUntilSilence_data()
 {
-    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(50)}, {"never", QJsonArray{17}}}));
+    QTest::addColumn<QList<int>>("dropped");
+    QTest::addColumn<QJsonObject>("ignoreReads");
+    QTest::addColumn<bool>("silentAfterList");
+    QTest::addColumn<int>("readsOf17");
+    QTest::addColumn<int>("givenUpAtMs"); // -1: every parameter loaded
+
+    // The list passes over the gaps at 0 ms and reads them at once; the first wait that brings
+    // nothing ends at 50 ms, and from there the vehicle has 3000 ms of silence before the load
+    // gives up. The waits double from 50 ms up to 3000 / 14 ms, so a lone index is read 17 times
+    // within the span: at 0, 50, 100, 200, 400, then every 214 ms up to 2968 ms.
+    QTest::newRow("unanswered for the whole span") << QList<int>{17} << QJsonObject{{"17", 17}} << false << 17 << 3050;
+    QTest::newRow("answered on the last read of the span") << QList<int>{17} << QJsonObject{{"17", 16}} << false << 17 << -1;
+    // Others keep coming, each after a few lost reads (the last after 24): the silence never
+    // lasts, and 17 is read until its answer comes, long after a count of tries would have ended.
+    QList<int> gaps{17};
+    QJsonObject lostReads{{"17", 30}};
+    for (int index = 20; index < 32; ++index) {
+        gaps.append(index);
+        lostReads.insert(QString::number(index), 2 * (index - 19));
+    }
+    QTest::newRow("lost 30 times in a row while others come") << gaps << lostReads << false << 31 << -1;
+    // Three gaps and a vehicle that stops answering once its list is out: all three given up
+    // together once the span has passed, and told once.
+    QTest::newRow("vehicle silent after its list")
+        << QList<int>{5, 17, 33} << QJsonObject{{"5", 1}, {"17", 1}, {"33", 1}} << true << 17 << 3050;
+}
+
+void ParameterLoadTest::rereadsUntilSilence()
+{
+    QFETCH(QList<int>, dropped);
+    QFETCH(QJsonObject, ignoreReads);
+    QFETCH(bool, silentAfterList);
+    QFETCH(int, readsOf17);
+    QFETCH(int, givenUpAtMs);
+
+    QJsonArray drop;
+    for (const int index : dropped) {
+        drop.append(index);
+    }
+    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(50)}, {"drop", drop}, {"ignoreReads", ignoreReads}}));
     ParameterManager *manager = _peer->manager();
     QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
-
     manager->refreshAllParameters();
     QVERIFY(_peer->listArrived());
+    if (silentAfterList) {
+        QVERIFY(_peer->setUpPeer({{"silent", true}}));
+    }
 
-    // Read as soon as the list passed over it; again once the list has been quiet for 50 ms,
-    // and after each wait that brings nothing, each twice the one before: reads at 0, 50, 100,
-    // 200, 400, 800 and 1600 ms, and the wait ending at 3200 ms gives up.
-    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 1);
-    _peer->run(1600);
-    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 7);
-    _peer->run(1599);
+    if (givenUpAtMs < 0) {
+        _peer->run(6400);
+        QCOMPARE(ready.count(), 1);
+        QVERIFY(!manager->missingParameters());
+        QVERIFY(!manager->parameterLoadFailed());
+        QCOMPARE(manager->parameterNames(-1).size(), 50);
+        QCOMPARE(manager->getParameter(-1, "P17")->rawValue().toInt(), 117);
+        QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), readsOf17);
+        QVERIFY(_messages->texts().isEmpty());
+        return;
+    }
+
+    _peer->run(givenUpAtMs - 1);
     QVERIFY(!manager->parametersReady());
     _peer->run(1);
     QCOMPARE(ready.count(), 1);
     QVERIFY(manager->missingParameters());
     QVERIFY(manager->parameterLoadFailed());
-    QVERIFY(!manager->parameterExists(-1, "P17"));
-    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 7);
+    QCOMPARE(manager->parameterNames(-1).size(), 50 - dropped.size());
+    for (const int index : dropped) {
+        QVERIFY(!manager->parameterExists(-1, QStringLiteral("P%1").arg(index, 2, 10, QLatin1Char('0'))));
+    }
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), readsOf17);
+    // Nothing is read once the load has given up, and the operator is told once.
+    _peer->run(6400);
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), readsOf17);
+    QCOMPARE(ready.count(), 1);
     const QString app = QCoreApplication::applicationName();
+    QCOMPARE(_messages->texts().size(), 1);
     QVERIFY(_messages->contains(QStringLiteral("%1 was unable to retrieve the full set of parameters from vehicle 1. "
                                                "This will cause %1 to be unable to display its full user interface.")
                                     .arg(app)));
-    QVERIFY(_messages->contains(QStringLiteral("1 parameter(s) could not be loaded.")));
+    QVERIFY(_messages->contains(QStringLiteral("%1 parameter(s) could not be loaded.").arg(dropped.size())));
 }
 
-void ParameterLoadTest::rereadRetryBoundary_data()
+void ParameterLoadTest::answersCountedOnce_data()
 {
-    QTest::addColumn<int>("unanswered");
-    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QJsonObject>("peerConfig");
+    QTest::addColumn<QJsonObject>("params");
+    QTest::addColumn<int>("readsOf5");
 
-    // An index is read at most seven times.
-    QTest::newRow("answered on the seventh read") << 6 << true;
-    QTest::newRow("unanswered seven times") << 7 << false;
+    // Every frame of the vehicle arrives twice, answers to reads included.
+    QTest::newRow("every answer twice") << QJsonObject{{"duplicate", QJsonObject{{"every", 1}}}}
+                                        << QJsonObject{{"drop", QJsonArray{5, 9}}} << 1;
+    // The first read of 5 is answered after the read of 9: it is asked again at once, and its
+    // late answer comes after the load is done.
+    QTest::newRow("an answer overtaken by a later one")
+        << QJsonObject{} << QJsonObject{{"drop", QJsonArray{5, 9}}, {"lateReads", QJsonObject{{"5", 300}}}} << 2;
 }
 
-void ParameterLoadTest::rereadRetryBoundary()
+void ParameterLoadTest::answersCountedOnce()
 {
-    QFETCH(int, unanswered);
-    QFETCH(bool, loaded);
+    QFETCH(QJsonObject, peerConfig);
+    QFETCH(QJsonObject, params);
+    QFETCH(int, readsOf5);
+
+    params.insert("list", ParameterPeer::intParams(50));
+    QVERIFY(_peer->start(params, MAV_AUTOPILOT_GENERIC, peerConfig));
+    ParameterManager *manager = _peer->manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    QSignalSpy progress(manager, &ParameterManager::loadProgressChanged);
+    int valuesOf5 = 0;
+    connect(_peer->fixture().vehicle(), &Vehicle::mavlinkMessageReceived, this, [&valuesOf5](const mavlink_message_t &message) {
+        valuesOf5 += message.msgid == MAVLINK_MSG_ID_PARAM_VALUE && mavlink_msg_param_value_get_param_index(&message) == 5;
+    });
+    manager->refreshAllParameters();
+    QVERIFY(_peer->listArrived());
+    _peer->run(50);
+    QVERIFY(ready.count() == 1 || ready.wait(10000));
+    // Both answers to 5 are in: the second changed nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(valuesOf5, 2, 10000);
+    _peer->run(3000);
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(!manager->missingParameters());
+    QCOMPARE(manager->parameterNames(-1).size(), 50);
+    QCOMPARE(manager->getParameter(-1, "P05")->rawValue().toInt(), 105);
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 5}}).size(), readsOf5);
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 9}}).size(), 1);
+    for (const QList<QVariant> &arguments : std::as_const(progress)) {
+        QVERIFY(arguments.at(0).toFloat() <= 1.0f);
+    }
+    QCOMPARE(manager->loadProgress(), 0.0);
+}
+
+void ParameterLoadTest::countGrowsDuringList_data()
+{
+    QTest::addColumn<int>("insertedAt");
+
+    // The list has sent 30 values when a parameter comes into use. Added before that point, it
+    // is not in the list and the values after it carry indices one higher: the values numbered
+    // for the old count say nothing of the new numbering and are read again.
+    QTest::newRow("added before the list's position") << 5;
+    QTest::newRow("added after the list's position") << 40;
+}
+
+void ParameterLoadTest::countGrowsDuringList()
+{
+    QFETCH(int, insertedAt);
 
     QVERIFY(_peer->start({{"list", ParameterPeer::intParams(50)},
-                          {"drop", QJsonArray{17}},
-                          {"ignoreReads", QJsonObject{{"17", unanswered}}}}));
+                          {"countChange", QJsonObject{{"afterSent", 30},
+                                                      {"index", insertedAt},
+                                                      {"param", QJsonObject{{"name", "NEW"}, {"value", 7}, {"type", 6}}}}}}));
     ParameterManager *manager = _peer->manager();
     QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
     manager->refreshAllParameters();
     QVERIFY(_peer->listArrived());
-    // Reads at 0 (as the list passes over it), 50, 100, 200, 400, 800 and 1600 ms, each answered
-    // (or not) before the next wait ends; the wait after the seventh ends at 3200 ms.
-    _peer->run(6400);
+    for (int step = 0; step < 40 && ready.isEmpty(); ++step) {
+        _peer->run(50);
+    }
     QCOMPARE(ready.count(), 1);
-    QCOMPARE(manager->missingParameters(), !loaded);
-    QCOMPARE(manager->parameterExists(-1, "P17"), loaded);
-    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), 7);
+    QVERIFY(!manager->missingParameters());
+    QCOMPARE(manager->parameterNames(-1).size(), 51);
+    QCOMPARE(manager->getParameter(-1, "NEW")->rawValue().toInt(), 7);
+    QCOMPARE(manager->getParameter(-1, "P49")->rawValue().toInt(), 149);
+    QVERIFY(_messages->texts().isEmpty());
 }
 
 void ParameterLoadTest::overdueReadAskedAgainAtOnce()
@@ -236,20 +349,22 @@ void ParameterLoadTest::silentVehicle_data()
     QTest::addColumn<int>("failedAt");
     QTest::addColumn<bool>("told");
 
-    QTest::newRow("PX4: hash first") << int(MAV_AUTOPILOT_PX4) << 0 << QList<int>{0}
+    // Before the round trip is known, the hash check is asked for ten times within its 1 s.
+    QTest::newRow("PX4: hash first") << int(MAV_AUTOPILOT_PX4) << 0
+                                     << QList<int>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900}
                                      << QList<int>{1000, 6000, 11000, 16000, 21000} << 26000 << true;
     // The hash check is asked for again after 2 x 150 + 4 x 75 = 600 ms, within the same 1 s.
+    // The list requests wait as long: four of them, then each twice as long as the one before,
+    // up to the fixed 5 s, until the vehicle has had at least the 25 s of the fixed waits.
     QTest::newRow("PX4, round trip known")
         << int(MAV_AUTOPILOT_PX4) << 150 << QList<int>{0, 600}
-        << QList<int>{1000, 1600, 2800, 5200, 10000, 15000, 20000, 25000} << 30000 << true;
+        << QList<int>{1000, 1600, 2200, 2800, 3400, 4600, 7000, 11800, 16800, 21800} << 26800 << true;
     QTest::newRow("generic") << int(MAV_AUTOPILOT_GENERIC) << 0 << QList<int>{} << QList<int>{0, 5000, 10000, 15000, 20000}
                              << 25000 << false;
-    // A command answered in 150 ms: the first wait is 2 x 150 + 4 x 75 = 600 ms, each later one
-    // twice the one before, up to the fixed 5 s; the vehicle gets at least the 25 s it gets
-    // with the fixed waits.
+    // A command answered in 150 ms: the same waits from the first list request on.
     QTest::newRow("generic, round trip known")
-        << int(MAV_AUTOPILOT_GENERIC) << 150 << QList<int>{} << QList<int>{0, 600, 1800, 4200, 9000, 14000, 19000, 24000}
-        << 29000 << false;
+        << int(MAV_AUTOPILOT_GENERIC) << 150 << QList<int>{}
+        << QList<int>{0, 600, 1200, 1800, 2400, 3600, 6000, 10800, 15800, 20800} << 25800 << false;
 }
 
 void ParameterLoadTest::silentVehicle()

@@ -25,7 +25,8 @@ constexpr qint64 kFrameOverheadBytes = 12;
 } // namespace
 
 // A whole parameter set over a link that loses a fifth of the datagrams both ways and
-// duplicates some, with the list and with the parameter file, after the connect sequence's own
+// duplicates some, with the list (a PX4 vehicle's after its hash check, its count growing once
+// while the list streams) and with the parameter file, after the connect sequence's own
 // requests over the same link: every parameter arrives, and not much later than over a clean
 // link. The load is timed on the program's clock, over a link the test plays: the clock moves on
 // only while nothing is in flight, and each exchange the test waits out (what was sent has been
@@ -37,6 +38,9 @@ class ParameterLossTest : public QObject
 {
     Q_OBJECT
 
+public:
+    enum Kind { List, PX4List, File };
+
 private slots:
     void initTestCase();
     void wholeSetOverLossyLink_data();
@@ -45,7 +49,7 @@ private slots:
 private:
     // Loads the set from a fresh vehicle; the time it took on the played link in ms, or -1 on
     // failure.
-    qint64 load(bool file, double loss, int seed);
+    qint64 load(Kind kind, double loss, int seed);
 
     QList<ParameterPeer::Param> _params;
     QByteArray _packed;
@@ -58,11 +62,13 @@ void ParameterLossTest::initTestCase()
     _packed = ParameterPeer::packedParamFile(_params);
     // The first ArduPilot vehicle of the process reads the autopilot's parameter metadata on a
     // worker, in real time, which the played link would count as waits: a load done here pays it.
-    QVERIFY(load(true, 0, 0) >= 0);
+    QVERIFY(load(File, 0, 0) >= 0);
+    QVERIFY(load(PX4List, 0, 0) >= 0);
 }
 
-qint64 ParameterLossTest::load(bool file, double loss, int seed)
+qint64 ParameterLossTest::load(Kind kind, double loss, int seed)
 {
+    const bool file = kind == File;
     QTemporaryDir root;
     if (!QDir(root.path()).mkpath(QStringLiteral("@PARAM"))) {
         return -1;
@@ -93,8 +99,19 @@ qint64 ParameterLossTest::load(bool file, double loss, int seed)
                          });
     });
     // A vehicle on a real link sends its list a few values at a time.
-    const QJsonObject params{{"list", ParameterPeer::asList(_params)},
-                             {"pace", QJsonObject{{"batch", 50}, {"ms", 5}}}};
+    QJsonObject params{{"list", ParameterPeer::asList(_params)}, {"pace", QJsonObject{{"batch", 50}, {"ms", 5}}}};
+    if (kind == PX4List) {
+        // No cache: the hash check leads to the list. A parameter comes into use when two fifths
+        // of the list are out, before the list's position: the count grows and the values after
+        // it move up by one.
+        if (!QDir(ParameterManager::parameterCacheDir()).removeRecursively()) {
+            return -1;
+        }
+        params.insert("hash", true);
+        params.insert("countChange", QJsonObject{{"afterSent", int(_params.size() * 2 / 5)},
+                                                 {"index", int(_params.size() / 10)},
+                                                 {"param", QJsonObject{{"name", "ZZ_NEW"}, {"value", 7}, {"type", 6}}}});
+    }
     QJsonObject config{{"ftp", QJsonObject{{"root", root.path()}}},
                        {"params", params},
                        {"autopilotVersion", QJsonObject{{"capabilities", "57356"}}}};
@@ -109,7 +126,8 @@ qint64 ParameterLossTest::load(bool file, double loss, int seed)
         config.insert("duplicateIn", rule(0.05, seed + 3));
     }
     QString error;
-    if (!peer.fixture().start(config, &error, false, file ? MAV_AUTOPILOT_ARDUPILOTMEGA : MAV_AUTOPILOT_GENERIC)) {
+    const MAV_AUTOPILOT autopilot = kind == File ? MAV_AUTOPILOT_ARDUPILOTMEGA : kind == PX4List ? MAV_AUTOPILOT_PX4 : MAV_AUTOPILOT_GENERIC;
+    if (!peer.fixture().start(config, &error, false, autopilot)) {
         qWarning() << error;
         return -1;
     }
@@ -157,11 +175,16 @@ qint64 ParameterLossTest::load(bool file, double loss, int seed)
     }
     const qint64 waitedMs = peer.fixture().clock().msecs() - startMsecs;
     const qint64 ms = waitedMs + exchanges * kRoundTripMs + receivedBytes / kBytesPerMs;
-    qInfo() << (file ? "file," : "list,") << "loss" << loss << ":" << ms << "ms:" << waitedMs << "ms waited,"
+    qInfo() << (file ? "file," : kind == PX4List ? "PX4 list," : "list,") << "loss" << loss << ":" << ms << "ms:" << waitedMs << "ms waited,"
             << exchanges << "exchanges," << receivedBytes << "bytes received";
 
-    if (manager->missingParameters() || manager->parameterNames(1).size() != _params.size()) {
-        qWarning() << "missing:" << _params.size() - manager->parameterNames(1).size();
+    const qsizetype expected = _params.size() + (kind == PX4List ? 1 : 0);
+    if (manager->missingParameters() || manager->parameterNames(1).size() != expected) {
+        qWarning() << "missing:" << expected - manager->parameterNames(1).size();
+        return -1;
+    }
+    if (kind == PX4List && manager->getParameter(1, QStringLiteral("ZZ_NEW"))->rawValue().toInt() != 7) {
+        qWarning() << "the parameter that came into use during the list is wrong";
         return -1;
     }
     for (const ParameterPeer::Param &param : _params) {
@@ -178,25 +201,26 @@ qint64 ParameterLossTest::load(bool file, double loss, int seed)
 
 void ParameterLossTest::wholeSetOverLossyLink_data()
 {
-    QTest::addColumn<bool>("file");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<int>("seed");
 
     for (const int seed : {3, 1234, 77777}) {
-        QTest::addRow("list, seed %d", seed) << false << seed;
-        QTest::addRow("file, seed %d", seed) << true << seed;
+        QTest::addRow("list, seed %d", seed) << int(List) << seed;
+        QTest::addRow("PX4 list, seed %d", seed) << int(PX4List) << seed;
+        QTest::addRow("file, seed %d", seed) << int(File) << seed;
     }
 }
 
 void ParameterLossTest::wholeSetOverLossyLink()
 {
-    QFETCH(bool, file);
+    QFETCH(int, kind);
     QFETCH(int, seed);
 
     // Over the played link a load takes the same time on every run: one clean load is the
     // yardstick.
-    const qint64 cleanMs = load(file, 0, 0);
+    const qint64 cleanMs = load(Kind(kind), 0, 0);
     QVERIFY(cleanMs > 0);
-    const qint64 lossyMs = load(file, 0.2, seed);
+    const qint64 lossyMs = load(Kind(kind), 0.2, seed);
     QVERIFY(lossyMs >= 0);
     qInfo() << "clean" << cleanMs << "ms, lossy" << lossyMs << "ms," << double(lossyMs) / double(cleanMs) << "times";
     // A fixed wait fails it: a lost list request waiting 5 s, or a lost first file request 1 s;
