@@ -714,16 +714,27 @@ QString FirmwarePlugin::_parameterMetaDataFile(const Vehicle *vehicle)
     return builtInFile;
 }
 
-ParameterMetaData *FirmwarePlugin::loadParameterMetaData(const Vehicle *vehicle)
+namespace FirmwarePluginMetaData {
+// The plug-in's parser, or null with a log line saying whether that was to be expected.
+ParameterMetaData *createParser(FirmwarePlugin *plugin)
 {
-    ParameterMetaData *const metaData = _createParameterMetaData();
+    ParameterMetaData *const metaData = plugin->_createParameterMetaData();
     if (!metaData) {
-        if (_parameterMetaDataFirmwareType() == 0) {
-            qCDebug(FirmwarePluginLog) << "No parameter metadata parser for firmware plugin" << this
+        if (plugin->_parameterMetaDataFirmwareType() == 0) {
+            qCDebug(FirmwarePluginLog) << "No parameter metadata parser for firmware plugin" << plugin
                                        << "(expected for generic firmware)";
         } else {
-            qCWarning(FirmwarePluginLog) << "No parameter metadata parser for firmware plugin" << this;
+            qCWarning(FirmwarePluginLog) << "No parameter metadata parser for firmware plugin" << plugin;
         }
+    }
+    return metaData;
+}
+} // namespace FirmwarePluginMetaData
+
+ParameterMetaData *FirmwarePlugin::loadParameterMetaData(const Vehicle *vehicle)
+{
+    ParameterMetaData *const metaData = FirmwarePluginMetaData::createParser(this);
+    if (!metaData) {
         return nullptr;
     }
     metaData->loadParameterFactMetaDataFile(_parameterMetaDataFile(vehicle));
@@ -733,7 +744,7 @@ ParameterMetaData *FirmwarePlugin::loadParameterMetaData(const Vehicle *vehicle)
 ParameterMetaData *FirmwarePlugin::loadParameterMetaDataInBackground(const Vehicle *vehicle, QObject *context,
                                                                      std::function<void()> ready)
 {
-    ParameterMetaData *const metaData = _createParameterMetaData();
+    ParameterMetaData *const metaData = FirmwarePluginMetaData::createParser(this);
     if (!metaData) {
         ready();
         return nullptr;
