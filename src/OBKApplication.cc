@@ -40,7 +40,6 @@
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 #include "VideoManager/VideoManager.h"
-#include "Settings/VideoSource.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -460,8 +459,6 @@ bool OBKApplication::_initUserInterface()
 
 void OBKApplication::wireComms()
 {
-    wireLinkVideoSources();
-
     MultiVehicleManager *vehicles = MultiVehicleManager::instance();
     MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
     LinkManager *linkManager = LinkManager::instance();
@@ -489,20 +486,6 @@ void OBKApplication::wireComms()
     (void) connect(linkManager, &LinkManager::rtkGpsPortLost, rtk, &GPSRtk::disconnectGPS);
     (void) connect(linkManager, &LinkManager::nmeaSourceDeviceChanged, OBKPositionManager::instance(),
                    &OBKPositionManager::setNmeaSourceDevice);
-}
-
-void OBKApplication::wireLinkVideoSources()
-{
-    LinkConfiguration::setVideoSourceFilter([](const QVariantMap &source) -> std::optional<QVariantMap> {
-        const VideoSourceSpec spec = VideoSourceSpec::fromVariantMap(source);
-        if (spec.type.isEmpty()) {
-            return QVariantMap();
-        }
-        if (!spec.isValid()) {
-            return std::nullopt;
-        }
-        return spec.toVariantMap();
-    });
 }
 
 // ---- End of comms wiring ----

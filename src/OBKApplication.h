@@ -87,9 +87,6 @@ public:
     // comms only signals and calls hooks, so the wiring lives here. Once per protocol and link
     // manager object; tests that make their own call it after making them.
     static void wireComms();
-    // The video part of wireComms: link configurations keep only video sources the video
-    // code accepts, in its stored form.
-    static void wireLinkVideoSources();
 
     static QString parameterMetaDataCacheFile();
     // The user's cache folder under the program's own name, in every mode.

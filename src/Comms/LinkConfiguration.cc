@@ -2,6 +2,7 @@
 
 #include "Comms/LinkInterface.h"
 #include "Comms/Bluetooth/BluetoothConfiguration.h"
+#include "Comms/LogReplayConfiguration.h"
 #include "Comms/SerialConfiguration.h"
 #include "Comms/TCPConfiguration.h"
 #include "Comms/UDPConfiguration.h"
@@ -13,8 +14,6 @@
 OBK_LOGGING_CATEGORY(LinkConfigurationLog, "Comms.LinkConfiguration")
 
 namespace LinkConfigurationDetail {
-LinkConfiguration::VideoSourceFilter videoSourceFilter;
-
 // A copy made by the type's copy constructor; null when the source is not of that class.
 template <typename T>
 LinkConfiguration *copyAs(const LinkConfiguration *source)
@@ -115,21 +114,19 @@ void LinkConfiguration::setConnectRequested(bool connectRequested)
     }
 }
 
-void LinkConfiguration::setVideoSourceFilter(VideoSourceFilter filter)
-{
-    LinkConfigurationDetail::videoSourceFilter = std::move(filter);
-}
-
 void LinkConfiguration::setVideoSource(const QVariantMap &source)
 {
-    const std::optional<QVariantMap> normalized =
-        LinkConfigurationDetail::videoSourceFilter ? LinkConfigurationDetail::videoSourceFilter(source) : source;
-    if (!normalized) {
-        qCDebug(LinkConfigurationLog) << "Ignoring invalid video source for" << _name << source;
-        return;
+    const VideoSourceSpec spec = VideoSourceSpec::fromVariantMap(source);
+    QVariantMap stored;
+    if (!source.isEmpty() && !spec.type.isEmpty()) {
+        if (!spec.isValid()) {
+            qCDebug(LinkConfigurationLog) << "Ignoring invalid video source for" << _name << source;
+            return;
+        }
+        stored = spec.toVariantMap();
     }
-    if (*normalized != _videoSource) {
-        _videoSource = *normalized;
+    if (stored != _videoSource) {
+        _videoSource = stored;
         emit videoSourceChanged(_videoSource);
     }
 }
@@ -170,6 +167,8 @@ LinkConfiguration *LinkConfiguration::duplicate(const LinkConfiguration *source)
         return LinkConfigurationDetail::copyAs<TCPConfiguration>(source);
     case TypeBluetooth:
         return LinkConfigurationDetail::copyAs<BluetoothConfiguration>(source);
+    case TypeLogReplay:
+        return LinkConfigurationDetail::copyAs<LogReplayConfiguration>(source);
     default:
         return nullptr;
     }

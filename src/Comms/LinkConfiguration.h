@@ -4,10 +4,8 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
-#include <functional>
 #include <limits>
 #include <memory>
-#include <optional>
 
 class LinkInterface;
 class LinkConfiguration;
@@ -72,12 +70,6 @@ public:
     QVariantMap videoSource() const { return _videoSource; }
     void setVideoSource(const QVariantMap &source);
     void loadVideoSourceSettings(QSettings &settings, const QString &root);
-
-    // Turns a video source into its stored form: an empty map for "no source", nothing for one
-    // that is not valid (it is then ignored). Installed by the video side at start-up; without
-    // it a source is stored as given.
-    using VideoSourceFilter = std::function<std::optional<QVariantMap>(const QVariantMap &)>;
-    static void setVideoSourceFilter(VideoSourceFilter filter);
 
     // Adds a "host:port" this link sends to; only configurations that have targets take one.
     virtual void addTargetHost(const QString &host);

@@ -7,6 +7,11 @@ LogReplayConfiguration::LogReplayConfiguration(const QString &name, QObject *par
 {
 }
 
+LogReplayConfiguration::LogReplayConfiguration(const LogReplayConfiguration *copy, QObject *parent)
+    : LinkConfiguration(copy, parent), _filename(copy->_filename)
+{
+}
+
 LogReplayConfiguration::~LogReplayConfiguration() = default;
 
 void LogReplayConfiguration::setFilename(const QString &filename)

@@ -10,6 +10,7 @@ class LogReplayConfiguration : public LinkConfiguration
 
 public:
     explicit LogReplayConfiguration(const QString &name, QObject *parent = nullptr);
+    explicit LogReplayConfiguration(const LogReplayConfiguration *copy, QObject *parent = nullptr);
     ~LogReplayConfiguration() override;
 
     QString filename() const { return _filename; }

@@ -685,30 +685,56 @@ QString FirmwarePlugin::_parameterMetaDataFile(const Vehicle *vehicle)
         builtInVersion = ParameterMetaData::versionFromMetaDataFile(builtInFile);
     }
     if (builtInVersion.isNull()) {
+        qCDebug(FirmwarePluginLog) << "Using internal parameter metadata:" << builtInFile;
         return builtInFile;
     }
 
     const QDir cacheDir = _parameterMetaDataCacheDir(false);
     const QString pattern = QStringLiteral("%1_%2.*.json").arg(kCacheFileBaseName).arg(firmwareType);
-    QString newestFile;
-    QVersionNumber newestVersion = builtInVersion;
+    QString cachedFile;
+    QVersionNumber cachedVersion;
     for (const QString &name : cacheDir.entryList({pattern}, QDir::Files)) {
         const QVersionNumber version = ParameterMetaData::versionFromFileName(name);
-        if (!version.isNull() && version.majorVersion() == builtInVersion.majorVersion() && version > newestVersion) {
-            newestVersion = version;
-            newestFile = cacheDir.absoluteFilePath(name);
+        if (!version.isNull() && version.majorVersion() == builtInVersion.majorVersion()
+            && (cachedFile.isEmpty() || version > cachedVersion)) {
+            cachedVersion = version;
+            cachedFile = cacheDir.absoluteFilePath(name);
         }
     }
-    return newestFile.isEmpty() ? builtInFile : newestFile;
+    if (cachedFile.isEmpty()) {
+        qCDebug(FirmwarePluginLog) << "No cached parameter metadata found, using internal:" << builtInFile;
+        return builtInFile;
+    }
+    if (cachedVersion > builtInVersion) {
+        qCDebug(FirmwarePluginLog) << "Using cached parameter metadata" << cachedVersion << ":" << cachedFile;
+        return cachedFile;
+    }
+    qCDebug(FirmwarePluginLog) << "Internal metadata" << builtInVersion << ">=  cache" << cachedVersion << "— using internal:"
+                               << builtInFile;
+    return builtInFile;
 }
+
+namespace FirmwarePluginMetaData {
+// The plug-in's parser, or null with a log line saying whether that was to be expected.
+ParameterMetaData *createParser(FirmwarePlugin *plugin)
+{
+    ParameterMetaData *const metaData = plugin->_createParameterMetaData();
+    if (!metaData) {
+        if (plugin->_parameterMetaDataFirmwareType() == 0) {
+            qCDebug(FirmwarePluginLog) << "No parameter metadata parser for firmware plugin" << plugin
+                                       << "(expected for generic firmware)";
+        } else {
+            qCWarning(FirmwarePluginLog) << "No parameter metadata parser for firmware plugin" << plugin;
+        }
+    }
+    return metaData;
+}
+} // namespace FirmwarePluginMetaData
 
 ParameterMetaData *FirmwarePlugin::loadParameterMetaData(const Vehicle *vehicle)
 {
-    ParameterMetaData *const metaData = _createParameterMetaData();
+    ParameterMetaData *const metaData = FirmwarePluginMetaData::createParser(this);
     if (!metaData) {
-        const bool generic = _parameterMetaDataFirmwareType() == 0;
-        qCDebug(FirmwarePluginLog) << "No parameter metadata parser for firmware plugin"
-                                   << (generic ? "(expected for generic firmware)" : "");
         return nullptr;
     }
     metaData->loadParameterFactMetaDataFile(_parameterMetaDataFile(vehicle));
@@ -718,7 +744,7 @@ ParameterMetaData *FirmwarePlugin::loadParameterMetaData(const Vehicle *vehicle)
 ParameterMetaData *FirmwarePlugin::loadParameterMetaDataInBackground(const Vehicle *vehicle, QObject *context,
                                                                      std::function<void()> ready)
 {
-    ParameterMetaData *const metaData = _createParameterMetaData();
+    ParameterMetaData *const metaData = FirmwarePluginMetaData::createParser(this);
     if (!metaData) {
         ready();
         return nullptr;

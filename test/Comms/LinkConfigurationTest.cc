@@ -1,4 +1,4 @@
-#include "OBKApplication.h"
+#include "Comms/LogReplayConfiguration.h"
 #include "common/OBKTestMain.h"
 #include "common/TestLink.h"
 
@@ -14,7 +14,6 @@ class LinkConfigurationTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void setLinkSignalsOnlyOnChange();
     void neverKeepsItsLinkAlive();
     void disconnectTellsTheUserInterfaceLater();
@@ -22,7 +21,7 @@ private slots:
     void autoConnectChangeSignalOrder();
     void copiesShareTheLinkButNotForwarding();
     void copyFromUsesTheTypesAutoConnect();
-    void duplicateOfUnknownTypeIsNull();
+    void duplicateByType();
     void videoSource_data();
     void videoSource();
     void videoSourceFromSettings();
@@ -34,11 +33,6 @@ QVariantMap rtsp(const QString &address)
     return {{"type", "rtsp"}, {"address", address}, {"stunServer", ""}};
 }
 } // namespace LinkConfigurationTestData
-
-void LinkConfigurationTest::initTestCase()
-{
-    OBKApplication::wireLinkVideoSources();
-}
 
 void LinkConfigurationTest::setLinkSignalsOnlyOnChange()
 {
@@ -166,8 +160,15 @@ void LinkConfigurationTest::copyFromUsesTheTypesAutoConnect()
     QCOMPARE(target.videoSource(), source->videoSource());
 }
 
-void LinkConfigurationTest::duplicateOfUnknownTypeIsNull()
+void LinkConfigurationTest::duplicateByType()
 {
+    LogReplayConfiguration replay("flight.tlog");
+    replay.setFilename("/logs/flight.tlog");
+    std::unique_ptr<LinkConfiguration> copy(LinkConfiguration::duplicate(&replay));
+    QVERIFY(copy);
+    QCOMPARE(copy->linkType(), LinkConfiguration::TypeLogReplay);
+    QCOMPARE(qobject_cast<LogReplayConfiguration *>(copy.get())->filename(), QStringLiteral("/logs/flight.tlog"));
+
     TestLinkConfiguration config("last", LinkConfiguration::TypeLast);
     QCOMPARE(LinkConfiguration::duplicate(&config), nullptr);
     QCOMPARE(LinkConfiguration::duplicate(nullptr), nullptr);

@@ -54,6 +54,7 @@ private slots:
     void cleanup();
     void boardConnectsOnTheSeventhPass_data();
     void boardConnectsOnTheSeventhPass();
+    void unpluggedPortKeepsItsCount();
     void bootloaderIsNeverConnected();
     void userDisconnectedBoardWaitsForReplug();
     void suspendedPassDoesNothing();
@@ -206,6 +207,20 @@ void LinkManagerAutoConnectTest::boardConnectsOnTheSeventhPass()
 
     // The port is in use now: later passes make no second link.
     runPasses(8);
+    QCOMPARE(_manager->links().size(), 1);
+}
+
+void LinkManagerAutoConnectTest::unpluggedPortKeepsItsCount()
+{
+    setPorts({port(_boardEnd, 9900, 50)});
+    runPasses(3);
+    setPorts({});
+    runPasses(5);
+    QVERIFY(_manager->links().isEmpty());
+    setPorts({port(_boardEnd, 9900, 50)});
+    runPasses(3);
+    QVERIFY(_manager->links().isEmpty());
+    runPasses(1);
     QCOMPARE(_manager->links().size(), 1);
 }
 

@@ -232,6 +232,7 @@ void TelemetryLogTest::lifecycleAgainstArmingVehicle()
     vehicle.command({{"do", "close"}});
     QTRY_COMPARE_WITH_TIMEOUT(savedLogs().count(), 1, 10000);
     const QString savedPath = QDir(telemetryFolder()).filePath(savedLogs().first());
+    // A flight log holds the vehicle's track: the saved copy is readable by its owner only.
     QVERIFY(ownerOnly(savedPath));
     QVERIFY(!QFileInfo::exists(tempPath));
     QVERIFY(!QFileInfo::exists(TelemetryLog::lockFilePath(tempPath)));

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 OBK_LOGGING_CATEGORY(BluetoothBleWorkerLog, "Comms.Bluetooth.BluetoothBleWorker")
+OBK_LOGGING_CATEGORY(BluetoothBleWorkerVerboseLog, "Comms.Bluetooth.BluetoothBleWorker.Verbose")
 
 BluetoothBleWorker::BluetoothBleWorker(const BluetoothConfiguration *config, QObject *parent)
     : BluetoothWorker(config, parent)
@@ -71,6 +72,13 @@ void BluetoothBleWorker::_setupBleController()
         (void)connect(_controller, &BluetoothLeControllerPort::stateChanged, this, [](QLowEnergyController::ControllerState state) {
             qCDebug(BluetoothBleWorkerLog) << "BLE Controller State Changed:" << state;
         });
+        (void)connect(_controller, &BluetoothLeControllerPort::connectionUpdated, this,
+                      [](const QLowEnergyConnectionParameters &parameters) {
+                          qCDebug(BluetoothBleWorkerLog)
+                              << "BLE connection updated: min(ms)" << parameters.minimumInterval() << "max(ms)"
+                              << parameters.maximumInterval() << "latency" << parameters.latency() << "supervision(ms)"
+                              << parameters.supervisionTimeout();
+                      });
     }
 }
 
@@ -246,7 +254,9 @@ void BluetoothBleWorker::_setupBleService()
     }
     (void)connect(_service, &BluetoothLeServicePort::stateChanged, this, &BluetoothBleWorker::_onServiceStateChanged);
     (void)connect(_service, &BluetoothLeServicePort::characteristicChanged, this, &BluetoothBleWorker::_onCharacteristicChanged);
+    (void)connect(_service, &BluetoothLeServicePort::characteristicRead, this, &BluetoothBleWorker::_onCharacteristicRead);
     (void)connect(_service, &BluetoothLeServicePort::characteristicWritten, this, &BluetoothBleWorker::_onCharacteristicWritten);
+    (void)connect(_service, &BluetoothLeServicePort::descriptorRead, this, &BluetoothBleWorker::_onDescriptorRead);
     (void)connect(_service, &BluetoothLeServicePort::descriptorWritten, this, [](const QBluetoothUuid &uuid, const QByteArray &value) {
         qCDebug(BluetoothBleWorkerLog) << "Descriptor written:" << uuid << "Value:" << value.toHex();
     });
@@ -283,9 +293,11 @@ void BluetoothBleWorker::_findCharacteristics()
         qCDebug(BluetoothBleWorkerLog) << "  Characteristic:" << c.uuid << "Properties:" << _propertiesToString(c.properties);
         if (!_readUuid.isNull() && c.uuid == _readUuid) {
             _readCharacteristic = c;
+            qCDebug(BluetoothBleWorkerLog) << "Read characteristic found by UUID:" << c.uuid;
         }
         if (!_writeUuid.isNull() && c.uuid == _writeUuid) {
             _writeCharacteristic = c;
+            qCDebug(BluetoothBleWorkerLog) << "Write characteristic found by UUID:" << c.uuid;
         }
     }
     if (!_readCharacteristic.isValid() || !_writeCharacteristic.isValid()) {
@@ -301,6 +313,18 @@ void BluetoothBleWorker::_findCharacteristics()
                 qCDebug(BluetoothBleWorkerLog) << "Write characteristic auto-detected:" << c.uuid;
             }
         }
+    }
+    if (_readCharacteristic.isValid()) {
+        qCDebug(BluetoothBleWorkerLog) << "Using read characteristic:" << _readCharacteristic.uuid
+                                       << _propertiesToString(_readCharacteristic.properties);
+    } else {
+        qCDebug(BluetoothBleWorkerLog) << "No read characteristic found";
+    }
+    if (_writeCharacteristic.isValid()) {
+        qCDebug(BluetoothBleWorkerLog) << "Using write characteristic:" << _writeCharacteristic.uuid
+                                       << _propertiesToString(_writeCharacteristic.properties);
+    } else {
+        qCDebug(BluetoothBleWorkerLog) << "No write characteristic found";
     }
     if (_readCharacteristic.isValid() && _writeCharacteristic.isValid() && _readCharacteristic.uuid == _writeCharacteristic.uuid) {
         qCWarning(BluetoothBleWorkerLog) << "Read and write characteristics resolved to the same UUID:" << _readCharacteristic.uuid
@@ -412,6 +436,16 @@ void BluetoothBleWorker::_onCharacteristicWritten(const QBluetoothUuid &characte
         && !_writeCharacteristic.properties.testFlag(QLowEnergyCharacteristic::WriteNoResponse)) {
         _processWriteQueue();
     }
+}
+
+void BluetoothBleWorker::_onCharacteristicRead(const QBluetoothUuid &characteristic, const QByteArray &value)
+{
+    qCDebug(BluetoothBleWorkerVerboseLog) << "Characteristic read:" << characteristic << "Value length:" << value.size();
+}
+
+void BluetoothBleWorker::_onDescriptorRead(const QBluetoothUuid &descriptor, const QByteArray &value)
+{
+    qCDebug(BluetoothBleWorkerVerboseLog) << "Descriptor read:" << descriptor << "Value:" << value.toHex();
 }
 
 void BluetoothBleWorker::_clearWriteQueue()

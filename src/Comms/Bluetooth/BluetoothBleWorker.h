@@ -47,7 +47,9 @@ private slots:
     void _onServiceDiscoveryFinished();
     void _onServiceStateChanged(QLowEnergyService::ServiceState state);
     void _onCharacteristicChanged(const QBluetoothUuid &characteristic, const QByteArray &value);
+    void _onCharacteristicRead(const QBluetoothUuid &characteristic, const QByteArray &value);
     void _onCharacteristicWritten(const QBluetoothUuid &characteristic, const QByteArray &value);
+    void _onDescriptorRead(const QBluetoothUuid &descriptor, const QByteArray &value);
     void _onServiceError(QLowEnergyService::ServiceError error);
 
 private:

@@ -6,6 +6,7 @@
 #include "Utilities/Time/OBKTimer.h"
 
 OBK_LOGGING_CATEGORY(BluetoothClassicWorkerLog, "Comms.Bluetooth.BluetoothClassicWorker")
+OBK_LOGGING_CATEGORY(BluetoothClassicWorkerVerboseLog, "Comms.Bluetooth.BluetoothClassicWorker.Verbose")
 
 BluetoothClassicWorker::BluetoothClassicWorker(const BluetoothConfiguration *config, QObject *parent)
     : BluetoothWorker(config, parent)
@@ -44,6 +45,9 @@ void BluetoothClassicWorker::_setupClassicSocket()
     (void)connect(_socket, &BluetoothRfcommSocketPort::readyRead, this, &BluetoothClassicWorker::_onSocketReadyRead);
     (void)connect(_socket, &BluetoothRfcommSocketPort::errorOccurred, this, &BluetoothClassicWorker::_onSocketErrorOccurred);
     if (BluetoothClassicWorkerLog().isDebugEnabled()) {
+        (void)connect(_socket, &BluetoothRfcommSocketPort::bytesWritten, this, [this](qint64 bytes) {
+            qCDebug(BluetoothClassicWorkerVerboseLog) << _device.name() << "Wrote" << bytes << "bytes";
+        });
         (void)connect(_socket, &BluetoothRfcommSocketPort::stateChanged, this, [](QBluetoothSocket::SocketState state) {
             qCDebug(BluetoothClassicWorkerLog) << "Bluetooth Socket State Changed:" << state;
         });
@@ -104,6 +108,7 @@ void BluetoothClassicWorker::_onSocketReadyRead()
     }
     const QByteArray data = _socket->readAll();
     if (!data.isEmpty()) {
+        qCDebug(BluetoothClassicWorkerVerboseLog) << _device.name() << "Received" << data.size() << "bytes";
         emit dataReceived(data);
     }
 }

@@ -36,5 +36,6 @@ signals:
     void discoveryFinished();
     void stateChanged(QLowEnergyController::ControllerState state);
     void mtuChanged(int mtu);
+    void connectionUpdated(const QLowEnergyConnectionParameters &parameters);
     void rssiRead(short rssi);
 };

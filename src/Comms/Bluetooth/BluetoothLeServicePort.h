@@ -29,6 +29,7 @@ signals:
     void characteristicChanged(const QBluetoothUuid &characteristic, const QByteArray &value);
     void characteristicRead(const QBluetoothUuid &characteristic, const QByteArray &value);
     void characteristicWritten(const QBluetoothUuid &characteristic, const QByteArray &value);
+    void descriptorRead(const QBluetoothUuid &descriptor, const QByteArray &value);
     void descriptorWritten(const QBluetoothUuid &descriptor, const QByteArray &value);
     void errorOccurred(QLowEnergyService::ServiceError error);
 };

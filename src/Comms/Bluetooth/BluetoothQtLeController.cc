@@ -13,6 +13,7 @@ BluetoothQtLeController::BluetoothQtLeController(QLowEnergyController *controlle
     (void)connect(controller, &QLowEnergyController::discoveryFinished, this, &BluetoothLeControllerPort::discoveryFinished);
     (void)connect(controller, &QLowEnergyController::stateChanged, this, &BluetoothLeControllerPort::stateChanged);
     (void)connect(controller, &QLowEnergyController::mtuChanged, this, &BluetoothLeControllerPort::mtuChanged);
+    (void)connect(controller, &QLowEnergyController::connectionUpdated, this, &BluetoothLeControllerPort::connectionUpdated);
     // Qt 6.4 has no RSSI reading on a connected controller: rssiRead is never emitted.
 }
 

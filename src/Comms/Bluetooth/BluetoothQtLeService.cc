@@ -14,6 +14,8 @@ BluetoothQtLeService::BluetoothQtLeService(QLowEnergyService *service, QObject *
                   [this](const QLowEnergyCharacteristic &c, const QByteArray &value) { emit characteristicRead(c.uuid(), value); });
     (void)connect(service, &QLowEnergyService::characteristicWritten, this,
                   [this](const QLowEnergyCharacteristic &c, const QByteArray &value) { emit characteristicWritten(c.uuid(), value); });
+    (void)connect(service, &QLowEnergyService::descriptorRead, this,
+                  [this](const QLowEnergyDescriptor &d, const QByteArray &value) { emit descriptorRead(d.uuid(), value); });
     (void)connect(service, &QLowEnergyService::descriptorWritten, this,
                   [this](const QLowEnergyDescriptor &d, const QByteArray &value) { emit descriptorWritten(d.uuid(), value); });
 }

@@ -6,6 +6,7 @@ BluetoothQtRfcommSocket::BluetoothQtRfcommSocket(QObject *parent)
     (void)connect(_socket, &QBluetoothSocket::connected, this, &BluetoothRfcommSocketPort::connected);
     (void)connect(_socket, &QBluetoothSocket::disconnected, this, &BluetoothRfcommSocketPort::disconnected);
     (void)connect(_socket, &QBluetoothSocket::readyRead, this, &BluetoothRfcommSocketPort::readyRead);
+    (void)connect(_socket, &QBluetoothSocket::bytesWritten, this, &BluetoothRfcommSocketPort::bytesWritten);
     (void)connect(_socket, &QBluetoothSocket::errorOccurred, this, &BluetoothRfcommSocketPort::errorOccurred);
     (void)connect(_socket, &QBluetoothSocket::stateChanged, this, &BluetoothRfcommSocketPort::stateChanged);
 }

@@ -28,6 +28,7 @@ signals:
     void connected();
     void disconnected();
     void readyRead();
+    void bytesWritten(qint64 bytes);
     void errorOccurred(QBluetoothSocket::SocketError error);
     void stateChanged(QBluetoothSocket::SocketState state);
 };

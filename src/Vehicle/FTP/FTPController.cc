@@ -114,7 +114,7 @@ bool FTPController::_verifyVehicleAvailable(const char *operationName)
 }
 
 bool FTPController::_startClientOperation(Operation operation, const std::function<bool()> &start,
-                                          const QString &failure)
+                                          const QString &failure, const QString &logLine)
 {
     _setErrorString(QString());
     _startOperation(operation);
@@ -125,7 +125,7 @@ bool FTPController::_startClientOperation(Operation operation, const std::functi
     if (start()) {
         return true;
     }
-    qCWarning(FTPControllerLog) << "The vehicle's file client refused:" << failure;
+    qCWarning(FTPControllerLog).noquote() << logLine;
     _endClientOperation(failure);
     return false;
 }
@@ -295,7 +295,8 @@ bool FTPController::listDirectory(const QString &uri, int componentId)
     _pendingListPath = uri;
     _pendingListComponentId = _componentId(componentId);
     if (!_startClientOperation(List, [&] { return _ftpManager->listDirectory(_pendingListComponentId, uri); },
-                               tr("Failed to list %1").arg(uri))) {
+                               tr("Failed to list %1").arg(uri),
+                               QStringLiteral("Failed to start list operation for %1").arg(uri))) {
         _pendingListPath.clear();
         return false;
     }
@@ -439,7 +440,8 @@ bool FTPController::downloadFile(const QString &uri, const QString &localDir, co
     return _startClientOperation(
                Download,
                [&] { return _ftpManager->download(_componentId(componentId), uri, directory.path(), chosen, true); },
-               tr("Failed to download %1").arg(uri))
+               tr("Failed to download %1").arg(uri),
+               QStringLiteral("Failed to start download %1 %2").arg(uri, directory.path()))
         || refuse();
 }
 
@@ -481,7 +483,8 @@ bool FTPController::uploadFile(const QString &localFile, const QString &uri, int
     emit lastUploadTargetChanged();
     return _startClientOperation(
                Upload, [&] { return _ftpManager->upload(_componentId(componentId), uri, info.absoluteFilePath()); },
-               tr("Failed to upload %1").arg(info.fileName()))
+               tr("Failed to upload %1").arg(info.fileName()),
+               QStringLiteral("Failed to start upload %1 %2").arg(info.absoluteFilePath(), uri))
         || refuse();
 }
 
@@ -507,7 +510,7 @@ bool FTPController::deleteFile(const QString &uri, int componentId)
     }
     return _startClientOperation(
                Delete, [&] { return _ftpManager->deleteFile(_componentId(componentId), uri); },
-               tr("Failed to delete %1").arg(uri))
+               tr("Failed to delete %1").arg(uri), QStringLiteral("Failed to start delete %1").arg(uri))
         || refuse();
 }
 

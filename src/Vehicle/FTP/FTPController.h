@@ -154,7 +154,8 @@ private:
     bool _refuseWhenBusy();
     // Starts an operation of the vehicle's file client; when the client refuses, the operation
     // ends at once with `failure` as the error.
-    bool _startClientOperation(Operation operation, const std::function<bool()> &start, const QString &failure);
+    bool _startClientOperation(Operation operation, const std::function<bool()> &start, const QString &failure,
+                               const QString &logLine);
     // The operation has ended with `error` (empty on success): the controller is free again.
     void _endClientOperation(const QString &error);
     using CompleteSignal = void (FTPController::*)(const QString &, const QString &);

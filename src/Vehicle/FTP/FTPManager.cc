@@ -193,7 +193,7 @@ bool FTPManager::_refuseWhenBusy(const char *what) const
     if (_operationStates.isEmpty()) {
         return false;
     }
-    qCDebug(FTPManagerLog) << "Cannot" << what << ". Already in another operation";
+    qCDebug(FTPManagerLog).noquote() << QStringLiteral("Cannot %1. Already in another operation").arg(QLatin1String(what));
     return true;
 }
 

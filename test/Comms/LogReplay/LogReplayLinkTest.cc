@@ -172,6 +172,13 @@ void LogReplayLinkTest::sampleFlightPlays()
     QTRY_COMPARE_WITH_TIMEOUT(bytes.count(), sampleFrames, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!_manager->connectionsSuspended(), 10000);
     QVERIFY(!controller.isPlaying());
+
+    // Playing after the end starts again at the first entry.
+    invoke("play");
+    QVERIFY(atEnd.wait(60000));
+    QTRY_COMPARE_WITH_TIMEOUT(bytes.count(), 2 * sampleFrames, 10000);
+    QCOMPARE(bytes.at(sampleFrames).at(1).toByteArray(), bytes.at(0).at(1).toByteArray());
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.isPlaying(), 10000);
     // A closed link leaves the controller empty, ready for the next log.
     _link->disconnect();
     QTRY_COMPARE_WITH_TIMEOUT(controller.link(), nullptr, 10000);
