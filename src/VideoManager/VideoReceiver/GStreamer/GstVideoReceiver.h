@@ -39,6 +39,9 @@ public:
     // Frames the source has handed to the tee since the pipeline started.
     quint64 sourceFrames() const { return _teeFrameCount.load(); }
 
+    void shutdown() override;
+    bool waitForShutdown(std::chrono::milliseconds bound) override;
+
     // Seconds to wait before reconnect attempt `previousAttempts` + 1: 1, 2, 4, 8, 16, then 30.
     static int reconnectDelaySecs(int previousAttempts);
 
