@@ -211,6 +211,9 @@ void GeoFenceController::setBreachReturnPoint(const QGeoCoordinate &breachReturn
 
 void GeoFenceController::_setDirty()
 {
+    if (_fillingFromVehicle) {
+        return;
+    }
     // An edit made while an upload runs keeps the fence dirty after the upload.
     _sendPending = false;
     if (!_dirty) {
@@ -505,8 +508,12 @@ void GeoFenceController::_managerLoadComplete()
 {
     // In plan view an editor holding a fence keeps it unless the vehicle's fence was asked for.
     if (_flyView || _itemsRequested || _editorFenceEmpty()) {
+        // What the vehicle holds is no edit: filled in without passing through dirty, which the
+        // plan would keep as an unsaved change (the plan read at connect asked to be saved).
+        _fillingFromVehicle = true;
         _setReturnPointFromManager(_geoFenceManager->breachReturnPoint());
         _setFenceFromManager(_geoFenceManager->polygons(), _geoFenceManager->circles());
+        _fillingFromVehicle = false;
         setDirty(false);
         emit loadComplete();
     }

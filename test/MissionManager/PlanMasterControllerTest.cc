@@ -6,7 +6,9 @@
 #include "MissionManager/MissionController.h"
 #include "MissionManager/MissionManager.h"
 #include "MissionManager/PlanMasterController.h"
+#include "MissionManager/GeoFenceController.h"
 #include "MissionManager/GeoFenceManager.h"
+#include "MissionManager/RallyPointController.h"
 #include "MissionManager/RallyPointManager.h"
 #include "MissionManager/SimpleMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
@@ -238,10 +240,13 @@ void PlanMasterControllerTest::rallyLoadOfAnotherLeavesPlanDirty()
 void PlanMasterControllerTest::vehiclesPlanReadAtConnectIsNoEdit_data()
 {
     QTest::addColumn<int>("autopilot");
+    QTest::addColumn<bool>("fenceAndRally");
 
-    QTest::newRow("PX4") << int(MAV_AUTOPILOT_PX4);
+    QTest::newRow("PX4") << int(MAV_AUTOPILOT_PX4) << true;
     // Its mission holds home as item 0, which the Plan view moves into its settings item.
-    QTest::newRow("ArduPilot") << int(MAV_AUTOPILOT_ARDUPILOTMEGA);
+    QTest::newRow("ArduPilot") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << true;
+    // An empty fence still sets the fence's (absent) return point.
+    QTest::newRow("ArduPilot, mission only") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << false;
 }
 
 // The vehicle's own plan request at connect (mission, fence, rally) fills the Plan view's
@@ -250,6 +255,7 @@ void PlanMasterControllerTest::vehiclesPlanReadAtConnectIsNoEdit_data()
 void PlanMasterControllerTest::vehiclesPlanReadAtConnectIsNoEdit()
 {
     QFETCH(int, autopilot);
+    QFETCH(bool, fenceAndRally);
 
     const auto at = [](int command, int x, int y, double z) {
         return QJsonObject{{"command", command}, {"frame", 3}, {"x", x}, {"y", y}, {"z", z}};
@@ -266,7 +272,8 @@ void PlanMasterControllerTest::vehiclesPlanReadAtConnectIsNoEdit()
     }
     PeerVehicleFixture fixture;
     QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT(autopilot),
-                                    {{"plans", QJsonObject{{"0", stored}, {"1", fence}, {"2", rally}}}}));
+                                    {{"plans", QJsonObject{{"0", stored}, {"1", fenceAndRally ? fence : QJsonArray()},
+                                                           {"2", fenceAndRally ? rally : QJsonArray()}}}}));
     fixture.vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | kFenceAndRally);
     auto plan = planViewOn(fixture, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT(autopilot));
     QVERIFY(!plan->dirtyForSave());
@@ -284,8 +291,8 @@ void PlanMasterControllerTest::vehiclesPlanReadAtConnectIsNoEdit()
     fixture.advance(1000);
 
     QCOMPARE(plan->missionController()->visualItems()->count(), 4);
-    QCOMPARE(plan->geoFenceController()->polygons()->count(), 1);
-    QCOMPARE(plan->rallyPointController()->points()->count(), 1);
+    QCOMPARE(plan->geoFenceController()->polygons()->count(), fenceAndRally ? 1 : 0);
+    QCOMPARE(plan->rallyPointController()->points()->count(), fenceAndRally ? 1 : 0);
     QVERIFY(!plan->dirtyForSave());
     QVERIFY(!plan->dirtyForUpload());
 
