@@ -1,6 +1,7 @@
 #include "common/OBKTestMain.h"
 #include "common/OrbiskProcess.h"
 #include "common/ScriptedVehicle.h"
+#include "common/XvfbRun.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QSettings>
@@ -83,6 +84,7 @@ private slots:
     void sigtermEndsTheProgram();
     void stuckStepIsAbandoned();
     void overrunEndsTheProcess();
+    void displayLossEndsInOrder();
 };
 
 void ShutdownTest::initTestCase()
@@ -235,6 +237,49 @@ void ShutdownTest::overrunEndsTheProcess()
     QVERIFY2(output.contains(QStringLiteral("shut-down did not end within 2 s: ending the process now")),
              qPrintable(orbisk.endReport()));
     QVERIFY(!output.contains(kExiting));
+}
+
+// The X server goes away under the program while it plays video: it stops the video and ends with
+// status 1, saying why; the exit routines no longer run under its live threads (they crashed).
+void ShutdownTest::displayLossEndsInOrder()
+{
+    XvfbRun::requireXvfb();
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    const QByteArray display = OBKTest::waitForPeerLine(xvfb).trimmed();
+    QVERIFY2(!display.isEmpty(), "Xvfb did not start");
+
+    const OrbiskProcess::Home home;
+    const quint16 port = freeUdpPort();
+    QVERIFY(port != 0);
+    {
+        QSettings settings(home.settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("firstRunPromptIdsShown"), QStringLiteral("3"));
+        settings.setValue(QStringLiteral("Video/videoSource"), QStringLiteral("UDP h.264 Video Stream"));
+        settings.setValue(QStringLiteral("Video/udpUrl"), QStringLiteral("0.0.0.0:%1").arg(port));
+    }
+    H264Sender sender;
+    QVERIFY(sender.start(port));
+    OrbiskProcess orbisk(home);
+    orbisk.skipLeakChecks();
+    orbisk.unsetEnvironmentVariable(QStringLiteral("QT_QUICK_BACKEND"));
+    orbisk.setEnvironmentVariable(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    orbisk.setEnvironmentVariable(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display));
+    QVERIFY(orbisk.start({QStringLiteral("--allow-multiple"), kLogging}));
+    QVERIFY2(orbisk.waitForOutput(QStringLiteral("Source receiving frames (tee)"), kStartWaitMs), qPrintable(orbisk.endReport()));
+
+    xvfb.kill();
+    QVERIFY(xvfb.waitForFinished(OBKTest::peerStartMs));
+    QVERIFY2(orbisk.waitForFinished(kQuitWaitMs), qPrintable(orbisk.endReport()));
+    QCOMPARE(orbisk.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(orbisk.exitCode(), 1);
+    const QString output = orbisk.output();
+    QVERIFY2(output.contains(QStringLiteral("The display is gone: the program ends without its window")),
+             qPrintable(orbisk.endReport()));
+    QVERIFY2(output.contains(QStringLiteral("Stopped \"udp://")), qPrintable(orbisk.endReport()));
+    QVERIFY2(!output.contains(QStringLiteral("fatal signal")), qPrintable(orbisk.endReport()));
 }
 
 OBK_REGISTER_TEST(ShutdownTest);
