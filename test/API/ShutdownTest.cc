@@ -217,14 +217,15 @@ void ShutdownTest::stuckStepIsAbandoned()
 }
 
 // A step with no bound of its own that never returns: the watchdog ends the process at its bound
-// and says so.
+// and says so. The bound leaves room for the way from the signal to that step on a loaded machine
+// (seconds there), or the watchdog would end the process before the step is reached.
 void ShutdownTest::overrunEndsTheProcess()
 {
     const OrbiskProcess::Home home;
     OrbiskProcess orbisk(home);
     orbisk.skipLeakChecks();
     orbisk.setEnvironmentVariable(QStringLiteral("OBK_TEST_HANG_AT"), QStringLiteral("shutdown"));
-    orbisk.setEnvironmentVariable(QStringLiteral("OBK_SHUTDOWN_TIMEOUT"), QStringLiteral("2"));
+    orbisk.setEnvironmentVariable(QStringLiteral("OBK_SHUTDOWN_TIMEOUT"), QStringLiteral("12"));
     QVERIFY(orbisk.start({QStringLiteral("--allow-multiple"), kLogging}));
     QVERIFY2(orbisk.waitForOutput(QStringLiteral("Starting application event loop"), kStartWaitMs), qPrintable(orbisk.endReport()));
 
@@ -234,7 +235,7 @@ void ShutdownTest::overrunEndsTheProcess()
     QCOMPARE(orbisk.exitCode(), 3);
     const QString output = orbisk.output();
     QVERIFY2(output.contains(QStringLiteral("Hanging at shutdown")), qPrintable(orbisk.endReport()));
-    QVERIFY2(output.contains(QStringLiteral("shut-down did not end within 2 s: ending the process now")),
+    QVERIFY2(output.contains(QStringLiteral("shut-down did not end within 12 s: ending the process now")),
              qPrintable(orbisk.endReport()));
     QVERIFY(!output.contains(kExiting));
 }
