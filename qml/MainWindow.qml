@@ -491,6 +491,9 @@ ApplicationWindow {
         if (Orbisk.videoManager && typeof Orbisk.videoManager.stopVideo === "function") {
             Orbisk.videoManager.stopVideo()
         }
+        // The program ends with this window: a page popped out of the Analyze view, still
+        // open, would otherwise keep the event loop going with no main window.
+        Qt.quit()
     }
 
     // ---- Views: the Fly and Plan views arrive with their areas ----

@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-multimedia-dev qt6-connectivity-dev qt6-serialport-dev qt6-svg-dev
   qt6-speech-dev qt6-speech-flite-plugin qt6-sensors-dev qt6-scxml-dev
   qt6-charts-dev qt6-quick3d-dev qt6-shadertools-dev qt6-5compat-dev
-  qt6-l10n-tools libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
+  qt6-l10n-tools libqt6sql6-sqlite libqt6opengl6-dev libgl-dev libx11-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qtcharts qml6-module-qtpositioning

@@ -33,6 +33,9 @@
 #include "Utilities/OBKCommandLineParser.h"
 #include "Utilities/Parsing/JsonParsing.h"
 #include "Utilities/Platform/GraphicsSetup.h"
+#include "Utilities/Platform/ShutdownWatchdog.h"
+#include "Utilities/Platform/SignalHandler.h"
+#include "Utilities/Platform/TestHold.h"
 #include "QmlControls/ScreenToolsController.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Utilities/OBKCompressedSignals.h"
@@ -307,8 +310,21 @@ void OBKApplication::setLanguage()
     emit languageChanged(_locale);
 }
 
+bool OBKApplication::_quitBefore(const char *step)
+{
+    if (!SignalHandler::quitRequested()) {
+        return false;
+    }
+    qCInfo(OBKApplicationStartupLog) << "Quit requested: start-up stops before" << step;
+    return true;
+}
+
 void OBKApplication::init()
 {
+    if (_quitBefore("the settings")) {
+        return;
+    }
+    _startupStage = StartupStage::Settings;
     SettingsManager::instance()->init();
 
     if (_systemId != 0) {
@@ -333,12 +349,28 @@ void OBKApplication::init()
     }
 
     if (_simpleBootTest) {
+        _startupStage = StartupStage::Services;
         const bool videoReady = _initVideo();
         const bool windowCreated = _initUserInterface();
         _bootTestPassed = videoReady && windowCreated;
     } else {
+        // A quit request stops start-up between its long steps; shutdown undoes what was done.
+        TestHold::at("video");
+        if (_quitBefore("the video back end")) {
+            return;
+        }
         (void) _initVideo();
+        TestHold::at("user-interface");
+        if (_quitBefore("the user interface")) {
+            return;
+        }
+        _startupStage = StartupStage::UserInterface;
         (void) _initUserInterface();
+        TestHold::at("services");
+        if (_quitBefore("the services")) {
+            return;
+        }
+        _startupStage = StartupStage::Services;
         if (QQuickWindow *window = mainWindow()) {
             // frameSwapped comes from the render thread: queued, and only the first one.
             (void) connect(
@@ -493,12 +525,22 @@ void OBKApplication::wireComms()
 void OBKApplication::shutdown()
 {
     qCDebug(OBKApplicationLog) << "Exit";
+    // Only what start-up reached is undone: a quit during start-up stops it early.
+    if (_startupStage == StartupStage::None) {
+        return;
+    }
+    TestHold::at("shutdown");
 
-    // A quit right after start can come while the video back end is still starting on a pool
-    // thread; it must be over before anything it uses goes.
-    VideoManager::instance()->shutdown();
+    if (_videoInitialized) {
+        // A quit right after start can come while the video back end is still starting on a pool
+        // thread; it must be over before anything it uses goes, and so must every receiver's
+        // pipeline. Both waits are bounded.
+        VideoManager::instance()->shutdown();
+    }
 
-    (void) AppUpdateManager::instance()->applyPendingUpdateAtShutdown();
+    if (_startupStage == StartupStage::Services) {
+        (void) AppUpdateManager::instance()->applyPendingUpdateAtShutdown();
+    }
 
     SarvoService *sarvo = SarvoService::instance();
     if (sarvo->loggedIn()) {
@@ -514,11 +556,12 @@ void OBKApplication::shutdown()
         }
     }
 
-    OBKCorePlugin::instance()->cleanup();
-
-    // The main window shuts the links down as it closes; a quit that bypasses the window (a
-    // signal, the boot test) must still end every link and vehicle before the engine goes.
-    LinkManager::instance()->shutdown();
+    if (_startupStage >= StartupStage::UserInterface) {
+        OBKCorePlugin::instance()->cleanup();
+        // The main window shuts the links down as it closes; a quit that bypasses the window (a
+        // signal, the boot test) must still end every link and vehicle before the engine goes.
+        LinkManager::instance()->shutdown();
+    }
 
     if (_simpleBootTest) {
         _removeBootTestFiles();
@@ -534,6 +577,15 @@ void OBKApplication::shutdown()
         if (QDir(cacheDir).exists() && !QDir(cacheDir).removeRecursively()) {
             qCWarning(OBKApplicationLog) << "Failed to remove test run cache directory:" << cacheDir;
         }
+    }
+}
+
+void OBKApplication::endWithoutDisplay()
+{
+    qCCritical(OBKApplicationLog) << "The display is gone: the program ends without its window";
+    ShutdownWatchdog::arm();
+    if (_videoInitialized) {
+        VideoManager::instance()->shutdown();
     }
 }
 

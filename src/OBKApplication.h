@@ -59,6 +59,9 @@ public:
 
     void init();
     void shutdown();
+    // The display is gone: the steps of shutdown that need no window and no event loop (the
+    // video receivers stop, recordings are finished), on the main thread.
+    void endWithoutDisplay();
     bool _initVideo();
     bool _initUserInterface();
 
@@ -135,6 +138,11 @@ private slots:
     void _showDelayedAppMessages();
 
 private:
+    // How far start-up went: a quit request stops it between its long steps.
+    enum class StartupStage : quint8 { None, Settings, UserInterface, Services };
+
+    // True, and logged, when a quit has been requested before `step` of start-up.
+    bool _quitBefore(const char *step);
     bool rebootMessageThrottled();
     void _showMessage(const char *qmlFunction, const QString &message, const QString &title);
     void _checkForNewVersion();
@@ -159,6 +167,7 @@ private:
     // Translator of the JSON metadata texts; moves to the JSON helpers with them.
     QLocale _locale;
     bool _startupComplete = false;
+    StartupStage _startupStage = StartupStage::None;
     QElapsedTimer _upTime;
     bool _videoInitialized = false;
     bool _bootTestPassed = true;

@@ -2,17 +2,28 @@
 #include "OBKApplication.h"
 #include "Utilities/Logging/LogManager.h"
 #include "Utilities/OBKCommandLineParser.h"
+#include "Utilities/Platform/DisplayLoss.h"
 #include "Utilities/Platform/FaultHooks.h"
 #include "Utilities/Platform/RunGuard.h"
+#include "Utilities/Platform/ShutdownWatchdog.h"
 #include "Utilities/Platform/SignalHandler.h"
+#include "Utilities/Platform/TestHold.h"
 
 #include <QtCore/QCoreApplication>
 
 #include <cstdio>
 
+#include <unistd.h>
+
 int main(int argc, char *argv[])
 {
-    // The updater's hooks come first, before any other work.
+    // From the first line on, SIGTERM and SIGINT are quit requests that start-up honours at its
+    // steps, never the default death; the watchdog bounds the way out once one has come.
+    SignalHandler::installProcessHandlers();
+    ShutdownWatchdog::start();
+    TestHold::at("main");
+
+    // The updater's hooks come next, before any other work.
     vpkc_app_run(nullptr);
 
     OBKCommandLineParser::CommandLineParseResult args;
@@ -27,6 +38,10 @@ int main(int argc, char *argv[])
 
     if (args.statusCode == OBKCommandLineParser::CommandLineParseResult::Status::Error) {
         OBKCommandLineParser::showMessageAndExit(true, args.errorMessage.value_or(QStringLiteral("Unknown error")), 1);
+    }
+    // Nothing has been made yet that needs undoing.
+    if (SignalHandler::quitRequested()) {
+        return 0;
     }
 
     if (!args.allowMultiple) {
@@ -69,13 +84,28 @@ int main(int argc, char *argv[])
                                       "%{message} - %{category} - (%{function}:%{line})"));
     LogManager::installMessageHandler();
 
+    // Losing the X display ends the program from here, without its window: what can be saved is,
+    // and no exit routine runs under the threads still at work.
+    DisplayLoss::install([&app, logManager] {
+        app.endWithoutDisplay();
+        logManager->flush();
+        std::fflush(nullptr);
+        ::_exit(1);
+    });
+
     auto *signalHandler = new SignalHandler(&app);
     signalHandler->setupSignalHandlers();
+    TestHold::at("application");
 
+    // A quit requested during start-up stops it at its next step (see OBKApplication::init).
     app.init();
 
     int exitCode = 0;
-    if (args.simpleBootTest) {
+    TestHold::at("event-loop");
+    if (SignalHandler::quitRequested()) {
+        // The event loop would not hear a request that came before it started.
+        qCInfo(MainLog) << "Quit requested during start-up: the event loop is not started";
+    } else if (args.simpleBootTest) {
         if (app.bootTestPassed()) {
             qCInfo(MainLog) << "Simple boot test completed";
         } else {
@@ -87,8 +117,18 @@ int main(int argc, char *argv[])
         exitCode = app.exec();
     }
 
+    // The event loop has ended (a signal, the main window's close, the boot test): from here the
+    // way out is bounded.
+    ShutdownWatchdog::arm();
     app.shutdown();
     qCInfo(MainLog) << "Exiting main";
     delete logManager;
+    if (ShutdownWatchdog::workAbandoned()) {
+        // A step gave up on work that still runs: the application object's destructor and the
+        // process's exit routines would wait for it or destroy what it uses.
+        std::fflush(nullptr);
+        ::_exit(exitCode);
+    }
+    ShutdownWatchdog::leaving(exitCode);
     return exitCode;
 }

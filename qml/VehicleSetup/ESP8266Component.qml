@@ -48,15 +48,37 @@ SetupPage {
                 return value === undefined ? "-" : Number(value).toLocaleString(Qt.locale("en_US"), "f", 0)
             }
 
+            // The request in flight, and whether the page is still there for its answer: an answer
+            // that comes after the page is gone (the operator went on to another page) finds
+            // neither `_page` nor `_timer`, so it must not touch them.
+            property var _request: null
+            property var _live: ({ value: true })
+            Component.onDestruction: {
+                _live.value = false
+                _abortRequest()
+            }
+
+            function _abortRequest() {
+                const pending = _request
+                _request = null
+                if (pending) {
+                    pending.abort()
+                }
+            }
+
             function _poll() {
                 _timer.stop()
+                _abortRequest()
                 const request = new XMLHttpRequest()
+                const live = _live
+                _request = request
                 const query = _resetCounters ? "?r=1" : ""
                 _resetCounters = false
                 request.onreadystatechange = function() {
-                    if (request.readyState !== XMLHttpRequest.DONE) {
+                    if (request.readyState !== XMLHttpRequest.DONE || !live.value || _page._request !== request) {
                         return
                     }
+                    _page._request = null
                     let reply
                     try {
                         reply = JSON.parse(request.responseText)

@@ -8,6 +8,7 @@
 #include "Settings/UpdateSettings.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/Network/OBKFileDownload.h"
+#include "Utilities/Platform/ShutdownWatchdog.h"
 #include "Utilities/Time/OBKClock.h"
 #include "Vehicle/MultiVehicleManager.h"
 
@@ -79,8 +80,11 @@ AppUpdateManager::AppUpdateManager(std::unique_ptr<IUpdaterBackend> backend, QOb
 
 AppUpdateManager::~AppUpdateManager()
 {
-    _checkWatcher.waitForFinished();
-    _downloadWatcher.waitForFinished();
+    // A download can take minutes: at the program's end it is given up after a bound.
+    if (!ShutdownWatchdog::waitForFuture(_checkWatcher, "The update check")
+        || !ShutdownWatchdog::waitForFuture(_downloadWatcher, "The update download")) {
+        return;
+    }
     if (_policyDownload) {
         _policyDownload->disconnect(this);
     }

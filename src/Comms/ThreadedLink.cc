@@ -5,6 +5,7 @@
 
 #include <QtCore/QCoreApplication>
 #include "Utilities/OBKRecycledEvent.h"
+#include "Utilities/Platform/ShutdownWatchdog.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
@@ -133,6 +134,8 @@ bool ThreadedLink::_stopWorker(int waitMs)
         }();
         Q_UNUSED(finishAtExit)
         abandonedThreads().append(_workerThread);
+        // The program's end must then neither wait for it nor destroy what it still uses.
+        ShutdownWatchdog::noteAbandoned();
     }
     _workerThread = nullptr;
     _worker = nullptr;

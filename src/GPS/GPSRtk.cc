@@ -7,6 +7,7 @@
 #include "Settings/RTKSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Platform/ShutdownWatchdog.h"
 
 OBK_LOGGING_CATEGORY(GPSRtkLog, "GPS.GPSRtk")
 
@@ -116,6 +117,8 @@ void GPSRtk::disconnectGPS()
         return;
     }
     qCWarning(GPSRtkLog) << "GPS thread did not exit in time; deferring cleanup to finished()";
+    // Should the program end first, it must neither wait for the thread nor destroy what it uses.
+    ShutdownWatchdog::noteAbandoned();
     // The thread's corrections must not reach vehicles beside the next receiver's.
     (void) disconnect(provider, &GPSProvider::RTCMDataUpdate, nullptr, nullptr);
     provider->setParent(nullptr);

@@ -10,6 +10,7 @@
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/MavlinkActionsSettings.h"
 #include "Settings/SettingsManager.h"
+#include "Utilities/Platform/ShutdownWatchdog.h"
 #include "Utilities/Time/OBKClock.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
@@ -372,7 +373,9 @@ void Joystick::stop()
             qCWarning(JoystickLog) << "Skipping wait() on joystick thread";
             return;
         }
-        (void)wait();
+        if (!ShutdownWatchdog::waitForThread(this, "A joystick's polling thread")) {
+            return;
+        }
     }
     // wait() and the thread's end hand over inside Qt, out of the race checker's sight. This pairs
     // with the store at the end of run(): what the thread did is seen as done before we go on (and

@@ -5,6 +5,7 @@
 #include "Settings/MapsSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Platform/ShutdownWatchdog.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
@@ -63,7 +64,10 @@ OBKMapEngine::~OBKMapEngine()
 {
     if (_worker) {
         _worker->stop();
-        _worker->wait();
+        // A worker still inside a long database job keeps it, and the database, to itself.
+        if (!ShutdownWatchdog::waitForThread(_worker, "The tile cache's worker")) {
+            return;
+        }
         delete _worker;
         _worker = nullptr;
     }

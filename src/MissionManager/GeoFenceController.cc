@@ -217,6 +217,9 @@ void GeoFenceController::setBreachReturnPoint(const QGeoCoordinate &breachReturn
 
 void GeoFenceController::_setDirty()
 {
+    if (_fillingFromVehicle) {
+        return;
+    }
     if (!_dirty) {
         _dirty = true;
         emit dirtyChanged(true);
@@ -511,8 +514,12 @@ void GeoFenceController::_managerLoadComplete()
 {
     // In plan view an editor holding a fence keeps it unless the vehicle's fence was asked for.
     if (_flyView || _itemsRequested || _editorFenceEmpty()) {
+        // What the vehicle holds is no edit: filled in without passing through dirty, which the
+        // plan would keep as an unsaved change (the plan read at connect asked to be saved).
+        _fillingFromVehicle = true;
         _setReturnPointFromManager(_geoFenceManager->breachReturnPoint());
         _setFenceFromManager(_geoFenceManager->polygons(), _geoFenceManager->circles());
+        _fillingFromVehicle = false;
         setDirty(false);
         emit loadComplete();
     }

@@ -86,6 +86,7 @@ private:
     double _breachReturnDefaultAltitude = 0;
     // Set while the shapes are cleaned: their own flags going down must not dirty the fence.
     bool _cleaning = false;
+    bool _fillingFromVehicle = false;
     Fact *_px4ParamCircularFenceFact = nullptr;
     Fact *_apmParamCircularFenceRadiusFact = nullptr;
     Fact *_apmParamCircularFenceEnabledFact = nullptr;

@@ -11,6 +11,7 @@
 #include "Settings/SettingsManager.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/OBKAppMessages.h"
+#include "Utilities/Platform/TestHold.h"
 #include "Utilities/Time/OBKTimer.h"
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
@@ -166,6 +167,8 @@ void MultiVehicleManager::_vehicleHeartbeatInfo(LinkInterface *link, int vehicle
     } else {
         showAppMessage(tr("Connected to Vehicle %1").arg(vehicleId));
     }
+    // The vehicle's initial connect has begun and goes on in the event loop.
+    TestHold::at("vehicle");
 }
 
 void MultiVehicleManager::_sendGCSHeartbeat()

@@ -14,6 +14,7 @@
 #include "SubtitleWriter.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/OBKAppMessages.h"
+#include "Utilities/Platform/ShutdownWatchdog.h"
 #include "Utilities/Time/OBKTimer.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
@@ -117,7 +118,7 @@ VideoManager::Backend VideoManager::defaultBackend()
     backend.localCameraExists = [](const QString &name) { return UVCReceiver::deviceExists(name); };
     backend.localCamerasPresent = [] { return UVCReceiver::enabled(); };
     backend.checkCameraPermission = [] { UVCReceiver::checkPermission(); };
-    backend.finishBackgroundWork = [] { GStreamer::waitForDecoderPreload(); };
+    backend.finishBackgroundWork = [](std::chrono::milliseconds bound) { return GStreamer::waitForDecoderPreload(bound); };
     return backend;
 }
 
@@ -288,13 +289,35 @@ void VideoManager::shutdown()
         QMutexLocker locker(&_initMutex);
         _shutDown = true;
     }
+    // One bound for the whole of it: a pipeline that does not reach NULL (a source or sink stuck
+    // in a streaming thread) must not keep the program from ending.
+    const auto deadline = std::chrono::steady_clock::now() + ShutdownWatchdog::stepBound();
+    const auto left = [&deadline] {
+        return std::max(std::chrono::milliseconds(0),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+    };
+    const auto abandon = [](const QString &what) { (void) ShutdownWatchdog::giveUp(qPrintable(what)); };
+
     // Not cancellable once running: GStreamer's start is one call.
     if (_initFuture.isValid() && !_initFuture.isFinished()) {
         qCDebug(VideoManagerLog) << "Waiting for the video back end's start before shutting down";
-        _initFuture.waitForFinished();
+        if (!ShutdownWatchdog::waitFor([this] { return _initFuture.isFinished(); }, left())) {
+            abandon(QStringLiteral("The video back end's start"));
+            return;
+        }
     }
-    if (_initState.load() != VideoInitState::NotStarted && _backend.finishBackgroundWork) {
-        _backend.finishBackgroundWork();
+    // Each receiver's stop runs on its own worker: all are asked at once, then waited for.
+    for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
+        receiver->shutdown();
+    }
+    for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
+        if (!receiver->waitForShutdown(left())) {
+            abandon(QStringLiteral("Video receiver %1 (%2)").arg(receiver->name(), VideoLog::loggableUri(receiver->uri())));
+        }
+    }
+    if (_initState.load() != VideoInitState::NotStarted && _backend.finishBackgroundWork
+        && !_backend.finishBackgroundWork(left())) {
+        abandon(QStringLiteral("The video decoders' preload"));
     }
 }
 

@@ -98,8 +98,9 @@ public:
         std::function<bool(const QString &name)> localCameraExists;
         std::function<bool()> localCamerasPresent;
         std::function<void()> checkCameraPermission;
-        // Waits for the runtime's own work on pool threads (the decoder preload).
-        std::function<void()> finishBackgroundWork;
+        // Waits, at most until the deadline, for the runtime's own work on pool threads (the
+        // decoder preload); true when it is over.
+        std::function<bool(std::chrono::milliseconds bound)> finishBackgroundWork;
         bool skipInit = false;
     };
     // The receiver and sink factories of the core plug-in, for the process-wide manager.
@@ -122,9 +123,11 @@ public:
     void init(QQuickWindow *mainWindow, BackendStart start = BackendStart::Now);
     // Starts the runtime unless it has started already; for the pages that show what it offers.
     Q_INVOKABLE void requestVideoBackend() { _backendNeeded("asked for"); }
-    // Before the application goes: no runtime start from now on, and a start in flight is
-    // waited for, with the work it handed to the pool (a pool thread still bringing GStreamer
-    // up while the application object goes reads settings and logs through it).
+    // Before the application goes: no runtime start from now on, a start in flight is waited
+    // for, with the work it handed to the pool (a pool thread still bringing GStreamer up while
+    // the application object goes reads settings and logs through it), and every receiver stops
+    // and ends its threads. Bounded: work still running past the bound is logged and left to
+    // the process's end (ShutdownWatchdog::noteAbandoned).
     void shutdown();
 
     void activateSarvoVideoOverride(const QUrl &url, const QString &label);

@@ -13,6 +13,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -340,25 +341,39 @@ void PX4SetupPagesXvfbTest::deniedTestInTheWindow()
 
 // A vehicle with a WiFi bridge (component 240) and a Syslink radio: both pages open from the
 // summary and show the vehicle's values; the bridge's counters come from its status document.
+namespace {
+QByteArray statusReply()
+{
+    const QByteArray body = R"({"vpackets":12345,"gpackets":678,"vlost":1,"glost":2,"vsent":3,"gsent":4})";
+    return "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+           + "\r\nConnection: close\r\n\r\n" + body;
+}
+} // namespace
+
 void PX4SetupPagesXvfbTest::wifiBridgeAndSyslinkPages()
 {
     if (!_view.onDisplay()) {
         return;
     }
-    // The bridge's status document, on this machine.
+    // The bridge's status document, on this machine. It answers the first request only and holds
+    // the later ones: the page must drop a request still out when it goes.
     QTcpServer bridge;
     QVERIFY(bridge.listen(QHostAddress::LocalHost));
-    QObject::connect(&bridge, &QTcpServer::newConnection, &bridge, [&bridge] {
+    int answered = 0;
+    QList<QPointer<QTcpSocket>> held;
+    QObject::connect(&bridge, &QTcpServer::newConnection, &bridge, [&bridge, &answered, &held] {
         while (QTcpSocket *socket = bridge.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &answered, &held] {
                 const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
                 socket->setProperty("request", request);
                 if (!request.contains("\r\n\r\n")) {
                     return;
                 }
-                const QByteArray body = R"({"vpackets":12345,"gpackets":678,"vlost":1,"glost":2,"vsent":3,"gsent":4})";
-                socket->write("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
-                              + "\r\nConnection: close\r\n\r\n" + body);
+                if (answered++ > 0) {
+                    held.append(socket);
+                    return;
+                }
+                socket->write(statusReply());
                 socket->disconnectFromHost();
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -410,8 +425,19 @@ void PX4SetupPagesXvfbTest::wifiBridgeAndSyslinkPages()
     QVERIFY(received);
     QTRY_COMPARE_WITH_TIMEOUT(received->property("text").toString(), QStringLiteral("12,345"), kWaitMs);
     screenshot(QStringLiteral("wifi-bridge"));
+    QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), kWaitMs);
 
+    // The page goes with a request out; the answer that comes after must not reach for the page
+    // (a script error, "Value is null", which a slow bridge or a loaded machine made likely).
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Syslink")));
+    for (const QPointer<QTcpSocket> &socket : std::as_const(held)) {
+        if (socket) {
+            socket->write(statusReply());
+            socket->disconnectFromHost();
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(held.cbegin(), held.cend(), [](const QPointer<QTcpSocket> &socket) { return !socket; }),
+                             kWaitMs);
     QQuickItem *channel = shown(QStringLiteral("syslink_channel"));
     QVERIFY(channel);
     QCOMPARE(channel->property("text").toString(), QStringLiteral("80"));

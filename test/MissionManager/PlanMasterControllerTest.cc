@@ -12,7 +12,9 @@
 #include "MissionManager/MissionController.h"
 #include "MissionManager/MissionManager.h"
 #include "MissionManager/PlanMasterController.h"
+#include "MissionManager/GeoFenceController.h"
 #include "MissionManager/GeoFenceManager.h"
+#include "MissionManager/RallyPointController.h"
 #include "MissionManager/RallyPointManager.h"
 #include "MissionManager/SimpleMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
@@ -82,6 +84,8 @@ private slots:
     void loadChain_data();
     void loadChain();
     void rallyLoadOfAnotherLeavesPlanDirty();
+    void vehiclesPlanReadAtConnectIsNoEdit_data();
+    void vehiclesPlanReadAtConnectIsNoEdit();
     void downloadedVideoScansIntoCameraSection();
     void resumeMissionSkipsFlownItems();
     void sendToVehiclePreCheck();
@@ -95,7 +99,8 @@ private slots:
 
 private:
     // A Plan view controller whose manager vehicle is the fixture's, made active as the program does.
-    std::unique_ptr<PlanMasterController> planViewOn(PeerVehicleFixture &fixture, int vehicleType = MAV_TYPE_QUADROTOR);
+    std::unique_ptr<PlanMasterController> planViewOn(PeerVehicleFixture &fixture, int vehicleType = MAV_TYPE_QUADROTOR,
+                                                     MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_PX4);
     QString writePlan(const QByteArray &text);
 
     std::unique_ptr<QTemporaryDir> _dir;
@@ -124,11 +129,12 @@ QString PlanMasterControllerTest::writePlan(const QByteArray &text)
     return path;
 }
 
-std::unique_ptr<PlanMasterController> PlanMasterControllerTest::planViewOn(PeerVehicleFixture &fixture, int vehicleType)
+std::unique_ptr<PlanMasterController> PlanMasterControllerTest::planViewOn(PeerVehicleFixture &fixture, int vehicleType,
+                                                                         MAV_AUTOPILOT autopilot)
 {
     MultiVehicleManager::instance()->setActiveVehicle(fixture.vehicle());
     fixture.advance(1000);
-    auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, vehicleType);
+    auto plan = std::make_unique<PlanMasterController>(autopilot, vehicleType);
     plan->setFlyView(false);
     plan->start();
     return plan;
@@ -264,6 +270,70 @@ void PlanMasterControllerTest::rallyLoadOfAnotherLeavesPlanDirty()
     QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return loaded.count() == 1; }, 30000));
     QVERIFY(plan->dirtyForSave());
     QVERIFY(plan->dirtyForUpload());
+}
+
+void PlanMasterControllerTest::vehiclesPlanReadAtConnectIsNoEdit_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<bool>("fenceAndRally");
+
+    QTest::newRow("PX4") << int(MAV_AUTOPILOT_PX4) << true;
+    // Its mission holds home as item 0, which the Plan view moves into its settings item.
+    QTest::newRow("ArduPilot") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << true;
+    // An empty fence still sets the fence's (absent) return point.
+    QTest::newRow("ArduPilot, mission only") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << false;
+}
+
+// The vehicle's own plan request at connect (mission, fence, rally) fills the Plan view's
+// controllers with what the vehicle holds: nothing to save or upload, so the main window's close
+// asks no "Unsaved Mission" question.
+void PlanMasterControllerTest::vehiclesPlanReadAtConnectIsNoEdit()
+{
+    QFETCH(int, autopilot);
+    QFETCH(bool, fenceAndRally);
+
+    const auto at = [](int command, int x, int y, double z) {
+        return QJsonObject{{"command", command}, {"frame", 3}, {"x", x}, {"y", y}, {"z", z}};
+    };
+    const QJsonArray mission{QJsonObject{{"command", 16}, {"frame", 0}, {"x", 470000000}, {"y", 80000000}, {"z", 480}},
+                             at(22, 470000000, 80000000, 30), at(16, 470100000, 80100000, 40), at(16, 470200000, 80000000, 40)};
+    const QJsonArray fence{QJsonObject{{"command", 5001}, {"frame", 0}, {"param1", 3}, {"x", 470000000}, {"y", 80000000}},
+                           QJsonObject{{"command", 5001}, {"frame", 0}, {"param1", 3}, {"x", 470300000}, {"y", 80000000}},
+                           QJsonObject{{"command", 5001}, {"frame", 0}, {"param1", 3}, {"x", 470300000}, {"y", 80300000}}};
+    const QJsonArray rally{QJsonObject{{"command", 5100}, {"frame", 3}, {"x", 470050000}, {"y", 80050000}, {"z", 30}}};
+    QJsonArray stored = mission;
+    if (autopilot == MAV_AUTOPILOT_PX4) {
+        stored.removeFirst();
+    }
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT(autopilot),
+                                    {{"plans", QJsonObject{{"0", stored}, {"1", fenceAndRally ? fence : QJsonArray()},
+                                                           {"2", fenceAndRally ? rally : QJsonArray()}}}}));
+    fixture.vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | kFenceAndRally);
+    auto plan = planViewOn(fixture, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT(autopilot));
+    QVERIFY(!plan->dirtyForSave());
+
+    // As the connect sequence does: each part in turn, asked by the vehicle, not by the plan.
+    QSignalSpy missionLoaded(fixture.vehicle()->missionManager(), &MissionManager::newMissionItemsAvailable);
+    fixture.vehicle()->missionManager()->loadFromVehicle();
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return missionLoaded.count() == 1 && !plan->syncInProgress(); }, 30000));
+    QSignalSpy fenceLoaded(fixture.vehicle()->geoFenceManager(), &GeoFenceManager::loadComplete);
+    fixture.vehicle()->geoFenceManager()->loadFromVehicle();
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return fenceLoaded.count() == 1 && !plan->syncInProgress(); }, 30000));
+    QSignalSpy rallyLoaded(fixture.vehicle()->rallyPointManager(), &RallyPointManager::loadComplete);
+    fixture.vehicle()->rallyPointManager()->loadFromVehicle();
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return rallyLoaded.count() == 1 && !plan->syncInProgress(); }, 30000));
+    fixture.advance(1000);
+
+    QCOMPARE(plan->missionController()->visualItems()->count(), 4);
+    QCOMPARE(plan->geoFenceController()->polygons()->count(), fenceAndRally ? 1 : 0);
+    QCOMPARE(plan->rallyPointController()->points()->count(), fenceAndRally ? 1 : 0);
+    QVERIFY(!plan->dirtyForSave());
+    QVERIFY(!plan->dirtyForUpload());
+
+    // An edit of the operator's own still counts.
+    plan->missionController()->insertSimpleMissionItem(QGeoCoordinate(47.03, 8.0), -1);
+    QVERIFY(plan->dirtyForSave());
 }
 
 void PlanMasterControllerTest::downloadedVideoScansIntoCameraSection()

@@ -63,6 +63,10 @@ public:
             // The main window shows the map: its tiles are never asked of an outside host.
             env.insert(QStringLiteral("OBK_MAP_ORIGINS"),
                        OBKTest::localMapOrigins(env.value(QStringLiteral("OBK_MAP_ORIGINS"))));
+            // The program's own bound on its shut-down, two thirds of this side's wait: a slow but
+            // orderly quit on a loaded machine (half a minute and more) still ends by itself, and a
+            // hung one is cut short, and says so, before this side gives up on it.
+            env.insert(QStringLiteral("OBK_SHUTDOWN_TIMEOUT"), QString::number(kTimeoutMs * 2 / 3 / 1000));
             env.remove(QStringLiteral("OBK_LOG_LEVEL"));
             env.remove(QStringLiteral("QT_LOGGING_RULES"));
             // GStreamer's plug-in registry, Mesa's shader cache and the QML disk cache come from the

@@ -1,5 +1,7 @@
 #include "OBKFileWriter.h"
 
+#include "Utilities/Platform/ShutdownWatchdog.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
@@ -134,7 +136,13 @@ void OBKFileWriter::close()
         thread = _d->thread;
     }
     _d->workAvailable.notify_all();
-    thread->wait();
+    if (!ShutdownWatchdog::waitForThread(thread, "A file writer's thread")) {
+        // A write that does not return (a disk or share that hangs) keeps the thread, and the
+        // state it works on, to itself: this writer goes on with fresh state and no thread.
+        (void) _d.release();
+        _d = std::make_unique<Private>();
+        return;
+    }
 
     std::unique_lock lock(_d->mutex);
     _d->thread = nullptr;

@@ -1,9 +1,11 @@
 #include "SignalHandler.h"
 
+#include "ShutdownWatchdog.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSocketNotifier>
+#include <QtCore/private/qcoreapplication_p.h>
 
 #include <atomic>
 #include <cerrno>
@@ -14,9 +16,13 @@
 OBK_LOGGING_CATEGORY(SignalHandlerLog, "Utilities.SignalHandler")
 
 namespace SignalHandlerState {
-// Read by the signal handler: plain atomics, no locks.
+// Read by the signal handler: plain atomics, no locks. The pipe and the
+// handlers stay for the whole process, so a signal during the last steps of
+// shut-down still ends it in order.
+std::atomic<int> readFd{-1};
 std::atomic<int> writeFd{-1};
 std::atomic<int> signalCount{0};
+std::atomic<bool> installed{false};
 constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 } // namespace SignalHandlerState
 
@@ -28,41 +34,27 @@ SignalHandler::SignalHandler(QObject *parent)
 
 SignalHandler::~SignalHandler()
 {
-    if (_installed) {
-        struct sigaction action = {};
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        for (int sig : SignalHandlerState::handledSignals) {
-            ::sigaction(sig, &action, nullptr);
-        }
-    }
     if (_notifier) {
         _notifier->setEnabled(false);
-    }
-    SignalHandlerState::writeFd.store(-1);
-    if (_pipeRead >= 0) {
-        ::close(_pipeRead);
-    }
-    if (_pipeWrite >= 0) {
-        ::close(_pipeWrite);
     }
     qCDebug(SignalHandlerLog) << this;
 }
 
-void SignalHandler::setupSignalHandlers()
+void SignalHandler::installProcessHandlers()
 {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qCWarning(SignalHandlerLog) << "Could not create the signal pipe:" << qt_error_string(errno);
+    if (SignalHandlerState::installed.exchange(true)) {
         return;
     }
-    _pipeRead = fds[0];
-    _pipeWrite = fds[1];
-    SignalHandlerState::signalCount.store(0);
-    SignalHandlerState::writeFd.store(_pipeWrite);
-
-    _notifier = new QSocketNotifier(_pipeRead, QSocketNotifier::Read, this);
-    (void) connect(_notifier, &QSocketNotifier::activated, this, &SignalHandler::_onSignalPipeActivated);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        SignalHandlerState::readFd.store(fds[0]);
+        SignalHandlerState::writeFd.store(fds[1]);
+    } else {
+        // Without the pipe a request is still recorded and honoured at start-up's
+        // steps; the running event loop just does not hear of it.
+        const char message[] = "OBK: could not create the signal pipe\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof(message) - 1);
+    }
 
     struct sigaction action = {};
     action.sa_handler = &SignalHandler::_posixSignalHandler;
@@ -71,7 +63,22 @@ void SignalHandler::setupSignalHandlers()
     for (int sig : SignalHandlerState::handledSignals) {
         ::sigaction(sig, &action, nullptr);
     }
-    _installed = true;
+}
+
+bool SignalHandler::quitRequested()
+{
+    return SignalHandlerState::signalCount.load() > 0;
+}
+
+void SignalHandler::setupSignalHandlers()
+{
+    installProcessHandlers();
+    const int readFd = SignalHandlerState::readFd.load();
+    if (readFd < 0 || _notifier) {
+        return;
+    }
+    _notifier = new QSocketNotifier(readFd, QSocketNotifier::Read, this);
+    (void) connect(_notifier, &QSocketNotifier::activated, this, &SignalHandler::_onSignalPipeActivated);
 }
 
 void SignalHandler::_posixSignalHandler(int)
@@ -84,6 +91,8 @@ void SignalHandler::_posixSignalHandler(int)
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof(message) - 1);
         ::_exit(0);
     }
+    // Shut-down starts now, wherever the main thread is: from here it has a bound.
+    ShutdownWatchdog::arm();
     const int fd = SignalHandlerState::writeFd.load();
     if (fd >= 0) {
         const char byte = 1;
@@ -95,10 +104,18 @@ void SignalHandler::_posixSignalHandler(int)
 void SignalHandler::_onSignalPipeActivated()
 {
     char buffer[16];
-    while (::read(_pipeRead, buffer, sizeof(buffer)) > 0) {
+    while (::read(SignalHandlerState::readFd.load(), buffer, sizeof(buffer)) > 0) {
     }
     // Only the first signal gets here: a second one has ended the process
     // inside the signal handler.
     qCDebug(SignalHandlerLog) << "Console event\u2014press Ctrl+C again to exit immediately";
-    QCoreApplication::quit();
+    // Outside the application's event loop there is nothing to end: start-up reads
+    // the request at its steps, and a shut-down under way goes on (Qt's exit() there
+    // would make every later nested loop, such as the wait for the vehicles to go,
+    // return at once). In it, every event loop of this thread ends, without the main
+    // window's close questions: main then shuts the services down in order.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && static_cast<QCoreApplicationPrivate *>(QObjectPrivate::get(application))->in_exec) {
+        QCoreApplication::exit(0);
+    }
 }

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -85,6 +86,16 @@ public:
 
     virtual void setSink(VideoSinkHandle sink);
     virtual void setWidget(QQuickItem *widget);
+
+    // The application's shut-down, from the owner's thread: stop, then end the receiver's own
+    // threads, without waiting; waitForShutdown then waits at most `bound` and tells whether
+    // they have ended (a receiver whose threads still run must not be destroyed).
+    virtual void shutdown() { stop(); }
+    virtual bool waitForShutdown(std::chrono::milliseconds bound)
+    {
+        Q_UNUSED(bound)
+        return true;
+    }
 
 public slots:
     virtual void start(uint32_t timeout) = 0;

@@ -44,8 +44,9 @@ void SignalHandlerTest::firstSignalQuitsInOrder()
     const QString output = orbisk.output();
     QCOMPARE(orbisk.exitStatus(), QProcess::NormalExit);
     QCOMPARE(orbisk.exitCode(), 0);
-    // The quit went through the main window's close and the whole shut-down.
-    QVERIFY2(output.contains(QStringLiteral("Quit event false")), qPrintable(output));
+    // The whole shut-down ran, and the main window was not asked: its close checks may ask the
+    // operator a question nobody answers when a signal comes.
+    QVERIFY2(!output.contains(QStringLiteral("Quit event")), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("Exiting main")), qPrintable(output));
     QVERIFY(!output.contains(QStringLiteral("Caught second SIGINT")));
 }

@@ -5,6 +5,8 @@
 #include "HwBuffers/HwBuffers.h"
 #include "OBKQVideoSinkController.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Platform/ShutdownWatchdog.h"
+#include "Utilities/Platform/TestHold.h"
 #include "gstobk/GstObkQVideoSink.h"
 #include "gstobk/GstObkVideoSinkBin.h"
 #include "gstobk/gstobkplugin.h"
@@ -114,6 +116,7 @@ bool initRuntime(const QStringList &args, const Environment::ValidationResult &e
         return false;
     }
 
+    TestHold::at("video-backend");
     QList<QByteArray> utf8;
     for (const QString &arg : args) {
         utf8.append(arg.toUtf8());
@@ -222,14 +225,14 @@ void preloadDecoders()
     });
 }
 
-void waitForDecoderPreload()
+bool waitForDecoderPreload(std::chrono::milliseconds bound)
 {
     QFuture<void> running;
     {
         const std::lock_guard<std::mutex> lock(preloadMutex);
         running = preload;
     }
-    running.waitForFinished();
+    return ShutdownWatchdog::waitFor([&running] { return running.isFinished(); }, bound);
 }
 
 void setDebugLevel(int level)

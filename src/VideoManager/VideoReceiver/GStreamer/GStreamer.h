@@ -5,6 +5,7 @@
 #include <QtCore/QStringList>
 
 #include <atomic>
+#include <chrono>
 
 typedef struct _GstElementFactory GstElementFactory;
 class QObject;
@@ -31,8 +32,9 @@ bool requireFactory(const char *name, const char *reason);
 // Loads the plug-ins of the decoders a stream would get (the best-ranked H.264 and H.265 ones)
 // on a pool thread, once per process; does nothing before gst_init.
 void preloadDecoders();
-// Returns once a preload started by preloadDecoders is over (at once when none was).
-void waitForDecoderPreload();
+// Returns once a preload started by preloadDecoders is over (at once when none was), or when
+// `bound` has passed; true when it is over.
+bool waitForDecoderPreload(std::chrono::milliseconds bound);
 // The part of preloadDecoders that runs on the pool thread; true when a decoder was loaded.
 bool loadPreferredDecoders();
 

@@ -332,6 +332,18 @@ GstVideoReceiver::~GstVideoReceiver()
     qCDebug(GstVideoReceiverLog) << this;
 }
 
+void GstVideoReceiver::shutdown()
+{
+    // The stop is queued on the worker before the end of its loop.
+    stop();
+    _worker->requestShutdown();
+}
+
+bool GstVideoReceiver::waitForShutdown(std::chrono::milliseconds bound)
+{
+    return _worker->wait(QDeadlineTimer(qint64(bound.count())));
+}
+
 QString GstVideoReceiver::decoderName() const
 {
     const std::lock_guard<std::mutex> locker(_statsMutex);

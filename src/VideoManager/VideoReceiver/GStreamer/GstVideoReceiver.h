@@ -39,6 +39,9 @@ public:
     // Frames the source has handed to the tee since the pipeline started.
     quint64 sourceFrames() const { return _teeFrameCount.load(); }
 
+    void shutdown() override;
+    bool waitForShutdown(std::chrono::milliseconds bound) override;
+
 public slots:
     void start(uint32_t timeout) override;
     void stop() override;

@@ -1,6 +1,7 @@
 #include "GstVideoWorker.h"
 
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/Platform/TestHold.h"
 
 #include <QtCore/QDeadlineTimer>
 
@@ -45,8 +46,16 @@ bool GstVideoWorker::shutdown(unsigned long waitMs)
         _shutdown = true;
         return false;
     }
-    postTask([this] { _shutdown = true; });
+    requestShutdown();
     return waitMs == ULONG_MAX ? wait(QDeadlineTimer(QDeadlineTimer::Forever)) : wait(QDeadlineTimer(qint64(waitMs)));
+}
+
+void GstVideoWorker::requestShutdown()
+{
+    postTask([this] {
+        TestHold::at("video-worker-end");
+        _shutdown = true;
+    });
 }
 
 void GstVideoWorker::run()

@@ -23,6 +23,8 @@ public:
     // most `waitMs` milliseconds; true when it has finished. From the worker
     // itself it only ends the loop after the running task.
     bool shutdown(unsigned long waitMs = 2000);
+    // Ends the loop after the tasks posted so far, without waiting.
+    void requestShutdown();
 
 protected:
     void run() override;

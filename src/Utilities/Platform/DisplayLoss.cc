@@ -1,0 +1,83 @@
+#include "DisplayLoss.h"
+
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+#include <QtCore/QThread>
+#include <QtGui/QGuiApplication>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+
+#include <unistd.h>
+
+OBK_LOGGING_CATEGORY(DisplayLossLog, "Utilities.DisplayLoss")
+
+namespace DisplayLoss {
+namespace {
+
+std::function<void()> endProgram;
+QtMessageHandler previousHandler = nullptr;
+std::atomic<bool> ending{false};
+
+bool onMainThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+void endOnMainThread()
+{
+    if (!ending.exchange(true) && endProgram) {
+        endProgram();
+    }
+}
+
+int ioError(Display *)
+{
+    static const char line[] = "Critical: the connection to the X display is lost - Utilities.DisplayLoss\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof(line) - 1);
+    return 0;
+}
+
+// Called by Xlib after ioError, in place of its exit(). Another thread's failing call simply
+// returns (the display stays marked broken, so later calls fail at once): the main thread meets
+// the broken connection soon after and ends the program there.
+void ioErrorExit(Display *, void *)
+{
+    if (onMainThread()) {
+        endOnMainThread();
+    }
+}
+
+// Qt's X11 platform says this on the main thread just before it calls exit().
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (previousHandler) {
+        previousHandler(type, context, message);
+    }
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")) && onMainThread()) {
+        endOnMainThread();
+    }
+}
+
+} // namespace
+
+void install(std::function<void()> end)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display *display = x11 ? x11->display() : nullptr;
+    if (!display) {
+        qCWarning(DisplayLossLog) << "No X display to watch";
+        return;
+    }
+    endProgram = std::move(end);
+    (void) XSetIOErrorHandler(&ioError);
+    XSetIOErrorExitHandler(display, &ioErrorExit, nullptr);
+    previousHandler = qInstallMessageHandler(&messageHandler);
+}
+
+} // namespace DisplayLoss
