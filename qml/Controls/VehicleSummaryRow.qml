@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Orbisk
 import Orbisk.Controls
 
-// A label and its value, one row of a vehicle summary.
+// A label and its value, one row of a vehicle summary. A row narrower than both texts wraps
+// each in its own column rather than drawing one over the other or cutting the value short.
 RowLayout {
     id: root
 
@@ -12,6 +13,7 @@ RowLayout {
     property string valueText: "value"
     property color valueColor: "transparent"
 
+    Layout.fillWidth: true
     spacing: ScreenTools.defaultFontPixelHeight
 
     OBKPalette { id: _palette }
@@ -19,11 +21,13 @@ RowLayout {
     OBKLabel {
         Layout.fillWidth: true
         text: root.labelText
+        wrapMode: Text.Wrap
     }
     OBKLabel {
-        Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 20
+        Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 32
         text: root.valueText
-        elide: Text.ElideRight
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignRight
         color: root.valueColor.a === 0 ? _palette.text : root.valueColor
     }
 }
