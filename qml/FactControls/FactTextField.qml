@@ -14,6 +14,11 @@ OBKTextField {
     signal updated()
 
     text: fact ? fact.valueString : ""
+    // Wide enough for the fact's value, up to three times the usual width: a narrower field
+    // scrolls to the end of its text and shows ".777777" for 1.777777.
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            Math.min(_valueMetrics.advanceWidth + leftPadding + rightPadding + 2,
+                                     ScreenTools.implicitTextFieldWidth * 3))
     unitsLabel: fact ? fact.units : ""
     showUnits: true
     showHelp: false
@@ -21,6 +26,13 @@ OBKTextField {
     maximumLength: fact && fact.maxStringLength > 0 ? fact.maxStringLength : 32767
     // Keyboards honour the hint only on phones: on the desktop the characters are filtered.
     validator: numericValuesOnly ? _numericCharacters : null
+
+    TextMetrics {
+        id: _valueMetrics
+        font: control.font
+        // The value, not what is being typed: the field keeps its width while it is edited.
+        text: control.fact ? control.fact.valueString : ""
+    }
 
     RegularExpressionValidator {
         id: _numericCharacters
