@@ -14,6 +14,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QSettings>
+#include <QtGui/QColor>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -33,12 +34,14 @@ private slots:
     void photoCountFollowsTriggerPoints();
     void thermalModeFromTheSettingsDialog();
     void resetAndFormatAskFirst();
+    void shutterOfAVideoOnlyCameraReadsDisabled();
 
 private:
     static constexpr const char *envFlag = "OBK_PHOTO_VIDEO_CONTROL_ON_DISPLAY";
 
     // A camera with a main and a thermal stream, listed, its streams known; the window on it.
-    bool showView();
+    // `flags`: the camera's capability flags (images, video stream and modes by default).
+    bool showView(int flags = 2 | 256);
     QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
     bool shown(const QString &name) const
     {
@@ -77,7 +80,7 @@ void PhotoVideoControlXvfbTest::cleanup()
     _peer.reset();
 }
 
-bool PhotoVideoControlXvfbTest::showView()
+bool PhotoVideoControlXvfbTest::showView(int flags)
 {
     const auto stream = [](int id, const QString &name, int flags) {
         return QJsonObject{{"stream_id", id}, {"count", 2},           {"type", 1},           {"flags", flags},
@@ -87,7 +90,7 @@ bool PhotoVideoControlXvfbTest::showView()
     _peer = std::make_unique<CameraPeer>();
     QString error;
     const QJsonObject camera{
-        {"information", QJsonObject{{"vendor_name", "Acme"}, {"model_name", "Cam1"}, {"flags", 2 | 256}}},
+        {"information", QJsonObject{{"vendor_name", "Acme"}, {"model_name", "Cam1"}, {"flags", flags}}},
         {"settings", QJsonObject{{"mode_id", 0}}},
         {"storage", QJsonObject{{"storage_id", 1}, {"storage_count", 1}, {"status", 2}, {"total_capacity", 1000},
                                 {"available_capacity", 500}}},
@@ -214,6 +217,29 @@ void PhotoVideoControlXvfbTest::resetAndFormatAskFirst()
     const QList<QJsonObject> format = _peer->commands(100, kStorageFormat);
     QCOMPARE(format.size(), 1);
     QCOMPARE(format.first().value("param2").toDouble(), 1.0);
+}
+
+void PhotoVideoControlXvfbTest::shutterOfAVideoOnlyCameraReadsDisabled()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PhotoVideoControlXvfbTest");
+        return;
+    }
+    // Video and a video stream, no photos: the shutter shows, and cannot be pressed.
+    QVERIFY(showView(1 | 256));
+    QTRY_VERIFY(shown(QStringLiteral("cameraShutterButton")));
+    QQuickItem *shutter = find(QStringLiteral("cameraShutterButton"));
+    QVERIFY(!shutter->isEnabled());
+    // Its mark stays the round one of a shutter at rest: the small square is how "stop" looks
+    // (it was drawn so while disabled).
+    QQuickItem *mark = find(QStringLiteral("cameraShutterMark"));
+    QVERIFY(mark);
+    QCOMPARE(mark->width(), shutter->width() * 0.75);
+    QCOMPARE(mark->property("radius").toReal(), mark->width() / 2);
+    QCOMPARE(find(QStringLiteral("cameraPhotoCount"))->property("color").value<QColor>(),
+             XvfbRun::find(_window->contentItem(), QStringLiteral("cameraRecordTime"))->property("color").value<QColor>());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("shutter-disabled"));
 }
 
 OBK_REGISTER_TEST(PhotoVideoControlXvfbTest);
