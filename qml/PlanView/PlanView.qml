@@ -514,6 +514,7 @@ Item {
                 objectName: "planAction_pattern"
                 readonly property var _patterns: root.missionController.complexMissionItems
                 text: _patterns.length === 1 ? _patterns[0].translatedName : qsTr("Pattern")
+                iconSource: "/res/pattern.svg"
                 enabled: root.missionController.flyThroughCommandsAllowed
                 dropPanelComponent: _patterns.length === 1 ? null : _patternPanel
                 onTriggered: {
@@ -542,6 +543,7 @@ Item {
             ToolStripAction {
                 objectName: "planAction_roi"
                 text: root.missionController.isROIActive ? qsTr("Cancel ROI") : qsTr("ROI")
+                iconSource: "/res/roi.svg"
                 id: _roiAction
                 checkable: true
                 visible: !!(root._controllerVehicle && root._controllerVehicle.supports && root._controllerVehicle.supports.roiMode)
@@ -569,6 +571,7 @@ Item {
             ToolStripAction {
                 objectName: "planAction_stats"
                 text: qsTr("Stats")
+                iconSource: "/res/stats.svg"
                 visible: !root.statusStripShown && root._showMissionStatusOption
                 onTriggered: root._planViewSettings.showMissionItemStatus.rawValue = true
             }
