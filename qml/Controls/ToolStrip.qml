@@ -30,7 +30,7 @@ Rectangle {
 
     signal dropped(int index)
 
-    // The buttons' label margins are a tenth of a line on each side.
+    // The buttons' label margins are a tenth of a line on each side (ToolStripHoverButton).
     width: Math.max(ScreenTools.defaultFontPixelWidth * 7,
                     Math.ceil(_widestWord + _margin * 2 + _labelMetrics.height * 0.2) + 2)
     height: Math.min(maxHeight, _column.height + _margin * 2)
