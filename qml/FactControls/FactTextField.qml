@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
 import Orbisk
 import Orbisk.Controls
@@ -14,11 +15,12 @@ OBKTextField {
     signal updated()
 
     text: fact ? fact.valueString : ""
-    // Wide enough for the fact's value, up to three times the usual width: a narrower field
-    // scrolls to the end of its text and shows ".777777" for 1.777777.
-    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                            Math.min(_valueMetrics.advanceWidth + leftPadding + rightPadding + 2,
-                                     ScreenTools.implicitTextFieldWidth * 3))
+    // In a layout, wide enough for the fact's value, up to three times the usual width: a narrower
+    // field scrolls to the end of its text and shows ".777777" for 1.777777.
+    // The field's own paddings are not read: they follow its geometry, and the layout its minimum.
+    Layout.minimumWidth: Math.min(_valueMetrics.advanceWidth + padding * 2
+                                  + (showUnits && unitsLabel !== "" ? _unitsMetrics.advanceWidth + padding : 0) + 2,
+                                  ScreenTools.implicitTextFieldWidth * 3)
     unitsLabel: fact ? fact.units : ""
     showUnits: true
     showHelp: false
@@ -32,6 +34,13 @@ OBKTextField {
         font: control.font
         // The value, not what is being typed: the field keeps its width while it is edited.
         text: control.fact ? control.fact.valueString : ""
+    }
+
+    TextMetrics {
+        id: _unitsMetrics
+        font.family: ScreenTools.normalFontFamily
+        font.pointSize: ScreenTools.defaultFontPointSize
+        text: control.unitsLabel
     }
 
     RegularExpressionValidator {
