@@ -85,7 +85,9 @@ Item {
         backgroundColor: "transparent"
         legend.visible: false
         antialiasing: true
-        margins { top: 0; bottom: 0; left: 0; right: 0 }
+        // Room above the plot for half a marker: one at the highest altitude is centred on the
+        // plot's top edge and ran into the title.
+        margins { top: _markers._markerSize / 2; bottom: 0; left: 0; right: 0 }
 
         // Ticks a whole, round step apart, at most `ticks` of them: evenly split, a short span
         // labelled in whole units repeats its numbers ("0 0 1 1 1" for an empty plan).
