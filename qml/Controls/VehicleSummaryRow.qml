@@ -4,14 +4,17 @@ import QtQuick.Layouts
 import Orbisk
 import Orbisk.Controls
 
-// A label and its value, one row of a vehicle summary. A row narrower than both texts wraps
-// each in its own column rather than drawing one over the other or cutting the value short.
+// A label and its value, one row of a vehicle summary. The value keeps its whole width (up to a
+// limit past which it is elided); a row narrower than both texts wraps the label rather than
+// drawing one text over the other or cutting the value short.
 RowLayout {
     id: root
 
     property string labelText: "Label"
     property string valueText: "value"
     property color valueColor: "transparent"
+
+    readonly property real _valueMaximumWidth: ScreenTools.defaultFontPixelWidth * 32
 
     Layout.fillWidth: true
     spacing: ScreenTools.defaultFontPixelHeight
@@ -21,13 +24,13 @@ RowLayout {
     OBKLabel {
         Layout.fillWidth: true
         text: root.labelText
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
     }
     OBKLabel {
-        Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 32
+        Layout.minimumWidth: Math.min(implicitWidth, root._valueMaximumWidth)
+        Layout.maximumWidth: root._valueMaximumWidth
         text: root.valueText
-        wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignRight
+        elide: Text.ElideRight
         color: root.valueColor.a === 0 ? _palette.text : root.valueColor
     }
 }
