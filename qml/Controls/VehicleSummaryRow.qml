@@ -21,12 +21,16 @@ RowLayout {
 
     OBKPalette { id: _palette }
 
+    // Both at the top: a value beside a wrapped label reads with its first line, and a row that
+    // was first laid out narrow (two lines, then one) leaves no value half a line below its label.
     OBKLabel {
         Layout.fillWidth: true
+        Layout.alignment: Qt.AlignTop
         text: root.labelText
         wrapMode: Text.WordWrap
     }
     OBKLabel {
+        Layout.alignment: Qt.AlignTop
         Layout.minimumWidth: Math.min(implicitWidth, root._valueMaximumWidth)
         Layout.maximumWidth: root._valueMaximumWidth
         text: root.valueText
