@@ -421,7 +421,9 @@ void ScreensXvfbTest::withVehicle()
     if (kind.airframe) {
         params.insert(QStringLiteral("values"), QJsonObject{{"SYS_AUTOSTART", kind.airframe}});
     }
+    // In a mode, as a vehicle is: custom modes on, PX4's Manual (main mode 1) or ArduPilot's first.
     Vehicle *vehicle = startVehicle({{"autopilot", kind.autopilot}, {"type", kind.type}, {"heartbeatMs", 250},
+                                     {"baseMode", 1}, {"customMode", kind.autopilot == 12 ? 1 << 16 : 0},
                                      {"params", params}},
                                     [](Vehicle *v) { return v->parameterManager()->parametersReady(); }, 240000);
     QVERIFY(vehicle);
