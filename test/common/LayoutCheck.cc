@@ -59,8 +59,15 @@ bool isAllowed(const QQuickItem *item, const QList<Allowance> &allowed)
 bool isMapItem(const QQuickItem *item)
 {
     const QQuickItem *map = item->parentItem();
-    return map && map->inherits("OBKTiledMapItem")
-           && map->property("mapItems").value<QList<QQuickItem *>>().contains(const_cast<QQuickItem *>(item));
+    if (!map || !map->inherits("OBKTiledMapItem")) {
+        return false;
+    }
+    // Added to the map, or a marker that places itself on it (a MapQuickItem: its source item on
+    // a coordinate).
+    const QMetaObject *type = item->metaObject();
+    return map->property("mapItems").value<QList<QQuickItem *>>().contains(const_cast<QQuickItem *>(item))
+           || (type->indexOfProperty("coordinate") >= 0 && type->indexOfProperty("anchorPoint") >= 0
+               && type->indexOfProperty("sourceItem") >= 0);
 }
 
 bool isText(const QQuickItem *item)
