@@ -34,9 +34,6 @@ Rectangle {
     width: Math.max(ScreenTools.defaultFontPixelWidth * 7,
                     Math.ceil(_widestWord + _margin * 2 + _labelMetrics.height * 0.2) + 2)
     height: Math.min(maxHeight, _column.height + _margin * 2)
-    // With no button to show (a vehicle without a take-off, before it arms) a strip of margins only
-    // read as a stray line on the map.
-    visible: _column.height > 0
     radius: ScreenTools.defaultFontPixelWidth / 2
     color: _palette.windowTransparent
 
