@@ -709,14 +709,22 @@ Item {
                 text: qsTr("Terrain")
                 checkable: true
                 checked: _statusStrip.showTerrain
-                onClicked: _statusStrip.showTerrain = true
+                // A click toggles a checkable button and drops the binding: a second click on the
+                // strip shown left neither button checked.
+                onClicked: {
+                    checked = Qt.binding(() => _statusStrip.showTerrain)
+                    _statusStrip.showTerrain = true
+                }
             }
             OBKButton {
                 objectName: "planStatus_stats"
                 text: qsTr("Stats")
                 checkable: true
                 checked: !_statusStrip.showTerrain
-                onClicked: _statusStrip.showTerrain = false
+                onClicked: {
+                    checked = Qt.binding(() => !_statusStrip.showTerrain)
+                    _statusStrip.showTerrain = false
+                }
             }
             OBKButton {
                 objectName: "planStatus_hide"

@@ -7,8 +7,12 @@ import Orbisk.Controls
 // The mission's altitude profile over the terrain; clicking an item's marker makes it current.
 Item {
     id: root
+    objectName: "terrainStatus"
 
     property var missionController: null
+    // The chart's axes, for the window tests that read their ticks.
+    readonly property var distanceAxis: _x
+    readonly property var heightAxis: _y
     // True while an item is dragged on the map: the strip then stands still and catches up once
     // the drag ends. Moving its ~1,000 markers and repainting the chart on every step of the
     // pointer cost more than the drag itself.

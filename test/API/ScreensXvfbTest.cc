@@ -23,6 +23,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <functional>
 #include <iterator>
 
@@ -114,6 +115,9 @@ private:
     void walkPlan();
     void walkOtherViews();
     void sendTelemetry();
+    // The labels the terrain strip's axis of that name draws (whole numbers) must differ: a short
+    // span split evenly labelled the strip of an empty plan "0 0 1 1 1".
+    void axisLabelsDistinct(const QString &name);
 
     QString _row;
     QStringList _faults;
@@ -281,6 +285,24 @@ void ScreensXvfbTest::walkSetup()
         QVERIFY2(clickInView(page), qPrintable(page));
         QTRY_VERIFY_WITH_TIMEOUT(find(page)->property("checked").toBool(), kWaitMs);
         look(QStringLiteral("setup-") + page.section(QLatin1Char('_'), -1).toLower());
+        // A parameter's editor, opened from its row.
+        if (page == QLatin1String("vehicleConfig_parametersButton")) {
+            const QStringList rows = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("parameterEditor_row_"));
+            QVERIFY(!rows.isEmpty());
+            QVERIFY(clickShown(rows.first()));
+            const auto dialogShown = [this] {
+                for (const char *part : {"valueField", "valueComboBox", "readOnlyValueLabel"}) {
+                    if (XvfbRun::findVisible(_window->contentItem(), QLatin1String(part))) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(dialogShown(), kWaitMs);
+            look(QStringLiteral("parameter-editor-dialog"));
+            QTest::keyClick(_window.get(), Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialogShown(), kWaitMs);
+        }
         // Expanded sections lengthen the list; the next page is scrolled to.
     }
 }
@@ -322,6 +344,26 @@ void ScreensXvfbTest::walkPlan()
     QVERIFY(shown(QStringLiteral("planViewToolStrip")) || shown(QStringLiteral("mainView_plan")));
     QVERIFY(mapSettled());
     look(QStringLiteral("plan-empty"));
+    axisLabelsDistinct(QStringLiteral("distanceAxis"));
+    axisLabelsDistinct(QStringLiteral("heightAxis"));
+    // The statistics strip, and back (a second click on the shown strip keeps its button checked).
+    QVERIFY(clickShown(QStringLiteral("planStatus_stats")));
+    QVERIFY(clickShown(QStringLiteral("planStatus_stats")));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("planStatus_stats"))->property("checked").toBool(), kWaitMs);
+    look(QStringLiteral("plan-stats"));
+    QVERIFY(clickShown(QStringLiteral("planStatus_terrain")));
+    // The pattern chooser that drops from the tool strip.
+    QQuickItem *pattern = find(QStringLiteral("planAction_pattern"));
+    if (pattern && pattern->isVisible() && pattern->isEnabled()) {
+        XvfbRun::click(pattern);
+        (void) QTest::qWaitFor(
+            [this] { return !XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("planPattern_")).isEmpty(); }, 3000);
+        look(QStringLiteral("plan-pattern-chooser"));
+        QTest::keyClick(_window.get(), Qt::Key_Escape);
+        if (!XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("planPattern_")).isEmpty()) {
+            XvfbRun::click(pattern);
+        }
+    }
     // A survey from its template: the pattern's editor and the mission's strip.
     if (XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planTemplate_Survey"))) {
         QVERIFY(clickInView(QStringLiteral("planTemplate_Survey")));
@@ -338,6 +380,41 @@ void ScreensXvfbTest::walkOtherViews()
         look(QLatin1String(view));
     }
     QVERIFY(showView(QStringLiteral("fly")));
+}
+
+void ScreensXvfbTest::axisLabelsDistinct(const QString &name)
+{
+    QQuickItem *strip = find(QStringLiteral("terrainStatus"));
+    QVERIFY(strip);
+    auto *axis = strip->property(qPrintable(name)).value<QObject *>();
+    QVERIFY2(axis, qPrintable(name));
+    const double min = axis->property("min").toDouble();
+    const double max = axis->property("max").toDouble();
+    QVERIFY2(max > min, qPrintable(name));
+    QList<double> ticks;
+    // QValueAxis::TicksDynamic (0): ticks from the anchor a fixed step apart; TicksFixed: an even split.
+    if (axis->property("tickType").toInt() == 0) {
+        const double step = axis->property("tickInterval").toDouble();
+        QVERIFY2(step > 0, qPrintable(name));
+        const double anchor = axis->property("tickAnchor").toDouble();
+        for (double at = anchor + std::ceil((min - anchor) / step) * step; at <= max + step * 1e-9; at += step) {
+            ticks << at;
+        }
+    } else {
+        const int count = axis->property("tickCount").toInt();
+        for (int i = 0; i < count; ++i) {
+            ticks << min + (max - min) * i / (count - 1);
+        }
+    }
+    QStringList labels;
+    for (const double tick : std::as_const(ticks)) {
+        labels << QString::number(qRound64(tick));
+    }
+    QStringList distinct = labels;
+    distinct.removeDuplicates();
+    if (distinct.size() != labels.size()) {
+        _faults << QStringLiteral("%1-plan-empty: %2 labels repeat: %3").arg(_row, name, labels.join(QLatin1Char(' ')));
+    }
 }
 
 void ScreensXvfbTest::sendTelemetry()
@@ -431,6 +508,13 @@ void ScreensXvfbTest::withVehicle()
     QTRY_VERIFY_WITH_TIMEOUT(vehicle->coordinate().isValid(), kWaitMs);
     QVERIFY(mapSettled());
     look(QStringLiteral("fly"));
+    // The confirmation bar of a guided action.
+    if (QQuickItem *takeoff = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("flyViewAction_takeoff"))) {
+        XvfbRun::click(takeoff);
+        QVERIFY(shown(QStringLiteral("guidedBarConfirm")));
+        look(QStringLiteral("fly-takeoff-confirm"));
+        QVERIFY(clickShown(QStringLiteral("guidedBarCancel")));
+    }
     walkIndicators();
     walkPlan();
     walkAnalyze();
