@@ -4,9 +4,9 @@ import QtQuick.Layouts
 import Orbisk
 import Orbisk.Controls
 
-// A label and its value, one row of a vehicle summary. The value keeps its whole width (up to a
-// limit past which it is elided); a row narrower than both texts wraps the label rather than
-// drawing one text over the other or cutting the value short.
+// A label and its value, one row of a vehicle summary. The label keeps room for its longest word
+// and the value as much of its width as the row allows (up to a limit); past that, each wraps in
+// its own column rather than one text being drawn over the other or the value cut short.
 RowLayout {
     id: root
 
@@ -15,26 +15,42 @@ RowLayout {
     property color valueColor: "transparent"
 
     readonly property real _valueMaximumWidth: ScreenTools.defaultFontPixelWidth * 32
+    readonly property real _longestLabelWord: {
+        let widest = 0
+        for (const word of labelText.split(/\s+/)) {
+            widest = Math.max(widest, _metrics.advanceWidth(word))
+        }
+        return Math.ceil(widest) + 1
+    }
 
     Layout.fillWidth: true
     spacing: ScreenTools.defaultFontPixelHeight
 
     OBKPalette { id: _palette }
 
+    FontMetrics {
+        id: _metrics
+        font.family: ScreenTools.normalFontFamily
+        font.pointSize: ScreenTools.defaultFontPointSize
+    }
+
     // Both at the top: a value beside a wrapped label reads with its first line, and a row that
     // was first laid out narrow (two lines, then one) leaves no value half a line below its label.
     OBKLabel {
         Layout.fillWidth: true
+        Layout.minimumWidth: Math.min(implicitWidth, root._longestLabelWord)
         Layout.alignment: Qt.AlignTop
         text: root.labelText
         wrapMode: Text.WordWrap
     }
     OBKLabel {
         Layout.alignment: Qt.AlignTop
-        Layout.minimumWidth: Math.min(implicitWidth, root._valueMaximumWidth)
+        Layout.minimumWidth: Math.min(implicitWidth, ScreenTools.defaultFontPixelWidth * 12)
+        Layout.preferredWidth: Math.min(implicitWidth, root._valueMaximumWidth)
         Layout.maximumWidth: root._valueMaximumWidth
         text: root.valueText
-        elide: Text.ElideRight
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignRight
         color: root.valueColor.a === 0 ? _palette.text : root.valueColor
     }
 }
