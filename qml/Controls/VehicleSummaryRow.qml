@@ -5,8 +5,9 @@ import Orbisk
 import Orbisk.Controls
 
 // A label and its value, one row of a vehicle summary. The label keeps room for its longest word
-// and the value as much of its width as the row allows (up to a limit); past that, each wraps in
-// its own column rather than one text being drawn over the other or the value cut short.
+// and wraps; the value takes as much of its width as the row allows (up to a limit) and is elided
+// past that, rather than one text being drawn over the other. A wrapped value was laid out over
+// the rows below.
 RowLayout {
     id: root
 
@@ -49,7 +50,7 @@ RowLayout {
         Layout.preferredWidth: Math.min(implicitWidth, root._valueMaximumWidth)
         Layout.maximumWidth: root._valueMaximumWidth
         text: root.valueText
-        wrapMode: Text.WordWrap
+        elide: Text.ElideRight
         horizontalAlignment: Text.AlignRight
         color: root.valueColor.a === 0 ? _palette.text : root.valueColor
     }
