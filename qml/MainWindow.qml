@@ -572,7 +572,8 @@ ApplicationWindow {
                     objectName: "toolDrawerLogoButton"
                     Layout.fillHeight: true
                     icon.source: "/res/OBKLogoWhite.svg"
-                    icon.color: "transparent"
+                    // Drawn white: tinted with the text colour it stays seen on the light tool bar.
+                    icon.color: _palette.text
                     onClicked: mainWindow.showToolSelectDialog()
                 }
 

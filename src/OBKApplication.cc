@@ -252,6 +252,13 @@ void OBKApplication::setLanguage()
                                << "; Preffered (used in maps): "
                                << (uiLanguages.isEmpty() ? QStringLiteral("None") : uiLanguages.first());
 
+    // A C or POSIX system locale names no language: where the program would follow the system or
+    // take the edition's default it speaks its own, as the language setting then shows.
+    const bool systemNamesNoLanguage = OBKCorePlugin::systemLocaleNamesNoLanguage();
+    if (systemNamesNoLanguage) {
+        _locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+
     QSettings settings;
     if (settings.contains(kLanguageKey)) {
         const int code = settings.value(kLanguageKey).toInt();
@@ -263,7 +270,7 @@ void OBKApplication::setLanguage()
         } else if (code != 0) {
             _locale = QLocale(static_cast<QLocale::Language>(code));
         }
-    } else {
+    } else if (!systemNamesNoLanguage) {
         _locale = QLocale(QLocale::Ukrainian);
     }
 

@@ -114,7 +114,12 @@ Item {
                     text: modelData.title
                     checkable: true
                     checked: root.currentIndex === index
-                    onClicked: root.showPage(index)
+                    // A click toggles a checkable button and drops the binding: a second click on
+                    // the page shown left no button checked.
+                    onClicked: {
+                        checked = Qt.binding(() => root.currentIndex === index)
+                        root.showPage(index)
+                    }
                 }
             }
 

@@ -31,7 +31,13 @@ SettingsPage {
 
         SettingsRow {
             fact: root._app.qLocaleLanguage
-            LabelledFactComboBox { Layout.fillWidth: true; label: fact.label; fact: root._app.qLocaleLanguage; indexModel: false }
+            LabelledFactComboBox {
+                Layout.fillWidth: true
+                label: fact.label
+                fact: root._app.qLocaleLanguage
+                indexModel: false
+                comboBox.objectName: "settingsComboBox_qLocaleLanguage"
+            }
         }
         SettingsRow {
             fact: root._app.indoorPalette

@@ -60,9 +60,12 @@ SettingsGroupLayout {
                    : (root._status === root._connecting || root._status === root._reconnecting) ? "orange"
                    : root._status === root._error ? "red" : "grey"
         }
+        // The status and the chips below wrap in the card's width rather than widening it: a
+        // wider card moves the button under the pointer.
         OBKLabel {
             objectName: "ntripStatusText"
             Layout.fillWidth: true
+            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
             wrapMode: Text.WordWrap
             text: !root._manager ? qsTr("Unavailable")
                                  : (root._manager.statusMessage !== "" ? root._manager.statusMessage : qsTr("Disconnected"))
@@ -97,6 +100,7 @@ SettingsGroupLayout {
 
         OBKLabel {
             Layout.fillWidth: true
+            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
             visible: root._isConnected && root._stats !== null && root._stats.dataStale
             text: qsTr("Connected but no data received recently")
             color: "orange"
@@ -111,7 +115,10 @@ SettingsGroupLayout {
             visible: root._isConnected && root._stats !== null && root._stats.messagesReceived > 0
             text: qsTr("Messages") + ": " + (root._stats ? root._stats.messagesReceived : 0)
         }
-        RowLayout {
+        Flow {
+            objectName: "ntripMessageTypes"
+            Layout.fillWidth: true
+            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
             visible: root._isConnected && root._stats !== null && root._stats.messageCountsById.length > 0
             spacing: ScreenTools.defaultFontPixelWidth / 2
             OBKLabel {
@@ -152,6 +159,7 @@ SettingsGroupLayout {
         OBKLabel {
             objectName: "ntripSecurityWarning"
             Layout.fillWidth: true
+            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
             visible: root._isConnected && root._manager !== null && root._manager.securityWarning !== ""
             text: root._manager ? root._manager.securityWarning : ""
             color: "orange"
@@ -161,6 +169,7 @@ SettingsGroupLayout {
         OBKLabel {
             objectName: "ntripErrorText"
             Layout.fillWidth: true
+            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
             visible: root._status === root._error && text !== ""
             text: root._manager ? root._manager.statusMessage : ""
             color: "red"

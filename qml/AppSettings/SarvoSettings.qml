@@ -108,6 +108,8 @@ SettingsPage {
                 Layout.fillWidth: true
                 label: root._settings.username.label
                 fact: root._settings.username
+                // As wide as the password below: a user name is an e-mail address.
+                textFieldPreferredWidth: ScreenTools.defaultFontPixelWidth * 30
             }
             RowLayout {
                 Layout.fillWidth: true

@@ -42,6 +42,8 @@ SettingsPage {
                 Layout.fillWidth: true
                 label: root._viewer3D.osmFilePath.label
                 fact: root._viewer3D.osmFilePath
+                // A path: wide enough to read where it leads.
+                textFieldPreferredWidth: ScreenTools.defaultFontPixelWidth * 30
                 textField.objectName: "settingsTextField_osmFilePath"
             }
             OBKButton {

@@ -73,6 +73,11 @@ Button {
             Text {
                 id: _label
                 anchors.verticalCenter: parent.verticalCenter
+                // A wrapping label breaks its lines at the button's width instead of running past it.
+                width: control.wrapMode === Text.NoWrap
+                       ? implicitWidth
+                       : Math.min(implicitWidth, control.availableWidth - (control._showIcon ? control.iconHeight + _content.spacing : 0))
+                horizontalAlignment: Text.AlignHCenter
                 text: control.text
                 antialiasing: true
                 font.pointSize: control.pointSize

@@ -39,7 +39,9 @@ T.ComboBox {
         let widest = 0
         for (let i = 0; i < count; i++) {
             _metrics.text = _itemText(i)
-            widest = Math.max(widest, _metrics.width)
+            // The advance, as the text is laid out: the tight bounding width is a pixel or two
+            // less, and the chosen text was cut to "Disabl...".
+            widest = Math.max(widest, Math.ceil(_metrics.advanceWidth))
         }
         _widestText = widest
         _popupWidth = widest + _delegatePadding * 2

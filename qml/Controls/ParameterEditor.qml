@@ -200,6 +200,8 @@ Item {
                                     width: _categoryColumn.width
                                     height: ScreenTools.defaultFontPixelHeight * 2
                                     text: object.name
+                                    // Long group names take the button's second line.
+                                    wrapMode: Text.WordWrap
                                     checkable: true
                                     checked: _controller.currentGroup === object
                                     onClicked: _controller.currentGroup = object
@@ -243,8 +245,10 @@ Item {
                             onClicked: _controller.toggleFavorite(_row.fact.name)
                         }
 
+                        // Room for a whole name (sixteen capitals at most) and its lock, and for a
+                        // value such as an enum's longer names.
                         Row {
-                            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
+                            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 26
                             spacing: ScreenTools.defaultFontPixelWidth / 2
 
                             OBKLabel { text: _row.fact.name }
@@ -260,7 +264,7 @@ Item {
 
                         OBKLabel {
                             objectName: "parameterEditor_value_" + _row.fact.name
-                            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 16
+                            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 24
                             elide: Text.ElideRight
                             text: {
                                 const fact = _row.fact

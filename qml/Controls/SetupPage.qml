@@ -41,7 +41,9 @@ Item {
         id: _flickable
         anchors.fill: parent
         contentWidth: Math.max(_pageLoader.item ? _pageLoader.item.width : 0, width)
-        contentHeight: _header.height + (_pageLoader.item ? _pageLoader.item.height : 0)
+        // Up to the content's bottom, its top margin included: without it the last row (the
+        // actuators' sixteenth channel) could not be scrolled wholly into view.
+        contentHeight: _pageLoader.y + (_pageLoader.item ? _pageLoader.item.height : 0)
         clip: true
 
         RowLayout {

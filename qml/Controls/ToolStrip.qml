@@ -10,19 +10,40 @@ Rectangle {
 
     property var model: null
     property real maxHeight: Number.MAX_VALUE
-    property real fontSize: ScreenTools.smallFontPointSize
+    // The labels must read at arm's length: the default size, not the small one.
+    property real fontSize: ScreenTools.defaultFontPointSize
 
     readonly property real _margin: ScreenTools.defaultFontPixelWidth * 0.4
     readonly property alias _dropPanel: _panel
+    // The longest word of the buttons' texts: the strip is at least that wide, so that no label
+    // breaks inside a word or runs past the edge.
+    readonly property real _widestWord: {
+        const actions = model && model.model ? model.model : []
+        let widest = 0
+        for (let i = 0; i < actions.length; i++) {
+            for (const word of String(actions[i].text).split(/\s+/)) {
+                widest = Math.max(widest, _labelMetrics.advanceWidth(word))
+            }
+        }
+        return widest
+    }
 
     signal dropped(int index)
 
-    width: ScreenTools.defaultFontPixelWidth * 7
+    // The buttons' label margins are a tenth of a line on each side (ToolStripHoverButton).
+    width: Math.max(ScreenTools.defaultFontPixelWidth * 7,
+                    Math.ceil(_widestWord + _margin * 2 + _labelMetrics.height * 0.2) + 2)
     height: Math.min(maxHeight, _column.height + _margin * 2)
     radius: ScreenTools.defaultFontPixelWidth / 2
     color: _palette.windowTransparent
 
     OBKPalette { id: _palette }
+
+    FontMetrics {
+        id: _labelMetrics
+        font.family: ScreenTools.normalFontFamily
+        font.pointSize: root.fontSize
+    }
 
     ToolStripDropPanel { id: _panel; toolStrip: root }
 

@@ -16,7 +16,9 @@ Button {
     property real contentWidth: _label.contentWidth
     property bool forceImageScale11: false
     property real imageScale: forceImageScale11 && text === "" ? 0.8 : 0.6
-    property real contentMargins: _label.height * 0.1
+    // A tenth of a line of the label's font, not of the label: a label wrapped onto two lines would
+    // widen the margins, narrow itself and stay wrapped.
+    property real contentMargins: _labelMetrics.height * 0.1
 
     readonly property var _action: toolStripAction
     // The button's place in its strip, set by the strip.
@@ -38,6 +40,8 @@ Button {
     hoverEnabled: !ScreenTools.isMobile
     focusPolicy: Qt.NoFocus
     padding: 0
+    // The style adds two pixels on each side to the padding, which the strip's width leaves out.
+    horizontalPadding: 0
 
     onCheckedChanged: {
         if (_action && _action.checked !== checked) {
@@ -83,6 +87,12 @@ Button {
     }
 
     OBKPalette { id: _palette; colorGroupEnabled: control.enabled }
+
+    FontMetrics {
+        id: _labelMetrics
+        font.family: ScreenTools.normalFontFamily
+        font.pointSize: control.fontPointSize
+    }
 
     background: Rectangle {
         radius: control.radius

@@ -4,7 +4,10 @@ import QtQuick.Layouts
 import Orbisk
 import Orbisk.Controls
 
-// A label and its value, one row of a vehicle summary.
+// A label and its value, one row of a vehicle summary. The label keeps room for its longest word
+// and wraps; the value takes as much of its width as the row allows (up to a limit) and is elided
+// past that, rather than one text being drawn over the other. A wrapped value was laid out over
+// the rows below.
 RowLayout {
     id: root
 
@@ -12,18 +15,43 @@ RowLayout {
     property string valueText: "value"
     property color valueColor: "transparent"
 
+    readonly property real _valueMaximumWidth: ScreenTools.defaultFontPixelWidth * 32
+    readonly property real _longestLabelWord: {
+        let widest = 0
+        for (const word of labelText.split(/\s+/)) {
+            widest = Math.max(widest, _metrics.advanceWidth(word))
+        }
+        return Math.ceil(widest) + 1
+    }
+
+    Layout.fillWidth: true
     spacing: ScreenTools.defaultFontPixelHeight
 
     OBKPalette { id: _palette }
 
+    FontMetrics {
+        id: _metrics
+        font.family: ScreenTools.normalFontFamily
+        font.pointSize: ScreenTools.defaultFontPointSize
+    }
+
+    // Both at the top: a value beside a wrapped label reads with its first line, and a row that
+    // was first laid out narrow (two lines, then one) leaves no value half a line below its label.
     OBKLabel {
         Layout.fillWidth: true
+        Layout.minimumWidth: Math.min(implicitWidth, root._longestLabelWord)
+        Layout.alignment: Qt.AlignTop
         text: root.labelText
+        wrapMode: Text.WordWrap
     }
     OBKLabel {
-        Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 20
+        Layout.alignment: Qt.AlignTop
+        Layout.minimumWidth: Math.min(implicitWidth, ScreenTools.defaultFontPixelWidth * 12)
+        Layout.preferredWidth: Math.min(implicitWidth, root._valueMaximumWidth)
+        Layout.maximumWidth: root._valueMaximumWidth
         text: root.valueText
         elide: Text.ElideRight
+        horizontalAlignment: Text.AlignRight
         color: root.valueColor.a === 0 ? _palette.text : root.valueColor
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 
 import Orbisk
 import Orbisk.Controls
@@ -12,6 +13,11 @@ Flow {
     property bool firstEntryIsAll: false
 
     spacing: ScreenTools.defaultFontPixelWidth
+    // The boxes wrap to the width the page gives; laid out at their one-line width, a long mask
+    // (the logged data groups) widened its page past the window and pushed the fields beside it
+    // off screen.
+    Layout.fillWidth: true
+    Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 40
 
     function _bitsOf(index) {
         return Number(fact.bitmaskValues[index])

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
 import Orbisk
 import Orbisk.Controls
@@ -14,6 +15,12 @@ OBKTextField {
     signal updated()
 
     text: fact ? fact.valueString : ""
+    // In a layout, wide enough for the fact's value, up to three times the usual width: a narrower
+    // field scrolls to the end of its text and shows ".777777" for 1.777777.
+    // The field's own paddings are not read: they follow its geometry, and the layout its minimum.
+    Layout.minimumWidth: Math.min(_valueMetrics.advanceWidth + padding * 2
+                                  + (showUnits && unitsLabel !== "" ? _unitsMetrics.advanceWidth + padding : 0) + 2,
+                                  ScreenTools.implicitTextFieldWidth * 3)
     unitsLabel: fact ? fact.units : ""
     showUnits: true
     showHelp: false
@@ -21,6 +28,20 @@ OBKTextField {
     maximumLength: fact && fact.maxStringLength > 0 ? fact.maxStringLength : 32767
     // Keyboards honour the hint only on phones: on the desktop the characters are filtered.
     validator: numericValuesOnly ? _numericCharacters : null
+
+    TextMetrics {
+        id: _valueMetrics
+        font: control.font
+        // The value, not what is being typed: the field keeps its width while it is edited.
+        text: control.fact ? control.fact.valueString : ""
+    }
+
+    TextMetrics {
+        id: _unitsMetrics
+        font.family: ScreenTools.normalFontFamily
+        font.pointSize: ScreenTools.defaultFontPointSize
+        text: control.unitsLabel
+    }
 
     RegularExpressionValidator {
         id: _numericCharacters

@@ -188,54 +188,63 @@ Item {
             ToolStripAction {
                 objectName: "flyViewAction_takeoff"
                 text: qsTr("Takeoff")
+                iconSource: "/res/takeoff.svg"
                 visible: _guidedController.showTakeoff
                 onTriggered: _guidedController.request(GuidedActionsController.ActionTakeoff)
             },
             ToolStripAction {
                 objectName: "flyViewAction_land"
                 text: qsTr("Land")
+                iconSource: "/res/land.svg"
                 visible: _guidedController.showLand
                 onTriggered: _guidedController.request(GuidedActionsController.ActionLand)
             },
             ToolStripAction {
                 objectName: "flyViewAction_rtl"
                 text: qsTr("Return")
+                iconSource: "/res/rtl.svg"
                 visible: _guidedController.showRTL
                 onTriggered: _guidedController.request(GuidedActionsController.ActionRTL)
             },
             ToolStripAction {
                 objectName: "flyViewAction_pause"
                 text: qsTr("Pause")
+                iconSource: "/res/pause.svg"
                 visible: _guidedController.showPause
                 onTriggered: _guidedController.request(GuidedActionsController.ActionPause)
             },
             ToolStripAction {
                 objectName: "flyViewAction_changeAltitude"
                 text: qsTr("Altitude")
+                iconSource: "/res/altitude.svg"
                 visible: _guidedController.showChangeAltitude
                 onTriggered: _guidedController.request(GuidedActionsController.ActionChangeAltitude)
             },
             ToolStripAction {
                 objectName: "flyViewAction_startMission"
                 text: qsTr("Mission")
+                iconSource: "/res/Play.svg"
                 visible: _guidedController.showStartMission
                 onTriggered: _guidedController.request(GuidedActionsController.ActionStartMission)
             },
             ToolStripAction {
                 objectName: "flyViewAction_actions"
                 text: qsTr("Actions")
+                iconSource: "/qmlimages/Gears.svg"
                 visible: !!root._activeVehicle && _mavlinkActions.actions.count > 0
                 dropPanelComponent: _mavlinkActionsPanel
             },
             ToolStripAction {
                 objectName: "flyViewAction_checklist"
                 text: qsTr("Checklist")
+                iconSource: "/res/checklist.svg"
                 visible: root._appSettings.useChecklist.rawValue
                 onTriggered: root.showPreFlightChecklist()
             },
             ToolStripAction {
                 objectName: "flyViewAction_vehicles"
                 text: qsTr("Vehicles")
+                iconSource: "/qmlimages/Vehicles.svg"
                 visible: Orbisk.multiVehicleManager.vehicles.count > 1
                          && (root._flyViewOptions ? root._flyViewOptions.showMultiVehicleList : true)
                 dropPanelComponent: _vehicleListPanel

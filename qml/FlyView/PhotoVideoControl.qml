@@ -21,6 +21,9 @@ Rectangle {
     readonly property bool _videoMode: !_photoMode
     readonly property bool _videoIdle: _camera && _camera.captureVideoState === MavlinkCameraControlInterface.CaptureVideoStateIdle
     readonly property bool _photoIdle: _camera && _camera.capturePhotosState === MavlinkCameraControlInterface.CapturePhotosStateIdle
+    readonly property bool _photoCapturing: !!_camera
+                                            && (_camera.capturePhotosState === MavlinkCameraControlInterface.CapturePhotosStateCapturingSinglePhoto
+                                                || _camera.capturePhotosState === MavlinkCameraControlInterface.CapturePhotosStateCapturingMultiplePhotos)
     readonly property bool _showRecord: _camera && (_camera.hasModes ? _videoMode : _camera.capturesVideo)
     readonly property bool _showShutter: _camera && (_camera.hasModes ? _photoMode
                                                                       : (_camera.hasVideoStream || _camera.capturesPhotos))
@@ -125,7 +128,7 @@ Rectangle {
                     width: _capturing ? parent.width * 0.4 : parent.width * 0.75
                     height: width
                     radius: _capturing ? width * 0.15 : width / 2
-                    color: parent.enabled ? "red" : _palette.buttonText
+                    color: parent.enabled ? "red" : _palette.colorGrey
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -156,13 +159,15 @@ Rectangle {
                 color: "transparent"
                 border.color: _palette.text
                 border.width: 2
+                // A disabled shutter keeps its round shape, greyed: the square is for "stop".
                 Rectangle {
-                    readonly property bool _capturing: root._camera && !root._photoIdle
+                    objectName: "cameraShutterMark"
+                    readonly property bool _capturing: root._photoCapturing
                     anchors.centerIn: parent
                     width: _capturing ? parent.width * 0.4 : parent.width * 0.75
                     height: width
                     radius: _capturing ? width * 0.15 : width / 2
-                    color: parent.enabled ? "white" : _palette.buttonText
+                    color: parent.enabled ? "white" : _palette.colorGrey
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -186,7 +191,7 @@ Rectangle {
                 visible: root._showShutter
                 Layout.alignment: Qt.AlignHCenter
                 text: String(root._triggerCount).padStart(5, "0")
-                color: root._photoIdle ? _palette.text : "white"
+                color: root._photoCapturing ? "white" : _palette.text
             }
 
             OBKLabel {

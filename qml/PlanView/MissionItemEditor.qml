@@ -46,7 +46,9 @@ Rectangle {
                 objectName: "missionItemEditorCommand"
                 Layout.fillWidth: true
                 text: root.missionItem ? root.missionItem.sequenceNumber + "  " + root.missionItem.commandName : ""
-                elide: Text.ElideRight
+                // Beside the Command and menu buttons a name such as Region Of Interest takes a
+                // second line rather than being cut.
+                wrapMode: Text.WordWrap
                 font.bold: root._current
             }
             OBKButton {
@@ -70,6 +72,8 @@ Rectangle {
                 Popup {
                     id: _menu
                     objectName: "missionItemEditorMenu"
+                    // Opens leftwards from the button at the panel's right edge, inside the window.
+                    x: parent.width - width
                     y: parent.height
                     padding: root._margin
                     Column {

@@ -40,19 +40,38 @@ ColumnLayout {
             fact: root._speed ? root._speed.flightSpeed : null
             Layout.fillWidth: true
         }
+        // Pitch and yaw on rows of their own: side by side beside the check box they were wider
+        // than the plan's panel.
         OBKCheckBox {
+            Layout.columnSpan: 2
             text: qsTr("Gimbal")
             visible: !!root._camera && root._camera.available
             checked: !!root._camera && root._camera.specifyGimbal
             onClicked: root._camera.specifyGimbal = checked
         }
-        RowLayout {
+        OBKLabel {
+            Layout.leftMargin: ScreenTools.defaultFontPixelWidth * 2
+            text: qsTr("Pitch")
             visible: !!root._camera && root._camera.available
             enabled: !!root._camera && root._camera.specifyGimbal
-            OBKLabel { text: qsTr("Pitch") }
-            FactTextField { fact: root._camera ? root._camera.gimbalPitch : null }
-            OBKLabel { text: qsTr("Yaw") }
-            FactTextField { fact: root._camera ? root._camera.gimbalYaw : null }
+        }
+        FactTextField {
+            Layout.fillWidth: true
+            visible: !!root._camera && root._camera.available
+            enabled: !!root._camera && root._camera.specifyGimbal
+            fact: root._camera ? root._camera.gimbalPitch : null
+        }
+        OBKLabel {
+            Layout.leftMargin: ScreenTools.defaultFontPixelWidth * 2
+            text: qsTr("Yaw")
+            visible: !!root._camera && root._camera.available
+            enabled: !!root._camera && root._camera.specifyGimbal
+        }
+        FactTextField {
+            Layout.fillWidth: true
+            visible: !!root._camera && root._camera.available
+            enabled: !!root._camera && root._camera.specifyGimbal
+            fact: root._camera ? root._camera.gimbalYaw : null
         }
         OBKLabel {
             text: qsTr("Camera")

@@ -37,7 +37,7 @@ ColumnLayout {
     Flow {
         Layout.fillWidth: true
         visible: !!root._pmc && root._pmc.showCreateFromTemplate
-        spacing: ScreenTools.defaultFontPixelWidth / 2
+        spacing: ScreenTools.defaultFontPixelWidth
         Repeater {
             model: root._pmc ? root._pmc.planCreators : null
             delegate: Column {
@@ -63,7 +63,13 @@ ColumnLayout {
                         }
                     }
                 }
-                OBKLabel { text: object.name; width: ScreenTools.defaultFontPixelWidth * 9; horizontalAlignment: Text.AlignHCenter }
+                // Two-word names ("Corridor Scan") take two lines rather than running into the next.
+                OBKLabel {
+                    text: object.name
+                    width: ScreenTools.defaultFontPixelWidth * 9
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                }
             }
         }
     }

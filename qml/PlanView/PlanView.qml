@@ -566,6 +566,7 @@ Item {
                 objectName: "planAction_pattern"
                 readonly property var _patterns: root.missionController.complexMissionItems
                 text: _patterns.length === 1 ? _patterns[0].translatedName : qsTr("Pattern")
+                iconSource: "/res/pattern.svg"
                 enabled: root.missionController.flyThroughCommandsAllowed
                 dropPanelComponent: _patterns.length === 1 ? null : _patternPanel
                 onTriggered: {
@@ -594,6 +595,7 @@ Item {
             ToolStripAction {
                 objectName: "planAction_roi"
                 text: root.missionController.isROIActive ? qsTr("Cancel ROI") : qsTr("ROI")
+                iconSource: "/res/roi.svg"
                 id: _roiAction
                 checkable: true
                 visible: !!(root._controllerVehicle && root._controllerVehicle.supports && root._controllerVehicle.supports.roiMode)
@@ -621,6 +623,7 @@ Item {
             ToolStripAction {
                 objectName: "planAction_stats"
                 text: qsTr("Stats")
+                iconSource: "/res/stats.svg"
                 visible: !root.statusStripShown && root._showMissionStatusOption
                 onTriggered: root._planViewSettings.showMissionItemStatus.rawValue = true
             }
@@ -758,14 +761,22 @@ Item {
                 text: qsTr("Terrain")
                 checkable: true
                 checked: _statusStrip.showTerrain
-                onClicked: _statusStrip.showTerrain = true
+                // A click toggles a checkable button and drops the binding: a second click on the
+                // strip shown left neither button checked.
+                onClicked: {
+                    checked = Qt.binding(() => _statusStrip.showTerrain)
+                    _statusStrip.showTerrain = true
+                }
             }
             OBKButton {
                 objectName: "planStatus_stats"
                 text: qsTr("Stats")
                 checkable: true
                 checked: !_statusStrip.showTerrain
-                onClicked: _statusStrip.showTerrain = false
+                onClicked: {
+                    checked = Qt.binding(() => !_statusStrip.showTerrain)
+                    _statusStrip.showTerrain = false
+                }
             }
             OBKButton {
                 objectName: "planStatus_hide"

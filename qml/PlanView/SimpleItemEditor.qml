@@ -147,20 +147,38 @@ ColumnLayout {
             fact: parent._speed ? parent._speed.flightSpeed : null
             Layout.fillWidth: true
         }
+        // Pitch and yaw on rows of their own: side by side beside the check box they were wider
+        // than the plan's panel.
         OBKCheckBox {
+            Layout.columnSpan: 2
             text: qsTr("Gimbal")
             visible: !!parent._camera && parent._camera.available
             checked: !!parent._camera && parent._camera.specifyGimbal
             onClicked: parent._camera.specifyGimbal = checked
         }
-        RowLayout {
+        OBKLabel {
+            Layout.leftMargin: ScreenTools.defaultFontPixelWidth * 2
+            text: qsTr("Pitch")
             visible: !!parent._camera && parent._camera.available
-            enabled: !!parent.parent && !!root.missionItem && !!root.missionItem.cameraSection
-                     && root.missionItem.cameraSection.specifyGimbal
-            OBKLabel { text: qsTr("Pitch") }
-            FactTextField { fact: root.missionItem && root.missionItem.cameraSection ? root.missionItem.cameraSection.gimbalPitch : null }
-            OBKLabel { text: qsTr("Yaw") }
-            FactTextField { fact: root.missionItem && root.missionItem.cameraSection ? root.missionItem.cameraSection.gimbalYaw : null }
+            enabled: !!parent._camera && parent._camera.specifyGimbal
+        }
+        FactTextField {
+            Layout.fillWidth: true
+            visible: !!parent._camera && parent._camera.available
+            enabled: !!parent._camera && parent._camera.specifyGimbal
+            fact: parent._camera ? parent._camera.gimbalPitch : null
+        }
+        OBKLabel {
+            Layout.leftMargin: ScreenTools.defaultFontPixelWidth * 2
+            text: qsTr("Yaw")
+            visible: !!parent._camera && parent._camera.available
+            enabled: !!parent._camera && parent._camera.specifyGimbal
+        }
+        FactTextField {
+            Layout.fillWidth: true
+            visible: !!parent._camera && parent._camera.available
+            enabled: !!parent._camera && parent._camera.specifyGimbal
+            fact: parent._camera ? parent._camera.gimbalYaw : null
         }
         OBKLabel {
             text: qsTr("Camera")

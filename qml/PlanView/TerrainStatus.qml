@@ -7,8 +7,12 @@ import Orbisk.Controls
 // The mission's altitude profile over the terrain; clicking an item's marker makes it current.
 Item {
     id: root
+    objectName: "terrainStatus"
 
     property var missionController: null
+    // The chart's axes, for the window tests that read their ticks.
+    readonly property var distanceAxis: _x
+    readonly property var heightAxis: _y
     // True while an item is dragged on the map: the strip then stands still and catches up once
     // the drag ends. Moving its ~1,000 markers and repainting the chart on every step of the
     // pointer cost more than the drag itself.
@@ -24,6 +28,19 @@ Item {
             _markers.keep()
         }
         _held = held
+    }
+
+    // The smallest step of 1, 2 or 5 times a power of ten, and never below 1, that splits `span`
+    // into at most `ticks` - 1 parts.
+    function _roundStep(span, ticks) {
+        const rough = Math.max(1, span / Math.max(1, ticks - 1))
+        const power = Math.pow(10, Math.floor(Math.log(rough) / Math.LN10))
+        for (const factor of [1, 2, 5, 10]) {
+            if (factor * power >= rough) {
+                return factor * power
+            }
+        }
+        return 10 * power
     }
 
     readonly property var _units: Orbisk.unitsConversion
@@ -72,12 +89,19 @@ Item {
         backgroundColor: "transparent"
         legend.visible: false
         antialiasing: true
-        margins { top: 0; bottom: 0; left: 0; right: 0 }
+        // Room above the plot for half a marker: one at the highest altitude is centred on the
+        // plot's top edge and ran into the title.
+        margins { top: _markers._markerSize / 2; bottom: 0; left: 0; right: 0 }
 
+        // Ticks a whole, round step apart, at most `ticks` of them: evenly split, a short span
+        // labelled in whole units repeats its numbers ("0 0 1 1 1" for an empty plan).
         ValueAxis {
             id: _x
             min: 0
             max: Math.max(1, _profile.visibleWidth)
+            tickType: ValueAxis.TicksDynamic
+            tickAnchor: 0
+            tickInterval: root._roundStep(max - min, 5)
             labelsColor: _palette.text
             labelFormat: "%.0f"
         }
@@ -86,9 +110,11 @@ Item {
             readonly property real _low: isNaN(_profile.minAMSLAlt) ? 0 : _profile.minAMSLAlt
             min: _low
             max: isNaN(_profile.maxAMSLAlt) ? _low + 1 : Math.max(_low + 1, _profile.maxAMSLAlt)
-            // The strip is a few lines high: with the default five ticks each height label gets
-            // less room than a line of text and is cut to "...".
-            tickCount: 3
+            // The strip is a few lines high: with more ticks each height label gets less room than
+            // a line of text and is cut to "...".
+            tickType: ValueAxis.TicksDynamic
+            tickAnchor: 0
+            tickInterval: root._roundStep(max - min, 3)
             labelsFont.pointSize: ScreenTools.smallFontPointSize
             labelsColor: _palette.text
             labelFormat: "%.0f"

@@ -37,7 +37,8 @@ Rectangle {
             Layout.fillHeight: true
             Layout.preferredWidth: height
             icon.source: "/res/OBKLogoWhite.svg"
-            icon.color: "transparent"
+            // Drawn white: tinted with the text colour it stays seen on the light tool bar.
+            icon.color: _palette.text
             onClicked: mainWindow.showToolSelectDialog()
         }
 

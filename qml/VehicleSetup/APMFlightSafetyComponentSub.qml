@@ -81,6 +81,7 @@ SetupPage {
                 heading: _page._armingCheck ? qsTr("Arming Checks") : qsTr("Skip Arming Checks")
 
                 ColumnLayout {
+                    Layout.fillWidth: true
                     OBKLabel {
                         visible: (!!_page._armingCheck && _page._armingCheck.rawValue !== 1) || (!!_page._armingSkip && _page._armingSkip.rawValue !== 0)
                         color: _palette.warningText

@@ -93,10 +93,30 @@ SetupPage {
                     Layout.fillWidth: true
                     spacing: _gap
 
-                    readonly property real _minWidth: ScreenTools.defaultFontPixelWidth * 30
+                    // As wide as the longest airframe name a box shows (the first of each type, and
+                    // the vehicle's own) beside the chooser's arrow, so that no name is cut short.
+                    readonly property real _minWidth: {
+                        let widest = 0
+                        const types = _controller.airframeTypes
+                        for (let i = 0; i < types.length; i++) {
+                            const airframes = types[i].airframes
+                            const shown = types[i].name === _controller.currentAirframeType
+                                          ? airframes[_controller.currentVehicleIndex] : airframes[0]
+                            if (shown) {
+                                widest = Math.max(widest, _nameMetrics.advanceWidth(shown.text))
+                            }
+                        }
+                        return Math.max(ScreenTools.defaultFontPixelWidth * 30, widest + ScreenTools.defaultFontPixelWidth * 7)
+                    }
                     readonly property int _perRow: Math.floor(width / (_minWidth + ScreenTools.defaultFontPixelWidth))
                     readonly property real _gap: _perRow > 1 ? ScreenTools.defaultFontPixelWidth : 0
                     readonly property real _boxWidth: _perRow < 1 ? width : (width - _gap * (_perRow - 1)) / _perRow
+
+                    FontMetrics {
+                        id: _nameMetrics
+                        font.family: ScreenTools.normalFontFamily
+                        font.pointSize: ScreenTools.defaultFontPointSize
+                    }
 
                     Repeater {
                         model: _controller.airframeTypes
@@ -144,7 +164,10 @@ SetupPage {
                                     fillMode: Image.PreserveAspectFit
                                     smooth: true
                                     mipmap: true
-                                    source: _box.modelData.imageResource
+                                    // A type whose picture the program lacks (Balloon, Dodecarotor) shows
+                                    // the unknown airframe rather than an empty box.
+                                    source: _box.modelData.imageResource !== "" ? _box.modelData.imageResource
+                                                                               : "qrc:/qmlimages/Airframe/AirframeUnknown.svg"
                                 }
                                 OBKComboBox {
                                     id: _combo

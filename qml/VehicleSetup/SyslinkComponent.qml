@@ -40,6 +40,8 @@ SetupPage {
                     OBKLabel { text: qsTr("Address") }
                     OBKTextField {
                         objectName: "syslink_address"
+                        // Ten hex digits whole (the default field showed six).
+                        Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 16
                         text: _controller.radioAddress
                         maximumLength: 10
                         validator: RegularExpressionValidator { regularExpression: /[0-9a-fA-F]{0,10}/ }

@@ -278,8 +278,16 @@ Rectangle {
             Layout.fillHeight: true
             Layout.fillWidth: false
             Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 22
-            Layout.preferredWidth: Math.max(ScreenTools.defaultFontPixelWidth * 22, _buttonColumn.implicitWidth)
+            // Also as wide as the search field's placeholder, which was cut.
+            Layout.preferredWidth: Math.max(ScreenTools.defaultFontPixelWidth * 22, _buttonColumn.implicitWidth,
+                                            _searchPlaceholder.advanceWidth + _searchField.padding * 2 + 2)
             spacing: ScreenTools.defaultFontPixelHeight / 2
+
+            TextMetrics {
+                id: _searchPlaceholder
+                font: _searchField.font
+                text: _searchField.placeholderText
+            }
 
             OBKTextField {
                 id: _searchField

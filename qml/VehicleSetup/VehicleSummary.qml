@@ -19,7 +19,8 @@ OBKFlickable {
     readonly property var _vehicle: Orbisk.multiVehicleManager ? Orbisk.multiVehicleManager.activeVehicle : null
     readonly property var _plugin: _vehicle ? _vehicle.autopilotPlugin : null
     readonly property real _charWidth: ScreenTools.defaultFontPixelWidth
-    readonly property real _minTileWidth: _charWidth * (ScreenTools.isTinyScreen ? 28 : 36)
+    // Room for a label beside a long value (a compass's priority, bus and name).
+    readonly property real _minTileWidth: _charWidth * (ScreenTools.isTinyScreen ? 28 : 44)
     readonly property int _tilesPerRow: Math.floor(width / (_minTileWidth + _charWidth))
     readonly property real _gap: _tilesPerRow > 1 ? _charWidth * 2 : 0
     readonly property real _tileWidth: _tilesPerRow < 1 ? width : (width - _gap * (_tilesPerRow - 1)) / _tilesPerRow

@@ -45,6 +45,7 @@
 #include "VideoManager/VideoReceiver/QtMultimedia/UVCReceiver.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QLocale>
 #include <QtCore/QMutex>
 #include <QtCore/QPointer>
 #include <QtQml/QQmlApplicationEngine>
@@ -472,6 +473,11 @@ bool OBKCorePlugin::settingsGroupVisible(const QString &name)
     return true;
 }
 
+bool OBKCorePlugin::systemLocaleNamesNoLanguage()
+{
+    return QLocale::system().language() == QLocale::C;
+}
+
 void OBKCorePlugin::adjustSettingMetaData(const QString &settingsGroup, FactMetaData &metaData, bool &visible)
 {
     // Only the application group, whose settings live at the root of the file.
@@ -481,7 +487,8 @@ void OBKCorePlugin::adjustSettingMetaData(const QString &settingsGroup, FactMeta
     if (metaData.name() == QLatin1String("indoorPalette")) {
         metaData.setRawDefaultValue(1);
     } else if (metaData.name() == QLatin1String("qLocaleLanguage")) {
-        metaData.setRawDefaultValue(303u);
+        // The language the program starts in while none is stored (OBKApplication::setLanguage).
+        metaData.setRawDefaultValue(systemLocaleNamesNoLanguage() ? uint(QLocale::English) : 303u);
     } else if (metaData.name() == QLatin1String("androidDontSaveToSDCard")) {
         visible = false;
     }

@@ -88,6 +88,11 @@ public:
     bool showTouchAreas() const { return _showTouchAreas; }
     void setShowTouchAreas(bool show);
     static int initialSetupPromptId() { return 3; }
+    // True when the system names no language: its locale is C or POSIX (a bare server, a
+    // container, a test run). The program then speaks its own language, English, where it would
+    // follow the system or take the edition's default; the start (OBKApplication::setLanguage)
+    // and the language setting's default agree on it.
+    static bool systemLocaleNamesNoLanguage();
 
     // The standard and custom prompt ids less those the settings mark as shown.
     Q_INVOKABLE QVariantList firstRunPromptsToShow();

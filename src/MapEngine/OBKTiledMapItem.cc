@@ -21,6 +21,7 @@
 #include <QtQuick/QSGImageNode>
 #include <QtQuick/QSGTexture>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -191,9 +192,15 @@ void OBKTiledMapItem::setCenter(const QGeoCoordinate &center)
     _viewChanged();
 }
 
+qreal OBKTiledMapItem::minimumZoomLevel() const
+{
+    const qreal side = std::max(width(), height());
+    return side > kTileSize ? std::max(_minZoom, qreal(std::log2(side / kTileSize))) : _minZoom;
+}
+
 void OBKTiledMapItem::setZoomLevel(qreal zoom)
 {
-    zoom = std::clamp(zoom, _minZoom, _maxZoom);
+    zoom = std::clamp(zoom, std::min(minimumZoomLevel(), _maxZoom), _maxZoom);
     if (qFuzzyCompare(zoom, _zoom)) {
         return;
     }
@@ -261,9 +268,20 @@ void OBKTiledMapItem::setVisibleRegion(const QGeoShape &region)
 void OBKTiledMapItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) {
-        _viewChanged();
+    if (newGeometry.size() == oldGeometry.size()) {
+        return;
     }
+    // A larger view may need a higher level to be covered: the world at the old one would leave
+    // a band round it (a window made larger, or restored at its larger size at start).
+    if (std::max(newGeometry.width(), newGeometry.height()) != std::max(oldGeometry.width(), oldGeometry.height())) {
+        emit minimumZoomLevelChanged();
+        const qreal zoom = _zoom;
+        setZoomLevel(_zoom);
+        if (!qFuzzyCompare(zoom, _zoom)) {
+            return;
+        }
+    }
+    _viewChanged();
 }
 
 void OBKTiledMapItem::_viewChanged()
@@ -367,8 +385,10 @@ QList<OBKTileKey> OBKTiledMapItem::_tilesAt(int level) const
     const int y0 = std::max(0, int(std::floor(top / kTileSize)));
     const int y1 = std::min(count - 1, int(std::floor((top + height() / scale - 1e-6) / kTileSize)));
     const int mapId = _mapId();
+    // At the lowest level the world is as wide as the view (minimumZoomLevel): away from its
+    // middle the view takes part of a second copy beside the first, one column more at most.
     for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1 && x - x0 < count; ++x) {
+        for (int x = x0; x <= x1 && x - x0 <= count; ++x) {
             tiles.append({mapId, x, y, level});
         }
     }

@@ -55,7 +55,10 @@ public:
     void setCenter(const QGeoCoordinate &center);
     qreal zoomLevel() const { return _zoom; }
     void setZoomLevel(qreal zoom);
-    qreal minimumZoomLevel() const { return _minZoom; }
+    // The lowest zoom level the view takes: the one set, or the one at which the world (one copy
+    // of it, 256 px at level 0) is as large as the item's longer side, whichever is higher. Below
+    // that the map would cover only part of the view.
+    qreal minimumZoomLevel() const;
     void setMinimumZoomLevel(qreal zoom);
     qreal maximumZoomLevel() const { return _maxZoom; }
     void setMaximumZoomLevel(qreal zoom);

@@ -233,12 +233,13 @@ void MainToolBarXvfbTest::gpsAndBatteries()
     Vehicle *vehicle = connectVehicle();
     QVERIFY(vehicle);
 
-    send(QStringLiteral("GPS_RAW_INT"), {{"fix_type", 3}, {"satellites_visible", 12}, {"eph", 140}, {"epv", 210},
+    // An RTK fix: the longest of the lock texts.
+    send(QStringLiteral("GPS_RAW_INT"), {{"fix_type", 6}, {"satellites_visible", 12}, {"eph", 140}, {"epv", 210},
                                          {"lat", 473977420}, {"lon", 85455940}, {"cog", 9000}});
     QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("gpsIndicator_value")), QStringLiteral("12"), kWaitMs);
     QVERIFY(clickShown(QStringLiteral("gpsIndicator")));
     QVERIFY(shown(QStringLiteral("gpsPage")));
-    QCOMPARE(find(QStringLiteral("gpsLock"))->property("valueText").toString(), QStringLiteral("3D Lock"));
+    QCOMPARE(find(QStringLiteral("gpsLock"))->property("valueText").toString(), QStringLiteral("3D RTK GPS Lock (fixed)"));
     QVERIFY2(find(QStringLiteral("gpsHdop"))->property("valueText").toString().startsWith(QLatin1String("1.4")),
              qPrintable(find(QStringLiteral("gpsHdop"))->property("valueText").toString()));
     screenshot(QStringLiteral("gps-page"));

@@ -142,23 +142,31 @@ void OBKApplicationTest::systemIdIsStored()
 void OBKApplicationTest::language_data()
 {
     QTest::addColumn<QVariant>("stored"); // invalid: no key
+    QTest::addColumn<QString>("system");  // LC_ALL of the program
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QVariant>("storedAfter");
 
-    // The tests run with LC_ALL=C.UTF-8: the system locale is "C".
-    QTest::newRow("no setting: Ukrainian") << QVariant() << "uk_UA" << QVariant();
-    QTest::newRow("0: the system's") << QVariant(0) << "C" << QVariant(0);
-    QTest::newRow("English") << QVariant(75) << "en_US" << QVariant(75);
+    // A C or POSIX system locale names no language: the program speaks its own where it would
+    // follow the system or take the edition's default, as the language setting then shows
+    // (AppSettingsTest::offeredLanguages); the edition's Ukrainian is for a system that names one.
+    QTest::newRow("no setting, C: English") << QVariant() << "C.UTF-8" << "en_US" << QVariant();
+    QTest::newRow("no setting, POSIX: English") << QVariant() << "POSIX" << "en_US" << QVariant();
+    QTest::newRow("no setting, a named system language: Ukrainian") << QVariant() << "fr_FR.UTF-8" << "uk_UA" << QVariant();
+    QTest::newRow("0, C: English") << QVariant(0) << "C.UTF-8" << "en_US" << QVariant(0);
+    QTest::newRow("0: the system's") << QVariant(0) << "fr_FR.UTF-8" << "fr_FR" << QVariant(0);
+    QTest::newRow("English") << QVariant(75) << "C.UTF-8" << "en_US" << QVariant(75);
+    QTest::newRow("Ukrainian, C") << QVariant(303) << "C.UTF-8" << "uk_UA" << QVariant(303);
     // In the table, so the start uses it; but the language setting offers only the
     // translated languages, and the main window reads the setting, which then
     // falls back to the system's.
-    QTest::newRow("German") << QVariant(94) << "de_DE" << QVariant(0);
-    QTest::newRow("outside the table: the system's, reset to 0") << QVariant(999) << "C" << QVariant(0);
+    QTest::newRow("German") << QVariant(94) << "C.UTF-8" << "de_DE" << QVariant(0);
+    QTest::newRow("outside the table: the system's, reset to 0") << QVariant(999) << "C.UTF-8" << "en_US" << QVariant(0);
 }
 
 void OBKApplicationTest::language()
 {
     QFETCH(QVariant, stored);
+    QFETCH(QString, system);
     QFETCH(QString, locale);
     QFETCH(QVariant, storedAfter);
 
@@ -167,9 +175,15 @@ void OBKApplicationTest::language()
         storeSettings(home, {{QStringLiteral("qLocaleLanguage"), stored}});
     }
     OrbiskProcess orbisk(home);
+    orbisk.setEnvironmentVariable(QStringLiteral("LC_ALL"), system);
+    orbisk.setEnvironmentVariable(QStringLiteral("LANG"), system);
     QVERIFY2(runUntilReady(orbisk, {}), qPrintable(orbisk.output()));
     QVERIFY2(orbisk.output().contains(QStringLiteral("Loading localizations for \"%1\"").arg(locale)),
              qPrintable(orbisk.output()));
+    // Its own language needs no translations: none are looked for.
+    if (locale == QLatin1String("en_US")) {
+        QVERIFY2(!orbisk.output().contains(QLatin1String("localization for")), qPrintable(orbisk.output()));
+    }
     const QVariant after = QSettings(home.settingsFile(), QSettings::IniFormat).value(QStringLiteral("qLocaleLanguage"));
     QCOMPARE(after.isValid(), storedAfter.isValid());
     if (storedAfter.isValid()) {

@@ -150,7 +150,9 @@ void OBKCorePluginTest::adjustSettingMetaData_data()
 
     const QVariant untouched(42);
     QTest::newRow("indoor palette") << QString() << "indoorPalette" << QVariant(1) << true;
-    QTest::newRow("language") << QString() << "qLocaleLanguage" << QVariant(303u) << true;
+    // The tests run with LC_ALL=C.UTF-8, which names no language: the program's own, English, where
+    // a named system locale gives the edition's Ukrainian (OBKApplicationTest::language).
+    QTest::newRow("language") << QString() << "qLocaleLanguage" << QVariant(75u) << true;
     QTest::newRow("SD card hidden") << QString() << "androidDontSaveToSDCard" << untouched << false;
     QTest::newRow("other application setting") << QString() << "savePath" << untouched << true;
     QTest::newRow("name compared with case") << QString() << "IndoorPalette" << untouched << true;

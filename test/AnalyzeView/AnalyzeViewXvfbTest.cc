@@ -1,10 +1,15 @@
 #include "GeoTag/GeoTagTestFiles.h"
+#include "QmlControls/OBKFileDialogController.h"
 #include "QmlControls/OBKPalette.h"
 #include "Vehicle/MainWindowVehicleTest.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
 #include <QtQml/QJSValue>
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
@@ -12,8 +17,8 @@
 #include <QtTest/QTest>
 
 // The Analyze view in the program's main window on a real X server, reached from the view
-// chooser: which pages wait for a vehicle, the vibration page over the scripted vehicle, and a
-// page moved into a window of its own.
+// chooser: which pages wait for a vehicle, the onboard logs and vibration pages over the scripted
+// vehicle, and a page moved into a window of its own.
 class AnalyzeViewXvfbTest : public QObject, protected MainWindowVehicleTest
 {
     Q_OBJECT
@@ -26,6 +31,7 @@ private slots:
     void init();
     void cleanup();
     void vehiclePagesWaitForAVehicle();
+    void onboardLogsListedAndDownloaded();
     void vibration();
     void consoleTalksToTheShell();
     void messageViewChartsAField();
@@ -85,6 +91,60 @@ void AnalyzeViewXvfbTest::vehiclePagesWaitForAVehicle()
     QVERIFY(shown(QStringLiteral("onboardLogPage")));
     QVERIFY(!find(QStringLiteral("analyzeRequiresVehicle"))->isVisible());
     screenshot(QStringLiteral("onboard-logs"));
+}
+
+void AnalyzeViewXvfbTest::onboardLogsListedAndDownloaded()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    const QString copterLog = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/ardupilot-dataflash/copter-4.7-sitl-flight.bin");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile small(dir.filePath(QStringLiteral("small.bin")));
+    QVERIFY(small.open(QIODevice::WriteOnly));
+    small.write(QByteArray(2000, 'x'));
+    small.close();
+    // 2020-05-07 and the day before.
+    const QJsonArray entries{QJsonObject{{"id", 1}, {"file", small.fileName()}, {"time", 1588842301 - 86400}},
+                             QJsonObject{{"id", 2}, {"file", copterLog}, {"time", 1588842301}},
+                             QJsonObject{{"id", 3}, {"file", small.fileName()}, {"time", 0}}};
+
+    QVERIFY(openAnalyzeView());
+    QVERIFY(startVehicle({{"autopilot", 3}, {"type", 2}, {"heartbeatMs", 250}, {"logs", QJsonObject{{"entries", entries}}}}));
+    QVERIFY(clickShown(QStringLiteral("analyzePageButton_1")));
+    QQuickItem *page = shown(QStringLiteral("onboardLogPage"));
+    QVERIFY(page);
+    // The page lists the vehicle's logs as it opens.
+    QQuickItem *list = find(QStringLiteral("onboardLogList"));
+    QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 3, kWaitMs);
+    // The table, not the buttons beside it, takes most of the page (it was a sliver a few pixels
+    // wide while the buttons stretched across).
+    QVERIFY2(list->width() > page->width() * 0.6,
+             qPrintable(QStringLiteral("table %1 of a page %2 wide").arg(list->width()).arg(page->width())));
+    QVERIFY(list->height() > page->height() * 0.5);
+    screenshot(QStringLiteral("onboard-logs-listed"));
+
+    // The copter's flight (id 1: ArduPilot counts its logs from 1, the page from 0), chosen by its
+    // check box, downloads into the folder the dialog gives.
+    QQuickItem *copter = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(copter = XvfbRun::findVisible(list, QStringLiteral("onboardLogSelect_1")), kWaitMs);
+    XvfbRun::click(copter);
+    QTRY_VERIFY_WITH_TIMEOUT(copter->property("checked").toBool(), kWaitMs);
+    const QString downloads = dir.filePath(QStringLiteral("downloads"));
+    QVERIFY(QDir().mkpath(downloads));
+    OBKFileDialogController::setTestNextFile(downloads);
+    QVERIFY(clickShown(QStringLiteral("onboardLogDownload")));
+    QQuickItem *status = find(QStringLiteral("onboardLogStatus_1"));
+    QVERIFY(status);
+    QVERIFY(advanceUntil([&] { return status->property("text").toString() == QLatin1String("Downloaded"); }, 120000));
+    const QStringList files = QDir(downloads).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile written(QDir(downloads).filePath(files.first()));
+    QFile original(copterLog);
+    QVERIFY(written.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll() == original.readAll());
+    screenshot(QStringLiteral("onboard-logs-downloaded"));
 }
 
 void AnalyzeViewXvfbTest::vibration()

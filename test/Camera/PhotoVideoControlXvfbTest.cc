@@ -14,6 +14,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QSettings>
+#include <QtGui/QColor>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -35,12 +36,13 @@ private slots:
     void recordTimeRunsThroughStatusPolls();
     void thermalModeFromTheSettingsDialog();
     void resetAndFormatAskFirst();
+    void shutterOfAVideoOnlyCameraReadsDisabled();
 
 private:
     static constexpr const char *envFlag = "OBK_PHOTO_VIDEO_CONTROL_ON_DISPLAY";
 
-    // A camera with a main and a thermal stream (and these capability flags), listed, its streams
-    // known; the window on it.
+    // A camera with a main and a thermal stream, listed, its streams known; the window on it.
+    // `flags`: the camera's capability flags (images, video stream and modes by default).
     bool showView(int flags = 2 | 256);
     QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
     bool shown(const QString &name) const
@@ -240,6 +242,29 @@ void PhotoVideoControlXvfbTest::resetAndFormatAskFirst()
     const QList<QJsonObject> format = _peer->commands(100, kStorageFormat);
     QCOMPARE(format.size(), 1);
     QCOMPARE(format.first().value("param2").toDouble(), 1.0);
+}
+
+void PhotoVideoControlXvfbTest::shutterOfAVideoOnlyCameraReadsDisabled()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PhotoVideoControlXvfbTest");
+        return;
+    }
+    // Video and a video stream, no photos: the shutter shows, and cannot be pressed.
+    QVERIFY(showView(1 | 256));
+    QTRY_VERIFY(shown(QStringLiteral("cameraShutterButton")));
+    QQuickItem *shutter = find(QStringLiteral("cameraShutterButton"));
+    QVERIFY(!shutter->isEnabled());
+    // Its mark stays the round one of a shutter at rest: the small square is how "stop" looks
+    // (it was drawn so while disabled).
+    QQuickItem *mark = find(QStringLiteral("cameraShutterMark"));
+    QVERIFY(mark);
+    QCOMPARE(mark->width(), shutter->width() * 0.75);
+    QCOMPARE(mark->property("radius").toReal(), mark->width() / 2);
+    QCOMPARE(find(QStringLiteral("cameraPhotoCount"))->property("color").value<QColor>(),
+             XvfbRun::find(_window->contentItem(), QStringLiteral("cameraRecordTime"))->property("color").value<QColor>());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("shutter-disabled"));
 }
 
 OBK_REGISTER_TEST(PhotoVideoControlXvfbTest);

@@ -37,14 +37,16 @@ class FlyViewMapXvfbTest : public QObject
 private slots:
     void initTestCase();
     void showsServerTilesAndFollowsPanAndZoom();
+    void aLargerWindowIsFilled();
 
 private:
     static constexpr const char *envFlag = "OBK_FLY_VIEW_MAP_ON_DISPLAY";
     // A frame with every tile the map has asked for, kept as an artefact.
     QImage grab(const QString &name);
-    // Compares, at the centres of the tiles under a few points of the view, the drawn colour with
-    // the colour the server gives that tile.
-    void checkTiles(const QImage &image);
+    // Compares, at the centres of the tiles under a few points of the view (offsets from its
+    // middle; a few near the middle by default), the drawn colour with the colour the server gives
+    // that tile.
+    void checkTiles(const QImage &image, QList<QPointF> offsets = {});
 
     OBKHttpTestServer _server;
     QTemporaryDir _cacheDir;
@@ -55,12 +57,17 @@ private:
 
 void FlyViewMapXvfbTest::initTestCase()
 {
+    // Room for a window made larger.
+    XvfbRun::setScreenSize(1600, 900);
     XvfbRun::prepareWindowProcess(envFlag);
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
     XvfbRun::freshWindowSettings();
-    QVERIFY(_server.start());
+    // The child on the display runs the class's cases one after another, each from initTestCase.
+    if (_server.port() == 0) {
+        QVERIFY(_server.start());
+    }
     TileTestSupport::showServerTiles(_server, _cacheDir.filePath(QStringLiteral("cache.db")));
     QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
 }
@@ -74,13 +81,18 @@ QImage FlyViewMapXvfbTest::grab(const QString &name)
     return image;
 }
 
-void FlyViewMapXvfbTest::checkTiles(const QImage &image)
+void FlyViewMapXvfbTest::checkTiles(const QImage &image, QList<QPointF> offsets)
 {
+    if (offsets.isEmpty()) {
+        offsets = {QPointF(0, 0), QPointF(-200, -120), QPointF(220, 140), QPointF(-90, 200)};
+    }
     const int level = int(std::floor(_map->zoomLevel()));
     const double n = std::exp2(level);
     const QPointF middle = _map->mapToScene(QPointF(_map->width() / 2, _map->height() / 2));
     int compared = 0;
-    for (const QPointF offset : {QPointF(0, 0), QPointF(-200, -120), QPointF(220, 140), QPointF(-90, 200)}) {
+    // A tile's centre lies within half a tile of the point asked for.
+    const QRectF view = _map->mapRectToScene(QRectF(0, 0, _map->width(), _map->height()));
+    for (const QPointF offset : std::as_const(offsets)) {
         const QGeoCoordinate at = _map->toCoordinate(_map->mapFromScene(middle + offset));
         const double lat = qDegreesToRadians(at.latitude());
         const int x = int(std::floor((at.longitude() + 180.0) / 360.0 * n));
@@ -89,7 +101,7 @@ void FlyViewMapXvfbTest::checkTiles(const QImage &image)
         const QGeoCoordinate centre(qRadiansToDegrees(std::atan(std::sinh(M_PI * (1.0 - 2.0 * (y + 0.5) / n)))),
                                     (x + 0.5) / n * 360.0 - 180.0);
         const QPointF pixel = _map->mapToScene(_map->fromCoordinate(centre, false));
-        if (!QRectF(middle - QPointF(300, 250), QSizeF(600, 500)).contains(pixel)) {
+        if (!view.adjusted(2, 2, -2, -2).contains(pixel)) {
             continue;
         }
         const qreal ratio = image.devicePixelRatio();
@@ -153,6 +165,37 @@ void FlyViewMapXvfbTest::showsServerTilesAndFollowsPanAndZoom()
 
     const QStringList assignments = log.linesAtLeast(QtWarningMsg).filter(QStringLiteral("Unable to assign"));
     QVERIFY2(assignments.isEmpty(), qPrintable(assignments.join(QLatin1Char('\n'))));
+    _window.reset();
+    _engine.reset();
+}
+
+void FlyViewMapXvfbTest::aLargerWindowIsFilled()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewMapXvfbTest");
+        return;
+    }
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    QVERIFY(_window);
+    _window->resize(800, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    _map = qobject_cast<OBKTiledMapItem *>(XvfbRun::find(_window->contentItem(), QStringLiteral("flyViewMap")));
+    QVERIFY(_map);
+    // As far out as the map goes: the whole world, 1024 px wide at level 2, across the view.
+    _map->setCenter(QGeoCoordinate(20, 10));
+    _map->setZoomLevel(0);
+    QCOMPARE(_map->zoomLevel(), 2.0);
+    checkTiles(grab(QStringLiteral("before-resize")));
+
+    // Twice as wide: the world at that level would cover only part of the window, with a dark
+    // band beside it (so it stayed, also after a restart at the larger size). The map goes up to
+    // the level that fills the window, and draws it out to the edges.
+    _window->resize(1600, 900);
+    QTRY_COMPARE(_map->width(), qreal(1600));
+    QCOMPARE(_map->zoomLevel(), std::log2(1600.0 / 256));
+    QCOMPARE(_map->minimumZoomLevel(), _map->zoomLevel());
+    checkTiles(grab(QStringLiteral("after-resize")),
+               {QPointF(700, -150), QPointF(-700, -150), QPointF(-700, 100), QPointF(0, 0)});
     _window.reset();
     _engine.reset();
 }

@@ -18,6 +18,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -36,6 +37,7 @@ private slots:
     void projection_data();
     void projection();
     void zoomKeepsThePointUnderThePointer();
+    void lowestLevelFillsTheView();
     void visibleRegionFitsAndRepeats();
     void mapTypesFollowTheProviderList();
     void memoryCacheStaysWithinItsBound();
@@ -131,6 +133,31 @@ void OBKTiledMapItemTest::zoomKeepsThePointUnderThePointer()
     // Never below the lowest level.
     map->zoomAround(-3, QPointF(10, 10));
     QCOMPARE(map->zoomLevel(), map->minimumZoomLevel());
+}
+
+void OBKTiledMapItemTest::lowestLevelFillsTheView()
+{
+    std::unique_ptr<OBKTiledMapItem> map = _map(800, 600, "zoomLevel: 2");
+    QVERIFY(map);
+    // 800 px: the world at level 2 (1024 px) covers it, so level 2 stays the lowest.
+    map->setZoomLevel(0);
+    QCOMPARE(map->zoomLevel(), 2.0);
+    QCOMPARE(map->minimumZoomLevel(), 2.0);
+    // Made wider than the world at that level: up to the level whose world spans the longer side,
+    // as the view grows; no lower by zooming out; back down once it is small again.
+    QSignalSpy minimum(map.get(), &OBKTiledMapItem::minimumZoomLevelChanged);
+    map->setSize(QSizeF(1600, 500));
+    QCOMPARE(map->zoomLevel(), std::log2(1600.0 / 256));
+    QCOMPARE(map->minimumZoomLevel(), map->zoomLevel());
+    QVERIFY(!minimum.isEmpty());
+    map->setSize(QSizeF(600, 2048));
+    QCOMPARE(map->minimumZoomLevel(), 3.0);
+    map->zoomAround(1, QPointF(100, 100));
+    QCOMPARE(map->zoomLevel(), 3.0);
+    map->setSize(QSizeF(300, 200));
+    QCOMPARE(map->minimumZoomLevel(), 2.0);
+    map->setZoomLevel(2);
+    QCOMPARE(map->zoomLevel(), 2.0);
 }
 
 void OBKTiledMapItemTest::visibleRegionFitsAndRepeats()

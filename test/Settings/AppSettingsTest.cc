@@ -147,8 +147,9 @@ void AppSettingsTest::offeredLanguages()
     Fact *language = _app()->qLocaleLanguage();
     QCOMPARE(language->enumStrings(), expected);
     QCOMPARE(language->enumValues().last(), QVariant(303));
-    // Never stored: the core plug-in's default, Ukrainian.
-    QCOMPARE(language->rawValue(), QVariant(303u));
+    // Never stored: the core plug-in's default, which under the tests' C locale is the language
+    // the program then starts in, English (not the edition's Ukrainian it could not show).
+    QCOMPARE(language->rawValue(), QVariant(75u));
     QVERIFY(language->obkRebootRequired());
 }
 

@@ -4,6 +4,7 @@
 #include "common/XvfbRun.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -97,5 +98,15 @@ void MainWindowFixture::screenshot(const QString &name)
         return;
     }
     (void)OBKTest::waitForFrameSwap(_window.get(), _waitMs);
-    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/%1-%2.png").arg(_screenshotPrefix, name));
+    const QString file = QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/%1-%2.png").arg(_screenshotPrefix, name);
+    _window->grabWindow().save(file);
+    if (name.startsWith(QLatin1String("without-"))) {
+        return;
+    }
+    const QStringList faults = LayoutCheck::problems(_window.get(), layoutAllowances);
+    if (!faults.isEmpty()) {
+        QTest::qFail(qPrintable(QStringLiteral("%1 shows what an operator sees as broken:\n  %2")
+                                    .arg(QFileInfo(file).fileName(), faults.join(QStringLiteral("\n  ")))),
+                     __FILE__, __LINE__);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/LayoutCheck.h"
 #include "common/XvfbRun.h"
 
 #include <QtCore/QString>
@@ -45,7 +46,14 @@ protected:
     // shown instead) after the bound.
     QQuickItem *shown(const QString &name);
     bool clickShown(const QString &name);
+    // Saves the window as it is drawn and looks at it as an operator would (LayoutCheck): the case
+    // fails on a list, table or field too small to use, a short value cut in its field, texts
+    // drawn over each other or a control off screen. A name starting "without-" records a
+    // failure already reported and is not looked at.
     void screenshot(const QString &name);
+
+    // Intended overlaps and sizes of this test's pages, beside the shared ones.
+    QList<LayoutCheck::Allowance> layoutAllowances = LayoutCheck::sharedAllowances();
 
     std::unique_ptr<QQmlApplicationEngine> _engine;
     std::unique_ptr<QQuickWindow> _window;

@@ -107,6 +107,17 @@ static void useSceneDriver(QProcessEnvironment &env)
 #endif
 }
 
+static QString &screenGeometry()
+{
+    static QString geometry = QStringLiteral("1024x768x24");
+    return geometry;
+}
+
+void setScreenSize(int width, int height)
+{
+    screenGeometry() = QStringLiteral("%1x%2x24").arg(width).arg(height);
+}
+
 // The display number of the X server this test process shares between its cases, started on first
 // use and again if it has ended; empty if it does not start. The cases take it in turn, one after
 // another, and leave no window behind; the server's start (seconds on a busy machine) is paid
@@ -123,7 +134,7 @@ static QByteArray sharedDisplay(QString *error)
     // The server picks a free display itself and writes its number to us.
     server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                           QStringLiteral("1024x768x24")});
+                                           screenGeometry()});
     number = OBKTest::waitForPeerLine(*server, {}, OBKTest::peerStartMs, error);
     if (number.isEmpty()) {
         delete server.data();

@@ -16,6 +16,9 @@ class QQuickWindow;
 namespace XvfbRun {
 
 bool onDisplay(const char *envFlag);
+// The size of the screen of the X server this process starts for its cases (1024 x 768 unless
+// set); to call from initTestCase, before the first case runs on the display.
+void setScreenSize(int width, int height);
 // Fails the current case when Xvfb is missing; to call from initTestCase.
 void requireXvfb();
 // For initTestCase of a test that shows the program's window: in the child on Xvfb the application

@@ -60,12 +60,16 @@ AnalyzePage {
 
     RowLayout {
         anchors.fill: parent
+        spacing: ScreenTools.defaultFontPixelWidth
 
+        // The table takes the room the buttons leave: a layout inside a layout fills by default,
+        // and the buttons' column, wider by its preferred width, took nearly all of it.
         ListView {
             id: list
             objectName: "onboardLogList"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 50
             clip: true
             model: root._controller.model
             header: RowLayout {
@@ -80,6 +84,7 @@ AnalyzePage {
                 required property var object
                 width: list.width
                 OBKCheckBox {
+                    objectName: "onboardLogSelect_" + object.id
                     Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 4
                     enabled: object.received && !root._busy
                     checked: object.selected
@@ -88,12 +93,18 @@ AnalyzePage {
                 OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 6; text: object.id }
                 OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 24; text: root.dateText(object) }
                 OBKLabel { Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 10; text: object.sizeStr }
-                OBKLabel { Layout.fillWidth: true; text: object.status; textFormat: Text.PlainText }
+                OBKLabel {
+                    objectName: "onboardLogStatus_" + object.id
+                    Layout.fillWidth: true
+                    text: object.status
+                    textFormat: Text.PlainText
+                }
             }
         }
 
         ColumnLayout {
             Layout.alignment: Qt.AlignTop
+            Layout.fillWidth: false
             Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 18
 
             OBKButton {

@@ -48,7 +48,32 @@ Item {
         }
     }
 
+    Component {
+        id: wordsComponent
+        ToolStrip {
+            model: ToolStripActionList {
+                model: [
+                    ToolStripAction { text: "Checklist"; iconSource: "/res/checklist.svg" },
+                    ToolStripAction { text: "Altitude"; iconSource: "/res/altitude.svg" },
+                    ToolStripAction { text: "Cancel ROI" }
+                ]
+            }
+        }
+    }
+
     Component { id: spyComponent; SignalSpy { } }
+
+    // The labels under `item` that show `text`.
+    function labelsOf(item, text, found) {
+        for (let i = 0; i < item.children.length; i++) {
+            const child = item.children[i]
+            if (child.text === text && child.contentWidth !== undefined && child.lineCount !== undefined) {
+                found.push(child)
+            }
+            labelsOf(child, text, found)
+        }
+        return found
+    }
 
     TestCase {
         name: "ToolStrip"
@@ -110,6 +135,22 @@ Item {
             page.strip._dropPanel.hide()
             verify(!page.panelAction.checked)
             verify(!page.strip._dropPanel.visible)
+        }
+
+        // Read at arm's length: the default size, and every word whole on one line inside its
+        // button (the strip once cut "Checklist" at a fixed width).
+        function test_labelsReadableAndWhole() {
+            const strip = createTemporaryObject(wordsComponent, root)
+            for (const text of ["Checklist", "Altitude", "Cancel ROI"]) {
+                const labels = labelsOf(strip, text, [])
+                compare(labels.length, 1, text)
+                const label = labels[0]
+                compare(label.font.pointSize, ScreenTools.defaultFontPointSize, text)
+                verify(label.contentWidth <= label.width + 0.5, text + ": " + label.contentWidth + " > " + label.width)
+                if (text.indexOf(" ") < 0) {
+                    compare(label.lineCount, 1, text)
+                }
+            }
         }
 
         function test_panelNearTheBottomMovesUp() {

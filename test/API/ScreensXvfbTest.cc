@@ -1,0 +1,547 @@
+#include "Vehicle/MainWindowVehicleTest.h"
+#include "common/LayoutCheck.h"
+#include "common/OBKTestHelpers.h"
+#include "common/OBKTestMain.h"
+#include "common/XvfbRun.h"
+
+#include "API/OBKCorePlugin.h"
+#include "FactSystem/Fact.h"
+#include "QmlControls/OBKPalette.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsManager.h"
+#include "Settings/SettingsTestHelpers.h"
+#include "Settings/VideoSettings.h"
+#include "Vehicle/ParameterManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSettings>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <functional>
+#include <iterator>
+
+namespace {
+
+struct Kind
+{
+    const char *name;
+    int autopilot;
+    int type;
+    const char *params;
+    // PX4's airframe (SYS_AUTOSTART), set as after its setup so that the pages that wait for it
+    // show; 0 for ArduPilot, whose offline sets have their frame.
+    int airframe;
+};
+
+// The vehicles whose pages differ: PX4 and ArduPilot, each of the kinds its pages depend on.
+constexpr Kind kKinds[] = {
+    {"px4-multirotor", 12, 2, "px4/PX4.OfflineEditing.params", 4001},
+    {"px4-fixedwing", 12, 1, "px4/PX4.OfflineEditing.params", 2100},
+    {"apm-copter", 3, 2, "ardupilot/offline-editing/Copter.OfflineEditing.params", 0},
+    {"apm-plane", 3, 1, "ardupilot/offline-editing/Plane.OfflineEditing.params", 0},
+    {"apm-rover", 3, 10, "ardupilot/offline-editing/Rover.OfflineEditing.params", 0},
+    {"apm-sub", 3, 12, "ardupilot/offline-editing/Sub.OfflineEditing.params", 0},
+};
+
+struct Look
+{
+    QSize size;
+    bool dark;
+    QString name() const
+    {
+        return QStringLiteral("%1x%2-%3")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    }
+};
+
+const Look kLooks[] = {{{1280, 720}, false}, {{1920, 1080}, true}, {{1280, 720}, true}, {{1920, 1080}, false}};
+
+// OBK_SCREENS=all walks every kind in every size and palette; otherwise each kind is seen once
+// and every size and palette at least once.
+bool everyLook()
+{
+    return qgetenv("OBK_SCREENS") == "all";
+}
+
+} // namespace
+
+// Every view, page, panel and indicator drop-down of the main window, reached by clicks as an
+// operator does, at 1280 x 720 and 1920 x 1080 in the light and dark palettes, with no vehicle
+// and with the scripted vehicle as each kind the pages depend on (serving its full parameter
+// set). Each is photographed and looked at (LayoutCheck): nothing too small to use, cut, drawn
+// over another text or off screen.
+class ScreensXvfbTest : public QObject, protected MainWindowVehicleTest
+{
+    Q_OBJECT
+
+public:
+    ScreensXvfbTest() : MainWindowVehicleTest(envFlag, "ScreensXvfbTest", "screens") {}
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void withoutVehicle_data();
+    void withoutVehicle();
+    void withVehicle_data();
+    void withVehicle();
+    void languageBoxShowsTheProgramsLanguage();
+
+private:
+    static constexpr const char *envFlag = "OBK_SCREENS_ON_DISPLAY";
+
+    bool open(const Look &look);
+    // Photographs the window as `name` and keeps what the layout check finds.
+    void look(const QString &name);
+    bool showView(const QString &view);
+    // Waits until the map on show, if any, has all the tiles it asked for (or their failures).
+    bool mapSettled();
+    // Clicks the item of that name, first scrolling the flickable it lies in so that it is in view.
+    bool clickInView(const QString &name);
+    bool closeDrawer();
+    void walkSettings();
+    void walkAnalyze();
+    void walkSetup();
+    void walkIndicators();
+    void walkPlan();
+    void walkOtherViews();
+    void sendTelemetry();
+    // The labels the terrain strip's axis of that name draws (whole numbers) must differ: a short
+    // span split evenly labelled the strip of an empty plan "0 0 1 1 1".
+    void axisLabelsDistinct(const QString &name);
+
+    QString _row;
+    QStringList _faults;
+    QStringList _seen;
+};
+
+void ScreensXvfbTest::initTestCase()
+{
+    // Room for the larger window: a window past the screen's edge is not drawn there.
+    XvfbRun::setScreenSize(1920, 1080);
+    prepareProcess();
+}
+
+void ScreensXvfbTest::init()
+{
+    if (XvfbRun::onDisplay(envFlag)) {
+        setUpCase();
+        _faults.clear();
+        _seen.clear();
+    }
+}
+
+void ScreensXvfbTest::cleanup()
+{
+    if (XvfbRun::onDisplay(envFlag)) {
+        tearDownCase();
+        OBKPalette::setGlobalTheme(OBKPalette::Dark);
+    }
+}
+
+bool ScreensXvfbTest::open(const Look &look)
+{
+    SettingsManager::instance()->appSettings()->indoorPalette()->setRawValue(look.dark ? 1 : 0);
+    OBKPalette::setGlobalTheme(look.dark ? OBKPalette::Dark : OBKPalette::Light);
+    if (!openWindow()) {
+        return false;
+    }
+    _window->resize(look.size);
+    return QTest::qWaitFor([&] { return _window->size() == look.size; }, kWaitMs) && shown(QStringLiteral("mainToolBar"));
+}
+
+bool ScreensXvfbTest::mapSettled()
+{
+    QObject *map = nullptr;
+    for (const char *name : {"flyViewMap", "planViewMap"}) {
+        QQuickItem *item = find(QLatin1String(name));
+        if (item && item->isVisible()) {
+            map = item;
+        }
+    }
+    return !map || QTest::qWaitFor([map] { return !map->property("loading").toBool(); }, kWaitMs);
+}
+
+void ScreensXvfbTest::look(const QString &name)
+{
+    const QString shot = _row + QLatin1Char('-') + name;
+    _seen << name;
+    (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
+    _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/screens-%1.png").arg(shot));
+    for (const QString &fault : LayoutCheck::problems(_window.get(), layoutAllowances)) {
+        // Each on its own line as well: the failure's message is cut short.
+        qWarning().noquote() << "layout:" << shot << fault;
+        _faults << QStringLiteral("%1: %2").arg(shot, fault);
+    }
+}
+
+bool ScreensXvfbTest::showView(const QString &view)
+{
+    const QString chooser = find(QStringLiteral("toolDrawer")) && find(QStringLiteral("toolDrawer"))->isVisible()
+                                ? QStringLiteral("toolDrawerLogoButton")
+                                : QStringLiteral("viewSelectButton");
+    return clickShown(chooser) && clickShown(QStringLiteral("selectView_") + view);
+}
+
+bool ScreensXvfbTest::clickInView(const QString &name)
+{
+    QQuickItem *item = shown(name);
+    if (!item) {
+        return false;
+    }
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+        if (!up->inherits("QQuickFlickable")) {
+            continue;
+        }
+        auto *content = up->property("contentItem").value<QQuickItem *>();
+        const qreal top = item->mapToItem(content, QPointF()).y();
+        const qreal bottom = qMax(0.0, up->property("contentHeight").toReal() - up->height());
+        const qreal contentY = up->property("contentY").toReal();
+        if (top < contentY || top + item->height() > contentY + up->height()) {
+            up->setProperty("contentY", qBound(0.0, top - up->height() / 3, bottom));
+        }
+        break;
+    }
+    if (!OBKTest::waitForFrameSwap(_window.get(), kWaitMs)) {
+        return false;
+    }
+    XvfbRun::click(item);
+    return true;
+}
+
+bool ScreensXvfbTest::closeDrawer()
+{
+    QObject *drawer = _window->findChild<QObject *>(QStringLiteral("indicatorDrawer"));
+    if (!drawer || !drawer->property("visible").toBool()) {
+        return true;
+    }
+    // A press outside closes it, as an operator does.
+    QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(_window->width() - 5, _window->height() - 5));
+    return QTest::qWaitFor([drawer] { return !drawer->property("visible").toBool(); }, kWaitMs);
+}
+
+void ScreensXvfbTest::walkSettings()
+{
+    QVERIFY(showView(QStringLiteral("settings")));
+    QVERIFY(shown(QStringLiteral("settingsPage_General")));
+    const QStringList pages = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("settingsButton_"));
+    QVERIFY(pages.size() > 10);
+    for (const QString &button : pages) {
+        QVERIFY2(clickInView(button), qPrintable(button));
+        const QString key = button.mid(QStringLiteral("settingsButton_").size());
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("settings_rightPanel")), kWaitMs);
+        // The page is loaded once the button is the checked one.
+        QTRY_VERIFY_WITH_TIMEOUT(find(button)->property("checked").toBool(), kWaitMs);
+        const QString name = QStringLiteral("settings-")
+                             + key.toLower().replace(QRegularExpression(QStringLiteral("[ /]")), QStringLiteral("-"));
+        look(name);
+        // The rest of a long page, a screen at a time.
+        QQuickItem *page = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("settingsPageFlickable"));
+        for (int screen = 2; page && screen <= 4; ++screen) {
+            const qreal end = page->property("contentHeight").toReal() - page->height();
+            const qreal at = page->property("contentY").toReal();
+            if (at >= end - 1) {
+                break;
+            }
+            page->setProperty("contentY", qMin(end, at + page->height() * 0.9));
+            look(QStringLiteral("%1-%2").arg(name).arg(screen));
+        }
+    }
+}
+
+void ScreensXvfbTest::walkAnalyze()
+{
+    QVERIFY(showView(QStringLiteral("analyze")));
+    QVERIFY(shown(QStringLiteral("analyzeView")));
+    for (int page = 0; find(QStringLiteral("analyzePageButton_%1").arg(page)); ++page) {
+        const QString button = QStringLiteral("analyzePageButton_%1").arg(page);
+        QVERIFY2(clickShown(button), qPrintable(button));
+        QVERIFY2(QTest::qWaitFor([&] { return find(button)->property("checked").toBool(); }, kWaitMs), qPrintable(button));
+        look(QStringLiteral("analyze-%1").arg(find(button)->property("text").toString().toLower().replace(QLatin1Char(' '), QLatin1Char('-'))));
+    }
+}
+
+void ScreensXvfbTest::walkSetup()
+{
+    QVERIFY(showView(QStringLiteral("vehicleConfig")));
+    QVERIFY(shown(QStringLiteral("vehicleConfig_root")));
+    look(QStringLiteral("setup-summary"));
+    QStringList pages = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("vehicleConfig_comp_"));
+    pages << QStringLiteral("vehicleConfig_onboardFilesButton") << QStringLiteral("vehicleConfig_parametersButton")
+          << QStringLiteral("vehicleConfig_firmwareButton");
+    for (const QString &page : std::as_const(pages)) {
+        if (!find(page) || !find(page)->isVisible()) {
+            continue;
+        }
+        QVERIFY2(clickInView(page), qPrintable(page));
+        QTRY_VERIFY_WITH_TIMEOUT(find(page)->property("checked").toBool(), kWaitMs);
+        look(QStringLiteral("setup-") + page.section(QLatin1Char('_'), -1).toLower());
+        // A parameter's editor, opened from its row.
+        if (page == QLatin1String("vehicleConfig_parametersButton")) {
+            const QStringList rows = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("parameterEditor_row_"));
+            QVERIFY(!rows.isEmpty());
+            QVERIFY(clickShown(rows.first()));
+            const auto dialogShown = [this] {
+                for (const char *part : {"valueField", "valueComboBox", "readOnlyValueLabel"}) {
+                    if (XvfbRun::findVisible(_window->contentItem(), QLatin1String(part))) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(dialogShown(), kWaitMs);
+            look(QStringLiteral("parameter-editor-dialog"));
+            QTest::keyClick(_window.get(), Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialogShown(), kWaitMs);
+        }
+        // Expanded sections lengthen the list; the next page is scrolled to.
+    }
+}
+
+void ScreensXvfbTest::walkIndicators()
+{
+    QQuickItem *toolBar = shown(QStringLiteral("mainToolBar"));
+    QVERIFY(toolBar);
+    QStringList indicators = {QStringLiteral("mainStatusIndicator"), QStringLiteral("flightModeIndicator"),
+                              QStringLiteral("messageIndicator")};
+    for (const QString &name : XvfbRun::visibleNames(toolBar, QString())) {
+        if (name.endsWith(QLatin1String("Indicator_mouseArea"))) {
+            indicators << name.chopped(int(QStringLiteral("_mouseArea").size()));
+        }
+    }
+    indicators.removeDuplicates();
+    for (const QString &indicator : std::as_const(indicators)) {
+        if (!find(indicator) || !find(indicator)->isVisible()) {
+            continue;
+        }
+        QVERIFY2(clickShown(indicator), qPrintable(indicator));
+        QObject *drawer = _window->findChild<QObject *>(QStringLiteral("indicatorDrawer"));
+        (void) QTest::qWaitFor([drawer] { return drawer && drawer->property("opened").toBool(); }, 3000);
+        look(QStringLiteral("indicator-") + indicator);
+        // The expanded page, with the settings beside the status.
+        if (QQuickItem *expand = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("indicatorExpandButton"))) {
+            XvfbRun::click(expand);
+            look(QStringLiteral("indicator-") + indicator + QStringLiteral("-expanded"));
+        }
+        // A menu (the flight modes) closes with Escape, a drawer with a press outside.
+        QTest::keyClick(_window.get(), Qt::Key_Escape);
+        QVERIFY2(closeDrawer(), qPrintable(indicator));
+    }
+}
+
+void ScreensXvfbTest::walkPlan()
+{
+    QVERIFY(showView(QStringLiteral("plan")));
+    QVERIFY(shown(QStringLiteral("planViewToolStrip")) || shown(QStringLiteral("mainView_plan")));
+    QVERIFY(mapSettled());
+    look(QStringLiteral("plan-empty"));
+    axisLabelsDistinct(QStringLiteral("distanceAxis"));
+    axisLabelsDistinct(QStringLiteral("heightAxis"));
+    // The statistics strip, and back (a second click on the shown strip keeps its button checked).
+    QVERIFY(clickShown(QStringLiteral("planStatus_stats")));
+    QVERIFY(clickShown(QStringLiteral("planStatus_stats")));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("planStatus_stats"))->property("checked").toBool(), kWaitMs);
+    look(QStringLiteral("plan-stats"));
+    QVERIFY(clickShown(QStringLiteral("planStatus_terrain")));
+    // The pattern chooser that drops from the tool strip.
+    QQuickItem *pattern = find(QStringLiteral("planAction_pattern"));
+    if (pattern && pattern->isVisible() && pattern->isEnabled()) {
+        XvfbRun::click(pattern);
+        (void) QTest::qWaitFor(
+            [this] { return !XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("planPattern_")).isEmpty(); }, 3000);
+        look(QStringLiteral("plan-pattern-chooser"));
+        QTest::keyClick(_window.get(), Qt::Key_Escape);
+        if (!XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("planPattern_")).isEmpty()) {
+            XvfbRun::click(pattern);
+        }
+    }
+    // A survey from its template: the pattern's editor and the mission's strip.
+    if (XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planTemplate_Survey"))) {
+        QVERIFY(clickInView(QStringLiteral("planTemplate_Survey")));
+        QTRY_VERIFY_WITH_TIMEOUT(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planTemplate_Survey")), kWaitMs);
+        look(QStringLiteral("plan-survey"));
+    }
+}
+
+void ScreensXvfbTest::walkOtherViews()
+{
+    for (const char *view : {"firmware", "vehicleFiles", "joystick"}) {
+        QVERIFY(showView(QLatin1String(view)));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("toolDrawer"))->isVisible(), kWaitMs);
+        look(QLatin1String(view));
+    }
+    QVERIFY(showView(QStringLiteral("fly")));
+}
+
+void ScreensXvfbTest::axisLabelsDistinct(const QString &name)
+{
+    QQuickItem *strip = find(QStringLiteral("terrainStatus"));
+    QVERIFY(strip);
+    auto *axis = strip->property(qPrintable(name)).value<QObject *>();
+    QVERIFY2(axis, qPrintable(name));
+    const double min = axis->property("min").toDouble();
+    const double max = axis->property("max").toDouble();
+    QVERIFY2(max > min, qPrintable(name));
+    QList<double> ticks;
+    // QValueAxis::TicksDynamic (0): ticks from the anchor a fixed step apart; TicksFixed: an even split.
+    if (axis->property("tickType").toInt() == 0) {
+        const double step = axis->property("tickInterval").toDouble();
+        QVERIFY2(step > 0, qPrintable(name));
+        const double anchor = axis->property("tickAnchor").toDouble();
+        for (double at = anchor + std::ceil((min - anchor) / step) * step; at <= max + step * 1e-9; at += step) {
+            ticks << at;
+        }
+    } else {
+        const int count = axis->property("tickCount").toInt();
+        for (int i = 0; i < count; ++i) {
+            ticks << min + (max - min) * i / (count - 1);
+        }
+    }
+    QStringList labels;
+    for (const double tick : std::as_const(ticks)) {
+        labels << QString::number(qRound64(tick));
+    }
+    QStringList distinct = labels;
+    distinct.removeDuplicates();
+    if (distinct.size() != labels.size()) {
+        _faults << QStringLiteral("%1-plan-empty: %2 labels repeat: %3").arg(_row, name, labels.join(QLatin1Char(' ')));
+    }
+}
+
+void ScreensXvfbTest::sendTelemetry()
+{
+    const auto send = [this](const char *name, const QJsonObject &fields) {
+        _peer->command({{"do", "send"}, {"name", name}, {"fields", fields}});
+    };
+    send("GPS_RAW_INT", {{"fix_type", 6}, {"lat", 473977420}, {"lon", 85455940}, {"alt", 488000}, {"eph", 70},
+                         {"epv", 120}, {"vel", 0}, {"cog", 9000}, {"satellites_visible", 17}});
+    send("GLOBAL_POSITION_INT", {{"lat", 473977420}, {"lon", 85455940}, {"alt", 488000}, {"relative_alt", 0}, {"hdg", 9000}});
+    send("HOME_POSITION", {{"latitude", 473977420}, {"longitude", 85455940}, {"altitude", 488000}});
+    send("SYS_STATUS", {{"onboard_control_sensors_present", 0x2f}, {"onboard_control_sensors_enabled", 0x2f},
+                        {"onboard_control_sensors_health", 0x2f}, {"voltage_battery", 15800}, {"current_battery", 1250},
+                        {"battery_remaining", 76}});
+    send("BATTERY_STATUS", {{"id", 0}, {"voltages", QJsonArray{3950, 3950, 3950, 3950, 65535, 65535, 65535, 65535, 65535, 65535}},
+                            {"current_battery", 1250}, {"current_consumed", 420}, {"battery_remaining", 76}, {"temperature", 3100}});
+    send("RADIO_STATUS", {{"rssi", 180}, {"remrssi", 170}, {"txbuf", 90}, {"noise", 40}, {"remnoise", 45}});
+    send("RC_CHANNELS", {{"chancount", 8}, {"rssi", 200}, {"chan1_raw", 1500}, {"chan2_raw", 1500}, {"chan3_raw", 1000},
+                         {"chan4_raw", 1500}});
+    send("VIBRATION", {{"vibration_x", 12}, {"vibration_y", 9.5}, {"vibration_z", 22}});
+    send("STATUSTEXT", {{"severity", 4}, {"text", "Preflight: compass calibration recommended"}});
+}
+
+void ScreensXvfbTest::withoutVehicle_data()
+{
+    QTest::addColumn<int>("lookIndex");
+    for (int i = 0; i < 4; ++i) {
+        QTest::newRow(qPrintable(kLooks[i].name())) << i;
+    }
+}
+
+void ScreensXvfbTest::withoutVehicle()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QFETCH(int, lookIndex);
+    const Look &shape = kLooks[lookIndex];
+    _row = QStringLiteral("none-") + shape.name();
+    // A video source: its settings show, and the video takes the small frame beside the map.
+    SettingsManager::instance()->videoSettings()->videoSource()->setRawValue(QStringLiteral("UDP h.264 Video Stream"));
+    QVERIFY(open(shape));
+    QVERIFY(mapSettled());
+    look(QStringLiteral("fly"));
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    look(QStringLiteral("view-chooser"));
+    QVERIFY(closeDrawer());
+    walkPlan();
+    walkAnalyze();
+    walkOtherViews();
+    walkSettings();
+    QVERIFY2(_faults.isEmpty(), qPrintable(_faults.join(QLatin1Char('\n'))));
+}
+
+void ScreensXvfbTest::withVehicle_data()
+{
+    QTest::addColumn<int>("kindIndex");
+    QTest::addColumn<int>("lookIndex");
+    for (int kind = 0; kind < int(std::size(kKinds)); ++kind) {
+        for (int shape = 0; shape < 4; ++shape) {
+            if (everyLook() || shape == kind % 4) {
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(QLatin1String(kKinds[kind].name), kLooks[shape].name())))
+                    << kind << shape;
+            }
+        }
+    }
+}
+
+void ScreensXvfbTest::withVehicle()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QFETCH(int, kindIndex);
+    QFETCH(int, lookIndex);
+    const Kind &kind = kKinds[kindIndex];
+    const Look &shape = kLooks[lookIndex];
+    _row = QStringLiteral("%1-%2").arg(QLatin1String(kind.name), shape.name());
+    QVERIFY(open(shape));
+    QJsonObject params{{"file", OBKTest::autopilotDataPath(QLatin1String(kind.params))}, {"hash", true}};
+    if (kind.airframe) {
+        params.insert(QStringLiteral("values"), QJsonObject{{"SYS_AUTOSTART", kind.airframe}});
+    }
+    // In a mode, as a vehicle is: custom modes on, PX4's Manual (main mode 1) or ArduPilot's first.
+    Vehicle *vehicle = startVehicle({{"autopilot", kind.autopilot}, {"type", kind.type}, {"heartbeatMs", 250},
+                                     {"baseMode", 1}, {"customMode", kind.autopilot == 12 ? 1 << 16 : 0},
+                                     {"params", params}},
+                                    [](Vehicle *v) { return v->parameterManager()->parametersReady(); }, 240000);
+    QVERIFY(vehicle);
+    sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->coordinate().isValid(), kWaitMs);
+    QVERIFY(mapSettled());
+    look(QStringLiteral("fly"));
+    // The confirmation bar of a guided action.
+    if (QQuickItem *takeoff = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("flyViewAction_takeoff"))) {
+        XvfbRun::click(takeoff);
+        QVERIFY(shown(QStringLiteral("guidedBarConfirm")));
+        look(QStringLiteral("fly-takeoff-confirm"));
+        QVERIFY(clickShown(QStringLiteral("guidedBarCancel")));
+    }
+    walkIndicators();
+    walkPlan();
+    walkAnalyze();
+    walkSetup();
+    walkOtherViews();
+    QVERIFY2(_faults.isEmpty(), qPrintable(_faults.join(QLatin1Char('\n'))));
+}
+
+void ScreensXvfbTest::languageBoxShowsTheProgramsLanguage()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // As a fresh install leaves it: no language stored. The tests run with LC_ALL=C.UTF-8, which
+    // names no language, and the program speaks its own: the box says so (it said Ukrainian).
+    QSettings().remove(QStringLiteral("qLocaleLanguage"));
+    SettingsTestHelpers::restartSettingsManager();
+    SettingsManager::instance()->appSettings()->firstRunPromptIdsMarkIdAsShown(OBKCorePlugin::initialSetupPromptId());
+    QVERIFY(open(kLooks[0]));
+    QVERIFY(showView(QStringLiteral("settings")));
+    QQuickItem *box = shown(QStringLiteral("settingsComboBox_qLocaleLanguage"));
+    QVERIFY(box);
+    QCOMPARE(box->property("displayText").toString(), QStringLiteral("English"));
+    _row = QStringLiteral("language");
+    look(QStringLiteral("settings-general"));
+    QVERIFY2(_faults.isEmpty(), qPrintable(_faults.join(QLatin1Char('\n'))));
+}
+
+OBK_REGISTER_TEST(ScreensXvfbTest);
+#include "ScreensXvfbTest.moc"

@@ -1,0 +1,273 @@
+#include "LayoutCheck.h"
+
+#include <QtCore/QVariant>
+#include <QtGui/QColor>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <algorithm>
+#include <utility>
+
+namespace LayoutCheck {
+
+const QList<Allowance> &sharedAllowances()
+{
+    static const QList<Allowance> allowances;
+    return allowances;
+}
+
+namespace {
+
+// One visible item as drawn: where it shows in the window, in which layer (the page, or a popup
+// over it) and in which order it is painted.
+struct Drawn
+{
+    QQuickItem *item = nullptr;
+    QRectF scene;   // the item's rectangle in the window
+    QRectF shown;   // the part not clipped away nor outside the window
+    int paint = 0;  // later is drawn over earlier
+    int layer = 0;  // 0: the page; each popup its own
+    bool scrollsAcross = false; // under something the operator can scroll sideways
+    bool scrollsDown = false;   // under something the operator can scroll up and down
+};
+
+struct Walk
+{
+    QRectF window;
+    QList<Allowance> allowed;
+    int paint = 0;
+    int layers = 0;
+    QList<Drawn> texts;
+    QList<Drawn> covers;
+    QList<Drawn> lists;
+    QList<Drawn> fields;
+    QList<Drawn> controls;
+};
+
+bool isAllowed(const QQuickItem *item, const QList<Allowance> &allowed)
+{
+    const QString name = item->objectName();
+    return !name.isEmpty() && std::any_of(allowed.cbegin(), allowed.cend(),
+                                          [&name](const Allowance &allowance) { return allowance.objectName == name; });
+}
+
+// Markers, labels and lines on a map stand where their places are: two places close together put
+// their labels over each other, and a marker may lie partly off the map. The map's own overlays
+// (scale, notices) are not map items and are checked.
+bool isMapItem(const QQuickItem *item)
+{
+    const QQuickItem *map = item->parentItem();
+    if (!map || !map->inherits("OBKTiledMapItem")) {
+        return false;
+    }
+    // Added to the map, or a marker that places itself on it (a MapQuickItem: its source item on
+    // a coordinate).
+    const QMetaObject *type = item->metaObject();
+    return map->property("mapItems").value<QList<QQuickItem *>>().contains(const_cast<QQuickItem *>(item))
+           || (type->indexOfProperty("coordinate") >= 0 && type->indexOfProperty("anchorPoint") >= 0
+               && type->indexOfProperty("sourceItem") >= 0);
+}
+
+bool isText(const QQuickItem *item)
+{
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+bool isField(const QQuickItem *item)
+{
+    return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+bool isControl(const QQuickItem *item)
+{
+    return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") || item->inherits("QQuickSlider")
+           || item->inherits("QQuickSpinBox") || item->inherits("QQuickTextInput");
+}
+
+QColor colorOf(const QQuickItem *item)
+{
+    return item->property("color").value<QColor>();
+}
+
+void visit(Walk &walk, QQuickItem *item, QRectF clip, qreal opacity, int layer, bool scrollsAcross, bool scrollsDown,
+           bool clipped)
+{
+    if (!item->isVisible() || isAllowed(item, walk.allowed) || isMapItem(item)) {
+        return;
+    }
+    opacity *= item->opacity();
+    if (opacity < 0.05) {
+        return;
+    }
+    if (item->parentItem() && item->parentItem()->inherits("QQuickOverlay")) {
+        layer = ++walk.layers;
+    }
+    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRectF shown = scene & clip;
+    if (item->clip()) {
+        clip &= scene;
+        clipped = true;
+    }
+
+    // Children under the item first, then the item, then those over it, in the order of their z.
+    QList<QQuickItem *> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
+    // A flickable scrolls along the directions its content is larger in (a list whose rows are
+    // wider than itself cannot be scrolled sideways to show their ends).
+    bool childAcross = scrollsAcross;
+    bool childDown = scrollsDown;
+    if (item->inherits("QQuickFlickable")) {
+        childAcross = childAcross || item->property("contentWidth").toReal() > item->width() + 1;
+        childDown = childDown || item->property("contentHeight").toReal() > item->height() + 1;
+    }
+    auto it = children.cbegin();
+    for (; it != children.cend() && (*it)->z() < 0; ++it) {
+        visit(walk, *it, clip, opacity, layer, childAcross, childDown, clipped);
+    }
+
+    Drawn drawn{item, scene, shown, walk.paint++, layer, scrollsAcross, scrollsDown};
+    if (isText(item) && !item->property("text").toString().trimmed().isEmpty() && colorOf(item).alpha() > 0) {
+        // What the text covers: a Text's bounding rectangle holds all of its laid-out lines, also
+        // where they run past the item; a field shows only what lies inside its own rectangle.
+        QRectF bounds = item->boundingRect();
+        if (isField(item)) {
+            bounds &= QRectF(0, 0, item->width(), item->height());
+        }
+        Drawn text = drawn;
+        text.shown = item->mapRectToScene(bounds) & clip;
+        if (!text.shown.isEmpty()) {
+            walk.texts.append(text);
+        }
+    }
+    if (item->inherits("QQuickRectangle") && colorOf(item).alpha() == 255 && opacity > 0.99 && !shown.isEmpty()) {
+        walk.covers.append(drawn);
+    }
+    if ((item->inherits("QQuickItemView") || item->inherits("QQuickTableView")) && !shown.isEmpty()) {
+        walk.lists.append(drawn);
+    }
+    if (isField(item) && !shown.isEmpty()) {
+        walk.fields.append(drawn);
+    }
+    // A control clipped away by its own frame (a page of a swipe view, a collapsed section) is
+    // hidden on purpose; one past the window's edge with nothing clipping it is off screen.
+    if (isControl(item) && (!shown.isEmpty() || !clipped)) {
+        walk.controls.append(drawn);
+    }
+
+    for (; it != children.cend(); ++it) {
+        visit(walk, *it, clip, opacity, layer, childAcross, childDown, clipped);
+    }
+}
+
+// The item's class and name, its text, where it stands and the nearest named item it is part of.
+QString describe(const QQuickItem *item)
+{
+    QString text = item->property("text").toString().simplified();
+    if (text.size() > 40) {
+        text = text.left(37) + QStringLiteral("...");
+    }
+    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    QString owner;
+    for (const QQuickItem *up = item->parentItem(); up && owner.isEmpty(); up = up->parentItem()) {
+        owner = up->objectName();
+    }
+    return QStringLiteral("%1%2%3 at %4,%5 %6x%7%8")
+        .arg(QString::fromLatin1(item->metaObject()->className()),
+             item->objectName().isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(item->objectName()),
+             text.isEmpty() ? QString() : QStringLiteral(" '%1'").arg(text))
+        .arg(qRound(scene.x()))
+        .arg(qRound(scene.y()))
+        .arg(qRound(scene.width()))
+        .arg(qRound(scene.height()))
+        .arg(owner.isEmpty() ? QString() : QStringLiteral(" in %1").arg(owner));
+}
+
+qreal number(const QQuickItem *item, const char *name)
+{
+    return item->property(name).toReal();
+}
+
+} // namespace
+
+QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
+{
+    QStringList found;
+    if (!window || !window->contentItem()) {
+        return found;
+    }
+    const QFontMetricsF metrics(QGuiApplication::font());
+    const qreal charWidth = metrics.averageCharWidth();
+    const qreal lineHeight = metrics.height();
+
+    Walk state;
+    state.window = QRectF(0, 0, window->width(), window->height());
+    state.allowed = allowed;
+    visit(state, window->contentItem(), state.window, 1.0, 0, false, false, false);
+
+    for (const Drawn &list : std::as_const(state.lists)) {
+        const bool hasRows = number(list.item, "count") > 0 || number(list.item, "rows") > 0;
+        if (hasRows && (list.item->width() < charWidth * 6 || list.item->height() < lineHeight)) {
+            found << QStringLiteral("list too small: %1").arg(describe(list.item));
+        }
+    }
+
+    for (const Drawn &field : std::as_const(state.fields)) {
+        const QQuickItem *item = field.item;
+        if (item->width() < charWidth * 3 || item->height() < lineHeight * 0.8) {
+            found << QStringLiteral("text field too small: %1").arg(describe(item));
+            continue;
+        }
+        // A wide field may scroll a long text; a narrow one must hold the short value it shows.
+        const qreal room = item->width() - number(item, "leftPadding") - number(item, "rightPadding");
+        if (item->inherits("QQuickTextInput") && !item->hasActiveFocus() && item->width() < charWidth * 16
+            && number(item, "contentWidth") > room + 1) {
+            found << QStringLiteral("text cut in its field: %1").arg(describe(item));
+        }
+    }
+
+    // Eliding is for long names in narrow places; a short label or value cut short hides what it says.
+    for (const Drawn &text : std::as_const(state.texts)) {
+        if (text.item->inherits("QQuickText") && text.item->property("truncated").toBool()
+            && text.item->property("text").toString().size() <= 32) {
+            found << QStringLiteral("text cut short: %1").arg(describe(text.item));
+        }
+    }
+
+    for (const Drawn &control : std::as_const(state.controls)) {
+        const QRectF &scene = control.scene;
+        const QRectF &shown = control.shown;
+        const bool cutAcross = shown.width() < scene.width() - 2 && !control.scrollsAcross;
+        const bool cutDown = shown.height() < scene.height() - 2 && !control.scrollsDown;
+        if (cutAcross || cutDown) {
+            found << QStringLiteral("control cut off or off screen: %1").arg(describe(control.item));
+        }
+    }
+
+    for (qsizetype i = 0; i < state.texts.size(); ++i) {
+        const Drawn &a = state.texts.at(i);
+        for (qsizetype j = i + 1; j < state.texts.size(); ++j) {
+            const Drawn &b = state.texts.at(j);
+            if (a.layer != b.layer || a.item->isAncestorOf(b.item) || b.item->isAncestorOf(a.item)) {
+                continue;
+            }
+            const QRectF both = a.shown & b.shown;
+            // Lines of neighbouring texts may touch by a pixel or two of their line spacing.
+            if (both.width() < 4 || both.height() < std::min(a.shown.height(), b.shown.height()) * 0.35) {
+                continue;
+            }
+            // An opaque item drawn after the lower text over the whole place hides the overlap.
+            const int lower = std::min(a.paint, b.paint);
+            const bool hidden = std::any_of(state.covers.cbegin(), state.covers.cend(), [&](const Drawn &cover) {
+                return cover.layer == a.layer && cover.paint > lower && cover.shown.contains(both);
+            });
+            if (!hidden) {
+                found << QStringLiteral("texts overlap: %1 and %2").arg(describe(a.item), describe(b.item));
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace LayoutCheck
