@@ -205,7 +205,9 @@ SetupPage {
                         }
                     }
                     ColumnLayout {
-                        width: ScreenTools.defaultFontPixelWidth * 50
+                        // The orientation row does not wrap: the column is at least as wide, so the
+                        // texts wrap inside the dialog rather than running past its edge.
+                        width: Math.max(ScreenTools.defaultFontPixelWidth * 50, _orientationRow.visible ? _orientationRow.implicitWidth : 0)
                         OBKLabel { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: _calibrateDialog.help }
                         OBKLabel {
                             visible: _calibrateDialog.kind === "mag" || _calibrateDialog.kind === "accel"
@@ -214,6 +216,7 @@ SetupPage {
                             text: qsTr("Set autopilot orientation before calibrating.")
                         }
                         LabelledFactComboBox {
+                            id: _orientationRow
                             visible: (_calibrateDialog.kind === "mag" || _calibrateDialog.kind === "accel") && _controller.parameterExists(-1, "SENS_BOARD_ROT")
                             label: qsTr("Autopilot Orientation")
                             fact: _controller.parameterExists(-1, "SENS_BOARD_ROT") ? _controller.getParameterFact(-1, "SENS_BOARD_ROT", false) : null
@@ -221,6 +224,8 @@ SetupPage {
                         }
                         OBKLabel {
                             visible: _calibrateDialog.kind === "mag" || _calibrateDialog.kind === "accel"
+                            Layout.fillWidth: true
+                            wrapMode: Text.WordWrap
                             text: qsTr("ROTATION_NONE indicates component points in direction of flight.")
                         }
                         OBKLabel { text: qsTr("Click Ok to start calibration.") }

@@ -470,7 +470,9 @@ void PX4SetupPagesXvfbTest::compassCalibrationInTheWindow()
         return _peer->framesAtPeer(QStringLiteral("COMMAND_LONG"), {{"command", MAV_CMD_PREFLIGHT_CALIBRATION}});
     };
     QTRY_VERIFY_WITH_TIMEOUT(!calibrations().isEmpty(), kWaitMs);
-    QCOMPARE(calibrations().last().value("param2").toDouble(), 1.0);
+    const auto asked = calibrations();
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.last().value("param2").toDouble(), 1.0);
 
     say(QStringLiteral("[cal] calibration started: 2 mag"));
     QVERIFY(shown(QStringLiteral("sensorsCal_downSide")));
