@@ -182,9 +182,10 @@ void ParameterFileTest::loadOverFtp()
 }
 
 // A file that fails to parse hands over to the list road. The file transfer taught the vehicle
-// the link's round trip (every answer came within one clock reading here): the first list
-// request follows after the shortest wait, 100 ms, each wait is twice the one before up to 5 s,
-// and a vehicle that never answers fails the load once it has had at least 25 s.
+// the link's round trip (every answer came within one clock reading here): the first four list
+// requests follow each other after the shortest wait, 50 ms (a lost request costs one wait), then
+// each wait is twice the one before up to 5 s, and a vehicle that never answers fails the load
+// once it has had at least 25 s.
 void ParameterFileTest::rejectedFileFallsBackToTheList()
 {
     QTemporaryDir root;
@@ -208,17 +209,18 @@ void ParameterFileTest::rejectedFileFallsBackToTheList()
     QVERIFY(!manager->parameterExists(1, "ABC_X"));
 
     int now = 0;
-    const QList<int> listRequestsAt{100, 300, 700, 1500, 3100, 6300, 11300, 16300, 21300};
+    const QList<int> listRequestsAt{50, 100, 150, 200, 300, 500, 900, 1700, 3300, 6500, 11500, 16500, 21500};
+    constexpr int kStep = 10;
     for (int i = 0; i < listRequestsAt.size(); ++i) {
-        peer.run(listRequestsAt.at(i) - 100 - now);
+        peer.run(listRequestsAt.at(i) - kStep - now);
         QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), i);
-        peer.run(100);
+        peer.run(kStep);
         now = listRequestsAt.at(i);
         QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), i + 1);
     }
-    peer.run(26300 - 100 - now);
+    peer.run(26500 - kStep - now);
     QVERIFY(!manager->parameterLoadFailed());
-    peer.run(100);
+    peer.run(kStep);
     QVERIFY(manager->parameterLoadFailed());
     QVERIFY(!manager->parametersReady());
     QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), listRequestsAt.size());
