@@ -250,19 +250,27 @@ void PhotoVideoControlXvfbTest::shutterOfAVideoOnlyCameraReadsDisabled()
         XvfbRun::runCurrentCaseOnDisplay(envFlag, "PhotoVideoControlXvfbTest");
         return;
     }
-    // Video and a video stream, no photos: the shutter shows, and cannot be pressed.
+    // Video and a video stream, no photos: the shutter shows; while the camera reports no photo
+    // state it cannot be pressed.
     QVERIFY(showView(1 | 256));
     QTRY_VERIFY(shown(QStringLiteral("cameraShutterButton")));
     QQuickItem *shutter = find(QStringLiteral("cameraShutterButton"));
-    QVERIFY(!shutter->isEnabled());
+    // The text colour, as the idle record time shows it before the photo state goes.
+    QTRY_VERIFY(shutter->isEnabled());
+    const QColor textColour = find(QStringLiteral("cameraRecordTime"))->property("color").value<QColor>();
+    _peer->command({{"do", "send"},
+                    {"name", "CAMERA_CAPTURE_STATUS"},
+                    {"compid", 100},
+                    {"fields", QJsonObject{{"image_status", 7}}}});
+    QVERIFY(_peer->settle());
+    QTRY_VERIFY(!shutter->isEnabled());
     // Its mark stays the round one of a shutter at rest: the small square is how "stop" looks
     // (it was drawn so while disabled).
     QQuickItem *mark = find(QStringLiteral("cameraShutterMark"));
     QVERIFY(mark);
     QCOMPARE(mark->width(), shutter->width() * 0.75);
     QCOMPARE(mark->property("radius").toReal(), mark->width() / 2);
-    QCOMPARE(find(QStringLiteral("cameraPhotoCount"))->property("color").value<QColor>(),
-             XvfbRun::find(_window->contentItem(), QStringLiteral("cameraRecordTime"))->property("color").value<QColor>());
+    QCOMPARE(find(QStringLiteral("cameraPhotoCount"))->property("color").value<QColor>(), textColour);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
     screenshot(QStringLiteral("shutter-disabled"));
 }
