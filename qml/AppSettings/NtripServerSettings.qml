@@ -48,6 +48,8 @@ SettingsGroupLayout {
                 fact: root._ntrip.ntripPassword
                 textField.objectName: "ntripPasswordField"
                 textField.echoMode: shown ? TextInput.Normal : TextInput.Password
+                // Sized for the password rather than its text: the dots are wider than letters.
+                textFieldPreferredWidth: ScreenTools.defaultFontPixelWidth * 20
             }
             OBKButton {
                 objectName: "ntripPasswordShowButton"

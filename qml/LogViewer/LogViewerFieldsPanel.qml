@@ -46,6 +46,9 @@ ColumnLayout {
     spacing: ScreenTools.defaultFontPixelHeight / 4
 
     OBKLabel {
+        // The panel is narrow: the counts wrap inside it rather than run under the chart's bars.
+        Layout.fillWidth: true
+        wrapMode: Text.WordWrap
         text: qsTr("Fields: %1  Parameters: %2  Events: %3").arg(parser.plottableFields.length)
                   .arg(parser.parameters.length).arg(parser.events.length)
     }
