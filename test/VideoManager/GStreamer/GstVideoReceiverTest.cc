@@ -1163,7 +1163,8 @@ void GstVideoReceiverTest::authStreamKeepsPasswordOut()
         texts << QString::fromUtf8(file.readAll());
     }
     const QString all = texts.join('\n');
-    QVERIFY(all.contains(QLatin1String("rtspsrc")));
+    // The RTSP source is in the graph, by its element's name or its type's (GstRTSPSrc).
+    QVERIFY(all.contains(QLatin1String("rtspsrc"), Qt::CaseInsensitive));
     QVERIFY2(!all.contains(QLatin1String("op@en")), "the password reached a log line or a graph");
     QVERIFY(!all.contains(QLatin1String("op%40en")));
 }
