@@ -5,6 +5,8 @@
 //
 //   build/bench/bench_Shutdown [runs]      (default 10)
 
+#include "ProgramHome.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -22,27 +24,6 @@
 #include <vector>
 
 namespace {
-
-QProcessEnvironment homeEnvironment(const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *sub : {"/.config", "/.local/share", "/.cache", "/runtime", "/tmp"}) {
-        QDir().mkpath(home + QLatin1String(sub));
-    }
-    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-    env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    // Tiles from a port nobody listens on: nothing leaves the machine.
-    env.insert(QStringLiteral("OBK_MAP_ORIGINS"), QStringLiteral("tiles=http://127.0.0.1:9"));
-    env.remove(QStringLiteral("QT_LOGGING_RULES"));
-    return env;
-}
 
 QString settingsFile(const QString &home)
 {
@@ -146,8 +127,8 @@ int main(int argc, char *argv[])
 
     QTemporaryDir idleHome;
     QTemporaryDir busyHome;
-    const QProcessEnvironment idleEnv = homeEnvironment(idleHome.path());
-    const QProcessEnvironment busyEnv = homeEnvironment(busyHome.path());
+    const QProcessEnvironment idleEnv = programHomeEnvironment(idleHome.path());
+    const QProcessEnvironment busyEnv = programHomeEnvironment(busyHome.path());
     for (const QString &home : {idleHome.path(), busyHome.path()}) {
         QSettings settings(settingsFile(home), QSettings::IniFormat);
         settings.setValue(QStringLiteral("firstRunPromptIdsShown"), QStringLiteral("3"));
