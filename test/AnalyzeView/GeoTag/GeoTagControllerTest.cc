@@ -33,6 +33,9 @@ private slots:
     void propertyWrites();
 
 private:
+    // Once the rows are handed to the tag stage, every pool thread is held until `release` is
+    // released `held` times: the tag batch waits.
+    void holdPoolWhenTagging(GeoTagController &controller, QSemaphore &release, int &held);
     QTemporaryDir _dir;
     QString _log;
 };
@@ -144,6 +147,19 @@ void GeoTagControllerTest::recursiveScanMirrorsFolders()
              kFirstPhoto.toString("yyyy:MM:dd HH:mm:ss"));
 }
 
+void GeoTagControllerTest::holdPoolWhenTagging(GeoTagController &controller, QSemaphore &release, int &held)
+{
+    connect(controller.imageModel(), &QAbstractItemModel::dataChanged, this, [&release, &held](const QModelIndex &index) {
+        if (held == 0 && index.data(GeoTagImageModel::StatusRole).toInt() == GeoTagImageModel::Processing) {
+            QThreadPool *pool = QThreadPool::globalInstance();
+            held = pool->maxThreadCount();
+            for (int i = 0; i < held; ++i) {
+                pool->start([&release] { release.acquire(); });
+            }
+        }
+    });
+}
+
 void GeoTagControllerTest::cancelReturnsRowsToPending()
 {
     const QString images = _dir.filePath(QStringLiteral("cancelled"));
@@ -154,18 +170,10 @@ void GeoTagControllerTest::cancelReturnsRowsToPending()
     controller.setLogFile(_log);
     controller.setImageDirectory(images);
 
-    // Once the rows are handed to the tag stage, every pool thread is held: the batch waits.
     QThreadPool *pool = QThreadPool::globalInstance();
     QSemaphore release;
     int held = 0;
-    connect(controller.imageModel(), &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &index) {
-        if (held == 0 && index.data(GeoTagImageModel::StatusRole).toInt() == GeoTagImageModel::Processing) {
-            held = pool->maxThreadCount();
-            for (int i = 0; i < held; ++i) {
-                pool->start([&release] { release.acquire(); });
-            }
-        }
-    });
+    holdPoolWhenTagging(controller, release, held);
     controller.startTagging();
     QTRY_VERIFY_WITH_TIMEOUT(held > 0, 120000);
     QVERIFY(controller.inProgress());
@@ -199,14 +207,7 @@ void GeoTagControllerTest::restartAfterCancel()
     QThreadPool *pool = QThreadPool::globalInstance();
     QSemaphore release;
     int held = 0;
-    connect(controller.imageModel(), &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &index) {
-        if (held == 0 && index.data(GeoTagImageModel::StatusRole).toInt() == GeoTagImageModel::Processing) {
-            held = pool->maxThreadCount();
-            for (int i = 0; i < held; ++i) {
-                pool->start([&release] { release.acquire(); });
-            }
-        }
-    });
+    holdPoolWhenTagging(controller, release, held);
     controller.startTagging();
     QTRY_VERIFY_WITH_TIMEOUT(held > 0, 120000);
     controller.cancelTagging();
