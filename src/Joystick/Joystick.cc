@@ -360,14 +360,24 @@ void Joystick::_stopPollingThread()
         return;
     }
     qCDebug(JoystickLog) << "Stopping polling thread. Flags:" << _pollingFlagsText(_pollingFlags);
+    if (QThread::currentThread() == this) {
+        _requestExit();
+        qCWarning(JoystickLog) << "Skipping wait() on joystick thread to avoid deadlock";
+        return;
+    }
     stop();
 }
 
-void Joystick::stop()
+void Joystick::_requestExit()
 {
     _exitThread = true;
     (void)_wakeWord.fetch_add(1);
     (void)::syscall(SYS_futex, &_wakeWord, FUTEX_WAKE | FUTEX_PRIVATE_FLAG, INT_MAX, nullptr, nullptr, 0);
+}
+
+void Joystick::stop()
+{
+    _requestExit();
     if (isRunning()) {
         if (QThread::currentThread() == this) {
             qCWarning(JoystickLog) << "Skipping wait() on joystick thread";

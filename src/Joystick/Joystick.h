@@ -368,6 +368,7 @@ protected:
 
     void _startPollingThread();
     void _stopPollingThread();
+    void _requestExit();
 
     void _loadAxisSettings(bool calibrated, int transmitterMode);
     void _loadButtonSettings();

@@ -26,6 +26,7 @@ private slots:
     void reasonsToRun();
     void deviceFailure_data();
     void deviceFailure();
+    void stopFromPollingThread_data();
     void stopFromPollingThread();
 
 private:
@@ -231,16 +232,37 @@ void JoystickThreadTest::deviceFailure()
     QCOMPARE(_rescans, 1);
 }
 
+void JoystickThreadTest::stopFromPollingThread_data()
+{
+    QTest::addColumn<bool>("configuration");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("stop") << false << QStringLiteral("Skipping wait() on joystick thread");
+    QTest::newRow("end of calibration")
+        << true << QStringLiteral("Skipping wait() on joystick thread to avoid deadlock");
+}
+
+// A handler on the polling thread that stops it must not wait for its own thread.
 void JoystickThreadTest::stopFromPollingThread()
 {
+    QFETCH(bool, configuration);
+    QFETCH(QString, warning);
+
     FakeJoystick joystick(QStringLiteral("Pad"), 1, 1);
     LogLineRecorder log(QStringLiteral("Joystick."));
-    (void)connect(
-        &joystick, &Joystick::rawInputChanged, &joystick, [&joystick]() { joystick.stop(); },
-        Qt::DirectConnection);
-    joystick.startRawInputCapture();
+    if (configuration) {
+        (void)connect(
+            &joystick, &Joystick::rawChannelValuesChanged, &joystick, [&joystick]() { joystick.stopConfiguration(); },
+            Qt::DirectConnection);
+        joystick.startConfiguration();
+    } else {
+        (void)connect(
+            &joystick, &Joystick::rawInputChanged, &joystick, [&joystick]() { joystick.stop(); },
+            Qt::DirectConnection);
+        joystick.startRawInputCapture();
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!joystick.isRunning(), 5000);
-    QVERIFY(log.contains(QStringLiteral("Skipping wait() on joystick thread")));
+    QVERIFY(log.contains(warning));
     QCOMPARE(joystick.closes.load(), 1);
     QCoreApplication::processEvents();
     QCOMPARE(_rescans, 0);
