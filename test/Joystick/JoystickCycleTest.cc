@@ -238,9 +238,11 @@ void JoystickCycleTest::buttons_data()
         << "fly" << gimbalUpTwice << "[0] [0] []" << QStringList{"gimbalPitchStop"};
     QTest::newRow("chord pressed together fires once")
         << "fly" << gimbalUpTwice << "[0,1] [0,1] []" << QStringList{"gimbalPitchStart(1)", "gimbalPitchStop"};
+    // A quick re-press counts as a press: waiting for an idle pass would drop it and fire the release every pass.
     QTest::newRow("pressed again right after a release is a new press")
         << "fly" << gimbalUp << "[0] [] [0] []"
         << QStringList{"gimbalPitchStart(1)", "gimbalPitchStop", "gimbalPitchStart(1)", "gimbalPitchStop"};
+    // Repeats keep the set rate: the next one is due a whole interval after the last was due, not after it was seen.
     QTest::newRow("Step Zoom In repeats at 5 Hz while held")
         << "fly" << QStringList{"Step Zoom In*"} << "+300 [0]x50 []" << QStringList(5, "stepZoom(1)");
     QTest::newRow("repeat waits one interval after assignment")

@@ -7,6 +7,8 @@
 #include "FactSystem/Fact.h"
 #include "Joystick/Joystick.h"
 #include "Joystick/JoystickManager.h"
+#include "Joystick/JoystickSDL.h"
+#include "Joystick/SDLCompat.h"
 #include "Settings/JoystickManagerSettings.h"
 #include "Settings/JoystickSettings.h"
 #include "Settings/SettingsManager.h"
@@ -37,6 +39,9 @@ private slots:
     void enableListKeepsDecimalIds();
     void replacementJoystickDoesNotFly();
     void uncalibratedJoystickIsDisabledWhenItBecomesActive();
+    void sensorUpdatesReachTheirJoystick_data();
+    void sensorUpdatesReachTheirJoystick();
+    void linkedGroupMembers();
 
 private:
     // Starts the manager and waits for its first scan to list `names`.
@@ -238,6 +243,65 @@ void JoystickManagerTest::uncalibratedJoystickIsDisabledWhenItBecomesActive()
     QCOMPARE(manager->activeJoystick()->name(), QStringLiteral("Pad B"));
     QCOMPARE(enabledIds()->rawValue().toString(), QString());
     QVERIFY(!manager->activeJoystick()->isRunning());
+}
+
+void JoystickManagerTest::sensorUpdatesReachTheirJoystick_data()
+{
+    QTest::addColumn<int>("sensor");
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("accelerometer") << int(sdl3::SensorAccel) << "accel";
+    QTest::newRow("right accelerometer") << int(sdl3::SensorAccelR) << "accel";
+    QTest::newRow("gyroscope") << int(sdl3::SensorGyro) << "gyro";
+    QTest::newRow("left gyroscope") << int(sdl3::SensorGyroL) << "gyro";
+    QTest::newRow("other sensor type") << 99 << "none";
+}
+
+// The event watcher's sensor events are kept as the device's last record and announced by its joystick.
+void JoystickManagerTest::sensorUpdatesReachTheirJoystick()
+{
+    QFETCH(int, sensor);
+    QFETCH(QString, kind);
+
+    const int instanceId = _devices->attach(QStringLiteral("Pad A"), 2, 2);
+    QVERIFY(instanceId >= 0);
+    JoystickManager *manager = startManager({QStringLiteral("Pad A")});
+    QVERIFY(manager);
+    auto *joystick = qobject_cast<JoystickSDL *>(manager->joystickByName(QStringLiteral("Pad A")));
+    QVERIFY(joystick);
+    QSignalSpy gyro(joystick, &Joystick::gyroscopeDataUpdated);
+    QSignalSpy accel(joystick, &Joystick::accelerometerDataUpdated);
+
+    const float x = 1.5F;
+    const float y = -2.0F;
+    const float z = 9.75F;
+    QVERIFY(QMetaObject::invokeMethod(manager, "_handleSensorUpdate", Q_ARG(int, joystick->instanceId()),
+                                      Q_ARG(int, sensor), Q_ARG(float, x), Q_ARG(float, y), Q_ARG(float, z)));
+    // An instance no joystick has is ignored.
+    QVERIFY(QMetaObject::invokeMethod(manager, "_handleSensorUpdate", Q_ARG(int, joystick->instanceId() + 1000),
+                                      Q_ARG(int, sensor), Q_ARG(float, 0), Q_ARG(float, 0), Q_ARG(float, 0)));
+
+    const QVector3D expected(x, y, z);
+    QCOMPARE(gyro.count(), kind == QStringLiteral("gyro") ? 1 : 0);
+    QCOMPARE(accel.count(), kind == QStringLiteral("accel") ? 1 : 0);
+    QCOMPARE(joystick->gyroscopeData(), kind == QStringLiteral("gyro") ? expected : QVector3D());
+    QCOMPARE(joystick->accelerometerData(), kind == QStringLiteral("accel") ? expected : QVector3D());
+}
+
+void JoystickManagerTest::linkedGroupMembers()
+{
+    QVERIFY(_devices->attach(QStringLiteral("Pad A"), 2, 2) >= 0);
+    QVERIFY(_devices->attach(QStringLiteral("Pad B"), 2, 2) >= 0);
+    QVERIFY(_devices->attach(QStringLiteral("Pad C"), 2, 2) >= 0);
+    JoystickManager *manager = startManager({QStringLiteral("Pad A"), QStringLiteral("Pad B"), QStringLiteral("Pad C")});
+    QVERIFY(manager);
+    manager->joystickByName(QStringLiteral("Pad C"))->setLinkedGroupId(QStringLiteral("dual"));
+    manager->joystickByName(QStringLiteral("Pad A"))->setLinkedGroupId(QStringLiteral("dual"));
+
+    QCOMPARE(manager->linkedGroupMembers(QStringLiteral("dual")), (QStringList{QStringLiteral("Pad A"), QStringLiteral("Pad C")}));
+    QCOMPARE(manager->linkedGroupMembers(QStringLiteral("Dual")), QStringList());
+    // Pad B has no group, yet an empty group id names nobody.
+    QCOMPARE(manager->linkedGroupMembers(QString()), QStringList());
 }
 
 OBK_REGISTER_TEST(JoystickManagerTest);

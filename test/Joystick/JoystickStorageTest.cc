@@ -28,6 +28,7 @@ private slots:
     void transmitterModeRemap();
     void buttonAssignmentsLoad();
     void buttonAssignmentEdits();
+    void linkedGroupKeys();
 
 private:
     Joystick *_active = nullptr;
@@ -297,6 +298,27 @@ void JoystickStorageTest::buttonAssignmentEdits()
     QSettings settings;
     settings.beginGroup(groupOf("Pad"));
     QVERIFY(!settings.childGroups().contains(QStringLiteral("JoystickButtonActionSettingsArray")));
+}
+
+// The linked group is written under "Joystick/<name>" and a key is present only while it holds a value.
+void JoystickStorageTest::linkedGroupKeys()
+{
+    FakeJoystick joystick(QStringLiteral("Pad"), 2, 4);
+    QSignalSpy changed(&joystick, &Joystick::linkedGroupChanged);
+
+    joystick.setLinkedGroupId(QStringLiteral("left-hand"));
+    joystick.setLinkedGroupRole(QStringLiteral("pilot"));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(stored(QStringLiteral("Joystick/Pad/LinkedGroupId")).toString(), QStringLiteral("left-hand"));
+    QCOMPARE(stored(QStringLiteral("Joystick/Pad/LinkedGroupRole")).toString(), QStringLiteral("pilot"));
+
+    joystick.setLinkedGroupId(QStringLiteral("left-hand"));
+    QCOMPARE(changed.count(), 2);
+
+    joystick.setLinkedGroupId(QString());
+    QCOMPARE(changed.count(), 3);
+    QVERIFY(!QSettings().contains(QStringLiteral("Joystick/Pad/LinkedGroupId")));
+    QVERIFY(QSettings().contains(QStringLiteral("Joystick/Pad/LinkedGroupRole")));
 }
 
 OBK_REGISTER_TEST(JoystickStorageTest);
