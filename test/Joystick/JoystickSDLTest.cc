@@ -35,6 +35,7 @@ private slots:
     void mappingFileLines();
     void namesOutsideTheTables();
     void bindingsOfAGamepad();
+    void closedAndVirtualDeviceAnswers();
 
 private:
     QMap<QString, Joystick *> discover();
@@ -227,6 +228,35 @@ void JoystickSDLTest::bindingsOfAGamepad()
     QCOMPARE(leftY.value(QStringLiteral("inputAxis")).toInt(), 1);
     sdl3::CloseGamepad(gamepad);
     QCOMPARE(JoystickSDLUtils::findGamepadBinding(nullptr, [](const sdl3::GamepadBinding &) { return true; }), none);
+}
+
+// A discovered device stays closed until its thread polls it: the device calls refuse with their
+// warnings, sensors read zero; opened, the virtual-input calls reach SDL and touchpad values are clamped.
+void JoystickSDLTest::closedAndVirtualDeviceAnswers()
+{
+    const int id = _devices->attach(QStringLiteral("Pad"), 4, 15, 0, true);
+    QVERIFY(id >= 0);
+    auto *pad = qobject_cast<JoystickSDL *>(discover().value(QStringLiteral("Pad")));
+    QVERIFY(pad);
+
+    QLoggingCategory::setFilterRules(QStringLiteral("Joystick.JoystickSDL.debug=true"));
+    LogLineRecorder log(QStringLiteral("Joystick.JoystickSDL"));
+    QVERIFY(!pad->setVirtualAxis(0, 1000));
+    QVERIFY(log.contains(QStringLiteral("setVirtualAxis called with null joystick")));
+    QCOMPARE(pad->gyroscopeData(), QVector3D());
+    QCOMPARE(pad->getAxisInitialState(0).value(QStringLiteral("valid")).toBool(), false);
+    QVERIFY(!pad->addMapping(QStringLiteral("not a mapping")));
+    QVERIFY(log.contains(QStringLiteral("Failed to add gamepad mapping:")));
+
+    pad->startRawInputCapture();
+    QTRY_VERIFY_WITH_TIMEOUT(pad->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(pad->hasAxis(0), 10000);
+    QVERIFY(pad->setVirtualAxis(0, 1000));
+    (void)pad->setVirtualTouchpad(0, 0, true, 1.5F, -0.2F, 0.5F);
+    QVERIFY(log.contains(QStringLiteral("Virtual touchpad coordinates clamped: x 1.5 -> 1 y -0.2 -> 0 pressure 0.5 -> 0.5")));
+    pad->stopRawInputCapture();
+    QTRY_VERIFY_WITH_TIMEOUT(!pad->isRunning(), 10000);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 OBK_REGISTER_TEST(JoystickSDLTest);
