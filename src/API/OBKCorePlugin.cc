@@ -10,6 +10,7 @@
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "AutoPilotPlugins/Common/JoystickComponent.h"
 #include "AutoPilotPlugins/PX4AutoPilotPlugin.h"
+#include "Joystick/Joystick.h"
 #include "Joystick/JoystickManager.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "MissionManager/BlankPlanCreator.h"
@@ -226,6 +227,10 @@ void OBKCorePlugin::installHooks()
     VideoManager::setReceiverFactory(
         [](QObject *parent) { return OBKCorePlugin::instance()->createVideoReceiver(parent); },
         [](QQuickItem *widget, VideoReceiver *receiver) { return OBKCorePlugin::instance()->createVideoSink(widget, receiver); });
+    Joystick::setCustomActionsSource([]() {
+        OBKCorePlugin *plugin = OBKCorePlugin::instance();
+        return plugin ? plugin->joystickActions() : QList<QPair<QString, bool>>();
+    });
     // The cameras use the video manager once it exists.
     CameraHooks::setVideoManagerSource([]() -> QObject * { return existingVideoManager(); });
     // A tower's video takes the place of the configured source.

@@ -45,6 +45,7 @@ const QString kLinkedGroupGroup = QStringLiteral("Joystick");
 // A standard lock rather than Qt's: Qt takes its read-write lock out of the race checker's sight.
 std::shared_mutex s_hooksLock;
 Joystick::ManagerHooks s_hooks;
+Joystick::CustomActionsSource s_customActions;
 
 // Shared by every joystick of the process; reset when vehicle polling starts so that a new flight
 // never begins at the throttle a previous one left behind.
@@ -83,6 +84,12 @@ void Joystick::setManagerHooks(const ManagerHooks &hooks)
 {
     const std::unique_lock lock(s_hooksLock);
     s_hooks = hooks;
+}
+
+void Joystick::setCustomActionsSource(CustomActionsSource source)
+{
+    const std::unique_lock lock(s_hooksLock);
+    s_customActions = std::move(source);
 }
 
 float Joystick::throttleAccumulator()
@@ -1129,6 +1136,18 @@ void Joystick::_buildAvailableButtonsActionList(Vehicle *vehicle)
     add(QStringLiteral("Landing gear retract"), [this]() { emit landingGearRetract(); });
     add(QStringLiteral("Motor Interlock enable"), [this]() { emit motorInterlock(true); });
     add(QStringLiteral("Motor Interlock disable"), [this]() { emit motorInterlock(false); });
+
+    CustomActionsSource customActions;
+    {
+        const std::shared_lock lock(s_hooksLock);
+        customActions = s_customActions;
+    }
+    if (customActions) {
+        // They only announce themselves (unknownAction); a repeat that does nothing lets them repeat.
+        for (const auto &[name, canRepeat] : customActions()) {
+            add(name, {}, {}, canRepeat ? AvailableButtonAction::Callable([]() {}) : AvailableButtonAction::Callable());
+        }
+    }
 
     const QmlObjectListModel *mavlinkActions = _mavlinkActionManager->actions();
     for (int i = 0; i < mavlinkActions->count(); ++i) {

@@ -130,6 +130,9 @@ public:
         std::function<void()> checkForAddedOrRemovedJoysticks;
     };
     static void setManagerHooks(const ManagerHooks &hooks);
+    // Extra button actions of the program's edition (name, can repeat), listed after the built-in ones.
+    using CustomActionsSource = std::function<QList<QPair<QString, bool>>()>;
+    static void setCustomActionsSource(CustomActionsSource source);
 
     Joystick(const QString &name, int axisCount, int buttonCount, int hatCount, QObject *parent = nullptr);
     // Ends the thread too, but by then a back end's part is gone: a back end calls stop() in its

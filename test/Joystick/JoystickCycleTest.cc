@@ -3,6 +3,8 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
+#include "Joystick/AvailableButtonAction.h"
+#include "QmlControls/QmlObjectListModel.h"
 #include "Settings/AppSettings.h"
 #include "Settings/MavlinkActionsSettings.h"
 #include "Settings/SettingsManager.h"
@@ -345,20 +347,29 @@ void JoystickCycleTest::mavlinkActions()
     Fact *actionsFile = SettingsManager::instance()->mavlinkActionsSettings()->joystickActionsFile();
     actionsFile->setRawValue(QStringLiteral("joystick.json"));
 
+    // The edition's own actions come between the built-in ones and the user's.
+    Joystick::setCustomActionsSource([]() {
+        return QList<QPair<QString, bool>>{{QStringLiteral("Wave"), true}, {QStringLiteral("Hoot"), false}};
+    });
     QVERIFY(startFlying());
+    Joystick::setCustomActionsSource({});
     const QStringList titles = _joystick->assignableActionTitles();
     QCOMPARE(titles.mid(titles.indexOf(QStringLiteral("Motor Interlock disable")) + 1),
-             (QStringList{"Position", "Lights On"}));
+             (QStringList{"Wave", "Hoot", "Position", "Lights On"}));
+    const QmlObjectListModel *assignable = _joystick->assignableActions();
+    QVERIFY(assignable->value<AvailableButtonAction *>(titles.indexOf(QStringLiteral("Wave")))->canRepeat());
+    QVERIFY(!assignable->value<AvailableButtonAction *>(titles.indexOf(QStringLiteral("Hoot")))->canRepeat());
     _joystick->setButtonAction(0, QStringLiteral("Lights On"));
     _joystick->setButtonAction(1, QStringLiteral("Position"));
+    _joystick->setButtonAction(2, QStringLiteral("Wave"));
     QStringList seen;
     record(seen);
 
-    for (const QList<int> &pressed : {QList<int>{0}, QList<int>{}, QList<int>{1}, QList<int>{}}) {
+    for (const QList<int> &pressed : {QList<int>{0}, QList<int>{}, QList<int>{1}, QList<int>{}, QList<int>{2}, QList<int>{}}) {
         _joystick->pressOnly(pressed);
         cycle(20);
     }
-    QCOMPARE(seen, (QStringList{"unknownAction(Lights On)", "setFlightMode(Position)"}));
+    QCOMPARE(seen, (QStringList{"unknownAction(Lights On)", "setFlightMode(Position)", "unknownAction(Wave)"}));
     QVERIFY(_fixture->flushToPeer());
     QCOMPARE(_fixture->commandsAtPeer(31010).size(), 1);
     QCOMPARE(_fixture->commandsAtPeer(31010).first().value("fields").toObject().value("param1").toDouble(), 2.0);
