@@ -35,6 +35,14 @@ QString rawName(MAV_CMD command)
     return MissionCommandTree::instance()->rawName(command);
 }
 
+// A MAV_CMD_REQUEST_MESSAGE names the message it asks for; its number when the codec lacks it.
+QString requestedMessageName(float param1)
+{
+    const int id = int(param1);
+    const mavlink_message_info_t *info = id >= 0 ? mavlink_get_message_info_by_id(uint32_t(id)) : nullptr;
+    return info ? QString::fromLatin1(info->name) : QString::number(id);
+}
+
 mavlink_command_ack_t failedAck(MAV_CMD command)
 {
     mavlink_command_ack_t ack{};
@@ -144,7 +152,7 @@ QString MavCommandQueue::_formatCommand(MAV_CMD command, float param1) const
 {
     QString text = rawName(command);
     if (command == MAV_CMD_REQUEST_MESSAGE) {
-        text += QStringLiteral(" [%1]").arg(int(param1));
+        text += QStringLiteral(" [%1]").arg(requestedMessageName(param1));
     }
     return text;
 }
@@ -231,7 +239,7 @@ void MavCommandQueue::_sendFromList(int index)
     if (tryCount > entry.maxTries) {
         QString text = rawName(entry.command);
         if (entry.command == MAV_CMD_REQUEST_MESSAGE) {
-            text += QStringLiteral(" requesting: %1").arg(int(entry.rgParam1));
+            text += QStringLiteral(" requesting: %1").arg(requestedMessageName(entry.rgParam1));
         }
         qCWarning(MavCommandQueueLog).noquote() << "Giving up sending command after max retries:" << text;
         _mavCommandList.removeAt(index);

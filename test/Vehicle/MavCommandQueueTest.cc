@@ -1,5 +1,6 @@
 #include "PeerVehicleFixture.h"
 #include "common/AppMessageRecorder.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "Comms/LinkConfiguration.h"
@@ -157,9 +158,12 @@ void MavCommandQueueTest::unansweredCommandGivenUpAfterOneTimeout()
 void MavCommandQueueTest::requestMessageSentThreeTimes()
 {
     QVERIFY(startPeer());
+    LogLineRecorder log(QStringLiteral("Vehicle.MavCommandQueue"));
     queue()->sendCommand(1, MAV_CMD_REQUEST_MESSAGE, false, 148.0f);
 
     _fixture->advance(10000);
+    // The warning names the message asked for, not its number.
+    QVERIFY(log.contains(QStringLiteral("requesting: AUTOPILOT_VERSION")));
     QVERIFY(_fixture->flushToPeer());
     QList<int> confirmations;
     for (const QJsonObject &frame : _fixture->commandsAtPeer(MAV_CMD_REQUEST_MESSAGE)) {
