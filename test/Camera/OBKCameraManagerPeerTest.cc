@@ -25,6 +25,7 @@ private slots:
     void componentsNeverAsked_data();
     void componentsNeverAsked();
     void cameraAndStreamStepsShareOneLimit();
+    void severalCamerasWrapAndLoseTheCurrent();
 };
 
 namespace {
@@ -227,6 +228,52 @@ void OBKCameraManagerPeerTest::cameraAndStreamStepsShareOneLimit()
     peer.fixture().clock().advance(1001);
     manager->_stepStream(1);
     QCOMPARE(camera->currentStream(), 0);
+}
+
+// Cameras at 101 and 102 answer through messages sent in their name: stepping wraps both ways,
+// and losing the current one goes back to the first camera.
+void OBKCameraManagerPeerTest::severalCamerasWrapAndLoseTheCurrent()
+{
+    CameraPeer peer;
+    QString error;
+    QVERIFY2(peer.start({{"information", cameraInformation()}}, &error), qPrintable(error));
+    QVERIFY(peer.discover());
+    OBKCameraManager *manager = peer.manager();
+    for (const int compid : {101, 102}) {
+        QVERIFY(peer.heartbeat(compid));
+        const QByteArray name = QByteArrayLiteral("Cam") + QByteArray::number(compid);
+        QJsonArray model;
+        for (const char c : name) {
+            model.append(int(c));
+        }
+        peer.command({{"do", "send"},
+                      {"name", "CAMERA_INFORMATION"},
+                      {"compid", compid},
+                      {"fields", QJsonObject{{"model_name", model}, {"resolution_h", 640}, {"resolution_v", 480}}}});
+        QVERIFY(peer.settle());
+        QVERIFY(peer.camera(compid));
+    }
+    QCOMPARE(manager->cameraLabels(), (QStringList{"Cam1", "Cam101", "Cam102"}));
+    QCOMPARE(manager->currentCamera(), 0);
+
+    peer.fixture().clock().advance(1001);
+    manager->_stepCamera(-1);
+    QCOMPARE(manager->currentCamera(), 2);
+    peer.fixture().clock().advance(1001);
+    manager->_stepCamera(1);
+    QCOMPARE(manager->currentCamera(), 0);
+    manager->setCurrentCamera(2);
+    QCOMPARE(manager->currentCameraInstance(), peer.camera(102));
+
+    // 100 and 101 keep beating; 102 falls silent.
+    QSignalSpy currentChanged(manager, &OBKCameraManager::currentCameraChanged);
+    for (int second = 0; second < 6; ++second) {
+        QVERIFY(peer.step(1000, 500));
+        QVERIFY(peer.heartbeat(101));
+    }
+    QCOMPARE(manager->cameraLabels(), (QStringList{"Cam1", "Cam101"}));
+    QCOMPARE(manager->currentCamera(), 0);
+    QCOMPARE(currentChanged.count(), 1);
 }
 
 OBK_REGISTER_TEST(OBKCameraManagerPeerTest);
