@@ -239,6 +239,8 @@ void OBKCameraManagerPeerTest::severalCamerasWrapAndLoseTheCurrent()
     QVERIFY2(peer.start({{"information", cameraInformation()}}, &error), qPrintable(error));
     QVERIFY(peer.discover());
     OBKCameraManager *manager = peer.manager();
+    // 101 gives its picture size, 102 only its sensor size.
+    const QJsonObject shapes[] = {{{"resolution_h", 640}, {"resolution_v", 480}}, {{"sensor_size_h", 8.0}, {"sensor_size_v", 4.0}}};
     for (const int compid : {101, 102}) {
         QVERIFY(peer.heartbeat(compid));
         const QByteArray name = QByteArrayLiteral("Cam") + QByteArray::number(compid);
@@ -246,14 +248,25 @@ void OBKCameraManagerPeerTest::severalCamerasWrapAndLoseTheCurrent()
         for (const char c : name) {
             model.append(int(c));
         }
-        peer.command({{"do", "send"},
-                      {"name", "CAMERA_INFORMATION"},
-                      {"compid", compid},
-                      {"fields", QJsonObject{{"model_name", model}, {"resolution_h", 640}, {"resolution_v", 480}}}});
+        QJsonObject fields = shapes[compid - 101];
+        fields.insert(QStringLiteral("model_name"), model);
+        peer.command({{"do", "send"}, {"name", "CAMERA_INFORMATION"}, {"compid", compid}, {"fields", fields}});
         QVERIFY(peer.settle());
         QVERIFY(peer.camera(compid));
     }
     QCOMPARE(manager->cameraLabels(), (QStringList{"Cam1", "Cam101", "Cam102"}));
+
+    // The vertical angle follows each camera's own picture shape: 4:3, then 2:1 from the sensor.
+    GimbalControllerSettings *gimbal = SettingsManager::instance()->gimbalControllerSettings();
+    for (const auto &[compid, vfov] : {std::pair{101, 73.74}, std::pair{102, 53.13}}) {
+        peer.command({{"do", "send"},
+                      {"name", "CAMERA_FOV_STATUS"},
+                      {"compid", compid},
+                      {"fields", QJsonObject{{"hfov", 90.0}}}});
+        QVERIFY(peer.settle());
+        QVERIFY2(qAbs(gimbal->cameraVFov()->rawValue().toDouble() - vfov) < 0.01,
+                 qPrintable(gimbal->cameraVFov()->rawValue().toString()));
+    }
     QCOMPARE(manager->currentCamera(), 0);
 
     peer.fixture().clock().advance(1001);
