@@ -254,6 +254,7 @@ void CameraDefinitionPeerTest::definitionOverFtp()
     }
 }
 
+// Names the camera reports never steer where its cache file goes.
 void CameraDefinitionPeerTest::unsafeVendorWritesNothing()
 {
     const QString base = serve(_web->path());
@@ -272,6 +273,7 @@ void CameraDefinitionPeerTest::unsafeVendorWritesNothing()
     QCOMPARE(written, QStringList());
 }
 
+// The definition server's certificate is checked: a definition from an unknown server is not trusted.
 void CameraDefinitionPeerTest::untrustedCertificateLoadsNothing()
 {
     const QString base = serve(_web->path(), true);
@@ -322,7 +324,8 @@ void CameraDefinitionPeerTest::unansweredWriteIsReadAgain()
     camera->getFact(QStringLiteral("CAM_ISO"))->setRawValue(400u);
     QVERIFY(_peer->settle());
     QCOMPARE(sets(), 1);
-    // Sent again at 3, 6 and 9 s; at 12 s it is abandoned and the camera's value asked for.
+    // Sent again at 3, 6 and 9 s; at 12 s it is abandoned and, since the camera may or may not
+    // hold the new value, its own value is read back rather than the operator's kept.
     for (const int expected : {2, 3, 4}) {
         QVERIFY(_peer->step(2900));
         QCOMPARE(sets(), expected - 1);

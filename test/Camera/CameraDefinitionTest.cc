@@ -117,6 +117,7 @@ void CameraDefinitionTest::translationsReachOnlyWhatIsRead()
     QCOMPARE(camera->version(), 2);
 }
 
+// A definition that fails part-way leaves no half set of settings: the camera stays basic.
 void CameraDefinitionTest::failedLoadLeavesNothing()
 {
     auto camera = control();

@@ -25,6 +25,7 @@ private slots:
     void componentsNeverAsked_data();
     void componentsNeverAsked();
     void cameraAndStreamStepsShareOneLimit();
+    void severalCamerasWrapAndLoseTheCurrent();
 };
 
 namespace {
@@ -227,6 +228,65 @@ void OBKCameraManagerPeerTest::cameraAndStreamStepsShareOneLimit()
     peer.fixture().clock().advance(1001);
     manager->_stepStream(1);
     QCOMPARE(camera->currentStream(), 0);
+}
+
+// Cameras at 101 and 102 answer through messages sent in their name: stepping wraps both ways,
+// and losing the current one goes back to the first camera.
+void OBKCameraManagerPeerTest::severalCamerasWrapAndLoseTheCurrent()
+{
+    CameraPeer peer;
+    QString error;
+    QVERIFY2(peer.start({{"information", cameraInformation()}}, &error), qPrintable(error));
+    QVERIFY(peer.discover());
+    OBKCameraManager *manager = peer.manager();
+    // 101 gives its picture size, 102 only its sensor size.
+    const QJsonObject shapes[] = {{{"resolution_h", 640}, {"resolution_v", 480}}, {{"sensor_size_h", 8.0}, {"sensor_size_v", 4.0}}};
+    for (const int compid : {101, 102}) {
+        QVERIFY(peer.heartbeat(compid));
+        const QByteArray name = QByteArrayLiteral("Cam") + QByteArray::number(compid);
+        QJsonArray model;
+        for (const char c : name) {
+            model.append(int(c));
+        }
+        QJsonObject fields = shapes[compid - 101];
+        fields.insert(QStringLiteral("model_name"), model);
+        peer.command({{"do", "send"}, {"name", "CAMERA_INFORMATION"}, {"compid", compid}, {"fields", fields}});
+        QVERIFY(peer.settle());
+        QVERIFY(peer.camera(compid));
+    }
+    QCOMPARE(manager->cameraLabels(), (QStringList{"Cam1", "Cam101", "Cam102"}));
+
+    // The vertical angle follows each camera's own picture shape: 4:3, then 2:1 from the sensor.
+    GimbalControllerSettings *gimbal = SettingsManager::instance()->gimbalControllerSettings();
+    for (const auto &[compid, vfov] : {std::pair{101, 73.74}, std::pair{102, 53.13}}) {
+        peer.command({{"do", "send"},
+                      {"name", "CAMERA_FOV_STATUS"},
+                      {"compid", compid},
+                      {"fields", QJsonObject{{"hfov", 90.0}}}});
+        QVERIFY(peer.settle());
+        QVERIFY2(qAbs(gimbal->cameraVFov()->rawValue().toDouble() - vfov) < 0.01,
+                 qPrintable(gimbal->cameraVFov()->rawValue().toString()));
+    }
+    QCOMPARE(manager->currentCamera(), 0);
+
+    peer.fixture().clock().advance(1001);
+    manager->_stepCamera(-1);
+    QCOMPARE(manager->currentCamera(), 2);
+    peer.fixture().clock().advance(1001);
+    manager->_stepCamera(1);
+    QCOMPARE(manager->currentCamera(), 0);
+    manager->setCurrentCamera(2);
+    QCOMPARE(manager->currentCameraInstance(), peer.camera(102));
+
+    // 100 and 101 keep beating; 102 falls silent.
+    QSignalSpy currentChanged(manager, &OBKCameraManager::currentCameraChanged);
+    for (int second = 0; second < 6; ++second) {
+        QVERIFY(peer.step(1000, 500));
+        QVERIFY(peer.heartbeat(101));
+    }
+    QCOMPARE(manager->cameraLabels(), (QStringList{"Cam1", "Cam101"}));
+    QCOMPARE(manager->currentCamera(), 0);
+    QCOMPARE(currentChanged.count(), 1);
 }
 
 OBK_REGISTER_TEST(OBKCameraManagerPeerTest);

@@ -37,13 +37,16 @@ private slots:
     void thermalModeFromTheSettingsDialog();
     void resetAndFormatAskFirst();
     void shutterOfAVideoOnlyCameraReadsDisabled();
+    void buttonsFollowModeAndCapture_data();
+    void buttonsFollowModeAndCapture();
 
 private:
     static constexpr const char *envFlag = "OBK_PHOTO_VIDEO_CONTROL_ON_DISPLAY";
 
     // A camera with a main and a thermal stream, listed, its streams known; the window on it.
-    // `flags`: the camera's capability flags (images, video stream and modes by default).
-    bool showView(int flags = 2 | 256);
+    // `flags`: the camera's capability flags (images, video stream and modes by default);
+    // `extra` replaces parts of the scripted camera's set-up.
+    bool showView(int flags = 2 | 256, const QJsonObject &extra = {});
     QQuickItem *find(const QString &name) const { return XvfbRun::find(_window->contentItem(), name); }
     bool shown(const QString &name) const
     {
@@ -82,7 +85,7 @@ void PhotoVideoControlXvfbTest::cleanup()
     _peer.reset();
 }
 
-bool PhotoVideoControlXvfbTest::showView(int flags)
+bool PhotoVideoControlXvfbTest::showView(int flags, const QJsonObject &extra)
 {
     const auto stream = [](int id, const QString &name, int flags) {
         return QJsonObject{{"stream_id", id}, {"count", 2},           {"type", 1},           {"flags", flags},
@@ -91,12 +94,15 @@ bool PhotoVideoControlXvfbTest::showView(int flags)
     };
     _peer = std::make_unique<CameraPeer>();
     QString error;
-    const QJsonObject camera{
+    QJsonObject camera{
         {"information", QJsonObject{{"vendor_name", "Acme"}, {"model_name", "Cam1"}, {"flags", flags}}},
         {"settings", QJsonObject{{"mode_id", 0}}},
         {"storage", QJsonObject{{"storage_id", 1}, {"storage_count", 1}, {"status", 2}, {"total_capacity", 1000},
                                 {"available_capacity", 500}}},
         {"streams", QJsonArray{stream(1, QStringLiteral("main"), 0), stream(2, QStringLiteral("ir"), 2)}}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        camera.insert(it.key(), it.value());
+    }
     if (!_peer->start(camera, &error) || !_peer->discover() || !_peer->step(1500)) {
         qWarning() << "camera did not start" << error;
         return false;
@@ -273,6 +279,67 @@ void PhotoVideoControlXvfbTest::shutterOfAVideoOnlyCameraReadsDisabled()
     QCOMPARE(find(QStringLiteral("cameraPhotoCount"))->property("color").value<QColor>(), textColour);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
     screenshot(QStringLiteral("shutter-disabled"));
+}
+
+void PhotoVideoControlXvfbTest::buttonsFollowModeAndCapture_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("imageStatus");
+    QTest::addColumn<int>("videoStatus");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("sent");
+
+    constexpr int kStartCapture = 2000;
+    constexpr int kStopCapture = 2001;
+    // Survey mode is a photo mode: the shutter, not the record button.
+    QTest::newRow("survey mode takes a photo") << 2 << 0 << 0 << "cameraShutterButton" << kStartCapture;
+    QTest::newRow("time lapse stops") << 0 << 3 << 0 << "cameraShutterButton" << kStopCapture;
+    QTest::newRow("single photo under way") << 0 << 1 << 0 << "cameraShutterButton" << 0;
+    QTest::newRow("recording keeps video mode") << 1 << 0 << 1 << "cameraPhotoModeButton" << 0;
+}
+
+void PhotoVideoControlXvfbTest::buttonsFollowModeAndCapture()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "PhotoVideoControlXvfbTest");
+        return;
+    }
+    QFETCH(int, mode);
+    QFETCH(int, imageStatus);
+    QFETCH(int, videoStatus);
+    QFETCH(QString, button);
+    QFETCH(int, sent);
+
+    QVERIFY(showView(1 | 2 | 4 | 256,
+                     {{"settings", QJsonObject{{"mode_id", mode}}},
+                      {"captureStatus", QJsonObject{{"image_status", imageStatus}, {"video_status", videoStatus}}}}));
+    const bool photoMode = mode != 1;
+    QTRY_VERIFY(shown(photoMode ? QStringLiteral("cameraShutterButton") : QStringLiteral("cameraRecordButton")));
+    QVERIFY(!shown(photoMode ? QStringLiteral("cameraRecordButton") : QStringLiteral("cameraShutterButton")));
+    MavlinkCameraControlInterface *camera = _peer->camera();
+    QTRY_VERIFY(camera->capturePhotosState() != MavlinkCameraControlInterface::CapturePhotosStateDisabled ||
+                camera->captureVideoState() == MavlinkCameraControlInterface::CaptureVideoStateCapturing);
+    if (imageStatus == 3) {
+        QTRY_COMPARE(camera->capturePhotosState(), MavlinkCameraControlInterface::CapturePhotosStateCapturingMultiplePhotos);
+    } else if (imageStatus == 1) {
+        QTRY_COMPARE(camera->capturePhotosState(), MavlinkCameraControlInterface::CapturePhotosStateCapturingSinglePhoto);
+    } else if (videoStatus == 1) {
+        QTRY_COMPARE(camera->captureVideoState(), MavlinkCameraControlInterface::CaptureVideoStateCapturing);
+    }
+    QVERIFY(_peer->settle());
+    const QList<int> watched{2000, 2001, 530};
+    QList<qsizetype> before;
+    for (const int command : watched) {
+        before.append(_peer->commands(100, command).size());
+    }
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("buttons-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+    XvfbRun::click(find(button));
+    QVERIFY(_peer->settle());
+    QVERIFY(_peer->step(100));
+    for (int i = 0; i < watched.size(); ++i) {
+        QCOMPARE(_peer->commands(100, watched.at(i)).size() - before.at(i), watched.at(i) == sent ? 1 : 0);
+    }
 }
 
 OBK_REGISTER_TEST(PhotoVideoControlXvfbTest);

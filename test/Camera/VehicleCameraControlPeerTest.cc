@@ -33,6 +33,7 @@ private slots:
     void everyLensCommandIsSent_data();
     void everyLensCommandIsSent();
     void missingStreamIsAskedFor();
+    void silentStreamsGiveUp();
     void switchingStreams();
     void trackingOff();
     void resetLocksCaptureAndModes();
@@ -282,6 +283,45 @@ void VehicleCameraControlPeerTest::missingStreamIsAskedFor()
     }
     QVERIFY(!asked.isEmpty());
     QCOMPARE(asked.first().value("param1").toDouble(), 2.0);
+
+    // The repetition uses the other request; once stream 2 arrives the search ends and the
+    // video side is told.
+    QSignalSpy autoStream(camera, &VehicleCameraControl::autoStreamChanged);
+    QSignalSpy streamChanged(_peer->manager(), &OBKCameraManager::streamChanged);
+    const auto forStream2 = [this] {
+        QList<QList<double>> found;
+        for (const QList<double> &sent : commandParams(_peer->commands())) {
+            if ((sent[0] == 2504 && sent[1] == 2) || (sent[0] == 512 && sent[1] == 269 && sent[2] == 2)) {
+                found.append(sent);
+            }
+        }
+        return found;
+    };
+    QVERIFY(_peer->step(1000));
+    QCOMPARE(forStream2().mid(0, 2), (QList<QList<double>>{{2504, 2, 0}, {512, 269, 2}}));
+    QVERIFY(setCamera({{"streams", QJsonArray{stream(1, 2, QStringLiteral("main")), stream(2, 2, QStringLiteral("zoom"))}}}));
+    QVERIFY(_peer->step(2000));
+    QCOMPARE(camera->streamLabels(), (QStringList{QStringLiteral("main"), QStringLiteral("zoom")}));
+    QCOMPARE(autoStream.count(), 1);
+    QVERIFY(streamChanged.count() >= 1);
+    const qsizetype asked2 = forStream2().size();
+    QVERIFY(_peer->step(3000));
+    QCOMPARE(forStream2().size(), asked2);
+}
+
+// A camera that never describes its stream is asked six more times, then no more.
+void VehicleCameraControlPeerTest::silentStreamsGiveUp()
+{
+    VehicleCameraControl *camera = startCamera(kHasVideoStream);
+    QVERIFY(camera);
+    QVERIFY(_peer->step(12000, 500));
+    qsizetype asked = 0;
+    for (const QList<double> &sent : commandParams(_peer->commands())) {
+        asked += (sent[0] == 512 && sent[1] == 269) || sent[0] == 2504;
+    }
+    QCOMPARE(asked, qsizetype(7));
+    QVERIFY(camera->streamLabels().isEmpty());
+    QVERIFY(!camera->autoStream());
 }
 
 void VehicleCameraControlPeerTest::switchingStreams()

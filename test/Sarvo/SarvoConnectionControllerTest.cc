@@ -51,6 +51,8 @@ private slots:
     void cleanup();
     void claimThenVideoThenTunnel();
     void spectatorClaimTimesOut();
+    void tunnelStart_data();
+    void tunnelStart();
     void towerPresence();
     void disconnectGivesPilotRoleBack_data();
     void disconnectGivesPilotRoleBack();
@@ -236,6 +238,53 @@ void SarvoConnectionControllerTest::spectatorClaimTimesOut()
     QCOMPARE(_controller->warningMessage(), QStringLiteral("Spectator claim timed out"));
     QVERIFY(!requestTo(QStringLiteral("GET"), QStringLiteral("/api/v1/media/streams/T1"), before).isEmpty());
     QVERIFY(_controller->connected());
+    _controller->disconnectFromTerminal();
+}
+
+void SarvoConnectionControllerTest::tunnelStart_data()
+{
+    QTest::addColumn<bool>("viewer");
+    QTest::addColumn<bool>("autostartVideo");
+    QTest::addColumn<QString>("streamStatus");
+    QTest::addColumn<bool>("tunnel");
+    QTest::newRow("video off: at once") << false << false << "ready" << true;
+    QTest::newRow("stream not ready: after the answer") << false << true << "offline" << true;
+    QTest::newRow("viewer: no claim, no tunnel") << true << true << "ready" << false;
+}
+
+// When the MAVLink tunnel is provisioned on its own, and that a viewer never claims or provisions.
+void SarvoConnectionControllerTest::tunnelStart()
+{
+    QFETCH(bool, viewer);
+    QFETCH(bool, autostartVideo);
+    QFETCH(QString, streamStatus);
+    QFETCH(bool, tunnel);
+    if (viewer) {
+        _service->signOut();
+        QVERIFY(reach(SarvoService::LoggedOut));
+        QJsonObject user = kUser;
+        user.insert(QStringLiteral("role"), QStringLiteral("viewer"));
+        route(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/signin"), 200, ok({{"token", "tok-S3CRET"}, {"user", user}}));
+        _service->signIn(QStringLiteral("pilot1"), QStringLiteral("pa55-W0rd"));
+        QVERIFY(reach(SarvoService::Ready));
+        QVERIFY(_service->canView() && !_service->canOperate());
+    }
+    setSettings(viewer, autostartVideo, true);
+    route(QStringLiteral("GET"), QStringLiteral("/api/v1/media/streams/T1"), 200,
+          QJsonObject{{"mediaStreams", QJsonArray{QJsonObject{{"stream_id", "T1"}, {"stream_status", streamStatus}}}}});
+    const qsizetype before = requestCount();
+    _controller->connectToTerminal(QStringLiteral("T1"));
+    QVERIFY(_controller->connected());
+
+    const QJsonObject port =
+        requestTo(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/M1/mavlink-port"), before, tunnel ? 10000 : 1000);
+    QCOMPARE(!port.isEmpty(), tunnel);
+    const QJsonObject streams = requestTo(QStringLiteral("GET"), QStringLiteral("/api/v1/media/streams/T1"), before, 500);
+    QCOMPARE(!streams.isEmpty(), autostartVideo);
+    if (tunnel && autostartVideo) {
+        QVERIFY(streams.value("index").toInt() < port.value("index").toInt());
+    }
+    QVERIFY(requestTo(QStringLiteral("PUT"), QStringLiteral("/api/v1/towers/M1"), before, 200).isEmpty());
     _controller->disconnectFromTerminal();
 }
 

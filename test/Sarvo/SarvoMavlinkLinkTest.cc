@@ -6,6 +6,8 @@
 
 #include "Comms/LinkInterface.h"
 #include "Comms/LinkManager.h"
+#include "Comms/LinkWorker.h"
+#include "Comms/ThreadedLink.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/SettingsManager.h"
 #include "Vehicle/MultiVehicleManager.h"
@@ -34,6 +36,7 @@ private slots:
     void cleanup();
     void tunnelCarriesVehicle();
     void tunnelNeverAnnounced();
+    void udpLinkNeverConnects();
     void tunnelAddress_data();
     void tunnelAddress();
     void deviceChoice_data();
@@ -175,6 +178,29 @@ void SarvoMavlinkLinkTest::tunnelNeverAnnounced()
     QCOMPARE(_link->state(), SarvoMavlinkLink::CheckingTunnel);
     QTRY_COMPARE_WITH_TIMEOUT(_link->state(), SarvoMavlinkLink::Error, 10000);
     QCOMPARE(_link->errorMessage(), QStringLiteral("MAVLink tunnel was not created"));
+}
+
+void SarvoMavlinkLinkTest::udpLinkNeverConnects()
+{
+    // The UDP link binds on its own thread and tells the link so; with that word cut, the link
+    // never hears it connected.
+    struct HookReset
+    {
+        ~HookReset() { ThreadedLink::setThreadStartHook({}); }
+    } hookReset;
+    ThreadedLink::setThreadStartHook([](QThread *, LinkWorker *worker) {
+        (void)QObject::disconnect(worker, &LinkWorker::connected, nullptr, nullptr);
+    });
+    provisionTo(QStringLiteral("127.0.0.1:14550"));
+    QTRY_COMPARE_WITH_TIMEOUT(configurationNames(), QStringList{QStringLiteral("Sarvo-T1")}, 10000);
+    QVERIFY(_link->udpLink());
+    QVERIFY(advanceLive(9999));
+    QCOMPARE(_link->state(), SarvoMavlinkLink::WaitingForTunnel);
+    _fixture->clock.advance(1);
+    QCOMPARE(_link->state(), SarvoMavlinkLink::Error);
+    QCOMPARE(_link->errorMessage(), QStringLiteral("MAVLink UDP link connection timed out"));
+    QVERIFY(!_link->udpLink());
+    QCOMPARE(configurationNames(), QStringList());
 }
 
 void SarvoMavlinkLinkTest::tunnelAddress_data()

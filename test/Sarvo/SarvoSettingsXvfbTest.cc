@@ -3,6 +3,7 @@
 #include "FactSystem/Fact.h"
 #include "Joystick/JoystickManager.h"
 #include "Joystick/VirtualJoysticks.h"
+#include "Sarvo/SarvoChannelMap.h"
 #include "Sarvo/SarvoService.h"
 #include "Settings/SarvoSettings.h"
 #include "Settings/SettingsManager.h"
@@ -292,11 +293,15 @@ void SarvoSettingsXvfbTest::indicatorDialogs()
         return;
     }
     QVERIFY(plugPad());
+    // The controller reaches the channels only while signed in.
+    SarvoChannelMap *channels = SarvoService::instance()->channelMap();
+    QVERIFY(!channels->hasActiveJoystick());
     SarvoSettings *settings = SettingsManager::instance()->sarvoSettings();
     settings->autostartVideo()->setRawValue(false);
     settings->autoConnectMavlink()->setRawValue(false);
     settings->spectatorClaimOnConnect()->setRawValue(false);
     QVERIFY(signInFromSettings());
+    QTRY_VERIFY_WITH_TIMEOUT(channels->hasActiveJoystick(), kWaitMs);
     QVERIFY(clickShown(QStringLiteral("toolDrawerLogoButton")));
     QVERIFY(clickShown(QStringLiteral("selectView_fly")));
     QVERIFY(clickShown(QStringLiteral("sarvoIndicator")));
@@ -354,6 +359,10 @@ void SarvoSettingsXvfbTest::indicatorDialogs()
              QStringLiteral(R"(42["tower:mavlink_on",{"devicePath":"/dev/ttyS1","towerId":"T1"}])"));
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("sarvoDevice_/dev/ttyS1")) || !find(QStringLiteral("sarvoDevice_/dev/ttyS1"))->isVisible(),
                              kWaitMs);
+
+    // Signing out takes the controller back from the channels.
+    SarvoService::instance()->signOut();
+    QTRY_VERIFY_WITH_TIMEOUT(!channels->hasActiveJoystick(), kWaitMs);
 }
 
 // "Detect" gives a channel the axis moved or the button pressed next; "Cancel" ends it.

@@ -97,6 +97,8 @@ void SarvoSocketClientTest::sessionStartsAndPings()
 
 // A stock server pings every pingInterval and waits pingTimeout for the pong: the client's
 // deadline is the sum, else it drops a healthy session.
+// A server pings every pingInterval: a deadline of pingTimeout alone would drop a healthy session
+// whose interval is the longer of the two.
 void SarvoSocketClientTest::serverPingsWithinIntervalPlusTimeout()
 {
     peer->command({{"do", "session"}, {"open", QJsonObject{{"pingInterval", 300}, {"pingTimeout", 200}}}});
