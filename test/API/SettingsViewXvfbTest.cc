@@ -43,6 +43,7 @@ private slots:
     void everyPageLoadsCleanly();
     void flyViewSectionsAndActionRows();
     void forwardingHostFollowsTheSwitch();
+    void logViewerOpensTheCategoriesDialog();
 
 private:
     static constexpr const char *envFlag = "OBK_SETTINGS_VIEW_ON_DISPLAY";
@@ -310,6 +311,56 @@ void SettingsViewXvfbTest::forwardingHostFollowsTheSwitch()
     QTRY_VERIFY_WITH_TIMEOUT(!host->isEnabled(), 10000);
     QCOMPARE(host->property("text").toString(), QStringLiteral("10.1.2.3:14445"));
     QCOMPARE(mavlink->forwardMavlinkHostName()->rawValue().toString(), QStringLiteral("10.1.2.3:14445"));
+}
+
+void SettingsViewXvfbTest::logViewerOpensTheCategoriesDialog()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "SettingsViewXvfbTest");
+        return;
+    }
+    LogManager logManager;
+    _window.reset(XvfbRun::createMainWindow(_engine));
+    QVERIFY(_window);
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    QQuickItem *root = _window->contentItem();
+    const auto clickVisible = [this, root](const QString &name) {
+        return XvfbRun::clickWhenStill(_window.get(), [root, name] { return XvfbRun::findVisible(root, name); }, 10000);
+    };
+
+    // From the tool bar, as an operator: the view chooser, the settings, the log viewer's page.
+    QVERIFY(clickVisible(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickVisible(QStringLiteral("selectView_settings")));
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("settingsPage_General")), 10000);
+    QQuickItem *pageButton = find(QStringLiteral("settingsButton_App Log Viewer"));
+    QVERIFY(pageButton);
+    // The page list may reach below the window: bring the button into view first.
+    for (QQuickItem *up = pageButton->parentItem(); up; up = up->parentItem()) {
+        if (up->inherits("QQuickFlickable")) {
+            auto *content = up->property("contentItem").value<QQuickItem *>();
+            const qreal top = pageButton->mapToItem(content, QPointF()).y();
+            const qreal end = qMax(0.0, up->property("contentHeight").toReal() - up->height());
+            up->setProperty("contentY", qBound(0.0, top - up->height() / 3, end));
+            break;
+        }
+    }
+    QVERIFY(clickVisible(QStringLiteral("settingsButton_App Log Viewer")));
+    QTRY_VERIFY_WITH_TIMEOUT(XvfbRun::findVisible(root, QStringLiteral("settingsPage_AppLogViewer")), 10000);
+
+    QVERIFY(clickVisible(QStringLiteral("categoriesButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(XvfbRun::findVisible(root, QStringLiteral("categoryTree")), 10000);
+    QQuickItem *search = XvfbRun::findVisible(root, QStringLiteral("categorySearchField"));
+    QVERIFY(search);
+    search->setProperty("text", QStringLiteral("linkmanager"));
+    QQuickItem *results = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((results = XvfbRun::findVisible(root, QStringLiteral("categorySearchResults"))), 10000);
+    // The search applies a moment after typing: then only the link manager's categories are left.
+    QTRY_VERIFY_WITH_TIMEOUT(results->property("count").toInt() > 0 && results->property("count").toInt() <= 3, 10000);
+    QVERIFY(!XvfbRun::findVisible(root, QStringLiteral("categoryTree")));
+
+    QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
+    (void) OBKTest::waitForFrameSwap(_window.get(), 10000);
+    QVERIFY(_window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/settings-logging-categories.png")));
 }
 
 OBK_REGISTER_TEST(SettingsViewXvfbTest);

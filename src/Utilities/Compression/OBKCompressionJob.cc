@@ -214,6 +214,9 @@ void OBKCompressionJob::_runHandedOver()
 
 void OBKCompressionJob::_finishRun(bool success, const QString &workerError)
 {
+    if (!success && workerError == OBKCompression::errorString(OBKCompression::Cancelled)) {
+        qCDebug(OBKCompressionJobLog) << "Operation cancelled:" << static_cast<int>(_operation);
+    }
     qCDebug(OBKCompressionJobLog) << "Operation finished:" << static_cast<int>(_operation) << "success:" << success
                                   << "error:" << workerError;
     double target = _progress;

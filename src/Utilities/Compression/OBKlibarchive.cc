@@ -241,7 +241,7 @@ bool firstEntry(struct archive *handle, struct archive_entry **entry)
 // Hands the current entry's data blocks to the sink until the entry ends. The
 // sink returns false (after recording why) to stop.
 template<typename Sink>
-static bool obkLibarchiveForEachBlock(struct archive *handle, Sink &&sink)
+static bool obkLibarchiveForEachBlock(struct archive *handle, Sink &&sink, const char *readErrorText = "Read error:")
 {
     for (;;) {
         const void *block = nullptr;
@@ -253,7 +253,7 @@ static bool obkLibarchiveForEachBlock(struct archive *handle, Sink &&sink)
         }
         if (result != ARCHIVE_OK) {
             const QString error = obkLibarchiveErrorText(handle);
-            qCWarning(OBKlibarchiveLog) << "Read error:" << error;
+            qCWarning(OBKlibarchiveLog) << readErrorText << error;
             return obkLibarchiveFail(OBKCompression::InvalidArchive, error);
         }
         if (!sink(static_cast<const char *>(block), static_cast<qint64>(length), static_cast<qint64>(offset))) {
@@ -388,12 +388,12 @@ static bool obkLibarchiveFinishOutput(QSaveFile &out, bool complete)
 }
 
 static bool obkLibarchiveCancelled(const OBKCompression::ProgressCallback &progress, struct archive *handle,
-                                   qint64 totalBytes)
+                                   qint64 totalBytes, const char *cancelText)
 {
     if (!progress || progress(archive_filter_bytes(handle, -1), totalBytes)) {
         return false;
     }
-    qCDebug(OBKlibarchiveLog) << "Cancelled by user";
+    qCDebug(OBKlibarchiveLog) << cancelText;
     obkLibarchiveFail(OBKCompression::Cancelled, OBKCompression::errorString(OBKCompression::Cancelled));
     return true;
 }
@@ -454,8 +454,8 @@ bool writeEntryToFile(struct archive *handle, const QString &outputPath,
                                      QStringLiteral("Failed to write %1 - %2").arg(outputPath, out.errorString()));
         }
         end = qMax(end, offset + length);
-        return !obkLibarchiveCancelled(progress, handle, totalBytes);
-    });
+        return !obkLibarchiveCancelled(progress, handle, totalBytes, "Decompression cancelled by user");
+    }, archive_format(handle) == ARCHIVE_FORMAT_RAW ? "Decompression error:" : "Read error:");
     if (!obkLibarchiveFinishOutput(out, read)) {
         return false;
     }
@@ -680,10 +680,15 @@ static QStringList obkLibarchiveMissingParents(ObkLibarchiveExtraction &state, c
     return missing;
 }
 
-static bool obkLibarchiveWriterFailed(struct archive *writer, const QString &target, const char *what)
+static bool obkLibarchiveWriterFailed(struct archive *writer, const QString &target, const char *what,
+                                      bool namesTarget = true)
 {
     const QString error = obkLibarchiveErrorText(writer);
-    qCWarning(OBKlibarchiveLog) << what << target << ":" << error;
+    if (namesTarget) {
+        qCWarning(OBKlibarchiveLog) << what << target << ":" << error;
+    } else {
+        qCWarning(OBKlibarchiveLog) << what << error;
+    }
     return obkLibarchiveFail(OBKCompression::IOError, QStringLiteral("Failed to write %1 - %2").arg(target, error));
 }
 
@@ -738,16 +743,16 @@ static bool obkLibarchiveWriteEntry(struct archive *reader, struct archive *writ
                 return false;
             }
             if (archive_write_data_block(writer, block, static_cast<size_t>(length), offset) < ARCHIVE_WARN) {
-                return obkLibarchiveWriterFailed(writer, absoluteTarget, "Failed to write data for");
+                return obkLibarchiveWriterFailed(writer, absoluteTarget, "Failed to write data:", false);
             }
-            return !obkLibarchiveCancelled(progress, reader, totalBytes);
-        });
+            return !obkLibarchiveCancelled(progress, reader, totalBytes, "Extraction cancelled by user");
+        }, "Failed to read data:");
         if (!read) {
             return false;
         }
     }
     if (archive_write_finish_entry(writer) < ARCHIVE_WARN) {
-        return obkLibarchiveWriterFailed(writer, absoluteTarget, "Failed to finish entry");
+        return obkLibarchiveWriterFailed(writer, absoluteTarget, "Failed to finish entry:", false);
     }
     return true;
 }

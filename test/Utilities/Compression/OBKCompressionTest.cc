@@ -297,7 +297,7 @@ private slots:
         const QString out = base + QStringLiteral("/out");
         QVERIFY(QDir().mkpath(base));
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Read error: .*CRC")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("(Read error|Failed to read data): .*CRC")));
         if (road == QLatin1String("device")) {
             OBKArchiveFile device(archive, QStringLiteral("data.txt"));
             QVERIFY(device.open(QIODevice::ReadOnly));

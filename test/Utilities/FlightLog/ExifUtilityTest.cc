@@ -74,6 +74,15 @@ void ExifUtilityTest::unusableEntry()
     ExifUtility::writeGpsCoordinate(&shortEntry, EXIF_BYTE_ORDER_INTEL, 47.5);
     QCOMPARE(QByteArray(reinterpret_cast<char *>(data), 16), QByteArray(16, '\0'));
     ExifUtility::writeGpsCoordinate(nullptr, EXIF_BYTE_ORDER_INTEL, 47.5);
+    // A value that is no coordinate would overflow the unsigned rationals: the entry stays as it was.
+    for (const double bad : {qQNaN(), qInf(), 1e12}) {
+        unsigned char full[24] = {};
+        ExifEntry entry{};
+        entry.data = full;
+        entry.size = sizeof(full);
+        ExifUtility::writeGpsCoordinate(&entry, EXIF_BYTE_ORDER_INTEL, bad);
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(full), 24), QByteArray(24, '\0'));
+    }
 }
 
 OBK_REGISTER_TEST(ExifUtilityTest);
