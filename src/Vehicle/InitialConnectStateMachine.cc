@@ -227,9 +227,10 @@ void InitialConnectStateMachine::_handleAutopilotVersionSuccess(const mavlink_me
     }
 
     vehicle->_middlewareSwVersion = version.middleware_sw_version;
+    emit vehicle->middlewareSwVersionChanged();
     vehicle->_middlewareCustomVersion =
         latin1Text(version.middleware_custom_version, int(sizeof(version.middleware_custom_version)));
-    emit vehicle->middlewareVersionChanged();
+    emit vehicle->middlewareCustomVersionChanged();
 
     vehicle->checkFirmwareVersionOnce();
     emit vehicle->gitHashChanged(vehicle->_gitHash);

@@ -129,8 +129,8 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(int firmwareCustomMinorVersion READ firmwareCustomMinorVersion NOTIFY firmwareCustomVersionChanged)
     Q_PROPERTY(int firmwareCustomPatchVersion READ firmwareCustomPatchVersion NOTIFY firmwareCustomVersionChanged)
     Q_PROPERTY(QString gitHash READ gitHash NOTIFY gitHashChanged)
-    Q_PROPERTY(quint32 middlewareSwVersion READ middlewareSwVersion NOTIFY middlewareVersionChanged)
-    Q_PROPERTY(QString middlewareCustomVersion READ middlewareCustomVersion NOTIFY middlewareVersionChanged)
+    Q_PROPERTY(quint32 middlewareSwVersion READ middlewareSwVersion NOTIFY middlewareSwVersionChanged)
+    Q_PROPERTY(QString middlewareCustomVersion READ middlewareCustomVersion NOTIFY middlewareCustomVersionChanged)
     Q_PROPERTY(quint64 vehicleUID READ vehicleUID NOTIFY vehicleUIDChanged)
     Q_PROPERTY(QString vehicleUIDStr READ vehicleUIDStr NOTIFY vehicleUIDChanged)
 
@@ -661,7 +661,8 @@ signals:
     void firmwareVersionChanged();
     void firmwareCustomVersionChanged();
     void gitHashChanged(QString hash);
-    void middlewareVersionChanged();
+    void middlewareSwVersionChanged();
+    void middlewareCustomVersionChanged();
     void vehicleUIDChanged();
     void capabilitiesKnownChanged(bool capabilitiesKnown);
     void capabilityBitsChanged(uint64_t capabilityBits);

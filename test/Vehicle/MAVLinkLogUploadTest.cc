@@ -230,6 +230,7 @@ void MAVLinkLogUploadTest::failingFilesLetTheNextGo()
     QVERIFY(!QFileInfo::exists(QDir(logDirectory()).filePath(QStringLiteral("001-a.uploaded"))));
 }
 
+// The log and the e-mail travel only over https, except to this computer.
 void MAVLinkLogUploadTest::uploadTarget_data()
 {
     QTest::addColumn<QString>("text");
@@ -255,6 +256,7 @@ void MAVLinkLogUploadTest::uploadTarget()
     QCOMPARE(problem.isEmpty(), !url.isEmpty());
 }
 
+// A flight log and the operator's e-mail leave the computer, and become public, only when the operator opts in.
 void MAVLinkLogUploadTest::optInDefaults()
 {
     writeLog(QStringLiteral("001-a"), QByteArray(100, 'a'));

@@ -369,6 +369,8 @@ void VehicleOperationsTest::pidTuningModeSwitchRestoresThenApplies()
     QVERIFY(vehicle()->messageIntervalSequence()->isIdle());
 }
 
+// A command the vehicle never acknowledges steps the sequence too: waiting for an answer that will not come would
+// leave the telemetry mode half applied for good.
 void VehicleOperationsTest::unansweredIntervalDoesNotStall()
 {
     QVERIFY(startPeer({{"acks", QJsonObject{{QString::number(MAV_CMD_SET_MESSAGE_INTERVAL), "silent"}}}}));
