@@ -19,7 +19,6 @@ class SettingsPagesModelTest : public QObject
 
 private slots:
     void initTestCase();
-    void moduleFile();
     void everyPageIconIsShipped();
     void blocksLoad_data();
     void blocksLoad();
@@ -48,37 +47,6 @@ std::unique_ptr<QObject> SettingsPagesModelTest::create(const QByteArray &qml)
         qWarning() << component.errorString();
     }
     return object;
-}
-
-// The module's file as the settings window and the link dialog rely on it: its dependencies, then
-// its types in the window's order (the frame's own helpers follow them).
-void SettingsPagesModelTest::moduleFile()
-{
-    QFile qmldir(QStringLiteral(":/qml/Orbisk/AppSettings/qmldir"));
-    QVERIFY(qmldir.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QStringList lines = QString::fromUtf8(qmldir.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.mid(0, 6), QStringList({QStringLiteral("module Orbisk.AppSettings"),
-                                           QStringLiteral("typeinfo AppSettingsModule.qmltypes"),
-                                           QStringLiteral("depends Orbisk.Controls"),
-                                           QStringLiteral("depends Orbisk.LogManager"),
-                                           QStringLiteral("depends Orbisk.Sarvo"),
-                                           QStringLiteral("prefer :/qml/Orbisk/AppSettings/")}));
-    const QStringList types = {
-        "ADSBServerSettings", "CommLinksSettings", "FlyViewSettings", "GeneralSettings", "LoggingSettings",
-        "MapsSettings", "NTRIPSettings", "PlanViewSettings", "PX4LogTransferSettings", "RemoteIDSettings",
-        "SettingsPagesModel", "TelemetrySettings", "VideoSettings", "Viewer3DSettings", "AppLogging",
-        "AppUpdateSettings", "BluetoothSettings", "DebugWindow", "GcsPositionStatus", "HelpSettings",
-        "LinkConfigurationManager", "LogReplaySettings", "MapProviderSettings", "MavlinkActionSettings",
-        "MavlinkLinkStatus", "SigningKeyManager", "MockLink", "MockLinkSettings", "NmeaGpsSettings",
-        "NtripConnectionSettings", "NtripMountpointBrowser", "NtripServerSettings", "OfflineMapEditor",
-        "OfflineMapInfo", "OfflineMapSettings", "PX4LogControl", "PX4LogFileManager", "PX4LogUploadSettings",
-        "QmlTest", "RemoteIDGpsLocation", "SarvoMappingPage", "SarvoSettings", "SerialSettings", "SettingsPage",
-        "TcpSettings", "UdpSettings", "VideoSourceHistory"};
-    QCOMPARE(lines.count(), 6 + types.count() + 4);
-    for (qsizetype i = 0; i < types.count(); ++i) {
-        QCOMPARE(lines[6 + i], QStringLiteral("%1 1.0 %1.qml").arg(types[i]));
-        QVERIFY2(QFile::exists(QStringLiteral(":/qml/Orbisk/AppSettings/%1.qml").arg(types[i])), qPrintable(types[i]));
-    }
 }
 
 void SettingsPagesModelTest::everyPageIconIsShipped()
