@@ -53,7 +53,7 @@ void load(OBKMapPolygon &polygon, const GeoList &vertices)
 namespace {
 // The one warning that `call` raises, with the category it went to.
 template<typename Call>
-QPair<QString, QString> capturedWarning(Call call)
+QPair<QString, QString> capturedPolygonWarning(Call call)
 {
     static QPair<QString, QString> *captured = nullptr;
     QPair<QString, QString> result;
@@ -217,7 +217,7 @@ void OBKMapPolygonTest::badIndicesAreIgnored()
 
     QTest::ignoreMessage(QtWarningMsg, "Call to removePolygonCoordinate with bad vertexIndex:count 5 4");
     polygon.removeVertex(5);
-    QCOMPARE(capturedWarning([&polygon] { QVERIFY(!polygon.vertexCoordinate(-1).isValid()); }),
+    QCOMPARE(capturedPolygonWarning([&polygon] { QVERIFY(!polygon.vertexCoordinate(-1).isValid()); }),
              qMakePair(QStringLiteral("QMLControls.OBKMapPolygon"),
                        QStringLiteral("OBKMapPolygon::vertexCoordinate bad vertex requested:count -1 4")));
     QTest::ignoreMessage(QtWarningMsg, "adjustVertex bad vertexIndex:count 4 4");

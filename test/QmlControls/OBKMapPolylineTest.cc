@@ -31,7 +31,7 @@ QGeoCoordinate lineAt(double east, double north)
 namespace {
 // The one warning that `call` raises, with the category it went to.
 template<typename Call>
-QPair<QString, QString> capturedWarning(Call call)
+QPair<QString, QString> capturedPolylineWarning(Call call)
 {
     static QPair<QString, QString> *captured = nullptr;
     QPair<QString, QString> result;
@@ -103,7 +103,7 @@ void OBKMapPolylineTest::editing()
     QCOMPARE(line.selectedVertex(), 1);
     QCOMPARE(line.pathModel()->count(), 2);
 
-    QCOMPARE(capturedWarning([&line] { QVERIFY(!line.vertexCoordinate(7).isValid()); }),
+    QCOMPARE(capturedPolylineWarning([&line] { QVERIFY(!line.vertexCoordinate(7).isValid()); }),
              qMakePair(QStringLiteral("QMLControls.OBKMapPolyline"),
                        QStringLiteral("OBKMapPolyline::vertexCoordinate bad vertex requested")));
     QTest::ignoreMessage(QtWarningMsg, "adjustVertex bad vertexIndex:count -1 2");
