@@ -11,6 +11,8 @@ import Orbisk.FlyView
 import Orbisk.PlanView
 import Orbisk.Toolbar
 
+import "MainWindow" as MainWindowParts
+
 // The program's root window. The application object talks to it through the
 // functions and properties below; everything declared here is in scope for
 // every page, which is why the pages reach `mainWindow` and `globals` by id.
@@ -44,7 +46,7 @@ ApplicationWindow {
     }
 
     // The replay status bar, while the fly-view setting asks for it.
-    footer: LogReplayStatusBar {
+    footer: MainWindowParts.LogReplayStatusBar {
         visible: Orbisk.settingsManager.flyViewSettings.showLogReplayStatusBar.rawValue
     }
 

@@ -234,7 +234,7 @@ ColumnLayout {
                     // Each type names its own form; the copy it edits is dropped on "Cancel".
                     function _load() {
                         if (root._editConfig) {
-                            setSource("qrc:/qml/Orbisk/LinkSettings/" + root._editConfig.settingsURL,
+                            setSource("qrc:/qml/Orbisk/AppSettings/" + root._editConfig.settingsURL,
                                       { linkConfig: root._editConfig })
                         } else {
                             source = ""

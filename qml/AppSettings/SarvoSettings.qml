@@ -192,7 +192,7 @@ SettingsPage {
     OBKPopupDialogFactory {
         id: _mappingFactory
         parent: typeof mainWindow !== "undefined" ? mainWindow.contentItem : root
-        dialogComponent: Component { SarvoControlMapping {} }
+        dialogComponent: Component { SarvoMappingPage {} }
     }
 
     SettingsGroupLayout {

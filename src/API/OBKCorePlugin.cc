@@ -265,11 +265,8 @@ void OBKCorePlugin::installHooks()
     });
     VideoSettings::setVideoSide({
         .localCameras = [] { return UVCReceiver::getDeviceNameList(); },
-        .streamConfigured =
-            [] {
-                const VideoManager *videoManager = VideoManager::instance();
-                return videoManager->autoStreamConfigured() || videoManager->sourceConfigured();
-            },
+        .autoStreamConfigured = [] { return VideoManager::instance()->autoStreamConfigured(); },
+        .streamConfigured = [] { return VideoManager::instance()->sourceConfigured(); },
         .redact = [](const QString &url) { return SarvoLog::redact(url); },
     });
     TransformPositionController::setVehicleCoordinateSource([]() -> std::optional<QGeoCoordinate> {

@@ -8,14 +8,12 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QTimer>
 
-OBK_LOGGING_CATEGORY(OBKMapPathShapeLog, "QMLControls.OBKMapPathShape")
+// Warnings go to the category of the shape that raises them ("QMLControls.OBKMapPolygon" ...).
 
 OBKMapPathShape::OBKMapPathShape(const Shape &shape, QObject *parent)
     : QObject(parent)
     , _shape(shape)
 {
-    (void) connect(&_pathModel, &QmlObjectListModel::dirtyChanged, this, &OBKMapPathShape::_pathModelDirtyChanged);
-    (void) connect(&_pathModel, &QmlObjectListModel::countChanged, this, &OBKMapPathShape::countChanged);
     (void) connect(this, &OBKMapPathShape::countChanged, this, &OBKMapPathShape::isValidChanged);
     (void) connect(this, &OBKMapPathShape::countChanged, this, &OBKMapPathShape::isEmptyChanged);
 }
@@ -34,7 +32,7 @@ bool OBKMapPathShape::_validIndex(int vertexIndex, const char *caller) const
     if (vertexIndex >= 0 && vertexIndex < count()) {
         return true;
     }
-    qCWarning(OBKMapPathShapeLog) << caller << "bad vertexIndex:count" << vertexIndex << count();
+    qCWarning(_shape.logCategory) << caller << "bad vertexIndex:count" << vertexIndex << count();
     return false;
 }
 
@@ -105,11 +103,16 @@ QGeoCoordinate OBKMapPathShape::vertexCoordinate(int vertex) const
     if (vertex >= 0 && vertex < count()) {
         return _path.at(vertex).value<QGeoCoordinate>();
     }
-    qCWarning(OBKMapPathShapeLog).noquote()
-        << QStringLiteral("%1::vertexCoordinate bad vertex requested:count %2 %3")
-               .arg(QLatin1String(_shape.className))
-               .arg(vertex)
-               .arg(count());
+    if (_shape.countInVertexWarning) {
+        qCWarning(_shape.logCategory).noquote()
+            << QStringLiteral("%1::vertexCoordinate bad vertex requested:count %2 %3")
+                   .arg(QLatin1String(_shape.className))
+                   .arg(vertex)
+                   .arg(count());
+    } else {
+        qCWarning(_shape.logCategory).noquote()
+            << QStringLiteral("%1::vertexCoordinate bad vertex requested").arg(QLatin1String(_shape.className));
+    }
     return QGeoCoordinate();
 }
 
@@ -139,7 +142,7 @@ void OBKMapPathShape::selectVertex(int index)
         return;
     }
     if (index < -1 || index >= count()) {
-        qCWarning(OBKMapPathShapeLog).noquote()
+        qCWarning(_shape.logCategory).noquote()
             << QStringLiteral("%1: Selected vertex index (%2) is out of bounds! %3 vertices indexes range is [%4..%5].")
                    .arg(QLatin1String(_shape.className))
                    .arg(index)

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QJsonObject;
+class QLoggingCategory;
 
 // What an editable polygon and an editable polyline share: the vertices kept
 // twice (a plain list for drawing, one OBKQGeoCoordinate per vertex in the path
@@ -38,6 +39,8 @@ public:
         const char *noun;       // "Polygon" or "Polyline", in warnings
         const char *jsonKey;    // the key of the vertex array in a plan
         int minimumValidCount;  // vertices of a valid shape
+        const QLoggingCategory &(*logCategory)(); // the shape's own category, for its warnings
+        bool countInVertexWarning; // the polygon's bad-vertex warning names index and count
     };
 
     ~OBKMapPathShape() override;
@@ -105,7 +108,8 @@ protected:
     QVariantList _path;
     QmlObjectListModel _pathModel;
 
-private slots:
+protected:
+    // For the model slots of each shape: a dirty path model makes the shape dirty, a clean one does not clean it.
     void _pathModelDirtyChanged(bool dirty);
 
 private:

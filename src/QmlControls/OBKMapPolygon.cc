@@ -14,7 +14,7 @@
 OBK_LOGGING_CATEGORY(OBKMapPolygonLog, "QMLControls.OBKMapPolygon")
 
 namespace {
-const OBKMapPathShape::Shape kPolygonShape{"OBKMapPolygon", "Polygon", "polygon", 3};
+const OBKMapPathShape::Shape kPolygonShape{"OBKMapPolygon", "Polygon", "polygon", 3, OBKMapPolygonLog, true};
 } // namespace
 
 static void obkRegisterMapPolygonQmlType()
@@ -26,6 +26,8 @@ Q_COREAPP_STARTUP_FUNCTION(obkRegisterMapPolygonQmlType)
 OBKMapPolygon::OBKMapPolygon(QObject *parent)
     : OBKMapPathShape(kPolygonShape, parent)
 {
+    connect(&_pathModel, &QmlObjectListModel::dirtyChanged, this, &OBKMapPolygon::_polygonModelDirtyChanged);
+    connect(&_pathModel, &QmlObjectListModel::countChanged, this, &OBKMapPolygon::_polygonModelCountChanged);
     connect(&_pathModel, &QmlObjectListModel::modelReset, this, [this]() {
         emit pathChanged();
         emit centerChanged(_center);
@@ -45,6 +47,16 @@ const OBKMapPolygon &OBKMapPolygon::operator=(const OBKMapPolygon &other)
     appendVertices(other.coordinateList());
     setDirty(true);
     return *this;
+}
+
+void OBKMapPolygon::_polygonModelCountChanged(int count)
+{
+    emit countChanged(count);
+}
+
+void OBKMapPolygon::_polygonModelDirtyChanged(bool dirty)
+{
+    _pathModelDirtyChanged(dirty);
 }
 
 void OBKMapPolygon::_emitPathSignal()

@@ -72,6 +72,8 @@ protected:
     void markDirty();
 
 private slots:
+    void _polygonModelCountChanged(int count);
+    void _polygonModelDirtyChanged(bool dirty);
     void _updateCenter();
 
 private:

@@ -9,12 +9,14 @@
 OBK_LOGGING_CATEGORY(OBKMapPolylineLog, "QMLControls.OBKMapPolyline")
 
 namespace {
-const OBKMapPathShape::Shape kPolylineShape{"OBKMapPolyline", "Polyline", "polyline", 2};
+const OBKMapPathShape::Shape kPolylineShape{"OBKMapPolyline", "Polyline", "polyline", 2, OBKMapPolylineLog, false};
 }
 
 OBKMapPolyline::OBKMapPolyline()
     : OBKMapPathShape(kPolylineShape, nullptr)
 {
+    connect(&_pathModel, &QmlObjectListModel::dirtyChanged, this, &OBKMapPolyline::_polylineModelDirtyChanged);
+    connect(&_pathModel, &QmlObjectListModel::countChanged, this, &OBKMapPolyline::_polylineModelCountChanged);
     connect(&_pathModel, &QmlObjectListModel::modelReset, this, &OBKMapPolyline::pathChanged);
     // Path signals that wait together for a queued receiver reach it once.
     OBKCompressedSignals::add(QMetaMethod::fromSignal(&OBKMapPolyline::pathChanged), &OBKMapPolyline::staticMetaObject);
@@ -145,4 +147,14 @@ bool OBKMapPolyline::loadKMLOrSHPFile(const QString &file)
     appendVertices(line);
     endReset();
     return true;
+}
+
+void OBKMapPolyline::_polylineModelCountChanged(int count)
+{
+    emit countChanged(count);
+}
+
+void OBKMapPolyline::_polylineModelDirtyChanged(bool dirty)
+{
+    _pathModelDirtyChanged(dirty);
 }

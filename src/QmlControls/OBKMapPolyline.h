@@ -32,4 +32,8 @@ public:
     // A parallel line distance metres to the left when walking first to last
     // (negative: to the right); the polyline itself is untouched.
     QList<QGeoCoordinate> offsetPolyline(double distance) const;
+
+private slots:
+    void _polylineModelCountChanged(int count);
+    void _polylineModelDirtyChanged(bool dirty);
 };

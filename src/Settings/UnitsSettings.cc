@@ -117,8 +117,10 @@ SettingsFact *UnitsSettings::_unitsFact(int kind)
 
 int UnitsSettings::unitChoice(int kind)
 {
-    const bool known = kind >= FactMetaData::HorizontalDistance && kind <= FactMetaData::Weight;
-    return static_cast<int>(_unitsFact(known ? kind : FactMetaData::HorizontalDistance)->rawValue().toUInt());
+    if (kind < FactMetaData::HorizontalDistance || kind > FactMetaData::Weight) {
+        return 0;
+    }
+    return static_cast<int>(_unitsFact(kind)->rawValue().toUInt());
 }
 
 Fact *UnitsSettings::horizontalDistanceUnits()

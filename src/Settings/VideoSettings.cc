@@ -342,6 +342,10 @@ void VideoSettings::_configChanged(const QVariant &value)
 bool VideoSettings::streamConfigured()
 {
     const VideoSide &side = VideoSettingsHooks::videoSide();
+    if (side.autoStreamConfigured && side.autoStreamConfigured()) {
+        qCDebug(VideoSettingsLog) << "Stream auto configured";
+        return true;
+    }
     if (side.streamConfigured && side.streamConfigured()) {
         return true;
     }

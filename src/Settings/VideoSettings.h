@@ -122,7 +122,8 @@ public:
     // get the common redaction only.
     struct VideoSide {
         std::function<QStringList()> localCameras; // names of the attached local cameras
-        std::function<bool()> streamConfigured;    // the video manager has a stream of its own
+        std::function<bool()> autoStreamConfigured; // the video manager configured a stream by itself
+        std::function<bool()> streamConfigured;     // the video manager's source resolved to an address
         std::function<QString(const QString &)> redact; // more redaction for logged stream URLs
     };
     static void setVideoSide(VideoSide side);

@@ -180,6 +180,7 @@ void OrbiskQmlGlobalTest::storedViewIsRestoredWithoutAltitude()
     QCOMPARE(later.flightMapZoom(), 9.0);
 }
 
+// A view saved only by the timer would be lost at shut-down: the global writes a pending save as it goes.
 void OrbiskQmlGlobalTest::pendingSaveIsWrittenWhenGlobalGoes()
 {
     OBKManualClock clock;

@@ -187,7 +187,7 @@ void SigningAndReplayPagesXvfbTest::statusBarPlaysSampleLog()
     }
     MAVLinkProtocol protocol;
     ReplayLinks manager;
-    QVERIFY(show("import Orbisk\nLogReplayStatusBar { width: 900 }"));
+    QVERIFY(show("import Orbisk\nimport \"qrc:/qml/Orbisk/MainWindow\"\nLogReplayStatusBar { width: 900 }"));
     QCOMPARE(text(QStringLiteral("playPauseButton")), QStringLiteral("Play"));
     QVERIFY(find(QStringLiteral("loadLogButton"))->isVisible());
 

@@ -1,4 +1,5 @@
 #include "FactSystem/Fact.h"
+#include "Utilities/OBKAppMessages.h"
 
 #include "common/OBKTestMain.h"
 
@@ -27,6 +28,8 @@ private slots:
     void clamp();
     void labelFallback();
     void copyHasNoMetaData();
+    void rebootMessages_data();
+    void rebootMessages();
 };
 
 // Records every change signal of a fact in the order it arrives.
@@ -274,6 +277,52 @@ void FactTest::copyHasNoMetaData()
     QCOMPARE(copy.rawValue(), QVariant(9));
     QTest::ignoreMessage(QtWarningMsg, "Meta data pointer missing \"source\"");
     QCOMPARE(copy.decimalPlaces(), 3);
+}
+
+void FactTest::rebootMessages_data()
+{
+    QTest::addColumn<bool>("vehicleReboot");
+    QTest::addColumn<bool>("appRestart");
+    QTest::addColumn<int>("expectedKind");
+    QTest::addColumn<QString>("expectedText");
+
+    QTest::newRow("vehicle") << true << true << int(OBKAppMessages::Kind::RebootVehicle)
+                             << QStringLiteral("Reboot vehicle for changes to take effect.");
+    QTest::newRow("application") << false << true << int(OBKAppMessages::Kind::RebootApp)
+                                 << QStringLiteral("Restart application for changes to take effect.");
+    QTest::newRow("neither") << false << false << -1 << QString();
+}
+
+// A change by the user asks for the reboot message; the same change from the owner does not.
+void FactTest::rebootMessages()
+{
+    QFETCH(bool, vehicleReboot);
+    QFETCH(bool, appRestart);
+    QFETCH(int, expectedKind);
+    QFETCH(QString, expectedText);
+
+    QList<QPair<int, QString>> shown;
+    const OBKAppMessages::Presenter previous =
+        OBKAppMessages::setPresenter([&shown](OBKAppMessages::Kind kind, const QString &message, const QString &title) {
+            QVERIFY(title.isEmpty());
+            shown.append({int(kind), message});
+        });
+
+    Fact fact(1, QStringLiteral("PARAM"), FactMetaData::valueTypeInt32);
+    fact.metaData()->setVehicleRebootRequired(vehicleReboot);
+    fact.metaData()->setObkRebootRequired(appRestart);
+    fact.containerSetRawValue(4);
+    QVERIFY(shown.isEmpty());
+    fact.setRawValue(5);
+    OBKAppMessages::setPresenter(previous);
+
+    if (expectedKind < 0) {
+        QVERIFY(shown.isEmpty());
+    } else {
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(shown.first().first, expectedKind);
+        QCOMPARE(shown.first().second, expectedText);
+    }
 }
 
 OBK_REGISTER_TEST(FactTest);

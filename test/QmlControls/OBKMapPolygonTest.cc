@@ -49,6 +49,27 @@ void load(OBKMapPolygon &polygon, const GeoList &vertices)
 
 // The editable polygon: one path signal per pass of the event loop, the centre,
 // vertex editing and selection, plan-file exchange, geometry and map files.
+
+namespace {
+// The one warning that `call` raises, with the category it went to.
+template<typename Call>
+QPair<QString, QString> capturedPolygonWarning(Call call)
+{
+    static QPair<QString, QString> *captured = nullptr;
+    QPair<QString, QString> result;
+    captured = &result;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (type == QtWarningMsg) {
+                *captured = {QString::fromLatin1(context.category), text};
+            }
+        });
+    call();
+    qInstallMessageHandler(previous);
+    return result;
+}
+} // namespace
+
 class OBKMapPolygonTest : public QObject
 {
     Q_OBJECT
@@ -196,8 +217,9 @@ void OBKMapPolygonTest::badIndicesAreIgnored()
 
     QTest::ignoreMessage(QtWarningMsg, "Call to removePolygonCoordinate with bad vertexIndex:count 5 4");
     polygon.removeVertex(5);
-    QTest::ignoreMessage(QtWarningMsg, "OBKMapPolygon::vertexCoordinate bad vertex requested:count -1 4");
-    QVERIFY(!polygon.vertexCoordinate(-1).isValid());
+    QCOMPARE(capturedPolygonWarning([&polygon] { QVERIFY(!polygon.vertexCoordinate(-1).isValid()); }),
+             qMakePair(QStringLiteral("QMLControls.OBKMapPolygon"),
+                       QStringLiteral("OBKMapPolygon::vertexCoordinate bad vertex requested:count -1 4")));
     QTest::ignoreMessage(QtWarningMsg, "adjustVertex bad vertexIndex:count 4 4");
     polygon.adjustVertex(4, kOrigin);
     QTest::ignoreMessage(QtWarningMsg, "splitPolygonSegment bad vertexIndex:count -1 4");

@@ -27,6 +27,27 @@ QGeoCoordinate lineAt(double east, double north)
 
 // The editable line: announcements, vertex editing, the offset line, plan-file
 // exchange and map files.
+
+namespace {
+// The one warning that `call` raises, with the category it went to.
+template<typename Call>
+QPair<QString, QString> capturedPolylineWarning(Call call)
+{
+    static QPair<QString, QString> *captured = nullptr;
+    QPair<QString, QString> result;
+    captured = &result;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (type == QtWarningMsg) {
+                *captured = {QString::fromLatin1(context.category), text};
+            }
+        });
+    call();
+    qInstallMessageHandler(previous);
+    return result;
+}
+} // namespace
+
 class OBKMapPolylineTest : public QObject
 {
     Q_OBJECT
@@ -82,8 +103,9 @@ void OBKMapPolylineTest::editing()
     QCOMPARE(line.selectedVertex(), 1);
     QCOMPARE(line.pathModel()->count(), 2);
 
-    QTest::ignoreMessage(QtWarningMsg, "OBKMapPolyline::vertexCoordinate bad vertex requested:count 7 2");
-    QVERIFY(!line.vertexCoordinate(7).isValid());
+    QCOMPARE(capturedPolylineWarning([&line] { QVERIFY(!line.vertexCoordinate(7).isValid()); }),
+             qMakePair(QStringLiteral("QMLControls.OBKMapPolyline"),
+                       QStringLiteral("OBKMapPolyline::vertexCoordinate bad vertex requested")));
     QTest::ignoreMessage(QtWarningMsg, "adjustVertex bad vertexIndex:count -1 2");
     line.adjustVertex(-1, kLineOrigin);
     QCOMPARE(line.count(), 2);

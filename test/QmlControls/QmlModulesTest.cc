@@ -66,7 +66,8 @@ void QmlModulesTest::qmldirLines_data()
                          << "depends QtQuick";
     QTest::newRow("Orbisk") << ":/qml/Orbisk/qmldir"
                             << QStringList{"module Orbisk", "typeinfo OrbiskModule.qmltypes", "import OBK",
-                                           "prefer :/qml/Orbisk/", "MainWindow 1.0 MainWindow.qml"}
+                                           "prefer :/qml/Orbisk/", "MainWindow 1.0 MainWindow.qml",
+                                           "MainWindowSavedState 1.0 MainWindow/MainWindowSavedState.qml"}
                             << "MainWindowSavedState 1.0 MainWindow/MainWindowSavedState.qml";
     QTest::newRow("Orbisk.Controls") << ":/qml/Orbisk/Controls/qmldir"
                                      << QStringList{"module Orbisk.Controls", "typeinfo OrbiskControlsModule.qmltypes",
@@ -101,10 +102,12 @@ void QmlModulesTest::qmldirLines_data()
                        "Viewer3DSettings 1.0 Viewer3DSettings.qml",
                        "AppLogging 1.0 AppLogging.qml",
                        "AppUpdateSettings 1.0 AppUpdateSettings.qml",
+                       "BluetoothSettings 1.0 BluetoothSettings.qml",
                        "DebugWindow 1.0 DebugWindow.qml",
                        "GcsPositionStatus 1.0 GcsPositionStatus.qml",
                        "HelpSettings 1.0 HelpSettings.qml",
                        "LinkConfigurationManager 1.0 LinkConfigurationManager.qml",
+                       "LogReplaySettings 1.0 LogReplaySettings.qml",
                        "MapProviderSettings 1.0 MapProviderSettings.qml",
                        "MavlinkActionSettings 1.0 MavlinkActionSettings.qml",
                        "MavlinkLinkStatus 1.0 MavlinkLinkStatus.qml",
@@ -123,10 +126,15 @@ void QmlModulesTest::qmldirLines_data()
                        "PX4LogUploadSettings 1.0 PX4LogUploadSettings.qml",
                        "QmlTest 1.0 QmlTest.qml",
                        "RemoteIDGpsLocation 1.0 RemoteIDGpsLocation.qml",
+                       "SarvoMappingPage 1.0 SarvoMappingPage.qml",
                        "SarvoSettings 1.0 SarvoSettings.qml",
+                       "SerialSettings 1.0 SerialSettings.qml",
                        "SettingsPage 1.0 SettingsPage.qml",
+                       "TcpSettings 1.0 TcpSettings.qml",
+                       "UdpSettings 1.0 UdpSettings.qml",
                        "VideoSourceHistory 1.0 VideoSourceHistory.qml"}
-        << "SettingsFactRow 1.0 SettingsFactRow.qml";
+        // The frame's own building blocks follow the window's types.
+        << "PortField 1.0 PortField.qml";
 }
 
 void QmlModulesTest::qmldirLines()

@@ -21,6 +21,8 @@ private slots:
     void everyKeyStartsAtItsDefault();
     void defaultsOfTheTables_data();
     void defaultsOfTheTables();
+    void quotedHelpTexts_data();
+    void quotedHelpTexts();
     void limitsRefuseInput_data();
     void limitsRefuseInput();
     void restartRequiredKeys();
@@ -167,6 +169,32 @@ void SettingsGroupsTest::defaultsOfTheTables()
     const Fact *fact = _fact(group, name);
     QVERIFY(fact);
     QCOMPARE(fact->rawValue(), value);
+}
+
+// Help texts that the pages of other areas show word for word.
+void SettingsGroupsTest::quotedHelpTexts_data()
+{
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shortDescription");
+
+    QTest::newRow("mute") << QByteArray("appSettings") << QByteArray("audioMuted")
+                          << QStringLiteral("Mutes all audio output without changing the volume level.");
+    QTest::newRow("streams") << QByteArray("mavlinkSettings") << QByteArray("apmStartMavlinkStreams")
+                             << QStringLiteral("Request ArduPilot to begin sending MAVLink telemetry streams on connect.");
+    QTest::newRow("log time axis") << QByteArray("logViewerSettings") << QByteArray("xAxisShowLocalTime")
+                                   << QStringLiteral("Show local time on the x-axis instead of elapsed time");
+}
+
+void SettingsGroupsTest::quotedHelpTexts()
+{
+    QFETCH(QByteArray, group);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shortDescription);
+
+    const Fact *fact = _fact(group, name);
+    QVERIFY(fact);
+    QCOMPARE(fact->shortDescription(), shortDescription);
 }
 
 void SettingsGroupsTest::limitsRefuseInput_data()

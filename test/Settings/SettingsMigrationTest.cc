@@ -1,9 +1,12 @@
 #include "FactSystem/SettingsFact.h"
 #include "Settings/SettingsTestHelpers.h"
+#include "Utilities/OBKAppMessages.h"
 
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
 // Keys of older versions are moved to their current names when the groups are
@@ -19,6 +22,7 @@ private slots:
     void oldKeysMoved_data();
     void oldKeysMoved();
     void freshFileGainsNoLegacyKeys();
+    void retiredCustomActionsAreTold();
 };
 
 void SettingsMigrationTest::initTestCase()
@@ -152,6 +156,42 @@ void SettingsMigrationTest::freshFileGainsNoLegacyKeys()
     }
     QVERIFY(!settings.childGroups().contains(QStringLiteral("GimbalController")));
     QVERIFY(!settings.childGroups().contains(QStringLiteral("AutoConnect")));
+}
+
+// The old fly-view keys are told about once (they are gone afterwards); the old joystick file at
+// every start until the operator deletes it.
+void SettingsMigrationTest::retiredCustomActionsAreTold()
+{
+    QStringList shown;
+    const OBKAppMessages::Presenter previous = OBKAppMessages::setPresenter(
+        [&shown](OBKAppMessages::Kind, const QString &message, const QString &) { shown.append(message); });
+    QTemporaryDir workDir;
+    QVERIFY(workDir.isValid());
+    const QString oldDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workDir.path()));
+
+    QSettings().setValue(QStringLiteral("FlyView/customActionsDefinitions"), QStringLiteral("actions.json"));
+    SettingsTestHelpers::restartSettingsManager();
+    QCOMPARE(shown, QStringList{QStringLiteral("Support for Fly View custom actions has changed. The location of the "
+                                               "files has changed. You will need to setup up your settings again from "
+                                               "Fly View Settings.")});
+    shown.clear();
+    SettingsTestHelpers::restartSettingsManager();
+    QVERIFY(shown.isEmpty());
+
+    QFile oldFile(QStringLiteral("JoystickMavCommands.json"));
+    QVERIFY(oldFile.open(QIODevice::WriteOnly));
+    oldFile.close();
+    const QString joystickText = QStringLiteral(
+        "Support for Joystick custom actions has changed. The format and location of the files has changed. New "
+        "setting is available from Fly View Settings. File format is documented in user guide. Delete the "
+        "JoystickMavCommands.json file to disable this warning");
+    SettingsTestHelpers::restartSettingsManager();
+    SettingsTestHelpers::restartSettingsManager();
+    QCOMPARE(shown, QStringList({joystickText, joystickText}));
+
+    QVERIFY(QDir::setCurrent(oldDir));
+    OBKAppMessages::setPresenter(previous);
 }
 
 OBK_REGISTER_TEST(SettingsMigrationTest);

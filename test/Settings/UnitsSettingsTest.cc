@@ -110,6 +110,10 @@ void UnitsSettingsTest::storedValueWinsOverLocale()
     UnitsSettings *units = SettingsTestHelpers::restartSettingsManager()->unitsSettings();
     QCOMPARE(units->temperatureUnits()->rawValue().toUInt(), uint(UnitsSettings::TemperatureUnitsCelsius));
     QCOMPARE(units->speedUnits()->rawValue().toUInt(), uint(UnitsSettings::SpeedUnitsMilesPerHour));
+    // A kind the translators do not know reads as choice 0, not as another kind's choice.
+    units->horizontalDistanceUnits()->setRawValue(UnitsSettings::HorizontalDistanceUnitsMeters);
+    QCOMPARE(units->unitChoice(FactMetaData::Weight + 1), 0);
+    QCOMPARE(units->unitChoice(FactMetaData::HorizontalDistance), int(UnitsSettings::HorizontalDistanceUnitsMeters));
 }
 
 void UnitsSettingsTest::settingsDescription()

@@ -4,6 +4,7 @@
 
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QLoggingCategory>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -31,6 +32,8 @@ private slots:
     void removeHistoryEntry();
     void storedSourceNotOfferedIsRepaired();
     void streamConfiguredFollowsAddress();
+    void videoManagerStreamCounts_data();
+    void videoManagerStreamCounts();
 
 private:
     static VideoSettings *_settings() { return SettingsManager::instance()->videoSettings(); }
@@ -259,6 +262,48 @@ void VideoSettingsTest::streamConfiguredFollowsAddress()
     QVERIFY(settings->streamConfigured());
     settings->videoSource()->setRawValue(QStringLiteral("Parrot Discovery"));
     QVERIFY(!settings->streamConfigured());
+}
+
+void VideoSettingsTest::videoManagerStreamCounts_data()
+{
+    QTest::addColumn<bool>("autoConfigured");
+    QTest::addColumn<bool>("resolved");
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<bool>("autoLogged");
+
+    QTest::newRow("neither") << false << false << false << false;
+    QTest::newRow("auto-configured") << true << false << true << true;
+    QTest::newRow("resolved") << false << true << true << false;
+}
+
+// The video manager's own stream counts before the chosen source, which here has no address.
+void VideoSettingsTest::videoManagerStreamCounts()
+{
+    QFETCH(bool, autoConfigured);
+    QFETCH(bool, resolved);
+    QFETCH(bool, configured);
+    QFETCH(bool, autoLogged);
+
+    VideoSettings *settings = _settings();
+    settings->videoSource()->setRawValue(QStringLiteral("RTSP Video Stream"));
+    VideoSettings::setVideoSide({.localCameras = {},
+                                 .autoStreamConfigured = [autoConfigured] { return autoConfigured; },
+                                 .streamConfigured = [resolved] { return resolved; },
+                                 .redact = {}});
+    QLoggingCategory::setFilterRules(QStringLiteral("Settings.VideoSettings.debug=true"));
+    QStringList logged;
+    static QStringList *sink = nullptr;
+    sink = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        sink->append(text);
+    });
+    const bool result = settings->streamConfigured();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    VideoSettings::setVideoSide({});
+
+    QCOMPARE(result, configured);
+    QCOMPARE(logged.contains(QStringLiteral("Stream auto configured")), autoLogged);
 }
 
 OBK_REGISTER_TEST(VideoSettingsTest);

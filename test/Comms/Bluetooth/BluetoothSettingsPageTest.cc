@@ -48,7 +48,7 @@ void BluetoothSettingsPageTest::init()
     _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
     _view->resize(480, 640);
     QQmlComponent component(_view->engine());
-    component.setData("import Orbisk.LinkSettings\nBluetoothSettings { width: 480 }", QUrl());
+    component.setData("import Orbisk.AppSettings\nBluetoothSettings { width: 480 }", QUrl());
     QObject *object = component.createWithInitialProperties({{QStringLiteral("linkConfig"), QVariant::fromValue<QObject *>(_config.get())}});
     QVERIFY2(object, qPrintable(component.errorString()));
     _page = qobject_cast<QQuickItem *>(object);

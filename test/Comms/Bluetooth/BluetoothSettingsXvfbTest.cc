@@ -111,7 +111,7 @@ void BluetoothSettingsXvfbTest::leScanSortedSelectedAndErrorInDialog()
     _view->setColor(Qt::white);
     _view->resize(480, 640);
     QQmlComponent component(_view->engine());
-    component.setData("import Orbisk.LinkSettings\nBluetoothSettings { width: 480 }", QUrl());
+    component.setData("import Orbisk.AppSettings\nBluetoothSettings { width: 480 }", QUrl());
     std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(
         component.createWithInitialProperties({{QStringLiteral("linkConfig"), QVariant::fromValue<QObject *>(&config)}})));
     QVERIFY2(page, qPrintable(component.errorString()));

@@ -567,6 +567,7 @@ void ParameterEditorControllerTest::badValuesAndRanges()
     comments.close();
     QVERIFY(!controller.buildDiffFromFile(comments.fileName()));
     QCOMPARE(controller.diffList()->count(), 0);
+    // The second format is named by its shape: the program names no other ground station.
     QCOMPARE(_messages->texts().last(),
              QStringLiteral("No valid parameters found in file. Check that the file is in OBK or two-column (name value) format."));
 }
