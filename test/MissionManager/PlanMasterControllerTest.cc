@@ -242,6 +242,8 @@ void PlanMasterControllerTest::loadChain()
     auto plan = planViewOn(fixture);
     QCOMPARE(plan->managerVehicle(), fixture.vehicle());
     plan->missionController()->insertSimpleMissionItem(QGeoCoordinate(46.0, 7.0), -1);
+    plan->geoFenceController()->addInclusionCircle(QGeoCoordinate(46.01, 6.99), QGeoCoordinate(45.99, 7.01));
+    plan->rallyPointController()->addPoint(QGeoCoordinate(46.0, 7.01));
     QVERIFY(plan->dirtyForSave());
 
     QSignalSpy newItems(plan->missionController(), &MissionController::newItemsFromVehicle);
@@ -254,6 +256,9 @@ void PlanMasterControllerTest::loadChain()
     }
     QCOMPARE(types, requested);
     QCOMPARE(plan->missionController()->visualItems()->count(), 2);
+    // The vehicle holds no fence and no rally points, or cannot hold them: the local ones go either way.
+    QCOMPARE(plan->geoFenceController()->circles()->count(), 0);
+    QCOMPARE(plan->rallyPointController()->points()->count(), 0);
     QVERIFY(!plan->dirtyForSave());
 }
 
