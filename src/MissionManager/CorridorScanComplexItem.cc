@@ -5,6 +5,7 @@
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/OBKCompressedSignals.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Utilities/Parsing/JsonParsing.h"
 
@@ -55,6 +56,8 @@ CorridorScanComplexItem::CorridorScanComplexItem(PlanMasterController *masterCon
 {
     _corridorWidth = new SettingsFact(corridorLatin(settingsGroup), _metaDataMap.value(corridorLatin(corridorCorridorWidthName)), this);
     _editorQml = QStringLiteral("qrc:/qml/Orbisk/PlanView/CorridorScanEditor.qml");
+    // Merged per sending class, so each concrete pattern names its own.
+    OBKCompressedSignals::add(QMetaMethod::fromSignal(&TransectStyleComplexItem::_updateFlightPathSegmentsSignal), &staticMetaObject);
     if (_cameraCalc.isManualCamera() || !_cameraCalc.valueSetIsDistance()->rawValue().toBool()) {
         const SettingsManager *manager = SettingsManager::instance();
         if (AppSettings *settings = manager ? manager->appSettings() : nullptr) {

@@ -5,6 +5,7 @@
 #include "MissionManager/MissionController.h"
 #include "MissionManager/MissionItem.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/OBKCompressedSignals.h"
 #include "Utilities/Parsing/JsonParsing.h"
 
 #include "MAVLinkLib.h"
@@ -27,6 +28,8 @@ FixedWingLandingComplexItem::FixedWingLandingComplexItem(PlanMasterController *m
     : LandingComplexItem(masterController, flyView, QStringLiteral(":/json/FWLandingPattern.FactMetaData.json"), settingsGroup)
 {
     _editorQml = QStringLiteral("qrc:/qml/Orbisk/PlanView/FWLandingPatternEditor.qml");
+    // Merged per sending class, so each concrete pattern names its own.
+    OBKCompressedSignals::add(QMetaMethod::fromSignal(&LandingComplexItem::_updateFlightPathSegmentsSignal), &staticMetaObject);
     _isIncomplete = false;
     _initLanding();
     (void) connect(glideSlope(), &Fact::valueChanged, this, &FixedWingLandingComplexItem::_glideSlopeChanged);

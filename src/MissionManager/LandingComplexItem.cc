@@ -13,7 +13,6 @@
 #include "QmlControls/QmlObjectListModel.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/OBKAppMessages.h"
-#include "Utilities/OBKCompressedSignals.h"
 #include "Utilities/Parsing/GeoJsonHelper.h"
 #include "Utilities/Parsing/JsonParsing.h"
 #include "Vehicle/Vehicle.h"
@@ -86,7 +85,6 @@ LandingComplexItem::LandingComplexItem(PlanMasterController *masterController, b
     }
     (void) connect(this, &LandingComplexItem::_updateFlightPathSegmentsSignal, this,
                    &LandingComplexItem::_updateFlightPathSegmentsDontCallDirectly, Qt::QueuedConnection);
-    OBKCompressedSignals::add(QMetaMethod::fromSignal(&LandingComplexItem::_updateFlightPathSegmentsSignal));
 }
 
 LandingComplexItem::~LandingComplexItem() = default;

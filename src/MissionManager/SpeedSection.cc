@@ -3,7 +3,7 @@
 #include "MAVLink/OBKMAVLink.h"
 #include "MissionManager/MissionItem.h"
 #include "MissionManager/PlanMasterController.h"
-#include "MissionManager/VisualMissionItem.h"
+#include "MissionManager/SimpleMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Vehicle/Vehicle.h"
@@ -122,18 +122,11 @@ bool SpeedSection::scanForSection(QmlObjectListModel *visualItems, int scanIndex
     if (!_available || scanIndex < 0 || scanIndex >= visualItems->count()) {
         return false;
     }
-    auto *item = qobject_cast<VisualMissionItem *>(visualItems->get(scanIndex));
-    if (!item || !item->isSimpleItem()) {
+    const auto *item = qobject_cast<const SimpleMissionItem *>(visualItems->get(scanIndex));
+    if (!item) {
         return false;
     }
-    // A simple item's first raw item is its own command.
-    QObject scratch;
-    QList<MissionItem *> rawItems;
-    item->appendMissionItems(rawItems, &scratch);
-    if (rawItems.isEmpty()) {
-        return false;
-    }
-    const MissionItem *raw = rawItems.first();
+    const MissionItem *raw = &item->missionItem();
     if (raw->command() != MAV_CMD_DO_CHANGE_SPEED) {
         return false;
     }

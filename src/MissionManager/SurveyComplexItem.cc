@@ -9,6 +9,7 @@
 #include "Settings/SettingsManager.h"
 #include "Utilities/Geo/OBKGeo.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/OBKCompressedSignals.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Utilities/Parsing/JsonParsing.h"
 #include "Vehicle/Vehicle.h"
@@ -59,6 +60,8 @@ SurveyComplexItem::SurveyComplexItem(PlanMasterController *masterController, boo
     _flyAlternateTransects = newFact("FlyAlternateTransects");
     _splitConcavePolygons = newFact("SplitConcavePolygons");
     _editorQml = QStringLiteral("qrc:/qml/Orbisk/PlanView/SurveyItemEditor.qml");
+    // Merged per sending class, so each concrete pattern names its own.
+    OBKCompressedSignals::add(QMetaMethod::fromSignal(&TransectStyleComplexItem::_updateFlightPathSegmentsSignal), &staticMetaObject);
 
     if (_controllerVehicle) {
         const auto vehicleClass = OBKMAVLink::vehicleClass(_controllerVehicle->vehicleType());

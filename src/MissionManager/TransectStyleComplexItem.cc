@@ -15,7 +15,6 @@
 #include "Terrain/TerrainPolyPathQuery.h"
 #include "Utilities/Geo/OBKGeo.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
-#include "Utilities/OBKCompressedSignals.h"
 #include "Utilities/Parsing/GeoJsonHelper.h"
 #include "Utilities/Parsing/JsonParsing.h"
 #include "Utilities/Time/OBKTimer.h"
@@ -93,7 +92,6 @@ TransectStyleComplexItem::TransectStyleComplexItem(PlanMasterController *masterC
                    &TransectStyleComplexItem::_reallyQueryTransectsPathHeightInfo);
     (void) connect(this, &TransectStyleComplexItem::_updateFlightPathSegmentsSignal, this,
                    &TransectStyleComplexItem::_updateFlightPathSegmentsDontCallDirectly, Qt::QueuedConnection);
-    OBKCompressedSignals::add(QMetaMethod::fromSignal(&TransectStyleComplexItem::_updateFlightPathSegmentsSignal));
 
     const QList<Fact *> rebuildFacts = {_turnAroundDistance,
                                         _hoverAndCapture,
@@ -653,8 +651,10 @@ double TransectStyleComplexItem::_amslEndAlt(bool entry) const
         }
         return (entry ? _rgFlightPathCoordInfo.first() : _rgFlightPathCoordInfo.last()).coordinate.altitude();
     default:
-        qCWarning(TransectStyleComplexItemLog) << "Internal Error: incorrect _cameraCalc.distanceMode"
-                                               << _distanceModeName();
+        qCWarning(TransectStyleComplexItemLog)
+            << (entry ? "Internal Error: amslEntryAlt incorrect _cameraCalc.distanceMode"
+                      : "Internal Error: amslExitAlt incorrect _cameraCalc.distanceMode")
+            << _distanceModeName();
         return transectNan();
     }
 }
@@ -1049,7 +1049,7 @@ void TransectStyleComplexItem::_placeTransectsOnPathHeights(bool withTerrainPoin
     _minAMSLAltitude = transectNan();
     _maxAMSLAltitude = transectNan();
     if (_rgPathHeightInfo.isEmpty()) {
-        qCWarning(TransectStyleComplexItemLog).noquote()
+        qCWarning(TransectStyleComplexItemLog)
             << caller << "terrain height needed but _rgPathHeightInfo.count() == 0";
         return;
     }

@@ -7,6 +7,7 @@
 #include "Settings/PlanViewSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
+#include "Utilities/OBKCompressedSignals.h"
 #include "Utilities/Parsing/JsonParsing.h"
 
 #include "MAVLinkLib.h"
@@ -22,6 +23,8 @@ VTOLLandingComplexItem::VTOLLandingComplexItem(PlanMasterController *masterContr
     : LandingComplexItem(masterController, flyView, QStringLiteral(":/json/VTOLLandingPattern.FactMetaData.json"), settingsGroup)
 {
     _editorQml = QStringLiteral("qrc:/qml/Orbisk/PlanView/VTOLLandingPatternEditor.qml");
+    // Merged per sending class, so each concrete pattern names its own.
+    OBKCompressedSignals::add(QMetaMethod::fromSignal(&LandingComplexItem::_updateFlightPathSegmentsSignal), &staticMetaObject);
     _isIncomplete = false;
     _initLanding();
 

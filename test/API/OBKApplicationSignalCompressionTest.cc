@@ -2,10 +2,24 @@
 
 #include "common/OBKTestMain.h"
 
+#include "MissionManager/ComplexMissionItem.h"
+#include "MissionManager/CorridorScanComplexItem.h"
+#include "MissionManager/FixedWingLandingComplexItem.h"
+#include "MissionManager/PlanMasterController.h"
+#include "MissionManager/StructureScanComplexItem.h"
+#include "MissionManager/SurveyComplexItem.h"
+#include "MissionManager/VTOLLandingComplexItem.h"
+#include "Settings/SettingsManager.h"
+#include "Utilities/OBKCompressedSignals.h"
+
+#include "MAVLinkLib.h"
+
 #include <QtCore/private/qmetaobject_p.h>
 #include <QtCore/private/qobject_p.h>
 #include <QtCore/private/qthread_p.h>
 #include <QtTest/QtTest>
+
+#include <memory>
 
 // The test executable's application object is not an OBKApplication, so the
 // hook is driven the way QCoreApplication::postEvent drives compressEvent: with
@@ -54,6 +68,8 @@ private slots:
     void twoSlotsOfOneReceiverEachOnce();
     void subclassSenderIsNotCompressed();
     void otherSenderIsNotMerged();
+    void patternRebuildRequestsMerge_data();
+    void patternRebuildRequestsMerge();
 
 private:
     using Slot = void (CompressionReceiver::*)(int);
@@ -267,6 +283,49 @@ void OBKApplicationSignalCompressionTest::otherSenderIsNotMerged()
     deliver(&receiver);
     // The newer call of the first sender took the older one's place.
     QCOMPARE(receiver.first, (QList<int>{3, 2}));
+}
+
+void OBKApplicationSignalCompressionTest::patternRebuildRequestsMerge_data()
+{
+    QTest::addColumn<QString>("pattern");
+
+    for (const char *pattern : {"survey", "corridor scan", "structure scan", "fixed-wing landing", "VTOL landing"}) {
+        QTest::newRow(pattern) << QString::fromLatin1(pattern);
+    }
+}
+
+// Every pattern asks for its flight path to be rebuilt on each change; the requests of one event
+// must reach the rebuild once, through the registry the application object fills at start-up.
+void OBKApplicationSignalCompressionTest::patternRebuildRequestsMerge()
+{
+    QFETCH(QString, pattern);
+    SettingsManager::instance()->init();
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    std::unique_ptr<ComplexMissionItem> item;
+    if (pattern == QLatin1String("survey")) {
+        item = std::make_unique<SurveyComplexItem>(&plan, false, QString());
+    } else if (pattern == QLatin1String("corridor scan")) {
+        item = std::make_unique<CorridorScanComplexItem>(&plan, false, QString());
+    } else if (pattern == QLatin1String("structure scan")) {
+        item = std::make_unique<StructureScanComplexItem>(&plan, false, QString());
+    } else if (pattern == QLatin1String("fixed-wing landing")) {
+        item = std::make_unique<FixedWingLandingComplexItem>(&plan, false);
+    } else {
+        item = std::make_unique<VTOLLandingComplexItem>(&plan, false);
+    }
+    (void) OBKCompressedSignals::setRegistrar(
+        [this](const QMetaMethod &signal, const QMetaObject *senderClass) { _registry.add(signal, senderClass); });
+    (void) OBKCompressedSignals::setRegistrar({});
+
+    const QMetaObject *metaObject = item->metaObject();
+    const QMetaMethod request = metaObject->method(metaObject->indexOfSignal("_updateFlightPathSegmentsSignal()"));
+    QVERIFY(request.isValid());
+    CompressionReceiver receiver;
+    for (int value = 1; value <= 4; ++value) {
+        post(item.get(), request, &receiver, &CompressionReceiver::onFirst, true, value);
+    }
+    deliver(&receiver);
+    QCOMPARE(receiver.first, QList<int>{4});
 }
 
 OBK_REGISTER_TEST(OBKApplicationSignalCompressionTest);

@@ -42,6 +42,40 @@ QString landingCommands(const QList<MissionItem *> &items)
     return list.join(QLatin1Char(' '));
 }
 
+// The items as plain simple items, as a download or an old plan file gives them.
+void appendAsSimpleItems(PlanMasterController &plan, const QList<MissionItem *> &items, QmlObjectListModel &visualItems)
+{
+    for (const MissionItem *item : items) {
+        visualItems.append(new SimpleMissionItem(&plan, false, *item));
+    }
+}
+
+// A PX4 plan for a fixed wing or a VTOL, with a new landing pattern of that kind.
+struct LandingFixture
+{
+    explicit LandingFixture(bool vtol)
+        : vtol(vtol)
+        , plan(MAV_AUTOPILOT_PX4, vtol ? MAV_TYPE_VTOL_TILTROTOR : MAV_TYPE_FIXED_WING)
+    {
+        if (vtol) {
+            pattern = std::make_unique<VTOLLandingComplexItem>(&plan, false);
+        } else {
+            pattern = std::make_unique<FixedWingLandingComplexItem>(&plan, false);
+        }
+    }
+
+    // The recogniser of the pattern's own kind.
+    bool scan(QmlObjectListModel *visualItems)
+    {
+        return vtol ? VTOLLandingComplexItem::scanForItem(visualItems, false, &plan)
+                    : FixedWingLandingComplexItem::scanForItem(visualItems, false, &plan);
+    }
+
+    const bool vtol;
+    PlanMasterController plan;
+    std::unique_ptr<LandingComplexItem> pattern;
+};
+
 } // namespace
 
 // The landing patterns: the approach geometry, the landing sequence they expand into, and its
@@ -200,9 +234,7 @@ void LandingComplexItemTest::landStartPosition()
 
     // A land start with a place is read back as plain items.
     QmlObjectListModel visualItems;
-    for (const MissionItem *item : std::as_const(items)) {
-        visualItems.append(new SimpleMissionItem(&plan, false, *item));
-    }
+    appendAsSimpleItems(plan, items, visualItems);
     QCOMPARE(FixedWingLandingComplexItem::scanForItem(&visualItems, false, &plan), !positioned);
     visualItems.clearAndDeleteContents();
 }
@@ -223,13 +255,8 @@ void LandingComplexItemTest::scanBack()
     QFETCH(bool, vtol);
     QFETCH(bool, loiter);
     QFETCH(bool, clockwise);
-    PlanMasterController plan(MAV_AUTOPILOT_PX4, vtol ? MAV_TYPE_VTOL_TILTROTOR : MAV_TYPE_FIXED_WING);
-    std::unique_ptr<LandingComplexItem> pattern;
-    if (vtol) {
-        pattern = std::make_unique<VTOLLandingComplexItem>(&plan, false);
-    } else {
-        pattern = std::make_unique<FixedWingLandingComplexItem>(&plan, false);
-    }
+    LandingFixture fixture(vtol);
+    const std::unique_ptr<LandingComplexItem> &pattern = fixture.pattern;
     pattern->useLoiterToAlt()->setRawValue(loiter);
     pattern->loiterClockwise()->setRawValue(clockwise);
     pattern->useDoChangeSpeed()->setRawValue(true);
@@ -247,12 +274,8 @@ void LandingComplexItemTest::scanBack()
                         false, &parent)};
     pattern->appendMissionItems(items, &parent);
     QmlObjectListModel visualItems;
-    for (const MissionItem *item : std::as_const(items)) {
-        visualItems.append(new SimpleMissionItem(&plan, false, *item));
-    }
-    const bool found = vtol ? VTOLLandingComplexItem::scanForItem(&visualItems, false, &plan)
-                            : FixedWingLandingComplexItem::scanForItem(&visualItems, false, &plan);
-    QVERIFY(found);
+    appendAsSimpleItems(fixture.plan, items, visualItems);
+    QVERIFY(fixture.scan(&visualItems));
     QCOMPARE(visualItems.count(), 3);
     auto *scanned = qobject_cast<LandingComplexItem *>(visualItems.get(2));
     QVERIFY(scanned);
@@ -298,13 +321,8 @@ void LandingComplexItemTest::landMatch()
     QFETCH(int, frame);
     QFETCH(double, landYaw);
     QFETCH(bool, found);
-    PlanMasterController plan(MAV_AUTOPILOT_PX4, vtol ? MAV_TYPE_VTOL_TILTROTOR : MAV_TYPE_FIXED_WING);
-    std::unique_ptr<LandingComplexItem> pattern;
-    if (vtol) {
-        pattern = std::make_unique<VTOLLandingComplexItem>(&plan, false);
-    } else {
-        pattern = std::make_unique<FixedWingLandingComplexItem>(&plan, false);
-    }
+    LandingFixture fixture(vtol);
+    const std::unique_ptr<LandingComplexItem> &pattern = fixture.pattern;
     pattern->setAltitudesAreRelative(relative);
     pattern->setCoordinate(kTouchdown);
     pattern->setSequenceNumber(1);
@@ -322,13 +340,9 @@ void LandingComplexItemTest::landMatch()
         land->setParam4(landYaw);
     }
     QmlObjectListModel visualItems;
-    for (const MissionItem *item : std::as_const(items)) {
-        visualItems.append(new SimpleMissionItem(&plan, false, *item));
-    }
+    appendAsSimpleItems(fixture.plan, items, visualItems);
     const int before = visualItems.count();
-    const bool scanned = vtol ? VTOLLandingComplexItem::scanForItem(&visualItems, false, &plan)
-                              : FixedWingLandingComplexItem::scanForItem(&visualItems, false, &plan);
-    QCOMPARE(scanned, found);
+    QCOMPARE(fixture.scan(&visualItems), found);
     QCOMPARE(visualItems.count(), found ? 2 : before);
     visualItems.clearAndDeleteContents();
 }
@@ -397,13 +411,8 @@ void LandingComplexItemTest::flightPath()
     QFETCH(bool, vtol);
     QFETCH(bool, loiter);
     QFETCH(QList<int>, types);
-    PlanMasterController plan(MAV_AUTOPILOT_PX4, vtol ? MAV_TYPE_VTOL_TILTROTOR : MAV_TYPE_FIXED_WING);
-    std::unique_ptr<LandingComplexItem> pattern;
-    if (vtol) {
-        pattern = std::make_unique<VTOLLandingComplexItem>(&plan, false);
-    } else {
-        pattern = std::make_unique<FixedWingLandingComplexItem>(&plan, false);
-    }
+    LandingFixture fixture(vtol);
+    const std::unique_ptr<LandingComplexItem> &pattern = fixture.pattern;
     pattern->useLoiterToAlt()->setRawValue(loiter);
     pattern->setCoordinate(kTouchdown);
     QmlObjectListModel *segments = pattern->flightPathSegments();

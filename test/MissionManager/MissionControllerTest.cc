@@ -7,6 +7,7 @@
 #include "MissionManager/ComplexMissionItem.h"
 #include "MissionManager/FlightPathSegment.h"
 #include "MissionManager/MissionController.h"
+#include "MissionManager/GeoFenceController.h"
 #include "MissionManager/MissionItem.h"
 #include "MissionManager/PlanCreator.h"
 #include "MissionManager/PlanHooks.h"
@@ -639,6 +640,8 @@ void MissionControllerTest::templates()
     auto plan = planView();
     MissionController *mission = plan->missionController();
     mission->insertSimpleMissionItem(QGeoCoordinate(46.0, 7.0), -1);
+    plan->geoFenceController()->addInclusionCircle(QGeoCoordinate(46.01, 6.99), QGeoCoordinate(45.99, 7.01));
+    plan->rallyPointController()->addPoint(QGeoCoordinate(46.0, 7.01));
     PlanCreator *creator = nullptr;
     for (int row = 0; row < plan->planCreators()->count(); ++row) {
         if (plan->planCreators()->value<PlanCreator *>(row)->name() == name) {
@@ -649,6 +652,9 @@ void MissionControllerTest::templates()
     QCOMPARE(creator->blankPlan(), pattern.isEmpty());
 
     creator->createPlan(QGeoCoordinate(47.2, 8.2));
+    // The whole plan goes first, fence and rally points with it.
+    QCOMPARE(plan->geoFenceController()->circles()->count(), 0);
+    QCOMPARE(plan->rallyPointController()->points()->count(), 0);
     QmlObjectListModel *items = mission->visualItems();
     if (pattern.isEmpty()) {
         QCOMPARE(items->count(), 1);

@@ -33,6 +33,7 @@ private slots:
     void resumeMission();
     void resumePrefix_data();
     void resumePrefix();
+    void resumeBacksOffToWaypoint();
     void resumeMissionIndexInFlyView();
     void resumeRefused_data();
     void resumeRefused();
@@ -238,6 +239,27 @@ void MissionManagerTest::resumePrefix()
     expected += kept;
     expected.append({16, 0});
     QCOMPARE(sent, expected);
+}
+
+void MissionManagerTest::resumeBacksOffToWaypoint()
+{
+    QVERIFY(start(*_fixture, MAV_AUTOPILOT_ARDUPILOTMEGA));
+    QVERIFY(upload({numbered(0, MAV_CMD_NAV_WAYPOINT), numbered(1, MAV_CMD_NAV_TAKEOFF),
+                    numbered(2, MAV_CMD_NAV_WAYPOINT, 0, 47.41), numbered(3, MAV_CMD_NAV_WAYPOINT, 0, 47.42),
+                    numbered(4, MAV_CMD_CONDITION_YAW, 90)}));
+    QVERIFY(!stored(*_fixture, MAV_MISSION_TYPE_MISSION).isEmpty());
+
+    // Past the end, and the last item has no position: the resume starts at waypoint B.
+    QSignalSpy ready(missions(), &PlanManager::resumeMissionReady);
+    missions()->generateResumeMission(99);
+    QVERIFY(ready.wait(20000));
+    const QJsonArray resumed = stored(*_fixture, MAV_MISSION_TYPE_MISSION);
+    QList<int> commands;
+    for (const QJsonValue &value : resumed) {
+        commands.append(value.toObject().value("command").toInt());
+    }
+    QCOMPARE(commands, (QList<int>{MAV_CMD_NAV_WAYPOINT, MAV_CMD_NAV_TAKEOFF, MAV_CMD_NAV_WAYPOINT, MAV_CMD_CONDITION_YAW}));
+    QCOMPARE(resumed.at(2).toObject().value("x").toInt(), 474200000);
 }
 
 void MissionManagerTest::resumeMissionIndexInFlyView()

@@ -5,6 +5,9 @@
 #include "MissionManager/MissionItem.h"
 #include "MissionManager/MissionSettingsItem.h"
 #include "MissionManager/PlanMasterController.h"
+#include "MissionManager/SimpleMissionItem.h"
+#include "QmlControls/QmlObjectListModel.h"
+#include "Vehicle/Vehicle.h"
 #include "Settings/SettingsManager.h"
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
@@ -18,6 +21,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -39,6 +43,10 @@ private slots:
     void uploadsOneWaypointAtHome();
     void speedSettingAddsItem();
     void altitudeFollowsFact();
+    void terrainAnswerSetsAltitude();
+    void scanAbsorbsSections();
+    void vehicleHome_data();
+    void vehicleHome();
     void terrainQueryDebounced();
     void terrainNeverQueried_data();
     void terrainNeverQueried();
@@ -133,8 +141,11 @@ void MissionSettingsItemTest::speedSettingAddsItem()
     QCOMPARE(saved.first().toObject()["command"].toInt(), int(MAV_CMD_DO_CHANGE_SPEED));
     QCOMPARE(saved.first().toObject()["doJumpId"].toInt(), 1);
 
+    item.cameraSection()->setSpecifyGimbal(true);
+    QVERIFY(item.cameraSection()->dirty());
     item.setDirty(false);
     QVERIFY(!item.speedSection()->dirty());
+    QVERIFY(!item.cameraSection()->dirty());
 }
 
 void MissionSettingsItemTest::altitudeFollowsFact()
@@ -148,6 +159,71 @@ void MissionSettingsItemTest::altitudeFollowsFact()
     QCOMPARE(moved.count(), 1);
     item.plannedHomePositionAltitude()->setRawValue(50.0);
     QCOMPARE(moved.count(), 1);
+}
+
+void MissionSettingsItemTest::terrainAnswerSetsAltitude()
+{
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionSettingsItem item(&plan, false);
+    item.setCoordinate(kHomePlace);
+    emit item.terrainAltitudeChanged(431.5);
+    QCOMPARE(item.plannedHomePositionAltitude()->rawValue().toDouble(), 431.5);
+    QCOMPARE(item.coordinate().altitude(), 431.5);
+    // A failed query answers NaN and keeps the altitude.
+    emit item.terrainAltitudeChanged(std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(item.plannedHomePositionAltitude()->rawValue().toDouble(), 431.5);
+    QCOMPARE(item.coordinate().altitude(), 431.5);
+}
+
+void MissionSettingsItemTest::scanAbsorbsSections()
+{
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    QmlObjectListModel items;
+    auto *settings = new MissionSettingsItem(&plan, false);
+    items.append(settings);
+    // A gimbal command, then the speed command written behind it, then a waypoint that stays.
+    items.append(new SimpleMissionItem(&plan, false,
+                                       MissionItem(1, MAV_CMD_DO_MOUNT_CONTROL, MAV_FRAME_MISSION, -45, 0, 30, 0, 0, 0,
+                                                   MAV_MOUNT_MODE_MAVLINK_TARGETING, true, false)));
+    items.append(new SimpleMissionItem(
+        &plan, false, MissionItem(2, MAV_CMD_DO_CHANGE_SPEED, MAV_FRAME_MISSION, 1, 4.5, -1, 0, 0, 0, 0, true, false)));
+    items.append(new SimpleMissionItem(&plan, false,
+                                       MissionItem(3, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, 0,
+                                                   47.2, 8.6, 30, true, false)));
+
+    QVERIFY(settings->scanForMissionSettings(&items, 1));
+    QCOMPARE(items.count(), 2);
+    QCOMPARE(qobject_cast<SimpleMissionItem *>(items.get(1))->command(), int(MAV_CMD_NAV_WAYPOINT));
+    QCOMPARE(settings->specifiedGimbalPitch(), -45.0);
+    QCOMPARE(settings->specifiedGimbalYaw(), 30.0);
+    QCOMPARE(settings->specifiedFlightSpeed(), 4.5);
+    QCOMPARE(settings->lastSequenceNumber(), 2);
+    // The absorbed items and the list go before their plan.
+    while (items.count() > 0) {
+        delete items.removeAt(0);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void MissionSettingsItemTest::vehicleHome_data()
+{
+    QTest::addColumn<bool>("flyView");
+    QTest::addColumn<QString>("abbreviation");
+
+    QTest::newRow("fly view follows") << true << QStringLiteral("H");
+    QTest::newRow("plan view stays") << false << QStringLiteral("Home");
+}
+
+void MissionSettingsItemTest::vehicleHome()
+{
+    QFETCH(bool, flyView);
+    QFETCH(QString, abbreviation);
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionSettingsItem item(&plan, flyView);
+    QCOMPARE(item.abbreviation(), abbreviation);
+    const QGeoCoordinate vehicleHome(47.3, 8.7, 420);
+    plan.managerVehicle()->_setHomePosition(vehicleHome);
+    QCOMPARE(item.coordinate(), flyView ? vehicleHome : QGeoCoordinate());
 }
 
 void MissionSettingsItemTest::terrainQueryDebounced()

@@ -96,6 +96,8 @@ private slots:
     void planFileName_data();
     void planFileName();
     void readyForSaveState();
+    void removeAllAndFileNames_data();
+    void removeAllAndFileNames();
 
 private:
     // A Plan view controller whose manager vehicle is the fixture's, made active as the program does.
@@ -168,6 +170,7 @@ void PlanMasterControllerTest::sendChainAndDirtyForUpload_data()
     QTest::addColumn<bool>("dirtyAfter");
 
     QTest::newRow("all steps accepted") << QJsonArray() << false;
+    // Departs from clearing the flag after any chain: a refused step leaves the vehicle without this plan.
     QTest::newRow("fence refused") << QJsonArray{QJsonObject{{"type", 1}, {"seq", -1}, {"result", 1}}} << true;
     QTest::newRow("mission refused") << QJsonArray{QJsonObject{{"type", 0}, {"seq", -1}, {"result", 1}}} << true;
 }
@@ -239,6 +242,8 @@ void PlanMasterControllerTest::loadChain()
     auto plan = planViewOn(fixture);
     QCOMPARE(plan->managerVehicle(), fixture.vehicle());
     plan->missionController()->insertSimpleMissionItem(QGeoCoordinate(46.0, 7.0), -1);
+    plan->geoFenceController()->addInclusionCircle(QGeoCoordinate(46.01, 6.99), QGeoCoordinate(45.99, 7.01));
+    plan->rallyPointController()->addPoint(QGeoCoordinate(46.0, 7.01));
     QVERIFY(plan->dirtyForSave());
 
     QSignalSpy newItems(plan->missionController(), &MissionController::newItemsFromVehicle);
@@ -251,6 +256,9 @@ void PlanMasterControllerTest::loadChain()
     }
     QCOMPARE(types, requested);
     QCOMPARE(plan->missionController()->visualItems()->count(), 2);
+    // The vehicle holds no fence and no rally points, or cannot hold them: the local ones go either way.
+    QCOMPARE(plan->geoFenceController()->circles()->count(), 0);
+    QCOMPARE(plan->rallyPointController()->points()->count(), 0);
     QVERIFY(!plan->dirtyForSave());
 }
 
@@ -572,6 +580,50 @@ void PlanMasterControllerTest::readyForSaveState()
     QCOMPARE(plan.readyForSaveState(), (VisualMissionItem::NotReadyForSaveTerrain));
     items->value<SimpleMissionItem *>(2)->missionItem().setParam7(30);
     QCOMPARE(plan.readyForSaveState(), (VisualMissionItem::NotReadyForSaveData));
+}
+
+void PlanMasterControllerTest::removeAllAndFileNames_data()
+{
+    QTest::addColumn<bool>("withVehicle");
+
+    QTest::newRow("offline: the names go") << false;
+    QTest::newRow("with a vehicle: the names stay") << true;
+}
+
+void PlanMasterControllerTest::removeAllAndFileNames()
+{
+    QFETCH(bool, withVehicle);
+    std::unique_ptr<PeerVehicleFixture> fixture;
+    std::unique_ptr<PlanMasterController> plan;
+    if (withVehicle) {
+        fixture = std::make_unique<PeerVehicleFixture>();
+        QVERIFY(PlanTransferPeer::start(*fixture, MAV_AUTOPILOT_PX4));
+        plan = planViewOn(*fixture);
+        QVERIFY(PlanTransferPeer::runUntil(*fixture, [&] { return !plan->syncInProgress(); }, 30000));
+    } else {
+        plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+        plan->setFlyView(false);
+        plan->start();
+    }
+    QCOMPARE(plan->offline(), !withVehicle);
+    plan->missionController()->insertSimpleMissionItem(QGeoCoordinate(47.0, 8.0), -1);
+    QVERIFY(plan->saveToFile(_dir->filePath(QStringLiteral("kept.plan"))));
+    plan->setCurrentPlanFileName(QStringLiteral("renamed"));
+    plan->rallyPointController()->addPoint(QGeoCoordinate(47.01, 8.0));
+    plan->setUserSelectedManualCreation(true);
+    QVERIFY(plan->dirtyForSave());
+
+    plan->removeAll();
+    QVERIFY(!plan->containsItems());
+    QVERIFY(!plan->dirtyForSave());
+    QVERIFY(!plan->dirtyForUpload());
+    QVERIFY(!plan->missionController()->dirty());
+    QVERIFY(!plan->rallyPointController()->dirty());
+    QVERIFY(!plan->userSelectedManualCreation());
+    QVERIFY(plan->showCreateFromTemplate());
+    QCOMPARE(plan->currentPlanFileName(), withVehicle ? QStringLiteral("renamed") : QString());
+    QCOMPARE(plan->originalPlanFileName(), withVehicle ? QStringLiteral("kept") : QString());
+    QCOMPARE(plan->currentPlanFile().isEmpty(), !withVehicle);
 }
 
 OBK_REGISTER_TEST(PlanMasterControllerTest);

@@ -44,9 +44,12 @@ private slots:
     void upload_data();
     void upload();
     void supportFollowsCapability();
+    void unrequestedRead_data();
+    void unrequestedRead();
+    void showWaitsForInitialPlan();
 
 private:
-    bool startVehicle(const QJsonObject &missions);
+    bool startVehicle(const QJsonObject &missions, bool flyView = false);
     Vehicle *vehicle() const { return _fixture->vehicle(); }
     RallyPointManager *manager() const { return vehicle()->rallyPointManager(); }
 
@@ -71,7 +74,7 @@ void RallyPointTransferTest::cleanup()
     _fixture.reset();
 }
 
-bool RallyPointTransferTest::startVehicle(const QJsonObject &missions)
+bool RallyPointTransferTest::startVehicle(const QJsonObject &missions, bool flyView)
 {
     if (!start(*_fixture, MAV_AUTOPILOT_PX4, missions)) {
         return false;
@@ -80,7 +83,7 @@ bool RallyPointTransferTest::startVehicle(const QJsonObject &missions)
     // Plan view on the active vehicle, as the program has it.
     MultiVehicleManager::instance()->setActiveVehicle(vehicle());
     _fixture->advance(MultiVehicleManager::kPhaseDelayMsecs);
-    _master->setFlyView(false);
+    _master->setFlyView(flyView);
     _master->start();
     _rally = _master->rallyPointController();
     return true;
@@ -157,6 +160,45 @@ void RallyPointTransferTest::supportFollowsCapability()
     vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY);
     QVERIFY(_rally->supported());
     QCOMPARE(supported.last().first().toBool(), true);
+}
+
+void RallyPointTransferTest::unrequestedRead_data()
+{
+    QTest::addColumn<bool>("flyView");
+    QTest::addColumn<int>("points");
+
+    QTest::newRow("plan view keeps the points being edited") << false << 1;
+    QTest::newRow("fly view shows the vehicle's") << true << 2;
+}
+
+void RallyPointTransferTest::unrequestedRead()
+{
+    QFETCH(bool, flyView);
+    QFETCH(int, points);
+    const QJsonArray items{wireRallyItem(5100, 47.1, 8.1, 30), wireRallyItem(5100, 47.2, 8.2, 40)};
+    QVERIFY(startVehicle({{"plans", QJsonObject{{"2", items}}}}, flyView));
+    _rally->addPoint(QGeoCoordinate(40, 8));
+
+    // A read the controller did not ask for (the vehicle's own plan request, another view's).
+    QSignalSpy read(manager(), &RallyPointManager::loadComplete);
+    manager()->loadFromVehicle();
+    QVERIFY(runUntil(*_fixture, [&] { return !read.isEmpty(); }, kRallyWaitMs));
+    QCOMPARE(manager()->points().count(), 2);
+    QCOMPARE(_rally->points()->count(), points);
+}
+
+void RallyPointTransferTest::showWaitsForInitialPlan()
+{
+    QVERIFY(startVehicle({}));
+    QVERIFY(!vehicle()->initialPlanRequestComplete());
+    _rally->addPoint(QGeoCoordinate(40, 8));
+    _rally->addPoint(QGeoCoordinate(40.1, 8));
+    QSignalSpy shown(_rally, &RallyPointController::loadComplete);
+
+    QVERIFY(_rally->showPlanFromManagerVehicle());
+    QCOMPARE(_rally->points()->count(), 2);
+    QVERIFY(shown.isEmpty());
+    QVERIFY(_rally->dirty());
 }
 
 OBK_REGISTER_TEST(RallyPointTransferTest);

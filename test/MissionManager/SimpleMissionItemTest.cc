@@ -489,6 +489,22 @@ void SimpleMissionItemTest::rawEditLists()
     // Friendly: labelled from the metadata, no raw command or frame.
     QCOMPARE(item.comboboxFacts()->count(), 0);
     QVERIFY(item.nanFacts()->count() + item.nanFactsAdvanced()->count() > 0);
+    const Fact *hold = item.textFieldFactsAdvanced()->value<Fact *>(0);
+    QCOMPARE(hold, item.missionItem().param1Fact());
+    QCOMPARE(hold->name(), QStringLiteral("Hold"));
+    QCOMPARE(hold->decimalPlaces(), 0);
+    QCOMPARE(hold->metaData()->rawUserMax().toDouble(), 600.0);
+    QCOMPARE(item.nanFactsAdvanced()->value<Fact *>(0)->name(), QStringLiteral("Yaw"));
+
+    // The altitude field: one decimal, steps of 1, a user range up to 400 ft, values outside it kept.
+    const FactMetaData *altitude = item.altitude()->metaData();
+    QCOMPARE(altitude->rawUnits(), QStringLiteral("m"));
+    QCOMPARE(altitude->decimalPlaces(), 1);
+    QCOMPARE(altitude->rawIncrement(), 1.0);
+    QCOMPARE(altitude->rawUserMin().toDouble(), 0.0);
+    QCOMPARE(altitude->rawUserMax().toDouble(), 121.92);
+    item.altitude()->setRawValue(130.0);
+    QCOMPARE(item.altitude()->rawValue().toDouble(), 130.0);
 
     QSignalSpy rawEdit(&item, &SimpleMissionItem::rawEditChanged);
     item.setRawEdit(true);

@@ -6,6 +6,7 @@
 #include "MissionManager/SpeedSection.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Settings/SettingsManager.h"
+#include "Vehicle/Vehicle.h"
 
 #include "MAVLinkLib.h"
 
@@ -55,6 +56,11 @@ void SpeedSectionTest::availableByClass()
     QFETCH(double, speedType);
     PlanMasterController plan(MAV_AUTOPILOT_PX4, vehicleType);
     SpeedSection section(&plan);
+    // Multirotors start from the hover speed, every other class from the cruise speed.
+    Vehicle *vehicle = plan.controllerVehicle();
+    QVERIFY(vehicle->defaultHoverSpeed() != vehicle->defaultCruiseSpeed());
+    QCOMPARE(section.flightSpeed()->rawValue().toDouble(),
+             speedType == 1.0 ? vehicle->defaultHoverSpeed() : vehicle->defaultCruiseSpeed());
     section.setAvailable(true);
     QCOMPARE(section.available(), available);
 
@@ -115,6 +121,16 @@ void SpeedSectionTest::scan()
     if (absorbed) {
         QCOMPARE(section.flightSpeed()->rawValue().toDouble(), 6.0);
         QTRY_VERIFY(speedItem.isNull());
+        // The next upload writes the absorbed command back unchanged.
+        QObject parent;
+        QList<MissionItem *> written;
+        int seqNum = 0;
+        section.appendSectionItems(written, &parent, seqNum);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first()->command(), int(MAV_CMD_DO_CHANGE_SPEED));
+        for (int i = 0; i < 7; ++i) {
+            QCOMPARE(written.first()->paramFact(i + 1)->rawValue().toDouble(), params[i]);
+        }
     }
 }
 

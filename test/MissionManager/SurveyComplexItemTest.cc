@@ -94,6 +94,7 @@ private slots:
     void loadVersions_data();
     void loadVersions();
     void presets();
+    void terrainCollisionCount();
 
 private:
     QString _polygonFile(double eastWest, double northSouth, const QString &driver, const QString &suffix);
@@ -437,6 +438,30 @@ void SurveyComplexItemTest::presets()
     survey->deletePreset(QStringLiteral("Diagonal"));
     QCOMPARE(namesSpy.count(), 1);
     QVERIFY(survey->presetNames().isEmpty());
+}
+
+// Segments report their collisions one by one; the pattern collides while any of them does, and
+// colours its area so.
+void SurveyComplexItemTest::terrainCollisionCount()
+{
+    auto survey = _survey();
+    QSignalSpy collision(survey.get(), &VisualMissionItem::terrainCollisionChanged);
+    const auto report = [&survey](bool collides) {
+        return QMetaObject::invokeMethod(survey.get(), "_segmentTerrainCollisionChanged", Q_ARG(bool, collides));
+    };
+    QVERIFY(report(true));
+    QVERIFY(report(true));
+    QVERIFY(report(false));
+    // Every report is passed on, also when the answer stays the same.
+    QCOMPARE(collision.count(), 3);
+    for (const QList<QVariant> &arguments : std::as_const(collision)) {
+        QCOMPARE(arguments.first().toBool(), true);
+    }
+    QVERIFY(survey->terrainCollision());
+    QVERIFY(survey->surveyAreaPolygon()->showAltColor());
+    QVERIFY(report(false));
+    QVERIFY(!survey->terrainCollision());
+    QVERIFY(!survey->surveyAreaPolygon()->showAltColor());
 }
 
 OBK_REGISTER_TEST(SurveyComplexItemTest);

@@ -45,6 +45,7 @@ private slots:
     void editsWithinASecond();
     void lateAnswerIgnored();
     void loadedTerrainFrame();
+    void failedQuery();
 
 private:
     std::unique_ptr<SurveyComplexItem> _survey(const QGeoCoordinate &center = kTerrainRidge);
@@ -266,6 +267,29 @@ void TransectStyleTerrainTest::loadedTerrainFrame()
     QCOMPARE(loaded.amslEntryAlt(), kTerrainDistance);
     QCOMPARE(loaded.amslExitAlt(), kTerrainDistance);
     QCOMPARE(loaded.flightPathPoints().size(), survey->flightPathPoints().size());
+}
+
+void TransectStyleTerrainTest::failedQuery()
+{
+    LogLineRecorder log(QStringLiteral("Plan.TransectStyleComplexItem"));
+    QLoggingCategory::setFilterRules(QStringLiteral("Plan.TransectStyleComplexItem.debug=true"));
+    // The elevation service answers 404 for every tile at these longitudes.
+    auto survey = _survey(QGeoCoordinate(47.0, 10.5));
+    _clock->advance(1000);
+    QVERIFY(QTest::qWaitFor([&log] { return log.count(QStringLiteral("_polyPathTerrainData false")) == 1; },
+                            TerrainTestServer::kWaitMs));
+    QLoggingCategory::setFilterRules(QString());
+
+    // No terrain, no flight path: the pattern stays unsaved and writes no items, and asks nothing again.
+    QCOMPARE(survey->readyForSaveState(), VisualMissionItem::NotReadyForSaveTerrain);
+    QVERIFY(survey->flightPathPoints().isEmpty());
+    QObject parent;
+    QList<MissionItem *> items;
+    survey->appendMissionItems(items, &parent);
+    QVERIFY(items.isEmpty());
+    _clock->advance(5000);
+    QCoreApplication::processEvents();
+    QCOMPARE(log.count(QStringLiteral("_reallyQueryTransectsPathHeightInfo")), 1);
 }
 
 OBK_REGISTER_TEST(TransectStyleTerrainTest);

@@ -9,6 +9,7 @@
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/RallyPointController.h"
 #include "MissionManager/SimpleMissionItem.h"
+#include "MissionManager/SurveyComplexItem.h"
 #include "MissionManager/TakeoffMissionItem.h"
 #include "API/OBKCorePlugin.h"
 #include "Settings/AppSettings.h"
@@ -65,6 +66,7 @@ private slots:
     void downloadAndPlanFiles();
     void planArchiveOpened();
     void fenceEditing();
+    void surveyTemplate();
     void longPlanTreeScrolledToEnd();
     void terrainStripHeldWhileMarkerDragged_data();
     void terrainStripHeldWhileMarkerDragged();
@@ -934,6 +936,27 @@ void PlanViewXvfbTest::fenceEditing()
     QVERIFY(clickShown(QStringLiteral("fenceCircleDelete")));
     QTRY_COMPARE(fence->circles()->count(), 0);
     QTRY_VERIFY(planMasterController()->showCreateFromTemplate());
+}
+
+void PlanViewXvfbTest::surveyTemplate()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    QQuickItem *map = openPlanView();
+    QVERIFY(map);
+    // The Survey template: a takeoff, a survey and the landing, the takeoff current.
+    QVERIFY(clickShown(QStringLiteral("planTemplate_Survey")));
+    MissionController *mission = missionController();
+    QmlObjectListModel *items = mission->visualItems();
+    QTRY_COMPARE_WITH_TIMEOUT(items->count(), 4, kWaitMs);
+    QTRY_VERIFY(!planMasterController()->showCreateFromTemplate());
+    QVERIFY(qobject_cast<TakeoffMissionItem *>(items->get(1)));
+    QVERIFY(qobject_cast<SurveyComplexItem *>(items->get(2)));
+    QCOMPARE(mission->currentPlanViewItem(), items->get(1));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("survey-template"));
 }
 
 QQuickItem *PlanViewXvfbTest::openEmptyPlan()
