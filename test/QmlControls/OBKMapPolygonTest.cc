@@ -4,6 +4,7 @@
 #include "Utilities/Geo/GeoTestTools.h"
 #include "Utilities/Geo/KMLDomDocument.h"
 #include "Utilities/Geo/OBKGeo.h"
+#include "common/LogLineRecorder.h"
 #include "common/AppMessageRecorder.h"
 #include "common/OBKTestMain.h"
 
@@ -50,25 +51,6 @@ void load(OBKMapPolygon &polygon, const GeoList &vertices)
 // The editable polygon: one path signal per pass of the event loop, the centre,
 // vertex editing and selection, plan-file exchange, geometry and map files.
 
-namespace {
-// The one warning that `call` raises, with the category it went to.
-template<typename Call>
-QPair<QString, QString> capturedPolygonWarning(Call call)
-{
-    static QPair<QString, QString> *captured = nullptr;
-    QPair<QString, QString> result;
-    captured = &result;
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-            if (type == QtWarningMsg) {
-                *captured = {QString::fromLatin1(context.category), text};
-            }
-        });
-    call();
-    qInstallMessageHandler(previous);
-    return result;
-}
-} // namespace
 
 class OBKMapPolygonTest : public QObject
 {
@@ -217,9 +199,11 @@ void OBKMapPolygonTest::badIndicesAreIgnored()
 
     QTest::ignoreMessage(QtWarningMsg, "Call to removePolygonCoordinate with bad vertexIndex:count 5 4");
     polygon.removeVertex(5);
-    QCOMPARE(capturedPolygonWarning([&polygon] { QVERIFY(!polygon.vertexCoordinate(-1).isValid()); }),
-             qMakePair(QStringLiteral("QMLControls.OBKMapPolygon"),
-                       QStringLiteral("OBKMapPolygon::vertexCoordinate bad vertex requested:count -1 4")));
+    {
+        LogLineRecorder log(QStringLiteral("QMLControls.OBKMapPolygon"));
+        QVERIFY(!polygon.vertexCoordinate(-1).isValid());
+        QCOMPARE(log.linesAtLeast(QtWarningMsg), QStringList{QStringLiteral("OBKMapPolygon::vertexCoordinate bad vertex requested:count -1 4")});
+    }
     QTest::ignoreMessage(QtWarningMsg, "adjustVertex bad vertexIndex:count 4 4");
     polygon.adjustVertex(4, kOrigin);
     QTest::ignoreMessage(QtWarningMsg, "splitPolygonSegment bad vertexIndex:count -1 4");

@@ -2,6 +2,7 @@
 #include "QmlControls/OBKQGeoCoordinate.h"
 
 #include "Utilities/Geo/GeoTestTools.h"
+#include "common/LogLineRecorder.h"
 #include "common/AppMessageRecorder.h"
 #include "common/OBKTestMain.h"
 
@@ -28,25 +29,6 @@ QGeoCoordinate lineAt(double east, double north)
 // The editable line: announcements, vertex editing, the offset line, plan-file
 // exchange and map files.
 
-namespace {
-// The one warning that `call` raises, with the category it went to.
-template<typename Call>
-QPair<QString, QString> capturedPolylineWarning(Call call)
-{
-    static QPair<QString, QString> *captured = nullptr;
-    QPair<QString, QString> result;
-    captured = &result;
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-            if (type == QtWarningMsg) {
-                *captured = {QString::fromLatin1(context.category), text};
-            }
-        });
-    call();
-    qInstallMessageHandler(previous);
-    return result;
-}
-} // namespace
 
 class OBKMapPolylineTest : public QObject
 {
@@ -103,9 +85,11 @@ void OBKMapPolylineTest::editing()
     QCOMPARE(line.selectedVertex(), 1);
     QCOMPARE(line.pathModel()->count(), 2);
 
-    QCOMPARE(capturedPolylineWarning([&line] { QVERIFY(!line.vertexCoordinate(7).isValid()); }),
-             qMakePair(QStringLiteral("QMLControls.OBKMapPolyline"),
-                       QStringLiteral("OBKMapPolyline::vertexCoordinate bad vertex requested")));
+    {
+        LogLineRecorder log(QStringLiteral("QMLControls.OBKMapPolyline"));
+        QVERIFY(!line.vertexCoordinate(7).isValid());
+        QCOMPARE(log.linesAtLeast(QtWarningMsg), QStringList{QStringLiteral("OBKMapPolyline::vertexCoordinate bad vertex requested")});
+    }
     QTest::ignoreMessage(QtWarningMsg, "adjustVertex bad vertexIndex:count -1 2");
     line.adjustVertex(-1, kLineOrigin);
     QCOMPARE(line.count(), 2);
