@@ -3,6 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 import OBK
+import Orbisk
+import Orbisk.Controls
 
 // Settings of one Bluetooth link: mode, device scan and choice, LE UUIDs, and the computer's
 // adapter (choice, power, discoverable, pairing, known devices).
@@ -14,6 +16,9 @@ ColumnLayout {
     required property var linkConfig
 
     readonly property bool leMode: linkConfig.mode === BluetoothConfiguration.ModeLowEnergy
+
+    // The page sits on the program's dialogs: its texts take the program's colours.
+    OBKPalette { id: _palette }
     property var adapters: []
     property var pairedDevices: []
     property var connectedDevices: []
@@ -74,7 +79,7 @@ ColumnLayout {
     }
 
     RowLayout {
-        Label { text: qsTr("Mode") }
+        OBKLabel { text: qsTr("Mode") }
         ComboBox {
             objectName: "modeCombo"
             model: [qsTr("Classic"), qsTr("Low Energy")]
@@ -85,13 +90,13 @@ ColumnLayout {
     }
 
     RowLayout {
-        Label {
+        OBKLabel {
             objectName: "selectedLabel"
             Layout.fillWidth: true
             text: root.linkConfig.deviceName !== "" ? root.linkConfig.deviceName + " (" + root.linkConfig.address + ")"
                                                     : qsTr("No device selected")
         }
-        Label {
+        OBKLabel {
             objectName: "selectedRssi"
             // Read again when the selection changes: selectedRssi has no signal of its own for that.
             readonly property int rssi: root.linkConfig.address !== "" && root.linkConfig.connectedRssi !== 0
@@ -147,21 +152,21 @@ ColumnLayout {
     GridLayout {
         visible: root.leMode
         columns: 2
-        Label { text: qsTr("Service UUID") }
+        OBKLabel { text: qsTr("Service UUID") }
         TextField {
             objectName: "serviceUuidField"
             Layout.fillWidth: true
             text: root.linkConfig.serviceUuid
             onEditingFinished: root.linkConfig.serviceUuid = text
         }
-        Label { text: qsTr("Read UUID") }
+        OBKLabel { text: qsTr("Read UUID") }
         TextField {
             objectName: "readUuidField"
             Layout.fillWidth: true
             text: root.linkConfig.readUuid
             onEditingFinished: root.linkConfig.readUuid = text
         }
-        Label { text: qsTr("Write UUID") }
+        OBKLabel { text: qsTr("Write UUID") }
         TextField {
             objectName: "writeUuidField"
             Layout.fillWidth: true
@@ -170,7 +175,7 @@ ColumnLayout {
         }
     }
 
-    Label { text: qsTr("Adapter"); font.bold: true }
+    OBKLabel { text: qsTr("Adapter"); font.bold: true }
     RowLayout {
         ComboBox {
             objectName: "adapterCombo"
@@ -180,11 +185,13 @@ ColumnLayout {
             currentIndex: root.adapters.findIndex(a => a.selected)
             onActivated: (index) => root.linkConfig.selectAdapter(root.adapters[index].address)
         }
-        Label { objectName: "hostModeLabel"; text: root.linkConfig.hostMode }
+        OBKLabel { objectName: "hostModeLabel"; text: root.linkConfig.hostMode }
     }
     RowLayout {
         Switch {
             objectName: "powerSwitch"
+            palette.windowText: _palette.text
+            palette.text: _palette.text
             text: qsTr("Powered")
             enabled: root.linkConfig.adapterAvailable
             checked: root.linkConfig.adapterPoweredOn
@@ -192,6 +199,8 @@ ColumnLayout {
         }
         Switch {
             objectName: "discoverableSwitch"
+            palette.windowText: _palette.text
+            palette.text: _palette.text
             text: qsTr("Discoverable")
             enabled: root.linkConfig.adapterPoweredOn
             checked: root.linkConfig.adapterDiscoverable
@@ -206,11 +215,11 @@ ColumnLayout {
                                                                          : root.linkConfig.requestPairing(root.linkConfig.address)
         }
     }
-    Label { text: qsTr("Known devices"); visible: knownDevices.count > 0 }
+    OBKLabel { text: qsTr("Known devices"); visible: knownDevices.count > 0 }
     Repeater {
         id: knownDevices
         model: root.pairedDevices.concat(root.connectedDevices.filter(c => !root.pairedDevices.some(p => p.address === c.address)))
-        Label {
+        OBKLabel {
             required property var modelData
             text: modelData.name + "  " + modelData.address + (modelData.paired ? "  " + modelData.pairingStatus : "")
                   + (modelData.connected ? "  " + qsTr("Connected") : "")

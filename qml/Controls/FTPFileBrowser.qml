@@ -442,9 +442,18 @@ ColumnLayout {
                 anchors.leftMargin: root._w
                 anchors.rightMargin: root._w
 
-                OBKLabel {
+                // Drawn, not a character: the emoji glyphs are missing from many systems' fonts.
+                Item {
                     Layout.preferredWidth: root._w * 2
-                    text: _rowItem.isDirectory ? "\u{1F4C1}" : "\u{1F4C4}"
+                    Layout.preferredHeight: ScreenTools.defaultFontPixelHeight
+                    OBKColoredImage {
+                        objectName: _rowItem.isDirectory ? "ftpFileBrowser_folderIcon" : "ftpFileBrowser_fileIcon"
+                        anchors.verticalCenter: parent.verticalCenter
+                        height: ScreenTools.defaultFontPixelHeight
+                        width: height
+                        source: _rowItem.isDirectory ? "qrc:/qmlimages/OnboardFilesIcon.svg" : "qrc:/qmlimages/Files.svg"
+                        color: _palette.text
+                    }
                 }
                 OBKLabel {
                     objectName: "ftpFileBrowser_name"

@@ -57,6 +57,7 @@ LinkManager::LinkManager(QObject *parent)
     qCDebug(LinkManagerLog) << this;
     (void) qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
     (void) qRegisterMetaType<LinkInterface *>("LinkInterface*");
+    (void) qRegisterMetaType<OBKSerialPortInfo>("OBKSerialPortInfo");
 }
 
 LinkManager::~LinkManager()

@@ -416,6 +416,8 @@ void LinkManagerAutoConnectTest::udpLinkIsMadeOnceAndNotPiledUp()
         runPasses(1);
         QTRY_VERIFY_WITH_TIMEOUT(_manager->links().isEmpty(), 3000);
     }
+    // A failed attempt's dynamic configuration goes before the next is made: one a second would
+    // otherwise pile up in the list.
     QCOMPARE(_manager->linkConfigurations()->count(), 1);
 
     // Free: one link, kept across passes.

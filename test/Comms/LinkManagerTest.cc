@@ -535,6 +535,7 @@ void LinkManagerTest::shutdownWaitsForVehiclesWithBound_data()
     QTest::addColumn<bool>("vehicleGoes");
 
     QTest::newRow("link closes, vehicle goes") << int(TestLinkConfiguration::Connects) << true;
+    // The wait is bounded: a vehicle whose link never closes must not keep the program from closing.
     QTest::newRow("stuck link keeps its vehicle") << int(TestLinkConfiguration::IgnoresDisconnect) << false;
 }
 

@@ -206,6 +206,7 @@ void SerialLinkTest::availabilityPoll_data()
     QTest::addColumn<bool>("vanishes");
 
     // The display name stays empty: the port was not listed when the configuration was made.
+    // The poll looks for the port's system location, so an empty display name never closes a good link.
     QTest::newRow("listed, empty display name") << true << false;
     QTest::newRow("never listed (pseudo-terminal)") << false << false;
     QTest::newRow("listed, then unplugged") << true << true;

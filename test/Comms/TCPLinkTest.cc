@@ -105,6 +105,8 @@ void TCPLinkTest::failedConnectReportsOnceAndDisconnectsOnce_data()
     QTest::addColumn<bool>("emptyHost");
     QTest::addColumn<QString>("errorStart");
     QTest::newRow("refused") << false << "Link Refused: (Host: 127.0.0.1 Port: %1) Connection Failed: ";
+    // An empty host is a failed connect like any other: the link reports its end, so that the
+    // link manager drops it.
     QTest::newRow("empty host") << true << "Link Refused: (Host:  Port: %1) Connection Failed: Host address is empty";
 }
 

@@ -463,6 +463,8 @@ void UDPLinkTest::failedBindReportsOneErrorAndOneDisconnect()
     QCOMPARE(failed.errors.size(), 1);
     QCOMPARE(failed.errors.at(0).first, QStringLiteral("UDP Link Error"));
     QVERIFY(failed.errors.at(0).second.startsWith(QStringLiteral("Link Busy: ")));
+    // A bind that never succeeded is a failed connect: the link reports its end, so that the link
+    // manager drops it and gives its channel back.
     QCOMPARE(failed.disconnected, 1);
     QCOMPARE(failed.connected, 0);
     QVERIFY(!link.isConnected());

@@ -5,6 +5,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QHash>
 #include <QtCore/QSettings>
 #include <QtCore/QThreadPool>
 #include <QtQml/qqml.h>
@@ -137,16 +138,45 @@ void BluetoothConfiguration::copyFrom(const LinkConfiguration *source)
     }
 }
 
+namespace BluetoothSettingsKeys {
+const QString mode = QStringLiteral("mode");
+const QString deviceName = QStringLiteral("deviceName");
+const QString address = QStringLiteral("address");
+const QString serviceUuid = QStringLiteral("serviceUuid");
+const QString readUuid = QStringLiteral("readCharUuid");
+const QString writeUuid = QStringLiteral("writeCharUuid");
+} // namespace BluetoothSettingsKeys
+
+// Saving and loading both walk this one list, so that they cannot drift apart.
+QList<BluetoothConfiguration::SavedSetting> BluetoothConfiguration::_savedSettings() const
+{
+    namespace Keys = BluetoothSettingsKeys;
+    return {
+        {Keys::mode, int(_mode), 0},
+        {Keys::deviceName, _device.name(), QString()},
+        {Keys::address, _device.address().toString(), QString()},
+        {Keys::serviceUuid, _serviceUuid.toString(), _serviceUuid.toString()},
+        {Keys::readUuid, _readUuid.toString(), _readUuid.toString()},
+        {Keys::writeUuid, _writeUuid.toString(), _writeUuid.toString()},
+    };
+}
+
 void BluetoothConfiguration::loadFromSettings(QSettings &settings, const QString &root)
 {
+    namespace Keys = BluetoothSettingsKeys;
+    QHash<QString, QVariant> values;
     settings.beginGroup(root);
-    _mode = static_cast<BluetoothMode>(settings.value(QStringLiteral("mode"), 0).toInt());
-    const QString name = settings.value(QStringLiteral("deviceName")).toString();
-    const QBluetoothAddress address(settings.value(QStringLiteral("address")).toString());
-    _serviceUuid = QBluetoothUuid(settings.value(QStringLiteral("serviceUuid"), _serviceUuid.toString()).toString());
-    _readUuid = QBluetoothUuid(settings.value(QStringLiteral("readCharUuid"), _readUuid.toString()).toString());
-    _writeUuid = QBluetoothUuid(settings.value(QStringLiteral("writeCharUuid"), _writeUuid.toString()).toString());
+    for (const SavedSetting &saved : _savedSettings()) {
+        values.insert(saved.key, settings.value(saved.key, saved.loadDefault));
+    }
     settings.endGroup();
+
+    _mode = static_cast<BluetoothMode>(values.value(Keys::mode).toInt());
+    _serviceUuid = QBluetoothUuid(values.value(Keys::serviceUuid).toString());
+    _readUuid = QBluetoothUuid(values.value(Keys::readUuid).toString());
+    _writeUuid = QBluetoothUuid(values.value(Keys::writeUuid).toString());
+    const QString name = values.value(Keys::deviceName).toString();
+    const QBluetoothAddress address(values.value(Keys::address).toString());
     if (!name.isEmpty() && !address.isNull()) {
         _device = QBluetoothDeviceInfo(address, name, 0);
     }
@@ -155,12 +185,9 @@ void BluetoothConfiguration::loadFromSettings(QSettings &settings, const QString
 void BluetoothConfiguration::saveToSettings(QSettings &settings, const QString &root) const
 {
     settings.beginGroup(root);
-    settings.setValue(QStringLiteral("mode"), int(_mode));
-    settings.setValue(QStringLiteral("deviceName"), _device.name());
-    settings.setValue(QStringLiteral("address"), _device.address().toString());
-    settings.setValue(QStringLiteral("serviceUuid"), _serviceUuid.toString());
-    settings.setValue(QStringLiteral("readCharUuid"), _readUuid.toString());
-    settings.setValue(QStringLiteral("writeCharUuid"), _writeUuid.toString());
+    for (const SavedSetting &saved : _savedSettings()) {
+        settings.setValue(saved.key, saved.value);
+    }
     settings.endGroup();
 }
 

@@ -128,6 +128,15 @@ private slots:
     void _onLocalDeviceErrorOccurred(QBluetoothLocalDevice::Error error);
 
 private:
+    // One saved key: the value written now, and what the key reads as when it is missing.
+    struct SavedSetting
+    {
+        QString key;
+        QVariant value;
+        QVariant loadDefault;
+    };
+    QList<SavedSetting> _savedSettings() const;
+
     bool _setUuid(QBluetoothUuid &stored, const QString &text, const QString &errorFormat);
     bool _compatibleWithMode(const QBluetoothDeviceInfo &info) const;
     void _selectFoundDevice(const QBluetoothDeviceInfo &info);

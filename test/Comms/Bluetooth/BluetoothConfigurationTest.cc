@@ -88,6 +88,9 @@ void BluetoothConfigurationTest::defaultsAndSettingsRoundTrip()
     QCOMPARE(settings.value(QStringLiteral("Link0/mode")).toInt(), 0);
     QCOMPARE(settings.value(QStringLiteral("Link0/deviceName")).toString(), QString());
     QCOMPARE(settings.value(QStringLiteral("Link0/address")).toString(), QStringLiteral("00:00:00:00:00:00"));
+    QCOMPARE(settings.value(QStringLiteral("Link0/serviceUuid")).toString(), QStringLiteral("{6e400001-b5a3-f393-e0a9-e50e24dcca9e}"));
+    QCOMPARE(settings.value(QStringLiteral("Link0/readCharUuid")).toString(), QStringLiteral("{6e400003-b5a3-f393-e0a9-e50e24dcca9e}"));
+    QCOMPARE(settings.value(QStringLiteral("Link0/writeCharUuid")).toString(), QStringLiteral("{6e400002-b5a3-f393-e0a9-e50e24dcca9e}"));
     BluetoothConfiguration empty(QStringLiteral("Other"));
     empty.loadFromSettings(settings, QStringLiteral("Link0"));
     QVERIFY(!empty.device().isValid());

@@ -3,15 +3,20 @@
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
+#include "QmlControls/OBKPalette.h"
+#include "Vehicle/MultiVehicleManager.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
+#include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -28,6 +33,7 @@ class BluetoothSettingsXvfbTest : public QObject
 private slots:
     void initTestCase();
     void leScanSortedSelectedAndErrorInDialog();
+    void addedFromTheLinkListAndSaved();
 
 private:
     static bool onDisplay() { return XvfbRun::onDisplay(kDisplayVariable); }
@@ -46,6 +52,7 @@ private:
 
 void BluetoothSettingsXvfbTest::initTestCase()
 {
+    XvfbRun::prepareWindowProcess(kDisplayVariable);
     if (onDisplay()) {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         return;
@@ -108,7 +115,8 @@ void BluetoothSettingsXvfbTest::leScanSortedSelectedAndErrorInDialog()
     config.setMode(BluetoothConfiguration::ModeLowEnergy);
     _view = std::make_unique<QQuickView>();
     _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
-    _view->setColor(Qt::white);
+    // The page's texts take the program's colours: it is shown on the program's window colour.
+    _view->setColor(OBKPalette().window());
     _view->resize(480, 640);
     QQmlComponent component(_view->engine());
     component.setData("import Orbisk.AppSettings\nBluetoothSettings { width: 480 }", QUrl());
@@ -165,6 +173,88 @@ void BluetoothSettingsXvfbTest::leScanSortedSelectedAndErrorInDialog()
     screenshot(QStringLiteral("bluetooth-settings-le-error"));
     page.reset();
     _view.reset();
+}
+
+// From the main window: the link list's "Add" with the type Bluetooth opens this page; the device
+// chosen there and the page's UUIDs are what the saved link holds.
+void BluetoothSettingsXvfbTest::addedFromTheLinkListAndSaved()
+{
+    if (!onDisplay()) {
+        // A process of its own: Qt's Bluetooth keeps the first system bus it met, and each case
+        // starts a scripted daemon on a bus of its own.
+        XvfbRun::runCurrentCaseOnDisplay(kDisplayVariable, "BluetoothSettingsXvfbTest", XvfbRun::Drawing::Quick,
+                                         XvfbRun::Child::Fresh);
+        return;
+    }
+    XvfbRun::freshWindowSettings();
+    MultiVehicleManager::instance()->init();
+    ScriptedBluez bluez;
+    QString error;
+    QVERIFY2(bluez.startBus(&error), qPrintable(error));
+    QVERIFY2(bluez.startScript({}, &error), qPrintable(error));
+
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<QQuickWindow> window(XvfbRun::createMainWindow(engine));
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->resize(1024, 768);
+    const auto inWindow = [&window](const QString &name) {
+        QQuickItem *item = XvfbRun::find(window->contentItem(), name);
+        return item && item->isVisible() ? item : nullptr;
+    };
+    const auto choose = [](QQuickItem *combo, const QString &text) {
+        int index = -1;
+        QVERIFY(QMetaObject::invokeMethod(combo, "find", Q_RETURN_ARG(int, index), Q_ARG(QString, text)));
+        QVERIFY2(index >= 0, qPrintable(text));
+        combo->setProperty("currentIndex", index);
+        QVERIFY(QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, index)));
+    };
+
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "showSettingsTool", Q_ARG(QVariant, QString())));
+    QTRY_VERIFY_WITH_TIMEOUT(inWindow(QStringLiteral("settingsButton_Comm Links")), 10000);
+    {
+        // The page list scrolls: the entry is brought into its view first.
+        QQuickItem *entry = inWindow(QStringLiteral("settingsButton_Comm Links"));
+        QQuickItem *list = XvfbRun::find(window->contentItem(), QStringLiteral("settings_buttonList"));
+        QVERIFY(list);
+        const qreal top = entry->mapToItem(list, QPointF(0, 0)).y();
+        if (top < 0 || top + entry->height() > list->height()) {
+            list->setProperty("contentY", qMax<qreal>(0, list->property("contentY").toReal() + top - list->height() / 2));
+        }
+        click(entry);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(inWindow(QStringLiteral("commLinkAdd")), 10000);
+    click(inWindow(QStringLiteral("commLinkAdd")));
+    QTRY_VERIFY_WITH_TIMEOUT(inWindow(QStringLiteral("commLinkTypeCombo")), 10000);
+    choose(inWindow(QStringLiteral("commLinkTypeCombo")), QStringLiteral("Bluetooth"));
+    QTRY_VERIFY_WITH_TIMEOUT(inWindow(QStringLiteral("modeCombo")), 10000);
+    inWindow(QStringLiteral("commLinkNameField"))->setProperty("text", QStringLiteral("Boat"));
+    choose(inWindow(QStringLiteral("modeCombo")), QStringLiteral("Low Energy"));
+    // The page opens the scripted adapter by itself; the scan then finds its device.
+    QTRY_VERIFY_WITH_TIMEOUT(inWindow(QStringLiteral("hostModeLabel"))
+                                 && inWindow(QStringLiteral("hostModeLabel"))->property("text").toString() == QStringLiteral("Connectable"),
+                             20000);
+    click(inWindow(QStringLiteral("scanButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(inWindow(QStringLiteral("device_AA:BB:CC:DD:EE:01")), 20000);
+    click(inWindow(QStringLiteral("device_AA:BB:CC:DD:EE:01")));
+    QTRY_COMPARE_WITH_TIMEOUT(inWindow(QStringLiteral("selectedLabel"))->property("text").toString(),
+                              QStringLiteral("RX1 (AA:BB:CC:DD:EE:01)"), 10000);
+    QDir().mkpath(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts"));
+    (void)window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/bluetooth-link-add-from-main-window.png"));
+
+    click(inWindow(QStringLiteral("commLinkSave")));
+    QTRY_COMPARE_WITH_TIMEOUT(QSettings().value(QStringLiteral("LinkConfigurations/count")).toInt(), 1, 10000);
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("LinkConfigurations/Link0"));
+    QCOMPARE(settings.value(QStringLiteral("name")).toString(), QStringLiteral("Boat"));
+    QCOMPARE(settings.value(QStringLiteral("type")).toInt(), int(LinkConfiguration::TypeBluetooth));
+    QCOMPARE(settings.value(QStringLiteral("mode")).toInt(), int(BluetoothConfiguration::ModeLowEnergy));
+    QCOMPARE(settings.value(QStringLiteral("deviceName")).toString(), QStringLiteral("RX1"));
+    QCOMPARE(settings.value(QStringLiteral("address")).toString(), QStringLiteral("AA:BB:CC:DD:EE:01"));
+    QCOMPARE(settings.value(QStringLiteral("serviceUuid")).toString(), QStringLiteral("{6e400001-b5a3-f393-e0a9-e50e24dcca9e}"));
+    QTRY_VERIFY_WITH_TIMEOUT(inWindow(QStringLiteral("commLink_Boat")), 10000);
+    window.reset();
+    engine.reset();
 }
 
 OBK_REGISTER_TEST(BluetoothSettingsXvfbTest);

@@ -92,7 +92,8 @@ void BluetoothWorkerTest::reconnectBacksOffAndGivesUpOnce()
     controller->reportLost();
     QCOMPARE(rssi.count(), 1);
     QCOMPARE(rssi.first().first().value<short>(), short(0));
-    // Lost while retrying: the link must not hear of it yet.
+    // Lost while retrying: the link must not hear of it yet, since the link manager drops a
+    // link that reports a loss, and the worker's own retries would end with it.
     QCOMPARE(disconnected.count(), 0);
 
     // Each attempt sets the wait before the next one: 5000 << (attempt - 1), at most 60000.

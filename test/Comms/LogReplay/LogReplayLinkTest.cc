@@ -240,7 +240,8 @@ void LogReplayLinkTest::refusedLogsDropTheLink()
     const uint8_t channel = _link->mavlinkChannel();
     QSignalSpy errors(_link, &LinkInterface::communicationError);
     QSignalSpy disconnected(_link, &LinkInterface::disconnected);
-    // The manager may drop (and delete) the link while it reports being down.
+    // A replay that never started still reports its end, so that the manager drops the link and
+    // its channel; it may delete the link while it reports being down.
     const QPointer<LogReplayLink> guard(_link);
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull() || disconnected.count() == 1, 30000);
     QCOMPARE(errors.count(), 1);

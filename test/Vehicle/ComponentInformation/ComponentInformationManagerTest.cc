@@ -316,6 +316,8 @@ void ComponentInformationManagerTest::httpFallbackAndTranslation()
     QVERIFY(!QFile::exists(QDir(manager()->workDirectory()).filePath("obk_translated_metadata.json")));
 }
 
+// Only the vehicle's files (mftp) and the web (http, https) are fetched: a vehicle must not make
+// the program read files of the computer it runs on.
 void ComponentInformationManagerTest::foreignSchemeCountsAsAbsent()
 {
     LogLineRecorder log(QStringLiteral("ComponentInformation."));

@@ -43,6 +43,11 @@ private slots:
     void describeFtpError_data();
     void describeFtpError();
     void parseListing();
+    void refusedOperations_data();
+    void refusedOperations();
+    void vehicleChangeDropsTheListing();
+    void abortStopsRecursiveDelete_data();
+    void abortStopsRecursiveDelete();
 
 private:
     bool start();
@@ -168,7 +173,7 @@ void FTPControllerTest::downloadNamesCopies()
     QCOMPARE(saved, (QStringList{"log.ulg", "log (2).ulg", "log (3).ulg"}));
 
     // Three packets on a clock that stands still: of the client's three reports the first and
-    // the last reach QML.
+    // the last reach QML (the interface needs ten steps a second and the last, not every packet).
     QList<float> shown;
     (void)connect(_controller.get(), &FTPController::progressChanged, this,
                   [&shown, this] { shown.append(_controller->progress()); });
@@ -474,3 +479,137 @@ void FTPControllerTest::parseListing()
 
 OBK_REGISTER_TEST(FTPControllerTest);
 #include "FTPControllerTest.moc"
+
+void FTPControllerTest::refusedOperations_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no vehicle, list") << "no vehicle" << "list" << "No vehicle connected";
+    QTest::newRow("no vehicle, download") << "no vehicle" << "download" << "No vehicle connected";
+    QTest::newRow("no vehicle, upload") << "no vehicle" << "upload" << "No vehicle connected";
+    QTest::newRow("no vehicle, delete") << "no vehicle" << "delete" << "No vehicle connected";
+    QTest::newRow("listing runs, download") << "listing" << "download" << "Another FTP operation is in progress";
+    QTest::newRow("armed, upload") << "armed" << "upload" << "Cannot upload while the vehicle is armed";
+    QTest::newRow("armed, delete") << "armed" << "delete" << "Cannot delete while the vehicle is armed";
+    QTest::newRow("client busy elsewhere, list") << "elsewhere" << "list" << "Failed to list /fs";
+    QTest::newRow("client busy elsewhere, upload") << "elsewhere" << "upload" << "Failed to upload up.bin";
+}
+
+void FTPControllerTest::refusedOperations()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, operation);
+    QFETCH(QString, error);
+
+    QVERIFY(start());
+    makeRemoteFile(QStringLiteral("fs/a.bin"), QByteArray(700, 'a'));
+    const QString localFile = QDir(_fixture->local.path()).filePath(QStringLiteral("up.bin"));
+    {
+        QFile file(localFile);
+        QVERIFY(file.open(QFile::WriteOnly));
+        QCOMPARE(file.write("up"), qint64(2));
+    }
+    QSignalSpy elsewhereDone(_fixture->vehicle()->ftpManager(), &FTPManager::downloadComplete);
+    if (setup == QStringLiteral("no vehicle")) {
+        _controller->_setActiveVehicle(nullptr);
+    } else if (setup == QStringLiteral("listing")) {
+        QVERIFY(_controller->listDirectory(QStringLiteral("/fs")));
+    } else if (setup == QStringLiteral("armed")) {
+        _fixture->vehicle()->_setArmed(true);
+    } else {
+        QVERIFY(_fixture->vehicle()->ftpManager()->download(1, QStringLiteral("/fs/a.bin"), _fixture->local.path(),
+                                                            QStringLiteral("elsewhere.bin"), true));
+    }
+    const bool busyBefore = _controller->busy();
+
+    QSignalSpy downloads(_controller.get(), &FTPController::downloadComplete);
+    QSignalSpy uploads(_controller.get(), &FTPController::uploadComplete);
+    QSignalSpy deletes(_controller.get(), &FTPController::deleteComplete);
+    bool started = true;
+    QSignalSpy *completion = nullptr;
+    if (operation == QStringLiteral("list")) {
+        started = _controller->listDirectory(QStringLiteral("/fs"));
+    } else if (operation == QStringLiteral("download")) {
+        started = _controller->downloadFile(QStringLiteral("/fs/a.bin"), _fixture->local.path());
+        completion = &downloads;
+    } else if (operation == QStringLiteral("upload")) {
+        started = _controller->uploadFile(localFile, QStringLiteral("/fs/up.bin"));
+        completion = &uploads;
+    } else {
+        started = _controller->deleteFile(QStringLiteral("/fs/a.bin"));
+        completion = &deletes;
+    }
+    QVERIFY(!started);
+    QCOMPARE(_controller->errorString(), error);
+    QCOMPARE(_controller->busy(), busyBefore);
+    if (completion) {
+        QCOMPARE(completion->count(), 1);
+        QCOMPARE(completion->first(), (QList<QVariant>{QString(), error}));
+    }
+    QVERIFY(QFileInfo::exists(QDir(_fixture->remote.path()).filePath(QStringLiteral("fs/a.bin"))));
+
+    if (setup == QStringLiteral("elsewhere")) {
+        // The other transfer's end reaches QML, but it is not the browser's download.
+        QVERIFY(elsewhereDone.wait(10000));
+        QCOMPARE(elsewhereDone.first().at(1).toString(), QString());
+        QCOMPARE(downloads.count(), 1);
+        QVERIFY(_controller->lastDownloadFile().isEmpty());
+        QVERIFY(!_controller->busy());
+    }
+}
+
+void FTPControllerTest::vehicleChangeDropsTheListing()
+{
+    QVERIFY(start());
+    makeRemoteFile(QStringLiteral("fs/a.bin"));
+    QSignalSpy listed(_fixture->vehicle()->ftpManager(), &FTPManager::listDirectoryComplete);
+    QVERIFY(_controller->listDirectory(QStringLiteral("/fs")));
+    QVERIFY(_controller->busy());
+
+    _controller->_setActiveVehicle(nullptr);
+    QVERIFY(!_controller->busy());
+    QVERIFY(_controller->currentPath().isEmpty());
+
+    // The old vehicle's client still finishes, and no longer reaches the browser.
+    QVERIFY(listed.wait(10000));
+    QCOMPARE(listed.first().first().toStringList().size(), 1);
+    QVERIFY(_controller->directoryEntries().isEmpty());
+    QCOMPARE(_controller->directoryEntryModel()->count(), 0);
+    QVERIFY(_controller->currentPath().isEmpty());
+}
+
+void FTPControllerTest::abortStopsRecursiveDelete_data()
+{
+    QTest::addColumn<bool>("duringExecution");
+    QTest::addColumn<QVariantList>("result");
+
+    QTest::newRow("during enumeration") << false << QVariantList{0, 0, QStringLiteral("Delete cancelled")};
+    // The first deletion was already asked for: it completes, and nothing follows it.
+    QTest::newRow("during execution") << true << QVariantList{1, 0, QStringLiteral("Delete cancelled")};
+}
+
+void FTPControllerTest::abortStopsRecursiveDelete()
+{
+    QFETCH(bool, duringExecution);
+    QFETCH(QVariantList, result);
+
+    QVERIFY(start());
+    makeRemoteFile(QStringLiteral("t/a"));
+    makeRemoteFile(QStringLiteral("t/b"));
+    QSignalSpy done(_controller.get(), &FTPController::recursiveDeleteComplete);
+    QVERIFY(_controller->enumerateForDelete(QStringLiteral("/t")));
+    if (duringExecution) {
+        QTRY_VERIFY_WITH_TIMEOUT(_controller->deleteManifestReady(), 10000);
+        QVERIFY(_controller->executeDelete());
+    }
+    _controller->abortDelete();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first(), result);
+    QCOMPARE(_controller->errorString(), QStringLiteral("Delete cancelled"));
+    QVERIFY(!_controller->busy());
+    QVERIFY(!_controller->deleteManifestReady());
+    QCOMPARE(requestsOf(8).size(), duringExecution ? 1 : 0);
+    QVERIFY(QFileInfo::exists(QDir(_fixture->remote.path()).filePath(QStringLiteral("t/b"))));
+}

@@ -2,6 +2,8 @@
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
 
+#include "QmlControls/ColoredSvgImageProvider.h"
+#include "QmlControls/OBKPalette.h"
 #include "Vehicle/FTP/FTPController.h"
 #include "Vehicle/Vehicle.h"
 
@@ -67,7 +69,11 @@ bool VehicleFileBrowserPageTest::showPage()
     _view = std::make_unique<QQuickView>();
     _view->setTitle(QStringLiteral("Vehicle Files"));
     _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
+    // The program's engine draws its tinted icons with this provider.
+    _view->engine()->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     _view->resize(640, 480);
+    // The page's texts take the program's colours: it is shown on the program's window colour.
+    _view->setColor(OBKPalette().window());
     QQmlComponent component(_view->engine());
     component.setData("import Orbisk.Controls\nFTPFileBrowser { width: 640; height: 480 }", QUrl());
     // In the window before it completes, as in the program: its dialogs find their window then.
