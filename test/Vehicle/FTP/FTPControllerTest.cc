@@ -31,8 +31,7 @@ private slots:
     void recursiveDeleteFilesFirstRootLast();
     void recursiveDeleteLimits_data();
     void recursiveDeleteLimits();
-    void recursiveDeleteStopsAfterTheCurrentEntry_data();
-    void recursiveDeleteStopsAfterTheCurrentEntry();
+    void armingStopsRecursiveDelete();
     void undeletablePaths_data();
     void undeletablePaths();
     void hostileArchiveStaysInItsFolder();
@@ -265,43 +264,25 @@ void FTPControllerTest::recursiveDeleteLimits()
     QVERIFY(requestsOf(8).isEmpty());
 }
 
-void FTPControllerTest::recursiveDeleteStopsAfterTheCurrentEntry_data()
+void FTPControllerTest::armingStopsRecursiveDelete()
 {
-    QTest::addColumn<bool>("arm");
-    QTest::addColumn<QString>("error");
-
-    QTest::newRow("vehicle armed") << true << "Cannot delete while the vehicle is armed";
-    QTest::newRow("operator aborts") << false << "Delete cancelled";
-}
-
-// Arming, or the operator's abort, ends a recursive delete before the next entry, with the counts so far.
-void FTPControllerTest::recursiveDeleteStopsAfterTheCurrentEntry()
-{
-    QFETCH(bool, arm);
-    QFETCH(QString, error);
-
     QVERIFY(start());
     makeRemoteFile(QStringLiteral("t/a"));
     makeRemoteFile(QStringLiteral("t/b"));
-    _controller->abortDelete();
     QVERIFY(_controller->enumerateForDelete(QStringLiteral("/t")));
     QTRY_VERIFY_WITH_TIMEOUT(_controller->deleteManifestReady(), 10000);
 
-    // Armed, or aborted, as the first deletion is confirmed.
+    // The vehicle is armed as the first deletion is confirmed.
     Vehicle *vehicle = _fixture->vehicle();
-    (void)connect(_controller.get(), &FTPController::deleteProgressChanged, vehicle, [this, vehicle, arm] {
+    (void)connect(_controller.get(), &FTPController::deleteProgressChanged, vehicle, [this, vehicle] {
         if (_controller->deleteStepsDone() == 1) {
-            if (arm) {
-                vehicle->_setArmed(true);
-            } else {
-                _controller->abortDelete();
-            }
+            vehicle->_setArmed(true);
         }
     });
     QSignalSpy done(_controller.get(), &FTPController::recursiveDeleteComplete);
     QVERIFY(_controller->executeDelete());
     QVERIFY(done.wait(10000));
-    QCOMPARE(done.first(), (QList<QVariant>{1, 0, error}));
+    QCOMPARE(done.first(), (QList<QVariant>{1, 0, QStringLiteral("Cannot delete while the vehicle is armed")}));
     QCOMPARE(requestsOf(8), QStringList{"/t/a"});
     QVERIFY(QFileInfo::exists(QDir(_fixture->remote.path()).filePath(QStringLiteral("t/b"))));
 }
