@@ -3,6 +3,7 @@
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -58,7 +59,10 @@ void FirmwareImageTest::jsonFormats_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("1,001 bytes written as 1,004") << QStringList{"--board", "9", "--size", "1001"} << "a.px4" << 9 << true << QString();
+    QTest::newRow("1,001 bytes written as 1,004, no metadata") << QStringList{"--board", "9", "--size", "1001"} << "a.px4" << 9 << true
+                                                               << QStringLiteral("Firmware file missing parameter_xml_size key");
+    QTest::newRow("parameter metadata cached") << QStringList{"--board", "9", "--size", "64", "--params", "300"} << "a.px4" << 9 << true
+                                               << QStringLiteral("Firmware file missing airframe_xml_size key");
     QTest::newRow(".apj is the same format") << QStringList{"--board", "140", "--size", "64"} << "a.apj" << 140 << true << QString();
     QTest::newRow("board 9 image on a 255 board") << QStringList{"--board", "9", "--size", "64"} << "a.px4" << 255 << true << QString();
     QTest::newRow("board 255 image on a 9 board") << QStringList{"--board", "255", "--size", "64"} << "a.px4" << 9 << false
@@ -107,6 +111,13 @@ void FirmwareImageTest::jsonFormats()
         expected.append(char(0xFF));
     }
     QCOMPARE(binary.readAll(), expected);
+
+    const int params = makeArguments.contains("--params") ? makeArguments.at(makeArguments.indexOf("--params") + 1).toInt() : 0;
+    if (params > 0) {
+        QFile metadata(QFileInfo(QSettings().fileName()).dir().filePath(QStringLiteral("ParameterFactMetaData.json")));
+        QVERIFY(metadata.open(QIODevice::ReadOnly));
+        QCOMPARE(metadata.readAll(), QByteArray("{\"parameters\": []}").leftJustified(params, ' '));
+    }
 }
 
 void FirmwareImageTest::ihxFiles_data()
@@ -121,6 +132,7 @@ void FirmwareImageTest::ihxFiles_data()
                                                               ":1000100000112233445566778899AABBCCDDEEFFE8\n"
                                                               ":08010000DEADBEEF01020304B5\n") + eof
                                             << true << QList<int>{0x0000, 32, 0x0100, 8} << QString();
+    // A record whose bytes do not sum to zero is damaged; flashing it would write garbage, so it is refused.
     QTest::newRow("wrong checksum refused") << QStringLiteral(":1000000000112233445566778899AABBCCDDEEFF79\n") + eof << false << QList<int>{}
                                             << QStringLiteral("Checksum mismatch in .ihx file at address 0x0000");
     QTest::newRow("no end record") << QStringLiteral(":08010000DEADBEEF01020304B5\n") << false << QList<int>{}
