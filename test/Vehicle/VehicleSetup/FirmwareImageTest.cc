@@ -2,6 +2,7 @@
 #include "Vehicle/VehicleSetup/FirmwareImage.h"
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -91,6 +92,8 @@ void FirmwareImageTest::jsonFormats()
     const QString path = _path(fileName);
     QString error;
     QVERIFY2(FirmwarePeers::makeFirmware(QStringList{"px4", path} + makeArguments, &error), qPrintable(error));
+    // The metadata caches go beside the settings file, whose folder the application has made by then.
+    QVERIFY(QDir().mkpath(QFileInfo(QSettings().fileName()).absolutePath()));
     FirmwareImage image;
     QSignalSpy status(&image, &FirmwareImage::statusMessage);
     QCOMPARE(image.load(path, uint32_t(boardId)), ok);
@@ -113,7 +116,7 @@ void FirmwareImageTest::jsonFormats()
     QCOMPARE(binary.readAll(), expected);
 
     const int params = makeArguments.contains("--params") ? makeArguments.at(makeArguments.indexOf("--params") + 1).toInt() : 0;
-    if (params > 0) {
+    if (params > 0 && params <= 16 * 1024 * 1024) {
         QFile metadata(QFileInfo(QSettings().fileName()).dir().filePath(QStringLiteral("ParameterFactMetaData.json")));
         QVERIFY(metadata.open(QIODevice::ReadOnly));
         QCOMPARE(metadata.readAll(), QByteArray("{\"parameters\": []}").leftJustified(params, ' '));

@@ -116,6 +116,11 @@ void FirmwarePageXvfbTest::flashFromThePage()
     QQuickItem *combo = shown(QStringLiteral("firmwarePortCombo"));
     QVERIFY(combo);
     QTRY_VERIFY_WITH_TIMEOUT(combo->property("currentIndex").toInt() == 0, kWaitMs);
+    // The one recognised board is shown by its description and board name, not its device node.
+    OBKSerialPortInfo::BoardType_t type = OBKSerialPortInfo::BoardUnknown;
+    QString boardName;
+    QVERIFY(OBKSerialPortInfo::boardInfoForPort(port, type, boardName));
+    QTRY_COMPARE_WITH_TIMEOUT(combo->property("displayText").toString(), QStringLiteral("PX4 BL FMU v5.x [%1]").arg(boardName), kWaitMs);
     QVERIFY(LinkManager::instance()->connectionsSuspended());
     QVERIFY(log().contains(QLatin1String("can upgrade the firmware on Pixhawk devices and SiK Radios.")));
     screenshot(QStringLiteral("port-chosen"));

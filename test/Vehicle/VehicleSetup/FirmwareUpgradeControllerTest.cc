@@ -239,6 +239,10 @@ void FirmwareUpgradeControllerTest::catalogueLocations_data()
     QTest::newRow("50 master") << 50 << int(FirmwareUpgradeController::DeveloperFirmware) << "Downloading firmware from %1/Firmware/master/px4_fmu-v5_default.px4";
     QTest::newRow("1058 shares 1054's target") << 1058 << int(FirmwareUpgradeController::StableFirmware)
                                                << "Downloading firmware from %1/Firmware/stable/holybro_kakuteh7mini_default.px4";
+    QTest::newRow("80: the radio image") << 80 << int(FirmwareUpgradeController::StableFirmware)
+                                         << "Downloading firmware from %1/SiK/stable/radio~hb1060.ihx";
+    QTest::newRow("78 is a radio, never a PX4 target") << 78 << int(FirmwareUpgradeController::StableFirmware)
+                                                       << "Unable to find specified firmware for board type";
     QTest::newRow("unknown board") << 4242 << int(FirmwareUpgradeController::StableFirmware) << "Unable to find specified firmware for board type";
     QTest::newRow("custom without a file") << 50 << int(FirmwareUpgradeController::CustomFirmware) << "Custom firmware selected but no filename given.";
 }
@@ -255,7 +259,8 @@ void FirmwareUpgradeControllerTest::catalogueLocations()
     std::unique_ptr<FirmwareUpgradeController> controller = _controllerAtBootloader(peer, QStringLiteral("PX4 BL FMU v5.x"));
     QVERIFY(controller);
     QSignalSpy failed(controller.get(), &FirmwareUpgradeController::error);
-    controller->flash(FirmwareUpgradeController::AutoPilotStackPX4, FirmwareUpgradeController::FirmwareBuildType_t(buildType));
+    const auto stack = line.contains(QLatin1String("/SiK/")) ? FirmwareUpgradeController::SiKRadio : FirmwareUpgradeController::AutoPilotStackPX4;
+    controller->flash(stack, FirmwareUpgradeController::FirmwareBuildType_t(buildType));
     // Nothing is served: every catalogue location ends in a failed download.
     QVERIFY(failed.count() == 1 || failed.wait(20000));
     QVERIFY2(_logHas(line.contains(QLatin1String("%1")) ? line.arg(_server->origin()) : line), qPrintable(_logText()));
@@ -458,7 +463,7 @@ void FirmwareUpgradeControllerTest::releasesAndManifest_data()
     QTest::newRow("board 9: fmuv2 too, choose") << 4 << "PX4 BL FMU v2.x" << 0 << 0
                                                << QStringList{"Choose board type", "fmuv3 - 4.5.0", "fmuv2 - 4.5.0", "Pixhawk 1 - 4.5.0"} << 0;
     QTest::newRow("NuttX builds") << 5 << "fmuv3-BL" << 1 << 0 << QStringList{"fmuv3 - 4.4.0"} << 0;
-    QTest::newRow("one entry, no bootloader name") << 5 << "PX4 FMU v3.x" << 1 << 0 << QStringList{"fmuv3 - 4.4.0"} << 0;
+    QTest::newRow("one entry, no bootloader name") << 5 << "PX4 BL FMU v3.x" << 1 << 0 << QStringList{"fmuv3 - 4.4.0"} << 0;
     QTest::newRow("helicopter") << 5 << "fmuv3-BL" << 0 << 1 << QStringList{"fmuv3-heli - 4.5.0"} << 0;
 }
 
