@@ -19,6 +19,9 @@ Item {
     property bool _defaultPX4: true
     property bool _flashStarted: false
     property bool _advanced: false
+    property bool _dialogOpened: false
+    readonly property bool _apmSupported: Orbisk.apmFirmwareSupported !== 0
+    property string _singlePortText
     property string _chosenPortText
     property int _recognisedCount: 0
 
@@ -80,6 +83,11 @@ Item {
             _highlight(qsTr("Multiple devices detected. Make sure to select the correct one from the list."))
         }
         _recognisedCount = count
+        // One recognised board: name it by what it is rather than by its device node.
+        const only = count === 1 ? ports[firstPixhawk >= 0 ? firstPixhawk : firstRadio] : null
+        _singlePortText = !only ? ""
+                        : only.description && only.boardName ? only.description + " [" + only.boardName + "]"
+                        : only.boardName || only.description || only.displayName || ""
         const current = portCombo.currentIndex >= 0 && portCombo.currentIndex < ports.length ? ports[portCombo.currentIndex] : null
         const keep = current && (current.boardType === 0 || current.boardType === 1)
         portCombo.model = ports
@@ -122,6 +130,7 @@ Item {
                 Layout.fillWidth: true
                 visible: !root._flashStarted
                 textRole: "displayName"
+                displayText: root._singlePortText !== "" ? root._singlePortText : currentText
                 enabled: count > 0
             }
             OBKLabel {
@@ -157,7 +166,16 @@ Item {
             }
         }
 
+        OBKCheckBox {
+            objectName: "firmwareAdvancedSwitch"
+            text: qsTr("Advanced")
+            visible: !!root._activeVehicle && root._activeVehicle.apmFirmware && !root._dialogOpened
+            checked: root._advanced
+            onClicked: root._advanced = checked
+        }
+
         OBKButton {
+            objectName: "flashBootloaderButton"
             text: qsTr("Flash ChibiOS Bootloader")
             visible: root._advanced
             onClicked: root._activeVehicle.flashBootloader()
@@ -202,7 +220,14 @@ Item {
 
         property bool _px4: root._defaultPX4
 
-        onOpened: root._advanced = false
+        onOpened: {
+            root._advanced = false
+            root._dialogOpened = true
+            if (!root._apmSupported) {
+                _px4 = true
+                root._upgradeSettings.defaultFirmwareType.rawValue = 12
+            }
+        }
         onRejected: {
             root._highlight(qsTr("Upgrade cancelled"))
             controller.cancel()
@@ -231,16 +256,22 @@ Item {
         }
 
         ColumnLayout {
-            OBKLabel { text: qsTr("Detected Pixhawk board. You can select from the following flight stacks:") }
+            OBKLabel {
+                text: root._apmSupported ? qsTr("Detected Pixhawk board. You can select from the following flight stacks:")
+                                         : qsTr("Press Ok to upgrade your vehicle.")
+            }
             OBKRadioButton {
                 objectName: "px4StackRadio"
-                text: qsTr("PX4 Pro ") + controller.px4StableVersion
+                text: qsTr("PX4 Pro ") + (!advancedCheck.checked || buildCombo.currentIndex === FirmwareUpgradeController.StableFirmware
+                                          ? controller.px4StableVersion
+                                          : buildCombo.currentIndex === FirmwareUpgradeController.BetaFirmware ? controller.px4BetaVersion : "")
                 checked: firmwareDialog._px4
                 font.bold: root._defaultPX4
                 onClicked: { firmwareDialog._px4 = true; root._upgradeSettings.defaultFirmwareType.rawValue = 12 }
             }
             OBKRadioButton {
                 objectName: "apmStackRadio"
+                visible: root._apmSupported
                 text: qsTr("ArduPilot")
                 checked: !firmwareDialog._px4
                 font.bold: !root._defaultPX4

@@ -22,6 +22,8 @@ private slots:
     void zoomKeepsGroundPointUnderCursor();
     void panFollowsGrabbedPoint();
     void orbitAtMaximumTiltTurnsOnlyHeading();
+    void rotationKeepsPivotUnderCursor_data();
+    void rotationKeepsPivotUnderCursor();
     void withoutViewportGesturesDoNothing();
 };
 
@@ -176,6 +178,47 @@ void Viewer3DCameraTest::orbitAtMaximumTiltTurnsOnlyHeading()
     QCOMPARE(tiltChanged.count(), 0);
     QVERIFY(std::abs(camera.heading() - 370.0) < 1e-9);
     QCOMPARE(camera.tilt(), 85.0);
+}
+
+void Viewer3DCameraTest::rotationKeepsPivotUnderCursor_data()
+{
+    QTest::addColumn<bool>("turn");
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<QPointF>("cursor");
+
+    QTest::newRow("turn about a point right of centre") << true << 25.0 << QPointF(1000, 500);
+    QTest::newRow("turn back about a point low left") << true << -140.0 << QPointF(150, 650);
+    QTest::newRow("tilt about a point right of centre") << false << 12.0 << QPointF(1000, 500);
+    QTest::newRow("tilt down about a point low left") << false << -20.0 << QPointF(150, 650);
+}
+
+void Viewer3DCameraTest::rotationKeepsPivotUnderCursor()
+{
+    QFETCH(bool, turn);
+    QFETCH(double, degrees);
+    QFETCH(QPointF, cursor);
+
+    Viewer3DCameraController camera;
+    camera.setViewportSize(QSizeF(1280, 720));
+    const QVector3D centre(300, -200, 0);
+    camera.lookAt(centre, 30, 40, 2000);
+    const std::optional<QVector3D> pivot = camera.groundPointAt(cursor);
+    QVERIFY(pivot);
+    if (turn) {
+        camera.rotateBy(degrees, cursor);
+        QVERIFY(std::abs(camera.heading() - (30 + degrees)) < 1e-9);
+        // A turn about the vertical keeps the centre's ground distance to the pivot.
+        QVERIFY(std::abs((camera.orbitCenter() - *pivot).length() - (centre - *pivot).length()) < 1e-2f);
+    } else {
+        camera.tiltBy(degrees, cursor);
+        QVERIFY(std::abs(camera.tilt() - (40 + degrees)) < 1e-9);
+    }
+    // The centre moved, about the pivot rather than about itself.
+    QVERIFY((camera.orbitCenter() - centre).length() > 1.0f);
+    const std::optional<QVector3D> after = camera.groundPointAt(cursor);
+    QVERIFY(after);
+    QVERIFY2((*after - *pivot).length() < camera.sceneUnitsPerPixel(),
+             qPrintable(QStringLiteral("%1 units off").arg((*after - *pivot).length())));
 }
 
 void Viewer3DCameraTest::withoutViewportGesturesDoNothing()

@@ -128,6 +128,9 @@ void Viewer3DInstancingTest::localCoordinateOfPointNorth()
     QVERIFY2(near(geo.localCoordinate(), QVector3D(0, 100, 30), 0.05f),
              qPrintable(QStringLiteral("%1 %2 %3").arg(geo.localCoordinate().x()).arg(geo.localCoordinate().y())
                             .arg(geo.localCoordinate().z())));
+    // A point without an altitude lies on the ground (a NaN would reach the scene); east and north still count.
+    geo.setCoordinate(QGeoCoordinate(north.latitude(), north.longitude()));
+    QVERIFY(near(geo.localCoordinate(), QVector3D(0, 100, 0), 0.05f));
 }
 
 OBK_REGISTER_TEST(Viewer3DInstancingTest);

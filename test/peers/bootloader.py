@@ -63,12 +63,14 @@ class Peer:
         for item in args.status:
             name, value = item.split('=')
             self.status[COMMAND_NAMES[name]] = int(value, 0)
+        self.desync = {COMMAND_NAMES[name] for name in args.desync}
 
     def write(self, data):
         os.write(self.fd, bytes(data))
 
     def reply(self, command):
-        self.write([INSYNC, self.status.get(command, OK)])
+        first = 0x00 if command in self.desync else INSYNC
+        self.write([first, self.status.get(command, OK)])
 
     def need(self, count):
         while len(self.buffer) < count:
@@ -204,6 +206,7 @@ def main():
     parser.add_argument('--board', type=int, default=9)
     parser.add_argument('--flash', type=lambda v: int(v, 0), default=0x100000)
     parser.add_argument('--status', action='append', default=[], help='command=status, e.g. prog=0x14')
+    parser.add_argument('--desync', action='append', default=[], help='command whose reply starts with 0x00')
     parser.add_argument('--silent', action='store_true')
     parser.add_argument('--flip', type=lambda v: int(v, 0), default=-1, help='flash offset read back inverted')
     parser.add_argument('--bad-crc', action='store_true')

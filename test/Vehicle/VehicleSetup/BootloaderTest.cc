@@ -82,6 +82,8 @@ void BootloaderTest::boardInfo_data()
                              << QStringLiteral("Get Board Info: Sync: Send Command: Get Command Response: Timeout waiting for bytes to be available");
     QTest::newRow("sync refused") << QStringList{"--status", "sync=0x13"} << false << 0
                                   << QStringLiteral("Get Board Info: Sync: Send Command: Command failed: 0x13 (PROTO_INVALID)");
+    QTest::newRow("device info reply out of sync, status OK") << QStringList{"--desync", "device"} << false << 0
+                                                              << QStringLiteral("Get Board Info: Get Device: Invalid sync response: 0x00 0x10");
     QTest::newRow("faulty silicon on device info") << QStringList{"--status", "device=0x14"} << false << 0
                                                    << QStringLiteral("Get Board Info: Get Device: This board is using a microcontroller with faulty "
                                                                      "silicon and an incorrect configuration and should be put out of service.");

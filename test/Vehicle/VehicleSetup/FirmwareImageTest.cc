@@ -2,7 +2,9 @@
 #include "Vehicle/VehicleSetup/FirmwareImage.h"
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -58,7 +60,10 @@ void FirmwareImageTest::jsonFormats_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("1,001 bytes written as 1,004") << QStringList{"--board", "9", "--size", "1001"} << "a.px4" << 9 << true << QString();
+    QTest::newRow("1,001 bytes written as 1,004, no metadata") << QStringList{"--board", "9", "--size", "1001"} << "a.px4" << 9 << true
+                                                               << QStringLiteral("Firmware file missing parameter_xml_size key");
+    QTest::newRow("parameter metadata cached") << QStringList{"--board", "9", "--size", "64", "--params", "300"} << "a.px4" << 9 << true
+                                               << QStringLiteral("Firmware file missing airframe_xml_size key");
     QTest::newRow(".apj is the same format") << QStringList{"--board", "140", "--size", "64"} << "a.apj" << 140 << true << QString();
     QTest::newRow("board 9 image on a 255 board") << QStringList{"--board", "9", "--size", "64"} << "a.px4" << 255 << true << QString();
     QTest::newRow("board 255 image on a 9 board") << QStringList{"--board", "255", "--size", "64"} << "a.px4" << 9 << false
@@ -87,6 +92,8 @@ void FirmwareImageTest::jsonFormats()
     const QString path = _path(fileName);
     QString error;
     QVERIFY2(FirmwarePeers::makeFirmware(QStringList{"px4", path} + makeArguments, &error), qPrintable(error));
+    // The metadata caches go beside the settings file, whose folder the application has made by then.
+    QVERIFY(QDir().mkpath(QFileInfo(QSettings().fileName()).absolutePath()));
     FirmwareImage image;
     QSignalSpy status(&image, &FirmwareImage::statusMessage);
     QCOMPARE(image.load(path, uint32_t(boardId)), ok);
@@ -107,6 +114,13 @@ void FirmwareImageTest::jsonFormats()
         expected.append(char(0xFF));
     }
     QCOMPARE(binary.readAll(), expected);
+
+    const int params = makeArguments.contains("--params") ? makeArguments.at(makeArguments.indexOf("--params") + 1).toInt() : 0;
+    if (params > 0 && params <= 16 * 1024 * 1024) {
+        QFile metadata(QFileInfo(QSettings().fileName()).dir().filePath(QStringLiteral("ParameterFactMetaData.json")));
+        QVERIFY(metadata.open(QIODevice::ReadOnly));
+        QCOMPARE(metadata.readAll(), QByteArray("{\"parameters\": []}").leftJustified(params, ' '));
+    }
 }
 
 void FirmwareImageTest::ihxFiles_data()
@@ -121,6 +135,7 @@ void FirmwareImageTest::ihxFiles_data()
                                                               ":1000100000112233445566778899AABBCCDDEEFFE8\n"
                                                               ":08010000DEADBEEF01020304B5\n") + eof
                                             << true << QList<int>{0x0000, 32, 0x0100, 8} << QString();
+    // A record whose bytes do not sum to zero is damaged; flashing it would write garbage, so it is refused.
     QTest::newRow("wrong checksum refused") << QStringLiteral(":1000000000112233445566778899AABBCCDDEEFF79\n") + eof << false << QList<int>{}
                                             << QStringLiteral("Checksum mismatch in .ihx file at address 0x0000");
     QTest::newRow("no end record") << QStringLiteral(":08010000DEADBEEF01020304B5\n") << false << QList<int>{}

@@ -1,10 +1,10 @@
 #include "Comms/LinkManager.h"
 #include "FirmwarePeers.h"
 #include "Settings/SettingsManager.h"
+#include "Vehicle/MainWindowVehicleTest.h"
 #include "Vehicle/VehicleSetup/Bootloader.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
-#include "common/MainWindowFixture.h"
 #include "common/XvfbRun.h"
 
 #include <QtCore/QDir>
@@ -19,18 +19,19 @@
 // The firmware page in the program's main window on Xvfb, reached from the view chooser by clicks:
 // the scripted bootloader on a pseudo-terminal is the board in the port list, and the firmware
 // comes from python's http.server.
-class FirmwarePageXvfbTest : public QObject, protected MainWindowFixture
+class FirmwarePageXvfbTest : public QObject, protected MainWindowVehicleTest
 {
     Q_OBJECT
 
 public:
-    FirmwarePageXvfbTest() : MainWindowFixture(envFlag, "FirmwarePageXvfbTest", "firmware-page", kWaitMs) {}
+    FirmwarePageXvfbTest() : MainWindowVehicleTest(envFlag, "FirmwarePageXvfbTest", "firmware-page", kWaitMs) {}
 
 private slots:
     void initTestCase();
     void init();
     void cleanup();
     void flashFromThePage();
+    void advancedModeForArduPilotVehicle();
 
 private:
     static constexpr const char *envFlag = "OBK_FIRMWARE_PAGE_ON_DISPLAY";
@@ -53,7 +54,8 @@ void FirmwarePageXvfbTest::initTestCase()
 
 void FirmwarePageXvfbTest::init()
 {
-    if (!setUpWindowCase()) {
+    setUpCase();
+    if (!_fixture) {
         return;
     }
     Bootloader::setTimeScale(1.0, 0.0);
@@ -71,7 +73,7 @@ void FirmwarePageXvfbTest::cleanup()
     if (!XvfbRun::onDisplay(envFlag)) {
         return;
     }
-    closeWindow();
+    tearDownCase();
     OBKSerialPortInfo::setPortDataSource({});
     Bootloader::setTimeScale(1.0, 1.0);
     _server.reset();
@@ -116,6 +118,11 @@ void FirmwarePageXvfbTest::flashFromThePage()
     QQuickItem *combo = shown(QStringLiteral("firmwarePortCombo"));
     QVERIFY(combo);
     QTRY_VERIFY_WITH_TIMEOUT(combo->property("currentIndex").toInt() == 0, kWaitMs);
+    // The one recognised board is shown by its description and board name, not its device node.
+    OBKSerialPortInfo::BoardType_t type = OBKSerialPortInfo::BoardUnknown;
+    QString boardName;
+    QVERIFY(OBKSerialPortInfo::boardInfoForPort(port, type, boardName));
+    QTRY_COMPARE_WITH_TIMEOUT(combo->property("displayText").toString(), QStringLiteral("PX4 BL FMU v5.x [%1]").arg(boardName), kWaitMs);
     QVERIFY(LinkManager::instance()->connectionsSuspended());
     QVERIFY(log().contains(QLatin1String("can upgrade the firmware on Pixhawk devices and SiK Radios.")));
     screenshot(QStringLiteral("port-chosen"));
@@ -140,6 +147,24 @@ void FirmwarePageXvfbTest::flashFromThePage()
     QCOMPARE(bar->property("value").toDouble(), 1.0);
     screenshot(QStringLiteral("complete"));
     QVERIFY(peer.waitForReboot());
+}
+
+void FirmwarePageXvfbTest::advancedModeForArduPilotVehicle()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    QVERIFY(startVehicle({{"autopilot", 3}, {"type", 2}, {"heartbeatMs", 250}}));
+    QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
+    QVERIFY(clickShown(QStringLiteral("selectView_firmware")));
+    QVERIFY(shown(QStringLiteral("firmwarePortCombo")));
+    // The Advanced switch trades the port row and the progress bar for the bootloader flash.
+    QVERIFY(clickShown(QStringLiteral("firmwareAdvancedSwitch")));
+    QVERIFY(shown(QStringLiteral("flashBootloaderButton")));
+    QVERIFY(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("firmwarePortCombo")));
+    QVERIFY(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("firmwareProgressBar")));
+    screenshot(QStringLiteral("advanced"));
 }
 
 OBK_REGISTER_TEST(FirmwarePageXvfbTest);

@@ -48,6 +48,7 @@ private slots:
     void sikRadioFlashedAfterReplugWithoutDialog();
     void cancelWhileDownloadingIsQuiet();
     void downloadFailureWithoutTextEndsUpgrade();
+    void progressBarFollowsEraseTicksAndCounts();
     void releasesAndManifest_data();
     void releasesAndManifest();
     void failedManifestClearsDownloading();
@@ -238,6 +239,10 @@ void FirmwareUpgradeControllerTest::catalogueLocations_data()
     QTest::newRow("50 master") << 50 << int(FirmwareUpgradeController::DeveloperFirmware) << "Downloading firmware from %1/Firmware/master/px4_fmu-v5_default.px4";
     QTest::newRow("1058 shares 1054's target") << 1058 << int(FirmwareUpgradeController::StableFirmware)
                                                << "Downloading firmware from %1/Firmware/stable/holybro_kakuteh7mini_default.px4";
+    QTest::newRow("80: the radio image") << 80 << int(FirmwareUpgradeController::StableFirmware)
+                                         << "Downloading firmware from %1/SiK/stable/radio~hb1060.ihx";
+    QTest::newRow("78 is a radio, never a PX4 target") << 78 << int(FirmwareUpgradeController::StableFirmware)
+                                                       << "Unable to find specified firmware for board type";
     QTest::newRow("unknown board") << 4242 << int(FirmwareUpgradeController::StableFirmware) << "Unable to find specified firmware for board type";
     QTest::newRow("custom without a file") << 50 << int(FirmwareUpgradeController::CustomFirmware) << "Custom firmware selected but no filename given.";
 }
@@ -254,7 +259,8 @@ void FirmwareUpgradeControllerTest::catalogueLocations()
     std::unique_ptr<FirmwareUpgradeController> controller = _controllerAtBootloader(peer, QStringLiteral("PX4 BL FMU v5.x"));
     QVERIFY(controller);
     QSignalSpy failed(controller.get(), &FirmwareUpgradeController::error);
-    controller->flash(FirmwareUpgradeController::AutoPilotStackPX4, FirmwareUpgradeController::FirmwareBuildType_t(buildType));
+    const auto stack = line.contains(QLatin1String("/SiK/")) ? FirmwareUpgradeController::SiKRadio : FirmwareUpgradeController::AutoPilotStackPX4;
+    controller->flash(stack, FirmwareUpgradeController::FirmwareBuildType_t(buildType));
     // Nothing is served: every catalogue location ends in a failed download.
     QVERIFY(failed.count() == 1 || failed.wait(20000));
     QVERIFY2(_logHas(line.contains(QLatin1String("%1")) ? line.arg(_server->origin()) : line), qPrintable(_logText()));
@@ -403,12 +409,44 @@ void FirmwareUpgradeControllerTest::downloadFailureWithoutTextEndsUpgrade()
     QSignalSpy failed(&controller, &FirmwareUpgradeController::error);
     controller.startBoardSearch();
     QVERIFY(LinkManager::instance()->connectionsSuspended());
-    // A download that ends without a reason, as some transfers do.
+    // A download that ends without a reason still ends the upgrade, or links would stay suspended.
     QVERIFY(QMetaObject::invokeMethod(&controller, "_firmwareDownloadComplete", Q_ARG(bool, false), Q_ARG(QString, QString()),
                                       Q_ARG(QString, QString())));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(_log->lines, (QStringList{"Download failed", "<b>Upgrade cancelled</b>"}));
     QVERIFY(!LinkManager::instance()->connectionsSuspended());
+}
+
+void FirmwareUpgradeControllerTest::progressBarFollowsEraseTicksAndCounts()
+{
+    FirmwareUpgradeController controller;
+    QQuickItem bar;
+    bar.setProperty("value", -1.0);
+    controller.setProgressBar(&bar);
+    const auto value = [&bar] { return bar.property("value").toDouble(); };
+
+    // No total: the bar keeps what it shows.
+    QVERIFY(QMetaObject::invokeMethod(&controller, "_firmwareDownloadProgress", Q_ARG(qint64, 10), Q_ARG(qint64, 0)));
+    QVERIFY(QMetaObject::invokeMethod(&controller, "_updateProgress", Q_ARG(int, 10), Q_ARG(int, -1)));
+    QCOMPARE(value(), -1.0);
+    QVERIFY(QMetaObject::invokeMethod(&controller, "_firmwareDownloadProgress", Q_ARG(qint64, 1), Q_ARG(qint64, 4)));
+    QCOMPARE(value(), 0.25);
+
+    // The erase animates 500 ms ticks over 15 s and is not capped when the erase takes longer.
+    QSignalSpy erase(&controller, &FirmwareUpgradeController::eraseStarted);
+    QVERIFY(QMetaObject::invokeMethod(&controller, "_eraseStarted"));
+    QCOMPARE(erase.count(), 1);
+    for (int tick = 0; tick < 3; ++tick) {
+        QVERIFY(QMetaObject::invokeMethod(&controller, "_eraseProgressTick"));
+    }
+    QCOMPARE(value(), 0.1);
+    for (int tick = 3; tick < 33; ++tick) {
+        QVERIFY(QMetaObject::invokeMethod(&controller, "_eraseProgressTick"));
+    }
+    QCOMPARE(value(), 1.1);
+    QVERIFY(QMetaObject::invokeMethod(&controller, "_eraseComplete"));
+    QVERIFY(QMetaObject::invokeMethod(&controller, "_updateProgress", Q_ARG(int, 3), Q_ARG(int, 4)));
+    QCOMPARE(value(), 0.75);
 }
 
 void FirmwareUpgradeControllerTest::releasesAndManifest_data()
@@ -425,6 +463,7 @@ void FirmwareUpgradeControllerTest::releasesAndManifest_data()
     QTest::newRow("board 9: fmuv2 too, choose") << 4 << "PX4 BL FMU v2.x" << 0 << 0
                                                << QStringList{"Choose board type", "fmuv3 - 4.5.0", "fmuv2 - 4.5.0", "Pixhawk 1 - 4.5.0"} << 0;
     QTest::newRow("NuttX builds") << 5 << "fmuv3-BL" << 1 << 0 << QStringList{"fmuv3 - 4.4.0"} << 0;
+    QTest::newRow("one entry, no bootloader name") << 5 << "PX4 BL FMU v3.x" << 1 << 0 << QStringList{"fmuv3 - 4.4.0"} << 0;
     QTest::newRow("helicopter") << 5 << "fmuv3-BL" << 0 << 1 << QStringList{"fmuv3-heli - 4.5.0"} << 0;
 }
 
