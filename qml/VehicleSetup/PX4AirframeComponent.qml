@@ -164,8 +164,8 @@ SetupPage {
                                     fillMode: Image.PreserveAspectFit
                                     smooth: true
                                     mipmap: true
-                                    // A type whose picture the program lacks (Balloon, Dodecarotor) shows
-                                    // the unknown airframe rather than an empty box.
+                                    // A type whose picture the program lacks (one named by a newer
+                                    // airframe list) shows the unknown airframe rather than an empty box.
                                     source: _box.modelData.imageResource !== "" ? _box.modelData.imageResource
                                                                                : "qrc:/qmlimages/Airframe/AirframeUnknown.svg"
                                 }
