@@ -291,6 +291,8 @@ RowLayout {
             Repeater {
                 model: root.axis
                 delegate: OBKRadioButton {
+                    required property var modelData
+                    required property int index
                     objectName: "pidTuning_axis_" + index
                     text: modelData.name
                     checked: index === root.currentAxis
@@ -326,6 +328,7 @@ RowLayout {
                        ? root.axis[root.currentAxis].params : []
 
                 delegate: ColumnLayout {
+                    required property var modelData
                     Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 40
 
                     OBKLabel { text: modelData.title; font.bold: true }
@@ -347,7 +350,10 @@ RowLayout {
             OBKLabel { text: qsTr("Clipboard Values:") }
             Repeater {
                 model: root.clipboardValues
-                delegate: OBKLabel { text: modelData.param + ": " + modelData.value }
+                delegate: OBKLabel {
+                    required property var modelData
+                    text: modelData.param + ": " + modelData.value
+                }
             }
             RowLayout {
                 OBKButton {
