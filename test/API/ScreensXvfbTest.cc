@@ -23,6 +23,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -111,6 +112,9 @@ private:
     void walkSettings();
     void walkAnalyze();
     void walkSetup();
+    // A summary tile that shows no text at all tells the operator nothing (the ESC tile of a plane,
+    // the Power tile with every battery monitor off).
+    void summaryTilesSaySomething();
     void walkIndicators();
     void walkPlan();
     void walkOtherViews();
@@ -275,6 +279,7 @@ void ScreensXvfbTest::walkSetup()
     QVERIFY(showView(QStringLiteral("vehicleConfig")));
     QVERIFY(shown(QStringLiteral("vehicleConfig_root")));
     look(QStringLiteral("setup-summary"));
+    summaryTilesSaySomething();
     QStringList pages = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("vehicleConfig_comp_"));
     pages << QStringLiteral("vehicleConfig_onboardFilesButton") << QStringLiteral("vehicleConfig_parametersButton")
           << QStringLiteral("vehicleConfig_firmwareButton");
@@ -304,6 +309,29 @@ void ScreensXvfbTest::walkSetup()
             QTRY_VERIFY_WITH_TIMEOUT(!dialogShown(), kWaitMs);
         }
         // Expanded sections lengthen the list; the next page is scrolled to.
+    }
+}
+
+void ScreensXvfbTest::summaryTilesSaySomething()
+{
+    const std::function<bool(QQuickItem *)> showsText = [&showsText](QQuickItem *item) {
+        if (!item->isVisible()) {
+            return false;
+        }
+        if (!item->property("text").toString().trimmed().isEmpty()) {
+            return true;
+        }
+        const QList<QQuickItem *> children = item->childItems();
+        return std::any_of(children.begin(), children.end(), showsText);
+    };
+    const QStringList tiles = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("vehicleSummary_tile_"));
+    QVERIFY(!tiles.isEmpty());
+    for (const QString &tile : tiles) {
+        QQuickItem *content = XvfbRun::findVisible(find(tile), QStringLiteral("vehicleSummary_tileContent"));
+        QVERIFY2(content, qPrintable(tile));
+        if (!showsText(content)) {
+            _faults << QStringLiteral("%1-setup-summary: %2 shows no text").arg(_row, tile);
+        }
     }
 }
 
