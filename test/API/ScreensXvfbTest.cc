@@ -486,6 +486,10 @@ void ScreensXvfbTest::withoutVehicle()
     SettingsManager::instance()->videoSettings()->videoSource()->setRawValue(QStringLiteral("UDP h.264 Video Stream"));
     QVERIFY(open(shape));
     QVERIFY(mapSettled());
+    // Nothing is sent to the source: the small frame says it waits, and for what (it was a black box).
+    QVERIFY(shown(QStringLiteral("noVideoOverlay")));
+    QCOMPARE(find(QStringLiteral("noVideoTitle"))->property("text").toString(), QStringLiteral("Waiting for video"));
+    QCOMPARE(find(QStringLiteral("noVideoSource"))->property("text").toString(), QStringLiteral("UDP h.264 Video Stream"));
     look(QStringLiteral("fly"));
     QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
     look(QStringLiteral("view-chooser"));
