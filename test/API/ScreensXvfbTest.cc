@@ -5,6 +5,8 @@
 #include "common/XvfbRun.h"
 
 #include "API/OBKCorePlugin.h"
+#include "AutoPilotPlugins/AutoPilotPlugin.h"
+#include "AutoPilotPlugins/VehicleComponent.h"
 #include "FactSystem/Fact.h"
 #include "QmlControls/OBKPalette.h"
 #include "Settings/AppSettings.h"
@@ -14,6 +16,7 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
@@ -536,6 +539,15 @@ void ScreensXvfbTest::withVehicle()
                                      {"params", params}},
                                     [](Vehicle *v) { return v->parameterManager()->parametersReady(); }, 240000);
     QVERIFY(vehicle);
+    // Every setup page's icon is one the program has (PX4's Sensors, Safety and tuning pages named
+    // files it lacks, and showed no icon).
+    for (const QVariant &entry : vehicle->autopilotPlugin()->vehicleComponents()) {
+        const auto *component = entry.value<VehicleComponent *>();
+        QVERIFY(component);
+        if (!QFile::exists(QLatin1Char(':') + component->iconResource())) {
+            _faults << QStringLiteral("%1: %2 has no icon %3").arg(_row, component->name(), component->iconResource());
+        }
+    }
     sendTelemetry();
     QTRY_VERIFY_WITH_TIMEOUT(vehicle->coordinate().isValid(), kWaitMs);
     QVERIFY(mapSettled());
