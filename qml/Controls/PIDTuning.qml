@@ -174,7 +174,8 @@ RowLayout {
         for (const entry of params) {
             const fact = _paramFact(entry)
             if (fact) {
-                values.push({ param: entry.param, value: fact.value })
+                // Shown as the parameter shows itself: the raw float read "0.135000005364418".
+                values.push({ param: entry.param, value: fact.value, text: fact.valueString })
             }
         }
         clipboardValues = values
@@ -352,7 +353,7 @@ RowLayout {
                 model: root.clipboardValues
                 delegate: OBKLabel {
                     required property var modelData
-                    text: modelData.param + ": " + modelData.value
+                    text: modelData.param + ": " + modelData.text
                 }
             }
             RowLayout {
