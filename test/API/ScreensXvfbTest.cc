@@ -382,6 +382,10 @@ void ScreensXvfbTest::walkPlan()
     QVERIFY(clickShown(QStringLiteral("planStatus_stats")));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("planStatus_stats"))->property("checked").toBool(), kWaitMs);
     look(QStringLiteral("plan-stats"));
+    // Every row of the statistics inside the strip (at 1280 x 720 the last ran off the window).
+    if (QQuickItem *stats = find(QStringLiteral("planMissionStats")); stats && stats->height() < stats->implicitHeight() - 1) {
+        _faults << QStringLiteral("%1-plan-stats: statistics %2 px high, need %3").arg(_row).arg(stats->height()).arg(stats->implicitHeight());
+    }
     QVERIFY(clickShown(QStringLiteral("planStatus_terrain")));
     // The pattern chooser that drops from the tool strip.
     QQuickItem *pattern = find(QStringLiteral("planAction_pattern"));
