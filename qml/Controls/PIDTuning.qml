@@ -174,7 +174,8 @@ RowLayout {
         for (const entry of params) {
             const fact = _paramFact(entry)
             if (fact) {
-                values.push({ param: entry.param, value: fact.value })
+                // Shown as the parameter shows itself: the raw float read "0.135000005364418".
+                values.push({ param: entry.param, value: fact.value, text: fact.valueString })
             }
         }
         clipboardValues = values
@@ -291,6 +292,8 @@ RowLayout {
             Repeater {
                 model: root.axis
                 delegate: OBKRadioButton {
+                    required property var modelData
+                    required property int index
                     objectName: "pidTuning_axis_" + index
                     text: modelData.name
                     checked: index === root.currentAxis
@@ -326,6 +329,7 @@ RowLayout {
                        ? root.axis[root.currentAxis].params : []
 
                 delegate: ColumnLayout {
+                    required property var modelData
                     Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 40
 
                     OBKLabel { text: modelData.title; font.bold: true }
@@ -347,7 +351,10 @@ RowLayout {
             OBKLabel { text: qsTr("Clipboard Values:") }
             Repeater {
                 model: root.clipboardValues
-                delegate: OBKLabel { text: modelData.param + ": " + modelData.value }
+                delegate: OBKLabel {
+                    required property var modelData
+                    text: modelData.param + ": " + modelData.text
+                }
             }
             RowLayout {
                 OBKButton {

@@ -28,12 +28,27 @@ Rectangle {
         return widest
     }
 
+    // Whether any action is shown: read from the actions, not from the laid-out column (hidden,
+    // the column is never laid out, and a strip waiting for its height would never show).
+    readonly property bool _anyShown: {
+        const actions = model && model.model ? model.model : []
+        for (let i = 0; i < actions.length; i++) {
+            if (actions[i].visible) {
+                return true
+            }
+        }
+        return false
+    }
+
     signal dropped(int index)
 
     // The buttons' label margins are a tenth of a line on each side (ToolStripHoverButton).
     width: Math.max(ScreenTools.defaultFontPixelWidth * 7,
                     Math.ceil(_widestWord + _margin * 2 + _labelMetrics.height * 0.2) + 2)
     height: Math.min(maxHeight, _column.height + _margin * 2)
+    // With no button to show (a submarine's Fly view, a vehicle before it can take off) a strip of
+    // margins only read as a stray line on the map.
+    visible: _anyShown
     radius: ScreenTools.defaultFontPixelWidth / 2
     color: _palette.windowTransparent
 

@@ -66,6 +66,49 @@ Item {
         }
     }
 
+    // Until the first picture: a plain black frame read as a broken display, not as a stream that
+    // has not started (nothing sent yet, a wrong port, a camera still booting).
+    Rectangle {
+        id: noVideo
+        objectName: "noVideoOverlay"
+        anchors.fill: parent
+        visible: root._videoManager ? !root._videoManager.decoding && !root._videoManager.videoLost
+                                      && !root._videoManager.isUvc : false
+        color: Qt.rgba(0, 0, 0, 0.75)
+        clip: true
+
+        readonly property var _source: Orbisk.settingsManager.videoSettings
+                                       ? Orbisk.settingsManager.videoSettings.videoSource : null
+
+        Column {
+            anchors.centerIn: parent
+            width: parent.width - ScreenTools.defaultFontPixelWidth * 2
+            spacing: ScreenTools.defaultFontPixelHeight / 4
+
+            OBKLabel {
+                objectName: "noVideoTitle"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: qsTr("Waiting for video")
+                color: "white"
+                font.bold: true
+            }
+            OBKLabel {
+                objectName: "noVideoSource"
+                width: parent.width
+                visible: text !== ""
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                color: "white"
+                font.pointSize: ScreenTools.smallFontPointSize
+                text: root._videoManager && root._videoManager.videoSourceOverridden
+                      ? root._videoManager.videoSourceOverrideDescription
+                      : noVideo._source ? noVideo._source.valueString : ""
+            }
+        }
+    }
+
     // Over the last picture while the stream is lost: it stays on screen, and must not pass for live.
     Rectangle {
         id: videoLost

@@ -733,7 +733,9 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: root._margin
-        height: visible ? ScreenTools.defaultFontPixelHeight * 7 : 0
+        // As tall as the statistics need: at 1280 x 720 their last row ran off the window's bottom.
+        height: visible ? Math.max(ScreenTools.defaultFontPixelHeight * 7, _missionStats.implicitHeight + root._margin * 2,
+                                   _statusButtons.implicitHeight + root._margin * 2) : 0
         color: _palette.window
         radius: root._margin
         z: 2
@@ -796,6 +798,8 @@ Item {
             held: root._draggedVisual !== null
         }
         MissionStats {
+            id: _missionStats
+            objectName: "planMissionStats"
             anchors.left: _statusButtons.right
             anchors.right: parent.right
             anchors.top: parent.top

@@ -34,6 +34,16 @@ SetupPage {
             readonly property var _calibration: _fact(_quadPlane ? "Q_ESC_CAL" : "ESC_CALIBRATION")
             readonly property bool _dshot: !!_pwmType && _pwmType.rawValue >= 4
 
+            // A plane without its multirotor outputs has neither setting: its motors are outputs
+            // like any other (Servo Outputs).
+            OBKLabel {
+                objectName: "esc_noSettings"
+                Layout.fillWidth: true
+                visible: !_page._pwmType && !_page._calibration
+                wrapMode: Text.WordWrap
+                text: qsTr("This vehicle has no ESC output type or ESC calibration settings. Its motor outputs are set up on the Servo Outputs page.")
+            }
+
             ConfigSection {
                 Layout.fillWidth: true
                 visible: !!_page._pwmType

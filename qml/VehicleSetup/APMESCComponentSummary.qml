@@ -21,7 +21,12 @@ ColumnLayout {
     readonly property var _escType: _fact("SERVO_DSHOT_ESC")
     readonly property var _rate: _fact("SERVO_DSHOT_RATE")
 
-    VehicleSummaryRow { visible: !!_pwmType; labelText: qsTr("Output type"); valueText: _pwmType ? _pwmType.enumStringValue : "" }
+    VehicleSummaryRow {
+        objectName: "escSummary_outputType"
+        labelText: qsTr("Output type")
+        // A plane without multirotor outputs has none to set: an empty tile said nothing.
+        valueText: _pwmType ? _pwmType.enumStringValue : qsTr("Not available")
+    }
     VehicleSummaryRow { visible: _dshot && !!_escType; labelText: qsTr("DShot ESC type"); valueText: _escType ? _escType.enumStringValue : "" }
     VehicleSummaryRow { visible: _dshot && !!_rate; labelText: qsTr("DShot output rate"); valueText: _rate ? _rate.enumStringValue : "" }
 }

@@ -27,6 +27,24 @@ ColumnLayout {
         return list
     }
 
+    readonly property bool _anyEnabled: {
+        for (const battery of _batteries) {
+            const monitor = _fact(battery.prefix + "MONITOR")
+            if (monitor && monitor.rawValue !== 0) {
+                return true
+            }
+        }
+        return false
+    }
+
+    // With every monitor off the tile said nothing at all.
+    VehicleSummaryRow {
+        objectName: "powerSummary_noBattery"
+        visible: !_anyEnabled
+        labelText: qsTr("Battery monitor")
+        valueText: qsTr("Disabled")
+    }
+
     Repeater {
         model: _batteries
 

@@ -158,16 +158,25 @@ SetupPage {
                                     color: _box._selected ? _palette.buttonHighlightText : _palette.text
                                     elide: Text.ElideRight
                                 }
-                                Image {
+                                // The picture keeps its own ground: drawn in the highlight's blue, it
+                                // vanished into the chosen type's highlighted box.
+                                Rectangle {
                                     Layout.fillWidth: true
                                     Layout.fillHeight: true
-                                    fillMode: Image.PreserveAspectFit
-                                    smooth: true
-                                    mipmap: true
-                                    // A type whose picture the program lacks (Balloon, Dodecarotor) shows
-                                    // the unknown airframe rather than an empty box.
-                                    source: _box.modelData.imageResource !== "" ? _box.modelData.imageResource
-                                                                               : "qrc:/qmlimages/Airframe/AirframeUnknown.svg"
+                                    color: _palette.windowShade
+                                    radius: ScreenTools.defaultFontPixelWidth / 2
+
+                                    Image {
+                                        anchors.fill: parent
+                                        anchors.margins: ScreenTools.defaultFontPixelWidth / 2
+                                        fillMode: Image.PreserveAspectFit
+                                        smooth: true
+                                        mipmap: true
+                                        // A type whose picture the program lacks (one named by a newer
+                                        // airframe list) shows the unknown airframe rather than an empty box.
+                                        source: _box.modelData.imageResource !== "" ? _box.modelData.imageResource
+                                                                                   : "qrc:/qmlimages/Airframe/AirframeUnknown.svg"
+                                    }
                                 }
                                 OBKComboBox {
                                     id: _combo

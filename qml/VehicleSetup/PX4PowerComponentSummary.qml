@@ -27,6 +27,14 @@ ColumnLayout {
         return count
     }
 
+    // A firmware built without battery parameters left the tile empty.
+    VehicleSummaryRow {
+        objectName: "powerSummary_noBattery"
+        visible: _batteries === 0
+        labelText: qsTr("Battery")
+        valueText: qsTr("Not available")
+    }
+
     Repeater {
         model: _batteries
 

@@ -157,19 +157,21 @@ SetupPage {
                         wrapMode: Text.WordWrap
                         textFormat: Text.PlainText
                     }
+                    // Three sides a row, two rows: a wide page fitted four and left two alone.
                     Flow {
                         Layout.fillWidth: true
+                        Layout.maximumWidth: _side * 3 + spacing * 2
                         spacing: ScreenTools.defaultFontPixelWidth
-                        readonly property real _side: Math.min((width - spacing * 2) / 3, ScreenTools.defaultFontPixelHeight * 12)
+                        readonly property real _side: Math.min((parent.width - spacing * 2) / 3, ScreenTools.defaultFontPixelHeight * 12)
 
                         Repeater {
                             model: [
-                                { name: "sensorsCal_downSide", state: "orientationCalDownSideState", visible: "orientationCalDownSideVisible" },
-                                { name: "sensorsCal_upsideDownSide", state: "orientationCalUpsideDownSideState", visible: "orientationCalUpsideDownSideVisible" },
-                                { name: "sensorsCal_noseDownSide", state: "orientationCalNoseDownSideState", visible: "orientationCalNoseDownSideVisible" },
-                                { name: "sensorsCal_tailDownSide", state: "orientationCalTailDownSideState", visible: "orientationCalTailDownSideVisible" },
-                                { name: "sensorsCal_leftSide", state: "orientationCalLeftSideState", visible: "orientationCalLeftSideVisible" },
-                                { name: "sensorsCal_rightSide", state: "orientationCalRightSideState", visible: "orientationCalRightSideVisible" }
+                                { name: "sensorsCal_downSide", side: "Down", state: "orientationCalDownSideState", visible: "orientationCalDownSideVisible" },
+                                { name: "sensorsCal_upsideDownSide", side: "UpsideDown", state: "orientationCalUpsideDownSideState", visible: "orientationCalUpsideDownSideVisible" },
+                                { name: "sensorsCal_noseDownSide", side: "NoseDown", state: "orientationCalNoseDownSideState", visible: "orientationCalNoseDownSideVisible" },
+                                { name: "sensorsCal_tailDownSide", side: "TailDown", state: "orientationCalTailDownSideState", visible: "orientationCalTailDownSideVisible" },
+                                { name: "sensorsCal_leftSide", side: "Left", state: "orientationCalLeftSideState", visible: "orientationCalLeftSideVisible" },
+                                { name: "sensorsCal_rightSide", side: "Right", state: "orientationCalRightSideState", visible: "orientationCalRightSideVisible" }
                             ]
 
                             VehicleRotationCal {
@@ -181,6 +183,9 @@ SetupPage {
                                 visible: _setup._preview ? (!_setup._gyroPreview || index === 0) : _controller[modelData.visible]
                                 calState: _controller[modelData.state]
                                 calInProgressText: _setup._compassRun ? qsTr("Rotate") : qsTr("Hold Still")
+                                imageSource: "qrc:///qmlimages/Vehicle" + modelData.side
+                                             + (_setup._compassRun && calState === VehicleRotationCal.CalState.InProgress ? "Rotate" : "")
+                                             + ".svg"
                             }
                         }
                     }

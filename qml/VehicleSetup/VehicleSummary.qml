@@ -92,6 +92,7 @@ OBKFlickable {
 
                         Loader {
                             id: _summaryLoader
+                            objectName: "vehicleSummary_tileContent"
                             property var vehicleComponent: _tile.component
                             anchors.fill: parent
                             anchors.margins: ScreenTools.defaultFontPixelHeight / 2

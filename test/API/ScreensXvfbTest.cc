@@ -5,6 +5,8 @@
 #include "common/XvfbRun.h"
 
 #include "API/OBKCorePlugin.h"
+#include "AutoPilotPlugins/AutoPilotPlugin.h"
+#include "AutoPilotPlugins/VehicleComponent.h"
 #include "FactSystem/Fact.h"
 #include "QmlControls/OBKPalette.h"
 #include "Settings/AppSettings.h"
@@ -14,6 +16,7 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
@@ -23,6 +26,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -111,6 +115,9 @@ private:
     void walkSettings();
     void walkAnalyze();
     void walkSetup();
+    // A summary tile that shows no text at all tells the operator nothing (the ESC tile of a plane,
+    // the Power tile with every battery monitor off).
+    void summaryTilesSaySomething();
     void walkIndicators();
     void walkPlan();
     void walkOtherViews();
@@ -275,6 +282,7 @@ void ScreensXvfbTest::walkSetup()
     QVERIFY(showView(QStringLiteral("vehicleConfig")));
     QVERIFY(shown(QStringLiteral("vehicleConfig_root")));
     look(QStringLiteral("setup-summary"));
+    summaryTilesSaySomething();
     QStringList pages = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("vehicleConfig_comp_"));
     pages << QStringLiteral("vehicleConfig_onboardFilesButton") << QStringLiteral("vehicleConfig_parametersButton")
           << QStringLiteral("vehicleConfig_firmwareButton");
@@ -304,6 +312,29 @@ void ScreensXvfbTest::walkSetup()
             QTRY_VERIFY_WITH_TIMEOUT(!dialogShown(), kWaitMs);
         }
         // Expanded sections lengthen the list; the next page is scrolled to.
+    }
+}
+
+void ScreensXvfbTest::summaryTilesSaySomething()
+{
+    const std::function<bool(QQuickItem *)> showsText = [&showsText](QQuickItem *item) {
+        if (!item->isVisible()) {
+            return false;
+        }
+        if (!item->property("text").toString().trimmed().isEmpty()) {
+            return true;
+        }
+        const QList<QQuickItem *> children = item->childItems();
+        return std::any_of(children.begin(), children.end(), showsText);
+    };
+    const QStringList tiles = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("vehicleSummary_tile_"));
+    QVERIFY(!tiles.isEmpty());
+    for (const QString &tile : tiles) {
+        QQuickItem *content = XvfbRun::findVisible(find(tile), QStringLiteral("vehicleSummary_tileContent"));
+        QVERIFY2(content, qPrintable(tile));
+        if (!showsText(content)) {
+            _faults << QStringLiteral("%1-setup-summary: %2 shows no text").arg(_row, tile);
+        }
     }
 }
 
@@ -351,6 +382,10 @@ void ScreensXvfbTest::walkPlan()
     QVERIFY(clickShown(QStringLiteral("planStatus_stats")));
     QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("planStatus_stats"))->property("checked").toBool(), kWaitMs);
     look(QStringLiteral("plan-stats"));
+    // Every row of the statistics inside the strip (at 1280 x 720 the last ran off the window).
+    if (QQuickItem *stats = find(QStringLiteral("planMissionStats")); stats && stats->height() < stats->implicitHeight() - 1) {
+        _faults << QStringLiteral("%1-plan-stats: statistics %2 px high, need %3").arg(_row).arg(stats->height()).arg(stats->implicitHeight());
+    }
     QVERIFY(clickShown(QStringLiteral("planStatus_terrain")));
     // The pattern chooser that drops from the tool strip.
     QQuickItem *pattern = find(QStringLiteral("planAction_pattern"));
@@ -458,6 +493,10 @@ void ScreensXvfbTest::withoutVehicle()
     SettingsManager::instance()->videoSettings()->videoSource()->setRawValue(QStringLiteral("UDP h.264 Video Stream"));
     QVERIFY(open(shape));
     QVERIFY(mapSettled());
+    // Nothing is sent to the source: the small frame says it waits, and for what (it was a black box).
+    QVERIFY(shown(QStringLiteral("noVideoOverlay")));
+    QCOMPARE(find(QStringLiteral("noVideoTitle"))->property("text").toString(), QStringLiteral("Waiting for video"));
+    QCOMPARE(find(QStringLiteral("noVideoSource"))->property("text").toString(), QStringLiteral("UDP h.264 Video Stream"));
     look(QStringLiteral("fly"));
     QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
     look(QStringLiteral("view-chooser"));
@@ -504,6 +543,15 @@ void ScreensXvfbTest::withVehicle()
                                      {"params", params}},
                                     [](Vehicle *v) { return v->parameterManager()->parametersReady(); }, 240000);
     QVERIFY(vehicle);
+    // Every setup page's icon is one the program has (PX4's Sensors, Safety and tuning pages named
+    // files it lacks, and showed no icon).
+    for (const QVariant &entry : vehicle->autopilotPlugin()->vehicleComponents()) {
+        const auto *component = entry.value<VehicleComponent *>();
+        QVERIFY(component);
+        if (!QFile::exists(QLatin1Char(':') + component->iconResource())) {
+            _faults << QStringLiteral("%1: %2 has no icon %3").arg(_row, component->name(), component->iconResource());
+        }
+    }
     sendTelemetry();
     QTRY_VERIFY_WITH_TIMEOUT(vehicle->coordinate().isValid(), kWaitMs);
     QVERIFY(mapSettled());

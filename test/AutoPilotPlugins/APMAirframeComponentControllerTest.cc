@@ -10,6 +10,7 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -120,6 +121,14 @@ void APMAirframeComponentControllerTest::copterFrameClasses()
     QCOMPARE(y6->imageResource(), QStringLiteral("/qmlimages/Airframe/AirframeUnknown"));
     QVERIFY(pictureChanged.count() >= 1);
     QCOMPARE(typeChanged.count(), pictureChanged.count());
+
+    // Dodeca-hexa (12): pictures of its own for X and plus (it showed the unknown picture).
+    APMFrameClass *dodeca = frameClass(controller, 12);
+    QVERIFY(dodeca);
+    QCOMPARE(dodeca->imageResourceDefault(), QStringLiteral("/qmlimages/Airframe/DodecaRotorXCoaxial"));
+    for (const QString &picture : {dodeca->imageResourceDefault(), QStringLiteral("/qmlimages/Airframe/DodecaRotorPlusCoaxial")}) {
+        QVERIFY2(QFile::exists(QLatin1Char(':') + picture + QLatin1String(".svg")), qPrintable(picture));
+    }
 
     // Y plus (7): no frame type to choose. A class outside the table: the unknown picture.
     APMFrameClass *yPlus = frameClass(controller, 7);

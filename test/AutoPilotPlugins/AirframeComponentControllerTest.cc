@@ -73,6 +73,11 @@ void AirframeComponentControllerTest::embeddedListInDisplayOrder()
         airframes += group.airframes.size();
     }
     QCOMPARE(airframes, 56);
+    // Every type shows a picture of its own (Balloon and Dodecarotor once showed none).
+    for (const auto &group : groups) {
+        QVERIFY2(group.imageResource.startsWith(QLatin1String("qrc:/")) && QFile::exists(group.imageResource.mid(3)),
+                 qPrintable(group.name + QLatin1String(": ") + group.imageResource));
+    }
     // Three groups of that name become one box, in file order.
     const PX4AirframeLoader::AirframeGroup simulation = groups.value("Simulation");
     QStringList names;

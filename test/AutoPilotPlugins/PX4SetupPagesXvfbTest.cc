@@ -14,6 +14,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -464,6 +465,20 @@ void PX4SetupPagesXvfbTest::compassCalibrationInTheWindow()
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Sensors")));
     QVERIFY(clickShown(QStringLiteral("sensorsSetup_calibrateCompass")));
     QVERIFY(dialogTitled(QStringLiteral("Calibrate Compass")));
+    // Each side indicator shows its picture (the file it names, which exists): they were six
+    // empty squares around the dialog.
+    const auto picture = [this](const char *side) {
+        const QString path = QLatin1Char(':') + find(QLatin1String(side))->property("imageSource").toUrl().path();
+        return QFile::exists(path) ? path.section(QLatin1Char('/'), -1) : QStringLiteral("missing ") + path;
+    };
+    const std::pair<const char *, const char *> stills[] = {
+        {"sensorsCal_downSide", "VehicleDown.svg"},         {"sensorsCal_upsideDownSide", "VehicleUpsideDown.svg"},
+        {"sensorsCal_noseDownSide", "VehicleNoseDown.svg"}, {"sensorsCal_tailDownSide", "VehicleTailDown.svg"},
+        {"sensorsCal_leftSide", "VehicleLeft.svg"},         {"sensorsCal_rightSide", "VehicleRight.svg"}};
+    for (const auto &[side, file] : stills) {
+        QVERIFY2(find(QLatin1String(side))->isVisible(), side);
+        QCOMPARE(picture(side), QLatin1String(file));
+    }
     screenshot(QStringLiteral("compass-ask"));
     QVERIFY(answerDialog(QStringLiteral("popupDialog_acceptButton"), QStringLiteral("Ok")));
     const auto calibrations = [this] {
@@ -484,6 +499,9 @@ void PX4SetupPagesXvfbTest::compassCalibrationInTheWindow()
     say(QStringLiteral("[cal] progress <42>"));
     QTRY_COMPARE_WITH_TIMEOUT(find(QStringLiteral("sensorsSetup_progressBar"))->property("value").toDouble(), 0.42, kWaitMs);
     say(QStringLiteral("[cal] down orientation detected"));
+    // The side being turned shows the turning picture; the side still to come its still one.
+    QTRY_COMPARE_WITH_TIMEOUT(picture("sensorsCal_downSide"), QStringLiteral("VehicleDownRotate.svg"), kWaitMs);
+    QCOMPARE(picture("sensorsCal_noseDownSide"), QStringLiteral("VehicleNoseDown.svg"));
     screenshot(QStringLiteral("compass-running"));
 
     say(QStringLiteral("[cal] calibration done:"));

@@ -190,6 +190,8 @@ void FlyViewVideoXvfbTest::lostStreamShownWhileRecordingGoesOn()
     QVERIFY(showView({{"type", int(MAV_TYPE_QUADROTOR)}}));
     VideoManager *manager = VideoManager::instance();
     QTRY_VERIFY_WITH_TIMEOUT(manager->decoding(), kStreamMs);
+    // The waiting notice goes with the first picture.
+    QTRY_VERIFY(!shown(QStringLiteral("noVideoOverlay")));
     // The video large, the map small, as an operator watching the video has it.
     QTRY_VERIFY(shown(QStringLiteral("pipSwapArea")));
     XvfbRun::click(find(QStringLiteral("pipSwapArea")));
@@ -221,6 +223,8 @@ void FlyViewVideoXvfbTest::lostStreamShownWhileRecordingGoesOn()
     QTRY_VERIFY(shown(QStringLiteral("videoLostOverlay")));
     QVERIFY(shown(QStringLiteral("videoLostTitle")));
     QVERIFY(shown(QStringLiteral("videoLostRecording")));
+    // One notice at a time: lost, not waiting.
+    QVERIFY(!shown(QStringLiteral("noVideoOverlay")));
     QCOMPARE(find(QStringLiteral("videoLostTitle"))->property("text").toString(), QStringLiteral("Video lost"));
     // The recording stands: the button still shows it, and the operator was told why the file ended.
     QVERIFY(manager->recording());

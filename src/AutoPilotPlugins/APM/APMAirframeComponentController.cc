@@ -41,7 +41,7 @@ constexpr CopterFrame kCopterFrames[] = {
     {3, 0, "OctoRotorPlus"},        {3, 2, "AirframeUnknown"},      {3, 3, "AirframeUnknown"},
     {4, 1, "OctoRotorXCoaxial"},    {4, 0, "OctoRotorPlusCoaxial"}, {4, 2, "AirframeUnknown"},
     {4, 3, "AirframeUnknown"},      {5, 10, "Y6B"},                 {5, 11, "AirframeUnknown"},
-    {5, -1, "Y6A"},                 {12, 1, "AirframeUnknown"},     {12, 0, "AirframeUnknown"},
+    {5, -1, "Y6A"},                 {12, 1, "DodecaRotorXCoaxial"}, {12, 0, "DodecaRotorPlusCoaxial"},
     {6, -1, "Helicopter"},          {7, -1, "YPlus"},
 };
 

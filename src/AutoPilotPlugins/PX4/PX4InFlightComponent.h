@@ -13,7 +13,7 @@ public:
 
     QString name() const override { return _name; }
     void setName(const QString &name) { _name = name; }
-    QString iconResource() const override { return QStringLiteral("/qmlimages/TuningComponentIcon.png"); }
+    QString iconResource() const override { return QStringLiteral("/qmlimages/TuningComponentIcon.svg"); }
     QUrl summaryQmlSource() const override { return QUrl(); }
     bool allowSetupWhileArmed() const override { return true; }
     bool allowSetupWhileFlying() const override { return true; }

@@ -13,7 +13,7 @@ public:
     QString name() const override { return _name; }
     void setName(const QString &name) { _name = name; }
     QString description() const override;
-    QString iconResource() const override { return QStringLiteral("/qmlimages/SafetyComponentIcon.png"); }
+    QString iconResource() const override { return QStringLiteral("/qmlimages/SafetyComponentIcon.svg"); }
     QUrl setupSource() const override;
     QUrl summaryQmlSource() const override;
     QString vehicleConfigJson() const override;

@@ -15,7 +15,7 @@ public:
 
     QString name() const override { return _name; }
     QString description() const override;
-    QString iconResource() const override { return QStringLiteral("/qmlimages/SensorsComponentIcon.png"); }
+    QString iconResource() const override { return QStringLiteral("/qmlimages/SensorsComponentIcon.svg"); }
     bool requiresSetup() const override { return true; }
     bool setupComplete() const override;
     QUrl setupSource() const override;

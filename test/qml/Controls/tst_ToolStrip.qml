@@ -61,6 +61,19 @@ Item {
         }
     }
 
+    Component {
+        id: hiddenComponent
+        ToolStrip {
+            property alias first: _first
+            model: ToolStripActionList {
+                model: [
+                    ToolStripAction { id: _first; text: "Takeoff"; visible: false },
+                    ToolStripAction { text: "Land"; visible: false }
+                ]
+            }
+        }
+    }
+
     Component { id: spyComponent; SignalSpy { } }
 
     // The labels under `item` that show `text`.
@@ -151,6 +164,18 @@ Item {
                     compare(label.lineCount, 1, text)
                 }
             }
+        }
+
+        // No button to show: no strip of bare margins on the map (a submarine's Fly view drew one
+        // as a stray line). It shows again, laid out, once an action does.
+        function test_hiddenWhileNoButtonShows() {
+            const strip = createTemporaryObject(hiddenComponent, root)
+            verify(!strip.visible)
+            strip.first.visible = true
+            verify(strip.visible)
+            tryVerify(() => strip.height > strip.width * 0.9, 2000, "height " + strip.height)
+            strip.first.visible = false
+            verify(!strip.visible)
         }
 
         function test_panelNearTheBottomMovesUp() {
