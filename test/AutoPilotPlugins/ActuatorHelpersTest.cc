@@ -2,7 +2,11 @@
 #include "common/OBKTestMain.h"
 
 #include "FactSystem/Fact.h"
+#include "QmlControls/QmlObjectListModel.h"
 #include "Vehicle/Actuators/ActuatorGeometry.h"
+#include "Vehicle/Actuators/ActuatorOutputChannel.h"
+#include "Vehicle/Actuators/ActuatorOutputChannelConfig.h"
+#include "Vehicle/Actuators/ActuatorOutputChannelConfigInstance.h"
 #include "Vehicle/Actuators/Condition.h"
 #include "Vehicle/Actuators/FactBitset.h"
 #include "Vehicle/Actuators/FactFloatAsBool.h"
@@ -30,6 +34,7 @@ private slots:
     void floatAsBoolKeepsMagnitude_data();
     void floatAsBoolKeepsMagnitude();
     void parameterDescriptor();
+    void channelBindsIndexedParameters();
 
 private:
     Fact *param(const QString &name) const { return _peer->manager()->getParameter(-1, name); }
@@ -143,6 +148,39 @@ void ActuatorHelpersTest::parameterDescriptor()
     QVERIFY(ActuatorGeometry::kindFromText("motor") == ActuatorGeometry::Kind::Motor);
     QVERIFY(ActuatorGeometry::kindFromText("servo") == ActuatorGeometry::Kind::Servo);
     QVERIFY(ActuatorGeometry::kindFromText("Motor") == ActuatorGeometry::Kind::Other);
+}
+
+void ActuatorHelpersTest::channelBindsIndexedParameters()
+{
+    using namespace ActuatorOutputs;
+    QObject owner;
+    QmlObjectListModel configs(&owner);
+    const auto column = [&](const char *json) {
+        Parameter parameter;
+        parameter.parse(QJsonDocument::fromJson(json).object());
+        configs.append(new ChannelConfig(&owner, parameter, ChannelFunction::Unspecified, Condition()));
+    };
+    column(R"({"name": "PWM_MAIN_FUNC${i}"})");
+    column(R"({"name": "PWM_MAIN_FUNC${i}", "index-offset": 1})");
+    column(R"({"name": "PWM_MAIN_REV", "show-as": "bitset"})");
+    column(R"({"name": "NO_SUCH_${i}"})");
+    param("PWM_MAIN_REV")->setRawValue(4);
+
+    QList<Fact *> subscribed;
+    ActuatorOutputChannel channel(&owner, QStringLiteral("MAIN 3"), 2, &configs, _peer->manager(),
+                                  [&subscribed](Fact *fact) { subscribed.append(fact); });
+    QmlObjectListModel *cells = channel.configInstances();
+    QCOMPARE(cells->count(), 4);
+    const auto cellFact = [cells](int i) { return cells->value<ChannelConfigInstance *>(i)->fact(); };
+    QCOMPARE(cellFact(0), param("PWM_MAIN_FUNC2"));
+    QCOMPARE(cellFact(1), param("PWM_MAIN_FUNC3"));
+    // The bitset column is a switch for the channel's bit of the integer parameter.
+    QVERIFY(cellFact(2) && cellFact(2) != param("PWM_MAIN_REV"));
+    QVERIFY(cellFact(2)->rawValue().toBool());
+    cellFact(2)->setRawValue(false);
+    QCOMPARE(param("PWM_MAIN_REV")->rawValue().toInt(), 0);
+    QVERIFY(!cellFact(3));
+    QCOMPARE(subscribed, (QList<Fact *>{cellFact(0), cellFact(1), cellFact(2)}));
 }
 
 OBK_REGISTER_TEST(ActuatorHelpersTest);

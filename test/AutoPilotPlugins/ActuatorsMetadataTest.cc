@@ -1,8 +1,13 @@
 #include "common/OBKTestMain.h"
 
+#include "FactSystem/Fact.h"
 #include "QmlControls/QmlObjectListModel.h"
 #include "Vehicle/Actuators/ActuatorOutput.h"
+#include "Vehicle/Actuators/ActuatorOutputConfigParameter.h"
 #include "Vehicle/Actuators/Actuators.h"
+#include "Vehicle/Actuators/MixerChannel.h"
+#include "Vehicle/Actuators/MixerChannelConfigInstance.h"
+#include "Vehicle/Actuators/MixerConfigGroup.h"
 #include "Vehicle/Actuators/Mixers.h"
 #include "Vehicle/Actuators/VehicleGeometryImageProvider.h"
 
@@ -23,6 +28,7 @@ private slots:
     void loadErrorKept();
     void functionsAndActuatorTypes();
     void inconsistentEntriesDropped();
+    void groupsNumberFunctionsAcrossGroups();
     void selectOutputOutOfRange();
     void hitTestNeedsAnImage();
 
@@ -159,11 +165,66 @@ void ActuatorsMetadataTest::inconsistentEntriesDropped()
     QVERIFY(mixer->usedFunctions(false).isEmpty());
 }
 
+void ActuatorsMetadataTest::groupsNumberFunctionsAcrossGroups()
+{
+    QJsonObject document = minimal();
+    QJsonObject functions;
+    for (int motor = 1; motor <= 8; ++motor) {
+        functions.insert(QString::number(100 + motor), QJsonObject{{"label", QStringLiteral("Motor %1").arg(motor)}});
+    }
+    document["functions_v1"] = functions;
+    const QJsonArray fixed{QJsonObject{{"name", ""}, {"label", "Fixed"}, {"value", QJsonArray{7}}}};
+    document["mixer_v1"] = QJsonObject{
+        {"actuator-types", QJsonObject{{"motor", QJsonObject{{"function-min", 101}, {"function-max", 112}}}}},
+        {"config",
+         QJsonArray{QJsonObject{{"option", "false"}, {"title", "Never"}},
+                    QJsonObject{{"option", "true"},
+                                {"title", "Two rings"},
+                                {"actuators",
+                                 QJsonArray{QJsonObject{{"count", 4}, {"actuator-type", "motor"}, {"item-label-prefix", "Front ${i}"}},
+                                            QJsonObject{{"count", 4},
+                                                        {"actuator-type", "motor"},
+                                                        {"item-label-prefix", QJsonArray{"A", "B"}},
+                                                        {"per-item-parameters", fixed}}}}}}}};
+    QTest::ignoreMessage(QtWarningMsg, "Incorrect calling order, parameters not yet ready");
+    QTest::ignoreMessage(QtWarningMsg, "Invalid mixer config (item-label-prefix): 4 , 2");
+    Actuators actuators(nullptr, nullptr);
+    actuators.load(QStringLiteral("a.json"), QJsonDocument(document));
+    actuators.init();
+    Mixer::Mixers *mixer = actuators.mixer();
+    QCOMPARE(mixer->title(), QStringLiteral("Two rings"));
+    QCOMPARE(mixer->groups()->count(), 2);
+    QStringList labels;
+    for (int g = 0; g < 2; ++g) {
+        QmlObjectListModel *rows = mixer->groups()->value<Mixer::MixerConfigGroup *>(g)->channels();
+        QCOMPARE(rows->count(), 4);
+        for (int i = 0; i < 4; ++i) {
+            auto *row = rows->value<Mixer::MixerChannel *>(i);
+            // The second ring's functions and type indices go on from the first; row indices restart.
+            QCOMPARE(row->outputFunction(), 101 + 4 * g + i);
+            QCOMPARE(row->actuatorTypeIndex(), 4 * g + i);
+            QCOMPARE(row->paramIndex(), i);
+            labels << row->label();
+        }
+    }
+    QCOMPARE(labels, (QStringList{"Front 1 (Motor 1)", "Front 2 (Motor 2)", "Front 3 (Motor 3)", "Front 4 (Motor 4)",
+                                  "A (Motor 5)", "B (Motor 6)", "Motor 7", "Motor 8"}));
+    QCOMPARE(mixer->functionLabel(102), QStringLiteral("Front 2"));
+    QCOMPARE(mixer->functionLabel(108), QStringLiteral("Motor 8"));
+    // One fixed value serves every row.
+    auto *last = mixer->groups()->value<Mixer::MixerConfigGroup *>(1)->channels()->value<Mixer::MixerChannel *>(3);
+    QCOMPARE(last->configInstances()->value<Mixer::ChannelConfigInstance *>(0)->fact()->rawValue().toFloat(), 7.0f);
+    QVERIFY(mixer->usedFunctions(true).isEmpty());
+    QCOMPARE(mixer->usedFunctions(false).size(), 8);
+}
+
 void ActuatorsMetadataTest::selectOutputOutOfRange()
 {
     QJsonObject document = minimal();
     document["outputs_v1"] = QJsonArray{
-        QJsonObject{{"label", "A"}, {"parameters", QJsonArray{QJsonObject{{"name", "EN_A"}, {"function", "enable"}}}}},
+        QJsonObject{{"label", "A"},
+                    {"parameters", QJsonArray{QJsonObject{{"name", "EN_A"}, {"label", "First"}, {"function", "enable"}},
+                                              QJsonObject{{"name", "EN_A2"}, {"label", "Second"}, {"function", "enable"}}}}},
         QJsonObject{{"label", "B"}, {"parameters", QJsonArray{QJsonObject{{"name", "EN_B"}, {"function", "enable"}}}}},
         QJsonObject{{"label", "C"}, {"subgroups", QJsonArray{QJsonObject{{"label", "S"}}}}}};
     Actuators actuators(nullptr, nullptr);
@@ -173,6 +234,11 @@ void ActuatorsMetadataTest::selectOutputOutOfRange()
     // Outputs with an enable parameter stay even when their parameters are missing; "C" has no
     // output function parameter and goes.
     QCOMPARE(actuators.actuatorOutputs()->count(), 2);
+    QVERIFY(QMetaType::fromName("Actuators*").isValid());
+    // A second enable parameter replaces the first, which is deleted.
+    auto *first = actuators.actuatorOutputs()->value<ActuatorOutputs::ActuatorOutput *>(0);
+    QCOMPARE(first->enableParam()->label(), QStringLiteral("Second"));
+    QCOMPARE(first->findChildren<ActuatorOutputs::ConfigParameter *>().size(), 1);
     actuators.selectActuatorOutput(1);
     QCOMPARE(actuators.selectedActuatorOutput()->property("label").toString(), QStringLiteral("B"));
     actuators.selectActuatorOutput(5);

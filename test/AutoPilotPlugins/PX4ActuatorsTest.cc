@@ -65,6 +65,7 @@ private slots:
     void pageFollowsShowCondition();
     void outputFunctionsFollowGeometry();
     void unsetRequiredFunction();
+    void rebuildFollowsConfiguredFunctions();
     void reverseRangeIsBitOfParameter();
     void sliderSendsOneCommandPerAck();
     void unrefreshedSliderIsReleased();
@@ -240,6 +241,45 @@ void PX4ActuatorsTest::unsetRequiredFunction()
     QVERIFY(changed.count() >= 1);
     param("PWM_MAIN_FUNC4")->setRawValue(104);
     QTRY_VERIFY(!actuators()->hasUnsetRequiredFunctions());
+}
+
+void PX4ActuatorsTest::rebuildFollowsConfiguredFunctions()
+{
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}));
+    QVERIFY(page("Actuators"));
+    ActuatorTesting::ActuatorTest *test = actuators()->actuatorTest();
+    QCOMPARE(test->actuators()->count(), 4);
+    actuators()->highlightActuators(true);
+    QSignalSpy enums(param("PWM_MAIN_FUNC1"), &Fact::enumsChanged);
+
+    // One slider per function, in function order: a motor, a servo, and a function outside every
+    // type's range that takes the "DEFAULT" values.
+    param("PWM_MAIN_FUNC1")->setRawValue(400);
+    param("PWM_MAIN_FUNC2")->setRawValue(101);
+    param("PWM_MAIN_FUNC3")->setRawValue(101);
+    param("PWM_MAIN_FUNC4")->setRawValue(201);
+    QTRY_COMPARE(test->actuators()->count(), 3);
+    const auto slider = [test](int i) { return test->actuators()->value<ActuatorTesting::Actuator *>(i); };
+    QCOMPARE(slider(0)->function(), 101);
+    QVERIFY(slider(0)->isMotor());
+    QCOMPARE(slider(1)->function(), 201);
+    QVERIFY(!slider(1)->isMotor());
+    QCOMPARE(slider(1)->min(), -1.0f);
+    QCOMPARE(slider(1)->defaultValue(), 0.0f);
+    QCOMPARE(slider(2)->function(), 400);
+    QCOMPARE(slider(2)->label(), QStringLiteral("Landing Gear"));
+    QVERIFY(!slider(2)->isMotor());
+    QCOMPARE(slider(2)->defaultValue(), -1.0f);
+    QVERIFY(test->allMotorsActuator());
+
+    // The geometry did not change: the function lists stay as they were, the motors stay lit.
+    QCOMPARE(enums.count(), 0);
+    const QList<ActuatorGeometry> drawn = GeometryImage::VehicleGeometryImageProvider::instance()->actuators();
+    QCOMPARE(drawn.size(), 4);
+    for (const ActuatorGeometry &motor : drawn) {
+        QVERIFY(motor.highlighted);
+    }
+    actuators()->highlightActuators(false);
 }
 
 void PX4ActuatorsTest::reverseRangeIsBitOfParameter()

@@ -245,11 +245,12 @@ void PX4SetupPagesXvfbTest::actuatorsFromTheMainWindow()
     QVERIFY(shown(QStringLiteral("identifyMotorsButton")));
     screenshot(QStringLiteral("actuators"));
 
-    // The safety switch enables the sliders and disables the output configuration.
+    // The safety switch enables the sliders and disables the output and geometry configuration.
     QQuickItem *panel = find(QStringLiteral("actuatorOutputPanel"));
     QVERIFY(panel->isEnabled());
     QVERIFY(clickShown(QStringLiteral("actuatorTestingSwitch")));
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isEnabled(), kWaitMs);
+    QVERIFY(!find(QStringLiteral("actuatorGeometryPanel"))->isEnabled());
     screenshot(QStringLiteral("actuators-testing"));
 
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));

@@ -121,6 +121,7 @@ Actuators::Actuators(QObject *parent, Vehicle *vehicle)
     , _actuatorActions(new QmlObjectListModel(this))
     , _vehicle(vehicle)
 {
+    qRegisterMetaType<Actuators *>("Actuators*");
     _actuatorTest = new ActuatorTesting::ActuatorTest(vehicle);
     _actuatorTest->setParent(this);
     _mixer = new Mixer::Mixers(vehicle ? vehicle->parameterManager() : nullptr, this);
