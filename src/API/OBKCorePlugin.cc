@@ -214,6 +214,12 @@ void OBKCorePlugin::installHooks()
     Vehicle::setMessageFilter([](Vehicle *vehicle, LinkInterface *link, const mavlink_message_t &message) {
         return OBKCorePlugin::instance()->acceptMavlinkMessage(vehicle, link, message);
     });
+    Vehicle::setCorePluginConnector([](Vehicle *vehicle) {
+        if (OBKCorePlugin *plugin = OBKCorePlugin::instance()) {
+            (void) QObject::connect(plugin, &OBKCorePlugin::showAdvancedUIChanged, vehicle,
+                                    &Vehicle::flightModesChanged);
+        }
+    });
     Vehicle::setFirmwareVersionCheck([](Vehicle *vehicle) {
         if (OBKCorePlugin::instance()->options()->checkFirmwareVersion() && vehicle->firmwarePlugin()) {
             vehicle->firmwarePlugin()->checkIfIsLatestStable(vehicle);

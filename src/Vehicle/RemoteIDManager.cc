@@ -82,8 +82,8 @@ void RemoteIDManager::setEmergency(bool declare)
 {
     _emergencyDeclared = declare;
     // Announced even when unchanged, so a second press still reaches every view.
-    emit emergencyDeclaredChanged(declare);
-    _enforceSendingSelfID = true;
+    emit emergencyDeclaredChanged();
+    _selfIDForced = true;
     qCDebug(RemoteIDManagerLog) << (declare ? "Emergency declared." : "Emergency cleared.");
 }
 
@@ -101,7 +101,7 @@ void RemoteIDManager::_handleArmStatus(const mavlink_message_t &message)
     }
     if (!_available) {
         _available = true;
-        emit availableChanged(true);
+        emit availableChanged();
         qCDebug(RemoteIDManagerLog) << "Receiving ODID_ARM_STATUS for first time. Mavlink Open Drone ID support is available.";
     }
     if (_targetSystem != message.sysid) {
@@ -111,7 +111,7 @@ void RemoteIDManager::_handleArmStatus(const mavlink_message_t &message)
     if (!_ridDeviceCommsGood) {
         _ridDeviceCommsGood = true;
         _sendTimer->start();
-        emit ridDeviceCommsGoodChanged(true);
+        emit ridDeviceCommsGoodChanged();
         qCDebug(RemoteIDManagerLog) << "Receiving ODID_ARM_STATUS from RID device";
     }
     _odidTimeoutTimer->start();
@@ -122,21 +122,21 @@ void RemoteIDManager::_handleArmStatus(const mavlink_message_t &message)
     if (armStatus.status == MAV_ODID_ARM_STATUS_GOOD_TO_ARM) {
         if (_vehicleReportsBasicIDMissing) {
             _vehicleReportsBasicIDMissing = false;
-            emit vehicleReportsBasicIDMissingChanged(false);
+            emit vehicleReportsBasicIDMissingChanged();
         }
         if (!_armStatusError.isEmpty()) {
             _armStatusError.clear();
-            emit armStatusErrorChanged(_armStatusError);
+            emit armStatusErrorChanged();
         }
         if (!_armStatusGoodToArm) {
             _armStatusGoodToArm = true;
-            emit armStatusGoodToArmChanged(true);
+            emit armStatusGoodToArmChanged();
             qCDebug(RemoteIDManagerLog) << "Arm status GOOD TO ARM.";
         }
     } else if (armStatus.status == MAV_ODID_ARM_STATUS_PRE_ARM_FAIL_GENERIC) {
         if (_armStatusGoodToArm) {
             _armStatusGoodToArm = false;
-            emit armStatusGoodToArmChanged(false);
+            emit armStatusGoodToArmChanged();
         }
         const char *error = armStatus.error;
         const QString text = QString::fromUtf8(error, qsizetype(strnlen(error, sizeof(armStatus.error))));
@@ -146,11 +146,11 @@ void RemoteIDManager::_handleArmStatus(const mavlink_message_t &message)
             if (basicIDMissing) {
                 qCDebug(RemoteIDManagerLog) << "Arm status error, basic_id is not set in RID device nor in GCS!";
             }
-            emit vehicleReportsBasicIDMissingChanged(basicIDMissing);
+            emit vehicleReportsBasicIDMissingChanged();
         }
         if (text != _armStatusError) {
             _armStatusError = text;
-            emit armStatusErrorChanged(text);
+            emit armStatusErrorChanged();
             qCDebug(RemoteIDManagerLog) << "Arm status error:" << text;
         }
     }
@@ -160,7 +160,7 @@ void RemoteIDManager::_odidTimeout()
 {
     _ridDeviceCommsGood = false;
     _sendTimer->stop();
-    emit ridDeviceCommsGoodChanged(false);
+    emit ridDeviceCommsGoodChanged();
     qCDebug(RemoteIDManagerLog) << "We stopped receiving heartbeat from RID device.";
 }
 
@@ -226,7 +226,7 @@ void RemoteIDManager::_updateGcsPositionStatus(bool usable, const QString &probl
     if (usable) {
         _gcsPositionError.clear();
     }
-    emit gcsPositionUsableChanged(usable);
+    emit gcsPositionUsableChanged();
 }
 
 void RemoteIDManager::_sendMessages()
@@ -242,7 +242,7 @@ void RemoteIDManager::_sendMessages()
     if (_settings->basicIDValid() && _settings->sendBasicID()->rawValue().toBool()) {
         _sendBasicID();
     }
-    if (_settings->sendSelfID()->rawValue().toBool() || _emergencyDeclared || _enforceSendingSelfID) {
+    if (_settings->sendSelfID()->rawValue().toBool() || _emergencyDeclared || _selfIDForced) {
         _sendSelfID();
     }
     if (_settings->operatorIDValidForRegion() &&

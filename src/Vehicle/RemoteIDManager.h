@@ -40,7 +40,7 @@ public:
 
     // Once the operator has declared or cleared an emergency, every Remote ID cycle sends
     // SELF_ID, whatever the settings say.
-    bool selfIDSentEveryCycle() const { return _enforceSendingSelfID; }
+    bool selfIDSentEveryCycle() const { return _selfIDForced; }
 
     Q_INVOKABLE void setEmergency(bool declare);
 
@@ -48,13 +48,13 @@ public:
     void handleVehicleMessage(const mavlink_message_t &message);
 
 signals:
-    void availableChanged(bool available);
-    void armStatusGoodToArmChanged(bool armStatusGoodToArm);
-    void armStatusErrorChanged(const QString &armStatusError);
-    void ridDeviceCommsGoodChanged(bool ridDeviceCommsGood);
-    void gcsPositionUsableChanged(bool gcsPositionUsable);
-    void vehicleReportsBasicIDMissingChanged(bool vehicleReportsBasicIDMissing);
-    void emergencyDeclaredChanged(bool emergencyDeclared);
+    void availableChanged();
+    void armStatusGoodToArmChanged();
+    void armStatusErrorChanged();
+    void ridDeviceCommsGoodChanged();
+    void gcsPositionUsableChanged();
+    void vehicleReportsBasicIDMissingChanged();
+    void emergencyDeclaredChanged();
 
 private:
     void _handleArmStatus(const mavlink_message_t &message);
@@ -80,7 +80,7 @@ private:
     bool _gcsPositionUsable = false;
     bool _vehicleReportsBasicIDMissing = false;
     bool _emergencyDeclared = false;
-    bool _enforceSendingSelfID = false;
+    bool _selfIDForced = false;
     QString _gcsPositionError;
     QDateTime _lastGcsPositionTime;
     int _targetSystem = 0;

@@ -1,5 +1,7 @@
 #include "RequestMessageCoordinator.h"
 
+#include "MAVLink/MAVLinkCodec.h"
+#include "MAVLink/OBKMAVLink.h"
 #include "Utilities/Time/OBKClock.h"
 #include "Utilities/Time/OBKTimer.h"
 #include "Vehicle/MavCommandQueue.h"
@@ -8,6 +10,17 @@
 #include "mavlink_msg_message_interval.h"
 
 OBK_LOGGING_CATEGORY(RequestMessageCoordinatorLog, "Vehicle.RequestMessageCoordinator")
+
+namespace {
+
+// The log names a message as the dialect does, or by its number when the dialect lacks it.
+QString messageName(int messageId)
+{
+    const mavlink_message_info_t *info = messageId >= 0 ? mavlink_get_message_info_by_id(uint32_t(messageId)) : nullptr;
+    return info ? QString::fromLatin1(info->name) : QString::number(messageId);
+}
+
+} // namespace
 
 RequestMessageCoordinator::RequestMessageCoordinator(Vehicle *vehicle, MavCommandQueue *commandQueue)
     : QObject(vehicle)
@@ -68,8 +81,8 @@ bool RequestMessageCoordinator::_duplicate(int compId, int messageId) const
     if (!_isRequestActive(compId, messageId)) {
         return false;
     }
-    qCDebug(RequestMessageCoordinatorLog) << "duplicate active or queued - compId:msgId" << compId << messageId;
-    qCWarning(RequestMessageCoordinatorLog) << "failing exact duplicate compId:msgId" << compId << messageId;
+    qCDebug(RequestMessageCoordinatorLog).noquote() << "duplicate active or queued - compId:msgId" << compId << messageName(messageId);
+    qCWarning(RequestMessageCoordinatorLog).noquote() << "failing exact duplicate compId:msgId" << compId << messageName(messageId);
     return true;
 }
 
@@ -77,7 +90,7 @@ void RequestMessageCoordinator::requestMessage(RequestMessageResultHandler resul
                                                int compId, int messageId, float param1, float param2, float param3,
                                                float param4, float param5)
 {
-    qCDebug(RequestMessageCoordinatorLog) << "incoming request compId:msgId" << compId << messageId << "activeCount"
+    qCDebug(RequestMessageCoordinatorLog).noquote() << "incoming request compId:msgId" << compId << messageName(messageId) << "activeCount"
                                           << _activeCount(compId) << "queueDepth" << _queueDepth(compId);
 
     if (_duplicate(compId, messageId)) {
@@ -102,7 +115,7 @@ void RequestMessageCoordinator::requestMessage(RequestMessageResultHandler resul
     if (_activeCount(compId) > 0) {
         QList<RequestMessageInfo *> &queue = _queuedRequests[compId];
         queue.append(info);
-        qCDebug(RequestMessageCoordinatorLog) << "queued request compId:msgId" << compId << messageId
+        qCDebug(RequestMessageCoordinatorLog).noquote() << "queued request compId:msgId" << compId << messageName(messageId)
                                               << "newQueueDepth" << queue.size();
         return;
     }
@@ -112,7 +125,7 @@ void RequestMessageCoordinator::requestMessage(RequestMessageResultHandler resul
 void RequestMessageCoordinator::_sendNow(RequestMessageInfo *info)
 {
     _activeRequests[info->compId][info->messageId] = info;
-    qCDebug(RequestMessageCoordinatorLog) << "sending now compId:msgId" << info->compId << info->messageId
+    qCDebug(RequestMessageCoordinatorLog).noquote() << "sending now compId:msgId" << info->compId << messageName(info->messageId)
                                           << "queueDepth" << _queueDepth(info->compId);
 
     MavCmdAckHandlerInfo_t handlerInfo;
@@ -129,7 +142,7 @@ void RequestMessageCoordinator::_cmdResultHandler(void *resultHandlerData, int, 
 {
     auto *info = static_cast<RequestMessageInfo *>(resultHandlerData);
     if (!info->vehicle) {
-        qCDebug(RequestMessageCoordinatorLog) << "Vehicle destroyed before callback - skipping";
+        qCDebug(RequestMessageCoordinatorLog).noquote() << "Vehicle destroyed before callback - skipping";
         delete info;
         return;
     }
@@ -140,8 +153,8 @@ void RequestMessageCoordinator::_cmdResultHandler(void *resultHandlerData, int, 
     void *const handlerData = info->resultHandlerData;
 
     info->commandAckReceived = true;
-    qCDebug(RequestMessageCoordinatorLog) << "ack for requestMessage compId:msgId" << compId << messageId << "ack"
-                                          << ack.result << "failureCode" << MavCommandQueue::failureCodeText(failureCode);
+    qCDebug(RequestMessageCoordinatorLog).noquote() << "ack for requestMessage compId:msgId" << compId << messageName(messageId) << "ack"
+                                          << OBKMAVLink::mavResultToString(ack.result) << "failureCode" << MavCommandQueue::failureCodeText(failureCode);
 
     if (ack.result != MAV_RESULT_ACCEPTED) {
         RequestMessageResultHandlerFailureCode_t code = RequestMessageNoFailure;
@@ -191,8 +204,8 @@ void RequestMessageCoordinator::handleReceivedMessage(const mavlink_message_t &m
     if (info && _answers(*info, message)) {
         info->messageReceived = true;
         info->message = message;
-        qCDebug(RequestMessageCoordinatorLog)
-            << "message received - compId:msgId" << info->compId << info->messageId << "activeCount"
+        qCDebug(RequestMessageCoordinatorLog).noquote()
+            << "message received - compId:msgId" << info->compId << messageName(info->messageId) << "activeCount"
             << _activeCount(info->compId) << "queueDepth" << _queueDepth(info->compId);
         if (info->commandAckReceived) {
             const RequestMessageResultHandler handler = info->resultHandler;
@@ -224,8 +237,8 @@ RequestMessageCoordinator::RequestMessageInfo *RequestMessageCoordinator::_overd
 
 void RequestMessageCoordinator::_failOverdue(RequestMessageInfo *info)
 {
-    qCDebug(RequestMessageCoordinatorLog) << "request message timed out - compId:msgId" << info->compId
-                                          << info->messageId << "queueDepth" << _queueDepth(info->compId);
+    qCDebug(RequestMessageCoordinatorLog).noquote() << "request message timed out - compId:msgId" << info->compId
+                                          << messageName(info->messageId) << "queueDepth" << _queueDepth(info->compId);
     const RequestMessageResultHandler handler = info->resultHandler;
     void *const handlerData = info->resultHandlerData;
     _removeInfo(info->compId, info->messageId);
@@ -271,7 +284,7 @@ void RequestMessageCoordinator::_removeInfo(int compId, int messageId)
     }
     delete info;
     component->second.erase(messageId);
-    qCDebug(RequestMessageCoordinatorLog) << "removed active request compId:msgId" << compId << messageId
+    qCDebug(RequestMessageCoordinatorLog).noquote() << "removed active request compId:msgId" << compId << messageName(messageId)
                                           << "remainingActive" << component->second.size();
     if (component->second.empty()) {
         _activeRequests.erase(component);
@@ -283,20 +296,20 @@ void RequestMessageCoordinator::_removeInfo(int compId, int messageId)
 void RequestMessageCoordinator::_sendNextFromQueue(int compId)
 {
     if (const int active = _activeCount(compId); active > 0) {
-        qCDebug(RequestMessageCoordinatorLog) << "active request still in progress for compId" << compId
+        qCDebug(RequestMessageCoordinatorLog).noquote() << "active request still in progress for compId" << compId
                                               << "activeCount" << active;
         return;
     }
     const auto queued = _queuedRequests.find(compId);
     if (queued == _queuedRequests.end() || queued->second.isEmpty()) {
-        qCDebug(RequestMessageCoordinatorLog) << "no queued request for compId" << compId;
+        qCDebug(RequestMessageCoordinatorLog).noquote() << "no queued request for compId" << compId;
         if (queued != _queuedRequests.end()) {
             _queuedRequests.erase(queued);
         }
         return;
     }
     RequestMessageInfo *next = queued->second.takeFirst();
-    qCDebug(RequestMessageCoordinatorLog) << "dequeued next request compId:msgId" << compId << next->messageId
+    qCDebug(RequestMessageCoordinatorLog).noquote() << "dequeued next request compId:msgId" << compId << messageName(next->messageId)
                                           << "remainingQueue" << queued->second.size();
     if (queued->second.isEmpty()) {
         _queuedRequests.erase(queued);

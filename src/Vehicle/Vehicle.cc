@@ -117,6 +117,12 @@ Vehicle::JoystickEnabledCheck &joystickEnabledCheck()
     return check;
 }
 
+Vehicle::CorePluginConnector &corePluginConnector()
+{
+    static Vehicle::CorePluginConnector connector;
+    return connector;
+}
+
 // Null in a process that has not set up its settings; the vehicle then keeps its defaults.
 AppSettings *appSettings()
 {
@@ -219,6 +225,11 @@ void Vehicle::setJoystickEnabledCheck(JoystickEnabledCheck check)
     joystickEnabledCheck() = std::move(check);
 }
 
+void Vehicle::setCorePluginConnector(CorePluginConnector connector)
+{
+    corePluginConnector() = std::move(connector);
+}
+
 bool Vehicle::joystickEnabled() const
 {
     const JoystickEnabledCheck &check = joystickEnabledCheck();
@@ -256,6 +267,8 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(_firmwarePlugin, &FirmwarePlugin::toolIndicatorsChanged, this, &Vehicle::toolIndicatorsChanged);
     (void) connect(OBKPositionManager::instance(), &OBKPositionManager::gcsPositionChanged, this,
                    &Vehicle::_updateHomepoint);
+    (void) connect(this, &Vehicle::vehicleTypeChanged, this, &Vehicle::inFwdFlightChanged);
+    (void) connect(this, &Vehicle::vtolInFwdFlightChanged, this, &Vehicle::inFwdFlightChanged);
     (void) connect(this, &Vehicle::flyingChanged, this, [this](bool flying) {
         const OBKSensors::OBKPressure *gcsBarometer = flying ? OBKSensors::OBKPressure::instance() : nullptr;
         // A barometer that never gave a reading says nothing (its 0 Pa is no ground pressure).
@@ -325,6 +338,10 @@ void Vehicle::_commonInit(LinkInterface *link)
     _rallyPointManager = new RallyPointManager(this);
 
     _remoteIDManager = new RemoteIDManager(this);
+
+    if (const CorePluginConnector &connector = corePluginConnector()) {
+        connector(this);
+    }
 
     _gpsFactGroup = new VehicleGPSFactGroup(this);
     _gps2FactGroup = new VehicleGPS2FactGroup(this);
@@ -709,10 +726,11 @@ void Vehicle::_parametersReady(bool parametersReady)
 void Vehicle::_connectAutoDisarmParameter()
 {
     const QString name = _firmwarePlugin->autoDisarmParameter(this);
-    Fact *fact = name.isEmpty() ? nullptr : _parameterManager->getParameter(-1, name);
-    if (!fact) {
+    // Asked first: looking up a parameter the vehicle lacks reports it to the operator as missing.
+    if (name.isEmpty() || !_parameterManager->parameterExists(-1, name)) {
         return;
     }
+    Fact *fact = _parameterManager->getParameter(-1, name);
     // Made by the vehicle and again by the connect sequence: one connection, not two.
     (void) disconnect(_autoDisarmConnection);
     _autoDisarmConnection = connect(fact, &Fact::rawValueChanged, this, &Vehicle::autoDisarmChanged);
@@ -725,8 +743,10 @@ bool Vehicle::autoDisarm() const
         return false;
     }
     const QString name = _firmwarePlugin->autoDisarmParameter(const_cast<Vehicle *>(this));
-    const Fact *fact = name.isEmpty() ? nullptr : _parameterManager->getParameter(-1, name);
-    return fact && fact->rawValue().toDouble() > 0;
+    if (name.isEmpty() || !_parameterManager->parameterExists(-1, name)) {
+        return false;
+    }
+    return _parameterManager->getParameter(-1, name)->rawValue().toDouble() > 0;
 }
 
 bool Vehicle::hasGripper() const

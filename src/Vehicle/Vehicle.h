@@ -289,6 +289,10 @@ public:
     using JoystickEnabledCheck = std::function<bool(const Vehicle *vehicle)>;
     static void setJoystickEnabledCheck(JoystickEnabledCheck check);
     bool joystickEnabled() const;
+    // Ties a new vehicle to the core plug-in's signals (the advanced-UI switch refreshes the
+    // flight mode list). Installed by the application; runs once in every vehicle's construction.
+    using CorePluginConnector = std::function<void(Vehicle *vehicle)>;
+    static void setCorePluginConnector(CorePluginConnector connector);
 
     // Identity and kind.
     int id() const { return _id; }

@@ -5,6 +5,7 @@
 #include "FactSystem/Fact.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "MAVLink/OBKMAVLink.h"
+#include "MissionManager/MissionCommandTree.h"
 #include "PositionManager/OBKPositionManager.h"
 #include "Settings/FlyViewSettings.h"
 #include "Settings/SettingsManager.h"
@@ -419,16 +420,18 @@ void VehicleCommands::_rebootCommandResultHandler(void *resultHandlerData, int c
 
 void VehicleCommands::handleCommandAck(const mavlink_message_t &message, const mavlink_command_ack_t &ack)
 {
-    QString text = QStringLiteral("_handleCommandAck command(MAV_CMD(%1)) result(%2)")
-                       .arg(ack.command)
-                       .arg(OBKMAVLink::mavResultToString(ack.result));
-    if (ack.command == MAV_CMD_REQUEST_MESSAGE) {
-        const int entry = _vehicle->mavCommandQueue()->findEntryIndex(message.compid, MAV_CMD_REQUEST_MESSAGE);
-        if (entry >= 0) {
-            text += QStringLiteral(" (entry=%1)").arg(entry);
+    if (VehicleCommandsLog().isDebugEnabled()) {
+        QString text = QStringLiteral("_handleCommandAck command(%1) result(%2)")
+                           .arg(MissionCommandTree::instance()->rawName(ack.command))
+                           .arg(OBKMAVLink::mavResultToString(ack.result));
+        if (ack.command == MAV_CMD_REQUEST_MESSAGE) {
+            const int entry = _vehicle->mavCommandQueue()->findEntryIndex(message.compid, MAV_CMD_REQUEST_MESSAGE);
+            if (entry >= 0) {
+                text += QStringLiteral(" (entry=%1)").arg(entry);
+            }
         }
+        qCDebug(VehicleCommandsLog).noquote() << text;
     }
-    qCDebug(VehicleCommandsLog).noquote() << text;
 
     switch (ack.command) {
     case MAV_CMD_DO_SET_ROI_LOCATION:

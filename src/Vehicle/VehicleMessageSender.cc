@@ -3,6 +3,7 @@
 #include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
+#include "MAVLink/MAVLinkCodec.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 #include "Utilities/OBKRecycledEvent.h"
 #include "Utilities/Time/OBKClock.h"
@@ -120,7 +121,12 @@ void VehicleMessageSender::sendMessageMultipleNext()
 {
     if (_nextSendMultiple < _sendMultiple.size()) {
         SendMultipleEntry &entry = _sendMultiple[_nextSendMultiple];
-        qCDebug(VehicleMessageSenderLog) << "_sendMessageMultipleNext:" << entry.message.msgid;
+        if (VehicleMessageSenderLog().isDebugEnabled()) {
+            const mavlink_message_info_t *info = mavlink_get_message_info_by_id(entry.message.msgid);
+            qCDebug(VehicleMessageSenderLog).noquote()
+                << "_sendMessageMultipleNext:"
+                << (info ? QString::fromLatin1(info->name) : QString::number(entry.message.msgid));
+        }
         if (const SharedLinkInterfacePtr link = _vehicle->primaryLink()) {
             (void) sendMessageOnLinkThreadSafe(link.get(), entry.message);
         }

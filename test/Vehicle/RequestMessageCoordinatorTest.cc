@@ -1,4 +1,5 @@
 #include "PeerVehicleFixture.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "Vehicle/RequestMessageCoordinator.h"
@@ -151,6 +152,7 @@ void RequestMessageCoordinatorTest::duplicateFailsAtOnce()
     request(&queued, 1, MAVLINK_MSG_ID_HOME_POSITION);
 
     // Whether the first is in flight or still waiting, the handler runs before the call returns.
+    LogLineRecorder log(QStringLiteral("Vehicle.RequestMessageCoordinator"));
     request(&active, 1, MAVLINK_MSG_ID_MESSAGE_INTERVAL);
     request(&active, 1, MAVLINK_MSG_ID_HOME_POSITION);
     QCOMPARE(active.outcomes.size(), 2);
@@ -160,6 +162,8 @@ void RequestMessageCoordinatorTest::duplicateFailsAtOnce()
         QCOMPARE(outcome.msgId, 0);
     }
     QVERIFY(first.outcomes.isEmpty());
+    // The warning names the message, not its number.
+    QVERIFY(log.contains(QStringLiteral("failing exact duplicate compId:msgId 1 HOME_POSITION")));
     QVERIFY(coordinator->_isRequestActive(1, MAVLINK_MSG_ID_MESSAGE_INTERVAL));
     QVERIFY(coordinator->_isRequestActive(1, MAVLINK_MSG_ID_HOME_POSITION));
     QCOMPARE(requestsAtPeer().size(), 1);

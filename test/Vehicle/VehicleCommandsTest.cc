@@ -268,11 +268,16 @@ void VehicleCommandsTest::acknowledgementReactions_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<bool>("roiEnabled");
     QTest::addColumn<int>("resetAcks"); // -1: none, else the success value
+    QTest::addColumn<QStringList>("shown");
 
-    QTest::newRow("ROI set accepted") << int(MAV_CMD_DO_SET_ROI_LOCATION) << 0 << true << -1;
-    QTest::newRow("ROI set failed") << int(MAV_CMD_DO_SET_ROI_LOCATION) << 4 << false << -1;
-    QTest::newRow("storage accepted") << int(MAV_CMD_PREFLIGHT_STORAGE) << 0 << false << 1;
-    QTest::newRow("storage denied") << int(MAV_CMD_PREFLIGHT_STORAGE) << 2 << false << 0;
+    const QStringList none;
+    QTest::newRow("ROI set accepted") << int(MAV_CMD_DO_SET_ROI_LOCATION) << 0 << true << -1 << none;
+    QTest::newRow("ROI set failed") << int(MAV_CMD_DO_SET_ROI_LOCATION) << 4 << false << -1 << none;
+    QTest::newRow("storage accepted") << int(MAV_CMD_PREFLIGHT_STORAGE) << 0 << false << 1 << none;
+    QTest::newRow("storage denied") << int(MAV_CMD_PREFLIGHT_STORAGE) << 2 << false << 0 << none;
+    QTest::newRow("bootloader flashed") << int(MAV_CMD_FLASH_BOOTLOADER) << 0 << false << -1
+                                        << QStringList{QStringLiteral("Bootloader flash succeeded")};
+    QTest::newRow("bootloader flash failed") << int(MAV_CMD_FLASH_BOOTLOADER) << 4 << false << -1 << none;
 }
 
 void VehicleCommandsTest::acknowledgementReactions()
@@ -281,6 +286,7 @@ void VehicleCommandsTest::acknowledgementReactions()
     QFETCH(int, result);
     QFETCH(bool, roiEnabled);
     QFETCH(int, resetAcks);
+    QFETCH(QStringList, shown);
     QVERIFY(startPeer());
     Vehicle *vehicle = _fixture->vehicle();
     QSignalSpy resetSpy(vehicle, &Vehicle::sensorsParametersResetAck);
@@ -298,6 +304,7 @@ void VehicleCommandsTest::acknowledgementReactions()
     if (resetAcks >= 0) {
         QCOMPARE(resetSpy.first().first().toBool(), resetAcks == 1);
     }
+    QCOMPARE(_messages->texts(), shown);
 }
 
 void VehicleCommandsTest::armAndWaitSendsArmToPeer()

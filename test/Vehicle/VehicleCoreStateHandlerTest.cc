@@ -6,6 +6,8 @@
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleCoreStateHandler.h"
 
+#include "mavlink_msg_control_status.h"
+
 #include <QtCore/QJsonArray>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -21,6 +23,10 @@ private slots:
     void cleanup();
     void armedStateSource_data();
     void armedStateSource();
+    void sensorHealth_data();
+    void sensorHealth();
+    void controlStatusAndOperatorRequest();
+    void currentModeKeepsIntendedMode();
     void landedStateLanding_data();
     void landedStateLanding();
     void batteryAlerts_data();
@@ -113,6 +119,101 @@ void VehicleCoreStateHandlerTest::armedStateSource()
     QCOMPARE(vehicle()->armed(), armedAfter.at(2));
     QVERIFY(peerSends("SYS_STATUS", sysStatus(0)));
     QCOMPARE(vehicle()->armed(), armedAfter.at(3));
+}
+
+void VehicleCoreStateHandlerTest::sensorHealth_data()
+{
+    QTest::addColumn<int>("enabled");
+    QTest::addColumn<int>("health");
+    QTest::addColumn<bool>("readyAvailable");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<bool>("allHealthy");
+    QTest::addColumn<int>("unhealthy");
+
+    constexpr int prearm = 0x10000000;
+    constexpr int gyro = 0x1;
+    QTest::newRow("nothing enabled") << 0 << 0 << false << false << true << 0;
+    QTest::newRow("pre-arm checks pass") << (prearm | gyro) << (prearm | gyro) << true << true << true << 0;
+    QTest::newRow("pre-arm checks fail") << (prearm | gyro) << gyro << true << false << false << prearm;
+    QTest::newRow("pre-arm health without the check") << gyro << (prearm | gyro) << false << false << true << 0;
+}
+
+void VehicleCoreStateHandlerTest::sensorHealth()
+{
+    QFETCH(int, enabled);
+    QFETCH(int, health);
+    QFETCH(bool, readyAvailable);
+    QFETCH(bool, ready);
+    QFETCH(bool, allHealthy);
+    QFETCH(int, unhealthy);
+    QVERIFY(startPeer());
+    QSignalSpy available(vehicle(), &Vehicle::readyToFlyAvailableChanged);
+
+    QVERIFY(peerSends("SYS_STATUS", {{"onboard_control_sensors_present", enabled},
+                                     {"onboard_control_sensors_enabled", enabled},
+                                     {"onboard_control_sensors_health", health}}));
+    QCOMPARE(vehicle()->readyToFlyAvailable(), readyAvailable);
+    QCOMPARE(vehicle()->readyToFly(), ready);
+    QCOMPARE(vehicle()->allSensorsHealthy(), allHealthy);
+    QCOMPARE(vehicle()->sensorsUnhealthyBits(), unhealthy);
+    QCOMPARE(vehicle()->sensorsEnabledBits(), enabled);
+    QCOMPARE(vehicle()->sensorsHealthBits(), health);
+
+    // Once known, the pre-arm check stays available.
+    QVERIFY(peerSends("SYS_STATUS", {{"onboard_control_sensors_enabled", 0}, {"onboard_control_sensors_health", 0}}));
+    QCOMPARE(vehicle()->readyToFlyAvailable(), readyAvailable);
+    QCOMPARE(available.count(), readyAvailable ? 1 : 0);
+    QVERIFY(vehicle()->allSensorsHealthy());
+}
+
+void VehicleCoreStateHandlerTest::controlStatusAndOperatorRequest()
+{
+    QVERIFY(startPeer());
+    QSignalSpy status(vehicle(), &Vehicle::gcsControlStatusChanged);
+    QSignalSpy request(vehicle(), &Vehicle::requestOperatorControlReceived);
+
+    // The peer's dialect defines CONTROL_STATUS differently, so the reports are packed here.
+    const auto controlStatus = [this](uint8_t flags, uint8_t gcsMain) {
+        const uint8_t secondary[10] = {};
+        mavlink_message_t message;
+        (void) mavlink_msg_control_status_pack(1, 1, &message, flags, gcsMain, secondary);
+        vehicle()->coreStateHandler()->handleControlStatus(message);
+    };
+    // The first report counts even when it says nothing new.
+    controlStatus(0, 0);
+    QCOMPARE(status.count(), 1);
+    QVERIFY(vehicle()->firstControlStatusReceived());
+    controlStatus(0, 0);
+    QCOMPARE(status.count(), 1);
+    controlStatus(3, 200);
+    QCOMPARE(status.count(), 2);
+    QCOMPARE(vehicle()->gcsMain(), 200);
+    QVERIFY(vehicle()->gcsControlStatusFlags_SystemManager());
+    QVERIFY(vehicle()->gcsControlStatusFlags_TakeoverAllowed());
+
+    const auto operatorRequest = [](int targetSystem) {
+        return QJsonObject{{"target_system", targetSystem}, {"target_component", 5}, {"command", 32100},
+                           {"param1", 200.7}, {"param3", 1}, {"param4", 30.9}};
+    };
+    QVERIFY(peerSends("COMMAND_LONG", operatorRequest(254)));
+    QCOMPARE(request.count(), 0);
+    QVERIFY(peerSends("COMMAND_LONG", operatorRequest(255)));
+    QCOMPARE(request.count(), 1);
+    QCOMPARE(request.first(), (QVariantList{200, 1, 30}));
+}
+
+void VehicleCoreStateHandlerTest::currentModeKeepsIntendedMode()
+{
+    QVERIFY(startPeer());
+    QSignalSpy modeChanged(vehicle(), &Vehicle::flightModeChanged);
+    QVERIFY(peerSends("CURRENT_MODE", {{"custom_mode", 7}, {"intended_custom_mode", 0}}));
+    QVERIFY(!vehicle()->haveCurrentModeCustomMode());
+    QVERIFY(peerSends("CURRENT_MODE", {{"custom_mode", 7}, {"intended_custom_mode", 0x40000}}));
+    QVERIFY(vehicle()->haveCurrentModeCustomMode());
+    QCOMPARE(vehicle()->currentModeCustomMode(), 0x40000u);
+    QVERIFY(peerSends("CURRENT_MODE", {{"custom_mode", 7}, {"intended_custom_mode", 0}}));
+    QCOMPARE(vehicle()->currentModeCustomMode(), 0x40000u);
+    QCOMPARE(modeChanged.count(), 0);
 }
 
 void VehicleCoreStateHandlerTest::landedStateLanding_data()

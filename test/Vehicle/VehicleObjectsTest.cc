@@ -116,7 +116,7 @@ void VehicleObjectsTest::emergencyDeclaredAndCleared()
     // Clearing an emergency never declared is still announced, and SELF_ID goes out from then on.
     remoteID.setEmergency(false);
     QCOMPARE(declared.count(), 1);
-    QCOMPARE(declared.at(0).at(0).toBool(), false);
+    QVERIFY(!remoteID.emergencyDeclared());
     QVERIFY(remoteID.selfIDSentEveryCycle());
 
     remoteID.setEmergency(true);

@@ -1,5 +1,6 @@
 #include "common/OBKTestMain.h"
 
+#include "API/OBKCorePlugin.h"
 #include "FactSystem/Fact.h"
 #include "FirmwarePlugin/FirmwarePlugin.h"
 #include "Settings/AppSettings.h"
@@ -27,6 +28,7 @@ private slots:
     void firmwareClassChangeOrder();
     void vehicleClassChangeKeepsPlugin();
     void afterDisconnectOnlySpeedsFollow();
+    void advancedUiSwitchRefreshesFlightModes();
     void firmwareTypeString_data();
     void firmwareTypeString();
     void linkTotalsOfOtherSystemsIgnored();
@@ -107,13 +109,18 @@ void VehicleOfflineTest::vehicleClassChangeKeepsPlugin()
     FirmwarePlugin *plugin = vehicle->firmwarePlugin();
     QSignalSpy typeChanged(vehicle.get(), &Vehicle::vehicleTypeChanged);
     QSignalSpy firmwareChanged(vehicle.get(), &Vehicle::firmwareTypeChanged);
+    QSignalSpy inFwdFlight(vehicle.get(), &Vehicle::inFwdFlightChanged);
 
     settings()->offlineEditingVehicleClass()->setRawValue(1);
     QCOMPARE(typeChanged.count(), 1);
+    QCOMPARE(inFwdFlight.count(), 1);
     QCOMPARE(firmwareChanged.count(), 0);
     QCOMPARE(vehicle->vehicleType(), 1);
     QVERIFY(vehicle->fixedWing());
     QCOMPARE(vehicle->firmwarePlugin(), plugin);
+
+    emit vehicle->vtolInFwdFlightChanged(true);
+    QCOMPARE(inFwdFlight.count(), 2);
 }
 
 void VehicleOfflineTest::afterDisconnectOnlySpeedsFollow()
@@ -143,6 +150,19 @@ void VehicleOfflineTest::afterDisconnectOnlySpeedsFollow()
     vehicle->_connectOfflineSettings();
     QCOMPARE(vehicle->firmwareType(), 3);
     QCOMPARE(vehicle->vehicleType(), 1);
+}
+
+void VehicleOfflineTest::advancedUiSwitchRefreshesFlightModes()
+{
+    std::unique_ptr<Vehicle> vehicle(offlineVehicle());
+    QSignalSpy modes(vehicle.get(), &Vehicle::flightModesChanged);
+    OBKCorePlugin *plugin = OBKCorePlugin::instance();
+    const bool shown = plugin->showAdvancedUI();
+
+    plugin->setShowAdvancedUI(!shown);
+    QCOMPARE(modes.count(), 1);
+    plugin->setShowAdvancedUI(shown);
+    QCOMPARE(modes.count(), 2);
 }
 
 void VehicleOfflineTest::firmwareTypeString_data()

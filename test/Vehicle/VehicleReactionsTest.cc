@@ -29,6 +29,7 @@ private slots:
     void cleanup();
     void parametersReady_data();
     void parametersReady();
+    void absentAutoDisarmParameter();
     void homeFollowsGroundStation_data();
     void homeFollowsGroundStation();
     void disconnectDropsEveryLink();
@@ -105,6 +106,26 @@ void VehicleReactionsTest::parametersReady()
     QCOMPARE(autoDisarmSpy.count(), 2);
     QVERIFY(vehicle->autoDisarm());
     QCOMPARE(speedLimitSpy.count(), timesSent / 2);
+}
+
+void VehicleReactionsTest::absentAutoDisarmParameter()
+{
+    TestFirmwarePlugin::instance()->autoDisarmParameterName = QStringLiteral("DISARM_DELAY");
+    QStringList reported;
+    const ParameterManager::MissingParameterReporter previous = ParameterManager::setMissingParameterReporter(
+        [&reported](int, const QString &name) { reported.append(name); });
+    QVERIFY(startPeer());
+    Vehicle *vehicle = _fixture->vehicle();
+    QSignalSpy autoDisarmSpy(vehicle, &Vehicle::autoDisarmChanged);
+
+    emit vehicle->parameterManager()->parametersReadyChanged(true);
+    const bool autoDisarm = vehicle->autoDisarm();
+    (void) ParameterManager::setMissingParameterReporter(previous);
+
+    // A firmware without the parameter has no auto-disarm; that is not a missing parameter.
+    QVERIFY(!autoDisarm);
+    QCOMPARE(autoDisarmSpy.count(), 0);
+    QCOMPARE(reported, QStringList());
 }
 
 void VehicleReactionsTest::homeFollowsGroundStation_data()

@@ -1,5 +1,6 @@
 #include "HeardSpeech.h"
 #include "PeerVehicleFixture.h"
+#include "common/AppMessageRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "Utilities/Time/OBKClock.h"
@@ -23,6 +24,7 @@ private slots:
     void filterAndSpeech_data();
     void filterAndSpeech();
     void prearmRepeatsAndClear();
+    void errorTextsShownAsCritical();
     void fenceBreaches_data();
     void fenceBreaches();
 
@@ -158,6 +160,16 @@ void VehicleStatusTextsTest::prearmRepeatsAndClear()
     QVERIFY(_fixture->runTo(10000 + 35000));
     QCOMPARE(vehicle->prearmError(), QString());
     QCOMPARE(cleared.count(), 1);
+}
+
+void VehicleStatusTextsTest::errorTextsShownAsCritical()
+{
+    AppMessageRecorder messages;
+    QVERIFY(startPeer(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    sendText(MAV_SEVERITY_WARNING, QStringLiteral("Low battery"));
+    sendText(MAV_SEVERITY_ERROR, QStringLiteral("Crash: disarming"));
+    QVERIFY(_fixture->flushFromPeer());
+    QCOMPARE(messages.texts(OBKAppMessages::Kind::CriticalVehicle), QStringList{QStringLiteral("Crash: disarming")});
 }
 
 void VehicleStatusTextsTest::fenceBreaches_data()
