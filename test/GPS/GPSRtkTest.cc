@@ -21,6 +21,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtSerialPort/QSerialPort>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <atomic>
@@ -41,6 +42,8 @@ private slots:
     void boardNameChoosesTheDriver_data();
     void boardNameChoosesTheDriver();
     void heldPortRetriesThenFails();
+    void openAndTypeFailures();
+    void reportsFillTheFacts();
     void surveyInThenCorrections();
     void otherMakesSurveyInThenCorrections_data();
     void otherMakesSurveyInThenCorrections();
@@ -182,6 +185,72 @@ void GPSRtkTest::heldPortRetriesThenFails()
     // 60 retries, 20 ms apart.
     QVERIFY2(timer.elapsed() >= 60 * 20, QByteArray::number(timer.elapsed()).constData());
     QTRY_COMPARE_WITH_TIMEOUT(fact(&GPSRTKFactGroup::connected), 0, 10000);
+}
+
+void GPSRtkTest::openAndTypeFailures()
+{
+    // Retries a second apart: a port that does not exist must fail long before a retried open would.
+    auto missingStop = std::make_shared<std::atomic<bool>>(false);
+    GPSProvider missing(_dir->filePath(QStringLiteral("absent")), GPSType::UBlox, GPSReceiverConfig{}, missingStop);
+    missing.setRetryIntervalMs(1000);
+    QSignalSpy missingErrors(&missing, &GPSProvider::connectionError);
+    missing.start();
+    QVERIFY(missing.wait(20000));
+    QCOMPARE(missingErrors.size(), 1);
+    QCOMPARE(missingErrors.at(0).at(0).value<GPSConnectionError>(), GPSConnectionError::FailedToOpen);
+
+    // Stopping while the port is busy ends the thread without an error.
+    QSerialPort holder(_stationEnd);
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    auto heldStop = std::make_shared<std::atomic<bool>>(false);
+    GPSProvider held(_stationEnd, GPSType::UBlox, GPSReceiverConfig{}, heldStop);
+    held.setRetryIntervalMs(1000);
+    QSignalSpy heldErrors(&held, &GPSProvider::connectionError);
+    held.start();
+    QTRY_VERIFY(held.isRunning());
+    heldStop->store(true);
+    QVERIFY(held.wait(20000));
+    QVERIFY(heldErrors.isEmpty());
+    holder.close();
+
+    // An unknown receiver type is a refused configuration, reported once while it is retried.
+    auto typeStop = std::make_shared<std::atomic<bool>>(false);
+    GPSProvider unknown(_stationEnd, GPSType(7), GPSReceiverConfig{}, typeStop);
+    unknown.setRetryIntervalMs(20);
+    QSignalSpy typeErrors(&unknown, &GPSProvider::connectionError);
+    QTest::ignoreMessage(QtWarningMsg, "Unsupported GPS type: 7");
+    unknown.start();
+    QTRY_COMPARE_WITH_TIMEOUT(typeErrors.size(), 1, 20000);
+    QVERIFY(unknown.isRunning());
+    typeStop->store(true);
+    QVERIFY(unknown.wait(20000));
+    QCOMPARE(typeErrors.size(), 1);
+    QCOMPARE(typeErrors.at(0).at(0).value<GPSConnectionError>(), GPSConnectionError::ConfigurationRejected);
+}
+
+void GPSRtkTest::reportsFillTheFacts()
+{
+    satellite_info_s satellites{};
+    satellites.count = 25;
+    for (int i = 0; i < satellite_info_s::SAT_INFO_MAX_SATELLITES; i += 2) {
+        satellites.used[i] = 1;
+    }
+    QVERIFY(QMetaObject::invokeMethod(_rtk.get(), "_satelliteInfoUpdate", Q_ARG(satellite_info_s, satellites)));
+    QCOMPARE(fact(&GPSRTKFactGroup::numSatellites), 20);
+    QCOMPARE(fact(&GPSRTKFactGroup::numSatellitesUsed), 10);
+
+    GPSSurveyInStatus status;
+    status.meanAccuracy = 1500;
+    status.duration = 42;
+    status.latitude = 47.5;
+    status.active = true;
+    QVERIFY(QMetaObject::invokeMethod(_rtk.get(), "_onGPSSurveyInStatus", Q_ARG(GPSSurveyInStatus, status)));
+    GPSRTKFactGroup *facts = _rtk->gpsRtkFactGroup();
+    QCOMPARE(facts->currentAccuracy()->rawValue().toDouble(), 1.5);
+    QCOMPARE(facts->currentDuration()->rawValue().toInt(), 42);
+    QCOMPARE(facts->currentLatitude()->rawValue().toDouble(), 47.5);
+    QVERIFY(facts->active()->rawValue().toBool());
+    QVERIFY(!facts->valid()->rawValue().toBool());
 }
 
 void GPSRtkTest::surveyInThenCorrections()

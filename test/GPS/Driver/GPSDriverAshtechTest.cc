@@ -33,6 +33,8 @@ private slots:
     void decodesPosition_data();
     void decodesPosition();
     void satellitesFromAGsvGroup();
+    void antennaSetUpFollowsTheModel_data();
+    void antennaSetUpFollowsTheModel();
     void baseStationOnAnMB2_data();
     void baseStationOnAnMB2();
 
@@ -96,6 +98,11 @@ void GPSDriverAshtechTest::foundAtAnotherRateMovesTo115200()
     // After the move, commands name the port from the receiver's reply.
     QVERIFY(port.writes.contains("$PASHS,OUT,B,ON\r\n"));
     QCOMPARE(driver.portLetter(), 'B');
+
+    // This receiver family cannot be restarted from here.
+    const auto written = port.writes.size();
+    QCOMPARE(driver.reset(GPSRestartType::cold), -1);
+    QCOMPARE(port.writes.size(), written);
 }
 
 void GPSDriverAshtechTest::decodesPosition_data()
@@ -154,10 +161,47 @@ void GPSDriverAshtechTest::satellitesFromAGsvGroup()
     QCOMPARE(int(_satellites.cn0[9]), 36);
     QCOMPARE(int(_satellites.azimuth[1]), 127);
 
+    // 24 in view: the first 20 are kept.
+    QByteArray group;
+    for (int sentence = 1; sentence <= 6; ++sentence) {
+        QByteArray fields = "GPGSV,6," + QByteArray::number(sentence) + ",24";
+        for (int sv = (sentence - 1) * 4 + 1; sv <= sentence * 4; ++sv) {
+            fields += "," + QByteArray::number(sv) + ",30,090,40";
+        }
+        group += FakeReceiverPort::nmea(fields);
+    }
+    port.toDriver = group;
+    QCOMPARE(driver.receive(50), 2);
+    QCOMPARE(int(_satellites.count), 20);
+    QCOMPARE(int(_satellites.sv_id[19]), 20);
+
     // Numbers no group has are ignored, however large.
     port.toDriver = FakeReceiverPort::nmea("GPGSV,99999999999,99999999999,99999999999,01,40,99999999999,45");
     QCOMPARE(driver.receive(50), -1);
-    QCOMPARE(int(_satellites.count), 10);
+    QCOMPARE(int(_satellites.count), 20);
+}
+
+void GPSDriverAshtechTest::antennaSetUpFollowsTheModel_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<bool>("dualAntenna");
+
+    QTest::newRow("MB2: dual-antenna heading") << QByteArray("MB2") << true;
+    QTest::newRow("MB1: single antenna") << QByteArray("MB1") << false;
+}
+
+void GPSDriverAshtechTest::antennaSetUpFollowsTheModel()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(bool, dualAntenna);
+    FakeReceiverPort port;
+    answerCommands(port, 115200, model);
+    GPSDriverAshtech driver(&FakeReceiverPort::callback, &port, &_gps, &_satellites, 0);
+    unsigned baudrate = 115200;
+    QCOMPARE(driver.configure(baudrate, GPSDriverConfig{}), 0);
+    QCOMPARE(port.writes.contains("$PASHS,SNS,DUO,2\r\n"), dualAntenna);
+    QCOMPARE(port.writes.contains("$PASHS,SNS,SOL\r\n"), !dualAntenna);
+    QCOMPARE(port.writes.contains("$PASHS,NME,HDT,B,ON,0.05\r\n"), dualAntenna);
 }
 
 void GPSDriverAshtechTest::baseStationOnAnMB2_data()

@@ -65,6 +65,7 @@ private slots:
     void decodesLogs_data();
     void decodesLogs();
     void surveyInEndsOnGgaQuality7();
+    void refused20HzKeeps10Hz();
 
 private:
     static void answerCommands(FakeReceiverPort &port);
@@ -183,6 +184,24 @@ void GPSDriverFemtoTest::surveyInEndsOnGgaQuality7()
     port.toDriver = frame;
     (void)driver.receive(20);
     QCOMPARE(port.rtcmFrames, QList<QByteArray>{frame});
+}
+
+void GPSDriverFemtoTest::refused20HzKeeps10Hz()
+{
+    FakeReceiverPort port;
+    port.reply = [](const QByteArray &command, unsigned) -> QByteArray {
+        if (command == "LOG UAVGPSB 0.05\r\n") {
+            return "<LOG ERROR\r\n";
+        }
+        return "<" + command.split(' ').first().trimmed() + " OK\r\n";
+    };
+    GPSDriverFemto driver(&FakeReceiverPort::callback, &port, &_gps, &_satellites, 0);
+    unsigned baudrate = 0;
+    QTest::ignoreMessage(QtWarningMsg, "Femto: command LOG UAVGPSB 0.05 failed,maybe no authorization");
+    QCOMPARE(driver.configure(baudrate, GPSDriverConfig{}), 0);
+    QVERIFY(port.writes.contains("LOG UAVGPSB 0.1\r\n"));
+    port.toDriver = gpsLog(6);
+    QCOMPARE(driver.receive(50), 1);
 }
 
 OBK_REGISTER_TEST(GPSDriverFemtoTest);

@@ -1,4 +1,5 @@
 #include "FakeReceiverPort.h"
+#include "GPS/RTCMTestFrames.h"
 #include "common/OBKTestMain.h"
 
 #include "GPS/Driver/GPSDriverSBF.h"
@@ -158,6 +159,17 @@ void GPSDriverSBFTest::configuresOnThePromptsPort()
     QCOMPARE(driver.receive(100), 7);
     QCOMPARE(gps.hdop, 1.2f);
     QCOMPARE(gps.speed_accuracy_m_s, 0.7f);
+
+    const QByteArray frame = RTCMTestFrames::frame(1005, 19);
+    port.toDriver = frame;
+    QCOMPARE(driver.receive(100), 4);
+    QCOMPARE(port.rtcmFrames, QList<QByteArray>{frame});
+
+    const auto written = port.writes.size();
+    QCOMPARE(driver.reset(GPSRestartType(4)), -2);
+    QCOMPARE(port.writes.size(), written);
+    QCOMPARE(driver.reset(GPSRestartType::warm), 0);
+    QCOMPARE(port.writes.last(), QByteArray("SSSSSSSSSS\nExeResetReceiver, soft, PVTData\n"));
 }
 
 void GPSDriverSBFTest::pvtGeodetic_data()

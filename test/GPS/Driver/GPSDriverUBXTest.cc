@@ -52,6 +52,7 @@ QByteArray navPvt(uint8_t flags, uint16_t year, int32_t latitude = 473769000)
     put<int32_t>(payload, 24, 85417000);
     put<int32_t>(payload, 28, latitude);
     put<int32_t>(payload, 36, 408000);
+    put<int32_t>(payload, 48, 1234);
     return FakeUbxPort::frame(0x01, 0x07, payload);
 }
 
@@ -297,6 +298,19 @@ void GPSDriverUBXTest::decodesFixesAndSatellites()
     QCOMPARE(port.clockCalls, 1);
     QCOMPARE(_gps.fix_type, uint8_t(3));
     QCOMPARE(_gps.latitude_deg, 47.3769);
+    QVERIFY(_gps.velocity_valid);
+
+    // Below an RTK fixed solution the high-precision position is not taken.
+    port.toDriver = FakeUbxPort::frame(0x01, 0x14, hp);
+    QVERIFY(driver->receive(300) < 0);
+    QCOMPARE(_gps.latitude_deg, 47.3769);
+
+    // No fix: the velocities are still stored, but not valid.
+    port.toDriver = navPvt(0x00, 2026);
+    QCOMPARE(driver->receive(1000), 1);
+    QCOMPARE(_gps.fix_type, uint8_t(0));
+    QVERIFY(!_gps.velocity_valid);
+    QCOMPARE(_gps.velocity_north_m_s, 1.234f);
 
     // 25 satellites in view: 20 kept; GLONASS 5 is 69, Galileo 40 has no number.
     QByteArray sat(8, '\0');
