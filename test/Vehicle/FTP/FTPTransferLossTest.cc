@@ -506,16 +506,19 @@ void FTPTransferLossTest::lostBurstRequestFoundByRead()
 
 void FTPTransferLossTest::lostResetAfterDownloadNotWaitedOut()
 {
-    // The file is whole and the Reset Sessions that tidies up goes unanswered: the download ends
-    // once the reset is overdue by the round trip (answers here take no clock time: the shortest
-    // wait), not after the second-long time-out.
-    QVERIFY(startPeer({{"silentOpcodes", QJsonArray{2}}}));
+    // The file is whole and the Reset Sessions that tidies up goes unanswered, with the round
+    // trip unknown (as when the open was answered only to an earlier copy): the download ends
+    // after the unknown link's 100 ms, not after the second-long time-out. The burst is slow, so
+    // that the round trip the open's answer taught is forgotten before the reset goes out.
+    QVERIFY(startPeer({{"silentOpcodes", QJsonArray{2}}, {"burstPace", QJsonObject{{"batch", 1}, {"ms", 300}}}}));
     const QByteArray content = _fixture->writeRemote(QStringLiteral("r.bin"), 3 * 239);
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QVERIFY(ftp()->download(1, QStringLiteral("/r.bin"), _fixture->local.path()));
+    QVERIFY(QTest::qWaitFor([this] { return opcodes().contains(15); }, 10000));
+    _fixture->vehicle()->linkRoundTrip()->reset();
     QVERIFY(QTest::qWaitFor([this] { return opcodes().contains(2); }, 10000));
     QVERIFY(drain());
-    _fixture->clock().advance(FTPManager::kMinOverdueMsecs - 1);
+    _fixture->clock().advance(FTPManager::kUnknownOverdueMsecs - 1);
     QVERIFY(drain());
     QCOMPARE(done.size(), 0);
     _fixture->clock().advance(1);
