@@ -23,13 +23,15 @@
 //
 // `loads` lossy loads per vehicle kind (default 200); the FTP rows take a twentieth as many runs.
 // Naming a kind runs only its loads. OBK_BENCH_LOSSY_LOG=1 prints the program's log of the
-// slowest loads, with times.
+// slowest loads, with times. OBK_BENCH_LOSSY_SEED (default 1000) seeds the first lossy load: runs
+// side by side with other seeds lose other frames.
 
 #include "common/PeerLink.h"
 
 #include "Settings/SettingsManager.h"
 #include "Vehicle/FTP/FTPManager.h"
 #include "Vehicle/InitialConnectStateMachine.h"
+#include "Vehicle/LinkRoundTrip.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
@@ -169,7 +171,8 @@ void recordLine(QtMsgType type, const QMessageLogContext &context, const QString
 {
     const QLatin1String category(context.category ? context.category : "");
     if (currentLog && currentLog->recording
-        && (category == QLatin1String("FactSystem.ParameterManager") || category == QLatin1String("Vehicle.FTPManager"))) {
+        && (category == QLatin1String("FactSystem.ParameterManager") || category == QLatin1String("Vehicle.FTPManager")
+            || category == QLatin1String("Vehicle.LinkRoundTrip"))) {
         currentLog->lines.append(QStringLiteral("%1 ms  %2").arg(currentLog->clock.nsecsElapsed() / 1e6, 8, 'f', 1).arg(message));
         return;
     }
@@ -230,7 +233,7 @@ int main(int argc, char *argv[])
     }
 
     SettingsManager::instance()->init();
-    QLoggingCategory::setFilterRules(QStringLiteral("FactSystem.ParameterManager.debug=true\nVehicle.FTPManager.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("FactSystem.ParameterManager.debug=true\nVehicle.FTPManager.debug=true\nVehicle.LinkRoundTrip.debug=true"));
     defaultHandler = qInstallMessageHandler(recordLine);
 
     // Paced as a vehicle on a real link sends its list: an unpaced burst only measures UDP losses.
@@ -352,6 +355,15 @@ int main(int argc, char *argv[])
         tally = {};
         loadClock.start();
         log.clock.start();
+        if (record) {
+            const LinkRoundTrip *roundTrip = vehicle.linkRoundTrip();
+            log.lines.append(QStringLiteral("    0.0 ms  link round trip from the connect requests: %1")
+                                 .arg(roundTrip->known() ? QStringLiteral("%1 ms, variation %2 ms, %3 samples")
+                                                               .arg(roundTrip->smoothedMsecs(), 0, 'f', 1)
+                                                               .arg(roundTrip->variationMsecs(), 0, 'f', 1)
+                                                               .arg(roundTrip->samples())
+                                                         : QStringLiteral("not known")));
+        }
         manager->refreshAllParameters();
         spin([manager] { return manager->parametersReady() || manager->parameterLoadFailed(); }, 120000);
         load.ms = log.clock.nsecsElapsed() / 1e6;
@@ -385,6 +397,7 @@ int main(int argc, char *argv[])
     };
 
     const bool printLogs = qEnvironmentVariableIntValue("OBK_BENCH_LOSSY_LOG") > 0;
+    const int firstSeed = qEnvironmentVariableIsSet("OBK_BENCH_LOSSY_SEED") ? qEnvironmentVariableIntValue("OBK_BENCH_LOSSY_SEED") : 1000;
     int failures = ftpFailures;
     struct Row
     {
@@ -416,7 +429,7 @@ int main(int argc, char *argv[])
                     std::printf("%s, clean load %d failed: %s\n", row.title, i / 10, qPrintable(load.outcome));
                 }
             }
-            setLoss(loss, 1000 + i * 17);
+            setLoss(loss, firstSeed + i * 17);
             Load load = loadOnce(row.kind, true);
             if (load.complete) {
                 ++complete;

@@ -81,17 +81,24 @@ constexpr int kMaxListRetries = 4;
 // rest, so the window stays below that.
 constexpr int kRereadWindow = 16;
 // The shortest wait for a value: a scheduling hiccup on a fast link is no loss.
-constexpr int kMinWaitingMs = 50;
+constexpr int kMinWaitingMs = 20;
+// Waits in a row with no value at all that each wait only the time-out sized to the link: on a
+// link that loses datagrams the read that follows a lost one is as likely to get through (eight
+// in a row are lost about once in 3,500 at a fifth lost both ways). Only the waits after them
+// double: a link that has gone quiet is not flooded.
+constexpr int kSteadyWaits = 8;
 // Vehicles send their list in index order; an index this far behind the newest one is taken as
 // lost, so that a few values sent out of turn are not read twice.
 constexpr int kListReorderSlack = 8;
 // The shortest wait for the first value of a list: the vehicle may take a moment to start it (a
 // request repeated before the list has started costs nothing).
-constexpr int kMinListRequestMs = 50;
+constexpr int kMinListRequestMs = 20;
 // List requests that wait the first wait before the waits double.
 constexpr int kListRequestsAtFirstWait = 4;
-// Requests of _HASH_CHECK within its wait while the link's round trip is not known.
+// Requests of _HASH_CHECK within its wait while the link's round trip is not known: the waits
+// start at kHashCheckUnknownFirstMs and double up to a tenth of the wait.
 constexpr int kHashCheckUnknownTries = 10;
+constexpr int kHashCheckUnknownFirstMs = 25;
 // The longest the parameter file holds the user interface at a time. Slices end by the clock,
 // read after every fact: a fact whose metadata carries a long list of values takes far longer
 // to make than others, and a slice counted in facts would overrun on a slow machine.
@@ -768,7 +775,7 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     }
     if (_vehicle->px4Firmware() && name == kHashCheckName) {
         if (_hashCheckWaitTimer.isActive()) {
-            _hashCheckAnsweredWithinMs = _hashCheckWaitedMs - _hashCheckWaitTimer.remainingTime();
+            _hashCheckAnsweredWithinMs = OBKClock::nowMsecs() - _hashCheckSentMsecs;
         }
         _hashCheckWaitTimer.stop();
         if (std::exchange(_hashCheckRequests, 0) == 1) {
@@ -1111,7 +1118,7 @@ int ParameterManager::_waitingTimeoutMsecs() const
     if (sized < 0) {
         return _intervals.waitingParamMs;
     }
-    sized = qMax(sized, double(kMinWaitingMs)) * double(1 << qBound(0, _silentWaits - 1, 8));
+    sized = qMax(sized, double(kMinWaitingMs)) * double(1 << qBound(0, _silentWaits - kSteadyWaits, 8));
     qint64 wait = qBound(qMin(kMinWaitingMs, _intervals.waitingParamMs), int(qMin(sized, 1e9)), _intervals.waitingParamMs);
     if (_rerequestActive && _waitingCount > 0) {
         // Many reads within the span, and its end is where the next wait ends at the latest.
@@ -1771,11 +1778,12 @@ void ParameterManager::_armHashCheckWait()
     const LinkRoundTrip *roundTrip = _vehicle->linkRoundTrip();
     // An answer is due one round trip after the request: a lost request or answer is asked for
     // again within the same wait, instead of costing the whole list. Before the round trip is
-    // known, after a share of the wait: a second request costs the vehicle one answer, a lost
-    // one cost the load the whole second.
-    const qint64 wait = qMin<qint64>(roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.hashCheckMs,
-                                                             _intervals.hashCheckMs / kHashCheckUnknownTries),
-                                     left);
+    // known, after a short wait that doubles up to a share of the whole: a second request costs
+    // the vehicle one answer, a lost one cost the load the whole second (and then a tenth of it
+    // each time, where a fifth of the requests are lost each way).
+    const int unknownMs = int(qMin<qint64>(qint64(kHashCheckUnknownFirstMs) << qBound(0, _hashCheckRequests - 1, 16),
+                                           _intervals.hashCheckMs / kHashCheckUnknownTries));
+    const qint64 wait = qMin<qint64>(roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.hashCheckMs, unknownMs), left);
     _hashCheckWaitedMs += wait;
     _hashCheckWaitTimer.start(int(wait));
 }

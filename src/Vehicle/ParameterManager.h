@@ -291,9 +291,10 @@ private:
     // link for the list request that follows.
     int _hashCheckRequests = 0;
     qint64 _hashCheckSentMsecs = 0;
-    // How soon the vehicle answered the hash check, from its first request (-1: not answered):
+    // How soon the vehicle answered the hash check after its last request (-1: not answered):
     // with the round trip unknown, the list request waits no longer than the vehicle showed it
-    // needs.
+    // needs. (Counted from the first request, it held the waits of the lost ones: two lost
+    // requests made every list request wait 350 ms on a link that answers in 5.)
     qint64 _hashCheckAnsweredWithinMs = -1;
     bool _retriesDisabled = false;
     bool _rerequestActive = false;
@@ -311,9 +312,9 @@ private:
     QMap<int, int> _newestListIndex;
     // The smoothed gap between list values (-1 until measured); the round trip is the vehicle's.
     double _valueGapMsecs = -1;
-    // Waits in a row that ended with no value at all: each doubles the next, up to a share of
-    // the silence span, so that a link quiet for a moment is asked many times before the load
-    // takes the vehicle for gone.
+    // Waits in a row that ended with no value at all: past the first few each doubles the next,
+    // up to a share of the silence span, so that a link quiet for a moment is asked many times
+    // before the load takes the vehicle for gone.
     int _silentWaits = 0;
     qint64 _lastValueMsecs = -1;
     // The silence span runs from the load's start, its first re-read pass or its last awaited

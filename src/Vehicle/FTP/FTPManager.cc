@@ -23,6 +23,11 @@ using MavlinkFTP::Request;
 namespace {
 
 constexpr uint8_t kFtpSenderComponentId = 190;
+// The first wait of a download's request while the link's round trip is not known: the waits
+// double from it up to FTPManager::kUnknownOverdueMsecs. On a lossy link the connect sequence's
+// few timed requests may all be lost or repeated, and such a load paid 100 ms for each lost
+// open, the whole clean load over a fast link.
+constexpr int kUnknownFirstOverdueMsecs = 25;
 
 QString ftpOpName(uint8_t opcode)
 {
@@ -79,17 +84,27 @@ int FTPManager::_retryWaitMsecs(int tries) const
     if (_fixedAckTimeout || tries >= _stepMaxRetries()) {
         return _ackTimeoutCeiling;
     }
-    // A download's tries wait twice as long each, from the round trip, but never more than an
-    // eighth of the time-out: on a link that loses datagrams (not one that is congested) the
-    // tries that follow a lost one are as likely to get through, and a request lost five times
-    // in a row cost half a second of doubled waits, several times a clean parameter file. With
-    // sixteen sends, a vehicle that answers far later than its round trip still has the last
-    // whole time-out (and any answer in the session starts the tries over).
+    // A download's tries: on a link that loses datagrams (not one that is congested) the copy
+    // that follows a lost one is as likely to get through, so the first few each wait only the
+    // time-out sized to the link. Doubled from the second, an open lost six times in a row cost
+    // 300 to 400 ms, three to four clean parameter files. Past those the waits double, up to an
+    // eighth of the ceiling: a link that has gone quiet is not flooded. With sixteen sends, a
+    // vehicle that answers far later than its round trip still has the last whole time-out (and
+    // any answer in the session starts the tries over).
     if (_stepMaxRetries() == kMaxTransferRetries) {
-        const int first = _roundTrip()->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling,
-                                                     qMin(kUnknownOverdueMsecs, _ackTimeoutCeiling));
+        const int unknown = qMin(kUnknownOverdueMsecs, _ackTimeoutCeiling);
+        if (!_roundTrip()->known()) {
+            // Nothing tells yet how far the vehicle is: the waits start short and double up to
+            // the unknown link's wait. The first answer tells the round trip (each copy carries
+            // its own number), and the waits are sized to it from there on.
+            return int(qMin<qint64>(qint64(kUnknownFirstOverdueMsecs) << qMin(tries, 16), unknown));
+        }
+        const int first = _roundTrip()->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling, unknown);
+        if (tries < kSteadyTransferTries) {
+            return first;
+        }
         const qint64 longest = qMax(first, _ackTimeoutCeiling / 8);
-        return int(qMin<qint64>(qint64(first) << qMin(tries, 16), longest));
+        return int(qMin<qint64>(qint64(first) << qMin(tries - kSteadyTransferTries + 1, 16), longest));
     }
     // The first try is asked again as soon as it is overdue by the round trip. Elsewhere the
     // later tries wait the time-out sized to the link, doubled: a vehicle that answers later
@@ -1054,6 +1069,14 @@ void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
 void FTPManager::_resetSessionsBegin()
 {
     _sendRequest(MavlinkFTP::kCmdResetSessions);
+    // After a download the file is whole: the reset only tidies up, and its answer is not waited
+    // for longer than a download's request. With the round trip unknown (the open answered only
+    // to an earlier copy), a lost reset held a finished parameter file back for a whole second.
+    if (_downloadState.file.isOpen() && !_fixedAckTimeout) {
+        const LinkRoundTrip *roundTrip = _roundTrip();
+        _ackTimer->start(roundTrip->known() ? roundTrip->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling, _ackTimeoutCeiling)
+                                            : qMin(kUnknownOverdueMsecs, _ackTimeoutCeiling));
+    }
 }
 
 void FTPManager::_resetSessionsAckOrNak(const Request *ackOrNak)

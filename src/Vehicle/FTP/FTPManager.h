@@ -39,10 +39,13 @@ public:
     // the vehicle says nothing in between: at a fifth of the datagrams lost both ways, seven
     // sends in a row went unanswered about once in 1,300, and a download has a few requests that
     // stand alone (its open, its first burst, its last read); sixteen, about once in ten million.
-    // The waits double from the link's time-out up to an eighth of the ceiling (a quarter for a
-    // burst), so a lost request costs a few round trips and a vehicle gone quiet is still given
-    // up after two to four seconds.
+    // The first kSteadyTransferTries sends each wait the link's time-out, the next ones twice as
+    // long each up to an eighth of the ceiling (a quarter for a burst), so a lost request costs
+    // one round trip's wait and a vehicle gone quiet is still given up after one and a half to
+    // four seconds.
     static constexpr int kMaxTransferRetries = 15;
+    // Eight sends in a row go unanswered about once in 3,500 at that loss.
+    static constexpr int kSteadyTransferTries = 8;
     // The first wait of a download's request while the link's round trip is not known yet: a
     // second open or burst request costs the vehicle nothing, a second of waiting costs the load.
     static constexpr int kUnknownOverdueMsecs = 100;
@@ -240,9 +243,9 @@ private:
     // `*earlierCopy` tells whether it answers the copy an overdue transfer repeated.
     static int _transferFor(const QList<Transfer> &transfers, uint16_t replySeq, bool *earlierCopy = nullptr);
     // How long a request waits for its answer before it is sent again: overdue by the link's
-    // round trip at the first try; then, in a download, twice as long at each counted try, and
-    // elsewhere the time-out sized to the link, doubled at each counted try; the last try waits
-    // the whole time-out.
+    // round trip at the first try; then, in a download, the same for the first
+    // kSteadyTransferTries and twice as long at each try after them, and elsewhere the time-out
+    // sized to the link, doubled at each counted try; the last try waits the whole time-out.
     int _retryWaitMsecs(int tries) const;
     // The retry limit of the running step: kMaxTransferRetries for a download's steps.
     int _stepMaxRetries() const;

@@ -39,8 +39,11 @@ private slots:
     void gapsAskedForWhileBursting();
     void overdueReadAskedAgainAfterRoundTrip_data();
     void overdueReadAskedAgainAfterRoundTrip();
+    void openAskedAgainAtTheLinksPace_data();
+    void openAskedAgainAtTheLinksPace();
     void lostBurstTailReadOnceOverdue();
     void lostBurstRequestFoundByRead();
+    void lostResetAfterDownloadNotWaitedOut();
     void vehicleGoesQuietMidFile();
 
 private:
@@ -51,8 +54,9 @@ private:
     // markers are never lost).
     bool drain();
     // Runs the event loop until `done`; the clock moves on by `tickMs` each time nothing is left
-    // in flight. Returns the elapsed real time in ms, or -1 when `maxTicks` were not enough.
-    qint64 pump(const std::function<bool()> &done, int tickMs = 10, int maxTicks = 3000);
+    // in flight (by default the shortest wait: no wait runs out twice while its answer is on the
+    // way). Returns the elapsed real time in ms, or -1 when `maxTicks` were not enough.
+    qint64 pump(const std::function<bool()> &done, int tickMs = FTPManager::kMinOverdueMsecs, int maxTicks = 3000);
     qint64 download(const QString &remote, const QString &local, QString *error);
     // Returns once the peer applies the rules: the seeded draws then start with the first frame
     // of the transfer, and each seed loses the same frames in every run.
@@ -380,9 +384,10 @@ void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip_data()
     // With a round trip of 5 ms (variation 2.5 ms) the read is overdue after 2 x 5 + 4 x 2.5 =
     // 20 ms, and asked again then, not after the 40 ms time-out.
     QTest::newRow("first try") << 1 << 5 << QList<int>{19, 1} << QList<int>{1, 2};
-    // With 2 ms it is asked again after 8 ms; the second copy then waits twice that, 16 ms, not
-    // the 40 ms time-out: a lost copy costs a few round trips.
-    QTest::newRow("second try") << 2 << 2 << QList<int>{7, 1, 15, 1} << QList<int>{1, 2, 2, 3};
+    // With 2 ms it is asked again after 8 ms, and so is the second copy: on a lossy link the copy
+    // after a lost one is as likely to get through, and a lost copy costs one wait, not a
+    // doubled one.
+    QTest::newRow("second try") << 2 << 2 << QList<int>{7, 1, 7, 1} << QList<int>{1, 2, 2, 3};
 }
 
 void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip()
@@ -405,6 +410,48 @@ void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip()
     QVERIFY(done.size() == 1 || done.wait(10000));
     QCOMPARE(done.first().at(1).toString(), QString());
     QVERIFY(arrivedIntact(QStringLiteral("o.bin"), content));
+}
+
+void FTPTransferLossTest::openAskedAgainAtTheLinksPace_data()
+{
+    QTest::addColumn<int>("roundTripMs"); // 0: not known
+    // The waits before each repeat of the open; the copy sent after the last one is answered.
+    QTest::addColumn<QList<int>>("waits");
+
+    // Nothing measured yet: 25 ms, doubling up to 100 ms, not 100 ms from the first.
+    QTest::newRow("round trip unknown") << 0 << QList<int>{25, 50, 100, 100};
+    // A round trip of 2 ms (variation 1 ms): overdue after 8 ms, eight times, and only then
+    // twice as long: an open lost six times in a row costs 48 ms, not 8 + 16 + ... + 125.
+    QTest::newRow("round trip 2 ms") << 2 << QList<int>{8, 8, 8, 8, 8, 8, 8, 8, 16};
+}
+
+void FTPTransferLossTest::openAskedAgainAtTheLinksPace()
+{
+    QFETCH(int, roundTripMs);
+    QFETCH(QList<int>, waits);
+
+    QVERIFY(startPeer({{"ignoreFirst", QJsonObject{{"4", int(waits.size())}}}}));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("a.bin"), 1000);
+    LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
+    roundTrip->reset();
+    if (roundTripMs > 0) {
+        roundTrip->addSample(roundTripMs);
+    }
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/a.bin"), _fixture->local.path()));
+    QVERIFY(drain());
+    for (qsizetype i = 0; i < waits.size(); ++i) {
+        QCOMPARE(sentRequestSeqs(4).size(), i + 1);
+        _fixture->clock().advance(waits.at(i) - 1);
+        QVERIFY(drain());
+        QCOMPARE(sentRequestSeqs(4).size(), i + 1);
+        _fixture->clock().advance(1);
+        QVERIFY(drain());
+    }
+    QCOMPARE(sentRequestSeqs(4).size(), waits.size() + 1);
+    QVERIFY(done.size() == 1 || done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QVERIFY(arrivedIntact(QStringLiteral("a.bin"), content));
 }
 
 void FTPTransferLossTest::lostBurstTailReadOnceOverdue()
@@ -455,6 +502,29 @@ void FTPTransferLossTest::lostBurstRequestFoundByRead()
     const QList<QJsonObject> bursts = _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 15}});
     QCOMPARE(bursts.last().value("offset").toInt(), 239);
     QVERIFY(arrivedIntact(QStringLiteral("p.bin"), content));
+}
+
+void FTPTransferLossTest::lostResetAfterDownloadNotWaitedOut()
+{
+    // The file is whole and the Reset Sessions that tidies up goes unanswered, with the round
+    // trip unknown (as when the open was answered only to an earlier copy): the download ends
+    // after the unknown link's 100 ms, not after the second-long time-out. The burst is slow, so
+    // that the round trip the open's answer taught is forgotten before the reset goes out.
+    QVERIFY(startPeer({{"silentOpcodes", QJsonArray{2}}, {"burstPace", QJsonObject{{"batch", 1}, {"ms", 300}}}}));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("r.bin"), 3 * 239);
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/r.bin"), _fixture->local.path()));
+    QVERIFY(QTest::qWaitFor([this] { return opcodes().contains(15); }, 10000));
+    _fixture->vehicle()->linkRoundTrip()->reset();
+    QVERIFY(QTest::qWaitFor([this] { return opcodes().contains(2); }, 10000));
+    QVERIFY(drain());
+    _fixture->clock().advance(FTPManager::kUnknownOverdueMsecs - 1);
+    QVERIFY(drain());
+    QCOMPARE(done.size(), 0);
+    _fixture->clock().advance(1);
+    QVERIFY(done.size() == 1 || done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QVERIFY(arrivedIntact(QStringLiteral("r.bin"), content));
 }
 
 void FTPTransferLossTest::vehicleGoesQuietMidFile()

@@ -183,7 +183,7 @@ void ParameterFileTest::loadOverFtp()
 
 // A file that fails to parse hands over to the list road. The file transfer taught the vehicle
 // the link's round trip (every answer came within one clock reading here): the first four list
-// requests follow each other after the shortest wait, 50 ms (a lost request costs one wait), then
+// requests follow each other after the shortest wait, 20 ms (a lost request costs one wait), then
 // each wait is twice the one before up to 5 s, and a vehicle that never answers fails the load
 // once it has had at least 25 s.
 void ParameterFileTest::rejectedFileFallsBackToTheList()
@@ -209,7 +209,7 @@ void ParameterFileTest::rejectedFileFallsBackToTheList()
     QVERIFY(!manager->parameterExists(1, "ABC_X"));
 
     int now = 0;
-    const QList<int> listRequestsAt{50, 100, 150, 200, 300, 500, 900, 1700, 3300, 6500, 11500, 16500, 21500};
+    const QList<int> listRequestsAt{20, 40, 60, 80, 120, 200, 360, 680, 1320, 2600, 5160, 10160, 15160, 20160};
     constexpr int kStep = 10;
     for (int i = 0; i < listRequestsAt.size(); ++i) {
         peer.run(listRequestsAt.at(i) - kStep - now);
@@ -218,7 +218,7 @@ void ParameterFileTest::rejectedFileFallsBackToTheList()
         now = listRequestsAt.at(i);
         QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), i + 1);
     }
-    peer.run(26500 - kStep - now);
+    peer.run(25160 - kStep - now);
     QVERIFY(!manager->parameterLoadFailed());
     peer.run(kStep);
     QVERIFY(manager->parameterLoadFailed());

@@ -138,11 +138,11 @@ void ParameterLoadTest::gapsReadByIndex()
         QCOMPARE(firstPass.at(i).value("param_id").toString(), QString());
     }
 
-    // Unanswered, they go again once the list has been quiet for 50 ms; each answer makes room
+    // Unanswered, they go again once the list has been quiet for 20 ms; each answer makes room
     // for the next gap, until all are filled. The clock moves by the shortest wait at a time, so
     // that every read is answered before the next wait can run out.
-    for (int step = 0; step < 20; ++step) {
-        _peer->run(50);
+    for (int step = 0; step < 50; ++step) {
+        _peer->run(20);
     }
     QVERIFY(ready.count() == 1 || ready.wait(10000));
     QVERIFY(!manager->missingParameters());
@@ -163,11 +163,12 @@ void ParameterLoadTest::rereadsUntilSilence_data()
     QTest::addColumn<int>("givenUpAtMs"); // -1: every parameter loaded
 
     // The list passes over the gaps at 0 ms and reads them at once; the first wait that brings
-    // nothing ends at 50 ms, and from there the vehicle has 3000 ms of silence before the load
-    // gives up. The waits double from 50 ms up to 3000 / 14 ms, so a lone index is read 17 times
-    // within the span: at 0, 50, 100, 200, 400, then every 214 ms up to 2968 ms.
-    QTest::newRow("unanswered for the whole span") << QList<int>{17} << QJsonObject{{"17", 17}} << false << 17 << 3050;
-    QTest::newRow("answered on the last read of the span") << QList<int>{17} << QJsonObject{{"17", 16}} << false << 17 << -1;
+    // nothing ends at 20 ms, and from there the vehicle has 3000 ms of silence before the load
+    // gives up. Eight waits of 20 ms, then they double up to 3000 / 14 ms, so a lone index is read
+    // 24 times within the span: at 0, every 20 ms up to 160, then at 180, 220, 300, 460 and every
+    // 214 ms up to 2814 ms. (Doubled from the first, a read lost four times in a row cost 400 ms.)
+    QTest::newRow("unanswered for the whole span") << QList<int>{17} << QJsonObject{{"17", 24}} << false << 24 << 3020;
+    QTest::newRow("answered on the last read of the span") << QList<int>{17} << QJsonObject{{"17", 23}} << false << 24 << -1;
     // Others keep coming, each after a few lost reads (the last after 24): the silence never
     // lasts, and 17 is read until its answer comes, long after a count of tries would have ended.
     QList<int> gaps{17};
@@ -176,11 +177,13 @@ void ParameterLoadTest::rereadsUntilSilence_data()
         gaps.append(index);
         lostReads.insert(QString::number(index), 2 * (index - 19));
     }
-    QTest::newRow("lost 30 times in a row while others come") << gaps << lostReads << false << 31 << -1;
+    // (32 reads: the test's clock moves 100 ms at a time, and one more 20 ms wait runs out before
+    // the answer to the 31st is handled.)
+    QTest::newRow("lost 30 times in a row while others come") << gaps << lostReads << false << 32 << -1;
     // Three gaps and a vehicle that stops answering once its list is out: all three given up
     // together once the span has passed, and told once.
     QTest::newRow("vehicle silent after its list")
-        << QList<int>{5, 17, 33} << QJsonObject{{"5", 1}, {"17", 1}, {"33", 1}} << true << 17 << 3050;
+        << QList<int>{5, 17, 33} << QJsonObject{{"5", 1}, {"17", 1}, {"33", 1}} << true << 24 << 3020;
 }
 
 void ParameterLoadTest::rereadsUntilSilence()
@@ -349,9 +352,10 @@ void ParameterLoadTest::silentVehicle_data()
     QTest::addColumn<int>("failedAt");
     QTest::addColumn<bool>("told");
 
-    // Before the round trip is known, the hash check is asked for ten times within its 1 s.
+    // Before the round trip is known, the hash check is asked for again after 25 ms, then after
+    // waits that double up to 100 ms, within its 1 s: a lost request costs 25 ms, not 100.
     QTest::newRow("PX4: hash first") << int(MAV_AUTOPILOT_PX4) << 0
-                                     << QList<int>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900}
+                                     << QList<int>{0, 25, 75, 175, 275, 375, 475, 575, 675, 775, 875, 975}
                                      << QList<int>{1000, 6000, 11000, 16000, 21000} << 26000 << true;
     // The hash check is asked for again after 2 x 150 + 4 x 75 = 600 ms, within the same 1 s.
     // The list requests wait as long: four of them, then each twice as long as the one before,
@@ -399,9 +403,9 @@ void ParameterLoadTest::silentVehicle()
     int now = 0;
     for (int i = 0; i < hashChecksAt.size(); ++i) {
         if (hashChecksAt.at(i) > now) {
-            _peer->run(hashChecksAt.at(i) - 100 - now);
+            _peer->run(hashChecksAt.at(i) - 1 - now);
             QCOMPARE(hashChecks(), i);
-            _peer->run(100);
+            _peer->run(1);
             now = hashChecksAt.at(i);
         }
         QCOMPARE(hashChecks(), i + 1);
