@@ -26,6 +26,7 @@ private slots:
     void seriesHoldTheDecodedValues();
     void namingRules();
     void modesAndTimes();
+    void untimedLog();
     void cancelledWalk();
     void openFailures_data();
     void openFailures();
@@ -325,6 +326,22 @@ void DataFlashParserTest::modesAndTimes()
     QVERIFY(result.availableFields.contains("NOTM.V"));
     QVERIFY(!result.series.contains("NOTM.V"));
     QCOMPARE(result.minTimestamp, 1.0); // FMT and NOTM records carry no time
+}
+
+void DataFlashParserTest::untimedLog()
+{
+    // No record carries a time: the fields are declared, but nothing can be plotted.
+    DataFlashWriter log;
+    log.format(14, 3 + 1 + 2, "NOTM", "Bh", "V,W");
+    log.message(14, QByteArray(1, 1) + DataFlashWriter::le<int16_t>(-3));
+    log.message(14, QByteArray(1, 2) + DataFlashWriter::le<int16_t>(4));
+    const LogParseResult result = parse(log.bytes());
+    QVERIFY(result.ok);
+    QCOMPARE(result.minTimestamp, -1.0);
+    QCOMPARE(result.maxTimestamp, -1.0);
+    QVERIFY(result.series.isEmpty());
+    QVERIFY(result.plottableFields.isEmpty());
+    QVERIFY(result.availableFields.contains("NOTM.V") && result.availableFields.contains("NOTM.W"));
 }
 
 void DataFlashParserTest::cancelledWalk()

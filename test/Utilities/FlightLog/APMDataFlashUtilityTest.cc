@@ -120,6 +120,9 @@ void APMDataFlashUtilityTest::decode_data()
     QTest::newRow("half subnormal") << "g" << "V" << DataFlashWriter::le<uint16_t>(0x0001) << QVariantMap{{"V", 0.0}};
     QTest::newRow("L degrees") << "L" << "V" << DataFlashWriter::le<int32_t>(-150) << QVariantMap{{"V", -0.000015}};
     QTest::newRow("c hundredths") << "c" << "V" << DataFlashWriter::le<int16_t>(-150) << QVariantMap{{"V", -1.5}};
+    QTest::newRow("b signed") << "b" << "V" << QByteArray(1, '\xFE') << QVariantMap{{"V", -2}};
+    QTest::newRow("I unsigned") << "I" << "V" << DataFlashWriter::le<uint32_t>(0xFFFFFFFFu)
+                                << QVariantMap{{"V", 4294967295u}};
     QTest::newRow("n text to NUL") << "n" << "V" << QByteArray("ab\0d", 4) << QVariantMap{{"V", "ab"}};
     // The payload is shorter than the format: decoding ends at the field that does not fit.
     QTest::newRow("field past payload") << "BI" << "A,B" << QByteArray(3, '\x01') << QVariantMap{{"A", 1}};
@@ -140,6 +143,7 @@ void APMDataFlashUtilityTest::decode()
         if (it->typeId() == QMetaType::Double) {
             QCOMPARE(values.value(it.key()).toDouble(), it->toDouble());
         } else {
+            QCOMPARE(values.value(it.key()).typeId(), it->typeId());
             QCOMPARE(values.value(it.key()).toString(), it->toString());
         }
     }
