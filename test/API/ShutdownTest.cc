@@ -1,3 +1,4 @@
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/OrbiskProcess.h"
 #include "common/ScriptedVehicle.h"
@@ -6,7 +7,6 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
-#include <QtNetwork/QUdpSocket>
 #include <QtTest/QtTest>
 
 #include <csignal>
@@ -24,39 +24,42 @@ const QString kLogging = QStringLiteral("--logging:Main,API.OBKApplication.Start
 const QString kExiting = QStringLiteral("Exiting main");
 const QString kAbandoned = QStringLiteral("abandoned");
 
-// A small H.264 stream over RTP to a UDP port, from GStreamer's own tools.
-class H264Sender
+// The program's video for a case: a small H.264 stream over RTP from GStreamer's own tools, to a
+// UDP port held from before the program starts to the end of the case (the program binds it
+// beside the holder), and the settings that point the program at it.
+class VideoFeed
 {
 public:
-    ~H264Sender()
+    ~VideoFeed()
     {
-        if (_process.state() != QProcess::NotRunning) {
-            _process.kill();
-            _process.waitForFinished(OBKTest::peerStartMs);
+        if (_sender.state() != QProcess::NotRunning) {
+            _sender.kill();
+            _sender.waitForFinished(OBKTest::peerStartMs);
         }
     }
 
-    bool start(quint16 port)
+    // False when no port could be held or the sender did not start.
+    bool setUp(QSettings &settings)
     {
+        if (_port.port() == 0) {
+            return false;
+        }
+        settings.setValue(QStringLiteral("Video/videoSource"), QStringLiteral("UDP h.264 Video Stream"));
+        settings.setValue(QStringLiteral("Video/udpUrl"), QStringLiteral("0.0.0.0:%1").arg(_port.port()));
+        settings.setValue(QStringLiteral("Video/streamEnabled"), true);
         const QString pipeline = QStringLiteral("videotestsrc is-live=true ! video/x-raw,width=320,height=240,framerate=15/1 "
                                                 "! videoconvert ! openh264enc ! h264parse ! rtph264pay config-interval=1 pt=96 "
                                                 "! udpsink host=127.0.0.1 port=%1")
-                                     .arg(port);
-        _process.setProcessChannelMode(QProcess::MergedChannels);
-        _process.start(QStringLiteral("gst-launch-1.0"), QProcess::splitCommand(pipeline));
-        return _process.waitForStarted(OBKTest::peerStartMs);
+                                     .arg(_port.port());
+        _sender.setProcessChannelMode(QProcess::MergedChannels);
+        _sender.start(QStringLiteral("gst-launch-1.0"), QProcess::splitCommand(pipeline));
+        return _sender.waitForStarted(OBKTest::peerStartMs);
     }
 
 private:
-    QProcess _process;
+    OBKTest::HeldUdpPort _port;
+    QProcess _sender;
 };
-
-// The program listens on it for the stream; the port is free again when the program starts.
-quint16 freeUdpPort()
-{
-    QUdpSocket socket;
-    return socket.bind(QHostAddress::LocalHost, 0) ? socket.localPort() : 0;
-}
 
 bool waitForAll(OrbiskProcess &orbisk, const QStringList &texts)
 {
@@ -146,18 +149,13 @@ void ShutdownTest::sigtermEndsTheProgram()
     QFETCH(QStringList, expected);
 
     const OrbiskProcess::Home home;
-    H264Sender sender;
+    VideoFeed feed;
     ScriptedVehicle peer;
     {
         QSettings settings(home.settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("firstRunPromptIdsShown"), QStringLiteral("3"));
         if (video) {
-            const quint16 port = freeUdpPort();
-            QVERIFY(port != 0);
-            settings.setValue(QStringLiteral("Video/videoSource"), QStringLiteral("UDP h.264 Video Stream"));
-            settings.setValue(QStringLiteral("Video/udpUrl"), QStringLiteral("0.0.0.0:%1").arg(port));
-            settings.setValue(QStringLiteral("Video/streamEnabled"), true);
-            QVERIFY(sender.start(port));
+            QVERIFY(feed.setUp(settings));
         }
         if (vehicle) {
             QString error;
@@ -193,15 +191,11 @@ void ShutdownTest::sigtermEndsTheProgram()
 void ShutdownTest::stuckStepIsAbandoned()
 {
     const OrbiskProcess::Home home;
-    const quint16 port = freeUdpPort();
-    QVERIFY(port != 0);
+    VideoFeed feed;
     {
         QSettings settings(home.settingsFile(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("Video/videoSource"), QStringLiteral("UDP h.264 Video Stream"));
-        settings.setValue(QStringLiteral("Video/udpUrl"), QStringLiteral("0.0.0.0:%1").arg(port));
+        QVERIFY(feed.setUp(settings));
     }
-    H264Sender sender;
-    QVERIFY(sender.start(port));
     OrbiskProcess orbisk(home);
     orbisk.skipLeakChecks();
     orbisk.setEnvironmentVariable(QStringLiteral("OBK_TEST_HANG_AT"), QStringLiteral("video-worker-end"));
@@ -253,16 +247,12 @@ void ShutdownTest::displayLossEndsInOrder()
     QVERIFY2(!display.isEmpty(), "Xvfb did not start");
 
     const OrbiskProcess::Home home;
-    const quint16 port = freeUdpPort();
-    QVERIFY(port != 0);
+    VideoFeed feed;
     {
         QSettings settings(home.settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("firstRunPromptIdsShown"), QStringLiteral("3"));
-        settings.setValue(QStringLiteral("Video/videoSource"), QStringLiteral("UDP h.264 Video Stream"));
-        settings.setValue(QStringLiteral("Video/udpUrl"), QStringLiteral("0.0.0.0:%1").arg(port));
+        QVERIFY(feed.setUp(settings));
     }
-    H264Sender sender;
-    QVERIFY(sender.start(port));
     OrbiskProcess orbisk(home);
     orbisk.skipLeakChecks();
     orbisk.unsetEnvironmentVariable(QStringLiteral("QT_QUICK_BACKEND"));

@@ -153,7 +153,10 @@ void VideoManagerXvfbTest::playsStallsAndRecovers()
         settings.beginGroup(QStringLiteral("Video"));
         settings.setValue(QStringLiteral("videoSource"), QStringLiteral("UDP h.264 Video Stream"));
         settings.setValue(QStringLiteral("udpUrl"), QStringLiteral("0.0.0.0:%1").arg(port));
-        settings.setValue(QStringLiteral("rtspTimeout"), 1);
+        // Short, so that the stall is seen soon, but longer than a restarted pipeline takes to its
+        // first frame on a busy machine (over four seconds at a load of 40): at one second no
+        // restart lived long enough to see the returned stream.
+        settings.setValue(QStringLiteral("rtspTimeout"), 5);
         settings.setValue(QStringLiteral("streamEnabled"), true);
     }
 
@@ -181,8 +184,9 @@ void VideoManagerXvfbTest::playsStallsAndRecovers()
                           QStringLiteral("--logging:Video.VideoManager,Video.GStreamer.GstVideoReceiver")}));
 
     // One budget for the whole case, inside the time the parent gives this process: several
-    // copies of the program decoding and drawing at once on a busy machine start slowly.
-    const QDeadlineTimer deadline(200000);
+    // copies of the program decoding and drawing at once on a busy machine start slowly (over a
+    // minute at a load of 40), and after the outage the retries are 30 s apart.
+    const QDeadlineTimer deadline(600000);
     const auto seen = [&orbisk, &deadline](const QString &text) { return waitForMore(orbisk, text, 0, deadline); };
     const QString uri = QStringLiteral("udp://0.0.0.0:%1").arg(port);
     const QString decoding = QStringLiteral("decoding changed, active: yes");

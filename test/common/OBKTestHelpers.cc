@@ -16,6 +16,11 @@
 #include <memory>
 #include <mutex>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 // Lives on the target thread while it runs one job.
@@ -174,6 +179,39 @@ quint16 OBKTest::udpPortBoundSince(const QSet<quint16> &before)
 {
     const QSet<quint16> added = boundUdpPorts() - before;
     return added.size() == 1 ? *added.cbegin() : 0;
+}
+
+OBKTest::HeldUdpPort::HeldUdpPort()
+{
+    _fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (_fd < 0) {
+        return;
+    }
+    const int share = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    // Port 9 is the discard service's: no sender here binds it, so the connected holder matches
+    // no datagram.
+    sockaddr_in elsewhere = address;
+    elsewhere.sin_port = htons(9);
+    if (::setsockopt(_fd, SOL_SOCKET, SO_REUSEADDR, &share, sizeof(share)) != 0
+        || ::bind(_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
+        || ::getsockname(_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0
+        || ::connect(_fd, reinterpret_cast<sockaddr *>(&elsewhere), sizeof(elsewhere)) != 0) {
+        ::close(_fd);
+        _fd = -1;
+        return;
+    }
+    _port = ntohs(address.sin_port);
+}
+
+OBKTest::HeldUdpPort::~HeldUdpPort()
+{
+    if (_fd >= 0) {
+        ::close(_fd);
+    }
 }
 
 void OBKTest::setActiveVehicleNow(Vehicle *vehicle)

@@ -70,6 +70,28 @@ QSet<quint16> boundUdpPorts();
 // The one port in boundUdpPorts() that is not in `before`; 0 when there is none or more than one.
 quint16 udpPortBoundSince(const QSet<quint16> &before);
 
+// A UDP port kept for another process that binds it itself, as the program's video receiver does
+// (with SO_REUSEADDR): held from before that process starts until this object goes, so that the
+// system hands it to no socket bound without that option meanwhile (a port picked by binding and
+// releasing a socket is free for anyone until the process binds it). The holder shares the port
+// and is connected to a port nothing sends from: datagrams sent to the port never match it, and
+// the process's socket alone receives them.
+class HeldUdpPort
+{
+public:
+    HeldUdpPort();
+    ~HeldUdpPort();
+    HeldUdpPort(const HeldUdpPort &) = delete;
+    HeldUdpPort &operator=(const HeldUdpPort &) = delete;
+
+    // 0 when no port could be held.
+    quint16 port() const { return _port; }
+
+private:
+    int _fd = -1;
+    quint16 _port = 0;
+};
+
 // Makes `vehicle` (nullptr: none) the active vehicle before returning. The manager's two phases,
 // 20 ms apart, run on a manual clock of this call's own instead of real time; timers that the
 // change itself starts stay on that clock and never fire.

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -245,6 +246,7 @@ private slots:
     void recordingKeptWhenMuxerFails();
     void recordingKeptWhenKilled_data();
     void recordingKeptWhenKilled();
+    void stuckRecordingStopIsBounded();
     void stallStopsOrReconnects_data();
     void stallStopsOrReconnects();
     void authStreamKeepsPasswordOut();
@@ -1057,6 +1059,120 @@ void GstVideoReceiverTest::recordingKeptWhenKilled()
     QCOMPARE(probe.codec, QStringLiteral("h264"));
     QVERIFY2(probe.frames >= 45, qPrintable(QString::number(probe.frames)));
     QVERIFY(probe.firstIsKey);
+}
+
+// The recording branch's streaming thread does not come back (as one inside a muxer that waits
+// for an output that no longer drains), holding the branch's stream lock: the stop leaves the
+// receiver's worker free, is given up after its bound on the program's clock with the file
+// keeping what was written, and the next recording works once the thread is back.
+void GstVideoReceiverTest::stuckRecordingStopIsBounded()
+{
+    OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
+    OBKClockScope scope(&clock);
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stuck.mp4"));
+
+    const auto owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
+    struct Hold
+    {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool armed = false;
+        bool holding = false;
+        bool free = false;
+    };
+    // Shared with the probe: the held thread may wake after this function has returned.
+    const auto hold = std::make_shared<Hold>();
+    const auto freeHeldThread = [hold] {
+        const std::lock_guard<std::mutex> locker(hold->mutex);
+        hold->free = true;
+        hold->released.notify_all();
+    };
+    // Set free before the receiver goes, however the case ends: its stop waits for the held thread.
+    const auto freeOnExit = qScopeGuard(freeHeldThread);
+
+    receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
+    receiver.setLifecycleManaged(true);
+    receiver.setWidget(&_item);
+    QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
+    QueuedSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
+    QueuedSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
+    QueuedSignalSpy stopRecording(&receiver, &VideoReceiver::onStopRecordingComplete);
+    GstElement *sink = makeFrameSink();
+    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
+    // The source watchdog stays out of it: the held branch stalls the tee too.
+    receiver.start(3600);
+    receiver.startDecoding(sink);
+    QVERIFY(decoding.waitFor(1, streamMs));
+    receiver.startRecording(path, VideoReceiver::FILE_FORMAT_MP4);
+    QVERIFY(recordingStarted.waitFor(1, streamMs));
+    // Past the first fragment, however slow the machine.
+    const quint64 framesAtStart = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtStart + 60, streamMs);
+
+    GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
+    QVERIFY(pipeline);
+    GstElement *branch = gst_bin_get_by_name(GST_BIN(pipeline), "sinkbin");
+    gst_object_unref(pipeline);
+    QVERIFY(branch);
+    GstElement *parser = elementMadeBy(branch, QStringLiteral("h264parse"));
+    gst_object_unref(branch);
+    QVERIFY(parser);
+    GstPad *parserIn = gst_element_get_static_pad(parser, "sink");
+    gst_object_unref(parser);
+    gst_pad_add_probe(
+        parserIn, GST_PAD_PROBE_TYPE_BUFFER,
+        +[](GstPad *, GstPadProbeInfo *, gpointer data) {
+            Hold &hold = **static_cast<std::shared_ptr<Hold> *>(data);
+            std::unique_lock<std::mutex> locker(hold.mutex);
+            if (hold.armed && !hold.free) {
+                hold.holding = true;
+                hold.released.wait(locker, [&hold] { return hold.free; });
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        new std::shared_ptr<Hold>(hold), +[](gpointer data) { delete static_cast<std::shared_ptr<Hold> *>(data); });
+    gst_object_unref(parserIn);
+    {
+        const std::lock_guard<std::mutex> locker(hold->mutex);
+        hold->armed = true;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT([&hold] {
+        const std::lock_guard<std::mutex> locker(hold->mutex);
+        return hold->holding;
+    }(), streamMs);
+
+    LogLineRecorder log;
+    receiver.stopRecording();
+    // The worker answers while the branch is stuck.
+    QVERIFY(drainWorker(receiver));
+    QVERIFY(stopRecording.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT((clock.advance(1000), !stopRecording.isEmpty()), streamMs);
+    QCOMPARE(stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_FAIL);
+    QVERIFY(recordingChanged.waitFor(2, streamMs));
+    QCOMPARE(recordingChanged.last().first().toBool(), false);
+    QVERIFY2(log.contains(QStringLiteral("Recording stop did not finish")), qPrintable(log.lines().join('\n')));
+
+    freeHeldThread();
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Abandoned recording branch released")), streamMs);
+    const Probe probe = probeFile(path);
+    QCOMPARE(probe.codec, QStringLiteral("h264"));
+    QVERIFY2(probe.frames > 0, qPrintable(QString::number(probe.frames)));
+    QVERIFY(probe.firstIsKey);
+
+    const QString second = dir.filePath(QStringLiteral("after.mkv"));
+    receiver.startRecording(second, VideoReceiver::FILE_FORMAT_MKV);
+    QVERIFY(recordingStarted.waitFor(2, streamMs));
+    const quint64 framesAtSecond = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtSecond + 30, streamMs);
+    receiver.stopRecording();
+    QVERIFY(stopRecording.waitFor(2, streamMs));
+    QCOMPARE(stopRecording.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QVERIFY(probeFile(second).firstIsKey);
 }
 
 void GstVideoReceiverTest::stallStopsOrReconnects_data()

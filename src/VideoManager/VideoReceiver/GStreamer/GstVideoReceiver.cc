@@ -109,6 +109,36 @@ bool isInRecordingBin(GstObject *source)
     return false;
 }
 
+// How long a recording's stop may take to write the file's end before the branch is let go. A
+// clean end takes well under a second; the bound is for a branch whose streaming thread never
+// comes back (a muxer waiting for an output that no longer drains).
+constexpr int recordingStopBoundMs = 20000;
+
+bool sendEos(GstPad *pad)
+{
+    const bool sent = gst_pad_send_event(pad, gst_event_new_eos());
+    if (sent) {
+        qCDebug(GstVideoReceiverLog) << "Branch EOS was sent";
+    } else {
+        qCCritical(GstVideoReceiverLog) << "Branch EOS was NOT sent";
+    }
+    return sent;
+}
+
+// The recording branch's end-of-stream and its release run on a GStreamer pool thread, never on
+// the worker: both take the branch's stream lock, which a streaming thread stuck inside the branch
+// holds for as long as it is stuck.
+void sendRecordingBranchEos(GstElement *, gpointer pad)
+{
+    sendEos(GST_PAD(pad));
+}
+
+void releaseRecordingBranch(GstElement *branch, gpointer)
+{
+    releaseToNull(branch);
+    qCDebug(GstVideoReceiverLog) << "Abandoned recording branch released";
+}
+
 // A splitmuxsink location is a printf-style pattern: a literal "%" must be doubled.
 QByteArray splitmuxLocation(const QString &videoFile)
 {
@@ -732,7 +762,12 @@ void GstVideoReceiver::stopDecoding()
     }
     g_object_set(_decoderValve, "drop", TRUE, nullptr);
     _stopDecodingRequested = true;
-    emit onStopDecodingComplete(_unlinkBranch(_decoderValve) ? STATUS_OK : STATUS_FAIL);
+    GstPad *branch = _unlinkBranch(_decoderValve);
+    const bool sent = branch && sendEos(branch);
+    if (branch) {
+        gst_object_unref(branch);
+    }
+    emit onStopDecodingComplete(sent ? STATUS_OK : STATUS_FAIL);
 }
 
 GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMAT format, GstCaps *caps)
@@ -973,13 +1008,48 @@ void GstVideoReceiver::stopRecording()
         return;
     }
     g_object_set(_recorderValve, "drop", TRUE, nullptr);
-    _stopRecordingRequested = true;
-    if (_unlinkBranch(_recorderValve)) {
-        _reportStopRecordingOnShutdown = true;
+    GstPad *branch = _unlinkBranch(_recorderValve);
+    if (!branch) {
+        emit onStopRecordingComplete(STATUS_FAIL);
         return;
     }
-    _stopRecordingRequested = false;
+    _stopRecordingRequested = true;
+    _reportStopRecordingOnShutdown = true;
+    // The branch's end of stream is answered on the worker (_handleEOS) when it comes out of the
+    // muxer, or the bound lets the branch go.
+    gst_element_call_async(_fileSink, sendRecordingBranchEos, branch, gst_object_unref);
+    _armRecordingStopBound(++_recordingStop);
+}
+
+void GstVideoReceiver::_armRecordingStopBound(quint64 stop)
+{
+    // On the receiver's thread, where the program's clock drives timers.
+    _handOver([this, stop] {
+        OBKTimer::singleShot(recordingStopBoundMs, this, [this, stop] {
+            _worker->postTask([this, stop] { _abandonRecordingStop(stop); });
+        });
+    });
+}
+
+void GstVideoReceiver::_abandonRecordingStop(quint64 stop)
+{
+    if (stop != _recordingStop || !_stopRecordingRequested || !_fileSink || !_pipeline) {
+        return;
+    }
+    qCWarning(GstVideoReceiverLog) << "Recording stop did not finish within" << recordingStopBoundMs / 1000
+                                   << "s: abandoned; the file keeps what was written before" << videoFile() << _loggedUri();
+    // Told before the branch's recordingChanged(false), as a failed recording is: the file's end
+    // may be missing.
+    _reportStopRecordingOnShutdown = false;
     emit onStopRecordingComplete(STATUS_FAIL);
+    GstElement *branch = std::exchange(_fileSink, nullptr);
+    if (isIn(branch, _pipeline)) {
+        gst_bin_remove(GST_BIN(_pipeline), branch);
+    }
+    // Brought down (its file closed) once the stuck thread lets go, however long that takes; the
+    // call keeps this reference.
+    gst_element_call_async(branch, releaseRecordingBranch, branch, gst_object_unref);
+    _shutdownRecordingBranch();
 }
 
 void GstVideoReceiver::_abortRecording()
@@ -1220,34 +1290,29 @@ bool GstVideoReceiver::_addVideoSink(GstPad *pad)
     return true;
 }
 
-bool GstVideoReceiver::_unlinkBranch(GstElement *valve)
+GstPad *GstVideoReceiver::_unlinkBranch(GstElement *valve)
 {
     GstPad *src = gst_element_get_static_pad(valve, "src");
     if (!src) {
         qCCritical(GstVideoReceiverLog) << "gst_element_get_static_pad() failed";
-        return false;
+        return nullptr;
     }
     GstPad *peer = gst_pad_get_peer(src);
     if (!peer) {
         qCCritical(GstVideoReceiverLog) << "gst_pad_get_peer() failed";
         gst_object_unref(src);
-        return false;
+        return nullptr;
     }
+    // Only the pads' object locks: a buffer still on its way into the branch finishes, and the
+    // dropping valve swallows what the unlinked pad answers.
     const bool unlinked = gst_pad_unlink(src, peer);
     gst_object_unref(src);
     if (!unlinked) {
         qCCritical(GstVideoReceiverLog) << "gst_pad_unlink() failed";
         gst_object_unref(peer);
-        return false;
+        return nullptr;
     }
-    const bool sent = gst_pad_send_event(peer, gst_event_new_eos());
-    gst_object_unref(peer);
-    if (sent) {
-        qCDebug(GstVideoReceiverLog) << "Branch EOS was sent";
-    } else {
-        qCCritical(GstVideoReceiverLog) << "Branch EOS was NOT sent";
-    }
-    return sent;
+    return peer;
 }
 
 void GstVideoReceiver::_handleEOS()

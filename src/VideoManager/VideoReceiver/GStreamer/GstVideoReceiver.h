@@ -75,7 +75,8 @@ private:
     void _detachBus();
     bool _addVideoSink(GstPad *pad);
     void _logDecodebin3SelectedCodec(GstElement *bin);
-    bool _unlinkBranch(GstElement *valve);
+    // Unlinks the branch behind the valve; its former sink pad (a reference), or null.
+    GstPad *_unlinkBranch(GstElement *valve);
     GstElement *_makeFileSink(const QString &videoFile, FILE_FORMAT format, GstCaps *caps);
     void _beginRecording(const QString &videoFile, FILE_FORMAT format, GstCaps *caps);
     void _cancelRecordingWait();
@@ -83,6 +84,9 @@ private:
     void _shutdownRecordingBranch();
     // The recording branch failed: it is closed and taken out, and the stream goes on.
     void _abortRecording();
+    // The recording's stop did not end within its bound: the branch is let go off the worker.
+    void _abandonRecordingStop(quint64 stop);
+    void _armRecordingStopBound(quint64 stop);
     void _finaliseRecordingOnStop();
     void _watchdogTask();
     void _scheduleReconnect(const char *reason);
@@ -147,6 +151,8 @@ private:
     QString _pendingRecordingFile;
     FILE_FORMAT _pendingRecordingFormat = FILE_FORMAT_MIN;
     bool _reportStopRecordingOnShutdown = false;
+    // Counts the recording's stops, so that a bound that falls due late leaves a later one alone.
+    quint64 _recordingStop = 0;
     // The last size told since the video sink was linked, for the caps watch in front of the decoder.
     std::mutex _videoSizeMutex;
     bool _videoSizeTold = false;
