@@ -73,6 +73,7 @@ void UVCReceiverTest::initTestCase()
     buildVideo4Linux();
     UVCReceiver::setVideo4LinuxRoot(_root.path());
     VideoSettings::setVideoSide({.localCameras = [] { return UVCReceiver::getDeviceNameList(); },
+                                 .autoStreamConfigured = {},
                                  .streamConfigured = {},
                                  .redact = {}});
 }
