@@ -24,10 +24,12 @@ private slots:
     void asyncSecondWins();
     void asyncProgressBeforeComplete();
     void idleClearIsSilent();
+    void repeatedParseSignals();
     void filteredSamples_data();
     void filteredSamples();
     void pointQueries();
     void gpsTrackFallsBack();
+    void modeColours();
 
 private:
     QString _writeLog(const QString &name, const QByteArray &bytes);
@@ -71,6 +73,7 @@ void LogFileParserTest::fileTypeByName_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("upper-case bin") << "flight.BIN" << QString();
     QTest::newRow("log") << "flight.log" << QString();
+    QTest::newRow("only a suffix") << ".bin" << QString();
     QTest::newRow("bin then txt") << "flight.bin.txt" << "Unsupported file type (.txt) for file '%1'. Expected .bin, .log, or .ulg.";
     QTest::newRow("no extension") << "flight" << "Unsupported file type (no extension) for file '%1'. Expected .bin, .log, or .ulg.";
     // The name decides, not the content.
@@ -215,21 +218,64 @@ void LogFileParserTest::idleClearIsSilent()
     qDeleteAll(spies);
 }
 
+void LogFileParserTest::repeatedParseSignals()
+{
+    LogFileParser parser;
+    QSignalSpy range(&parser, &LogFileParser::timeRangeChanged);
+    QSignalSpy samples(&parser, &LogFileParser::sampleCountChanged);
+    QSignalSpy error(&parser, &LogFileParser::parseErrorChanged);
+
+    // A timed log twice: the first parse only sets the range, the second resets it on clearing, then sets it.
+    const QString timed = _writeLog("timed.bin", seriesLog(3, 1.0, [](int i) { return i; }));
+    QVERIFY(parser.parseFile(timed));
+    QCOMPARE(range.size(), 1);
+    QVERIFY(parser.parseFile(timed));
+    QCOMPARE(range.size(), 3);
+    QCOMPARE(parser.maxTimestamp(), 2.0);
+
+    // No timed record: the range stays unset (one signal from clearing it), the sample count is still announced.
+    W untimed;
+    untimed.format(14, 3 + 1, "NOTM", "B", "V");
+    untimed.message(14, QByteArray(1, 1));
+    range.clear();
+    samples.clear();
+    QVERIFY(parser.parseFile(_writeLog("untimed.bin", untimed.bytes())));
+    QCOMPARE(range.size(), 1);
+    QCOMPARE(parser.minTimestamp(), -1.0);
+    QVERIFY(samples.size() >= 1);
+    QVERIFY(parser.parseFile(_writeLog("untimed2.bin", untimed.bytes())));
+    QCOMPARE(range.size(), 1);
+
+    // The same failure twice: emptied by the clear, then stored again.
+    const QString bad = _writeLog("bad.bin", "nothing");
+    QVERIFY(!parser.parseFile(bad));
+    QCOMPARE(error.size(), 1);
+    QVERIFY(!parser.parseFile(bad));
+    QCOMPARE(error.size(), 3);
+    QVERIFY(!parser.parseComplete());
+    QCOMPARE(parser.sampleCount(), 0);
+}
+
 void LogFileParserTest::filteredSamples_data()
 {
     QTest::addColumn<int>("pixels");
     QTest::addColumn<int>("expected");
-    QTest::newRow("fits whole") << 300 << 1000;
-    QTest::newRow("reduced") << 200 << -800;
+    QTest::addColumn<bool>("ramp");
+    QTest::newRow("fits whole") << 300 << 1000 << false;
+    QTest::newRow("reduced") << 200 << -800 << false;
+    // Rising values: each column's first point is its lowest and its last its highest.
+    QTest::newRow("ramp: two per column") << 200 << 400 << true;
 }
 
 void LogFileParserTest::filteredSamples()
 {
     QFETCH(int, pixels);
     QFETCH(int, expected);
+    QFETCH(bool, ramp);
     LogFileParser parser;
     // A saw tooth: each column's first, lowest, highest and last points differ.
-    QVERIFY(parser.parseFile(_writeLog("saw.bin", seriesLog(1000, 0.01, [](int i) { return (i * 7) % 13; }))));
+    const auto value = [ramp](int i) { return ramp ? i : (i * 7) % 13; };
+    QVERIFY(parser.parseFile(_writeLog("saw.bin", seriesLog(1000, 0.01, value))));
     const QVariantList points = parser.fieldSamplesFiltered("VAL.V", 0.0, 9.99, pixels);
     if (expected > 0) {
         QCOMPARE(points.size(), expected);
@@ -249,6 +295,10 @@ void LogFileParserTest::filteredSamples()
         }
         QCOMPARE(low, 0.0);
         QCOMPARE(high, 12.0);
+    }
+    if (ramp) {
+        QCOMPARE(points.first().toPointF().y(), 0.0);
+        QCOMPARE(points.last().toPointF().y(), 999.0);
     }
     QVERIFY(parser.fieldSamplesFiltered("VAL.V", 5.0, 5.0, pixels).isEmpty());
     QVERIFY(parser.fieldSamplesFiltered("VAL.V", 0.0, 1.0, 0).isEmpty());
@@ -306,6 +356,28 @@ void LogFileParserTest::gpsTrackFallsBack()
     const QVariantList path = parser.gpsPath();
     QCOMPARE(path.size(), 1);
     QCOMPARE(path.first().toMap().value("latitude").toDouble(), 46.0);
+}
+
+void LogFileParserTest::modeColours()
+{
+    // Modes 1, 2, 1, 3 .. 13: a name seen again keeps its colour, the thirteenth wraps to the first.
+    W log;
+    log.format(12, 3 + 8 + 1, "MODE", "QM", "TimeUS,Mode");
+    QList<int> modes{1, 2, 1};
+    for (int mode = 3; mode <= 13; ++mode) {
+        modes.append(mode);
+    }
+    for (qsizetype i = 0; i < modes.size(); ++i) {
+        log.message(12, W::le<uint64_t>(uint64_t(i) * 1000000ULL) + QByteArray(1, char(modes.at(i))));
+    }
+    LogFileParser parser;
+    QVERIFY(parser.parseFile(_writeLog("modes.bin", log.bytes())));
+    QCOMPARE(parser.modeNames().size(), 13);
+    QCOMPARE(parser.modeNames().mid(0, 3), QStringList({"Mode 1", "Mode 2", "Mode 3"}));
+    QCOMPARE(parser.modeColor("Mode 2"), QStringLiteral("#FB8C00"));
+    QCOMPARE(parser.modeColor("Mode 3"), QStringLiteral("#FDD835"));
+    QCOMPARE(parser.modeColor("Mode 12"), QStringLiteral("#546E7A"));
+    QCOMPARE(parser.modeColor("Mode 13"), QStringLiteral("#E53935"));
 }
 
 OBK_REGISTER_TEST(LogFileParserTest);
