@@ -1,5 +1,6 @@
 #include "AnalyzeView/LogViewer/APMDataFlash/APMDataFlashLogParser.h"
 #include "LogTestFiles.h"
+#include "Utilities/FlightLog/FlightLogWriters.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QThreadPool>
@@ -18,6 +19,8 @@ private slots:
     void failures();
     void realLog();
     void onlyTheCurrentParsePublishes();
+    void untimedRecords();
+    void modeSegments();
 };
 
 namespace {
@@ -118,6 +121,57 @@ void APMDataFlashLogParserTest::onlyTheCurrentParsePublishes()
     QVERIFY(finished.wait(60000));
     QCOMPARE(finished.at(0).at(1).toBool(), true);
     QCOMPARE(parser.parameters().size(), 809);
+}
+
+void APMDataFlashLogParserTest::untimedRecords()
+{
+    // No record carries a time: columns are listed, text messages kept with time -1, nothing else.
+    using W = DataFlashWriter;
+    W log;
+    log.format(10, 3 + 1, "MODE", "M", "Mode");
+    log.format(11, 3 + 64, "MSG", "Z", "Message");
+    log.format(12, 3 + 2, "NOTM", "h", "V");
+    log.message(10, QByteArray(1, 5));
+    log.message(11, W::text("ArduCopter V4.5.7", 64));
+    log.message(12, W::le<int16_t>(-3));
+    const APMDataFlashLogParser::ParseResult result = APMDataFlashLogParser::parseBuffer(log.bytes().constData(),
+                                                                                         log.bytes().size());
+    QVERIFY(result.ok);
+    QCOMPARE(result.availableFields, QStringList({"FMT.Columns", "FMT.Format", "FMT.Length", "FMT.Name", "FMT.Type",
+                                                  "MODE.Mode", "MSG.Message", "NOTM.V"}));
+    QVERIFY(result.plottableFields.isEmpty());
+    QVERIFY(result.events.isEmpty());
+    QVERIFY(result.modeSegments.isEmpty());
+    QCOMPARE(result.messages, (QVariantList{QVariantMap{{"time", -1.0}, {"text", "ArduCopter V4.5.7"}}}));
+    QCOMPARE(result.minTimestamp, -1.0);
+    QCOMPARE(result.maxTimestamp, -1.0);
+    // Every record the walk hands over counts, the four FMT records among them.
+    QCOMPARE(result.sampleCount, 7);
+}
+
+void APMDataFlashLogParserTest::modeSegments()
+{
+    using W = DataFlashWriter;
+    W log;
+    log.format(10, 3 + 8 + 1, "MODE", "QM", "TimeUS,Mode");
+    log.format(11, 3 + 8 + 64, "MSG", "QZ", "TimeUS,Message");
+    // Before the vehicle is named, a mode number has no name.
+    log.message(10, W::le<uint64_t>(1000000) + QByteArray(1, 5));
+    log.message(11, W::le<uint64_t>(2000000) + W::text("ArduCopter V4.5.7", 64));
+    // Two changes at one time: no segment between them.
+    log.message(10, W::le<uint64_t>(3000000) + QByteArray(1, 3));
+    log.message(10, W::le<uint64_t>(3000000) + QByteArray(1, 9));
+    // The last mode starts at the log's last time.
+    log.message(10, W::le<uint64_t>(4000000) + QByteArray(1, 6));
+    const APMDataFlashLogParser::ParseResult result = APMDataFlashLogParser::parseBuffer(log.bytes().constData(),
+                                                                                         log.bytes().size());
+    QVERIFY(result.ok);
+    const QVariantList expected{QVariantMap{{"mode", "Mode 5"}, {"start", 1.0}, {"end", 3.0}},
+                                QVariantMap{{"mode", "Land"}, {"start", 3.0}, {"end", 4.0}},
+                                QVariantMap{{"mode", "RTL"}, {"start", 4.0}, {"end", 4.0}}};
+    QCOMPARE(result.modeSegments, expected);
+    QCOMPARE(result.events.size(), 4);
+    QCOMPARE(result.events.first().toMap().value("description").toString(), QStringLiteral("Mode: Mode 5"));
 }
 
 OBK_REGISTER_TEST(APMDataFlashLogParserTest);
