@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-OBK_LOGGING_CATEGORY(GeoTagLogReaderLog, "AnalyzeView.GeoTagLogReader")
+// Trigger reading logs with the log viewer's DataFlash reader, which registers the name.
+Q_LOGGING_CATEGORY(GeoTagLogReaderLog, "AnalyzeView.DataFlashParser", QtWarningMsg)
 
 namespace {
 
