@@ -123,7 +123,8 @@ void GeoTagControllerTest::tagsPhotos()
 
 void GeoTagControllerTest::recursiveScanMirrorsFolders()
 {
-    // Two photos of the same name in two sub-folders: each keeps its own copy.
+    // Two photos of the same name in two sub-folders: each keeps its own copy, mirrored under the
+    // output folder, where a flat output would let one overwrite the other.
     const QString images = _dir.filePath(QStringLiteral("survey"));
     QVERIFY(makePhoto(images + QStringLiteral("/a/IMG.jpg"), kFirstPhoto));
     QVERIFY(makePhoto(images + QStringLiteral("/b/IMG.jpg"), kFirstPhoto.addSecs(5)));
@@ -183,6 +184,7 @@ void GeoTagControllerTest::cancelReturnsRowsToPending()
     QVERIFY(!controller.inProgress());
     QCOMPARE(controller.errorMessage(), QStringLiteral("Tagging cancelled"));
     QCOMPARE(controller.progress(), progress);
+    // Nothing cancelled was written: its row shows Pending again rather than a Processing that never ends.
     for (int row = 0; row < 3; ++row) {
         QCOMPARE(controller.imageModel()->index(row).data(GeoTagImageModel::StatusRole).toInt(),
                  int(GeoTagImageModel::Pending));
