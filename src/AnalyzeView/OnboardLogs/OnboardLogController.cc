@@ -29,6 +29,7 @@
 #include <QtQml/QQmlEngine>
 
 #include <algorithm>
+#include <limits>
 
 OBK_LOGGING_CATEGORY(OnboardLogControllerLog, "AnalyzeView.OnboardLogController")
 
@@ -323,7 +324,7 @@ int OnboardLogController::_ftpAddEntries(const QStringList &dirList, const QStri
             continue;
         }
         bool sizeOk = false;
-        const uint size = parts.value(1).toUInt(&sizeOk);
+        const quint64 size = parts.value(1).toULongLong(&sizeOk);
         if (!sizeOk) {
             continue;
         }
@@ -413,6 +414,15 @@ void OnboardLogController::_ftpDownloadEntry(OBKOnboardLogEntry *entry)
     // The name comes from the vehicle: it may only name a file inside the chosen folder.
     if (!isUsableLocalName(name) || !FTPManager::isSafeLocalFileName(name)) {
         qCWarning(OnboardLogControllerLog) << "ftp: refusing the log name" << name.left(64);
+        entry->setStatus(logTr("Error"));
+        _ftpCurrent = nullptr;
+        _ftpDownloadError = true;
+        _ftpDownloadQueueNext();
+        return;
+    }
+    // File offsets in MAVLink FTP are 32-bit: the tail of a larger log would be lost.
+    if (entry->size() > std::numeric_limits<uint32_t>::max()) {
+        qCWarning(OnboardLogControllerLog) << "ftp: log too large for an FTP transfer" << entry->ftpPath();
         entry->setStatus(logTr("Error"));
         _ftpCurrent = nullptr;
         _ftpDownloadError = true;
@@ -970,8 +980,10 @@ void OnboardLogController::cancel()
             _ftpListingFinished();
         }
         if (_ftpErasing) {
+            // The delete in flight still reports and ends the erase.
             _ftpEraseQueue.clear();
             _clearSelection(true);
+            return;
         }
         if (_ftpCurrent) {
             OBKOnboardLogEntry *current = _ftpCurrent;
@@ -981,9 +993,9 @@ void OnboardLogController::cancel()
             if (_vehicle) {
                 _vehicle->ftpManager()->cancelDownload();
             }
-            _clearSelection(true);
-            _setDownloadingLogs(false);
         }
+        _clearSelection(true);
+        _setDownloadingLogs(false);
         return;
     }
     (void) _send(Request::End);

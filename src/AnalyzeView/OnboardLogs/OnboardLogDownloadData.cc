@@ -22,7 +22,7 @@ OnboardLogDownloadData::~OnboardLogDownloadData()
 uint32_t OnboardLogDownloadData::numBins() const
 {
     // Unsigned on purpose: past the end the difference wraps and the chunk counts as full.
-    const uint32_t left = entry->size() - chunk * kChunkSize;
+    const uint32_t left = static_cast<uint32_t>(entry->size()) - chunk * kChunkSize;
     return static_cast<uint32_t>(std::min<quint64>((quint64(left) + kBinSize - 1) / kBinSize, kBinsPerChunk));
 }
 

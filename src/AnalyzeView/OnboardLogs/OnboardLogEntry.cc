@@ -5,7 +5,7 @@
 
 OBK_LOGGING_CATEGORY(OBKOnboardLogEntryLog, "AnalyzeView.OBKOnboardLogEntry")
 
-OBKOnboardLogEntry::OBKOnboardLogEntry(uint id, const QDateTime &time, uint size, bool received, QObject *parent)
+OBKOnboardLogEntry::OBKOnboardLogEntry(uint id, const QDateTime &time, quint64 size, bool received, QObject *parent)
     : QObject(parent)
     , _id(id)
     , _time(time)
@@ -41,7 +41,7 @@ void OBKOnboardLogEntry::setStatus(const QString &status)
     }
 }
 
-void OBKOnboardLogEntry::setSize(uint size)
+void OBKOnboardLogEntry::setSize(quint64 size)
 {
     if (_size != size) {
         _size = size;

@@ -10,19 +10,20 @@ class OBKOnboardLogEntry : public QObject
     Q_OBJECT
     Q_PROPERTY(uint id READ id NOTIFY idChanged)
     Q_PROPERTY(QDateTime time READ time NOTIFY timeChanged)
-    Q_PROPERTY(uint size READ size NOTIFY sizeChanged)
+    // 64-bit: a file listed over FTP may exceed 4 GiB.
+    Q_PROPERTY(qulonglong size READ size NOTIFY sizeChanged)
     Q_PROPERTY(QString sizeStr READ sizeStr NOTIFY sizeChanged)
     Q_PROPERTY(bool received READ received NOTIFY receivedChanged)
     Q_PROPERTY(bool selected READ selected WRITE setSelected NOTIFY selectedChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
 
 public:
-    OBKOnboardLogEntry(uint id, const QDateTime &time, uint size, bool received, QObject *parent = nullptr);
+    OBKOnboardLogEntry(uint id, const QDateTime &time, quint64 size, bool received, QObject *parent = nullptr);
     ~OBKOnboardLogEntry() override;
 
     uint id() const { return _id; }
     QDateTime time() const { return _time; }
-    uint size() const { return _size; }
+    quint64 size() const { return _size; }
     QString sizeStr() const;
     bool received() const { return _received; }
     bool selected() const { return _selected; }
@@ -31,7 +32,7 @@ public:
     void setSelected(bool selected);
     void setStatus(const QString &status);
     // Each emits its signal only on a change.
-    void setSize(uint size);
+    void setSize(quint64 size);
     void setTime(const QDateTime &time);
     void setReceived(bool received);
     // The file's path on the vehicle when the list came over FTP; empty otherwise.
@@ -49,7 +50,7 @@ signals:
 private:
     uint _id = 0;
     QDateTime _time;
-    uint _size = 0;
+    quint64 _size = 0;
     bool _received = false;
     bool _selected = false;
     QString _status = QStringLiteral("Pending");

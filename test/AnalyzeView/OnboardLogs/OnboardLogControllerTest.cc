@@ -1,6 +1,7 @@
 #include "AnalyzeView/OnboardLogs/OnboardLogController.h"
 #include "AnalyzeView/OnboardLogs/OnboardLogEntry.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "Utilities/FileSystem/OBKFileHelper.h"
 #include "Vehicle/PeerVehicleFixture.h"
 #include "Vehicle/Vehicle.h"
 #include "Vehicle/VehicleLinkManager.h"
@@ -36,12 +37,16 @@ private slots:
     void ftpRootFallbacks_data();
     void ftpRootFallbacks();
     void ftpCancelledWalk();
+    void ftpListingFields();
+    void ftpTransferRate();
+    void ftpErase();
 
 private:
     // Starts the scripted vehicle serving `entries` and a controller on it; null on failure.
     // With an FTP folder the vehicle serves it and reports the FTP capability.
+    // `ftpOptions` go to the vehicle's FTP server as they stand.
     OnboardLogController *start(const QJsonArray &entries, MAV_AUTOPILOT autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA,
-                                const QString &ftpRoot = QString());
+                                const QString &ftpRoot = QString(), const QJsonObject &ftpOptions = {});
     // Runs the vehicle's clock in small steps until `done` holds; false after the bound.
     bool runUntil(const std::function<bool()> &done);
     OBKOnboardLogEntry *entry(int row) const { return _controller->model()->value<OBKOnboardLogEntry *>(row); }
@@ -85,14 +90,18 @@ void OnboardLogControllerTest::cleanup()
 }
 
 OnboardLogController *OnboardLogControllerTest::start(const QJsonArray &entries, MAV_AUTOPILOT autopilot,
-                                                     const QString &ftpRoot)
+                                                     const QString &ftpRoot, const QJsonObject &ftpOptions)
 {
     _vehicle = std::make_unique<PeerVehicleFixture>();
     QString error;
     QJsonObject config{{"logs", QJsonObject{{"entries", entries}}}};
     if (!ftpRoot.isEmpty()) {
         // Listings without times: the dates come from the folder and file names.
-        config.insert("ftp", QJsonObject{{"root", ftpRoot}, {"listWithTime", false}});
+        QJsonObject ftp{{"root", ftpRoot}, {"listWithTime", false}};
+        for (auto it = ftpOptions.begin(); it != ftpOptions.end(); ++it) {
+            ftp.insert(it.key(), it.value());
+        }
+        config.insert("ftp", ftp);
     }
     if (!_vehicle->start(config, &error, false, autopilot)) {
         qWarning() << error;
@@ -335,7 +344,7 @@ void OnboardLogControllerTest::ftpWalkAndDownload()
     QCOMPARE(entry(0)->time(), QDateTime(QDate(2024, 3, 16), QTime(0, 0), Qt::UTC));
     QCOMPARE(entry(1)->ftpPath(), QStringLiteral("@MAV_LOG/2024-03-15/00_12_30.ulg"));
     QCOMPARE(entry(1)->time(), QDateTime(QDate(2024, 3, 15), QTime(0, 12, 30), Qt::UTC));
-    QCOMPARE(entry(1)->size(), uint(log.size()));
+    QCOMPARE(entry(1)->size(), quint64(log.size()));
     QCOMPARE(entry(2)->ftpPath(), QStringLiteral("@MAV_LOG/2024-03-15/log.ULG"));
     QCOMPARE(entry(2)->time(), QDateTime(QDate(2024, 3, 15), QTime(0, 0), Qt::UTC));
     QCOMPARE(entry(3)->ftpPath(), QStringLiteral("@MAV_LOG/flat.ulg"));
@@ -402,6 +411,110 @@ void OnboardLogControllerTest::ftpCancelledWalk()
     // The next list is made over FTP again.
     QVERIFY(list());
     QCOMPARE(_controller->model()->count(), 1);
+}
+
+void OnboardLogControllerTest::ftpListingFields()
+{
+    const QString root = _dir.filePath("ftp-fields");
+    QVERIFY(QDir().mkpath(root));
+    const QJsonObject listings{
+        {"@MAV_LOG", QJsonArray{"D2024-03-15", "Fhuge.ulg\t5000000000", "Fstamped.BIN\t10\t1700000000", "Fnotab.ulg",
+                                "Fnotes.txt\t3", "Fcount.ulg\tmany", "Xodd.ulg\t4"}},
+        {"@MAV_LOG/2024-03-15", QJsonArray{"F00_12_30.ulg\t4096", "Fstamped.ulg\t6\t1700000000"}},
+    };
+    QVERIFY(start({}, MAV_AUTOPILOT_PX4, root, {{"listings", listings}}));
+    QVERIFY(list());
+    QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
+    QMap<QString, OBKOnboardLogEntry *> byPath;
+    for (int row = 0; row < _controller->model()->count(); ++row) {
+        byPath.insert(entry(row)->ftpPath(), entry(row));
+    }
+    QCOMPARE(byPath.keys(), QStringList({"@MAV_LOG/2024-03-15/00_12_30.ulg", "@MAV_LOG/2024-03-15/stamped.ulg",
+                                         "@MAV_LOG/huge.ulg", "@MAV_LOG/stamped.BIN"}));
+    const QDateTime stamped = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    QCOMPARE(byPath["@MAV_LOG/2024-03-15/stamped.ulg"]->time(), stamped);
+    QCOMPARE(byPath["@MAV_LOG/stamped.BIN"]->time(), stamped);
+    QCOMPARE(byPath["@MAV_LOG/2024-03-15/00_12_30.ulg"]->time(), QDateTime(QDate(2024, 3, 15), QTime(0, 12, 30), Qt::UTC));
+    QCOMPARE(byPath["@MAV_LOG/2024-03-15/00_12_30.ulg"]->size(), quint64(4096));
+    // A log past 4 GiB is listed at its size, but FTP offsets cannot reach its tail: it is not fetched.
+    OBKOnboardLogEntry *huge = byPath["@MAV_LOG/huge.ulg"];
+    QCOMPARE(huge->size(), quint64(5000000000));
+    QVERIFY(!huge->time().isValid());
+    huge->setSelected(true);
+    const QString downloads = _dir.filePath("ftp-fields-downloads");
+    _controller->download(downloads);
+    QVERIFY(runUntil([&] { return !_controller->downloadingLogs(); }));
+    QCOMPARE(huge->status(), QStringLiteral("Error"));
+    QVERIFY(QDir(downloads).entryList(QDir::Files).isEmpty());
+}
+
+void OnboardLogControllerTest::ftpTransferRate()
+{
+    // The vehicle never opens the file, so the test alone reports progress, on the vehicle's clock.
+    const QString root = _dir.filePath("ftp-rate");
+    QVERIFY(QDir().mkpath(root));
+    const QJsonObject options{{"listings", QJsonObject{{"@MAV_LOG", QJsonArray{"Fbig.ulg\t1200000"}}}},
+                              {"silentOpcodes", QJsonArray{4}}};
+    QVERIFY(start({}, MAV_AUTOPILOT_PX4, root, options));
+    QVERIFY(list());
+    QCOMPARE(_controller->model()->count(), 1);
+    OBKOnboardLogEntry *big = entry(0);
+    big->setSelected(true);
+    _controller->download(_dir.filePath("ftp-rate-downloads"));
+    QCOMPARE(big->status(), QStringLiteral("Downloading"));
+
+    // Sooner than 500 ms after the start: no rate yet.
+    _controller->_ftpDownloadProgress(0.1F);
+    QCOMPARE(big->status(), QStringLiteral("Downloading"));
+    // 600 kB in 0.5 s: 1.2 MB/s, of which the smoothed rate takes a twentieth.
+    _vehicle->clock().advance(500);
+    _controller->_ftpDownloadProgress(0.5F);
+    QCOMPARE(big->status(), QStringLiteral("%1 (%2/s)").arg(formatByteSize(600000), formatByteSize(60000)));
+    // A smaller value only moves the byte mark back; the timer runs on.
+    _vehicle->clock().advance(500);
+    _controller->_ftpDownloadProgress(0.25F);
+    QCOMPARE(big->status(), QStringLiteral("%1 (%2/s)").arg(formatByteSize(600000), formatByteSize(60000)));
+    // 300 kB over the 0.5 s since the last update: 600 kB/s blended into 60 kB/s.
+    _controller->_ftpDownloadProgress(0.5F);
+    QCOMPARE(big->status(), QStringLiteral("%1 (%2/s)").arg(formatByteSize(600000), formatByteSize(87000)));
+    _controller->cancel();
+    QCOMPARE(big->status(), QStringLiteral("Canceled"));
+}
+
+void OnboardLogControllerTest::ftpErase()
+{
+    const QString root = _dir.filePath("ftp-erase");
+    QVERIFY(writeFile(root + "/@MAV_LOG/2024-03-15/00_12_30.ulg", QByteArray(100, 'a')));
+    QVERIFY(writeFile(root + "/@MAV_LOG/2024-03-15/01_00_00.ulg", QByteArray(100, 'b')));
+    QVERIFY(writeFile(root + "/@MAV_LOG/2024-03-15/02_00_00.ulg", QByteArray(100, 'c')));
+    QVERIFY(start({}, MAV_AUTOPILOT_PX4, root));
+    QVERIFY(list());
+    QCOMPARE(_controller->model()->count(), 3);
+    for (int row = 0; row < 3; ++row) {
+        if (!entry(row)->ftpPath().endsWith("01_00_00.ulg")) {
+            entry(row)->setSelected(true);
+        }
+    }
+    QSignalSpy listing(_controller.get(), &OnboardLogController::requestingListChanged);
+    _controller->eraseSelected();
+    QVERIFY(_controller->downloadingLogs());
+    QVERIFY(runUntil([&] { return !_controller->downloadingLogs() && !_controller->requestingList(); }));
+    // The vehicle is listed again after the erase.
+    QVERIFY(listing.size() >= 2);
+    QCOMPARE(_controller->model()->count(), 1);
+    QCOMPARE(entry(0)->ftpPath(), QStringLiteral("@MAV_LOG/2024-03-15/01_00_00.ulg"));
+    QVERIFY(!QFileInfo::exists(root + "/@MAV_LOG/2024-03-15/00_12_30.ulg"));
+    QVERIFY(QFileInfo::exists(root + "/@MAV_LOG/2024-03-15/01_00_00.ulg"));
+    QVERIFY(!QFileInfo::exists(root + "/@MAV_LOG/2024-03-15/02_00_00.ulg"));
+
+    // Nothing selected: nothing starts.
+    _controller->eraseSelected();
+    QVERIFY(!_controller->downloadingLogs());
+    // A cancel with nothing running still drops the selection, marked as cancelled.
+    entry(0)->setSelected(true);
+    _controller->cancel();
+    QVERIFY(!entry(0)->selected());
+    QCOMPARE(entry(0)->status(), QStringLiteral("Canceled"));
 }
 
 OBK_REGISTER_TEST(OnboardLogControllerTest);
