@@ -181,22 +181,35 @@ void AnalyzeViewXvfbTest::consoleTalksToTheShell()
     QVERIFY(openAnalyzeView());
     QVERIFY(startVehicle({{"autopilot", 12}, {"type", 2}, {"heartbeatMs", 250}}));
     QVERIFY(clickShown(QStringLiteral("analyzePageButton_3")));
-    QQuickItem *command = shown(QStringLiteral("mavlinkConsoleCommand"));
-    QVERIFY(command);
-    XvfbRun::click(command);
+    // On the desktop the command is typed into the screen, behind the prompt.
+    QQuickItem *screen = shown(QStringLiteral("mavlinkConsoleScreen"));
+    QVERIFY(screen);
+    QVERIFY(!find(QStringLiteral("mavlinkConsoleCommand"))->isVisible());
+    QQuickItem *page = find(QStringLiteral("mavlinkConsolePage"));
+    QVERIFY(page);
+    const auto command = [&] {
+        QVariant value;
+        QMetaObject::invokeMethod(page, "typedCommand", Q_RETURN_ARG(QVariant, value));
+        return value.toString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(text(QStringLiteral("mavlinkConsoleScreen")).contains(QStringLiteral("&gt;") + QChar(0x00A0)),
+                             kWaitMs);
+    XvfbRun::click(screen);
     for (const char c : QByteArray("warn foo")) {
         QTest::keyClick(_window.get(), c);
     }
+    QCOMPARE(command(), QStringLiteral("warn foo"));
     QTest::keyClick(_window.get(), Qt::Key_Return);
     // The shell's answer, its warning in colour.
     // The document keeps the console's no-break spaces as characters.
     const QString warning = QStringLiteral("<span style=\" color:%1;\">WARN</span>%2foo")
                                 .arg(OBKPalette().colorOrange().name(), QChar(0x00A0));
     QTRY_VERIFY_WITH_TIMEOUT(text(QStringLiteral("mavlinkConsoleScreen")).contains(warning), kWaitMs);
-    QCOMPARE(command->property("text").toString(), QString());
-    // Up brings the command back.
+    QCOMPARE(command(), QString());
+    // Up brings the command back behind the shell's output.
     QTest::keyClick(_window.get(), Qt::Key_Up);
-    QCOMPARE(command->property("text").toString(), QStringLiteral("warn foo"));
+    QCOMPARE(command(), QStringLiteral("warn foo"));
+    QVERIFY(text(QStringLiteral("mavlinkConsoleScreen")).contains(warning));
     screenshot(QStringLiteral("console"));
 }
 

@@ -6,14 +6,19 @@ import OBK
 import Orbisk.AnalyzeView
 import Orbisk.Controls
 
-// The vehicle's system shell: what it prints above, the command line below. Up and Down browse
-// the commands sent before.
+// The vehicle's system shell. On the desktop the command is typed into the screen itself, behind
+// the shell's output and its prompt; on a phone or tablet into a field of its own with a Send
+// button. Up and Down browse the commands sent before.
 AnalyzePage {
     id: root
     objectName: "mavlinkConsolePage"
 
     pageDescription: qsTr("Provides a connection to the vehicle's system shell.")
     allowPopout: true
+
+    readonly property bool separateInput: ScreenTools.isMobile
+    // Where the command being typed starts in the screen's text; what lies before it is the shell's.
+    property int commandStart: 0
 
     MAVLinkConsoleController { id: controller }
 
@@ -30,10 +35,43 @@ AnalyzePage {
         interval: 30
         onTriggered: {
             if (scroll.atEnd) {
+                const typed = root.typedCommand()
                 screen.text = controller.text
-                screen.cursorPosition = screen.length
+                root.commandStart = screen.length
+                root.setTypedCommand(typed)
             }
         }
+    }
+
+    Component.onCompleted: {
+        if (!separateInput) {
+            screen.text = "&gt;&nbsp;"
+            commandStart = screen.length
+            screen.cursorPosition = screen.length
+        }
+    }
+
+    // The document keeps typed and re-inserted spaces as no-break spaces: the shell gets plain ones.
+    function typedCommand() {
+        return separateInput ? "" : screen.getText(commandStart, screen.length).replace(/\u00a0/g, " ")
+    }
+
+    function setTypedCommand(command) {
+        if (separateInput) {
+            return
+        }
+        screen.remove(commandStart, screen.length)
+        if (command.length > 0) {
+            screen.insert(commandStart, command.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+                                               .replace(/ /g, "&nbsp;"))
+        }
+        screen.cursorPosition = screen.length
+    }
+
+    function sendTypedCommand() {
+        const typed = typedCommand()
+        screen.remove(commandStart, screen.length)
+        controller.sendCommand(typed)
     }
 
     ColumnLayout {
@@ -48,17 +86,48 @@ AnalyzePage {
             TextArea {
                 id: screen
                 objectName: "mavlinkConsoleScreen"
-                readOnly: true
+                readOnly: root.separateInput
                 textFormat: TextEdit.RichText
                 wrapMode: TextEdit.WrapAnywhere
                 font.family: ScreenTools.fixedFontFamily
                 color: _palette.text
                 background: Rectangle { color: _palette.windowShade }
+
+                Keys.onPressed: (event) => {
+                    if (root.separateInput) {
+                        return
+                    }
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        root.sendTypedCommand()
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_Up) {
+                        root.setTypedCommand(controller.historyUp(root.typedCommand()))
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_Down) {
+                        root.setTypedCommand(controller.historyDown(root.typedCommand()))
+                        event.accepted = true
+                    } else if (event.matches(StandardKey.Paste)) {
+                        root.setTypedCommand(controller.handleClipboard(root.typedCommand()))
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_Tab || event.matches(StandardKey.Cut)) {
+                        event.accepted = true
+                    } else if (event.text !== "" || event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete) {
+                        // Only the command can be edited: typing elsewhere goes on at its end.
+                        if (screen.selectionStart < root.commandStart || screen.cursorPosition < root.commandStart) {
+                            screen.cursorPosition = screen.length
+                        }
+                        if (event.key === Qt.Key_Backspace && screen.cursorPosition <= root.commandStart
+                                && screen.selectedText === "") {
+                            event.accepted = true
+                        }
+                    }
+                }
             }
         }
 
         RowLayout {
             Layout.fillWidth: true
+            visible: root.separateInput
             OBKLabel { text: ">" }
             OBKTextField {
                 id: command
