@@ -29,9 +29,9 @@ AnalyzePage {
 
         Repeater {
             model: [
-                { name: "X", fact: root._vibration ? root._vibration.xAxis : null },
-                { name: "Y", fact: root._vibration ? root._vibration.yAxis : null },
-                { name: "Z", fact: root._vibration ? root._vibration.zAxis : null }
+                { name: "X", label: qsTr("X (%1)"), fact: root._vibration ? root._vibration.xAxis : null },
+                { name: "Y", label: qsTr("Y (%1)"), fact: root._vibration ? root._vibration.yAxis : null },
+                { name: "Z", label: qsTr("Z (%1)"), fact: root._vibration ? root._vibration.zAxis : null }
             ]
 
             ColumnLayout {
@@ -71,7 +71,7 @@ AnalyzePage {
                 OBKLabel {
                     objectName: "vibrationLabel" + modelData.name
                     Layout.alignment: Qt.AlignHCenter
-                    text: qsTr("%1 (%2)").arg(modelData.name).arg(isNaN(parent.value) ? "" : Math.round(parent.value))
+                    text: modelData.label.arg(isNaN(parent.value) ? "" : Math.round(parent.value))
                 }
             }
         }
