@@ -599,7 +599,8 @@ void OnboardLogController::_heardUseful()
 
 void OnboardLogController::_logEntry(uint32_t time_utc, uint32_t size, uint16_t id, uint16_t num_logs, uint16_t)
 {
-    if (!_requestingList) {
+    // An FTP listing is not mixed with entries another station asked the vehicle for.
+    if (!_requestingList || _transport != QLatin1String("messages")) {
         return;
     }
     if (num_logs == 0) {

@@ -423,8 +423,13 @@ void OnboardLogControllerTest::ftpListingFields()
         {"@MAV_LOG/2024-03-15", QJsonArray{"F00_12_30.ulg\t4096", "Fstamped.ulg\t6\t1700000000"}},
     };
     QVERIFY(start({}, MAV_AUTOPILOT_PX4, root, {{"listings", listings}}));
-    QVERIFY(list());
+    _controller->refresh();
     QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
+    // A log entry the vehicle sends meanwhile (asked for by another station) is not listed.
+    _controller->_logEntry(uint32_t(kMay2020), 100, 0, 3, 2);
+    QVERIFY(runUntil([&] { return !_controller->requestingList(); }));
+    QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
+    QCOMPARE(_controller->model()->count(), 4);
     QMap<QString, OBKOnboardLogEntry *> byPath;
     for (int row = 0; row < _controller->model()->count(); ++row) {
         byPath.insert(entry(row)->ftpPath(), entry(row));
