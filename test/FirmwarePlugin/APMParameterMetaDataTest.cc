@@ -131,6 +131,10 @@ void APMParameterMetaDataTest::entries_data()
         << QByteArray(R"({"Bitmask": {"31": "Flag", "0": "Low"}})") << QStringLiteral("MASK_TEST")
         << int(FactMetaData::valueTypeInt32) << none << QVariantList{1, -2147483647 - 1} << false << ownDecimals
         << QString();
+    QTest::newRow("bit 64 is out of range")
+        << QByteArray(R"({"Bitmask": {"64": "Too far", "1": "One"}})") << QStringLiteral("WIDE_TEST")
+        << int(FactMetaData::valueTypeInt32) << none << QVariantList{2} << false << ownDecimals
+        << QStringLiteral("Skipping out-of-range bitmask index for \"WIDE_TEST\" bit: 64");
     QTest::newRow("reboot flag in capitals")
         << QByteArray(R"({"RebootRequired": "TRUE"})") << QStringLiteral("REBOOT_TEST")
         << int(FactMetaData::valueTypeInt32) << none << none << true << ownDecimals << QString();

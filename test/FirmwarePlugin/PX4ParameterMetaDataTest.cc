@@ -8,6 +8,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QResource>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -118,11 +119,14 @@ void PX4ParameterMetaDataTest::fixtures()
         {"name": "LINES", "type": "Int32", "shortDesc": "a\nb", "longDesc": "line one\nline two"},
         {"type": "Int32"},
         [1, 2],
-        {"name": "X", "type": "Int32", "shortDesc": "second"}
+        {"name": "X", "type": "Int32", "shortDesc": "second"},
+        {"name": "BAD", "type": "Int32", "shortDesc": "lost", "noSuchKey": 1}
     ]})");
 
     PX4ParameterMetaData metaData;
     QTest::ignoreMessage(QtWarningMsg, "Duplicate parameter: \"X\"");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("noSuchKey"));
+    QTest::ignoreMessage(QtWarningMsg, "Skipping invalid parameter metadata: \"BAD\"");
     metaData.loadParameterFactMetaDataFile(path);
 
     QCOMPARE(metaData.getMetaDataForFact(QStringLiteral("X"), FactMetaData::valueTypeInt32)->shortDescription(),
@@ -135,6 +139,14 @@ void PX4ParameterMetaDataTest::fixtures()
     FactMetaData *lines = metaData.getMetaDataForFact(QStringLiteral("LINES"), FactMetaData::valueTypeInt32);
     QCOMPARE(lines->shortDescription(), QStringLiteral("a b"));
     QCOMPARE(lines->longDescription(), QStringLiteral("line one line two"));
+
+    // A parameter whose entry was refused gets the default, and keeps the same one.
+    FactMetaData *bad = metaData.getMetaDataForFact(QStringLiteral("BAD"), FactMetaData::valueTypeInt16);
+    QCOMPARE(bad->shortDescription(), QString());
+    QCOMPARE(bad->category(), QStringLiteral("Standard"));
+    QCOMPARE(bad->group(), QStringLiteral("Misc"));
+    QCOMPARE(bad->type(), FactMetaData::valueTypeInt16);
+    QCOMPARE(metaData.getMetaDataForFact(QStringLiteral("BAD"), FactMetaData::valueTypeInt16), bad);
 }
 
 void PX4ParameterMetaDataTest::oldVersionGivesNothing()

@@ -3,7 +3,10 @@
 #include "common/AppMessageRecorder.h"
 #include "common/OBKTestMain.h"
 
+#include "MAVLink/LibEvents/EventArguments.h"
+
 #include "Utilities/Time/OBKClock.h"
+#include "Vehicle/Events/MAVLinkEventManager.h"
 #include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/Vehicle.h"
 
@@ -24,13 +27,15 @@ private slots:
     void filterAndSpeech_data();
     void filterAndSpeech();
     void prearmRepeatsAndClear();
+    void prearmCoveredByEvents_data();
+    void prearmCoveredByEvents();
     void errorTextsShownAsCritical();
     void fenceBreaches_data();
     void fenceBreaches();
 
 private:
     bool startPeer(MAV_AUTOPILOT autopilot);
-    void sendText(int severity, const QString &text);
+    void sendText(int severity, const QString &text, int compid = 1);
 
     std::unique_ptr<PeerVehicleFixture> _fixture;
     HeardSpeech _speech;
@@ -63,10 +68,11 @@ bool VehicleStatusTextsTest::startPeer(MAV_AUTOPILOT autopilot)
     return true;
 }
 
-void VehicleStatusTextsTest::sendText(int severity, const QString &text)
+void VehicleStatusTextsTest::sendText(int severity, const QString &text, int compid)
 {
     _fixture->peer().command({{"do", "send"},
                               {"name", "STATUSTEXT"},
+                              {"compid", compid},
                               {"fields", QJsonObject{{"severity", severity}, {"text", text}}}});
 }
 
@@ -160,6 +166,40 @@ void VehicleStatusTextsTest::prearmRepeatsAndClear()
     QVERIFY(_fixture->runTo(10000 + 35000));
     QCOMPARE(vehicle->prearmError(), QString());
     QCOMPARE(cleared.count(), 1);
+}
+
+void VehicleStatusTextsTest::prearmCoveredByEvents_data()
+{
+    QTest::addColumn<QString>("metadata");
+    QTest::addColumn<int>("compid");
+    QTest::addColumn<bool>("dropped");
+    // The autopilot's metadata lists health_and_arming_check: its own pre-arm texts come again as events.
+    QTest::newRow("component with arming-check events") << "px4/events.json" << 1 << true;
+    QTest::newRow("another component") << "px4/events.json" << 2 << false;
+    QTest::newRow("events without arming checks") << "mavlink-libevents/test.json" << 1 << false;
+}
+
+void VehicleStatusTextsTest::prearmCoveredByEvents()
+{
+    QFETCH(QString, metadata);
+    QFETCH(int, compid);
+    QFETCH(bool, dropped);
+    QVERIFY(startPeer(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    Vehicle *vehicle = _fixture->vehicle();
+    vehicle->eventManager()->setMetadata(1, autopilotDataFile(qPrintable(metadata)));
+    QSignalSpy texts(vehicle, &Vehicle::textMessageReceived);
+    const QString text = QStringLiteral("PreArm: Gyros not healthy");
+
+    sendText(MAV_SEVERITY_CRITICAL, text, compid);
+    sendText(MAV_SEVERITY_CRITICAL, QStringLiteral("Battery low"), compid);
+    QVERIFY(_fixture->flushFromPeer());
+
+    QCOMPARE(texts.count(), dropped ? 1 : 2);
+    QCOMPARE(texts.last().at(1).toInt(), compid);
+    QCOMPARE(texts.last().at(3).toString(), QStringLiteral("Battery low"));
+    QCOMPARE(vehicle->prearmError(), dropped ? QString() : text);
+    QCOMPARE(_speech.take(), dropped ? QStringList{QStringLiteral("battery low")}
+                                     : QStringList({text.toLower(), QStringLiteral("battery low")}));
 }
 
 void VehicleStatusTextsTest::errorTextsShownAsCritical()

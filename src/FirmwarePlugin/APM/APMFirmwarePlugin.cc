@@ -66,6 +66,13 @@ constexpr int defaultComponent = -1; // the parameter manager's name for the veh
 
 const char *const videoControllerSource = "3DR Solo (requires restart)";
 
+// Started while the program loads: the follow-me report's time since start.
+const QElapsedTimer processStart = [] {
+    QElapsedTimer timer;
+    timer.start();
+    return timer;
+}();
+
 QString defaultLatestVersionBaseUrl()
 {
     return QStringLiteral("https://firmware.ardupilot.org");
@@ -853,13 +860,8 @@ void APMFirmwarePlugin::sendGCSMotionReport(Vehicle *vehicle, const FollowMe::GC
     if (!link) {
         return;
     }
-    static QElapsedTimer sinceStart = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
     mavlink_global_position_int_t position{};
-    position.time_boot_ms = uint32_t(sinceStart.elapsed());
+    position.time_boot_ms = uint32_t(processStart.elapsed());
     position.lat = motionReport.latInt;
     position.lon = motionReport.lonInt;
     position.alt = int32_t(vehicle->homePosition().altitude() * 1000);

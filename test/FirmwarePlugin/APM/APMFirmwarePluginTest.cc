@@ -138,6 +138,7 @@ void APMFirmwarePluginTest::metaDataFile_data()
     QTest::newRow("Copter 4.6 exact") << int(MAV_TYPE_QUADROTOR) << 4 << 6 << prefix + "Copter.4.6.json";
     // A newer vehicle gets the newest file, not the oldest.
     QTest::newRow("Copter 5.0: highest below") << int(MAV_TYPE_QUADROTOR) << 5 << 0 << prefix + "Copter.4.8.json";
+    // A file made for the vehicle's own version beats the 4.0 fallback.
     QTest::newRow("Sub 3.6 exact") << int(MAV_TYPE_SUBMARINE) << 3 << 6 << prefix + "Sub.3.6.json";
     QTest::newRow("Sub 4.3: 4.1") << int(MAV_TYPE_SUBMARINE) << 4 << 3 << prefix + "Sub.4.1.json";
     QTest::newRow("Copter 3.6: lowest") << int(MAV_TYPE_QUADROTOR) << 3 << 6 << prefix + "Copter.4.0.json";

@@ -1,4 +1,5 @@
 #include "FirmwarePlugin/APM/APMFirmwarePlugin.h"
+#include "FollowMe/FollowMe.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -50,6 +51,10 @@ private slots:
     void changeAltitude();
     void startMission_data();
     void startMission();
+    void startTakeoff_data();
+    void startTakeoff();
+    void speedCommands();
+    void followMeReport();
     void valuesFromParameters();
 
 private:
@@ -397,6 +402,114 @@ void APMGuidedActionsTest::startMission()
     QCOMPARE(peerSteps(), steps);
     QCOMPARE(requestedModesAfterFlush(), QStringList{mode});
     QVERIFY(_messages->texts().isEmpty());
+}
+
+void APMGuidedActionsTest::startTakeoff_data()
+{
+    QTest::addColumn<int>("mavType");
+    QTest::addColumn<QString>("state"); // "disarmed", "armed" (on the ground) or "flying"
+    QTest::addColumn<QString>("mode");  // asked for; empty: none
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("disarmed plane: Takeoff, then arm") << int(MAV_TYPE_FIXED_WING) << "disarmed" << "Takeoff" << "";
+    QTest::newRow("disarmed copter: Guided, then arm") << int(MAV_TYPE_QUADROTOR) << "disarmed" << "Guided" << "";
+    QTest::newRow("armed on the ground: nothing") << int(MAV_TYPE_FIXED_WING) << "armed" << "" << "";
+    QTest::newRow("flying: refused") << int(MAV_TYPE_FIXED_WING) << "flying" << ""
+                                     << "Unable to start takeoff: Vehicle is already in the air.";
+}
+
+void APMGuidedActionsTest::startTakeoff()
+{
+    QFETCH(int, mavType);
+    QFETCH(QString, state);
+    QFETCH(QString, mode);
+    QFETCH(QString, message);
+
+    QVERIFY(startVehicle({}, MAV_TYPE(mavType)));
+    Vehicle *vehicle = _fixture->vehicle();
+    if (state != QLatin1String("disarmed")) {
+        _fixture->peer().command({{"do", "arm"}});
+        if (state == QLatin1String("flying")) {
+            _fixture->peer().command({{"do", "mode"}, {"systemStatus", 4}});
+        }
+        QVERIFY(_fixture->flushFromPeer());
+        QCOMPARE(vehicle->flying(), state == QLatin1String("flying"));
+    }
+
+    vehicle->firmwarePlugin()->startTakeoff(vehicle);
+    if (!mode.isEmpty()) {
+        QVERIFY(followMode(mode));
+        QVERIFY(followArming());
+    }
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(requestedModesAfterFlush(), mode.isEmpty() ? QStringList{} : QStringList{mode});
+    // No takeoff command: the Takeoff mode flies it.
+    QCOMPARE(peerSteps(), mode.isEmpty() ? QStringList{} : QStringList{"400"});
+    QCOMPARE(_messages->texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+}
+
+void APMGuidedActionsTest::speedCommands()
+{
+    QVERIFY(startVehicle({}, MAV_TYPE_QUADROTOR, {{"178", "accept"}}));
+    Vehicle *vehicle = _fixture->vehicle();
+    vehicle->firmwarePlugin()->guidedModeChangeGroundSpeedMetersSecond(vehicle, 4.5);
+    QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_DO_CHANGE_SPEED).size(), 1, kGuidedWaitMs);
+    vehicle->firmwarePlugin()->guidedModeChangeEquivalentAirspeedMetersSecond(vehicle, 17);
+    QTRY_COMPARE_WITH_TIMEOUT(_fixture->commandsAtPeer(MAV_CMD_DO_CHANGE_SPEED).size(), 2, kGuidedWaitMs);
+
+    const auto isNan = [](const QJsonValue &value) { return value.isNull() || std::isnan(value.toDouble()); };
+    const QJsonObject ground = _fixture->commandsAtPeer(MAV_CMD_DO_CHANGE_SPEED).at(0).value("fields").toObject();
+    QCOMPARE(ground.value("param1").toDouble(), 1.0);
+    QCOMPARE(ground.value("param2").toDouble(), 4.5);
+    QCOMPARE(ground.value("param3").toDouble(), -1.0);
+    QCOMPARE(ground.value("param4").toDouble(), 0.0);
+    QVERIFY(isNan(ground.value("param5")) && isNan(ground.value("param6")) && isNan(ground.value("param7")));
+
+    const QJsonObject air = _fixture->commandsAtPeer(MAV_CMD_DO_CHANGE_SPEED).at(1).value("fields").toObject();
+    QCOMPARE(air.value("param1").toDouble(), 0.0);
+    QCOMPARE(air.value("param2").toDouble(), 17.0);
+    QCOMPARE(air.value("param3").toDouble(), -1.0);
+    for (const char *param : {"param4", "param5", "param6", "param7"}) {
+        QCOMPARE(air.value(QLatin1String(param)).toDouble(), 0.0);
+    }
+}
+
+void APMGuidedActionsTest::followMeReport()
+{
+    QVERIFY(startVehicle());
+    Vehicle *vehicle = _fixture->vehicle();
+    _fixture->peer().command(guidedSend(QStringLiteral("HOME_POSITION"),
+                                        {{"latitude", 473977420}, {"longitude", 85455940}, {"altitude", 488250}}));
+    QVERIFY(_fixture->flushFromPeer());
+    QVERIFY(vehicle->homePosition().isValid());
+
+    FollowMe::GCSMotionReport report;
+    report.latInt = 473980000;
+    report.lonInt = 85460000;
+    report.headingDegrees = 90.5;
+    report.vxMetersPerSec = 1.25;
+    report.vyMetersPerSec = -2.5;
+    report.vzMetersPerSec = 0.5;
+    // Velocity alone is no position: nothing goes out.
+    vehicle->firmwarePlugin()->sendGCSMotionReport(vehicle, report, FollowMe::CapabilityVelocity);
+    vehicle->firmwarePlugin()->sendGCSMotionReport(vehicle, report, FollowMe::CapabilityPosition);
+    QVERIFY(_fixture->flushToPeer());
+    QCOMPARE(_messages->texts(),
+             QStringList{"Follow failed: Ground station cannot provide required position information."});
+
+    const QList<QJsonObject> sent = _fixture->fieldsAtPeer(QStringLiteral("GLOBAL_POSITION_INT"));
+    QCOMPARE(sent.size(), 1);
+    const QJsonObject fields = sent.first();
+    QCOMPARE(fields.value("lat").toInt(), 473980000);
+    QCOMPARE(fields.value("lon").toInt(), 85460000);
+    QCOMPARE(fields.value("alt").toInt(), 488250);
+    QCOMPARE(fields.value("relative_alt").toInt(), 0);
+    QCOMPARE(fields.value("vx").toInt(), 125);
+    QCOMPARE(fields.value("vy").toInt(), -250);
+    QCOMPARE(fields.value("vz").toInt(), 50);
+    QCOMPARE(fields.value("hdg").toInt(), 9050);
+    // Time since the program started, which is well before this vehicle connected.
+    QVERIFY(fields.value("time_boot_ms").toInt() > 0);
 }
 
 void APMGuidedActionsTest::valuesFromParameters()

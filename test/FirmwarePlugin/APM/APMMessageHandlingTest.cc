@@ -367,6 +367,7 @@ void APMMessageHandlingTest::calibrationTextSeverity()
     QCOMPARE(int(text.severity), int(MAV_SEVERITY_INFO));
     QCOMPARE(QString::fromLatin1(text.text, int(qstrnlen(text.text, sizeof(text.text)))),
              QStringLiteral("Place vehicle level and press any key"));
+    // The chunk id and sequence survive the re-pack, so a long calibration text still reassembles.
     QCOMPARE(int(text.id), 7);
     QCOMPARE(int(text.chunk_seq), 2);
     QCOMPARE(int(message.sysid), 1);
@@ -398,6 +399,7 @@ void APMMessageHandlingTest::frameReports()
         _fixture->peer().command(peerSend(QStringLiteral("STATUSTEXT"), {{"severity", 6}, {"text", text}}));
     }
     QVERIFY(_fixture->flushFromPeer());
+    // Kept per vehicle: one plug-in serves every copter, and one copter's frame says nothing of another's.
     APMFirmwarePluginInstanceData *instance = APMFirmwarePlugin::instanceData<APMFirmwarePluginInstanceData>(_fixture->vehicle());
     QVERIFY(instance);
     QCOMPARE(instance->coaxialFrameReported, coaxial);

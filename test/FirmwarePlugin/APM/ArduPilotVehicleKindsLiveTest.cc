@@ -174,6 +174,7 @@ void ArduPilotVehicleKindsLiveTest::copterWithoutFrameParameter()
     const bool xConfig = vehicle->firmwarePlugin()->xConfigMotors(vehicle);
     ParameterManager::setMissingParameterReporter(previous);
     QVERIFY(!xConfig);
+    // The layout question on firmware without FRAME is no missing parameter to report to the operator.
     QVERIFY2(reported.isEmpty(), qPrintable(reported.join(", ")));
     QVERIFY(!vehicle->firmwarePlugin()->coaxialMotors(vehicle));
 }
