@@ -160,13 +160,23 @@ void FTPManager::_armAckTimerAt(qint64 dueMsecs)
     }
 }
 
-qint64 FTPManager::_nextOverdueMsecs(const QList<Transfer> &transfers, qint64 notBefore) const
+qint64 FTPManager::_nextOverdueMsecs(const QList<Transfer> &transfers, qint64 notBefore, bool reads) const
 {
     qint64 due = std::numeric_limits<qint64>::max();
     for (const Transfer &transfer : transfers) {
-        due = qMin(due, qMax(transfer.sentMsecs, notBefore) + _retryWaitMsecs(transfer.retries));
+        const int wait = reads ? _readWaitMsecs(transfer) : _retryWaitMsecs(transfer.retries);
+        due = qMin(due, qMax(transfer.sentMsecs, notBefore) + wait);
     }
     return due;
+}
+
+int FTPManager::_readWaitMsecs(const Transfer &read) const
+{
+    const int wait = _retryWaitMsecs(read.retries);
+    if (_fixedAckTimeout) {
+        return wait;
+    }
+    return qMax(wait, qMin(_downloadState.readAnswerMsecs, _ackTimeoutCeiling / 8));
 }
 
 bool FTPManager::_windowedStep() const
@@ -571,6 +581,8 @@ void FTPManager::_resetDownloadState()
     _downloadState.burstBytes = 0;
     _downloadState.burstActivityMsecs = 0;
     _downloadState.readActivityMsecs = 0;
+    _downloadState.readCopySentMsecs.clear();
+    _downloadState.readAnswerMsecs = 0;
     _downloadState.file.close();
 }
 
@@ -745,6 +757,16 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
 
     const uint32_t offset = ackOrNak->hdr.offset;
     if (offset < state.expectedOffset) {
+        // A packet of an earlier burst: it may bring a gap a read waits for.
+        const int index = _readForBurstPacket(ackOrNak);
+        if (index >= 0) {
+            qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: earlier packet answers the read at" << offset;
+            if (_takeReadData(state.reads.takeAt(index), ackOrNak)) {
+                _sendGapReads();
+                _armDownloadTimer();
+            }
+            return;
+        }
         qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: offset already received:expected" << offset
                                << state.expectedOffset;
         return;
@@ -897,7 +919,7 @@ void FTPManager::_downloadTimeout()
     // Every read past its wait is asked for again, oldest first.
     QList<uint16_t> overdue;
     for (const Transfer &read : std::as_const(state.reads)) {
-        if (now >= qMax(read.sentMsecs, _vehicleActivityMsecs()) + _retryWaitMsecs(read.retries)) {
+        if (now >= qMax(read.sentMsecs, _vehicleActivityMsecs()) + _readWaitMsecs(read)) {
             overdue.append(read.replySeq);
         }
     }
@@ -913,7 +935,7 @@ void FTPManager::_downloadTimeout()
 void FTPManager::_armDownloadTimer()
 {
     const DownloadState &state = _downloadState;
-    qint64 due = _nextOverdueMsecs(state.reads, _vehicleActivityMsecs());
+    qint64 due = _nextOverdueMsecs(state.reads, _vehicleActivityMsecs(), true);
     if (_operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak) {
         due = qMin(due, state.burstActivityMsecs + _burstWaitMsecs(state.burstTries));
         if (_burstProbeDue()) {
@@ -965,6 +987,15 @@ void FTPManager::_sendRead(const MissingData &piece, int retries, int earlierRep
     const bool alone = _downloadState.reads.isEmpty();
     _downloadState.reads.append({_expectedSeqNumber, earlierReplySeq, piece.offset, piece.cBytesMissing, retries,
                                  _lastSentMsecs, earlierReplySeq < 0 && !bursting && alone});
+    // Answers to reads sent while a burst streams wait behind it: they tell nothing of how long
+    // a read takes once the burst is out.
+    if (!bursting) {
+        QHash<uint16_t, qint64> &sent = _downloadState.readCopySentMsecs;
+        if (sent.size() >= 4096) {
+            sent.clear();
+        }
+        sent.insert(_expectedSeqNumber, _lastSentMsecs);
+    }
 }
 
 bool FTPManager::_resendRead(int index, bool countTry)
@@ -993,23 +1024,40 @@ bool FTPManager::_readReply(const Request *ackOrNak)
     if (!_replyMatches(ackOrNak, MavlinkFTP::kCmdReadFile, _downloadState.sessionId, "_readReply")) {
         return true;
     }
-    // Even an answer no read waits for any more (to a copy older than the last two) shows the
-    // vehicle is there.
+    // Even an answer no read waits for any more (its piece already in) shows the vehicle is there.
     _renewReadTries();
-    _downloadState.readActivityMsecs = OBKClock::nowMsecs();
-    bool earlierCopy = false;
-    const int index = _transferFor(_downloadState.reads, ackOrNak->hdr.seqNumber, &earlierCopy);
-    if (index < 0 || (ackOrNak->hdr.opcode != MavlinkFTP::kRspAck && ackOrNak->hdr.opcode != MavlinkFTP::kRspNak)) {
-        qCDebug(FTPManagerLog) << "_readReply: no read waits for seqNumber" << ackOrNak->hdr.seqNumber;
+    const qint64 now = OBKClock::nowMsecs();
+    _downloadState.readActivityMsecs = now;
+    if (ackOrNak->hdr.opcode != MavlinkFTP::kRspAck && ackOrNak->hdr.opcode != MavlinkFTP::kRspNak) {
+        qCDebug(FTPManagerLog) << "_readReply: neither Ack nor Nak, seqNumber" << ackOrNak->hdr.seqNumber;
         return true;
     }
+    bool earlierCopy = false;
+    int index = _transferFor(_downloadState.reads, ackOrNak->hdr.seqNumber, &earlierCopy);
+    if (index < 0) {
+        // A vehicle slowed down answers after the next copies went out: the answer to any copy
+        // is as good as the answer to the last, so a read is not sent on and on chasing its own
+        // answers. A piece already in was answered before: its later answers are dropped.
+        index = _readForPiece(ackOrNak);
+        earlierCopy = true;
+        if (index < 0) {
+            qCDebug(FTPManagerLog) << "_readReply: no read waits for seqNumber" << ackOrNak->hdr.seqNumber << "offset"
+                                   << ackOrNak->hdr.offset;
+            return true;
+        }
+        qCDebug(FTPManagerLog) << "_readReply: answer to an earlier copy of the read at" << ackOrNak->hdr.offset;
+    }
+    const auto copySent = _downloadState.readCopySentMsecs.constFind(ackOrNak->hdr.seqNumber);
+    if (copySent != _downloadState.readCopySentMsecs.constEnd()) {
+        _downloadState.readAnswerMsecs = int(qMin<qint64>(now - copySent.value(), std::numeric_limits<int>::max()));
+    }
     const Transfer read = _downloadState.reads.takeAt(index);
-    if (read.timed) {
+    if (read.timed && !earlierCopy) {
         _noteRoundTrip(read.sentMsecs);
     }
     // The vehicle answers in order: reads sent before this one and still unanswered were lost
     // on the way, or their answers were. They are asked for again now, not after a time-out.
-    // (An answer to a repeated read's first copy says nothing of the reads sent since.)
+    // (An answer to a repeated read's earlier copy says nothing of the reads sent since.)
     if (!earlierCopy) {
         for (int earlier = 0; earlier < index; ++earlier) {
             if (!_resendRead(0, false)) {
@@ -1045,22 +1093,57 @@ bool FTPManager::_readReply(const Request *ackOrNak)
         dropPast();
         return true;
     }
-    if (!_writeDownloadData(ackOrNak)) {
+    return _takeReadData(read, ackOrNak);
+}
+
+int FTPManager::_readForPiece(const Request *reply) const
+{
+    const bool nak = reply->hdr.opcode == MavlinkFTP::kRspNak;
+    for (int i = 0; i < _downloadState.reads.size(); ++i) {
+        const Transfer &read = _downloadState.reads.at(i);
+        if (read.offset == reply->hdr.offset && (nak || (reply->hdr.size != 0 && reply->hdr.size <= read.size))) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool FTPManager::_takeReadData(const Transfer &read, const Request *reply)
+{
+    if (!_writeDownloadData(reply)) {
         return false;
     }
-    if (ackOrNak->hdr.size < read.size) {
-        _downloadState.missingData.prepend({read.offset + ackOrNak->hdr.size, read.size - ackOrNak->hdr.size});
+    if (reply->hdr.size < read.size) {
+        _downloadState.missingData.prepend({read.offset + reply->hdr.size, read.size - reply->hdr.size});
     }
     _emitProgress(_downloadState.bytesWritten, _downloadState.fileSize);
     return true;
 }
 
+int FTPManager::_readForBurstPacket(const Request *reply) const
+{
+    const quint64 end = quint64(reply->hdr.offset) + reply->hdr.size;
+    if (reply->hdr.opcode != MavlinkFTP::kRspAck || reply->hdr.session != _downloadState.sessionId
+        || (_downloadState.fileSize != 0 && end > _downloadState.fileSize)) {
+        return -1;
+    }
+    return _readForPiece(reply);
+}
+
 void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
 {
     if (ackOrNak->hdr.req_opcode == MavlinkFTP::kCmdBurstReadFile && ackOrNak->hdr.session == _downloadState.sessionId) {
-        // The rest of a burst asked for twice: the vehicle answers the reads once it is out.
+        // The rest of a burst asked for twice: the vehicle answers the reads once it is out. A
+        // packet of it may bring a piece a read waits for.
         _downloadState.burstActivityMsecs = OBKClock::nowMsecs();
         _renewReadTries();
+        const int index = _readForBurstPacket(ackOrNak);
+        if (index >= 0) {
+            qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: burst packet answers the read at" << ackOrNak->hdr.offset;
+            if (_takeReadData(_downloadState.reads.takeAt(index), ackOrNak)) {
+                _fillMissingBlocksWorker();
+            }
+        }
         return;
     }
     if (ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdReadFile) {

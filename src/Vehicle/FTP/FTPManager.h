@@ -5,6 +5,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
@@ -148,6 +149,11 @@ private:
         // When the vehicle last answered a read: reads in flight wait their turn behind the
         // ones it is answering, so they count as overdue only once it has been quiet that long.
         qint64 readActivityMsecs = 0;
+        // When each copy of a read sent while filling in left (by the number its reply carries),
+        // and how long the last read answered took from the copy it answers: a vehicle slowed
+        // down answers after the next copy went out, and reads are not sent again sooner.
+        QHash<uint16_t, qint64> readCopySentMsecs;
+        int readAnswerMsecs = 0;
         // The read sent at the burst's first piece when the burst is overdue by the round trip
         // with nothing yet come of it (the number its reply must carry; -1 none), and whether
         // this burst request has had one.
@@ -255,8 +261,9 @@ private:
     // trip, and a burst asked for again needlessly costs the whole burst once more. Once only
     // the file's last few pieces are missing, the round trip: they are then read as gaps.
     int _burstWaitMsecs(int tries) const;
-    // When the first transfer in `transfers` becomes overdue, none before `notBefore` + its wait.
-    qint64 _nextOverdueMsecs(const QList<Transfer> &transfers, qint64 notBefore) const;
+    // When the first transfer in `transfers` becomes overdue, none before `notBefore` + its wait
+    // (`reads`: a download's reads, each at its read's wait).
+    qint64 _nextOverdueMsecs(const QList<Transfer> &transfers, qint64 notBefore, bool reads = false) const;
     // Starts the ack timer to fire at `dueMsecs` on the program's clock; stops it for never.
     void _armAckTimerAt(qint64 dueMsecs);
     // A request with the header set and the data zeroed.
@@ -296,8 +303,21 @@ private:
     qint64 _vehicleActivityMsecs() const;
     // The reply to that read; true when it was one (handled).
     bool _burstProbeReply(const MavlinkFTP::Request *reply);
-    // A reply to a read, during the burst or after it; false when it ended the download.
+    // A reply to a read, during the burst or after it; false when it ended the download. A reply
+    // to any copy of a read answers it: one whose number matches no read in flight (a copy older
+    // than the last two) is taken by its offset and size.
     bool _readReply(const MavlinkFTP::Request *reply);
+    // The read in flight whose piece `reply` (an Ack with data, or a Nak) holds; -1 when none.
+    int _readForPiece(const MavlinkFTP::Request *reply) const;
+    // The read in flight whose piece a burst packet of the download's session brings (a late
+    // packet of an earlier burst answers it as well as the read's own answer); -1 when none.
+    int _readForBurstPacket(const MavlinkFTP::Request *reply) const;
+    // Writes the data of `reply` for `read` (taken out of the reads in flight); what it lacks of
+    // the read's piece is missing again. False when the download ended.
+    bool _takeReadData(const Transfer &read, const MavlinkFTP::Request *reply);
+    // How long a read waits before it is sent again: its try's wait, and no less than the last
+    // read answer took (within an eighth of the ceiling).
+    int _readWaitMsecs(const Transfer &read) const;
     // The timer set to the next moment something of the download is overdue.
     void _armDownloadTimer();
     // Sends a read of `piece`, carrying `retries` over from earlier tries.

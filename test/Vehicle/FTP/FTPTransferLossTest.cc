@@ -35,6 +35,8 @@ private slots:
     void readRetryBoundary_data();
     void readRetryBoundary();
     void readsInFlightAtOnce();
+    void lateAnswersTakenFromAnyCopy_data();
+    void lateAnswersTakenFromAnyCopy();
     void gapsAskedForWhileBursting_data();
     void gapsAskedForWhileBursting();
     void overdueReadAskedAgainAfterRoundTrip_data();
@@ -344,6 +346,52 @@ void FTPTransferLossTest::readsInFlightAtOnce()
     QVERIFY(pump([&done] { return !done.isEmpty(); }) >= 0);
     QCOMPARE(done.first().at(1).toString(), QString());
     QCOMPARE(sentRequestSeqs(5).size(), 4 + 4 + 2);
+}
+
+void FTPTransferLossTest::lateAnswersTakenFromAnyCopy_data()
+{
+    // Pieces missing from the burst whose reads the vehicle answers only once `lag` more copies
+    // of them came (the answer then carries the number of the copy `lag` before).
+    QTest::addColumn<QJsonObject>("lateReads");
+    QTest::addColumn<bool>("duplicated");
+
+    QTest::newRow("after the next copy") << QJsonObject{{"478", 1}} << false;
+    // Older than the last two copies: the answer must still be taken, or the read chases its
+    // own answers for as long as the vehicle keeps answering.
+    QTest::newRow("after two more copies") << QJsonObject{{"478", 2}} << false;
+    QTest::newRow("four reads, three copies late")
+        << QJsonObject{{"478", 3}, {"717", 3}, {"956", 3}, {"1195", 3}} << false;
+    // Every frame of the vehicle comes twice: a piece answered twice is written and counted once.
+    QTest::newRow("late answers duplicated") << QJsonObject{{"478", 2}, {"1434", 3}} << true;
+}
+
+void FTPTransferLossTest::lateAnswersTakenFromAnyCopy()
+{
+    QFETCH(QJsonObject, lateReads);
+    QFETCH(bool, duplicated);
+
+    QJsonArray dropped;
+    for (const QString &offset : lateReads.keys()) {
+        dropped.append(offset.toInt());
+    }
+    QVERIFY(startPeer({{"dropBurstOffsets", dropped}, {"lateReads", lateReads}}));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("l.bin"), 2000);
+    if (duplicated) {
+        _fixture->peer().command({{"do", "set"}, {"duplicate", QJsonObject{{"probability", 1.0}, {"seed", 5}}}});
+        QVERIFY(!_fixture->peer().waitForEvent(QStringLiteral("set")).isEmpty());
+    }
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(startDownloadAtRoundTrip(QStringLiteral("l.bin"), 4, 2));
+    QVERIFY(pump([&done] { return !done.isEmpty(); }, FTPManager::kMinOverdueMsecs, 500) >= 0);
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QVERIFY(arrivedIntact(QStringLiteral("l.bin"), content));
+    QVERIFY(drain());
+    // The answer to the first copy ends the read: no more than `lag` copies follow it.
+    for (const QString &offset : lateReads.keys()) {
+        const qsizetype reads = _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 5}, {"offset", offset.toInt()}}).size();
+        QVERIFY2(reads >= 1 && reads <= lateReads.value(offset).toInt() + 1,
+                 qPrintable(QStringLiteral("%1 reads at %2").arg(reads).arg(offset)));
+    }
 }
 
 void FTPTransferLossTest::gapsAskedForWhileBursting_data()

@@ -10,6 +10,9 @@
 //   lostReplies       requests of these opcodes are carried out, but their answer is lost
 //   ignoreFirst       {"<opcode>": n}: the first n requests of that opcode get no answer
 //   ignoreReads       {"<offset>": n}: the first n Read File requests at that offset get no answer
+//   lateReads         {"<offset>": n}: each Read File request at that offset is answered only once n
+//                     more have come (the answer to the copy n before), as a vehicle slowed down
+//                     whose answers come after the next copies were sent
 //   naks              {"<opcode>": [bytes]}: these requests get a Nak with exactly these data
 //                     bytes ([10] FileNotFound, [2, 28] FailErrno with errno 28)
 //   burstPackets      data packets per burst, the last one marked burstComplete (0: the whole
@@ -43,10 +46,12 @@ const ERR = { fail: 1, errno: 2, eof: 6, unknownCommand: 7, exists: 8, notFound:
 function makeFtpServer({ sendMessage, report, config }) {
     const options = Object.assign(
         { listWithTime: true, dropBurstOffsets: [], silentOpcodes: [], lostReplies: [], naks: {}, ignoreFirst: {},
-            ignoreReads: {} },
+            ignoreReads: {}, lateReads: {} },
         config ?? {});
     const ignored = new Map();
     const ignoredReads = new Map();
+    // Read File requests held back by lateReads, by offset.
+    const heldReads = new Map();
     const sessions = new Map();
     let nextSession = 1;
     let losing = false;
@@ -263,7 +268,7 @@ function makeFtpServer({ sendMessage, report, config }) {
             const payload = Buffer.from(frame.fields.payload.concat(Array(251).fill(0)).slice(0, 251));
             const size = Math.min(payload[4], DATA);
             const data = payload.subarray(12, 12 + size);
-            const request = {
+            let request = {
                 seq: payload.readUInt16LE(0), session: payload[2], opcode: payload[3], size,
                 offset: payload.readUInt32LE(8), data, path: data.toString('utf8').replace(/\0.*$/s, ''),
             };
@@ -282,6 +287,16 @@ function makeFtpServer({ sendMessage, report, config }) {
                 if (ignoredAt < (options.ignoreReads[String(request.offset)] ?? 0)) {
                     ignoredReads.set(request.offset, ignoredAt + 1);
                     return;
+                }
+                const lag = options.lateReads[String(request.offset)] ?? 0;
+                if (lag > 0) {
+                    const held = heldReads.get(request.offset) ?? [];
+                    held.push(request);
+                    heldReads.set(request.offset, held);
+                    if (held.length <= lag) {
+                        return;
+                    }
+                    request = held.shift();
                 }
             }
             const refusal = options.naks[String(request.opcode)];
