@@ -1049,7 +1049,11 @@ bool FTPManager::_readReply(const Request *ackOrNak)
     }
     const auto copySent = _downloadState.readCopySentMsecs.constFind(ackOrNak->hdr.seqNumber);
     if (copySent != _downloadState.readCopySentMsecs.constEnd()) {
-        _downloadState.readAnswerMsecs = int(qMin<qint64>(now - copySent.value(), std::numeric_limits<int>::max()));
+        // An answer to an earlier copy shows the read was sent again too soon: reads wait at least
+        // that long from then on. Answers to the last copy let the wait come down again.
+        const int took = int(qMin<qint64>(now - copySent.value(), std::numeric_limits<int>::max()));
+        int &answerMsecs = _downloadState.readAnswerMsecs;
+        answerMsecs = earlierCopy ? qMax(answerMsecs, took) : (answerMsecs + qMin(answerMsecs, took)) / 2;
     }
     const Transfer read = _downloadState.reads.takeAt(index);
     if (read.timed && !earlierCopy) {

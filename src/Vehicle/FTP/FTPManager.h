@@ -150,8 +150,9 @@ private:
         // ones it is answering, so they count as overdue only once it has been quiet that long.
         qint64 readActivityMsecs = 0;
         // When each copy of a read sent while filling in left (by the number its reply carries),
-        // and how long the last read answered took from the copy it answers: a vehicle slowed
-        // down answers after the next copy went out, and reads are not sent again sooner.
+        // and how long reads were seen to take where a read was sent again before its answer
+        // came: a vehicle slowed down answers after the next copy went out, and reads are not
+        // sent again sooner.
         QHash<uint16_t, qint64> readCopySentMsecs;
         int readAnswerMsecs = 0;
         // The read sent at the burst's first piece when the burst is overdue by the round trip
@@ -315,8 +316,8 @@ private:
     // Writes the data of `reply` for `read` (taken out of the reads in flight); what it lacks of
     // the read's piece is missing again. False when the download ended.
     bool _takeReadData(const Transfer &read, const MavlinkFTP::Request *reply);
-    // How long a read waits before it is sent again: its try's wait, and no less than the last
-    // read answer took (within an eighth of the ceiling).
+    // How long a read waits before it is sent again: its try's wait, and no less than a read
+    // sent again too soon was seen to take (within an eighth of the ceiling).
     int _readWaitMsecs(const Transfer &read) const;
     // The timer set to the next moment something of the download is overdue.
     void _armDownloadTimer();
