@@ -7,6 +7,8 @@
 #include "Utilities/Time/OBKManualClock.h"
 
 #include <QtCore/QJsonArray>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -19,6 +21,7 @@ private slots:
     void parse();
     void fetchIsCachedForAMinute();
     void bodyWithoutEndIsAnError();
+    void oversizedTableIsCut();
 };
 
 namespace {
@@ -98,6 +101,21 @@ void NTRIPSourceTableTest::fetchIsCachedForAMinute()
     QCOMPARE(table.fetchStatus(), NTRIPSourceTableController::InProgress);
     QVERIFY(!caster.waitForEvent(QStringLiteral("request")).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(table.fetchStatus(), NTRIPSourceTableController::Success, 20000);
+
+    // Other credentials: asked again at once; with a position the nearest stream comes first.
+    config.password = QStringLiteral("other");
+    table.fetch(config, QGeoCoordinate(47.37, 8.54));
+    // The same table asked for while on its way: nothing new.
+    table.fetch(config, QGeoCoordinate(47.37, 8.54));
+    QTRY_COMPARE_WITH_TIMEOUT(table.fetchStatus(), NTRIPSourceTableController::Success, 20000);
+    QCOMPARE(caster.events(QStringLiteral("request")).size(), 3);
+    const QAbstractItemModel *rows = table.mountpointModel();
+    QCOMPARE(rows->index(0, 0).data(NTRIPSourceTableModel::MountpointRole).toString(), QStringLiteral("NEAR"));
+    QCOMPARE(rows->index(1, 0).data(NTRIPSourceTableModel::MountpointRole).toString(), QStringLiteral("FAR"));
+    QCOMPARE(rows->index(2, 0).data(NTRIPSourceTableModel::MountpointRole).toString(), QStringLiteral("NOWHERE"));
+    const double near = rows->index(0, 0).data(NTRIPSourceTableModel::DistanceKmRole).toDouble();
+    QVERIFY2(near > 1 && near < 10, qPrintable(QString::number(near)));
+    QCOMPARE(rows->index(2, 0).data(NTRIPSourceTableModel::DistanceKmRole).toDouble(), -1.0);
 }
 
 void NTRIPSourceTableTest::bodyWithoutEndIsAnError()
@@ -120,6 +138,40 @@ void NTRIPSourceTableTest::bodyWithoutEndIsAnError()
     for (const QJsonValue &line : lines) {
         QVERIFY(!line.toString().startsWith(QLatin1String("Authorization")));
     }
+}
+
+void NTRIPSourceTableTest::oversizedTableIsCut()
+{
+    // A caster that answers with a table that never ends.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    qint64 written = 0;
+    (void) connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *client = server.nextPendingConnection();
+        const QByteArray chunk = QByteArray("STR;X;X;RTCM 3;;2;GPS;EX;CHE;47;8;0;0;g;none;B;N;0\r\n").repeated(4096);
+        (void) client->write("SOURCETABLE 200 OK\r\n\r\n");
+        const auto more = [client, chunk, &written] {
+            if (written < 16 * 1024 * 1024 && client->bytesToWrite() < chunk.size()) {
+                written += client->write(chunk);
+            }
+        };
+        (void) connect(client, &QTcpSocket::bytesWritten, client, more);
+        more();
+    });
+    NTRIPTransportConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = server.serverPort();
+    NTRIPSourceTableController table;
+    table.fetch(config, QGeoCoordinate());
+    QTRY_COMPARE_WITH_TIMEOUT(table.fetchStatus(), NTRIPSourceTableController::Error, 30000);
+    QCOMPARE(table.fetchError(), QStringLiteral("Source table too large (exceeds 8 MB)"));
+    QCOMPARE(table.model()->count(), 0);
+
+    // A configuration that does not validate never reaches the network.
+    config.host.clear();
+    table.fetch(config, QGeoCoordinate());
+    QCOMPARE(table.fetchStatus(), NTRIPSourceTableController::Error);
+    QCOMPARE(table.fetchError(), QStringLiteral("No host address"));
 }
 
 OBK_REGISTER_TEST(NTRIPSourceTableTest);
