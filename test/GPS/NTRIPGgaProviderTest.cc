@@ -13,10 +13,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
-namespace {
-
 // Keeps what the provider hands over instead of writing to a caster.
-class RecordingTransport : public NTRIPTransport
+class GgaRecordingTransport : public NTRIPTransport
 {
 public:
     using NTRIPTransport::NTRIPTransport;
@@ -26,8 +24,6 @@ public:
     void sendNMEA(const QByteArray &sentence) override { sent.append(sentence); }
     void setWhitelist(const QList<int> &) override {}
 };
-
-} // namespace
 
 // Which position goes to the caster, and when: the fast start, the interval and the source shown.
 class NTRIPGgaProviderTest : public QObject
@@ -51,7 +47,7 @@ private:
     std::unique_ptr<OBKManualClock> _clock;
     std::unique_ptr<OBKClockScope> _scope;
     std::unique_ptr<NTRIPGgaProvider> _provider;
-    std::unique_ptr<RecordingTransport> _transport;
+    std::unique_ptr<GgaRecordingTransport> _transport;
     Fact _sourceFact{0, QStringLiteral("ntripGgaPositionSource"), FactMetaData::valueTypeUint8};
     Fact _intervalFact{0, QStringLiteral("ntripGgaIntervalSec"), FactMetaData::valueTypeUint32};
 };
@@ -61,7 +57,7 @@ void NTRIPGgaProviderTest::init()
     _clock = std::make_unique<OBKManualClock>();
     _scope = std::make_unique<OBKClockScope>(_clock.get());
     _provider = std::make_unique<NTRIPGgaProvider>();
-    _transport = std::make_unique<RecordingTransport>();
+    _transport = std::make_unique<GgaRecordingTransport>();
     select(NTRIPGgaProvider::Auto);
     interval(5);
 }

@@ -3,6 +3,7 @@
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactGroup.h"
 #include "GPS/GPSManager.h"
+#include "GPS/GPSRTKFactGroup.h"
 #include "GPS/GPSRtk.h"
 #include "NTRIPNmea.h"
 #include "NTRIPTransport.h"
