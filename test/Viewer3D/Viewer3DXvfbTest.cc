@@ -404,8 +404,11 @@ void Viewer3DXvfbTest::missionDrawnAsConesAndLegs()
     QTRY_COMPARE_WITH_TIMEOUT(cones->selectedIndex(), 2, kWaitMs);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("mission-selected"));
-    const QPointF away = view->mapToScene(QPointF(view->width() * 0.5, view->height() * 0.2));
-    QVERIFY(QLineF(away, cone).length() > 50);
+    // Open ground, left of the vehicle and below the horizon, well away from every cone.
+    const QPointF away = view->mapToScene(QPointF(view->width() * 0.25, view->height() * 0.6));
+    for (const Viewer3DInstancing::Entry &entry : cones->entries()) {
+        QVERIFY(QLineF(away, onScreen(view, image, entry.position) / ratio).length() > 50);
+    }
     QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, away.toPoint());
     QTRY_COMPARE_WITH_TIMEOUT(cones->selectedIndex(), -1, kWaitMs);
 }
