@@ -1,12 +1,15 @@
 #include "common/OBKTestMain.h"
 #include "common/ScriptedVehicle.h"
 
+#include "GPS/NTRIP/NTRIPCertificatePins.h"
 #include "GPS/NTRIP/NTRIPSourceTableController.h"
 #include "GPS/NTRIP/NTRIPSourceTableModel.h"
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
@@ -22,6 +25,7 @@ private slots:
     void fetchIsCachedForAMinute();
     void bodyWithoutEndIsAnError();
     void oversizedTableIsCut();
+    void selfSignedCasterOnlyWhenAllowed();
 };
 
 namespace {
@@ -172,6 +176,44 @@ void NTRIPSourceTableTest::oversizedTableIsCut()
     table.fetch(config, QGeoCoordinate());
     QCOMPARE(table.fetchStatus(), NTRIPSourceTableController::Error);
     QCOMPARE(table.fetchError(), QStringLiteral("No host address"));
+}
+
+void NTRIPSourceTableTest::selfSignedCasterOnlyWhenAllowed()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString cert = dir.filePath(QStringLiteral("caster.crt"));
+    const QString key = dir.filePath(QStringLiteral("caster.key"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+    NTRIPCertificatePins::forgetAll();
+
+    ScriptedVehicle caster;
+    caster.setScript(QStringLiteral("ntrip-caster.js"));
+    QString error;
+    QVERIFY2(caster.start({{"reply", kTable}, {"close", true}, {"tls", QJsonObject{{"cert", cert}, {"key", key}}}}, &error),
+             qPrintable(error));
+    NTRIPTransportConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = caster.port();
+    config.useTls = true;
+    NTRIPSourceTableController table;
+    // Not opted in: the handshake fails and nothing is listed.
+    table.fetch(config, QGeoCoordinate());
+    QTRY_COMPARE_WITH_TIMEOUT(table.fetchStatus(), NTRIPSourceTableController::Error, 20000);
+    QVERIFY(!table.fetchError().isEmpty());
+    QCOMPARE(table.model()->count(), 0);
+
+    config.allowSelfSignedCerts = true;
+    table.fetch(config, QGeoCoordinate());
+    QTRY_COMPARE_WITH_TIMEOUT(table.fetchStatus(), NTRIPSourceTableController::Success, 20000);
+    QCOMPARE(table.model()->count(), 3);
+    NTRIPCertificatePins::forgetAll();
 }
 
 OBK_REGISTER_TEST(NTRIPSourceTableTest);
