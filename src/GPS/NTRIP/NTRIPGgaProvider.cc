@@ -2,6 +2,9 @@
 
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactGroup.h"
+#include "GPS/GPSManager.h"
+#include "GPS/GPSRTKFactGroup.h"
+#include "GPS/GPSRtk.h"
 #include "NTRIPNmea.h"
 #include "NTRIPTransport.h"
 #include "PositionManager/OBKPositionManager.h"
@@ -99,8 +102,27 @@ void NTRIPGgaProvider::_addBuiltInProviders()
         });
     }
     if (!_providers.contains(RTKBase)) {
-        // No RTK base station exists yet: this source has no position.
-        _providers.insert(RTKBase, [] { return PositionResult{}; });
+        _providers.insert(RTKBase, [] {
+            GPSRtk *rtk = GPSManager::instance()->gpsRtk();
+            FactGroup *base = rtk ? rtk->gpsRtkFactGroup() : nullptr;
+            Fact *valid = base ? base->getFact(QStringLiteral("valid")) : nullptr;
+            if (!valid || !valid->rawValue().toBool()) {
+                return PositionResult{};
+            }
+            Fact *lat = base->getFact(QStringLiteral("currentLatitude"));
+            Fact *lon = base->getFact(QStringLiteral("currentLongitude"));
+            Fact *alt = base->getFact(QStringLiteral("currentAltitude"));
+            if (!lat || !lon) {
+                return PositionResult{};
+            }
+            const double latitude = lat->rawValue().toDouble();
+            const double longitude = lon->rawValue().toDouble();
+            if (!coordinateUsable(latitude, longitude)) {
+                return PositionResult{};
+            }
+            return PositionResult{QGeoCoordinate(latitude, longitude, alt ? alt->rawValue().toDouble() : 0.0),
+                                  QStringLiteral("RTK Base")};
+        });
     }
     if (!_providers.contains(GCSPosition)) {
         _providers.insert(GCSPosition, [] {
