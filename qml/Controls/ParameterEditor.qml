@@ -133,7 +133,26 @@ Item {
                         text: qsTr("Clear all favorites")
                         onTriggered: _controller.clearAllFavorites()
                     }
+                    // PX4 keeps the parameter-to-RC bindings; added and removed like the entry above.
+                    Instantiator {
+                        model: root._vehicle && root._vehicle.px4Firmware ? 1 : 0
+                        delegate: OBKMenuItem {
+                            objectName: "parameterEditor_toolClearRCToParam"
+                            text: qsTr("Clear all RC to Param")
+                            onTriggered: root._vehicle.clearAllParamMapRC()
+                        }
+                        onObjectAdded: (index, object) => {
+                            for (let i = 0; i < _toolsMenu.count; ++i) {
+                                if (_toolsMenu.itemAt(i) === _rebootItem) {
+                                    _toolsMenu.insertItem(i, object)
+                                    return
+                                }
+                            }
+                        }
+                        onObjectRemoved: (index, object) => _toolsMenu.removeItem(object)
+                    }
                     OBKMenuItem {
+                        id: _rebootItem
                         objectName: "parameterEditor_toolReboot"
                         text: qsTr("Reboot Vehicle")
                         onTriggered: Orbisk.showMessageDialog(root, qsTr("Reboot Vehicle"), qsTr("Select Ok to reboot vehicle."),
