@@ -82,6 +82,18 @@ Item {
                     id: _toolsMenu
                     objectName: "parameterEditor_toolsMenu"
                     y: _toolsButton.height
+                    // As wide as its longest entry: the stock menu keeps a fixed width and cut
+                    // "Reset to vehicle's configuration defaults" short.
+                    width: {
+                        let widest = 0
+                        for (let i = 0; i < count; ++i) {
+                            const entry = itemAt(i)
+                            if (entry) {
+                                widest = Math.max(widest, entry.implicitWidth)
+                            }
+                        }
+                        return Math.max(implicitWidth, widest + leftPadding + rightPadding)
+                    }
 
                     OBKMenuItem {
                         objectName: "parameterEditor_toolRefresh"

@@ -403,6 +403,8 @@ void ParameterEditorPageXvfbTest::px4VehicleConfigurationReset()
     QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, third), Q_ARG(int, 2)));
     QCOMPARE(third, entry);
     QCOMPARE(entry->property("text").toString(), QStringLiteral("Reset to vehicle's configuration defaults"));
+    // The longest entry is shown whole, not cut short.
+    QVERIFY(entry->property("implicitWidth").toReal() <= entry->width());
     screenshot(QStringLiteral("ParameterEditorToolsMenuPX4"));
 
     // Clicked and confirmed: SYS_AUTOCONFIG set to 2 on the vehicle, and no storage command.
