@@ -47,6 +47,11 @@ Control {
         const point = text.indexOf(".")
         return point < 0 ? 0 : text.length - point - 1
     }
+    // Fine steps give labels wider than a step ("-0.275" at 0.025): then only every n-th major
+    // tick, counted from zero, carries its label, so that neighbouring labels keep a gap.
+    readonly property real _widestLabel: Math.max(_labelMetrics.advanceWidth(_lowestTick.toFixed(_tickDecimals)),
+                                                  _labelMetrics.advanceWidth(_highestTick.toFixed(_tickDecimals)))
+    readonly property int _labelStride: Math.max(1, Math.ceil((_widestLabel + _fontWidth) / _tickSpacing))
     readonly property real _clampedValue: _clamp(value)
     readonly property string _valueText: _clampedValue.toFixed(decimalPlaces) + (unitsString === "" ? "" : " " + unitsString)
     property bool _complete: false
@@ -83,6 +88,7 @@ Control {
 
     OBKPalette { id: _palette; colorGroupEnabled: control.enabled }
 
+    FontMetrics { id: _labelMetrics; font.family: ScreenTools.normalFontFamily; font.pointSize: ScreenTools.smallFontPointSize }
     TextMetrics { id: _captionMetrics; font.family: ScreenTools.normalFontFamily; font.pointSize: ScreenTools.defaultFontPointSize; text: control.label }
 
     background: Item {
@@ -145,11 +151,13 @@ Control {
                     }
 
                     OBKLabel {
+                        readonly property int step: Math.round(_tick.tickValue / control.majorTickStepSize)
                         objectName: "tickLabel"
                         x: -width / 2
                         y: control._majorTickHeight
                         text: _tick.tickValue.toFixed(control._tickDecimals)
-                        visible: _tick.major
+                        font.pointSize: ScreenTools.smallFontPointSize
+                        visible: _tick.major && step % control._labelStride === 0
                     }
                 }
             }
