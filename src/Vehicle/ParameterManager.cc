@@ -592,14 +592,18 @@ QVariant ParameterManager::offlineFileValue(const QString &text, uint type)
 
 void ParameterManager::_loadOfflineEditingParams()
 {
+    // A firmware without an offline set has no parameters, and is never ready.
+    const QString fileName = _vehicle->firmwarePlugin() ? _vehicle->firmwarePlugin()->offlineEditingParamFile(_vehicle) : QString();
+    if (fileName.isEmpty()) {
+        return;
+    }
     // Ready at once, as a connected vehicle is after its download. The facts wait for the first
     // lookup; the default component is known now, from the set's first row.
     _parametersReady = true;
     _initialLoadDone = true;
     _offlineFactsPending = true;
-    const QString fileName = _vehicle->firmwarePlugin() ? _vehicle->firmwarePlugin()->offlineEditingParamFile(_vehicle) : QString();
     QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return;
     }
     while (!file.atEnd()) {
