@@ -218,6 +218,10 @@ void ParameterCacheTest::cacheOnlyCheck()
     for (int step = 0; step < 30 && failed.isEmpty() && ready.isEmpty(); ++step) {
         peer.run(100);
     }
+    if (loaded) {
+        // The cache's CRC waits for the metadata, read on a worker.
+        QVERIFY(ready.count() == 1 || ready.wait(20000));
+    }
     peer.run(6000);
     QCOMPARE(ready.count(), loaded ? 1 : 0);
     QCOMPARE(failed.count(), loaded ? 0 : 1);

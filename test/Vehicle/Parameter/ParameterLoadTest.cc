@@ -603,7 +603,7 @@ void ParameterLoadTest::retryGoesStraightToTheList()
     for (int round = 0; round < 10 && ready.isEmpty(); ++round) {
         _peer->run(1000);
     }
-    QCOMPARE(ready.count(), 1);
+    QVERIFY(ready.count() == 1 || ready.wait(20000));
     const auto hashChecks = [this] { return _peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_id", "_HASH_CHECK"}}).size(); };
     const qsizetype hashChecksBefore = hashChecks();
     const qsizetype listsBefore = _peer->framesAtPeer("PARAM_REQUEST_LIST").size();
