@@ -191,7 +191,7 @@ void ParameterCacheTest::cacheOnlyCheck()
     QFETCH(bool, silent);
     QFETCH(bool, loaded);
 
-    const QJsonObject params{{"list", px4Params()}, {"hash", true}};
+    const QJsonObject params{{"list", px4Params()}, {"hash", true}, {"volatile", QJsonArray{"ASPD_SCALE_1"}}};
     if (cached) {
         ParameterPeer first;
         QVERIFY(first.start(params, MAV_AUTOPILOT_PX4));
