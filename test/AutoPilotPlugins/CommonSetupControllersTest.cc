@@ -48,9 +48,21 @@ private:
 };
 
 namespace {
-QJsonObject bridgeParam(const QString &name, qint64 value)
+QJsonObject bridgeWord(const QString &name, qint64 value)
 {
     return QJsonObject{{"name", name}, {"value", value}, {"type", 5}};
+}
+
+// The parameters every bridge has, its name and password words all "AAAA".
+QJsonArray bridgeBaseParams(qint64 version, qint64 baud)
+{
+    QJsonArray params{bridgeWord("SW_VER", version), bridgeWord("UART_BAUDRATE", baud)};
+    for (const char *base : {"WIFI_SSID", "WIFI_PASSWORD"}) {
+        for (int i = 1; i <= 4; ++i) {
+            params.append(bridgeWord(QStringLiteral("%1%2").arg(base).arg(i), 0x41414141));
+        }
+    }
+    return params;
 }
 } // namespace
 
@@ -168,13 +180,8 @@ void CommonSetupControllersTest::controllersAreQmlTypes()
 // the baud rate by index, and the station texts stay empty on a bridge without them.
 void CommonSetupControllersTest::bridgeOnVehicle()
 {
-    QJsonArray bridge{bridgeParam("SW_VER", (1 << 24) | (3 << 16) | 65535), bridgeParam("UART_BAUDRATE", 57600)};
-    for (const char *base : {"WIFI_SSID", "WIFI_PASSWORD"}) {
-        for (int i = 1; i <= 4; ++i) {
-            bridge.append(bridgeParam(QStringLiteral("%1%2").arg(base).arg(i), 0x41414141));
-        }
-    }
-    Vehicle *vehicle = startVehicle(QJsonArray{QJsonObject{{"name", "SYS_ID"}, {"value", 1}}}, bridge);
+    Vehicle *vehicle = startVehicle(QJsonArray{QJsonObject{{"name", "SYS_ID"}, {"value", 1}}},
+                                    bridgeBaseParams((1 << 24) | (3 << 16) | 65535, 57600));
     QVERIFY(vehicle);
     ESP8266ComponentController controller;
     QCOMPARE(controller.version(), QStringLiteral("1.3.65535"));
@@ -208,7 +215,7 @@ void CommonSetupControllersTest::bridgeOnVehicle()
 void CommonSetupControllersTest::bridgeCommands()
 {
     Vehicle *vehicle = startVehicle(QJsonArray{QJsonObject{{"name", "SYS_ID"}, {"value", 1}}},
-                                    QJsonArray{bridgeParam("SW_VER", 1), bridgeParam("UART_BAUDRATE", 921600)});
+                                    bridgeBaseParams(1, 921600));
     QVERIFY(vehicle);
     ESP8266ComponentController controller;
     QSignalSpy busyChanged(&controller, &ESP8266ComponentController::busyChanged);
@@ -248,7 +255,7 @@ void CommonSetupControllersTest::syslinkOnVehicle()
                                                QJsonObject{{"name", "SLNK_RADIO_RATE"}, {"value", 2}},
                                                QJsonObject{{"name", "SLNK_RADIO_ADDR1"}, {"value", 0}},
                                                QJsonObject{{"name", "SLNK_RADIO_ADDR2"}, {"value", 0}}},
-                                    QJsonArray{bridgeParam("SW_VER", 1)});
+                                    QJsonArray{bridgeWord("SW_VER", 1)});
     QVERIFY(vehicle);
     SyslinkComponentController controller;
     QSignalSpy addressChanged(&controller, &SyslinkComponentController::radioAddressChanged);
