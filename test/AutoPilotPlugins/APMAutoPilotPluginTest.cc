@@ -186,6 +186,9 @@ void APMAutoPilotPluginTest::vehicleKinds()
     QFETCH(int, major);
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
+    // One scripted vehicle at a time: the first one's clock goes with it.
+    _plugin = nullptr;
+    _peer.reset();
     _peer = std::make_unique<ParameterPeer>();
     QVERIFY(_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/%1.OfflineEditing.params").arg(file)}},
                          MAV_AUTOPILOT_ARDUPILOTMEGA, {}, MAV_TYPE(vehicleType)));
@@ -377,7 +380,7 @@ void APMAutoPilotPluginTest::serviceBulletinParameters()
     // The bulletin is about one board on a serial port: a network link never warns.
     AppMessageRecorder messages;
     qobject_cast<APMAutoPilotPlugin *>(_plugin)->_checkForBadCubeBlack(true);
-    QVERIFY(messages.texts().isEmpty());
+    QVERIFY(messages.messages().isEmpty());
 }
 
 OBK_REGISTER_TEST(APMAutoPilotPluginTest);

@@ -12,8 +12,6 @@
 
 #include <memory>
 
-namespace {
-
 // Reaches the calibration state the controller reads from and writes to the parameters.
 class RadioProbe : public RadioComponentController
 {
@@ -23,23 +21,25 @@ public:
     using RadioComponentController::_saveStoredCalibrationValues;
 };
 
-QJsonObject param(const QString &name, double value, int type = 9)
+namespace {
+
+QJsonObject rcParam(const QString &name, double value, int type = 9)
 {
     return QJsonObject{{"name", name}, {"value", value}, {"type", type}};
 }
 
 // Channels 1 to 4 calibrated 1000..2000; `reversal` names each channel's reversal parameter.
-QJsonArray channels(const QString &reversal, int reversalType, double normal)
+QJsonArray rcChannels(const QString &reversal, int reversalType, double normal)
 {
     QJsonArray params;
     for (int n = 1; n <= 4; ++n) {
-        params << param(QStringLiteral("RC%1_MIN").arg(n), 1000) << param(QStringLiteral("RC%1_MAX").arg(n), 2000)
-               << param(QStringLiteral("RC%1_TRIM").arg(n), 1500) << param(reversal.arg(n), normal, reversalType);
+        params << rcParam(QStringLiteral("RC%1_MIN").arg(n), 1000) << rcParam(QStringLiteral("RC%1_MAX").arg(n), 2000)
+               << rcParam(QStringLiteral("RC%1_TRIM").arg(n), 1500) << rcParam(reversal.arg(n), normal, reversalType);
     }
     return params;
 }
 
-QJsonArray operator+(QJsonArray left, const QJsonArray &right)
+QJsonArray joinedParams(QJsonArray left, const QJsonArray &right)
 {
     for (const QJsonValue &value : right) {
         left.append(value);
@@ -82,7 +82,12 @@ void RadioComponentParametersTest::cleanup()
 RadioProbe *RadioComponentParametersTest::open(MAV_AUTOPILOT autopilot, MAV_TYPE type, const QJsonArray &params)
 {
     _peer = std::make_unique<ParameterPeer>();
-    if (!_peer->start({{"list", params}}, autopilot, {{"acks", QJsonObject{{"241", "accept"}}}}, type) || !_peer->loadAll()) {
+    // PX4 ends its parameter list with the set's hash.
+    QJsonObject served{{"list", params}};
+    if (autopilot == MAV_AUTOPILOT_PX4) {
+        served.insert("hash", true);
+    }
+    if (!_peer->start(served, autopilot, {{"acks", QJsonObject{{"241", "accept"}}}}, type) || !_peer->loadAll()) {
         return nullptr;
     }
     OBKTest::setActiveVehicleNow(_peer->fixture().vehicle());
@@ -97,18 +102,19 @@ void RadioComponentParametersTest::readStored_data()
     QTest::addColumn<QJsonArray>("params");
     QTest::addColumn<QList<bool>>("reversed");
     QTest::addColumn<QList<int>>("functionChannels");
-    const QJsonArray apm = QJsonArray{param("RC1_MIN", 1010), param("RC1_MAX", 1990), param("RC1_TRIM", 1510), param("RC1_REV", -1),
-                                      param("RC2_MIN", 1000), param("RC2_MAX", 2000), param("RC2_TRIM", 1500), param("RC2_REV", 1)};
+    const QJsonArray apm = QJsonArray{rcParam("RC1_MIN", 1010), rcParam("RC1_MAX", 1990), rcParam("RC1_TRIM", 1510), rcParam("RC1_REV", -1),
+                                      rcParam("RC2_MIN", 1000), rcParam("RC2_MAX", 2000), rcParam("RC2_TRIM", 1500), rcParam("RC2_REV", 1)};
     // RC3 has no parameters: it reads as 1100..1900 around 1500, not reversed.
     QTest::newRow("ArduPilot, numeric reversal")
         << int(MAV_AUTOPILOT_ARDUPILOTMEGA)
-        << apm + QJsonArray{param("RCMAP_ROLL", 1, 2), param("RCMAP_PITCH", 0, 2), param("RCMAP_YAW", 19, 2), param("RCMAP_THROTTLE", 3, 2)}
+        << joinedParams(apm, QJsonArray{rcParam("RCMAP_ROLL", 1, 2), rcParam("RCMAP_PITCH", 0, 2), rcParam("RCMAP_YAW", 19, 2),
+                                        rcParam("RCMAP_THROTTLE", 3, 2)})
         << QList<bool>{true, false, false} << QList<int>{0, kNone, kNone, 2};
     QTest::newRow("PX4, boolean reversal")
         << int(MAV_AUTOPILOT_PX4)
-        << channels(QStringLiteral("RC%1_REVERSED"), 6, 0)
-               + QJsonArray{param("RC_MAP_ROLL", 2, 6), param("RC_MAP_PITCH", 1, 6), param("RC_MAP_YAW", 0, 6),
-                            param("RC_MAP_THROTTLE", 3, 6)}
+        << joinedParams(rcChannels(QStringLiteral("RC%1_REVERSED"), 6, 0),
+                        QJsonArray{rcParam("RC_MAP_ROLL", 2, 6), rcParam("RC_MAP_PITCH", 1, 6), rcParam("RC_MAP_YAW", 0, 6),
+                                   rcParam("RC_MAP_THROTTLE", 3, 6)})
         << QList<bool>{false, false, false} << QList<int>{1, 0, kNone, 2};
 }
 
@@ -171,11 +177,11 @@ void RadioComponentParametersTest::save()
     const bool boolean = reversal.contains("REVERSED");
     const QString map = px4 ? QStringLiteral("RC_MAP_") : QStringLiteral("RCMAP_");
     // Roll on 1, pitch on 2, throttle on 3, yaw on 4.
-    QJsonArray params = channels(reversal, boolean ? 6 : 9, boolean ? 0 : 1)
-                        + QJsonArray{param(map + "ROLL", 1, 6), param(map + "PITCH", 2, 6), param(map + "YAW", 4, 6),
-                                     param(map + "THROTTLE", 3, 6)};
+    QJsonArray params = joinedParams(rcChannels(reversal, boolean ? 6 : 9, boolean ? 0 : 1),
+                                     QJsonArray{rcParam(map + "ROLL", 1, 6), rcParam(map + "PITCH", 2, 6), rcParam(map + "YAW", 4, 6),
+                                                rcParam(map + "THROTTLE", 3, 6)});
     if (px4) {
-        params << param("RC_CHAN_CNT", 0, 6);
+        params << rcParam("RC_CHAN_CNT", 0, 6);
     }
     RadioProbe *controller = open(MAV_AUTOPILOT(autopilot), MAV_TYPE(vehicleType), params);
     QVERIFY(controller);

@@ -33,7 +33,7 @@ private:
 };
 
 // What the page reads of the joystick manager.
-class ManagerStandIn : public QObject
+class JoystickPageManagerStandIn : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QObject *activeJoystick MEMBER activeJoystick CONSTANT)
@@ -74,7 +74,7 @@ private slots:
 
 void JoystickComponentTest::followsActiveJoystick()
 {
-    ManagerStandIn manager;
+    JoystickPageManagerStandIn manager;
     JoystickComponent::setJoystickManagerSource([&manager]() -> QObject * { return &manager; });
     JoystickComponent page(nullptr, nullptr, nullptr);
     QCOMPARE(page.KnownVehicleComponent(), AutoPilotPlugin::KnownJoystickVehicleComponent);
@@ -124,7 +124,7 @@ void JoystickComponentTest::statusTexts()
     QFETCH(QString, status);
     TraitJoystick stick(axes, needsCalibration, false);
     stick.settings()->calibrated()->setRawValue(false);
-    ManagerStandIn manager;
+    JoystickPageManagerStandIn manager;
     manager.activeJoystick = &stick;
     JoystickComponent::setJoystickManagerSource([&manager]() -> QObject * { return &manager; });
     JoystickComponent page(nullptr, nullptr, nullptr);
