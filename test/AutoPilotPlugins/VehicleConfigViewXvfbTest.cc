@@ -5,6 +5,7 @@
 #include "common/XvfbRun.h"
 
 #include "AutoPilotPlugins/AutoPilotPlugin.h"
+#include "Comms/LinkInterface.h"
 #include "FactSystem/Fact.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
@@ -297,6 +298,16 @@ void VehicleConfigViewXvfbTest::knownPageAndSpecialEntries()
     screenshot(QStringLiteral("firmware"));
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_summary")));
     QVERIFY(shown(QStringLiteral("vehicleSummary")));
+
+    // Over a high-latency link the parameter list is not offered.
+    Vehicle *vehicle = _peer->fixture().vehicle();
+    vehicle->primaryLink()->linkConfiguration()->setHighLatency(true);
+    emit vehicle->usingHighLatencyLinkChanged();
+    QVERIFY(vehicle->usingHighLatencyLink());
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("vehicleConfig_parametersButton"))->isVisible(), kWaitMs);
+    vehicle->primaryLink()->linkConfiguration()->setHighLatency(false);
+    emit vehicle->usingHighLatencyLinkChanged();
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("vehicleConfig_parametersButton"))->isVisible(), kWaitMs);
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 
