@@ -421,6 +421,13 @@ void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
     // The servo outputs and remote support pages open without warnings.
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_ServoOutputs")));
     QVERIFY(shown(QStringLiteral("servo_position1")));
+    // The live output between its limits: 1500 within 1100 to 1900 fills half the bar.
+    _peer->peer().command({{"do", "send"}, {"name", "SERVO_OUTPUT_RAW"}, {"fields", QJsonObject{{"servo3_raw", 1500}}}});
+    QQuickItem *position = shown(QStringLiteral("servo_position3"));
+    QVERIFY(position && !position->childItems().isEmpty() && !position->childItems().first()->childItems().isEmpty());
+    QQuickItem *bar = position->childItems().first();
+    QQuickItem *fill = bar->childItems().first();
+    QTRY_VERIFY_WITH_TIMEOUT(fill->isVisible() && qAbs(fill->width() - bar->width() / 2) < 1, kWaitMs);
     screenshot(QStringLiteral("servo-outputs"));
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_RemoteSupport")));
     QVERIFY(shown(QStringLiteral("remoteSupport_connect")));
