@@ -205,6 +205,23 @@ void PX4SetupPagesXvfbTest::pagesFromTheMainWindow()
     QQuickItem *radius = XvfbRun::findVisible(shown(QStringLiteral("section_GeofenceFailsafe")), QStringLiteral("factSlider"));
     QCOMPARE(radius->property("to").toDouble(), 10000.0);
     screenshot(QStringLiteral("safety"));
+    // After the return: the loiter time counts only for a timed landing, the loiter altitude whenever it loiters.
+    QQuickItem *rtl = shown(QStringLiteral("section_Returntolaunchsettings"));
+    QQuickItem *loiterTime = XvfbRun::findVisible(rtl, QString(), QStringLiteral("Loiter time"));
+    QQuickItem *loiterAltitude = XvfbRun::findVisible(rtl, QString(), QStringLiteral("Loiter altitude"));
+    QVERIFY(loiterTime && loiterAltitude);
+    Fact *landDelay = _peer->manager()->getParameter(-1, QStringLiteral("RTL_LAND_DELAY"));
+    const struct
+    {
+        double delay;
+        bool time;
+        bool altitude;
+    } delays[] = {{30, true, true}, {0, false, false}, {-1, false, true}};
+    for (const auto &row : delays) {
+        landDelay->setRawValue(row.delay);
+        QTRY_COMPARE_WITH_TIMEOUT(loiterTime->isEnabled(), row.time, kWaitMs);
+        QCOMPARE(loiterAltitude->isEnabled(), row.altitude);
+    }
 
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Sensors")));
     QVERIFY(shown(QStringLiteral("sensorsSetup_calibrateCompass")));
