@@ -1,6 +1,7 @@
 #include "Vehicle/Parameter/ParameterPeer.h"
 #include "common/AppMessageRecorder.h"
 #include "common/LogLineRecorder.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include "AutoPilotPlugins/AutoPilotPlugin.h"
@@ -34,6 +35,7 @@ private slots:
     void hardwareInTheLoopWarnsAtEachLoad();
     void syslinkOnceParametersReady();
     void radioNeedsNoSetupWithoutRc();
+    void noSensorsPageInHardwareInTheLoop();
     void pageFilesByVehicleType_data();
     void pageFilesByVehicleType();
     void airspeedRulesByFirmware_data();
@@ -244,6 +246,29 @@ void PX4AutoPilotPluginTest::radioNeedsNoSetupWithoutRc()
     param(QStringLiteral("COM_RC_IN_MODE"))->setRawValue(0);
     QVERIFY(radio->requiresSetup());
     QVERIFY(!radio->setupComplete());
+}
+
+void PX4AutoPilotPluginTest::noSensorsPageInHardwareInTheLoop()
+{
+    // A vehicle in hardware-in-the-loop simulation, saying so in heartbeats of its own.
+    _peer = std::make_unique<ParameterPeer>();
+    QVERIFY(_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")}, {"hash", true}},
+                         MAV_AUTOPILOT_PX4, {{"baseMode", MAV_MODE_FLAG_HIL_ENABLED}, {"heartbeatMs", 200}}));
+    _plugin = _peer->fixture().vehicle()->autopilotPlugin();
+    QVERIFY(_plugin);
+    QVERIFY(QTest::qWaitFor([this] {
+        _peer->run(50);
+        return _peer->fixture().vehicle()->baseMode() & MAV_MODE_FLAG_HIL_ENABLED;
+    }, OBKTest::peerStartMs));
+    QVERIFY(_peer->loadAll());
+    QVERIFY(page(QStringLiteral("Airframe")));
+    QVERIFY(!page(QStringLiteral("Sensors")));
+    QVERIFY(!_plugin->findKnownVehicleComponent(AutoPilotPlugin::KnownSensorsVehicleComponent));
+    // Switched off later: the list stays as it was built.
+    _peer->peer().command({{"do", "set"}, {"baseMode", 0}});
+    (void)_peer->peer().waitForEvent(QStringLiteral("set"));
+    QTRY_VERIFY_WITH_TIMEOUT(!(_peer->fixture().vehicle()->baseMode() & MAV_MODE_FLAG_HIL_ENABLED), OBKTest::peerStartMs);
+    QVERIFY(!page(QStringLiteral("Sensors")));
 }
 
 void PX4AutoPilotPluginTest::pageFilesByVehicleType_data()
