@@ -34,8 +34,10 @@ Control {
     readonly property int _extraSteps: Math.ceil(_centre / _tickSpacing)
     readonly property real _lowestTick: Math.floor((from - _extraSteps * majorTickStepSize) / majorTickStepSize) * majorTickStepSize
     readonly property real _highestTick: Math.floor((to + _extraSteps * majorTickStepSize) / majorTickStepSize) * majorTickStepSize
-    readonly property int _majorTickCount: Math.round((_highestTick - _lowestTick) / majorTickStepSize) + 1
-    readonly property int _tickCount: _majorTickCount * 2 - 1
+    // Counted as reals: the range of a fact without limits (a float's whole span) holds more ticks
+    // than an int, which wrapped to a count of -1.
+    readonly property real _majorTickCount: Math.max(0, Math.round((_highestTick - _lowestTick) / majorTickStepSize) + 1)
+    readonly property real _tickCount: Math.max(0, _majorTickCount * 2 - 1)
     // Ticks (major and minor) that fit across the control, and the first of them under its left edge.
     readonly property int _tickWindow: Math.min(_tickCount, Math.ceil(width / (_tickSpacing / 2)) + 3)
     readonly property int _firstVisibleTick: Math.max(0, Math.min(_tickCount - _tickWindow,

@@ -3,6 +3,7 @@
 #include "FactSystem/FactMetaData.h"
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -32,6 +33,7 @@ private slots:
     void rulerDragStopsAtTheRange();
     void typedValueIsClamped();
     void factSliderDragWritesOnce();
+    void rulerWithoutRange();
 
 private:
     QQuickItem *valueSlider(const QByteArray &properties);
@@ -291,6 +293,17 @@ void SliderControlsTest::factSliderDragWritesOnce()
     QCOMPARE(writes.count(), 1);
     QCOMPARE(fact->rawValue().toDouble(), slider->property("value").toDouble());
     QVERIFY(fact->rawValue().toDouble() < 50.0);
+}
+
+// A fact without limits spans a float's whole range (ArduPilot's FS_GCS_TIMEOUT in some metadata):
+// its tick count wrapped to -1 and the ticks' list warned "Model size of -1 is less than 0".
+void SliderControlsTest::rulerWithoutRange()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Model size")));
+    QQuickItem *slider = valueSlider("width: fontWidth * 40; from: -3.4028234663852886e38; to: 3.4028234663852886e38; "
+                                     "majorTickStepSize: 5; decimalPlaces: 0");
+    QVERIFY(slider);
+    QVERIFY(slider->property("_tickWindow").toInt() > 0);
 }
 
 OBK_REGISTER_TEST(SliderControlsTest);
