@@ -17,6 +17,7 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -603,8 +604,13 @@ void ScreensXvfbTest::withVehicle()
             _faults << QStringLiteral("%1: no vehicle picture %2").arg(_row, image);
         }
     }
-    sendTelemetry();
-    QTRY_VERIFY_WITH_TIMEOUT(vehicle->coordinate().isValid(), kWaitMs);
+    // Sent again until the position is in: a machine too busy to read its socket in time loses
+    // datagrams, and the program rightly waits for the next.
+    const QDeadlineTimer positionDeadline(kWaitMs);
+    do {
+        sendTelemetry();
+    } while (!QTest::qWaitFor([vehicle] { return vehicle->coordinate().isValid(); }, 5000) && !positionDeadline.hasExpired());
+    QVERIFY(vehicle->coordinate().isValid());
     QVERIFY(mapSettled());
     look(QStringLiteral("fly"));
     // The confirmation bar of a guided action.
