@@ -156,12 +156,10 @@ Flickable {
                     required property int index
                     required property var object
                     required property string nodeType
-                    // While templates are offered only the plan file and defaults can be edited; the
-                    // other groups show their header alone (their editors, greyed out under the
-                    // templates, read as a fault of the panel).
+                    readonly property bool expanded: root.isExpanded(nodeType)
+                    // While templates are offered only the plan file and defaults can be edited.
                     readonly property bool _groupEnabled: !root._pmc || !root._pmc.showCreateFromTemplate
                                                           || nodeType === "planFileGroup" || nodeType === "defaultsGroup"
-                    readonly property bool expanded: root.isExpanded(nodeType) && _groupEnabled
 
                     width: _column.width
                     enabled: _groupEnabled
@@ -238,10 +236,7 @@ Flickable {
                                         target: _row.nodeType === "missionItem" ? _row.object : null
                                         ignoreUnknownSignals: true
                                         function onIsCurrentItemChanged() {
-                                            // Only to an editor on show: a collapsed group's row
-                                            // lies under its header, and the panel scrolled away
-                                            // from the plan's name and templates.
-                                            if (_row.object.isCurrentItem && _group.expanded) {
+                                            if (_row.object.isCurrentItem) {
                                                 Qt.callLater(root.scrollToItem, _row)
                                             }
                                         }
