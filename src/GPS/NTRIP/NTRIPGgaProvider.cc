@@ -31,6 +31,25 @@ bool NTRIPGgaProvider::coordinateUsable(double latitude, double longitude)
            && std::fabs(latitude) <= 90.0 && std::fabs(longitude) <= 180.0;
 }
 
+namespace {
+
+// The position in a fact group's latitude and longitude facts, or none while either is missing or
+// unusable.
+NTRIPGgaProvider::PositionResult positionFromFacts(const Fact *lat, const Fact *lon, double altitude, const QString &source)
+{
+    if (!lat || !lon) {
+        return {};
+    }
+    const double latitude = lat->rawValue().toDouble();
+    const double longitude = lon->rawValue().toDouble();
+    if (!NTRIPGgaProvider::coordinateUsable(latitude, longitude)) {
+        return {};
+    }
+    return {QGeoCoordinate(latitude, longitude, altitude), source};
+}
+
+} // namespace
+
 void NTRIPGgaProvider::start(NTRIPTransport *transport)
 {
     _transport = transport;
@@ -77,18 +96,11 @@ void NTRIPGgaProvider::_addBuiltInProviders()
         _providers.insert(VehicleGPS, [] {
             Vehicle *vehicle = MultiVehicleManager::instance()->activeVehicle();
             FactGroup *gps = vehicle ? vehicle->gpsFactGroup() : nullptr;
-            Fact *lat = gps ? gps->getFact(QStringLiteral("lat")) : nullptr;
-            Fact *lon = gps ? gps->getFact(QStringLiteral("lon")) : nullptr;
-            if (!lat || !lon) {
+            if (!gps) {
                 return PositionResult{};
             }
-            const double latitude = lat->rawValue().toDouble();
-            const double longitude = lon->rawValue().toDouble();
-            if (!coordinateUsable(latitude, longitude)) {
-                return PositionResult{};
-            }
-            return PositionResult{QGeoCoordinate(latitude, longitude, vehicle->coordinate().altitude()),
-                                  QStringLiteral("Vehicle GPS")};
+            return positionFromFacts(gps->getFact(QStringLiteral("lat")), gps->getFact(QStringLiteral("lon")),
+                                     vehicle->coordinate().altitude(), QStringLiteral("Vehicle GPS"));
         });
     }
     if (!_providers.contains(VehicleEKF)) {
@@ -109,19 +121,9 @@ void NTRIPGgaProvider::_addBuiltInProviders()
             if (!valid || !valid->rawValue().toBool()) {
                 return PositionResult{};
             }
-            Fact *lat = base->getFact(QStringLiteral("currentLatitude"));
-            Fact *lon = base->getFact(QStringLiteral("currentLongitude"));
-            Fact *alt = base->getFact(QStringLiteral("currentAltitude"));
-            if (!lat || !lon) {
-                return PositionResult{};
-            }
-            const double latitude = lat->rawValue().toDouble();
-            const double longitude = lon->rawValue().toDouble();
-            if (!coordinateUsable(latitude, longitude)) {
-                return PositionResult{};
-            }
-            return PositionResult{QGeoCoordinate(latitude, longitude, alt ? alt->rawValue().toDouble() : 0.0),
-                                  QStringLiteral("RTK Base")};
+            const Fact *alt = base->getFact(QStringLiteral("currentAltitude"));
+            return positionFromFacts(base->getFact(QStringLiteral("currentLatitude")), base->getFact(QStringLiteral("currentLongitude")),
+                                     alt ? alt->rawValue().toDouble() : 0.0, QStringLiteral("RTK Base"));
         });
     }
     if (!_providers.contains(GCSPosition)) {
