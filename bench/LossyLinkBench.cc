@@ -204,6 +204,17 @@ struct Load
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A home of its own: two runs at once (or another program's) would share the parameter
+    // cache folder and find each other's cache mid-write.
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication app(argc, argv);
     const int loads = argc > 1 ? std::max(1, atoi(argv[1])) : 200;

@@ -22,6 +22,7 @@
 #include <QtCore/QUrl>
 
 #include <cmath>
+#include <mutex>
 
 #include "MAVLinkLib.h"
 
@@ -672,6 +673,29 @@ void FirmwarePlugin::cacheParameterMetaDataFile(const QString &path)
     }
 }
 
+QVersionNumber FirmwarePlugin::_builtInMetaDataVersion(const QString &builtInFile)
+{
+    // Found in the file's content, which means decompressing and parsing the whole file (a PX4
+    // vehicle's, on every parameter load, held the user interface for tens to hundreds of ms on
+    // a busy machine). A file in the program's resources never changes while it runs: read once.
+    if (!builtInFile.startsWith(QLatin1Char(':'))) {
+        return ParameterMetaData::versionFromMetaDataFile(builtInFile);
+    }
+    static std::mutex mutex;
+    static QHash<QString, QVersionNumber> versions;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto it = versions.constFind(builtInFile);
+        if (it != versions.constEnd()) {
+            return *it;
+        }
+    }
+    const QVersionNumber version = ParameterMetaData::versionFromMetaDataFile(builtInFile);
+    const std::lock_guard<std::mutex> lock(mutex);
+    versions.insert(builtInFile, version);
+    return version;
+}
+
 QString FirmwarePlugin::_parameterMetaDataFile(const Vehicle *vehicle)
 {
     const QString builtInFile = _internalParameterMetaDataFile(vehicle);
@@ -682,7 +706,7 @@ QString FirmwarePlugin::_parameterMetaDataFile(const Vehicle *vehicle)
 
     QVersionNumber builtInVersion = ParameterMetaData::versionFromFileName(builtInFile);
     if (builtInVersion.isNull()) {
-        builtInVersion = ParameterMetaData::versionFromMetaDataFile(builtInFile);
+        builtInVersion = _builtInMetaDataVersion(builtInFile);
     }
     if (builtInVersion.isNull()) {
         qCDebug(FirmwarePluginLog) << "Using internal parameter metadata:" << builtInFile;

@@ -12,6 +12,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 #include <QtCore/QVariantList>
+#include <QtCore/QVersionNumber>
 
 #include <cstdint>
 #include <functional>
@@ -212,6 +213,8 @@ public:
     // The metadata file loadParameterMetaData reads: a cached file of the built-in
     // file's major version when it is newer, the built-in file otherwise.
     QString _parameterMetaDataFile(const Vehicle *vehicle);
+    // The version a built-in metadata file gives in its content.
+    static QVersionNumber _builtInMetaDataVersion(const QString &builtInFile);
 
     // A vehicle's per-vehicle data of a plug-in, as that plug-in's own type; null when the vehicle
     // has none of that type.

@@ -3,7 +3,6 @@
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonObject>
 
 OBK_LOGGING_CATEGORY(PX4ParameterMetaDataLog, "FirmwarePlugin.PX4ParameterMetaData")
 
@@ -18,15 +17,29 @@ PX4ParameterMetaData::~PX4ParameterMetaData()
     qCDebug(PX4ParameterMetaDataLog) << this;
 }
 
+ParameterMetaData::Preparer PX4ParameterMetaData::_preparer() const
+{
+    return [](const QJsonObject &json) { return std::any(_rawEntriesFromJson(json)); };
+}
+
+void PX4ParameterMetaData::_takePrepared(std::any prepared)
+{
+    _rawEntries = std::any_cast<RawEntries>(std::move(prepared));
+}
+
 void PX4ParameterMetaData::parseParameterJson(const QJsonObject &json)
 {
+    _rawEntries = _rawEntriesFromJson(json);
+}
+
+PX4ParameterMetaData::RawEntries PX4ParameterMetaData::_rawEntriesFromJson(const QJsonObject &json)
+{
+    RawEntries entries;
     const int version = json.value(QStringLiteral("version")).toInt(0);
     if (version <= 0) {
         qCWarning(PX4ParameterMetaDataLog) << "Parameter JSON version too old:" << version;
-        return;
+        return entries;
     }
-
-    const QMap<QString, QString> noDefines;
     const QJsonArray parameters = json.value(QStringLiteral("parameters")).toArray();
     for (const QJsonValue &value : parameters) {
         if (!value.isObject()) {
@@ -37,20 +50,28 @@ void PX4ParameterMetaData::parseParameterJson(const QJsonObject &json)
         if (name.isEmpty()) {
             continue;
         }
-        if (FactMetaData *const previous = _metaDataByName.take(name)) {
+        if (entries.contains(name)) {
             qCWarning(PX4ParameterMetaDataLog) << "Duplicate parameter:" << name;
-            previous->deleteLater();
         }
-
-        FactMetaData *const metaData = FactMetaData::createFromJsonObject(object, noDefines, this);
-        if (metaData->name().isEmpty()) {
-            qCWarning(PX4ParameterMetaDataLog) << "Skipping invalid parameter metadata:" << name;
-            metaData->deleteLater();
-            continue;
-        }
-        _adjustMetaData(name, metaData);
-        _metaDataByName.insert(name, metaData);
+        entries.insert(name, object);
     }
+    return entries;
+}
+
+FactMetaData *PX4ParameterMetaData::_createKnownMetaData(const QString &name, FactMetaData::ValueType_t type)
+{
+    Q_UNUSED(type)
+    const auto rawIt = _rawEntries.constFind(name);
+    if (rawIt == _rawEntries.constEnd()) {
+        return nullptr;
+    }
+    FactMetaData *const metaData = FactMetaData::createFromJsonObject(*rawIt, {}, this);
+    if (metaData->name().isEmpty()) {
+        qCWarning(PX4ParameterMetaDataLog) << "Skipping invalid parameter metadata:" << name;
+        delete metaData;
+        return nullptr;
+    }
+    return metaData;
 }
 
 void PX4ParameterMetaData::_adjustMetaData(const QString &name, FactMetaData *metaData)

@@ -28,6 +28,9 @@ constexpr uint8_t kFtpSenderComponentId = 190;
 // few timed requests may all be lost or repeated, and such a load paid 100 ms for each lost
 // open, the whole clean load over a fast link.
 constexpr int kUnknownFirstOverdueMsecs = 25;
+// The sends that each wait kUnknownFirstOverdueMsecs before the waits double: at 20 % loss each
+// way four losses in a row come about once in sixty opens, and a slow link sees four copies.
+constexpr int kUnknownSteadyTries = 4;
 
 QString ftpOpName(uint8_t opcode)
 {
@@ -94,10 +97,13 @@ int FTPManager::_retryWaitMsecs(int tries) const
     if (_stepMaxRetries() == kMaxTransferRetries) {
         const int unknown = qMin(kUnknownOverdueMsecs, _ackTimeoutCeiling);
         if (!_roundTrip()->known()) {
-            // Nothing tells yet how far the vehicle is: the waits start short and double up to
-            // the unknown link's wait. The first answer tells the round trip (each copy carries
-            // its own number), and the waits are sized to it from there on.
-            return int(qMin<qint64>(qint64(kUnknownFirstOverdueMsecs) << qMin(tries, 16), unknown));
+            // Nothing tells yet how far the vehicle is: the first few waits are short, and the
+            // later ones double up to the unknown link's wait (doubled from the second, an open
+            // lost seven times in a row cost 575 ms, six clean parameter files). The first
+            // answer tells the round trip (each copy carries its own number), and the waits are
+            // sized to it from there on.
+            const int doublings = qMax(0, tries - kUnknownSteadyTries + 1);
+            return int(qMin<qint64>(qint64(kUnknownFirstOverdueMsecs) << qMin(doublings, 16), unknown));
         }
         const int first = _roundTrip()->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling, unknown);
         if (tries < kSteadyTransferTries) {

@@ -418,8 +418,9 @@ void FTPTransferLossTest::openAskedAgainAtTheLinksPace_data()
     // The waits before each repeat of the open; the copy sent after the last one is answered.
     QTest::addColumn<QList<int>>("waits");
 
-    // Nothing measured yet: 25 ms, doubling up to 100 ms, not 100 ms from the first.
-    QTest::newRow("round trip unknown") << 0 << QList<int>{25, 50, 100, 100};
+    // Nothing measured yet: 25 ms four times, then doubling up to 100 ms; not 100 ms from the
+    // first, and not doubled from the second (seven lost opens cost 575 ms).
+    QTest::newRow("round trip unknown") << 0 << QList<int>{25, 25, 25, 25, 50, 100, 100};
     // A round trip of 2 ms (variation 1 ms): overdue after 8 ms, eight times, and only then
     // twice as long: an open lost six times in a row costs 48 ms, not 8 + 16 + ... + 125.
     QTest::newRow("round trip 2 ms") << 2 << QList<int>{8, 8, 8, 8, 8, 8, 8, 8, 16};
