@@ -411,6 +411,16 @@ void ScreensXvfbTest::walkPlan()
     QVERIFY(shown(QStringLiteral("planViewToolStrip")) || shown(QStringLiteral("mainView_plan")));
     QVERIFY(mapSettled());
     look(QStringLiteral("plan-empty"));
+    // While the plan offers templates the panel shows them from its top, and no greyed-out item
+    // editor below them (with a vehicle the panel scrolled to the planned home's editor).
+    if (QQuickItem *tree = find(QStringLiteral("planTreeView")); tree && XvfbRun::findVisible(tree, QStringLiteral("planTemplate_Survey"))) {
+        if (tree->property("contentY").toReal() > 0) {
+            _faults << QStringLiteral("%1-plan-empty: plan panel scrolled to %2").arg(_row).arg(tree->property("contentY").toReal());
+        }
+        if (XvfbRun::findVisible(tree, QStringLiteral("missionItemEditor_0"))) {
+            _faults << QStringLiteral("%1-plan-empty: an item editor shows under the templates").arg(_row);
+        }
+    }
     axisLabelsDistinct(QStringLiteral("distanceAxis"));
     axisLabelsDistinct(QStringLiteral("heightAxis"));
     // The statistics strip, and back (a second click on the shown strip keeps its button checked).
