@@ -44,11 +44,14 @@ RowLayout {
         text: root.labelText
         wrapMode: Text.WordWrap
     }
+    // Filling too, though never past its own width: a layout holds an item that does not fill at
+    // its preferred width, and a long value ran past the tile's edge instead of being elided.
     OBKLabel {
+        Layout.fillWidth: true
         Layout.alignment: Qt.AlignTop
         Layout.minimumWidth: Math.min(implicitWidth, ScreenTools.defaultFontPixelWidth * 12)
         Layout.preferredWidth: Math.min(implicitWidth, root._valueMaximumWidth)
-        Layout.maximumWidth: root._valueMaximumWidth
+        Layout.maximumWidth: Layout.preferredWidth
         text: root.valueText
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignRight
