@@ -119,7 +119,7 @@ private:
     void walkAnalyze();
     void walkSetup();
     // A summary tile that shows no text at all tells the operator nothing (the ESC tile of a plane,
-    // the Power tile with every battery monitor off).
+    // the Power tile with every battery monitor off), nor does a height without its unit.
     void summaryTilesSaySomething();
     void walkIndicators();
     void walkPlan();
@@ -370,6 +370,14 @@ void ScreensXvfbTest::summaryTilesSaySomething()
         QVERIFY2(content, qPrintable(tile));
         if (!showsText(content)) {
             _faults << QStringLiteral("%1-setup-summary: %2 shows no text").arg(_row, tile);
+        }
+    }
+    // A height alone says nothing ("15.000" showed for the return altitude).
+    static const QRegularExpression bareNumber(QStringLiteral("^-?[0-9.,]+$"));
+    for (const QString &row : XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("flightSafetySummary_rtl"))) {
+        const QString value = find(row)->property("valueText").toString();
+        if (bareNumber.match(value).hasMatch()) {
+            _faults << QStringLiteral("%1-setup-summary: %2 shows '%3' without a unit").arg(_row, row, value);
         }
     }
 }

@@ -345,6 +345,10 @@ void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
     }
     QTRY_COMPARE_WITH_TIMEOUT(baro->property("valueText").toString(), QStringLiteral("Not installed"), kWaitMs);
     screenshot(QStringLiteral("summary-sensors"));
+    // The return altitude with its unit (the metadata the vehicle gets has none for it).
+    QQuickItem *rtl = shown(QStringLiteral("flightSafetySummary_rtl"));
+    QVERIFY(rtl);
+    QCOMPARE(rtl->property("valueText").toString(), QStringLiteral("15.000 m"));
     // The geofence tile: the fence kinds switched on by their metadata names, every breach action by its text
     // (fixed texts would call a polygon fence "Altitude,Circle" and a landing action "Unknown").
     QQuickItem *fence = shown(QStringLiteral("flightSafetySummary_fence"));
