@@ -180,6 +180,9 @@ def write_control(w, control, repeated):
         for key, prop in bounds:
             if key in control:
                 w.line("%s: %s" % (prop, json.dumps(control[key])))
+        # Without a user range in the metadata, the parameter's own range bounds the slider.
+        if kind == "slider" and control.get("allowUsingMinMax"):
+            w.line("allowUsingMinMax: true")
         write_also_write(w, control, fact)
         w.close()
         if control.get("description"):

@@ -152,9 +152,24 @@ SettingsGroupLayout {
                                 + " (" + root._rate(root._stats.dataRateBytesPerSec) + ")" : ""
         }
         OBKLabel {
+            objectName: "ntripUsageWarning"
+            Layout.fillWidth: true
+            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
+            visible: root._isConnected && root._stats !== null && root._stats.bytesReceived > 50 * 1024 * 1024
+            text: root._stats ? qsTr("Warning: Data usage: %1 — consider connection costs").arg(root._size(root._stats.bytesReceived)) : ""
+            color: _palette.warningText
+            wrapMode: Text.WordWrap
+            font.pointSize: ScreenTools.smallFontPointSize
+        }
+        OBKLabel {
             visible: root._isConnected && root._rtcm !== null && root._rtcm.totalBytesSent > 0
             text: root._rtcm ? qsTr("To Vehicle") + ": " + root._size(root._rtcm.totalBytesSent)
                                + " (" + root._rtcm.bandwidthKBps.toFixed(1) + " KB/s)" : ""
+        }
+        OBKLabel {
+            objectName: "ntripGgaSource"
+            visible: root._isConnected && root._manager !== null && root._manager.ggaSource !== ""
+            text: qsTr("GGA Source") + ": " + (root._manager ? root._manager.ggaSource : "")
         }
         OBKLabel {
             objectName: "ntripSecurityWarning"

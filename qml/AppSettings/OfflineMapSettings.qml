@@ -101,7 +101,7 @@ ColumnLayout {
         }
     }
 
-    ProgressBar {
+    OBKProgressBar {
         objectName: "offlineActionProgress"
         Layout.fillWidth: true
         visible: root._busy

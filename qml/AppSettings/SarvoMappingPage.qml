@@ -227,7 +227,7 @@ OBKPopupDialog {
                             enabled: !!root._joystick
                             onClicked: root._detectChannel === _row.channel ? root._cancelDetect() : root._startDetect(_row.channel)
                         }
-                        ProgressBar {
+                        OBKProgressBar {
                             objectName: "sarvoChannelValue_" + _row.channel
                             Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
                             from: 0

@@ -81,7 +81,7 @@ OBKPopupDialog {
         RowLayout {
             Layout.fillWidth: true
             visible: root._state === AppUpdateManager.Downloading
-            ProgressBar {
+            OBKProgressBar {
                 Layout.fillWidth: true
                 from: 0
                 to: 100

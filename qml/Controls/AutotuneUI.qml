@@ -54,7 +54,7 @@ ColumnLayout {
         text: root._autotune ? root._autotune.autotuneStatus : ""
     }
 
-    ProgressBar {
+    OBKProgressBar {
         objectName: "autotuneUI_progress"
         Layout.fillWidth: true
         from: 0

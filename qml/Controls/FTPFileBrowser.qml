@@ -354,7 +354,7 @@ ColumnLayout {
         }
     }
 
-    ProgressBar {
+    OBKProgressBar {
         objectName: "ftpFileBrowser_progress"
         Layout.fillWidth: true
         Layout.leftMargin: root._w

@@ -330,7 +330,9 @@ RowLayout {
 
                 delegate: ColumnLayout {
                     required property var modelData
+                    // Held to its width: a slider has no width of its own and would take the row's rest.
                     Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 40
+                    Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 40
 
                     OBKLabel { text: modelData.title; font.bold: true }
                     OBKLabel {

@@ -82,6 +82,18 @@ Item {
                     id: _toolsMenu
                     objectName: "parameterEditor_toolsMenu"
                     y: _toolsButton.height
+                    // As wide as its longest entry: the stock menu keeps a fixed width and cut
+                    // "Reset to vehicle's configuration defaults" short.
+                    width: {
+                        let widest = 0
+                        for (let i = 0; i < count; ++i) {
+                            const entry = itemAt(i)
+                            if (entry) {
+                                widest = Math.max(widest, entry.implicitWidth)
+                            }
+                        }
+                        return Math.max(implicitWidth, widest + leftPadding + rightPadding)
+                    }
 
                     OBKMenuItem {
                         objectName: "parameterEditor_toolRefresh"
@@ -133,7 +145,26 @@ Item {
                         text: qsTr("Clear all favorites")
                         onTriggered: _controller.clearAllFavorites()
                     }
+                    // PX4 keeps the parameter-to-RC bindings; added and removed like the entry above.
+                    Instantiator {
+                        model: root._vehicle && root._vehicle.px4Firmware ? 1 : 0
+                        delegate: OBKMenuItem {
+                            objectName: "parameterEditor_toolClearRCToParam"
+                            text: qsTr("Clear all RC to Param")
+                            onTriggered: root._vehicle.clearAllParamMapRC()
+                        }
+                        onObjectAdded: (index, object) => {
+                            for (let i = 0; i < _toolsMenu.count; ++i) {
+                                if (_toolsMenu.itemAt(i) === _rebootItem) {
+                                    _toolsMenu.insertItem(i, object)
+                                    return
+                                }
+                            }
+                        }
+                        onObjectRemoved: (index, object) => _toolsMenu.removeItem(object)
+                    }
                     OBKMenuItem {
+                        id: _rebootItem
                         objectName: "parameterEditor_toolReboot"
                         text: qsTr("Reboot Vehicle")
                         onTriggered: Orbisk.showMessageDialog(root, qsTr("Reboot Vehicle"), qsTr("Select Ok to reboot vehicle."),

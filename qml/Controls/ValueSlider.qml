@@ -34,8 +34,10 @@ Control {
     readonly property int _extraSteps: Math.ceil(_centre / _tickSpacing)
     readonly property real _lowestTick: Math.floor((from - _extraSteps * majorTickStepSize) / majorTickStepSize) * majorTickStepSize
     readonly property real _highestTick: Math.floor((to + _extraSteps * majorTickStepSize) / majorTickStepSize) * majorTickStepSize
-    readonly property int _majorTickCount: Math.round((_highestTick - _lowestTick) / majorTickStepSize) + 1
-    readonly property int _tickCount: _majorTickCount * 2 - 1
+    // Counted as reals: the range of a fact without limits (a float's whole span) holds more ticks
+    // than an int, which wrapped to a count of -1.
+    readonly property real _majorTickCount: Math.max(0, Math.round((_highestTick - _lowestTick) / majorTickStepSize) + 1)
+    readonly property real _tickCount: Math.max(0, _majorTickCount * 2 - 1)
     // Ticks (major and minor) that fit across the control, and the first of them under its left edge.
     readonly property int _tickWindow: Math.min(_tickCount, Math.ceil(width / (_tickSpacing / 2)) + 3)
     readonly property int _firstVisibleTick: Math.max(0, Math.min(_tickCount - _tickWindow,
@@ -47,6 +49,11 @@ Control {
         const point = text.indexOf(".")
         return point < 0 ? 0 : text.length - point - 1
     }
+    // Fine steps give labels wider than a step ("-0.275" at 0.025): then only every n-th major
+    // tick, counted from zero, carries its label, so that neighbouring labels keep a gap.
+    readonly property real _widestLabel: Math.max(_labelMetrics.advanceWidth(_lowestTick.toFixed(_tickDecimals)),
+                                                  _labelMetrics.advanceWidth(_highestTick.toFixed(_tickDecimals)))
+    readonly property int _labelStride: Math.max(1, Math.ceil((_widestLabel + _fontWidth) / _tickSpacing))
     readonly property real _clampedValue: _clamp(value)
     readonly property string _valueText: _clampedValue.toFixed(decimalPlaces) + (unitsString === "" ? "" : " " + unitsString)
     property bool _complete: false
@@ -83,6 +90,7 @@ Control {
 
     OBKPalette { id: _palette; colorGroupEnabled: control.enabled }
 
+    FontMetrics { id: _labelMetrics; font.family: ScreenTools.normalFontFamily; font.pointSize: ScreenTools.smallFontPointSize }
     TextMetrics { id: _captionMetrics; font.family: ScreenTools.normalFontFamily; font.pointSize: ScreenTools.defaultFontPointSize; text: control.label }
 
     background: Item {
@@ -145,11 +153,13 @@ Control {
                     }
 
                     OBKLabel {
+                        readonly property int step: Math.round(_tick.tickValue / control.majorTickStepSize)
                         objectName: "tickLabel"
                         x: -width / 2
                         y: control._majorTickHeight
                         text: _tick.tickValue.toFixed(control._tickDecimals)
-                        visible: _tick.major
+                        font.pointSize: ScreenTools.smallFontPointSize
+                        visible: _tick.major && step % control._labelStride === 0
                     }
                 }
             }

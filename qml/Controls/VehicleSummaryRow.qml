@@ -44,11 +44,16 @@ RowLayout {
         text: root.labelText
         wrapMode: Text.WordWrap
     }
+    // Filling too, though never past its own width: a layout holds an item that does not fill at
+    // its preferred width, and a long value ran past the tile's edge instead of being elided. The
+    // layout gives whole pixels: a fraction less than the text's width would cut it short.
     OBKLabel {
+        readonly property real _textWidth: Math.ceil(implicitWidth)
+        Layout.fillWidth: true
         Layout.alignment: Qt.AlignTop
-        Layout.minimumWidth: Math.min(implicitWidth, ScreenTools.defaultFontPixelWidth * 12)
-        Layout.preferredWidth: Math.min(implicitWidth, root._valueMaximumWidth)
-        Layout.maximumWidth: root._valueMaximumWidth
+        Layout.minimumWidth: Math.min(_textWidth, ScreenTools.defaultFontPixelWidth * 12)
+        Layout.preferredWidth: Math.min(_textWidth, root._valueMaximumWidth)
+        Layout.maximumWidth: Layout.preferredWidth
         text: root.valueText
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignRight

@@ -90,7 +90,7 @@ Rectangle {
             text: qsTr("Click in map to add rally points")
         }
 
-        ProgressBar {
+        OBKProgressBar {
             objectName: "planToolbar_progress"
             visible: root._sync
             Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20

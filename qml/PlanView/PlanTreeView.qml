@@ -52,6 +52,7 @@ Flickable {
     }
 
     function toggleGroup(nodeType) {
+        _scrollTarget = null
         if (isExpanded(nodeType)) {
             _setExpanded(nodeType, false)
         } else {
@@ -85,7 +86,19 @@ Flickable {
         }
     }
 
+    // The editor the panel was last sent to, kept in view while the rows around it are still being
+    // laid out (a group opened by the change that made its item current grows after the scroll),
+    // until the operator moves the panel or opens or closes a group.
+    property Item _scrollTarget: null
+    onContentHeightChanged: _placeAt(_scrollTarget)
+    onMovementStarted: _scrollTarget = null
+
     function scrollToItem(item) {
+        _scrollTarget = item
+        _placeAt(item)
+    }
+
+    function _placeAt(item) {
         if (!item) {
             return
         }
@@ -156,10 +169,12 @@ Flickable {
                     required property int index
                     required property var object
                     required property string nodeType
-                    readonly property bool expanded: root.isExpanded(nodeType)
-                    // While templates are offered only the plan file and defaults can be edited.
+                    // While templates are offered only the plan file and defaults can be edited; the
+                    // other groups show their header alone (their editors, greyed out under the
+                    // templates, read as a fault of the panel).
                     readonly property bool _groupEnabled: !root._pmc || !root._pmc.showCreateFromTemplate
                                                           || nodeType === "planFileGroup" || nodeType === "defaultsGroup"
+                    readonly property bool expanded: root.isExpanded(nodeType) && _groupEnabled
 
                     width: _column.width
                     enabled: _groupEnabled
@@ -209,6 +224,18 @@ Flickable {
                                     required property string nodeType
                                     width: _column.width
                                     active: _group.expanded
+                                    // The panel goes to the current item's editor only once it is
+                                    // shown: a collapsed group's row lies under its header, and the
+                                    // panel scrolled away from the plan's name and templates. The
+                                    // first item of an empty plan becomes current before its group
+                                    // opens.
+                                    property bool _scrollWhenShown: false
+                                    onVisibleChanged: {
+                                        if (visible && _scrollWhenShown) {
+                                            _scrollWhenShown = false
+                                            Qt.callLater(root.scrollToItem, _row)
+                                        }
+                                    }
                                     // A row more than a view's height above or below the view is
                                     // not drawn (it keeps its place): a long plan would otherwise
                                     // cost every frame hundreds of rows nobody sees.
@@ -236,7 +263,8 @@ Flickable {
                                         target: _row.nodeType === "missionItem" ? _row.object : null
                                         ignoreUnknownSignals: true
                                         function onIsCurrentItemChanged() {
-                                            if (_row.object.isCurrentItem) {
+                                            _row._scrollWhenShown = _row.object.isCurrentItem && !_row.visible
+                                            if (_row.object.isCurrentItem && _row.visible) {
                                                 Qt.callLater(root.scrollToItem, _row)
                                             }
                                         }

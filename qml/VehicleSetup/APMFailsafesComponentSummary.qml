@@ -30,7 +30,7 @@ ColumnLayout {
     VehicleSummaryRow { visible: _roverFirmware && !!_fact("FS_ACTION"); labelText: qsTr("Failsafe Action:"); valueText: _text(_fact("FS_ACTION")) }
     VehicleSummaryRow { visible: _roverFirmware && !!_fact("FS_CRASH_CHECK"); labelText: qsTr("Failsafe Crash Check:"); valueText: _text(_fact("FS_CRASH_CHECK")) }
     VehicleSummaryRow { visible: _batt1 && !!_fact("BATT_FS_LOW_ACT"); labelText: qsTr("Batt1 low failsafe:"); valueText: _text(_fact("BATT_FS_LOW_ACT")) }
-    VehicleSummaryRow { visible: _batt1 && !!_fact("BATT_FS_CRT_ACT"); labelText: qsTr("Batt1 critical failsafe:"); valueText: _text(_fact("BATT_FS_CRT_ACT")) }
+    VehicleSummaryRow { visible: !!_fact("BATT_FS_CRT_ACT"); labelText: qsTr("Batt1 critical failsafe:"); valueText: _text(_fact("BATT_FS_CRT_ACT")) }
     VehicleSummaryRow { visible: _batt2 && !!_fact("BATT2_FS_LOW_ACT"); labelText: qsTr("Batt2 low failsafe:"); valueText: _text(_fact("BATT2_FS_LOW_ACT")) }
     VehicleSummaryRow { visible: _batt2 && !!_fact("BATT2_FS_CRT_ACT"); labelText: qsTr("Batt2 critical failsafe:"); valueText: _text(_fact("BATT2_FS_CRT_ACT")) }
 }

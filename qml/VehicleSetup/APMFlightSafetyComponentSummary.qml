@@ -54,7 +54,11 @@ ColumnLayout {
                 return ""
             }
             const current = _multiRotor ? _rtlAlt.rawValue === 0 : _rtlAlt.rawValue < 0
-            return current ? qsTr("current") : _rtlAlt.valueString + " " + _rtlAlt.units
+            // Both names are the ones in metres (older firmware's centimetre parameters come with
+            // their own metadata); metadata older than the name has no unit for it, as for a
+            // vehicle that has not told its version yet.
+            const units = _rtlAlt.units !== "" ? _rtlAlt.units : "m"
+            return current ? qsTr("current") : _rtlAlt.valueString + " " + units
         }
     }
 }

@@ -184,7 +184,7 @@ SetupPage {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
-                ProgressBar {
+                OBKProgressBar {
                     id: _progressBar
                     objectName: "sensors_progress"
                     Layout.fillWidth: true

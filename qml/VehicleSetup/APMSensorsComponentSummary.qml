@@ -56,10 +56,13 @@ ColumnLayout {
         valueText: (_accelReady ? qsTr("Ready") : qsTr("Setup required"))
                    + _params.imuIdFacts.map(f => f.rawValue ? " " + _decoder.decode("INS", f.rawValue) : "").join("")
     }
+    readonly property var _baros: _params.baroIdFacts.map(f => _decoder.decode("BARO", f.rawValue)).filter(t => t !== "")
+
+    // Every id 0: no barometer found, which an empty value did not say.
     VehicleSummaryRow {
         objectName: "sensorsSummary_baro"
         labelText: qsTr("Barometer(s):")
         valueText: _params.baroIdFacts.length === 0 ? qsTr("Not Supported(Over APM 4.1)")
-                                                   : _params.baroIdFacts.map(f => _decoder.decode("BARO", f.rawValue)).filter(t => t !== "").join(", ")
+                                                   : (_baros.length > 0 ? _baros.join(", ") : qsTr("Not installed"))
     }
 }

@@ -181,7 +181,7 @@ Item {
             onClicked: root._activeVehicle.flashBootloader()
         }
 
-        ProgressBar {
+        OBKProgressBar {
             id: progressBar
             objectName: "firmwareProgressBar"
             Layout.fillWidth: true

@@ -119,7 +119,7 @@ SetupPage {
                 RowLayout {
                     Layout.fillWidth: true
                     visible: _controller.calibrationActive
-                    ProgressBar {
+                    OBKProgressBar {
                         id: _progressBar
                         objectName: "sensorsSetup_progressBar"
                         Layout.fillWidth: true

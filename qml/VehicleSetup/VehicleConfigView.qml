@@ -452,8 +452,8 @@ Rectangle {
                     ConfigButton {
                         objectName: "vehicleConfig_parametersButton"
                         Layout.fillWidth: true
-                        visible: root._parameterReadyVehicle && !!root._vehicle && Orbisk.corePlugin.showAdvancedUI
-                                 && !root._searching
+                        visible: root._parameterReadyVehicle && !!root._vehicle && !root._vehicle.usingHighLatencyLink
+                                 && Orbisk.corePlugin.showAdvancedUI && !root._searching
                         text: qsTr("Parameters")
                         icon.source: "/qmlimages/subMenuButtonImage.png"
                         autoExclusive: false

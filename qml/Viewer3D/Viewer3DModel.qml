@@ -183,8 +183,9 @@ View3D {
     }
 
     // A tap selects the waypoint drawn nearest to it, within a few pixels; elsewhere it clears the
-    // selection of every vehicle. The renderer here reports no instance of a pick: the waypoints'
-    // places are projected to the screen instead.
+    // selection of every vehicle. A pick in Qt 6.4 does not say which instance of the cones it hit
+    // (the pick result has no instance index before 6.5): the waypoints' places are projected to the
+    // screen instead.
     function selectWaypointAt(point) {
         const items = vehicleItems()
         const reach = 12

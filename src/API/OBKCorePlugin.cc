@@ -59,6 +59,7 @@
 #include <memory>
 
 OBK_LOGGING_CATEGORY(OBKCorePluginLog, "API.OBKCorePlugin")
+OBK_LOGGING_CATEGORY(QmlComponentInfoLog, "API.QmlComponentInfo")
 
 namespace {
 // The engine of the main window, for registrations that lower layers ask for through hooks.

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-OBK_LOGGING_CATEGORY(UpdaterBackendLog, "AppUpdate.UpdaterBackend")
+OBK_LOGGING_CATEGORY(UpdaterBackendLog, "AppUpdate.VelopackBackend")
 
 namespace AppUpdate {
 

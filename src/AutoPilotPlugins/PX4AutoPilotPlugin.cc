@@ -80,7 +80,7 @@ const QVariantList &PX4AutoPilotPlugin::vehicleComponents()
     }
     ParameterManager *manager = v->parameterManager();
     if (!manager || !manager->parametersReady()) {
-        qWarning() << "Call to vehicleComponents prior to parametersReady";
+        qWarning() << "Call to vehicleCompenents prior to parametersReady";
     } else {
         _airframeComponent = new AirframeComponent(v, this, this);
         _airframeComponent->setName(tr("Airframe"));

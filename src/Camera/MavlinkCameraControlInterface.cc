@@ -4,6 +4,7 @@
 #include "Utilities/Time/OBKTimer.h"
 
 OBK_LOGGING_CATEGORY(MavlinkCameraControlInterfaceLog, "Camera.MavlinkCameraControlInterface")
+OBK_LOGGING_CATEGORY(MavlinkCameraControlInterfaceVerboseLog, "Camera.MavlinkCameraControlInterface:verbose")
 
 MavlinkCameraControlInterface::MavlinkCameraControlInterface(Vehicle *vehicle, QObject *parent)
     : FactGroup(0, QString(), parent)

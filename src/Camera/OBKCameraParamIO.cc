@@ -14,6 +14,7 @@
 #include <cstring>
 
 OBK_LOGGING_CATEGORY(OBKCameraParamIOLog, "Camera.OBKCameraParamIO")
+OBK_LOGGING_CATEGORY(OBKCameraParamIOVerboseLog, "Camera.OBKCameraParamIO:verbose")
 
 namespace {
 

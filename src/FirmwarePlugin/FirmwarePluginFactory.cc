@@ -1,8 +1,11 @@
 #include "FirmwarePluginFactory.h"
 
 #include "MAVLink/OBKMAVLink.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QGlobalStatic>
+
+OBK_LOGGING_CATEGORY(FirmwarePluginFactoryLog, "FirmwarePlugin.FirmwarePluginFactory")
 
 Q_GLOBAL_STATIC(FirmwarePluginFactoryRegister, s_firmwarePluginFactoryRegister)
 

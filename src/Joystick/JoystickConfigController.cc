@@ -9,6 +9,7 @@
 #include <QtQml/QQmlEngine>
 
 OBK_LOGGING_CATEGORY(JoystickConfigControllerLog, "AutoPilotPlugins.JoystickConfigController")
+OBK_LOGGING_CATEGORY(JoystickConfigControllerVerboseLog, "AutoPilotPlugins.JoystickConfigController:verbose")
 
 namespace {
 

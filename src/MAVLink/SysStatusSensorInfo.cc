@@ -2,6 +2,9 @@
 
 #include "MAVLink/OBKMAVLink.h"
 #include "mavlink_msg_sys_status.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+OBK_LOGGING_CATEGORY(SysStatusSensorInfoLog, "MAVLink.SysStatusSensorInfo")
 
 SysStatusSensorInfo::SysStatusSensorInfo(QObject *parent) : QObject(parent)
 {

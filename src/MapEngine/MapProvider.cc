@@ -1,10 +1,14 @@
 #include "MapProvider.h"
 
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
 #include <QtCore/QLocale>
 
 #include <atomic>
 #include <cmath>
 #include <numbers>
+
+OBK_LOGGING_CATEGORY(MapProviderLog, "QtLocationPlugin.MapProvider")
 
 namespace {
 

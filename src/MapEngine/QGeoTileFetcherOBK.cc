@@ -3,8 +3,11 @@
 #include "MapProvider.h"
 #include "OBKMapUrlEngine.h"
 #include "Utilities/Network/OBKNetworkHelper.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QUrl>
+
+OBK_LOGGING_CATEGORY(QGeoTileFetcherOBKLog, "QtLocationPlugin.QGeoTileFetcherOBK")
 
 QNetworkRequest QGeoTileFetcherOBK::tileRequest(int mapId, int x, int y, int zoom)
 {

@@ -19,7 +19,8 @@ OBKPositionManager::PluginSourceFactory &pluginSourceFactory()
     return factory;
 }
 
-// A fix this close to 0°/0° is a receiver's empty default, not a place.
+// A fix this close to 0°/0° is a receiver's empty default, not a place. Only the square around
+// 0°/0° is refused: a station on the equator or at Greenwich is somewhere.
 constexpr double kNullIslandDegrees = 0.001;
 constexpr double kGcsMaxHorizontalAccuracyM = 100.0;
 constexpr double kGcsMaxVerticalAccuracyM = 10.0;
@@ -54,6 +55,7 @@ OBKPositionManager *OBKPositionManager::instance()
 
 void OBKPositionManager::init()
 {
+    // Qt 6.4 has no location permission to ask for; the desktop sources need none.
     _handlePermissionStatus(PermissionStatus::Granted);
 }
 

@@ -1,5 +1,9 @@
 #include "MavlinkAction.h"
 
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+OBK_LOGGING_CATEGORY(MavlinkActionLog, "QMLControls.MavlinkAction")
+
 namespace {
 MavlinkAction::Sender &mavlinkActionSender()
 {

@@ -1,8 +1,11 @@
 #include "RCChannelMonitorController.h"
 #include "ServoOutputMonitorController.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtQml/QQmlEngine>
+
+OBK_LOGGING_CATEGORY(RCChannelMonitorControllerLog, "QMLControls.RCChannelMonitorController")
 
 RCChannelMonitorController::RCChannelMonitorController(QObject *parent)
     : FactPanelController(parent)

@@ -5,8 +5,11 @@
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
 #include "FactSystem/FactPanelController.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QMap>
+
+OBK_LOGGING_CATEGORY(RCToParamDialogControllerLog, "QMLControls.RCToParamDialogController")
 
 namespace {
 // Shared by every dialog; built by the first one.

@@ -3,6 +3,7 @@
 #include "FactSystem/Fact.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QCursor>
@@ -13,6 +14,8 @@
 #include <QtQml/QQmlEngine>
 
 #include <algorithm>
+
+OBK_LOGGING_CATEGORY(ScreenToolsControllerLog, "QMLControls.ScreenToolsController")
 
 namespace ScreenToolsControllerState {
 // Korean, in the language setting's numbering (QLocale::Language).

@@ -1,5 +1,9 @@
 #include "ServoOutputMonitorController.h"
 
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+OBK_LOGGING_CATEGORY(ServoOutputMonitorControllerLog, "QMLControls.ServoOutputMonitorController")
+
 ServoOutputMonitorController::ServoOutputMonitorController(QObject *parent)
     : FactPanelController(parent)
 {

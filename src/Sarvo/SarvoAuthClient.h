@@ -65,6 +65,10 @@ signals:
     void sessionConflictChanged();
 
 private:
+    // Hands the client a changed user record while it is signed in, which no answer of the
+    // service does.
+    friend class SarvoConnectionControllerTest;
+
     enum RequestKind { SignIn, TwoFactor, Restore, SignOut };
 
     void _send(RequestKind kind, const QString &path, const QJsonObject &body, const QString &token);

@@ -132,6 +132,7 @@ signals:
 
 private:
     friend class SarvoServiceTest;
+    friend class SarvoConnectionControllerTest;
 
     enum class SignInStep { None, LoadingToken, FetchingOrganization, FetchingTeams, FetchingTowers, ConnectingSocket };
 

@@ -6,7 +6,8 @@
 
 #include <QtCore/QCoreApplication>
 
-OBK_LOGGING_CATEGORY(BulkRefreshJobLog, "FactSystem.ParameterManager.BulkRefreshJob")
+// The job is part of the parameter manager's work: its lines go to the manager's category.
+Q_DECLARE_LOGGING_CATEGORY(ParameterManagerLog)
 
 BulkRefreshJob::BulkRefreshJob(ParameterManager *manager, int componentId, const QStringList &names,
                                RequestRead requestRead, bool notifyUser, int retryBaseMs, QObject *parent)
@@ -26,7 +27,7 @@ BulkRefreshJob::BulkRefreshJob(ParameterManager *manager, int componentId, const
 
 void BulkRefreshJob::_sendPendingRequests()
 {
-    qCDebug(BulkRefreshJobLog) << "BulkRefreshJob: round" << _round << "— firing" << _pending.size() << "requests";
+    qCDebug(ParameterManagerLog) << "BulkRefreshJob: round" << _round << "— firing" << _pending.size() << "requests";
     // A read may settle at once (no link): work on a copy.
     const QSet<QString> names = _pending;
     for (const QString &name : names) {
@@ -61,20 +62,20 @@ void BulkRefreshJob::_checkRoundComplete()
     }
     _retryTimer.stop();
     if (_failed.isEmpty()) {
-        qCDebug(BulkRefreshJobLog) << "BulkRefreshJob: complete after round" << _round << "— all params refreshed successfully";
+        qCDebug(ParameterManagerLog) << "BulkRefreshJob: complete after round" << _round << "— all params refreshed successfully";
         deleteLater();
         return;
     }
     if (_round < kLastRound) {
         const int pause = _retryBaseMs << _round;
-        qCDebug(BulkRefreshJobLog) << "BulkRefreshJob: round" << _round << "finished with" << _failed.size()
+        qCDebug(ParameterManagerLog) << "BulkRefreshJob: round" << _round << "finished with" << _failed.size()
                                    << "failures — retrying in" << pause << "ms";
         _pending = std::exchange(_failed, {});
         ++_round;
         _retryTimer.start(pause);
         return;
     }
-    qCDebug(BulkRefreshJobLog) << "BulkRefreshJob: complete after round" << _round << "—" << _failed.size()
+    qCDebug(ParameterManagerLog) << "BulkRefreshJob: complete after round" << _round << "—" << _failed.size()
                                << "params still failed";
     if (_notifyUser) {
         const QStringList failed(_failed.cbegin(), _failed.cend());

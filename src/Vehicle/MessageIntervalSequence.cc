@@ -2,7 +2,7 @@
 
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
-OBK_LOGGING_CATEGORY(MessageIntervalSequenceLog, "Vehicle.MessageIntervalSequence")
+OBK_LOGGING_CATEGORY(MessageIntervalSequenceLog, "MAVLink.MAVLinkStreamConfig")
 
 MessageIntervalSequence::MessageIntervalSequence(SendInterval send)
     : _send(std::move(send))

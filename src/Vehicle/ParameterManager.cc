@@ -592,14 +592,18 @@ QVariant ParameterManager::offlineFileValue(const QString &text, uint type)
 
 void ParameterManager::_loadOfflineEditingParams()
 {
+    // A firmware without an offline set has no parameters, and is never ready.
+    const QString fileName = _vehicle->firmwarePlugin() ? _vehicle->firmwarePlugin()->offlineEditingParamFile(_vehicle) : QString();
+    if (fileName.isEmpty()) {
+        return;
+    }
     // Ready at once, as a connected vehicle is after its download. The facts wait for the first
     // lookup; the default component is known now, from the set's first row.
     _parametersReady = true;
     _initialLoadDone = true;
     _offlineFactsPending = true;
-    const QString fileName = _vehicle->firmwarePlugin() ? _vehicle->firmwarePlugin()->offlineEditingParamFile(_vehicle) : QString();
     QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return;
     }
     while (!file.atEnd()) {
@@ -858,10 +862,15 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     if (waiting > 0) {
         qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "waitingReadParamIndexCount:" << waiting;
         _waitingParamTimeoutTimer.start(_waitingTimeoutMsecs());
+        qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(-1)
+                                                       << "Restarting _waitingParamTimeoutTimer: totalWaitingParamCount:" << waiting;
     } else if (!_componentSeen(_vehicle->defaultComponentId())) {
         qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1)
                                                << "Restarting _waitingParamTimeoutTimer (still waiting for default component params)";
         _waitingParamTimeoutTimer.start(_waitingTimeoutMsecs());
+    } else {
+        qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(-1)
+                                                       << "Not restarting _waitingParamTimeoutTimer (all requests satisfied)";
     }
 
     _updateLoadProgress();
@@ -1176,7 +1185,7 @@ bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
             _sendReread(reread.componentId, reread.index);
         }
     } else {
-        qCDebug(ParameterManagerVerbose1Log) << "Refilling index based batch queue due to received parameter";
+        qCDebug(ParameterManagerLog) << "Refilling index based batch queue due to received parameter";
     }
 
     for (auto component = _waitingReadParamIndexMap.begin(); component != _waitingReadParamIndexMap.end(); ++component) {
@@ -1185,7 +1194,8 @@ bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
         }
         const int componentId = component.key();
         if (!component->isEmpty()) {
-            qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "_waitingReadParamIndexMap count" << component->size();
+            qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "_waitingReadParamIndexMap count" << component->size();
+            qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "_waitingReadParamIndexMap" << *component;
         }
         const QList<int> indices = component->keys();
         for (const int index : indices) {
@@ -1346,6 +1356,7 @@ void ParameterManager::_checkInitialLoadComplete()
         }
     }
     _cacheCrcFailed.clear();
+    qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Initial load complete";
 
     QStringList givenUp;
     for (auto it = _givenUpIndices.cbegin(); it != _givenUpIndices.cend(); ++it) {
@@ -1357,12 +1368,6 @@ void ParameterManager::_checkInitialLoadComplete()
     }
     _missingParameters = !givenUp.isEmpty();
     if (_missingParameters) {
-        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Initial load ended with" << givenUp.size()
-                                               << "parameters missing";
-    } else {
-        qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Initial load complete";
-    }
-    if (_missingParameters) {
         const QString appName = QCoreApplication::applicationName();
         const QString message =
             tr("%1 was unable to retrieve the full set of parameters from vehicle %2. This will cause %1 to be unable to "
@@ -1370,8 +1375,7 @@ void ParameterManager::_checkInitialLoadComplete()
                "startup errors to resolve the issue. If you are using standard firmware, you may need to upgrade to a "
                "newer version to resolve the issue.")
                 .arg(appName)
-                .arg(_vehicle->id())
-            + QLatin1Char(' ') + tr("%n parameter(s) could not be loaded.", nullptr, int(givenUp.size()));
+                .arg(_vehicle->id());
         qCDebug(ParameterManagerLog) << message;
         showAppMessage(message);
         qCWarning(ParameterManagerLog).noquote()
@@ -1458,7 +1462,7 @@ void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &
         if (_listRequestRetries == 0) {
             _useParamFile = false;
             _listRequestRetries = 0;
-    _listRequestWaitedMs = 0;
+            _listRequestWaitedMs = 0;
             _listRequestTimer.stop();
             _paramRequestListTimeout();
         } else {

@@ -318,6 +318,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     _vehicleLinkManager = new VehicleLinkManager(this, link);
     (void) connect(_vehicleLinkManager, &VehicleLinkManager::primaryLinkChanged, this,
                    [this] { _linkRoundTrip.reset(); });
+    (void) connect(_vehicleLinkManager, &VehicleLinkManager::primaryLinkChanged, this, &Vehicle::usingHighLatencyLinkChanged);
 
     (void) connect(_standardModes, &StandardModes::modesUpdated, this, [this] {
         emit flightModesChanged();
@@ -781,6 +782,12 @@ void Vehicle::_updateHomepoint()
 std::shared_ptr<LinkInterface> Vehicle::primaryLink() const
 {
     return _vehicleLinkManager ? _vehicleLinkManager->primaryLink() : nullptr;
+}
+
+bool Vehicle::usingHighLatencyLink() const
+{
+    const std::shared_ptr<LinkInterface> link = primaryLink();
+    return link && link->linkConfiguration() && link->linkConfiguration()->highLatency();
 }
 
 void Vehicle::sendCommandLong(int compId, MAV_CMD command, bool showError, float param1, float param2, float param3,

@@ -236,6 +236,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(bool initialPlanRequestComplete READ initialPlanRequestComplete NOTIFY initialPlanRequestCompleteChanged)
     Q_PROPERTY(double loadProgress READ loadProgress NOTIFY loadProgressChanged)
     Q_PROPERTY(quint32 flowImageIndex READ flowImageIndex NOTIFY flowImageIndexChanged)
+    Q_PROPERTY(bool usingHighLatencyLink READ usingHighLatencyLink NOTIFY usingHighLatencyLinkChanged)
 
     // Operator control.
     Q_PROPERTY(int operatorControlTakeoverTimeoutMsecs READ operatorControlTakeoverTimeoutMsecs CONSTANT)
@@ -570,6 +571,8 @@ public:
     // Since the last arming; 0 before the first.
     qint64 flightTimeMsecs() const;
     quint32 flowImageIndex() const;
+    // The primary link is configured as a high-latency link.
+    bool usingHighLatencyLink() const;
 
     // Operator control.
     int operatorControlTakeoverTimeoutMsecs() const { return 10000; }
@@ -720,6 +723,7 @@ signals:
     void initialPlanRequestCompleteChanged(bool initialPlanRequestComplete);
     void loadProgressChanged(float value);
     void flowImageIndexChanged();
+    void usingHighLatencyLinkChanged();
     void requestOperatorControlRemainingMsecsChanged(int remainingMsecs);
     void sendControlRequestAllowedChanged(bool sendControlRequestAllowed);
     void prearmErrorChanged(const QString &prearmError);

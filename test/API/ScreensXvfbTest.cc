@@ -1,5 +1,6 @@
 #include "Vehicle/MainWindowVehicleTest.h"
 #include "common/LayoutCheck.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -16,6 +17,7 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -30,6 +32,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -116,7 +119,7 @@ private:
     void walkAnalyze();
     void walkSetup();
     // A summary tile that shows no text at all tells the operator nothing (the ESC tile of a plane,
-    // the Power tile with every battery monitor off).
+    // the Power tile with every battery monitor off), nor does a height without its unit.
     void summaryTilesSaySomething();
     void walkIndicators();
     void walkPlan();
@@ -125,7 +128,11 @@ private:
     // The labels the terrain strip's axis of that name draws (whole numbers) must differ: a short
     // span split evenly labelled the strip of an empty plan "0 0 1 1 1".
     void axisLabelsDistinct(const QString &name);
+    // Every picture the window asked for and could not load: an image item in the error state
+    // now, or a load the program logged as failed since the case began (an item gone since).
+    void imagesLoaded(const QString &shot);
 
+    std::unique_ptr<LogLineRecorder> _log;
     QString _row;
     QStringList _faults;
     QStringList _seen;
@@ -141,6 +148,7 @@ void ScreensXvfbTest::initTestCase()
 void ScreensXvfbTest::init()
 {
     if (XvfbRun::onDisplay(envFlag)) {
+        _log = std::make_unique<LogLineRecorder>(QString());
         setUpCase();
         _faults.clear();
         _seen.clear();
@@ -151,6 +159,7 @@ void ScreensXvfbTest::cleanup()
 {
     if (XvfbRun::onDisplay(envFlag)) {
         tearDownCase();
+        _log.reset();
         OBKPalette::setGlobalTheme(OBKPalette::Dark);
     }
 }
@@ -188,6 +197,33 @@ void ScreensXvfbTest::look(const QString &name)
         // Each on its own line as well: the failure's message is cut short.
         qWarning().noquote() << "layout:" << shot << fault;
         _faults << QStringLiteral("%1: %2").arg(shot, fault);
+    }
+    imagesLoaded(shot);
+}
+
+void ScreensXvfbTest::imagesLoaded(const QString &shot)
+{
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        // QQuickImageBase::Error
+        if (item->inherits("QQuickImageBase") && item->property("status").toInt() == 3) {
+            const QString fault = QStringLiteral("%1: picture %2 not loaded").arg(shot, item->property("source").toString());
+            if (!_faults.contains(fault)) {
+                qWarning().noquote() << "image:" << fault;
+                _faults << fault;
+            }
+        }
+        for (QQuickItem *child : item->childItems()) {
+            visit(child);
+        }
+    };
+    visit(_window->contentItem());
+    static const QRegularExpression failedLoad(QStringLiteral(R"((Cannot open|Error decoding|Cannot load|Failed to get image)\b.*)"));
+    for (const QString &line : _log->linesAtLeast(QtWarningMsg)) {
+        const QRegularExpressionMatch match = failedLoad.match(line);
+        const QString fault = QStringLiteral("%1: %2").arg(_row, match.captured(0));
+        if (match.hasMatch() && !_faults.contains(fault)) {
+            _faults << fault;
+        }
     }
 }
 
@@ -336,6 +372,14 @@ void ScreensXvfbTest::summaryTilesSaySomething()
             _faults << QStringLiteral("%1-setup-summary: %2 shows no text").arg(_row, tile);
         }
     }
+    // A height alone says nothing ("15.000" showed for the return altitude).
+    static const QRegularExpression bareNumber(QStringLiteral("^-?[0-9.,]+$"));
+    for (const QString &row : XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("flightSafetySummary_rtl"))) {
+        const QString value = find(row)->property("valueText").toString();
+        if (bareNumber.match(value).hasMatch()) {
+            _faults << QStringLiteral("%1-setup-summary: %2 shows '%3' without a unit").arg(_row, row, value);
+        }
+    }
 }
 
 void ScreensXvfbTest::walkIndicators()
@@ -375,6 +419,16 @@ void ScreensXvfbTest::walkPlan()
     QVERIFY(shown(QStringLiteral("planViewToolStrip")) || shown(QStringLiteral("mainView_plan")));
     QVERIFY(mapSettled());
     look(QStringLiteral("plan-empty"));
+    // While the plan offers templates the panel shows them from its top, and no greyed-out item
+    // editor below them (with a vehicle the panel scrolled to the planned home's editor).
+    if (QQuickItem *tree = find(QStringLiteral("planTreeView")); tree && XvfbRun::findVisible(tree, QStringLiteral("planTemplate_Survey"))) {
+        if (tree->property("contentY").toReal() > 0) {
+            _faults << QStringLiteral("%1-plan-empty: plan panel scrolled to %2").arg(_row).arg(tree->property("contentY").toReal());
+        }
+        if (XvfbRun::findVisible(tree, QStringLiteral("missionItemEditor_0"))) {
+            _faults << QStringLiteral("%1-plan-empty: an item editor shows under the templates").arg(_row);
+        }
+    }
     axisLabelsDistinct(QStringLiteral("distanceAxis"));
     axisLabelsDistinct(QStringLiteral("heightAxis"));
     // The statistics strip, and back (a second click on the shown strip keeps its button checked).
@@ -552,8 +606,19 @@ void ScreensXvfbTest::withVehicle()
             _faults << QStringLiteral("%1: %2 has no icon %3").arg(_row, component->name(), component->iconResource());
         }
     }
-    sendTelemetry();
-    QTRY_VERIFY_WITH_TIMEOUT(vehicle->coordinate().isValid(), kWaitMs);
+    // And so are the vehicle's own pictures, which its firmware plug-in names.
+    for (const QString &image : {vehicle->vehicleImageOpaque(), vehicle->vehicleImageOutline()}) {
+        if (!QFile::exists(QLatin1Char(':') + image)) {
+            _faults << QStringLiteral("%1: no vehicle picture %2").arg(_row, image);
+        }
+    }
+    // Sent again until the position is in: a machine too busy to read its socket in time loses
+    // datagrams, and the program rightly waits for the next.
+    const QDeadlineTimer positionDeadline(kWaitMs);
+    do {
+        sendTelemetry();
+    } while (!QTest::qWaitFor([vehicle] { return vehicle->coordinate().isValid(); }, 5000) && !positionDeadline.hasExpired());
+    QVERIFY(vehicle->coordinate().isValid());
     QVERIFY(mapSettled());
     look(QStringLiteral("fly"));
     // The confirmation bar of a guided action.

@@ -98,7 +98,7 @@ void AppUpdateInstallTest::installedProgramIsManaged()
     orbisk.setWorkingDirectory(home.path());
     orbisk.setProcessChannelMode(QProcess::MergedChannels);
     orbisk.start(program, {"--simple-boot-test", "--allow-multiple",
-                           "--logging:Main,AppUpdate.AppUpdateManager,AppUpdate.UpdaterBackend"});
+                           "--logging:Main,AppUpdate.AppUpdateManager,AppUpdate.VelopackBackend"});
     QVERIFY(orbisk.waitForFinished(4 * OrbiskProcess::kTimeoutMs));
     output = QString::fromUtf8(orbisk.readAll());
     QVERIFY2(orbisk.exitStatus() == QProcess::NormalExit && orbisk.exitCode() == 0

@@ -1,4 +1,5 @@
 #include "Vehicle/Parameter/ParameterPeer.h"
+#include "common/AppMessageRecorder.h"
 #include "common/OBKTestMain.h"
 
 #include "AutoPilotPlugins/APM/APMAutoPilotPlugin.h"
@@ -27,6 +28,8 @@ private slots:
     void airspeedPageFirst();
     void subPages_data();
     void subPages();
+    void vehicleKinds_data();
+    void vehicleKinds();
     void frameBeforeRadio();
     void radioFollowsMapping();
     void powerSectionsFollowMonitors();
@@ -153,6 +156,73 @@ void APMAutoPilotPluginTest::subPages()
     }
     QCOMPARE(withPage, shown);
     QCOMPARE(frames, framePages);
+}
+
+void APMAutoPilotPluginTest::vehicleKinds_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("vehicleType");
+    QTest::addColumn<int>("major");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    const QString copter = QStringLiteral("Copter");
+    const QString plane = QStringLiteral("Plane");
+    QTest::newRow("helicopter 3.6") << copter << int(MAV_TYPE_HELICOPTER) << 3 << QStringList{"Tuning - Advanced", "Frame"}
+                                    << QStringList{"Heli", "WiFi Bridge"};
+    QTest::newRow("helicopter 4.0") << copter << int(MAV_TYPE_HELICOPTER) << 4 << QStringList{"Heli", "Tuning - Advanced"}
+                                    << QStringList{};
+    QTest::newRow("plane") << plane << int(MAV_TYPE_FIXED_WING) << 4 << QStringList{"Tuning", "Airspeed"}
+                           << QStringList{"Tuning - Advanced", "Heli", "Lights"};
+    QTest::newRow("VTOL") << plane << int(MAV_TYPE_VTOL_FIXEDROTOR) << 4 << QStringList{"Tuning", "Failsafes"}
+                          << QStringList{"Tuning - Advanced"};
+}
+
+// Pages by kind of vehicle: a helicopter's Heli page from 4.0 on and its frame without setup, a
+// plane's tuning page without a page of its own, and the pages a VTOL does not support.
+void APMAutoPilotPluginTest::vehicleKinds()
+{
+    QFETCH(QString, file);
+    QFETCH(int, vehicleType);
+    QFETCH(int, major);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    // One scripted vehicle at a time: the first one's clock goes with it.
+    _plugin = nullptr;
+    _peer.reset();
+    _peer = std::make_unique<ParameterPeer>();
+    QVERIFY(_peer->start({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/%1.OfflineEditing.params").arg(file)}},
+                         MAV_AUTOPILOT_ARDUPILOTMEGA, {}, MAV_TYPE(vehicleType)));
+    _peer->fixture().vehicle()->setFirmwareVersion(major, major == 3 ? 6 : 0, 0);
+    QVERIFY(_peer->loadAll());
+    _plugin = _peer->fixture().vehicle()->autopilotPlugin();
+    for (const QString &name : present) {
+        QVERIFY2(page(name), qPrintable(name));
+    }
+    for (const QString &name : absent) {
+        QVERIFY2(!page(name), qPrintable(name));
+    }
+    if (vehicleType == MAV_TYPE_HELICOPTER) {
+        VehicleComponent *frame = page("Frame");
+        QVERIFY(_peer->manager()->parameterExists(-1, "FRAME_CLASS"));
+        QVERIFY(!frame->requiresSetup());
+        QVERIFY(frame->setupComplete());
+        QVERIFY(frame->setupSource().isEmpty() && frame->summaryQmlSource().isEmpty());
+    }
+    if (vehicleType == MAV_TYPE_FIXED_WING) {
+        // No page of its own, so no sidebar entry; its sections are still the copter tuning ones.
+        QVERIFY(page("Tuning")->setupSource().isEmpty());
+        QVERIFY(!page("Tuning")->sections().isEmpty());
+        QCOMPARE(page("Failsafes")->description(), QStringLiteral("Configure battery, GCS, and throttle failsafes."));
+    }
+    if (vehicleType == MAV_TYPE_VTOL_FIXEDROTOR) {
+        const QUrl notSupported("qrc:/qml/Orbisk/VehicleSetup/APMNotSupported.qml");
+        QCOMPARE(page("Failsafes")->setupSource(), notSupported);
+        QVERIFY(page("Failsafes")->summaryQmlSource().isEmpty());
+        QCOMPARE(page("Flight Safety")->setupSource(), notSupported);
+        QCOMPARE(page("Flight Safety")->summaryQmlSource(), notSupported);
+        QCOMPARE(page("Failsafes")->description(),
+                 QStringLiteral("Configure battery, GCS, RC, throttle, EKF, and dead reckoning failsafes."));
+    }
 }
 
 void APMAutoPilotPluginTest::frameBeforeRadio()
@@ -307,6 +377,10 @@ void APMAutoPilotPluginTest::serviceBulletinParameters()
         param(name)->setRawValue(value);
     }
     QCOMPARE(APMAutoPilotPlugin::badCubeBlackParameters(_peer->manager()), bad);
+    // The bulletin is about one board on a serial port: a network link never warns.
+    AppMessageRecorder messages;
+    qobject_cast<APMAutoPilotPlugin *>(_plugin)->_checkForBadCubeBlack(true);
+    QVERIFY(messages.messages().isEmpty());
 }
 
 OBK_REGISTER_TEST(APMAutoPilotPluginTest);

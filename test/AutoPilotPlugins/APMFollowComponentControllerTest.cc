@@ -1,10 +1,15 @@
 #include "common/OBKTestMain.h"
 
 #include "AutoPilotPlugins/APM/APMFollowComponentController.h"
+#include "FactSystem/Fact.h"
+#include "Settings/SettingsManager.h"
+#include "Settings/UnitsSettings.h"
 
+#include <QtCore/QSettings>
 #include <QtTest/QTest>
 
-// The follow page's angle and distance to and from the autopilot's follow offsets.
+// The follow page's settings, and its angle and distance to and from the autopilot's follow
+// offsets.
 class APMFollowComponentControllerTest : public QObject
 {
     Q_OBJECT
@@ -12,6 +17,7 @@ class APMFollowComponentControllerTest : public QObject
 private slots:
     void offsets_data();
     void offsets();
+    void settings();
 };
 
 void APMFollowComponentControllerTest::offsets_data()
@@ -42,6 +48,36 @@ void APMFollowComponentControllerTest::offsets()
              qPrintable(QStringLiteral("%1 deg, %2 m").arg(back.x()).arg(back.y())));
     // No distance, no offset.
     QCOMPARE(APMFollowComponentController::offsetsFor(angle, 0.0), QPointF(0.0, 0.0));
+}
+
+// Angle, distance and height start at 45 deg, 5 m and 5 m, are kept in the settings file, and the
+// height is shown in the operator's vertical distance unit.
+void APMFollowComponentControllerTest::settings()
+{
+    SettingsManager::instance()->init();
+    UnitsSettings *units = SettingsManager::instance()->unitsSettings();
+    units->horizontalDistanceUnits()->setRawValue(UnitsSettings::HorizontalDistanceUnitsMeters);
+    units->verticalDistanceUnits()->setRawValue(UnitsSettings::VerticalDistanceUnitsFeet);
+    {
+        APMFollowComponentController controller;
+        QVERIFY(controller.angle() && controller.distance() && controller.height());
+        QCOMPARE(controller.angle()->rawValue().toDouble(), 45.0);
+        QCOMPARE(controller.distance()->rawValue().toDouble(), 5.0);
+        QCOMPARE(controller.height()->rawValue().toDouble(), 5.0);
+        QCOMPARE(controller.angle()->cookedUnits(), QStringLiteral("deg"));
+        QCOMPARE(controller.distance()->cookedUnits(), QStringLiteral("m"));
+        QCOMPARE(controller.height()->cookedUnits(), QStringLiteral("ft"));
+        QVERIFY(qAbs(controller.height()->cookedValue().toDouble() - 16.404) < 0.01);
+        QCOMPARE(controller.angle()->rawMax().toDouble(), 360.0);
+        controller.angle()->setRawValue(270.0);
+        controller.height()->setRawValue(12.0);
+    }
+    QSettings file;
+    QCOMPARE(file.value(QStringLiteral("APMFollow/angle")).toDouble(), 270.0);
+    APMFollowComponentController again;
+    QCOMPARE(again.angle()->rawValue().toDouble(), 270.0);
+    QCOMPARE(again.height()->rawValue().toDouble(), 12.0);
+    QCOMPARE(again.distance()->rawValue().toDouble(), 5.0);
 }
 
 OBK_REGISTER_TEST(APMFollowComponentControllerTest);

@@ -33,6 +33,9 @@ private slots:
     void compassProgress();
     void statusTexts();
     void gyroCancelAndAck();
+    void compassCommandOutcomes_data();
+    void compassCommandOutcomes();
+    void motorInterferenceEndsOnNext();
 
 private:
     Fact *param(const QString &name) const { return _peer->manager()->getParameter(-1, name); }
@@ -285,6 +288,67 @@ void APMSensorsComponentControllerTest::gyroCancelAndAck()
     send(QStringLiteral("COMMAND_ACK"), {{"command", 241}, {"result", 0}});
     QCOMPARE(complete.size(), 1);
     QVERIFY(log().contains(QStringLiteral("Successfully completed")));
+}
+
+void APMSensorsComponentControllerTest::compassCommandOutcomes_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("succeeded");
+    QTest::newRow("fast accepted") << true << "accept" << "Successfully completed" << true;
+    QTest::newRow("fast denied") << true << "deny" << "Failed" << false;
+    QTest::newRow("onboard start refused") << false << "failed" << "Failed to start compass calibration" << false;
+}
+
+void APMSensorsComponentControllerTest::compassCommandOutcomes()
+{
+    QFETCH(bool, fast);
+    QFETCH(QString, answer);
+    QFETCH(QString, line);
+    QFETCH(bool, succeeded);
+    _peer->peer().command({{"do", "acks"},
+                           {"scripts", QJsonObject{{"42006", answer}, {"42426", "accept"}, {"42424", answer}}}});
+    _peer->run(300);
+    QSignalSpy complete(_controller.get(), &APMSensorsComponentController::calibrationComplete);
+    if (fast) {
+        _controller->calibrateCompassNorth(47.5f, 8.25f, 5);
+    } else {
+        _controller->calibrateCompass();
+    }
+    QVERIFY(_controller->calibrationActive());
+    QVERIFY(QTest::qWaitFor([&] {
+        _peer->run(50);
+        return !_controller->calibrationActive();
+    }, OBKTest::peerStartMs));
+    QVERIFY2(log().contains(line), qPrintable(log().join('|')));
+    QCOMPARE(complete.size(), succeeded ? 1 : 0);
+    if (fast) {
+        const QJsonObject yaw = commands(42006).last();
+        QCOMPARE(yaw.value("param2").toDouble(), 5.0);
+        QCOMPARE(yaw.value("param3").toDouble(), 47.5);
+        QCOMPARE(yaw.value("param4").toDouble(), 8.25);
+    } else {
+        // A failed onboard run cancels what the vehicle may still be doing and gives the fitness back.
+        QCOMPARE(commands(42426).size(), 2);
+        QCOMPARE(param("COMPASS_CAL_FIT")->rawValue().toDouble(), 16.0);
+    }
+}
+
+void APMSensorsComponentControllerTest::motorInterferenceEndsOnNext()
+{
+    QSignalSpy complete(_controller.get(), &APMSensorsComponentController::calibrationComplete);
+    _controller->calibrateMotorInterference();
+    QCOMPARE(commands(241).last().value("param6").toDouble(), 1.0);
+    QVERIFY(!_peer->fixture().vehicle()->vehicleLinkManager()->communicationLostEnabled());
+    QVERIFY(_items[2]->isEnabled());
+    QVERIFY(!_items[3]->isEnabled());
+    _controller->nextClicked();
+    QCOMPARE(complete.size(), 1);
+    QCOMPARE(complete.first().first().value<OBKMAVLink::CalibrationType>(), OBKMAVLink::CalibrationAPMCompassMot);
+    QVERIFY(!_controller->calibrationActive());
+    QVERIFY(_peer->fixture().vehicle()->vehicleLinkManager()->communicationLostEnabled());
+    QCOMPARE(progress(), 1.0);
 }
 
 OBK_REGISTER_TEST(APMSensorsComponentControllerTest);

@@ -31,6 +31,8 @@ private slots:
     void groupsNumberFunctionsAcrossGroups();
     void selectOutputOutOfRange();
     void hitTestNeedsAnImage();
+    void stackedMotorsDrawnBelow_data();
+    void stackedMotorsDrawnBelow();
 
 private:
     static QJsonObject minimal()
@@ -276,6 +278,59 @@ void ActuatorsMetadataTest::hitTestNeedsAnImage()
     const QPointF backCentre(375 * 0.5 + 20 - 129.375, 375 * 0.5 + 5 + 129.375);
     QCOMPARE(provider->getHighlightedMotorIndexAtPos(QSizeF(400, 400), backCentre), -1);
     provider->actuators().clear();
+}
+
+void ActuatorsMetadataTest::stackedMotorsDrawnBelow_data()
+{
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<bool>("stacked");
+    QTest::addColumn<int>("width");
+    // Closer than 0.03 m the second motor sits under the first; at 0.03 m it is a motor of its own.
+    QTest::newRow("coaxial") << 0.0 << true << 400;
+    QTest::newRow("0.02 apart") << 0.02 << true << 400;
+    QTest::newRow("0.03 apart") << 0.03 << false << 400;
+    // A wide image needs no room for the axis sign.
+    QTest::newRow("coaxial, wide") << 0.0 << true << 800;
+}
+
+void ActuatorsMetadataTest::stackedMotorsDrawnBelow()
+{
+    QFETCH(double, offset);
+    QFETCH(bool, stacked);
+    QFETCH(int, width);
+    GeometryImage::VehicleGeometryImageProvider *provider = GeometryImage::VehicleGeometryImageProvider::instance();
+    ActuatorGeometry top;
+    top.kind = ActuatorGeometry::Kind::Motor;
+    top.number = 0;
+    top.position = QVector3D(1, 0, 0);
+    ActuatorGeometry under = top;
+    under.number = 1;
+    under.position = QVector3D(1, float(offset), 0);
+    under.highlighted = true;
+    ActuatorGeometry back = top;
+    back.number = 2;
+    back.position = QVector3D(-1, -1, 0);
+    provider->actuators() = {top, under, back};
+    QSize size;
+    provider->requestPixmap(QString(), &size, QSize(width, 400));
+    provider->actuators().clear();
+
+    // The layout of the image: a margin for the axis sign unless the image is 60 px wider than high,
+    // discs of 0.31 of the side for up to six actuators, stacked motors shifted down by 0.44 of a disc.
+    const bool margin = 400 + 60 > width;
+    const double h = 390 - (margin ? 15 : 0);
+    const double w = width - 10 - (margin ? 15 : 0);
+    const double d = std::min(h, w) * 0.31;
+    const double shift = stacked ? d * 0.44 : 0;
+    const double scale = std::min((h - shift - d) / 2, (w - d) / (1 + offset));
+    const QPointF origin(w / 2 + (margin ? 20 : 5) - (offset - 1) / 2 * scale, (h - shift) / 2 + 5);
+    const QPointF centre(origin.x() + scale * offset, origin.y() - scale);
+    // A stacked motor is hit in its visible strip below the one over it, a primary one on its disc.
+    const QPointF strip = centre + QPointF(0, d / 2 + shift / 2);
+    QCOMPARE(provider->getHighlightedMotorIndexAtPos(QSizeF(size), stacked ? strip : centre), 1);
+    if (stacked) {
+        QCOMPARE(provider->getHighlightedMotorIndexAtPos(QSizeF(size), centre), -1);
+    }
 }
 
 OBK_REGISTER_TEST(ActuatorsMetadataTest);

@@ -143,7 +143,7 @@ void AirframeComponentControllerTest::currentAirframe_data()
 
     QTest::newRow("generic quad") << 4001 << "Quadrotor x" << "Generic Quadcopter" << false;
     QTest::newRow("simulation, third group") << 1102 << "Simulation" << "SIH Tailsitter Duo" << false;
-    // No airframe: nothing named, so the page says the airframe is not set.
+    // No airframe: nothing named, so the page says the airframe is not set (naming the 0 read "You've connected a 0.").
     QTest::newRow("unset") << 0 << "" << "" << false;
     QTest::newRow("custom") << 123456 << "" << "123456" << true;
 }

@@ -1,11 +1,17 @@
+#include "Vehicle/Parameter/ParameterPeer.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include "AutoPilotPlugins/Common/ESP8266ComponentController.h"
 #include "AutoPilotPlugins/Common/ScriptingComponent.h"
 #include "AutoPilotPlugins/Common/SyslinkComponentController.h"
+#include "FactSystem/Fact.h"
+#include "Vehicle/ParameterManager.h"
+#include "Vehicle/Vehicle.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -17,6 +23,11 @@ class CommonSetupControllersTest : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup()
+    {
+        OBKTest::setActiveVehicleNow(nullptr);
+        _peer.reset();
+    }
     void bridgeText_data();
     void bridgeText();
     void bridgeNumbers();
@@ -25,7 +36,45 @@ private slots:
     void scriptNames_data();
     void scriptNames();
     void controllersAreQmlTypes();
+    void bridgeOnVehicle();
+    void bridgeCommands();
+    void syslinkOnVehicle();
+
+private:
+    // A scripted vehicle whose default component has `params` and whose WiFi bridge (component
+    // 240) has `bridge`; made the active vehicle.
+    Vehicle *startVehicle(const QJsonArray &params, const QJsonArray &bridge);
+    std::unique_ptr<ParameterPeer> _peer;
 };
+
+namespace {
+QJsonObject bridgeWord(const QString &name, qint64 value)
+{
+    return QJsonObject{{"name", name}, {"value", value}, {"type", 5}};
+}
+
+// The parameters every bridge has, its name and password words all "AAAA".
+QJsonArray bridgeBaseParams(qint64 version, qint64 baud)
+{
+    QJsonArray params{bridgeWord("SW_VER", version), bridgeWord("UART_BAUDRATE", baud)};
+    for (const char *base : {"WIFI_SSID", "WIFI_PASSWORD"}) {
+        for (int i = 1; i <= 4; ++i) {
+            params.append(bridgeWord(QStringLiteral("%1%2").arg(base).arg(i), 0x41414141));
+        }
+    }
+    return params;
+}
+} // namespace
+
+Vehicle *CommonSetupControllersTest::startVehicle(const QJsonArray &params, const QJsonArray &bridge)
+{
+    _peer = std::make_unique<ParameterPeer>();
+    if (!_peer->start({{"list", params}, {"components", QJsonObject{{"240", bridge}}}}) || !_peer->loadAll()) {
+        return nullptr;
+    }
+    OBKTest::setActiveVehicleNow(_peer->fixture().vehicle());
+    return _peer->fixture().vehicle();
+}
 
 void CommonSetupControllersTest::bridgeText_data()
 {
@@ -125,6 +174,107 @@ void CommonSetupControllersTest::controllersAreQmlTypes()
         std::unique_ptr<QObject> controller(component.create());
         QVERIFY2(controller, qPrintable(component.errorString()));
     }
+}
+
+// The bridge's properties on its own parameters: a written name lands packed in the four words,
+// the baud rate by index, and the station texts stay empty on a bridge without them.
+void CommonSetupControllersTest::bridgeOnVehicle()
+{
+    Vehicle *vehicle = startVehicle(QJsonArray{QJsonObject{{"name", "SYS_ID"}, {"value", 1}}},
+                                    bridgeBaseParams((1 << 24) | (3 << 16) | 65535, 57600));
+    QVERIFY(vehicle);
+    ESP8266ComponentController controller;
+    QCOMPARE(controller.version(), QStringLiteral("1.3.65535"));
+    QCOMPARE(controller.wifiIPAddress(), QStringLiteral("192.168.4.1"));
+    QCOMPARE(controller.wifiSSID(), QStringLiteral("AAAAAAAAAAAAAAAA"));
+
+    QSignalSpy ssidChanged(&controller, &ESP8266ComponentController::wifiSSIDChanged);
+    controller.setWifiSSID(QStringLiteral("abc"));
+    QVERIFY(ssidChanged.count() >= 1);
+    ParameterManager *params = vehicle->parameterManager();
+    QCOMPARE(params->getParameter(240, "WIFI_SSID1")->rawValue().toUInt(), 0x00636261u);
+    QCOMPARE(params->getParameter(240, "WIFI_SSID4")->rawValue().toUInt(), 0u);
+    QCOMPARE(controller.wifiSSID(), QStringLiteral("abc"));
+
+    QSignalSpy baudChanged(&controller, &ESP8266ComponentController::baudIndexChanged);
+    QCOMPARE(controller.baudIndex(), 0);
+    controller.setBaudIndex(7);
+    QCOMPARE(params->getParameter(240, "UART_BAUDRATE")->rawValue().toInt(), 921600);
+    QCOMPARE(controller.baudIndex(), 4);
+    QCOMPARE(baudChanged.count(), 1);
+    controller.setBaudIndex(-1);
+    QCOMPARE(params->getParameter(240, "UART_BAUDRATE")->rawValue().toInt(), 921600);
+
+    controller.setWifiSSIDSta(QStringLiteral("station"));
+    QVERIFY(controller.wifiSSIDSta().isEmpty());
+    QVERIFY(!params->parameterExists(240, "WIFI_SSIDSTA1"));
+}
+
+// Restart and factory reset: busy until the bridge accepts that very command; an acceptance of
+// the other command, of another component, or a refusal leaves it busy.
+void CommonSetupControllersTest::bridgeCommands()
+{
+    Vehicle *vehicle = startVehicle(QJsonArray{QJsonObject{{"name", "SYS_ID"}, {"value", 1}}},
+                                    bridgeBaseParams(1, 921600));
+    QVERIFY(vehicle);
+    ESP8266ComponentController controller;
+    QSignalSpy busyChanged(&controller, &ESP8266ComponentController::busyChanged);
+    auto result = [vehicle](int component, int command, int result) {
+        emit vehicle->mavCommandResult(vehicle->id(), component, command, result, 0);
+    };
+
+    controller.reboot();
+    QVERIFY(controller.busy());
+    QCOMPARE(busyChanged.count(), 1);
+    QCOMPARE(vehicle->sentCommands().last().targetCompId, 240);
+    QCOMPARE(vehicle->sentCommands().last().command, int(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN));
+    result(240, MAV_CMD_PREFLIGHT_STORAGE, MAV_RESULT_ACCEPTED);
+    result(1, MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, MAV_RESULT_ACCEPTED);
+    QTest::ignoreMessage(QtWarningMsg, "ESP8266ComponentController command 246 rejected.");
+    result(240, MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, MAV_RESULT_DENIED);
+    QVERIFY(controller.busy());
+    result(240, MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, MAV_RESULT_ACCEPTED);
+    QVERIFY(!controller.busy());
+    QCOMPARE(busyChanged.count(), 2);
+
+    // After a factory reset the bridge's parameters are read again.
+    controller.restoreDefaults();
+    QVERIFY(controller.busy());
+    QCOMPARE(vehicle->sentCommands().last().command, int(MAV_CMD_PREFLIGHT_STORAGE));
+    QCOMPARE(vehicle->sentCommands().last().param1, 2.0F);
+    const qsizetype requests = _peer->framesAtPeer("PARAM_REQUEST_LIST", {{"target_component", 240}}).size();
+    result(240, MAV_CMD_PREFLIGHT_STORAGE, MAV_RESULT_ACCEPTED);
+    QVERIFY(!controller.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(_peer->framesAtPeer("PARAM_REQUEST_LIST", {{"target_component", 240}}).size() > requests,
+                             OBKTest::peerStartMs);
+}
+
+void CommonSetupControllersTest::syslinkOnVehicle()
+{
+    Vehicle *vehicle = startVehicle(QJsonArray{QJsonObject{{"name", "SLNK_RADIO_CHAN"}, {"value", 80}},
+                                               QJsonObject{{"name", "SLNK_RADIO_RATE"}, {"value", 2}},
+                                               QJsonObject{{"name", "SLNK_RADIO_ADDR1"}, {"value", 0}},
+                                               QJsonObject{{"name", "SLNK_RADIO_ADDR2"}, {"value", 0}}},
+                                    QJsonArray{bridgeWord("SW_VER", 1)});
+    QVERIFY(vehicle);
+    SyslinkComponentController controller;
+    QSignalSpy addressChanged(&controller, &SyslinkComponentController::radioAddressChanged);
+    controller.setRadioAddress(QStringLiteral("E7E7E7E7E7"));
+    ParameterManager *params = vehicle->parameterManager();
+    QCOMPARE(params->getParameter(-1, "SLNK_RADIO_ADDR1")->rawValue().toUInt(), 0xe7u);
+    QCOMPARE(params->getParameter(-1, "SLNK_RADIO_ADDR2")->rawValue().toUInt(), 0xe7e7e7e7u);
+    QCOMPARE(controller.radioAddress(), QStringLiteral("e7e7e7e7e7"));
+    QVERIFY(addressChanged.count() >= 1);
+
+    QSignalSpy rateChanged(&controller, &SyslinkComponentController::radioRateChanged);
+    controller.setRadioRate(3);
+    controller.setRadioRate(2);
+    QCOMPARE(rateChanged.count(), 0);
+    controller.setRadioRate(0);
+    QCOMPARE(controller.radioRate(), 0);
+    QCOMPARE(rateChanged.count(), 1);
+    controller.setRadioChannel(125);
+    QCOMPARE(params->getParameter(-1, "SLNK_RADIO_CHAN")->rawValue().toInt(), 125);
 }
 
 OBK_REGISTER_TEST(CommonSetupControllersTest);

@@ -69,6 +69,7 @@ private slots:
     void reverseRangeIsBitOfParameter();
     void sliderSendsOneCommandPerAck();
     void unrefreshedSliderIsReleased();
+    void slidersTakeTurns();
     void deniedTestShowsOnce();
     void motorsIdentifiedByClicks();
     void imageShowsSpinColours();
@@ -349,6 +350,50 @@ void PX4ActuatorsTest::unrefreshedSliderIsReleased()
     QVERIFY(std::isnan(last.value("param1").toDouble()) || last.value("param1").isNull());
     QCOMPARE(last.value("param2").toDouble(), 0.0);
     QCOMPARE(last.value("param5").toDouble(), 1102.0);
+}
+
+void PX4ActuatorsTest::slidersTakeTurns()
+{
+    QVERIFY(start({QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}, {{"310", "silent"}}));
+    QVERIFY(page("Actuators"));
+    ActuatorTesting::ActuatorTest *test = actuators()->actuatorTest();
+    const auto ack = [this] {
+        _peer->peer().command({{"do", "ack"}, {"command", 310}, {"result", 0}});
+        _peer->run(30);
+    };
+    test->setActive(true);
+    // Two sliders held, refreshed well within the watchdog's 100 ms.
+    const auto hold = [test] {
+        test->setChannelTo(0, 0.2f);
+        test->setChannelTo(1, 0.3f);
+    };
+    hold();
+    _peer->run(30);
+    for (int i = 0; i < 3; ++i) {
+        ack();
+        hold();
+    }
+    QList<double> functions;
+    for (const QJsonObject &command : testCommands()) {
+        functions << command.value("param5").toDouble();
+    }
+    // One command at a time, the actuators in turn.
+    QCOMPARE(functions, (QList<double>{1101, 1102, 1101, 1102}));
+
+    // An index past the last actuator is ignored; switching off releases both.
+    test->stopControl(4);
+    test->setActive(false);
+    ack();
+    ack();
+    const QList<QJsonObject> sent = testCommands();
+    QCOMPARE(sent.size(), 6);
+    QList<double> released;
+    for (const QJsonObject &command : sent.mid(4)) {
+        QVERIFY(std::isnan(command.value("param1").toDouble()) || command.value("param1").isNull());
+        QCOMPARE(command.value("param2").toDouble(), 0.0);
+        released << command.value("param5").toDouble();
+    }
+    QCOMPARE(released, (QList<double>{1101, 1102}));
 }
 
 void PX4ActuatorsTest::deniedTestShowsOnce()

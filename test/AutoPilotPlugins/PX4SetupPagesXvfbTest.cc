@@ -20,6 +20,7 @@
 #include <QtNetwork/QTcpSocket>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtCore/QRegularExpression>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -191,9 +192,36 @@ void PX4SetupPagesXvfbTest::pagesFromTheMainWindow()
     }
     screenshot(QStringLiteral("power"));
 
+    // Each slider has its range: the metadata's user range, else the parameter's own, else the page's.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("userMin/userMax not set")));
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Safety")));
     QVERIFY(shown(QStringLiteral("section_Returntolaunchsettings")));
+    for (const char *section : {"section_ObjectDetection", "section_GeofenceFailsafe", "section_LandModeSettings"}) {
+        QQuickItem *item = shown(QString::fromLatin1(section));
+        QVERIFY2(item && XvfbRun::findVisible(item, QStringLiteral("factSlider")), section);
+    }
+    QQuickItem *disarm = XvfbRun::findVisible(shown(QStringLiteral("section_LandModeSettings")), QStringLiteral("factSlider"));
+    QCOMPARE(disarm->property("to").toDouble(), 10.0);
+    QQuickItem *radius = XvfbRun::findVisible(shown(QStringLiteral("section_GeofenceFailsafe")), QStringLiteral("factSlider"));
+    QCOMPARE(radius->property("to").toDouble(), 10000.0);
     screenshot(QStringLiteral("safety"));
+    // After the return: the loiter time counts only for a timed landing, the loiter altitude whenever it loiters.
+    QQuickItem *rtl = shown(QStringLiteral("section_Returntolaunchsettings"));
+    QQuickItem *loiterTime = XvfbRun::findVisible(rtl, QString(), QStringLiteral("Loiter time"));
+    QQuickItem *loiterAltitude = XvfbRun::findVisible(rtl, QString(), QStringLiteral("Loiter altitude"));
+    QVERIFY(loiterTime && loiterAltitude);
+    Fact *landDelay = _peer->manager()->getParameter(-1, QStringLiteral("RTL_LAND_DELAY"));
+    const struct
+    {
+        double delay;
+        bool time;
+        bool altitude;
+    } delays[] = {{30, true, true}, {0, false, false}, {-1, false, true}};
+    for (const auto &row : delays) {
+        landDelay->setRawValue(row.delay);
+        QTRY_COMPARE_WITH_TIMEOUT(loiterTime->isEnabled(), row.time, kWaitMs);
+        QCOMPARE(loiterAltitude->isEnabled(), row.altitude);
+    }
 
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Sensors")));
     QVERIFY(shown(QStringLiteral("sensorsSetup_calibrateCompass")));
@@ -216,6 +244,18 @@ void PX4SetupPagesXvfbTest::pagesFromTheMainWindow()
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_FlightBehavior")));
     QVERIFY(shown(QStringLiteral("px4FlightBehavior_SYS_VEHICLE_RESP")));
     screenshot(QStringLiteral("flight-behavior"));
+    // A negative limit is switched off and keeps its size: the slider shows 10, disabled; the box flips the sign.
+    Fact *horizontal = _peer->manager()->getParameter(-1, QStringLiteral("MPC_XY_VEL_ALL"));
+    QCOMPARE(horizontal->rawValue().toDouble(), -10.0);
+    QVERIFY(clickShown(QStringLiteral("px4FlightBehavior_enable_MPC_XY_VEL_ALL")));
+    QTRY_COMPARE_WITH_TIMEOUT(horizontal->rawValue().toDouble(), 10.0, kWaitMs);
+    QQuickItem *horizontalSlider = find(QStringLiteral("px4FlightBehavior_slider_MPC_XY_VEL_ALL"));
+    QCOMPARE(horizontalSlider->property("value").toDouble(), 10.0);
+    QVERIFY(horizontalSlider->isEnabled());
+    QVERIFY(clickShown(QStringLiteral("px4FlightBehavior_enable_MPC_XY_VEL_ALL")));
+    QTRY_COMPARE_WITH_TIMEOUT(horizontal->rawValue().toDouble(), -10.0, kWaitMs);
+    QVERIFY(!horizontalSlider->isEnabled());
+    QCOMPARE(horizontalSlider->property("value").toDouble(), 10.0);
 
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }

@@ -32,22 +32,33 @@ void PowerModulePresetControllerTest::shippedPresets()
 
 void PowerModulePresetControllerTest::wrongForm_data()
 {
-    QTest::addColumn<QByteArray>("entry");
-    QTest::newRow("extra key") << QByteArray(R"({"name":"A","voltMult":1,"ampPerVolt":2,"ampOffset":0,"x":1})");
-    QTest::newRow("missing key") << QByteArray(R"({"name":"A","voltMult":1,"ampPerVolt":2})");
-    QTest::newRow("text for a number") << QByteArray(R"({"name":"A","voltMult":"1","ampPerVolt":2,"ampOffset":0})");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("message");
+    const QByteArray head = R"({"fileType":"PowerModulePresets","version":1,"powerModules":[{"name":"Good","voltMult":1,"ampPerVolt":2,"ampOffset":0},)";
+    QTest::newRow("extra key") << head + R"({"name":"A","voltMult":1,"ampPerVolt":2,"ampOffset":0,"x":1}]})"
+                               << QStringLiteral("^powerModules\\[1\\]: .*x");
+    QTest::newRow("missing key") << head + R"({"name":"A","voltMult":1,"ampPerVolt":2}]})"
+                                 << QStringLiteral("^powerModules\\[1\\]: .*ampOffset");
+    QTest::newRow("text for a number") << head + R"({"name":"A","voltMult":1,"ampPerVolt":2,"ampOffset":"0"}]})"
+                                       << QStringLiteral("^powerModules\\[1\\]: .*ampOffset");
+    QTest::newRow("not an object") << head + "5]}" << QStringLiteral("^powerModules\\[1\\] is not an object$");
+    QTest::newRow("no module array") << QByteArray(R"({"fileType":"PowerModulePresets","version":1,"powerModules":{}})")
+                                     << QStringLiteral("^Missing or invalid 'powerModules' array$");
+    QTest::newRow("other file type") << QByteArray(R"({"fileType":"Other","version":1,"powerModules":[]})")
+                                     << QStringLiteral("PowerModulePresets");
+    QTest::newRow("not JSON") << QByteArray("{") << QStringLiteral("presets.json");
 }
 
 void PowerModulePresetControllerTest::wrongForm()
 {
-    QFETCH(QByteArray, entry);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     QFile file(dir.filePath("presets.json"));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"fileType":"PowerModulePresets","version":1,"powerModules":[{"name":"Good","voltMult":1,"ampPerVolt":2,"ampOffset":0},)"
-               + entry + "]}");
+    file.write(contents);
     file.close();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("bad power module entry"));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(message));
     QVERIFY(PowerModulePresetController::presetsFromFile(file.fileName()).isEmpty());
 }
 

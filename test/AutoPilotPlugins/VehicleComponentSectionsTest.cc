@@ -27,7 +27,9 @@ public:
     QUrl setupSource() const override { return QUrl(); }
     QUrl summaryQmlSource() const override { return QUrl(); }
     QString vehicleConfigJson() const override { return _file; }
-    QStringList setupCompleteTriggerParams() const override { return {}; }
+    QStringList setupCompleteTriggerParams() const override { return triggers; }
+
+    QStringList triggers;
 
 private:
     const QString _file;
@@ -48,6 +50,7 @@ private slots:
     void expansion_data();
     void expansion();
     void disabledInstances();
+    void plainNumberedInstancesAndTriggers();
     void unreadableFiles();
 
 private:
@@ -134,6 +137,28 @@ void VehicleComponentSectionsTest::disabledInstances()
     second->setRawValue(4);
     third->setRawValue(4);
     QCOMPARE(page.sections(), enabled);
+}
+
+void VehicleComponentSectionsTest::plainNumberedInstancesAndTriggers()
+{
+    Vehicle *vehicle = start({"BAT_SOURCE", "BAT2_SOURCE"});
+    QVERIFY(vehicle);
+    SectionsComponent page(vehicle, QStringLiteral(":/autopilotPluginsTest/Plain.VehicleConfig.json"));
+    page.triggers = QStringList{"BAT2_SOURCE", "NOT_THERE"};
+    page.connectSetupTriggers();
+    QSignalSpy sectionsChanged(&page, &VehicleComponent::sectionsChanged);
+    QSignalSpy setupChanged(&page, &VehicleComponent::setupCompleteChanged);
+    // Sections marked for fixed wings stay out of a multirotor's list.
+    QCOMPARE(page.sections(), (QStringList{"Battery 1", "Battery 2", "Rotor"}));
+
+    // The first instance's enable parameter carries no number; the disabled value is a plain number.
+    vehicle->parameterManager()->getParameter(-1, "BAT_SOURCE")->setRawValue(7);
+    QCOMPARE(sectionsChanged.count(), 1);
+    QCOMPARE(setupChanged.count(), 0);
+    QCOMPARE(page.sections(), (QStringList{"Battery 2", "Rotor", "Disabled Batteries"}));
+    vehicle->parameterManager()->getParameter(-1, "BAT2_SOURCE")->setRawValue(7);
+    QCOMPARE(setupChanged.count(), 1);
+    QCOMPARE(page.sections(), (QStringList{"Rotor", "Disabled Batteries"}));
 }
 
 void VehicleComponentSectionsTest::unreadableFiles()

@@ -5,6 +5,7 @@
 #include "common/XvfbRun.h"
 
 #include "AutoPilotPlugins/AutoPilotPlugin.h"
+#include "Comms/LinkInterface.h"
 #include "FactSystem/Fact.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
@@ -36,6 +37,8 @@ private slots:
     void tuningAndGimbalPages();
     void frameClassBoxes();
     void subFrameLoadsDefaults();
+    void quadPlaneEscAndAirspeed();
+    void subLightsAndFlightSafety();
     void scriptsAndWifiBridge();
 
 private:
@@ -50,8 +53,8 @@ private:
     QString loaded() const;
     // Scrolls the page list so that entry is in view, then clicks it.
     bool clickPageEntry(const QString &name);
-    // A shown item, dialogs included, whose "text" is `text`.
-    QQuickItem *shownText(const QString &text);
+    // A shown item, dialogs included, whose "text" is `text`; below `within` when given.
+    QQuickItem *shownText(const QString &text, QQuickItem *within = nullptr);
     void screenshot(const QString &name) { _view.screenshot(name); }
 
     SetupViewXvfb _view{envFlag, "VehicleConfigViewXvfbTest", "vehicle-config"};
@@ -77,7 +80,7 @@ void VehicleConfigViewXvfbTest::cleanup()
     _window = nullptr;
 }
 
-QQuickItem *VehicleConfigViewXvfbTest::shownText(const QString &text)
+QQuickItem *VehicleConfigViewXvfbTest::shownText(const QString &text, QQuickItem *within)
 {
     const std::function<QQuickItem *(QQuickItem *)> search = [&](QQuickItem *item) -> QQuickItem * {
         if (!item || !item->isVisible()) {
@@ -93,7 +96,7 @@ QQuickItem *VehicleConfigViewXvfbTest::shownText(const QString &text)
         }
         return nullptr;
     };
-    QQuickItem *root = _window->contentItem();
+    QQuickItem *root = within ? within : _window->contentItem();
     QQuickItem *item = nullptr;
     if (!QTest::qWaitFor([&] { return (item = search(root)) != nullptr; }, kWaitMs)) {
         qWarning() << "no item shows" << text;
@@ -246,6 +249,16 @@ void VehicleConfigViewXvfbTest::pagesFromTheMainWindow()
     XvfbRun::click(ampsDialog->findChild<QQuickItem *>(QStringLiteral("popupDialog_rejectButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!ampsDialog || !ampsDialog->property("opened").toBool(), kWaitMs);
 
+    // A voltage-only monitor has a multiplier and no current settings; a current-only one the reverse.
+    Fact *monitor = _peer->manager()->getParameter(-1, QStringLiteral("BATT_MONITOR"));
+    monitor->setRawValue(3);
+    QTRY_VERIFY_WITH_TIMEOUT(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("dialogButton_AMP_PERVLT")), kWaitMs);
+    QVERIFY(shown(QStringLiteral("dialogButton_VOLT_MULT")));
+    monitor->setRawValue(31);
+    QVERIFY(shown(QStringLiteral("dialogButton_AMP_PERVLT")));
+    QVERIFY(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("dialogButton_VOLT_MULT")));
+    monitor->setRawValue(4);
+
     // The page has two sections now: clicked again, its entry opens them in the sidebar.
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Power")));
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_section_DisabledBatteries")));
@@ -297,6 +310,16 @@ void VehicleConfigViewXvfbTest::knownPageAndSpecialEntries()
     screenshot(QStringLiteral("firmware"));
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_summary")));
     QVERIFY(shown(QStringLiteral("vehicleSummary")));
+
+    // Over a high-latency link the parameter list is not offered.
+    Vehicle *vehicle = _peer->fixture().vehicle();
+    vehicle->primaryLink()->linkConfiguration()->setHighLatency(true);
+    emit vehicle->usingHighLatencyLinkChanged();
+    QVERIFY(vehicle->usingHighLatencyLink());
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("vehicleConfig_parametersButton"))->isVisible(), kWaitMs);
+    vehicle->primaryLink()->linkConfiguration()->setHighLatency(false);
+    emit vehicle->usingHighLatencyLinkChanged();
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("vehicleConfig_parametersButton"))->isVisible(), kWaitMs);
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 
@@ -314,8 +337,20 @@ void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
     QCOMPARE(find(QStringLiteral("sensorsSummary_compass2"))->property("valueText").toString(),
              QStringLiteral("Secondary, Internal LSM303D (SPI4)"));
     QVERIFY(find(QStringLiteral("sensorsSummary_accel"))->property("valueText").toString().startsWith("Setup required"));
+    // Two simulated barometers by their decoded ids; with every id 0 the tile says none was found.
+    QQuickItem *baro = find(QStringLiteral("sensorsSummary_baro"));
+    QCOMPARE(baro->property("valueText").toString(), QStringLiteral("SITL (SITL0), SITL (SITL0)"));
+    for (const char *id : {"BARO1_DEVID", "BARO2_DEVID"}) {
+        _peer->manager()->getParameter(-1, QLatin1String(id))->setRawValue(0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(baro->property("valueText").toString(), QStringLiteral("Not installed"), kWaitMs);
     screenshot(QStringLiteral("summary-sensors"));
-    // The geofence tile: the fence kinds switched on by their metadata names, every breach action by its text.
+    // The return altitude with its unit (the metadata the vehicle gets has none for it).
+    QQuickItem *rtl = shown(QStringLiteral("flightSafetySummary_rtl"));
+    QVERIFY(rtl);
+    QCOMPARE(rtl->property("valueText").toString(), QStringLiteral("15.000 m"));
+    // The geofence tile: the fence kinds switched on by their metadata names, every breach action by its text
+    // (fixed texts would call a polygon fence "Altitude,Circle" and a landing action "Unknown").
     QQuickItem *fence = shown(QStringLiteral("flightSafetySummary_fence"));
     QVERIFY(fence);
     QCOMPARE(fence->property("valueText").toString(), QStringLiteral("Disabled"));
@@ -378,9 +413,22 @@ void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
 
     // The failsafes page, generated; a search for "rssi" keeps its ground-station section only.
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_Failsafes")));
-    QVERIFY(XvfbRun::findVisible(_window->contentItem(), QStringLiteral("section_GroundStationFailsafe")));
+    QQuickItem *gcs = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("section_GroundStationFailsafe"));
+    QVERIFY(gcs);
     QVERIFY(shown(QStringLiteral("section_ThrottleFailsafe")));
+    // The copter's ground-station switch: on writes 1 (RTL) and shows the actions, off writes 0 and hides them.
+    Fact *gcsEnable = _peer->manager()->getParameter(-1, QStringLiteral("FS_GCS_ENABLE"));
+    QCOMPARE(gcsEnable->rawValue().toInt(), 0);
+    QVERIFY(!XvfbRun::findVisible(gcs, QString(), QStringLiteral("Action:")));
+    QQuickItem *gcsSwitch = shownText(QStringLiteral("Enabled"), gcs);
+    QVERIFY(gcsSwitch);
+    XvfbRun::click(gcsSwitch);
+    QTRY_COMPARE_WITH_TIMEOUT(gcsEnable->rawValue().toInt(), 1, kWaitMs);
+    QVERIFY(shownText(QStringLiteral("Action:"), gcs));
     screenshot(QStringLiteral("failsafes"));
+    XvfbRun::click(gcsSwitch);
+    QTRY_COMPARE_WITH_TIMEOUT(gcsEnable->rawValue().toInt(), 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!XvfbRun::findVisible(gcs, QString(), QStringLiteral("Action:")), kWaitMs);
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_FlightSafety")));
     QVERIFY(shown(QStringLiteral("section_GeoFence")));
     screenshot(QStringLiteral("flight-safety"));
@@ -388,6 +436,13 @@ void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
     // The servo outputs and remote support pages open without warnings.
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_ServoOutputs")));
     QVERIFY(shown(QStringLiteral("servo_position1")));
+    // The live output between its limits: 1500 within 1100 to 1900 fills half the bar.
+    _peer->peer().command({{"do", "send"}, {"name", "SERVO_OUTPUT_RAW"}, {"fields", QJsonObject{{"servo3_raw", 1500}}}});
+    QQuickItem *position = shown(QStringLiteral("servo_position3"));
+    QVERIFY(position && !position->childItems().isEmpty() && !position->childItems().first()->childItems().isEmpty());
+    QQuickItem *bar = position->childItems().first();
+    QQuickItem *fill = bar->childItems().first();
+    QTRY_VERIFY_WITH_TIMEOUT(fill->isVisible() && qAbs(fill->width() - bar->width() / 2) < 1, kWaitMs);
     screenshot(QStringLiteral("servo-outputs"));
     QVERIFY(clickShown(QStringLiteral("vehicleConfig_comp_RemoteSupport")));
     QVERIFY(shown(QStringLiteral("remoteSupport_connect")));
@@ -500,6 +555,96 @@ void VehicleConfigViewXvfbTest::frameClassBoxes()
     QVERIFY(clickShown(QStringLiteral("apmAirframe_invalidType_5")));
     QTRY_COMPARE_WITH_TIMEOUT(_peer->manager()->getParameter(-1, QStringLiteral("FRAME_TYPE"))->rawValue().toInt(), 10, kWaitMs);
     QVERIFY(!find(QStringLiteral("apmAirframe_invalidType_5"))->isVisible());
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+void VehicleConfigViewXvfbTest::quadPlaneEscAndAirspeed()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // A QuadPlane keeps its multirotor outputs under Q_M_ and calibrates them through Q_ESC_CAL.
+    const QJsonArray quadPlane = ParameterPeer::asList({{"Q_M_PWM_TYPE", 2, 0}, {"Q_M_PWM_MIN", 4, 1000}, {"Q_ESC_CAL", 2, 0}});
+    _view.vehicleType = MAV_TYPE_FIXED_WING;
+    QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Plane.OfflineEditing.params")},
+                        {"list", quadPlane}},
+                       MAV_AUTOPILOT_ARDUPILOTMEGA));
+    _peer = &_view.peer();
+    _window = _view.window();
+    QVERIFY(clickPageEntry(QStringLiteral("vehicleConfig_comp_ESC")));
+    QVERIFY(shown(QStringLiteral("esc_outputType")));
+    QVERIFY(shownText(QStringLiteral("Output PWM min")));
+    QVERIFY(clickShown(QStringLiteral("esc_calibrate")));
+    Fact *calibration = _peer->manager()->getParameter(-1, QStringLiteral("Q_ESC_CAL"));
+    QTRY_COMPARE_WITH_TIMEOUT(calibration->rawValue().toInt(), 3, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("esc_calibrate"))->isEnabled(), kWaitMs);
+    QVERIFY(shownText(QStringLiteral("Now perform these steps:")));
+    screenshot(QStringLiteral("quadplane-esc"));
+    // The vehicle ends its calibration: the button comes back.
+    calibration->setRawValue(0);
+    QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("esc_calibrate"))->isEnabled(), kWaitMs);
+
+    // The analog sensor has a ratio, an offset and a pin, no I2C bus; an NMEA one has none of these.
+    QVERIFY(clickPageEntry(QStringLiteral("vehicleConfig_comp_Airspeed")));
+    QQuickItem *primary = shown(QStringLiteral("airspeed_primary"));
+    QVERIFY(primary);
+    QVERIFY(shownText(QStringLiteral("Airspeed ratio"), primary));
+    QVERIFY(clickShown(QStringLiteral("airspeed_advancedTab")));
+    QVERIFY(shownText(QStringLiteral("Analog pin")));
+    QVERIFY(shownText(QStringLiteral("Airspeed offset")));
+    QVERIFY(!XvfbRun::findVisible(_window->contentItem(), QString(), QStringLiteral("I2C bus")));
+    screenshot(QStringLiteral("airspeed-analog"));
+    _peer->manager()->getParameter(-1, QStringLiteral("ARSPD_TYPE"))->setRawValue(13);
+    QTRY_VERIFY_WITH_TIMEOUT(!XvfbRun::findVisible(_window->contentItem(), QString(), QStringLiteral("Airspeed offset")), kWaitMs);
+    QVERIFY(!XvfbRun::findVisible(_window->contentItem(), QString(), QStringLiteral("I2C bus")));
+    QVERIFY(clickShown(QStringLiteral("airspeed_basicTab")));
+    QVERIFY(shownText(QStringLiteral("Use airspeed"), primary));
+    QVERIFY(!XvfbRun::findVisible(primary, QString(), QStringLiteral("Airspeed ratio")));
+    screenshot(QStringLiteral("airspeed-nmea"));
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+void VehicleConfigViewXvfbTest::subLightsAndFlightSafety()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // A sub on 3.4 whose board drives 7 outputs: 8 + 3 channels.
+    _view.vehicleType = MAV_TYPE_SUBMARINE;
+    QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Sub.OfflineEditing.params")},
+                        {"list", ParameterPeer::asList({{"BRD_PWM_COUNT", 2, 7}})}},
+                       MAV_AUTOPILOT_ARDUPILOTMEGA, {}, {},
+                       [](ParameterPeer &peer) { peer.fixture().vehicle()->setFirmwareVersion(3, 4, 0); }));
+    _peer = &_view.peer();
+    _window = _view.window();
+    QVERIFY(clickPageEntry(QStringLiteral("vehicleConfig_comp_Lights")));
+    QQuickItem *lights1 = shown(QStringLiteral("lights_output1"));
+    QVERIFY(lights1);
+    const QStringList choices = lights1->property("model").toStringList();
+    QCOMPARE(choices.first(), QStringLiteral("Disabled"));
+    QCOMPARE(choices.last(), QStringLiteral("Channel 11"));
+    QCOMPARE(lights1->property("currentText").toString(), QStringLiteral("Channel 9"));
+    // A second channel holding the light: choosing channel 10 leaves the light on that one only.
+    Fact *servo7 = _peer->manager()->getParameter(-1, QStringLiteral("SERVO7_FUNCTION"));
+    Fact *servo9 = _peer->manager()->getParameter(-1, QStringLiteral("SERVO9_FUNCTION"));
+    Fact *servo10 = _peer->manager()->getParameter(-1, QStringLiteral("SERVO10_FUNCTION"));
+    servo7->setRawValue(59);
+    QVERIFY(QMetaObject::invokeMethod(lights1, "activated", Q_ARG(int, choices.indexOf(QStringLiteral("Channel 10")))));
+    QTRY_COMPARE_WITH_TIMEOUT(servo10->rawValue().toInt(), 59, kWaitMs);
+    QCOMPARE(servo7->rawValue().toInt(), 0);
+    QCOMPARE(servo9->rawValue().toInt(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(lights1->property("currentText").toString(), QStringLiteral("Channel 10"), kWaitMs);
+    screenshot(QStringLiteral("sub-lights"));
+
+    // Before 3.5 a sub has no battery, EKF or pilot-input failsafe.
+    QVERIFY(clickPageEntry(QStringLiteral("vehicleConfig_comp_FlightSafety")));
+    QQuickItem *page = shown(QStringLiteral("apmFlightSafetySub"));
+    QVERIFY(page);
+    QVERIFY(shownText(QStringLiteral("Leak"), page));
+    for (const char *hidden : {"Battery", "EKF", "Pilot Input"}) {
+        QVERIFY2(!XvfbRun::findVisible(page, QString(), QLatin1String(hidden)), hidden);
+    }
+    screenshot(QStringLiteral("sub-flight-safety"));
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QFile>
 #include <QtTest/QTest>
 
 // The register of factories as the program links it: which plug-in serves an
@@ -64,6 +65,10 @@ void FirmwarePluginManagerTest::pluginForAutopilot()
     FirmwarePlugin *plugin = FirmwarePluginManager::instance()->firmwarePluginForAutopilot(autopilot, vehicleType);
     QVERIFY(plugin);
     QCOMPARE(QString::fromLatin1(plugin->metaObject()->className()), className);
+    // The vehicle pictures it names are ones the program has (the base plug-in named two it lacked).
+    for (const QString &image : {plugin->vehicleImageOpaque(nullptr), plugin->vehicleImageOutline(nullptr)}) {
+        QVERIFY2(QFile::exists(QLatin1Char(':') + image), qPrintable(image));
+    }
 }
 
 void FirmwarePluginManagerTest::pluginsAreShared()

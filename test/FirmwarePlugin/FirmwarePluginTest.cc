@@ -190,6 +190,8 @@ void FirmwarePluginTest::versionCompare()
     QCOMPARE(plugin.versionCompare(&vehicle, compare), result);
 }
 
+// The waits report through a completion from the event loop instead of sleeping on the main
+// thread between rounds: no nested event loop runs under the caller.
 void FirmwarePluginTest::armAndWait()
 {
     OBKManualClock clock;

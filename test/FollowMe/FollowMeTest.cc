@@ -33,6 +33,7 @@ private slots:
     void motionReport();
     void alwaysStreams();
     void onlyInFollowMode();
+    void onlyTheFollowingVehicleOfTwo();
 
 private:
     void setMode(uint mode);
@@ -42,6 +43,7 @@ private:
 
     std::unique_ptr<VehicleCommsFixture> _fixture;
     std::unique_ptr<ScriptedVehicle> _peer;
+    std::unique_ptr<ScriptedVehicle> _secondPeer;
     Vehicle *_vehicle = nullptr;
     ScriptedPositionSource *_source = nullptr;
 };
@@ -77,6 +79,7 @@ void FollowMeTest::cleanupTestCase()
     setMode(0);
     _fixture.reset();
     _peer.reset();
+    _secondPeer.reset();
 }
 
 void FollowMeTest::setMode(uint mode)
@@ -178,6 +181,38 @@ void FollowMeTest::onlyInFollowMode()
     // And leaves it: they stop.
     QVERIFY(peerMode(kPx4Position));
     QVERIFY(!FollowMe::instance()->reportTimerActive());
+}
+
+void FollowMeTest::onlyTheFollowingVehicleOfTwo()
+{
+    quint16 port = 0;
+    QVERIFY(_fixture->udpLink(QStringLiteral("Second UDP Link"), false, &port));
+    _secondPeer = std::make_unique<ScriptedVehicle>();
+    QString error;
+    QVERIFY2(_secondPeer->start({{"sysid", 2}, {"heartbeatMs", 100}, {"target", QJsonObject{{"port", port}}}}, &error),
+             qPrintable(error));
+    QVERIFY(_fixture->waitForVehicle(2));
+    const QJsonObject match{{"name", "FOLLOW_TARGET"}};
+    const auto secondFrames = [&] { return _secondPeer->events(QStringLiteral("message"), match).size(); };
+
+    // Only the first vehicle is in its follow mode: only it gets the reports.
+    setMode(2);
+    QVERIFY(peerMode(kPx4FollowMe));
+    QVERIFY(FollowMe::instance()->reportTimerActive());
+    const qsizetype before = followTargets(0).size();
+    for (int i = 0; i < 3; ++i) {
+        _fixture->clock.advance(250);
+    }
+    QCOMPARE(followTargets(int(before) + 3).size(), before + 3);
+    QTest::qWait(300);
+    QCOMPARE(secondFrames(), 0);
+
+    // Always: both, whatever their modes.
+    setMode(1);
+    _fixture->clock.advance(250);
+    QTRY_VERIFY_WITH_TIMEOUT(secondFrames() >= 1, 10000);
+    QVERIFY(peerMode(kPx4Position));
+    setMode(0);
 }
 
 OBK_REGISTER_TEST(FollowMeTest);

@@ -257,6 +257,9 @@ void GPSRtkTest::surveyInThenCorrections()
 {
     startReceiver({QStringLiteral("--survey-steps"), QStringLiteral("3"), QStringLiteral("--rtcm-count"),
                    QStringLiteral("3")});
+    // The NTRIP client is not initialised here: no shared forwarder, the station runs without one.
+    QVERIFY(!NTRIPManager::instance()->rtcmMavlink());
+    QTest::ignoreMessage(QtWarningMsg, "Shared RTCMMavlink unavailable; serial RTK corrections will not be forwarded");
     _rtk->connectGPS(_stationEnd, u"U-blox RTK GPS");
     listenToProvider();
     QCOMPARE(fact(&GPSRTKFactGroup::connected), 1);

@@ -7,6 +7,7 @@
 
 #include "FactSystem/Fact.h"
 #include "GPS/NTRIPManager.h"
+#include "PositionManager/OBKPositionManager.h"
 #include "Settings/NTRIPSettings.h"
 #include "Settings/SettingsManager.h"
 
@@ -68,6 +69,8 @@ void NTRIPConnectionCardXvfbTest::messageTypesKeepTheButtonInPlace()
     settings->ntripServerHostAddress()->setRawValue(QStringLiteral("127.0.0.1"));
     settings->ntripServerPort()->setRawValue(caster.port());
     settings->ntripMountpoint()->setRawValue(QStringLiteral("MP"));
+    // The ground station's own position is the rover position the caster gets without a vehicle fix.
+    OBKPositionManager::instance()->setGcsPosition(QGeoCoordinate(47.5, 8.25, 500));
 
     QVERIFY(openWindow());
     QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
@@ -80,6 +83,9 @@ void NTRIPConnectionCardXvfbTest::messageTypesKeepTheButtonInPlace()
     QVERIFY(button && card);
     QTRY_COMPARE_WITH_TIMEOUT(button->property("text").toString(), QStringLiteral("Disconnect"), kWaitMs);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    QQuickItem *ggaSource = shown(QStringLiteral("ntripGgaSource"));
+    QVERIFY(ggaSource);
+    QCOMPARE(ggaSource->property("text").toString(), QStringLiteral("GGA Source: GCS Position"));
     const QPointF place = button->mapToScene(QPointF());
     const qreal width = card->width();
 

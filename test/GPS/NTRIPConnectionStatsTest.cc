@@ -13,6 +13,7 @@ class NTRIPConnectionStatsTest : public QObject
 
 private slots:
     void countsRateAndStaleness();
+    void resetAndStop();
 };
 
 void NTRIPConnectionStatsTest::countsRateAndStaleness()
@@ -54,6 +55,51 @@ void NTRIPConnectionStatsTest::countsRateAndStaleness()
     QCOMPARE(stats.messagesReceived(), 0u);
     QVERIFY(stats.messageCountsById().isEmpty());
     QCOMPARE(stats.correctionAgeSec(), -1.0);
+}
+
+void NTRIPConnectionStatsTest::resetAndStop()
+{
+    OBKManualClock clock;
+    OBKClockScope scope(&clock);
+    NTRIPConnectionStats stats;
+    stats.start();
+
+    // Without a rate, stopping leaves the byte count as it was.
+    stats.recordMessage(100, 1005);
+    QCOMPARE(stats.dataRateBytesPerSec(), 0.0);
+    stats.stop();
+    QCOMPARE(stats.bytesReceived(), qulonglong(100));
+
+    // 100 bytes every 100 ms: a rate of about 1000 B/s once the first window has passed.
+    stats.start();
+    for (int i = 0; i < 11; ++i) {
+        clock.advance(100);
+        stats.recordMessage(100, 1077);
+    }
+    QVERIFY2(stats.dataRateBytesPerSec() > 900 && stats.dataRateBytesPerSec() < 1300,
+             qPrintable(QString::number(stats.dataRateBytesPerSec())));
+    QSignalSpy rate(&stats, &NTRIPConnectionStats::dataRateChanged);
+    QSignalSpy bytes(&stats, &NTRIPConnectionStats::bytesReceivedChanged);
+    stats.stop();
+    QCOMPARE(stats.dataRateBytesPerSec(), 0.0);
+    QCOMPARE(stats.bytesReceived(), qulonglong(0));
+    QCOMPARE(rate.count(), 1);
+    QCOMPARE(bytes.count(), 1);
+    QCOMPARE(stats.messagesReceived(), 12u);
+
+    // A reset announces every value, even unchanged ones; the stale flag only when it was set.
+    QSignalSpy messages(&stats, &NTRIPConnectionStats::messagesReceivedChanged);
+    QSignalSpy age(&stats, &NTRIPConnectionStats::correctionAgeChanged);
+    QSignalSpy counts(&stats, &NTRIPConnectionStats::messageCountsByIdChanged);
+    QSignalSpy stale(&stats, &NTRIPConnectionStats::dataStaleChanged);
+    stats.reset();
+    stats.reset();
+    for (const QSignalSpy *spy : {&messages, &age, &counts}) {
+        QCOMPARE(spy->count(), 2);
+    }
+    QCOMPARE(rate.count(), 3);
+    QCOMPARE(bytes.count(), 3);
+    QCOMPARE(stale.count(), 0);
 }
 
 OBK_REGISTER_TEST(NTRIPConnectionStatsTest);

@@ -26,6 +26,7 @@ private slots:
     void replies_data();
     void replies();
     void silentCasterTimesOut();
+    void withoutMountpointEverythingIsRtcm();
     void nmeaNormalised_data();
     void nmeaNormalised();
     void validation_data();
@@ -133,6 +134,8 @@ void NTRIPHttpTransportTest::replies_data()
     QTest::newRow("ICY 200 lower case") << "icy 200 ok\r\n" << false << -1 << QString();
     QTest::newRow("HTTP 200 with headers") << "HTTP/1.1 200 OK\r\nContent-Type: gnss/data\r\n\r\n" << false << -1
                                            << QString();
+    QTest::newRow("header over 32 KiB") << "HTTP/1.1 200 OK\r\nX-Padding: " + QString(40000, QLatin1Char('a')) << false
+                                        << int(NTRIPError::HeaderTooLarge) << "HTTP response header too large";
     QTest::newRow("closed before any reply") << "" << true << int(NTRIPError::SocketError)
                                              << "(peer closed before HTTP response; check mountpoint and credentials)";
 }
@@ -166,6 +169,32 @@ void NTRIPHttpTransportTest::replies()
     QCOMPARE(errors.first().at(0).value<NTRIPError>(), NTRIPError(error));
     QVERIFY2(errors.first().at(1).toString().endsWith(detail), qPrintable(errors.first().at(1).toString()));
     QCOMPARE(connected.count(), 0);
+}
+
+void NTRIPHttpTransportTest::withoutMountpointEverythingIsRtcm()
+{
+    auto peer = caster({{"reply", "ICY 200 OK\r\n"}});
+    QVERIFY(peer);
+    NTRIPTransportConfig config = configFor(peer->port());
+    config.mountpoint.clear();
+    NTRIPHttpTransport transport(config);
+    QSignalSpy connected(&transport, &NTRIPTransport::connected);
+    QSignalSpy warning(&transport, &NTRIPTransport::plaintextCredentialsWarning);
+    QSignalSpy frames(&transport, &NTRIPTransport::RTCMDataUpdate);
+    QTest::ignoreMessage(QtWarningMsg, "No mountpoint configured, connecting without RTCM stream request");
+    transport.start();
+    QVERIFY(connected.wait(10000));
+    // Sent again until it arrives: the caster may take the connection after the client saw it made.
+    const QByteArray f = frame(1005, 19);
+    for (int i = 0; i < 20 && frames.isEmpty(); ++i) {
+        peer->command({{"do", "send"}, {"hex", QString::fromLatin1(f.toHex())}});
+        (void) frames.wait(1000);
+    }
+    QVERIFY(!frames.isEmpty());
+    QCOMPARE(frames.first().at(0).toByteArray(), f);
+    // No request and so no credentials went out: the caster saw no header.
+    QVERIFY(peer->events(QStringLiteral("request")).isEmpty());
+    QCOMPARE(warning.count(), 0);
 }
 
 void NTRIPHttpTransportTest::silentCasterTimesOut()
@@ -276,6 +305,7 @@ void NTRIPHttpTransportTest::selfSignedCertificatePinned()
         QCOMPARE(errors.first().at(0).value<NTRIPError>(), NTRIPError::SslError);
         QVERIFY(errors.first().at(1).toString().startsWith(QStringLiteral("Self-signed certificate rejected.")));
         // The aborted socket stays until stop(): a second start only warns.
+        QTest::ignoreMessage(QtWarningMsg, "Socket already exists, aborting connect");
         transport.start();
         QCOMPARE(errors.count(), 1);
     }

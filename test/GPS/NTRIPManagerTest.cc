@@ -15,6 +15,8 @@
 #include "Settings/NTRIPSettings.h"
 #include "Settings/SettingsManager.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QPointer>
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -37,6 +39,7 @@ private slots:
     void wrongPasswordIsNotRetried();
     void unknownMountpoint();
     void ggaAtOnceThenEveryInterval();
+    void liveChangesKeepOrRenewTheConnection();
     void backOffAndGivingUp();
 
 private:
@@ -79,8 +82,15 @@ void NTRIPManagerTest::initTestCase()
 
     _settings = SettingsManager::instance()->ntripSettings();
     _manager = NTRIPManager::instance();
+    QVERIFY(!_manager->rtcmMavlink());
     _manager->init();
-    QVERIFY(_manager->rtcmMavlink());
+    QPointer<RTCMMavlink> shared = _manager->rtcmMavlink();
+    QVERIFY(shared);
+    QCOMPARE(shared->objectName(), QStringLiteral("RTCMMavlink"));
+    QCOMPARE(shared->parent(), QCoreApplication::instance());
+    QTest::ignoreMessage(QtWarningMsg, "NTRIPManager::init() called more than once");
+    _manager->init();
+    QCOMPARE(_manager->rtcmMavlink(), shared.data());
 }
 
 void NTRIPManagerTest::cleanupTestCase()
@@ -204,6 +214,7 @@ void NTRIPManagerTest::unknownMountpoint()
     set(_settings->ntripPassword(), QStringLiteral("pass"));
     set(_settings->ntripMountpoint(), QStringLiteral("NOPE"));
     QVERIFY(settle(NTRIPManager::Error));
+    // Not retried: a caster that lists its streams instead does not grow the missing one.
     QCOMPARE(_manager->statusMessage(), QStringLiteral("Mountpoint \"NOPE\" not found on the caster"));
     _fixture->clock.advance(60000);
     QCOMPARE(_manager->connectionStatus(), NTRIPManager::Error);
@@ -238,6 +249,50 @@ void NTRIPManagerTest::ggaAtOnceThenEveryInterval()
     QVERIFY(!caster.waitForEvent(QStringLiteral("nmea"), {{"n", 1}}).isEmpty());
 }
 
+void NTRIPManagerTest::liveChangesKeepOrRenewTheConnection()
+{
+    ScriptedVehicle caster;
+    caster.setScript(QStringLiteral("ntrip-caster.js"));
+    QString error;
+    QVERIFY2(caster.start({{"reply", "ICY 200 OK\r\n"}}, &error), qPrintable(error));
+    // Left reconnecting by the caster before: a setting change connects at once, without the back-off.
+    QVERIFY(QTest::qWaitFor([&] { return _manager->connectionStatus() == NTRIPManager::Reconnecting; }, 20000));
+    set(_settings->ntripServerPort(), caster.port());
+    QVERIFY(settle(NTRIPManager::Connected));
+    QVERIFY(!caster.waitForEvent(QStringLiteral("request"), {{"n", 1}}).isEmpty());
+    NTRIPTransport *transport = _manager->transport();
+    QVERIFY(transport);
+
+    // The filter and the UDP target change in place.
+    set(_settings->ntripWhitelist(), QStringLiteral("1005,1077"));
+    set(_settings->ntripUdpForwardEnabled(), true);
+    set(_settings->ntripUdpTargetAddress(), QStringLiteral("127.0.0.1"));
+    set(_settings->ntripUdpTargetPort(), 9);
+    QVERIFY(settle(NTRIPManager::Connected));
+    QCOMPARE(_manager->transport(), transport);
+
+    // Three mountpoint changes inside the debounce: one new connection, with the last one.
+    QSignalSpy status(_manager, &NTRIPManager::connectionStatusChanged);
+    set(_settings->ntripMountpoint(), QStringLiteral("A"));
+    _fixture->clock.advance(NTRIPManager::kDebounceMsecs - 1);
+    set(_settings->ntripMountpoint(), QStringLiteral("B"));
+    _fixture->clock.advance(NTRIPManager::kDebounceMsecs - 1);
+    set(_settings->ntripMountpoint(), QStringLiteral("C"));
+    QCOMPARE(_manager->transport(), transport);
+    QVERIFY(settle(NTRIPManager::Connected));
+    QCOMPARE(status.size(), 2);
+    const QJsonObject second = caster.waitForEvent(QStringLiteral("request"), {{"n", 2}});
+    QVERIFY(second.value("lines").toArray().first().toString().startsWith(QStringLiteral("GET /C ")));
+    QTest::qWait(200);
+    QCOMPARE(caster.events(QStringLiteral("request")).size(), 2);
+
+    set(_settings->ntripWhitelist(), QString());
+    set(_settings->ntripUdpForwardEnabled(), false);
+    set(_settings->ntripMountpoint(), QStringLiteral("TEST"));
+    set(_settings->ntripServerPort(), _caster.casterPort());
+    QVERIFY(settle(NTRIPManager::Connected));
+}
+
 void NTRIPManagerTest::backOffAndGivingUp()
 {
     // A listener that takes each request and hangs up.
@@ -245,7 +300,8 @@ void NTRIPManagerTest::backOffAndGivingUp()
     caster.setScript(QStringLiteral("ntrip-caster.js"));
     QString error;
     QVERIFY2(caster.start({{"close", true}}, &error), qPrintable(error));
-    // Switched off and on: a fresh count of attempts.
+    // Switched off and on: a fresh count of attempts (a new request of the operator gets the whole
+    // back-off again, not one try that gives up at once).
     set(_settings->ntripServerConnectEnabled(), false);
     QVERIFY(settle(NTRIPManager::Disconnected));
     set(_settings->ntripServerPort(), caster.port());

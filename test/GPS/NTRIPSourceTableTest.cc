@@ -1,12 +1,17 @@
 #include "common/OBKTestMain.h"
 #include "common/ScriptedVehicle.h"
 
+#include "GPS/NTRIP/NTRIPCertificatePins.h"
 #include "GPS/NTRIP/NTRIPSourceTableController.h"
 #include "GPS/NTRIP/NTRIPSourceTableModel.h"
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -19,6 +24,8 @@ private slots:
     void parse();
     void fetchIsCachedForAMinute();
     void bodyWithoutEndIsAnError();
+    void oversizedTableIsCut();
+    void selfSignedCasterOnlyWhenAllowed();
 };
 
 namespace {
@@ -98,6 +105,21 @@ void NTRIPSourceTableTest::fetchIsCachedForAMinute()
     QCOMPARE(table.fetchStatus(), NTRIPSourceTableController::InProgress);
     QVERIFY(!caster.waitForEvent(QStringLiteral("request")).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(table.fetchStatus(), NTRIPSourceTableController::Success, 20000);
+
+    // Other credentials: asked again at once; with a position the nearest stream comes first.
+    config.password = QStringLiteral("other");
+    table.fetch(config, QGeoCoordinate(47.37, 8.54));
+    // The same table asked for while on its way: nothing new.
+    table.fetch(config, QGeoCoordinate(47.37, 8.54));
+    QTRY_COMPARE_WITH_TIMEOUT(table.fetchStatus(), NTRIPSourceTableController::Success, 20000);
+    QCOMPARE(caster.events(QStringLiteral("request")).size(), 3);
+    const QAbstractItemModel *rows = table.mountpointModel();
+    QCOMPARE(rows->index(0, 0).data(NTRIPSourceTableModel::MountpointRole).toString(), QStringLiteral("NEAR"));
+    QCOMPARE(rows->index(1, 0).data(NTRIPSourceTableModel::MountpointRole).toString(), QStringLiteral("FAR"));
+    QCOMPARE(rows->index(2, 0).data(NTRIPSourceTableModel::MountpointRole).toString(), QStringLiteral("NOWHERE"));
+    const double near = rows->index(0, 0).data(NTRIPSourceTableModel::DistanceKmRole).toDouble();
+    QVERIFY2(near > 1 && near < 10, qPrintable(QString::number(near)));
+    QCOMPARE(rows->index(2, 0).data(NTRIPSourceTableModel::DistanceKmRole).toDouble(), -1.0);
 }
 
 void NTRIPSourceTableTest::bodyWithoutEndIsAnError()
@@ -120,6 +142,78 @@ void NTRIPSourceTableTest::bodyWithoutEndIsAnError()
     for (const QJsonValue &line : lines) {
         QVERIFY(!line.toString().startsWith(QLatin1String("Authorization")));
     }
+}
+
+void NTRIPSourceTableTest::oversizedTableIsCut()
+{
+    // A caster that answers with a table that never ends.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    qint64 written = 0;
+    (void) connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *client = server.nextPendingConnection();
+        const QByteArray chunk = QByteArray("STR;X;X;RTCM 3;;2;GPS;EX;CHE;47;8;0;0;g;none;B;N;0\r\n").repeated(4096);
+        (void) client->write("SOURCETABLE 200 OK\r\n\r\n");
+        const auto more = [client, chunk, &written] {
+            if (written < 16 * 1024 * 1024 && client->bytesToWrite() < chunk.size()) {
+                written += client->write(chunk);
+            }
+        };
+        (void) connect(client, &QTcpSocket::bytesWritten, client, more);
+        more();
+    });
+    NTRIPTransportConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = server.serverPort();
+    NTRIPSourceTableController table;
+    table.fetch(config, QGeoCoordinate());
+    QTRY_COMPARE_WITH_TIMEOUT(table.fetchStatus(), NTRIPSourceTableController::Error, 30000);
+    QCOMPARE(table.fetchError(), QStringLiteral("Source table too large (exceeds 8 MB)"));
+    QCOMPARE(table.model()->count(), 0);
+
+    // A configuration that does not validate never reaches the network.
+    config.host.clear();
+    table.fetch(config, QGeoCoordinate());
+    QCOMPARE(table.fetchStatus(), NTRIPSourceTableController::Error);
+    QCOMPARE(table.fetchError(), QStringLiteral("No host address"));
+}
+
+void NTRIPSourceTableTest::selfSignedCasterOnlyWhenAllowed()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString cert = dir.filePath(QStringLiteral("caster.crt"));
+    const QString key = dir.filePath(QStringLiteral("caster.key"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+    NTRIPCertificatePins::forgetAll();
+
+    ScriptedVehicle caster;
+    caster.setScript(QStringLiteral("ntrip-caster.js"));
+    QString error;
+    QVERIFY2(caster.start({{"reply", kTable}, {"close", true}, {"tls", QJsonObject{{"cert", cert}, {"key", key}}}}, &error),
+             qPrintable(error));
+    NTRIPTransportConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = caster.port();
+    config.useTls = true;
+    NTRIPSourceTableController table;
+    // Not opted in: the handshake fails and nothing is listed.
+    table.fetch(config, QGeoCoordinate());
+    QTRY_COMPARE_WITH_TIMEOUT(table.fetchStatus(), NTRIPSourceTableController::Error, 20000);
+    QVERIFY(!table.fetchError().isEmpty());
+    QCOMPARE(table.model()->count(), 0);
+
+    config.allowSelfSignedCerts = true;
+    table.fetch(config, QGeoCoordinate());
+    QTRY_COMPARE_WITH_TIMEOUT(table.fetchStatus(), NTRIPSourceTableController::Success, 20000);
+    QCOMPARE(table.model()->count(), 3);
+    NTRIPCertificatePins::forgetAll();
 }
 
 OBK_REGISTER_TEST(NTRIPSourceTableTest);

@@ -123,6 +123,9 @@ void OBKPositionManagerTest::publishRules_data()
     const double inf = std::numeric_limits<double>::infinity();
     QTest::newRow("100 m taken") << 47.5 << 8.5 << 100.0 << none << true << false << 100.0;
     QTest::newRow("150 m published, not taken") << 47.5 << 8.5 << 150.0 << none << false << false << 150.0;
+    // Only the 0°/0° square is refused, not every fix within 0.001° of the equator or the prime
+    // meridian: a station at Greenwich or on the equator is a real place, not a receiver's empty default.
+    QTest::newRow("near the prime meridian, far north: taken") << 51.4779 << -0.0005 << 5.0 << none << true << false << 5.0;
     QTest::newRow("near the equator, far east: taken") << 0.0005 << 8.0 << 5.0 << none << true << false << 5.0;
     QTest::newRow("both near zero: nothing") << 0.0005 << -0.0009 << 5.0 << none << false << false << inf;
     QTest::newRow("no horizontal accuracy, vertical 5 m") << 47.5 << 8.5 << none << 5.0 << false << true << inf;

@@ -2,14 +2,18 @@
 #include "QmlControls/OBKPalette.h"
 #include "common/OBKTestMain.h"
 
+#include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
-// The labels, images, buttons and switches of the control library, in a real
+// The labels, images, buttons, switches and progress bars of the control library, in a real
 // Qt Quick window.
 class ButtonControlsTest : public QObject
 {
@@ -32,6 +36,8 @@ private slots:
     void sliderSwitchSpaceBar();
     void sliderSwitchDrag_data();
     void sliderSwitchDrag();
+    void progressBarAtZeroIsAnEmptyTrack_data();
+    void progressBarAtZeroIsAnEmptyTrack();
 
 private:
     std::unique_ptr<QuickControlFixture> _fixture;
@@ -253,6 +259,61 @@ void ButtonControlsTest::sliderSwitchDrag()
 
     QCOMPARE(acceptSpy.count(), accepted);
     QCOMPARE(knob->x(), 4.0);
+}
+
+
+void ButtonControlsTest::progressBarAtZeroIsAnEmptyTrack_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light palette") << false;
+    QTest::newRow("dark palette") << true;
+}
+
+// The style's own bar at zero was a blank light box: white on the dark palette, and on the light
+// one a box that could not be told from the window.
+void ButtonControlsTest::progressBarAtZeroIsAnEmptyTrack()
+{
+    QFETCH(bool, dark);
+    OBKPalette::setGlobalTheme(dark ? OBKPalette::Dark : OBKPalette::Light);
+    QQuickItem *root = _fixture->show("Rectangle { width: 240; height: 40; color: _p.window; OBKPalette { id: _p }\n"
+                                      "  OBKProgressBar { objectName: \"bar\"; x: 20; width: 200; y: 10; height: 20 } }");
+    QVERIFY(root);
+    QQuickItem *bar = QuickControlFixture::findItem(root, QStringLiteral("bar"));
+    QVERIFY(bar);
+    QCOMPARE(bar->property("value").toReal(), 0.0);
+
+    const auto differs = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 48;
+    };
+    const auto grab = [this] {
+        QQuickWindow *window = _fixture->view();
+        return QuickControlFixture::waitForFrame(window) ? window->grabWindow() : QImage();
+    };
+    const QRect rect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height())).toRect();
+    const int middle = rect.center().y();
+
+    QImage image = grab();
+    QVERIFY(!image.isNull());
+    image = image.scaled(_fixture->view()->size());
+    const QRgb window = image.pixel(2, 2);
+    int across = 0;
+    for (int x = rect.left() + 4; x < rect.right() - 4; ++x) {
+        across += differs(image.pixel(x, middle), window) ? 1 : 0;
+    }
+    QCOMPARE(across, 0);
+    bool trackSeen = false;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        trackSeen = trackSeen || differs(image.pixel(rect.center().x(), y), window);
+    }
+    QVERIFY2(trackSeen, "the empty track cannot be told from the window");
+
+    bar->setProperty("value", 1.0);
+    image = grab().scaled(_fixture->view()->size());
+    across = 0;
+    for (int x = rect.left() + 4; x < rect.right() - 4; ++x) {
+        across += differs(image.pixel(x, middle), window) ? 1 : 0;
+    }
+    QCOMPARE(across, rect.width() - 9);
 }
 
 OBK_REGISTER_TEST(ButtonControlsTest);

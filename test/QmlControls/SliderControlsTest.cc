@@ -3,6 +3,7 @@
 #include "FactSystem/FactMetaData.h"
 #include "common/OBKTestMain.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -11,6 +12,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -25,10 +27,13 @@ private slots:
     void cleanup();
     void rulerTicks_data();
     void rulerTicks();
+    void tickLabelsKeepApart_data();
+    void tickLabelsKeepApart();
     void rulerDragStopsAtTheRange_data();
     void rulerDragStopsAtTheRange();
     void typedValueIsClamped();
     void factSliderDragWritesOnce();
+    void rulerWithoutRange();
 
 private:
     QQuickItem *valueSlider(const QByteArray &properties);
@@ -153,6 +158,66 @@ void SliderControlsTest::rulerTicks()
     QCOMPARE(label(ticks.at(majorTicks / 2)), QString::number(to * 0.8, 'f', decimals));
 }
 
+void SliderControlsTest::tickLabelsKeepApart_data()
+{
+    QTest::addColumn<QByteArray>("properties");
+    QTest::addColumn<int>("everyMajorTick"); // 1: each major tick labelled, 0: labels thinned, -1: either
+
+    QTest::newRow("step 10, short labels") << QByteArray("from: 0; to: 100; majorTickStepSize: 10; decimalPlaces: 0") << 1;
+    // A gain's scale as the tuning pages set it.
+    QTest::newRow("step 0.025 below zero") << QByteArray("from: -0.3; to: 0.5; value: -0.1; majorTickStepSize: 0.025; decimalPlaces: 3")
+                                           << -1;
+    QTest::newRow("labels wider than a step")
+        << QByteArray("from: 10000; to: 10001; value: 10000.5; majorTickStepSize: 0.00001; decimalPlaces: 5") << 0;
+}
+
+// Neighbouring tick labels never run into each other; thinned labels stay on round values.
+void SliderControlsTest::tickLabelsKeepApart()
+{
+    QFETCH(QByteArray, properties);
+    QFETCH(int, everyMajorTick);
+
+    QQuickItem *slider = valueSlider("width: fontWidth * 60; " + properties);
+    QVERIFY(slider);
+    QList<QQuickItem *> shown;
+    int majorOnScreen = 0;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("majorTick") && item->isVisible()) {
+            const qreal x = item->mapToItem(slider, QPointF(0, 0)).x();
+            if (x >= 0 && x <= slider->width()) {
+                ++majorOnScreen;
+                auto *label = item->findChild<QQuickItem *>(QStringLiteral("tickLabel"));
+                if (label->isVisible()) {
+                    shown.append(label);
+                }
+            }
+        }
+        for (QQuickItem *child : item->childItems()) {
+            collect(child);
+        }
+    };
+    collect(slider);
+    std::sort(shown.begin(), shown.end(), [slider](QQuickItem *a, QQuickItem *b) {
+        return a->mapToItem(slider, QPointF()).x() < b->mapToItem(slider, QPointF()).x();
+    });
+    QVERIFY2(shown.size() >= 3, qPrintable(QString::number(shown.size())));
+    if (everyMajorTick >= 0) {
+        QCOMPARE(shown.size() == majorOnScreen, everyMajorTick == 1);
+    }
+    for (qsizetype i = 1; i < shown.size(); ++i) {
+        const QRectF left = shown.at(i - 1)->mapRectToItem(slider, QRectF(0, 0, shown.at(i - 1)->width(), 1));
+        const QRectF right = shown.at(i)->mapRectToItem(slider, QRectF(0, 0, shown.at(i)->width(), 1));
+        QVERIFY2(left.right() < right.left(), qPrintable(shown.at(i - 1)->property("text").toString() + QLatin1Char(' ')
+                                                          + shown.at(i)->property("text").toString()));
+    }
+    // The labelled values are equally spaced multiples of the step.
+    const double step = slider->property("majorTickStepSize").toDouble();
+    const double first = shown.at(0)->property("text").toDouble();
+    const double spacing = shown.at(1)->property("text").toDouble() - first;
+    QVERIFY(spacing > 0);
+    QCOMPARE(std::abs(std::fmod(std::round(first / step), std::round(spacing / step))), 0.0);
+}
+
 void SliderControlsTest::rulerDragStopsAtTheRange_data()
 {
     QTest::addColumn<int>("fontWidths"); // dragged to the right
@@ -228,6 +293,17 @@ void SliderControlsTest::factSliderDragWritesOnce()
     QCOMPARE(writes.count(), 1);
     QCOMPARE(fact->rawValue().toDouble(), slider->property("value").toDouble());
     QVERIFY(fact->rawValue().toDouble() < 50.0);
+}
+
+// A fact without limits spans a float's whole range (ArduPilot's FS_GCS_TIMEOUT in some metadata):
+// its tick count wrapped to -1 and the ticks' list warned "Model size of -1 is less than 0".
+void SliderControlsTest::rulerWithoutRange()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Model size")));
+    QQuickItem *slider = valueSlider("width: fontWidth * 40; from: -3.4028234663852886e38; to: 3.4028234663852886e38; "
+                                     "majorTickStepSize: 5; decimalPlaces: 0");
+    QVERIFY(slider);
+    QVERIFY(slider->property("_tickWindow").toInt() > 0);
 }
 
 OBK_REGISTER_TEST(SliderControlsTest);

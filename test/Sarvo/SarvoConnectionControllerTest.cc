@@ -1,4 +1,5 @@
 #include "Sarvo/SarvoApiClient.h"
+#include "Sarvo/SarvoAuthClient.h"
 #include "Sarvo/SarvoChannelMap.h"
 #include "Sarvo/SarvoConnectionController.h"
 #include "Sarvo/SarvoControlSession.h"
@@ -56,6 +57,8 @@ private slots:
     void towerPresence();
     void disconnectGivesPilotRoleBack_data();
     void disconnectGivesPilotRoleBack();
+    void permissionLostWhileConnected_data();
+    void permissionLostWhileConnected();
 
 private:
     struct Activation {
@@ -366,6 +369,66 @@ void SarvoConnectionControllerTest::disconnectGivesPilotRoleBack()
     QVERIFY(sawFrame(QStringLiteral(R"("cmd":"stop_radio")"), framesBefore));
     const QJsonObject spec = requestTo(QStringLiteral("PUT"), QStringLiteral("/api/v1/towers/M1"), requestsBefore);
     QCOMPARE(spec.value("json").toObject(), kSpecClaim);
+    _service->channelMap()->setActiveJoystick(nullptr);
+}
+
+void SarvoConnectionControllerTest::permissionLostWhileConnected_data()
+{
+    QTest::addColumn<QJsonObject>("user");
+    QTest::addColumn<bool>("staysConnected");
+    QJsonObject viewer = kUser;
+    viewer.insert(QStringLiteral("role"), QStringLiteral("viewer"));
+    QJsonObject nothing = kUser;
+    nothing.insert(QStringLiteral("capabilities"), QJsonArray{});
+    QTest::newRow("operate lost") << viewer << true;
+    QTest::newRow("view lost") << nothing << false;
+}
+
+// The operator's rights shrink while piloting through the tunnel. A user record comes only with a
+// sign-in or restore answer, and the client takes neither while signed in: the new record is
+// handed to the sign-in client here as such an answer would hand it over.
+void SarvoConnectionControllerTest::permissionLostWhileConnected()
+{
+    QFETCH(QJsonObject, user);
+    QFETCH(bool, staysConnected);
+    setSettings(false, false, true);
+    FakeJoystick stick(QStringLiteral("pad"), 4, 0);
+    _service->channelMap()->setActiveJoystick(&stick);
+    route(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/"), 200,
+          ok({{"data", QJsonArray{QJsonObject{{"_id", "M1"}, {"id", "T1"}, {"name", "North"}, {"is_online", true}, {"userControl", kPilotU1}}}}}));
+    const qsizetype before = requestCount();
+    _controller->connectToTerminal(QStringLiteral("T1"));
+    SarvoControlSession *session = _controller->controlSession();
+    SarvoMavlinkLink *link = _controller->mavlinkLink();
+    QVERIFY(session && link);
+    QVERIFY(!requestTo(QStringLiteral("GET"), QStringLiteral("/api/v1/towers/M1/mavlink-port"), before).isEmpty());
+    QVERIFY(link->state() != SarvoMavlinkLink::Idle);
+    session->takeControl();
+    QTRY_COMPARE_WITH_TIMEOUT(session->state(), SarvoControlSession::Piloting, 10000);
+
+    QSignalSpy permissions(_service, &SarvoService::permissionsChanged);
+    const qsizetype requestsBefore = requestCount();
+    const qsizetype framesBefore = _peer.frames().size();
+    _service->_authClient->_fillUser(user);
+    QCOMPARE(permissions.count(), 1);
+    QVERIFY(!_service->canOperate());
+    QCOMPARE(_controller->connected(), staysConnected);
+    if (staysConnected) {
+        // Still watching the tower, but no longer flying it: the stick is let go, the tunnel is
+        // down on this side, and taking control again is refused here.
+        QCOMPARE(_service->state(), SarvoService::Connected);
+        QCOMPARE(session->state(), SarvoControlSession::Spectator);
+        QCOMPARE(session->blockReason(), SarvoControlSession::NoDroneControlPermission);
+        QCOMPARE(link->state(), SarvoMavlinkLink::Idle);
+        session->takeControl();
+        QCOMPARE(session->state(), SarvoControlSession::Spectator);
+        _controller->disconnectFromTerminal();
+    } else {
+        // Not even a viewer: the tower is let go as on a disconnect, pilot role given back.
+        QCOMPARE(_service->state(), SarvoService::Ready);
+        QVERIFY(sawFrame(QStringLiteral(R"("cmd":"stop_radio")"), framesBefore));
+        QCOMPARE(requestTo(QStringLiteral("PUT"), QStringLiteral("/api/v1/towers/M1"), requestsBefore).value("json").toObject(), kSpecClaim);
+    }
     _service->channelMap()->setActiveJoystick(nullptr);
 }
 

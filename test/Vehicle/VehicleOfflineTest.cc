@@ -239,6 +239,8 @@ void VehicleOfflineTest::parametersMadeAtFirstLookup_data()
 
     QTest::newRow("PX4") << 12 << ":/FirmwarePlugin/PX4/PX4.OfflineEditing.params";
     QTest::newRow("ArduPilot copter") << 3 << ":/FirmwarePlugin/APM/Copter.OfflineEditing.params";
+    // The generic firmware names no set: no parameters, and never ready.
+    QTest::newRow("generic") << 0 << QString();
 }
 
 // Ready at once, with the default component known, but no fact is made until one is looked up;
@@ -251,6 +253,11 @@ void VehicleOfflineTest::parametersMadeAtFirstLookup()
     settings()->offlineEditingFirmwareClass()->setRawValue(firmwareClass);
     std::unique_ptr<Vehicle> vehicle(offlineVehicle());
     ParameterManager *parameters = vehicle->parameterManager();
+    if (resource.isEmpty()) {
+        QVERIFY(!parameters->parametersReady());
+        QVERIFY(parameters->componentIdList().isEmpty());
+        return;
+    }
     QVERIFY(parameters->parametersReady());
     QCOMPARE(vehicle->defaultComponentId(), 1);
     QCOMPARE(parameters->findChildren<Fact *>(Qt::FindDirectChildrenOnly).size(), 0);

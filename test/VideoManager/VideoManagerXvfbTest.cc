@@ -7,7 +7,6 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
-#include <QtNetwork/QUdpSocket>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -100,12 +99,6 @@ bool waitForPicture(OrbiskProcess &orbisk, const QString &name, bool wantSaturat
     return false;
 }
 
-quint16 freeUdpPort()
-{
-    QUdpSocket socket;
-    return socket.bind(QHostAddress::LocalHost, 0) ? socket.localPort() : 0;
-}
-
 } // namespace
 
 // The program itself on an X server, playing a stream from a UDP port: the picture appears,
@@ -142,7 +135,9 @@ void VideoManagerXvfbTest::playsStallsAndRecovers()
         return;
     }
 
-    const quint16 port = freeUdpPort();
+    // Held until the case ends, so that no other process takes it before the program binds it.
+    const OBKTest::HeldUdpPort heldPort;
+    const quint16 port = heldPort.port();
     QVERIFY(port != 0);
     OrbiskProcess::Home home;
     {

@@ -44,6 +44,15 @@ float top(const QByteArray &data)
 
 } // namespace
 
+// A map source that is not a parser and never loads anything.
+class EmptyMapProvider : public Viewer3DMapProvider
+{
+public:
+    bool mapLoaded() const override { return false; }
+    QGeoCoordinate gpsRef() const override { return {}; }
+    QPair<QGeoCoordinate, QGeoCoordinate> mapBoundingBox() const override { return {}; }
+};
+
 // The building mesh: prisms with roof, floor and two-sided walls, rebuilt from the parsed map.
 class CityMapGeometryTest : public QObject
 {
@@ -56,6 +65,7 @@ private slots:
     void meshOfOneBuilding();
     void holeGetsWallsToo();
     void followsTheMapAndTheLevelHeight();
+    void anotherProviderLeavesTheOldOneBehind();
 
 private:
     QTemporaryDir _dir;
@@ -165,6 +175,40 @@ void CityMapGeometryTest::followsTheMapAndTheLevelHeight()
     SettingsManager::instance()->viewer3DSettings()->osmFilePath()->setRawValue(QString());
     QVERIFY(geometry.vertexData().isEmpty());
     QVERIFY(!parser.mapLoaded());
+}
+
+void CityMapGeometryTest::anotherProviderLeavesTheOldOneBehind()
+{
+    OsmTestFile file;
+    file.addSquare(10, 1, 47.0, 8.0, 0.0002, {{QStringLiteral("height"), QStringLiteral("20")}});
+    const QString path = _dir.filePath(QStringLiteral("other.osm"));
+    QVERIFY(file.write(path));
+    SettingsManager::instance()->viewer3DSettings()->osmFilePath()->setRawValue(path);
+
+    OsmParser parser;
+    CityMapGeometry geometry;
+    geometry.setMapProvider(&parser);
+    // What the renderer is given, not only the last mesh built.
+    const QQuick3DGeometry &drawn = geometry;
+    QTRY_COMPARE_WITH_TIMEOUT(drawn.vertexData().size(), 60 * 12, kMeshParseWaitMs);
+    const QByteArray mesh = drawn.vertexData();
+
+    // Handed another source, the geometry no longer follows the parser: neither its next map nor
+    // a new level height touches the mesh.
+    EmptyMapProvider other;
+    QSignalSpy provider(&geometry, &CityMapGeometry::mapProviderChanged);
+    geometry.setMapProvider(&other);
+    QCOMPARE(provider.size(), 1);
+    QSignalSpy loaded(&parser, &Viewer3DMapProvider::mapChanged);
+    parser.parseOsmFile(path);
+    QTRY_VERIFY_WITH_TIMEOUT(parser.mapLoaded(), kMeshParseWaitMs);
+    QVERIFY(loaded.size() >= 2);
+    SettingsManager::instance()->viewer3DSettings()->buildingLevelHeight()->setRawValue(7.0);
+    QCOMPARE(drawn.vertexData(), mesh);
+    // The new source's own announcement is followed.
+    emit other.mapChanged();
+    QVERIFY(drawn.vertexData().isEmpty());
+    SettingsManager::instance()->viewer3DSettings()->osmFilePath()->setRawValue(QString());
 }
 
 OBK_REGISTER_TEST(CityMapGeometryTest);

@@ -13,6 +13,7 @@
 #include "Viewer3D/Viewer3DTileQuery.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtNetwork/QNetworkAccessManager>
@@ -56,6 +57,8 @@ private slots:
     void cachedTileAsksNoServer();
     void placeholderReloadsOneZoomCoarser();
     void placeholderAtZoomZeroIsGivenUp();
+    void placeholderBytesOfAnotherMapArePainted();
+    void earlierLoadNeitherPaintsNorCompletes();
     void stalledTransferIsGivenUp();
     void tricklingServerIsGivenUpAtTheSeventhTimeout();
 
@@ -202,9 +205,54 @@ void Viewer3DTileQueryTest::placeholderAtZoomZeroIsGivenUp()
     QSignalSpy completed(&query, &Viewer3DTileQuery::loadingMapCompleted);
     query.loadTilesForRegion(0, QGeoCoordinate(10, 10, 0), QGeoCoordinate(20, 20, 0));
     // Nothing coarser exists: the load ends with the tile left grey.
+    // Given up rather than left pending: a pending tile would keep the load, and the texture, from
+    // ever completing.
     QVERIFY(completed.wait(kLoadWaitMs));
     QCOMPARE(geometry.size(), 0);
     QCOMPARE(pixel(query.textureImage(), 128, 128), QColor(Qt::gray).rgb());
+}
+
+void Viewer3DTileQueryTest::placeholderBytesOfAnotherMapArePainted()
+{
+    // A map without a no-imagery placeholder: the same bytes are an ordinary tile.
+    TileTestSupport::useCustomUrl(_server, QStringLiteral("/v3d-placeholder/{z}/{x}/{y}.png"));
+    QFile file(QStringLiteral(":/res/BingNoTileBytes.dat"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QImage placeholder = QImage::fromData(file.readAll());
+    QVERIFY(!placeholder.isNull());
+
+    Viewer3DTileQuery query;
+    query.setMapId(kCustomMapId);
+    query.setMapType(kCustomType);
+    QSignalSpy geometry(&query, &Viewer3DTileQuery::textureGeometryReady);
+    QSignalSpy completed(&query, &Viewer3DTileQuery::loadingMapCompleted);
+    const QGeoCoordinate point(46.3, 7.3, 0);
+    query.setRoiMin(point);
+    query.setRoiMax(point);
+    query.setZoomLevel(17);
+    query.loadTilesForRegion(17, point, point);
+    QVERIFY(completed.wait(kLoadWaitMs));
+    QCOMPARE(geometry.size(), 0);
+    QCOMPARE(query.zoomLevel(), 17);
+    QCOMPARE(pixel(query.textureImage(), 128, 128), placeholder.pixelColor(128, 128).rgb());
+}
+
+void Viewer3DTileQueryTest::earlierLoadNeitherPaintsNorCompletes()
+{
+    const SharedMapProvider provider = OBKMapUrlEngine::providerForMapId(kCustomMapId);
+    constexpr int zoom = 13;
+    Viewer3DTileQuery query;
+    query.setMapId(kCustomMapId);
+    query.setMapType(kCustomType);
+    QSignalSpy completed(&query, &Viewer3DTileQuery::loadingMapCompleted);
+    // Four tiles asked for, then at once one other: the first load's tiles arrive during the second.
+    query.loadTilesForRegion(zoom, insideTile(*provider, 4280, 2870, zoom), insideTile(*provider, 4281, 2871, zoom));
+    query.loadTilesForRegion(zoom, insideTile(*provider, 4290, 2880, zoom), insideTile(*provider, 4290, 2880, zoom));
+    QVERIFY(completed.wait(kLoadWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(query.findChildren<Viewer3DTileReply *>().size(), 0, kLoadWaitMs);
+    QCOMPARE(completed.size(), 1);
+    QCOMPARE(query.textureImage().size(), QSize(256, 256));
+    QCOMPARE(pixel(query.textureImage(), 128, 128), TileTestSupport::tileRgb(4290, 2880, zoom));
 }
 
 void Viewer3DTileQueryTest::stalledTransferIsGivenUp()

@@ -25,6 +25,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLineF>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QVector3D>
@@ -395,6 +396,21 @@ void Viewer3DXvfbTest::missionDrawnAsConesAndLegs()
     QVERIFY2(colourNear(image, onScreen(view, image, cones->entries().at(3).position),
                         [](QColor c) { return c.red() > 100 && c.red() > c.green() + 20 && c.green() > c.blue() + 20; }),
              "no orange launch cone drawn");
+
+    // A tap on the second waypoint's cone selects it; a tap on open ground or sky clears the selection.
+    const qreal ratio = image.width() / qreal(_window->width());
+    const QPointF cone = onScreen(view, image, cones->entries().at(2).position) / ratio;
+    QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, cone.toPoint());
+    QTRY_COMPARE_WITH_TIMEOUT(cones->selectedIndex(), 2, kWaitMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("mission-selected"));
+    // Open ground, left of the vehicle and below the horizon, well away from every cone.
+    const QPointF away = view->mapToScene(QPointF(view->width() * 0.25, view->height() * 0.6));
+    for (const Viewer3DInstancing::Entry &entry : cones->entries()) {
+        QVERIFY(QLineF(away, onScreen(view, image, entry.position) / ratio).length() > 50);
+    }
+    QTest::mouseClick(_window.get(), Qt::LeftButton, Qt::NoModifier, away.toPoint());
+    QTRY_COMPARE_WITH_TIMEOUT(cones->selectedIndex(), -1, kWaitMs);
 }
 
 void Viewer3DXvfbTest::scaleBarInOperatorUnits_data()

@@ -1,5 +1,7 @@
 #include "OBKTestMain.h"
 
+#include "OBKApplication.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QLocale>
 #include <QtCore/QStandardPaths>
@@ -149,6 +151,8 @@ int main(int argc, char *argv[])
     // A widgets application: Qt Test's event helpers and the chart views
     // reach the application object as one.
     QApplication app(argc, argv);
+    // As the program names itself: without an organisation, QSettings reports every write as failed.
+    QCoreApplication::setOrganizationName(QString::fromLatin1(OBKApplication::kOrganizationName));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     int failures = 0;

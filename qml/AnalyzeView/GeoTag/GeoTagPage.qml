@@ -124,7 +124,7 @@ AnalyzePage {
                 enabled: root._controller.inProgress || (root._controller.logFile !== "" && root._controller.imageDirectory !== "")
                 onClicked: root._controller.inProgress ? root._controller.cancelTagging() : root._controller.startTagging()
             }
-            ProgressBar {
+            OBKProgressBar {
                 objectName: "geoTagProgress"
                 Layout.fillWidth: true
                 from: 0

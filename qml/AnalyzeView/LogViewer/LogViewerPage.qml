@@ -186,7 +186,7 @@ AnalyzePage {
                 textFormat: Text.PlainText
             }
             OBKLabel { visible: parser.parsing; text: qsTr("Loading...") }
-            ProgressBar { visible: parser.parsing; from: 0; to: 1; value: parser.parseProgress }
+            OBKProgressBar { visible: parser.parsing; from: 0; to: 1; value: parser.parseProgress }
             Item { Layout.fillWidth: true }
         }
 

@@ -12,7 +12,14 @@ ToolIndicatorPage {
     required property var controller
 
     readonly property int _defaultComponent: -1
-    readonly property var _monitorFact: controller?.getParameterFact(_defaultComponent, "BATT_MONITOR")
+    readonly property var _monitorFact: _fact("BATT_MONITOR")
+
+    // A battery monitor that is off has no failsafe parameters on the vehicle: asking for them
+    // would only report them missing.
+    function _fact(name) {
+        return controller && controller.parameterExists(_defaultComponent, name)
+                ? controller.getParameterFact(_defaultComponent, name, false) : null
+    }
 
     contentComponent: Component {
         ColumnLayout {
@@ -29,14 +36,14 @@ ToolIndicatorPage {
 
                     required property var modelData
 
-                    readonly property var _actionFact: control.controller?.getParameterFact(control._defaultComponent, modelData.action)
-                    readonly property var _voltageFact: control.controller?.getParameterFact(control._defaultComponent, modelData.voltage)
-                    readonly property var _mahFact: control.controller?.getParameterFact(control._defaultComponent, modelData.mah)
+                    readonly property var _actionFact: control._fact(modelData.action)
+                    readonly property var _voltageFact: control._fact(modelData.voltage)
+                    readonly property var _mahFact: control._fact(modelData.mah)
 
                     objectName: "group:" + modelData.action
                     Layout.fillWidth: true
                     heading: modelData.heading
-                    visible: Number(control._monitorFact?.value) !== 0
+                    visible: Number(control._monitorFact?.value) !== 0 && !!_actionFact
 
                     RowLayout {
                         Layout.fillWidth: true

@@ -35,6 +35,9 @@ ToolIndicatorPage {
                     objectName: "FS_GCS_TIMEOUT"
                     Layout.fillWidth: true
                     fact: control._gcsTimeoutFact
+                    // Without a range in the vehicle's metadata, the autopilot's own bounds (s).
+                    from: control._gcsTimeoutFact && !control._gcsTimeoutFact.minIsDefaultForType ? control._gcsTimeoutFact.min : 2
+                    to: control._gcsTimeoutFact && !control._gcsTimeoutFact.maxIsDefaultForType ? control._gcsTimeoutFact.max : 120
                     majorTickStepSize: 5
                 }
             }

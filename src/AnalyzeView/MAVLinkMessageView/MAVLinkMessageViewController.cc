@@ -19,7 +19,7 @@
 #include <array>
 #include <limits>
 
-OBK_LOGGING_CATEGORY(MAVLinkMessageViewControllerLog, "AnalyzeView.MAVLinkMessageViewController")
+OBK_LOGGING_CATEGORY(MAVLinkMessageViewControllerLog, "AnalyzeView.MAVLinkInspectorController")
 
 namespace {
 

@@ -1,18 +1,12 @@
 #include "PowerModulePresetController.h"
 
+#include "Utilities/Parsing/JsonParsing.h"
+
 #include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
-#include <QtCore/QSet>
 #include <QtQml/QQmlEngine>
 
 OBK_LOGGING_CATEGORY(PowerModulePresetControllerLog, "AutoPilotPlugins.PowerModulePresetController")
-
-namespace {
-constexpr qint64 kMaxFileBytes = 1024 * 1024;
-}
 
 PowerModulePresetController::PowerModulePresetController(QObject *parent)
     : FactPanelController(parent)
@@ -26,30 +20,34 @@ QVariantList PowerModulePresetController::powerModulePresets() const
 
 QVariantList PowerModulePresetController::presetsFromFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) {
-        qCWarning(PowerModulePresetControllerLog) << "cannot read" << path;
+    int version = 0;
+    QString error;
+    const QJsonObject root = JsonParsing::openJsonFile(path, QStringLiteral("PowerModulePresets"), version, error);
+    if (!error.isEmpty()) {
+        qCCritical(PowerModulePresetControllerLog).noquote() << error;
         return {};
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    const QJsonObject root = document.object();
-    if (error.error != QJsonParseError::NoError || !document.isObject()
-        || root.value(QStringLiteral("fileType")).toString() != QLatin1String("PowerModulePresets")
-        || root.value(QStringLiteral("version")).toInt() != 1 || !root.value(QStringLiteral("powerModules")).isArray()) {
-        qCWarning(PowerModulePresetControllerLog) << "not a power module preset file:" << path << error.errorString();
+    const QJsonValue modules = root.value(QStringLiteral("powerModules"));
+    if (!modules.isArray()) {
+        qCCritical(PowerModulePresetControllerLog) << "Missing or invalid 'powerModules' array";
         return {};
     }
-    static const QSet<QString> keys{QStringLiteral("name"), QStringLiteral("voltMult"), QStringLiteral("ampPerVolt"),
-                                    QStringLiteral("ampOffset")};
+    static const QList<JsonParsing::KeyValidateInfo> keys = {
+        {"name", QJsonValue::String, true},
+        {"voltMult", QJsonValue::Double, true},
+        {"ampPerVolt", QJsonValue::Double, true},
+        {"ampOffset", QJsonValue::Double, true},
+    };
     QVariantList presets;
-    for (const QJsonValue &value : root.value(QStringLiteral("powerModules")).toArray()) {
-        const QJsonObject module = value.toObject();
-        const QStringList moduleKeys = module.keys();
-        if (!value.isObject() || QSet<QString>(moduleKeys.cbegin(), moduleKeys.cend()) != keys
-            || !module.value(QStringLiteral("name")).isString() || !module.value(QStringLiteral("voltMult")).isDouble()
-            || !module.value(QStringLiteral("ampPerVolt")).isDouble() || !module.value(QStringLiteral("ampOffset")).isDouble()) {
-            qCWarning(PowerModulePresetControllerLog) << "bad power module entry in" << path;
+    const QJsonArray array = modules.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (!array.at(i).isObject()) {
+            qCCritical(PowerModulePresetControllerLog).nospace().noquote() << "powerModules[" << i << "] is not an object";
+            return {};
+        }
+        const QJsonObject module = array.at(i).toObject();
+        if (!JsonParsing::validateNoUnknownKeys(module, keys, error)) {
+            qCCritical(PowerModulePresetControllerLog).nospace().noquote() << "powerModules[" << i << "]: " << error;
             return {};
         }
         presets << module.toVariantMap();

@@ -8,6 +8,7 @@
 #include <QtQml/QQmlEngine>
 
 OBK_LOGGING_CATEGORY(RadioComponentControllerLog, "AutoPilotPlugins.RadioComponentController")
+OBK_LOGGING_CATEGORY(RadioComponentControllerVerboseLog, "AutoPilotPlugins.RadioComponentController:verbose")
 
 RadioComponentController::RadioComponentController(QObject *parent)
     : RemoteControlCalibrationController(parent)

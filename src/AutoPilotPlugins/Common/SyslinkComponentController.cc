@@ -7,6 +7,15 @@
 
 OBK_LOGGING_CATEGORY(SyslinkComponentControllerLog, "AutoPilotPlugins.SyslinkComponentController")
 
+namespace {
+// The radio keeps its address words in signed 32-bit parameters: a word above 0x7fffffff is
+// written as the same bits, or the default address E7E7E7E7E7 could not be stored.
+QVariant addressWordFor(const Fact *fact, quint32 word)
+{
+    return fact->type() == FactMetaData::valueTypeInt32 ? QVariant(qint32(word)) : QVariant(word);
+}
+} // namespace
+
 SyslinkComponentController::SyslinkComponentController(QObject *parent)
     : FactPanelController(parent)
     , _rates{QStringLiteral("750Kb/s"), QStringLiteral("1Mb/s"), QStringLiteral("2Mb/s")}
@@ -60,7 +69,8 @@ QString SyslinkComponentController::radioAddress() const
     if (!_address1 || !_address2) {
         return QString();
     }
-    return addressText(_address1->rawValue().toUInt(), _address2->rawValue().toUInt());
+    // Through 64 bits: a signed word's bits are kept.
+    return addressText(quint32(_address1->rawValue().toLongLong()), quint32(_address2->rawValue().toLongLong()));
 }
 
 void SyslinkComponentController::setRadioAddress(const QString &text)
@@ -69,8 +79,8 @@ void SyslinkComponentController::setRadioAddress(const QString &text)
         return;
     }
     const QPair<quint32, quint32> words = addressWords(text);
-    _address1->setRawValue(words.first);
-    _address2->setRawValue(words.second);
+    _address1->setRawValue(addressWordFor(_address1, words.first));
+    _address2->setRawValue(addressWordFor(_address2, words.second));
 }
 
 int SyslinkComponentController::radioRate() const

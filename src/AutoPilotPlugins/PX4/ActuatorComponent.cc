@@ -2,7 +2,7 @@
 
 #include "Vehicle/Actuators/Actuators.h"
 
-OBK_LOGGING_CATEGORY(ActuatorComponentLog, "AutoPilotPlugins.PX4.ActuatorComponent")
+OBK_LOGGING_CATEGORY(ActuatorComponentLog, "AutoPilotPlugins.ActuatorComponent")
 
 ActuatorComponent::ActuatorComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, Actuators *actuators, QObject *parent)
     : VehicleComponent(vehicle, autopilot, AutoPilotPlugin::UnknownVehicleComponent, parent)

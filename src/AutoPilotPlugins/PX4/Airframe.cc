@@ -5,7 +5,7 @@
 
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
-OBK_LOGGING_CATEGORY(AirframeLog, "AutoPilotPlugins.PX4.Airframe")
+OBK_LOGGING_CATEGORY(AirframeLog, "AutoPilotPlugins.Airframe")
 
 Airframe::Airframe(const QString &text, int autostartId, QObject *parent)
     : QObject(parent)

@@ -4,7 +4,7 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
-OBK_LOGGING_CATEGORY(AirframeComponentLog, "AutoPilotPlugins.PX4.AirframeComponent")
+OBK_LOGGING_CATEGORY(AirframeComponentLog, "AutoPilotPlugins.AirframeComponent")
 
 AirframeComponent::AirframeComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent)
     : VehicleComponent(vehicle, autopilot, AutoPilotPlugin::UnknownVehicleComponent, parent)

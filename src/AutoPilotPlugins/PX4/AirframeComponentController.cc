@@ -18,7 +18,7 @@
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 
-OBK_LOGGING_CATEGORY(AirframeComponentControllerLog, "AutoPilotPlugins.PX4.AirframeComponentController")
+OBK_LOGGING_CATEGORY(AirframeComponentControllerLog, "AutoPilotPlugins.AirframeComponentController")
 
 AirframeComponentController::AirframeComponentController(QObject *parent)
     : FactPanelController(parent)

@@ -6,7 +6,7 @@
 #include "Airframe.h"
 #include "Utilities/Logging/OBKLoggingCategory.h"
 
-OBK_LOGGING_CATEGORY(AirframeTypeLog, "AutoPilotPlugins.PX4.AirframeType")
+OBK_LOGGING_CATEGORY(AirframeTypeLog, "AutoPilotPlugins.AirframeType")
 
 AirframeType::AirframeType(const QString &name, const QString &imageResource, QObject *parent)
     : QObject(parent)

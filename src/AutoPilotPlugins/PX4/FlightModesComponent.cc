@@ -1,6 +1,6 @@
 #include "FlightModesComponent.h"
 
-OBK_LOGGING_CATEGORY(FlightModesComponentLog, "AutoPilotPlugins.PX4.FlightModesComponent")
+OBK_LOGGING_CATEGORY(FlightModesComponentLog, "AutoPilotPlugins.FlightModesComponent")
 
 FlightModesComponent::FlightModesComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent)
     : VehicleComponent(vehicle, autopilot, AutoPilotPlugin::KnownFlightModesVehicleComponent, parent)

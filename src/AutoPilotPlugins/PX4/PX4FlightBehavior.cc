@@ -3,7 +3,7 @@
 #include "MAVLink/OBKMAVLink.h"
 #include "Vehicle/Vehicle.h"
 
-OBK_LOGGING_CATEGORY(PX4FlightBehaviorLog, "AutoPilotPlugins.PX4.PX4FlightBehavior")
+OBK_LOGGING_CATEGORY(PX4FlightBehaviorLog, "AutoPilotPlugins.PX4FlightBehavior")
 
 QString PX4FlightBehavior::description() const
 {

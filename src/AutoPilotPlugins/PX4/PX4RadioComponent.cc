@@ -4,7 +4,7 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
-OBK_LOGGING_CATEGORY(PX4RadioComponentLog, "AutoPilotPlugins.PX4.PX4RadioComponent")
+OBK_LOGGING_CATEGORY(PX4RadioComponentLog, "AutoPilotPlugins.PX4RadioComponent")
 
 PX4RadioComponent::PX4RadioComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent)
     : VehicleComponent(vehicle, autopilot, AutoPilotPlugin::KnownRadioVehicleComponent, parent)

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-OBK_LOGGING_CATEGORY(PX4SimpleFlightModesControllerLog, "AutoPilotPlugins.PX4.PX4SimpleFlightModesController")
+OBK_LOGGING_CATEGORY(PX4SimpleFlightModesControllerLog, "AutoPilotPlugins.PX4SimpleFlightModesController")
 
 PX4SimpleFlightModesController::PX4SimpleFlightModesController(QObject *parent)
     : FactPanelController(parent)

@@ -3,7 +3,7 @@
 #include "MAVLink/OBKMAVLink.h"
 #include "Vehicle/Vehicle.h"
 
-OBK_LOGGING_CATEGORY(PX4TuningComponentLog, "AutoPilotPlugins.PX4.PX4TuningComponent")
+OBK_LOGGING_CATEGORY(PX4TuningComponentLog, "AutoPilotPlugins.PX4TuningComponent")
 
 QString PX4TuningComponent::description() const
 {

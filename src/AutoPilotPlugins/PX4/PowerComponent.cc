@@ -4,7 +4,7 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
-OBK_LOGGING_CATEGORY(PowerComponentLog, "AutoPilotPlugins.PX4.PowerComponent")
+OBK_LOGGING_CATEGORY(PowerComponentLog, "AutoPilotPlugins.PowerComponent")
 
 PowerComponent::PowerComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent)
     : VehicleComponent(vehicle, autopilot, AutoPilotPlugin::KnownPowerVehicleComponent, parent)

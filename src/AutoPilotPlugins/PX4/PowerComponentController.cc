@@ -7,7 +7,7 @@
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
 
-OBK_LOGGING_CATEGORY(PowerComponentControllerLog, "AutoPilotPlugins.PX4.PowerComponentController")
+OBK_LOGGING_CATEGORY(PowerComponentControllerLog, "AutoPilotPlugins.PowerComponentController")
 
 namespace {
 // Bounds what a chatty vehicle can pile up during one calibration.

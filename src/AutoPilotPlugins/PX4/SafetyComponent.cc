@@ -1,6 +1,6 @@
 #include "SafetyComponent.h"
 
-OBK_LOGGING_CATEGORY(SafetyComponentLog, "AutoPilotPlugins.PX4.SafetyComponent")
+OBK_LOGGING_CATEGORY(SafetyComponentLog, "AutoPilotPlugins.SafetyComponent")
 
 SafetyComponent::SafetyComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent)
     : VehicleComponent(vehicle, autopilot, AutoPilotPlugin::KnownSafetyVehicleComponent, parent)

@@ -5,7 +5,7 @@
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
 
-OBK_LOGGING_CATEGORY(SensorsComponentLog, "AutoPilotPlugins.PX4.SensorsComponent")
+OBK_LOGGING_CATEGORY(SensorsComponentLog, "AutoPilotPlugins.SensorsComponent")
 
 namespace {
 // PX4's circuit-breaker value that switches the airspeed check off.

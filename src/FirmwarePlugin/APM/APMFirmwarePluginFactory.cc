@@ -4,6 +4,9 @@
 #include "FirmwarePlugin/APM/ArduPlaneFirmwarePlugin.h"
 #include "FirmwarePlugin/APM/ArduRoverFirmwarePlugin.h"
 #include "FirmwarePlugin/APM/ArduSubFirmwarePlugin.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+OBK_LOGGING_CATEGORY(APMFirmwarePluginFactoryLog, "FirmwarePlugin.APMFirmwarePluginFactory")
 
 APMFirmwarePluginFactory::APMFirmwarePluginFactory() = default;
 

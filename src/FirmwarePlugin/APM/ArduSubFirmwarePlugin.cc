@@ -6,6 +6,9 @@
 #include "FirmwarePlugin/APM/APMSubmarineFactGroup.h"
 #include "MAVLinkLib.h"
 #include "Vehicle/Vehicle.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
+
+OBK_LOGGING_CATEGORY(ArduSubFirmwarePluginLog, "FirmwarePlugin.ArduSubFirmwarePlugin")
 
 namespace {
 

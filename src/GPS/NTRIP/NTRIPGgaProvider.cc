@@ -2,6 +2,9 @@
 
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactGroup.h"
+#include "GPS/GPSManager.h"
+#include "GPS/GPSRTKFactGroup.h"
+#include "GPS/GPSRtk.h"
 #include "NTRIPNmea.h"
 #include "NTRIPTransport.h"
 #include "PositionManager/OBKPositionManager.h"
@@ -27,6 +30,25 @@ bool NTRIPGgaProvider::coordinateUsable(double latitude, double longitude)
     return std::isfinite(latitude) && std::isfinite(longitude) && !(latitude == 0.0 && longitude == 0.0)
            && std::fabs(latitude) <= 90.0 && std::fabs(longitude) <= 180.0;
 }
+
+namespace {
+
+// The position in a fact group's latitude and longitude facts, or none while either is missing or
+// unusable.
+NTRIPGgaProvider::PositionResult positionFromFacts(const Fact *lat, const Fact *lon, double altitude, const QString &source)
+{
+    if (!lat || !lon) {
+        return {};
+    }
+    const double latitude = lat->rawValue().toDouble();
+    const double longitude = lon->rawValue().toDouble();
+    if (!NTRIPGgaProvider::coordinateUsable(latitude, longitude)) {
+        return {};
+    }
+    return {QGeoCoordinate(latitude, longitude, altitude), source};
+}
+
+} // namespace
 
 void NTRIPGgaProvider::start(NTRIPTransport *transport)
 {
@@ -74,18 +96,11 @@ void NTRIPGgaProvider::_addBuiltInProviders()
         _providers.insert(VehicleGPS, [] {
             Vehicle *vehicle = MultiVehicleManager::instance()->activeVehicle();
             FactGroup *gps = vehicle ? vehicle->gpsFactGroup() : nullptr;
-            Fact *lat = gps ? gps->getFact(QStringLiteral("lat")) : nullptr;
-            Fact *lon = gps ? gps->getFact(QStringLiteral("lon")) : nullptr;
-            if (!lat || !lon) {
+            if (!gps) {
                 return PositionResult{};
             }
-            const double latitude = lat->rawValue().toDouble();
-            const double longitude = lon->rawValue().toDouble();
-            if (!coordinateUsable(latitude, longitude)) {
-                return PositionResult{};
-            }
-            return PositionResult{QGeoCoordinate(latitude, longitude, vehicle->coordinate().altitude()),
-                                  QStringLiteral("Vehicle GPS")};
+            return positionFromFacts(gps->getFact(QStringLiteral("lat")), gps->getFact(QStringLiteral("lon")),
+                                     vehicle->coordinate().altitude(), QStringLiteral("Vehicle GPS"));
         });
     }
     if (!_providers.contains(VehicleEKF)) {
@@ -99,8 +114,17 @@ void NTRIPGgaProvider::_addBuiltInProviders()
         });
     }
     if (!_providers.contains(RTKBase)) {
-        // No RTK base station exists yet: this source has no position.
-        _providers.insert(RTKBase, [] { return PositionResult{}; });
+        _providers.insert(RTKBase, [] {
+            GPSRtk *rtk = GPSManager::instance()->gpsRtk();
+            FactGroup *base = rtk ? rtk->gpsRtkFactGroup() : nullptr;
+            Fact *valid = base ? base->getFact(QStringLiteral("valid")) : nullptr;
+            if (!valid || !valid->rawValue().toBool()) {
+                return PositionResult{};
+            }
+            const Fact *alt = base->getFact(QStringLiteral("currentAltitude"));
+            return positionFromFacts(base->getFact(QStringLiteral("currentLatitude")), base->getFact(QStringLiteral("currentLongitude")),
+                                     alt ? alt->rawValue().toDouble() : 0.0, QStringLiteral("RTK Base"));
+        });
     }
     if (!_providers.contains(GCSPosition)) {
         _providers.insert(GCSPosition, [] {

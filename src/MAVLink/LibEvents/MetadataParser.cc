@@ -1,6 +1,7 @@
 #include "MetadataParser.h"
 
 #include "ParsedEvent.h"
+#include "Utilities/Logging/OBKLoggingCategory.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <optional>
 #include <utility>
+
+OBK_LOGGING_CATEGORY(LibEventsParserLog, "MAVLink.LibEvents.Parser")
 
 namespace events::parser {
 

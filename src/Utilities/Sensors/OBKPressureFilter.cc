@@ -23,6 +23,7 @@ bool OBKPressureFilter::filter(QPressureReading *reading)
     }
     const qreal temperature = reading->temperature();
     const qreal pressure = reading->pressure();
+    // Written so that a NaN fails too: a NaN is no reading, and vehicles would keep it as ground pressure.
     return temperature >= -40.0 && temperature <= 85.0 && pressure >= 45000.0 && pressure <= 110000.0;
 }
 

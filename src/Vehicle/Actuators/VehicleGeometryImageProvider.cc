@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-OBK_LOGGING_CATEGORY(GeometryImageLog, "Vehicle.Actuators.GeometryImage")
+OBK_LOGGING_CATEGORY(GeometryImageLog, "Vehicle.Actuators.VehicleGeometryImageProvider")
 
 namespace GeometryImage {
 

@@ -106,6 +106,8 @@ private slots:
     void rtlIndicatorWritesTheVehiclesUnit();
     void batteryFailsafes_data();
     void batteryFailsafes();
+    void batteryMonitorOffAsksForNothing();
+    void gcsFailsafeAndOptions_data();
     void gcsFailsafeAndOptions();
     void forwardingShowsTheServer();
     void pagesInXServer();
@@ -278,16 +280,44 @@ void APMIndicatorPagesTest::batteryFailsafes()
     QCOMPARE(mahFact->rawValue().toDouble(), 2000.0);
 }
 
+void APMIndicatorPagesTest::batteryMonitorOffAsksForNothing()
+{
+    // A vehicle whose monitor is off has no failsafe parameters for it.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Missing parameter")));
+    CopterParameters &parameters = newParameters(4, 6);
+    (void)parameters.add(QStringLiteral("BATT_MONITOR"), 0);
+    QVERIFY(showPage("APMBatteryIndicator", &parameters));
+    for (const char *action : {"BATT_FS_LOW_ACT", "BATT_FS_CRT_ACT"}) {
+        QQuickItem *group = item(QStringLiteral("group:") + QLatin1String(action));
+        QVERIFY(group);
+        QVERIFY(!group->isVisible());
+    }
+}
+
+void APMIndicatorPagesTest::gcsFailsafeAndOptions_data()
+{
+    QTest::addColumn<bool>("vehicleRange");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::newRow("vehicle's range") << true << 3.0 << 60.0;
+    // The offline parameter sets carry no metadata: the slider must not span the whole type.
+    QTest::newRow("no range") << false << 2.0 << 120.0;
+}
+
 void APMIndicatorPagesTest::gcsFailsafeAndOptions()
 {
+    QFETCH(bool, vehicleRange);
+    QFETCH(double, from);
+    QFETCH(double, to);
     CopterParameters &parameters = newParameters(4, 6);
     Fact *enable = parameters.add(QStringLiteral("FS_GCS_ENABLE"), 0,
                                   choices(QStringLiteral("FS_GCS_ENABLE"), {"Disabled", "Enabled always RTL", "Enabled always Land"},
                                           {0, 1, 5}));
-    // The vehicle's own range: the slider draws a tick for every step of it.
     auto *timeoutRange = new FactMetaData(FactMetaData::valueTypeDouble, QStringLiteral("FS_GCS_TIMEOUT"));
-    timeoutRange->setRawMin(2);
-    timeoutRange->setRawMax(120);
+    if (vehicleRange) {
+        timeoutRange->setRawMin(3);
+        timeoutRange->setRawMax(60);
+    }
     (void)parameters.add(QStringLiteral("FS_GCS_TIMEOUT"), 5, timeoutRange);
     Fact *options = parameters.add(QStringLiteral("FS_OPTIONS"), 1,
                                    choices(QStringLiteral("FS_OPTIONS"),
@@ -302,6 +332,8 @@ void APMIndicatorPagesTest::gcsFailsafeAndOptions()
     QVERIFY(QMetaObject::invokeMethod(action, "activated", Q_ARG(int, 2)));
     QCOMPARE(enable->rawValue().toDouble(), 5.0);
     QCOMPARE(lossTimeout->property("majorTickStepSize").toDouble(), 5.0);
+    QCOMPARE(lossTimeout->property("from").toDouble(), from);
+    QCOMPARE(lossTimeout->property("to").toDouble(), to);
     QCOMPARE(lossTimeout->property("value").toDouble(), 5.0);
 
     // One switch per bit, each showing its own bit of the parameter.
@@ -364,7 +396,8 @@ void APMIndicatorPagesTest::pagesInXServer()
         QSKIP("already the run in the X server");
     }
     XvfbRun::requireXvfb();
-    for (const char *function : {"rtlIndicatorWritesTheVehiclesUnit", "batteryFailsafes", "gcsFailsafeAndOptions",
+    for (const char *function : {"rtlIndicatorWritesTheVehiclesUnit", "batteryFailsafes", "batteryMonitorOffAsksForNothing",
+                                 "gcsFailsafeAndOptions",
                                  "forwardingShowsTheServer"}) {
         XvfbRun::runCaseOnDisplay(kPlatformVariable, "APMIndicatorPagesTest", function);
         if (QTest::currentTestFailed()) {

@@ -154,6 +154,12 @@ void GPSDriverUBXTest::findsTheReceiver_data()
         << 2 << false << QByteArray("00190000") << 0u << QList<unsigned>{38400, 57600, 115200} << 115200u << true;
     QTest::newRow("refused key interface: legacy, then 115200 on board 8")
         << 0 << true << QByteArray("00080000") << 0u << QList<unsigned>{38400, 115200} << 115200u << false;
+    // Silent at 38400 and 57600 (the key and the port message each): found at 9600, the third.
+    QTest::newRow("found at 9600, key interface: 115200")
+        << 4 << false << QByteArray("00190000") << 0u << QList<unsigned>{38400, 57600, 9600, 115200} << 115200u << true;
+    QTest::newRow("found at 9600, legacy: 38400, then 115200 on board 8")
+        << 4 << true << QByteArray("00080000") << 0u << QList<unsigned>{38400, 57600, 9600, 38400, 115200} << 115200u
+        << false;
     QTest::newRow("a given rate is the only one tried")
         << 0 << false << QByteArray("00190000") << 57600u << QList<unsigned>{57600} << 57600u << true;
 }

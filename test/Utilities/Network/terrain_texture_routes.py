@@ -3,6 +3,7 @@
 GET /v3d-bing/tiles/<layer><quadkey>.<ext>: the no-imagery placeholder
 (resources/res/BingNoTileBytes.dat) for tiles at zoom 0 and 17, else the coloured tile of
 /xyz/ (scripted_http_server.xyz_colour).
+GET /v3d-placeholder/...: the placeholder for every tile, whatever the map.
 GET /v3d-stall/...: headers of a large body, then nothing until the client goes away.
 GET /v3d-trickle/...: headers of a large body, then a byte every 50 ms until the client
 goes away (both at most ten minutes).
@@ -60,6 +61,10 @@ def handle(handler, solid_png, xyz_colour):
         else:
             body = solid_png(xyz_colour(x, y, zoom))
         handler._send(200, body, "image/png")
+        return True
+    if path.startswith("/v3d-placeholder/"):
+        with open(PLACEHOLDER, "rb") as f:
+            handler._send(200, f.read(), "image/png")
         return True
     if path.startswith("/v3d-stall/"):
         _hold(handler, "stall", 0.5, b"")

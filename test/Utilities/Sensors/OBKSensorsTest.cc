@@ -51,6 +51,7 @@ void OBKSensorsTest::pressure_data()
     QTest::newRow("110001 Pa") << 110001.0 << 20.0 << false;
     QTest::newRow("85.1 C") << 101325.0 << 85.1 << false;
     QTest::newRow("-40.1 C") << 101325.0 << -40.1 << false;
+    // Refused: a NaN is no reading, and a vehicle taking off would keep it as its ground pressure.
     QTest::newRow("NaN pressure") << qQNaN() << 20.0 << false;
     QTest::newRow("NaN temperature") << 101325.0 << qQNaN() << false;
 }

@@ -371,8 +371,9 @@ void FTPManagerTest::unansweredCreateFileLeavesNoPartialFile_data()
     QTest::addColumn<QList<int>>("sent");
     QTest::addColumn<int>("unanswered");
 
-    // Create File is sent four times. With no Ack the session is unknown: every session is
-    // reset, then the target removed.
+    // Create File is sent four times, as other requests are: one lost on a lossy link would end
+    // the upload. With no Ack the session is unknown: every session is reset, then the target
+    // removed.
     QTest::newRow("silent vehicle") << QJsonObject{{"silentOpcodes", QJsonArray{6, 2, 8}}}
                                     << QList<int>{6, 6, 6, 6, 2, 8, 8, 8, 8} << 9;
     // The vehicle made the file and opened a session; only its Acks went missing.

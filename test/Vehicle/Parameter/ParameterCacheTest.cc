@@ -24,6 +24,8 @@ private slots:
     void secondConnect_data();
     void secondConnect();
     void hashWaitsForTheMetaData();
+    void cacheOnlyCheck_data();
+    void cacheOnlyCheck();
 
 private:
     static QJsonArray px4Params();
@@ -163,6 +165,70 @@ void ParameterCacheTest::hashWaitsForTheMetaData()
     QCOMPARE(manager->parameterNames(-1).size(), 21);
     QCOMPARE(second.framesAtPeer("PARAM_REQUEST_LIST").size(), 0);
     QCOMPARE(second.framesAtPeer("PARAM_SET", {{"param_id", "_HASH_CHECK"}}).size(), 1);
+}
+
+void ParameterCacheTest::cacheOnlyCheck_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<QJsonObject>("changes");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("loaded");
+
+    QTest::newRow("PX4, cache matches") << int(MAV_AUTOPILOT_PX4) << true << QJsonObject{} << false << true;
+    QTest::newRow("PX4, a value changed") << int(MAV_AUTOPILOT_PX4) << true << QJsonObject{{"P05", 7}} << false << false;
+    QTest::newRow("PX4, no cache file") << int(MAV_AUTOPILOT_PX4) << false << QJsonObject{} << false << false;
+    QTest::newRow("PX4, no answer") << int(MAV_AUTOPILOT_PX4) << true << QJsonObject{} << true << false;
+    QTest::newRow("ArduPilot") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << false << QJsonObject{} << false << false;
+}
+
+// The check made while the vehicle flies: the cache or nothing, never a list request.
+void ParameterCacheTest::cacheOnlyCheck()
+{
+    QFETCH(int, autopilot);
+    QFETCH(bool, cached);
+    QFETCH(QJsonObject, changes);
+    QFETCH(bool, silent);
+    QFETCH(bool, loaded);
+
+    const QJsonObject params{{"list", px4Params()}, {"hash", true}, {"volatile", QJsonArray{"ASPD_SCALE_1"}}};
+    if (cached) {
+        ParameterPeer first;
+        QVERIFY(first.start(params, MAV_AUTOPILOT_PX4));
+        QVERIFY(first.loadAll());
+    }
+    QJsonArray list = px4Params();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QJsonObject entry = list.at(i).toObject();
+        if (changes.contains(entry.value("name").toString())) {
+            entry.insert("value", changes.value(entry.value("name").toString()));
+            list.replace(i, entry);
+        }
+    }
+    QJsonObject second = params;
+    second.insert("list", list);
+    second.insert("silent", silent);
+    ParameterPeer peer;
+    QVERIFY(peer.start(second, MAV_AUTOPILOT(autopilot)));
+    ParameterManager *manager = peer.manager();
+    QSignalSpy failed(manager, &ParameterManager::cacheCheckOnlyFailed);
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+
+    manager->tryHashCheckCacheLoad();
+    for (int step = 0; step < 30 && failed.isEmpty() && ready.isEmpty(); ++step) {
+        peer.run(100);
+    }
+    if (loaded) {
+        // The cache's CRC waits for the metadata, read on a worker.
+        QVERIFY(ready.count() == 1 || ready.wait(20000));
+    }
+    peer.run(6000);
+    QCOMPARE(ready.count(), loaded ? 1 : 0);
+    QCOMPARE(failed.count(), loaded ? 0 : 1);
+    QCOMPARE(manager->parameterNames(-1).size(), loaded ? 21 : 0);
+    QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), 0);
+    QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_READ", {{"param_id", "_HASH_CHECK"}}).isEmpty(),
+             autopilot != MAV_AUTOPILOT_PX4);
 }
 
 OBK_REGISTER_TEST(ParameterCacheTest);

@@ -26,6 +26,8 @@ private slots:
     void write_data();
     void write();
     void unconvertibleValueIsNotSent();
+    void refresh_data();
+    void refresh();
     void bulkRefreshNames();
     void bulkRefreshGivesUpAfterLastRound();
 
@@ -186,6 +188,48 @@ void ParameterExchangeTest::unconvertibleValueIsNotSent()
     QVERIFY(_peer->framesAtPeer("PARAM_SET").isEmpty());
     QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_id", "WP_X"}}).size(), 1);
     QVERIFY(!manager->pendingWrites());
+}
+
+void ParameterExchangeTest::refresh_data()
+{
+    QTest::addColumn<QJsonObject>("peer");
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<QString>("notice");
+
+    const QString failed = QStringLiteral("Parameter read failed: param: WP_X ");
+    QTest::newRow("answered") << QJsonObject{{"values", QJsonObject{{"WP_X", 9}}}} << 1 << QString();
+    QTest::newRow("unanswered: three sends") << QJsonObject{{"silent", true}} << 3 << failed;
+    QTest::newRow("refused") << QJsonObject{{"errors", QJsonObject{{"WP_X", 1}}}} << 1
+                             << QString(failed + " - Parameter does not exist");
+}
+
+// A single read by name: the answer puts the vehicle's value into the fact; a read that fails
+// tells the operator once.
+void ParameterExchangeTest::refresh()
+{
+    QFETCH(QJsonObject, peer);
+    QFETCH(int, sends);
+    QFETCH(QString, notice);
+
+    QVERIFY(loadPeer(QJsonArray{QJsonObject{{"name", "WP_X"}, {"value", 3}, {"type", 6}}}));
+    ParameterManager *manager = _peer->manager();
+    QSignalSpy success(manager, &ParameterManager::_paramRequestReadSuccess);
+    QSignalSpy failure(manager, &ParameterManager::_paramRequestReadFailure);
+    QVERIFY(_peer->setUpPeer(peer));
+
+    manager->refreshParameter(-1, "WP_X");
+    for (int step = 0; step < 40 && success.isEmpty() && failure.isEmpty(); ++step) {
+        _peer->run(100);
+    }
+    QCOMPARE(success.count(), notice.isEmpty() ? 1 : 0);
+    QCOMPARE(failure.count(), notice.isEmpty() ? 0 : 1);
+    const QList<QVariant> &result = notice.isEmpty() ? success.first() : failure.first();
+    QCOMPARE(result.at(0).toInt(), 1);
+    QCOMPARE(result.at(1).toString(), QStringLiteral("WP_X"));
+    QCOMPARE(result.at(2).toInt(), -1);
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_id", "WP_X"}, {"param_index", -1}}).size(), sends);
+    QCOMPARE(_messages->texts(), notice.isEmpty() ? QStringList{} : QStringList{notice});
+    QCOMPARE(manager->getParameter(-1, "WP_X")->rawValue().toInt(), notice.isEmpty() ? 9 : 3);
 }
 
 void ParameterExchangeTest::bulkRefreshNames()

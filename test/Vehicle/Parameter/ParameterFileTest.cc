@@ -39,6 +39,8 @@ private slots:
     void loadOverFtp_data();
     void loadOverFtp();
     void rejectedFileFallsBackToTheList();
+    void fileRoadOwnsTheAutopilotsValues();
+    void fileRefusedTwiceThenTheList();
     void twoVehiclesAtOnce();
     void largeFileKeepsTheInterfaceResponsive();
     void editorToldOncePerBatch();
@@ -224,6 +226,64 @@ void ParameterFileTest::rejectedFileFallsBackToTheList()
     QVERIFY(manager->parameterLoadFailed());
     QVERIFY(!manager->parametersReady());
     QCOMPARE(peer.framesAtPeer("PARAM_REQUEST_LIST").size(), listRequestsAt.size());
+}
+
+// While the file is fetched, values from component 1 are the file's to give: such a value
+// changes nothing, and one from another component is taken.
+void ParameterFileTest::fileRoadOwnsTheAutopilotsValues()
+{
+    QTemporaryDir root;
+    ParameterPeer peer;
+    QString error;
+    // The open goes unanswered: the fetch stays under way.
+    QVERIFY2(peer.fixture().start({{"ftp", QJsonObject{{"root", root.path()}, {"silentOpcodes", QJsonArray{4}}}},
+                                   {"params", QJsonObject{{"list", ParameterPeer::intParams(3)}}}},
+                                  &error, false, MAV_AUTOPILOT_ARDUPILOTMEGA),
+             qPrintable(error));
+    ParameterManager *manager = peer.manager();
+    manager->refreshAllParameters();
+    const auto sendValue = [&peer](int compid, const QString &name) {
+        peer.peer().command({{"do", "send"}, {"name", "PARAM_VALUE"}, {"compid", compid},
+                             {"fields", QJsonObject{{"param_id", name}, {"param_value", 2.5}, {"param_type", 9},
+                                                    {"param_count", 1}, {"param_index", 0}}}});
+        return peer.fixture().flushFromPeer();
+    };
+    QVERIFY(sendValue(1, "FROM_AUTOPILOT"));
+    QVERIFY(sendValue(154, "FROM_GIMBAL"));
+    QVERIFY(!manager->parameterExists(1, "FROM_AUTOPILOT"));
+    QCOMPARE(manager->getParameter(154, "FROM_GIMBAL")->rawValue().toFloat(), 2.5f);
+    QVERIFY(peer.framesAtPeer("PARAM_REQUEST_LIST").isEmpty());
+}
+
+// A transfer that fails with an error other than a missing file is tried once more; when that
+// fails too, the load goes on with the list.
+void ParameterFileTest::fileRefusedTwiceThenTheList()
+{
+    QTemporaryDir root;
+    ParameterPeer peer;
+    QString error;
+    QVERIFY2(peer.fixture().start({{"ftp", QJsonObject{{"root", root.path()}, {"naks", QJsonObject{{"4", QJsonArray{2, 28}}}}}},
+                                   {"params", QJsonObject{{"list", ParameterPeer::intParams(3)}}}},
+                                  &error, false, MAV_AUTOPILOT_ARDUPILOTMEGA),
+             qPrintable(error));
+    ParameterManager *manager = peer.manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    QSignalSpy transfers(peer.fixture().vehicle()->ftpManager(), &FTPManager::downloadComplete);
+    manager->refreshAllParameters();
+    for (int step = 0; step < 200 && ready.isEmpty(); ++step) {
+        peer.run(100);
+    }
+    QVERIFY(ready.count() == 1 || ready.wait(20000));
+    // Two transfers (the file transfer repeats its own requests within each), both refused.
+    QCOMPARE(transfers.count(), 2);
+    for (const QList<QVariant> &transfer : std::as_const(transfers)) {
+        QVERIFY(!transfer.at(1).toString().isEmpty());
+    }
+    // (The list may be asked more than once: its waits are sized to the link the transfers
+    // measured, shorter than the test's clock steps.)
+    QVERIFY(!peer.framesAtPeer("PARAM_REQUEST_LIST").isEmpty());
+    QCOMPARE(manager->getParameter(1, "P01")->rawValue().toInt(), 101);
+    QVERIFY(!manager->missingParameters());
 }
 
 // Two vehicles fetching their files at the same time each end up with their own values.

@@ -11,6 +11,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -40,6 +41,11 @@ private slots:
     void silentVehicle();
     void valuesOnlyFromOwnSystem();
     void valuesWaitForTheMetaData();
+    void lookups();
+    void typeTranslation();
+    void unlistedValueBeforeFirstAnswer();
+    void defaultComponentNeverAnswers();
+    void retryGoesStraightToTheList();
 
 private:
     std::unique_ptr<ParameterPeer> _peer;
@@ -235,11 +241,13 @@ void ParameterLoadTest::rereadsUntilSilence()
     QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_index", 17}}).size(), readsOf17);
     QCOMPARE(ready.count(), 1);
     const QString app = QCoreApplication::applicationName();
-    QCOMPARE(_messages->texts().size(), 1);
-    QVERIFY(_messages->contains(QStringLiteral("%1 was unable to retrieve the full set of parameters from vehicle 1. "
-                                               "This will cause %1 to be unable to display its full user interface.")
-                                    .arg(app)));
-    QVERIFY(_messages->contains(QStringLiteral("%1 parameter(s) could not be loaded.").arg(dropped.size())));
+    QCOMPARE(_messages->texts(),
+             QStringList(QStringLiteral("%1 was unable to retrieve the full set of parameters from vehicle 1. This will "
+                                        "cause %1 to be unable to display its full user interface. If you are using "
+                                        "modified firmware, you may need to resolve any vehicle startup errors to resolve "
+                                        "the issue. If you are using standard firmware, you may need to upgrade to a newer "
+                                        "version to resolve the issue.")
+                             .arg(app)));
 }
 
 void ParameterLoadTest::answersCountedOnce_data()
@@ -488,6 +496,121 @@ void ParameterLoadTest::valuesWaitForTheMetaData()
     QCOMPARE(manager->getParameter(-1, "P07")->rawValue().toInt(), 107);
     // Volatile in the PX4 metadata: the fact has the file's metadata, not a default.
     QVERIFY(manager->getParameter(-1, "ASPD_SCALE_1")->metaData()->volatileValue());
+}
+
+// Lookups by the default component (-1) and by id; a missing parameter gives the one
+// placeholder (value 0) and is reported each time under the resolved id.
+void ParameterLoadTest::lookups()
+{
+    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(3)}}));
+    ParameterManager *manager = _peer->manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    manager->refreshAllParameters();
+    QVERIFY(ready.wait(10000));
+
+    QCOMPARE(manager->getParameter(-1, "P01"), manager->getParameter(1, "P01"));
+    QCOMPARE(manager->getParameter(-1, "P01")->rawValue().toInt(), 101);
+    QCOMPARE(manager->parameterNames(-1), (QStringList{"P00", "P01", "P02"}));
+    QCOMPARE(manager->componentIdList(), QList<int>{1});
+    QVERIFY(manager->parameterExists(-1, "P02"));
+    QVERIFY(!manager->parameterExists(50, "P02"));
+    QVERIFY(manager->parameterNames(50).isEmpty());
+
+    QList<std::pair<int, QString>> reported;
+    const ParameterManager::MissingParameterReporter previous = ParameterManager::setMissingParameterReporter(
+        [&reported](int componentId, const QString &name) { reported.append({componentId, name}); });
+    Fact *first = manager->getParameter(-1, "ABSENT");
+    Fact *second = manager->getParameter(-1, "ABSENT");
+    (void) ParameterManager::setMissingParameterReporter(previous);
+    QCOMPARE(first, second);
+    QCOMPARE(first->rawValue().toInt(), 0);
+    QVERIFY(first->name().isEmpty());
+    QCOMPARE(reported, (QList<std::pair<int, QString>>{{1, "ABSENT"}, {1, "ABSENT"}}));
+}
+
+void ParameterLoadTest::typeTranslation()
+{
+    const QList<std::pair<FactMetaData::ValueType_t, MAV_PARAM_TYPE>> pairs{
+        {FactMetaData::valueTypeUint8, MAV_PARAM_TYPE_UINT8},   {FactMetaData::valueTypeInt8, MAV_PARAM_TYPE_INT8},
+        {FactMetaData::valueTypeUint16, MAV_PARAM_TYPE_UINT16}, {FactMetaData::valueTypeInt16, MAV_PARAM_TYPE_INT16},
+        {FactMetaData::valueTypeUint32, MAV_PARAM_TYPE_UINT32}, {FactMetaData::valueTypeInt32, MAV_PARAM_TYPE_INT32},
+        {FactMetaData::valueTypeUint64, MAV_PARAM_TYPE_UINT64}, {FactMetaData::valueTypeInt64, MAV_PARAM_TYPE_INT64},
+        {FactMetaData::valueTypeFloat, MAV_PARAM_TYPE_REAL32},  {FactMetaData::valueTypeDouble, MAV_PARAM_TYPE_REAL64},
+    };
+    for (const auto &[factType, mavType] : pairs) {
+        QCOMPARE(ParameterManager::factTypeToMavType(factType), mavType);
+        QCOMPARE(ParameterManager::mavTypeToFactType(mavType), factType);
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unsupported fact type"));
+    QCOMPARE(ParameterManager::factTypeToMavType(FactMetaData::valueTypeString), MAV_PARAM_TYPE_INT32);
+    QTest::ignoreMessage(QtWarningMsg, "Unsupported mav param type 11");
+    QCOMPARE(ParameterManager::mavTypeToFactType(MAV_PARAM_TYPE(11)), FactMetaData::valueTypeInt32);
+}
+
+// A value outside any list (index 65535) that comes before the first answer to the list request
+// is dropped; once the list has answered, such a value makes its fact.
+void ParameterLoadTest::unlistedValueBeforeFirstAnswer()
+{
+    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(3)}, {"silent", true}}));
+    ParameterManager *manager = _peer->manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    const auto sendUnlisted = [this](const QString &name) {
+        _peer->peer().command({{"do", "send"}, {"name", "PARAM_VALUE"},
+                               {"fields", QJsonObject{{"param_id", name}, {"param_value", 1.5}, {"param_type", 9},
+                                                      {"param_count", 3}, {"param_index", 65535}}}});
+        return _peer->fixture().flushFromPeer();
+    };
+    manager->refreshAllParameters();
+    QVERIFY(sendUnlisted("EARLY"));
+    QVERIFY(!manager->parameterExists(-1, "EARLY"));
+
+    QVERIFY(_peer->setUpPeer({{"silent", false}}));
+    _peer->run(manager->intervals().listRequestMs);
+    QVERIFY(ready.count() == 1 || ready.wait(10000));
+    QVERIFY(sendUnlisted("LATE"));
+    QCOMPARE(manager->getParameter(-1, "LATE")->rawValue().toFloat(), 1.5f);
+    QVERIFY(!manager->parameterExists(-1, "EARLY"));
+}
+
+// Values only from another component: one more waiting period for the vehicle's own, then the
+// load is stalled, not done.
+void ParameterLoadTest::defaultComponentNeverAnswers()
+{
+    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(5)}, {"compid", 154}}));
+    ParameterManager *manager = _peer->manager();
+    QSignalSpy failed(manager, &ParameterManager::parameterLoadFailedChanged);
+    manager->refreshAllParameters();
+    QVERIFY(_peer->listArrived());
+    QTRY_COMPARE(manager->parameterNames(154).size(), 5);
+    const int waiting = manager->intervals().waitingParamMs;
+    _peer->run(waiting);
+    QVERIFY(!manager->parameterLoadFailed());
+    _peer->run(waiting);
+    QVERIFY(manager->parameterLoadFailed());
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!manager->parametersReady());
+    QVERIFY(_messages->texts().isEmpty());
+}
+
+// After a PX4 load, a retry asks for the full list at once, without the hash check first.
+void ParameterLoadTest::retryGoesStraightToTheList()
+{
+    QVERIFY(QDir(ParameterManager::parameterCacheDir()).removeRecursively());
+    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(5)}, {"hash", true}}, MAV_AUTOPILOT_PX4));
+    ParameterManager *manager = _peer->manager();
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    manager->refreshAllParameters();
+    for (int round = 0; round < 10 && ready.isEmpty(); ++round) {
+        _peer->run(1000);
+    }
+    QVERIFY(ready.count() == 1 || ready.wait(20000));
+    const auto hashChecks = [this] { return _peer->framesAtPeer("PARAM_REQUEST_READ", {{"param_id", "_HASH_CHECK"}}).size(); };
+    const qsizetype hashChecksBefore = hashChecks();
+    const qsizetype listsBefore = _peer->framesAtPeer("PARAM_REQUEST_LIST").size();
+
+    manager->retryInitialParameterLoad();
+    QCOMPARE(_peer->framesAtPeer("PARAM_REQUEST_LIST").size(), listsBefore + 1);
+    QCOMPARE(hashChecks(), hashChecksBefore);
 }
 
 OBK_REGISTER_TEST(ParameterLoadTest);

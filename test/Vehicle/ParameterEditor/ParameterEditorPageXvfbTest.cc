@@ -394,14 +394,17 @@ void ParameterEditorPageXvfbTest::px4VehicleConfigurationReset()
     QVERIFY(showPage(MAV_AUTOPILOT_PX4));
     QVERIFY(openToolsMenu());
     QObject *menu = _window->findChild<QObject *>(QStringLiteral("parameterEditor_toolsMenu"));
-    // Off ArduPilot the entry is in the menu, third, right after the firmware's defaults.
-    QCOMPARE(menu->property("count").toInt(), 9);
+    // Off ArduPilot the entry is in the menu, third, right after the firmware's defaults; PX4 also
+    // has the RC-to-parameter bindings to clear, just before the reboot.
+    QCOMPARE(menu->property("count").toInt(), 10);
     QQuickItem *entry = find(QStringLiteral("parameterEditor_toolResetVehicleConfiguration"));
     QVERIFY(entry);
     QQuickItem *third = nullptr;
     QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, third), Q_ARG(int, 2)));
     QCOMPARE(third, entry);
     QCOMPARE(entry->property("text").toString(), QStringLiteral("Reset to vehicle's configuration defaults"));
+    // The longest entry is shown whole, not cut short.
+    QVERIFY(entry->property("implicitWidth").toReal() <= entry->width());
     screenshot(QStringLiteral("ParameterEditorToolsMenuPX4"));
 
     // Clicked and confirmed: SYS_AUTOCONFIG set to 2 on the vehicle, and no storage command.
@@ -415,6 +418,17 @@ void ParameterEditorPageXvfbTest::px4VehicleConfigurationReset()
     QCOMPARE(set.value("bytes").toString(), QStringLiteral("02000000")); // 2 as a little-endian INT32
     QCOMPARE(_peer->framesAtPeer("PARAM_SET", {{"param_id", "SYS_AUTOCONFIG"}}).size(), 1);
     QVERIFY(_peer->fixture().commandsAtPeer(245).isEmpty());
+
+    // Clearing the bindings unbinds each of the three tuning channels on the vehicle.
+    QVERIFY(openToolsMenu());
+    QQuickItem *clearRc = find(QStringLiteral("parameterEditor_toolClearRCToParam"));
+    QVERIFY(clearRc);
+    QCOMPARE(clearRc->property("text").toString(), QStringLiteral("Clear all RC to Param"));
+    QQuickItem *beforeReboot = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, beforeReboot), Q_ARG(int, 8)));
+    QCOMPARE(beforeReboot, clearRc);
+    clickMenuEntry(clearRc);
+    QTRY_COMPARE_WITH_TIMEOUT(_peer->framesAtPeer("PARAM_MAP_RC", {{"param_index", -2}}).size(), 3, 10000);
 }
 
 OBK_REGISTER_TEST(ParameterEditorPageXvfbTest);

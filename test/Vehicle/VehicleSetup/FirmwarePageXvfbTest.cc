@@ -3,6 +3,7 @@
 #include "Settings/SettingsManager.h"
 #include "Vehicle/MainWindowVehicleTest.h"
 #include "Vehicle/VehicleSetup/Bootloader.h"
+#include "common/AppMessageRecorder.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -154,8 +155,10 @@ void FirmwarePageXvfbTest::advancedModeForArduPilotVehicle()
     if (!onDisplay()) {
         return;
     }
+    AppMessageRecorder messages;
     QVERIFY(openWindow());
-    QVERIFY(startVehicle({{"autopilot", 3}, {"type", 2}, {"heartbeatMs", 250}}));
+    // The vehicle flashes its bootloader once and refuses the second time.
+    QVERIFY(startVehicle({{"autopilot", 3}, {"type", 2}, {"heartbeatMs", 250}, {"acks", QJsonObject{{"42650", "accept"}}}}));
     QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
     QVERIFY(clickShown(QStringLiteral("selectView_firmware")));
     QVERIFY(shown(QStringLiteral("firmwarePortCombo")));
@@ -165,6 +168,27 @@ void FirmwarePageXvfbTest::advancedModeForArduPilotVehicle()
     QVERIFY(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("firmwarePortCombo")));
     QVERIFY(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("firmwareProgressBar")));
     screenshot(QStringLiteral("advanced"));
+
+    // MAV_CMD_FLASH_BOOTLOADER with ArduPilot's guard value in param5, and its outcome told.
+    QVERIFY(clickShown(QStringLiteral("flashBootloaderButton")));
+    const QJsonObject sent = _peer->waitForEvent(
+        [](const QJsonObject &event) {
+            return event.value("event").toString() == QLatin1String("message") && event.value("name").toString() == QLatin1String("COMMAND_LONG")
+                   && event.value("fields").toObject().value("command").toInt() == 42650;
+        },
+        kWaitMs);
+    QCOMPARE(sent.value("fields").toObject().value("param5").toDouble(), 290876.0);
+    QVERIFY(!_peer->waitForEvent(QStringLiteral("acked"), {{"command", 42650}, {"result", 0}}, kWaitMs).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(messages.texts(), QStringList{QStringLiteral("Bootloader flash succeeded")}, kWaitMs);
+
+    _peer->command({{"do", "acks"}, {"scripts", QJsonObject{{"42650", "failed"}}}});
+    messages.clear();
+    QVERIFY(clickShown(QStringLiteral("flashBootloaderButton")));
+    QVERIFY(!_peer->waitForEvent(QStringLiteral("acked"), {{"command", 42650}, {"result", 4}}, kWaitMs).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(messages.texts().size(), 1, kWaitMs);
+    QVERIFY2(messages.texts().first().endsWith(QLatin1String("command failed")), qPrintable(messages.texts().first()));
+    // The page stays as it was: the operator may try again.
+    QVERIFY(shown(QStringLiteral("flashBootloaderButton")));
 }
 
 OBK_REGISTER_TEST(FirmwarePageXvfbTest);

@@ -2,7 +2,7 @@
 
 #include "common/OBKTestHelpers.h"
 
-#include <QtNetwork/QUdpSocket>
+GstSenderPeer::GstSenderPeer() = default;
 
 GstSenderPeer::~GstSenderPeer()
 {
@@ -20,11 +20,12 @@ bool GstSenderPeer::start(const QString &kind, QString *error, const QString &us
     _user = user;
     _password = password;
     _port = 0;
+    _heldPort.reset();
     if (sendsToUs()) {
-        // The OS hands out a free port; the receiver binds it once the sender has started.
-        QUdpSocket socket;
-        socket.bind(QHostAddress::LocalHost, 0);
-        _port = socket.localPort();
+        // The OS hands out a free port, held here; the receiver binds it beside the holder once
+        // the sender has started.
+        _heldPort = std::make_unique<OBKTest::HeldUdpPort>();
+        _port = _heldPort->port();
     }
     return restart(error);
 }

@@ -3,16 +3,23 @@
 #include <QtCore/QProcess>
 #include <QtCore/QString>
 
+#include <memory>
+
+namespace OBKTest {
+class HeldUdpPort;
+}
+
 // A video sender on this machine (test/peers/gst_sender.py, Debian's python3 with
 // GStreamer's own encoders): RTP H.264/H.265 or MPEG-TS to a UDP port of ours, or
 // an MPEG-TS TCP server or an RTSP server on a port the OS chose.
 class GstSenderPeer
 {
 public:
+    GstSenderPeer();
     ~GstSenderPeer();
 
     // Kinds: "rtp-h264", "rtp-h265", "mpegts-udp", "mpegts-tcp", "rtsp". For the UDP
-    // kinds a port is picked for us to listen on; a user name turns on basic auth
+    // kinds a port is picked, and held, for us to listen on; a user name turns on basic auth
     // for "rtsp". False with the reason in *error.
     bool start(const QString &kind, QString *error, const QString &user = {}, const QString &password = {});
     // Sends again to the same port (UDP kinds) after stop().
@@ -28,4 +35,6 @@ private:
     QString _user;
     QString _password;
     quint16 _port = 0;
+    // Kept from start() to the end, so that no other process takes the port before our receiver binds it.
+    std::unique_ptr<OBKTest::HeldUdpPort> _heldPort;
 };

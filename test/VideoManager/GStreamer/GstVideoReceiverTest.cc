@@ -5,6 +5,7 @@
 #include "GstSenderPeer.h"
 #include "RecordingProbe.h"
 #include "common/LogLineRecorder.h"
+#include "common/OBKTestHelpers.h"
 #include "QueuedSignalSpy.h"
 #include "common/OBKTestMain.h"
 #include "Utilities/Time/OBKClockScope.h"
@@ -20,7 +21,6 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
-#include <QtNetwork/QUdpSocket>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 
@@ -32,6 +32,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <semaphore>
+#include <vector>
 
 namespace {
 
@@ -160,12 +162,58 @@ std::unique_ptr<GstVideoReceiver> makeReceiver()
     return std::make_unique<GstVideoReceiver>();
 }
 
-quint16 freeUdpPort()
+// A managed receiver of the sender's stream, decoding into a frame sink, with the spies the
+// recording cases read.
+struct RecordingReceiver
 {
-    QUdpSocket socket;
-    socket.bind(QHostAddress::LocalHost, 0);
-    return socket.localPort();
-}
+    RecordingReceiver(const GstSenderPeer &sender, QQuickItem *widget)
+    {
+        receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
+        receiver.setLifecycleManaged(true);
+        receiver.setWidget(widget);
+    }
+    ~RecordingReceiver() { gst_object_unref(sink); }
+    RecordingReceiver(const RecordingReceiver &) = delete;
+    RecordingReceiver &operator=(const RecordingReceiver &) = delete;
+
+    // Starts with the given stream time-out, decodes, and records to `path` until past the first
+    // fragment, however slow the machine. False if any of it does not happen.
+    bool recordPastFirstFragment(unsigned timeoutSecs, const QString &path, VideoReceiver::FILE_FORMAT format)
+    {
+        receiver.start(timeoutSecs);
+        receiver.startDecoding(sink);
+        if (!decoding.waitFor(1, streamMs)) {
+            return false;
+        }
+        receiver.startRecording(path, format);
+        if (!recordingStarted.waitFor(1, streamMs)) {
+            return false;
+        }
+        const quint64 framesAtStart = receiver.sourceFrames();
+        return QTest::qWaitFor([this, framesAtStart] { return receiver.sourceFrames() > framesAtStart + 60; }, streamMs);
+    }
+
+    // The element made by `factory` in the running pipeline (a reference), or null.
+    GstElement *elementMadeBy(const QString &factory) const
+    {
+        GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
+        if (!pipeline) {
+            return nullptr;
+        }
+        GstElement *element = ::elementMadeBy(pipeline, factory);
+        gst_object_unref(pipeline);
+        return element;
+    }
+
+    const std::unique_ptr<GstVideoReceiver> owned = makeReceiver();
+    GstVideoReceiver &receiver = *owned;
+    QueuedSignalSpy decoding{&receiver, &VideoReceiver::decodingChanged};
+    QueuedSignalSpy recordingStarted{&receiver, &VideoReceiver::recordingStarted};
+    QueuedSignalSpy recordingChanged{&receiver, &VideoReceiver::recordingChanged};
+    QueuedSignalSpy stopRecording{&receiver, &VideoReceiver::onStopRecordingComplete};
+    QueuedSignalSpy stopped{&receiver, &VideoReceiver::onStopComplete};
+    GstElement *const sink = makeFrameSink();
+};
 
 // A receiver on a free local UDP port, for a sender in this process, on the manual clock, with a
 // frame sink to decode into.
@@ -198,7 +246,9 @@ struct LocalStream
 
     OBKManualClock clock{0, QDateTime::currentDateTimeUtc()};
     OBKClockScope scope{&clock};
-    const quint16 port = freeUdpPort();
+    // Held for the stream's whole life: no other process can take it before the receiver binds it.
+    const OBKTest::HeldUdpPort heldPort;
+    const quint16 port = heldPort.port();
     const std::unique_ptr<GstVideoReceiver> receiver;
     GstElement *const sink = makeFrameSink();
 
@@ -901,9 +951,12 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails_data()
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("muxer");
     QTest::addColumn<bool>("whileStopping");
-    QTest::newRow("mp4") << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4mux" << false;
-    QTest::newRow("mov") << int(VideoReceiver::FILE_FORMAT_MOV) << "qtmux" << false;
-    QTest::newRow("mp4, while the recording stops") << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4mux" << true;
+    QTest::addColumn<bool>("workerBusy");
+    QTest::newRow("mp4") << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4mux" << false << false;
+    QTest::newRow("mov") << int(VideoReceiver::FILE_FORMAT_MOV) << "qtmux" << false << false;
+    QTest::newRow("mp4, while the recording stops") << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4mux" << true << false;
+    // As on a loaded machine: the worker gets to the failure late.
+    QTest::newRow("mp4, worker busy") << int(VideoReceiver::FILE_FORMAT_MP4) << "mp4mux" << false << true;
 }
 
 // The muxer refuses a buffer, as it does one without a time stamp ("Buffer has no PTS"), in the
@@ -915,40 +968,21 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
     QFETCH(int, format);
     QFETCH(QString, muxer);
     QFETCH(bool, whileStopping);
+    QFETCH(bool, workerBusy);
     GstSenderPeer sender;
     QString error;
     QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cut.") + (format == VideoReceiver::FILE_FORMAT_MOV ? "mov" : "mp4"));
 
-    const auto owned = makeReceiver();
-    GstVideoReceiver &receiver = *owned;
-    receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
-    receiver.setLifecycleManaged(true);
-    receiver.setWidget(&_item);
-    QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
-    QueuedSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
-    QueuedSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
-    QueuedSignalSpy stopRecording(&receiver, &VideoReceiver::onStopRecordingComplete);
-    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
-    GstElement *sink = makeFrameSink();
-    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
+    RecordingReceiver run(sender, &_item);
+    GstVideoReceiver &receiver = run.receiver;
     std::atomic<int> shown{0};
-    countShown(sink, &shown);
-    receiver.start(30);
-    receiver.startDecoding(sink);
-    QVERIFY(decoding.waitFor(1, streamMs));
-    receiver.startRecording(path, VideoReceiver::FILE_FORMAT(format));
-    QVERIFY(recordingStarted.waitFor(1, streamMs));
-    // Two seconds into the recording, past its first fragment, however slow the machine.
-    const quint64 framesAtStart = receiver.sourceFrames();
-    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtStart + 60, streamMs);
+    countShown(run.sink, &shown);
+    QVERIFY(run.recordPastFirstFragment(30, path, VideoReceiver::FILE_FORMAT(format)));
 
     // From the moment the test says so, the next buffer reaches the muxer without its time stamps.
-    GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
-    QVERIFY(pipeline);
-    GstElement *mux = elementMadeBy(pipeline, muxer);
-    gst_object_unref(pipeline);
+    GstElement *mux = run.elementMadeBy(muxer);
     QVERIFY(mux);
     GstPad *muxIn = GST_PAD(gst_object_ref(GST_ELEMENT(mux)->sinkpads->data));
     gst_object_unref(mux);
@@ -967,18 +1001,43 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
     gst_object_unref(muxIn);
 
     LogLineRecorder log;
+    // Holds the worker in a task of its own (the screenshot's answer is sent from it).
+    std::binary_semaphore workerFree(0);
+    bool workerHeld = false;
+    QMetaObject::Connection holding;
+    const auto freeWorker = qScopeGuard([&] {
+        disconnect(holding);
+        if (std::exchange(workerHeld, false)) {
+            workerFree.release();
+        }
+    });
+    if (workerBusy) {
+        holding = connect(&receiver, &VideoReceiver::onTakeScreenshotComplete, &receiver,
+                          [&workerFree] { workerFree.acquire(); }, Qt::DirectConnection);
+        workerHeld = true;
+        receiver.takeScreenshot(QString());
+    }
     strip = true;
     if (whileStopping) {
         receiver.stopRecording();
     }
-    QVERIFY2(stopRecording.waitFor(1, streamMs), qPrintable(log.lines().join('\n')));
-    QCOMPARE(stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_FAIL);
-    QVERIFY(recordingChanged.waitFor(2, streamMs));
-    QCOMPARE(recordingChanged.last().first().toBool(), false);
+    if (workerBusy) {
+        // The failure must not reach the source while the worker has yet to end the recording.
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("Could not multiplex stream")) > 0, streamMs);
+        const quint64 framesAtFailure = receiver.sourceFrames();
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtFailure + 60, streamMs);
+        QCOMPARE(log.count(QStringLiteral("Internal data stream error")), 0);
+        workerHeld = false;
+        workerFree.release();
+    }
+    QVERIFY2(run.stopRecording.waitFor(1, streamMs), qPrintable(log.lines().join('\n')));
+    QCOMPARE(run.stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_FAIL);
+    QVERIFY(run.recordingChanged.waitFor(2, streamMs));
+    QCOMPARE(run.recordingChanged.last().first().toBool(), false);
     // The picture goes on: more frames are shown, and the run was not stopped.
     const int shownAtFailure = shown.load();
     QTRY_VERIFY_WITH_TIMEOUT(shown.load() > shownAtFailure + 30, streamMs);
-    QVERIFY(stopped.isEmpty());
+    QVERIFY(run.stopped.isEmpty());
     QVERIFY(receiver.decoding());
 
     const Probe probe = probeFile(path);
@@ -988,7 +1047,7 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
     QVERIFY2(qAbs(probe.firstPts) < 0.1, qPrintable(QString::number(probe.firstPts)));
 
     receiver.stop();
-    QVERIFY(stopped.waitFor(1, streamMs));
+    QVERIFY(run.stopped.waitFor(1, streamMs));
 }
 
 void GstVideoReceiverTest::recordingKeptWhenKilled_data()
@@ -1075,8 +1134,8 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stuck.mp4"));
 
-    const auto owned = makeReceiver();
-    GstVideoReceiver &receiver = *owned;
+    RecordingReceiver run(sender, &_item);
+    GstVideoReceiver &receiver = run.receiver;
     struct Hold
     {
         std::mutex mutex;
@@ -1085,8 +1144,11 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
         bool holding = false;
         bool free = false;
     };
-    // Shared with the probe: the held thread may wake after this function has returned.
-    const auto hold = std::make_shared<Hold>();
+    // Kept for the process's life: the held thread may wake after this function has returned. The
+    // probe gets the plain pointer and reads the hold only under its mutex (a pointer object written
+    // here and read there would pass through GLib's lock, which the thread checker cannot see).
+    static std::vector<std::shared_ptr<Hold>> keptHolds;
+    const auto hold = keptHolds.emplace_back(std::make_shared<Hold>());
     const auto freeHeldThread = [hold] {
         const std::lock_guard<std::mutex> locker(hold->mutex);
         hold->free = true;
@@ -1095,26 +1157,10 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
     // Set free before the receiver goes, however the case ends: its stop waits for the held thread.
     const auto freeOnExit = qScopeGuard(freeHeldThread);
 
-    receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
-    receiver.setLifecycleManaged(true);
-    receiver.setWidget(&_item);
-    QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
-    QueuedSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
-    QueuedSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
-    QueuedSignalSpy stopRecording(&receiver, &VideoReceiver::onStopRecordingComplete);
-    GstElement *sink = makeFrameSink();
-    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
     // The source watchdog stays out of it: the held branch stalls the tee too.
-    receiver.start(3600);
-    receiver.startDecoding(sink);
-    QVERIFY(decoding.waitFor(1, streamMs));
-    receiver.startRecording(path, VideoReceiver::FILE_FORMAT_MP4);
-    QVERIFY(recordingStarted.waitFor(1, streamMs));
-    // Past the first fragment, however slow the machine.
-    const quint64 framesAtStart = receiver.sourceFrames();
-    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtStart + 60, streamMs);
+    QVERIFY(run.recordPastFirstFragment(3600, path, VideoReceiver::FILE_FORMAT_MP4));
 
-    GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
+    GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(run.sink)));
     QVERIFY(pipeline);
     GstElement *branch = gst_bin_get_by_name(GST_BIN(pipeline), "sinkbin");
     gst_object_unref(pipeline);
@@ -1127,7 +1173,7 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
     gst_pad_add_probe(
         parserIn, GST_PAD_PROBE_TYPE_BUFFER,
         +[](GstPad *, GstPadProbeInfo *, gpointer data) {
-            Hold &hold = **static_cast<std::shared_ptr<Hold> *>(data);
+            Hold &hold = *static_cast<Hold *>(data);
             std::unique_lock<std::mutex> locker(hold.mutex);
             if (hold.armed && !hold.free) {
                 hold.holding = true;
@@ -1135,7 +1181,7 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
             }
             return GST_PAD_PROBE_OK;
         },
-        new std::shared_ptr<Hold>(hold), +[](gpointer data) { delete static_cast<std::shared_ptr<Hold> *>(data); });
+        hold.get(), nullptr);
     gst_object_unref(parserIn);
     {
         const std::lock_guard<std::mutex> locker(hold->mutex);
@@ -1150,11 +1196,11 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
     receiver.stopRecording();
     // The worker answers while the branch is stuck.
     QVERIFY(drainWorker(receiver));
-    QVERIFY(stopRecording.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT((clock.advance(1000), !stopRecording.isEmpty()), streamMs);
-    QCOMPARE(stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_FAIL);
-    QVERIFY(recordingChanged.waitFor(2, streamMs));
-    QCOMPARE(recordingChanged.last().first().toBool(), false);
+    QVERIFY(run.stopRecording.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT((clock.advance(1000), !run.stopRecording.isEmpty()), streamMs);
+    QCOMPARE(run.stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_FAIL);
+    QVERIFY(run.recordingChanged.waitFor(2, streamMs));
+    QCOMPARE(run.recordingChanged.last().first().toBool(), false);
     QVERIFY2(log.contains(QStringLiteral("Recording stop did not finish")), qPrintable(log.lines().join('\n')));
 
     freeHeldThread();
@@ -1166,12 +1212,12 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
 
     const QString second = dir.filePath(QStringLiteral("after.mkv"));
     receiver.startRecording(second, VideoReceiver::FILE_FORMAT_MKV);
-    QVERIFY(recordingStarted.waitFor(2, streamMs));
+    QVERIFY(run.recordingStarted.waitFor(2, streamMs));
     const quint64 framesAtSecond = receiver.sourceFrames();
     QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtSecond + 30, streamMs);
     receiver.stopRecording();
-    QVERIFY(stopRecording.waitFor(2, streamMs));
-    QCOMPARE(stopRecording.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QVERIFY(run.stopRecording.waitFor(2, streamMs));
+    QCOMPARE(run.stopRecording.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
     QVERIFY(probeFile(second).firstIsKey);
 }
 

@@ -1446,6 +1446,12 @@ gboolean GstVideoReceiverCallbacks::onBusMessage(GstBus *, GstMessage *message, 
         // A recording that cannot be written (a muxer refusing a buffer, a full disk) ends the
         // recording alone: the picture goes on, and the file keeps what was written before.
         if (isInRecordingBin(GST_MESSAGE_SRC(message))) {
+            // Closed here, on the posting thread: the failing element hands its error back up
+            // right after posting it, and an open valve would pass it to the tee and the source,
+            // which would stop the live stream before the worker gets to the abort.
+            if (self->_recorderValve) {
+                g_object_set(self->_recorderValve, "drop", TRUE, nullptr);
+            }
             self->_worker->postTask([self] { self->_abortRecording(); });
             break;
         }
