@@ -37,6 +37,7 @@ private slots:
     void readsInFlightAtOnce();
     void lateAnswersTakenFromAnyCopy_data();
     void lateAnswersTakenFromAnyCopy();
+    void readsNotSentAgainSoonerThanAnswersCame();
     void gapsAskedForWhileBursting_data();
     void gapsAskedForWhileBursting();
     void overdueReadAskedAgainAfterRoundTrip_data();
@@ -392,6 +393,40 @@ void FTPTransferLossTest::lateAnswersTakenFromAnyCopy()
         QVERIFY2(reads >= 1 && reads <= lateReads.value(offset).toInt() + 1,
                  qPrintable(QStringLiteral("%1 reads at %2").arg(reads).arg(offset)));
     }
+}
+
+void FTPTransferLossTest::readsNotSentAgainSoonerThanAnswersCame()
+{
+    // Two gaps, read every 8 ms (a round trip of 2 ms, variation 1 ms). The vehicle loses the
+    // first read at 478 and answers the second copy (sent at 8 ms) only once two more came: at
+    // 24 ms, 16 ms after it was sent. The read at 1195, unanswered, is then sent again 16 ms
+    // after its last copy, not 8.
+    QVERIFY(startPeer({{"dropBurstOffsets", QJsonArray{478, 1195}},
+                       {"ignoreReads", QJsonObject{{"478", 1}, {"1195", 5}}},
+                       {"lateReads", QJsonObject{{"478", 2}}}}));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("s.bin"), 2000);
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(startDownloadAtRoundTrip(QStringLiteral("s.bin"), 15, 2));
+    const auto readsAt = [this](int offset) {
+        return _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 5}, {"offset", offset}}).size();
+    };
+    for (int step = 0; step < 3; ++step) {
+        _fixture->clock().advance(8);
+        QVERIFY(drain());
+    }
+    QCOMPARE(readsAt(478), 4);
+    QCOMPARE(readsAt(1195), 4);
+    _fixture->clock().advance(15);
+    QVERIFY(drain());
+    QCOMPARE(readsAt(1195), 4);
+    _fixture->clock().advance(1);
+    QVERIFY(drain());
+    QCOMPARE(readsAt(1195), 5);
+    QCOMPARE(readsAt(478), 4);
+
+    QVERIFY(pump([&done] { return !done.isEmpty(); }) >= 0);
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QVERIFY(arrivedIntact(QStringLiteral("s.bin"), content));
 }
 
 void FTPTransferLossTest::gapsAskedForWhileBursting_data()
