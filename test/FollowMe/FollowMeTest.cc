@@ -52,13 +52,9 @@ void FollowMeTest::initTestCase()
 {
     SettingsManager::instance()->init();
     _fixture = std::make_unique<VehicleCommsFixture>();
-    quint16 port = 0;
-    QVERIFY(_fixture->udpLink(QStringLiteral("UDP Link"), false, &port));
-    _peer = std::make_unique<ScriptedVehicle>();
     QString error;
-    QVERIFY2(_peer->start({{"heartbeatMs", 100}, {"target", QJsonObject{{"port", port}}}}, &error), qPrintable(error));
-    _vehicle = _fixture->waitForVehicle(1);
-    QVERIFY(_vehicle);
+    _vehicle = _fixture->startUdpVehicle(QStringLiteral("UDP Link"), 1, &_peer, &error);
+    QVERIFY2(_vehicle, qPrintable(error));
 
     // The station stands at 47.5°N 8.25°E and walks east at 2 m/s.
     OBKPositionManager *positions = OBKPositionManager::instance();
@@ -185,13 +181,8 @@ void FollowMeTest::onlyInFollowMode()
 
 void FollowMeTest::onlyTheFollowingVehicleOfTwo()
 {
-    quint16 port = 0;
-    QVERIFY(_fixture->udpLink(QStringLiteral("Second UDP Link"), false, &port));
-    _secondPeer = std::make_unique<ScriptedVehicle>();
     QString error;
-    QVERIFY2(_secondPeer->start({{"sysid", 2}, {"heartbeatMs", 100}, {"target", QJsonObject{{"port", port}}}}, &error),
-             qPrintable(error));
-    QVERIFY(_fixture->waitForVehicle(2));
+    QVERIFY2(_fixture->startUdpVehicle(QStringLiteral("Second UDP Link"), 2, &_secondPeer, &error), qPrintable(error));
     const QJsonObject match{{"name", "FOLLOW_TARGET"}};
     const auto secondFrames = [&] { return _secondPeer->events(QStringLiteral("message"), match).size(); };
 

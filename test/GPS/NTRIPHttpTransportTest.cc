@@ -1,4 +1,5 @@
 #include "RTCMTestFrames.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/ScriptedVehicle.h"
 
@@ -8,7 +9,6 @@
 #include "Utilities/Time/OBKManualClock.h"
 
 #include <QtCore/QJsonArray>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -274,13 +274,7 @@ bool NTRIPHttpTransportTest::makeCertificate(const QString &name, QString *cert,
 {
     *cert = _dir.filePath(name + QStringLiteral(".crt"));
     *key = _dir.filePath(name + QStringLiteral(".key"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), *key, QStringLiteral("-out"), *cert,
-                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
-    return openssl.waitForFinished(30000) && openssl.exitCode() == 0;
+    return OBKTest::makeLocalCertificate(*cert, *key);
 }
 
 void NTRIPHttpTransportTest::selfSignedCertificatePinned()

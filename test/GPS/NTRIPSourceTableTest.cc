@@ -1,3 +1,4 @@
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/ScriptedVehicle.h"
 
@@ -8,7 +9,6 @@
 #include "Utilities/Time/OBKManualClock.h"
 
 #include <QtCore/QJsonArray>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -184,18 +184,12 @@ void NTRIPSourceTableTest::selfSignedCasterOnlyWhenAllowed()
     QVERIFY(dir.isValid());
     const QString cert = dir.filePath(QStringLiteral("caster.crt"));
     const QString key = dir.filePath(QStringLiteral("caster.key"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
-                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
-    QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+    QString error;
+    QVERIFY2(OBKTest::makeLocalCertificate(cert, key, &error), qPrintable(error));
     NTRIPCertificatePins::forgetAll();
 
     ScriptedVehicle caster;
     caster.setScript(QStringLiteral("ntrip-caster.js"));
-    QString error;
     QVERIFY2(caster.start({{"reply", kTable}, {"close", true}, {"tls", QJsonObject{{"cert", cert}, {"key", key}}}}, &error),
              qPrintable(error));
     NTRIPTransportConfig config;

@@ -54,12 +54,8 @@ void RTCMMavlinkTest::initTestCase()
 {
     SettingsManager::instance()->init();
     _fixture = std::make_unique<VehicleCommsFixture>();
-    quint16 port = 0;
-    QVERIFY(_fixture->udpLink(QStringLiteral("UDP Link"), false, &port));
-    _peer = std::make_unique<ScriptedVehicle>();
     QString error;
-    QVERIFY2(_peer->start({{"heartbeatMs", 100}, {"target", QJsonObject{{"port", port}}}}, &error), qPrintable(error));
-    QVERIFY(_fixture->waitForVehicle(1));
+    QVERIFY2(_fixture->startUdpVehicle(QStringLiteral("UDP Link"), 1, &_peer, &error), qPrintable(error));
 }
 
 void RTCMMavlinkTest::cleanupTestCase()
@@ -228,13 +224,8 @@ void RTCMMavlinkTest::everyVehicleGetsTheChunk()
 {
     // A second vehicle on a link of its own: each vehicle sends on its own link, so each peer
     // sees its vehicle's copy only.
-    quint16 port = 0;
-    QVERIFY(_fixture->udpLink(QStringLiteral("Second UDP Link"), false, &port));
-    _secondPeer = std::make_unique<ScriptedVehicle>();
     QString error;
-    QVERIFY2(_secondPeer->start({{"sysid", 2}, {"heartbeatMs", 100}, {"target", QJsonObject{{"port", port}}}}, &error),
-             qPrintable(error));
-    QVERIFY(_fixture->waitForVehicle(2));
+    QVERIFY2(_fixture->startUdpVehicle(QStringLiteral("Second UDP Link"), 2, &_secondPeer, &error), qPrintable(error));
 
     const QByteArray chunk = frame(1005, 19) + frame(1077, 400);
     RTCMMavlink rtcm;

@@ -103,6 +103,25 @@ Vehicle *VehicleCommsFixture::waitForVehicle(int vehicleId)
     return vehicle;
 }
 
+Vehicle *VehicleCommsFixture::startUdpVehicle(const QString &linkName, int sysid, std::unique_ptr<ScriptedVehicle> *peer,
+                                              QString *error)
+{
+    quint16 port = 0;
+    if (!udpLink(linkName, false, &port)) {
+        *error = QStringLiteral("link %1 did not connect").arg(linkName);
+        return nullptr;
+    }
+    *peer = std::make_unique<ScriptedVehicle>();
+    if (!(*peer)->start({{"sysid", sysid}, {"heartbeatMs", 100}, {"target", QJsonObject{{"port", port}}}}, error)) {
+        return nullptr;
+    }
+    Vehicle *vehicle = waitForVehicle(sysid);
+    if (!vehicle) {
+        *error = QStringLiteral("no vehicle %1").arg(sysid);
+    }
+    return vehicle;
+}
+
 bool VehicleCommsFixture::waitForMessageOn(const LinkInterface *link)
 {
     QSignalSpy messages(_protocol.get(), &MAVLinkProtocol::messageReceived);

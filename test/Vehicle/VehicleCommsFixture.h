@@ -45,6 +45,10 @@ public:
 
     // Waits (bounded) for the vehicle of that system id to be made.
     Vehicle *waitForVehicle(int vehicleId);
+    // Starts a scripted vehicle of system id `sysid` (heartbeat every 100 ms) sending to a new UDP
+    // link named `linkName`, into *peer, and waits for its vehicle; null with *error set when the
+    // link, the peer or the vehicle did not come.
+    Vehicle *startUdpVehicle(const QString &linkName, int sysid, std::unique_ptr<ScriptedVehicle> *peer, QString *error);
     // Waits for the next message that arrives on `link`.
     bool waitForMessageOn(const LinkInterface *link);
 

@@ -129,6 +129,21 @@ QByteArray OBKTest::nmeaSentence(const QByteArray &body)
     return "$" + body + "*" + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper() + "\r\n";
 }
 
+bool OBKTest::makeLocalCertificate(const QString &certFile, const QString &keyFile, QString *error)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), keyFile, QStringLiteral("-out"), certFile,
+                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    const bool made = openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+    if (!made && error) {
+        *error = QString::fromLocal8Bit(openssl.readAllStandardError());
+    }
+    return made;
+}
+
 bool OBKTest::startPtyPair(QProcess &socat, const QString &firstPath, const QString &secondPath, QString *error)
 {
     socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),

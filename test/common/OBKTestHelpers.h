@@ -63,6 +63,10 @@ void useLocalMapOrigins();
 // An NMEA sentence from its body (between "$" and "*"): checksum and line end added.
 QByteArray nmeaSentence(const QByteArray &body);
 
+// Writes a self-signed certificate for 127.0.0.1 (valid one day) and its key, for a local TLS
+// server of a test. False, with openssl's complaint in *error when given, when it could not.
+bool makeLocalCertificate(const QString &certFile, const QString &keyFile, QString *error = nullptr);
+
 // The UDP ports this process holds, from the system's socket tables. Code under test that binds
 // port 0 gets a port nobody else holds; a test finds which one by comparing the sets before and
 // after, instead of picking a "free" port that another test may take before the code binds it.

@@ -1,6 +1,7 @@
 #include "OBKHttpTestServer.h"
 
 #include "Utilities/Network/OBKFileDownload.h"
+#include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 
 #include <QtCore/QCryptographicHash>
@@ -370,13 +371,8 @@ void OBKFileDownloadTest::tlsErrorsAreNotIgnored()
     // A self-signed certificate made for this run: the handshake must fail.
     const QString cert = _dir.filePath(QStringLiteral("cert.pem"));
     const QString key = _dir.filePath(QStringLiteral("key.pem"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
-                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
-    QVERIFY2(openssl.waitForFinished(30000) && openssl.exitCode() == 0, openssl.readAllStandardError().constData());
+    QString error;
+    QVERIFY2(OBKTest::makeLocalCertificate(cert, key, &error), qPrintable(error));
 
     OBKHttpTestServer tlsServer;
     QVERIFY(tlsServer.start(cert, key));
