@@ -44,6 +44,7 @@ struct Walk
     QList<Drawn> lists;
     QList<Drawn> fields;
     QList<Drawn> controls;
+    QList<std::pair<Drawn, QRectF>> pastPanel; // a text and the panel it starts on
 };
 
 bool isAllowed(const QQuickItem *item, const QList<Allowance> &allowed)
@@ -91,8 +92,9 @@ QColor colorOf(const QQuickItem *item)
     return item->property("color").value<QColor>();
 }
 
+// `panel`: where the nearest filled rectangle the item lies on shows (empty when none).
 void visit(Walk &walk, QQuickItem *item, QRectF clip, qreal opacity, int layer, bool scrollsAcross, bool scrollsDown,
-           bool clipped)
+           bool clipped, QRectF panel)
 {
     if (!item->isVisible() || isAllowed(item, walk.allowed) || isMapItem(item)) {
         return;
@@ -110,6 +112,8 @@ void visit(Walk &walk, QQuickItem *item, QRectF clip, qreal opacity, int layer, 
         clip &= scene;
         clipped = true;
     }
+    const bool isPanel = item->inherits("QQuickRectangle") && colorOf(item).alpha() >= 128 && !shown.isEmpty();
+    const QRectF childPanel = isPanel ? shown : panel;
 
     // Children under the item first, then the item, then those over it, in the order of their z.
     QList<QQuickItem *> children = item->childItems();
@@ -124,7 +128,7 @@ void visit(Walk &walk, QQuickItem *item, QRectF clip, qreal opacity, int layer, 
     }
     auto it = children.cbegin();
     for (; it != children.cend() && (*it)->z() < 0; ++it) {
-        visit(walk, *it, clip, opacity, layer, childAcross, childDown, clipped);
+        visit(walk, *it, clip, opacity, layer, childAcross, childDown, clipped, childPanel);
     }
 
     Drawn drawn{item, scene, shown, walk.paint++, layer, scrollsAcross, scrollsDown};
@@ -139,6 +143,12 @@ void visit(Walk &walk, QQuickItem *item, QRectF clip, qreal opacity, int layer, 
         text.shown = item->mapRectToScene(bounds) & clip;
         if (!text.shown.isEmpty()) {
             walk.texts.append(text);
+            // A text that starts on its tile or box and runs on past its right edge (a label placed
+            // beside a small mark starts outside it).
+            if (!panel.isEmpty() && text.shown.left() >= panel.left() - 1 && text.shown.left() < panel.right()
+                && text.shown.right() > panel.right() + 2) {
+                walk.pastPanel.append({text, panel});
+            }
         }
     }
     if (item->inherits("QQuickRectangle") && colorOf(item).alpha() == 255 && opacity > 0.99 && !shown.isEmpty()) {
@@ -157,7 +167,7 @@ void visit(Walk &walk, QQuickItem *item, QRectF clip, qreal opacity, int layer, 
     }
 
     for (; it != children.cend(); ++it) {
-        visit(walk, *it, clip, opacity, layer, childAcross, childDown, clipped);
+        visit(walk, *it, clip, opacity, layer, childAcross, childDown, clipped, childPanel);
     }
 }
 
@@ -204,7 +214,7 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
     Walk state;
     state.window = QRectF(0, 0, window->width(), window->height());
     state.allowed = allowed;
-    visit(state, window->contentItem(), state.window, 1.0, 0, false, false, false);
+    visit(state, window->contentItem(), state.window, 1.0, 0, false, false, false, QRectF());
 
     for (const Drawn &list : std::as_const(state.lists)) {
         const bool hasRows = number(list.item, "count") > 0 || number(list.item, "rows") > 0;
@@ -233,6 +243,12 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
             && text.item->property("text").toString().size() <= 32) {
             found << QStringLiteral("text cut short: %1").arg(describe(text.item));
         }
+    }
+
+    for (const auto &[text, panel] : std::as_const(state.pastPanel)) {
+        found << QStringLiteral("text runs past its panel's edge at x %1: %2")
+                     .arg(qRound(panel.right()))
+                     .arg(describe(text.item));
     }
 
     for (const Drawn &control : std::as_const(state.controls)) {

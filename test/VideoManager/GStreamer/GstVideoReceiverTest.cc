@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <vector>
 
 namespace {
 
@@ -1143,8 +1144,11 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
         bool holding = false;
         bool free = false;
     };
-    // Shared with the probe: the held thread may wake after this function has returned.
-    const auto hold = std::make_shared<Hold>();
+    // Kept for the process's life: the held thread may wake after this function has returned. The
+    // probe gets the plain pointer and reads the hold only under its mutex (a pointer object written
+    // here and read there would pass through GLib's lock, which the thread checker cannot see).
+    static std::vector<std::shared_ptr<Hold>> keptHolds;
+    const auto hold = keptHolds.emplace_back(std::make_shared<Hold>());
     const auto freeHeldThread = [hold] {
         const std::lock_guard<std::mutex> locker(hold->mutex);
         hold->free = true;
@@ -1169,7 +1173,7 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
     gst_pad_add_probe(
         parserIn, GST_PAD_PROBE_TYPE_BUFFER,
         +[](GstPad *, GstPadProbeInfo *, gpointer data) {
-            Hold &hold = **static_cast<std::shared_ptr<Hold> *>(data);
+            Hold &hold = *static_cast<Hold *>(data);
             std::unique_lock<std::mutex> locker(hold.mutex);
             if (hold.armed && !hold.free) {
                 hold.holding = true;
@@ -1177,7 +1181,7 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
             }
             return GST_PAD_PROBE_OK;
         },
-        new std::shared_ptr<Hold>(hold), +[](gpointer data) { delete static_cast<std::shared_ptr<Hold> *>(data); });
+        hold.get(), nullptr);
     gst_object_unref(parserIn);
     {
         const std::lock_guard<std::mutex> locker(hold->mutex);

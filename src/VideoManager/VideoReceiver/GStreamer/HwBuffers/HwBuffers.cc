@@ -16,6 +16,8 @@
 namespace HwBuffers {
 
 OBK_LOGGING_CATEGORY(HwBuffersFacadeLog, "Video.GStreamer.HwBuffers.Facade")
+OBK_LOGGING_CATEGORY(HwBuffersFactoryLog, "Video.GStreamer.HwBuffers.Factory")
+OBK_LOGGING_CATEGORY(HwBuffersConfigLog, "Video.GStreamer.HwBuffers.Config")
 
 namespace {
 
