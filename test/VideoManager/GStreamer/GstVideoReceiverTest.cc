@@ -215,6 +215,73 @@ struct RecordingReceiver
     GstElement *const sink = makeFrameSink();
 };
 
+// Holds the streaming thread that carries the recording into its branch, at the branch's parser,
+// as a muxer or a disk that no longer drains would.
+class BranchHold
+{
+public:
+    // Installs the hold on the running branch and waits until a thread is held in it.
+    bool holdThreadOf(const RecordingReceiver &run)
+    {
+        GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(run.sink)));
+        GstElement *branch = pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), "sinkbin") : nullptr;
+        if (pipeline) {
+            gst_object_unref(pipeline);
+        }
+        GstElement *parser = branch ? elementMadeBy(branch, QStringLiteral("h264parse")) : nullptr;
+        if (branch) {
+            gst_object_unref(branch);
+        }
+        if (!parser) {
+            return false;
+        }
+        // Kept for the process's life: the held thread may wake after the case has returned. The
+        // probe gets the plain pointer and reads the state only under its mutex (a pointer object
+        // written here and read there would pass through GLib's lock, which the thread checker
+        // cannot see).
+        static std::vector<std::shared_ptr<State>> kept;
+        State *state = kept.emplace_back(_state).get();
+        GstPad *parserIn = gst_element_get_static_pad(parser, "sink");
+        gst_object_unref(parser);
+        gst_pad_add_probe(
+            parserIn, GST_PAD_PROBE_TYPE_BUFFER,
+            +[](GstPad *, GstPadProbeInfo *, gpointer data) {
+                State &held = *static_cast<State *>(data);
+                std::unique_lock<std::mutex> locker(held.mutex);
+                if (!held.free) {
+                    held.holding = true;
+                    held.released.wait(locker, [&held] { return held.free; });
+                }
+                return GST_PAD_PROBE_OK;
+            },
+            state, nullptr);
+        gst_object_unref(parserIn);
+        return QTest::qWaitFor(
+            [state] {
+                const std::lock_guard<std::mutex> locker(state->mutex);
+                return state->holding;
+            },
+            streamMs);
+    }
+
+    void free()
+    {
+        const std::lock_guard<std::mutex> locker(_state->mutex);
+        _state->free = true;
+        _state->released.notify_all();
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool holding = false;
+        bool free = false;
+    };
+    const std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
 // A receiver on a free local UDP port, for a sender in this process, on the manual clock, with a
 // frame sink to decode into.
 struct LocalStream
@@ -297,6 +364,7 @@ private slots:
     void recordingKeptWhenKilled_data();
     void recordingKeptWhenKilled();
     void stuckRecordingStopIsBounded();
+    void stuckRecordingNeverHoldsThePicture();
     void stallStopsOrReconnects_data();
     void stallStopsOrReconnects();
     void authStreamKeepsPasswordOut();
@@ -1136,61 +1204,13 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
 
     RecordingReceiver run(sender, &_item);
     GstVideoReceiver &receiver = run.receiver;
-    struct Hold
-    {
-        std::mutex mutex;
-        std::condition_variable released;
-        bool armed = false;
-        bool holding = false;
-        bool free = false;
-    };
-    // Kept for the process's life: the held thread may wake after this function has returned. The
-    // probe gets the plain pointer and reads the hold only under its mutex (a pointer object written
-    // here and read there would pass through GLib's lock, which the thread checker cannot see).
-    static std::vector<std::shared_ptr<Hold>> keptHolds;
-    const auto hold = keptHolds.emplace_back(std::make_shared<Hold>());
-    const auto freeHeldThread = [hold] {
-        const std::lock_guard<std::mutex> locker(hold->mutex);
-        hold->free = true;
-        hold->released.notify_all();
-    };
     // Set free before the receiver goes, however the case ends: its stop waits for the held thread.
-    const auto freeOnExit = qScopeGuard(freeHeldThread);
+    const auto hold = std::make_shared<BranchHold>();
+    const auto freeOnExit = qScopeGuard([hold] { hold->free(); });
 
-    // The source watchdog stays out of it: the held branch stalls the tee too.
+    // The source watchdog stays out of it.
     QVERIFY(run.recordPastFirstFragment(3600, path, VideoReceiver::FILE_FORMAT_MP4));
-
-    GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(run.sink)));
-    QVERIFY(pipeline);
-    GstElement *branch = gst_bin_get_by_name(GST_BIN(pipeline), "sinkbin");
-    gst_object_unref(pipeline);
-    QVERIFY(branch);
-    GstElement *parser = elementMadeBy(branch, QStringLiteral("h264parse"));
-    gst_object_unref(branch);
-    QVERIFY(parser);
-    GstPad *parserIn = gst_element_get_static_pad(parser, "sink");
-    gst_object_unref(parser);
-    gst_pad_add_probe(
-        parserIn, GST_PAD_PROBE_TYPE_BUFFER,
-        +[](GstPad *, GstPadProbeInfo *, gpointer data) {
-            Hold &hold = *static_cast<Hold *>(data);
-            std::unique_lock<std::mutex> locker(hold.mutex);
-            if (hold.armed && !hold.free) {
-                hold.holding = true;
-                hold.released.wait(locker, [&hold] { return hold.free; });
-            }
-            return GST_PAD_PROBE_OK;
-        },
-        hold.get(), nullptr);
-    gst_object_unref(parserIn);
-    {
-        const std::lock_guard<std::mutex> locker(hold->mutex);
-        hold->armed = true;
-    }
-    QTRY_VERIFY_WITH_TIMEOUT([&hold] {
-        const std::lock_guard<std::mutex> locker(hold->mutex);
-        return hold->holding;
-    }(), streamMs);
+    QVERIFY(hold->holdThreadOf(run));
 
     LogLineRecorder log;
     receiver.stopRecording();
@@ -1203,7 +1223,7 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
     QCOMPARE(run.recordingChanged.last().first().toBool(), false);
     QVERIFY2(log.contains(QStringLiteral("Recording stop did not finish")), qPrintable(log.lines().join('\n')));
 
-    freeHeldThread();
+    hold->free();
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Abandoned recording branch released")), streamMs);
     const Probe probe = probeFile(path);
     QCOMPARE(probe.codec, QStringLiteral("h264"));
@@ -1219,6 +1239,54 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
     QVERIFY(run.stopRecording.waitFor(2, streamMs));
     QCOMPARE(run.stopRecording.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
     QVERIFY(probeFile(second).firstIsKey);
+}
+
+// A recording branch that takes in nothing (its thread held, as by a muxer or a disk that no
+// longer drains) never holds up the picture: the recording is ended, failed, with what it had
+// written, and the receiver's stop ends in bounded time while the branch is still held.
+void GstVideoReceiverTest::stuckRecordingNeverHoldsThePicture()
+{
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("held.mp4"));
+
+    RecordingReceiver run(sender, &_item);
+    GstVideoReceiver &receiver = run.receiver;
+    std::atomic<int> shown{0};
+    countShown(run.sink, &shown);
+    const auto hold = std::make_shared<BranchHold>();
+    const auto freeOnExit = qScopeGuard([hold] { hold->free(); });
+    // The source watchdog stays out of it: a stalled tee must show as frames that stop.
+    QVERIFY(run.recordPastFirstFragment(3600, path, VideoReceiver::FILE_FORMAT_MP4));
+    LogLineRecorder log;
+    QVERIFY(hold->holdThreadOf(run));
+
+    // Ten seconds of a 30 fps stream, twice what the recording's queue holds.
+    const quint64 framesAtHold = receiver.sourceFrames();
+    const int shownAtHold = shown.load();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtHold + 300, streamMs * 2);
+    QVERIFY2(shown.load() > shownAtHold + 150, qPrintable(QString::number(shown.load() - shownAtHold)));
+    QVERIFY(run.stopRecording.waitFor(1, streamMs));
+    QCOMPARE(run.stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_FAIL);
+    QVERIFY(run.recordingChanged.waitFor(2, streamMs));
+    QCOMPARE(run.recordingChanged.last().first().toBool(), false);
+    QVERIFY2(log.contains(QStringLiteral("Recording took in nothing")), qPrintable(log.lines().join('\n')));
+    QVERIFY(run.stopped.isEmpty());
+
+    // The held thread still has the queue in front of the branch: the stop leaves the pipeline
+    // to come down on its own.
+    receiver.stop();
+    QVERIFY2(run.stopped.waitFor(1, streamMs), qPrintable(log.lines().join('\n')));
+    QVERIFY2(log.contains(QStringLiteral("Pipeline did not stop within")), qPrintable(log.lines().join('\n')));
+
+    hold->free();
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Abandoned recording branch released")), streamMs);
+    const Probe probe = probeFile(path);
+    QCOMPARE(probe.codec, QStringLiteral("h264"));
+    QVERIFY2(probe.frames > 0, qPrintable(QString::number(probe.frames)));
+    QVERIFY(probe.firstIsKey);
 }
 
 void GstVideoReceiverTest::stallStopsOrReconnects_data()
