@@ -735,12 +735,11 @@ void GstVideoReceiverTest::decoderNeverFedAfterADrop()
     QVERIFY(stopped.waitFor(1, streamMs));
 }
 
-// The jitter buffer hands its first frames over at once while the decoder is being built: the
-// key frame they start with is decoded, not dropped in front of the decoder (the next one would
-// be ten seconds away here).
-void GstVideoReceiverTest::firstPictureFromFirstKeyFrame()
+// Streams to a new receiver until its first picture; false if the run failed. `firstShown` is the
+// source frame count at the first picture, `lost` the packets its jitter buffer gave up on by then.
+static bool firstPictureRun(QQuickItem *widget, qint64 *firstShown, quint64 *lost)
 {
-    LocalStream stream(QStringLiteral("udp"), &_item);
+    LocalStream stream(QStringLiteral("udp"), widget);
     GstVideoReceiver &receiver = *stream.receiver;
     GstElement *sink = stream.sink;
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
@@ -759,19 +758,61 @@ void GstVideoReceiverTest::firstPictureFromFirstKeyFrame()
                      &first);
     receiver.start(5);
     receiver.startDecoding(sink);
-    QVERIFY(started.waitFor(1, streamMs));
-
+    if (!started.waitFor(1, streamMs)) {
+        return false;
+    }
     // 60 frames a second: the jitter buffer's 80 ms are five frames.
     const QString description = QStringLiteral("videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=60/1"
                                                " ! videoconvert ! openh264enc gop-size=600 ! h264parse config-interval=-1"
                                                " ! rtph264pay pt=96 config-interval=-1 ! udpsink host=127.0.0.1 port=%1");
-    QVERIFY(stream.send(description));
-    QTRY_VERIFY_WITH_TIMEOUT(first.sourceFrames.load() >= 0, streamMs);
+    if (!stream.send(description) || !QTest::qWaitFor([&first] { return first.sourceFrames.load() >= 0; }, streamMs)) {
+        return false;
+    }
+    *firstShown = first.sourceFrames.load();
+    *lost = 0;
+    GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
+    GstElement *jitterBuffer = pipeline ? elementMadeBy(pipeline, QStringLiteral("rtpjitterbuffer")) : nullptr;
+    if (jitterBuffer) {
+        GstStructure *stats = nullptr;
+        g_object_get(jitterBuffer, "stats", &stats, nullptr);
+        guint64 count = 0;
+        for (const char *field : {"num-lost", "num-late"}) {
+            if (stats && gst_structure_get_uint64(stats, field, &count)) {
+                *lost += count;
+            }
+        }
+        if (stats) {
+            gst_structure_free(stats);
+        }
+        gst_object_unref(jitterBuffer);
+    }
+    if (pipeline) {
+        gst_object_unref(pipeline);
+    }
+    receiver.stop();
+    return stopped.waitFor(1, streamMs) && jitterBuffer;
+}
+
+// The jitter buffer hands its first frames over at once while the decoder is being built: the
+// key frame they start with is decoded, not dropped in front of the decoder (the next one would
+// be ten seconds away here).
+void GstVideoReceiverTest::firstPictureFromFirstKeyFrame()
+{
+    qint64 firstShown = -1;
+    quint64 lost = 0;
+    // A busy machine can delay the receiving thread past the jitter buffer's 80 ms: it then gives
+    // up on packets of the first key frame, and the run cannot show the point. Streamed again then,
+    // a bounded number of times; a late first picture with nothing lost fails at once.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        QVERIFY(firstPictureRun(&_item, &firstShown, &lost));
+        if (firstShown < 300 || lost == 0) {
+            break;
+        }
+        qWarning() << "First picture at source frame" << firstShown << "after" << lost << "packets lost on the way: streamed again";
+    }
     // Had the key frame been dropped, the first picture would have come from the next one. Up to
     // five seconds for the decoder to start, on a busy machine.
-    QVERIFY2(first.sourceFrames.load() < 300, qPrintable(QString::number(first.sourceFrames.load())));
-    receiver.stop();
-    QVERIFY(stopped.waitFor(1, streamMs));
+    QVERIFY2(firstShown < 300, qPrintable(QStringLiteral("%1 (%2 packets lost)").arg(firstShown).arg(lost)));
 }
 
 void GstVideoReceiverTest::decodesAfterLostParameterSet_data()
