@@ -361,6 +361,7 @@ private slots:
     void deletingRecordingReceiverIsSafe();
     void recordingKeptWhenMuxerFails_data();
     void recordingKeptWhenMuxerFails();
+    void recordingLeavesOutUntimedFrame();
     void recordingKeptWhenKilled_data();
     void recordingKeptWhenKilled();
     void stuckRecordingStopIsBounded();
@@ -1155,6 +1156,57 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
     QVERIFY(probe.firstIsKey);
     QVERIFY2(qAbs(probe.firstPts) < 0.1, qPrintable(QString::number(probe.firstPts)));
 
+    receiver.stop();
+    QVERIFY(run.stopped.waitFor(1, streamMs));
+}
+
+// A frame reaches the recording without a time stamp, as one did from a stream that lost packets
+// on a busy machine: it is left out, and the recording goes on and stops cleanly.
+void GstVideoReceiverTest::recordingLeavesOutUntimedFrame()
+{
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("untimed.mp4"));
+
+    RecordingReceiver run(sender, &_item);
+    GstVideoReceiver &receiver = run.receiver;
+    QVERIFY(run.recordPastFirstFragment(30, path, VideoReceiver::FILE_FORMAT_MP4));
+    GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(run.sink)));
+    QVERIFY(pipeline);
+    GstElement *branch = gst_bin_get_by_name(GST_BIN(pipeline), "sinkbin");
+    gst_object_unref(pipeline);
+    QVERIFY(branch);
+    GstElement *parser = elementMadeBy(branch, QStringLiteral("h264parse"));
+    gst_object_unref(branch);
+    QVERIFY(parser);
+    GstPad *parserOut = gst_element_get_static_pad(parser, "src");
+    gst_object_unref(parser);
+    LogLineRecorder log;
+    static std::atomic<bool> stripped;
+    stripped = false;
+    gst_pad_add_probe(parserOut, GST_PAD_PROBE_TYPE_BUFFER, +[](GstPad *, GstPadProbeInfo *info, gpointer) {
+        GstBuffer *buffer = gst_buffer_make_writable(gst_pad_probe_info_get_buffer(info));
+        GST_BUFFER_PTS(buffer) = GST_CLOCK_TIME_NONE;
+        GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        stripped = true;
+        return GST_PAD_PROBE_REMOVE;
+    }, nullptr, nullptr);
+    gst_object_unref(parserOut);
+    QTRY_VERIFY_WITH_TIMEOUT(stripped.load(), streamMs);
+    const quint64 framesAfter = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAfter + 60, streamMs);
+
+    receiver.stopRecording();
+    QVERIFY2(run.stopRecording.waitFor(1, streamMs), qPrintable(log.lines().join('\n')));
+    QCOMPARE(run.stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QCOMPARE(log.count(QStringLiteral("Could not multiplex")), 0);
+    QCOMPARE(log.count(QStringLiteral("without a time stamp")), 1);
+    const Probe probe = probeFile(path);
+    QVERIFY2(probe.frames >= 60, qPrintable(QString::number(probe.frames)));
+    QVERIFY(probe.firstIsKey);
     receiver.stop();
     QVERIFY(run.stopped.waitFor(1, streamMs));
 }

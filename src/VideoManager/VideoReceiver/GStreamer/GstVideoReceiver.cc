@@ -392,6 +392,19 @@ struct GstVideoReceiverCallbacks
         return GST_BUS_DROP;
     }
 
+    // A MOV or MP4 muxer refuses a frame without a presentation time ("Buffer has no PTS"), which
+    // would end the whole recording: such a frame (seen from a stream that lost packets on a busy
+    // machine) is left out of the file, which shows a blemish until the next key frame at worst.
+    static GstPadProbeReturn dropUntimedFrame(GstPad *, GstPadProbeInfo *info, gpointer)
+    {
+        GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
+        if (!buffer || GST_BUFFER_PTS_IS_VALID(buffer)) {
+            return GST_PAD_PROBE_OK;
+        }
+        qCWarning(GstVideoReceiverLog) << "Recording: a frame without a time stamp was left out of the file";
+        return GST_PAD_PROBE_DROP;
+    }
+
     static void onMuxerAdded(GstElement *, GstElement *muxer, gpointer)
     {
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(muxer), "fragment-mode")) {
@@ -894,6 +907,7 @@ GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMA
         gst_object_unref(bin);
         return nullptr;
     }
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::dropUntimedFrame, nullptr, nullptr);
     if (!gst_bin_add(GST_BIN(bin), splitmux)) {
         qCCritical(GstVideoReceiverLog) << "gst_bin_add(splitmuxsink) failed";
         gst_element_release_request_pad(splitmux, pad);
