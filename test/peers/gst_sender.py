@@ -6,8 +6,13 @@ KIND: rtp-h264, rtp-h265, mpegts-udp (send to 127.0.0.1:N), mpegts-tcp (listen o
 an OS-chosen port), rtsp (RTSP server on an OS-chosen port, basic auth when a user is given).
 --size sets the picture (320x240 unless given; the receiver benchmark sends 1920x1080).
 Prints "READY port=N" once sending or listening, then runs until killed or the frames run out.
+It ends with the process that started it: a test that aborts leaves no sender behind to hold
+its output open.
 """
 import argparse
+import ctypes
+import os
+import signal
 import sys
 
 import gi
@@ -20,7 +25,20 @@ H264 = "openh264enc gop-size=15 ! h264parse config-interval=-1"
 H265 = "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! h265parse config-interval=-1"
 
 
+PR_SET_PDEATHSIG = 1
+
+
+def end_with_parent():
+    parent = os.getppid()
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+    # The parent may have gone before the request was made.
+    if os.getppid() != parent:
+        sys.exit(0)
+
+
 def main():
+    end_with_parent()
     parser = argparse.ArgumentParser()
     parser.add_argument("kind")
     parser.add_argument("--port", type=int, default=0)

@@ -215,6 +215,73 @@ struct RecordingReceiver
     GstElement *const sink = makeFrameSink();
 };
 
+// Holds the streaming thread that carries the recording into its branch, at the branch's parser,
+// as a muxer or a disk that no longer drains would.
+class BranchHold
+{
+public:
+    // Installs the hold on the running branch and waits until a thread is held in it.
+    bool holdThreadOf(const RecordingReceiver &run)
+    {
+        GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(run.sink)));
+        GstElement *branch = pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), "sinkbin") : nullptr;
+        if (pipeline) {
+            gst_object_unref(pipeline);
+        }
+        GstElement *parser = branch ? elementMadeBy(branch, QStringLiteral("h264parse")) : nullptr;
+        if (branch) {
+            gst_object_unref(branch);
+        }
+        if (!parser) {
+            return false;
+        }
+        // Kept for the process's life: the held thread may wake after the case has returned. The
+        // probe gets the plain pointer and reads the state only under its mutex (a pointer object
+        // written here and read there would pass through GLib's lock, which the thread checker
+        // cannot see).
+        static std::vector<std::shared_ptr<State>> kept;
+        State *state = kept.emplace_back(_state).get();
+        GstPad *parserIn = gst_element_get_static_pad(parser, "sink");
+        gst_object_unref(parser);
+        gst_pad_add_probe(
+            parserIn, GST_PAD_PROBE_TYPE_BUFFER,
+            +[](GstPad *, GstPadProbeInfo *, gpointer data) {
+                State &held = *static_cast<State *>(data);
+                std::unique_lock<std::mutex> locker(held.mutex);
+                if (!held.free) {
+                    held.holding = true;
+                    held.released.wait(locker, [&held] { return held.free; });
+                }
+                return GST_PAD_PROBE_OK;
+            },
+            state, nullptr);
+        gst_object_unref(parserIn);
+        return QTest::qWaitFor(
+            [state] {
+                const std::lock_guard<std::mutex> locker(state->mutex);
+                return state->holding;
+            },
+            streamMs);
+    }
+
+    void free()
+    {
+        const std::lock_guard<std::mutex> locker(_state->mutex);
+        _state->free = true;
+        _state->released.notify_all();
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool holding = false;
+        bool free = false;
+    };
+    const std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
 // A receiver on a free local UDP port, for a sender in this process, on the manual clock, with a
 // frame sink to decode into.
 struct LocalStream
@@ -294,9 +361,11 @@ private slots:
     void deletingRecordingReceiverIsSafe();
     void recordingKeptWhenMuxerFails_data();
     void recordingKeptWhenMuxerFails();
+    void recordingLeavesOutUntimedFrame();
     void recordingKeptWhenKilled_data();
     void recordingKeptWhenKilled();
     void stuckRecordingStopIsBounded();
+    void stuckRecordingNeverHoldsThePicture();
     void stallStopsOrReconnects_data();
     void stallStopsOrReconnects();
     void authStreamKeepsPasswordOut();
@@ -667,12 +736,11 @@ void GstVideoReceiverTest::decoderNeverFedAfterADrop()
     QVERIFY(stopped.waitFor(1, streamMs));
 }
 
-// The jitter buffer hands its first frames over at once while the decoder is being built: the
-// key frame they start with is decoded, not dropped in front of the decoder (the next one would
-// be ten seconds away here).
-void GstVideoReceiverTest::firstPictureFromFirstKeyFrame()
+// Streams to a new receiver until its first picture; false if the run failed. `firstShown` is the
+// source frame count at the first picture, `lost` the packets its jitter buffer gave up on by then.
+static bool firstPictureRun(QQuickItem *widget, qint64 *firstShown, quint64 *lost)
 {
-    LocalStream stream(QStringLiteral("udp"), &_item);
+    LocalStream stream(QStringLiteral("udp"), widget);
     GstVideoReceiver &receiver = *stream.receiver;
     GstElement *sink = stream.sink;
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
@@ -691,19 +759,61 @@ void GstVideoReceiverTest::firstPictureFromFirstKeyFrame()
                      &first);
     receiver.start(5);
     receiver.startDecoding(sink);
-    QVERIFY(started.waitFor(1, streamMs));
-
+    if (!started.waitFor(1, streamMs)) {
+        return false;
+    }
     // 60 frames a second: the jitter buffer's 80 ms are five frames.
     const QString description = QStringLiteral("videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=60/1"
                                                " ! videoconvert ! openh264enc gop-size=600 ! h264parse config-interval=-1"
                                                " ! rtph264pay pt=96 config-interval=-1 ! udpsink host=127.0.0.1 port=%1");
-    QVERIFY(stream.send(description));
-    QTRY_VERIFY_WITH_TIMEOUT(first.sourceFrames.load() >= 0, streamMs);
+    if (!stream.send(description) || !QTest::qWaitFor([&first] { return first.sourceFrames.load() >= 0; }, streamMs)) {
+        return false;
+    }
+    *firstShown = first.sourceFrames.load();
+    *lost = 0;
+    GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
+    GstElement *jitterBuffer = pipeline ? elementMadeBy(pipeline, QStringLiteral("rtpjitterbuffer")) : nullptr;
+    if (jitterBuffer) {
+        GstStructure *stats = nullptr;
+        g_object_get(jitterBuffer, "stats", &stats, nullptr);
+        guint64 count = 0;
+        for (const char *field : {"num-lost", "num-late"}) {
+            if (stats && gst_structure_get_uint64(stats, field, &count)) {
+                *lost += count;
+            }
+        }
+        if (stats) {
+            gst_structure_free(stats);
+        }
+        gst_object_unref(jitterBuffer);
+    }
+    if (pipeline) {
+        gst_object_unref(pipeline);
+    }
+    receiver.stop();
+    return stopped.waitFor(1, streamMs) && jitterBuffer;
+}
+
+// The jitter buffer hands its first frames over at once while the decoder is being built: the
+// key frame they start with is decoded, not dropped in front of the decoder (the next one would
+// be ten seconds away here).
+void GstVideoReceiverTest::firstPictureFromFirstKeyFrame()
+{
+    qint64 firstShown = -1;
+    quint64 lost = 0;
+    // A busy machine can delay the receiving thread past the jitter buffer's 80 ms: it then gives
+    // up on packets of the first key frame, and the run cannot show the point. Streamed again then,
+    // a bounded number of times; a late first picture with nothing lost fails at once.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        QVERIFY(firstPictureRun(&_item, &firstShown, &lost));
+        if (firstShown < 300 || lost == 0) {
+            break;
+        }
+        qWarning() << "First picture at source frame" << firstShown << "after" << lost << "packets lost on the way: streamed again";
+    }
     // Had the key frame been dropped, the first picture would have come from the next one. Up to
     // five seconds for the decoder to start, on a busy machine.
-    QVERIFY2(first.sourceFrames.load() < 300, qPrintable(QString::number(first.sourceFrames.load())));
-    receiver.stop();
-    QVERIFY(stopped.waitFor(1, streamMs));
+    QVERIFY2(firstShown < 300, qPrintable(QStringLiteral("%1 (%2 packets lost)").arg(firstShown).arg(lost)));
 }
 
 void GstVideoReceiverTest::decodesAfterLostParameterSet_data()
@@ -1050,6 +1160,58 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
     QVERIFY(run.stopped.waitFor(1, streamMs));
 }
 
+// A frame reaches the recording without a time stamp, as one did from a stream that lost packets
+// on a busy machine: it is left out, and the recording goes on and stops cleanly.
+void GstVideoReceiverTest::recordingLeavesOutUntimedFrame()
+{
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("untimed.mp4"));
+
+    RecordingReceiver run(sender, &_item);
+    GstVideoReceiver &receiver = run.receiver;
+    QVERIFY(run.recordPastFirstFragment(30, path, VideoReceiver::FILE_FORMAT_MP4));
+    GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(run.sink)));
+    QVERIFY(pipeline);
+    GstElement *branch = gst_bin_get_by_name(GST_BIN(pipeline), "sinkbin");
+    gst_object_unref(pipeline);
+    QVERIFY(branch);
+    GstElement *parser = elementMadeBy(branch, QStringLiteral("h264parse"));
+    gst_object_unref(branch);
+    QVERIFY(parser);
+    GstPad *parserOut = gst_element_get_static_pad(parser, "src");
+    gst_object_unref(parser);
+    LogLineRecorder log;
+    static std::atomic<bool> stripped;
+    stripped = false;
+    gst_pad_add_probe(parserOut, GST_PAD_PROBE_TYPE_BUFFER, +[](GstPad *, GstPadProbeInfo *info, gpointer) {
+        GstBuffer *buffer = gst_buffer_make_writable(gst_pad_probe_info_get_buffer(info));
+        GST_BUFFER_PTS(buffer) = GST_CLOCK_TIME_NONE;
+        GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        stripped = true;
+        return GST_PAD_PROBE_REMOVE;
+    }, nullptr, nullptr);
+    gst_object_unref(parserOut);
+    QTRY_VERIFY_WITH_TIMEOUT(stripped.load(), streamMs);
+    const quint64 framesAfter = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAfter + 60, streamMs);
+
+    receiver.stopRecording();
+    QVERIFY2(run.stopRecording.waitFor(1, streamMs), qPrintable(log.lines().join('\n')));
+    QCOMPARE(run.stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QCOMPARE(log.count(QStringLiteral("Could not multiplex")), 0);
+    // At least the one stripped here: a busy machine makes more of its own.
+    QVERIFY(log.count(QStringLiteral("without a time stamp")) >= 1);
+    const Probe probe = probeFile(path);
+    QVERIFY2(probe.frames >= 60, qPrintable(QString::number(probe.frames)));
+    QVERIFY(probe.firstIsKey);
+    receiver.stop();
+    QVERIFY(run.stopped.waitFor(1, streamMs));
+}
+
 void GstVideoReceiverTest::recordingKeptWhenKilled_data()
 {
     QTest::addColumn<int>("format");
@@ -1136,61 +1298,13 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
 
     RecordingReceiver run(sender, &_item);
     GstVideoReceiver &receiver = run.receiver;
-    struct Hold
-    {
-        std::mutex mutex;
-        std::condition_variable released;
-        bool armed = false;
-        bool holding = false;
-        bool free = false;
-    };
-    // Kept for the process's life: the held thread may wake after this function has returned. The
-    // probe gets the plain pointer and reads the hold only under its mutex (a pointer object written
-    // here and read there would pass through GLib's lock, which the thread checker cannot see).
-    static std::vector<std::shared_ptr<Hold>> keptHolds;
-    const auto hold = keptHolds.emplace_back(std::make_shared<Hold>());
-    const auto freeHeldThread = [hold] {
-        const std::lock_guard<std::mutex> locker(hold->mutex);
-        hold->free = true;
-        hold->released.notify_all();
-    };
     // Set free before the receiver goes, however the case ends: its stop waits for the held thread.
-    const auto freeOnExit = qScopeGuard(freeHeldThread);
+    const auto hold = std::make_shared<BranchHold>();
+    const auto freeOnExit = qScopeGuard([hold] { hold->free(); });
 
-    // The source watchdog stays out of it: the held branch stalls the tee too.
+    // The source watchdog stays out of it.
     QVERIFY(run.recordPastFirstFragment(3600, path, VideoReceiver::FILE_FORMAT_MP4));
-
-    GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(run.sink)));
-    QVERIFY(pipeline);
-    GstElement *branch = gst_bin_get_by_name(GST_BIN(pipeline), "sinkbin");
-    gst_object_unref(pipeline);
-    QVERIFY(branch);
-    GstElement *parser = elementMadeBy(branch, QStringLiteral("h264parse"));
-    gst_object_unref(branch);
-    QVERIFY(parser);
-    GstPad *parserIn = gst_element_get_static_pad(parser, "sink");
-    gst_object_unref(parser);
-    gst_pad_add_probe(
-        parserIn, GST_PAD_PROBE_TYPE_BUFFER,
-        +[](GstPad *, GstPadProbeInfo *, gpointer data) {
-            Hold &hold = *static_cast<Hold *>(data);
-            std::unique_lock<std::mutex> locker(hold.mutex);
-            if (hold.armed && !hold.free) {
-                hold.holding = true;
-                hold.released.wait(locker, [&hold] { return hold.free; });
-            }
-            return GST_PAD_PROBE_OK;
-        },
-        hold.get(), nullptr);
-    gst_object_unref(parserIn);
-    {
-        const std::lock_guard<std::mutex> locker(hold->mutex);
-        hold->armed = true;
-    }
-    QTRY_VERIFY_WITH_TIMEOUT([&hold] {
-        const std::lock_guard<std::mutex> locker(hold->mutex);
-        return hold->holding;
-    }(), streamMs);
+    QVERIFY(hold->holdThreadOf(run));
 
     LogLineRecorder log;
     receiver.stopRecording();
@@ -1203,7 +1317,7 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
     QCOMPARE(run.recordingChanged.last().first().toBool(), false);
     QVERIFY2(log.contains(QStringLiteral("Recording stop did not finish")), qPrintable(log.lines().join('\n')));
 
-    freeHeldThread();
+    hold->free();
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Abandoned recording branch released")), streamMs);
     const Probe probe = probeFile(path);
     QCOMPARE(probe.codec, QStringLiteral("h264"));
@@ -1219,6 +1333,54 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
     QVERIFY(run.stopRecording.waitFor(2, streamMs));
     QCOMPARE(run.stopRecording.last().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
     QVERIFY(probeFile(second).firstIsKey);
+}
+
+// A recording branch that takes in nothing (its thread held, as by a muxer or a disk that no
+// longer drains) never holds up the picture: the recording is ended, failed, with what it had
+// written, and the receiver's stop ends in bounded time while the branch is still held.
+void GstVideoReceiverTest::stuckRecordingNeverHoldsThePicture()
+{
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("held.mp4"));
+
+    RecordingReceiver run(sender, &_item);
+    GstVideoReceiver &receiver = run.receiver;
+    std::atomic<int> shown{0};
+    countShown(run.sink, &shown);
+    const auto hold = std::make_shared<BranchHold>();
+    const auto freeOnExit = qScopeGuard([hold] { hold->free(); });
+    // The source watchdog stays out of it: a stalled tee must show as frames that stop.
+    QVERIFY(run.recordPastFirstFragment(3600, path, VideoReceiver::FILE_FORMAT_MP4));
+    LogLineRecorder log;
+    QVERIFY(hold->holdThreadOf(run));
+
+    // Ten seconds of a 30 fps stream, twice what the recording's queue holds.
+    const quint64 framesAtHold = receiver.sourceFrames();
+    const int shownAtHold = shown.load();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtHold + 300, streamMs * 2);
+    QVERIFY2(shown.load() > shownAtHold + 150, qPrintable(QString::number(shown.load() - shownAtHold)));
+    QVERIFY(run.stopRecording.waitFor(1, streamMs));
+    QCOMPARE(run.stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_FAIL);
+    QVERIFY(run.recordingChanged.waitFor(2, streamMs));
+    QCOMPARE(run.recordingChanged.last().first().toBool(), false);
+    QVERIFY2(log.contains(QStringLiteral("Recording took in nothing")), qPrintable(log.lines().join('\n')));
+    QVERIFY(run.stopped.isEmpty());
+
+    // The held thread still has the queue in front of the branch: the stop leaves the pipeline
+    // to come down on its own.
+    receiver.stop();
+    QVERIFY2(run.stopped.waitFor(1, streamMs), qPrintable(log.lines().join('\n')));
+    QVERIFY2(log.contains(QStringLiteral("Pipeline did not stop within")), qPrintable(log.lines().join('\n')));
+
+    hold->free();
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Abandoned recording branch released")), streamMs);
+    const Probe probe = probeFile(path);
+    QCOMPARE(probe.codec, QStringLiteral("h264"));
+    QVERIFY2(probe.frames > 0, qPrintable(QString::number(probe.frames)));
+    QVERIFY(probe.firstIsKey);
 }
 
 void GstVideoReceiverTest::stallStopsOrReconnects_data()

@@ -17,7 +17,9 @@
 #include <QtCore/QSize>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -51,6 +53,17 @@ constexpr int recordingFragmentMs = 1000;
 constexpr guint decoderQueueBuffers = 2;
 constexpr guint decoderQueueStartBuffers = 120;
 
+// The queue in front of the recording never holds up the tee: a recording branch that takes in
+// nothing for this long (a muxer or a disk that no longer drains) is ended, and the picture goes
+// on. The buffer count bounds a stream without time stamps.
+constexpr guint64 recorderQueueMs = 5000;
+constexpr guint recorderQueueBuffers = 600;
+
+// How long a stop waits for the pipeline to come down. Past it (a streaming thread that never
+// comes back) the pipeline is left to come down on a GStreamer pool thread, cut off from the
+// receiver, so that the stop, and the program's shut-down, end.
+constexpr int pipelineStopBoundMs = 5000;
+
 qint64 nowSecs()
 {
     return OBKClock::nowUtc().toSecsSinceEpoch();
@@ -60,6 +73,32 @@ void releaseToNull(GstElement *element)
 {
     gst_element_set_state(element, GST_STATE_NULL);
     gst_element_get_state(element, nullptr, nullptr, GST_CLOCK_TIME_NONE);
+}
+
+// Brings the element to NULL on a GStreamer pool thread; false if that did not end within the
+// bound (the pool thread goes on with its own reference).
+bool releaseToNullWithin(GstElement *element, int boundMs)
+{
+    struct Release
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool released = false;
+    };
+    auto release = std::make_shared<Release>();
+    gst_element_call_async(
+        GST_ELEMENT(gst_object_ref(element)),
+        +[](GstElement *target, gpointer data) {
+            releaseToNull(target);
+            gst_object_unref(target);
+            auto &state = **static_cast<std::shared_ptr<Release> *>(data);
+            const std::lock_guard<std::mutex> locker(state.mutex);
+            state.released = true;
+            state.done.notify_all();
+        },
+        new std::shared_ptr<Release>(release), +[](gpointer data) { delete static_cast<std::shared_ptr<Release> *>(data); });
+    std::unique_lock<std::mutex> locker(release->mutex);
+    return release->done.wait_for(locker, std::chrono::milliseconds(boundMs), [&release] { return release->released; });
 }
 
 bool isIn(GstElement *element, GstElement *bin)
@@ -271,6 +310,34 @@ struct GstVideoReceiverCallbacks
         }
     }
 
+    // The recording queue is full: the branch behind it takes in nothing. The valve is closed here,
+    // on the source's thread, and the worker lets the branch go; the queue drops its oldest frames
+    // meanwhile, so the tee and the picture never wait for it.
+    static void onRecorderQueueOverrun(GstElement *queue, gpointer data)
+    {
+        GstPad *queueSrc = gst_element_get_static_pad(queue, "src");
+        GstPad *valveSink = queueSrc ? gst_pad_get_peer(queueSrc) : nullptr;
+        GstElement *valve = valveSink ? gst_pad_get_parent_element(valveSink) : nullptr;
+        gboolean dropping = TRUE;
+        if (valve) {
+            g_object_get(valve, "drop", &dropping, nullptr);
+            if (!dropping) {
+                g_object_set(valve, "drop", TRUE, nullptr);
+            }
+            gst_object_unref(valve);
+        }
+        if (valveSink) {
+            gst_object_unref(valveSink);
+        }
+        if (queueSrc) {
+            gst_object_unref(queueSrc);
+        }
+        if (!dropping) {
+            auto *self = static_cast<GstVideoReceiver *>(data);
+            self->_worker->postTask([self] { self->_abandonStalledRecording(); });
+        }
+    }
+
     // The first caps at the tee complete a recording that was asked for before them. A buffer
     // counts too: caps that passed just before the probe was added are current by then.
     static GstPadProbeReturn capsWatch(GstPad *pad, GstPadProbeInfo *info, gpointer data)
@@ -323,6 +390,19 @@ struct GstVideoReceiverCallbacks
         const std::lock_guard<std::recursive_mutex> locker(self->_streamingMutex);
         onBusMessage(bus, message, data);
         return GST_BUS_DROP;
+    }
+
+    // A MOV or MP4 muxer refuses a frame without a presentation time ("Buffer has no PTS"), which
+    // would end the whole recording: such a frame (seen from a stream that lost packets on a busy
+    // machine) is left out of the file, which shows a blemish until the next key frame at worst.
+    static GstPadProbeReturn dropUntimedFrame(GstPad *, GstPadProbeInfo *info, gpointer)
+    {
+        GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
+        if (!buffer || GST_BUFFER_PTS_IS_VALID(buffer)) {
+            return GST_PAD_PROBE_OK;
+        }
+        qCWarning(GstVideoReceiverLog) << "Recording: a frame without a time stamp was left out of the file";
+        return GST_PAD_PROBE_DROP;
     }
 
     static void onMuxerAdded(GstElement *, GstElement *muxer, gpointer)
@@ -497,6 +577,9 @@ void GstVideoReceiver::start(uint32_t timeout)
     // Oldest dropped: a slow decoder never holds up the tee or the recording.
     g_object_set(decoderQueue, "leaky", 2, "max-size-buffers", decoderQueueBuffers, "max-size-bytes", 0, "max-size-time", guint64(0),
                  nullptr);
+    g_object_set(recorderQueue, "leaky", 2, "max-size-buffers", recorderQueueBuffers, "max-size-bytes", 0, "max-size-time",
+                 recorderQueueMs * GST_MSECOND, nullptr);
+    g_signal_connect(recorderQueue, "overrun", G_CALLBACK(GstVideoReceiverCallbacks::onRecorderQueueOverrun), this);
     _decoderValve = gst_element_factory_make("valve", nullptr);
     _recorderValve = gst_element_factory_make("valve", nullptr);
     if (!_decoderValve || !_recorderValve) {
@@ -510,8 +593,10 @@ void GstVideoReceiver::start(uint32_t timeout)
     g_signal_connect(decoderQueue, "overrun", G_CALLBACK(GstVideoReceiverCallbacks::onDecoderQueueOverrun), this);
     g_signal_connect(decoderQueue, "underrun", G_CALLBACK(GstVideoReceiverCallbacks::onDecoderQueueUnderrun), this);
     if (GstPad *valveSrc = gst_element_get_static_pad(_decoderValve, "src")) {
-        gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::decoderKeyFrameGate, this, nullptr);
-        gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, GstVideoReceiverCallbacks::decoderCapsWatch, this, nullptr);
+        _decoderValveProbeIds[0] =
+            gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::decoderKeyFrameGate, this, nullptr);
+        _decoderValveProbeIds[1] =
+            gst_pad_add_probe(valveSrc, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, GstVideoReceiverCallbacks::decoderCapsWatch, this, nullptr);
         gst_object_unref(valveSrc);
     }
     GstElement *pipeline = gst_pipeline_new("receiver");
@@ -570,13 +655,14 @@ void GstVideoReceiver::start(uint32_t timeout)
     emit onStartComplete(STATUS_OK);
 }
 
-void GstVideoReceiver::_finaliseRecordingOnStop()
+bool GstVideoReceiver::_finaliseRecordingOnStop()
 {
     GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(_pipeline));
     if (!bus) {
         qCCritical(GstVideoReceiverLog) << "gst_pipeline_get_bus() failed";
-        return;
+        return false;
     }
+    bool done = true;
     // From here on the messages wait in the queue for this loop; none older than this stop is there.
     _queueBusMessages = true;
     gst_bus_set_flushing(bus, TRUE);
@@ -588,7 +674,7 @@ void GstVideoReceiver::_finaliseRecordingOnStop()
         constexpr qint64 budgetMs = 3000;
         // Monotonic: a wall clock set back or forward must not stretch or cut the finalisation.
         const QDeadlineTimer deadline(budgetMs);
-        bool done = false;
+        done = false;
         while (!done) {
             const qint64 left = deadline.remainingTime();
             if (left <= 0) {
@@ -624,6 +710,7 @@ void GstVideoReceiver::_finaliseRecordingOnStop()
         }
     }
     gst_object_unref(bus);
+    return done;
 }
 
 void GstVideoReceiver::stop()
@@ -646,11 +733,25 @@ void GstVideoReceiver::stop()
     _teeProbeId = 0;
 
     if (_pipeline) {
-        _finaliseRecordingOnStop();
-        releaseToNull(_pipeline);
+        if (!_finaliseRecordingOnStop() && _fileSink) {
+            // Its streaming thread may never come back: the branch comes down apart from the
+            // pipeline, on a pool thread.
+            g_object_set(_recorderValve, "drop", TRUE, nullptr);
+            if (GstPad *branch = _unlinkBranch(_recorderValve)) {
+                gst_object_unref(branch);
+            }
+            _letRecordingBranchGo();
+        }
+        const bool down = releaseToNullWithin(_pipeline, pipelineStopBoundMs);
         _detachBus();
-        // The streaming threads are idle now; what their handlers wrote is the worker's again.
-        { const std::lock_guard<std::recursive_mutex> collect(_streamingMutex); }
+        if (!down) {
+            qCWarning(GstVideoReceiverLog) << "Pipeline did not stop within" << pipelineStopBoundMs / 1000
+                                           << "s: left to stop on its own, cut off from the receiver" << _loggedUri();
+            _disownPipeline();
+        } else {
+            // The streaming threads are idle now; what their handlers wrote is the worker's again.
+            const std::lock_guard<std::recursive_mutex> collect(_streamingMutex);
+        }
         if (_fileSink || _recording) {
             _shutdownRecordingBranch();
         }
@@ -663,6 +764,7 @@ void GstVideoReceiver::stop()
             gst_object_unref(_pipeline);
             _pipeline = nullptr;
         }
+        _pipelineAbandoned = false;
         _recorderValve = _decoderValve = _tee = _source = nullptr;
         _lastSourceFrameSecs = 0;
         if (_streaming) {
@@ -805,6 +907,7 @@ GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMA
         gst_object_unref(bin);
         return nullptr;
     }
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::dropUntimedFrame, nullptr, nullptr);
     if (!gst_bin_add(GST_BIN(bin), splitmux)) {
         qCCritical(GstVideoReceiverLog) << "gst_bin_add(splitmuxsink) failed";
         gst_element_release_request_pad(splitmux, pad);
@@ -1042,6 +1145,12 @@ void GstVideoReceiver::_abandonRecordingStop(quint64 stop)
     // may be missing.
     _reportStopRecordingOnShutdown = false;
     emit onStopRecordingComplete(STATUS_FAIL);
+    _letRecordingBranchGo();
+    _shutdownRecordingBranch();
+}
+
+void GstVideoReceiver::_letRecordingBranchGo()
+{
     GstElement *branch = std::exchange(_fileSink, nullptr);
     if (isIn(branch, _pipeline)) {
         gst_bin_remove(GST_BIN(_pipeline), branch);
@@ -1049,7 +1158,44 @@ void GstVideoReceiver::_abandonRecordingStop(quint64 stop)
     // Brought down (its file closed) once the stuck thread lets go, however long that takes; the
     // call keeps this reference.
     gst_element_call_async(branch, releaseRecordingBranch, branch, gst_object_unref);
+}
+
+void GstVideoReceiver::_abandonStalledRecording()
+{
+    if (!_pipeline || !_fileSink || _stopRecordingRequested) {
+        return;
+    }
+    qCCritical(GstVideoReceiverLog) << "Recording took in nothing for" << recorderQueueMs / 1000
+                                    << "s: ended; the stream goes on without it, and the file keeps what was written"
+                                    << _loggedUri();
+    _reportStopRecordingOnShutdown = false;
+    emit onStopRecordingComplete(STATUS_FAIL);
+    if (GstPad *branch = _unlinkBranch(_recorderValve)) {
+        gst_object_unref(branch);
+    }
+    _letRecordingBranchGo();
     _shutdownRecordingBranch();
+}
+
+void GstVideoReceiver::_disownPipeline()
+{
+    _pipelineAbandoned = true;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(_pipeline));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        g_signal_handlers_disconnect_by_data(g_value_get_object(&item), this);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    if (GstPad *valveSrc = _decoderValve ? gst_element_get_static_pad(_decoderValve, "src") : nullptr) {
+        for (unsigned long &id : _decoderValveProbeIds) {
+            if (id) {
+                gst_pad_remove_probe(valveSrc, std::exchange(id, 0ul));
+            }
+        }
+        gst_object_unref(valveSrc);
+    }
 }
 
 void GstVideoReceiver::_abortRecording()
@@ -1332,7 +1478,7 @@ void GstVideoReceiver::_handleEOS()
 void GstVideoReceiver::_shutdownDecodingBranch()
 {
     if (_decoder) {
-        if (isIn(_decoder, _pipeline)) {
+        if (!_pipelineAbandoned && isIn(_decoder, _pipeline)) {
             gst_bin_remove(GST_BIN(_pipeline), _decoder);
             releaseToNull(_decoder);
         }
@@ -1356,7 +1502,7 @@ void GstVideoReceiver::_shutdownDecodingBranch()
     _sourceEosProbeId = 0;
     _lastVideoFrameSecs = 0;
     if (_videoSink) {
-        if (_pipeline && isIn(_videoSink, _pipeline)) {
+        if (_pipeline && !_pipelineAbandoned && isIn(_videoSink, _pipeline)) {
             gst_bin_remove(GST_BIN(_pipeline), _videoSink);
             releaseToNull(_videoSink);
         }
@@ -1390,10 +1536,14 @@ void GstVideoReceiver::_shutdownRecordingBranch()
         }
     }
     if (_fileSink) {
-        if (_pipeline && isIn(_fileSink, _pipeline)) {
-            gst_bin_remove(GST_BIN(_pipeline), _fileSink);
+        if (_pipelineAbandoned) {
+            // Comes down with the pipeline, whenever that is.
+        } else {
+            if (_pipeline && isIn(_fileSink, _pipeline)) {
+                gst_bin_remove(GST_BIN(_pipeline), _fileSink);
+            }
+            releaseToNull(_fileSink);
         }
-        releaseToNull(_fileSink);
         gst_object_unref(_fileSink);
         _fileSink = nullptr;
     }

@@ -87,7 +87,14 @@ private:
     // The recording's stop did not end within its bound: the branch is let go off the worker.
     void _abandonRecordingStop(quint64 stop);
     void _armRecordingStopBound(quint64 stop);
-    void _finaliseRecordingOnStop();
+    // Takes the recording branch out of the pipeline and brings it down on a pool thread.
+    void _letRecordingBranchGo();
+    // The recording queue overran: the branch takes in nothing, and is let go.
+    void _abandonStalledRecording();
+    // The pipeline did not come down within its bound: nothing in it reaches this receiver again.
+    void _disownPipeline();
+    // False when an open recording did not write its end within the bound.
+    bool _finaliseRecordingOnStop();
     void _watchdogTask();
     void _scheduleReconnect(const char *reason);
     void _noteTeeFrame();
@@ -135,6 +142,9 @@ private:
     // The queue in front of the decoder holds more while a new decoder starts.
     std::atomic<bool> _decoderQueueWide{false};
     unsigned long _teeProbeId = 0;
+    unsigned long _decoderValveProbeIds[2] = {0, 0};
+    // Set while a stop lets go a pipeline that did not come down in time.
+    bool _pipelineAbandoned = false;
     unsigned long _videoSinkProbeId = 0;
     unsigned long _sourceEosProbeId = 0;
     GstPad *_sourcePad = nullptr;
