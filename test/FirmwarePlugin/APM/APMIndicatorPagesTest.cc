@@ -394,8 +394,11 @@ void APMIndicatorPagesTest::gcsFailsafeShowsWhatTheVehicleHas()
     QCOMPARE(combo->property("currentText").toString(), QStringLiteral("Disabled"));
     QVERIFY(QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, 1)));
     QCOMPARE(enable->rawValue().toDouble(), 1.0);
-    QCOMPARE(item(QStringLiteral("FS_GCS_TIMEOUT"))->isVisible(), timeout);
-    QCOMPARE(item(QStringLiteral("failsafeOptionsGroup"))->isVisible(), options);
+    QQuickItem *lossTimeout = item(QStringLiteral("FS_GCS_TIMEOUT"));
+    QQuickItem *optionsGroup = item(QStringLiteral("failsafeOptionsGroup"));
+    QVERIFY(lossTimeout && optionsGroup);
+    QCOMPARE(lossTimeout->isVisible(), timeout);
+    QCOMPARE(optionsGroup->isVisible(), options);
 }
 
 void APMIndicatorPagesTest::forwardingShowsTheServer()
