@@ -590,6 +590,9 @@ ApplicationWindow {
         Loader {
             id: toolDrawerLoader
             anchors.top: toolDrawerToolBar.bottom
+            // A page's first row of buttons otherwise meets the tool bar's logo square, and in the
+            // dark palette the two read as one block.
+            anchors.topMargin: ScreenTools.defaultFontPixelHeight / 4
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom

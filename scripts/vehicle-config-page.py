@@ -7,7 +7,7 @@ Texts are translated in the context of the JSON file's name. Each section become
 ConfigSection shown while its "showWhen" holds and the page's section filter lets it through.
 Constants are page properties named "_" + the constant. Repeated sections (batteries and the like) become a Repeater over the instances the vehicle
 has; inside them `p("ENDING")` is the instance's Fact of that name ending (null when missing)
-and `instanceLabel` its number or letter.
+and `instanceLabel` its number or letter. An "emptyText" is shown when no section shows.
 """
 
 import json
@@ -438,6 +438,22 @@ def generate(source, target):
     for index, section in enumerate(sections):
         if section.get("title"):
             write_section(w, section, index, constants)
+    if page.get("emptyText"):
+        # Said when no section shows for this vehicle, rather than a page with nothing on it.
+        w.open("OBKLabel")
+        w.line("id: _emptyText")
+        w.line("objectName: \"vehicleConfigPage_emptyText\"")
+        w.line("Layout.fillWidth: true")
+        w.line("wrapMode: Text.WordWrap")
+        w.line("visible: {")
+        w.line("    const items = _page.children")
+        w.line("    for (let i = 0; i < items.length; ++i) {")
+        w.line("        if (items[i] && items[i] !== _emptyText && items[i].visible) return false")
+        w.line("    }")
+        w.line("    return true")
+        w.line("}")
+        w.line("text: %s" % w.tr(page["emptyText"]))
+        w.close()
     w.close()
     w.close()
     w.close()

@@ -36,6 +36,7 @@
 #include "Utilities/Platform/ShutdownWatchdog.h"
 #include "Utilities/Platform/SignalHandler.h"
 #include "Utilities/Platform/TestHold.h"
+#include "QmlControls/OBKControlsStyle.h"
 #include "QmlControls/ScreenToolsController.h"
 #include "Utilities/OBKAppMessages.h"
 #include "Utilities/OBKCompressedSignals.h"
@@ -60,7 +61,6 @@
 #include <QtNetwork/QNetworkProxyFactory>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
-#include <QtQuickControls2/QQuickStyle>
 
 #include <algorithm>
 #include <tuple>
@@ -469,7 +469,7 @@ bool OBKApplication::_initVideo()
 
 bool OBKApplication::_initUserInterface()
 {
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    OBKControlsStyle::apply();
     OBKCorePlugin::instance()->init();
     wireComms();
     MultiVehicleManager::instance()->init();

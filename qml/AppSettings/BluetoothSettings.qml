@@ -80,7 +80,7 @@ ColumnLayout {
 
     RowLayout {
         OBKLabel { text: qsTr("Mode") }
-        ComboBox {
+        OBKComboBox {
             objectName: "modeCombo"
             model: [qsTr("Classic"), qsTr("Low Energy")]
             currentIndex: root.leMode ? 1 : 0
@@ -106,7 +106,7 @@ ColumnLayout {
     }
 
     RowLayout {
-        Button {
+        OBKButton {
             objectName: "scanButton"
             text: root.linkConfig.scanning ? qsTr("Stop Scan") : qsTr("Scan")
             onClicked: root.linkConfig.scanning ? root.linkConfig.stopScan() : root.linkConfig.startScan()
@@ -128,10 +128,18 @@ ColumnLayout {
             objectName: "device_" + modelData.address
             width: ListView.view.width
             highlighted: selected
+            // The palette's colours: the style's own row is light on the dark palette too.
+            background: Rectangle {
+                color: entry.selected ? _palette.buttonHighlight : (entry.hovered ? _palette.windowShade : "transparent")
+            }
             onClicked: modelData.address ? root.linkConfig.setDeviceByAddress(modelData.address)
                                          : root.linkConfig.setDevice(modelData.name)
             contentItem: RowLayout {
-                Label { Layout.fillWidth: true; text: (entry.modelData.name || qsTr("Unknown")) + "  " + entry.modelData.address }
+                OBKLabel {
+                    Layout.fillWidth: true
+                    text: (entry.modelData.name || qsTr("Unknown")) + "  " + entry.modelData.address
+                    color: entry.selected ? _palette.buttonHighlightText : _palette.text
+                }
                 Row {
                     spacing: 2
                     Repeater {
@@ -153,21 +161,21 @@ ColumnLayout {
         visible: root.leMode
         columns: 2
         OBKLabel { text: qsTr("Service UUID") }
-        TextField {
+        OBKTextField {
             objectName: "serviceUuidField"
             Layout.fillWidth: true
             text: root.linkConfig.serviceUuid
             onEditingFinished: root.linkConfig.serviceUuid = text
         }
         OBKLabel { text: qsTr("Read UUID") }
-        TextField {
+        OBKTextField {
             objectName: "readUuidField"
             Layout.fillWidth: true
             text: root.linkConfig.readUuid
             onEditingFinished: root.linkConfig.readUuid = text
         }
         OBKLabel { text: qsTr("Write UUID") }
-        TextField {
+        OBKTextField {
             objectName: "writeUuidField"
             Layout.fillWidth: true
             text: root.linkConfig.writeUuid
@@ -177,7 +185,7 @@ ColumnLayout {
 
     OBKLabel { text: qsTr("Adapter"); font.bold: true }
     RowLayout {
-        ComboBox {
+        OBKComboBox {
             objectName: "adapterCombo"
             Layout.fillWidth: true
             model: root.adapters
@@ -188,25 +196,21 @@ ColumnLayout {
         OBKLabel { objectName: "hostModeLabel"; text: root.linkConfig.hostMode }
     }
     RowLayout {
-        Switch {
+        OBKCheckBoxSlider {
             objectName: "powerSwitch"
-            palette.windowText: _palette.text
-            palette.text: _palette.text
             text: qsTr("Powered")
             enabled: root.linkConfig.adapterAvailable
             checked: root.linkConfig.adapterPoweredOn
             onToggled: checked ? root.linkConfig.powerOnAdapter() : root.linkConfig.powerOffAdapter()
         }
-        Switch {
+        OBKCheckBoxSlider {
             objectName: "discoverableSwitch"
-            palette.windowText: _palette.text
-            palette.text: _palette.text
             text: qsTr("Discoverable")
             enabled: root.linkConfig.adapterPoweredOn
             checked: root.linkConfig.adapterDiscoverable
             onToggled: root.linkConfig.setAdapterDiscoverable(checked)
         }
-        Button {
+        OBKButton {
             objectName: "pairButton"
             visible: !root.leMode
             enabled: root.linkConfig.deviceName !== ""

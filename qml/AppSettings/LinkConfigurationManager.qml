@@ -155,7 +155,8 @@ ColumnLayout {
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(parent ? parent.width * 0.9 : 600, ScreenTools.defaultFontPixelWidth * 80)
-        height: Math.min(parent ? parent.height * 0.9 : 600, _dialogColumn.implicitHeight + padding * 2)
+        height: Math.min(parent ? parent.height * 0.9 : 600,
+                         _dialogColumn.implicitHeight + _dialogButtons.implicitHeight + _dialogColumn.spacing + padding * 2)
         modal: true
         closePolicy: Popup.NoAutoClose
         padding: ScreenTools.defaultFontPixelHeight
@@ -164,101 +165,110 @@ ColumnLayout {
 
         OBKPalette { id: _palette; colorGroupEnabled: true }
 
-        OBKFlickable {
+        // The form scrolls; Save and Cancel stay in view below it (a long form, Bluetooth's, pushed
+        // them past the dialog's edge).
+        ColumnLayout {
             anchors.fill: parent
-            contentHeight: _dialogColumn.implicitHeight
-            clip: true
+            spacing: _dialogColumn.spacing
 
-            ColumnLayout {
-                id: _dialogColumn
-                width: _editDialog.availableWidth
-                spacing: ScreenTools.defaultFontPixelHeight / 2
+            OBKFlickable {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentHeight: _dialogColumn.implicitHeight
+                clip: true
 
-                OBKLabel {
-                    text: root._editedOriginal ? qsTr("Edit Link") : qsTr("Add New Link")
-                    font.pointSize: ScreenTools.mediumFontPointSize
-                }
+                ColumnLayout {
+                    id: _dialogColumn
+                    width: _editDialog.availableWidth
+                    spacing: ScreenTools.defaultFontPixelHeight / 2
 
-                RowLayout {
-                    spacing: ScreenTools.defaultFontPixelWidth
-                    OBKLabel { text: qsTr("Name") }
-                    OBKTextField {
-                        id: _nameField
-                        objectName: "commLinkNameField"
-                        Layout.fillWidth: true
-                        onTextEdited: _nameError.text = ""
-                    }
                     OBKLabel {
-                        id: _nameError
-                        objectName: "commLinkNameFieldError"
-                        visible: text !== ""
-                        color: "red"
+                        text: root._editedOriginal ? qsTr("Edit Link") : qsTr("Add New Link")
+                        font.pointSize: ScreenTools.mediumFontPointSize
                     }
-                }
 
-                RowLayout {
-                    spacing: ScreenTools.defaultFontPixelWidth
-                    OBKLabel { text: qsTr("Type") }
-                    OBKComboBox {
-                        objectName: "commLinkTypeCombo"
-                        Layout.fillWidth: true
-                        // The type of a saved link stays; a new one may be any the build knows.
-                        enabled: root._editedOriginal === null
-                        model: root._typeStrings
-                        currentIndex: root._editConfig ? root._editConfig.linkType : 0
-                        onActivated: (index) => root._changeType(index)
-                    }
-                }
-
-                OBKCheckBoxSlider {
-                    id: _autoConnect
-                    objectName: "commLinkAutoConnect"
-                    Layout.fillWidth: true
-                    text: qsTr("Automatically Connect on Start")
-                }
-                OBKCheckBoxSlider {
-                    id: _highLatency
-                    objectName: "commLinkHighLatency"
-                    Layout.fillWidth: true
-                    text: qsTr("High Latency")
-                }
-
-                OBKLabel {
-                    text: root._editConfig ? root._editConfig.settingsTitle : ""
-                    font.bold: true
-                }
-                Loader {
-                    id: _form
-                    objectName: "commLinkForm"
-                    Layout.fillWidth: true
-                    // Each type names its own form; the copy it edits is dropped on "Cancel".
-                    function _load() {
-                        if (root._editConfig) {
-                            setSource("qrc:/qml/Orbisk/AppSettings/" + root._editConfig.settingsURL,
-                                      { linkConfig: root._editConfig })
-                        } else {
-                            source = ""
+                    RowLayout {
+                        spacing: ScreenTools.defaultFontPixelWidth
+                        OBKLabel { text: qsTr("Name") }
+                        OBKTextField {
+                            id: _nameField
+                            objectName: "commLinkNameField"
+                            Layout.fillWidth: true
+                            onTextEdited: _nameError.text = ""
+                        }
+                        OBKLabel {
+                            id: _nameError
+                            objectName: "commLinkNameFieldError"
+                            visible: text !== ""
+                            color: "red"
                         }
                     }
-                    Connections {
-                        target: root
-                        function on_EditConfigChanged() { _form._load() }
+
+                    RowLayout {
+                        spacing: ScreenTools.defaultFontPixelWidth
+                        OBKLabel { text: qsTr("Type") }
+                        OBKComboBox {
+                            objectName: "commLinkTypeCombo"
+                            Layout.fillWidth: true
+                            // The type of a saved link stays; a new one may be any the build knows.
+                            enabled: root._editedOriginal === null
+                            model: root._typeStrings
+                            currentIndex: root._editConfig ? root._editConfig.linkType : 0
+                            onActivated: (index) => root._changeType(index)
+                        }
+                    }
+
+                    OBKCheckBoxSlider {
+                        id: _autoConnect
+                        objectName: "commLinkAutoConnect"
+                        Layout.fillWidth: true
+                        text: qsTr("Automatically Connect on Start")
+                    }
+                    OBKCheckBoxSlider {
+                        id: _highLatency
+                        objectName: "commLinkHighLatency"
+                        Layout.fillWidth: true
+                        text: qsTr("High Latency")
+                    }
+
+                    OBKLabel {
+                        text: root._editConfig ? root._editConfig.settingsTitle : ""
+                        font.bold: true
+                    }
+                    Loader {
+                        id: _form
+                        objectName: "commLinkForm"
+                        Layout.fillWidth: true
+                        // Each type names its own form; the copy it edits is dropped on "Cancel".
+                        function _load() {
+                            if (root._editConfig) {
+                                setSource("qrc:/qml/Orbisk/AppSettings/" + root._editConfig.settingsURL,
+                                          { linkConfig: root._editConfig })
+                            } else {
+                                source = ""
+                            }
+                        }
+                        Connections {
+                            target: root
+                            function on_EditConfigChanged() { _form._load() }
+                        }
                     }
                 }
+            }
 
-                RowLayout {
-                    Layout.alignment: Qt.AlignRight
-                    spacing: ScreenTools.defaultFontPixelWidth
-                    OBKButton {
-                        objectName: "commLinkSave"
-                        text: qsTr("Save")
-                        onClicked: root._save()
-                    }
-                    OBKButton {
-                        objectName: "commLinkCancel"
-                        text: qsTr("Cancel")
-                        onClicked: root._cancel()
-                    }
+            RowLayout {
+                id: _dialogButtons
+                Layout.alignment: Qt.AlignRight
+                spacing: ScreenTools.defaultFontPixelWidth
+                OBKButton {
+                    objectName: "commLinkSave"
+                    text: qsTr("Save")
+                    onClicked: root._save()
+                }
+                OBKButton {
+                    objectName: "commLinkCancel"
+                    text: qsTr("Cancel")
+                    onClicked: root._cancel()
                 }
             }
         }

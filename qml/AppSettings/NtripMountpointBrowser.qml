@@ -37,8 +37,10 @@ SettingsGroupLayout {
             kind: "field"
             controlEnabled: !root._locked
         }
+        // Level with the field, which stands beside the fact's name at the row's top.
         OBKButton {
             objectName: "ntripBrowseButton"
+            Layout.alignment: Qt.AlignTop
             text: qsTr("Browse")
             enabled: !root._locked && root._ntrip.ntripServerHostAddress.rawValue !== ""
                      && root._table !== null && root._table.fetchStatus !== root._fetchInProgress

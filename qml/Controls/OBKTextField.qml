@@ -58,6 +58,9 @@ TextField {
     font.family: ScreenTools.normalFontFamily
     font.pointSize: ScreenTools.defaultFontPointSize
     padding: ScreenTools.defaultFontPixelHeight / 3
+    // The style adds to the left padding; the fields and the columns they sit in count on the same
+    // padding at both ends.
+    leftPadding: padding
     rightPadding: padding + _unitsHelp.width
     EnterKey.type: Qt.EnterKeyDone
     inputMethodHints: numericValuesOnly && !ScreenTools.isiOS ? Qt.ImhFormattedNumbersOnly : Qt.ImhNone

@@ -219,11 +219,19 @@ RowLayout {
             Layout.preferredHeight: root.availableHeight * 0.75
             antialiasing: true
             legend.alignment: Qt.AlignBottom
+            // On the page's own background: the chart's default white box glared on the dark palette.
+            backgroundColor: "transparent"
+            legend.labelColor: _chartPalette.text
+            titleColor: _chartPalette.text
+
+            OBKPalette { id: _chartPalette }
 
             ValueAxis {
                 id: _timeAxis
                 objectName: "pidTuning_timeAxis"
                 titleText: qsTr("sec")
+                labelsColor: _chartPalette.text
+                titleBrush: _chartPalette.text
                 min: 0
                 max: root.chartDisplaySec
             }
@@ -231,6 +239,8 @@ RowLayout {
                 id: _valueAxis
                 objectName: "pidTuning_valueAxis"
                 titleText: root.unit
+                labelsColor: _chartPalette.text
+                titleBrush: _chartPalette.text
                 min: 0
                 max: 10
             }

@@ -5,9 +5,9 @@ import Orbisk
 import Orbisk.Controls
 
 // A label and its value, one row of a vehicle summary. The label keeps room for its longest word
-// and wraps; the value takes as much of its width as the row allows (up to a limit) and is elided
-// past that, rather than one text being drawn over the other. A wrapped value was laid out over
-// the rows below.
+// and wraps; the value takes as much of its width as the row allows (up to a limit), wraps onto a
+// second line past that and is elided only past two lines, rather than one text being drawn over
+// the other.
 RowLayout {
     id: root
 
@@ -48,6 +48,7 @@ RowLayout {
     // its preferred width, and a long value ran past the tile's edge instead of being elided. The
     // layout gives whole pixels: a fraction less than the text's width would cut it short.
     OBKLabel {
+        objectName: "summaryRow_value"
         readonly property real _textWidth: Math.ceil(implicitWidth)
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignTop
@@ -55,6 +56,8 @@ RowLayout {
         Layout.preferredWidth: Math.min(_textWidth, root._valueMaximumWidth)
         Layout.maximumWidth: Layout.preferredWidth
         text: root.valueText
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignRight
         color: root.valueColor.a === 0 ? _palette.text : root.valueColor

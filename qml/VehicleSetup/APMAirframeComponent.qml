@@ -90,9 +90,12 @@ SetupPage {
                             opacity: _box._typeInvalid ? 0.5 : 1
                             spacing: ScreenTools.defaultFontPixelHeight / 4
 
+                            // A long class name ("Dynamic Scripting Matrix") takes a second line.
                             OBKLabel {
                                 Layout.fillWidth: true
                                 horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.WordWrap
+                                maximumLineCount: 2
                                 elide: Text.ElideRight
                                 text: _box.object.name
                                 color: _box._selected ? _palette.buttonHighlightText : _palette.text

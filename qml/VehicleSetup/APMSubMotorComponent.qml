@@ -75,7 +75,7 @@ SetupPage {
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 color: _palette.warningText
-                text: qsTr("Moving a slider spins its thruster: up for forward thrust, down for reverse. The direction a thruster spins depends on its wiring and propeller; use \"Reverse Motor Direction\" where a thruster pushes the wrong way. Thrusters lubricated by water must not run for long in air.")
+                text: qsTr("Moving a slider spins its thruster: up for forward thrust, down for reverse. The direction a thruster spins depends on its wiring and propeller; tick \"Reverse\" under a thruster that pushes the wrong way. Thrusters lubricated by water must not run for long in air.")
             }
             OBKPalette { id: _palette }
 
@@ -104,8 +104,12 @@ SetupPage {
                             }
                             onPressedChanged: if (!pressed) { value = 50; moved() }
                         }
+                        // A short label: six or eight columns of the long one made the page wider
+                        // than a 1280 px window, the arm switch past its edge.
                         OBKCheckBox {
-                            text: qsTr("Reverse Motor Direction")
+                            objectName: "subMotor_reverse" + (_motor.index + 1)
+                            Layout.alignment: Qt.AlignHCenter
+                            text: qsTr("Reverse")
                             visible: !!_page._fact("MOT_" + (_motor.index + 1) + "_DIRECTION")
                             checked: _page._reversed(_motor.index)
                             onClicked: _page._fact("MOT_" + (_motor.index + 1) + "_DIRECTION").rawValue = checked ? -1 : 1

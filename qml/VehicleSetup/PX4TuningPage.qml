@@ -58,7 +58,11 @@ ColumnLayout {
                 visible: modelData.link !== ""
                 text: "<a href=\"" + modelData.link + "\">" + qsTr("(Help)") + "</a>"
                 textFormat: Text.RichText
+                // Rich text's own link blue could not be read on the dark palette.
+                linkColor: _linkPalette.buttonHighlight
                 onLinkActivated: (link) => Qt.openUrlExternally(link)
+
+                OBKPalette { id: _linkPalette }
             }
         }
     }

@@ -13,7 +13,6 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQuick/QQuickWindow>
-#include <QtQuickControls2/QQuickStyle>
 #include <QtTest/QtTest>
 
 class OBKCorePluginTest : public QObject
@@ -64,7 +63,6 @@ void OBKCorePluginTest::startUpAddresses()
 // The functions and property the application object calls on the main window.
 void OBKCorePluginTest::mainWindowContract()
 {
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
     std::unique_ptr<QQmlApplicationEngine> engine(OBKCorePlugin::instance()->createQmlApplicationEngine(nullptr));
     QVERIFY(engine->importPathList().contains(QStringLiteral("qrc:/qml")));
     QVERIFY(engine->rootContext()->contextProperty(QStringLiteral("joystickManager")).value<QObject *>());

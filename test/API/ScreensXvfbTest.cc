@@ -366,7 +366,9 @@ void ScreensXvfbTest::summaryTilesSaySomething()
     const QStringList tiles = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("vehicleSummary_tile_"));
     QVERIFY(!tiles.isEmpty());
     for (const QString &tile : tiles) {
-        QQuickItem *content = XvfbRun::findVisible(find(tile), QStringLiteral("vehicleSummary_tileContent"));
+        // The visible one: a submarine's hidden airframe tile shares its name with the frame tile.
+        QQuickItem *content = XvfbRun::findVisible(XvfbRun::findVisible(_window->contentItem(), tile),
+                                                   QStringLiteral("vehicleSummary_tileContent"));
         QVERIFY2(content, qPrintable(tile));
         if (!showsText(content)) {
             _faults << QStringLiteral("%1-setup-summary: %2 shows no text").arg(_row, tile);

@@ -345,6 +345,13 @@ void VehicleConfigViewXvfbTest::sensorsAndSafetyPages()
     }
     QTRY_COMPARE_WITH_TIMEOUT(baro->property("valueText").toString(), QStringLiteral("Not installed"), kWaitMs);
     screenshot(QStringLiteral("summary-sensors"));
+    // A compass's priority, bus and name is longer than the tile's room beside its label: it wraps
+    // onto a second line, whole, rather than ending in an ellipsis.
+    for (const char *row : {"sensorsSummary_compass1", "sensorsSummary_compass2"}) {
+        QQuickItem *value = XvfbRun::find(find(QLatin1String(row)), QStringLiteral("summaryRow_value"));
+        QVERIFY(value);
+        QVERIFY2(!value->property("truncated").toBool(), row);
+    }
     // The return altitude with its unit (the metadata the vehicle gets has none for it).
     QQuickItem *rtl = shown(QStringLiteral("flightSafetySummary_rtl"));
     QVERIFY(rtl);

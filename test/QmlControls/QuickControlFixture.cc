@@ -15,7 +15,6 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
-#include <QtQuickControls2/QQuickStyle>
 
 void ManualAnimationDriver::start()
 {
@@ -40,8 +39,6 @@ void QuickControlFixture::initTestCase()
     SettingsTestHelpers::useIniSettingsFile();
     SettingsManager::instance()->init();
     SettingsManager::instance()->appSettings()->qLocaleLanguage()->setRawValue(75);
-    // As the application does at start.
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 

@@ -1,6 +1,7 @@
 #include "OBKTestMain.h"
 
 #include "OBKApplication.h"
+#include "QmlControls/OBKControlsStyle.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLocale>
@@ -154,6 +155,8 @@ int main(int argc, char *argv[])
     // As the program names itself: without an organisation, QSettings reports every write as failed.
     QCoreApplication::setOrganizationName(QString::fromLatin1(OBKApplication::kOrganizationName));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Pages and controls draw in the program's style, before any of them loads.
+    OBKControlsStyle::apply();
 
     int failures = 0;
     bool ran = false;

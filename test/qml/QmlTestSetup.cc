@@ -5,6 +5,7 @@
 #include "FactSystem/Fact.h"
 #include "FactSystem/FactMetaData.h"
 #include "QmlControls/ColoredSvgImageProvider.h"
+#include "QmlControls/OBKControlsStyle.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 
@@ -14,7 +15,6 @@
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
-#include <QtQuickControls2/QQuickStyle>
 
 Fact *TestFactFactory::make(const QVariantMap &metaData, const QVariant &rawValue)
 {
@@ -55,7 +55,7 @@ void QmlTestSetup::applicationAvailable()
     SettingsManager::instance()->init();
     // English, whatever the machine's language.
     SettingsManager::instance()->appSettings()->qLocaleLanguage()->setRawValue(75);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    OBKControlsStyle::apply();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 

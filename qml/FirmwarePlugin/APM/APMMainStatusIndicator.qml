@@ -12,28 +12,39 @@ ToolIndicatorPage {
     required property var controller
 
     readonly property int _defaultComponent: -1
-    readonly property var _gcsEnableFact: controller?.getParameterFact(_defaultComponent, "FS_GCS_ENABLE")
-    readonly property var _gcsTimeoutFact: controller?.getParameterFact(_defaultComponent, "FS_GCS_TIMEOUT")
-    readonly property var _optionsFact: controller?.getParameterFact(_defaultComponent, "FS_OPTIONS")
+    // Plane names the action FS_GCS_ENABL and has neither FS_GCS_TIMEOUT nor FS_OPTIONS, a sub has
+    // no FS_OPTIONS: a control whose parameter the vehicle lacks is not shown (it showed empty).
+    readonly property var _gcsEnableFact: _fact("FS_GCS_ENABLE") ?? _fact("FS_GCS_ENABL")
+    readonly property var _gcsTimeoutFact: _fact("FS_GCS_TIMEOUT")
+    readonly property var _optionsFact: _fact("FS_OPTIONS")
+
+    function _fact(name) {
+        return controller && controller.parameterExists(_defaultComponent, name)
+                ? controller.getParameterFact(_defaultComponent, name, false) : null
+    }
 
     contentComponent: Component {
         ColumnLayout {
             spacing: ScreenTools.defaultFontPixelHeight / 2
 
             SettingsGroupLayout {
+                objectName: "gcsFailsafeGroup"
                 Layout.fillWidth: true
+                visible: control._gcsEnableFact !== null || control._gcsTimeoutFact !== null
                 heading: qsTr("Ground Control Comm Loss Failsafe")
 
                 RowLayout {
                     Layout.fillWidth: true
+                    visible: control._gcsEnableFact !== null
                     OBKLabel { Layout.fillWidth: true; text: qsTr("Vehicle Action") }
                     FactComboBox { objectName: "FS_GCS_ENABLE"; fact: control._gcsEnableFact; sizeToContents: true }
                 }
 
-                OBKLabel { text: qsTr("Loss Timeout") }
+                OBKLabel { visible: control._gcsTimeoutFact !== null; text: qsTr("Loss Timeout") }
                 FactSlider {
                     objectName: "FS_GCS_TIMEOUT"
                     Layout.fillWidth: true
+                    visible: control._gcsTimeoutFact !== null
                     fact: control._gcsTimeoutFact
                     // Without a range in the vehicle's metadata, the autopilot's own bounds (s).
                     from: control._gcsTimeoutFact && !control._gcsTimeoutFact.minIsDefaultForType ? control._gcsTimeoutFact.min : 2
@@ -43,7 +54,9 @@ ToolIndicatorPage {
             }
 
             SettingsGroupLayout {
+                objectName: "failsafeOptionsGroup"
                 Layout.fillWidth: true
+                visible: (control._optionsFact?.bitmaskStrings ?? []).length > 0
                 heading: qsTr("Failsafe Options")
 
                 Repeater {

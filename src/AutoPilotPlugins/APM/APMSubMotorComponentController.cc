@@ -2,6 +2,9 @@
 
 #include "Vehicle/Vehicle.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtQml/QQmlEngine>
+
 OBK_LOGGING_CATEGORY(APMSubMotorComponentControllerLog, "AutoPilotPlugins.APM.APMSubMotorComponentController")
 
 namespace {
@@ -37,3 +40,9 @@ void APMSubMotorComponentController::_handleNewMessages(int sysid, int component
     }
     emit motorDetectionMessagesChanged();
 }
+
+static void obkRegisterAPMSubMotorComponentControllerQmlTypes()
+{
+    qmlRegisterType<APMSubMotorComponentController>("OBK", 1, 0, "APMSubMotorComponentController");
+}
+Q_COREAPP_STARTUP_FUNCTION(obkRegisterAPMSubMotorComponentControllerQmlTypes)

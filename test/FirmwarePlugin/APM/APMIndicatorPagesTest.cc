@@ -109,6 +109,8 @@ private slots:
     void batteryMonitorOffAsksForNothing();
     void gcsFailsafeAndOptions_data();
     void gcsFailsafeAndOptions();
+    void gcsFailsafeShowsWhatTheVehicleHas_data();
+    void gcsFailsafeShowsWhatTheVehicleHas();
     void forwardingShowsTheServer();
     void pagesInXServer();
 
@@ -361,6 +363,42 @@ void APMIndicatorPagesTest::gcsFailsafeAndOptions()
     // The switches keep following the parameter after they were clicked.
     options->setRawValue(2);
     QCOMPARE(shown(), (QList<bool>{false, true, false}));
+}
+
+void APMIndicatorPagesTest::gcsFailsafeShowsWhatTheVehicleHas_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("timeout");
+    QTest::addColumn<bool>("options");
+    // A plane names the action FS_GCS_ENABL and has no FS_GCS_TIMEOUT or FS_OPTIONS; a sub has no
+    // FS_OPTIONS. Their controls showed empty (an empty combo box, an empty options box).
+    QTest::newRow("plane") << QStringLiteral("FS_GCS_ENABL") << false << false;
+    QTest::newRow("sub") << QStringLiteral("FS_GCS_ENABLE") << true << false;
+}
+
+void APMIndicatorPagesTest::gcsFailsafeShowsWhatTheVehicleHas()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, timeout);
+    QFETCH(bool, options);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Missing parameter")));
+    CopterParameters &parameters = newParameters(4, 6);
+    Fact *enable = parameters.add(action, 0, choices(action, {"Disabled", "Heartbeat"}, {0, 1}));
+    if (timeout) {
+        (void)parameters.add(QStringLiteral("FS_GCS_TIMEOUT"), 5);
+    }
+    QVERIFY(showPage("APMMainStatusIndicator", &parameters));
+
+    QQuickItem *combo = item(QStringLiteral("FS_GCS_ENABLE"));
+    QVERIFY(combo && combo->isVisible());
+    QCOMPARE(combo->property("currentText").toString(), QStringLiteral("Disabled"));
+    QVERIFY(QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, 1)));
+    QCOMPARE(enable->rawValue().toDouble(), 1.0);
+    QQuickItem *lossTimeout = item(QStringLiteral("FS_GCS_TIMEOUT"));
+    QQuickItem *optionsGroup = item(QStringLiteral("failsafeOptionsGroup"));
+    QVERIFY(lossTimeout && optionsGroup);
+    QCOMPARE(lossTimeout->isVisible(), timeout);
+    QCOMPARE(optionsGroup->isVisible(), options);
 }
 
 void APMIndicatorPagesTest::forwardingShowsTheServer()
