@@ -33,7 +33,6 @@ bool joystickCalibrated(Joystick *joystick)
 
 JoystickManager::JoystickManager(QObject *parent)
     : QObject(parent)
-    , _joystickManagerSettings(SettingsManager::instance()->joystickManagerSettings())
 {
     qCDebug(JoystickManagerLog) << this;
 
@@ -43,14 +42,7 @@ JoystickManager::JoystickManager(QObject *parent)
         sdl3::UpdateJoysticks();
     });
 
-    connect(_joystickManagerSettings->activeJoystickName(), &Fact::rawValueChanged, this,
-            [this](const QVariant &value) { _setActiveJoystickByName(value.toString()); });
-    connect(_joystickManagerSettings->joystickEnabledVehiclesIds(), &Fact::rawValueChanged, this,
-            &JoystickManager::_enabledIdsChanged);
-    {
-        QMutexLocker lock(&_enabledIdsMutex);
-        _enabledIds = _parseIds(_joystickManagerSettings->joystickEnabledVehiclesIds()->rawValue().toString());
-    }
+    (void)_managerSettings();
 
     MultiVehicleManager *vehicles = MultiVehicleManager::instance();
     _pollingActiveVehicle = vehicles->activeVehicle();
@@ -115,6 +107,25 @@ void JoystickManager::init()
     _updatePollingTimer();
 }
 
+JoystickManagerSettings *JoystickManager::_managerSettings()
+{
+    if (_joystickManagerSettings) {
+        return _joystickManagerSettings;
+    }
+    SettingsManager *settings = SettingsManager::instance();
+    _joystickManagerSettings = settings ? settings->joystickManagerSettings() : nullptr;
+    if (!_joystickManagerSettings) {
+        return nullptr;
+    }
+    connect(_joystickManagerSettings->activeJoystickName(), &Fact::rawValueChanged, this,
+            [this](const QVariant &value) { _setActiveJoystickByName(value.toString()); });
+    connect(_joystickManagerSettings->joystickEnabledVehiclesIds(), &Fact::rawValueChanged, this,
+            &JoystickManager::_enabledIdsChanged);
+    QMutexLocker lock(&_enabledIdsMutex);
+    _enabledIds = _parseIds(_joystickManagerSettings->joystickEnabledVehiclesIds()->rawValue().toString());
+    return _joystickManagerSettings;
+}
+
 void JoystickManager::_updatePollingTimer()
 {
     if (_sdlEventPumpTimer.isActive()) {
@@ -169,7 +180,11 @@ void JoystickManager::_checkForAddedOrRemovedJoysticks()
 
 void JoystickManager::_setActiveJoystickFromSettings()
 {
-    Fact *nameFact = _joystickManagerSettings->activeJoystickName();
+    JoystickManagerSettings *settings = _managerSettings();
+    if (!settings) {
+        return;
+    }
+    Fact *nameFact = settings->activeJoystickName();
     QString name = nameFact->rawValue().toString();
     if (name.isEmpty() || !_joysticksByName.contains(name)) {
         if (_joysticksByName.isEmpty()) {
@@ -268,8 +283,12 @@ void JoystickManager::setActiveJoystickEnabledForActiveVehicle(bool enabled)
     if (!vehicle) {
         return;
     }
+    JoystickManagerSettings *settings = _managerSettings();
+    if (!settings) {
+        return;
+    }
     const QString id = QString::number(vehicle->id());
-    Fact *fact = _joystickManagerSettings->joystickEnabledVehiclesIds();
+    Fact *fact = settings->joystickEnabledVehiclesIds();
     QStringList ids = fact->rawValue().toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (enabled) {
         if (!ids.contains(id)) {
@@ -288,7 +307,7 @@ void JoystickManager::_enabledIdsChanged()
 {
     {
         QMutexLocker lock(&_enabledIdsMutex);
-        _enabledIds = _parseIds(_joystickManagerSettings->joystickEnabledVehiclesIds()->rawValue().toString());
+        _enabledIds = _parseIds(_managerSettings()->joystickEnabledVehiclesIds()->rawValue().toString());
     }
     Vehicle *vehicle = _activeVehicle();
     Joystick *joystick = _activeJoystick.load();

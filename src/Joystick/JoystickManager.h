@@ -4,6 +4,7 @@
 #include <QtCore/QMap>
 #include <QtCore/QMutex>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <QtQml/qqmlregistration.h>
@@ -67,6 +68,8 @@ private slots:
     void _handleSensorUpdate(int instanceId, int sensor, float x, float y, float z);
 
 private:
+    // The settings manager's group, taken anew (and followed) once the group held is gone.
+    JoystickManagerSettings *_managerSettings();
     void _setActiveJoystick(Joystick *joystick);
     void _setActiveJoystickFromSettings();
     void _updatePollingTimer();
@@ -76,7 +79,9 @@ private:
     Vehicle *_activeVehicle() const;
     static QList<int> _parseIds(const QString &ids);
 
-    JoystickManagerSettings *_joystickManagerSettings = nullptr;
+    // The settings manager can be replaced while this manager lives: it goes when the application
+    // announces its end, and the window tests start a fresh one for each case.
+    QPointer<JoystickManagerSettings> _joystickManagerSettings;
     std::atomic<Joystick *> _activeJoystick{nullptr};
     QMap<QString, Joystick *> _joysticksByName;
     QTimer _sdlEventPumpTimer;

@@ -12,6 +12,7 @@
 #include "Settings/JoystickManagerSettings.h"
 #include "Settings/JoystickSettings.h"
 #include "Settings/SettingsManager.h"
+#include "Settings/SettingsTestHelpers.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
@@ -42,6 +43,7 @@ private slots:
     void sensorUpdatesReachTheirJoystick_data();
     void sensorUpdatesReachTheirJoystick();
     void linkedGroupMembers();
+    void followsANewSettingsManager();
 
 private:
     // Starts the manager and waits for its first scan to list `names`.
@@ -302,6 +304,26 @@ void JoystickManagerTest::linkedGroupMembers()
     QCOMPARE(manager->linkedGroupMembers(QStringLiteral("Dual")), QStringList());
     // Pad B has no group, yet an empty group id names nobody.
     QCOMPARE(manager->linkedGroupMembers(QString()), QStringList());
+}
+
+// A settings manager started anew while the joystick manager lives on, as the window tests do for
+// each case: the old manager's groups go with it, and the joystick manager reads and follows the
+// new one's. Last: the restart also ends what lives as long as the application object.
+void JoystickManagerTest::followsANewSettingsManager()
+{
+    QVERIFY(_devices->attach(QStringLiteral("Pad A"), 2, 2) >= 0);
+    JoystickManager *manager = startManager({QStringLiteral("Pad A")});
+    QVERIFY(manager);
+    SettingsTestHelpers::restartSettingsManager();
+    activeName()->setRawValue(QStringLiteral("Pad B"));
+
+    // The scan after a device comes reads the stored name from the new manager.
+    QVERIFY(_devices->attach(QStringLiteral("Pad B"), 2, 2) >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->joystickCount(), 2, 10000);
+    QVERIFY(manager->activeJoystick());
+    QCOMPARE(manager->activeJoystick()->name(), QStringLiteral("Pad B"));
+    activeName()->setRawValue(QStringLiteral("Pad A"));
+    QCOMPARE(manager->activeJoystick()->name(), QStringLiteral("Pad A"));
 }
 
 OBK_REGISTER_TEST(JoystickManagerTest);

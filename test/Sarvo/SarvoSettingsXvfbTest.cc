@@ -163,7 +163,8 @@ void SarvoSettingsXvfbTest::answerSessionData()
 // tower's actions. The mapping page opens from the settings page, over the window.
 void SarvoSettingsXvfbTest::indicatorConnectsTower()
 {
-    // Fails after the class's other cases in one process (cause not found yet): a process of its own.
+    // A process of its own: the service reads its addresses once a process, so after another case it
+    // would sign in to that case's stand-in, long gone.
     if (!onDisplay(XvfbRun::Child::Fresh)) {
         return;
     }
@@ -368,7 +369,8 @@ void SarvoSettingsXvfbTest::indicatorDialogs()
 // "Detect" gives a channel the axis moved or the button pressed next; "Cancel" ends it.
 void SarvoSettingsXvfbTest::detectAssignsControllerInputs()
 {
-    // Fails after the class's other cases in one process (cause not found yet): a process of its own.
+    // A process of its own: the service reads its addresses once a process, so after another case it
+    // would sign in to that case's stand-in, long gone.
     if (!onDisplay(XvfbRun::Child::Fresh)) {
         return;
     }

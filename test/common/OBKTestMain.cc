@@ -5,6 +5,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QLocale>
+#include <QtCore/QReadWriteLock>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
@@ -88,6 +89,61 @@ int runClassEndChecks()
     return failures;
 }
 
+// Qt Test's message handler writes through its loggers, which qCleanup() deletes right after it
+// puts the earlier handler back: a message that a thread of the program (a joystick's polling
+// thread, a GStreamer thread) sent a moment before is then written through a deleted logger, and
+// the process crashes as it ends. Messages reach Qt Test's handler through this gate instead,
+// which closes before qCleanup(), once the messages in flight are through; later ones take the
+// handler that was there before the class ran.
+namespace TestLogGate {
+
+QReadWriteLock lock;
+QtMessageHandler testHandler = nullptr;
+QtMessageHandler outsideHandler = nullptr;
+
+void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    QReadLocker locker(&lock);
+    if (testHandler) {
+        testHandler(type, context, message);
+        return;
+    }
+    locker.unlock();
+    outsideHandler(type, context, message);
+}
+
+} // namespace TestLogGate
+
+// QTest::qExec() with the gate around the run.
+int execClass(QObject *test, const QStringList &arguments)
+{
+    QList<QByteArray> bytes;
+    std::vector<char *> argv;
+    for (const QString &argument : arguments) {
+        bytes.append(argument.toLocal8Bit());
+    }
+    for (QByteArray &argument : bytes) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    // Qt's default handler when none is set.
+    TestLogGate::outsideHandler = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(TestLogGate::outsideHandler);
+    QTest::qInit(test, int(bytes.size()), argv.data());
+    {
+        QWriteLocker locker(&TestLogGate::lock);
+        TestLogGate::testHandler = qInstallMessageHandler(&TestLogGate::handle);
+    }
+    const int failures = QTest::qRun();
+    {
+        QWriteLocker locker(&TestLogGate::lock);
+        TestLogGate::testHandler = nullptr;
+    }
+    QTest::qCleanup();
+    return failures;
+}
+
 // The cases named on standard input, one after another, on one test object: what a parent test
 // process asks of its child on a display (see XvfbRun::runCaseOnDisplay).
 int serveCases(QObject *test, const QString &program)
@@ -99,7 +155,7 @@ int serveCases(QObject *test, const QString &program)
         if (function.isEmpty()) {
             break;
         }
-        const int failed = QTest::qExec(test, {program, function});
+        const int failed = execClass(test, {program, function});
         failures += failed;
         std::fflush(stderr);
         std::printf("\n%s %d\n", OBKTest::caseEndMarker, failed);
@@ -169,7 +225,7 @@ int main(int argc, char *argv[])
         if (qEnvironmentVariableIsSet(OBKTest::caseServerVariable)) {
             failures += serveCases(test.get(), qtestArgs.value(0));
         } else {
-            failures += QTest::qExec(test.get(), qtestArgs);
+            failures += execClass(test.get(), qtestArgs);
         }
         failures += runClassEndChecks();
     }
