@@ -5,7 +5,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QLocale>
-#include <QtCore/QReadWriteLock>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
@@ -16,6 +15,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -97,13 +98,14 @@ int runClassEndChecks()
 // handler that was there before the class ran.
 namespace TestLogGate {
 
-QReadWriteLock lock;
+// A standard lock, not Qt's: the thread checker sees this one.
+std::shared_mutex lock;
 QtMessageHandler testHandler = nullptr;
 QtMessageHandler outsideHandler = nullptr;
 
 void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    QReadLocker locker(&lock);
+    std::shared_lock locker(lock);
     if (testHandler) {
         testHandler(type, context, message);
         return;
@@ -132,12 +134,12 @@ int execClass(QObject *test, const QStringList &arguments)
     qInstallMessageHandler(TestLogGate::outsideHandler);
     QTest::qInit(test, int(bytes.size()), argv.data());
     {
-        QWriteLocker locker(&TestLogGate::lock);
+        const std::lock_guard locker(TestLogGate::lock);
         TestLogGate::testHandler = qInstallMessageHandler(&TestLogGate::handle);
     }
     const int failures = QTest::qRun();
     {
-        QWriteLocker locker(&TestLogGate::lock);
+        const std::lock_guard locker(TestLogGate::lock);
         TestLogGate::testHandler = nullptr;
     }
     QTest::qCleanup();

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -85,18 +86,31 @@ bool releaseToNullWithin(GstElement *element, int boundMs)
         std::condition_variable done;
         bool released = false;
     };
+    // The pool thread takes its release out of here: GLib hands it the plain pointer through a
+    // lock the thread checker cannot see, this mutex it can. An entry stays only while its pool
+    // thread has yet to finish (for good, when the pipeline never comes down).
+    static std::mutex pendingMutex;
+    static std::map<Release *, std::shared_ptr<Release>> pending;
     auto release = std::make_shared<Release>();
+    {
+        const std::lock_guard<std::mutex> locker(pendingMutex);
+        pending.emplace(release.get(), release);
+    }
     gst_element_call_async(
         GST_ELEMENT(gst_object_ref(element)),
         +[](GstElement *target, gpointer data) {
             releaseToNull(target);
             gst_object_unref(target);
-            auto &state = **static_cast<std::shared_ptr<Release> *>(data);
-            const std::lock_guard<std::mutex> locker(state.mutex);
-            state.released = true;
-            state.done.notify_all();
+            std::shared_ptr<Release> state;
+            {
+                const std::lock_guard<std::mutex> locker(pendingMutex);
+                state = std::move(pending.extract(static_cast<Release *>(data)).mapped());
+            }
+            const std::lock_guard<std::mutex> locker(state->mutex);
+            state->released = true;
+            state->done.notify_all();
         },
-        new std::shared_ptr<Release>(release), +[](gpointer data) { delete static_cast<std::shared_ptr<Release> *>(data); });
+        release.get(), nullptr);
     std::unique_lock<std::mutex> locker(release->mutex);
     return release->done.wait_for(locker, std::chrono::milliseconds(boundMs), [&release] { return release->released; });
 }
