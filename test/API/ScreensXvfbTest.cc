@@ -314,6 +314,11 @@ void ScreensXvfbTest::walkAnalyze()
         const QString button = QStringLiteral("analyzePageButton_%1").arg(page);
         QVERIFY2(clickShown(button), qPrintable(button));
         QVERIFY2(QTest::qWaitFor([&] { return find(button)->property("checked").toBool(); }, kWaitMs), qPrintable(button));
+        // The inspector lists what arrives once it is open: with a vehicle, its first messages.
+        QQuickItem *messages = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("messageViewMessages"));
+        if (messages && !_row.startsWith(QLatin1String("none"))) {
+            QTRY_VERIFY_WITH_TIMEOUT(messages->property("count").toInt() > 0, kWaitMs);
+        }
         look(QStringLiteral("analyze-%1").arg(find(button)->property("text").toString().toLower().replace(QLatin1Char(' '), QLatin1Char('-'))));
     }
 }
