@@ -122,7 +122,8 @@ private:
     // the Power tile with every battery monitor off), nor does a height without its unit.
     void summaryTilesSaySomething();
     // What a look misses on some setup pages: a rover's motor test names its outputs (no "unable to
-    // determine motor count" above eight motors), a combo box shows its value.
+    // determine motor count" above eight motors), a combo box shows its value, the channel monitor
+    // shows channels or says it has none.
     void setupPageSaysSomething();
     // The firmware page with nothing plugged in says so, and names the program, not the process.
     void firmwarePageSaysSomething();
@@ -495,6 +496,9 @@ void ScreensXvfbTest::setupPageSaysSomething()
         if (QQuickItem *first = XvfbRun::findVisible(root, QStringLiteral("motorComponent_motor1"))) {
             QCOMPARE(first->property("text").toString(), QStringLiteral("Throttle"));
         }
+    }
+    if (XvfbRun::findVisible(root, QString(), QStringLiteral("Raw Channel Monitor"))) {
+        QVERIFY(XvfbRun::findVisible(root, QStringLiteral("rawChannel0")) || XvfbRun::findVisible(root, QStringLiteral("rawChannelNone")));
     }
     if (QQuickItem *steps = XvfbRun::findVisible(root, QStringLiteral("lights_steps"))) {
         QVERIFY(!steps->property("currentText").toString().isEmpty());
