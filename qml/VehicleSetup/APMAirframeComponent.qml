@@ -71,7 +71,11 @@ SetupPage {
                         objectName: "apmAirframe_class_" + object.frameClass
                         width: _page._boxWidth
                         height: ScreenTools.defaultFontPixelHeight * 14
-                        color: _selected ? _palette.buttonHighlight : _palette.windowShade
+                        // The chosen frame's picture is drawn in the highlight colour: on a highlight-filled
+                        // box it vanished. The choice shows as a highlight frame round the box instead.
+                        color: _palette.windowShade
+                        border.color: _selected ? _palette.buttonHighlight : "transparent"
+                        border.width: _selected ? Math.max(2, ScreenTools.defaultFontPixelWidth / 3) : 0
                         radius: ScreenTools.defaultFontPixelWidth / 2
 
                         function _choose() {
@@ -98,7 +102,8 @@ SetupPage {
                                 maximumLineCount: 2
                                 elide: Text.ElideRight
                                 text: _box.object.name
-                                color: _box._selected ? _palette.buttonHighlightText : _palette.text
+                                color: _box._selected ? _palette.buttonHighlight : _palette.text
+                                font.bold: _box._selected
                             }
                             Image {
                                 Layout.fillWidth: true
@@ -112,7 +117,6 @@ SetupPage {
                             OBKLabel {
                                 visible: _box._typeShown
                                 text: qsTr("Frame Type")
-                                color: _box._selected ? _palette.buttonHighlightText : _palette.text
                             }
                             OBKComboBox {
                                 objectName: "apmAirframe_frameType_" + _box.object.frameClass

@@ -103,7 +103,7 @@ Item {
     Component.onCompleted: {
         controller.startBoardSearch()
         _defaultPX4 = _upgradeSettings.defaultFirmwareType.rawValue === 12
-        statusTextArea.append(qsTr("%1 can upgrade the firmware on Pixhawk devices and SiK Radios.").arg(Qt.application.name))
+        statusTextArea.append(qsTr("%1 can upgrade the firmware on Pixhawk devices and SiK Radios.").arg(Orbisk.appName))
     }
 
     Connections {
@@ -130,7 +130,9 @@ Item {
                 Layout.fillWidth: true
                 visible: !root._flashStarted
                 textRole: "displayName"
-                displayText: root._singlePortText !== "" ? root._singlePortText : currentText
+                // Nothing recognised is plugged in (and none was chosen from the list).
+                displayText: currentIndex < 0 ? qsTr("No board found")
+                           : root._singlePortText !== "" ? root._singlePortText : currentText
                 enabled: count > 0
             }
             OBKLabel {

@@ -16,7 +16,12 @@ SetupPage {
     property bool userLetterMotorIndices: false
 
     readonly property var _vehicle: Orbisk.multiVehicleManager ? Orbisk.multiVehicleManager.activeVehicle : null
-    readonly property int _motorCount: _vehicle && _vehicle.motorCount !== -1 ? _vehicle.motorCount : 8
+    // A rover has no motor count of its frame: its motor test drives its output functions, numbered by
+    // the autopilot's test order (1 throttle, 2 steering, 3 left and 4 right throttle of skid steering).
+    readonly property var _roverOutputs: [qsTr("Throttle"), qsTr("Steering"), qsTr("Throttle Left"), qsTr("Throttle Right")]
+    readonly property bool _rover: !!_vehicle && _vehicle.motorCount === -1 && _vehicle.rover
+    readonly property int _motorCount: _vehicle && _vehicle.motorCount !== -1 ? _vehicle.motorCount
+                                                                              : (_rover ? _roverOutputs.length : 8)
 
     Component {
         id: _pageComponent
@@ -35,7 +40,8 @@ SetupPage {
 
             OBKLabel { text: qsTr("Make sure you remove all props.") }
             OBKLabel {
-                visible: !!root._vehicle && root._vehicle.motorCount === -1
+                objectName: "motorComponent_countUnknown"
+                visible: !!root._vehicle && root._vehicle.motorCount === -1 && !root._rover
                 color: "red"
                 text: qsTr("Warning: Unable to determine motor count")
             }
@@ -62,7 +68,8 @@ SetupPage {
                         required property int index
                         objectName: "motorComponent_motor" + (index + 1)
                         enabled: _safety.checked && !!root._vehicle
-                        text: root.userLetterMotorIndices ? String.fromCharCode(65 + index) : String(index + 1)
+                        text: root._rover ? root._roverOutputs[index]
+                                          : root.userLetterMotorIndices ? String.fromCharCode(65 + index) : String(index + 1)
                         onClicked: _page._test(index + 1)
                     }
                 }

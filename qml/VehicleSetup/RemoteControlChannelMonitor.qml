@@ -28,6 +28,15 @@ GridLayout {
         text: qsTr("Raw Channel Monitor")
     }
 
+    // Until the vehicle reports its channels the heading stood over nothing.
+    OBKLabel {
+        objectName: "rawChannelNone"
+        Layout.row: 1
+        Layout.columnSpan: root.columns
+        visible: root.channelCount === 0
+        text: qsTr("No channel values received from the vehicle yet.")
+    }
+
     Repeater {
         id: labels
         model: root.channelCount

@@ -121,6 +121,12 @@ private:
     // A summary tile that shows no text at all tells the operator nothing (the ESC tile of a plane,
     // the Power tile with every battery monitor off), nor does a height without its unit.
     void summaryTilesSaySomething();
+    // What a look misses on some setup pages: a rover's motor test names its outputs (no "unable to
+    // determine motor count" above eight motors), a combo box shows its value, the channel monitor
+    // shows channels or says it has none.
+    void setupPageSaysSomething();
+    // The firmware page with nothing plugged in says so, and names the program, not the process.
+    void firmwarePageSaysSomething();
     void walkIndicators();
     void walkPlan();
     void walkOtherViews();
@@ -309,6 +315,11 @@ void ScreensXvfbTest::walkAnalyze()
         const QString button = QStringLiteral("analyzePageButton_%1").arg(page);
         QVERIFY2(clickShown(button), qPrintable(button));
         QVERIFY2(QTest::qWaitFor([&] { return find(button)->property("checked").toBool(); }, kWaitMs), qPrintable(button));
+        // The inspector lists what arrives once it is open: with a vehicle, its first messages.
+        QQuickItem *messages = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("messageViewMessages"));
+        if (messages && !_row.startsWith(QLatin1String("none"))) {
+            QTRY_VERIFY_WITH_TIMEOUT(messages->property("count").toInt() > 0, kWaitMs);
+        }
         look(QStringLiteral("analyze-%1").arg(find(button)->property("text").toString().toLower().replace(QLatin1Char(' '), QLatin1Char('-'))));
     }
 }
@@ -329,6 +340,7 @@ void ScreensXvfbTest::walkSetup()
         QVERIFY2(clickInView(page), qPrintable(page));
         QTRY_VERIFY_WITH_TIMEOUT(find(page)->property("checked").toBool(), kWaitMs);
         look(QStringLiteral("setup-") + page.section(QLatin1Char('_'), -1).toLower());
+        setupPageSaysSomething();
         // A parameter's editor, opened from its row.
         if (page == QLatin1String("vehicleConfig_parametersButton")) {
             const QStringList rows = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("parameterEditor_row_"));
@@ -469,8 +481,41 @@ void ScreensXvfbTest::walkOtherViews()
         QVERIFY(showView(QLatin1String(view)));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("toolDrawer"))->isVisible(), kWaitMs);
         look(QLatin1String(view));
+        if (qstrcmp(view, "firmware") == 0) {
+            firmwarePageSaysSomething();
+        }
     }
     QVERIFY(showView(QStringLiteral("fly")));
+}
+
+void ScreensXvfbTest::setupPageSaysSomething()
+{
+    QQuickItem *root = _window->contentItem();
+    if (_row.startsWith(QLatin1String("apm-rover"))) {
+        QVERIFY(!XvfbRun::findVisible(root, QStringLiteral("motorComponent_countUnknown")));
+        if (QQuickItem *first = XvfbRun::findVisible(root, QStringLiteral("motorComponent_motor1"))) {
+            QCOMPARE(first->property("text").toString(), QStringLiteral("Throttle"));
+        }
+    }
+    if (XvfbRun::findVisible(root, QString(), QStringLiteral("Raw Channel Monitor"))) {
+        QVERIFY(XvfbRun::findVisible(root, QStringLiteral("rawChannel0")) || XvfbRun::findVisible(root, QStringLiteral("rawChannelNone")));
+    }
+    if (QQuickItem *steps = XvfbRun::findVisible(root, QStringLiteral("lights_steps"))) {
+        QVERIFY(!steps->property("currentText").toString().isEmpty());
+    }
+}
+
+void ScreensXvfbTest::firmwarePageSaysSomething()
+{
+    QQuickItem *root = _window->contentItem();
+    QQuickItem *ports = XvfbRun::findVisible(root, QStringLiteral("firmwarePortCombo"));
+    QVERIFY(ports);
+    if (ports->property("currentIndex").toInt() < 0) {
+        QCOMPARE(ports->property("displayText").toString(), QStringLiteral("No board found"));
+    }
+    QQuickItem *status = XvfbRun::findVisible(root, QStringLiteral("firmwareStatusLog"));
+    QVERIFY(status);
+    QTRY_VERIFY_WITH_TIMEOUT(status->property("text").toString().contains(QLatin1String("Orbisk - Brakka Mod can upgrade")), kWaitMs);
 }
 
 void ScreensXvfbTest::axisLabelsDistinct(const QString &name)
@@ -590,6 +635,11 @@ void ScreensXvfbTest::withVehicle()
     _row = QStringLiteral("%1-%2").arg(QLatin1String(kind.name), shape.name());
     QVERIFY(open(shape));
     QJsonObject params{{"file", OBKTest::autopilotDataPath(QLatin1String(kind.params))}, {"hash", true}};
+    // ArduPilot carries every value as a float holding it: sent byte-wise, its whole-number
+    // parameters read as 0 (frame, servo functions and limits, light steps).
+    if (kind.autopilot == 3) {
+        params.insert(QStringLiteral("floatValues"), true);
+    }
     if (kind.airframe) {
         params.insert(QStringLiteral("values"), QJsonObject{{"SYS_AUTOSTART", kind.airframe}});
     }

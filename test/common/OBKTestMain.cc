@@ -212,6 +212,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // As the program names itself: without an organisation, QSettings reports every write as failed.
     QCoreApplication::setOrganizationName(QString::fromLatin1(OBKApplication::kOrganizationName));
+    // Pages that name the program (window title, firmware page) show its name, not the test's.
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(OBKApplication::kApplicationDisplayName));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // Pages and controls draw in the program's style, before any of them loads.
     OBKControlsStyle::apply();

@@ -125,7 +125,7 @@ void FirmwarePageXvfbTest::flashFromThePage()
     QVERIFY(OBKSerialPortInfo::boardInfoForPort(port, type, boardName));
     QTRY_COMPARE_WITH_TIMEOUT(combo->property("displayText").toString(), QStringLiteral("PX4 BL FMU v5.x [%1]").arg(boardName), kWaitMs);
     QVERIFY(LinkManager::instance()->connectionsSuspended());
-    QVERIFY(log().contains(QLatin1String("can upgrade the firmware on Pixhawk devices and SiK Radios.")));
+    QVERIFY(log().contains(QLatin1String("Orbisk - Brakka Mod can upgrade the firmware on Pixhawk devices and SiK Radios.")));
     screenshot(QStringLiteral("port-chosen"));
 
     QVERIFY(clickShown(QStringLiteral("firmwareFlashButton")));
