@@ -217,6 +217,18 @@ struct RecordingReceiver
 
 // Holds the streaming thread that carries the recording into its branch, at the branch's parser,
 // as a muxer or a disk that no longer drains would.
+// Hands a pad probe's buffer on without its time stamps, in a copy made here: the buffer itself
+// came from another thread through GStreamer's queue, whose lock the thread checker cannot see.
+void stripTimeStamps(GstPadProbeInfo *info)
+{
+    GstBuffer *original = gst_pad_probe_info_get_buffer(info);
+    GstBuffer *buffer = gst_buffer_copy(original);
+    gst_buffer_unref(original);
+    GST_BUFFER_PTS(buffer) = GST_CLOCK_TIME_NONE;
+    GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+}
+
 class BranchHold
 {
 public:
@@ -1102,10 +1114,7 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
         if (!strip.load()) {
             return GST_PAD_PROBE_OK;
         }
-        GstBuffer *buffer = gst_buffer_make_writable(gst_pad_probe_info_get_buffer(info));
-        GST_BUFFER_PTS(buffer) = GST_CLOCK_TIME_NONE;
-        GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
-        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        stripTimeStamps(info);
         return GST_PAD_PROBE_REMOVE;
     }, nullptr, nullptr);
     gst_object_unref(muxIn);
@@ -1187,10 +1196,7 @@ void GstVideoReceiverTest::recordingLeavesOutUntimedFrame()
     static std::atomic<bool> stripped;
     stripped = false;
     gst_pad_add_probe(parserOut, GST_PAD_PROBE_TYPE_BUFFER, +[](GstPad *, GstPadProbeInfo *info, gpointer) {
-        GstBuffer *buffer = gst_buffer_make_writable(gst_pad_probe_info_get_buffer(info));
-        GST_BUFFER_PTS(buffer) = GST_CLOCK_TIME_NONE;
-        GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
-        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        stripTimeStamps(info);
         stripped = true;
         return GST_PAD_PROBE_REMOVE;
     }, nullptr, nullptr);
