@@ -26,7 +26,11 @@ elseif(OBK_SANITIZE STREQUAL "thread")
     # Qt is not instrumented: its futex-based locks and queued events order accesses in ways the
     # checker cannot see, so accesses made from within Qt and the system libraries (including
     # the allocator and memcpy calls they make) are not checked; the program's own accesses are.
+    # GLib's slice allocator gives a freed block to the next caller on any thread without a lock
+    # the checker sees (a GStreamer buffer made on one streaming thread lands where another thread
+    # read an earlier one); with G_SLICE=always-malloc every block is a new allocation to it.
     list(APPEND OBK_SANITIZER_TEST_ENV
+        "G_SLICE=always-malloc"
         "TSAN_OPTIONS=halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:ignore_noninstrumented_modules=1:suppressions=${OBK_SANITIZER_DIR}/tsan.supp"
         "LD_PRELOAD=$<TARGET_FILE:obktsanclone>")
 elseif(NOT OBK_SANITIZE STREQUAL "")
