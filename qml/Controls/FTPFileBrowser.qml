@@ -444,7 +444,8 @@ ColumnLayout {
 
                 // Drawn, not a character: the emoji glyphs are missing from many systems' fonts.
                 Item {
-                    Layout.preferredWidth: root._w * 2
+                    // The icon is a text line high and wide; the rest keeps it off the name.
+                    Layout.preferredWidth: ScreenTools.defaultFontPixelHeight + root._w
                     Layout.preferredHeight: ScreenTools.defaultFontPixelHeight
                     OBKColoredImage {
                         objectName: _rowItem.isDirectory ? "ftpFileBrowser_folderIcon" : "ftpFileBrowser_fileIcon"

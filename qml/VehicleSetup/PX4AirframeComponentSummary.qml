@@ -26,6 +26,7 @@ ColumnLayout {
         valueText: _airframeSet ? _controller.currentVehicleName : qsTr("Setup required")
     }
     VehicleSummaryRow {
+        objectName: "px4AirframeSummary_firmwareVersion"
         labelText: qsTr("Firmware Version")
         valueText: !_vehicle || _vehicle.firmwareMajorVersion === -1 ? qsTr("Unknown")
                    : _vehicle.firmwareMajorVersion + "." + _vehicle.firmwareMinorVersion + "." + _vehicle.firmwarePatchVersion

@@ -45,16 +45,19 @@ struct Kind
     // PX4's airframe (SYS_AUTOSTART), set as after its setup so that the pages that wait for it
     // show; 0 for ArduPilot, whose offline sets have their frame.
     int airframe;
+    // And the geometry that airframe sets up: CA_AIRFRAME and its rotors, CA_ROTOR_COUNT.
+    int geometry;
+    int rotors;
 };
 
 // The vehicles whose pages differ: PX4 and ArduPilot, each of the kinds its pages depend on.
 constexpr Kind kKinds[] = {
-    {"px4-multirotor", 12, 2, "px4/PX4.OfflineEditing.params", 4001},
-    {"px4-fixedwing", 12, 1, "px4/PX4.OfflineEditing.params", 2100},
-    {"apm-copter", 3, 2, "ardupilot/offline-editing/Copter.OfflineEditing.params", 0},
-    {"apm-plane", 3, 1, "ardupilot/offline-editing/Plane.OfflineEditing.params", 0},
-    {"apm-rover", 3, 10, "ardupilot/offline-editing/Rover.OfflineEditing.params", 0},
-    {"apm-sub", 3, 12, "ardupilot/offline-editing/Sub.OfflineEditing.params", 0},
+    {"px4-multirotor", 12, 2, "px4/PX4.OfflineEditing.params", 4001, 0, 4},
+    {"px4-fixedwing", 12, 1, "px4/PX4.OfflineEditing.params", 2100, 1, 1},
+    {"apm-copter", 3, 2, "ardupilot/offline-editing/Copter.OfflineEditing.params", 0, 0, 0},
+    {"apm-plane", 3, 1, "ardupilot/offline-editing/Plane.OfflineEditing.params", 0, 0, 0},
+    {"apm-rover", 3, 10, "ardupilot/offline-editing/Rover.OfflineEditing.params", 0, 0, 0},
+    {"apm-sub", 3, 12, "ardupilot/offline-editing/Sub.OfflineEditing.params", 0, 0, 0},
 };
 
 struct Look
@@ -330,6 +333,12 @@ void ScreensXvfbTest::walkSetup()
     QVERIFY(shown(QStringLiteral("vehicleConfig_root")));
     look(QStringLiteral("setup-summary"));
     summaryTilesSaySomething();
+    // A PX4 vehicle reports its release, as an ArduPilot one does (the tile said "Unknown").
+    if (_row.startsWith(QLatin1String("px4-"))) {
+        QQuickItem *version = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("px4AirframeSummary_firmwareVersion"));
+        QVERIFY(version);
+        QCOMPARE(version->property("valueText").toString(), QStringLiteral("1.15.0"));
+    }
     QStringList pages = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("vehicleConfig_comp_"));
     pages << QStringLiteral("vehicleConfig_onboardFilesButton") << QStringLiteral("vehicleConfig_parametersButton")
           << QStringLiteral("vehicleConfig_firmwareButton");
@@ -480,7 +489,23 @@ void ScreensXvfbTest::walkOtherViews()
     for (const char *view : {"firmware", "vehicleFiles", "joystick"}) {
         QVERIFY(showView(QLatin1String(view)));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("toolDrawer"))->isVisible(), kWaitMs);
+        // The vehicle's card is listed (it said "List directory failed"), and a folder of its logs opens.
+        const bool files = qstrcmp(view, "vehicleFiles") == 0 && !_row.startsWith(QLatin1String("none"));
+        const QStringList path = _row.startsWith(QLatin1String("px4-")) ? QStringList{"fs", "microsd", "log"}
+                                                                        : QStringList{"APM", "LOGS", "00000001.BIN"};
+        if (files) {
+            QTRY_VERIFY_WITH_TIMEOUT(XvfbRun::findVisible(_window->contentItem(), QStringLiteral("ftpFileBrowser_row_") + path[0]), kWaitMs);
+            QQuickItem *error = find(QStringLiteral("ftpFileBrowser_error"));
+            QVERIFY(error && !error->isVisible());
+        }
         look(QLatin1String(view));
+        if (files) {
+            for (int step = 0; step < 2; ++step) {
+                QVERIFY(clickShown(QStringLiteral("ftpFileBrowser_row_") + path[step]));
+                QTRY_VERIFY_WITH_TIMEOUT(XvfbRun::findVisible(_window->contentItem(), QStringLiteral("ftpFileBrowser_row_") + path[step + 1]), kWaitMs);
+            }
+            look(QStringLiteral("vehicleFiles-folder"));
+        }
         if (qstrcmp(view, "firmware") == 0) {
             firmwarePageSaysSomething();
         }
@@ -491,10 +516,24 @@ void ScreensXvfbTest::walkOtherViews()
 void ScreensXvfbTest::setupPageSaysSomething()
 {
     QQuickItem *root = _window->contentItem();
-    if (_row.startsWith(QLatin1String("apm-rover"))) {
+    // The motor test shows the motors of the vehicle, or says it has none to test: never "unable to
+    // determine motor count" above eight motors (a rover's outputs, a plane's throttle motor, an
+    // ArduPilot plane that tests only a QuadPlane's lift motors).
+    if (find(QStringLiteral("motorComponent")) && find(QStringLiteral("motorComponent"))->isVisible()) {
         QVERIFY(!XvfbRun::findVisible(root, QStringLiteral("motorComponent_countUnknown")));
-        if (QQuickItem *first = XvfbRun::findVisible(root, QStringLiteral("motorComponent_motor1"))) {
-            QCOMPARE(first->property("text").toString(), QStringLiteral("Throttle"));
+        QStringList motors;
+        for (int motor = 1; QQuickItem *button = XvfbRun::findVisible(root, QStringLiteral("motorComponent_motor%1").arg(motor)); ++motor) {
+            motors << button->property("text").toString();
+        }
+        const bool none = XvfbRun::findVisible(root, QStringLiteral("motorComponent_notAvailable"));
+        static const QList<std::pair<QString, QStringList>> expected{
+            {"px4-multirotor", {"1", "2", "3", "4"}}, {"px4-fixedwing", {"1"}}, {"apm-copter", {"A", "B", "C", "D"}},
+            {"apm-plane", {}}, {"apm-rover", {"Throttle", "Steering", "Throttle Left", "Throttle Right"}}};
+        for (const auto &[kind, names] : expected) {
+            if (_row.startsWith(kind + QLatin1Char('-'))) {
+                QCOMPARE(motors, names);
+                QCOMPARE(none, names.isEmpty());
+            }
         }
     }
     if (XvfbRun::findVisible(root, QString(), QStringLiteral("Raw Channel Monitor"))) {
@@ -641,7 +680,8 @@ void ScreensXvfbTest::withVehicle()
         params.insert(QStringLiteral("floatValues"), true);
     }
     if (kind.airframe) {
-        params.insert(QStringLiteral("values"), QJsonObject{{"SYS_AUTOSTART", kind.airframe}});
+        params.insert(QStringLiteral("values"), QJsonObject{{"SYS_AUTOSTART", kind.airframe}, {"CA_AIRFRAME", kind.geometry},
+                                                            {"CA_ROTOR_COUNT", kind.rotors}});
     }
     // In a mode, as a vehicle is: custom modes on, PX4's Manual (main mode 1) or ArduPilot's first.
     Vehicle *vehicle = startVehicle({{"autopilot", kind.autopilot}, {"type", kind.type}, {"heartbeatMs", 250},

@@ -4,6 +4,7 @@
 #include "common/XvfbRun.h"
 
 #include "Vehicle/Actuators/VehicleGeometryImageProvider.h"
+#include "Vehicle/AutopilotVersionAnswer.h"
 #include "Vehicle/Vehicle.h"
 
 #include <QtQml/QQmlApplicationEngine>
@@ -28,6 +29,12 @@ bool SetupViewXvfb::open(const QJsonObject &params, MAV_AUTOPILOT autopilot, con
     _peer = std::make_unique<ParameterPeer>();
     if (!_peer->start(params, autopilot, peerConfig, vehicleType)) {
         return false;
+    }
+    // A PX4 autopilot reports its release as it connects (the connect sequence does not run here);
+    // a test may set another.
+    if (autopilot == MAV_AUTOPILOT_PX4) {
+        _peer->fixture().vehicle()->setFirmwareVersion(OBKTest::kPx4Release.major, OBKTest::kPx4Release.minor,
+                                                       OBKTest::kPx4Release.patch);
     }
     if (beforeLoad) {
         beforeLoad(*_peer);

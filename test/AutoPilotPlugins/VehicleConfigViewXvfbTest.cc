@@ -12,6 +12,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlError>
 #include <QtQuick/QQuickItem>
@@ -38,6 +39,8 @@ private slots:
     void frameClassBoxes();
     void subFrameLoadsDefaults();
     void quadPlaneEscAndAirspeed();
+    void motorTestOfPlanes_data();
+    void motorTestOfPlanes();
     void subLightsAndFlightSafety();
     void scriptsAndWifiBridge();
 
@@ -608,6 +611,87 @@ void VehicleConfigViewXvfbTest::quadPlaneEscAndAirspeed()
     QVERIFY(shownText(QStringLiteral("Use airspeed"), primary));
     QVERIFY(!XvfbRun::findVisible(primary, QString(), QStringLiteral("Airspeed ratio")));
     screenshot(QStringLiteral("airspeed-nmea"));
+    QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
+}
+
+void VehicleConfigViewXvfbTest::motorTestOfPlanes_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<int>("vehicleType");
+    QTest::addColumn<QJsonObject>("values");
+    QTest::addColumn<QJsonArray>("added");
+    QTest::addColumn<QStringList>("motors");
+    QTest::addColumn<QString>("note");
+    // ArduPilot tests a plane's motors only as a QuadPlane's lift motors; its Q_ parameters exist once Q_ENABLE is set.
+    QTest::newRow("ArduPilot plane") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << int(MAV_TYPE_FIXED_WING) << QJsonObject()
+                                     << QJsonArray() << QStringList() << QStringLiteral("QuadPlane is not enabled");
+    QTest::newRow("ArduPilot QuadPlane, quad") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << int(MAV_TYPE_VTOL_FIXEDROTOR)
+                                               << QJsonObject{{"Q_ENABLE", 1}}
+                                               << ParameterPeer::asList({{"Q_FRAME_CLASS", 2, 1}, {"Q_FRAME_TYPE", 2, 1}})
+                                               << QStringList{"A", "B", "C", "D"} << QString();
+    QTest::newRow("ArduPilot QuadPlane, octa-quad") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << int(MAV_TYPE_VTOL_FIXEDROTOR)
+                                                    << QJsonObject{{"Q_ENABLE", 1}}
+                                                    << ParameterPeer::asList({{"Q_FRAME_CLASS", 2, 4}, {"Q_FRAME_TYPE", 2, 1}})
+                                                    << QStringList{"A", "B", "C", "D", "E", "F", "G", "H"} << QString();
+    QTest::newRow("ArduPilot QuadPlane, single/dual") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << int(MAV_TYPE_VTOL_TAILSITTER)
+                                                      << QJsonObject{{"Q_ENABLE", 1}}
+                                                      << ParameterPeer::asList({{"Q_FRAME_CLASS", 2, 10}})
+                                                      << QStringList() << QStringLiteral("frame class");
+    QTest::newRow("PX4 standard plane") << int(MAV_AUTOPILOT_PX4) << int(MAV_TYPE_FIXED_WING)
+                                        << QJsonObject{{"SYS_AUTOSTART", 2100}, {"CA_AIRFRAME", 1}, {"CA_ROTOR_COUNT", 1}}
+                                        << QJsonArray() << QStringList{"1"} << QString();
+    QTest::newRow("PX4 VTOL") << int(MAV_AUTOPILOT_PX4) << int(MAV_TYPE_VTOL_FIXEDROTOR)
+                              << QJsonObject{{"SYS_AUTOSTART", 13000}, {"CA_AIRFRAME", 2}, {"CA_ROTOR_COUNT", 5}}
+                              << QJsonArray() << QStringList{"1", "2", "3", "4", "5"} << QString();
+    QTest::newRow("PX4 plane without rotors") << int(MAV_AUTOPILOT_PX4) << int(MAV_TYPE_FIXED_WING)
+                                              << QJsonObject{{"SYS_AUTOSTART", 2100}, {"CA_AIRFRAME", 1}, {"CA_ROTOR_COUNT", 0}}
+                                              << QJsonArray() << QStringList() << QStringLiteral("no motors set up");
+}
+
+void VehicleConfigViewXvfbTest::motorTestOfPlanes()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QFETCH(int, autopilot);
+    QFETCH(int, vehicleType);
+    QFETCH(QJsonObject, values);
+    QFETCH(QJsonArray, added);
+    QFETCH(QStringList, motors);
+    QFETCH(QString, note);
+    // The page showed "unable to determine motor count" above eight motors for every plane.
+    const QString file = autopilot == MAV_AUTOPILOT_PX4 ? QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")
+                                                        : QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/ardupilot/offline-editing/Plane.OfflineEditing.params");
+    QJsonObject params{{"file", file}, {"values", values}};
+    // PX4 answers the hash check that starts its parameter load.
+    if (autopilot == MAV_AUTOPILOT_PX4) {
+        params.insert(QStringLiteral("hash"), true);
+    }
+    if (!added.isEmpty()) {
+        params.insert(QStringLiteral("list"), added);
+    }
+    _view.vehicleType = MAV_TYPE(vehicleType);
+    QVERIFY(_view.open(params, MAV_AUTOPILOT(autopilot)));
+    _peer = &_view.peer();
+    _window = _view.window();
+    QVERIFY(clickPageEntry(QStringLiteral("vehicleConfig_comp_Motors")));
+    QVERIFY(shown(QStringLiteral("motorComponent")));
+    QQuickItem *root = _window->contentItem();
+    QStringList shownMotors;
+    for (int motor = 1; QQuickItem *button = XvfbRun::findVisible(root, QStringLiteral("motorComponent_motor%1").arg(motor)); ++motor) {
+        shownMotors << button->property("text").toString();
+    }
+    QCOMPARE(shownMotors, motors);
+    QVERIFY(!XvfbRun::findVisible(root, QStringLiteral("motorComponent_countUnknown")));
+    QQuickItem *notAvailable = XvfbRun::findVisible(root, QStringLiteral("motorComponent_notAvailable"));
+    QCOMPARE(notAvailable != nullptr, !note.isEmpty());
+    if (notAvailable) {
+        QVERIFY2(notAvailable->property("text").toString().contains(note), qPrintable(notAvailable->property("text").toString()));
+        // Nothing to switch on or drive.
+        QVERIFY(!XvfbRun::findVisible(root, QStringLiteral("motorComponent_throttle")));
+        QVERIFY(!XvfbRun::findVisible(root, QStringLiteral("motorComponent_safety")));
+    }
+    screenshot(QStringLiteral("motors-") + QString::fromLatin1(QTest::currentDataTag()).toLower().replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-")));
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 

@@ -1,40 +1,53 @@
 #include "MainWindowVehicleTest.h"
 
-#include "FirmwarePlugin/APM/APMOfflineParamsHeader.h"
+#include "AutopilotVersionAnswer.h"
 #include "MAVLink/OBKMAVLink.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
 
-#include <QtCore/QJsonArray>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-// The AUTOPILOT_VERSION fields an ArduPilot vehicle serving the offline-editing parameter file
-// `paramsFile` sends: the version and git revision of its header, and ArduPilot's capabilities less
-// parameter transfer by file and terrain, which the scripted vehicle does not serve. Empty when
-// the header names no version.
-static QJsonObject arduPilotVersion(const QString &paramsFile)
+#include <span>
+
+// A few files as each autopilot keeps them on its card, for the vehicle's file server: a flight
+// log and the folders the autopilot makes. False when one could not be written.
+static bool writeVehicleFiles(const QString &root, int autopilot)
 {
-    const APMOfflineParamsHeader header = APMOfflineParamsHeader::read(paramsFile);
-    if (header.version.isNull()) {
-        return {};
+    struct Entry
+    {
+        const char *path;
+        qint64 size; // -1: a folder
+    };
+    static const Entry px4[] = {{"fs/microsd/log/2026-12-17/10_12_31.ulg", 3 * 1024 * 1024 + 517},
+                                {"fs/microsd/log/2026-12-17/10_40_02.ulg", 812 * 1024},
+                                {"fs/microsd/dataman", 62 * 1024},
+                                {"fs/microsd/parameters_backup.bson", 4 * 1024 + 96},
+                                {"fs/microsd/etc", -1}};
+    static const Entry arduPilot[] = {{"APM/LOGS/00000001.BIN", 2 * 1024 * 1024 + 301},
+                                      {"APM/LOGS/00000002.BIN", 655 * 1024},
+                                      {"APM/LOGS/LASTLOG.TXT", 2},
+                                      {"APM/scripts", -1},
+                                      {"APM/terrain", -1}};
+    const QDir dir(root);
+    for (const Entry &entry : autopilot == MAV_AUTOPILOT_PX4 ? std::span<const Entry>(px4) : std::span<const Entry>(arduPilot)) {
+        const QString path = dir.filePath(QLatin1String(entry.path));
+        if (entry.size < 0) {
+            if (!QDir().mkpath(path)) {
+                return false;
+            }
+            continue;
+        }
+        // Sparse: only the listed size matters.
+        QFile file(path);
+        if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QFile::WriteOnly) || !file.resize(entry.size)) {
+            return false;
+        }
     }
-    const quint32 version = quint32(header.version.majorVersion()) << 24 | quint32(header.version.minorVersion()) << 16 |
-                            quint32(header.version.microVersion()) << 8 | quint32(header.versionType);
-    // ArduPilot sends the first eight characters of its git revision as text.
-    QJsonArray revision;
-    const QByteArray text = header.gitRevision.toLatin1().leftJustified(8, '\0', true);
-    for (const char c : text) {
-        revision.append(int(c));
-    }
-    constexpr quint64 capabilities =
-        MAV_PROTOCOL_CAPABILITY_MISSION_FLOAT | MAV_PROTOCOL_CAPABILITY_PARAM_FLOAT | MAV_PROTOCOL_CAPABILITY_MISSION_INT |
-        MAV_PROTOCOL_CAPABILITY_COMMAND_INT | MAV_PROTOCOL_CAPABILITY_SET_ATTITUDE_TARGET |
-        MAV_PROTOCOL_CAPABILITY_SET_POSITION_TARGET_LOCAL_NED | MAV_PROTOCOL_CAPABILITY_SET_POSITION_TARGET_GLOBAL_INT |
-        MAV_PROTOCOL_CAPABILITY_FLIGHT_TERMINATION | MAV_PROTOCOL_CAPABILITY_COMPASS_CALIBRATION |
-        MAV_PROTOCOL_CAPABILITY_MAVLINK2 | MAV_PROTOCOL_CAPABILITY_MISSION_FENCE | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY;
-    return {{"flight_sw_version", qint64(version)},
-            {"flight_custom_version", revision},
-            {"capabilities", QString::number(capabilities)}};
+    return true;
 }
 
 void MainWindowVehicleTest::setUpCase()
@@ -49,6 +62,7 @@ void MainWindowVehicleTest::tearDownCase()
     closeWindow();
     _fixture.reset();
     _peer.reset();
+    _vehicleFiles.reset();
 }
 
 Vehicle *MainWindowVehicleTest::startVehicle(QJsonObject config, const std::function<bool(Vehicle *)> &ready,
@@ -59,15 +73,23 @@ Vehicle *MainWindowVehicleTest::startVehicle(QJsonObject config, const std::func
         return nullptr;
     }
     config.insert(QStringLiteral("target"), QJsonObject{{"port", port}});
-    // A real ArduPilot vehicle answers the program's version request, and the program picks the
-    // parameter descriptions of that version (the oldest without one): the version of the
-    // parameter set it serves, unless the test chose its own answer.
+    OBKTest::keepReleaseChecksLocal();
+    const int autopilot = config.value(QStringLiteral("autopilot")).toInt();
+    // A real vehicle answers the program's version request, and the program picks the parameter
+    // descriptions of that version: the answer of the vehicle it plays, unless the test chose its own.
     const QString params = config.value(QStringLiteral("params")).toObject().value(QStringLiteral("file")).toString();
-    if (config.value(QStringLiteral("autopilot")).toInt() == MAV_AUTOPILOT_ARDUPILOTMEGA &&
-        !config.contains(QStringLiteral("autopilotVersion")) && !params.isEmpty()) {
-        if (const QJsonObject version = arduPilotVersion(params); !version.isEmpty()) {
+    if (!config.contains(QStringLiteral("autopilotVersion"))) {
+        if (const QJsonObject version = OBKTest::autopilotVersionAnswer(autopilot, params); !version.isEmpty()) {
             config.insert(QStringLiteral("autopilotVersion"), version);
         }
+    }
+    // Its file server lists what its card holds (without a folder it refuses every listing).
+    if ((autopilot == MAV_AUTOPILOT_PX4 || autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA) && !config.contains(QStringLiteral("ftp"))) {
+        _vehicleFiles = std::make_unique<QTemporaryDir>();
+        if (!_vehicleFiles->isValid() || !writeVehicleFiles(_vehicleFiles->path(), autopilot)) {
+            return nullptr;
+        }
+        config.insert(QStringLiteral("ftp"), QJsonObject{{"root", _vehicleFiles->path()}});
     }
     _peer = std::make_unique<ScriptedVehicle>();
     QString error;

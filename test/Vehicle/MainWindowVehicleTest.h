@@ -4,6 +4,7 @@
 #include "common/MainWindowFixture.h"
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -30,4 +31,6 @@ protected:
 
     std::unique_ptr<VehicleCommsFixture> _fixture;
     std::unique_ptr<ScriptedVehicle> _peer;
+    // The folder the vehicle's file server serves, unless the test gave its own.
+    std::unique_ptr<QTemporaryDir> _vehicleFiles;
 };

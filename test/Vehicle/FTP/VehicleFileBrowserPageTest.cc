@@ -9,6 +9,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -39,9 +41,11 @@ private slots:
     void folderDeletion_data();
     void folderDeletion();
     void protectedFoldersKeepDeleteDisabled();
+    void failedListingSaysWhy_data();
+    void failedListingSaysWhy();
 
 private:
-    bool showPage();
+    bool showPage(const QJsonObject &ftp = {});
     // Shows the page on the peer's root holding `files` (name, size) and `folders`, listed.
     bool showListing(const QList<QPair<QString, qint64>> &files, const QStringList &folders);
     QQuickItem *row(const QString &name) const;
@@ -59,10 +63,10 @@ private:
     static constexpr char kPlatformVariable[] = "OBK_PAGE_TEST_PLATFORM";
 };
 
-bool VehicleFileBrowserPageTest::showPage()
+bool VehicleFileBrowserPageTest::showPage(const QJsonObject &ftp)
 {
     _fixture = std::make_unique<FTPPeerFixture>();
-    if (!_fixture->startServer()) {
+    if (!_fixture->startServer(ftp)) {
         return false;
     }
 
@@ -335,6 +339,41 @@ void VehicleFileBrowserPageTest::protectedFoldersKeepDeleteDisabled()
     QVERIFY(!protectedButton->isEnabled());
     QVERIFY(!click(protectedButton));
     QVERIFY(!controller()->busy());
+}
+
+void VehicleFileBrowserPageTest::failedListingSaysWhy_data()
+{
+    QTest::addColumn<QJsonObject>("ftp");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("folder not found") << QJsonObject{{"naks", QJsonObject{{"3", QJsonArray{10}}, {"16", QJsonArray{10}}}}}
+                                      << QStringLiteral("List directory failed: the file was not found on the vehicle");
+    QTest::newRow("vehicle silent") << QJsonObject{{"silentOpcodes", QJsonArray{3, 16}}}
+                                    << QStringLiteral("List directory failed: no response from vehicle");
+}
+
+// A listing that fails ends the wait and says why, in words, where the listing would be.
+void VehicleFileBrowserPageTest::failedListingSaysWhy()
+{
+    QFETCH(QJsonObject, ftp);
+    QFETCH(QString, message);
+    QVERIFY(showPage(ftp));
+    QVERIFY(QMetaObject::invokeMethod(controller(), "_setActiveVehicle", Q_ARG(Vehicle *, _fixture->vehicle())));
+    QQuickItem *refresh = findItem([](QQuickItem *item) { return item->objectName() == "ftpFileBrowser_refresh"; });
+    QVERIFY(refresh);
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), 10000);
+    QVERIFY(click(refresh));
+    QQuickItem *error = findItem([](QQuickItem *item) { return item->objectName() == "ftpFileBrowser_error"; });
+    QVERIFY(error);
+    // The vehicle's retries run on the test's clock.
+    QVERIFY(QTest::qWaitFor([&] {
+        _fixture->advance(100);
+        return error->isVisible();
+    }, 30000));
+    QCOMPARE(error->property("text").toString(), message);
+    QVERIFY(!controller()->busy());
+    QQuickItem *busy = findItem([](QQuickItem *item) { return item->objectName() == "ftpFileBrowser_busy"; });
+    QVERIFY(busy && !busy->isVisible());
+    QVERIFY(refresh->isEnabled());
 }
 
 OBK_REGISTER_TEST(VehicleFileBrowserPageTest);
