@@ -96,13 +96,33 @@ SetupPage {
                 ColumnLayout {
                     Repeater {
                         model: _controller.parameterExists(-1, "CH7_OPT") ? [7, 8, 9, 10, 11, 12] : [6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]
-                        LabelledFactComboBox {
+                        ColumnLayout {
+                            id: _option
                             required property int modelData
                             readonly property string _param: "RC" + modelData + "_OPTION"
-                            visible: _controller.parameterExists(-1, _param)
-                            label: qsTr("Channel option %1 :").arg(modelData)
-                            fact: visible ? _controller.getParameterFact(-1, _param) : null
-                            indexModel: false
+                            readonly property var _fact: _controller.parameterExists(-1, _param) ? _controller.getParameterFact(-1, _param) : null
+                            // Without the firmware's description of the option (a version older than
+                            // its parameters, or none reported) there is nothing to choose from: the
+                            // option's number is shown and edited instead of an empty box.
+                            readonly property bool _choices: !!_fact && _fact.enumStrings.length > 0
+                            Layout.fillWidth: true
+                            visible: !!_fact
+
+                            LabelledFactComboBox {
+                                objectName: "flightModes_channelOption" + _option.modelData
+                                Layout.fillWidth: true
+                                visible: _option._choices
+                                label: qsTr("Channel option %1 :").arg(_option.modelData)
+                                fact: _option._choices ? _option._fact : null
+                                indexModel: false
+                            }
+                            LabelledFactTextField {
+                                objectName: "flightModes_channelOptionValue" + _option.modelData
+                                Layout.fillWidth: true
+                                visible: !!_option._fact && !_option._choices
+                                label: qsTr("Channel option %1 :").arg(_option.modelData)
+                                fact: _option._choices ? null : _option._fact
+                            }
                         }
                     }
                 }

@@ -736,6 +736,22 @@ void VehicleConfigViewXvfbTest::subLightsAndFlightSafety()
         QVERIFY2(!XvfbRun::findVisible(page, QString(), QLatin1String(hidden)), hidden);
     }
     screenshot(QStringLiteral("sub-flight-safety"));
+
+    // Before 3.5 a sub also has the flight mode page. That version's descriptions know no channel
+    // options, which this sub has: each shows its number (they were empty boxes a few pixels wide).
+    QVERIFY(clickPageEntry(QStringLiteral("vehicleConfig_comp_FlightModes")));
+    QVERIFY(shown(QStringLiteral("flightModes_channelOptionValue9")));
+    for (int channel = 6; channel <= 16; ++channel) {
+        const QString name = QStringLiteral("flightModes_channelOption%1").arg(channel);
+        QVERIFY2(!XvfbRun::findVisible(_window->contentItem(), name), qPrintable(name));
+        QQuickItem *value = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("flightModes_channelOptionValue%1").arg(channel));
+        QVERIFY2(value, qPrintable(name));
+        auto *field = value->property("textField").value<QQuickItem *>();
+        QVERIFY(field);
+        const QString param = QStringLiteral("RC%1_OPTION").arg(channel);
+        QCOMPARE(field->property("text").toString(), _peer->manager()->getParameter(-1, param)->rawValue().toString());
+    }
+    screenshot(QStringLiteral("sub-flight-modes"));
     QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join('\n')));
 }
 
