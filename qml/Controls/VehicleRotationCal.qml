@@ -30,10 +30,12 @@ Rectangle {
 
     OBKPalette { id: _palette; colorGroupEnabled: root.enabled }
 
+    // The orientation pictures are drawn in black (arms, wing, L and R marks): they keep the light
+    // palette's shade behind them, and the status over them its dark text, in either palette.
     Rectangle {
         anchors.fill: parent
         anchors.margins: 5
-        color: _palette.windowShade
+        color: "#d9d9d9"
 
         Image {
             id: _image
@@ -47,6 +49,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             anchors.horizontalCenter: parent.horizontalCenter
             font.pointSize: ScreenTools.mediumFontPointSize
+            color: "black"
             text: root._stateTexts[root.calState]
         }
     }
