@@ -323,6 +323,10 @@ void ScreensXvfbTest::walkAnalyze()
         if (messages && !_row.startsWith(QLatin1String("none"))) {
             QTRY_VERIFY_WITH_TIMEOUT(messages->property("count").toInt() > 0, kWaitMs);
         }
+        // The log table lists logs or says why it has none (it was a header over nothing).
+        if (QQuickItem *logs = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("onboardLogList"))) {
+            QVERIFY(logs->property("count").toInt() > 0 || XvfbRun::findVisible(logs, QStringLiteral("onboardLogEmpty")));
+        }
         look(QStringLiteral("analyze-%1").arg(find(button)->property("text").toString().toLower().replace(QLatin1Char(' '), QLatin1Char('-'))));
     }
 }

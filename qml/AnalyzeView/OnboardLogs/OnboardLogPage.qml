@@ -100,6 +100,20 @@ AnalyzePage {
                     textFormat: Text.PlainText
                 }
             }
+
+            // An empty table under its header says why it is empty (on the view, not its content).
+            OBKLabel {
+                objectName: "onboardLogEmpty"
+                parent: list
+                anchors.centerIn: parent
+                width: parent.width - ScreenTools.defaultFontPixelWidth * 4
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                visible: list.count === 0
+                text: !root._live ? qsTr("Connect a vehicle to list the logs stored on it.")
+                                  : root._controller.requestingList ? qsTr("Asking the vehicle for its logs...")
+                                                                    : qsTr("No logs listed. Refresh asks the vehicle again.")
+            }
         }
 
         ColumnLayout {
