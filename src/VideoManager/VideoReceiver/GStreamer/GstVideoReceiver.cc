@@ -405,6 +405,17 @@ struct GstVideoReceiverCallbacks
         return GST_PAD_PROBE_DROP;
     }
 
+    // The jitter buffer reports a lost packet as a gap. splitmuxsink (1.22) takes a gap that comes
+    // before the recording's first frame as the stream's decode time so far; our frames carry no
+    // decode time of their own, so that time never advances, and once the recording has run past
+    // it splitmuxsink's input loops without end, holding its lock (the recording then takes in
+    // nothing). The file needs frames, not gaps: none reaches it.
+    static GstPadProbeReturn dropGap(GstPad *, GstPadProbeInfo *info, gpointer)
+    {
+        GstEvent *event = gst_pad_probe_info_get_event(info);
+        return event && GST_EVENT_TYPE(event) == GST_EVENT_GAP ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    }
+
     static void onMuxerAdded(GstElement *, GstElement *muxer, gpointer)
     {
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(muxer), "fragment-mode")) {
@@ -908,6 +919,7 @@ GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMA
         return nullptr;
     }
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::dropUntimedFrame, nullptr, nullptr);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, GstVideoReceiverCallbacks::dropGap, nullptr, nullptr);
     if (!gst_bin_add(GST_BIN(bin), splitmux)) {
         qCCritical(GstVideoReceiverLog) << "gst_bin_add(splitmuxsink) failed";
         gst_element_release_request_pad(splitmux, pad);
