@@ -430,6 +430,7 @@ private slots:
     void slowDecoderStillShowsPictures();
     void decoderNeverFedAfterADrop_data();
     void decoderNeverFedAfterADrop();
+    void firstPictureFromFirstKeyFrame_data();
     void firstPictureFromFirstKeyFrame();
     void decodesAfterLostParameterSet_data();
     void decodesAfterLostParameterSet();
@@ -817,27 +818,133 @@ void GstVideoReceiverTest::decoderNeverFedAfterADrop()
     QVERIFY(stopped.waitFor(1, streamMs));
 }
 
-// Streams to a new receiver until its first picture; false if the run failed. `firstShown` is the
-// source frame count at the first picture, `lost` the packets its jitter buffer gave up on by then.
-static bool firstPictureRun(QQuickItem *widget, qint64 *firstShown, quint64 *lost)
+// What one stream to a new receiver showed first.
+struct FirstPicture
 {
+    // Time stamps of the first key frame at the tee and of the first picture shown.
+    GstClockTime keyFrame = GST_CLOCK_TIME_NONE;
+    GstClockTime shown = GST_CLOCK_TIME_NONE;
+    // Packets the jitter buffer gave up on by the first picture.
+    quint64 lost = 0;
+};
+
+// Watches a receiver's pipeline from the moment its frame sink joins it (the tee is there then,
+// the decoder not yet): notes the first key frame at the tee and, when asked, holds the decoder's
+// build on the queue's thread, as a loaded machine does, until the tee has passed `holdFrames`.
+class FirstPictureWatch
+{
+public:
+    explicit FirstPictureWatch(quint64 holdFrames)
+        : _holdFrames(holdFrames)
+    {
+    }
+
+    // The receiver puts the sink in its pipeline and activates it before it builds the decoder:
+    // the watch starts there, on the sink pad's activation.
+    void attach(GstElement *sink)
+    {
+        GstPad *pad = gst_element_get_static_pad(sink, "sink");
+        _activate = GST_PAD_ACTIVATEMODEFUNC(pad);
+        g_object_set_data(G_OBJECT(pad), "obk-first-picture-watch", this);
+        gst_pad_set_activatemode_function(pad, +[](GstPad *pad, GstObject *parent, GstPadMode mode, gboolean active) {
+            auto *self = static_cast<FirstPictureWatch *>(g_object_get_data(G_OBJECT(pad), "obk-first-picture-watch"));
+            if (active && !std::exchange(self->_attached, true)) {
+                if (GstObject *pipeline = gst_object_get_parent(parent)) {
+                    self->_watch(GST_ELEMENT(pipeline));
+                    gst_object_unref(pipeline);
+                }
+            }
+            return self->_activate(pad, parent, mode, active);
+        });
+        gst_object_unref(pad);
+    }
+
+    GstClockTime keyFrame() const
+    {
+        const std::lock_guard<std::mutex> locker(_mutex);
+        return _keyFrame;
+    }
+
+    bool held() const
+    {
+        const std::lock_guard<std::mutex> locker(_mutex);
+        return _held;
+    }
+
+private:
+    void _watch(GstElement *pipeline)
+    {
+        if (GstElement *tee = elementMadeBy(pipeline, QStringLiteral("tee"))) {
+            GstPad *pad = gst_element_get_static_pad(tee, "sink");
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, +[](GstPad *, GstPadProbeInfo *info, gpointer data) {
+                auto *self = static_cast<FirstPictureWatch *>(data);
+                GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
+                const std::lock_guard<std::mutex> locker(self->_mutex);
+                if (self->_keyFrame == GST_CLOCK_TIME_NONE && !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+                    self->_keyFrame = GST_BUFFER_PTS(buffer);
+                }
+                if (++self->_teeFrames >= self->_holdFrames) {
+                    self->_passed.notify_all();
+                }
+                return GST_PAD_PROBE_OK;
+            }, this, nullptr);
+            gst_object_unref(pad);
+            gst_object_unref(tee);
+        }
+        if (_holdFrames == 0) {
+            return;
+        }
+        g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(+[](GstBin *, GstBin *, GstElement *element, gpointer data) {
+                             GstElementFactory *factory = gst_element_get_factory(element);
+                             if (!factory || g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "decodebin3") != 0) {
+                                 return;
+                             }
+                             GstPad *pad = gst_element_get_static_pad(element, "sink");
+                             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, +[](GstPad *, GstPadProbeInfo *info, gpointer data) {
+                                 if (GST_EVENT_TYPE(gst_pad_probe_info_get_event(info)) != GST_EVENT_CAPS) {
+                                     return GST_PAD_PROBE_OK;
+                                 }
+                                 auto *self = static_cast<FirstPictureWatch *>(data);
+                                 std::unique_lock<std::mutex> locker(self->_mutex);
+                                 self->_held = true;
+                                 self->_passed.wait_for(locker, std::chrono::milliseconds(streamMs),
+                                                        [self] { return self->_teeFrames >= self->_holdFrames; });
+                                 return GST_PAD_PROBE_REMOVE;
+                             }, data, nullptr);
+                             gst_object_unref(pad);
+                         }),
+                         this);
+    }
+
+    const quint64 _holdFrames;
+    GstPadActivateModeFunction _activate = nullptr;
+    bool _attached = false;
+    mutable std::mutex _mutex;
+    std::condition_variable _passed;
+    GstClockTime _keyFrame = GST_CLOCK_TIME_NONE;
+    quint64 _teeFrames = 0;
+    bool _held = false;
+};
+
+// Streams to a new receiver until its first picture; false if the run failed. The decoder's build
+// is held until `holdFrames` frames have passed the tee (0: not held).
+static bool firstPictureRun(QQuickItem *widget, quint64 holdFrames, FirstPicture *result)
+{
+    // Both outlive the receiver's streaming threads.
+    FirstPictureWatch watch(holdFrames);
+    std::atomic<GstClockTime> shown{GST_CLOCK_TIME_NONE};
     LocalStream stream(QStringLiteral("udp"), widget);
     GstVideoReceiver &receiver = *stream.receiver;
     GstElement *sink = stream.sink;
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
     QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
-    struct FirstShown
-    {
-        GstVideoReceiver *receiver;
-        std::atomic<qint64> sourceFrames{-1};
-    } first{&receiver};
     g_object_set(sink, "signal-handoffs", TRUE, nullptr);
-    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer data) {
-                         auto *shown = static_cast<FirstShown *>(data);
-                         qint64 none = -1;
-                         shown->sourceFrames.compare_exchange_strong(none, qint64(shown->receiver->sourceFrames()));
+    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *buffer, GstPad *, gpointer data) {
+                         GstClockTime none = GST_CLOCK_TIME_NONE;
+                         static_cast<std::atomic<GstClockTime> *>(data)->compare_exchange_strong(none, GST_BUFFER_PTS(buffer));
                      }),
-                     &first);
+                     &shown);
+    watch.attach(sink);
     receiver.start(5);
     receiver.startDecoding(sink);
     if (!started.waitFor(1, streamMs)) {
@@ -847,11 +954,12 @@ static bool firstPictureRun(QQuickItem *widget, qint64 *firstShown, quint64 *los
     const QString description = QStringLiteral("videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=60/1"
                                                " ! videoconvert ! openh264enc gop-size=600 ! h264parse config-interval=-1"
                                                " ! rtph264pay pt=96 config-interval=-1 ! udpsink host=127.0.0.1 port=%1");
-    if (!stream.send(description) || !QTest::qWaitFor([&first] { return first.sourceFrames.load() >= 0; }, streamMs)) {
+    if (!stream.send(description) || !QTest::qWaitFor([&shown] { return shown.load() != GST_CLOCK_TIME_NONE; }, streamMs)) {
         return false;
     }
-    *firstShown = first.sourceFrames.load();
-    *lost = 0;
+    result->shown = shown.load();
+    result->keyFrame = watch.keyFrame();
+    result->lost = 0;
     GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
     GstElement *jitterBuffer = pipeline ? elementMadeBy(pipeline, QStringLiteral("rtpjitterbuffer")) : nullptr;
     if (jitterBuffer) {
@@ -860,7 +968,7 @@ static bool firstPictureRun(QQuickItem *widget, qint64 *firstShown, quint64 *los
         guint64 count = 0;
         for (const char *field : {"num-lost", "num-late"}) {
             if (stats && gst_structure_get_uint64(stats, field, &count)) {
-                *lost += count;
+                result->lost += count;
             }
         }
         if (stats) {
@@ -872,29 +980,38 @@ static bool firstPictureRun(QQuickItem *widget, qint64 *firstShown, quint64 *los
         gst_object_unref(pipeline);
     }
     receiver.stop();
-    return stopped.waitFor(1, streamMs) && jitterBuffer;
+    return stopped.waitFor(1, streamMs) && jitterBuffer && (holdFrames == 0 || watch.held());
 }
 
-// The jitter buffer hands its first frames over at once while the decoder is being built: the
-// key frame they start with is decoded, not dropped in front of the decoder (the next one would
-// be ten seconds away here).
+void GstVideoReceiverTest::firstPictureFromFirstKeyFrame_data()
+{
+    QTest::addColumn<quint64>("holdFrames");
+    QTest::newRow("decoder built at once") << quint64(0);
+    // Past the queue's 120 frames in front of the decoder.
+    QTest::newRow("decoder slow to build") << quint64(240);
+}
+
+// The jitter buffer hands its first frames over at once while the decoder is being built, and a
+// loaded machine can take seconds to build it: the first picture is the first key frame, not the
+// next one (ten seconds away here), however long the build took.
 void GstVideoReceiverTest::firstPictureFromFirstKeyFrame()
 {
-    qint64 firstShown = -1;
-    quint64 lost = 0;
+    QFETCH(quint64, holdFrames);
+    FirstPicture first;
     // A busy machine can delay the receiving thread past the jitter buffer's 80 ms: it then gives
     // up on packets of the first key frame, and the run cannot show the point. Streamed again then,
-    // a bounded number of times; a late first picture with nothing lost fails at once.
+    // a bounded number of times; a later first picture with nothing lost fails at once.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        QVERIFY(firstPictureRun(&_item, &firstShown, &lost));
-        if (firstShown < 300 || lost == 0) {
+        QVERIFY(firstPictureRun(&_item, holdFrames, &first));
+        if (first.shown == first.keyFrame || first.lost == 0) {
             break;
         }
-        qWarning() << "First picture at source frame" << firstShown << "after" << lost << "packets lost on the way: streamed again";
+        qWarning() << "First picture not from the first key frame after" << first.lost << "packets lost on the way: streamed again";
     }
-    // Had the key frame been dropped, the first picture would have come from the next one. Up to
-    // five seconds for the decoder to start, on a busy machine.
-    QVERIFY2(firstShown < 300, qPrintable(QStringLiteral("%1 (%2 packets lost)").arg(firstShown).arg(lost)));
+    QVERIFY2(first.keyFrame != GST_CLOCK_TIME_NONE, "no key frame reached the tee");
+    QVERIFY2(first.shown == first.keyFrame, qPrintable(QStringLiteral("first picture %1 ms after the first key frame (%2 packets lost)")
+                                                           .arg(qint64(first.shown - first.keyFrame) / qint64(GST_MSECOND))
+                                                           .arg(first.lost)));
 }
 
 void GstVideoReceiverTest::decodesAfterLostParameterSet_data()
