@@ -99,6 +99,7 @@ int main(int argc, char *argv[])
 
     // A quit requested during start-up stops it at its next step (see OBKApplication::init).
     app.init();
+    DisplayLoss::holdRendering(app.mainWindow());
 
     int exitCode = 0;
     TestHold::at("event-loop");

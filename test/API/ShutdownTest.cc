@@ -264,8 +264,7 @@ void ShutdownTest::displayLossEndsInOrder()
     xvfb.kill();
     QVERIFY(xvfb.waitForFinished(OBKTest::peerStartMs));
     QVERIFY2(orbisk.waitForFinished(kQuitWaitMs), qPrintable(orbisk.endReport()));
-    QCOMPARE(orbisk.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(orbisk.exitCode(), 1);
+    QVERIFY2(orbisk.exitStatus() == QProcess::NormalExit && orbisk.exitCode() == 1, qPrintable(orbisk.endReport()));
     const QString output = orbisk.output();
     QVERIFY2(output.contains(QStringLiteral("The display is gone: the program ends without its window")),
              qPrintable(orbisk.endReport()));

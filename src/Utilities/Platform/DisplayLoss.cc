@@ -4,6 +4,7 @@
 
 #include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickWindow>
 
 #include <X11/Xlib.h>
 
@@ -19,11 +20,20 @@ namespace {
 std::function<void()> endProgram;
 QtMessageHandler previousHandler = nullptr;
 std::atomic<bool> ending{false};
+std::atomic<bool> lost{false};
 
 bool onMainThread()
 {
     const QCoreApplication *application = QCoreApplication::instance();
     return application && QThread::currentThread() == application->thread();
+}
+
+// The process is ended by the main thread (or the shut-down watchdog); nothing here comes back.
+[[noreturn]] void waitForTheEnd()
+{
+    for (;;) {
+        ::pause();
+    }
 }
 
 void endOnMainThread()
@@ -35,6 +45,7 @@ void endOnMainThread()
 
 int ioError(Display *)
 {
+    lost = true;
     static const char line[] = "Critical: the connection to the X display is lost - Utilities.DisplayLoss\n";
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof(line) - 1);
     return 0;
@@ -50,6 +61,13 @@ void ioErrorExit(Display *, void *)
     }
 }
 
+void holdIfLost()
+{
+    if (lost.load()) {
+        waitForTheEnd();
+    }
+}
+
 // Qt's X11 platform says this on the main thread just before it calls exit().
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -57,6 +75,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
         previousHandler(type, context, message);
     }
     if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")) && onMainThread()) {
+        lost = true;
         endOnMainThread();
     }
 }
@@ -78,6 +97,14 @@ void install(std::function<void()> end)
     (void) XSetIOErrorHandler(&ioError);
     XSetIOErrorExitHandler(display, &ioErrorExit, nullptr);
     previousHandler = qInstallMessageHandler(&messageHandler);
+}
+
+void holdRendering(QQuickWindow *window)
+{
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    QObject::connect(window, &QQuickWindow::afterRendering, window, &holdIfLost, Qt::DirectConnection);
 }
 
 } // namespace DisplayLoss

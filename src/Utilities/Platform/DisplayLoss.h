@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QQuickWindow;
+
 // The loss of the X display, turned into an orderly end.
 //
 // When the X server goes away, Xlib calls exit() from whichever thread meets the broken
@@ -14,5 +16,12 @@ namespace DisplayLoss {
 
 // Once the GUI application exists; does nothing unless the platform is X11.
 void install(std::function<void()> end);
+
+// The render thread swaps its frames through Xlib, whose calls on a broken connection return
+// failures the software GL driver does not expect (it crashed in the swap while the main thread
+// was stopping the video). Once the display is known lost, that thread does not swap the frame
+// it has drawn: it waits there for the process to end (the main thread does not wait for it
+// then, unlike while it syncs a frame).
+void holdRendering(QQuickWindow *window);
 
 } // namespace DisplayLoss

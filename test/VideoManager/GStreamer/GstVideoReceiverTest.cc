@@ -126,6 +126,69 @@ private:
     std::atomic<int> _toDrop{0};
 };
 
+// An RTP H.264 sender in this process that loses the last packet in front of every key frame, as
+// a lossy link does now and then: the receiver's jitter buffer gives up on each one and reports
+// it downstream as a gap just before the key frame.
+class LossyKeyFrameSender
+{
+public:
+    ~LossyKeyFrameSender()
+    {
+        if (_pipeline) {
+            gst_element_set_state(_pipeline, GST_STATE_NULL);
+            gst_object_unref(_pipeline);
+        }
+    }
+
+    bool start(quint16 port)
+    {
+        const QString description = QStringLiteral("videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=30/1"
+                                                   " ! videoconvert ! openh264enc gop-size=%1 ! h264parse config-interval=-1"
+                                                   " ! rtph264pay name=pay pt=96 config-interval=-1 ! udpsink host=127.0.0.1 port=%2")
+                                        .arg(groupFrames)
+                                        .arg(port);
+        _pipeline = gst_parse_launch(description.toUtf8().constData(), nullptr);
+        GstElement *pay = _pipeline ? gst_bin_get_by_name(GST_BIN(_pipeline), "pay") : nullptr;
+        if (!pay) {
+            return false;
+        }
+        // Both probes run on the payloader's one streaming thread, the frame's before its packets'.
+        GstPad *frames = gst_element_get_static_pad(pay, "sink");
+        gst_pad_add_probe(frames, GST_PAD_PROBE_TYPE_BUFFER, +[](GstPad *, GstPadProbeInfo *info, gpointer data) {
+            auto *self = static_cast<LossyKeyFrameSender *>(data);
+            const bool key = !GST_BUFFER_FLAG_IS_SET(gst_pad_probe_info_get_buffer(info), GST_BUFFER_FLAG_DELTA_UNIT);
+            self->_sinceKey = key ? 0 : self->_sinceKey + 1;
+            return GST_PAD_PROBE_OK;
+        }, this, nullptr);
+        gst_object_unref(frames);
+        GstPad *packets = gst_element_get_static_pad(pay, "src");
+        gst_pad_add_probe(packets, GST_PAD_PROBE_TYPE_BUFFER, +[](GstPad *, GstPadProbeInfo *info, gpointer data) {
+            auto *self = static_cast<LossyKeyFrameSender *>(data);
+            if (self->_sinceKey != groupFrames - 1) {
+                return GST_PAD_PROBE_OK;
+            }
+            // The marker bit of the RTP header: the frame's last packet.
+            guint8 header[2] = {};
+            if (gst_buffer_extract(gst_pad_probe_info_get_buffer(info), 0, header, sizeof header) < sizeof header || !(header[1] & 0x80)) {
+                return GST_PAD_PROBE_OK;
+            }
+            ++self->_lost;
+            return GST_PAD_PROBE_DROP;
+        }, this, nullptr);
+        gst_object_unref(packets);
+        gst_object_unref(pay);
+        return gst_element_set_state(_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    }
+
+    int lost() const { return _lost.load(); }
+
+private:
+    static constexpr int groupFrames = 15;
+    GstElement *_pipeline = nullptr;
+    int _sinceKey = 0;
+    std::atomic<int> _lost{0};
+};
+
 // Counts in `count` the buffers that reach `sink`, a frame sink.
 void countShown(GstElement *sink, std::atomic<int> *count)
 {
@@ -162,13 +225,13 @@ std::unique_ptr<GstVideoReceiver> makeReceiver()
     return std::make_unique<GstVideoReceiver>();
 }
 
-// A managed receiver of the sender's stream, decoding into a frame sink, with the spies the
-// recording cases read.
+// The recording cases' set-up: a managed receiver decoding into a frame sink, a folder for its
+// files, and the spies the cases read. Its stream comes from the test stream's sender, which it
+// starts, or from a sender of the case's own on a port it listens on.
 struct RecordingReceiver
 {
-    RecordingReceiver(const GstSenderPeer &sender, QQuickItem *widget)
+    explicit RecordingReceiver(QQuickItem *widget)
     {
-        receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
         receiver.setLifecycleManaged(true);
         receiver.setWidget(widget);
     }
@@ -205,6 +268,23 @@ struct RecordingReceiver
         return element;
     }
 
+    // False, with the reason in `senderError`, when the sender did not start.
+    bool startSender()
+    {
+        if (!sender.start(QStringLiteral("rtp-h264"), &senderError)) {
+            return false;
+        }
+        listenOn(sender.port());
+        return true;
+    }
+
+    void listenOn(quint16 port) { receiver.setUri(uriFor(QStringLiteral("rtp-h264"), port)); }
+
+    QString filePath(const QString &name) const { return dir.filePath(name); }
+
+    GstSenderPeer sender;
+    QString senderError;
+    const QTemporaryDir dir;
     const std::unique_ptr<GstVideoReceiver> owned = makeReceiver();
     GstVideoReceiver &receiver = *owned;
     QueuedSignalSpy decoding{&receiver, &VideoReceiver::decodingChanged};
@@ -362,6 +442,7 @@ private slots:
     void slowDecoderStillShowsPictures();
     void decoderNeverFedAfterADrop_data();
     void decoderNeverFedAfterADrop();
+    void firstPictureFromFirstKeyFrame_data();
     void firstPictureFromFirstKeyFrame();
     void decodesAfterLostParameterSet_data();
     void decodesAfterLostParameterSet();
@@ -374,6 +455,7 @@ private slots:
     void recordingKeptWhenMuxerFails_data();
     void recordingKeptWhenMuxerFails();
     void recordingLeavesOutUntimedFrame();
+    void recordsThroughLostPackets();
     void recordingKeptWhenKilled_data();
     void recordingKeptWhenKilled();
     void stuckRecordingStopIsBounded();
@@ -748,27 +830,133 @@ void GstVideoReceiverTest::decoderNeverFedAfterADrop()
     QVERIFY(stopped.waitFor(1, streamMs));
 }
 
-// Streams to a new receiver until its first picture; false if the run failed. `firstShown` is the
-// source frame count at the first picture, `lost` the packets its jitter buffer gave up on by then.
-static bool firstPictureRun(QQuickItem *widget, qint64 *firstShown, quint64 *lost)
+// What one stream to a new receiver showed first.
+struct FirstPicture
 {
+    // Time stamps of the first key frame at the tee and of the first picture shown.
+    GstClockTime keyFrame = GST_CLOCK_TIME_NONE;
+    GstClockTime shown = GST_CLOCK_TIME_NONE;
+    // Packets the jitter buffer gave up on by the first picture.
+    quint64 lost = 0;
+};
+
+// Watches a receiver's pipeline from the moment its frame sink joins it (the tee is there then,
+// the decoder not yet): notes the first key frame at the tee and, when asked, holds the decoder's
+// build on the queue's thread, as a loaded machine does, until the tee has passed `holdFrames`.
+class FirstPictureWatch
+{
+public:
+    explicit FirstPictureWatch(quint64 holdFrames)
+        : _holdFrames(holdFrames)
+    {
+    }
+
+    // The receiver puts the sink in its pipeline and activates it before it builds the decoder:
+    // the watch starts there, on the sink pad's activation.
+    void attach(GstElement *sink)
+    {
+        GstPad *pad = gst_element_get_static_pad(sink, "sink");
+        _activate = GST_PAD_ACTIVATEMODEFUNC(pad);
+        g_object_set_data(G_OBJECT(pad), "obk-first-picture-watch", this);
+        gst_pad_set_activatemode_function(pad, +[](GstPad *pad, GstObject *parent, GstPadMode mode, gboolean active) {
+            auto *self = static_cast<FirstPictureWatch *>(g_object_get_data(G_OBJECT(pad), "obk-first-picture-watch"));
+            if (active && !std::exchange(self->_attached, true)) {
+                if (GstObject *pipeline = gst_object_get_parent(parent)) {
+                    self->_watch(GST_ELEMENT(pipeline));
+                    gst_object_unref(pipeline);
+                }
+            }
+            return self->_activate(pad, parent, mode, active);
+        });
+        gst_object_unref(pad);
+    }
+
+    GstClockTime keyFrame() const
+    {
+        const std::lock_guard<std::mutex> locker(_mutex);
+        return _keyFrame;
+    }
+
+    bool held() const
+    {
+        const std::lock_guard<std::mutex> locker(_mutex);
+        return _held;
+    }
+
+private:
+    void _watch(GstElement *pipeline)
+    {
+        if (GstElement *tee = elementMadeBy(pipeline, QStringLiteral("tee"))) {
+            GstPad *pad = gst_element_get_static_pad(tee, "sink");
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, +[](GstPad *, GstPadProbeInfo *info, gpointer data) {
+                auto *self = static_cast<FirstPictureWatch *>(data);
+                GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
+                const std::lock_guard<std::mutex> locker(self->_mutex);
+                if (self->_keyFrame == GST_CLOCK_TIME_NONE && !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+                    self->_keyFrame = GST_BUFFER_PTS(buffer);
+                }
+                if (++self->_teeFrames >= self->_holdFrames) {
+                    self->_passed.notify_all();
+                }
+                return GST_PAD_PROBE_OK;
+            }, this, nullptr);
+            gst_object_unref(pad);
+            gst_object_unref(tee);
+        }
+        if (_holdFrames == 0) {
+            return;
+        }
+        g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(+[](GstBin *, GstBin *, GstElement *element, gpointer data) {
+                             GstElementFactory *factory = gst_element_get_factory(element);
+                             if (!factory || g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "decodebin3") != 0) {
+                                 return;
+                             }
+                             GstPad *pad = gst_element_get_static_pad(element, "sink");
+                             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, +[](GstPad *, GstPadProbeInfo *info, gpointer data) {
+                                 if (GST_EVENT_TYPE(gst_pad_probe_info_get_event(info)) != GST_EVENT_CAPS) {
+                                     return GST_PAD_PROBE_OK;
+                                 }
+                                 auto *self = static_cast<FirstPictureWatch *>(data);
+                                 std::unique_lock<std::mutex> locker(self->_mutex);
+                                 self->_held = true;
+                                 self->_passed.wait_for(locker, std::chrono::milliseconds(streamMs),
+                                                        [self] { return self->_teeFrames >= self->_holdFrames; });
+                                 return GST_PAD_PROBE_REMOVE;
+                             }, data, nullptr);
+                             gst_object_unref(pad);
+                         }),
+                         this);
+    }
+
+    const quint64 _holdFrames;
+    GstPadActivateModeFunction _activate = nullptr;
+    bool _attached = false;
+    mutable std::mutex _mutex;
+    std::condition_variable _passed;
+    GstClockTime _keyFrame = GST_CLOCK_TIME_NONE;
+    quint64 _teeFrames = 0;
+    bool _held = false;
+};
+
+// Streams to a new receiver until its first picture; false if the run failed. The decoder's build
+// is held until `holdFrames` frames have passed the tee (0: not held).
+static bool firstPictureRun(QQuickItem *widget, quint64 holdFrames, FirstPicture *result)
+{
+    // Both outlive the receiver's streaming threads.
+    FirstPictureWatch watch(holdFrames);
+    std::atomic<GstClockTime> shown{GST_CLOCK_TIME_NONE};
     LocalStream stream(QStringLiteral("udp"), widget);
     GstVideoReceiver &receiver = *stream.receiver;
     GstElement *sink = stream.sink;
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
     QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
-    struct FirstShown
-    {
-        GstVideoReceiver *receiver;
-        std::atomic<qint64> sourceFrames{-1};
-    } first{&receiver};
     g_object_set(sink, "signal-handoffs", TRUE, nullptr);
-    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer data) {
-                         auto *shown = static_cast<FirstShown *>(data);
-                         qint64 none = -1;
-                         shown->sourceFrames.compare_exchange_strong(none, qint64(shown->receiver->sourceFrames()));
+    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *buffer, GstPad *, gpointer data) {
+                         GstClockTime none = GST_CLOCK_TIME_NONE;
+                         static_cast<std::atomic<GstClockTime> *>(data)->compare_exchange_strong(none, GST_BUFFER_PTS(buffer));
                      }),
-                     &first);
+                     &shown);
+    watch.attach(sink);
     receiver.start(5);
     receiver.startDecoding(sink);
     if (!started.waitFor(1, streamMs)) {
@@ -778,11 +966,12 @@ static bool firstPictureRun(QQuickItem *widget, qint64 *firstShown, quint64 *los
     const QString description = QStringLiteral("videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=60/1"
                                                " ! videoconvert ! openh264enc gop-size=600 ! h264parse config-interval=-1"
                                                " ! rtph264pay pt=96 config-interval=-1 ! udpsink host=127.0.0.1 port=%1");
-    if (!stream.send(description) || !QTest::qWaitFor([&first] { return first.sourceFrames.load() >= 0; }, streamMs)) {
+    if (!stream.send(description) || !QTest::qWaitFor([&shown] { return shown.load() != GST_CLOCK_TIME_NONE; }, streamMs)) {
         return false;
     }
-    *firstShown = first.sourceFrames.load();
-    *lost = 0;
+    result->shown = shown.load();
+    result->keyFrame = watch.keyFrame();
+    result->lost = 0;
     GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
     GstElement *jitterBuffer = pipeline ? elementMadeBy(pipeline, QStringLiteral("rtpjitterbuffer")) : nullptr;
     if (jitterBuffer) {
@@ -791,7 +980,7 @@ static bool firstPictureRun(QQuickItem *widget, qint64 *firstShown, quint64 *los
         guint64 count = 0;
         for (const char *field : {"num-lost", "num-late"}) {
             if (stats && gst_structure_get_uint64(stats, field, &count)) {
-                *lost += count;
+                result->lost += count;
             }
         }
         if (stats) {
@@ -803,29 +992,38 @@ static bool firstPictureRun(QQuickItem *widget, qint64 *firstShown, quint64 *los
         gst_object_unref(pipeline);
     }
     receiver.stop();
-    return stopped.waitFor(1, streamMs) && jitterBuffer;
+    return stopped.waitFor(1, streamMs) && jitterBuffer && (holdFrames == 0 || watch.held());
 }
 
-// The jitter buffer hands its first frames over at once while the decoder is being built: the
-// key frame they start with is decoded, not dropped in front of the decoder (the next one would
-// be ten seconds away here).
+void GstVideoReceiverTest::firstPictureFromFirstKeyFrame_data()
+{
+    QTest::addColumn<quint64>("holdFrames");
+    QTest::newRow("decoder built at once") << quint64(0);
+    // Past the queue's 120 frames in front of the decoder.
+    QTest::newRow("decoder slow to build") << quint64(240);
+}
+
+// The jitter buffer hands its first frames over at once while the decoder is being built, and a
+// loaded machine can take seconds to build it: the first picture is the first key frame, not the
+// next one (ten seconds away here), however long the build took.
 void GstVideoReceiverTest::firstPictureFromFirstKeyFrame()
 {
-    qint64 firstShown = -1;
-    quint64 lost = 0;
+    QFETCH(quint64, holdFrames);
+    FirstPicture first;
     // A busy machine can delay the receiving thread past the jitter buffer's 80 ms: it then gives
     // up on packets of the first key frame, and the run cannot show the point. Streamed again then,
-    // a bounded number of times; a late first picture with nothing lost fails at once.
+    // a bounded number of times; a later first picture with nothing lost fails at once.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        QVERIFY(firstPictureRun(&_item, &firstShown, &lost));
-        if (firstShown < 300 || lost == 0) {
+        QVERIFY(firstPictureRun(&_item, holdFrames, &first));
+        if (first.shown == first.keyFrame || first.lost == 0) {
             break;
         }
-        qWarning() << "First picture at source frame" << firstShown << "after" << lost << "packets lost on the way: streamed again";
+        qWarning() << "First picture not from the first key frame after" << first.lost << "packets lost on the way: streamed again";
     }
-    // Had the key frame been dropped, the first picture would have come from the next one. Up to
-    // five seconds for the decoder to start, on a busy machine.
-    QVERIFY2(firstShown < 300, qPrintable(QStringLiteral("%1 (%2 packets lost)").arg(firstShown).arg(lost)));
+    QVERIFY2(first.keyFrame != GST_CLOCK_TIME_NONE, "no key frame reached the tee");
+    QVERIFY2(first.shown == first.keyFrame, qPrintable(QStringLiteral("first picture %1 ms after the first key frame (%2 packets lost)")
+                                                           .arg(qint64(first.shown - first.keyFrame) / qint64(GST_MSECOND))
+                                                           .arg(first.lost)));
 }
 
 void GstVideoReceiverTest::decodesAfterLostParameterSet_data()
@@ -1000,46 +1198,24 @@ void GstVideoReceiverTest::stopFinalisesRecording_data()
 void GstVideoReceiverTest::stopFinalisesRecording()
 {
     QFETCH(bool, byError);
-    GstSenderPeer sender;
-    QString error;
-    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("cut.mp4"));
-
-    const auto owned = makeReceiver();
-    GstVideoReceiver &receiver = *owned;
-    receiver.setUri(uriFor(QStringLiteral("rtp-h264"), sender.port()));
-    receiver.setLifecycleManaged(true);
-    receiver.setWidget(&_item);
-    QueuedSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
-    QueuedSignalSpy decoding(&receiver, &VideoReceiver::decodingChanged);
-    QueuedSignalSpy recordingStarted(&receiver, &VideoReceiver::recordingStarted);
-    QueuedSignalSpy recordingChanged(&receiver, &VideoReceiver::recordingChanged);
-    QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
-    GstElement *sink = makeFrameSink();
-    const auto unrefSink = qScopeGuard([sink] { gst_object_unref(sink); });
-    receiver.start(5);
-    receiver.startDecoding(sink);
-    QVERIFY(streaming.waitFor(1, streamMs));
-    receiver.startRecording(path, VideoReceiver::FILE_FORMAT_MP4);
-    QVERIFY(recordingStarted.waitFor(1, streamMs));
-    QVERIFY(decoding.waitFor(1, streamMs));
+    RecordingReceiver run(&_item);
+    QVERIFY2(run.startSender(), qPrintable(run.senderError));
+    const QString path = run.filePath(QStringLiteral("cut.mp4"));
     // Mid-recording: two groups of pictures pass, so the muxer has had a key frame (before that
     // there is nothing to finalise), however slow the machine.
-    const quint64 framesAtStart = receiver.sourceFrames();
-    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtStart + 60, streamMs);
+    QVERIFY(run.recordPastFirstFragment(5, path, VideoReceiver::FILE_FORMAT_MP4));
 
     LogLineRecorder log;
     if (byError) {
         // The error that stops the run is not what the stop then waits for.
         GError *failure = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, "broken on purpose");
-        QVERIFY(gst_element_post_message(sink, gst_message_new_error(GST_OBJECT(sink), failure, nullptr)));
+        QVERIFY(gst_element_post_message(run.sink, gst_message_new_error(GST_OBJECT(run.sink), failure, nullptr)));
         g_error_free(failure);
     } else {
-        receiver.stop();
+        run.receiver.stop();
     }
-    QVERIFY(stopped.waitFor(1, streamMs));
-    QCOMPARE(recordingChanged.last().first().toBool(), false);
+    QVERIFY(run.stopped.waitFor(1, streamMs));
+    QCOMPARE(run.recordingChanged.last().first().toBool(), false);
     // Finalised by the stream's end, not cut off when the 3 s budget ran out.
     QVERIFY2(!log.contains(QStringLiteral("finalize signal not received")), qPrintable(log.lines().join('\n')));
     QVERIFY2(!log.contains(QStringLiteral("Error stopping pipeline!")), qPrintable(log.lines().join('\n')));
@@ -1091,13 +1267,9 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
     QFETCH(QString, muxer);
     QFETCH(bool, whileStopping);
     QFETCH(bool, workerBusy);
-    GstSenderPeer sender;
-    QString error;
-    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("cut.") + (format == VideoReceiver::FILE_FORMAT_MOV ? "mov" : "mp4"));
-
-    RecordingReceiver run(sender, &_item);
+    RecordingReceiver run(&_item);
+    QVERIFY2(run.startSender(), qPrintable(run.senderError));
+    const QString path = run.filePath(QStringLiteral("cut.") + (format == VideoReceiver::FILE_FORMAT_MOV ? "mov" : "mp4"));
     GstVideoReceiver &receiver = run.receiver;
     std::atomic<int> shown{0};
     countShown(run.sink, &shown);
@@ -1173,13 +1345,9 @@ void GstVideoReceiverTest::recordingKeptWhenMuxerFails()
 // on a busy machine: it is left out, and the recording goes on and stops cleanly.
 void GstVideoReceiverTest::recordingLeavesOutUntimedFrame()
 {
-    GstSenderPeer sender;
-    QString error;
-    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("untimed.mp4"));
-
-    RecordingReceiver run(sender, &_item);
+    RecordingReceiver run(&_item);
+    QVERIFY2(run.startSender(), qPrintable(run.senderError));
+    const QString path = run.filePath(QStringLiteral("untimed.mp4"));
     GstVideoReceiver &receiver = run.receiver;
     QVERIFY(run.recordPastFirstFragment(30, path, VideoReceiver::FILE_FORMAT_MP4));
     GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(run.sink)));
@@ -1215,6 +1383,37 @@ void GstVideoReceiverTest::recordingLeavesOutUntimedFrame()
     QVERIFY2(probe.frames >= 60, qPrintable(QString::number(probe.frames)));
     QVERIFY(probe.firstIsKey);
     receiver.stop();
+    QVERIFY(run.stopped.waitFor(1, streamMs));
+}
+
+// A stream that loses a packet now and then: the jitter buffer reports each loss downstream as a
+// gap, here one in front of every key frame, so one reaches the recording before its first key
+// frame. The recording goes on through the losses and stops with all of it in the file.
+void GstVideoReceiverTest::recordsThroughLostPackets()
+{
+    RecordingReceiver run(&_item);
+    const OBKTest::HeldUdpPort port;
+    QVERIFY(port.port());
+    LossyKeyFrameSender sender;
+    run.listenOn(port.port());
+    QVERIFY(sender.start(port.port()));
+    const QString path = run.filePath(QStringLiteral("lossy.mp4"));
+    LogLineRecorder log;
+    QVERIFY(run.recordPastFirstFragment(30, path, VideoReceiver::FILE_FORMAT_MP4));
+    // Four more seconds, eight more groups of pictures: past the stream's age when the recording
+    // started, however slow the machine.
+    const quint64 framesAfter = run.receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(run.receiver.sourceFrames() > framesAfter + 120, streamMs);
+    QVERIFY2(sender.lost() >= 8, qPrintable(QString::number(sender.lost())));
+
+    run.receiver.stopRecording();
+    QVERIFY2(run.stopRecording.waitFor(1, streamMs), qPrintable(log.lines().join('\n')));
+    QCOMPARE(run.stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    const Probe probe = probeFile(path);
+    QCOMPARE(probe.codec, QStringLiteral("h264"));
+    QVERIFY2(probe.frames >= 150, qPrintable(QString::number(probe.frames)));
+    QVERIFY(probe.firstIsKey);
+    run.receiver.stop();
     QVERIFY(run.stopped.waitFor(1, streamMs));
 }
 
@@ -1296,13 +1495,9 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
 {
     OBKManualClock clock(0, QDateTime::currentDateTimeUtc());
     OBKClockScope scope(&clock);
-    GstSenderPeer sender;
-    QString error;
-    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("stuck.mp4"));
-
-    RecordingReceiver run(sender, &_item);
+    RecordingReceiver run(&_item);
+    QVERIFY2(run.startSender(), qPrintable(run.senderError));
+    const QString path = run.filePath(QStringLiteral("stuck.mp4"));
     GstVideoReceiver &receiver = run.receiver;
     // Set free before the receiver goes, however the case ends: its stop waits for the held thread.
     const auto hold = std::make_shared<BranchHold>();
@@ -1330,7 +1525,7 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
     QVERIFY2(probe.frames > 0, qPrintable(QString::number(probe.frames)));
     QVERIFY(probe.firstIsKey);
 
-    const QString second = dir.filePath(QStringLiteral("after.mkv"));
+    const QString second = run.filePath(QStringLiteral("after.mkv"));
     receiver.startRecording(second, VideoReceiver::FILE_FORMAT_MKV);
     QVERIFY(run.recordingStarted.waitFor(2, streamMs));
     const quint64 framesAtSecond = receiver.sourceFrames();
@@ -1346,13 +1541,9 @@ void GstVideoReceiverTest::stuckRecordingStopIsBounded()
 // written, and the receiver's stop ends in bounded time while the branch is still held.
 void GstVideoReceiverTest::stuckRecordingNeverHoldsThePicture()
 {
-    GstSenderPeer sender;
-    QString error;
-    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("held.mp4"));
-
-    RecordingReceiver run(sender, &_item);
+    RecordingReceiver run(&_item);
+    QVERIFY2(run.startSender(), qPrintable(run.senderError));
+    const QString path = run.filePath(QStringLiteral("held.mp4"));
     GstVideoReceiver &receiver = run.receiver;
     std::atomic<int> shown{0};
     countShown(run.sink, &shown);

@@ -50,9 +50,14 @@ constexpr int recordingFragmentMs = 1000;
 // and a jitter buffer hands over several frames at once as it starts: two would then drop the key
 // frame the decoder has to start from, and the gate would wait for the next one. Until the first
 // picture, and the queue has emptied since, it holds four seconds of a 30 fps stream (a decoder
-// is slow to build on a busy machine).
+// is slow to build on a busy machine). A decoder slower to build than that (seconds, on a loaded
+// machine) would have the key frame dropped from the queue and show its first picture only at the
+// next key frame, which may be ten seconds on: until the first picture, the queue grows instead,
+// up to a ceiling in frames and bytes past which it drops again.
 constexpr guint decoderQueueBuffers = 2;
 constexpr guint decoderQueueStartBuffers = 120;
+constexpr guint decoderQueueStartMaxBuffers = 1200;
+constexpr guint decoderQueueStartMaxBytes = 64 * 1024 * 1024;
 
 // The queue in front of the recording never holds up the tee: a recording branch that takes in
 // nothing for this long (a muxer or a disk that no longer drains) is ended, and the picture goes
@@ -313,10 +318,22 @@ struct GstVideoReceiverCallbacks
         }
     }
 
-    // Emitted as the full queue is about to drop its oldest frame.
-    static void onDecoderQueueOverrun(GstElement *, gpointer data)
+    // Emitted as the full queue is about to drop its oldest frame; the queue checks its size again
+    // after this returns.
+    static void onDecoderQueueOverrun(GstElement *queue, gpointer data)
     {
         auto *self = static_cast<GstVideoReceiver *>(data);
+        if (self->_decoderQueueWide.load() && !self->_decoding.load()) {
+            guint buffers = 0;
+            guint bytes = 0;
+            g_object_get(queue, "max-size-buffers", &buffers, "current-level-bytes", &bytes, nullptr);
+            if (buffers < decoderQueueStartMaxBuffers && bytes < decoderQueueStartMaxBytes) {
+                const guint grown = std::min(buffers * 2, decoderQueueStartMaxBuffers);
+                g_object_set(queue, "max-size-buffers", grown, nullptr);
+                qCDebug(GstVideoReceiverLog) << "Decoder still starting: the queue in front of it now holds" << grown << "frames";
+                return;
+            }
+        }
         // The budget first: the gate reads it once it sees the arming.
         if (!self->_decoderGateArmed.load()) {
             self->_decoderGateBudget = decoderGateBudgetFrames;
@@ -417,6 +434,17 @@ struct GstVideoReceiverCallbacks
         }
         qCWarning(GstVideoReceiverLog) << "Recording: a frame without a time stamp was left out of the file";
         return GST_PAD_PROBE_DROP;
+    }
+
+    // The jitter buffer reports a lost packet as a gap. splitmuxsink (1.22) takes a gap that comes
+    // before the recording's first frame as the stream's decode time so far; our frames carry no
+    // decode time of their own, so that time never advances, and once the recording has run past
+    // it splitmuxsink's input loops without end, holding its lock (the recording then takes in
+    // nothing). The file needs frames, not gaps: none reaches it.
+    static GstPadProbeReturn dropGap(GstPad *, GstPadProbeInfo *info, gpointer)
+    {
+        GstEvent *event = gst_pad_probe_info_get_event(info);
+        return event && GST_EVENT_TYPE(event) == GST_EVENT_GAP ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
     }
 
     static void onMuxerAdded(GstElement *, GstElement *muxer, gpointer)
@@ -922,6 +950,7 @@ GstElement *GstVideoReceiver::_makeFileSink(const QString &videoFile, FILE_FORMA
         return nullptr;
     }
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, GstVideoReceiverCallbacks::dropUntimedFrame, nullptr, nullptr);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, GstVideoReceiverCallbacks::dropGap, nullptr, nullptr);
     if (!gst_bin_add(GST_BIN(bin), splitmux)) {
         qCCritical(GstVideoReceiverLog) << "gst_bin_add(splitmuxsink) failed";
         gst_element_release_request_pad(splitmux, pad);
