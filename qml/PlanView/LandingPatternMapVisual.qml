@@ -128,6 +128,8 @@ Item {
             MapQuickItem {
                 objectName: _areaLabel.index === 0 ? "landingAreaLabel" : "landingGlideSlopeLabel"
                 parent: root.map
+                // Above the markers: a new plan's takeoff marker lies under "Land" and is wider.
+                z: _landHandle.z + 1
                 opacity: root.opacity
                 coordinate: root._landing.atDistanceAndAzimuth(_areaLabel.modelData.at, root._towardsSlope)
                 anchorPoint: root._labelAnchor(sourceItem, _areaLabel.modelData.at, _areaLabel.index === 0)

@@ -494,8 +494,15 @@ void ScreensXvfbTest::walkPlan()
         QVERIFY(clickInView(QStringLiteral("planTemplate_Survey")));
         QTRY_VERIFY_WITH_TIMEOUT(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planTemplate_Survey")), kWaitMs);
         look(QStringLiteral("plan-survey"));
-        // A fixed-wing plan's landing pattern: the "Land" marker covered the start of the "Landing Area" label.
+        // A fixed-wing plan's landing pattern: the "Land" marker, and the takeoff marker under it (both at
+        // the map's centre in a new plan), covered the start of the "Landing Area" label.
         apart(QStringLiteral("landingLandIndicator"), QStringLiteral("landingAreaLabel"), QStringLiteral("plan-survey"));
+        QQuickItem *takeoff = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("takeoffIndicator"));
+        QQuickItem *label = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("landingAreaLabel"));
+        if (takeoff && label && takeoff->mapRectToScene(takeoff->boundingRect()).intersects(label->mapRectToScene(label->boundingRect()))
+            && label->z() <= takeoff->z()) {
+            _faults << QStringLiteral("%1-plan-survey: the takeoff marker is drawn over the Landing Area label").arg(_row);
+        }
     }
 }
 
@@ -549,8 +556,9 @@ void ScreensXvfbTest::setupPageSaysSomething()
     };
     notBlank(root);
     // The scripting switch sits beside its label, not across the page from it.
-    if (QQuickItem *scripting = XvfbRun::findVisible(root, QStringLiteral("scripting_enable"))) {
-        QVERIFY2(scripting->width() <= scripting->implicitWidth() + 1, qPrintable(QString::number(scripting->width())));
+    if (QQuickItem *scripting = XvfbRun::findVisible(root, QStringLiteral("scripting_enable"));
+        scripting && scripting->width() > scripting->implicitWidth() + 1) {
+        _faults << QStringLiteral("%1-setup-scripting: switch %2 px from its label").arg(_row).arg(scripting->width() - scripting->implicitWidth());
     }
     // A frame (class or type) without a drawing of its own is named, not shown as a question mark.
     const std::function<void(QQuickItem *)> noUnknownFrame = [&](QQuickItem *item) {
@@ -746,6 +754,7 @@ void ScreensXvfbTest::withVehicle()
     QVERIFY(vehicle->coordinate().isValid());
     QVERIFY(mapSettled());
     look(QStringLiteral("fly"));
+    apart(QStringLiteral("flyViewPipView"), QStringLiteral("flyViewMapScale"), QStringLiteral("fly"));
     // The confirmation bar of a guided action.
     if (QQuickItem *takeoff = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("flyViewAction_takeoff"))) {
         XvfbRun::click(takeoff);
