@@ -106,7 +106,7 @@ SetupPage {
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
                                 wrapMode: Text.WordWrap
-                                maximumLineCount: 2
+                                maximumLineCount: _box._hasPicture ? 2 : 4
                                 elide: Text.ElideRight
                                 text: _box.object.name
                                 color: _box._selected ? _palette.buttonHighlight : _palette.text

@@ -166,7 +166,7 @@ SetupPage {
                                     horizontalAlignment: _box._hasPicture ? Text.AlignLeft : Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
                                     wrapMode: _box._hasPicture ? Text.NoWrap : Text.WordWrap
-                                    maximumLineCount: 2
+                                    maximumLineCount: _box._hasPicture ? 1 : 4
                                     elide: Text.ElideRight
                                 }
                                 // The picture keeps its own ground: drawn in the highlight's blue, it

@@ -18,6 +18,7 @@
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -200,10 +201,10 @@ void ScreensXvfbTest::look(const QString &name)
 {
     const QString shot = _row + QLatin1Char('-') + name;
     _seen << name;
-    // The plan's exchange with the vehicle runs on when the view opens: a shot taken meanwhile
-    // shows the bar's buttons greyed out and a progress bar instead of the plan.
+    // A Plan View shot taken while the plan's exchange with the vehicle runs shows the bar's buttons
+    // greyed out and a progress bar (walkPlan waits for its end first).
     if (QQuickItem *planBar = find(QStringLiteral("planToolBar")); planBar && planBar->isVisible()
-        && !QTest::qWaitFor([planBar] { return !planBar->property("_sync").toBool(); }, kWaitMs)) {
+        && !QTest::qWaitFor([planBar] { return !planBar->property("_sync").toBool(); }, 5000)) {
         _faults << QStringLiteral("%1: plan still syncing with the vehicle").arg(shot);
     }
     (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
@@ -454,6 +455,14 @@ void ScreensXvfbTest::walkPlan()
     QVERIFY(showView(QStringLiteral("plan")));
     QVERIFY(shown(QStringLiteral("planViewToolStrip")) || shown(QStringLiteral("mainView_plan")));
     QVERIFY(mapSettled());
+    // The plan is read from the vehicle when it connects: mission, fence and rally points in turn,
+    // on a loaded machine for up to a minute.
+    if (QQuickItem *planBar = find(QStringLiteral("planToolBar"))) {
+        QElapsedTimer syncing;
+        syncing.start();
+        (void) QTest::qWaitFor([planBar] { return !planBar->property("_sync").toBool(); }, 2 * kWaitMs);
+        qInfo().noquote() << _row << "plan sync over after" << syncing.elapsed() << "ms in the Plan View";
+    }
     look(QStringLiteral("plan-empty"));
     // While the plan offers templates the panel shows them from its top, and no greyed-out item
     // editor below them (with a vehicle the panel scrolled to the planned home's editor).
