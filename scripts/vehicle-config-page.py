@@ -448,7 +448,8 @@ def generate(source, target):
         w.line("visible: {")
         w.line("    const items = _page.children")
         w.line("    for (let i = 0; i < items.length; ++i) {")
-        w.line("        if (items[i] && items[i] !== _emptyText && items[i].visible) return false")
+        # A repeater is an item too, visible and empty: only a child taking room counts.
+        w.line("        if (items[i] && items[i] !== _emptyText && items[i].visible && items[i].height > 0) return false")
         w.line("    }")
         w.line("    return true")
         w.line("}")

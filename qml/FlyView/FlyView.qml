@@ -114,6 +114,9 @@ Item {
             pendingRoiCoordinate: _guidedController.pendingAction === GuidedActionsController.ActionROI
                                   ? _guidedController.pendingCoordinate : QtPositioning.coordinate()
             onMapClickedAt: (coordinate) => _mapClickMenu.openAt(coordinate)
+            // Over the full-size map the picture-in-picture frame hid the scale bar: the bar sits above it.
+            scaleBottomInset: _pipView.visible && _mapPipState.state === _mapPipState.fullState
+                              ? _pipView.height + root._margin : 0
         }
 
         PipState {

@@ -24,6 +24,8 @@ FlightMap {
     property var pendingOrbitCenter: QtPositioning.coordinate()
     property real pendingOrbitRadius: 0
     property var pendingRoiCoordinate: QtPositioning.coordinate()
+    // Room kept free at the bottom left, below the scale bar (the video's picture-in-picture frame).
+    property real scaleBottomInset: 0
     // The layers added with addLayer, in the order they came.
     property var layers: []
 
@@ -348,6 +350,7 @@ FlightMap {
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: ScreenTools.defaultFontPixelWidth
+        anchors.bottomMargin: ScreenTools.defaultFontPixelWidth + _root.scaleBottomInset
         width: _scaleBar.width
         height: _scaleLabel.height + _scaleBar.height
         visible: _root._flyViewOptions ? _root._flyViewOptions.showMapScale : true

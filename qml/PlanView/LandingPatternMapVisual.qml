@@ -53,6 +53,33 @@ Item {
         return root.map.toCoordinate(p, false)
     }
 
+    // Where a label's anchor lies in it: its centre, except that the "Landing Area" label (the
+    // first, `avoidLand`) moves out along the strip until the "Land" marker no longer covers it.
+    // Zoomed out, the strip is shorter than the marker is wide.
+    function _labelAnchor(label, at, avoidLand) {
+        const centre = Qt.point(label.width / 2, label.height / 2)
+        if (!avoidLand || !root.map || !root._set) {
+            return centre
+        }
+        root.map.viewRevision
+        const land = root.map.fromCoordinate(root._landing, false)
+        const mid = root.map.fromCoordinate(root._landing.atDistanceAndAzimuth(at, root._towardsSlope), false)
+        const dx = mid.x - land.x
+        const dy = mid.y - land.y
+        const length = Math.sqrt(dx * dx + dy * dy)
+        if (!(length > 0)) {
+            return centre
+        }
+        const ux = dx / length
+        const uy = dy / length
+        const marker = _landHandle.sourceItem
+        const gap = ScreenTools.defaultFontPixelWidth
+        const clearX = Math.abs(ux) > 1e-6 ? ((label.width + marker.width) / 2 + gap) / Math.abs(ux) : Infinity
+        const clearY = Math.abs(uy) > 1e-6 ? ((label.height + marker.height) / 2 + gap) / Math.abs(uy) : Infinity
+        const push = Math.min(clearX, clearY) - length
+        return push > 0 ? Qt.point(centre.x - ux * push, centre.y - uy * push) : centre
+    }
+
     OBKPalette { id: _palette }
 
     MouseArea {
@@ -97,11 +124,15 @@ Item {
         delegate: Item {
             id: _areaLabel
             required property var modelData
+            required property int index
             MapQuickItem {
+                objectName: _areaLabel.index === 0 ? "landingAreaLabel" : "landingGlideSlopeLabel"
                 parent: root.map
+                // Above the markers: a new plan's takeoff marker lies under "Land" and is wider.
+                z: _landHandle.z + 1
                 opacity: root.opacity
                 coordinate: root._landing.atDistanceAndAzimuth(_areaLabel.modelData.at, root._towardsSlope)
-                anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
+                anchorPoint: root._labelAnchor(sourceItem, _areaLabel.modelData.at, _areaLabel.index === 0)
                 sourceItem: OBKLabel { text: _areaLabel.modelData.text; color: "white"; style: Text.Outline; styleColor: "black" }
             }
         }

@@ -64,9 +64,9 @@ SetupPage {
                 text: qsTr("Scripting is not supported by this version of firmware.")
             }
 
+            // At its own width: stretched across the page, the switch stood a window's width from its label.
             FactCheckBoxSlider {
                 objectName: "scripting_enable"
-                Layout.fillWidth: true
                 visible: !!_page._enable
                 text: qsTr("Enable Scripting")
                 fact: _page._enable

@@ -18,11 +18,13 @@
 #include "Vehicle/Vehicle.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
+#include <QtGui/QColor>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -134,6 +136,8 @@ private:
     void walkPlan();
     void walkOtherViews();
     void sendTelemetry();
+    // Two items (by object name) that must not cover each other while both are shown.
+    void apart(const QString &first, const QString &second, const QString &shot);
     // The labels the terrain strip's axis of that name draws (whole numbers) must differ: a short
     // span split evenly labelled the strip of an empty plan "0 0 1 1 1".
     void axisLabelsDistinct(const QString &name);
@@ -200,6 +204,13 @@ void ScreensXvfbTest::look(const QString &name)
 {
     const QString shot = _row + QLatin1Char('-') + name;
     _seen << name;
+    // A Plan View shot taken while the plan's exchange with the vehicle runs shows the bar's buttons
+    // greyed out and a progress bar (walkPlan waits for its end first). On a loaded machine the
+    // first exchange can outlast any wait a row can afford: the shot is then named in the log.
+    if (QQuickItem *planBar = find(QStringLiteral("planToolBar")); name.startsWith(QLatin1String("plan-")) && planBar
+        && !QTest::qWaitFor([planBar] { return !planBar->property("_sync").toBool(); }, 5000)) {
+        qWarning().noquote() << "plan:" << shot << "taken while the plan still syncs with the vehicle";
+    }
     (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
     _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/screens-%1.png").arg(shot));
     for (const QString &fault : LayoutCheck::problems(_window.get(), layoutAllowances)) {
@@ -429,10 +440,23 @@ void ScreensXvfbTest::walkIndicators()
         QObject *drawer = _window->findChild<QObject *>(QStringLiteral("indicatorDrawer"));
         (void) QTest::qWaitFor([drawer] { return drawer && drawer->property("opened").toBool(); }, 3000);
         look(QStringLiteral("indicator-") + indicator);
+        // The drawer is opaque: the map's notices showed through it and mixed with its text.
+        if (auto *background = drawer ? drawer->property("background").value<QQuickItem *>() : nullptr) {
+            const QColor colour = background->property("color").value<QColor>();
+            if (colour.alpha() != 255) {
+                _faults << QStringLiteral("%1-indicator-%2: drawer background %3 opaque").arg(_row, indicator).arg(colour.alphaF());
+            }
+        }
         // The expanded page, with the settings beside the status.
         if (QQuickItem *expand = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("indicatorExpandButton"))) {
             XvfbRun::click(expand);
             look(QStringLiteral("indicator-") + indicator + QStringLiteral("-expanded"));
+            // ArduPilot's battery failsafes: without a battery monitor the page beside the status was empty.
+            if (indicator == QLatin1String("batteryIndicator") && _row.startsWith(QLatin1String("apm-"))
+                && !XvfbRun::findVisible(_window->contentItem(), QStringLiteral("group:BATT_FS_LOW_ACT"))
+                && !XvfbRun::findVisible(_window->contentItem(), QStringLiteral("apmBatteryNoMonitor"))) {
+                _faults << QStringLiteral("%1-indicator-batteryIndicator-expanded: no failsafes and no word why").arg(_row);
+            }
         }
         // A menu (the flight modes) closes with Escape, a drawer with a press outside.
         QTest::keyClick(_window.get(), Qt::Key_Escape);
@@ -445,6 +469,14 @@ void ScreensXvfbTest::walkPlan()
     QVERIFY(showView(QStringLiteral("plan")));
     QVERIFY(shown(QStringLiteral("planViewToolStrip")) || shown(QStringLiteral("mainView_plan")));
     QVERIFY(mapSettled());
+    // The plan is read from the vehicle when it connects: mission, fence and rally points in turn,
+    // on a loaded machine for up to a minute.
+    if (QQuickItem *planBar = find(QStringLiteral("planToolBar"))) {
+        QElapsedTimer syncing;
+        syncing.start();
+        const bool over = QTest::qWaitFor([planBar] { return !planBar->property("_sync").toBool(); }, 2 * kWaitMs);
+        qInfo().noquote() << _row << (over ? "plan sync over after" : "plan sync still running after") << syncing.elapsed() << "ms in the Plan View";
+    }
     look(QStringLiteral("plan-empty"));
     // While the plan offers templates the panel shows them from its top, and no greyed-out item
     // editor below them (with a vehicle the panel scrolled to the planned home's editor).
@@ -485,6 +517,15 @@ void ScreensXvfbTest::walkPlan()
         QVERIFY(clickInView(QStringLiteral("planTemplate_Survey")));
         QTRY_VERIFY_WITH_TIMEOUT(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planTemplate_Survey")), kWaitMs);
         look(QStringLiteral("plan-survey"));
+        // A fixed-wing plan's landing pattern: the "Land" marker, and the takeoff marker under it (both at
+        // the map's centre in a new plan), covered the start of the "Landing Area" label.
+        apart(QStringLiteral("landingLandIndicator"), QStringLiteral("landingAreaLabel"), QStringLiteral("plan-survey"));
+        QQuickItem *takeoff = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("takeoffIndicator"));
+        QQuickItem *label = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("landingAreaLabel"));
+        if (takeoff && label && takeoff->mapRectToScene(takeoff->boundingRect()).intersects(label->mapRectToScene(label->boundingRect()))
+            && label->z() <= takeoff->z()) {
+            _faults << QStringLiteral("%1-plan-survey: the takeoff marker is drawn over the Landing Area label").arg(_row);
+        }
     }
 }
 
@@ -546,6 +587,45 @@ void ScreensXvfbTest::setupPageSaysSomething()
     if (QQuickItem *steps = XvfbRun::findVisible(root, QStringLiteral("lights_steps"))) {
         QVERIFY(!steps->property("currentText").toString().isEmpty());
     }
+    // A generated page with no section for this vehicle says where its settings are. Its note stayed
+    // hidden behind the battery sections' repeater (an item, visible, with nothing to show).
+    const std::function<void(QQuickItem *)> notBlank = [&](QQuickItem *item) {
+        if (!item->isVisible()) {
+            return;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (child->objectName() != QLatin1String("vehicleConfigPage_emptyText")) {
+                notBlank(child);
+                continue;
+            }
+            const QList<QQuickItem *> siblings = item->childItems();
+            const bool sectionShown = std::any_of(siblings.cbegin(), siblings.cend(), [child](QQuickItem *other) {
+                return other != child && other->isVisible() && other->height() > 0;
+            });
+            if (!sectionShown && !child->isVisible()) {
+                _faults << QStringLiteral("%1: %2 shows nothing").arg(_row, item->parentItem() ? item->parentItem()->objectName() : QString());
+            }
+        }
+    };
+    notBlank(root);
+    // The scripting switch sits beside its label, not across the page from it.
+    if (QQuickItem *scripting = XvfbRun::findVisible(root, QStringLiteral("scripting_enable"));
+        scripting && scripting->width() > scripting->implicitWidth() + 1) {
+        _faults << QStringLiteral("%1-setup-scripting: switch %2 px from its label").arg(_row).arg(scripting->width() - scripting->implicitWidth());
+    }
+    // A frame (class or type) without a drawing of its own is named, not shown as a question mark.
+    const std::function<void(QQuickItem *)> noUnknownFrame = [&](QQuickItem *item) {
+        if (!item->isVisible()) {
+            return;
+        }
+        if (item->inherits("QQuickImageBase") && item->property("source").toString().contains(QLatin1String("AirframeUnknown"))) {
+            _faults << QStringLiteral("%1: unknown-frame picture in %2").arg(_row, item->parentItem() ? item->parentItem()->objectName() : QString());
+        }
+        for (QQuickItem *child : item->childItems()) {
+            noUnknownFrame(child);
+        }
+    };
+    noUnknownFrame(root);
 }
 
 void ScreensXvfbTest::firmwarePageSaysSomething()
@@ -559,6 +639,15 @@ void ScreensXvfbTest::firmwarePageSaysSomething()
     QQuickItem *status = XvfbRun::findVisible(root, QStringLiteral("firmwareStatusLog"));
     QVERIFY(status);
     QTRY_VERIFY_WITH_TIMEOUT(status->property("text").toString().contains(QLatin1String("Orbisk - Brakka Mod can upgrade")), kWaitMs);
+}
+
+void ScreensXvfbTest::apart(const QString &first, const QString &second, const QString &shot)
+{
+    QQuickItem *a = XvfbRun::findVisible(_window->contentItem(), first);
+    QQuickItem *b = XvfbRun::findVisible(_window->contentItem(), second);
+    if (a && b && a->mapRectToScene(a->boundingRect()).intersects(b->mapRectToScene(b->boundingRect()))) {
+        _faults << QStringLiteral("%1-%2: %3 covers %4").arg(_row, shot, first, second);
+    }
 }
 
 void ScreensXvfbTest::axisLabelsDistinct(const QString &name)
@@ -642,6 +731,8 @@ void ScreensXvfbTest::withoutVehicle()
     QCOMPARE(find(QStringLiteral("noVideoTitle"))->property("text").toString(), QStringLiteral("Waiting for video"));
     QCOMPARE(find(QStringLiteral("noVideoSource"))->property("text").toString(), QStringLiteral("UDP h.264 Video Stream"));
     look(QStringLiteral("fly"));
+    // The video's picture-in-picture frame sat on the map's scale bar.
+    apart(QStringLiteral("flyViewPipView"), QStringLiteral("flyViewMapScale"), QStringLiteral("fly"));
     QVERIFY(clickShown(QStringLiteral("viewSelectButton")));
     look(QStringLiteral("view-chooser"));
     QVERIFY(closeDrawer());
@@ -717,6 +808,7 @@ void ScreensXvfbTest::withVehicle()
     QVERIFY(vehicle->coordinate().isValid());
     QVERIFY(mapSettled());
     look(QStringLiteral("fly"));
+    apart(QStringLiteral("flyViewPipView"), QStringLiteral("flyViewMapScale"), QStringLiteral("fly"));
     // The confirmation bar of a guided action.
     if (QQuickItem *takeoff = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("flyViewAction_takeoff"))) {
         XvfbRun::click(takeoff);

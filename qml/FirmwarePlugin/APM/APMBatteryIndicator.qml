@@ -78,6 +78,18 @@ ToolIndicatorPage {
                     }
                 }
             }
+
+            // Without a battery monitor the vehicle has no battery failsafes to set: say so and where
+            // one is set up, instead of an empty page beside the status.
+            OBKLabel {
+                objectName: "apmBatteryNoMonitor"
+                Layout.fillWidth: true
+                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 30
+                visible: !control._monitorFact || Number(control._monitorFact.value) === 0
+                wrapMode: Text.WordWrap
+                text: qsTr("No battery monitor is set up, so the vehicle has no battery failsafes. "
+                           + "Set one up in Vehicle Configuration > Power.")
+            }
         }
     }
 }
