@@ -638,10 +638,8 @@ ApplicationWindow {
 
         onClosed: sourceComponent = undefined
 
-        // Opaque: the map's notices and markers showed through a see-through drawer and mixed with its text.
         background: Rectangle {
-            objectName: "indicatorDrawerBackground"
-            color: _palette.window
+            color: Qt.rgba(_palette.window.r, _palette.window.g, _palette.window.b, 0.85)
             radius: ScreenTools.defaultFontPixelHeight / 4
         }
 

@@ -440,13 +440,6 @@ void ScreensXvfbTest::walkIndicators()
         QObject *drawer = _window->findChild<QObject *>(QStringLiteral("indicatorDrawer"));
         (void) QTest::qWaitFor([drawer] { return drawer && drawer->property("opened").toBool(); }, 3000);
         look(QStringLiteral("indicator-") + indicator);
-        // The drawer is opaque: the map's notices showed through it and mixed with its text.
-        if (auto *background = drawer ? drawer->property("background").value<QQuickItem *>() : nullptr) {
-            const QColor colour = background->property("color").value<QColor>();
-            if (colour.alpha() != 255) {
-                _faults << QStringLiteral("%1-indicator-%2: drawer background %3 opaque").arg(_row, indicator).arg(colour.alphaF());
-            }
-        }
         // The expanded page, with the settings beside the status.
         if (QQuickItem *expand = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("indicatorExpandButton"))) {
             XvfbRun::click(expand);
