@@ -67,10 +67,6 @@ SetupPage {
                         readonly property bool _selected: !!_page._frameClass && _page._frameClass.rawValue === object.frameClass
                         readonly property bool _typeShown: _selected && _page._frameTypeAvailable && object.frameTypeSupported
                         readonly property bool _typeInvalid: _typeShown && object.frameTypeEnumValues.indexOf(object.frameType) === -1
-                        readonly property string _picturePath: _selected ? object.imageResource : object.imageResourceDefault
-                        // A class or type without a drawing of its own gets the fallback picture, a question
-                        // mark that reads as "unknown frame": such a tile shows its name alone.
-                        readonly property bool _hasPicture: !/\/AirframeUnknown(\.svg)?$/.test(_picturePath)
 
                         objectName: "apmAirframe_class_" + object.frameClass
                         width: _page._boxWidth
@@ -100,29 +96,23 @@ SetupPage {
 
                             // A long class name ("Dynamic Scripting Matrix") takes a second line.
                             OBKLabel {
-                                objectName: "apmAirframe_name_" + _box.object.frameClass
                                 Layout.fillWidth: true
-                                Layout.fillHeight: !_box._hasPicture
                                 horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
                                 wrapMode: Text.WordWrap
-                                maximumLineCount: _box._hasPicture ? 2 : 4
+                                maximumLineCount: 2
                                 elide: Text.ElideRight
                                 text: _box.object.name
                                 color: _box._selected ? _palette.buttonHighlight : _palette.text
                                 font.bold: _box._selected
-                                font.pointSize: _box._hasPicture ? ScreenTools.defaultFontPointSize : ScreenTools.largeFontPointSize
                             }
                             Image {
-                                objectName: "apmAirframe_picture_" + _box.object.frameClass
                                 Layout.fillWidth: true
                                 Layout.fillHeight: true
-                                visible: _box._hasPicture
                                 fillMode: Image.PreserveAspectFit
                                 smooth: true
                                 mipmap: true
                                 sourceSize.height: height
-                                source: _box._hasPicture ? _page._picture(_box._picturePath) : ""
+                                source: _page._picture(_box._selected ? _box.object.imageResource : _box.object.imageResourceDefault)
                             }
                             OBKLabel {
                                 visible: _box._typeShown

@@ -126,10 +126,6 @@ SetupPage {
                             required property var modelData
                             required property int index
                             readonly property bool _selected: _chooser.selectedType === modelData.name
-                            // A type without a drawing of its own (none named, or the list's "unknown" one, a
-                            // question mark) is shown by its name alone.
-                            readonly property bool _hasPicture: modelData.imageResource !== ""
-                                                                && !/\/AirframeUnknown\.svg$/.test(modelData.imageResource)
 
                             objectName: "airframeTypeBox_" + index
                             width: _flow._boxWidth
@@ -156,17 +152,10 @@ SetupPage {
                                 spacing: ScreenTools.defaultFontPixelHeight / 2
 
                                 OBKLabel {
-                                    objectName: "airframeTypeName_" + _box.index
                                     Layout.fillWidth: true
-                                    Layout.fillHeight: !_box._hasPicture
                                     text: _box.modelData.name
                                     font.bold: true
-                                    font.pointSize: _box._hasPicture ? ScreenTools.defaultFontPointSize : ScreenTools.largeFontPointSize
                                     color: _box._selected ? _palette.buttonHighlightText : _palette.text
-                                    horizontalAlignment: _box._hasPicture ? Text.AlignLeft : Text.AlignHCenter
-                                    verticalAlignment: Text.AlignVCenter
-                                    wrapMode: _box._hasPicture ? Text.NoWrap : Text.WordWrap
-                                    maximumLineCount: _box._hasPicture ? 1 : 4
                                     elide: Text.ElideRight
                                 }
                                 // The picture keeps its own ground: drawn in the highlight's blue, it
@@ -174,7 +163,6 @@ SetupPage {
                                 Rectangle {
                                     Layout.fillWidth: true
                                     Layout.fillHeight: true
-                                    visible: _box._hasPicture
                                     color: _palette.windowShade
                                     radius: ScreenTools.defaultFontPixelWidth / 2
 
@@ -184,7 +172,10 @@ SetupPage {
                                         fillMode: Image.PreserveAspectFit
                                         smooth: true
                                         mipmap: true
-                                        source: _box._hasPicture ? _box.modelData.imageResource : ""
+                                        // A type whose picture the program lacks (one named by a newer
+                                        // airframe list) shows the unknown airframe rather than an empty box.
+                                        source: _box.modelData.imageResource !== "" ? _box.modelData.imageResource
+                                                                                   : "qrc:/qmlimages/Airframe/AirframeUnknown.svg"
                                     }
                                 }
                                 OBKComboBox {

@@ -606,19 +606,6 @@ void ScreensXvfbTest::setupPageSaysSomething()
         scripting && scripting->width() > scripting->implicitWidth() + 1) {
         _faults << QStringLiteral("%1-setup-scripting: switch %2 px from its label").arg(_row).arg(scripting->width() - scripting->implicitWidth());
     }
-    // A frame (class or type) without a drawing of its own is named, not shown as a question mark.
-    const std::function<void(QQuickItem *)> noUnknownFrame = [&](QQuickItem *item) {
-        if (!item->isVisible()) {
-            return;
-        }
-        if (item->inherits("QQuickImageBase") && item->property("source").toString().contains(QLatin1String("AirframeUnknown"))) {
-            _faults << QStringLiteral("%1: unknown-frame picture in %2").arg(_row, item->parentItem() ? item->parentItem()->objectName() : QString());
-        }
-        for (QQuickItem *child : item->childItems()) {
-            noUnknownFrame(child);
-        }
-    };
-    noUnknownFrame(root);
 }
 
 void ScreensXvfbTest::firmwarePageSaysSomething()
