@@ -99,6 +99,9 @@ constexpr int kListRequestsAtFirstWait = 4;
 // start at kHashCheckUnknownFirstMs and double up to a tenth of the wait.
 constexpr int kHashCheckUnknownTries = 10;
 constexpr int kHashCheckUnknownFirstMs = 25;
+// A round trip estimate of fewer samples bounds the hash check's and the list request's waits only
+// as far as the waits of an unknown link (or the hash check's answer) would.
+constexpr int kTrustedSamples = 2;
 // The longest the parameter file holds the user interface at a time. Slices end by the clock,
 // read after every fact: a fact whose metadata carries a long list of values takes far longer
 // to make than others, and a slice counted in facts would overrun on a slow machine.
@@ -490,6 +493,8 @@ void ParameterManager::retryInitialParameterLoad()
     _rerequestActive = false;
     _silentWaits = 0;
     _earlierCounts.clear();
+    _loadNames.clear();
+    _firstRereads.clear();
     _initialLoadDone = false;
     _defaultComponentGraceUsed = false;
     _lastWaitingCount = 0;
@@ -845,7 +850,12 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     }
     _lastValueMsecs = now;
 
-    if (!staleIndex && _removeWaiting(componentId, index)) {
+    bool filled = !staleIndex && _removeWaiting(componentId, index);
+    if (!_initialLoadDone && !_replayLink && index != kUnlistedIndex) {
+        _loadNames[componentId].insert(name);
+        filled = _wholeByNames(componentId) || filled;
+    }
+    if (filled) {
         _silenceFromMsecs = now;
         _rereadAnswered(componentId, index);
         (void) _fillIndexBatchQueue(false);
@@ -1093,6 +1103,11 @@ int ParameterManager::_listRequestTimeoutMsecs() const
     if (roundTrip->known()) {
         // The first list value comes one round trip after the request.
         sized = roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.listRequestMs, _intervals.listRequestMs);
+        if (roundTrip->samples() < kTrustedSamples && _hashCheckAnsweredWithinMs >= 0) {
+            // Measured by one answer only: the hash check's answer just now is the better guide.
+            sized = qMin(sized, qBound(qint64(kMinListRequestMs), 2 * _hashCheckAnsweredWithinMs,
+                                       qint64(_intervals.listRequestMs)));
+        }
     } else if (_hashCheckAnsweredWithinMs >= 0) {
         // Its answer came only to a repeated hash check: the link is not measured, but the
         // vehicle showed how soon it answers.
@@ -1164,11 +1179,71 @@ void ParameterManager::_recount(int componentId, int count)
     const int announced = _announcedCounts.value(componentId);
     qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Parameter count changed from" << announced
                                            << "to" << count << "- awaiting every index again";
+    // The gaps the list had left behind it under the old count: a parameter added before one
+    // moved it up by as many places as were added. Those places are read first; the others hold
+    // values already in unless the new parameter is among them.
+    const int newest = _newestListIndex.value(componentId, -1);
+    QSet<int> &first = _firstRereads[componentId];
+    first.clear();
+    const auto waiting = _waitingReadParamIndexMap.constFind(componentId);
+    if (waiting != _waitingReadParamIndexMap.cend()) {
+        for (auto it = waiting->cbegin(); it != waiting->cend() && it.key() <= newest; ++it) {
+            for (int moved = it.key(); moved <= it.key() + count - announced; ++moved) {
+                first.insert(moved);
+            }
+        }
+    }
     _announcedCounts[componentId] = count;
     _totalAnnounced += count - announced;
     for (int index = 0; index < count; ++index) {
         _addWaiting(componentId, index);
     }
+}
+
+bool ParameterManager::_wholeByNames(int componentId)
+{
+    if (_earlierCounts.value(componentId).isEmpty()
+        || _loadNames.value(componentId).size() < _announcedCounts.value(componentId)) {
+        return false;
+    }
+    auto component = _waitingReadParamIndexMap.find(componentId);
+    if (component == _waitingReadParamIndexMap.end() || component->isEmpty()) {
+        return false;
+    }
+    qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Every parameter of the new count is in:"
+                                           << component->size() << "indices need no re-read";
+    _waitingCount -= int(component->size());
+    component->clear();
+    _firstRereads.remove(componentId);
+    _rereadsInFlight.removeIf([componentId](const Reread &reread) { return reread.componentId == componentId; });
+    return true;
+}
+
+QList<int> ParameterManager::_rereadOrder(int componentId) const
+{
+    const auto component = _waitingReadParamIndexMap.constFind(componentId);
+    if (component == _waitingReadParamIndexMap.cend()) {
+        return {};
+    }
+    const QSet<int> first = _firstRereads.value(componentId);
+    if (first.isEmpty()) {
+        return component->keys();
+    }
+    QList<int> order;
+    order.reserve(component->size());
+    QList<int> firstSorted = first.values();
+    std::sort(firstSorted.begin(), firstSorted.end());
+    for (const int index : std::as_const(firstSorted)) {
+        if (component->contains(index)) {
+            order.append(index);
+        }
+    }
+    for (auto it = component->cbegin(); it != component->cend(); ++it) {
+        if (!first.contains(it.key())) {
+            order.append(it.key());
+        }
+    }
+    return order;
 }
 
 bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
@@ -1197,7 +1272,7 @@ bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
             qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "_waitingReadParamIndexMap count" << component->size();
             qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "_waitingReadParamIndexMap" << *component;
         }
-        const QList<int> indices = component->keys();
+        const QList<int> indices = _rereadOrder(componentId);
         for (const int index : indices) {
             if (_rereadsInFlight.size() >= kRereadWindow) {
                 break;
@@ -1224,12 +1299,33 @@ void ParameterManager::_rereadListGaps(int componentId)
     if (component == _waitingReadParamIndexMap.cend()) {
         return;
     }
+    // Ascending, or after a count change the moved gaps first: the list has passed them all.
+    const QSet<int> first = _firstRereads.value(componentId);
+    const QList<int> order = first.isEmpty() ? QList<int>() : _rereadOrder(componentId);
     QList<int> gaps;
-    for (auto it = component->cbegin(); it != component->cend() && it.key() + kListReorderSlack < newestIndex; ++it) {
+    auto it = component->cbegin();
+    for (qsizetype position = 0;; ++position) {
+        int gap = 0;
+        if (first.isEmpty()) {
+            if (it == component->cend()) {
+                break;
+            }
+            gap = (it++).key();
+        } else {
+            if (position >= order.size()) {
+                break;
+            }
+            gap = order.at(position);
+        }
+        if (gap + kListReorderSlack >= newestIndex) {
+            if (first.contains(gap)) {
+                continue;
+            }
+            break;
+        }
         if (_rereadsInFlight.size() + gaps.size() >= kRereadWindow) {
             break;
         }
-        const int gap = it.key();
         const bool inFlight = std::any_of(_rereadsInFlight.cbegin(), _rereadsInFlight.cend(), [&](const Reread &r) {
             return r.componentId == componentId && r.index == gap;
         });
@@ -1341,6 +1437,8 @@ void ParameterManager::_checkInitialLoadComplete()
         return;
     }
     _initialLoadDone = true;
+    _loadNames.clear();
+    _firstRereads.clear();
     _updateLoadProgress();
 
     if (!_replayLink) {
@@ -1787,7 +1885,13 @@ void ParameterManager::_armHashCheckWait()
     // each time, where a fifth of the requests are lost each way).
     const int unknownMs = int(qMin<qint64>(qint64(kHashCheckUnknownFirstMs) << qBound(0, _hashCheckRequests - 1, 16),
                                            _intervals.hashCheckMs / kHashCheckUnknownTries));
-    const qint64 wait = qMin<qint64>(roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.hashCheckMs, unknownMs), left);
+    qint64 sized = roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.hashCheckMs, unknownMs);
+    if (roundTrip->samples() < kTrustedSamples) {
+        // One answer of the connect sequence is no measure: a slow one (a busy moment) made the
+        // hash check wait 180 ms a try on a link that answers in 2.
+        sized = qMin<qint64>(sized, unknownMs);
+    }
+    const qint64 wait = qMin<qint64>(sized, left);
     _hashCheckWaitedMs += wait;
     _hashCheckWaitTimer.start(int(wait));
 }
