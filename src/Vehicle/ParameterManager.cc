@@ -102,6 +102,11 @@ constexpr int kHashCheckUnknownFirstMs = 25;
 // A round trip estimate of fewer samples bounds the hash check's and the list request's waits only
 // as far as the waits of an unknown link (or the hash check's answer) would.
 constexpr int kTrustedSamples = 2;
+
+quint32 rereadKey(int componentId, int index)
+{
+    return (quint32(componentId & 0xFF) << 16) | quint32(index & 0xFFFF);
+}
 // The longest the parameter file holds the user interface at a time. Slices end by the clock,
 // read after every fact: a fact whose metadata carries a long list of values takes far longer
 // to make than others, and a slice counted in facts would overrun on a slow machine.
@@ -489,12 +494,14 @@ void ParameterManager::retryInitialParameterLoad()
     qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Restarting initial parameter load";
     _givenUpIndices.clear();
     _rereadsInFlight.clear();
+    _rereadCopies.clear();
     _newestListIndex.clear();
     _rerequestActive = false;
     _silentWaits = 0;
     _earlierCounts.clear();
     _loadNames.clear();
     _firstRereads.clear();
+    _recountedAt.clear();
     _initialLoadDone = false;
     _defaultComponentGraceUsed = false;
     _lastWaitingCount = 0;
@@ -1163,6 +1170,7 @@ qint64 ParameterManager::_silenceSpanMsecs() const
 void ParameterManager::_giveUpAwaited()
 {
     _rereadsInFlight.clear();
+    _rereadCopies.clear();
     for (auto component = _waitingReadParamIndexMap.begin(); component != _waitingReadParamIndexMap.end(); ++component) {
         for (auto it = component->cbegin(); it != component->cend(); ++it) {
             _givenUpIndices[component.key()].append(it.key());
@@ -1183,6 +1191,7 @@ void ParameterManager::_recount(int componentId, int count)
     // moved it up by as many places as were added. Those places are read first; the others hold
     // values already in unless the new parameter is among them.
     const int newest = _newestListIndex.value(componentId, -1);
+    _recountedAt[componentId] = newest;
     QSet<int> &first = _firstRereads[componentId];
     first.clear();
     const auto waiting = _waitingReadParamIndexMap.constFind(componentId);
@@ -1225,10 +1234,10 @@ QList<int> ParameterManager::_rereadOrder(int componentId) const
     if (component == _waitingReadParamIndexMap.cend()) {
         return {};
     }
-    const QSet<int> first = _firstRereads.value(componentId);
-    if (first.isEmpty()) {
+    if (!_recountedAt.contains(componentId)) {
         return component->keys();
     }
+    const QSet<int> first = _firstRereads.value(componentId);
     QList<int> order;
     order.reserve(component->size());
     QList<int> firstSorted = first.values();
@@ -1238,7 +1247,15 @@ QList<int> ParameterManager::_rereadOrder(int componentId) const
             order.append(index);
         }
     }
-    for (auto it = component->cbegin(); it != component->cend(); ++it) {
+    // Then the gaps the list left since the change, each a value not in yet, and only then the
+    // indices it had passed before, among which the new parameter may be.
+    const int changedAt = _recountedAt.value(componentId, -1);
+    for (auto it = component->lowerBound(changedAt + 1); it != component->cend(); ++it) {
+        if (!first.contains(it.key())) {
+            order.append(it.key());
+        }
+    }
+    for (auto it = component->cbegin(); it != component->cend() && it.key() <= changedAt; ++it) {
         if (!first.contains(it.key())) {
             order.append(it.key());
         }
@@ -1299,14 +1316,14 @@ void ParameterManager::_rereadListGaps(int componentId)
     if (component == _waitingReadParamIndexMap.cend()) {
         return;
     }
-    // Ascending, or after a count change the moved gaps first: the list has passed them all.
-    const QSet<int> first = _firstRereads.value(componentId);
-    const QList<int> order = first.isEmpty() ? QList<int>() : _rereadOrder(componentId);
+    // Ascending, or after a count change in the order _rereadOrder gives.
+    const bool recounted = _recountedAt.contains(componentId);
+    const QList<int> order = recounted ? _rereadOrder(componentId) : QList<int>();
     QList<int> gaps;
     auto it = component->cbegin();
     for (qsizetype position = 0;; ++position) {
         int gap = 0;
-        if (first.isEmpty()) {
+        if (!recounted) {
             if (it == component->cend()) {
                 break;
             }
@@ -1318,7 +1335,7 @@ void ParameterManager::_rereadListGaps(int componentId)
             gap = order.at(position);
         }
         if (gap + kListReorderSlack >= newestIndex) {
-            if (first.contains(gap)) {
+            if (recounted) {
                 continue;
             }
             break;
@@ -1366,7 +1383,8 @@ void ParameterManager::_sendReread(int componentId, int index, bool countTry)
                                                          uint8_t(vehicleId), uint8_t(componentId), paramId,
                                                          int16_t(index));
     });
-    _rereadsInFlight.append({componentId, index, OBKClock::nowMsecs(), tries > 1});
+    const int copies = ++_rereadCopies[rereadKey(componentId, index)];
+    _rereadsInFlight.append({componentId, index, OBKClock::nowMsecs(), tries > 1 || copies > 1});
     qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Read re-request for (paramIndex:" << index
                                            << "retryCount:" << tries << ")";
 }
@@ -1383,6 +1401,12 @@ void ParameterManager::_rereadAnswered(int componentId, int index)
     const Reread answered = _rereadsInFlight.takeAt(position);
     if (!answered.resent) {
         _vehicle->linkRoundTrip()->addSample(OBKClock::nowMsecs() - answered.sentMsecs);
+    }
+    if (_rereadCopies.take(rereadKey(componentId, index)) > 1) {
+        // The answer may be to an earlier copy, sent before the reads ahead of this one: they
+        // may still be on their way. Sent again here, a late answer set off the next round, and
+        // one load sent 2,900 reads for 1,369 parameters.
+        return;
     }
     // The vehicle answers reads in order: those sent before this one and still unanswered were
     // lost, or their answers were. They are asked for again now, not after a time-out.
@@ -1439,6 +1463,8 @@ void ParameterManager::_checkInitialLoadComplete()
     _initialLoadDone = true;
     _loadNames.clear();
     _firstRereads.clear();
+    _recountedAt.clear();
+    _rereadCopies.clear();
     _updateLoadProgress();
 
     if (!_replayLink) {

@@ -9,6 +9,7 @@
 
 
 #include <QtCore/QDir>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
@@ -200,7 +201,7 @@ private:
     // it is awaited any more.
     bool _wholeByNames(int componentId);
     // The awaited indices of a component in the order they are read again: those of
-    // _firstRereads first, then the rest in ascending order.
+    // _firstRereads, those past the count change, then those before it, each ascending.
     QList<int> _rereadOrder(int componentId) const;
     // While the first list streams: the indices it passed over are read again at once, a window
     // at a time, not after the list has gone quiet. The read counts as a try.
@@ -314,6 +315,9 @@ private:
         bool resent = false;
     };
     QList<Reread> _rereadsInFlight;
+    // Copies sent of each read in flight, by component and index: an answer to a read sent more
+    // than once says nothing of the reads sent after its first copy.
+    QHash<quint32, int> _rereadCopies;
     // The highest list index each component has sent so far.
     QMap<int, int> _newestListIndex;
     // The smoothed gap between list values (-1 until measured); the round trip is the vehicle's.
@@ -337,6 +341,8 @@ private:
     // After a count change, the indices read before the others: where the gaps the list had left
     // under the old count lie now.
     QMap<int, QSet<int>> _firstRereads;
+    // The newest index the list had sent when the count changed.
+    QMap<int, int> _recountedAt;
     QMap<int, QMap<int, int>> _waitingReadParamIndexMap;
     // Kept with the map: the number of awaited indices over all components.
     int _waitingCount = 0;

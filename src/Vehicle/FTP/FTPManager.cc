@@ -107,21 +107,24 @@ int FTPManager::_retryWaitMsecs(int tries) const
     // any answer in the session starts the tries over).
     if (_stepMaxRetries() == kMaxTransferRetries) {
         const int unknown = qMin(kUnknownOverdueMsecs, _ackTimeoutCeiling);
+        // Nothing tells yet how far the vehicle is: the first few waits are short, and the
+        // later ones double up to the unknown link's wait (doubled from the second, an open
+        // lost seven times in a row cost 575 ms, six clean parameter files). The first
+        // answer tells the round trip (each copy carries its own number), and the waits are
+        // sized to it from there on.
+        const int doublings = qMax(0, tries - kUnknownSteadyTries + 1);
+        const int unknownWait = int(qMin<qint64>(qint64(kUnknownFirstOverdueMsecs) << qMin(doublings, 16), unknown));
         if (!_roundTrip()->known()) {
-            // Nothing tells yet how far the vehicle is: the first few waits are short, and the
-            // later ones double up to the unknown link's wait (doubled from the second, an open
-            // lost seven times in a row cost 575 ms, six clean parameter files). The first
-            // answer tells the round trip (each copy carries its own number), and the waits are
-            // sized to it from there on.
-            const int doublings = qMax(0, tries - kUnknownSteadyTries + 1);
-            return int(qMin<qint64>(qint64(kUnknownFirstOverdueMsecs) << qMin(doublings, 16), unknown));
+            return unknownWait;
         }
         const int first = _roundTrip()->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling, unknown);
-        if (tries < kSteadyTransferTries) {
-            return first;
-        }
         const qint64 longest = qMax(first, _ackTimeoutCeiling / 8);
-        return int(qMin<qint64>(qint64(first) << qMin(tries - kSteadyTransferTries + 1, 16), longest));
+        const int sized = tries < kSteadyTransferTries
+            ? first
+            : int(qMin<qint64>(qint64(first) << qMin(tries - kSteadyTransferTries + 1, 16), longest));
+        // One answer is no measure: the connect's one timed answer came in a busy moment (59 ms
+        // on a link that answers in 3), and each lost open waited 236 ms.
+        return _roundTrip()->samples() < kTrustedSamples ? qMin(sized, unknownWait) : sized;
     }
     // The first try is asked again as soon as it is overdue by the round trip. Elsewhere the
     // later tries wait the time-out sized to the link, doubled: a vehicle that answers later

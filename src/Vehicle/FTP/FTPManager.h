@@ -50,6 +50,9 @@ public:
     // The first wait of a download's request while the link's round trip is not known yet: a
     // second open or burst request costs the vehicle nothing, a second of waiting costs the load.
     static constexpr int kUnknownOverdueMsecs = 100;
+    // A round trip estimate of fewer samples sizes a download's waits only as far as the waits of
+    // an unknown link would go.
+    static constexpr int kTrustedSamples = 2;
     // Reads and writes in flight at once while pieces are filled in or written. ArduPilot queues
     // only a few file transfer requests and drops the rest, so the window stays small.
     static constexpr int kTransferWindow = 4;

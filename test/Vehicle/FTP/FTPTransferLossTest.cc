@@ -500,27 +500,34 @@ void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip()
 void FTPTransferLossTest::openAskedAgainAtTheLinksPace_data()
 {
     QTest::addColumn<int>("roundTripMs"); // 0: not known
+    QTest::addColumn<int>("samples");     // answers that measured it
     // The waits before each repeat of the open; the copy sent after the last one is answered.
     QTest::addColumn<QList<int>>("waits");
 
     // Nothing measured yet: 25 ms four times, then doubling up to 100 ms; not 100 ms from the
     // first, and not doubled from the second (seven lost opens cost 575 ms).
-    QTest::newRow("round trip unknown") << 0 << QList<int>{25, 25, 25, 25, 50, 100, 100};
+    QTest::newRow("round trip unknown") << 0 << 0 << QList<int>{25, 25, 25, 25, 50, 100, 100};
     // A round trip of 2 ms (variation 1 ms): overdue after 8 ms, eight times, and only then
     // twice as long: an open lost six times in a row costs 48 ms, not 8 + 16 + ... + 125.
-    QTest::newRow("round trip 2 ms") << 2 << QList<int>{8, 8, 8, 8, 8, 8, 8, 8, 16};
+    QTest::newRow("round trip 2 ms") << 2 << 1 << QList<int>{8, 8, 8, 8, 8, 8, 8, 8, 16};
+    // One slow answer (2 x 59 + 4 x 29.5 = 236 ms) is no measure: no longer than while unknown.
+    QTest::newRow("one answer of 59 ms") << 59 << 1 << QList<int>{25, 25, 25, 25, 50, 100, 100};
+    // Two answers of 20 ms (2 x 20 + 4 x 7.5 = 70 ms) size the waits, up to an eighth of the
+    // ceiling once they double.
+    QTest::newRow("two answers of 20 ms") << 20 << 2 << QList<int>{70, 70, 70, 70, 70, 70, 70, 70, 125};
 }
 
 void FTPTransferLossTest::openAskedAgainAtTheLinksPace()
 {
     QFETCH(int, roundTripMs);
+    QFETCH(int, samples);
     QFETCH(QList<int>, waits);
 
     QVERIFY(startPeer({{"ignoreFirst", QJsonObject{{"4", int(waits.size())}}}}));
     const QByteArray content = _fixture->writeRemote(QStringLiteral("a.bin"), 1000);
     LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
     roundTrip->reset();
-    if (roundTripMs > 0) {
+    for (int sample = 0; sample < samples; ++sample) {
         roundTrip->addSample(roundTripMs);
     }
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);

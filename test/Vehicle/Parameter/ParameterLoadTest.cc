@@ -183,9 +183,9 @@ void ParameterLoadTest::rereadsUntilSilence_data()
         gaps.append(index);
         lostReads.insert(QString::number(index), 2 * (index - 19));
     }
-    // (32 reads: the test's clock moves 100 ms at a time, and one more 20 ms wait runs out before
-    // the answer to the 31st is handled.)
-    QTest::newRow("lost 30 times in a row while others come") << gaps << lostReads << false << 32 << -1;
+    // (31 reads: the 30 lost and the one answered. An answer to another read sent more than once
+    // no longer has 17 sent again at once: that answer may be to a copy sent before 17's.)
+    QTest::newRow("lost 30 times in a row while others come") << gaps << lostReads << false << 31 << -1;
     // Three gaps and a vehicle that stops answering once its list is out: all three given up
     // together once the span has passed, and told once.
     QTest::newRow("vehicle silent after its list")
