@@ -99,6 +99,9 @@ constexpr int kListRequestsAtFirstWait = 4;
 // start at kHashCheckUnknownFirstMs and double up to a tenth of the wait.
 constexpr int kHashCheckUnknownTries = 10;
 constexpr int kHashCheckUnknownFirstMs = 25;
+// Requests that each wait kHashCheckUnknownFirstMs before the waits double: doubled from the
+// second, four lost requests held the list back 280 ms.
+constexpr int kHashCheckUnknownSteady = 4;
 // A round trip estimate of fewer samples bounds the hash check's and the list request's waits only
 // as far as the waits of an unknown link (or the hash check's answer) would.
 constexpr int kTrustedSamples = 2;
@@ -1909,7 +1912,8 @@ void ParameterManager::_armHashCheckWait()
     // known, after a short wait that doubles up to a share of the whole: a second request costs
     // the vehicle one answer, a lost one cost the load the whole second (and then a tenth of it
     // each time, where a fifth of the requests are lost each way).
-    const int unknownMs = int(qMin<qint64>(qint64(kHashCheckUnknownFirstMs) << qBound(0, _hashCheckRequests - 1, 16),
+    const int unknownMs = int(qMin<qint64>(qint64(kHashCheckUnknownFirstMs)
+                                               << qBound(0, _hashCheckRequests - kHashCheckUnknownSteady, 16),
                                            _intervals.hashCheckMs / kHashCheckUnknownTries));
     qint64 sized = roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.hashCheckMs, unknownMs);
     if (roundTrip->samples() < kTrustedSamples) {

@@ -382,10 +382,10 @@ void ParameterLoadTest::silentVehicle_data()
     QTest::addColumn<int>("failedAt");
     QTest::addColumn<bool>("told");
 
-    // Before the round trip is known, the hash check is asked for again after 25 ms, then after
-    // waits that double up to 100 ms, within its 1 s: a lost request costs 25 ms, not 100.
+    // Before the round trip is known, the hash check is asked for again after 25 ms four times,
+    // then after waits that double up to 100 ms, within its 1 s: a lost request costs 25 ms, not 100.
     QTest::newRow("PX4: hash first") << int(MAV_AUTOPILOT_PX4) << 0
-                                     << QList<int>{0, 25, 75, 175, 275, 375, 475, 575, 675, 775, 875, 975}
+                                     << QList<int>{0, 25, 50, 75, 100, 150, 250, 350, 450, 550, 650, 750, 850, 950}
                                      << QList<int>{1000, 6000, 11000, 16000, 21000} << 26000 << true;
     // One command answered in 150 ms (2 x 150 + 4 x 75 = 600 ms): one answer is no measure, so
     // the hash check is asked for again as on an unknown link (a slow answer in a busy moment
@@ -393,7 +393,7 @@ void ParameterLoadTest::silentVehicle_data()
     // four of them, then each twice as long as the one before, up to the fixed 5 s, until the
     // vehicle has had at least the 25 s of the fixed waits.
     QTest::newRow("PX4, round trip from one answer")
-        << int(MAV_AUTOPILOT_PX4) << 150 << QList<int>{0, 25, 75, 175, 275, 375, 475, 575, 675, 775, 875, 975}
+        << int(MAV_AUTOPILOT_PX4) << 150 << QList<int>{0, 25, 50, 75, 100, 150, 250, 350, 450, 550, 650, 750, 850, 950}
         << QList<int>{1000, 1600, 2200, 2800, 3400, 4600, 7000, 11800, 16800, 21800} << 26800 << true;
     QTest::newRow("generic") << int(MAV_AUTOPILOT_GENERIC) << 0 << QList<int>{} << QList<int>{0, 5000, 10000, 15000, 20000}
                              << 25000 << false;
