@@ -110,6 +110,7 @@ quint32 rereadKey(int componentId, int index)
 {
     return (quint32(componentId & 0xFF) << 16) | quint32(index & 0xFFFF);
 }
+
 // The longest the parameter file holds the user interface at a time. Slices end by the clock,
 // read after every fact: a fact whose metadata carries a long list of values takes far longer
 // to make than others, and a slice counted in facts would overrun on a slow machine.
