@@ -256,6 +256,7 @@ int main(int argc, char *argv[])
     QElapsedTimer loadClock;
     int paramsSet = 0;
     int lossSet = 0;
+    int listsSent = 0;
     PeerLink peer;
     const bool started = peer.start(peerConfig, [&](const QJsonObject &report) {
         const QString event = report.value("event").toString();
@@ -263,6 +264,8 @@ int main(int argc, char *argv[])
             ++paramsSet;
         } else if (event == QLatin1String("set")) {
             ++lossSet;
+        } else if (event == QLatin1String("paramListSent")) {
+            ++listsSent;
         } else if (event == QLatin1String("message") || event == QLatin1String("lostIn")) {
             QString name = report.value("name").toString();
             if (name == QLatin1String("FILE_TRANSFER_PROTOCOL")) {
@@ -364,6 +367,7 @@ int main(int argc, char *argv[])
             ftpError = error;
         });
         tally = {};
+        const int listsBefore = listsSent;
         loadClock.start();
         log.clock.start();
         if (record) {
@@ -378,8 +382,12 @@ int main(int argc, char *argv[])
         manager->refreshAllParameters();
         spin([manager] { return manager->parametersReady() || manager->parameterLoadFailed(); }, 120000);
         load.ms = log.clock.nsecsElapsed() / 1e6;
-        // The peer's last reports of this load.
+        // The peer's last reports of this load. A load may be whole while a list asked for twice
+        // still streams: the next vehicle would take the rest for its own load.
         (void) spin([] { return false; }, 20);
+        const auto asked = tally.requests.find(QStringLiteral("PARAM_REQUEST_LIST"));
+        const int listsAsked = asked == tally.requests.end() ? 0 : asked->second;
+        (void) spin([&] { return listsSent - listsBefore >= listsAsked; }, 5000);
         currentLog = nullptr;
         const int expected = int(params.size()) + (kind == Kind::PX4 ? 1 : 0);
         const int names = int(manager->parameterNames(1).size());
@@ -408,6 +416,13 @@ int main(int argc, char *argv[])
     };
 
     const bool printLogs = qEnvironmentVariableIntValue("OBK_BENCH_LOSSY_LOG") > 0;
+    const auto printLog = [printLogs](const Load &load) {
+        if (printLogs) {
+            for (const QString &line : load.log) {
+                std::printf("      %s\n", qPrintable(line));
+            }
+        }
+    };
     const int firstSeed = qEnvironmentVariableIsSet("OBK_BENCH_LOSSY_SEED") ? qEnvironmentVariableIntValue("OBK_BENCH_LOSSY_SEED") : 1000;
     int failures = ftpFailures;
     struct Row
@@ -432,12 +447,14 @@ int main(int argc, char *argv[])
         for (int i = 0; i < loads; ++i) {
             if (i % 10 == 0) {
                 setLoss(0, 0);
-                const Load load = loadOnce(row.kind, false);
+                // Recorded only when logs are printed: a failed load's log shows why.
+                const Load load = loadOnce(row.kind, printLogs);
                 if (load.complete) {
                     clean.push_back(load.ms);
                 } else {
                     ++failures;
                     std::printf("%s, clean load %d failed: %s\n", row.title, i / 10, qPrintable(load.outcome));
+                    printLog(load);
                 }
             }
             setLoss(loss, firstSeed + i * 17);
@@ -447,6 +464,7 @@ int main(int argc, char *argv[])
             } else {
                 ++failures;
                 std::printf("%s, lossy load %d failed: %s\n", row.title, i, qPrintable(load.outcome));
+                printLog(load);
             }
             lossy.emplace_back(load.ms, std::move(load));
         }
@@ -461,11 +479,7 @@ int main(int argc, char *argv[])
             const Load &load = lossy[i].second;
             std::printf("  %.1f ms (x%.2f): %s\n    requests at the vehicle: %s\n", load.ms, cleanMs > 0 ? load.ms / cleanMs : 0.0,
                         qPrintable(load.outcome), qPrintable(load.tally));
-            if (printLogs) {
-                for (const QString &line : load.log) {
-                    std::printf("      %s\n", qPrintable(line));
-                }
-            }
+            printLog(load);
         }
         summaries.append(QStringLiteral("%1: %2 of %3 complete at %4 % loss + 5 % duplication; clean %5 ms (median of %6); "
                                         "median x%7, 95th percentile x%8, slowest x%9 (goals: all complete, slowest under 3)")

@@ -99,6 +99,18 @@ constexpr int kListRequestsAtFirstWait = 4;
 // start at kHashCheckUnknownFirstMs and double up to a tenth of the wait.
 constexpr int kHashCheckUnknownTries = 10;
 constexpr int kHashCheckUnknownFirstMs = 25;
+// Requests that each wait kHashCheckUnknownFirstMs before the waits double: doubled from the
+// second, four lost requests held the list back 280 ms.
+constexpr int kHashCheckUnknownSteady = 4;
+// A round trip estimate of fewer samples bounds the hash check's and the list request's waits only
+// as far as the waits of an unknown link (or the hash check's answer) would.
+constexpr int kTrustedSamples = 2;
+
+quint32 rereadKey(int componentId, int index)
+{
+    return (quint32(componentId & 0xFF) << 16) | quint32(index & 0xFFFF);
+}
+
 // The longest the parameter file holds the user interface at a time. Slices end by the clock,
 // read after every fact: a fact whose metadata carries a long list of values takes far longer
 // to make than others, and a slice counted in facts would overrun on a slow machine.
@@ -486,10 +498,14 @@ void ParameterManager::retryInitialParameterLoad()
     qCDebug(ParameterManagerLog).noquote() << _logPrefix(-1) << "Restarting initial parameter load";
     _givenUpIndices.clear();
     _rereadsInFlight.clear();
+    _rereadCopies.clear();
     _newestListIndex.clear();
     _rerequestActive = false;
     _silentWaits = 0;
     _earlierCounts.clear();
+    _loadNames.clear();
+    _firstRereads.clear();
+    _recountedAt.clear();
     _initialLoadDone = false;
     _defaultComponentGraceUsed = false;
     _lastWaitingCount = 0;
@@ -845,7 +861,12 @@ void ParameterManager::_handleParamValue(int componentId, const QString &name, i
     }
     _lastValueMsecs = now;
 
-    if (!staleIndex && _removeWaiting(componentId, index)) {
+    bool filled = !staleIndex && _removeWaiting(componentId, index);
+    if (!_initialLoadDone && !_replayLink && index != kUnlistedIndex) {
+        _loadNames[componentId].insert(name);
+        filled = _wholeByNames(componentId) || filled;
+    }
+    if (filled) {
         _silenceFromMsecs = now;
         _rereadAnswered(componentId, index);
         (void) _fillIndexBatchQueue(false);
@@ -1093,6 +1114,11 @@ int ParameterManager::_listRequestTimeoutMsecs() const
     if (roundTrip->known()) {
         // The first list value comes one round trip after the request.
         sized = roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.listRequestMs, _intervals.listRequestMs);
+        if (roundTrip->samples() < kTrustedSamples && _hashCheckAnsweredWithinMs >= 0) {
+            // Measured by one answer only: the hash check's answer just now is the better guide.
+            sized = qMin(sized, qBound(qint64(kMinListRequestMs), 2 * _hashCheckAnsweredWithinMs,
+                                       qint64(_intervals.listRequestMs)));
+        }
     } else if (_hashCheckAnsweredWithinMs >= 0) {
         // Its answer came only to a repeated hash check: the link is not measured, but the
         // vehicle showed how soon it answers.
@@ -1148,6 +1174,7 @@ qint64 ParameterManager::_silenceSpanMsecs() const
 void ParameterManager::_giveUpAwaited()
 {
     _rereadsInFlight.clear();
+    _rereadCopies.clear();
     for (auto component = _waitingReadParamIndexMap.begin(); component != _waitingReadParamIndexMap.end(); ++component) {
         for (auto it = component->cbegin(); it != component->cend(); ++it) {
             _givenUpIndices[component.key()].append(it.key());
@@ -1164,11 +1191,80 @@ void ParameterManager::_recount(int componentId, int count)
     const int announced = _announcedCounts.value(componentId);
     qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Parameter count changed from" << announced
                                            << "to" << count << "- awaiting every index again";
+    // The gaps the list had left behind it under the old count: a parameter added before one
+    // moved it up by as many places as were added. Those places are read first; the others hold
+    // values already in unless the new parameter is among them.
+    const int newest = _newestListIndex.value(componentId, -1);
+    _recountedAt[componentId] = newest;
+    QSet<int> &first = _firstRereads[componentId];
+    first.clear();
+    const auto waiting = _waitingReadParamIndexMap.constFind(componentId);
+    if (waiting != _waitingReadParamIndexMap.cend()) {
+        for (auto it = waiting->cbegin(); it != waiting->cend() && it.key() <= newest; ++it) {
+            for (int moved = it.key(); moved <= it.key() + count - announced; ++moved) {
+                first.insert(moved);
+            }
+        }
+    }
     _announcedCounts[componentId] = count;
     _totalAnnounced += count - announced;
     for (int index = 0; index < count; ++index) {
         _addWaiting(componentId, index);
     }
+}
+
+bool ParameterManager::_wholeByNames(int componentId)
+{
+    if (_earlierCounts.value(componentId).isEmpty()
+        || _loadNames.value(componentId).size() < _announcedCounts.value(componentId)) {
+        return false;
+    }
+    auto component = _waitingReadParamIndexMap.find(componentId);
+    if (component == _waitingReadParamIndexMap.end() || component->isEmpty()) {
+        return false;
+    }
+    qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Every parameter of the new count is in:"
+                                           << component->size() << "indices need no re-read";
+    _waitingCount -= int(component->size());
+    component->clear();
+    _firstRereads.remove(componentId);
+    _rereadsInFlight.removeIf([componentId](const Reread &reread) { return reread.componentId == componentId; });
+    return true;
+}
+
+QList<int> ParameterManager::_rereadOrder(int componentId) const
+{
+    const auto component = _waitingReadParamIndexMap.constFind(componentId);
+    if (component == _waitingReadParamIndexMap.cend()) {
+        return {};
+    }
+    if (!_recountedAt.contains(componentId)) {
+        return component->keys();
+    }
+    const QSet<int> first = _firstRereads.value(componentId);
+    QList<int> order;
+    order.reserve(component->size());
+    QList<int> firstSorted = first.values();
+    std::sort(firstSorted.begin(), firstSorted.end());
+    for (const int index : std::as_const(firstSorted)) {
+        if (component->contains(index)) {
+            order.append(index);
+        }
+    }
+    // Then the gaps the list left since the change, each a value not in yet, and only then the
+    // indices it had passed before, among which the new parameter may be.
+    const int changedAt = _recountedAt.value(componentId, -1);
+    for (auto it = component->lowerBound(changedAt + 1); it != component->cend(); ++it) {
+        if (!first.contains(it.key())) {
+            order.append(it.key());
+        }
+    }
+    for (auto it = component->cbegin(); it != component->cend() && it.key() <= changedAt; ++it) {
+        if (!first.contains(it.key())) {
+            order.append(it.key());
+        }
+    }
+    return order;
 }
 
 bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
@@ -1197,7 +1293,7 @@ bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
             qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "_waitingReadParamIndexMap count" << component->size();
             qCDebug(ParameterManagerVerbose1Log).noquote() << _logPrefix(componentId) << "_waitingReadParamIndexMap" << *component;
         }
-        const QList<int> indices = component->keys();
+        const QList<int> indices = _rereadOrder(componentId);
         for (const int index : indices) {
             if (_rereadsInFlight.size() >= kRereadWindow) {
                 break;
@@ -1224,12 +1320,33 @@ void ParameterManager::_rereadListGaps(int componentId)
     if (component == _waitingReadParamIndexMap.cend()) {
         return;
     }
+    // Ascending, or after a count change in the order _rereadOrder gives.
+    const bool recounted = _recountedAt.contains(componentId);
+    const QList<int> order = recounted ? _rereadOrder(componentId) : QList<int>();
     QList<int> gaps;
-    for (auto it = component->cbegin(); it != component->cend() && it.key() + kListReorderSlack < newestIndex; ++it) {
+    auto it = component->cbegin();
+    for (qsizetype position = 0;; ++position) {
+        int gap = 0;
+        if (!recounted) {
+            if (it == component->cend()) {
+                break;
+            }
+            gap = (it++).key();
+        } else {
+            if (position >= order.size()) {
+                break;
+            }
+            gap = order.at(position);
+        }
+        if (gap + kListReorderSlack >= newestIndex) {
+            if (recounted) {
+                continue;
+            }
+            break;
+        }
         if (_rereadsInFlight.size() + gaps.size() >= kRereadWindow) {
             break;
         }
-        const int gap = it.key();
         const bool inFlight = std::any_of(_rereadsInFlight.cbegin(), _rereadsInFlight.cend(), [&](const Reread &r) {
             return r.componentId == componentId && r.index == gap;
         });
@@ -1270,7 +1387,8 @@ void ParameterManager::_sendReread(int componentId, int index, bool countTry)
                                                          uint8_t(vehicleId), uint8_t(componentId), paramId,
                                                          int16_t(index));
     });
-    _rereadsInFlight.append({componentId, index, OBKClock::nowMsecs(), tries > 1});
+    const int copies = ++_rereadCopies[rereadKey(componentId, index)];
+    _rereadsInFlight.append({componentId, index, OBKClock::nowMsecs(), tries > 1 || copies > 1});
     qCDebug(ParameterManagerLog).noquote() << _logPrefix(componentId) << "Read re-request for (paramIndex:" << index
                                            << "retryCount:" << tries << ")";
 }
@@ -1287,6 +1405,12 @@ void ParameterManager::_rereadAnswered(int componentId, int index)
     const Reread answered = _rereadsInFlight.takeAt(position);
     if (!answered.resent) {
         _vehicle->linkRoundTrip()->addSample(OBKClock::nowMsecs() - answered.sentMsecs);
+    }
+    if (_rereadCopies.take(rereadKey(componentId, index)) > 1) {
+        // The answer may be to an earlier copy, sent before the reads ahead of this one: they
+        // may still be on their way. Sent again here, a late answer set off the next round, and
+        // one load sent 2,900 reads for 1,369 parameters.
+        return;
     }
     // The vehicle answers reads in order: those sent before this one and still unanswered were
     // lost, or their answers were. They are asked for again now, not after a time-out.
@@ -1341,6 +1465,10 @@ void ParameterManager::_checkInitialLoadComplete()
         return;
     }
     _initialLoadDone = true;
+    _loadNames.clear();
+    _firstRereads.clear();
+    _recountedAt.clear();
+    _rereadCopies.clear();
     _updateLoadProgress();
 
     if (!_replayLink) {
@@ -1785,9 +1913,16 @@ void ParameterManager::_armHashCheckWait()
     // known, after a short wait that doubles up to a share of the whole: a second request costs
     // the vehicle one answer, a lost one cost the load the whole second (and then a tenth of it
     // each time, where a fifth of the requests are lost each way).
-    const int unknownMs = int(qMin<qint64>(qint64(kHashCheckUnknownFirstMs) << qBound(0, _hashCheckRequests - 1, 16),
+    const int unknownMs = int(qMin<qint64>(qint64(kHashCheckUnknownFirstMs)
+                                               << qBound(0, _hashCheckRequests - kHashCheckUnknownSteady, 16),
                                            _intervals.hashCheckMs / kHashCheckUnknownTries));
-    const qint64 wait = qMin<qint64>(roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.hashCheckMs, unknownMs), left);
+    qint64 sized = roundTrip->timeoutMsecs(kMinListRequestMs, _intervals.hashCheckMs, unknownMs);
+    if (roundTrip->samples() < kTrustedSamples) {
+        // One answer of the connect sequence is no measure: a slow one (a busy moment) made the
+        // hash check wait 180 ms a try on a link that answers in 2.
+        sized = qMin<qint64>(sized, unknownMs);
+    }
+    const qint64 wait = qMin<qint64>(sized, left);
     _hashCheckWaitedMs += wait;
     _hashCheckWaitTimer.start(int(wait));
 }

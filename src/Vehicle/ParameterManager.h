@@ -9,6 +9,7 @@
 
 
 #include <QtCore/QDir>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
@@ -196,6 +197,12 @@ private:
     // The component's list now has `count` parameters: every index is awaited again (those
     // passed before were numbered for the old count).
     void _recount(int componentId, int count);
+    // After a count change: true when the component's names reach its count, and then nothing of
+    // it is awaited any more.
+    bool _wholeByNames(int componentId);
+    // The awaited indices of a component in the order they are read again: those of
+    // _firstRereads, those past the count change, then those before it, each ascending.
+    QList<int> _rereadOrder(int componentId) const;
     // While the first list streams: the indices it passed over are read again at once, a window
     // at a time, not after the list has gone quiet. The read counts as a try.
     void _rereadListGaps(int componentId);
@@ -308,6 +315,9 @@ private:
         bool resent = false;
     };
     QList<Reread> _rereadsInFlight;
+    // Copies sent of each read in flight, by component and index: an answer to a read sent more
+    // than once says nothing of the reads sent after its first copy.
+    QHash<quint32, int> _rereadCopies;
     // The highest list index each component has sent so far.
     QMap<int, int> _newestListIndex;
     // The smoothed gap between list values (-1 until measured); the round trip is the vehicle's.
@@ -324,6 +334,15 @@ private:
     // Counts a component announced before its current one during this load, whose values'
     // indices no longer hold.
     QMap<int, QSet<int>> _earlierCounts;
+    // The names each component's values brought during the initial load. Once its count has
+    // changed, a component whose names reach its count is whole, whatever indices are left: the
+    // values already in are those of the same parameters, only their numbering moved.
+    QMap<int, QSet<QString>> _loadNames;
+    // After a count change, the indices read before the others: where the gaps the list had left
+    // under the old count lie now.
+    QMap<int, QSet<int>> _firstRereads;
+    // The newest index the list had sent when the count changed.
+    QMap<int, int> _recountedAt;
     QMap<int, QMap<int, int>> _waitingReadParamIndexMap;
     // Kept with the map: the number of awaited indices over all components.
     int _waitingCount = 0;

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 OBK_LOGGING_CATEGORY(FTPManagerLog, "Vehicle.FTPManager")
 
@@ -76,7 +77,17 @@ const LinkRoundTrip *FTPManager::_roundTrip() const
 
 void FTPManager::_noteRoundTrip(qint64 sentMsecs)
 {
-    _roundTrip()->addSample(OBKClock::nowMsecs() - sentMsecs);
+    const qint64 took = OBKClock::nowMsecs() - sentMsecs;
+    _noteAnswerTime(took);
+    _roundTrip()->addSample(took);
+}
+
+void FTPManager::_noteAnswerTime(qint64 took)
+{
+    qint64 &fastest = _downloadState.fastestAnswerMsecs;
+    if (took >= 0 && (fastest < 0 || took < fastest)) {
+        fastest = took;
+    }
 }
 
 int FTPManager::_retryWaitMsecs(int tries) const
@@ -96,21 +107,24 @@ int FTPManager::_retryWaitMsecs(int tries) const
     // any answer in the session starts the tries over).
     if (_stepMaxRetries() == kMaxTransferRetries) {
         const int unknown = qMin(kUnknownOverdueMsecs, _ackTimeoutCeiling);
+        // Nothing tells yet how far the vehicle is: the first few waits are short, and the
+        // later ones double up to the unknown link's wait (doubled from the second, an open
+        // lost seven times in a row cost 575 ms, six clean parameter files). The first
+        // answer tells the round trip (each copy carries its own number), and the waits are
+        // sized to it from there on.
+        const int doublings = qMax(0, tries - kUnknownSteadyTries + 1);
+        const int unknownWait = int(qMin<qint64>(qint64(kUnknownFirstOverdueMsecs) << qMin(doublings, 16), unknown));
         if (!_roundTrip()->known()) {
-            // Nothing tells yet how far the vehicle is: the first few waits are short, and the
-            // later ones double up to the unknown link's wait (doubled from the second, an open
-            // lost seven times in a row cost 575 ms, six clean parameter files). The first
-            // answer tells the round trip (each copy carries its own number), and the waits are
-            // sized to it from there on.
-            const int doublings = qMax(0, tries - kUnknownSteadyTries + 1);
-            return int(qMin<qint64>(qint64(kUnknownFirstOverdueMsecs) << qMin(doublings, 16), unknown));
+            return unknownWait;
         }
         const int first = _roundTrip()->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling, unknown);
-        if (tries < kSteadyTransferTries) {
-            return first;
-        }
         const qint64 longest = qMax(first, _ackTimeoutCeiling / 8);
-        return int(qMin<qint64>(qint64(first) << qMin(tries - kSteadyTransferTries + 1, 16), longest));
+        const int sized = tries < kSteadyTransferTries
+            ? first
+            : int(qMin<qint64>(qint64(first) << qMin(tries - kSteadyTransferTries + 1, 16), longest));
+        // One answer is no measure: the connect's one timed answer came in a busy moment (59 ms
+        // on a link that answers in 3), and each lost open waited 236 ms.
+        return _roundTrip()->samples() < kTrustedSamples ? qMin(sized, unknownWait) : sized;
     }
     // The first try is asked again as soon as it is overdue by the round trip. Elsewhere the
     // later tries wait the time-out sized to the link, doubled: a vehicle that answers later
@@ -583,6 +597,7 @@ void FTPManager::_resetDownloadState()
     _downloadState.readActivityMsecs = 0;
     _downloadState.readCopySentMsecs.clear();
     _downloadState.readAnswerMsecs = 0;
+    _downloadState.fastestAnswerMsecs = -1;
     _downloadState.file.close();
 }
 
@@ -674,8 +689,8 @@ void FTPManager::_sendBurst(int tries)
     DownloadState &state = _downloadState;
     state.burstBytes = 0;
     state.burstTries = tries;
-    state.probeReplySeq = -1;
-    state.probed = false;
+    state.probeReplySeqs.clear();
+    state.probeAnswered = false;
     Request request = _request(MavlinkFTP::kCmdBurstReadFile, state.sessionId, state.expectedOffset);
     request.hdr.size = MavlinkFTP::kMaxDataLength;
     _sendRequestExpectAck(&request);
@@ -827,11 +842,11 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
 void FTPManager::_sendBurstProbe()
 {
     DownloadState &state = _downloadState;
-    state.probed = true;
     Request request = _request(MavlinkFTP::kCmdReadFile, state.sessionId, state.expectedOffset);
     request.hdr.size = uint8_t(qMin<uint32_t>(state.fileSize - state.expectedOffset, MavlinkFTP::kMaxDataLength));
     _sendRequestExpectAck(&request);
-    state.probeReplySeq = _expectedSeqNumber;
+    state.probeReplySeqs.append(_expectedSeqNumber);
+    state.probeSentMsecs = _lastSentMsecs;
 }
 
 qint64 FTPManager::_vehicleActivityMsecs() const
@@ -842,17 +857,30 @@ qint64 FTPManager::_vehicleActivityMsecs() const
 bool FTPManager::_burstProbeDue() const
 {
     const DownloadState &state = _downloadState;
-    return !state.probed && state.burstBytes == 0 && state.expectedOffset < state.fileSize;
+    return !state.probeAnswered && state.probeReplySeqs.size() < kBurstProbes && state.burstBytes == 0
+        && state.expectedOffset < state.fileSize;
+}
+
+qint64 FTPManager::_burstProbeDueMsecs() const
+{
+    const DownloadState &state = _downloadState;
+    const qint64 wait = _retryWaitMsecs(int(state.probeReplySeqs.size()));
+    return state.probeReplySeqs.isEmpty() ? state.burstActivityMsecs + wait : state.probeSentMsecs + wait;
 }
 
 bool FTPManager::_burstProbeReply(const Request *reply)
 {
     DownloadState &state = _downloadState;
-    if (state.probeReplySeq < 0 || reply->hdr.seqNumber != uint16_t(state.probeReplySeq)
+    if (!state.probeReplySeqs.contains(reply->hdr.seqNumber)
         || !_replyMatches(reply, MavlinkFTP::kCmdReadFile, state.sessionId, "_burstProbeReply")) {
         return false;
     }
-    state.probeReplySeq = -1;
+    state.probeReplySeqs.removeOne(reply->hdr.seqNumber);
+    if (std::exchange(state.probeAnswered, true)) {
+        // Another probe's answer came first: this one brings nothing new.
+        _armDownloadTimer();
+        return true;
+    }
     _renewReadTries();
     // The vehicle answers in order: with nothing of the burst before this answer, the burst
     // request was lost. The piece is kept and the rest asked for again now. Once any of the
@@ -892,7 +920,7 @@ void FTPManager::_downloadTimeout()
     DownloadState &state = _downloadState;
     const qint64 now = OBKClock::nowMsecs();
     const bool bursting = _operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak;
-    if (bursting && _burstProbeDue() && now >= state.burstActivityMsecs + _retryWaitMsecs(0)
+    if (bursting && _burstProbeDue() && now >= _burstProbeDueMsecs()
         && now < state.burstActivityMsecs + _burstWaitMsecs(state.burstTries)) {
         _sendBurstProbe();
     } else if (bursting && now >= state.burstActivityMsecs + _burstWaitMsecs(state.burstTries)) {
@@ -939,7 +967,7 @@ void FTPManager::_armDownloadTimer()
     if (_operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak) {
         due = qMin(due, state.burstActivityMsecs + _burstWaitMsecs(state.burstTries));
         if (_burstProbeDue()) {
-            due = qMin(due, state.burstActivityMsecs + _retryWaitMsecs(0));
+            due = qMin(due, _burstProbeDueMsecs());
         }
     }
     _armAckTimerAt(due);
@@ -1052,6 +1080,7 @@ bool FTPManager::_readReply(const Request *ackOrNak)
         // An answer to an earlier copy shows the read was sent again too soon: reads wait at least
         // that long from then on. Answers to the last copy let the wait come down again.
         const int took = int(qMin<qint64>(now - copySent.value(), std::numeric_limits<int>::max()));
+        _noteAnswerTime(took);
         int &answerMsecs = _downloadState.readAnswerMsecs;
         answerMsecs = earlierCopy ? qMax(answerMsecs, took) : (answerMsecs + qMin(answerMsecs, took)) / 2;
     }
@@ -1162,13 +1191,20 @@ void FTPManager::_fillMissingBlocksAckOrNak(const Request *ackOrNak)
 void FTPManager::_resetSessionsBegin()
 {
     _sendRequest(MavlinkFTP::kCmdResetSessions);
-    // After a download the file is whole: the reset only tidies up, and its answer is not waited
-    // for longer than a download's request. With the round trip unknown (the open answered only
-    // to an earlier copy), a lost reset held a finished parameter file back for a whole second.
+    // After a download the file is whole: the reset only tidies up (it is not sent again), and a
+    // lost one must not hold the file back. It waits a few times the quickest answer this
+    // download had, within the time-out sized to the link: that estimate carries every slow
+    // answer of the connect and of this download, and a lost reset once waited 190 ms of it on a
+    // link that answered in 2. With the round trip unknown (the open answered only to an earlier
+    // copy), it waited a whole second before it was bounded.
     if (_downloadState.file.isOpen() && !_fixedAckTimeout) {
         const LinkRoundTrip *roundTrip = _roundTrip();
-        _ackTimer->start(roundTrip->known() ? roundTrip->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling, _ackTimeoutCeiling)
-                                            : qMin(kUnknownOverdueMsecs, _ackTimeoutCeiling));
+        qint64 wait = roundTrip->known() ? roundTrip->timeoutMsecs(kMinOverdueMsecs, _ackTimeoutCeiling, _ackTimeoutCeiling)
+                                         : qMin(kUnknownOverdueMsecs, _ackTimeoutCeiling);
+        if (_downloadState.fastestAnswerMsecs >= 0) {
+            wait = qMin(wait, qMax<qint64>(kMinOverdueMsecs, kResetAnswerMultiple * _downloadState.fastestAnswerMsecs));
+        }
+        _ackTimer->start(int(wait));
     }
 }
 

@@ -50,9 +50,17 @@ public:
     // The first wait of a download's request while the link's round trip is not known yet: a
     // second open or burst request costs the vehicle nothing, a second of waiting costs the load.
     static constexpr int kUnknownOverdueMsecs = 100;
+    // A round trip estimate of fewer samples sizes a download's waits only as far as the waits of
+    // an unknown link would go.
+    static constexpr int kTrustedSamples = 2;
     // Reads and writes in flight at once while pieces are filled in or written. ArduPilot queues
     // only a few file transfer requests and drops the rest, so the window stays small.
     static constexpr int kTransferWindow = 4;
+    // The Reset Sessions that ends a download waits this many times the download's quickest answer.
+    static constexpr int kResetAnswerMultiple = 4;
+    // Probes of one burst request at most: a vehicle that queues only a few requests is not
+    // flooded by reads while it is merely slow to start the burst.
+    static constexpr int kBurstProbes = 4;
 
     bool download(uint8_t fromCompId, const QString &fromURI, const QString &toDir, const QString &fileName = {},
                   bool checkSize = true);
@@ -155,11 +163,17 @@ private:
         // sent again sooner.
         QHash<uint16_t, qint64> readCopySentMsecs;
         int readAnswerMsecs = 0;
-        // The read sent at the burst's first piece when the burst is overdue by the round trip
-        // with nothing yet come of it (the number its reply must carry; -1 none), and whether
-        // this burst request has had one.
-        int probeReplySeq = -1;
-        bool probed = false;
+        // The quickest answer of this download so far (-1: none): the reset that ends it waits a
+        // few times that, not a round trip estimate that slow answers earlier on may have inflated.
+        qint64 fastestAnswerMsecs = -1;
+        // The reads sent at the burst's first piece while the burst is overdue by the round trip
+        // with nothing yet come of it (the numbers their replies carry), and when the last left.
+        // A probe lost as well is sent again once overdue: a lost burst request once waited the
+        // burst's whole wait, 40 then 80 ms, each time its single probe was lost too.
+        QList<uint16_t> probeReplySeqs;
+        qint64 probeSentMsecs = 0;
+        // An answer to a probe came: this burst request has had its probes.
+        bool probeAnswered = false;
         QString fullPathOnVehicle;
         QDir toDir;
         QString fileName;
@@ -241,6 +255,8 @@ private:
     void _endOperation();
     void _sendRequestExpectAck(MavlinkFTP::Request *request);
     void _noteRoundTrip(qint64 sentMsecs);
+    // Keeps the quickest answer of the download running.
+    void _noteAnswerTime(qint64 took);
     LinkRoundTrip *_roundTrip();
     const LinkRoundTrip *_roundTrip() const;
     // Whether the running step keeps several requests in flight (their replies may be older
@@ -300,6 +316,8 @@ private:
     // the vehicle answers after the burst's packets, or at once when the burst request was lost.
     void _sendBurstProbe();
     bool _burstProbeDue() const;
+    // When the next probe of the current burst request is due (only while one is).
+    qint64 _burstProbeDueMsecs() const;
     // When the vehicle last sent anything of the download (a burst packet or a read's answer).
     qint64 _vehicleActivityMsecs() const;
     // The reply to that read; true when it was one (handled).

@@ -45,7 +45,9 @@ private slots:
     void openAskedAgainAtTheLinksPace_data();
     void openAskedAgainAtTheLinksPace();
     void lostBurstTailReadOnceOverdue();
+    void lostBurstRequestFoundByRead_data();
     void lostBurstRequestFoundByRead();
+    void lostResetAfterDownloadNotWaitedOut_data();
     void lostResetAfterDownloadNotWaitedOut();
     void vehicleGoesQuietMidFile();
 
@@ -498,27 +500,34 @@ void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip()
 void FTPTransferLossTest::openAskedAgainAtTheLinksPace_data()
 {
     QTest::addColumn<int>("roundTripMs"); // 0: not known
+    QTest::addColumn<int>("samples");     // answers that measured it
     // The waits before each repeat of the open; the copy sent after the last one is answered.
     QTest::addColumn<QList<int>>("waits");
 
     // Nothing measured yet: 25 ms four times, then doubling up to 100 ms; not 100 ms from the
     // first, and not doubled from the second (seven lost opens cost 575 ms).
-    QTest::newRow("round trip unknown") << 0 << QList<int>{25, 25, 25, 25, 50, 100, 100};
+    QTest::newRow("round trip unknown") << 0 << 0 << QList<int>{25, 25, 25, 25, 50, 100, 100};
     // A round trip of 2 ms (variation 1 ms): overdue after 8 ms, eight times, and only then
     // twice as long: an open lost six times in a row costs 48 ms, not 8 + 16 + ... + 125.
-    QTest::newRow("round trip 2 ms") << 2 << QList<int>{8, 8, 8, 8, 8, 8, 8, 8, 16};
+    QTest::newRow("round trip 2 ms") << 2 << 1 << QList<int>{8, 8, 8, 8, 8, 8, 8, 8, 16};
+    // One slow answer (2 x 59 + 4 x 29.5 = 236 ms) is no measure: no longer than while unknown.
+    QTest::newRow("one answer of 59 ms") << 59 << 1 << QList<int>{25, 25, 25, 25, 50, 100, 100};
+    // Two answers of 20 ms (2 x 20 + 4 x 7.5 = 70 ms) size the waits, up to an eighth of the
+    // ceiling once they double.
+    QTest::newRow("two answers of 20 ms") << 20 << 2 << QList<int>{70, 70, 70, 70, 70, 70, 70, 70, 125};
 }
 
 void FTPTransferLossTest::openAskedAgainAtTheLinksPace()
 {
     QFETCH(int, roundTripMs);
+    QFETCH(int, samples);
     QFETCH(QList<int>, waits);
 
     QVERIFY(startPeer({{"ignoreFirst", QJsonObject{{"4", int(waits.size())}}}}));
     const QByteArray content = _fixture->writeRemote(QStringLiteral("a.bin"), 1000);
     LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
     roundTrip->reset();
-    if (roundTripMs > 0) {
+    for (int sample = 0; sample < samples; ++sample) {
         roundTrip->addSample(roundTripMs);
     }
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
@@ -564,50 +573,95 @@ void FTPTransferLossTest::lostBurstTailReadOnceOverdue()
     QCOMPARE(sentRequestSeqs(15).size(), 1);
 }
 
-void FTPTransferLossTest::lostBurstRequestFoundByRead()
+void FTPTransferLossTest::lostBurstRequestFoundByRead_data()
 {
+    QTest::addColumn<int>("lostProbes");
+    QTest::addColumn<int>("burstAgainAtMs");
+    QTest::addColumn<QList<int>>("expected");
+
     // The first burst request is lost. Once it is overdue by the round trip (2 x 2 + 4 x 1 =
     // 8 ms) with nothing of the burst come, the first piece is read: the vehicle answers in
     // order, so its answer with no burst packet before it shows the request lost, and the rest
     // is asked for at once, not after the burst's time-out (at least 40 ms).
-    QVERIFY(startPeer({{"ignoreFirst", QJsonObject{{"15", 1}}}}));
+    QTest::newRow("probe answered") << 0 << 8 << QList<int>{4, 15, 5, 15, 2};
+    // The probe is lost too: it is sent again once overdue, and the burst asked for again when
+    // that one is answered (it waited the burst's 40 ms before).
+    QTest::newRow("first probe lost") << 1 << 16 << QList<int>{4, 15, 5, 5, 15, 2};
+    QTest::newRow("two probes lost") << 2 << 24 << QList<int>{4, 15, 5, 5, 5, 15, 2};
+}
+
+void FTPTransferLossTest::lostBurstRequestFoundByRead()
+{
+    QFETCH(int, lostProbes);
+    QFETCH(int, burstAgainAtMs);
+    QFETCH(QList<int>, expected);
+
+    QVERIFY(startPeer({{"ignoreFirst", QJsonObject{{"15", 1}}}, {"ignoreReads", QJsonObject{{"0", lostProbes}}}}));
     const QByteArray content = _fixture->writeRemote(QStringLiteral("p.bin"), 5 * 239);
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QVERIFY(startDownloadAtRoundTrip(QStringLiteral("p.bin"), 15, 2));
 
-    _fixture->clock().advance(7);
-    QVERIFY(drain());
-    QCOMPARE(opcodes(), (QList<int>{4, 15}));
+    for (int ms = 1; ms < burstAgainAtMs; ++ms) {
+        _fixture->clock().advance(1);
+        QVERIFY(drain());
+    }
+    QCOMPARE(opcodes().count(15), 1);
     _fixture->clock().advance(1);
     QVERIFY(drain());
+    QCOMPARE(opcodes().count(15), 2);
     QVERIFY(done.size() == 1 || done.wait(10000));
     QCOMPARE(done.first().at(1).toString(), QString());
-    QCOMPARE(opcodes(), (QList<int>{4, 15, 5, 15, 2}));
+    QCOMPARE(opcodes(), expected);
     const QList<QJsonObject> bursts = _fixture->peer().events(QStringLiteral("ftp"), {{"opcode", 15}});
     QCOMPARE(bursts.last().value("offset").toInt(), 239);
     QVERIFY(arrivedIntact(QStringLiteral("p.bin"), content));
 }
 
+void FTPTransferLossTest::lostResetAfterDownloadNotWaitedOut_data()
+{
+    QTest::addColumn<int>("openAnswerMs");
+    QTest::addColumn<int>("roundTripMs"); // -1: forgotten (unknown) by the time the reset goes out
+    QTest::addColumn<int>("waitMs");
+
+    // The file is whole and the Reset Sessions that tidies up goes unanswered: the download ends
+    // after four times the quickest answer it had (the open's), within the time-out sized to the
+    // link, never less than the shortest wait.
+    QTest::newRow("estimate inflated by slow answers") << 5 << 200 << 20;
+    // As when the open was answered only to an earlier copy: it waited the unknown link's
+    // 100 ms before, and a second before that.
+    QTest::newRow("round trip unknown") << 5 << -1 << 20;
+    QTest::newRow("estimate below the download's answers") << 5 << 1 << FTPManager::kMinOverdueMsecs;
+    QTest::newRow("answered at once") << 0 << -1 << FTPManager::kMinOverdueMsecs;
+}
+
 void FTPTransferLossTest::lostResetAfterDownloadNotWaitedOut()
 {
-    // The file is whole and the Reset Sessions that tidies up goes unanswered, with the round
-    // trip unknown (as when the open was answered only to an earlier copy): the download ends
-    // after the unknown link's 100 ms, not after the second-long time-out. The burst is slow, so
-    // that the round trip the open's answer taught is forgotten before the reset goes out.
+    QFETCH(int, openAnswerMs);
+    QFETCH(int, roundTripMs);
+    QFETCH(int, waitMs);
+
+    // The burst is slow, so that the round trip is set while it streams.
     QVERIFY(startPeer({{"silentOpcodes", QJsonArray{2}}, {"burstPace", QJsonObject{{"batch", 1}, {"ms", 300}}}}));
     const QByteArray content = _fixture->writeRemote(QStringLiteral("r.bin"), 3 * 239);
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QVERIFY(ftp()->download(1, QStringLiteral("/r.bin"), _fixture->local.path()));
+    // The open is on its way (its first wait is 25 ms): its answer comes this much later.
+    _fixture->clock().advance(openAnswerMs);
     QVERIFY(QTest::qWaitFor([this] { return opcodes().contains(15); }, 10000));
-    _fixture->vehicle()->linkRoundTrip()->reset();
+    LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
+    roundTrip->reset();
+    if (roundTripMs >= 0) {
+        roundTrip->addSample(roundTripMs);
+    }
     QVERIFY(QTest::qWaitFor([this] { return opcodes().contains(2); }, 10000));
     QVERIFY(drain());
-    _fixture->clock().advance(FTPManager::kUnknownOverdueMsecs - 1);
+    _fixture->clock().advance(waitMs - 1);
     QVERIFY(drain());
     QCOMPARE(done.size(), 0);
     _fixture->clock().advance(1);
     QVERIFY(done.size() == 1 || done.wait(10000));
     QCOMPARE(done.first().at(1).toString(), QString());
+    QCOMPARE(opcodes().count(4), 1);
     QVERIFY(arrivedIntact(QStringLiteral("r.bin"), content));
 }
 

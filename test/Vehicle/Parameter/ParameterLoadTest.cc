@@ -183,9 +183,9 @@ void ParameterLoadTest::rereadsUntilSilence_data()
         gaps.append(index);
         lostReads.insert(QString::number(index), 2 * (index - 19));
     }
-    // (32 reads: the test's clock moves 100 ms at a time, and one more 20 ms wait runs out before
-    // the answer to the 31st is handled.)
-    QTest::newRow("lost 30 times in a row while others come") << gaps << lostReads << false << 32 << -1;
+    // (31 reads: the 30 lost and the one answered. An answer to another read sent more than once
+    // no longer has 17 sent again at once: that answer may be to a copy sent before 17's.)
+    QTest::newRow("lost 30 times in a row while others come") << gaps << lostReads << false << 31 << -1;
     // Three gaps and a vehicle that stops answering once its list is out: all three given up
     // together once the span has passed, and told once.
     QTest::newRow("vehicle silent after its list")
@@ -302,20 +302,35 @@ void ParameterLoadTest::answersCountedOnce()
 void ParameterLoadTest::countGrowsDuringList_data()
 {
     QTest::addColumn<int>("insertedAt");
+    QTest::addColumn<QList<int>>("dropped");
+    QTest::addColumn<int>("maxReads");
 
-    // The list has sent 30 values when a parameter comes into use. Added before that point, it
-    // is not in the list and the values after it carry indices one higher: the values numbered
-    // for the old count say nothing of the new numbering and are read again.
-    QTest::newRow("added before the list's position") << 5;
-    QTest::newRow("added after the list's position") << 40;
+    // The list has sent 120 of 200 values when a parameter comes into use. Added before that
+    // point, it is not in the list and the values after it carry indices one higher: the values
+    // already in are still those of their parameters, so only the indices up to the new one are
+    // read again, a window at a time, until every name of the new count is in (all 120 were
+    // read one by one before).
+    QTest::newRow("added before the list's position") << 5 << QList<int>{} << 40;
+    // Added ahead of the list, the list brings it: nothing passed needs reading again.
+    QTest::newRow("added after the list's position") << 150 << QList<int>{} << 40;
+    // A value the list left out just before the change has moved up by one: its new place is read
+    // first, not after every index below it.
+    QTest::newRow("gap before the change") << 5 << QList<int>{110} << 40;
 }
 
 void ParameterLoadTest::countGrowsDuringList()
 {
     QFETCH(int, insertedAt);
+    QFETCH(QList<int>, dropped);
+    QFETCH(int, maxReads);
 
-    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(50)},
-                          {"countChange", QJsonObject{{"afterSent", 30},
+    QJsonArray drop;
+    for (const int index : std::as_const(dropped)) {
+        drop.append(index);
+    }
+    QVERIFY(_peer->start({{"list", ParameterPeer::intParams(200)},
+                          {"drop", drop},
+                          {"countChange", QJsonObject{{"afterSent", 120},
                                                       {"index", insertedAt},
                                                       {"param", QJsonObject{{"name", "NEW"}, {"value", 7}, {"type", 6}}}}}}));
     ParameterManager *manager = _peer->manager();
@@ -327,9 +342,16 @@ void ParameterLoadTest::countGrowsDuringList()
     }
     QCOMPARE(ready.count(), 1);
     QVERIFY(!manager->missingParameters());
-    QCOMPARE(manager->parameterNames(-1).size(), 51);
+    QCOMPARE(manager->parameterNames(-1).size(), 201);
     QCOMPARE(manager->getParameter(-1, "NEW")->rawValue().toInt(), 7);
     QCOMPARE(manager->getParameter(-1, "P49")->rawValue().toInt(), 149);
+    QCOMPARE(manager->getParameter(-1, "P199")->rawValue().toInt(), 299);
+    for (const int index : std::as_const(dropped)) {
+        const QString name = QStringLiteral("P%1").arg(index, 2, 10, QLatin1Char('0'));
+        QCOMPARE(manager->getParameter(-1, name)->rawValue().toInt(), 100 + index);
+    }
+    const qsizetype reads = _peer->framesAtPeer("PARAM_REQUEST_READ").size();
+    QVERIFY2(reads <= maxReads, qPrintable(QStringLiteral("%1 reads").arg(reads)));
     QVERIFY(_messages->texts().isEmpty());
 }
 
@@ -360,16 +382,18 @@ void ParameterLoadTest::silentVehicle_data()
     QTest::addColumn<int>("failedAt");
     QTest::addColumn<bool>("told");
 
-    // Before the round trip is known, the hash check is asked for again after 25 ms, then after
-    // waits that double up to 100 ms, within its 1 s: a lost request costs 25 ms, not 100.
+    // Before the round trip is known, the hash check is asked for again after 25 ms four times,
+    // then after waits that double up to 100 ms, within its 1 s: a lost request costs 25 ms, not 100.
     QTest::newRow("PX4: hash first") << int(MAV_AUTOPILOT_PX4) << 0
-                                     << QList<int>{0, 25, 75, 175, 275, 375, 475, 575, 675, 775, 875, 975}
+                                     << QList<int>{0, 25, 50, 75, 100, 150, 250, 350, 450, 550, 650, 750, 850, 950}
                                      << QList<int>{1000, 6000, 11000, 16000, 21000} << 26000 << true;
-    // The hash check is asked for again after 2 x 150 + 4 x 75 = 600 ms, within the same 1 s.
-    // The list requests wait as long: four of them, then each twice as long as the one before,
-    // up to the fixed 5 s, until the vehicle has had at least the 25 s of the fixed waits.
-    QTest::newRow("PX4, round trip known")
-        << int(MAV_AUTOPILOT_PX4) << 150 << QList<int>{0, 600}
+    // One command answered in 150 ms (2 x 150 + 4 x 75 = 600 ms): one answer is no measure, so
+    // the hash check is asked for again as on an unknown link (a slow answer in a busy moment
+    // made each try wait 180 ms on a link that answers in 2). The list requests wait the 600 ms:
+    // four of them, then each twice as long as the one before, up to the fixed 5 s, until the
+    // vehicle has had at least the 25 s of the fixed waits.
+    QTest::newRow("PX4, round trip from one answer")
+        << int(MAV_AUTOPILOT_PX4) << 150 << QList<int>{0, 25, 50, 75, 100, 150, 250, 350, 450, 550, 650, 750, 850, 950}
         << QList<int>{1000, 1600, 2200, 2800, 3400, 4600, 7000, 11800, 16800, 21800} << 26800 << true;
     QTest::newRow("generic") << int(MAV_AUTOPILOT_GENERIC) << 0 << QList<int>{} << QList<int>{0, 5000, 10000, 15000, 20000}
                              << 25000 << false;
