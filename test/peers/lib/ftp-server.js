@@ -164,7 +164,10 @@ function makeFtpServer({ sendMessage, report, config }) {
         case 6: {
             try {
                 const fd = fs.openSync(local ?? '', request.opcode === 4 ? 'r' : 'w');
-                const id = nextSession++ & 0xff || nextSession++;
+                // One byte on the wire, and 0 means no session: 1 to 255, then 1 again (the id
+                // after 255 was once 257, sent as 1, and the client's next request got InvalidSession).
+                const id = nextSession;
+                nextSession = nextSession % 255 + 1;
                 sessions.set(id, { fd, path: local });
                 const size = Buffer.alloc(4);
                 size.writeUInt32LE(options.openSize ?? fs.fstatSync(fd).size);
