@@ -29,9 +29,11 @@ constexpr uint8_t kFtpSenderComponentId = 190;
 // few timed requests may all be lost or repeated, and such a load paid 100 ms for each lost
 // open, the whole clean load over a fast link.
 constexpr int kUnknownFirstOverdueMsecs = 25;
-// The sends that each wait kUnknownFirstOverdueMsecs before the waits double: at 20 % loss each
-// way four losses in a row come about once in sixty opens, and a slow link sees four copies.
-constexpr int kUnknownSteadyTries = 4;
+// The sends that each wait kUnknownFirstOverdueMsecs before the waits double, as many as on a
+// link whose round trip is known: doubled from the fifth, an open lost seven times in a row cost
+// 350 ms, five clean parameter files (now 175 ms). A slow link sees eight copies of the open in
+// 175 ms: the first answer is taken, and the Reset Sessions at the end closes what the others opened.
+constexpr int kUnknownSteadyTries = FTPManager::kSteadyTransferTries;
 
 QString ftpOpName(uint8_t opcode)
 {
@@ -107,7 +109,7 @@ int FTPManager::_retryWaitMsecs(int tries) const
     // any answer in the session starts the tries over).
     if (_stepMaxRetries() == kMaxTransferRetries) {
         const int unknown = qMin(kUnknownOverdueMsecs, _ackTimeoutCeiling);
-        // Nothing tells yet how far the vehicle is: the first few waits are short, and the
+        // Nothing tells yet how far the vehicle is: the first eight waits are short, and the
         // later ones double up to the unknown link's wait (doubled from the second, an open
         // lost seven times in a row cost 575 ms, six clean parameter files). The first
         // answer tells the round trip (each copy carries its own number), and the waits are

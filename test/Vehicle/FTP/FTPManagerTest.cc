@@ -520,14 +520,17 @@ void FTPManagerTest::repliesToAnotherStationAreDropped()
     QSignalSpy done(ftp(), &FTPManager::downloadComplete);
     QVERIFY(ftp()->download(1, QStringLiteral("/o.bin"), _fixture->local.path()));
     // Open File RO is sent sixteen times (a download's requests are patient on a lossy link): the
-    // waits start short while the round trip is unknown, double up to an eighth of the time-out,
+    // waits start short while the round trip is unknown, double up to the unknown link's wait,
     // and the last is the whole time-out; each answer is dispatched and dropped before the next send.
-    const int shortWait = qMax(FTPManager::kUnknownOverdueMsecs, FTPManager::kAckTimeoutMsecs / 8);
     for (int sent = 1; sent <= FTPManager::kMaxTransferRetries + 1; ++sent) {
         QVERIFY(peerSaw(4, sent));
         QVERIFY(_fixture->flushFromPeer());
         QCOMPARE(done.size(), 0);
-        _fixture->clock().advance(sent <= FTPManager::kMaxTransferRetries ? shortWait : FTPManager::kAckTimeoutMsecs);
+        const int wait = ftp()->_ackTimer->remainingTime();
+        QVERIFY2(sent <= FTPManager::kMaxTransferRetries ? wait <= FTPManager::kUnknownOverdueMsecs
+                                                         : wait == FTPManager::kAckTimeoutMsecs,
+                 qPrintable(QStringLiteral("send %1 waits %2 ms").arg(sent).arg(wait)));
+        _fixture->clock().advance(wait);
     }
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().at(1).toString(), QStringLiteral("Download failed"));

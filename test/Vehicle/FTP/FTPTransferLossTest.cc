@@ -504,14 +504,16 @@ void FTPTransferLossTest::openAskedAgainAtTheLinksPace_data()
     // The waits before each repeat of the open; the copy sent after the last one is answered.
     QTest::addColumn<QList<int>>("waits");
 
-    // Nothing measured yet: 25 ms four times, then doubling up to 100 ms; not 100 ms from the
-    // first, and not doubled from the second (seven lost opens cost 575 ms).
-    QTest::newRow("round trip unknown") << 0 << 0 << QList<int>{25, 25, 25, 25, 50, 100, 100};
+    // Nothing measured yet: 25 ms eight times, then doubling up to 100 ms, as many short waits as
+    // on a measured link: seven lost opens cost 175 ms (350 ms doubled from the fifth, 575 ms
+    // from the second).
+    const QList<int> unknownWaits{25, 25, 25, 25, 25, 25, 25, 25, 50, 100, 100};
+    QTest::newRow("round trip unknown") << 0 << 0 << unknownWaits;
     // A round trip of 2 ms (variation 1 ms): overdue after 8 ms, eight times, and only then
     // twice as long: an open lost six times in a row costs 48 ms, not 8 + 16 + ... + 125.
     QTest::newRow("round trip 2 ms") << 2 << 1 << QList<int>{8, 8, 8, 8, 8, 8, 8, 8, 16};
     // One slow answer (2 x 59 + 4 x 29.5 = 236 ms) is no measure: no longer than while unknown.
-    QTest::newRow("one answer of 59 ms") << 59 << 1 << QList<int>{25, 25, 25, 25, 50, 100, 100};
+    QTest::newRow("one answer of 59 ms") << 59 << 1 << unknownWaits;
     // Two answers of 20 ms (2 x 20 + 4 x 7.5 = 70 ms) size the waits, up to an eighth of the
     // ceiling once they double.
     QTest::newRow("two answers of 20 ms") << 20 << 2 << QList<int>{70, 70, 70, 70, 70, 70, 70, 70, 125};
