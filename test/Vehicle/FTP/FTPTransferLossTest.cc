@@ -44,6 +44,8 @@ private slots:
     void overdueReadAskedAgainAfterRoundTrip();
     void openAskedAgainAtTheLinksPace_data();
     void openAskedAgainAtTheLinksPace();
+    void openCopiesAllAnswered_data();
+    void openCopiesAllAnswered();
     void lostBurstTailReadOnceOverdue();
     void lostBurstRequestFoundByRead_data();
     void lostBurstRequestFoundByRead();
@@ -547,6 +549,46 @@ void FTPTransferLossTest::openAskedAgainAtTheLinksPace()
     QVERIFY(done.size() == 1 || done.wait(10000));
     QCOMPARE(done.first().at(1).toString(), QString());
     QVERIFY(arrivedIntact(QStringLiteral("a.bin"), content));
+}
+
+void FTPTransferLossTest::openCopiesAllAnswered_data()
+{
+    QTest::addColumn<int>("copies");
+
+    QTest::newRow("two") << 2;
+    // What a slow link whose round trip is not known yet gets in 175 ms.
+    QTest::newRow("eight") << 8;
+}
+
+void FTPTransferLossTest::openCopiesAllAnswered()
+{
+    QFETCH(int, copies);
+
+    // A link slower than the waits: every copy of the open reaches the vehicle and is answered
+    // (each with a session of its own), and the answers come only after the last copy left.
+    QVERIFY(startPeer());
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("c.bin"), 3000);
+    _fixture->vehicle()->linkRoundTrip()->reset();
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/c.bin"), _fixture->local.path()));
+    for (int sent = 1; sent < copies; ++sent) {
+        _fixture->clock().advance(ftp()->_ackTimer->remainingTime());
+    }
+    QVERIFY(pump([&done] { return !done.isEmpty(); }) >= 0);
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QVERIFY(arrivedIntact(QStringLiteral("c.bin"), content));
+    QCOMPARE(sentRequestSeqs(4).size(), copies);
+    // The first answer's session carries the download; the Reset Sessions at its end closes the
+    // sessions the other copies opened.
+    const QList<QJsonObject> requests = _fixture->peer().events(QStringLiteral("ftp"));
+    QSet<int> sessions;
+    for (const QJsonObject &request : requests) {
+        if (request.value("opcode").toInt() == 15 || request.value("opcode").toInt() == 5) {
+            sessions.insert(request.value("session").toInt());
+        }
+    }
+    QCOMPARE(sessions, QSet<int>{1});
+    QCOMPARE(requests.last().value("opcode").toInt(), 2);
 }
 
 void FTPTransferLossTest::lostBurstTailReadOnceOverdue()
