@@ -1119,7 +1119,15 @@ void PlanViewXvfbTest::terrainStripHeldWhileMarkerDragged()
                                 * strip->property("_scaleX").toDouble();
         return expected > 0 && std::abs(at->x() - expected) < 1.0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(matchesPlan(), kWaitMs);
+    // The chart lays out its plot a pass of the event loop after its axes change, and the markers
+    // follow: the strip is read once it stands still from one frame to the next (read earlier, a
+    // busy machine saw the plot narrow by some pixels during the drag).
+    const auto settled = [&] {
+        const double at = placeOf(watched);
+        return matchesPlan() && OBKTest::waitForFrameSwap(_window.get(), kWaitMs) && matchesPlan()
+               && placeOf(watched) == at;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), kWaitMs);
     const double widthBefore = profile->property("visibleWidth").toDouble();
     const double placeBefore = placeOf(watched);
     const double totalBefore = mission->missionTotalDistance();
