@@ -493,18 +493,6 @@ void ScreensXvfbTest::walkPlan()
         _faults << QStringLiteral("%1-plan-stats: statistics %2 px high, need %3").arg(_row).arg(stats->height()).arg(stats->implicitHeight());
     }
     QVERIFY(clickShown(QStringLiteral("planStatus_terrain")));
-    // The pattern chooser that drops from the tool strip.
-    QQuickItem *pattern = find(QStringLiteral("planAction_pattern"));
-    if (pattern && pattern->isVisible() && pattern->isEnabled()) {
-        XvfbRun::click(pattern);
-        (void) QTest::qWaitFor(
-            [this] { return !XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("planPattern_")).isEmpty(); }, 3000);
-        look(QStringLiteral("plan-pattern-chooser"));
-        QTest::keyClick(_window.get(), Qt::Key_Escape);
-        if (!XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("planPattern_")).isEmpty()) {
-            XvfbRun::click(pattern);
-        }
-    }
     // A survey from its template: the pattern's editor and the mission's strip.
     if (XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planTemplate_Survey"))) {
         QVERIFY(clickInView(QStringLiteral("planTemplate_Survey")));
@@ -518,6 +506,20 @@ void ScreensXvfbTest::walkPlan()
         if (takeoff && label && takeoff->mapRectToScene(takeoff->boundingRect()).intersects(label->mapRectToScene(label->boundingRect()))
             && label->z() <= takeoff->z()) {
             _faults << QStringLiteral("%1-plan-survey: the takeoff marker is drawn over the Landing Area label").arg(_row);
+        }
+    }
+    // The pattern chooser that drops from the tool strip, once the plan has items (while it offers
+    // templates the tool is greyed out and the chooser was never seen). A vehicle with one pattern
+    // has no chooser: the tool adds it at once.
+    QQuickItem *pattern = find(QStringLiteral("planAction_pattern"));
+    if (pattern && pattern->isVisible() && pattern->isEnabled() && pattern->property("text").toString() == QLatin1String("Pattern")) {
+        XvfbRun::click(pattern);
+        (void) QTest::qWaitFor(
+            [this] { return !XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("planPattern_")).isEmpty(); }, 3000);
+        look(QStringLiteral("plan-pattern-chooser"));
+        QTest::keyClick(_window.get(), Qt::Key_Escape);
+        if (!XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("planPattern_")).isEmpty()) {
+            XvfbRun::click(pattern);
         }
     }
 }

@@ -155,8 +155,12 @@ void visit(Walk &walk, QQuickItem *item, QRectF clip, qreal opacity, int layer, 
     if (item->inherits("QQuickRectangle") && colorOf(item).alpha() == 255 && opacity > 0.99 && !shown.isEmpty()) {
         walk.covers.append(drawn);
     }
+    // A veil over the whole of its parent dims what lies under it on purpose (a page that says it
+    // is not available); a box set among the page's items is read on its own.
+    const bool veil = item->parentItem()
+                      && scene.toRect() == item->parentItem()->mapRectToScene(item->parentItem()->boundingRect()).toRect();
     if (const qreal fill = colorOf(item).alphaF() * opacity;
-        item->inherits("QQuickRectangle") && fill >= 0.05 && fill < 0.99 && !shown.isEmpty()) {
+        item->inherits("QQuickRectangle") && fill >= 0.05 && fill < 0.99 && !shown.isEmpty() && !veil) {
         walk.seeThrough.append(drawn);
     }
     if ((item->inherits("QQuickItemView") || item->inherits("QQuickTableView")) && !shown.isEmpty()) {
