@@ -53,8 +53,8 @@ Item {
         const contentWidth = _loader.item ? _loader.item.width : 0
         const contentHeight = _loader.item ? _loader.item.height : 0
         const stripY = toolStrip ? toolStrip.y : 0
-        // Never above the strip: whatever stands over it (the Plan View's own tool bar) stays
-        // readable. A rover's strip begins with Pattern, whose panel rose over Save and Upload.
+        // Never above the strip's top: whatever stands over the strip (the Plan View's tool bar)
+        // stays readable. A rover's strip begins with Pattern, whose panel rose over Save and Upload.
         const viewportTop = Math.max(viewportMargins - stripY, 0)
         const viewportBottom = (toolStrip && toolStrip.parent ? toolStrip.parent.height - stripY : contentHeight) - viewportMargins
         const buttonY = _edgePoint.y + radius
