@@ -53,7 +53,9 @@ Item {
         const contentWidth = _loader.item ? _loader.item.width : 0
         const contentHeight = _loader.item ? _loader.item.height : 0
         const stripY = toolStrip ? toolStrip.y : 0
-        const viewportTop = viewportMargins - stripY
+        // Never above the strip's top: whatever stands over the strip (the Plan View's tool bar)
+        // stays readable. A rover's strip begins with Pattern, whose panel rose over Save and Upload.
+        const viewportTop = Math.max(viewportMargins - stripY, 0)
         const viewportBottom = (toolStrip && toolStrip.parent ? toolStrip.parent.height - stripY : contentHeight) - viewportMargins
         const buttonY = _edgePoint.y + radius
         let panelHeight = contentHeight + _margin * 2

@@ -28,7 +28,8 @@ Rectangle {
     width: _layout.implicitWidth + _margin * 2
     height: _layout.implicitHeight + _margin * 2
     radius: _margin / 2
-    color: Qt.rgba(_palette.window.r, _palette.window.g, _palette.window.b, 0.9)
+    // Opaque: the map's notices lie under the bar, and showed through its text.
+    color: _palette.window
     border.color: _palette.groupBorder
 
     OBKPalette { id: _palette; colorGroupEnabled: true }
@@ -72,7 +73,7 @@ Rectangle {
 
             OBKLabel { text: qsTr("Altitude") }
 
-            Slider {
+            OBKSlider {
                 id: _altitudeSlider
                 objectName: "guidedBarAltitudeSlider"
                 Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 25

@@ -82,6 +82,7 @@ Item {
 
     ChartView {
         id: _chart
+        objectName: "terrainStatusChart"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: _title.bottom
@@ -155,8 +156,9 @@ Item {
         // Asks every marker to keep its place for the hold about to begin.
         signal keep()
 
-        x: _chart.plotArea.x
-        y: _chart.plotArea.y
+        // The plot area is given in the chart's own coordinates, and the chart stands below the title.
+        x: _chart.x + _chart.plotArea.x
+        y: _chart.y + _chart.plotArea.y
 
         readonly property real _xMin: _x.min
         readonly property real _yMax: _y.max

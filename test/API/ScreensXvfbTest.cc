@@ -205,11 +205,10 @@ void ScreensXvfbTest::look(const QString &name)
     const QString shot = _row + QLatin1Char('-') + name;
     _seen << name;
     // A Plan View shot taken while the plan's exchange with the vehicle runs shows the bar's buttons
-    // greyed out and a progress bar (walkPlan waits for its end first). On a loaded machine the
-    // first exchange can outlast any wait a row can afford: the shot is then named in the log.
+    // greyed out and a progress bar (the rows with a vehicle begin once its plan is read).
     if (QQuickItem *planBar = find(QStringLiteral("planToolBar")); name.startsWith(QLatin1String("plan-")) && planBar
         && !QTest::qWaitFor([planBar] { return !planBar->property("_sync").toBool(); }, 5000)) {
-        qWarning().noquote() << "plan:" << shot << "taken while the plan still syncs with the vehicle";
+        _faults << QStringLiteral("%1: plan still syncing with the vehicle").arg(shot);
     }
     (void) OBKTest::waitForFrameSwap(_window.get(), kWaitMs);
     _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/screens-%1.png").arg(shot));
@@ -462,8 +461,8 @@ void ScreensXvfbTest::walkPlan()
     QVERIFY(showView(QStringLiteral("plan")));
     QVERIFY(shown(QStringLiteral("planViewToolStrip")) || shown(QStringLiteral("mainView_plan")));
     QVERIFY(mapSettled());
-    // The plan is read from the vehicle when it connects: mission, fence and rally points in turn,
-    // on a loaded machine for up to a minute.
+    // The plan is read from the vehicle when it connects (mission, fence and rally points in turn),
+    // and the rows with a vehicle wait for that before the walk begins.
     if (QQuickItem *planBar = find(QStringLiteral("planToolBar"))) {
         QElapsedTimer syncing;
         syncing.start();
@@ -493,18 +492,6 @@ void ScreensXvfbTest::walkPlan()
         _faults << QStringLiteral("%1-plan-stats: statistics %2 px high, need %3").arg(_row).arg(stats->height()).arg(stats->implicitHeight());
     }
     QVERIFY(clickShown(QStringLiteral("planStatus_terrain")));
-    // The pattern chooser that drops from the tool strip.
-    QQuickItem *pattern = find(QStringLiteral("planAction_pattern"));
-    if (pattern && pattern->isVisible() && pattern->isEnabled()) {
-        XvfbRun::click(pattern);
-        (void) QTest::qWaitFor(
-            [this] { return !XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("planPattern_")).isEmpty(); }, 3000);
-        look(QStringLiteral("plan-pattern-chooser"));
-        QTest::keyClick(_window.get(), Qt::Key_Escape);
-        if (!XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("planPattern_")).isEmpty()) {
-            XvfbRun::click(pattern);
-        }
-    }
     // A survey from its template: the pattern's editor and the mission's strip.
     if (XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planTemplate_Survey"))) {
         QVERIFY(clickInView(QStringLiteral("planTemplate_Survey")));
@@ -518,6 +505,20 @@ void ScreensXvfbTest::walkPlan()
         if (takeoff && label && takeoff->mapRectToScene(takeoff->boundingRect()).intersects(label->mapRectToScene(label->boundingRect()))
             && label->z() <= takeoff->z()) {
             _faults << QStringLiteral("%1-plan-survey: the takeoff marker is drawn over the Landing Area label").arg(_row);
+        }
+    }
+    // The pattern chooser that drops from the tool strip, once the plan has items (while it offers
+    // templates the tool is greyed out and the chooser was never seen). A vehicle with one pattern
+    // has no chooser: the tool adds it at once.
+    QQuickItem *pattern = find(QStringLiteral("planAction_pattern"));
+    if (pattern && pattern->isVisible() && pattern->isEnabled() && pattern->property("text").toString() == QLatin1String("Pattern")) {
+        XvfbRun::click(pattern);
+        (void) QTest::qWaitFor(
+            [this] { return !XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("planPattern_")).isEmpty(); }, 3000);
+        look(QStringLiteral("plan-pattern-chooser"));
+        QTest::keyClick(_window.get(), Qt::Key_Escape);
+        if (!XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("planPattern_")).isEmpty()) {
+            XvfbRun::click(pattern);
         }
     }
 }
@@ -759,10 +760,16 @@ void ScreensXvfbTest::withVehicle()
                                                             {"CA_ROTOR_COUNT", kind.rotors}});
     }
     // In a mode, as a vehicle is: custom modes on, PX4's Manual (main mode 1) or ArduPilot's first.
+    // Until its plan is read too: the program's timers run on the fixture's clock, which only runs
+    // while the test waits here. A plan message lost on a busy machine is asked for again after a
+    // time-out on that clock, and with the clock stopped the Plan View's first sync never ended.
     Vehicle *vehicle = startVehicle({{"autopilot", kind.autopilot}, {"type", kind.type}, {"heartbeatMs", 250},
                                      {"baseMode", 1}, {"customMode", kind.autopilot == 12 ? 1 << 16 : 0},
                                      {"params", params}},
-                                    [](Vehicle *v) { return v->parameterManager()->parametersReady(); }, 240000);
+                                    [](Vehicle *v) {
+                                        return v->parameterManager()->parametersReady() && v->initialPlanRequestComplete();
+                                    },
+                                    240000);
     QVERIFY(vehicle);
     // Every setup page's icon is one the program has (PX4's Sensors, Safety and tuning pages named
     // files it lacks, and showed no icon).

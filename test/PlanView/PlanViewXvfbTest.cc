@@ -30,6 +30,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLineF>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QWheelEvent>
@@ -686,6 +687,21 @@ void PlanViewXvfbTest::downloadAndPlanFiles()
         return marker != nullptr;
     };
     QTRY_VERIFY_WITH_TIMEOUT(markerOf(2), kWaitMs);
+    // And on the flight line the chart draws, at its item's distance and altitude (the markers
+    // stood the strip title's height above it).
+    QQuickItem *chart = find(QStringLiteral("terrainStatusChart"));
+    QVERIFY(chart);
+    const auto offLine = [&] {
+        QObject *item = marker->property("object").value<QObject *>();
+        const QPointF value(item->property("distanceFromStart").toDouble(), item->property("amslEntryAlt").toDouble());
+        QPointF drawn;
+        if (!QMetaObject::invokeMethod(chart, "mapToPosition", Q_RETURN_ARG(QPointF, drawn), Q_ARG(QPointF, value))) {
+            return qInf();
+        }
+        const QPointF centre = marker->mapToScene(QPointF(marker->width() / 2, marker->height() / 2));
+        return QLineF(centre, chart->mapToScene(drawn)).length();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(offLine() < 1.5, qPrintable(QStringLiteral("%1 px off").arg(offLine())), kWaitMs);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("terrain-profile"));
     XvfbRun::click(marker);
@@ -1103,7 +1119,15 @@ void PlanViewXvfbTest::terrainStripHeldWhileMarkerDragged()
                                 * strip->property("_scaleX").toDouble();
         return expected > 0 && std::abs(at->x() - expected) < 1.0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(matchesPlan(), kWaitMs);
+    // The chart lays out its plot a pass of the event loop after its axes change, and the markers
+    // follow: the strip is read once it stands still from one frame to the next (read earlier, a
+    // busy machine saw the plot narrow by some pixels during the drag).
+    const auto settled = [&] {
+        const double at = placeOf(watched);
+        return matchesPlan() && OBKTest::waitForFrameSwap(_window.get(), kWaitMs) && matchesPlan()
+               && placeOf(watched) == at;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), kWaitMs);
     const double widthBefore = profile->property("visibleWidth").toDouble();
     const double placeBefore = placeOf(watched);
     const double totalBefore = mission->missionTotalDistance();

@@ -52,6 +52,8 @@ static bool writeVehicleFiles(const QString &root, int autopilot)
 
 void MainWindowVehicleTest::setUpCase()
 {
+    // The firmware page asks for PX4's release list as it opens, with a vehicle or without.
+    OBKTest::keepReleaseChecksLocal();
     if (setUpWindowCase()) {
         _fixture = std::make_unique<VehicleCommsFixture>();
     }

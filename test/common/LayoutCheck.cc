@@ -41,6 +41,7 @@ struct Walk
     int layers = 0;
     QList<Drawn> texts;
     QList<Drawn> covers;
+    QList<Drawn> seeThrough; // filled boxes the page behind shows through
     QList<Drawn> lists;
     QList<Drawn> fields;
     QList<Drawn> controls;
@@ -154,6 +155,14 @@ void visit(Walk &walk, QQuickItem *item, QRectF clip, qreal opacity, int layer, 
     if (item->inherits("QQuickRectangle") && colorOf(item).alpha() == 255 && opacity > 0.99 && !shown.isEmpty()) {
         walk.covers.append(drawn);
     }
+    // A veil over the whole of its parent dims what lies under it on purpose (a page that says it
+    // is not available); a box set among the page's items is read on its own.
+    const bool veil = item->parentItem()
+                      && scene.toRect() == item->parentItem()->mapRectToScene(item->parentItem()->boundingRect()).toRect();
+    if (const qreal fill = colorOf(item).alphaF() * opacity;
+        item->inherits("QQuickRectangle") && fill >= 0.05 && fill < 0.99 && !shown.isEmpty() && !veil) {
+        walk.seeThrough.append(drawn);
+    }
     if ((item->inherits("QQuickItemView") || item->inherits("QQuickTableView")) && !shown.isEmpty()) {
         walk.lists.append(drawn);
     }
@@ -261,6 +270,34 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
         }
     }
 
+    // An opaque item drawn after the lower text over the whole place hides it.
+    const auto hiddenAfter = [&state](const Drawn &lower, const QRectF &place) {
+        return std::any_of(state.covers.cbegin(), state.covers.cend(), [&](const Drawn &cover) {
+            return cover.layer == lower.layer && cover.paint > lower.paint && cover.shown.contains(place);
+        });
+    };
+
+    // A box of text drawn see-through over another text: the text behind shows through its own.
+    // (A box in a popup's layer lies over the page on purpose, with a background of its own.)
+    for (const Drawn &box : std::as_const(state.seeThrough)) {
+        const bool holdsText = std::any_of(state.texts.cbegin(), state.texts.cend(), [&box](const Drawn &text) {
+            return box.item->isAncestorOf(text.item);
+        });
+        if (!holdsText) {
+            continue;
+        }
+        for (const Drawn &text : std::as_const(state.texts)) {
+            if (text.layer != box.layer || text.paint > box.paint || text.item->isAncestorOf(box.item)) {
+                continue;
+            }
+            const QRectF both = text.shown & box.shown;
+            if (both.width() < 4 || both.height() < text.shown.height() * 0.35 || hiddenAfter(text, both)) {
+                continue;
+            }
+            found << QStringLiteral("text shows through a see-through box: %1 under %2").arg(describe(text.item), describe(box.item));
+        }
+    }
+
     for (qsizetype i = 0; i < state.texts.size(); ++i) {
         const Drawn &a = state.texts.at(i);
         for (qsizetype j = i + 1; j < state.texts.size(); ++j) {
@@ -273,12 +310,7 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
             if (both.width() < 4 || both.height() < std::min(a.shown.height(), b.shown.height()) * 0.35) {
                 continue;
             }
-            // An opaque item drawn after the lower text over the whole place hides the overlap.
-            const int lower = std::min(a.paint, b.paint);
-            const bool hidden = std::any_of(state.covers.cbegin(), state.covers.cend(), [&](const Drawn &cover) {
-                return cover.layer == a.layer && cover.paint > lower && cover.shown.contains(both);
-            });
-            if (!hidden) {
+            if (!hiddenAfter(a.paint < b.paint ? a : b, both)) {
                 found << QStringLiteral("texts overlap: %1 and %2").arg(describe(a.item), describe(b.item));
             }
         }

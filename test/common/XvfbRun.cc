@@ -284,6 +284,13 @@ void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *fu
     env.insert(QLatin1String(envFlag), QStringLiteral("1"));
     // The pages may show a map: its tiles are never asked of an outside host.
     env.insert(QStringLiteral("OBK_MAP_ORIGINS"), OBKTest::localMapOrigins(env.value(QStringLiteral("OBK_MAP_ORIGINS"))));
+    // Nor are the firmware servers' lists, which the firmware page fetches as it opens (the
+    // ArduPilot manifest was asked of its outside host). A case that serves them sets its own.
+    for (const char *name : {"OBK_PX4_FIRMWARE_SERVER", "OBK_ARDUPILOT_FIRMWARE_SERVER"}) {
+        if (!env.contains(QLatin1String(name))) {
+            env.insert(QLatin1String(name), QStringLiteral("http://127.0.0.1:9"));
+        }
+    }
     // The case may run nearly as long as this function's own watchdog allows (raised for sanitizer
     // runs and for the slowest window tests).
     const int caseMs = qMax(240000, qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT") - 30000);

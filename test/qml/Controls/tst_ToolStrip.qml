@@ -190,9 +190,9 @@ Item {
             compare(panel.y + panel._arrowPointY, 340 + panel.radius)
             compare(panel.x, page.strip.width + ScreenTools.defaultFontPixelWidth)
 
-            // Near the top it starts at the view's top edge instead.
+            // Near the top it starts at the strip's own top, never over what stands above the strip.
             panel.show(Qt.point(page.strip.width, -15), panelContent, null)
-            compare(panel.y, -page.strip.y)
+            compare(panel.y, 0)
             compare(panel.y + panel._arrowPointY, -15 + panel.radius)
             panel.hide()
         }
