@@ -949,6 +949,7 @@ static bool firstPictureRun(QQuickItem *widget, quint64 holdFrames, FirstPicture
     GstVideoReceiver &receiver = *stream.receiver;
     GstElement *sink = stream.sink;
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QueuedSignalSpy sinkTaken(&receiver, &VideoReceiver::onStartDecodingComplete);
     QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
     g_object_set(sink, "signal-handoffs", TRUE, nullptr);
     g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *buffer, GstPad *, gpointer data) {
@@ -959,7 +960,10 @@ static bool firstPictureRun(QQuickItem *widget, quint64 holdFrames, FirstPicture
     watch.attach(sink);
     receiver.start(5);
     receiver.startDecoding(sink);
-    if (!started.waitFor(1, streamMs)) {
+    // The watch starts as the sink joins the pipeline, which is when the receiver has taken it:
+    // sent before that (a busy worker thread), the first key frame could pass the tee unwatched and
+    // still wait in the queue behind it, to be shown once the decoder is there.
+    if (!started.waitFor(1, streamMs) || !sinkTaken.waitFor(1, streamMs)) {
         return false;
     }
     // 60 frames a second: the jitter buffer's 80 ms are five frames.
