@@ -18,7 +18,8 @@ namespace DisplayLoss {
 namespace {
 
 std::function<void()> endProgram;
-QtMessageHandler previousHandler = nullptr;
+// Read by the handler on any thread that logs.
+std::atomic<QtMessageHandler> previousHandler{nullptr};
 std::atomic<bool> ending{false};
 std::atomic<bool> lost{false};
 
@@ -71,8 +72,8 @@ void holdIfLost()
 // Qt's X11 platform says this on the main thread just before it calls exit().
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (previousHandler) {
-        previousHandler(type, context, message);
+    if (const QtMessageHandler previous = previousHandler.load()) {
+        previous(type, context, message);
     }
     if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")) && onMainThread()) {
         lost = true;
@@ -96,7 +97,10 @@ void install(std::function<void()> end)
     endProgram = std::move(end);
     (void) XSetIOErrorHandler(&ioError);
     XSetIOErrorExitHandler(display, &ioErrorExit, nullptr);
-    previousHandler = qInstallMessageHandler(&messageHandler);
+    // The handler to forward to is known before ours is in place: a thread's message that met ours
+    // first would otherwise read it as it is written, and be lost.
+    previousHandler.store(qInstallMessageHandler(nullptr));
+    qInstallMessageHandler(&messageHandler);
 }
 
 void holdRendering(QQuickWindow *window)

@@ -836,6 +836,8 @@ struct FirstPicture
     // Time stamps of the first key frame at the tee and of the first picture shown.
     GstClockTime keyFrame = GST_CLOCK_TIME_NONE;
     GstClockTime shown = GST_CLOCK_TIME_NONE;
+    // Whether a key frame passed the tee at all (its time stamp may be missing).
+    bool keyFrameSeen = false;
     // Packets the jitter buffer gave up on by the first picture.
     quint64 lost = 0;
 };
@@ -877,6 +879,12 @@ public:
         return _keyFrame;
     }
 
+    bool keyFrameSeen() const
+    {
+        const std::lock_guard<std::mutex> locker(_mutex);
+        return _keyFrameSeen;
+    }
+
     bool held() const
     {
         const std::lock_guard<std::mutex> locker(_mutex);
@@ -892,7 +900,8 @@ private:
                 auto *self = static_cast<FirstPictureWatch *>(data);
                 GstBuffer *buffer = gst_pad_probe_info_get_buffer(info);
                 const std::lock_guard<std::mutex> locker(self->_mutex);
-                if (self->_keyFrame == GST_CLOCK_TIME_NONE && !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+                if (!self->_keyFrameSeen && !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+                    self->_keyFrameSeen = true;
                     self->_keyFrame = GST_BUFFER_PTS(buffer);
                 }
                 if (++self->_teeFrames >= self->_holdFrames) {
@@ -934,6 +943,7 @@ private:
     mutable std::mutex _mutex;
     std::condition_variable _passed;
     GstClockTime _keyFrame = GST_CLOCK_TIME_NONE;
+    bool _keyFrameSeen = false;
     quint64 _teeFrames = 0;
     bool _held = false;
 };
@@ -949,6 +959,7 @@ static bool firstPictureRun(QQuickItem *widget, quint64 holdFrames, FirstPicture
     GstVideoReceiver &receiver = *stream.receiver;
     GstElement *sink = stream.sink;
     QueuedSignalSpy started(&receiver, &VideoReceiver::onStartComplete);
+    QueuedSignalSpy sinkTaken(&receiver, &VideoReceiver::onStartDecodingComplete);
     QueuedSignalSpy stopped(&receiver, &VideoReceiver::onStopComplete);
     g_object_set(sink, "signal-handoffs", TRUE, nullptr);
     g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *buffer, GstPad *, gpointer data) {
@@ -959,7 +970,10 @@ static bool firstPictureRun(QQuickItem *widget, quint64 holdFrames, FirstPicture
     watch.attach(sink);
     receiver.start(5);
     receiver.startDecoding(sink);
-    if (!started.waitFor(1, streamMs)) {
+    // The watch starts as the sink joins the pipeline, which is when the receiver has taken it:
+    // sent before that (a busy worker thread), the first key frame could pass the tee unwatched and
+    // still wait in the queue behind it, to be shown once the decoder is there.
+    if (!started.waitFor(1, streamMs) || !sinkTaken.waitFor(1, streamMs)) {
         return false;
     }
     // 60 frames a second: the jitter buffer's 80 ms are five frames.
@@ -971,6 +985,7 @@ static bool firstPictureRun(QQuickItem *widget, quint64 holdFrames, FirstPicture
     }
     result->shown = shown.load();
     result->keyFrame = watch.keyFrame();
+    result->keyFrameSeen = watch.keyFrameSeen();
     result->lost = 0;
     GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
     GstElement *jitterBuffer = pipeline ? elementMadeBy(pipeline, QStringLiteral("rtpjitterbuffer")) : nullptr;
@@ -1011,16 +1026,25 @@ void GstVideoReceiverTest::firstPictureFromFirstKeyFrame()
     QFETCH(quint64, holdFrames);
     FirstPicture first;
     // A busy machine can delay the receiving thread past the jitter buffer's 80 ms: it then gives
-    // up on packets of the first key frame, and the run cannot show the point. Streamed again then,
-    // a bounded number of times; a later first picture with nothing lost fails at once.
+    // up on packets of the first key frame, and the run cannot show the point. Nor can it when the
+    // start of the stream comes through in one piece: the parameter sets then reach the tee on
+    // their own with its time stamp and the key frame behind them without one, so the picture made
+    // of it cannot be told by its time stamp. Streamed again then, a bounded number of times; a
+    // later first picture after a timed key frame with nothing lost fails at once.
     for (int attempt = 0; attempt < 4; ++attempt) {
         QVERIFY(firstPictureRun(&_item, holdFrames, &first));
-        if (first.shown == first.keyFrame || first.lost == 0) {
+        const bool untimed = first.keyFrameSeen && first.keyFrame == GST_CLOCK_TIME_NONE;
+        if (first.shown == first.keyFrame || (first.lost == 0 && !untimed)) {
             break;
         }
-        qWarning() << "First picture not from the first key frame after" << first.lost << "packets lost on the way: streamed again";
+        if (untimed) {
+            qWarning() << "The first key frame reached the tee without a time stamp: streamed again";
+        } else {
+            qWarning() << "First picture not from the first key frame after" << first.lost << "packets lost on the way: streamed again";
+        }
     }
-    QVERIFY2(first.keyFrame != GST_CLOCK_TIME_NONE, "no key frame reached the tee");
+    QVERIFY2(first.keyFrameSeen, "no key frame reached the tee");
+    QVERIFY2(first.keyFrame != GST_CLOCK_TIME_NONE, "the first key frame reached the tee without a time stamp in every run");
     QVERIFY2(first.shown == first.keyFrame, qPrintable(QStringLiteral("first picture %1 ms after the first key frame (%2 packets lost)")
                                                            .arg(qint64(first.shown - first.keyFrame) / qint64(GST_MSECOND))
                                                            .arg(first.lost)));

@@ -180,8 +180,11 @@ void UVCReceiverTest::localCameraViewShowsFrames()
     engine.addImportPath(QStringLiteral("qrc:/qml"));
     QQmlComponent component(&engine);
     component.setData("import Orbisk.FlyView\nFlightDisplayViewUVC { cameraDescription: \"Test Camera\" }", QUrl());
+    // The view before the hold, which then goes first: a case that fails while the frames are held
+    // lets them go before the view's pipeline shuts down (that waits for the camera's thread).
+    std::unique_ptr<QObject> view;
     const FrameHold hold;
-    std::unique_ptr<QObject> view(component.create());
+    view.reset(component.create());
     QVERIFY2(view, qPrintable(component.errorString()));
     auto *output = view->findChild<QObject *>(QStringLiteral("uvcVideo"));
     QVERIFY(output);
