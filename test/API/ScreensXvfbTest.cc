@@ -45,21 +45,24 @@ struct Kind
     int type;
     const char *params;
     // PX4's airframe (SYS_AUTOSTART), set as after its setup so that the pages that wait for it
-    // show; 0 for ArduPilot, whose offline sets have their frame.
+    // show; 0 for ArduPilot.
     int airframe;
     // And the geometry that airframe sets up: CA_AIRFRAME and its rotors, CA_ROTOR_COUNT.
     int geometry;
     int rotors;
+    // ArduPilot's frame class where its offline set leaves it undefined (the copter's): the pages
+    // that wait for a frame said only "Frame setup must be completed" and went unseen.
+    int frameClass;
 };
 
 // The vehicles whose pages differ: PX4 and ArduPilot, each of the kinds its pages depend on.
 constexpr Kind kKinds[] = {
-    {"px4-multirotor", 12, 2, "px4/PX4.OfflineEditing.params", 4001, 0, 4},
-    {"px4-fixedwing", 12, 1, "px4/PX4.OfflineEditing.params", 2100, 1, 1},
-    {"apm-copter", 3, 2, "ardupilot/offline-editing/Copter.OfflineEditing.params", 0, 0, 0},
-    {"apm-plane", 3, 1, "ardupilot/offline-editing/Plane.OfflineEditing.params", 0, 0, 0},
-    {"apm-rover", 3, 10, "ardupilot/offline-editing/Rover.OfflineEditing.params", 0, 0, 0},
-    {"apm-sub", 3, 12, "ardupilot/offline-editing/Sub.OfflineEditing.params", 0, 0, 0},
+    {"px4-multirotor", 12, 2, "px4/PX4.OfflineEditing.params", 4001, 0, 4, 0},
+    {"px4-fixedwing", 12, 1, "px4/PX4.OfflineEditing.params", 2100, 1, 1, 0},
+    {"apm-copter", 3, 2, "ardupilot/offline-editing/Copter.OfflineEditing.params", 0, 0, 0, 1},
+    {"apm-plane", 3, 1, "ardupilot/offline-editing/Plane.OfflineEditing.params", 0, 0, 0, 0},
+    {"apm-rover", 3, 10, "ardupilot/offline-editing/Rover.OfflineEditing.params", 0, 0, 0, 0},
+    {"apm-sub", 3, 12, "ardupilot/offline-editing/Sub.OfflineEditing.params", 0, 0, 0, 0},
 };
 
 struct Look
@@ -82,6 +85,15 @@ const Look kLooks[] = {{{1280, 720}, false}, {{1920, 1080}, true}, {{1280, 720},
 bool everyLook()
 {
     return qgetenv("OBK_SCREENS") == "all";
+}
+
+// The vehicle's onboard logs, listed and never downloaded: a small one, a long flight's, and one
+// from before the clock was set (time 0).
+QJsonArray logEntries()
+{
+    return {QJsonObject{{"id", 1}, {"size", 2048}, {"time", 1588842301 - 86400}},
+            QJsonObject{{"id", 2}, {"size", 187654321}, {"time", 1588842301}},
+            QJsonObject{{"id", 3}, {"size", 524288}, {"time", 0}}};
 }
 
 } // namespace
@@ -334,8 +346,12 @@ void ScreensXvfbTest::walkAnalyze()
         if (messages && !_row.startsWith(QLatin1String("none"))) {
             QTRY_VERIFY_WITH_TIMEOUT(messages->property("count").toInt() > 0, kWaitMs);
         }
-        // The log table lists logs or says why it has none (it was a header over nothing).
+        // The log table lists logs or says why it has none (it was a header over nothing); the
+        // vehicle's logs are listed as the page opens (PX4's from its card's log folder).
         if (QQuickItem *logs = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("onboardLogList"))) {
+            if (!_row.startsWith(QLatin1String("none"))) {
+                QTRY_VERIFY_WITH_TIMEOUT(logs->property("count").toInt() > 0, kWaitMs);
+            }
             QVERIFY(logs->property("count").toInt() > 0 || XvfbRun::findVisible(logs, QStringLiteral("onboardLogEmpty")));
         }
         look(QStringLiteral("analyze-%1").arg(find(button)->property("text").toString().toLower().replace(QLatin1Char(' '), QLatin1Char('-'))));
@@ -758,10 +774,19 @@ void ScreensXvfbTest::withVehicle()
         params.insert(QStringLiteral("values"), QJsonObject{{"SYS_AUTOSTART", kind.airframe}, {"CA_AIRFRAME", kind.geometry},
                                                             {"CA_ROTOR_COUNT", kind.rotors}});
     }
+    // ArduPilot as after its setup too: the radio calibrated (the flight modes page waits for it)
+    // and, where the offline set leaves it undefined, a frame.
+    if (kind.autopilot == 3) {
+        QJsonObject values{{"RC1_MIN", 1000}};
+        if (kind.frameClass) {
+            values.insert(QStringLiteral("FRAME_CLASS"), kind.frameClass);
+        }
+        params.insert(QStringLiteral("values"), values);
+    }
     // In a mode, as a vehicle is: custom modes on, PX4's Manual (main mode 1) or ArduPilot's first.
     Vehicle *vehicle = startVehicle({{"autopilot", kind.autopilot}, {"type", kind.type}, {"heartbeatMs", 250},
                                      {"baseMode", 1}, {"customMode", kind.autopilot == 12 ? 1 << 16 : 0},
-                                     {"params", params}},
+                                     {"params", params}, {"logs", QJsonObject{{"entries", logEntries()}}}},
                                     [](Vehicle *v) { return v->parameterManager()->parametersReady(); }, 240000);
     QVERIFY(vehicle);
     // Every setup page's icon is one the program has (PX4's Sensors, Safety and tuning pages named
