@@ -87,6 +87,18 @@ bool everyLook()
     return qgetenv("OBK_SCREENS") == "all";
 }
 
+// An eight-channel transmitter's sticks at rest: throttle down, the rest centred, a mode switch in
+// its middle; the channels it lacks are marked unused, as a vehicle sends them.
+QJsonObject rcChannels()
+{
+    QJsonObject fields{{"chancount", 8}, {"rssi", 200}, {"chan1_raw", 1500}, {"chan2_raw", 1500}, {"chan3_raw", 1000},
+                       {"chan4_raw", 1500}, {"chan5_raw", 1500}, {"chan6_raw", 1000}, {"chan7_raw", 1000}, {"chan8_raw", 1000}};
+    for (int channel = 9; channel <= 18; ++channel) {
+        fields.insert(QStringLiteral("chan%1_raw").arg(channel), 65535);
+    }
+    return fields;
+}
+
 // The vehicle's onboard logs, listed and never downloaded: a small one, a long flight's, and one
 // from before the clock was set (time 0).
 QJsonArray logEntries()
@@ -379,6 +391,11 @@ void ScreensXvfbTest::walkSetup()
         }
         QVERIFY2(clickInView(page), qPrintable(page));
         QTRY_VERIFY_WITH_TIMEOUT(find(page)->property("checked").toBool(), kWaitMs);
+        // The channel monitor shows what arrives while it is open, as a transmitter streams it.
+        if (XvfbRun::findVisible(_window->contentItem(), QStringLiteral("rawChannelNone"))) {
+            _peer->command({{"do", "send"}, {"name", "RC_CHANNELS"}, {"fields", rcChannels()}});
+            QTRY_VERIFY_WITH_TIMEOUT(XvfbRun::findVisible(_window->contentItem(), QStringLiteral("rawChannel0")), kWaitMs);
+        }
         look(QStringLiteral("setup-") + page.section(QLatin1Char('_'), -1).toLower());
         setupPageSaysSomething();
         // A parameter's editor, opened from its row.
@@ -696,8 +713,7 @@ void ScreensXvfbTest::sendTelemetry()
     send("BATTERY_STATUS", {{"id", 0}, {"voltages", QJsonArray{3950, 3950, 3950, 3950, 65535, 65535, 65535, 65535, 65535, 65535}},
                             {"current_battery", 1250}, {"current_consumed", 420}, {"battery_remaining", 76}, {"temperature", 3100}});
     send("RADIO_STATUS", {{"rssi", 180}, {"remrssi", 170}, {"txbuf", 90}, {"noise", 40}, {"remnoise", 45}});
-    send("RC_CHANNELS", {{"chancount", 8}, {"rssi", 200}, {"chan1_raw", 1500}, {"chan2_raw", 1500}, {"chan3_raw", 1000},
-                         {"chan4_raw", 1500}});
+    send("RC_CHANNELS", rcChannels());
     send("VIBRATION", {{"vibration_x", 12}, {"vibration_y", 9.5}, {"vibration_z", 22}});
     send("STATUSTEXT", {{"severity", 4}, {"text", "Preflight: compass calibration recommended"}});
 }
