@@ -145,6 +145,9 @@ private:
     bool clickInView(const QString &name);
     bool closeDrawer();
     void walkSettings();
+    // The rest of a long page in the flickable of that name, a screen at a time (three at most),
+    // each looked at as `name`-2, -3 and so on.
+    void lookDownThePage(const QString &name, const QString &flickable);
     void walkAnalyze();
     void walkSetup();
     // A summary tile that shows no text at all tells the operator nothing (the ESC tile of a plane,
@@ -331,17 +334,21 @@ void ScreensXvfbTest::walkSettings()
         const QString name = QStringLiteral("settings-")
                              + key.toLower().replace(QRegularExpression(QStringLiteral("[ /]")), QStringLiteral("-"));
         look(name);
-        // The rest of a long page, a screen at a time.
-        QQuickItem *page = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("settingsPageFlickable"));
-        for (int screen = 2; page && screen <= 4; ++screen) {
-            const qreal end = page->property("contentHeight").toReal() - page->height();
-            const qreal at = page->property("contentY").toReal();
-            if (at >= end - 1) {
-                break;
-            }
-            page->setProperty("contentY", qMin(end, at + page->height() * 0.9));
-            look(QStringLiteral("%1-%2").arg(name).arg(screen));
+        lookDownThePage(name, QStringLiteral("settingsPageFlickable"));
+    }
+}
+
+void ScreensXvfbTest::lookDownThePage(const QString &name, const QString &flickable)
+{
+    QQuickItem *page = XvfbRun::findVisible(_window->contentItem(), flickable);
+    for (int screen = 2; page && screen <= 4; ++screen) {
+        const qreal end = page->property("contentHeight").toReal() - page->height();
+        const qreal at = page->property("contentY").toReal();
+        if (at >= end - 1) {
+            break;
         }
+        page->setProperty("contentY", qMin(end, at + page->height() * 0.9));
+        look(QStringLiteral("%1-%2").arg(name).arg(screen));
     }
 }
 
@@ -396,8 +403,11 @@ void ScreensXvfbTest::walkSetup()
             _peer->command({{"do", "send"}, {"name", "RC_CHANNELS"}, {"fields", rcChannels()}});
             QTRY_VERIFY_WITH_TIMEOUT(XvfbRun::findVisible(_window->contentItem(), QStringLiteral("rawChannel0")), kWaitMs);
         }
-        look(QStringLiteral("setup-") + page.section(QLatin1Char('_'), -1).toLower());
+        const QString name = QStringLiteral("setup-") + page.section(QLatin1Char('_'), -1).toLower();
+        look(name);
         setupPageSaysSomething();
+        // The rest of a long page: its lower sections went unseen.
+        lookDownThePage(name, QStringLiteral("setupPageFlickable"));
         // A parameter's editor, opened from its row.
         if (page == QLatin1String("vehicleConfig_parametersButton")) {
             const QStringList rows = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("parameterEditor_row_"));
@@ -634,10 +644,11 @@ void ScreensXvfbTest::setupPageSaysSomething()
         }
     };
     notBlank(root);
-    // The scripting switch sits beside its label, not across the page from it.
-    if (QQuickItem *scripting = XvfbRun::findVisible(root, QStringLiteral("scripting_enable"));
-        scripting && scripting->width() > scripting->implicitWidth() + 1) {
-        _faults << QStringLiteral("%1-setup-scripting: switch %2 px from its label").arg(_row).arg(scripting->width() - scripting->implicitWidth());
+    // A switch that stands alone on a page sits beside its label, not across the page from it.
+    for (const char *name : {"scripting_enable", "subMotor_arm"}) {
+        if (QQuickItem *toggle = XvfbRun::findVisible(root, QLatin1String(name)); toggle && toggle->width() > toggle->implicitWidth() + 1) {
+            _faults << QStringLiteral("%1: switch %2 %3 px from its label").arg(_row, QLatin1String(name)).arg(toggle->width() - toggle->implicitWidth());
+        }
     }
 }
 
