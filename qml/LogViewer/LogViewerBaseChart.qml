@@ -78,7 +78,10 @@ ChartView {
         if (localTime && LogTime.validStartTime(startTime)) {
             return LogTime.localClock(startTime, seconds, Qt.locale())
         }
-        return LogTime.elapsed(Math.floor(seconds), 0)
+        // Cut, not rounded, to the decimals shown: 59.96 s rounded read "60s" for "1:00".
+        const decimals = LogTime.axisDecimals((zoomMax - zoomMin) / 4)
+        const scale = Math.pow(10, decimals)
+        return LogTime.elapsed(Math.floor(seconds * scale + 1e-9) / scale, decimals)
     }
 
     antialiasing: true
