@@ -145,6 +145,8 @@ private:
     bool clickInView(const QString &name);
     bool closeDrawer();
     void walkSettings();
+    // The link editor of the Comm Links page with each kind of link's form.
+    void walkLinkEditor();
     // The rest of a long page in the flickable of that name, a screen at a time (three at most),
     // each looked at as `name`-2, -3 and so on.
     void lookDownThePage(const QString &name, const QString &flickable);
@@ -336,6 +338,26 @@ void ScreensXvfbTest::walkSettings()
         look(name);
         lookDownThePage(name, QStringLiteral("settingsPageFlickable"));
     }
+}
+
+void ScreensXvfbTest::walkLinkEditor()
+{
+    QVERIFY(clickInView(QStringLiteral("settingsButton_Comm Links")));
+    QTRY_VERIFY_WITH_TIMEOUT(XvfbRun::findVisible(_window->contentItem(), QStringLiteral("commLinkAdd")), kWaitMs);
+    QVERIFY(clickInView(QStringLiteral("commLinkAdd")));
+    QQuickItem *types = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((types = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("commLinkTypeCombo"))), kWaitMs);
+    const int count = types->property("count").toInt();
+    QVERIFY(count > 1);
+    for (int type = 0; type < count; ++type) {
+        // As a choice from the list: the box reports it activated.
+        QVERIFY(QMetaObject::invokeMethod(types, "activated", Q_ARG(int, type)));
+        QTRY_COMPARE_WITH_TIMEOUT(types->property("currentIndex").toInt(), type, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("commLinkForm"))->property("status").toInt() == 1, kWaitMs);
+        look(QStringLiteral("settings-link-")
+             + types->property("currentText").toString().toLower().replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-")));
+    }
+    QVERIFY(clickShown(QStringLiteral("commLinkCancel")));
 }
 
 void ScreensXvfbTest::lookDownThePage(const QString &name, const QString &flickable)
@@ -763,6 +785,7 @@ void ScreensXvfbTest::withoutVehicle()
     walkAnalyze();
     walkOtherViews();
     walkSettings();
+    walkLinkEditor();
     QVERIFY2(_faults.isEmpty(), qPrintable(_faults.join(QLatin1Char('\n'))));
 }
 
