@@ -245,6 +245,15 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
         }
     }
 
+    // A link in rich text keeps that format's own dark blue whatever the palette or linkColor say:
+    // on the dark palette it could not be read.
+    for (const Drawn &text : std::as_const(state.texts)) {
+        if (text.item->inherits("QQuickText") && text.item->property("textFormat").toInt() == Qt::RichText
+            && text.item->property("text").toString().contains(QLatin1String("<a "), Qt::CaseInsensitive)) {
+            found << QStringLiteral("link in rich text, in its own colour: %1").arg(describe(text.item));
+        }
+    }
+
     for (const auto &[text, panel] : std::as_const(state.pastPanel)) {
         found << QStringLiteral("text runs past its panel's edge at x %1: %2")
                      .arg(qRound(panel.right()))
