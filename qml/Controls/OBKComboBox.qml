@@ -83,12 +83,10 @@ T.ComboBox {
         }
     }
 
-    // The arrow fills two thirds of its picture's width: at a character's width it was a dot of
-    // three pixels and the box did not read as a drop-down.
     indicator: OBKColoredImage {
         x: control.width - width - control.rightPadding
         y: control.topPadding + (control.availableHeight - height) / 2
-        width: Math.round(ScreenTools.defaultFontPixelWidth * 1.5)
+        width: ScreenTools.defaultFontPixelWidth
         height: width
         source: "/qmlimages/arrow-down.png"
         color: _palette.buttonText

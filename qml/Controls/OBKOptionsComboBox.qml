@@ -63,7 +63,7 @@ ComboBox {
     indicator: OBKColoredImage {
         x: control.width - width - control.rightPadding
         y: control.topPadding + (control.availableHeight - height) / 2
-        width: Math.round(ScreenTools.defaultFontPixelWidth * 1.5)
+        width: ScreenTools.defaultFontPixelWidth
         height: width
         source: "/qmlimages/arrow-down.png"
         color: _palette.text

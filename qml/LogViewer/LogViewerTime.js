@@ -34,15 +34,6 @@ function decimalsFor(span, pixelWidth) {
     return 0
 }
 
-// Decimals for axis labels `step` seconds apart: each within a tenth of a step of its time, so
-// that neighbours differ (whole seconds labelled a range of a few seconds "0s 0s 0s 0s 1s").
-function axisDecimals(step) {
-    if (!(step > 0)) {
-        return 0
-    }
-    return Math.min(3, Math.max(0, Math.ceil(1 - Math.log10(step) - 1e-9)))
-}
-
 function validStartTime(startTime) {
     return !!startTime && !isNaN(startTime.getTime()) && startTime.getTime() > 0
 }

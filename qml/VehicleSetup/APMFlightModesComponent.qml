@@ -112,7 +112,7 @@ SetupPage {
                                 objectName: "flightModes_channelOption" + _option.modelData
                                 Layout.fillWidth: true
                                 visible: _option._choices
-                                label: qsTr("Channel option %1:").arg(_option.modelData)
+                                label: qsTr("Channel option %1 :").arg(_option.modelData)
                                 fact: _option._choices ? _option._fact : null
                                 indexModel: false
                             }
@@ -120,7 +120,7 @@ SetupPage {
                                 objectName: "flightModes_channelOptionValue" + _option.modelData
                                 Layout.fillWidth: true
                                 visible: !!_option._fact && !_option._choices
-                                label: qsTr("Channel option %1:").arg(_option.modelData)
+                                label: qsTr("Channel option %1 :").arg(_option.modelData)
                                 fact: _option._choices ? null : _option._fact
                             }
                         }

@@ -145,10 +145,10 @@ Item {
         }
 
         function test_axisLabels_data() {
-            // The five labels a quarter of the range apart, elapsed time.
+            // The five labels a quarter of the range apart, in whole elapsed seconds.
             return [
-                { tag: "no log: 0 to 1 s", min: 0, max: 1, labels: ["0.00s", "0.25s", "0.50s", "0.75s", "1.00s"] },
-                { tag: "zoomed to 2 s", min: 12, max: 14, labels: ["12.00s", "12.50s", "13.00s", "13.50s", "14.00s"] },
+                { tag: "no log: 0 to 1 s", min: 0, max: 1, labels: ["0s", "", "", "", "1s"] },
+                { tag: "zoomed to 2 s", min: 12, max: 14, labels: ["12s", "", "13s", "", "14s"] },
                 { tag: "100 s", min: 0, max: 100, labels: ["0s", "25s", "50s", "1:15", "1:40"] },
                 { tag: "cut, not rounded, below a minute", min: 59.96, max: 99.96, labels: ["59s", "1:09", "1:19", "1:29", "1:39"] }
             ]
@@ -157,11 +157,7 @@ Item {
         function test_axisLabels(data) {
             const chart = createTemporaryObject(baseComponent, root)
             chart.setFullRange(data.min, data.max)
-            const labels = []
-            for (let i = 0; i < 5; ++i) {
-                labels.push(chart.axisLabel(data.min + i / 4 * (data.max - data.min)))
-            }
-            compare(labels, data.labels)
+            compare(chart.axisLabelTexts, data.labels)
         }
 
         function test_linkedChartsShareZoomAndCursor() {
