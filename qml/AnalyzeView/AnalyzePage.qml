@@ -29,6 +29,8 @@ Item {
         Loader {
             Layout.fillWidth: true
             Layout.rightMargin: popoutButton.visible ? popoutButton.width : 0
+            // As tall as the pop-out button beside it, which hung over the content's corner.
+            Layout.minimumHeight: popoutButton.visible ? popoutButton.height : 0
             visible: !ScreenTools.isShortScreen && root.headerComponent !== null
             active: visible
             sourceComponent: root.headerComponent
@@ -38,6 +40,7 @@ Item {
             objectName: "analyzePageDescription"
             Layout.fillWidth: true
             Layout.rightMargin: popoutButton.visible ? popoutButton.width : 0
+            Layout.minimumHeight: popoutButton.visible ? popoutButton.height : 0
             visible: !ScreenTools.isShortScreen && root.headerComponent === null && text !== ""
             text: root.pageDescription
             wrapMode: Text.WordWrap

@@ -187,29 +187,37 @@ ColumnLayout {
                         font.pointSize: ScreenTools.mediumFontPointSize
                     }
 
-                    RowLayout {
-                        spacing: ScreenTools.defaultFontPixelWidth
-                        OBKLabel { text: qsTr("Name") }
+                    // One grid: in two rows the name's field and the type's box began at each label's end.
+                    // Cells placed by hand: a hidden item gives up its cell and the next would take it.
+                    GridLayout {
+                        Layout.fillWidth: true
+                        columnSpacing: ScreenTools.defaultFontPixelWidth
+                        OBKLabel { Layout.row: 0; Layout.column: 0; text: qsTr("Name") }
                         OBKTextField {
                             id: _nameField
                             objectName: "commLinkNameField"
+                            Layout.row: 0
+                            Layout.column: 1
+                            Layout.columnSpan: _nameError.visible ? 1 : 2
                             Layout.fillWidth: true
                             onTextEdited: _nameError.text = ""
                         }
                         OBKLabel {
                             id: _nameError
                             objectName: "commLinkNameFieldError"
+                            Layout.row: 0
+                            Layout.column: 2
                             visible: text !== ""
                             color: "red"
                         }
-                    }
 
-                    RowLayout {
-                        spacing: ScreenTools.defaultFontPixelWidth
-                        OBKLabel { text: qsTr("Type") }
+                        OBKLabel { Layout.row: 1; Layout.column: 0; text: qsTr("Type") }
                         OBKComboBox {
                             objectName: "commLinkTypeCombo"
+                            Layout.row: 1
+                            Layout.column: 1
                             Layout.fillWidth: true
+                            Layout.columnSpan: 2
                             // The type of a saved link stays; a new one may be any the build knows.
                             enabled: root._editedOriginal === null
                             model: root._typeStrings

@@ -13,6 +13,9 @@ RowLayout {
     property alias text: _field.text
     property alias field: _field
     property string error: ""
+    // The label's width, to line the field up with those of the rows beside it (-1: its own).
+    property real labelWidth: -1
+    readonly property real labelImplicitWidth: _label.implicitWidth
 
     // The port typed, or 0 with the error shown when it is not a port.
     function port() {
@@ -24,7 +27,7 @@ RowLayout {
 
     spacing: ScreenTools.defaultFontPixelWidth
 
-    OBKLabel { id: _label }
+    OBKLabel { id: _label; Layout.preferredWidth: root.labelWidth }
     OBKTextField {
         id: _field
         Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 10

@@ -26,9 +26,12 @@ ColumnLayout {
         return true
     }
 
+    // The address's and the port's fields start in line.
+    readonly property real _labelWidth: Math.max(_hostLabel.implicitWidth, _port.labelImplicitWidth)
+
     RowLayout {
         spacing: ScreenTools.defaultFontPixelWidth
-        OBKLabel { text: qsTr("Server Address") }
+        OBKLabel { id: _hostLabel; Layout.preferredWidth: root._labelWidth; text: qsTr("Server Address") }
         OBKTextField {
             id: _host
             objectName: "tcpHostField"
@@ -47,6 +50,7 @@ ColumnLayout {
     PortField {
         id: _port
         label: qsTr("Port")
+        labelWidth: root._labelWidth
         field.objectName: "tcpPortField"
         text: root.linkConfig.port > 0 ? String(root.linkConfig.port) : ""
     }

@@ -44,7 +44,7 @@ RadioButton {
     }
 
     contentItem: Text {
-        leftPadding: control.text === "" ? 0 : control.indicator.width + ScreenTools.defaultFontPixelWidth / 4
+        leftPadding: control.text === "" ? 0 : control.indicator.width + ScreenTools.defaultFontPixelWidth / 2
         verticalAlignment: Text.AlignVCenter
         text: control.text
         font: control.font

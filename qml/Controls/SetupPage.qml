@@ -39,6 +39,7 @@ Item {
 
     OBKFlickable {
         id: _flickable
+        objectName: "setupPageFlickable"
         anchors.fill: parent
         contentWidth: Math.max(_pageLoader.item ? _pageLoader.item.width : 0, width)
         // Up to the content's bottom, its top margin included: without it the last row (the

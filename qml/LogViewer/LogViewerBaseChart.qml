@@ -81,6 +81,19 @@ ChartView {
         return LogTime.elapsed(Math.floor(seconds), 0)
     }
 
+    // The five x labels a quarter of the range apart, a label that repeats its left neighbour left
+    // blank: over a range of a few seconds (as with no log) they read "0s 0s 0s 0s 1s".
+    readonly property var axisLabelTexts: {
+        const texts = []
+        let previous = ""
+        for (let i = 0; i < 5; ++i) {
+            const text = axisLabel(zoomMin + i / 4 * (zoomMax - zoomMin))
+            texts.push(text === previous ? "" : text)
+            previous = text
+        }
+        return texts
+    }
+
     antialiasing: true
     legend.visible: false
     backgroundColor: "transparent"
@@ -112,10 +125,9 @@ ChartView {
     Repeater {
         model: 5
         OBKLabel {
-            readonly property real time: root.zoomMin + index / 4 * (root.zoomMax - root.zoomMin)
             x: root.plotArea.x + index / 4 * root.plotArea.width - width / 2
             y: root.plotArea.y + root.plotArea.height + 2
-            text: root.axisLabel(time)
+            text: root.axisLabelTexts[index]
             font.pointSize: ScreenTools.smallFontPointSize
         }
     }

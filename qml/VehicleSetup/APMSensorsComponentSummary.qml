@@ -53,9 +53,10 @@ ColumnLayout {
     VehicleSummaryRow {
         objectName: "sensorsSummary_accel"
         labelText: qsTr("Accelerometer(s):")
-        valueText: (_accelReady ? qsTr("Ready") : qsTr("Setup required"))
-                   + _params.imuIdFacts.map(f => f.rawValue ? " " + _decoder.decode("INS", f.rawValue) : "").join("")
+        // The state, then the sensors as the barometers are listed (they ran on after "Setup required").
+        valueText: (_accelReady ? qsTr("Ready") : qsTr("Setup required")) + (_imus.length > 0 ? ": " + _imus.join(", ") : "")
     }
+    readonly property var _imus: _params.imuIdFacts.filter(f => f.rawValue).map(f => _decoder.decode("INS", f.rawValue))
     readonly property var _baros: _params.baroIdFacts.map(f => _decoder.decode("BARO", f.rawValue)).filter(t => t !== "")
 
     // Every id 0: no barometer found, which an empty value did not say.

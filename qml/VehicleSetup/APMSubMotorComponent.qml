@@ -123,9 +123,9 @@ SetupPage {
                 }
             }
 
+            // At its own width: stretched across the page, the switch stood a window's width from its label.
             OBKCheckBoxSlider {
                 objectName: "subMotor_arm"
-                Layout.fillWidth: true
                 enabled: !_page._coolingDown
                 text: qsTr("Slide this switch to arm the vehicle and enable the motor test (CAUTION!)")
                 checked: _page._armed
@@ -155,9 +155,12 @@ SetupPage {
                             _page._vehicle.armed = true
                         }
                     }
+                    // Shown once a detection reports: empty, it left a tall blank pane under the button.
                     ScrollView {
+                        objectName: "subMotor_detectionMessages"
                         Layout.fillWidth: true
                         Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 8
+                        visible: _controller.motorDetectionMessages !== ""
                         TextArea {
                             readOnly: true
                             textFormat: TextEdit.PlainText

@@ -25,7 +25,7 @@ Item {
     property string _chosenPortText
     property int _recognisedCount: 0
 
-    OBKPalette { id: palette }
+    OBKPalette { id: _palette }
 
     FirmwareUpgradeController {
         id: controller
@@ -60,7 +60,7 @@ Item {
         onAvailablePortsChanged: root._portsChanged()
     }
 
-    function _warning(text) { return "<font color=\"" + palette.warningText + "\">" + text + "</font>" }
+    function _warning(text) { return "<font color=\"" + _palette.warningText + "\">" + text + "</font>" }
     function _highlight(text) { statusTextArea.append(_warning(text)) }
     function _setAutoDisconnect() {
         if (_activeVehicle) {
@@ -201,8 +201,8 @@ Item {
                 readOnly: true
                 textFormat: TextEdit.RichText
                 wrapMode: TextEdit.Wrap
-                color: palette.text
-                background: Rectangle { color: palette.windowShade }
+                color: _palette.text
+                background: Rectangle { color: _palette.windowShade }
             }
         }
     }
@@ -215,9 +215,9 @@ Item {
         anchors.centerIn: parent
         standardButtons: Dialog.Ok | Dialog.Cancel
         background: Rectangle {
-            color: palette.window
+            color: _palette.window
             border.width: 1
-            border.color: palette.groupBorder
+            border.color: _palette.groupBorder
         }
 
         property bool _px4: root._defaultPX4

@@ -19,12 +19,12 @@ Item {
     readonly property var _vehicle: Orbisk.multiVehicleManager ? Orbisk.multiVehicleManager.activeVehicle : null
     readonly property bool _calibrated: _joystick ? _joystick.settings.calibrated.rawValue : false
 
-    OBKPalette { id: palette }
+    OBKPalette { id: _palette }
 
     // The page's own background, so its text reads the same wherever it is hosted.
     Rectangle {
         anchors.fill: parent
-        color: palette.window
+        color: _palette.window
     }
 
     OBKLabel {

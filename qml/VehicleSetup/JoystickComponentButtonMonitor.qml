@@ -13,7 +13,7 @@ Flow {
 
     required property var joystick
 
-    OBKPalette { id: palette }
+    OBKPalette { id: _palette }
 
     Connections {
         target: root.joystick
@@ -32,12 +32,12 @@ Flow {
             width: ScreenTools.defaultFontPixelHeight * 1.5
             height: width
             border.width: 1
-            border.color: palette.buttonText
-            color: pressed ? palette.buttonHighlight : palette.button
+            border.color: _palette.buttonText
+            color: pressed ? _palette.buttonHighlight : _palette.button
             OBKLabel {
                 anchors.centerIn: parent
                 text: String(index)
-                color: parent.pressed ? palette.buttonHighlightText : palette.buttonText
+                color: parent.pressed ? _palette.buttonHighlightText : _palette.buttonText
             }
         }
     }

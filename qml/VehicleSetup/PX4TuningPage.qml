@@ -57,8 +57,9 @@ ColumnLayout {
             OBKLabel {
                 visible: modelData.link !== ""
                 text: "<a href=\"" + modelData.link + "\">" + qsTr("(Help)") + "</a>"
-                textFormat: Text.RichText
-                // Rich text's own link blue could not be read on the dark palette.
+                // Styled, not rich, text: rich text keeps its own dark link blue whatever linkColor
+                // says, and it could not be read on the dark palette.
+                textFormat: Text.StyledText
                 linkColor: _linkPalette.buttonHighlight
                 onLinkActivated: (link) => Qt.openUrlExternally(link)
 

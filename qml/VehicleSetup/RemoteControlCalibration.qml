@@ -26,7 +26,7 @@ ColumnLayout {
                                                || controller.additionalAxis3Enabled || controller.additionalAxis4Enabled
                                                || controller.additionalAxis5Enabled || controller.additionalAxis6Enabled
 
-    OBKPalette { id: palette }
+    OBKPalette { id: _palette }
 
     Connections {
         target: root.controller
@@ -81,7 +81,7 @@ ColumnLayout {
             implicitHeight: sticksColumn.implicitHeight + root._margin * 2
             color: "transparent"
             border.width: 1
-            border.color: palette.text
+            border.color: _palette.text
 
             ColumnLayout {
                 id: sticksColumn
@@ -116,12 +116,12 @@ ColumnLayout {
                             radius: width / 2
                             color: "transparent"
                             border.width: 1
-                            border.color: palette.text
+                            border.color: _palette.text
                             Rectangle {
                                 width: ScreenTools.defaultFontPixelHeight
                                 height: width
                                 radius: width / 2
-                                color: palette.text
+                                color: _palette.text
                                 x: parent.width / 2 + parent._k * root.controller.stickDisplayPositions[index * 2] - width / 2
                                 y: parent.height / 2 - parent._k * root.controller.stickDisplayPositions[index * 2 + 1] - height / 2
                             }
@@ -191,7 +191,7 @@ ColumnLayout {
     Rectangle {
         Layout.fillWidth: true
         height: 1
-        color: palette.text
+        color: _palette.text
     }
 
     RowLayout {

@@ -33,13 +33,13 @@ Item {
         }
     }
 
-    OBKPalette { id: palette }
+    OBKPalette { id: _palette }
 
     Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width
         height: parent.height / 2
-        color: palette.windowShade
+        color: _palette.windowShade
     }
 
     Rectangle {
@@ -49,7 +49,7 @@ Item {
         height: parent.height
         width: Math.min(1, 2 * root.deadbandValue / Math.max(1, root.channelValueMax - root.channelValueMin)) * (parent.width / 1.2)
         radius: ScreenTools.defaultFontPixelHeight / 4
-        color: palette.buttonHighlight
+        color: _palette.buttonHighlight
         opacity: 0.35
     }
 
@@ -57,7 +57,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 1
         height: parent.height
-        color: palette.window
+        color: _palette.window
     }
 
     OBKLabel {
@@ -72,7 +72,7 @@ Item {
         width: root.height * 0.75
         height: width
         radius: width / 2
-        color: palette.text
+        color: _palette.text
         anchors.verticalCenter: parent.verticalCenter
         x: (root._clampedValue - root._barStart) / Math.max(1, root._barLength) * root.width - width / 2
     }

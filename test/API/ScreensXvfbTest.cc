@@ -45,21 +45,24 @@ struct Kind
     int type;
     const char *params;
     // PX4's airframe (SYS_AUTOSTART), set as after its setup so that the pages that wait for it
-    // show; 0 for ArduPilot, whose offline sets have their frame.
+    // show; 0 for ArduPilot.
     int airframe;
     // And the geometry that airframe sets up: CA_AIRFRAME and its rotors, CA_ROTOR_COUNT.
     int geometry;
     int rotors;
+    // ArduPilot's frame class where its offline set leaves it undefined (the copter's): the pages
+    // that wait for a frame said only "Frame setup must be completed" and went unseen.
+    int frameClass;
 };
 
 // The vehicles whose pages differ: PX4 and ArduPilot, each of the kinds its pages depend on.
 constexpr Kind kKinds[] = {
-    {"px4-multirotor", 12, 2, "px4/PX4.OfflineEditing.params", 4001, 0, 4},
-    {"px4-fixedwing", 12, 1, "px4/PX4.OfflineEditing.params", 2100, 1, 1},
-    {"apm-copter", 3, 2, "ardupilot/offline-editing/Copter.OfflineEditing.params", 0, 0, 0},
-    {"apm-plane", 3, 1, "ardupilot/offline-editing/Plane.OfflineEditing.params", 0, 0, 0},
-    {"apm-rover", 3, 10, "ardupilot/offline-editing/Rover.OfflineEditing.params", 0, 0, 0},
-    {"apm-sub", 3, 12, "ardupilot/offline-editing/Sub.OfflineEditing.params", 0, 0, 0},
+    {"px4-multirotor", 12, 2, "px4/PX4.OfflineEditing.params", 4001, 0, 4, 0},
+    {"px4-fixedwing", 12, 1, "px4/PX4.OfflineEditing.params", 2100, 1, 1, 0},
+    {"apm-copter", 3, 2, "ardupilot/offline-editing/Copter.OfflineEditing.params", 0, 0, 0, 1},
+    {"apm-plane", 3, 1, "ardupilot/offline-editing/Plane.OfflineEditing.params", 0, 0, 0, 0},
+    {"apm-rover", 3, 10, "ardupilot/offline-editing/Rover.OfflineEditing.params", 0, 0, 0, 0},
+    {"apm-sub", 3, 12, "ardupilot/offline-editing/Sub.OfflineEditing.params", 0, 0, 0, 0},
 };
 
 struct Look
@@ -82,6 +85,27 @@ const Look kLooks[] = {{{1280, 720}, false}, {{1920, 1080}, true}, {{1280, 720},
 bool everyLook()
 {
     return qgetenv("OBK_SCREENS") == "all";
+}
+
+// An eight-channel transmitter's sticks at rest: throttle down, the rest centred, a mode switch in
+// its middle; the channels it lacks are marked unused, as a vehicle sends them.
+QJsonObject rcChannels()
+{
+    QJsonObject fields{{"chancount", 8}, {"rssi", 200}, {"chan1_raw", 1500}, {"chan2_raw", 1500}, {"chan3_raw", 1000},
+                       {"chan4_raw", 1500}, {"chan5_raw", 1500}, {"chan6_raw", 1000}, {"chan7_raw", 1000}, {"chan8_raw", 1000}};
+    for (int channel = 9; channel <= 18; ++channel) {
+        fields.insert(QStringLiteral("chan%1_raw").arg(channel), 65535);
+    }
+    return fields;
+}
+
+// The vehicle's onboard logs, listed and never downloaded: a small one, a long flight's, and one
+// from before the clock was set (time 0).
+QJsonArray logEntries()
+{
+    return {QJsonObject{{"id", 1}, {"size", 2048}, {"time", 1588842301 - 86400}},
+            QJsonObject{{"id", 2}, {"size", 187654321}, {"time", 1588842301}},
+            QJsonObject{{"id", 3}, {"size", 524288}, {"time", 0}}};
 }
 
 } // namespace
@@ -121,6 +145,11 @@ private:
     bool clickInView(const QString &name);
     bool closeDrawer();
     void walkSettings();
+    // The link editor of the Comm Links page with each kind of link's form.
+    void walkLinkEditor();
+    // The rest of a long page in the flickable of that name, a screen at a time (three at most),
+    // each looked at as `name`-2, -3 and so on.
+    void lookDownThePage(const QString &name, const QString &flickable);
     void walkAnalyze();
     void walkSetup();
     // A summary tile that shows no text at all tells the operator nothing (the ESC tile of a plane,
@@ -306,17 +335,41 @@ void ScreensXvfbTest::walkSettings()
         const QString name = QStringLiteral("settings-")
                              + key.toLower().replace(QRegularExpression(QStringLiteral("[ /]")), QStringLiteral("-"));
         look(name);
-        // The rest of a long page, a screen at a time.
-        QQuickItem *page = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("settingsPageFlickable"));
-        for (int screen = 2; page && screen <= 4; ++screen) {
-            const qreal end = page->property("contentHeight").toReal() - page->height();
-            const qreal at = page->property("contentY").toReal();
-            if (at >= end - 1) {
-                break;
-            }
-            page->setProperty("contentY", qMin(end, at + page->height() * 0.9));
-            look(QStringLiteral("%1-%2").arg(name).arg(screen));
+        lookDownThePage(name, QStringLiteral("settingsPageFlickable"));
+    }
+}
+
+void ScreensXvfbTest::walkLinkEditor()
+{
+    QVERIFY(clickInView(QStringLiteral("settingsButton_Comm Links")));
+    QTRY_VERIFY_WITH_TIMEOUT(XvfbRun::findVisible(_window->contentItem(), QStringLiteral("commLinkAdd")), kWaitMs);
+    QVERIFY(clickInView(QStringLiteral("commLinkAdd")));
+    QQuickItem *types = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((types = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("commLinkTypeCombo"))), kWaitMs);
+    const int count = types->property("count").toInt();
+    QVERIFY(count > 1);
+    for (int type = 0; type < count; ++type) {
+        // As a choice from the list: the box reports it activated.
+        QVERIFY(QMetaObject::invokeMethod(types, "activated", Q_ARG(int, type)));
+        QTRY_COMPARE_WITH_TIMEOUT(types->property("currentIndex").toInt(), type, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("commLinkForm"))->property("status").toInt() == 1, kWaitMs);
+        look(QStringLiteral("settings-link-")
+             + types->property("currentText").toString().toLower().replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-")));
+    }
+    QVERIFY(clickShown(QStringLiteral("commLinkCancel")));
+}
+
+void ScreensXvfbTest::lookDownThePage(const QString &name, const QString &flickable)
+{
+    QQuickItem *page = XvfbRun::findVisible(_window->contentItem(), flickable);
+    for (int screen = 2; page && screen <= 4; ++screen) {
+        const qreal end = page->property("contentHeight").toReal() - page->height();
+        const qreal at = page->property("contentY").toReal();
+        if (at >= end - 1) {
+            break;
         }
+        page->setProperty("contentY", qMin(end, at + page->height() * 0.9));
+        look(QStringLiteral("%1-%2").arg(name).arg(screen));
     }
 }
 
@@ -333,8 +386,12 @@ void ScreensXvfbTest::walkAnalyze()
         if (messages && !_row.startsWith(QLatin1String("none"))) {
             QTRY_VERIFY_WITH_TIMEOUT(messages->property("count").toInt() > 0, kWaitMs);
         }
-        // The log table lists logs or says why it has none (it was a header over nothing).
+        // The log table lists logs or says why it has none (it was a header over nothing); the
+        // vehicle's logs are listed as the page opens (PX4's from its card's log folder).
         if (QQuickItem *logs = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("onboardLogList"))) {
+            if (!_row.startsWith(QLatin1String("none"))) {
+                QTRY_VERIFY_WITH_TIMEOUT(logs->property("count").toInt() > 0, kWaitMs);
+            }
             QVERIFY(logs->property("count").toInt() > 0 || XvfbRun::findVisible(logs, QStringLiteral("onboardLogEmpty")));
         }
         look(QStringLiteral("analyze-%1").arg(find(button)->property("text").toString().toLower().replace(QLatin1Char(' '), QLatin1Char('-'))));
@@ -362,8 +419,16 @@ void ScreensXvfbTest::walkSetup()
         }
         QVERIFY2(clickInView(page), qPrintable(page));
         QTRY_VERIFY_WITH_TIMEOUT(find(page)->property("checked").toBool(), kWaitMs);
-        look(QStringLiteral("setup-") + page.section(QLatin1Char('_'), -1).toLower());
+        // The channel monitor shows what arrives while it is open, as a transmitter streams it.
+        if (XvfbRun::findVisible(_window->contentItem(), QStringLiteral("rawChannelNone"))) {
+            _peer->command({{"do", "send"}, {"name", "RC_CHANNELS"}, {"fields", rcChannels()}});
+            QTRY_VERIFY_WITH_TIMEOUT(XvfbRun::findVisible(_window->contentItem(), QStringLiteral("rawChannel0")), kWaitMs);
+        }
+        const QString name = QStringLiteral("setup-") + page.section(QLatin1Char('_'), -1).toLower();
+        look(name);
         setupPageSaysSomething();
+        // The rest of a long page: its lower sections went unseen.
+        lookDownThePage(name, QStringLiteral("setupPageFlickable"));
         // A parameter's editor, opened from its row.
         if (page == QLatin1String("vehicleConfig_parametersButton")) {
             const QStringList rows = XvfbRun::visibleNames(_window->contentItem(), QStringLiteral("parameterEditor_row_"));
@@ -602,10 +667,11 @@ void ScreensXvfbTest::setupPageSaysSomething()
         }
     };
     notBlank(root);
-    // The scripting switch sits beside its label, not across the page from it.
-    if (QQuickItem *scripting = XvfbRun::findVisible(root, QStringLiteral("scripting_enable"));
-        scripting && scripting->width() > scripting->implicitWidth() + 1) {
-        _faults << QStringLiteral("%1-setup-scripting: switch %2 px from its label").arg(_row).arg(scripting->width() - scripting->implicitWidth());
+    // A switch that stands alone on a page sits beside its label, not across the page from it.
+    for (const char *name : {"scripting_enable", "subMotor_arm"}) {
+        if (QQuickItem *toggle = XvfbRun::findVisible(root, QLatin1String(name)); toggle && toggle->width() > toggle->implicitWidth() + 1) {
+            _faults << QStringLiteral("%1: switch %2 %3 px from its label").arg(_row, QLatin1String(name)).arg(toggle->width() - toggle->implicitWidth());
+        }
     }
 }
 
@@ -681,8 +747,7 @@ void ScreensXvfbTest::sendTelemetry()
     send("BATTERY_STATUS", {{"id", 0}, {"voltages", QJsonArray{3950, 3950, 3950, 3950, 65535, 65535, 65535, 65535, 65535, 65535}},
                             {"current_battery", 1250}, {"current_consumed", 420}, {"battery_remaining", 76}, {"temperature", 3100}});
     send("RADIO_STATUS", {{"rssi", 180}, {"remrssi", 170}, {"txbuf", 90}, {"noise", 40}, {"remnoise", 45}});
-    send("RC_CHANNELS", {{"chancount", 8}, {"rssi", 200}, {"chan1_raw", 1500}, {"chan2_raw", 1500}, {"chan3_raw", 1000},
-                         {"chan4_raw", 1500}});
+    send("RC_CHANNELS", rcChannels());
     send("VIBRATION", {{"vibration_x", 12}, {"vibration_y", 9.5}, {"vibration_z", 22}});
     send("STATUSTEXT", {{"severity", 4}, {"text", "Preflight: compass calibration recommended"}});
 }
@@ -721,6 +786,7 @@ void ScreensXvfbTest::withoutVehicle()
     walkAnalyze();
     walkOtherViews();
     walkSettings();
+    walkLinkEditor();
     QVERIFY2(_faults.isEmpty(), qPrintable(_faults.join(QLatin1Char('\n'))));
 }
 
@@ -759,13 +825,22 @@ void ScreensXvfbTest::withVehicle()
         params.insert(QStringLiteral("values"), QJsonObject{{"SYS_AUTOSTART", kind.airframe}, {"CA_AIRFRAME", kind.geometry},
                                                             {"CA_ROTOR_COUNT", kind.rotors}});
     }
+    // ArduPilot as after its setup too: the radio calibrated (the flight modes page waits for it)
+    // and, where the offline set leaves it undefined, a frame.
+    if (kind.autopilot == 3) {
+        QJsonObject values{{"RC1_MIN", 1000}};
+        if (kind.frameClass) {
+            values.insert(QStringLiteral("FRAME_CLASS"), kind.frameClass);
+        }
+        params.insert(QStringLiteral("values"), values);
+    }
     // In a mode, as a vehicle is: custom modes on, PX4's Manual (main mode 1) or ArduPilot's first.
     // Until its plan is read too: the program's timers run on the fixture's clock, which only runs
     // while the test waits here. A plan message lost on a busy machine is asked for again after a
     // time-out on that clock, and with the clock stopped the Plan View's first sync never ended.
     Vehicle *vehicle = startVehicle({{"autopilot", kind.autopilot}, {"type", kind.type}, {"heartbeatMs", 250},
                                      {"baseMode", 1}, {"customMode", kind.autopilot == 12 ? 1 << 16 : 0},
-                                     {"params", params}},
+                                     {"params", params}, {"logs", QJsonObject{{"entries", logEntries()}}}},
                                     [](Vehicle *v) {
                                         return v->parameterManager()->parametersReady() && v->initialPlanRequestComplete();
                                     },

@@ -37,8 +37,12 @@ private slots:
     void cleanup();
     void firstCalibrate_data();
     void firstCalibrate();
+    void monitorShowsTheFirstReport();
 
 private:
+    // The page on a new controller of that kind, shown; its root item, or null.
+    QQuickItem *openPage(bool joystick);
+
     // The controller outlives the page that binds to it.
     std::unique_ptr<RemoteControlCalibrationController> _controller;
     std::unique_ptr<QQuickView> _view;
@@ -78,38 +82,9 @@ void RemoteControlCalibrationPageTest::firstCalibrate()
     QFETCH(QString, title);
     QFETCH(QString, text);
 
-    if (joystick) {
-        _controller = std::make_unique<JoystickConfigController>();
-    } else {
-        _controller = std::make_unique<RadioLikeCalibrationController>();
-    }
+    QQuickItem *page = openPage(joystick);
+    QVERIFY(page);
     RemoteControlCalibrationController *controller = _controller.get();
-    controller->setJoystickMode(joystick);
-
-    _view = std::make_unique<QQuickView>();
-    _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
-    _view->rootContext()->setContextProperty(QStringLiteral("calibrationController"), controller);
-    _view->resize(900, 700);
-    QQmlComponent component(_view->engine());
-    component.setData("import Orbisk\nimport Orbisk.VehicleSetup\n"
-                      "RemoteControlCalibration {\n"
-                      "    id: page\n"
-                      "    property var global: Orbisk\n"
-                      "    width: 900\n"
-                      "    controller: calibrationController\n"
-                      "    Component.onCompleted: {\n"
-                      "        calibrationController.statusText = page.statusText\n"
-                      "        calibrationController.cancelButton = page.cancelButton\n"
-                      "        calibrationController.nextButton = page.nextButton\n"
-                      "    }\n"
-                      "}\n",
-                      QUrl());
-    auto *page = qobject_cast<QQuickItem *>(component.create(_view->rootContext()));
-    QVERIFY2(page, qPrintable(component.errorString()));
-    page->setParent(_view->contentItem());
-    page->setParentItem(_view->contentItem());
-    _view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_view.get(), 30000));
     auto *global = qobject_cast<OrbiskQmlGlobal *>(page->property("global").value<QObject *>());
     QVERIFY(global);
     QSignalSpy dialogs(global, &OrbiskQmlGlobal::showMessageDialogRequested);
@@ -138,6 +113,60 @@ void RemoteControlCalibrationPageTest::firstCalibrate()
         accept.call();
         QVERIFY(controller->calibrating());
     }
+}
+
+// The monitor shows the values of the first report, which also makes its rows (they showed every
+// channel centred until the transmitter's next report).
+void RemoteControlCalibrationPageTest::monitorShowsTheFirstReport()
+{
+    QQuickItem *page = openPage(false);
+    QVERIFY(page);
+    const QList<int> values{1000, 1500, 2000, 1200, 1800};
+    QMetaObject::invokeMethod(_controller.get(), "_rawChannelValuesChanged", Q_ARG(QList<int>, values));
+    for (int channel = 0; channel < values.size(); ++channel) {
+        QQuickItem *row = XvfbRun::find(page, QStringLiteral("rawChannel%1").arg(channel));
+        QVERIFY2(row, qPrintable(QString::number(channel)));
+        QCOMPARE(row->property("channelValue").toInt(), values.at(channel));
+    }
+}
+
+QQuickItem *RemoteControlCalibrationPageTest::openPage(bool joystick)
+{
+    if (joystick) {
+        _controller = std::make_unique<JoystickConfigController>();
+    } else {
+        _controller = std::make_unique<RadioLikeCalibrationController>();
+    }
+    RemoteControlCalibrationController *controller = _controller.get();
+    controller->setJoystickMode(joystick);
+
+    _view = std::make_unique<QQuickView>();
+    _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
+    _view->rootContext()->setContextProperty(QStringLiteral("calibrationController"), controller);
+    _view->resize(900, 700);
+    QQmlComponent component(_view->engine());
+    component.setData("import Orbisk\nimport Orbisk.VehicleSetup\n"
+                      "RemoteControlCalibration {\n"
+                      "    id: page\n"
+                      "    property var global: Orbisk\n"
+                      "    width: 900\n"
+                      "    controller: calibrationController\n"
+                      "    Component.onCompleted: {\n"
+                      "        calibrationController.statusText = page.statusText\n"
+                      "        calibrationController.cancelButton = page.cancelButton\n"
+                      "        calibrationController.nextButton = page.nextButton\n"
+                      "    }\n"
+                      "}\n",
+                      QUrl());
+    auto *page = qobject_cast<QQuickItem *>(component.create(_view->rootContext()));
+    if (!page) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
+    page->setParent(_view->contentItem());
+    page->setParentItem(_view->contentItem());
+    _view->show();
+    return QTest::qWaitForWindowExposed(_view.get(), 30000) ? page : nullptr;
 }
 
 OBK_REGISTER_TEST(RemoteControlCalibrationPageTest);

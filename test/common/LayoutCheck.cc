@@ -254,10 +254,39 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
         }
     }
 
+    // A link in rich text keeps that format's own dark blue whatever the palette or linkColor say:
+    // on the dark palette it could not be read.
+    for (const Drawn &text : std::as_const(state.texts)) {
+        if (text.item->inherits("QQuickText") && text.item->property("textFormat").toInt() == Qt::RichText
+            && text.item->property("text").toString().contains(QLatin1String("<a "), Qt::CaseInsensitive)) {
+            found << QStringLiteral("link in rich text, in its own colour: %1").arg(describe(text.item));
+        }
+    }
+
     for (const auto &[text, panel] : std::as_const(state.pastPanel)) {
         found << QStringLiteral("text runs past its panel's edge at x %1: %2")
                      .arg(qRound(panel.right()))
                      .arg(describe(text.item));
+    }
+
+    // A check box's or radio button's text starts clear of its mark: set against it, the mark
+    // reads as part of the first letter.
+    for (const Drawn &control : std::as_const(state.controls)) {
+        if (!control.item->inherits("QQuickAbstractButton")) {
+            continue;
+        }
+        const auto *indicator = control.item->property("indicator").value<QQuickItem *>();
+        const auto *content = control.item->property("contentItem").value<QQuickItem *>();
+        if (!indicator || !content || !indicator->isVisible() || !content->isVisible() || !content->inherits("QQuickText")
+            || content->property("text").toString().trimmed().isEmpty()) {
+            continue;
+        }
+        const QRectF mark = indicator->mapRectToScene(QRectF(0, 0, indicator->width(), indicator->height()));
+        // The text begins after its padding, which makes the room for the mark.
+        const qreal textLeft = content->mapToScene(QPointF(number(content, "leftPadding"), 0)).x();
+        if (mark.center().x() < textLeft && textLeft - mark.right() < charWidth / 3) {
+            found << QStringLiteral("text against its mark (%1 px): %2").arg(textLeft - mark.right(), 0, 'f', 1).arg(describe(control.item));
+        }
     }
 
     for (const Drawn &control : std::as_const(state.controls)) {

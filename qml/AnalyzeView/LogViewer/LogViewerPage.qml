@@ -214,14 +214,15 @@ AnalyzePage {
             OBKLabel { text: replay.totalTime }
         }
 
-        TabBar {
+        // The program's own tabs: the stock ones stayed dark on the light palette.
+        OBKTabBar {
             id: tabs
             objectName: "logViewerTabs"
             Layout.fillWidth: true
-            TabButton { objectName: "logViewerTab_Charting"; text: qsTr("Charting") }
-            TabButton { objectName: "logViewerTab_Map"; text: qsTr("Map") }
-            TabButton { objectName: "logViewerTab_Parameters"; text: qsTr("Parameters") }
-            TabButton { objectName: "logViewerTab_Messages"; text: qsTr("Messages") }
+            OBKTabButton { objectName: "logViewerTab_Charting"; text: qsTr("Charting") }
+            OBKTabButton { objectName: "logViewerTab_Map"; text: qsTr("Map") }
+            OBKTabButton { objectName: "logViewerTab_Parameters"; text: qsTr("Parameters") }
+            OBKTabButton { objectName: "logViewerTab_Messages"; text: qsTr("Messages") }
         }
 
         StackLayout {

@@ -254,6 +254,12 @@ void RemoteControlCalibrationController::_processChannelValues(const QList<int> 
         count = kMaxChannels;
     }
     qCDebug(RemoteControlCalibrationControllerVerboseLog) << "channel values" << channelValues;
+    // The count first: the channel monitor makes a row per channel when it changes, and a value
+    // given before its row existed was lost (the first report showed every channel centred).
+    if (_currentStep == -1 && count != _channelCount) {
+        _channelCount = int(count);
+        emit channelCountChanged(_channelCount);
+    }
     for (int channel = 0; channel < count; ++channel) {
         const int value = channelValues.at(channel);
         _rawValues[channel] = value;
@@ -269,10 +275,6 @@ void RemoteControlCalibrationController::_processChannelValues(const QList<int> 
                 (this->*entry.input)(entry.function, channel, value);
             }
         }
-    }
-    if (_currentStep == -1 && count != _channelCount) {
-        _channelCount = int(count);
-        emit channelCountChanged(_channelCount);
     }
 }
 

@@ -144,6 +144,22 @@ Item {
                     + Math.min(...data.values).toFixed(1) + " m  Max: " + Math.max(...data.values).toFixed(1) + " m")
         }
 
+        function test_axisLabels_data() {
+            // The five labels a quarter of the range apart, in whole elapsed seconds.
+            return [
+                { tag: "no log: 0 to 1 s", min: 0, max: 1, labels: ["0s", "", "", "", "1s"] },
+                { tag: "zoomed to 2 s", min: 12, max: 14, labels: ["12s", "", "13s", "", "14s"] },
+                { tag: "100 s", min: 0, max: 100, labels: ["0s", "25s", "50s", "1:15", "1:40"] },
+                { tag: "cut, not rounded, below a minute", min: 59.96, max: 99.96, labels: ["59s", "1:09", "1:19", "1:29", "1:39"] }
+            ]
+        }
+
+        function test_axisLabels(data) {
+            const chart = createTemporaryObject(baseComponent, root)
+            chart.setFullRange(data.min, data.max)
+            compare(chart.axisLabelTexts, data.labels)
+        }
+
         function test_linkedChartsShareZoomAndCursor() {
             const a = createTemporaryObject(baseComponent, root, { y: 0 })
             const b = createTemporaryObject(baseComponent, root, { y: 350 })
