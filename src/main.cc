@@ -86,9 +86,13 @@ int main(int argc, char *argv[])
 
     // Losing the X display ends the program from here, without its window: what can be saved is,
     // and no exit routine runs under the threads still at work.
-    DisplayLoss::install([&app, logManager] {
+    // The display can also be lost after the log manager is gone, as the application object closes
+    // its connection: the manager is looked up, not captured.
+    DisplayLoss::install([&app] {
         app.endWithoutDisplay();
-        logManager->flush();
+        if (LogManager *logManager = LogManager::instance()) {
+            logManager->flush();
+        }
         std::fflush(nullptr);
         ::_exit(1);
     });
