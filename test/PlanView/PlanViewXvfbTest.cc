@@ -1022,12 +1022,17 @@ void PlanViewXvfbTest::longPlanTreeScrolledToEnd()
     // The operator turns the wheel over the tree until it stops at its end.
     const QPointF over = tree->mapToScene(QPointF(tree->width() / 2, tree->height() / 2));
     const auto atEnd = [tree] { return tree->property("atYEnd").toBool(); };
+    // A notch moves the view on, or lets it come to rest: one that meets the view still moving near
+    // its end can leave it a pixel short (it rests on whole pixels, rounding either way), and the
+    // next notch takes it there. A view that stops short for good runs out of notches.
     for (int notch = 0; notch < 2000 && !atEnd(); ++notch) {
         const double before = tree->property("contentY").toDouble();
         QWheelEvent wheel(over, _window->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(_window.get(), &wheel);
-        QTRY_VERIFY_WITH_TIMEOUT(atEnd() || tree->property("contentY").toDouble() > before, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(atEnd() || tree->property("contentY").toDouble() > before
+                                     || !tree->property("moving").toBool(),
+                                 kWaitMs);
     }
     QTRY_VERIFY_WITH_TIMEOUT(atEnd() && !tree->property("moving").toBool(), kWaitMs);
 
