@@ -23,8 +23,8 @@
 //
 // `loads` lossy loads per vehicle kind (default 200); the FTP rows take a twentieth as many runs.
 // Naming a kind runs only its loads. OBK_BENCH_LOSSY_LOG=1 prints the program's log of the
-// slowest loads, with times. OBK_BENCH_LOSSY_SEED (default 1000) seeds the first lossy load: runs
-// side by side with other seeds lose other frames.
+// slowest loads, with times. OBK_BENCH_LOSSY_SEED (default 1000), mixed with each load's index,
+// seeds its loss: runs side by side with other seeds lose other frames.
 
 #include "common/PeerLink.h"
 
@@ -135,6 +135,18 @@ void connectLikeTheProgram(Vehicle &vehicle)
         spin([&answered] { return answered; }, 10000);
         QObject::disconnect(connection);
     }
+}
+
+// The peer's loss generator (xorshift) started from a small seed draws its first numbers small:
+// at seed 1000 the first frame each way was lost in two loads of three. splitmix64's finaliser
+// gives every load and rule an unrelated start, and each load honest loss from its first frame.
+quint32 scrambledSeed(quint64 value)
+{
+    value += 0x9E3779B97F4A7C15ULL;
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
+    value ^= value >> 31;
+    return quint32(value) | 1u;
 }
 
 double median(std::vector<double> values)
@@ -288,12 +300,13 @@ int main(int argc, char *argv[])
     LinkInterface *link = peer.link();
     const auto waitFor = [](int &counter, int before) { (void) spin([&counter, before] { return counter > before; }, 5000); };
     const auto setLoss = [&](double probability, int seed) {
-        const auto rule = [probability](double share, int ruleSeed) {
-            return probability > 0 ? QJsonValue(QJsonObject{{"probability", share}, {"seed", ruleSeed}}) : QJsonValue();
+        const auto rule = [probability, seed](double share, int which) {
+            const quint32 ruleSeed = scrambledSeed((quint64(quint32(seed)) << 2) | quint64(which));
+            return probability > 0 ? QJsonValue(QJsonObject{{"probability", share}, {"seed", double(ruleSeed)}}) : QJsonValue();
         };
         const int before = lossSet;
-        peer.command(QJsonObject{{"do", "set"}, {"loss", rule(probability, seed)}, {"lossIn", rule(probability, seed + 1)},
-                                 {"duplicate", rule(0.05, seed + 2)}, {"duplicateIn", rule(0.05, seed + 3)}});
+        peer.command(QJsonObject{{"do", "set"}, {"loss", rule(probability, 0)}, {"lossIn", rule(probability, 1)},
+                                 {"duplicate", rule(0.05, 2)}, {"duplicateIn", rule(0.05, 3)}});
         waitFor(lossSet, before);
     };
     const auto setUpParams = [&](const QJsonObject &setUp) {

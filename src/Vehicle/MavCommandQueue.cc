@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 OBK_LOGGING_CATEGORY(MavCommandQueueLog, "Vehicle.MavCommandQueue")
 
@@ -332,8 +333,11 @@ void MavCommandQueue::handleCommandAck(const mavlink_message_t &message, const m
         return;
     }
 
-    const MavCommandEntry_t entry = _mavCommandList.takeAt(index);
+    MavCommandEntry_t entry = _mavCommandList.takeAt(index);
     _noteRoundTrip(entry, ack);
+    if (entry.command == MAV_CMD_REQUEST_MESSAGE && !entry.messageSeen && ack.result == MAV_RESULT_ACCEPTED) {
+        _owedMessages.insert(_messageKey(message.compid, int(entry.rgParam1)));
+    }
     if (entry.ackHandlerInfo.resultHandler) {
         entry.ackHandlerInfo.resultHandler(entry.ackHandlerInfo.resultHandlerData, message.compid, ack,
                                            CommandResultOnly);
@@ -345,13 +349,39 @@ void MavCommandQueue::handleCommandAck(const mavlink_message_t &message, const m
     }
 }
 
-void MavCommandQueue::_noteRoundTrip(const MavCommandEntry_t &entry, const mavlink_command_ack_t &ack)
+void MavCommandQueue::_noteRoundTrip(MavCommandEntry_t &entry, const mavlink_command_ack_t &ack)
 {
-    if (entry.tryCount != 1 || entry.inProgressSeen || ack.result == MAV_RESULT_IN_PROGRESS) {
+    if (entry.tryCount != 1 || entry.inProgressSeen || entry.roundTripNoted || ack.result == MAV_RESULT_IN_PROGRESS) {
         return;
     }
     if (entry.command == MAV_CMD_REQUEST_MESSAGE || entry.command == MAV_CMD_SET_MESSAGE_INTERVAL) {
+        entry.roundTripNoted = true;
         _vehicle->linkRoundTrip()->addSample(OBKClock::nowMsecs() - entry.elapsedStartMsecs);
+    }
+}
+
+void MavCommandQueue::handleMessage(const mavlink_message_t &message)
+{
+    if (message.msgid == MAVLINK_MSG_ID_COMMAND_ACK) {
+        return;
+    }
+    const quint64 key = _messageKey(message.compid, int(message.msgid));
+    for (MavCommandEntry_t &entry : _mavCommandList) {
+        if (entry.command != MAV_CMD_REQUEST_MESSAGE || int(entry.rgParam1) != int(message.msgid)
+            || (entry.targetCompId != message.compid && entry.targetCompId != MAV_COMP_ID_ALL)) {
+            continue;
+        }
+        // On a lossy link the ack of the connect's few requests is often the frame lost: the
+        // message it asked for, when the vehicle never sends it unasked, times the link as well.
+        if (!std::exchange(entry.messageSeen, true) && entry.tryCount == 1 && !entry.inProgressSeen
+            && !entry.roundTripNoted && !_unaskedMessages.contains(key)) {
+            entry.roundTripNoted = true;
+            _vehicle->linkRoundTrip()->addSample(OBKClock::nowMsecs() - entry.elapsedStartMsecs);
+        }
+        return;
+    }
+    if (!_owedMessages.remove(key)) {
+        _unaskedMessages.insert(key);
     }
 }
 

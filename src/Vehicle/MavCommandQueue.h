@@ -6,6 +6,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <functional>
@@ -47,6 +48,9 @@ public:
         qint64 elapsedStartMsecs = 0; // on the program's clock; restarted by an in-progress ack
         bool inProgressSeen = false;
         int ackTimeoutMSecs = 0;
+        // A REQUEST_MESSAGE's message came, and whether its arrival or the ack measured the link.
+        bool messageSeen = false;
+        bool roundTripNoted = false;
     };
 
     static constexpr int kTimeoutCheckIntervalMSecs = 500;
@@ -75,6 +79,9 @@ public:
 
     // Every COMMAND_ACK of the vehicle's system id.
     void handleCommandAck(const mavlink_message_t &message, const mavlink_command_ack_t &ack);
+    // Every message of the vehicle: the message a REQUEST_MESSAGE sent once asks for measures the
+    // link's round trip as its ack does, so a lost ack still leaves the link timed.
+    void handleMessage(const mavlink_message_t &message);
 
     // Drops every pending command without telling anyone; the queue stays inert after.
     void stop();
@@ -101,8 +108,9 @@ private:
     static int _maxTries(MAV_CMD command);
     // The ack of a command sent once, answered by the vehicle's link handling (not by work that
     // takes time on board), measures the link's round trip.
-    void _noteRoundTrip(const MavCommandEntry_t &entry, const mavlink_command_ack_t &ack);
+    void _noteRoundTrip(MavCommandEntry_t &entry, const mavlink_command_ack_t &ack);
     std::shared_ptr<LinkInterface> _primaryLink() const;
+    static quint64 _messageKey(int compId, int messageId) { return (quint64(quint8(compId)) << 32) | quint32(messageId); }
 
     // The handler records of sendWithFallback commands still waiting; each is freed when its
     // handler runs, or by stop() and the destructor, which drop the commands without calling it.
@@ -121,4 +129,10 @@ private:
     bool _stopped = false;
     QList<FallbackRecord *> _fallbackRecords;
     QHash<int, CommandSupport> _learnedCommandSupport;
+    // Messages (component << 32 | message id) that came with no request of them waiting: their
+    // arrival after a request may be the vehicle's own copy, sent before the request got there,
+    // and would make the round trip too short. Those whose accepted ack came first: the next one
+    // is the answer, not an unasked copy.
+    QSet<quint64> _unaskedMessages;
+    QSet<quint64> _owedMessages;
 };

@@ -527,6 +527,7 @@ void Vehicle::_dispatch(LinkInterface *link, const mavlink_message_t &message)
 
     _imageProtocolManager->mavlinkMessageReceived(message);
     _remoteIDManager->handleVehicleMessage(message);
+    _mavCommandQueue->handleMessage(message);
     _requestMessageCoordinator->handleReceivedMessage(message);
 
     _batteryFactGroupListModel->handleMessageForFactGroupCreation(this, message);

@@ -5,8 +5,11 @@
 
 #include "Comms/LinkConfiguration.h"
 #include "Comms/LinkInterface.h"
+#include "Vehicle/LinkRoundTrip.h"
 #include "Vehicle/MavCommandQueue.h"
 #include "Vehicle/Vehicle.h"
+
+#include "mavlink_msg_autopilot_version.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -24,6 +27,8 @@ private slots:
     void refusals();
     void unansweredCommandGivenUpAfterOneTimeout();
     void requestMessageSentThreeTimes();
+    void requestedMessageTimesTheLink_data();
+    void requestedMessageTimesTheLink();
     void inProgressRestartsTimeout_data();
     void inProgressRestartsTimeout();
     void highLatencyLinkWaitsTwoMinutes();
@@ -175,6 +180,57 @@ void MavCommandQueueTest::requestMessageSentThreeTimes()
     QCOMPARE(_results[0].failureCode, int(VehicleTypes::NoResponseToCommand));
     // Sent at 0, 1500 and 2000; given up at the check after that.
     QCOMPARE(_results[0].atMsecs, 2500);
+}
+
+void MavCommandQueueTest::requestedMessageTimesTheLink_data()
+{
+    // What happens, in order: "request" (AUTOPILOT_VERSION asked for), "ack" and "message" (the
+    // vehicle's), "+N" (the clock moves on N ms).
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<double>("roundTripMs");
+
+    // On a lossy link the connect's few requests often lose their ack: the message asked for,
+    // to a request sent once, times the link as well; one sample a request.
+    QTest::newRow("ack lost") << QStringList{"request", "+30", "message"} << 1 << 30.0;
+    QTest::newRow("ack first") << QStringList{"request", "+10", "ack", "+20", "message"} << 1 << 10.0;
+    QTest::newRow("message first") << QStringList{"request", "+30", "message", "+10", "ack"} << 1 << 30.0;
+    // The copy the vehicle sends of its own may cross the request: too short a round trip.
+    QTest::newRow("also sent unasked") << QStringList{"message", "request", "+30", "message"} << 0 << 0.0;
+    // The message that follows its ack is the answer, no unasked copy: the next request's
+    // message is still taken.
+    QTest::newRow("asked twice") << QStringList{"request", "+10", "ack", "+20", "message", "request", "+20", "message"}
+                                 << 2 << 11.25;
+    // Sent again (at 1500 ms) before the answer came: either copy may have brought it.
+    QTest::newRow("request repeated") << QStringList{"request", "+1600", "message"} << 0 << 0.0;
+}
+
+void MavCommandQueueTest::requestedMessageTimesTheLink()
+{
+    QFETCH(QStringList, script);
+    QFETCH(int, samples);
+    QFETCH(double, roundTripMs);
+
+    QVERIFY(startPeer());
+    for (const QString &step : std::as_const(script)) {
+        if (step == QLatin1String("request")) {
+            queue()->sendCommand(1, MAV_CMD_REQUEST_MESSAGE, false, float(MAVLINK_MSG_ID_AUTOPILOT_VERSION));
+            QVERIFY(_fixture->flushToPeer());
+        } else if (step == QLatin1String("ack")) {
+            _fixture->peer().command({{"do", "ack"}, {"command", int(MAV_CMD_REQUEST_MESSAGE)}, {"result", 0}});
+            QVERIFY(_fixture->flushFromPeer());
+        } else if (step == QLatin1String("message")) {
+            _fixture->peer().command({{"do", "send"}, {"name", "AUTOPILOT_VERSION"}, {"fields", QJsonObject{{"capabilities", "0"}}}});
+            QVERIFY(_fixture->flushFromPeer());
+        } else {
+            _fixture->advance(step.mid(1).toInt());
+        }
+    }
+    const LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
+    QCOMPARE(roundTrip->samples(), samples);
+    if (samples > 0) {
+        QCOMPARE(roundTrip->smoothedMsecs(), roundTripMs);
+    }
 }
 
 void MavCommandQueueTest::inProgressRestartsTimeout_data()

@@ -758,7 +758,7 @@ void FTPManager::_burstReadFileAckOrNak(const Request *ackOrNak)
         }
         if (ackOrNak->data[0] != MavlinkFTP::kErrEOF) {
             qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: Nak -" << _nakErrorText(ackOrNak);
-            _downloadFailed(tr("Download failed"));
+            _downloadRefused(ackOrNak);
         } else if (inOrder) {
             // Nothing was lost before the end: the file ends here.
             _endBurst(false);
@@ -1012,11 +1012,14 @@ void FTPManager::_sendRead(const MissingData &piece, int retries, int earlierRep
     request.hdr.size = uint8_t(piece.cBytesMissing);
     _sendRequestExpectAck(&request);
     // A read asked for while a burst streams waits its turn behind the burst, and one sent behind
-    // other reads behind them: only a read with nothing ahead of it measures the link.
+    // other reads behind them: only a read with nothing ahead of it measures the link. A copy sent
+    // again does too, when the answer names it (one to an earlier copy is not taken): reads are
+    // mostly asked for during the burst or again, and one slow sample once kept every wait of a
+    // download at 75 ms on a link that answered in 2.
     const bool bursting = _operationStates[_currentStateIndex].ackOrNak == &FTPManager::_burstReadFileAckOrNak;
     const bool alone = _downloadState.reads.isEmpty();
     _downloadState.reads.append({_expectedSeqNumber, earlierReplySeq, piece.offset, piece.cBytesMissing, retries,
-                                 _lastSentMsecs, earlierReplySeq < 0 && !bursting && alone});
+                                 _lastSentMsecs, !bursting && alone});
     // Answers to reads sent while a burst streams wait behind it: they tell nothing of how long
     // a read takes once the burst is out.
     if (!bursting) {
@@ -1109,7 +1112,8 @@ bool FTPManager::_readReply(const Request *ackOrNak)
     };
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
         if (ackOrNak->data[0] != MavlinkFTP::kErrEOF) {
-            _downloadFailed(tr("Download failed"));
+            qCDebug(FTPManagerLog) << "_readReply: Nak -" << _nakErrorText(ackOrNak);
+            _downloadRefused(ackOrNak);
             return false;
         }
         dropPast();
@@ -1284,6 +1288,16 @@ void FTPManager::_downloadFailed(const QString &errorMsg)
     }
     _downloadState.pendingErrorMsg = errorMsg;
     _closeDownloadSession(&FTPManager::_downloadCompletePendingError);
+}
+
+void FTPManager::_downloadRefused(const Request *nak)
+{
+    // The vehicle holds no such session: a Terminate Session for it would only be waited out, up
+    // to four sends and a second, before the load could fall back or try again.
+    if (nak->data[0] == MavlinkFTP::kErrInvalidSession) {
+        _downloadState.sessionId = 0;
+    }
+    _downloadFailed(tr("Download failed"));
 }
 
 void FTPManager::cancelDownload()

@@ -135,7 +135,7 @@ private:
         // session: only a vehicle gone quiet ends a download.
         int retries = 0;
         qint64 sentMsecs = 0;
-        // Whether its answer measures the round trip: sent once, and not queued behind a burst.
+        // Whether its answer measures the round trip: nothing ahead of it, and not queued behind a burst.
         bool timed = false;
     };
 
@@ -361,6 +361,8 @@ private:
     void _downloadCompletePendingError();
     void _downloadComplete(const QString &errorMsg);
     void _downloadFailed(const QString &errorMsg);
+    // A Nak other than the end of the file to a burst or a read.
+    void _downloadRefused(const MavlinkFTP::Request *nak);
     // Terminate Session, then `complete`.
     void _closeDownloadSession(BeginFn complete);
     void _resetDownloadState();

@@ -33,6 +33,8 @@ private slots:
     void openFileNakTexts();
     void failuresAfterOpenCloseTheSession_data();
     void failuresAfterOpenCloseTheSession();
+    void sessionClosedByTheVehicleEndsAtOnce_data();
+    void sessionClosedByTheVehicleEndsAtOnce();
     void cancelDownloadClosesSessionAndDropsFile();
     void refusedLocalWritesFailTheDownload_data();
     void refusedLocalWritesFailTheDownload();
@@ -219,6 +221,36 @@ void FTPManagerTest::failuresAfterOpenCloseTheSession()
     const QList<QJsonObject> seen = requests();
     QCOMPARE(seen.last().value("opcode").toInt(), 1);
     QCOMPARE(seen.last().value("session").toInt(), 1);
+}
+
+void FTPManagerTest::sessionClosedByTheVehicleEndsAtOnce_data()
+{
+    QTest::addColumn<QJsonObject>("ftpConfig");
+
+    // InvalidSession: the vehicle has no such session to close. Terminate Session goes
+    // unanswered here, so a download that sent one would wait it out (four sends, a second).
+    QTest::newRow("burst refused") << QJsonObject{{"naks", QJsonObject{{"15", QJsonArray{4}}}}};
+    QTest::newRow("read refused") << QJsonObject{{"dropBurstOffsets", QJsonArray{239}}, {"naks", QJsonObject{{"5", QJsonArray{4}}}}};
+}
+
+void FTPManagerTest::sessionClosedByTheVehicleEndsAtOnce()
+{
+    QFETCH(QJsonObject, ftpConfig);
+
+    ftpConfig.insert(QStringLiteral("silentOpcodes"), QJsonArray{1});
+    QVERIFY(_fixture->startServer(ftpConfig));
+    QVERIFY(!_fixture->writeRemote(QStringLiteral("s.bin"), 1000).isEmpty());
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(ftp()->download(1, QStringLiteral("/s.bin"), _fixture->local.path()));
+    // The clock stands still: only the vehicle's answers move the download on.
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), QStringLiteral("Download failed"));
+    QVERIFY(!ftp()->busy());
+    QVERIFY(!QFile::exists(_fixture->local.filePath(QStringLiteral("s.bin"))));
+    QVERIFY(_fixture->flushToPeer());
+    for (const QJsonObject &request : requests()) {
+        QVERIFY(request.value("opcode").toInt() != 1);
+    }
 }
 
 void FTPManagerTest::cancelDownloadClosesSessionAndDropsFile()

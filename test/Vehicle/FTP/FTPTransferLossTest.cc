@@ -42,6 +42,8 @@ private slots:
     void gapsAskedForWhileBursting();
     void overdueReadAskedAgainAfterRoundTrip_data();
     void overdueReadAskedAgainAfterRoundTrip();
+    void readSentAgainTimesTheLink_data();
+    void readSentAgainTimesTheLink();
     void openAskedAgainAtTheLinksPace_data();
     void openAskedAgainAtTheLinksPace();
     void openCopiesAllAnswered_data();
@@ -497,6 +499,52 @@ void FTPTransferLossTest::overdueReadAskedAgainAfterRoundTrip()
     QVERIFY(done.size() == 1 || done.wait(10000));
     QCOMPARE(done.first().at(1).toString(), QString());
     QVERIFY(arrivedIntact(QStringLiteral("o.bin"), content));
+}
+
+void FTPTransferLossTest::readSentAgainTimesTheLink_data()
+{
+    QTest::addColumn<QJsonObject>("reads");
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<double>("roundTripMs");
+
+    // One slow sample (60 ms after three of 0) has every wait at 75 ms. The only read of the
+    // download was asked for while the burst streamed, and its copy lost: the copy sent again,
+    // answered under its own number, times the link, and the waits come down at once.
+    QTest::newRow("copy sent again answered") << QJsonObject{{"ignoreReads", QJsonObject{{"478", 1}}}} << 5 << 0.0;
+    // The answer names the earlier copy: it may have left any time since, and is not taken.
+    QTest::newRow("earlier copy answered") << QJsonObject{{"lateReads", QJsonObject{{"478", 1}}}} << 4 << 7.5;
+}
+
+void FTPTransferLossTest::readSentAgainTimesTheLink()
+{
+    QFETCH(QJsonObject, reads);
+    QFETCH(int, samples);
+    QFETCH(double, roundTripMs);
+
+    QJsonObject config = reads;
+    config.insert(QStringLiteral("dropBurstOffsets"), QJsonArray{478});
+    // The reset at the end is not answered: only reads measure the link once the burst is in.
+    config.insert(QStringLiteral("silentOpcodes"), QJsonArray{2});
+    QVERIFY(startPeer(config));
+    const QByteArray content = _fixture->writeRemote(QStringLiteral("r.bin"), 2000);
+    QSignalSpy done(ftp(), &FTPManager::downloadComplete);
+    QVERIFY(startDownloadAtRoundTrip(QStringLiteral("r.bin"), 15, 0));
+    LinkRoundTrip *roundTrip = _fixture->vehicle()->linkRoundTrip();
+    for (const int sample : {0, 0, 60}) {
+        roundTrip->addSample(sample);
+    }
+    QCOMPARE(roundTrip->timeoutMsecs(FTPManager::kMinOverdueMsecs, FTPManager::kAckTimeoutMsecs, 0), 75);
+    QCOMPARE(sentRequestSeqs(5).size(), 1);
+    while (sentRequestSeqs(5).size() < 2 && _fixture->clock().msecs() < 1000) {
+        _fixture->clock().advance(qMax(1, ftp()->_ackTimer->remainingTime()));
+        QVERIFY(drain());
+    }
+    QCOMPARE(sentRequestSeqs(5).size(), 2);
+    QCOMPARE(roundTrip->samples(), samples);
+    QCOMPARE(roundTrip->smoothedMsecs(), roundTripMs);
+    QVERIFY(pump([&done] { return !done.isEmpty(); }) >= 0);
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QVERIFY(arrivedIntact(QStringLiteral("r.bin"), content));
 }
 
 void FTPTransferLossTest::openAskedAgainAtTheLinksPace_data()
