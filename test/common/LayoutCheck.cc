@@ -45,6 +45,7 @@ struct Walk
     QList<Drawn> lists;
     QList<Drawn> fields;
     QList<Drawn> controls;
+    QList<Drawn> markers; // numbered markers off the map (the terrain strip's)
     QList<std::pair<Drawn, QRectF>> pastPanel; // a text and the panel it starts on
 };
 
@@ -151,6 +152,9 @@ void visit(Walk &walk, QQuickItem *item, QRectF clip, qreal opacity, int layer, 
                 walk.pastPanel.append({text, panel});
             }
         }
+    }
+    if (item->inherits("OBKMarkerItem") && !item->property("text").toString().isEmpty() && !shown.isEmpty()) {
+        walk.markers.append(drawn);
     }
     if (item->inherits("QQuickRectangle") && colorOf(item).alpha() == 255 && opacity > 0.99 && !shown.isEmpty()) {
         walk.covers.append(drawn);
@@ -341,6 +345,20 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
             }
             if (!hiddenAfter(a.paint < b.paint ? a : b, both)) {
                 found << QStringLiteral("texts overlap: %1 and %2").arg(describe(a.item), describe(b.item));
+            }
+        }
+    }
+
+    // A marker on a label: whichever is drawn over, the other's characters are lost under it (markers
+    // may crowd each other, as items do along a mission).
+    for (const Drawn &marker : std::as_const(state.markers)) {
+        for (const Drawn &text : std::as_const(state.texts)) {
+            const QRectF both = marker.shown & text.shown;
+            if (text.layer != marker.layer || both.width() < 2 || both.height() < text.shown.height() * 0.35) {
+                continue;
+            }
+            if (!hiddenAfter(marker.paint < text.paint ? marker : text, both)) {
+                found << QStringLiteral("marker over a text: %1 on %2").arg(describe(marker.item), describe(text.item));
             }
         }
     }
