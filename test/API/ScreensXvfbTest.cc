@@ -495,6 +495,8 @@ void ScreensXvfbTest::walkIndicators()
             indicators << name.chopped(int(QStringLiteral("_mouseArea").size()));
         }
     }
+    // The flight mode's settings open from the chevron beside it (ArduPilot's copter, PX4).
+    indicators << QStringLiteral("flightModeSettingsButton");
     indicators.removeDuplicates();
     for (const QString &indicator : std::as_const(indicators)) {
         if (!find(indicator) || !find(indicator)->isVisible()) {
@@ -570,6 +572,15 @@ void ScreensXvfbTest::walkPlan()
         if (takeoff && label && takeoff->mapRectToScene(takeoff->boundingRect()).intersects(label->mapRectToScene(label->boundingRect()))
             && label->z() <= takeoff->z()) {
             _faults << QStringLiteral("%1-plan-survey: the takeoff marker is drawn over the Landing Area label").arg(_row);
+        }
+        // A rover's mission time counts its cruise speed alone: the speeds of multirotors and fixed
+        // wings, by those names, were offered for it.
+        if (_row.startsWith(QLatin1String("apm-rover-"))) {
+            QQuickItem *cruise = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("missionDefaultsCruiseSpeedLabel"));
+            if (!cruise || cruise->property("text").toString() != QLatin1String("Cruise speed")
+                || XvfbRun::findVisible(_window->contentItem(), QString(), QStringLiteral("MR - Flight speed"))) {
+                _faults << QStringLiteral("%1-plan-survey: a rover's expected speeds are not its cruise speed alone").arg(_row);
+            }
         }
     }
     // The pattern chooser that drops from the tool strip, once the plan has items (while it offers
