@@ -349,6 +349,22 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
         }
     }
 
+    // A box drawn over part of a text (a button on a value): what it hides is lost, what shows
+    // reads as the whole. One over all of it hides it on purpose.
+    for (const Drawn &text : std::as_const(state.texts)) {
+        if (hiddenAfter(text, text.shown)) {
+            continue;
+        }
+        for (const Drawn &cover : std::as_const(state.covers)) {
+            const QRectF both = text.shown & cover.shown;
+            if (cover.layer == text.layer && cover.paint > text.paint && both.width() >= 4
+                && both.height() >= text.shown.height() * 0.35) {
+                found << QStringLiteral("text partly under a box: %1 under %2").arg(describe(text.item), describe(cover.item));
+                break;
+            }
+        }
+    }
+
     // A marker on a label: whichever is drawn over, the other's characters are lost under it (markers
     // may crowd each other, as items do along a mission).
     for (const Drawn &marker : std::as_const(state.markers)) {
