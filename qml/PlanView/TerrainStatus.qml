@@ -43,7 +43,7 @@ Item {
         return 10 * power
     }
 
-    // The ticks the axis below marks: whole steps from 0 (its anchor) within its range.
+    // The ticks an axis below marks: whole steps from 0 (its anchor) within its range.
     function _ticks(axis) {
         const step = axis.tickInterval
         const ticks = []

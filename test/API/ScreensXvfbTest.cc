@@ -583,6 +583,25 @@ void ScreensXvfbTest::walkPlan()
             }
         }
     }
+    // The plan bar's menu, and the question Clear asks before it empties a plan with items.
+    if (XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planToolbar_menu"))) {
+        QVERIFY(clickShown(QStringLiteral("planToolbar_menu")));
+        QVERIFY(shown(QStringLiteral("planToolbar_download")));
+        look(QStringLiteral("plan-menu"));
+        QObject *menu = _window->findChild<QObject *>(QStringLiteral("planToolbarMenu"));
+        QVERIFY(menu && QMetaObject::invokeMethod(menu, "close"));
+        QTRY_VERIFY_WITH_TIMEOUT(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planToolbar_download")), kWaitMs);
+    }
+    if (QQuickItem *clear = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planToolbar_clear"));
+        clear && clear->isEnabled() && XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planAction_pattern"))
+        && !XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planTemplate_Survey"))) {
+        XvfbRun::click(clear);
+        QQuickItem *cancel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((cancel = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_rejectButton"))), kWaitMs);
+        look(QStringLiteral("plan-clear-question"));
+        XvfbRun::click(cancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_rejectButton")), kWaitMs);
+    }
     // The pattern chooser that drops from the tool strip, once the plan has items (while it offers
     // templates the tool is greyed out and the chooser was never seen). A vehicle with one pattern
     // has no chooser: the tool adds it at once.
