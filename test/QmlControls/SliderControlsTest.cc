@@ -174,8 +174,8 @@ void SliderControlsTest::tickLabelsKeepApart_data()
         << QByteArray("from: 0; to: 0.5; value: 0.135; majorTickStepSize: 0.025; decimalPlaces: 6") << -1;
 }
 
-// Neighbouring tick labels never run into each other nor under the pointer's box (only a label
-// there is left out); thinned labels stay on round values.
+// Neighbouring tick labels never run into each other, under the pointer's box or past the
+// ruler's ends (a label there is left out); thinned labels stay on round values.
 void SliderControlsTest::tickLabelsKeepApart()
 {
     QFETCH(QByteArray, properties);
@@ -201,7 +201,8 @@ void SliderControlsTest::tickLabelsKeepApart()
             const QRectF place = across(label);
             if (x >= 0 && x <= slider->width() && label->isVisible()) {
                 shown.append(label);
-            } else if (x >= 0 && x <= slider->width() && !place.intersects(box.adjusted(-fontWidth, 0, fontWidth, 0))) {
+            } else if (x >= 0 && x <= slider->width() && !place.intersects(box.adjusted(-fontWidth, 0, fontWidth, 0))
+                       && place.left() >= 0 && place.right() <= slider->width()) {
                 ++thinned;
             }
         }
@@ -220,6 +221,9 @@ void SliderControlsTest::tickLabelsKeepApart()
     for (QQuickItem *label : std::as_const(shown)) {
         QVERIFY2(!across(label).intersects(box),
                  qPrintable(label->property("text").toString() + QStringLiteral(" under the pointer")));
+        // Nor cut by the ruler's ends.
+        QVERIFY2(across(label).left() >= 0 && across(label).right() <= slider->width(),
+                 qPrintable(label->property("text").toString() + QStringLiteral(" cut at an end")));
     }
     for (qsizetype i = 1; i < shown.size(); ++i) {
         const QRectF left = shown.at(i - 1)->mapRectToItem(slider, QRectF(0, 0, shown.at(i - 1)->width(), 1));

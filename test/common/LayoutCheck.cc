@@ -46,6 +46,7 @@ struct Walk
     QList<Drawn> fields;
     QList<Drawn> controls;
     QList<Drawn> markers; // numbered markers off the map (the terrain strip's)
+    QList<Drawn> cut;     // texts partly clipped away
     QList<std::pair<Drawn, QRectF>> pastPanel; // a text and the panel it starts on
 };
 
@@ -150,6 +151,12 @@ void visit(Walk &walk, QQuickItem *item, QRectF clip, qreal opacity, int layer, 
             if (!panel.isEmpty() && text.shown.left() >= panel.left() - 1 && text.shown.left() < panel.right()
                 && text.shown.right() > panel.right() + 2) {
                 walk.pastPanel.append({text, panel});
+            }
+            // Partly shown where something clips it that cannot be scrolled to show the rest.
+            const QRectF whole = item->mapRectToScene(bounds);
+            if (clipped && ((text.shown.width() < whole.width() - 2 && !scrollsAcross)
+                            || (text.shown.height() < whole.height() - 2 && !scrollsDown))) {
+                walk.cut.append(text);
             }
         }
     }
@@ -309,6 +316,17 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
             return cover.layer == lower.layer && cover.paint > lower.paint && cover.shown.contains(place);
         });
     };
+
+    // A text cut by something that clips it and cannot scroll: what is cut is lost, what shows may
+    // read as a whole (the end of a ruler's "-6000" read "3").
+    for (const Drawn &text : std::as_const(state.cut)) {
+        if (!hiddenAfter(text, text.shown)) {
+            found << QStringLiteral("text cut at an edge: %1 shows %2x%3")
+                         .arg(describe(text.item))
+                         .arg(qRound(text.shown.width()))
+                         .arg(qRound(text.shown.height()));
+        }
+    }
 
     // A box of text drawn see-through over another text: the text behind shows through its own.
     // (A box in a popup's layer lies over the page on purpose, with a background of its own.)
