@@ -806,6 +806,8 @@ void ScreensXvfbTest::withoutVehicle()
     QVERIFY(shown(QStringLiteral("noVideoOverlay")));
     QCOMPARE(find(QStringLiteral("noVideoTitle"))->property("text").toString(), QStringLiteral("Waiting for video"));
     QCOMPARE(find(QStringLiteral("noVideoSource"))->property("text").toString(), QStringLiteral("UDP h.264 Video Stream"));
+    // At these sizes the frame has room for it under the title.
+    QVERIFY(find(QStringLiteral("noVideoSource"))->isVisible());
     look(QStringLiteral("fly"));
     // The video's picture-in-picture frame sat on the map's scale bar.
     apart(QStringLiteral("flyViewPipView"), QStringLiteral("flyViewMapScale"), QStringLiteral("fly"));
