@@ -644,8 +644,12 @@ ApplicationWindow {
         }
 
         contentItem: Item {
-            implicitWidth: drawerLoader.item ? drawerLoader.item.implicitWidth : 0
-            implicitHeight: drawerLoader.item ? drawerLoader.item.implicitHeight : 0
+            // The expand button stands in a column of its own beside the page: over the page's
+            // top-right corner it covered the value of a one-row page (the flight mode's).
+            implicitWidth: (drawerLoader.item ? drawerLoader.item.implicitWidth : 0)
+                           + (_expandButton.visible ? _expandButton.width + ScreenTools.defaultFontPixelWidth / 2 : 0)
+            implicitHeight: Math.max(drawerLoader.item ? drawerLoader.item.implicitHeight : 0,
+                                     _expandButton.visible ? _expandButton.height : 0)
 
             Loader {
                 id: drawerLoader
@@ -658,6 +662,7 @@ ApplicationWindow {
             }
 
             OBKRoundButton {
+                id: _expandButton
                 objectName: "indicatorExpandButton"
                 anchors.right: parent.right
                 anchors.top: parent.top

@@ -154,12 +154,19 @@ Control {
 
                     OBKLabel {
                         readonly property int step: Math.round(_tick.tickValue / control.majorTickStepSize)
+                        // A label the pointer's box stands on goes, and so does one the ruler's
+                        // ends cut: partly shown, its end read as a number of its own ("0 0.135000
+                        // 0", "3" of -6000).
+                        readonly property real _left: _ruler.x + _tick.x + x
+                        readonly property bool _underPointer: _left < _pointer.x + _pointer.width + control._fontWidth / 2
+                                                              && _left + width > _pointer.x - control._fontWidth / 2
+                        readonly property bool _cut: _left < 0 || _left + width > control.availableWidth
                         objectName: "tickLabel"
                         x: -width / 2
                         y: control._majorTickHeight
                         text: _tick.tickValue.toFixed(control._tickDecimals)
                         font.pointSize: ScreenTools.smallFontPointSize
-                        visible: _tick.major && step % control._labelStride === 0
+                        visible: _tick.major && step % control._labelStride === 0 && !_underPointer && !_cut
                     }
                 }
             }

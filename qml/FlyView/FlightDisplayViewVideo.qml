@@ -81,11 +81,13 @@ Item {
                                        ? Orbisk.settingsManager.videoSettings.videoSource : null
 
         Column {
+            id: _noVideoText
             anchors.centerIn: parent
             width: parent.width - ScreenTools.defaultFontPixelWidth * 2
             spacing: ScreenTools.defaultFontPixelHeight / 4
 
             OBKLabel {
+                id: _noVideoTitle
                 objectName: "noVideoTitle"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -97,7 +99,8 @@ Item {
             OBKLabel {
                 objectName: "noVideoSource"
                 width: parent.width
-                visible: text !== ""
+                // Only where it fits under the title: a small picture-in-picture frame cut it.
+                visible: text !== "" && _noVideoTitle.implicitHeight + _noVideoText.spacing + implicitHeight <= noVideo.height
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 color: "white"

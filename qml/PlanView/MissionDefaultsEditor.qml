@@ -17,6 +17,10 @@ ColumnLayout {
     readonly property var _settingsItem: _missionController && _missionController.visualItems.count > 0
                                          ? _missionController.visualItems.get(0) : null
     readonly property var _speed: _settingsItem ? _settingsItem.speedSection : null
+    // A rover's or boat's mission time counts only its cruise speed: the multirotor's hover, climb
+    // and descent speeds and the fixed wing's name for it say nothing about a ground vehicle.
+    readonly property var _vehicle: planView ? planView.planMasterController.controllerVehicle : null
+    readonly property bool _rover: !!_vehicle && _vehicle.rover
 
     width: parent ? parent.width : 0
     spacing: ScreenTools.defaultFontPixelHeight / 4
@@ -61,13 +65,16 @@ ColumnLayout {
     GridLayout {
         Layout.fillWidth: true
         columns: 2
-        OBKLabel { text: qsTr("MR - Flight speed") }
-        FactTextField { fact: root._appSettings.offlineEditingHoverSpeed; Layout.fillWidth: true }
-        OBKLabel { text: qsTr("MR - Ascent speed") }
-        FactTextField { fact: root._appSettings.offlineEditingAscentSpeed; Layout.fillWidth: true }
-        OBKLabel { text: qsTr("MR - Descent speed") }
-        FactTextField { fact: root._appSettings.offlineEditingDescentSpeed; Layout.fillWidth: true }
-        OBKLabel { text: qsTr("FW - Flight speed") }
+        OBKLabel { text: qsTr("MR - Flight speed"); visible: !root._rover }
+        FactTextField { fact: root._appSettings.offlineEditingHoverSpeed; visible: !root._rover; Layout.fillWidth: true }
+        OBKLabel { text: qsTr("MR - Ascent speed"); visible: !root._rover }
+        FactTextField { fact: root._appSettings.offlineEditingAscentSpeed; visible: !root._rover; Layout.fillWidth: true }
+        OBKLabel { text: qsTr("MR - Descent speed"); visible: !root._rover }
+        FactTextField { fact: root._appSettings.offlineEditingDescentSpeed; visible: !root._rover; Layout.fillWidth: true }
+        OBKLabel {
+            objectName: "missionDefaultsCruiseSpeedLabel"
+            text: root._rover ? qsTr("Cruise speed") : qsTr("FW - Flight speed")
+        }
         FactTextField { fact: root._appSettings.offlineEditingCruiseSpeed; Layout.fillWidth: true }
     }
 }

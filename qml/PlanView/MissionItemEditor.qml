@@ -131,7 +131,8 @@ Rectangle {
             objectName: "missionItemEditorNotReady"
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
-            color: _palette.warningText
+            // The dark palette's warning red could hardly be read on the current item's blue-grey.
+            color: root._current && _palette.globalTheme === OBKPalette.Dark ? _palette.colorYellow : _palette.warningText
             visible: !!root.missionItem && root.missionItem.readyForSaveState !== VisualMissionItem.ReadyForSave
             text: !root.missionItem ? ""
                   : root.missionItem.readyForSaveState === VisualMissionItem.NotReadyForSaveTerrain

@@ -43,6 +43,52 @@ Item {
         return 10 * power
     }
 
+    // The ticks an axis below marks: whole steps from 0 (its anchor) within its range.
+    function _ticks(axis) {
+        const step = axis.tickInterval
+        const ticks = []
+        if (!(step > 0) || !(axis.max > axis.min)) {
+            return ticks
+        }
+        const first = Math.ceil(axis.min / step)
+        for (let i = first; i * step <= axis.max + step * 1e-9; ++i) {
+            ticks.push(i * step)
+        }
+        return ticks
+    }
+
+    function _tickText(value) {
+        return Number(value).toFixed(0)
+    }
+
+    // The axes' labels are drawn here, half a marker clear of the plot: the chart sets its own
+    // against the plot's edges, where the marker of the first item (distance 0) or of one at the
+    // lowest altitude, centred on the edge, covered them.
+    readonly property var _heightTicks: _ticks(_y)
+    readonly property var _distanceTicks: _ticks(_x)
+    readonly property real _markerHalf: _markers._markerSize / 2
+    readonly property real _labelGap: ScreenTools.defaultFontPixelWidth / 2
+    readonly property real _heightLabelWidth: {
+        let widest = 0
+        for (const tick of _heightTicks) {
+            widest = Math.max(widest, _heightMetrics.advanceWidth(_tickText(tick)))
+        }
+        return widest
+    }
+    readonly property real _lastDistanceLabelWidth: _distanceTicks.length > 0
+                                                    ? _distanceMetrics.advanceWidth(_tickText(_distanceTicks[_distanceTicks.length - 1])) : 0
+
+    FontMetrics {
+        id: _heightMetrics
+        font.family: ScreenTools.normalFontFamily
+        font.pointSize: ScreenTools.smallFontPointSize
+    }
+    FontMetrics {
+        id: _distanceMetrics
+        font.family: ScreenTools.normalFontFamily
+        font.pointSize: ScreenTools.defaultFontPointSize
+    }
+
     readonly property var _units: Orbisk.unitsConversion
     readonly property string _altUnits: _units ? _units.appSettingsVerticalDistanceUnitsString : "m"
 
@@ -90,9 +136,15 @@ Item {
         backgroundColor: "transparent"
         legend.visible: false
         antialiasing: true
-        // Room above the plot for half a marker: one at the highest altitude is centred on the
-        // plot's top edge and ran into the title.
-        margins { top: _markers._markerSize / 2; bottom: 0; left: 0; right: 0 }
+        // Room around the plot for half a marker, a marker on an edge being centred on it: above
+        // it (one at the highest altitude ran into the title), and between the plot and the
+        // labels of each axis, which stand in the margins left and below.
+        margins {
+            top: Math.ceil(root._markerHalf)
+            bottom: Math.ceil(root._markerHalf + root._labelGap + _distanceMetrics.height)
+            left: Math.ceil(root._heightLabelWidth + root._labelGap + root._markerHalf)
+            right: Math.ceil(Math.max(root._markerHalf, root._lastDistanceLabelWidth / 2))
+        }
 
         // Ticks a whole, round step apart, at most `ticks` of them: evenly split, a short span
         // labelled in whole units repeats its numbers ("0 0 1 1 1" for an empty plan).
@@ -103,8 +155,7 @@ Item {
             tickType: ValueAxis.TicksDynamic
             tickAnchor: 0
             tickInterval: root._roundStep(max - min, 5)
-            labelsColor: _palette.text
-            labelFormat: "%.0f"
+            labelsVisible: false
         }
         ValueAxis {
             id: _y
@@ -116,9 +167,7 @@ Item {
             tickType: ValueAxis.TicksDynamic
             tickAnchor: 0
             tickInterval: root._roundStep(max - min, 3)
-            labelsFont.pointSize: ScreenTools.smallFontPointSize
-            labelsColor: _palette.text
-            labelFormat: "%.0f"
+            labelsVisible: false
         }
         LineSeries { id: _terrain; axisX: _x; axisY: _y; color: "green"; width: 2 }
         LineSeries { id: _flight; axisX: _x; axisY: _y; color: _palette.mapMissionTrajectory; width: 2 }
@@ -134,6 +183,28 @@ Item {
         held: root._held
         visibleWidth: root._held ? root._heldWidth : root.missionController ? root.missionController.missionTotalDistance : 0
         onProfileChanged: updateSeries(_terrain, _flight, _missing, _collision)
+    }
+
+    Repeater {
+        model: root._heightTicks
+        delegate: OBKLabel {
+            objectName: "terrainStatusHeightLabel"
+            required property real modelData
+            x: _markers.x - root._markerHalf - root._labelGap - width
+            y: _markers.y + (_y.max - modelData) * _markers._scaleY - height / 2
+            text: root._tickText(modelData)
+            font.pointSize: ScreenTools.smallFontPointSize
+        }
+    }
+    Repeater {
+        model: root._distanceTicks
+        delegate: OBKLabel {
+            objectName: "terrainStatusDistanceLabel"
+            required property real modelData
+            x: _markers.x + (modelData - _x.min) * _markers._scaleX - width / 2
+            y: _markers.y + _chart.plotArea.height + root._markerHalf + root._labelGap
+            text: root._tickText(modelData)
+        }
     }
 
     // The items along the profile: a click makes one current. Each stands at its metres along the

@@ -2086,8 +2086,11 @@ void MissionController::_computeFlightStatus(MissionFlightStatusRecord &record)
     if (rtlSeen && last != home && homeValid) {
         const double distance = home->exitCoordinate().distanceTo(last->entryCoordinate());
         if (!afterLand) {
-            const double descent = std::abs(last->amslEntryAlt() - home->amslExitAlt())
-                                   / appValue(&AppSettings::offlineEditingDescentSpeed, 0);
+            // A rover or boat keeps to the ground or the water: its items' altitudes take no time to lose.
+            const double descent = _vehicleClass() == OBKMAVLink::VehicleClassRoverBoat
+                                       ? 0
+                                       : std::abs(last->amslEntryAlt() - home->amslExitAlt())
+                                             / appValue(&AppSettings::offlineEditingDescentSpeed, 0);
             _accumulateLeg(record, record.vtolMode == OBKMAVLink::VehicleClassMultiRotor, distance / record.hoverSpeed,
                            distance / record.cruiseSpeed, std::isfinite(descent) ? descent : 0, distance, -1);
         }

@@ -2,7 +2,8 @@
 
 #include "MissionManager/PlanCreator.h"
 
-// The templates of a takeoff, one pattern and a landing, with the takeoff selected.
+// The templates of a takeoff, one pattern and a landing, with the takeoff selected (a rover's: the
+// pattern and its return, with the pattern selected).
 class PatternPlanCreator : public PlanCreator
 {
     Q_OBJECT

@@ -495,6 +495,8 @@ void ScreensXvfbTest::walkIndicators()
             indicators << name.chopped(int(QStringLiteral("_mouseArea").size()));
         }
     }
+    // The flight mode's settings open from the chevron beside it (ArduPilot's copter, PX4).
+    indicators << QStringLiteral("flightModeSettingsButton");
     indicators.removeDuplicates();
     for (const QString &indicator : std::as_const(indicators)) {
         if (!find(indicator) || !find(indicator)->isVisible()) {
@@ -571,6 +573,34 @@ void ScreensXvfbTest::walkPlan()
             && label->z() <= takeoff->z()) {
             _faults << QStringLiteral("%1-plan-survey: the takeoff marker is drawn over the Landing Area label").arg(_row);
         }
+        // A rover's mission time counts its cruise speed alone: the speeds of multirotors and fixed
+        // wings, by those names, were offered for it.
+        if (_row.startsWith(QLatin1String("apm-rover-"))) {
+            QQuickItem *cruise = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("missionDefaultsCruiseSpeedLabel"));
+            if (!cruise || cruise->property("text").toString() != QLatin1String("Cruise speed")
+                || XvfbRun::findVisible(_window->contentItem(), QString(), QStringLiteral("MR - Flight speed"))) {
+                _faults << QStringLiteral("%1-plan-survey: a rover's expected speeds are not its cruise speed alone").arg(_row);
+            }
+        }
+    }
+    // The plan bar's menu, and the question Clear asks before it empties a plan with items.
+    if (XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planToolbar_menu"))) {
+        QVERIFY(clickShown(QStringLiteral("planToolbar_menu")));
+        QVERIFY(shown(QStringLiteral("planToolbar_download")));
+        look(QStringLiteral("plan-menu"));
+        QObject *menu = _window->findChild<QObject *>(QStringLiteral("planToolbarMenu"));
+        QVERIFY(menu && QMetaObject::invokeMethod(menu, "close"));
+        QTRY_VERIFY_WITH_TIMEOUT(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planToolbar_download")), kWaitMs);
+    }
+    if (QQuickItem *clear = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planToolbar_clear"));
+        clear && clear->isEnabled() && XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planAction_pattern"))
+        && !XvfbRun::findVisible(_window->contentItem(), QStringLiteral("planTemplate_Survey"))) {
+        XvfbRun::click(clear);
+        QQuickItem *cancel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((cancel = XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_rejectButton"))), kWaitMs);
+        look(QStringLiteral("plan-clear-question"));
+        XvfbRun::click(cancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_rejectButton")), kWaitMs);
     }
     // The pattern chooser that drops from the tool strip, once the plan has items (while it offers
     // templates the tool is greyed out and the chooser was never seen). A vehicle with one pattern
@@ -776,6 +806,8 @@ void ScreensXvfbTest::withoutVehicle()
     QVERIFY(shown(QStringLiteral("noVideoOverlay")));
     QCOMPARE(find(QStringLiteral("noVideoTitle"))->property("text").toString(), QStringLiteral("Waiting for video"));
     QCOMPARE(find(QStringLiteral("noVideoSource"))->property("text").toString(), QStringLiteral("UDP h.264 Video Stream"));
+    // At these sizes the frame has room for it under the title.
+    QVERIFY(find(QStringLiteral("noVideoSource"))->isVisible());
     look(QStringLiteral("fly"));
     // The video's picture-in-picture frame sat on the map's scale bar.
     apart(QStringLiteral("flyViewPipView"), QStringLiteral("flyViewMapScale"), QStringLiteral("fly"));

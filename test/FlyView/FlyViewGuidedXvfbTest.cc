@@ -1,4 +1,5 @@
 #include "Vehicle/PeerVehicleFixture.h"
+#include "common/LayoutCheck.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -236,6 +237,13 @@ QList<QJsonObject> FlyViewGuidedXvfbTest::commands(int command)
 void FlyViewGuidedXvfbTest::screenshot(const QString &name) const
 {
     _window->grabWindow().save(QStringLiteral(OBK_TEST_BINARY_DIR "/artefacts/fly-view-%1.png").arg(name));
+    // And looked at, at this smaller window's size.
+    const QStringList faults = LayoutCheck::problems(_window.get());
+    if (!faults.isEmpty()) {
+        QTest::qFail(qPrintable(QStringLiteral("fly-view-%1 shows what an operator sees as broken:\n  %2")
+                                    .arg(name, faults.join(QStringLiteral("\n  ")))),
+                     __FILE__, __LINE__);
+    }
 }
 
 void FlyViewGuidedXvfbTest::armOnlyAfterConfirmation()

@@ -25,6 +25,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -113,6 +114,7 @@ private slots:
     void initTestCase();
     void firstWaypointPlacesHome();
     void arrowsOnLongRuns();
+    void legHomeAddsTimeNotDistance_data();
     void legHomeAddsTimeNotDistance();
     void segmentChains_data();
     void transforms();
@@ -202,20 +204,38 @@ void MissionControllerTest::arrowsOnLongRuns()
     QCOMPARE(arrowRows, (QList<int>{8, 14, 20, waypoints + 1}));
 }
 
+void MissionControllerTest::legHomeAddsTimeNotDistance_data()
+{
+    QTest::addColumn<int>("vehicleType");
+
+    QTest::newRow("multirotor") << int(MAV_TYPE_QUADROTOR);
+    // On the ground: no takeoff, and no descent on the way back.
+    QTest::newRow("rover") << int(MAV_TYPE_GROUND_ROVER);
+}
+
 void MissionControllerTest::legHomeAddsTimeNotDistance()
 {
+    QFETCH(int, vehicleType);
+
     struct Status
     {
         double distance;
         double planned;
         double time;
+        double altitude;
     };
-    const auto status = [](bool returnHome) {
-        auto plan = planView();
+    const bool rover = vehicleType == MAV_TYPE_GROUND_ROVER;
+    const auto status = [&](bool returnHome) {
+        auto plan = planView(vehicleType);
         MissionController *mission = plan->missionController();
         mission->setHomePosition(kHome);
-        mission->insertTakeoffItem(QGeoCoordinate(), -1);
-        mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(1000, 0), -1);
+        // A rover starts where it stands: the mission's distance counts from its first waypoint.
+        if (rover) {
+            mission->insertSimpleMissionItem(kHome, -1);
+        } else {
+            mission->insertTakeoffItem(QGeoCoordinate(), -1);
+        }
+        VisualMissionItem *last = mission->insertSimpleMissionItem(kHome.atDistanceAndAzimuth(1000, 0), -1);
         if (returnHome) {
             mission->insertLandItem(QGeoCoordinate(), -1);
         }
@@ -223,7 +243,8 @@ void MissionControllerTest::legHomeAddsTimeNotDistance()
         for (int turn = 0; turn < 10; ++turn) {
             QCoreApplication::processEvents();
         }
-        return Status{mission->missionTotalDistance(), mission->missionPlannedDistance(), mission->missionTime()};
+        return Status{mission->missionTotalDistance(), mission->missionPlannedDistance(), mission->missionTime(),
+                      last->amslEntryAlt() - kHome.altitude()};
     };
     const Status out = status(false);
     const Status back = status(true);
@@ -231,7 +252,14 @@ void MissionControllerTest::legHomeAddsTimeNotDistance()
     QCOMPARE(back.distance, out.distance);
     // The way back is flown (planned distance and time), but it is not mission distance.
     QVERIFY(back.planned > out.planned + 999);
-    QVERIFY(back.time > out.time);
+    // Its time: the way at the vehicle's speed, and a flying vehicle's descent to home.
+    AppSettings *settings = SettingsManager::instance()->appSettings();
+    QVERIFY(back.altitude > 1);
+    const double way = (back.planned - out.planned)
+                       / (rover ? settings->offlineEditingCruiseSpeed() : settings->offlineEditingHoverSpeed())->rawValue().toDouble();
+    const double descent = rover ? 0 : back.altitude / settings->offlineEditingDescentSpeed()->rawValue().toDouble();
+    QVERIFY2(qAbs(back.time - out.time - way - descent) < 0.01,
+             qPrintable(QStringLiteral("%1 s more, expected %2 + %3").arg(back.time - out.time).arg(way).arg(descent)));
 }
 
 void MissionControllerTest::segmentChains_data()
@@ -623,21 +651,31 @@ void MissionControllerTest::patternsAndTemplates()
 
 void MissionControllerTest::templates_data()
 {
+    QTest::addColumn<int>("vehicleType");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("pattern");
 
-    QTest::newRow("survey") << QStringLiteral("Survey") << QStringLiteral("Survey");
-    QTest::newRow("corridor scan") << QStringLiteral("Corridor Scan") << QStringLiteral("Corridor Scan");
-    QTest::newRow("structure scan") << QStringLiteral("Structure Scan") << QStringLiteral("Structure Scan");
-    QTest::newRow("no template") << QStringLiteral("No Template") << QString();
+    QTest::newRow("survey") << int(MAV_TYPE_QUADROTOR) << QStringLiteral("Survey") << QStringLiteral("Survey");
+    QTest::newRow("corridor scan") << int(MAV_TYPE_QUADROTOR) << QStringLiteral("Corridor Scan") << QStringLiteral("Corridor Scan");
+    QTest::newRow("structure scan") << int(MAV_TYPE_QUADROTOR) << QStringLiteral("Structure Scan") << QStringLiteral("Structure Scan");
+    QTest::newRow("no template") << int(MAV_TYPE_QUADROTOR) << QStringLiteral("No Template") << QString();
+    // A rover does not take off: its plan starts with the pattern.
+    QTest::newRow("rover survey") << int(MAV_TYPE_GROUND_ROVER) << QStringLiteral("Survey") << QStringLiteral("Survey");
+    QTest::newRow("boat corridor scan") << int(MAV_TYPE_SURFACE_BOAT) << QStringLiteral("Corridor Scan") << QStringLiteral("Corridor Scan");
 }
 
 void MissionControllerTest::templates()
 {
+    QFETCH(int, vehicleType);
     QFETCH(QString, name);
     QFETCH(QString, pattern);
 
-    auto plan = planView();
+    // Offline, an emptied plan's vehicle takes the offline-editing class again.
+    AppSettings *settings = SettingsManager::instance()->appSettings();
+    const QVariant vehicleClassBefore = settings->offlineEditingVehicleClass()->rawValue();
+    const auto restore = qScopeGuard([&] { settings->offlineEditingVehicleClass()->setRawValue(vehicleClassBefore); });
+    settings->offlineEditingVehicleClass()->setRawValue(int(OBKMAVLink::vehicleClass(MAV_TYPE(vehicleType))));
+    auto plan = planView(vehicleType);
     MissionController *mission = plan->missionController();
     mission->insertSimpleMissionItem(QGeoCoordinate(46.0, 7.0), -1);
     plan->geoFenceController()->addInclusionCircle(QGeoCoordinate(46.01, 6.99), QGeoCoordinate(45.99, 7.01));
@@ -661,18 +699,20 @@ void MissionControllerTest::templates()
         QVERIFY(!plan->containsItems());
         return;
     }
-    QCOMPARE(items->count(), 4);
-    QVERIFY(qobject_cast<TakeoffMissionItem *>(items->get(1)));
-    auto *complex = qobject_cast<ComplexMissionItem *>(items->get(2));
+    const bool takesOff = OBKMAVLink::vehicleClass(MAV_TYPE(vehicleType)) != OBKMAVLink::VehicleClassRoverBoat;
+    const int patternRow = takesOff ? 2 : 1;
+    QCOMPARE(items->count(), patternRow + 2);
+    auto *complex = qobject_cast<ComplexMissionItem *>(items->get(patternRow));
     QVERIFY(complex);
     QCOMPARE(complex->patternName(), pattern);
     // Only the structure scan waits for its outline to be drawn.
     if (pattern == QLatin1String("Structure Scan")) {
         QVERIFY(complex->wizardMode());
     }
-    QCOMPARE(items->value<SimpleMissionItem *>(3)->command(), int(MAV_CMD_NAV_RETURN_TO_LAUNCH));
+    QCOMPARE(items->value<SimpleMissionItem *>(patternRow + 1)->command(), int(MAV_CMD_NAV_RETURN_TO_LAUNCH));
     QCOMPARE(mission->currentPlanViewItem(), items->get(1));
-    QCOMPARE(mission->takeoffMissionItem(), items->get(1));
+    QCOMPARE(mission->takeoffMissionItem(), takesOff ? items->get(1) : nullptr);
+    QCOMPARE(bool(qobject_cast<TakeoffMissionItem *>(items->get(1))), takesOff);
 }
 
 namespace {

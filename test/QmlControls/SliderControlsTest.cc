@@ -169,9 +169,13 @@ void SliderControlsTest::tickLabelsKeepApart_data()
                                            << -1;
     QTest::newRow("labels wider than a step")
         << QByteArray("from: 10000; to: 10001; value: 10000.5; majorTickStepSize: 0.00001; decimalPlaces: 5") << 0;
+    // A value of many decimals: its box is wider than a step and stood on its neighbours' labels.
+    QTest::newRow("pointer wider than a step")
+        << QByteArray("from: 0; to: 0.5; value: 0.135; majorTickStepSize: 0.025; decimalPlaces: 6") << -1;
 }
 
-// Neighbouring tick labels never run into each other; thinned labels stay on round values.
+// Neighbouring tick labels never run into each other, under the pointer's box or past the
+// ruler's ends (a label there is left out); thinned labels stay on round values.
 void SliderControlsTest::tickLabelsKeepApart()
 {
     QFETCH(QByteArray, properties);
@@ -179,17 +183,27 @@ void SliderControlsTest::tickLabelsKeepApart()
 
     QQuickItem *slider = valueSlider("width: fontWidth * 60; " + properties);
     QVERIFY(slider);
+    auto *pointer = slider->findChild<QQuickItem *>(QStringLiteral("pointer"));
+    QVERIFY(pointer);
+    // Where each stands across the slider (labels and pointer lie on different lines).
+    const auto across = [slider](QQuickItem *item) {
+        const QRectF place = item->mapRectToItem(slider, QRectF(0, 0, item->width(), 1));
+        return QRectF(place.x(), 0, place.width(), 1);
+    };
+    const QRectF box = across(pointer);
+    const qreal fontWidth = slider->property("fontWidth").toReal();
     QList<QQuickItem *> shown;
-    int majorOnScreen = 0;
+    int thinned = 0; // left out away from the pointer
     const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
         if (item->objectName() == QLatin1String("majorTick") && item->isVisible()) {
             const qreal x = item->mapToItem(slider, QPointF(0, 0)).x();
-            if (x >= 0 && x <= slider->width()) {
-                ++majorOnScreen;
-                auto *label = item->findChild<QQuickItem *>(QStringLiteral("tickLabel"));
-                if (label->isVisible()) {
-                    shown.append(label);
-                }
+            auto *label = item->findChild<QQuickItem *>(QStringLiteral("tickLabel"));
+            const QRectF place = across(label);
+            if (x >= 0 && x <= slider->width() && label->isVisible()) {
+                shown.append(label);
+            } else if (x >= 0 && x <= slider->width() && !place.intersects(box.adjusted(-fontWidth, 0, fontWidth, 0))
+                       && place.left() >= 0 && place.right() <= slider->width()) {
+                ++thinned;
             }
         }
         for (QQuickItem *child : item->childItems()) {
@@ -202,7 +216,14 @@ void SliderControlsTest::tickLabelsKeepApart()
     });
     QVERIFY2(shown.size() >= 3, qPrintable(QString::number(shown.size())));
     if (everyMajorTick >= 0) {
-        QCOMPARE(shown.size() == majorOnScreen, everyMajorTick == 1);
+        QCOMPARE(thinned == 0, everyMajorTick == 1);
+    }
+    for (QQuickItem *label : std::as_const(shown)) {
+        QVERIFY2(!across(label).intersects(box),
+                 qPrintable(label->property("text").toString() + QStringLiteral(" under the pointer")));
+        // Nor cut by the ruler's ends.
+        QVERIFY2(across(label).left() >= 0 && across(label).right() <= slider->width(),
+                 qPrintable(label->property("text").toString() + QStringLiteral(" cut at an end")));
     }
     for (qsizetype i = 1; i < shown.size(); ++i) {
         const QRectF left = shown.at(i - 1)->mapRectToItem(slider, QRectF(0, 0, shown.at(i - 1)->width(), 1));

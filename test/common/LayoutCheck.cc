@@ -45,6 +45,8 @@ struct Walk
     QList<Drawn> lists;
     QList<Drawn> fields;
     QList<Drawn> controls;
+    QList<Drawn> markers; // numbered markers off the map (the terrain strip's)
+    QList<Drawn> cut;     // texts partly clipped away
     QList<std::pair<Drawn, QRectF>> pastPanel; // a text and the panel it starts on
 };
 
@@ -150,7 +152,16 @@ void visit(Walk &walk, QQuickItem *item, QRectF clip, qreal opacity, int layer, 
                 && text.shown.right() > panel.right() + 2) {
                 walk.pastPanel.append({text, panel});
             }
+            // Partly shown where something clips it that cannot be scrolled to show the rest.
+            const QRectF whole = item->mapRectToScene(bounds);
+            if (clipped && ((text.shown.width() < whole.width() - 2 && !scrollsAcross)
+                            || (text.shown.height() < whole.height() - 2 && !scrollsDown))) {
+                walk.cut.append(text);
+            }
         }
+    }
+    if (item->inherits("OBKMarkerItem") && !item->property("text").toString().isEmpty() && !shown.isEmpty()) {
+        walk.markers.append(drawn);
     }
     if (item->inherits("QQuickRectangle") && colorOf(item).alpha() == 255 && opacity > 0.99 && !shown.isEmpty()) {
         walk.covers.append(drawn);
@@ -306,6 +317,17 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
         });
     };
 
+    // A text cut by something that clips it and cannot scroll: what is cut is lost, what shows may
+    // read as a whole (the end of a ruler's "-6000" read "3").
+    for (const Drawn &text : std::as_const(state.cut)) {
+        if (!hiddenAfter(text, text.shown)) {
+            found << QStringLiteral("text cut at an edge: %1 shows %2x%3")
+                         .arg(describe(text.item))
+                         .arg(qRound(text.shown.width()))
+                         .arg(qRound(text.shown.height()));
+        }
+    }
+
     // A box of text drawn see-through over another text: the text behind shows through its own.
     // (A box in a popup's layer lies over the page on purpose, with a background of its own.)
     for (const Drawn &box : std::as_const(state.seeThrough)) {
@@ -341,6 +363,36 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
             }
             if (!hiddenAfter(a.paint < b.paint ? a : b, both)) {
                 found << QStringLiteral("texts overlap: %1 and %2").arg(describe(a.item), describe(b.item));
+            }
+        }
+    }
+
+    // A box drawn over part of a text (a button on a value): what it hides is lost, what shows
+    // reads as the whole. One over all of it hides it on purpose.
+    for (const Drawn &text : std::as_const(state.texts)) {
+        if (hiddenAfter(text, text.shown)) {
+            continue;
+        }
+        for (const Drawn &cover : std::as_const(state.covers)) {
+            const QRectF both = text.shown & cover.shown;
+            if (cover.layer == text.layer && cover.paint > text.paint && both.width() >= 4
+                && both.height() >= text.shown.height() * 0.35) {
+                found << QStringLiteral("text partly under a box: %1 under %2").arg(describe(text.item), describe(cover.item));
+                break;
+            }
+        }
+    }
+
+    // A marker on a label: whichever is drawn over, the other's characters are lost under it (markers
+    // may crowd each other, as items do along a mission).
+    for (const Drawn &marker : std::as_const(state.markers)) {
+        for (const Drawn &text : std::as_const(state.texts)) {
+            const QRectF both = marker.shown & text.shown;
+            if (text.layer != marker.layer || both.width() < 2 || both.height() < text.shown.height() * 0.35) {
+                continue;
+            }
+            if (!hiddenAfter(marker.paint < text.paint ? marker : text, both)) {
+                found << QStringLiteral("marker over a text: %1 on %2").arg(describe(marker.item), describe(text.item));
             }
         }
     }
