@@ -25,6 +25,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtGui/QColor>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -667,6 +669,23 @@ void ScreensXvfbTest::setupPageSaysSomething()
         }
     };
     notBlank(root);
+    // A section's picture is drawn large enough to be read: at a line and a half high the
+    // lettering of the return altitude's could not be.
+    const qreal lineHeight = QFontMetricsF(QGuiApplication::font()).height();
+    const std::function<void(QQuickItem *)> picturesReadable = [&](QQuickItem *item) {
+        if (!item->isVisible()) {
+            return;
+        }
+        if (item->objectName() == QLatin1String("configSectionPicture") && item->property("paintedHeight").toReal() < lineHeight * 3) {
+            _faults << QStringLiteral("%1: section picture %2 drawn %3 px high")
+                           .arg(_row, item->property("source").toString())
+                           .arg(item->property("paintedHeight").toReal());
+        }
+        for (QQuickItem *child : item->childItems()) {
+            picturesReadable(child);
+        }
+    };
+    picturesReadable(root);
     // A switch that stands alone on a page sits beside its label, not across the page from it.
     for (const char *name : {"scripting_enable", "subMotor_arm"}) {
         if (QQuickItem *toggle = XvfbRun::findVisible(root, QLatin1String(name)); toggle && toggle->width() > toggle->implicitWidth() + 1) {

@@ -1,5 +1,6 @@
 #include "LayoutCheck.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QVariant>
 #include <QtGui/QColor>
 #include <QtGui/QFontMetricsF>
@@ -305,6 +306,23 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
             return cover.layer == lower.layer && cover.paint > lower.paint && cover.shown.contains(place);
         });
     };
+
+    // The tabs of one bar share its width: tabs sized each its own way look like unrelated buttons.
+    QHash<const QQuickItem *, QList<const QQuickItem *>> bars;
+    for (const Drawn &control : std::as_const(state.controls)) {
+        if (QLatin1String(control.item->metaObject()->className()).startsWith(QLatin1String("OBKTabButton")) && control.item->parentItem()
+            && !hiddenAfter(control, control.shown)) {
+            bars[control.item->parentItem()].append(control.item);
+        }
+    }
+    for (const QList<const QQuickItem *> &tabs : std::as_const(bars)) {
+        const auto [narrowest, widest] = std::minmax_element(tabs.cbegin(), tabs.cend(), [](const QQuickItem *a, const QQuickItem *b) {
+            return a->width() < b->width();
+        });
+        if ((*widest)->width() - (*narrowest)->width() > 1.5) {
+            found << QStringLiteral("tabs of one bar differ in width: %1 and %2").arg(describe(*narrowest), describe(*widest));
+        }
+    }
 
     // A box of text drawn see-through over another text: the text behind shows through its own.
     // (A box in a popup's layer lies over the page on purpose, with a background of its own.)

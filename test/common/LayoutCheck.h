@@ -12,7 +12,7 @@ class QQuickWindow;
 // visible texts drawn over each other, a box of text so see-through that a text behind it shows
 // through, a text running past the edge of the tile or box it is drawn on, a check box's or radio
 // button's text set against its mark, a link in rich text (drawn in that format's own blue,
-// whatever the palette), and a control cut off at the window's edge where nothing scrolls it into
+// whatever the palette), the tabs of one bar at different widths, and a control cut off at the window's edge where nothing scrolls it into
 // view. Items that are hidden, transparent, clipped away or covered by an opaque item drawn later
 // do not count, nor do texts in different layers (a popup over the page hides what lies under it).
 namespace LayoutCheck {
