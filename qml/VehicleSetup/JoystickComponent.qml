@@ -48,6 +48,7 @@ Item {
 
         OBKFlickable {
             id: flickable
+            objectName: "joystickPageFlickable"
             contentHeight: pageColumn.height
             clip: true
 

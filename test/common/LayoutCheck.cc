@@ -271,7 +271,9 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
     }
 
     // A check box's or radio button's text starts clear of its mark: set against it, the mark
-    // reads as part of the first letter.
+    // reads as part of the first letter. And buttons that start at one edge put their marks there
+    // too (radio buttons stood a few pixels in from the check boxes over them).
+    QList<std::pair<const Drawn *, QRectF>> marks;
     for (const Drawn &control : std::as_const(state.controls)) {
         if (!control.item->inherits("QQuickAbstractButton")) {
             continue;
@@ -287,6 +289,26 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
         const qreal textLeft = content->mapToScene(QPointF(number(content, "leftPadding"), 0)).x();
         if (mark.center().x() < textLeft && textLeft - mark.right() < charWidth / 3) {
             found << QStringLiteral("text against its mark (%1 px): %2").arg(textLeft - mark.right(), 0, 'f', 1).arg(describe(control.item));
+        }
+        if (mark.center().x() < textLeft && !control.shown.isEmpty()) {
+            marks.append({&control, mark});
+        }
+    }
+    // Once for each edge where they part: the first button there and the first one out of line.
+    QList<qsizetype> reported;
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        const auto &[a, markA] = marks.at(i);
+        for (qsizetype j = i + 1; j < marks.size() && !reported.contains(i); ++j) {
+            const auto &[b, markB] = marks.at(j);
+            if (a->layer == b->layer && qAbs(a->scene.left() - b->scene.left()) < 0.5) {
+                reported << j;
+                if (qAbs(markA.left() - markB.left()) > 1.5) {
+                    found << QStringLiteral("marks not in line (%1 px): %2 and %3")
+                                 .arg(markB.left() - markA.left(), 0, 'f', 1)
+                                 .arg(describe(a->item), describe(b->item));
+                    reported << i;
+                }
+            }
         }
     }
 
