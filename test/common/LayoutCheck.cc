@@ -264,6 +264,16 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
         }
     }
 
+    // A text set against the window's side edge reads as cut there, though it is whole.
+    for (const Drawn &text : std::as_const(state.texts)) {
+        const QRectF bounds = text.item->mapRectToScene(text.item->boundingRect());
+        const bool atLeft = bounds.left() >= 0 && bounds.left() < 1;
+        const bool atRight = bounds.right() <= state.window.right() && bounds.right() > state.window.right() - 1;
+        if (text.layer == 0 && (atLeft || atRight) && text.shown.width() > 0) {
+            found << QStringLiteral("text against the window's edge: %1").arg(describe(text.item));
+        }
+    }
+
     for (const auto &[text, panel] : std::as_const(state.pastPanel)) {
         found << QStringLiteral("text runs past its panel's edge at x %1: %2")
                      .arg(qRound(panel.right()))
