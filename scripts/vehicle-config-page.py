@@ -155,7 +155,10 @@ def write_control(w, control, repeated):
     elif kind == "radiogroup":
         w.open("ColumnLayout")
         common()
-        w.line("OBKLabel { text: %s }" % w.tr(label))
+        # A group without a label of its own (its question stands in a label above it) gets none:
+        # an empty one left a blank line between the question and its choices.
+        if label:
+            w.line("OBKLabel { text: %s }" % w.tr(label))
         for option in control.get("options", []):
             # "valueExpr" and "checkedWhen" (expressions) stand in for a fixed "value" where the
             # value written or the test for the choice depends on the vehicle; "checked" is the whole

@@ -35,10 +35,13 @@ ColumnLayout {
             anchors.fill: parent
             anchors.margins: ScreenTools.defaultFontPixelHeight / 2
 
+            // Four lines high: some pictures carry lettering of their own (the return altitude's
+            // "RTL"), which at a line and a half could not be read.
             OBKColoredImage {
+                objectName: "configSectionPicture"
                 Layout.alignment: Qt.AlignTop
-                Layout.preferredWidth: ScreenTools.defaultFontPixelHeight * 3
-                Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 1.5
+                Layout.preferredWidth: ScreenTools.defaultFontPixelHeight * 6
+                Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 4
                 fillMode: Image.PreserveAspectFit
                 source: control.iconSource
                 color: _palette.text

@@ -9,6 +9,9 @@ RadioButton {
 
     property color textColor: _palette.text
 
+    // The mark at the left edge, as a check box's: the style's padding set radio buttons off from the
+    // check boxes and labels above and below them.
+    leftPadding: 0
     font.family: ScreenTools.normalFontFamily
     font.pointSize: ScreenTools.defaultFontPointSize
     hoverEnabled: !ScreenTools.isMobile

@@ -10,6 +10,18 @@ RowLayout {
     property int currentIndex: 0
 
     property var _buttons: []
+    // Every tab as wide as the widest: tabs sized by their own text stood at odd widths. Taken
+    // from the children as they arrive, hidden tabs too, so that it is settled before the layout
+    // first reads its items: set on every tab at once after that, the layout kept stale widths.
+    readonly property real _tabWidth: {
+        let widest = 0
+        for (let i = 0; i < children.length; i++) {
+            if (children[i].checkable !== undefined) {
+                widest = Math.max(widest, children[i].implicitWidth)
+            }
+        }
+        return widest
+    }
     property bool _selecting: false
     property bool _completed: false
 

@@ -21,6 +21,7 @@ Button {
     readonly property bool _showSeparator: _tabBar && _tabBar._showSeparator !== undefined && _tabBar._showSeparator(control)
 
     Layout.fillWidth: true
+    Layout.preferredWidth: _tabBar && _tabBar._tabWidth > 0 ? _tabBar._tabWidth : -1
     checkable: true
     hoverEnabled: !ScreenTools.isMobile
     leftPadding: ScreenTools.defaultFontPixelWidth

@@ -37,9 +37,11 @@ Item {
     }
 
     // Rebuilt whenever the active joystick changes, with a new calibration controller.
+    // Clear of the window's edge when the page is a tool view of its own.
     Loader {
         id: pageLoader
         anchors.fill: parent
+        anchors.margins: root._w
         sourceComponent: root._joystick ? joystickPage : null
     }
 
@@ -48,6 +50,7 @@ Item {
 
         OBKFlickable {
             id: flickable
+            objectName: "joystickPageFlickable"
             contentHeight: pageColumn.height
             clip: true
 

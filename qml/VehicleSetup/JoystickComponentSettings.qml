@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import OBK
 import Orbisk
 import Orbisk.Controls
+import Orbisk.FactControls
 
 // The joystick's options, each bound to its setting.
 ColumnLayout {
@@ -25,17 +26,12 @@ ColumnLayout {
         onClicked: fact.rawValue = checked
     }
 
-    component SettingSlider: ColumnLayout {
-        required property var fact
+    // The value itself too, in its units: a bare slider left the operator guessing the rate.
+    component SettingSlider: FactTextFieldSlider {
+        required fact
+        Layout.fillWidth: true
         visible: fact.userVisible === undefined || fact.userVisible
-        OBKLabel { text: fact.shortDescription }
-        OBKSlider {
-            Layout.fillWidth: true
-            from: fact.min
-            to: fact.max
-            value: fact.rawValue
-            onMoved: fact.rawValue = value
-        }
+        label: fact.shortDescription
     }
 
     SettingSwitch { text: qsTr("Center stick is zero throttle"); fact: root._settings.throttleModeCenterZero }

@@ -40,4 +40,6 @@ protected:
 
 private:
     QPointer<Joystick> _joystick;
+    // This controller has asked the joystick to poll for configuration (start() was called).
+    bool _polling = false;
 };

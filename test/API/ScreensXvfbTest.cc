@@ -4,11 +4,14 @@
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
+#include "Joystick/VirtualJoysticks.h"
 
 #include "API/OBKCorePlugin.h"
 #include "AutoPilotPlugins/AutoPilotPlugin.h"
 #include "AutoPilotPlugins/VehicleComponent.h"
 #include "FactSystem/Fact.h"
+#include "Joystick/Joystick.h"
+#include "Joystick/JoystickManager.h"
 #include "QmlControls/OBKPalette.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
@@ -25,6 +28,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtGui/QColor>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -130,12 +135,16 @@ private slots:
     void withoutVehicle();
     void withVehicle_data();
     void withVehicle();
+    void withJoystick_data();
+    void withJoystick();
     void languageBoxShowsTheProgramsLanguage();
 
 private:
     static constexpr const char *envFlag = "OBK_SCREENS_ON_DISPLAY";
 
     bool open(const Look &look);
+    // The scripted vehicle as that kind, serving its parameters, in a mode, its plan read.
+    Vehicle *startKind(const Kind &kind);
     // Photographs the window as `name` and keeps what the layout check finds.
     void look(const QString &name);
     bool showView(const QString &view);
@@ -175,6 +184,7 @@ private:
     void imagesLoaded(const QString &shot);
 
     std::unique_ptr<LogLineRecorder> _log;
+    std::unique_ptr<VirtualJoysticks> _joysticks;
     QString _row;
     QStringList _faults;
     QStringList _seen;
@@ -201,6 +211,10 @@ void ScreensXvfbTest::cleanup()
 {
     if (XvfbRun::onDisplay(envFlag)) {
         tearDownCase();
+        if (_joysticks) {
+            _joysticks.reset();
+            delete JoystickManager::instance();
+        }
         _log.reset();
         OBKPalette::setGlobalTheme(OBKPalette::Dark);
     }
@@ -697,6 +711,23 @@ void ScreensXvfbTest::setupPageSaysSomething()
         }
     };
     notBlank(root);
+    // A section's picture is drawn large enough to be read: at a line and a half high the
+    // lettering of the return altitude's could not be.
+    const qreal lineHeight = QFontMetricsF(QGuiApplication::font()).height();
+    const std::function<void(QQuickItem *)> picturesReadable = [&](QQuickItem *item) {
+        if (!item->isVisible()) {
+            return;
+        }
+        if (item->objectName() == QLatin1String("configSectionPicture") && item->property("paintedHeight").toReal() < lineHeight * 3) {
+            _faults << QStringLiteral("%1: section picture %2 drawn %3 px high")
+                           .arg(_row, item->property("source").toString())
+                           .arg(item->property("paintedHeight").toReal());
+        }
+        for (QQuickItem *child : item->childItems()) {
+            picturesReadable(child);
+        }
+    };
+    picturesReadable(root);
     // A switch that stands alone on a page sits beside its label, not across the page from it.
     for (const char *name : {"scripting_enable", "subMotor_arm"}) {
         if (QQuickItem *toggle = XvfbRun::findVisible(root, QLatin1String(name)); toggle && toggle->width() > toggle->implicitWidth() + 1) {
@@ -822,6 +853,40 @@ void ScreensXvfbTest::withoutVehicle()
     QVERIFY2(_faults.isEmpty(), qPrintable(_faults.join(QLatin1Char('\n'))));
 }
 
+Vehicle *ScreensXvfbTest::startKind(const Kind &kind)
+{
+    QJsonObject params{{"file", OBKTest::autopilotDataPath(QLatin1String(kind.params))}, {"hash", true}};
+    // ArduPilot carries every value as a float holding it: sent byte-wise, its whole-number
+    // parameters read as 0 (frame, servo functions and limits, light steps).
+    if (kind.autopilot == 3) {
+        params.insert(QStringLiteral("floatValues"), true);
+    }
+    if (kind.airframe) {
+        params.insert(QStringLiteral("values"), QJsonObject{{"SYS_AUTOSTART", kind.airframe}, {"CA_AIRFRAME", kind.geometry},
+                                                            {"CA_ROTOR_COUNT", kind.rotors}});
+    }
+    // ArduPilot as after its setup too: the radio calibrated (the flight modes page waits for it)
+    // and, where the offline set leaves it undefined, a frame.
+    if (kind.autopilot == 3) {
+        QJsonObject values{{"RC1_MIN", 1000}};
+        if (kind.frameClass) {
+            values.insert(QStringLiteral("FRAME_CLASS"), kind.frameClass);
+        }
+        params.insert(QStringLiteral("values"), values);
+    }
+    // In a mode, as a vehicle is: custom modes on, PX4's Manual (main mode 1) or ArduPilot's first.
+    // Until its plan is read too: the program's timers run on the fixture's clock, which only runs
+    // while the test waits here. A plan message lost on a busy machine is asked for again after a
+    // time-out on that clock, and with the clock stopped the Plan View's first sync never ended.
+    return startVehicle({{"autopilot", kind.autopilot}, {"type", kind.type}, {"heartbeatMs", 250},
+                                     {"baseMode", 1}, {"customMode", kind.autopilot == 12 ? 1 << 16 : 0},
+                                     {"params", params}, {"logs", QJsonObject{{"entries", logEntries()}}}},
+                                    [](Vehicle *v) {
+                                        return v->parameterManager()->parametersReady() && v->initialPlanRequestComplete();
+                                    },
+                                    240000);
+}
+
 void ScreensXvfbTest::withVehicle_data()
 {
     QTest::addColumn<int>("kindIndex");
@@ -847,36 +912,7 @@ void ScreensXvfbTest::withVehicle()
     const Look &shape = kLooks[lookIndex];
     _row = QStringLiteral("%1-%2").arg(QLatin1String(kind.name), shape.name());
     QVERIFY(open(shape));
-    QJsonObject params{{"file", OBKTest::autopilotDataPath(QLatin1String(kind.params))}, {"hash", true}};
-    // ArduPilot carries every value as a float holding it: sent byte-wise, its whole-number
-    // parameters read as 0 (frame, servo functions and limits, light steps).
-    if (kind.autopilot == 3) {
-        params.insert(QStringLiteral("floatValues"), true);
-    }
-    if (kind.airframe) {
-        params.insert(QStringLiteral("values"), QJsonObject{{"SYS_AUTOSTART", kind.airframe}, {"CA_AIRFRAME", kind.geometry},
-                                                            {"CA_ROTOR_COUNT", kind.rotors}});
-    }
-    // ArduPilot as after its setup too: the radio calibrated (the flight modes page waits for it)
-    // and, where the offline set leaves it undefined, a frame.
-    if (kind.autopilot == 3) {
-        QJsonObject values{{"RC1_MIN", 1000}};
-        if (kind.frameClass) {
-            values.insert(QStringLiteral("FRAME_CLASS"), kind.frameClass);
-        }
-        params.insert(QStringLiteral("values"), values);
-    }
-    // In a mode, as a vehicle is: custom modes on, PX4's Manual (main mode 1) or ArduPilot's first.
-    // Until its plan is read too: the program's timers run on the fixture's clock, which only runs
-    // while the test waits here. A plan message lost on a busy machine is asked for again after a
-    // time-out on that clock, and with the clock stopped the Plan View's first sync never ended.
-    Vehicle *vehicle = startVehicle({{"autopilot", kind.autopilot}, {"type", kind.type}, {"heartbeatMs", 250},
-                                     {"baseMode", 1}, {"customMode", kind.autopilot == 12 ? 1 << 16 : 0},
-                                     {"params", params}, {"logs", QJsonObject{{"entries", logEntries()}}}},
-                                    [](Vehicle *v) {
-                                        return v->parameterManager()->parametersReady() && v->initialPlanRequestComplete();
-                                    },
-                                    240000);
+    Vehicle *vehicle = startKind(kind);
     QVERIFY(vehicle);
     // Every setup page's icon is one the program has (PX4's Sensors, Safety and tuning pages named
     // files it lacks, and showed no icon).
@@ -915,6 +951,72 @@ void ScreensXvfbTest::withVehicle()
     walkAnalyze();
     walkSetup();
     walkOtherViews();
+    QVERIFY2(_faults.isEmpty(), qPrintable(_faults.join(QLatin1Char('\n'))));
+}
+
+void ScreensXvfbTest::withJoystick_data()
+{
+    QTest::addColumn<int>("kindIndex");
+    QTest::addColumn<int>("lookIndex");
+    // One kind of each autopilot; the dark palette first (where its pages went unseen).
+    for (const int kind : {0, 2}) {
+        for (int shape = 0; shape < 4; ++shape) {
+            if (everyLook() || kLooks[shape].dark) {
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(QLatin1String(kKinds[kind].name), kLooks[shape].name())))
+                    << kind << shape;
+            }
+        }
+    }
+}
+
+void ScreensXvfbTest::withJoystick()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QFETCH(int, kindIndex);
+    QFETCH(int, lookIndex);
+    const Kind &kind = kKinds[kindIndex];
+    _row = QStringLiteral("joystick-%1-%2").arg(QLatin1String(kind.name), kLooks[lookIndex].name());
+    // A gamepad as most operators have: two sticks, triggers, a dozen buttons and a hat.
+    _joysticks = std::make_unique<VirtualJoysticks>();
+    QVERIFY(_joysticks->attach(QStringLiteral("Screens Gamepad"), 6, 12, 1) >= 0);
+    JoystickManager::instance()->init();
+    Joystick *joystick = JoystickManager::instance()->activeJoystick();
+    QVERIFY(joystick);
+    QVERIFY(open(kLooks[lookIndex]));
+    QVERIFY(startKind(kind));
+
+    const auto lookAtPage = [this](const QString &name) {
+        QTRY_VERIFY_WITH_TIMEOUT(XvfbRun::findVisible(_window->contentItem(), QStringLiteral("calibrationNext")), kWaitMs);
+        // The monitor shows the gamepad's axes as they are read (at the polling rate, on the clock).
+        QVERIFY(advanceUntil([this] { return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("rawChannel5")); }));
+        look(name);
+        // Its button assignments and its settings, each tab in turn.
+        for (const QString tab : {QStringLiteral("buttons"), QStringLiteral("settings")}) {
+            if (QQuickItem *button = XvfbRun::findVisible(_window->contentItem(), tab + QStringLiteral("TabButton"))) {
+                QVERIFY(clickInView(tab + QStringLiteral("TabButton")));
+                QTRY_VERIFY_WITH_TIMEOUT(button->property("checked").toBool(), kWaitMs);
+                look(name + QLatin1Char('-') + tab);
+                lookDownThePage(name + QLatin1Char('-') + tab, QStringLiteral("joystickPageFlickable"));
+            }
+        }
+    };
+    // As plugged in, and once calibrated (the operator may switch it on).
+    for (const bool calibrated : {false, true}) {
+        joystick->settings()->calibrated()->setRawValue(calibrated);
+        const QString state = calibrated ? QStringLiteral("calibrated") : QStringLiteral("plugged");
+        QVERIFY(showView(QStringLiteral("vehicleConfig")));
+        QVERIFY(clickInView(QStringLiteral("vehicleConfig_comp_Joystick")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("vehicleConfig_comp_Joystick"))->property("checked").toBool(), kWaitMs);
+        lookAtPage(QStringLiteral("setup-joystick-") + state);
+        QVERIFY(showView(QStringLiteral("joystick")));
+        lookAtPage(QStringLiteral("joystick-") + state);
+    }
+    QVERIFY(showView(QStringLiteral("firmware")));
+    firmwarePageSaysSomething();
+    look(QStringLiteral("firmware"));
+    QVERIFY(showView(QStringLiteral("fly")));
     QVERIFY2(_faults.isEmpty(), qPrintable(_faults.join(QLatin1Char('\n'))));
 }
 

@@ -28,6 +28,7 @@ private slots:
     void calibrationIsStoredAndReadBack();
     void settingsEnableExtraAxes();
     void joystickIsSetOnce();
+    void aPageReplacingAnotherKeepsTheAxes();
 
 private:
     // Moves the axes and waits for a sample that carries them, advancing the clock by `msecs`.
@@ -184,6 +185,37 @@ void JoystickConfigControllerTest::joystickIsSetOnce()
     controller._setJoystick(&other);
     QCOMPARE(controller.joystick(), _joystick);
     QCOMPARE(changed.count(), 1);
+}
+
+void JoystickConfigControllerTest::aPageReplacingAnotherKeepsTheAxes()
+{
+    // The page that goes (deleted later) and the page that takes its place (started at once).
+    auto leaving = std::make_unique<JoystickConfigController>();
+    leaving->_setJoystick(_joystick);
+    leaving->start();
+    auto arriving = std::make_unique<JoystickConfigController>();
+    arriving->_setJoystick(_joystick);
+    arriving->start();
+    arriving->start();
+    leaving.reset();
+    // The new page's monitor still gets the axes (it got none, and could not calibrate).
+    QVERIFY(_joystick->pollingFlags() & Joystick::PollingForConfiguration);
+    QVERIFY(sample(*arriving, {0, 0, 1200, 0}, 50));
+    QCOMPARE(arriving->channelCount(), 4);
+    // The last one to go ends the polling, once however often it was started.
+    arriving.reset();
+    QCOMPARE(_joystick->pollingFlags() & Joystick::PollingForConfiguration, 0);
+    // And a page that never started stops nothing.
+    {
+        JoystickConfigController unstarted;
+        unstarted._setJoystick(_joystick);
+    }
+    auto again = std::make_unique<JoystickConfigController>();
+    again->_setJoystick(_joystick);
+    again->start();
+    QVERIFY(_joystick->pollingFlags() & Joystick::PollingForConfiguration);
+    again.reset();
+    QCOMPARE(_joystick->pollingFlags() & Joystick::PollingForConfiguration, 0);
 }
 
 OBK_REGISTER_TEST(JoystickConfigControllerTest);

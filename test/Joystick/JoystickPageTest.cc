@@ -182,6 +182,12 @@ void JoystickPageTest::calibrationEnableAndOptions()
     }
     QQuickItem *rcOverride = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((rcOverride = find(QStringLiteral("sendRcOverride"))) && rcOverride->isVisible(), 10000);
+    // Scrolled to, as an operator does: with each rate's value field the options run past the page's foot.
+    QQuickItem *page = find(QStringLiteral("joystickPageFlickable"));
+    QVERIFY(page);
+    const qreal top = rcOverride->mapToItem(page->property("contentItem").value<QQuickItem *>(), QPointF()).y();
+    const qreal end = qMax(0.0, page->property("contentHeight").toReal() - page->height());
+    page->setProperty("contentY", qBound(0.0, top - page->height() / 2, end));
     XvfbRun::click(rcOverride);
     QTRY_COMPARE_WITH_TIMEOUT(joystick->settings()->additionalAxesFunction()->rawValue().toInt(), 1, 10000);
     for (int axis = 1; axis <= 6; axis++) {

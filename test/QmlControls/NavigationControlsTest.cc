@@ -20,6 +20,8 @@ private slots:
     void tabBarSelection_data();
     void tabBarSelection();
     void tabSeparators();
+    void tabsShareTheWidth_data();
+    void tabsShareTheWidth();
     void toolBarButtonNeverChecksItself();
     void settingsButtonChevron();
 
@@ -124,6 +126,48 @@ void NavigationControlsTest::tabSeparators()
     QCOMPARE(separators(), (QList<bool>{true, false, false}));
     tabs[1]->setVisible(false);
     QCOMPARE(separators(), (QList<bool>{false, false, false}));
+}
+
+void NavigationControlsTest::tabsShareTheWidth_data()
+{
+    QTest::addColumn<QByteArray>("width"); // the bar's, or its own
+    QTest::addColumn<int>("hide");         // a tab hidden once shown, or -1
+    QTest::addColumn<QString>("retitle");  // the second tab's new title once shown
+
+    QTest::newRow("filling a wide bar") << QByteArray("900") << -1 << QString();
+    QTest::newRow("at its own width") << QByteArray() << -1 << QString();
+    QTest::newRow("a tab hidden") << QByteArray("900") << 0 << QString();
+    QTest::newRow("a title grows") << QByteArray("900") << -1 << QStringLiteral("An even longer tab title than that");
+}
+
+void NavigationControlsTest::tabsShareTheWidth()
+{
+    QFETCH(QByteArray, width);
+    QFETCH(int, hide);
+    QFETCH(QString, retitle);
+    QQuickItem *bar = _fixture->show("OBKTabBar { " + (width.isEmpty() ? QByteArray() : "width: " + width) + "\n"
+                                     "    OBKTabButton { objectName: \"tab0\"; text: \"Map\" }\n"
+                                     "    OBKTabButton { objectName: \"tab1\"; text: \"Charting\" }\n"
+                                     "    OBKTabButton { objectName: \"tab2\"; text: \"A much longer tab title\" } }");
+    QVERIFY(bar);
+    QVERIFY(QTest::qWaitForWindowExposed(_fixture->view()));
+    QList<QQuickItem *> tabs = tabsOf(bar);
+    if (!retitle.isEmpty()) {
+        bar->ensurePolished();
+        tabs[1]->setProperty("text", retitle);
+    }
+    if (hide >= 0) {
+        tabs.takeAt(hide)->setVisible(false);
+    }
+    // Each tab stood at a width of its own, neither its text's nor its neighbours'.
+    bar->ensurePolished();
+    for (QQuickItem *tab : std::as_const(tabs)) {
+        const QString text = tab->property("text").toString();
+        QVERIFY2(qAbs(tab->width() - tabs[0]->width()) <= 1,
+                 qPrintable(QStringLiteral("%1: %2 against %3").arg(text).arg(tab->width()).arg(tabs[0]->width())));
+        QVERIFY2(tab->width() >= tab->implicitWidth() - 0.5, qPrintable(text));
+    }
+    QVERIFY(qAbs(tabs.last()->x() + tabs.last()->width() - bar->width()) < 1);
 }
 
 void NavigationControlsTest::toolBarButtonNeverChecksItself()

@@ -1,5 +1,6 @@
 #include "LayoutCheck.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QVariant>
 #include <QtGui/QColor>
 #include <QtGui/QFontMetricsF>
@@ -274,6 +275,16 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
         }
     }
 
+    // A text set against the window's side edge reads as cut there, though it is whole.
+    for (const Drawn &text : std::as_const(state.texts)) {
+        const QRectF bounds = text.item->mapRectToScene(text.item->boundingRect());
+        const bool atLeft = bounds.left() >= 0 && bounds.left() < 1;
+        const bool atRight = bounds.right() <= state.window.right() && bounds.right() > state.window.right() - 1;
+        if (text.layer == 0 && (atLeft || atRight) && text.shown.width() > 0) {
+            found << QStringLiteral("text against the window's edge: %1").arg(describe(text.item));
+        }
+    }
+
     for (const auto &[text, panel] : std::as_const(state.pastPanel)) {
         found << QStringLiteral("text runs past its panel's edge at x %1: %2")
                      .arg(qRound(panel.right()))
@@ -281,7 +292,9 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
     }
 
     // A check box's or radio button's text starts clear of its mark: set against it, the mark
-    // reads as part of the first letter.
+    // reads as part of the first letter. And buttons that start at one edge put their marks there
+    // too (radio buttons stood a few pixels in from the check boxes over them).
+    QList<std::pair<const Drawn *, QRectF>> marks;
     for (const Drawn &control : std::as_const(state.controls)) {
         if (!control.item->inherits("QQuickAbstractButton")) {
             continue;
@@ -297,6 +310,26 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
         const qreal textLeft = content->mapToScene(QPointF(number(content, "leftPadding"), 0)).x();
         if (mark.center().x() < textLeft && textLeft - mark.right() < charWidth / 3) {
             found << QStringLiteral("text against its mark (%1 px): %2").arg(textLeft - mark.right(), 0, 'f', 1).arg(describe(control.item));
+        }
+        if (mark.center().x() < textLeft && !control.shown.isEmpty()) {
+            marks.append({&control, mark});
+        }
+    }
+    // Once for each edge where they part: the first button there and the first one out of line.
+    QList<qsizetype> reported;
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        const auto &[a, markA] = marks.at(i);
+        for (qsizetype j = i + 1; j < marks.size() && !reported.contains(i); ++j) {
+            const auto &[b, markB] = marks.at(j);
+            if (a->layer == b->layer && qAbs(a->scene.left() - b->scene.left()) < 0.5) {
+                reported << j;
+                if (qAbs(markA.left() - markB.left()) > 1.5) {
+                    found << QStringLiteral("marks not in line (%1 px): %2 and %3")
+                                 .arg(markB.left() - markA.left(), 0, 'f', 1)
+                                 .arg(describe(a->item), describe(b->item));
+                    reported << i;
+                }
+            }
         }
     }
 
@@ -325,6 +358,23 @@ QStringList problems(QQuickWindow *window, const QList<Allowance> &allowed)
                          .arg(describe(text.item))
                          .arg(qRound(text.shown.width()))
                          .arg(qRound(text.shown.height()));
+        }
+    }
+
+    // The tabs of one bar share its width: tabs sized each its own way look like unrelated buttons.
+    QHash<const QQuickItem *, QList<const QQuickItem *>> bars;
+    for (const Drawn &control : std::as_const(state.controls)) {
+        if (QLatin1String(control.item->metaObject()->className()).startsWith(QLatin1String("OBKTabButton")) && control.item->parentItem()
+            && !hiddenAfter(control, control.shown)) {
+            bars[control.item->parentItem()].append(control.item);
+        }
+    }
+    for (const QList<const QQuickItem *> &tabs : std::as_const(bars)) {
+        const auto [narrowest, widest] = std::minmax_element(tabs.cbegin(), tabs.cend(), [](const QQuickItem *a, const QQuickItem *b) {
+            return a->width() < b->width();
+        });
+        if ((*widest)->width() - (*narrowest)->width() > 1.5) {
+            found << QStringLiteral("tabs of one bar differ in width: %1 and %2").arg(describe(*narrowest), describe(*widest));
         }
     }
 

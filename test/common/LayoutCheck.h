@@ -11,11 +11,12 @@ class QQuickWindow;
 // a line high), a short value cut in a narrow field or a short label cut short ("..."), two
 // visible texts drawn over each other, a numbered marker on a label, a box of text so see-through
 // that a text behind it shows through, a text running past the edge of the tile or box it is drawn
-// on, a check box's or radio button's text set against its mark, a link in rich text (drawn in
-// that format's own blue, whatever the palette), and a control cut off at the window's edge where
-// nothing scrolls it into view. Items that are hidden, transparent, clipped away or covered by an
-// opaque item drawn later do not count, nor do texts in different layers (a popup over the page
-// hides what lies under it).
+// on or set against the window's side edge, a check box's or radio button's text set against its
+// mark, or its mark out of line with those of the buttons that start at the same edge, a link in
+// rich text (drawn in that format's own blue, whatever the palette), the tabs of one bar at
+// different widths, and a control cut off at the window's edge where nothing scrolls it into view.
+// Items that are hidden, transparent, clipped away or covered by an opaque item drawn later do not
+// count, nor do texts in different layers (a popup over the page hides what lies under it).
 namespace LayoutCheck {
 
 // An intended overlap or size: items named `objectName` (or under an item of that name) are
