@@ -27,6 +27,17 @@ void answerOwning(OBKMapTask *task, T *payload, Emit emitPayload)
     task->answer([owned = std::move(owned), emitPayload] { emitPayload(owned->release()); });
 }
 
+// Tiles on their way to the set that will download them. What the set does not take (it went
+// while the list was read, or the answer was dropped unrun) goes with the batch.
+struct TileBatch
+{
+    QQueue<OBKTile *> tiles;
+    TileBatch() = default;
+    TileBatch(const TileBatch &) = delete;
+    TileBatch &operator=(const TileBatch &) = delete;
+    ~TileBatch() { qDeleteAll(tiles); }
+};
+
 } // namespace
 
 OBKCacheWorker::OBKCacheWorker(QObject *parent)
@@ -251,11 +262,15 @@ void OBKCacheWorker::runTask(OBKMapTask *task)
         break;
     case OBKMapTask::taskGetTileDownloadList: {
         auto *list = static_cast<OBKGetTileDownloadListTask *>(task);
-        QQueue<OBKTile *> tiles;
+        auto batch = std::make_shared<TileBatch>();
         for (const OBKTile &tile : _database->getTileDownloadList(list->setID(), list->count())) {
-            tiles.enqueue(new OBKTile(tile));
+            batch->tiles.enqueue(new OBKTile(tile));
         }
-        list->answer([list, tiles] { emit list->tileListFetched(tiles); });
+        list->answer([list, batch] {
+            if (list->deliver(batch->tiles)) {
+                batch->tiles.clear();
+            }
+        });
         break;
     }
     case OBKMapTask::taskUpdateTileDownloadState: {

@@ -6,6 +6,7 @@
 #include "Utilities/OBKTaskHandOver.h"
 
 #include <QtCore/QList>
+#include <QtCore/QMetaMethod>
 #include <QtCore/QObject>
 #include <QtCore/QQueue>
 #include <QtCore/QString>
@@ -144,6 +145,17 @@ public:
     }
     quint64 setID() const { return _setID; }
     int count() const { return _count; }
+
+    // Hands the tiles to the set that asked for them, which then owns them. False, the tiles left
+    // with the caller, when that set has gone while the list was read.
+    bool deliver(const QQueue<OBKTile *> &tiles)
+    {
+        if (!isSignalConnected(QMetaMethod::fromSignal(&OBKGetTileDownloadListTask::tileListFetched))) {
+            return false;
+        }
+        emit tileListFetched(tiles);
+        return true;
+    }
 
 signals:
     void tileListFetched(QQueue<OBKTile *> tiles);
