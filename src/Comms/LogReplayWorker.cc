@@ -43,10 +43,15 @@ void LogReplayWorker::setup()
     }
 }
 
+void LogReplayWorker::_resetScan()
+{
+    _scanStatus.parse_state = MAVLINK_PARSE_STATE_IDLE;
+}
+
 bool LogReplayWorker::_seek(qint64 position)
 {
     // A scan that ended inside a cut frame must not swallow the bytes read next.
-    mavlink_reset_channel_status(_scanChannel);
+    _resetScan();
     _buffer.clear();
     _bufferIndex = 0;
     _bufferStart = position;
@@ -148,7 +153,7 @@ uint64_t LogReplayWorker::_findLastTimestamp()
     if (!_seek(0)) {
         qCWarning(LogReplayLinkLog) << "failed to reset log file:" << _logFile.error() << _logFile.errorString();
     }
-    mavlink_reset_channel_status(_scanChannel);
+    _resetScan();
     uint64_t lastComplete = 0;
     bool anyComplete = false;
     mavlink_message_t message;
@@ -158,7 +163,7 @@ uint64_t LogReplayWorker::_findLastTimestamp()
         bool complete = false;
         uint8_t byte = 0;
         while (!complete && _nextByte(byte)) {
-            complete = mavlink_parse_char(_scanChannel, byte, &message, &status) == MAVLINK_FRAMING_OK;
+            complete = mavlink_parse_char_buffer(&_scanBuffer, &_scanStatus, byte, &message, &status) == MAVLINK_FRAMING_OK;
         }
         if (!complete) {
             qCWarning(LogReplayLinkLog) << (anyComplete ? "Ignoring trailing bytes at end of log file which do not form "
@@ -251,8 +256,8 @@ void LogReplayWorker::_readNextLogEntry()
         bool complete = false;
         uint8_t byte = 0;
         while (!complete && _nextByte(byte)) {
-            const uint8_t result = mavlink_parse_char(_scanChannel, byte, &message, &status);
-            if (mavlink_get_channel_status(_scanChannel)->parse_state == MAVLINK_PARSE_STATE_GOT_STX) {
+            const uint8_t result = mavlink_parse_char_buffer(&_scanBuffer, &_scanStatus, byte, &message, &status);
+            if (_scanStatus.parse_state == MAVLINK_PARSE_STATE_GOT_STX) {
                 frame.clear();
             }
             frame.append(char(byte));
@@ -327,7 +332,7 @@ void LogReplayWorker::movePlayhead(double percentComplete)
 
 uint64_t LogReplayWorker::_seekToNextMavlinkMessage()
 {
-    mavlink_reset_channel_status(_scanChannel);
+    _resetScan();
     mavlink_message_t message;
     mavlink_status_t status;
     qint64 startMarker = -1;
@@ -337,8 +342,8 @@ uint64_t LogReplayWorker::_seekToNextMavlinkMessage()
         if (!_nextByte(byte)) {
             return 0;
         }
-        const uint8_t result = mavlink_parse_char(_scanChannel, byte, &message, &status);
-        if (mavlink_get_channel_status(_scanChannel)->parse_state == MAVLINK_PARSE_STATE_GOT_STX) {
+        const uint8_t result = mavlink_parse_char_buffer(&_scanBuffer, &_scanStatus, byte, &message, &status);
+        if (_scanStatus.parse_state == MAVLINK_PARSE_STATE_GOT_STX) {
             startMarker = position;
         }
         if (result == MAVLINK_FRAMING_OK && startMarker >= replayStampLength) {
@@ -350,6 +355,6 @@ uint64_t LogReplayWorker::_seekToNextMavlinkMessage()
         return 0;
     }
     const uint64_t timestamp = _readTimestamp();
-    mavlink_reset_channel_status(_scanChannel);
+    _resetScan();
     return timestamp;
 }

@@ -65,6 +65,8 @@ private:
     uint64_t _readTimestamp();
     void _endOfPlayback();
     void _stopPlayback();
+    // The scanning parser back to idle (after a seek or a scan).
+    void _resetScan();
     bool _seek(qint64 position);
     qint64 _now() const;
 
@@ -78,7 +80,10 @@ private:
     std::atomic<bool> _connected{false};
     std::atomic<bool> _vehicleActive{false};
     bool _playing = false;
-    static constexpr uint8_t _scanChannel = 0;
+    // The scanning parser is the worker's own: a channel's is shared with a link (or another
+    // replay) reading on another thread.
+    mavlink_message_t _scanBuffer{};
+    mavlink_status_t _scanStatus{};
     uint64_t _currentTime = 0;
     uint64_t _logStartTime = 0;
     uint64_t _logEndTime = 0;

@@ -833,6 +833,12 @@ uint8_t mavlink_frame_char_buffer(mavlink_message_t *rxmsg, mavlink_status_t *st
     return frameCharBuffer(rxmsg, status, c, r_message, r_mavlink_status);
 }
 
+uint8_t mavlink_parse_char_buffer(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c,
+                                  mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status)
+{
+    return frameByte(rxmsg, status, c, r_message, r_mavlink_status, true);
+}
+
 uint8_t mavlink_frame_char(uint8_t chan, uint8_t c, mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status)
 {
     if (chan >= MAVLINK_COMM_NUM_BUFFERS) {

@@ -327,6 +327,10 @@ bool mavlink_signature_check(mavlink_signing_t *signing, mavlink_signing_streams
 uint8_t mavlink_frame_char(uint8_t chan, uint8_t c, mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status);
 uint8_t mavlink_frame_char_buffer(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c,
                                   mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status);
+// mavlink_parse_char on a parser of the caller's own (its buffer and status, zeroed to start
+// idle) rather than a channel's: for a reader that must not touch the links' parsers.
+uint8_t mavlink_parse_char_buffer(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c,
+                                  mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status);
 
 // The byte parser's channel records and the parts of it that its callers inline.
 namespace MAVLinkByteParser {

@@ -31,6 +31,7 @@ private slots:
     void sampleFlightPlays_data();
     void sampleFlightPlays();
     void cutLastFrameEndsAtLastWholeFrame();
+    void scanLeavesOtherLinksParsersAlone();
     void refusedLogsDropTheLink_data();
     void refusedLogsDropTheLink();
     void seekPausesAndPlayResumesThere();
@@ -208,6 +209,38 @@ void LogReplayLinkTest::cutLastFrameEndsAtLastWholeFrame()
     QTRY_COMPARE_WITH_TIMEOUT(bytes.count(), sampleFrames - 1, 10000);
     // Playback starts with the log's first frame, whatever the scan ended on.
     QCOMPARE(bytes.first().at(1).toByteArray(), all.mid(8, bytes.first().at(1).toByteArray().size()));
+}
+
+void LogReplayLinkTest::scanLeavesOtherLinksParsersAlone()
+{
+    // The links' parsers, each halfway through a frame when the replay starts and scans its file
+    // on its own thread.
+    const QByteArray frame = CommsTestFrames::heartbeat({});
+    const qsizetype half = frame.size() / 2;
+    mavlink_message_t message;
+    mavlink_status_t status;
+    for (uint8_t channel = 0; channel < MAVLINK_COMM_NUM_BUFFERS; ++channel) {
+        mavlink_reset_channel_status(channel);
+        for (qsizetype i = 0; i < half; ++i) {
+            (void) mavlink_parse_char(channel, uint8_t(frame.at(i)), &message, &status);
+        }
+    }
+
+    QVERIFY(start(writeLog({0, 100000, 200000})));
+    QSignalSpy stats(_link, &LogReplayLink::logFileStats);
+    QVERIFY(stats.wait(30000));
+
+    // The scan used the first channel's parser, whoever held it, and reset it.
+    for (uint8_t channel = 0; channel < MAVLINK_COMM_NUM_BUFFERS; ++channel) {
+        if (channel == _link->mavlinkChannel()) {
+            continue;
+        }
+        uint8_t result = MAVLINK_FRAMING_INCOMPLETE;
+        for (qsizetype i = half; i < frame.size(); ++i) {
+            result = mavlink_parse_char(channel, uint8_t(frame.at(i)), &message, &status);
+        }
+        QVERIFY2(result == MAVLINK_FRAMING_OK, qPrintable(QStringLiteral("channel %1").arg(channel)));
+    }
 }
 
 void LogReplayLinkTest::refusedLogsDropTheLink_data()
