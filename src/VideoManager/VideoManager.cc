@@ -1396,6 +1396,12 @@ bool VideoManager::_heldWhileDisarmed() const
 
 void VideoManager::_onStartComplete(VideoReceiver *receiver, VideoReceiver::STATUS status)
 {
+    // A report still queued when shut-down stopped the receivers: its answer would start work on a
+    // receiver whose worker has ended, with a video sink the application may have released.
+    if (_shutDown.load()) {
+        qCDebug(VideoManagerLog) << "Ignoring a start report after shut-down" << receiver->name();
+        return;
+    }
     const auto pending = _pendingStarts.constFind(receiver);
     if (pending == _pendingStarts.cend()) {
         qCWarning(VideoManagerLog) << "Ignoring unrequested receiver start completion" << receiver->name();
@@ -1471,6 +1477,9 @@ void VideoManager::_onStartComplete(VideoReceiver *receiver, VideoReceiver::STAT
 
 void VideoManager::_onStopComplete(VideoReceiver *receiver, VideoReceiver::STATUS status)
 {
+    if (_shutDown.load()) {
+        return; // nothing restarts after shut-down (see _onStartComplete)
+    }
     qCDebug(VideoManagerLog).noquote() << "Stop complete" << receiver->name() << VideoLog::loggableUri(receiver->uri())
                                        << ", status:" << statusName(status);
     const bool requested = _pendingStops.remove(receiver);

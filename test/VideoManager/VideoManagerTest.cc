@@ -319,11 +319,16 @@ void VideoManagerTest::lifecycle_data()
 
     const QString a = QStringLiteral("udp://0.0.0.0:5600");
     const QString b = QStringLiteral("udp://0.0.0.0:5602");
-    // Steps: "source N", "started STATUS", "stopped", "stopVideo", "startVideo", "reconnect off", "advance ms".
+    // Steps: "source N", "started STATUS", "stopped", "stopVideo", "startVideo", "reconnect off", "advance ms", "shutdown".
     QTest::newRow("startVideo without a source does nothing") << QStringList{"startVideo"} << QStringList{};
     QTest::newRow("source change while starting")
         << QStringList{"source 5600", "source 5602", "started STATUS_OK", "stopped", "advance 0", "started STATUS_OK"}
         << QStringList{"start " + a, "stop", "start " + b, "decode " + b};
+    // A quit during the vehicle's connect: the start's report was still queued when shut-down
+    // stopped the receiver, and the sink it would decode into is released after.
+    QTest::newRow("start reported after shut-down")
+        << QStringList{"source 5600", "shutdown", "started STATUS_OK", "stopped", "advance 5000"}
+        << QStringList{"start " + a, "stop"};
     QTest::newRow("stopVideo while starting")
         << QStringList{"source 5600", "stopVideo", "started STATUS_OK", "stopped", "advance 5000", "startVideo"}
         << QStringList{"start " + a, "stop", "start " + a};
@@ -395,6 +400,10 @@ void VideoManagerTest::runSteps(VideoManagerFixture &video, OBKManualClock &cloc
             emit receiver->onStartComplete(VideoReceiver::STATUS(status));
         } else if (verb == QLatin1String("stopped")) {
             emit receiver->onStopComplete(VideoReceiver::STATUS_OK);
+        } else if (verb == QLatin1String("shutdown")) {
+            video.manager->shutdown();
+            // Shut-down stops every receiver; the thermal one has nothing else to do here.
+            video.thermal()->calls.removeAll(QStringLiteral("stop"));
         } else if (verb == QLatin1String("stopVideo")) {
             video.manager->stopVideo();
         } else if (verb == QLatin1String("startVideo")) {
