@@ -380,7 +380,8 @@ void MavCommandQueue::handleMessage(const mavlink_message_t &message)
         }
         return;
     }
-    if (!_owedMessages.remove(key)) {
+    // Every message of the vehicle passes here: one look-up for those already known unasked.
+    if (!_unaskedMessages.contains(key) && !_owedMessages.remove(key)) {
         _unaskedMessages.insert(key);
     }
 }
