@@ -1,5 +1,6 @@
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
+#include "common/QueuedSignalSpy.h"
 
 #include "FactSystem/Fact.h"
 #include "GPS/GPSManager.h"
@@ -217,13 +218,15 @@ void GPSRtkTest::openAndTypeFailures()
     auto typeStop = std::make_shared<std::atomic<bool>>(false);
     GPSProvider unknown(_stationEnd, GPSType(7), GPSReceiverConfig{}, typeStop);
     unknown.setRetryIntervalMs(20);
-    QSignalSpy typeErrors(&unknown, &GPSProvider::connectionError);
+    // Counted while the provider still runs: recorded on this thread, not the provider's.
+    QueuedSignalSpy typeErrors(&unknown, &GPSProvider::connectionError);
     QTest::ignoreMessage(QtWarningMsg, "Unsupported GPS type: 7");
     unknown.start();
-    QTRY_COMPARE_WITH_TIMEOUT(typeErrors.size(), 1, 20000);
+    QVERIFY(typeErrors.waitFor(1, 20000));
     QVERIFY(unknown.isRunning());
     typeStop->store(true);
     QVERIFY(unknown.wait(20000));
+    QCoreApplication::sendPostedEvents(&typeErrors);
     QCOMPARE(typeErrors.size(), 1);
     QCOMPARE(typeErrors.at(0).at(0).value<GPSConnectionError>(), GPSConnectionError::ConfigurationRejected);
 }

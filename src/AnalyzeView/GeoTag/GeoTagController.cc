@@ -110,10 +110,16 @@ private:
     qint64 _bytes = 0;
 };
 
-GeoTagController::GeoTagController(QObject *parent)
-    : QObject(parent), _run(std::make_shared<Run>()), _imageModel(new GeoTagImageModel(this))
+GeoTagController::Run::Run(std::shared_ptr<ImageCache> imageCache) : cache(std::move(imageCache))
 {
-    _run->cache = std::make_shared<ImageCache>();
+    // A worker reads the flag before anything else of its run: this store hands it the whole run
+    // in an order the thread checker sees (the pool's own queue lock is not instrumented).
+    cancel.store(false, std::memory_order_release);
+}
+
+GeoTagController::GeoTagController(QObject *parent)
+    : QObject(parent), _run(std::make_shared<Run>(std::make_shared<ImageCache>())), _imageModel(new GeoTagImageModel(this))
+{
     connect(&_exifWatcher, &QFutureWatcherBase::progressValueChanged, this, [this](int value) {
         const qsizetype n = _imageList.size();
         _setProgress(n > 0 ? 20.0 + 20.0 * value / static_cast<double>(n) : 20.0);
@@ -258,8 +264,7 @@ void GeoTagController::startTagging()
     _triggerIndices.clear();
     _skipped = _failed = 0;
     // A cancelled run's workers keep their own flag, set for good, and their own cache.
-    _run = std::make_shared<Run>();
-    _run->cache = std::make_shared<ImageCache>();
+    _run = std::make_shared<Run>(std::make_shared<ImageCache>());
     _totalTimer.start();
     _transitionTo(Stage::LoadingImages);
 }

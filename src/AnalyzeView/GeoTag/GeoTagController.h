@@ -145,6 +145,8 @@ private:
     // finishes touch neither the next run's cache nor its rows.
     struct Run
     {
+        explicit Run(std::shared_ptr<ImageCache> imageCache);
+
         std::atomic_bool cancel{false};
         std::shared_ptr<ImageCache> cache;
     };

@@ -47,8 +47,10 @@ OBKClock::~OBKClock()
 
 OBKClock *OBKClock::system()
 {
-    static OBKSystemClock clock;
-    return &clock;
+    // Never destroyed: a thread that ends after main returns (a log replay's worker whose
+    // timer stops on its way out) may still read it while static objects are torn down.
+    static OBKSystemClock *const clock = new OBKSystemClock;
+    return clock;
 }
 
 OBKClock *OBKClock::current()

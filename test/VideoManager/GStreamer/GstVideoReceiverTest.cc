@@ -6,7 +6,7 @@
 #include "RecordingProbe.h"
 #include "common/LogLineRecorder.h"
 #include "common/OBKTestHelpers.h"
-#include "QueuedSignalSpy.h"
+#include "common/QueuedSignalSpy.h"
 #include "common/OBKTestMain.h"
 #include "Utilities/Time/OBKClockScope.h"
 #include "Utilities/Time/OBKManualClock.h"

@@ -2,7 +2,7 @@
 
 #include "FactSystem/Fact.h"
 #include "GstSenderPeer.h"
-#include "QueuedSignalSpy.h"
+#include "common/QueuedSignalSpy.h"
 #include "RecordingProbe.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"

@@ -1,4 +1,4 @@
-#include "QueuedSignalSpy.h"
+#include "common/QueuedSignalSpy.h"
 
 #include <QtTest/QTest>
 
