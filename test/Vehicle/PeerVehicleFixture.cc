@@ -1,5 +1,7 @@
 #include "PeerVehicleFixture.h"
 
+#include "common/OBKTestHelpers.h"
+
 #include "Comms/LinkInterface.h"
 #include "Comms/MAVLinkProtocol.h"
 #include "Comms/UDPConfiguration.h"
@@ -10,6 +12,8 @@
 #include "Vehicle/VehicleLinkManager.h"
 
 #include "mavlink_msg_named_value_int.h"
+
+#include <QtCore/QElapsedTimer>
 
 #include <QtTest/QTest>
 
@@ -198,10 +202,18 @@ bool PeerVehicleFixture::flushFromPeer()
             seen = seen || (message.msgid == MAVLINK_MSG_ID_NAMED_VALUE_INT &&
                             mavlink_msg_named_value_int_get_value(&message) == marker);
         });
-    _peer.command(
-        {{"do", "send"}, {"name", "NAMED_VALUE_INT"}, {"reliable", true},
-         {"fields", QJsonObject{{"name", "flush"}, {"value", marker}}}});
-    const bool arrived = QTest::qWaitFor([&seen] { return seen; }, 10000);
+    // The marker comes behind whatever the peer still sends, and a datagram can still be lost on
+    // the way in: a parameter list streamed twice at once overflows the socket's receive buffer
+    // while the address-checked build takes it in. The same marker is sent again each second.
+    bool arrived = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!arrived && waited.elapsed() < OBKTest::peerStartMs) {
+        _peer.command(
+            {{"do", "send"}, {"name", "NAMED_VALUE_INT"}, {"reliable", true},
+             {"fields", QJsonObject{{"name", "flush"}, {"value", marker}}}});
+        arrived = QTest::qWaitFor([&seen] { return seen; }, 1000);
+    }
     QObject::disconnect(connection);
     return arrived;
 }
