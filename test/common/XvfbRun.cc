@@ -13,6 +13,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
@@ -226,7 +227,10 @@ public:
         _output += QString::fromLocal8Bit(_process->readAll());
         const bool clean = finished && _process->exitStatus() == QProcess::NormalExit && _process->exitCode() == 0;
         if (output) {
-            *output = _output.mid(from) + (finished ? exitText(*_process) : QStringLiteral("\n(did not end in time)"));
+            // A checker's report written during a case that passed only fails the child's exit code:
+            // it is shown here with the end, which alone would not say what was found.
+            *output = (clean ? QString() : checkerReports(_output.left(from))) + _output.mid(from) +
+                      (finished ? exitText(*_process) : QStringLiteral("\n(did not end in time)"));
         }
         _process.reset();
         _output.clear();
@@ -255,6 +259,22 @@ private:
                          qPrintable(output));
             return false;
         });
+    }
+
+    // Every address, leak or thread checker report in `text`, each from its first line to its summary.
+    static QString checkerReports(const QString &text)
+    {
+        static const QRegularExpression start(QStringLiteral("(WARNING: ThreadSanitizer|ERROR: (Address|Leak)Sanitizer)"));
+        QString reports;
+        qsizetype at = text.indexOf(start);
+        while (at >= 0) {
+            const qsizetype summary = text.indexOf(QLatin1String("SUMMARY: "), at);
+            const qsizetype end = summary < 0 ? text.size() : text.indexOf(QLatin1Char('\n'), summary);
+            const qsizetype stop = end < 0 ? text.size() : end + 1;
+            reports += text.mid(at, stop - at);
+            at = text.indexOf(start, stop);
+        }
+        return reports;
     }
 
     static QString exitText(const QProcess &process)
@@ -298,10 +318,18 @@ void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *fu
                                                           QString::number(int(drawing)), QString::fromLatin1(number));
     const QString caseName = QString::fromLatin1(function);
     const bool alone = child == Child::Fresh || qEnvironmentVariableIsSet("OBK_WINDOW_CASE_PER_PROCESS");
-    QString ending;
+    // A child that does not end cleanly: all it wrote, whole (a failure message is cut short).
+    const auto endedCleanly = [](const QString &before) {
+        QString ending;
+        if (CaseServer::instance().end(&ending)) {
+            return true;
+        }
+        std::fprintf(stderr, "%s\n", qPrintable(before + ending));
+        return false;
+    };
     if (alone) {
         // What the earlier cases' child says as it ends is theirs, but shown here.
-        QVERIFY2(CaseServer::instance().end(&ending), qPrintable(ending));
+        QVERIFY2(endedCleanly(QString()), "the child of the earlier cases did not end cleanly (its output above)");
     }
     QString output;
     const bool passed = CaseServer::instance().run(key, env, testClass, caseName, caseMs, &output);
@@ -311,7 +339,7 @@ void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *fu
         QFAIL(qPrintable(output.right(1500)));
     }
     if (alone) {
-        QVERIFY2(CaseServer::instance().end(&ending), qPrintable(output + ending));
+        QVERIFY2(endedCleanly(output), "the child did not end cleanly (its output above)");
     }
     // A case that skipped itself passes without having run.
     QVERIFY2(output.contains(QStringLiteral("PASS   : %1::%2(").arg(QLatin1String(testClass), caseName.section(QLatin1Char(':'), 0, 0))),
