@@ -318,18 +318,19 @@ void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *fu
                                                           QString::number(int(drawing)), QString::fromLatin1(number));
     const QString caseName = QString::fromLatin1(function);
     const bool alone = child == Child::Fresh || qEnvironmentVariableIsSet("OBK_WINDOW_CASE_PER_PROCESS");
-    // A child that does not end cleanly: all it wrote, whole (a failure message is cut short).
-    const auto endedCleanly = [](const QString &before) {
+    // A child that does not end cleanly: its checker reports and what it wrote while ending, whole
+    // (a failure message is cut short).
+    const auto endedCleanly = [] {
         QString ending;
         if (CaseServer::instance().end(&ending)) {
             return true;
         }
-        std::fprintf(stderr, "%s\n", qPrintable(before + ending));
+        std::fprintf(stderr, "%s\n", qPrintable(ending));
         return false;
     };
     if (alone) {
         // What the earlier cases' child says as it ends is theirs, but shown here.
-        QVERIFY2(endedCleanly(QString()), "the child of the earlier cases did not end cleanly (its output above)");
+        QVERIFY2(endedCleanly(), "the child of the earlier cases did not end cleanly (its output above)");
     }
     QString output;
     const bool passed = CaseServer::instance().run(key, env, testClass, caseName, caseMs, &output);
@@ -339,7 +340,7 @@ void runCaseOnDisplay(const char *envFlag, const char *testClass, const char *fu
         QFAIL(qPrintable(output.right(1500)));
     }
     if (alone) {
-        QVERIFY2(endedCleanly(output), "the child did not end cleanly (its output above)");
+        QVERIFY2(endedCleanly(), "the child did not end cleanly (its output above)");
     }
     // A case that skipped itself passes without having run.
     QVERIFY2(output.contains(QStringLiteral("PASS   : %1::%2(").arg(QLatin1String(testClass), caseName.section(QLatin1Char(':'), 0, 0))),
