@@ -531,6 +531,20 @@ void Joystick::_startPollingForConfiguration()
     _startPollingThread();
 }
 
+void Joystick::_joinConfiguration()
+{
+    if (_configurationControllers++ == 0) {
+        _startPollingForConfiguration();
+    }
+}
+
+void Joystick::_leaveConfiguration()
+{
+    if (_configurationControllers > 0 && --_configurationControllers == 0) {
+        _stopPollingForConfiguration();
+    }
+}
+
 void Joystick::_stopPollingForConfiguration()
 {
     qCDebug(JoystickLog) << "Stopping joystick polling for configuration. Current flags:"

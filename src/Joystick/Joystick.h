@@ -271,6 +271,11 @@ public:
     // Called by the calibration controller (and the two invokables above).
     void _startPollingForConfiguration();
     void _stopPollingForConfiguration();
+    // For calibration controllers: two may calibrate at once (a page opening over another starts
+    // before the old one is deleted), so they are counted; the first to join starts the polling for
+    // configuration and the last to leave stops it.
+    void _joinConfiguration();
+    void _leaveConfiguration();
 
     int pollingFlags() const { return _pollingFlags.load(); }
     Vehicle *pollingVehicle() const { return _pollingVehicle.load(); }
@@ -461,6 +466,8 @@ private:
     std::atomic<uint32_t> _wakeWord{0};
     std::atomic<bool> _runReturned{false};
     std::atomic<int> _rawInputCaptureCount{0};
+    // Calibration controllers polling for configuration (main thread only).
+    int _configurationControllers = 0;
 
     QString _linkedGroupId;
     QString _linkedGroupRole;

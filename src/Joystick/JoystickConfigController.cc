@@ -38,18 +38,11 @@ JoystickConfigController::JoystickConfigController(QObject *parent)
 // The joystick polls for configuration on one flag, but two pages may calibrate it at once: a
 // page that replaces another (the joystick view opening over the setup page) starts before the
 // old one is deleted, and the old one's stop cut the new page off from every axis value. The
-// controllers that asked are counted on the joystick itself, and the last one stops the polling.
-static constexpr const char *kConfigurationUsers = "_obkConfigurationUsers";
-
+// joystick counts the controllers that joined, and the last one to leave stops the polling.
 JoystickConfigController::~JoystickConfigController()
 {
-    if (!_joystick || !_polling) {
-        return;
-    }
-    const int users = _joystick->property(kConfigurationUsers).toInt() - 1;
-    _joystick->setProperty(kConfigurationUsers, users);
-    if (users <= 0) {
-        _joystick->_stopPollingForConfiguration();
+    if (_joystick && _polling) {
+        _joystick->_leaveConfiguration();
     }
 }
 
@@ -116,11 +109,7 @@ void JoystickConfigController::start()
         return;
     }
     _polling = true;
-    const int users = _joystick->property(kConfigurationUsers).toInt();
-    _joystick->setProperty(kConfigurationUsers, users + 1);
-    if (users == 0) {
-        _joystick->_startPollingForConfiguration();
-    }
+    _joystick->_joinConfiguration();
 }
 
 bool JoystickConfigController::_stickFunctionEnabled(StickFunction function)

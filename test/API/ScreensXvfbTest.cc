@@ -92,6 +92,17 @@ bool everyLook()
     return qgetenv("OBK_SCREENS") == "all";
 }
 
+// A walk's row: the kind of vehicle in one size and palette ("copter-1280x720-light").
+QString kindRow(int kind, int look)
+{
+    return QStringLiteral("%1-%2").arg(QLatin1String(kKinds[kind].name), kLooks[look].name());
+}
+
+void addKindRow(int kind, int look)
+{
+    QTest::newRow(qPrintable(kindRow(kind, look))) << kind << look;
+}
+
 // An eight-channel transmitter's sticks at rest: throttle down, the rest centred, a mode switch in
 // its middle; the channels it lacks are marked unused, as a vehicle sends them.
 QJsonObject rcChannels()
@@ -894,8 +905,7 @@ void ScreensXvfbTest::withVehicle_data()
     for (int kind = 0; kind < int(std::size(kKinds)); ++kind) {
         for (int shape = 0; shape < 4; ++shape) {
             if (everyLook() || shape == kind % 4) {
-                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(QLatin1String(kKinds[kind].name), kLooks[shape].name())))
-                    << kind << shape;
+                addKindRow(kind, shape);
             }
         }
     }
@@ -910,7 +920,7 @@ void ScreensXvfbTest::withVehicle()
     QFETCH(int, lookIndex);
     const Kind &kind = kKinds[kindIndex];
     const Look &shape = kLooks[lookIndex];
-    _row = QStringLiteral("%1-%2").arg(QLatin1String(kind.name), shape.name());
+    _row = kindRow(kindIndex, lookIndex);
     QVERIFY(open(shape));
     Vehicle *vehicle = startKind(kind);
     QVERIFY(vehicle);
@@ -962,8 +972,7 @@ void ScreensXvfbTest::withJoystick_data()
     for (const int kind : {0, 2}) {
         for (int shape = 0; shape < 4; ++shape) {
             if (everyLook() || kLooks[shape].dark) {
-                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(QLatin1String(kKinds[kind].name), kLooks[shape].name())))
-                    << kind << shape;
+                addKindRow(kind, shape);
             }
         }
     }
@@ -977,7 +986,7 @@ void ScreensXvfbTest::withJoystick()
     QFETCH(int, kindIndex);
     QFETCH(int, lookIndex);
     const Kind &kind = kKinds[kindIndex];
-    _row = QStringLiteral("joystick-%1-%2").arg(QLatin1String(kind.name), kLooks[lookIndex].name());
+    _row = QStringLiteral("joystick-") + kindRow(kindIndex, lookIndex);
     // A gamepad as most operators have: two sticks, triggers, a dozen buttons and a hat.
     _joysticks = std::make_unique<VirtualJoysticks>();
     QVERIFY(_joysticks->attach(QStringLiteral("Screens Gamepad"), 6, 12, 1) >= 0);
@@ -993,7 +1002,7 @@ void ScreensXvfbTest::withJoystick()
         QVERIFY(advanceUntil([this] { return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("rawChannel5")); }));
         look(name);
         // Its button assignments and its settings, each tab in turn.
-        for (const QString tab : {QStringLiteral("buttons"), QStringLiteral("settings")}) {
+        for (const QString &tab : {QStringLiteral("buttons"), QStringLiteral("settings")}) {
             if (QQuickItem *button = XvfbRun::findVisible(_window->contentItem(), tab + QStringLiteral("TabButton"))) {
                 QVERIFY(clickInView(tab + QStringLiteral("TabButton")));
                 QTRY_VERIFY_WITH_TIMEOUT(button->property("checked").toBool(), kWaitMs);
