@@ -1,0 +1,123 @@
+// Connects to the real ArduPilot vehicle in software-in-the-loop (../shared/sitl) the way the
+// program does, through a relay that loses and duplicates datagrams both ways (drawn from a seed),
+// and times each connect from the vehicle's start to its initial parameter load complete
+// ("Initial load complete"). Clean connects of the same run, one before every tenth lossy one, are
+// the yardstick: prints how many lossy connects completed, and the median and slowest as ratios
+// to the median clean connect, with what each asked of the vehicle.
+//
+//   bench_SitlConnect [connects] [loss] [copter|plane|rover]
+//
+// Defaults 20, 0.2 (and 0.05 duplication) and copter. OBK_BENCH_SITL_SEED (default 1) seeds the
+// relay, mixed with each connect's index. The vehicles run on instances OBK_SITL_INSTANCES
+// ("first-last"); the ones kept for this bench by hand are 10-29.
+
+#include "Vehicle/SitlConnectFixture.h"
+
+#include "Vehicle/ParameterManager.h"
+#include "Vehicle/Vehicle.h"
+
+#include "common/BenchHome.h"
+
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr quint32 kParamRequestList = 21;
+constexpr quint32 kParamRequestRead = 20;
+constexpr int kOpenFileRO = 4;
+constexpr int kReadFile = 5;
+constexpr int kResetSessions = 2;
+constexpr int kLoadBoundMs = 180000;
+
+struct Connect
+{
+    bool complete = false;
+    double ms = 0;
+    QString asked;
+};
+
+Connect connectOnce(SitlVehicle::Kind kind, double loss, quint32 seed)
+{
+    Connect result;
+    SitlConnectFixture connect;
+    QString error;
+    if (!connect.start(kind, {loss, loss > 0 ? 0.05 : 0.0}, seed, &error)) {
+        result.asked = error;
+        return result;
+    }
+    const bool loaded = connect.waitForParameters(kLoadBoundMs);
+    result.ms = double(connect.elapsedMs());
+    const ParameterManager *manager = loaded ? connect.vehicle()->parameterManager() : nullptr;
+    result.complete = manager && !manager->missingParameters();
+    result.asked = QStringLiteral("%1 opens, %2 reads, %3 resets; %4 lists, %5 single parameter reads")
+                       .arg(connect.ftpRequests(kOpenFileRO))
+                       .arg(connect.ftpRequests(kReadFile))
+                       .arg(connect.ftpRequests(kResetSessions))
+                       .arg(connect.sentToVehicle(kParamRequestList))
+                       .arg(connect.sentToVehicle(kParamRequestRead));
+    return result;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchHome home;
+    QApplication app(argc, argv);
+    BenchHome::nameApplication(QStringLiteral("bench_SitlConnect"));
+    const int connects = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    const double loss = argc > 2 ? atof(argv[2]) : 0.2;
+    const QString kindName = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("copter");
+    const SitlVehicle::Kind kind = kindName == QLatin1String("plane") ? SitlVehicle::Kind::Plane
+        : kindName == QLatin1String("rover")                          ? SitlVehicle::Kind::Rover
+                                                                      : SitlVehicle::Kind::Copter;
+    const quint32 firstSeed = qEnvironmentVariableIsSet("OBK_BENCH_SITL_SEED") ? quint32(qEnvironmentVariableIntValue("OBK_BENCH_SITL_SEED")) : 1;
+
+    std::vector<double> clean;
+    std::vector<double> lossy;
+    int complete = 0;
+    int failures = 0;
+    for (int i = 0; i < connects; ++i) {
+        if (i % 10 == 0) {
+            const Connect baseline = connectOnce(kind, 0, 0);
+            std::printf("clean connect:        %8.0f ms  %s%s\n", baseline.ms, qPrintable(baseline.asked),
+                        baseline.complete ? "" : "  (FAILED)");
+            if (baseline.complete) {
+                clean.push_back(baseline.ms);
+            } else {
+                ++failures;
+            }
+        }
+        const quint32 seed = firstSeed * 7919u + quint32(i) * 104729u;
+        const Connect run = connectOnce(kind, loss, seed);
+        std::printf("lossy connect %3d:    %8.0f ms  %s%s\n", i, run.ms, qPrintable(run.asked), run.complete ? "" : "  (FAILED)");
+        std::fflush(stdout);
+        complete += run.complete ? 1 : 0;
+        failures += run.complete ? 0 : 1;
+        lossy.push_back(run.ms);
+    }
+    const double cleanMs = median(clean);
+    std::vector<double> ratios;
+    for (const double ms : lossy) {
+        ratios.push_back(cleanMs > 0 ? ms / cleanMs : 0.0);
+    }
+    std::printf("\n%s, %d of %d lossy connects complete at %.0f %% loss + 5 %% duplication both ways; clean %.0f ms "
+                "(median of %zu); median x%.2f, slowest x%.2f (goals: all complete, slowest under 3)\n",
+                qPrintable(kindName), complete, connects, loss * 100, cleanMs, clean.size(), median(ratios),
+                ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end()));
+    return failures == 0 ? 0 : 2;
+}
