@@ -225,7 +225,7 @@ void LogViewerPageXvfbTest::telemetryLogShowsMessageView()
     screenshot(QStringLiteral("tlog-message-view"));
 }
 
-// Damaged logs (made at build time from the sample) opened with "Open .ulg": each loads with
+// Damaged logs (made at build time from a sample) opened with "Open .ulg": each loads with
 // what could be read, and a notice says the log is damaged; a whole log has none.
 void LogViewerPageXvfbTest::damagedLogNotice()
 {
@@ -247,7 +247,7 @@ void LogViewerPageXvfbTest::damagedLogNotice()
         }, kWaitMs);
     };
 
-    QVERIFY(open(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/px4-ulog/sample_px4_events.ulg")));
+    QVERIFY(open(QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/samples/px4-ulog/sample_log_small.ulg")));
     QVERIFY(!find(QStringLiteral("logViewerWarning"))->isVisible());
     const int fields = parser->property("plottableFields").toStringList().size();
     QVERIFY(search(QStringLiteral("battery_status.voltage_v")));
@@ -259,7 +259,7 @@ void LogViewerPageXvfbTest::damagedLogNotice()
         QVERIFY2(notice, name);
         QCOMPARE(notice->property("text").toString(), QStringLiteral("Damaged log: some records could not be read"));
         // Beside it, what was read: the fields, and a chart of one.
-        QVERIFY(parser->property("plottableFields").toStringList().size() >= fields - 6);
+        QVERIFY(parser->property("plottableFields").toStringList().size() > fields * 9 / 10);
         QVERIFY(search(QStringLiteral("battery_status.voltage_v")));
         QVERIFY(clickShown(QStringLiteral("logViewerField_battery_status.voltage_v")));
         QTRY_COMPARE_WITH_TIMEOUT(find(QStringLiteral("logViewerChart"))->property("lineCount").toInt(), 1, kWaitMs);

@@ -10,6 +10,8 @@
 #include <QtCore/QRandomGenerator>
 #include <QtTest/QtTest>
 
+#include <cstring>
+
 // PX4 ULogs into the log model: the shared sample logs, logs made byte by byte for the cases
 // they do not show, and hostile files.
 class ULogParserTest : public QObject
@@ -297,6 +299,7 @@ void ULogParserTest::corruptionResynchronises()
 // the damage is reported once, and the result says the log is damaged.
 void ULogParserTest::damagedLogs_data()
 {
+    QTest::addColumn<QString>("clean");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("lostSeries");
     QTest::addColumn<QStringList>("keptSeries");
@@ -304,11 +307,13 @@ void ULogParserTest::damagedLogs_data()
 
     QFile manifestFile(QStringLiteral(OBK_DAMAGED_LOGS_DIR "/damaged-logs.json"));
     QVERIFY(manifestFile.open(QIODevice::ReadOnly));
-    const QVariantMap logs = QJsonDocument::fromJson(manifestFile.readAll()).object().toVariantMap().value("logs").toMap();
+    const QVariantMap manifest = QJsonDocument::fromJson(manifestFile.readAll()).object().toVariantMap();
+    const QVariantMap logs = manifest.value("logs").toMap();
     QCOMPARE(logs.keys(), QStringList({"bad-utf8-format", "damaged-length-at-end", "unknown-type"}));
     for (auto it = logs.cbegin(); it != logs.cend(); ++it) {
         const QVariantMap expected = it->toMap();
-        QTest::newRow(qPrintable(it.key())) << QStringLiteral(OBK_DAMAGED_LOGS_DIR "/%1.ulg").arg(it.key())
+        QTest::newRow(qPrintable(it.key())) << manifest.value("clean").toString()
+                                            << QStringLiteral(OBK_DAMAGED_LOGS_DIR "/%1.ulg").arg(it.key())
                                             << expected.value("lostSeries").toStringList()
                                             << expected.value("keptSeries").toStringList()
                                             << expected.value("lostMessages").toStringList();
@@ -317,43 +322,49 @@ void ULogParserTest::damagedLogs_data()
 
 void ULogParserTest::damagedLogs()
 {
+    QFETCH(QString, clean);
     QFETCH(QString, file);
     QFETCH(QStringList, lostSeries);
     QFETCH(QStringList, keptSeries);
     QFETCH(QStringList, lostMessages);
 
-    const LogParseResult clean = ULogParser::parseFile(kSamples + "sample_px4_events.ulg", {}, nullptr);
-    QVERIFY2(clean.ok, qPrintable(clean.errorMessage));
+    const LogParseResult whole = ULogParser::parseFile(clean, {}, nullptr);
+    QVERIFY2(whole.ok, qPrintable(whole.errorMessage));
     LogLineRecorder lines(QStringLiteral("AnalyzeView."));
     const LogParseResult result = ULogParser::parseFile(file, {}, nullptr);
     QVERIFY2(result.ok, qPrintable(result.errorMessage));
     QCOMPARE(lines.count(QStringLiteral("Message corruption detected")), 1);
     QCOMPARE(result.warningMessage, QStringLiteral("Damaged log: some records could not be read"));
 
-    QCOMPARE(result.sampleCount, clean.sampleCount);
-    QCOMPARE(result.minTimestamp, clean.minTimestamp);
-    QCOMPARE(result.maxTimestamp, clean.maxTimestamp);
+    QCOMPARE(result.sampleCount, whole.sampleCount);
+    QCOMPARE(result.minTimestamp, whole.minTimestamp);
+    QCOMPARE(result.maxTimestamp, whole.maxTimestamp);
     QStringList plotted;
-    for (const QString &name : clean.plottableFields) {
+    for (const QString &name : whole.plottableFields) {
         if (!lostSeries.contains(name)) {
             plotted.append(name);
-            QVERIFY2(result.series.value(name) == clean.series.value(name), qPrintable(name));
+            // Bit for bit: logs hold NaN samples, which no comparison of values finds equal.
+            const QList<QPointF> read = result.series.value(name);
+            const QList<QPointF> wholeSamples = whole.series.value(name);
+            QVERIFY2(read.size() == wholeSamples.size()
+                         && std::memcmp(read.constData(), wholeSamples.constData(), size_t(read.size()) * sizeof(QPointF)) == 0,
+                     qPrintable(name));
         }
     }
     QCOMPARE(result.plottableFields, plotted);
-    // Fields of a damaged format before the damage still read.
+    // Fields of a damaged format before the damage still read (and, by the loop above, as before).
     for (const QString &name : keptSeries) {
-        QVERIFY2(!clean.series.value(name).isEmpty(), qPrintable(name));
+        QVERIFY2(plotted.contains(name) && !result.series.value(name).isEmpty(), qPrintable(name));
     }
     const auto without = [&lostMessages](QVariantList list, const char *key) {
         list.removeIf([&](const QVariant &entry) { return lostMessages.contains(entry.toMap().value(key).toString()); });
         return list;
     };
-    QCOMPARE(result.messages, without(clean.messages, "text"));
-    QCOMPARE(result.events, without(clean.events, "description"));
-    QCOMPARE(result.parameters, clean.parameters);
-    QCOMPARE(result.modeSegments, clean.modeSegments);
-    QCOMPARE(result.startTime, clean.startTime);
+    QCOMPARE(result.messages, without(whole.messages, "text"));
+    QCOMPARE(result.events, without(whole.events, "description"));
+    QCOMPARE(result.parameters, whole.parameters);
+    QCOMPARE(result.modeSegments, whole.modeSegments);
+    QCOMPARE(result.startTime, whole.startTime);
 }
 
 // A log whose writer stopped inside a message is no damaged log: the last, cut message's bytes

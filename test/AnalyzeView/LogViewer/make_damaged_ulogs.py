@@ -9,8 +9,8 @@ Written to OUTPUT_FOLDER:
   data message in the middle of the data section;
 - bad-utf8-format.ulg: a byte of a field's type in one format definition replaced by 0xFF, which
   is no UTF-8 and leaves that field's type unknown;
-- damaged-length-at-end.ulg: the size of a logged text near the end raised to 65535, past the end
-  of the file;
+- damaged-length-at-end.ulg: the size of the last message other than a record that lies within
+  65535 bytes of the end raised to 65535, past the end of the file;
 - damaged-logs.json: per copy, the series that the damage takes away ("lostSeries"), those of the
   damaged topic that it must leave ("keptSeries") and the logged texts it takes away
   ("lostMessages"); every other record of the clean log must read the same.
@@ -116,16 +116,20 @@ def bad_utf8_format(log, all_messages):
 
 
 def damaged_length_at_end(log, all_messages):
+    # The last message other than a record close enough to the end for 65535 bytes to run past
+    # it, with records after it.
     reach = 0xFFFF + 3
-    candidates = [m for m in all_messages if m[1] == "L" and len(log) - m[0] < reach
+    candidates = [m for m in all_messages if m[1] != "D" and len(log) - m[0] < reach
                   and any(d[1] == "D" and d[0] > m[0] for d in all_messages)]
     if not candidates:
-        raise SystemExit("no logged text near the end")
+        raise SystemExit("no message near the end to damage")
     message = candidates[-1]
-    text = payload(log, message)[9:].split(b"\0", 1)[0].decode()
+    lost = []
+    if message[1] in "LC":
+        lost.append(payload(log, message)[9 if message[1] == "L" else 11:].split(b"\0", 1)[0].decode())
     damaged = bytearray(log)
     struct.pack_into("<H", damaged, message[0], 0xFFFF)
-    return bytes(damaged), {"lostSeries": [], "keptSeries": [], "lostMessages": [text]}
+    return bytes(damaged), {"lostSeries": [], "keptSeries": [], "lostMessages": lost, "damagedType": message[1]}
 
 
 def main():
