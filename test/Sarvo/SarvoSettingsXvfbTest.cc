@@ -154,7 +154,8 @@ void SarvoSettingsXvfbTest::signInThroughConflict()
 // A code refused with no message of the server's own still tells the operator why.
 void SarvoSettingsXvfbTest::twoFactorCodeRejected()
 {
-    if (!onDisplay()) {
+    // A process of its own: the service reads its addresses once a process.
+    if (!onDisplay(XvfbRun::Child::Fresh)) {
         return;
     }
     answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/signin"), 200, ok({{"require2fa", true}, {"tempToken", "tmp1"}}));
