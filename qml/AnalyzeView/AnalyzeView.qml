@@ -108,11 +108,12 @@ Item {
             Repeater {
                 model: root.pages
 
-                OBKButton {
+                SettingsButton {
                     objectName: "analyzePageButton_" + index
                     Layout.fillWidth: true
                     text: modelData.title
-                    checkable: true
+                    icon.source: modelData.icon
+                    autoExclusive: false
                     checked: root.currentIndex === index
                     // A click toggles a checkable button and drops the binding: a second click on
                     // the page shown left no button checked.

@@ -97,13 +97,20 @@ AnalyzePage {
                 }
             }
 
+            // Every field in view when there is room for them: a list a few rows high above an
+            // empty chart area hid most of a message. The charts, once they have a field, share
+            // what is left and may squeeze the list down to a few rows.
             ListView {
                 id: fieldList
                 objectName: "messageViewFields"
+                readonly property real _fewRows: ScreenTools.defaultFontPixelHeight * 6
                 Layout.fillWidth: true
-                Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 8
-                Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 6
+                Layout.fillHeight: true
+                Layout.preferredHeight: contentHeight
+                Layout.minimumHeight: Math.min(contentHeight, _fewRows)
+                Layout.maximumHeight: Math.max(contentHeight, _fewRows)
                 clip: true
+                ScrollBar.vertical: ScrollBar {}
                 model: root.message ? root.message.fields : null
                 delegate: RowLayout {
                     required property var object
@@ -158,7 +165,7 @@ AnalyzePage {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+                verticalAlignment: Text.AlignTop
                 wrapMode: Text.WordWrap
                 text: qsTr("Tick a field's Plot 1 or Plot 2 box to chart it.")
             }
