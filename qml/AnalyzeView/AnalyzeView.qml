@@ -98,10 +98,11 @@ Item {
 
         ColumnLayout {
             Layout.fillHeight: true
-            // Its buttons fill it; it must not take the page's room.
+            // Its buttons fill it; it must not take the page's room, but is as wide as its widest
+            // button's icon and title (the title ran past the edge).
             Layout.fillWidth: false
-            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 22
-            Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 22
+            Layout.preferredWidth: Math.max(ScreenTools.defaultFontPixelWidth * 22, implicitWidth)
+            Layout.maximumWidth: Layout.preferredWidth
             Layout.margins: ScreenTools.defaultFontPixelWidth / 2
             spacing: ScreenTools.defaultFontPixelHeight / 2
 

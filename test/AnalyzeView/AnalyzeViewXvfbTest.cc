@@ -5,7 +5,10 @@
 #include "Settings/SettingsManager.h"
 #include "Settings/SettingsTestHelpers.h"
 #include "Vehicle/MainWindowVehicleTest.h"
+#include "Vehicle/MultiVehicleManager.h"
+#include "Vehicle/Vehicle.h"
 #include "common/OBKTestMain.h"
+#include "common/SitlVehicle.h"
 #include "common/XvfbRun.h"
 
 #include <QtCore/QDir>
@@ -42,6 +45,7 @@ private slots:
     void vibration();
     void consoleTalksToTheShell();
     void consoleSaysTheShellIsSilent();
+    void consoleOnTheArduPilotCopter();
     void messageViewShowsEveryField();
     void messageViewChartsAField();
     void messageViewSetsARate();
@@ -115,16 +119,24 @@ void AnalyzeViewXvfbTest::pageButtonsShowTheirIcons()
         QQuickItem *button = shown(QStringLiteral("analyzePageButton_%1").arg(i));
         QVERIFY(button);
         QQuickItem *icon = nullptr;
+        QQuickItem *title = nullptr;
         const std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
             for (QQuickItem *child : item->childItems()) {
                 if (!icon && child->inherits("QQuickImage") && child->isVisible()) {
                     icon = child;
+                }
+                if (!title && child->inherits("QQuickText") && child->isVisible()) {
+                    title = child;
                 }
                 look(child);
             }
         };
         look(button);
         QVERIFY2(icon, qPrintable(button->property("text").toString()));
+        // The title beside it is whole ("MAVLink Inspector" ran past the column).
+        QVERIFY(title);
+        QVERIFY2(title->mapToItem(button, QPointF(title->property("contentWidth").toReal(), 0)).x() <= button->width(),
+                 qPrintable(title->property("text").toString()));
         // 1 is Image.Ready: a missing file leaves it at Error with nothing painted.
         QTRY_COMPARE_WITH_TIMEOUT(icon->property("status").toInt(), 1, kWaitMs);
         QVERIFY(icon->property("paintedWidth").toReal() > 0);
@@ -343,6 +355,38 @@ void AnalyzeViewXvfbTest::consoleSaysTheShellIsSilent()
     QVERIFY(advanceUntil([&] { return find(QStringLiteral("mavlinkConsoleNoAnswer"))->isVisible(); }));
     QVERIFY(shown(QStringLiteral("mavlinkConsoleNoAnswer")));
     screenshot(QStringLiteral("console-no-shell"));
+}
+
+void AnalyzeViewXvfbTest::consoleOnTheArduPilotCopter()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    // The real ArduPilot copter: it offers no shell over MAVLink, and says nothing back.
+    QVERIFY(openAnalyzeView());
+    quint16 port = 0;
+    QVERIFY(_fixture->udpLink(QStringLiteral("SITL copter"), false, &port));
+    SitlVehicle copter;
+    QString error;
+    QVERIFY2(copter.start(SitlVehicle::Kind::Copter, port, &error), qPrintable(error));
+    // Its first HEARTBEAT takes seconds, far more on a loaded machine.
+    QTRY_VERIFY2_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(1), copter.output().right(2000).constData(),
+                              120000);
+    Vehicle *vehicle = MultiVehicleManager::instance()->getVehicleById(1);
+    QVERIFY(advanceUntil([&] { return MultiVehicleManager::instance()->activeVehicle() == vehicle; }));
+    QVERIFY(vehicle->apmFirmware());
+
+    QVERIFY(clickShown(QStringLiteral("analyzePageButton_3")));
+    QQuickItem *screen = shown(QStringLiteral("mavlinkConsoleScreen"));
+    QVERIFY(screen);
+    XvfbRun::click(screen);
+    for (const char c : QByteArray("help")) {
+        QTest::keyClick(_window.get(), c);
+    }
+    QTest::keyClick(_window.get(), Qt::Key_Return);
+    QVERIFY(advanceUntil([&] { return find(QStringLiteral("mavlinkConsoleNoAnswer"))->isVisible(); }));
+    QVERIFY(shown(QStringLiteral("mavlinkConsoleNoAnswer")));
+    screenshot(QStringLiteral("console-ardupilot-copter"));
 }
 
 void AnalyzeViewXvfbTest::messageViewShowsEveryField()
