@@ -56,6 +56,9 @@ private:
     static constexpr const char *envFlag = "OBK_ANALYZE_VIEW_ON_DISPLAY";
 
     bool openAnalyzeView();
+    // Types "help" into the console and waits, on the program's clock, for the notice that the
+    // shell has not answered; keeps a screenshot of it.
+    void helpGoesUnanswered(const QString &screenshotName);
     QString text(const QString &name) const
     {
         QQuickItem *item = find(name);
@@ -343,6 +346,11 @@ void AnalyzeViewXvfbTest::consoleSaysTheShellIsSilent()
     QVERIFY(openAnalyzeView());
     // An ArduPilot copter has no shell: it answers nothing at all.
     QVERIFY(startVehicle({{"autopilot", 3}, {"type", 2}, {"heartbeatMs", 250}, {"shell", false}}));
+    helpGoesUnanswered(QStringLiteral("console-no-shell"));
+}
+
+void AnalyzeViewXvfbTest::helpGoesUnanswered(const QString &screenshotName)
+{
     QVERIFY(clickShown(QStringLiteral("analyzePageButton_3")));
     QQuickItem *screen = shown(QStringLiteral("mavlinkConsoleScreen"));
     QVERIFY(screen);
@@ -354,7 +362,7 @@ void AnalyzeViewXvfbTest::consoleSaysTheShellIsSilent()
     QTest::keyClick(_window.get(), Qt::Key_Return);
     QVERIFY(advanceUntil([&] { return find(QStringLiteral("mavlinkConsoleNoAnswer"))->isVisible(); }));
     QVERIFY(shown(QStringLiteral("mavlinkConsoleNoAnswer")));
-    screenshot(QStringLiteral("console-no-shell"));
+    screenshot(screenshotName);
 }
 
 void AnalyzeViewXvfbTest::consoleOnTheArduPilotCopter()
@@ -375,18 +383,7 @@ void AnalyzeViewXvfbTest::consoleOnTheArduPilotCopter()
     Vehicle *vehicle = MultiVehicleManager::instance()->getVehicleById(1);
     QVERIFY(advanceUntil([&] { return MultiVehicleManager::instance()->activeVehicle() == vehicle; }));
     QVERIFY(vehicle->apmFirmware());
-
-    QVERIFY(clickShown(QStringLiteral("analyzePageButton_3")));
-    QQuickItem *screen = shown(QStringLiteral("mavlinkConsoleScreen"));
-    QVERIFY(screen);
-    XvfbRun::click(screen);
-    for (const char c : QByteArray("help")) {
-        QTest::keyClick(_window.get(), c);
-    }
-    QTest::keyClick(_window.get(), Qt::Key_Return);
-    QVERIFY(advanceUntil([&] { return find(QStringLiteral("mavlinkConsoleNoAnswer"))->isVisible(); }));
-    QVERIFY(shown(QStringLiteral("mavlinkConsoleNoAnswer")));
-    screenshot(QStringLiteral("console-ardupilot-copter"));
+    helpGoesUnanswered(QStringLiteral("console-ardupilot-copter"));
 }
 
 void AnalyzeViewXvfbTest::messageViewShowsEveryField()
