@@ -437,6 +437,11 @@ void AnalyzeViewXvfbTest::messageViewChartsAField()
     QVERIFY(panel && panel->isVisible());
     QVERIFY(!find(QStringLiteral("messageViewChartPanel1"))->isVisible());
     QVERIFY(!find(QStringLiteral("messageViewChartHint"))->isVisible());
+    // The list of a long message leaves the chart room to be read.
+    QQuickItem *page = find(QStringLiteral("mavlinkMessageViewPage"));
+    QTRY_VERIFY2_WITH_TIMEOUT(panel->height() >= page->height() / 4,
+                              qPrintable(QStringLiteral("chart %1 high on a page %2 high").arg(panel->height()).arg(page->height())),
+                              kWaitMs);
     const auto pointCount = [panel] {
         const QJSValue plotted = panel->property("_plotted").value<QJSValue>();
         QObject *series = plotted.property(0).property("series").toQObject();

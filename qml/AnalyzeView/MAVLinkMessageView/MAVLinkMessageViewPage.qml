@@ -68,6 +68,7 @@ AnalyzePage {
         }
 
         ColumnLayout {
+            id: rightColumn
             Layout.fillWidth: true
             Layout.fillHeight: true
 
@@ -98,17 +99,19 @@ AnalyzePage {
             }
 
             // Every field in view when there is room for them: a list a few rows high above an
-            // empty chart area hid most of a message. The charts, once they have a field, share
-            // what is left and may squeeze the list down to a few rows.
+            // empty chart area hid most of a message. Once a chart has a field, the list keeps at
+            // most half the column and the charts take the rest.
             ListView {
                 id: fieldList
                 objectName: "messageViewFields"
                 readonly property real _fewRows: ScreenTools.defaultFontPixelHeight * 6
+                readonly property real _room: chart1.hasFields || chart2.hasFields ? Math.max(_fewRows, rightColumn.height / 2)
+                                                                                   : Math.max(contentHeight, _fewRows)
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.preferredHeight: contentHeight
+                Layout.preferredHeight: Math.min(contentHeight, _room)
                 Layout.minimumHeight: Math.min(contentHeight, _fewRows)
-                Layout.maximumHeight: Math.max(contentHeight, _fewRows)
+                Layout.maximumHeight: _room
                 clip: true
                 ScrollBar.vertical: ScrollBar {}
                 model: root.message ? root.message.fields : null
