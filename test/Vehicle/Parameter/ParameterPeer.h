@@ -69,12 +69,13 @@ public:
     static QJsonArray intParams(int count);
 
     // One parameter as a vehicle holds it: name, MAV_PARAM_TYPE (2 INT8, 4 INT16, 6 INT32,
-    // 9 REAL32) and value.
+    // 9 REAL32) and value; the packed file also carries the default when one is given.
     struct Param
     {
         QString name;
         int mavType = 6;
         QVariant value;
+        QVariant defaultValue;
     };
     // The first `count` parameters (by name) of ArduPilot's Copter set of the autopilot data, with
     // the names of its Plane set that Copter lacks after them; empty when the data is missing.
