@@ -1801,8 +1801,13 @@ bool ParameterManager::_applyParamFileSlice(qint64 budgetMsecs)
         if (added) {
             fact = _newFact(componentId, entry.name, factTypes[entry.ptype - 1]);
         }
-        if (entry.defaultValue.isValid() && fact->metaData()) {
-            fact->metaData()->setRawDefaultValue(entry.defaultValue);
+        FactMetaData *metaData = fact->metaData();
+        // A parameter at its default may lie outside the published range (FENCE_TOTAL 0 of 1 to
+        // 20): it is left without a default rather than warned about at every load.
+        if (entry.defaultValue.isValid() && metaData
+            && (entry.defaultValue != entry.value
+                || (metaData->isInRawMinLimit(entry.value) && metaData->isInRawMaxLimit(entry.value)))) {
+            metaData->setRawDefaultValue(entry.defaultValue);
         }
         if (added) {
             _queueNewFact(componentId, fact);

@@ -268,7 +268,16 @@ void PX4SetupPagesXvfbTest::actuatorsFromTheMainWindow()
     const QString metadata = QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/actuators.sitl-2023.json");
     QFile file(metadata);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    // The quad's geometry names its help page, as newer metadata does.
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject mixer = root.value("mixer_v1").toObject();
+    QJsonArray geometries = mixer.value("config").toArray();
+    QJsonObject quad = geometries.first().toObject();
+    quad.insert("help-url", "https://docs.example.invalid/multicopter");
+    geometries.replace(0, quad);
+    mixer.insert("config", geometries);
+    root.insert("mixer_v1", mixer);
+    const QJsonDocument document(root);
     QVERIFY(_view.open({{"file", QStringLiteral(OBK_AUTOPILOT_DATA_DIR "/px4/PX4.OfflineEditing.params")},
                         {"hash", true},
                         {"list", QJsonArray{QJsonObject{{"name", "SYS_CTRL_ALLOC"}, {"value", 1}}}}},
@@ -283,6 +292,11 @@ void PX4SetupPagesXvfbTest::actuatorsFromTheMainWindow()
     QVERIFY(shown(QStringLiteral("actuatorOutputPanel")));
     QVERIFY(shown(QStringLiteral("actuatorSlider_101")));
     QVERIFY(shown(QStringLiteral("identifyMotorsButton")));
+    // The help link in the palette's link colour (the check of the screenshot finds one drawn in
+    // rich text's own dark blue).
+    QQuickItem *help = shown(QStringLiteral("actuatorGeometryHelp"));
+    QVERIFY(help);
+    QVERIFY(help->property("text").toString().contains(QLatin1String("docs.example.invalid/multicopter")));
     screenshot(QStringLiteral("actuators"));
 
     // The safety switch enables the sliders and disables the output and geometry configuration.

@@ -14,6 +14,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
@@ -462,9 +463,10 @@ void ParameterEditorPageXvfbTest::writtenParameterShowsModified()
     const QString written = QStringLiteral("ACRO_BAL_PITCH");
     const QString changedBefore = QStringLiteral("ACRO_BAL_ROLL");
     QList<ParameterPeer::Param> params = ParameterPeer::ardupilotParams(std::numeric_limits<int>::max());
+    QHash<QString, QVariant> defaults;
     for (ParameterPeer::Param &param : params) {
         if (param.name == changedBefore) {
-            param.defaultValue = param.value;
+            defaults.insert(param.name, param.value);
             param.value = 0.5f;
         }
     }
@@ -472,8 +474,10 @@ void ParameterEditorPageXvfbTest::writtenParameterShowsModified()
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("@PARAM")));
     QFile pck(QDir(root.path()).filePath(QStringLiteral("@PARAM/param.pck?withdefaults=1")));
     QVERIFY(pck.open(QIODevice::WriteOnly));
-    pck.write(ParameterPeer::packedParamFile(params));
+    pck.write(ParameterPeer::packedParamFile(params, defaults));
     pck.close();
+    // Values at a default outside the published range (FENCE_TOTAL 0) are no reason for a warning.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("default value which is outside")));
     QVERIFY(openMainWindow(MAV_AUTOPILOT_ARDUPILOTMEGA, {{"ftp", QJsonObject{{"root", root.path()}}}}));
     Fact *fact = _peer->manager()->getParameter(-1, written);
     QVERIFY(fact);
@@ -512,7 +516,7 @@ void ParameterEditorPageXvfbTest::writtenParameterShowsModified()
     QVERIFY(!searched.isEmpty());
     QStringList modified = shownRows();
     modified.sort();
-    QCOMPARE(modified, (QStringList{changedBefore, written}));
+    QCOMPARE(modified, (QStringList{written, changedBefore}));
     QTRY_VERIFY_WITH_TIMEOUT(find("parameterEditor_row_" + written) && find("parameterEditor_row_" + changedBefore), 10000);
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), 10000));
     screenshot(QStringLiteral("ParameterEditorModifiedAfterWrite"));
