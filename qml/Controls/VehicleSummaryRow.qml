@@ -48,7 +48,6 @@ GridLayout {
     // Both at the top: a value beside a wrapped label reads with its first line, and a row that
     // was first laid out narrow (two lines, then one) leaves no value half a line below its label.
     OBKLabel {
-        objectName: "summaryRow_label"
         Layout.fillWidth: true
         Layout.minimumWidth: root._stacked ? Math.min(implicitWidth, root._longestLabelWord) : Math.ceil(implicitWidth)
         Layout.alignment: Qt.AlignTop

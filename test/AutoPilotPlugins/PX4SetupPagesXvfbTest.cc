@@ -295,7 +295,7 @@ void PX4SetupPagesXvfbTest::pagesReadAsShown()
     QVERIFY(safety);
     QQuickItem *label = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT(
-        (label = XvfbRun::findVisible(safety, QStringLiteral("summaryRow_label"), QStringLiteral("Low Battery Failsafe"))),
+        (label = XvfbRun::findVisible(safety, QString(), QStringLiteral("Low Battery Failsafe"))),
         kWaitMs);
     QQuickItem *value = XvfbRun::findVisible(label->parentItem(), QStringLiteral("summaryRow_value"));
     QVERIFY(value);
