@@ -3,7 +3,8 @@
 // and times each connect from the vehicle's start to its initial parameter load complete
 // ("Initial load complete"). Clean connects of the same run, one before every tenth lossy one, are
 // the yardstick: prints how many lossy connects completed, and the median and slowest as ratios
-// to the median clean connect, with what each asked of the vehicle.
+// to the median clean connect, with what each asked of the vehicle; and the same for the parameter
+// load alone (from the connect sequence asking for it), which the steps before it do not move.
 //
 //   bench_SitlConnect [connects] [loss] [copter|plane|rover]
 //
@@ -37,6 +38,8 @@ struct Connect
 {
     bool complete = false;
     double ms = 0;
+    // From the connect sequence asking for the parameters to their load complete.
+    double parameterMs = 0;
     QString asked;
 };
 
@@ -51,9 +54,13 @@ Connect connectOnce(SitlVehicle::Kind kind, double loss, quint32 seed)
     }
     const bool loaded = connect.waitForParameters(kLoadBoundMs);
     result.ms = double(connect.elapsedMs());
+    result.parameterMs = connect.parametersAskedAtMs() >= 0 ? result.ms - double(connect.parametersAskedAtMs()) : result.ms;
     const ParameterManager *manager = loaded ? connect.vehicle()->parameterManager() : nullptr;
     result.complete = manager && !manager->missingParameters();
-    result.asked = QStringLiteral("%1 opens, %2 reads, %3 resets; %4 lists, %5 single parameter reads")
+    result.asked = QStringLiteral("vehicle at %1 ms, parameters asked at %2 ms; %3 opens, %4 reads, %5 resets; %6 lists, "
+                                  "%7 single parameter reads")
+                       .arg(connect.vehicleMadeAtMs())
+                       .arg(connect.parametersAskedAtMs())
                        .arg(connect.ftpRequests(kOpenFileRO))
                        .arg(connect.ftpRequests(kReadFile))
                        .arg(connect.ftpRequests(kResetSessions))
@@ -89,6 +96,8 @@ int main(int argc, char *argv[])
 
     std::vector<double> clean;
     std::vector<double> lossy;
+    std::vector<double> cleanParameters;
+    std::vector<double> lossyParameters;
     int complete = 0;
     int failures = 0;
     for (int i = 0; i < connects; ++i) {
@@ -98,6 +107,7 @@ int main(int argc, char *argv[])
                         baseline.complete ? "" : "  (FAILED)");
             if (baseline.complete) {
                 clean.push_back(baseline.ms);
+                cleanParameters.push_back(baseline.parameterMs);
             } else {
                 ++failures;
             }
@@ -109,15 +119,24 @@ int main(int argc, char *argv[])
         complete += run.complete ? 1 : 0;
         failures += run.complete ? 0 : 1;
         lossy.push_back(run.ms);
+        lossyParameters.push_back(run.parameterMs);
     }
+    const auto ratiosTo = [](const std::vector<double> &values, double yardstick) {
+        std::vector<double> ratios;
+        for (const double ms : values) {
+            ratios.push_back(yardstick > 0 ? ms / yardstick : 0.0);
+        }
+        return ratios;
+    };
     const double cleanMs = median(clean);
-    std::vector<double> ratios;
-    for (const double ms : lossy) {
-        ratios.push_back(cleanMs > 0 ? ms / cleanMs : 0.0);
-    }
+    const std::vector<double> ratios = ratiosTo(lossy, cleanMs);
+    const double cleanParameterMs = median(cleanParameters);
+    const std::vector<double> parameterRatios = ratiosTo(lossyParameters, cleanParameterMs);
     std::printf("\n%s, %d of %d lossy connects complete at %.0f %% loss + 5 %% duplication both ways; clean %.0f ms "
                 "(median of %zu); median x%.2f, slowest x%.2f (goals: all complete, slowest under 3)\n",
                 qPrintable(kindName), complete, connects, loss * 100, cleanMs, clean.size(), median(ratios),
                 ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("the parameters alone, from asked to loaded: clean %.0f ms; median x%.2f, slowest x%.2f\n", cleanParameterMs,
+                median(parameterRatios), parameterRatios.empty() ? 0.0 : *std::max_element(parameterRatios.begin(), parameterRatios.end()));
     return failures == 0 ? 0 : 2;
 }

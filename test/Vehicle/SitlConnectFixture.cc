@@ -7,6 +7,8 @@
 #include "Comms/MAVLinkProtocol.h"
 #include "Comms/UDPConfiguration.h"
 #include "Settings/SettingsManager.h"
+#include "Utilities/StateMachine/OBKStateMachine.h"
+#include "Vehicle/InitialConnectStateMachine.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/ParameterManager.h"
 #include "Vehicle/Vehicle.h"
@@ -36,6 +38,18 @@ SitlConnectFixture::SitlConnectFixture()
     MultiVehicleManager::instance()->init();
     (void) QObject::connect(&_relay, &LossyUdpRelay::received, &_relay,
                             [this](LossyUdpRelay::Direction direction, const QByteArray &datagram) { _count(direction, datagram); });
+    (void) QObject::connect(MultiVehicleManager::instance(), &MultiVehicleManager::vehicleAdded, &_relay, [this](Vehicle *made) {
+        if (made->id() != kVehicleId || _vehicleMadeAtMs >= 0) {
+            return;
+        }
+        _vehicleMadeAtMs = _sinceStart.elapsed();
+        InitialConnectStateMachine *machine = made->initialConnectStateMachine();
+        (void) QObject::connect(machine, &OBKStateMachine::currentStateNameChanged, &_relay, [this, machine] {
+            if (_parametersAskedAtMs < 0 && machine->currentStateName().endsWith(QStringLiteral("RequestParameters"))) {
+                _parametersAskedAtMs = _sinceStart.elapsed();
+            }
+        });
+    });
 }
 
 SitlConnectFixture::~SitlConnectFixture()

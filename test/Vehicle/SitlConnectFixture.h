@@ -32,8 +32,11 @@ public:
     Vehicle *vehicle() const;
     SitlVehicle &sitl() { return _sitl; }
     LossyUdpRelay &relay() { return _relay; }
-    // Since the vehicle was started.
+    // Since the vehicle was started; and, counted from then, when the program made its vehicle
+    // (its first HEARTBEAT) and when the connect sequence asked for the parameters (-1: not yet).
     qint64 elapsedMs() const { return _sinceStart.elapsed(); }
+    qint64 vehicleMadeAtMs() const { return _vehicleMadeAtMs; }
+    qint64 parametersAskedAtMs() const { return _parametersAskedAtMs; }
     // The messages of that id the program sent the vehicle (as they left the relay or were lost
     // in it), and the FILE_TRANSFER_PROTOCOL requests of that opcode.
     int sentToVehicle(quint32 messageId) const { return _sentIds.value(messageId); }
@@ -50,6 +53,8 @@ private:
     SitlVehicle _sitl;
     LinkInterface *_link = nullptr;
     QElapsedTimer _sinceStart;
+    qint64 _vehicleMadeAtMs = -1;
+    qint64 _parametersAskedAtMs = -1;
     QHash<quint32, int> _sentIds;
     QHash<int, int> _ftpOpcodes;
 };
