@@ -12,8 +12,9 @@
 //     list; one parameter comes into use while the list streams, so the count grows once) and an
 //     ArduPilot vehicle (the packed parameter file over MAVLink FTP, its burst at a vehicle's
 //     pace, served as ArduPilot serves it: one session, the end told short of the size
-//     announced; its single reads from a short queue at its pace, should the list be used). How many completed, and the median, the 95th percentile and the slowest load as
-//     ratios to the median clean load of the same kind, run before every tenth lossy load; for
+//     announced; its single reads from a short queue at its pace, should the list be used).
+//     How many completed, and the median, the 95th percentile and the slowest load as ratios
+//     to the median clean load of the same kind, run before every tenth lossy load; for
 //     the slowest loads, where their time went;
 //   - the parameter file from its arrival to parametersReady (the parse, the facts and their
 //     metadata), and from the request, over the clean link.
