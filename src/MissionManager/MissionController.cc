@@ -1361,6 +1361,8 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
     }
     auto *settingsItem = new MissionSettingsItem(_masterController, _flyView);
     settingsItem->setCoordinate(home);
+    // The file's home altitude is the plan's, in its field as in the item sent for it.
+    settingsItem->plannedHomePositionAltitude()->setRawValue(home.altitude());
     visualItems->insert(0, settingsItem);
     qCDebug(MissionControllerLog) << "plannedHomePosition" << home;
 
@@ -1615,6 +1617,11 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
             const bool valid = !std::isnan(home->param5()) && !std::isnan(home->param6());
             _settingsItem->setCoordinate(valid ? QGeoCoordinate(home->param5(), home->param6(), home->param7())
                                                : QGeoCoordinate());
+            // The vehicle's home altitude, shown and sent again as the plan's; without it the
+            // field kept its 0 m until a terrain height came, and none comes offline.
+            if (valid && !std::isnan(home->param7())) {
+                _settingsItem->plannedHomePositionAltitude()->setRawValue(home->param7());
+            }
         }
         first = 1;
     }

@@ -11,6 +11,7 @@
 #include "MissionManager/GeoFenceController.h"
 #include "MissionManager/MissionController.h"
 #include "MissionManager/MissionManager.h"
+#include "MissionManager/MissionSettingsItem.h"
 #include "MissionManager/PlanMasterController.h"
 #include "MissionManager/GeoFenceController.h"
 #include "MissionManager/GeoFenceManager.h"
@@ -18,6 +19,7 @@
 #include "MissionManager/RallyPointManager.h"
 #include "MissionManager/SimpleMissionItem.h"
 #include "QmlControls/QmlObjectListModel.h"
+#include "Settings/AppSettings.h"
 #include "Settings/SettingsManager.h"
 #include "Vehicle/MultiVehicleManager.h"
 #include "Vehicle/Vehicle.h"
@@ -98,6 +100,10 @@ private slots:
     void readyForSaveState();
     void removeAllAndFileNames_data();
     void removeAllAndFileNames();
+    void connectedVehicleKindOverSettings();
+    void plansOwnKindOverSettings();
+    void sendToVehicleFinished_data();
+    void sendToVehicleFinished();
 
 private:
     // A Plan view controller whose manager vehicle is the fixture's, made active as the program does.
@@ -334,6 +340,13 @@ void PlanMasterControllerTest::vehiclesPlanReadAtConnectIsNoEdit()
     fixture.advance(1000);
 
     QCOMPARE(plan->missionController()->visualItems()->count(), 4);
+    if (autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA) {
+        // Its home altitude is the plan's, shown in the home's field.
+        auto *home = qobject_cast<MissionSettingsItem *>(plan->missionController()->visualItems()->get(0));
+        QVERIFY(home);
+        QCOMPARE(home->coordinate().altitude(), 480.0);
+        QCOMPARE(home->plannedHomePositionAltitude()->rawValue().toDouble(), 480.0);
+    }
     QCOMPARE(plan->geoFenceController()->polygons()->count(), fenceAndRally ? 1 : 0);
     QCOMPARE(plan->rallyPointController()->points()->count(), fenceAndRally ? 1 : 0);
     QVERIFY(!plan->dirtyForSave());
@@ -624,6 +637,105 @@ void PlanMasterControllerTest::removeAllAndFileNames()
     QCOMPARE(plan->currentPlanFileName(), withVehicle ? QStringLiteral("renamed") : QString());
     QCOMPARE(plan->originalPlanFileName(), withVehicle ? QStringLiteral("kept") : QString());
     QCOMPARE(plan->currentPlanFile().isEmpty(), !withVehicle);
+}
+
+// The Plan view's plan follows the offline-editing settings while it is empty. Other pages write
+// those settings at any time (the first-run preferences on OK, a preferred firmware chosen): with
+// a vehicle connected its plan stays that vehicle's, whatever they write.
+void PlanMasterControllerTest::connectedVehicleKindOverSettings()
+{
+    AppSettings *settings = SettingsManager::instance()->appSettings();
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4));
+    MultiVehicleManager::instance()->setActiveVehicle(fixture.vehicle());
+    fixture.advance(1000);
+    PlanMasterController plan;
+    plan.setFlyView(false);
+    plan.start();
+    Vehicle *planVehicle = plan.controllerVehicle();
+    QCOMPARE(planVehicle->firmwareType(), int(MAV_AUTOPILOT_PX4));
+    QCOMPARE(planVehicle->vehicleType(), int(MAV_TYPE_QUADROTOR));
+
+    settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_FIXED_WING));
+    QCOMPARE(planVehicle->firmwareType(), int(MAV_AUTOPILOT_PX4));
+    QCOMPARE(planVehicle->vehicleType(), int(MAV_TYPE_QUADROTOR));
+    QCOMPARE(plan.missionController()->sendToVehiclePreCheck(), MissionController::SendToVehiclePreCheckStateOk);
+
+    // Without the vehicle the empty plan is made for what the settings say.
+    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    fixture.advance(MultiVehicleManager::kPhaseDelayMsecs);
+    QTRY_VERIFY(plan.offline());
+    QCOMPARE(planVehicle->firmwareType(), int(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    QCOMPARE(planVehicle->vehicleType(), int(MAV_TYPE_FIXED_WING));
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_QUADROTOR));
+    QCOMPARE(planVehicle->vehicleType(), int(MAV_TYPE_QUADROTOR));
+}
+
+// A plan with items keeps the kind it was made for when the settings change, however often it
+// was emptied before; emptied again it follows them.
+void PlanMasterControllerTest::plansOwnKindOverSettings()
+{
+    AppSettings *settings = SettingsManager::instance()->appSettings();
+    settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_PX4));
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_QUADROTOR));
+    PlanMasterController plan;
+    plan.setFlyView(false);
+    plan.start();
+    plan.removeAll();
+    plan.removeAll();
+    Vehicle *planVehicle = plan.controllerVehicle();
+    QCOMPARE(planVehicle->firmwareType(), int(MAV_AUTOPILOT_PX4));
+
+    (void) plan.missionController()->insertSimpleMissionItem(QGeoCoordinate(47.0, 8.0), -1);
+    settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_FIXED_WING));
+    QCOMPARE(planVehicle->firmwareType(), int(MAV_AUTOPILOT_PX4));
+    QCOMPARE(planVehicle->vehicleType(), int(MAV_TYPE_QUADROTOR));
+
+    plan.removeAll();
+    QCOMPARE(planVehicle->firmwareType(), int(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    QCOMPARE(planVehicle->vehicleType(), int(MAV_TYPE_FIXED_WING));
+    settings->offlineEditingFirmwareClass()->setRawValue(int(MAV_AUTOPILOT_PX4));
+    settings->offlineEditingVehicleClass()->setRawValue(int(MAV_TYPE_QUADROTOR));
+}
+
+void PlanMasterControllerTest::sendToVehicleFinished_data()
+{
+    QTest::addColumn<QJsonObject>("missions");
+    QTest::addColumn<bool>("succeeded");
+
+    QTest::newRow("accepted") << QJsonObject{} << true;
+    // The rally points step fails: the plan still differs from the vehicle's.
+    QTest::newRow("rally points refused")
+        << QJsonObject{{"reject", QJsonArray{QJsonObject{{"type", 2}, {"seq", -1}, {"result", int(MAV_MISSION_DENIED)}}}}}
+        << false;
+}
+
+// An upload tells its plan's page once, at the end of its chain, whether it went through; an
+// upload of another plan of the same vehicle tells this one nothing.
+void PlanMasterControllerTest::sendToVehicleFinished()
+{
+    QFETCH(QJsonObject, missions);
+    QFETCH(bool, succeeded);
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4, missions));
+    fixture.vehicle()->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | kFenceAndRally);
+    auto plan = planViewOn(fixture);
+    auto other = planViewOn(fixture);
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return !plan->syncInProgress(); }, 30000));
+    plan->missionController()->insertSimpleMissionItem(QGeoCoordinate(47.0, 8.0), -1);
+    plan->rallyPointController()->addPoint(QGeoCoordinate(47.001, 8.001, 30));
+    QSignalSpy finished(plan.get(), &PlanMasterController::sendToVehicleFinished);
+    QSignalSpy otherFinished(other.get(), &PlanMasterController::sendToVehicleFinished);
+
+    plan->sendToVehicle();
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return finished.count() == 1 && !plan->syncInProgress(); }, 30000));
+    QCOMPARE(finished.takeFirst().at(0).toBool(), succeeded);
+    QCOMPARE(plan->dirtyForUpload(), !succeeded);
+    QCOMPARE(otherFinished.count(), 0);
+    fixture.advance(1000);
+    QCOMPARE(finished.count(), 0);
 }
 
 OBK_REGISTER_TEST(PlanMasterControllerTest);
