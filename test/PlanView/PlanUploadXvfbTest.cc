@@ -296,8 +296,9 @@ void PlanUploadXvfbTest::uploadSaysSoAndReadsBack()
     QSignalSpy readBack(mission, &MissionController::newItemsFromVehicle);
     QVERIFY(clickShown(QStringLiteral("planToolbar_menu")));
     QVERIFY(clickShown(QStringLiteral("planToolbar_download")));
-    QVERIFY(advanceUntil([&] { return readBack.count() == 1 && !planMasterController()->syncInProgress(); }));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().join(QLatin1Char('\n'))));
+    QVERIFY(advanceUntil([&] { return readBack.count() == 1 && !planMasterController()->syncInProgress(); }));
     QCOMPARE(planSteps(), planned);
     QVERIFY(!find(QStringLiteral("planToolbar_uploaded"))->isVisible());
     screenshot(QStringLiteral("read-back"));
