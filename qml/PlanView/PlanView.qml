@@ -710,7 +710,10 @@ Item {
             return ""
         }
         if (!mc.homePositionSet) {
-            return qsTr("Click in map to set the planned home position first.")
+            // A takeoff stays on offer: its launch point becomes home.
+            return mc.isInsertTakeoffValid && !(_controllerVehicle && _controllerVehicle.rover)
+                   ? qsTr("Add a takeoff, or click in map to set the planned home position, first.")
+                   : qsTr("Click in map to set the planned home position first.")
         }
         const takeoff = mc.takeoffMissionItem
         if (takeoff && mc.currentPlanViewSeqNum < takeoff.sequenceNumber) {
