@@ -467,6 +467,8 @@ Item {
             delegate: Loader {
                 id: _visualLoader
                 required property var object
+                // Above the vehicles: a vehicle at home covered the takeoff's label.
+                z: 1
                 asynchronous: true
                 source: object.mapVisualQML !== "" ? Qt.resolvedUrl(object.mapVisualQML) : ""
                 onLoaded: {
@@ -522,7 +524,8 @@ Item {
             }
         }
 
-        // The vehicles, where they stand now: the plan's home is often where one of them waits.
+        // The vehicles, where they stand now, under the plan's markers: the plan's home is often
+        // where one of them waits.
         MapItemView {
             objectName: "planViewVehicles"
             model: Orbisk.multiVehicleManager.vehicles
@@ -530,7 +533,7 @@ Item {
                 id: _planVehicle
                 readonly property var vehicle: model.object
                 objectName: vehicle ? "planViewVehicle_" + vehicle.id : ""
-                z: 3
+                z: 0
                 coordinate: vehicle ? vehicle.coordinate : QtPositioning.coordinate()
                 anchorPoint: Qt.point(sourceItem.width / 2, sourceItem.height / 2)
                 sourceItem: VehicleMapIcon {

@@ -320,8 +320,33 @@ void MissionController::_managerVehicleChanged(Vehicle *managerVehicle)
     (void) connect(managerVehicle, &Vehicle::defaultHoverSpeedChanged, this,
                    &MissionController::_recalcMissionFlightStatusSignal);
     (void) connect(managerVehicle, &Vehicle::vehicleTypeChanged, this, &MissionController::complexMissionItemsChanged);
+    (void) connect(managerVehicle, &Vehicle::homePositionChanged, this, &MissionController::_takeManagerVehicleHome);
     emit complexMissionItemsChanged();
     emit resumeMissionIndexChanged();
+    _takeManagerVehicleHome();
+}
+
+// An empty Plan view plan without a home of its own starts at the connected vehicle's home. The
+// vehicle's plan, read as it connects, often comes before its home is known (ArduPilot sends its
+// home item as 0, 0 until its position estimate has an origin, PX4 sends none): the planned home
+// then stayed unset, at 0 m above sea level, while the vehicle stood at its home. A home set by
+// the operator, a plan file or the plan's items is never moved.
+void MissionController::_takeManagerVehicleHome()
+{
+    if (_flyView || _masterController->offline() || !_settingsItem || !_visualItems || _visualItems->count() != 1
+        || _settingsItem->coordinate().isValid()) {
+        return;
+    }
+    Vehicle *vehicle = _masterController->managerVehicle();
+    const QGeoCoordinate home = vehicle ? vehicle->homePosition() : QGeoCoordinate();
+    if (!home.isValid()) {
+        return;
+    }
+    qCDebug(MissionControllerLog) << "planned home from the vehicle's home" << home;
+    _settingsItem->setCoordinate(home);
+    if (!std::isnan(home.altitude())) {
+        _settingsItem->plannedHomePositionAltitude()->setRawValue(home.altitude());
+    }
 }
 
 // ---------------------------------------------------------------- the list
@@ -475,6 +500,7 @@ void MissionController::removeAll()
     _visualItems->setDirty(true);
     _resetFlightStatus();
     _controllerVehicle->_connectOfflineSettings();
+    _takeManagerVehicleHome();
 }
 
 bool MissionController::containsItems() const
@@ -1642,6 +1668,7 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
     setGlobalAltitudeFrame(appended > 0 ? AltitudeFrameMixed : AltitudeFrameRelative);
     _scanForAdditionalSettings(_visualItems, _masterController);
     _initAllVisualItems();
+    _takeManagerVehicleHome();
     emit newItemsFromVehicle();
     emit containsItemsChanged();
     _vehicleLoadRequested = false;

@@ -104,6 +104,8 @@ private slots:
     void plansOwnKindOverSettings();
     void sendToVehicleFinished_data();
     void sendToVehicleFinished();
+    void emptyPlanStartsAtVehiclesHome_data();
+    void emptyPlanStartsAtVehiclesHome();
 
 private:
     // A Plan view controller whose manager vehicle is the fixture's, made active as the program does.
@@ -736,6 +738,58 @@ void PlanMasterControllerTest::sendToVehicleFinished()
     QCOMPARE(otherFinished.count(), 0);
     fixture.advance(1000);
     QCOMPARE(finished.count(), 0);
+}
+
+void PlanMasterControllerTest::emptyPlanStartsAtVehiclesHome_data()
+{
+    QTest::addColumn<bool>("homeBeforePlan");
+    QTest::addColumn<bool>("operatorsHome");
+
+    // The vehicle's plan read at connect comes before its home, or after it.
+    QTest::newRow("home told after the plan was read") << false << false;
+    QTest::newRow("home known before") << true << false;
+    // A home the operator placed stays where it is.
+    QTest::newRow("home of the operator's") << false << true;
+}
+
+// An empty Plan view plan without a home starts at the connected vehicle's home, its height
+// above sea level in the home's field, and is no edit of the operator's.
+void PlanMasterControllerTest::emptyPlanStartsAtVehiclesHome()
+{
+    QFETCH(bool, homeBeforePlan);
+    QFETCH(bool, operatorsHome);
+    const QGeoCoordinate vehicleHome(47.3977, 8.5456, 488.2);
+    const QGeoCoordinate placed(47.401, 8.551, 0);
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4));
+    if (homeBeforePlan) {
+        fixture.vehicle()->_setHomePosition(vehicleHome);
+    }
+    auto plan = planViewOn(fixture);
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return !plan->syncInProgress(); }, 30000));
+    fixture.advance(1000);
+    MissionController *mission = plan->missionController();
+    if (operatorsHome) {
+        mission->setHomePosition(placed);
+    }
+    if (!homeBeforePlan) {
+        if (!operatorsHome) {
+            QVERIFY(!mission->plannedHomePosition().isValid());
+        }
+        fixture.vehicle()->_setHomePosition(vehicleHome);
+    }
+
+    const QGeoCoordinate expected = operatorsHome ? placed : vehicleHome;
+    QVERIFY2(mission->plannedHomePosition().distanceTo(expected) < 0.01,
+             qPrintable(QStringLiteral("%1").arg(mission->plannedHomePosition().toString())));
+    auto *home = qobject_cast<MissionSettingsItem *>(mission->visualItems()->get(0));
+    QCOMPARE(home->plannedHomePositionAltitude()->rawValue().toDouble(), expected.altitude());
+    QVERIFY(!plan->dirtyForSave());
+    QVERIFY(!plan->dirtyForUpload());
+
+    // Once the plan has its home a new one of the vehicle's moves nothing.
+    fixture.vehicle()->_setHomePosition(vehicleHome.atDistanceAndAzimuth(300, 45));
+    QVERIFY(mission->plannedHomePosition().distanceTo(expected) < 0.01);
 }
 
 OBK_REGISTER_TEST(PlanMasterControllerTest);
