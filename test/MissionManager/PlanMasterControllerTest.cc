@@ -780,6 +780,7 @@ void PlanMasterControllerTest::emptyPlanStartsAtVehiclesHome()
     }
 
     const QGeoCoordinate expected = operatorsHome ? placed : vehicleHome;
+    QVERIFY(mission->plannedHomePosition().isValid());
     QVERIFY2(mission->plannedHomePosition().distanceTo(expected) < 0.01,
              qPrintable(QStringLiteral("%1").arg(mission->plannedHomePosition().toString())));
     auto *home = qobject_cast<MissionSettingsItem *>(mission->visualItems()->get(0));
