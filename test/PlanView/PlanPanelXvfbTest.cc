@@ -15,9 +15,11 @@
 #include "mavlink_enums.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtGui/QImage>
+#include <QtGui/QWheelEvent>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -313,6 +315,9 @@ void PlanPanelXvfbTest::transformFieldsInsidePanel()
     screenshot(QStringLiteral("transform-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')).toLower());
 }
 
+// In a 1280 x 720 window the plan tree of a connected copter is taller than its panel, which ends
+// on the terrain strip: the panel shows that it scrolls, and the wheel brings its last rows (Rally
+// Points, Transform) whole into view.
 void PlanPanelXvfbTest::planTreeAboveStatusStrip()
 {
     if (!onDisplay()) {
@@ -322,10 +327,44 @@ void PlanPanelXvfbTest::planTreeAboveStatusStrip()
     _window->resize(1280, 720);
     QVERIFY(connectCopter());
     QVERIFY(openPlanView());
-    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    QQuickItem *tree = shown(QStringLiteral("planTreeView"));
+    QVERIFY(tree);
+    QTRY_VERIFY(tree->property("contentHeight").toDouble() > tree->height());
+    QQuickItem *bar = shown(QStringLiteral("planTreeScrollBar"));
+    QVERIFY(bar);
+    auto *handle = bar->property("contentItem").value<QQuickItem *>();
+    QVERIFY(handle);
+    QTRY_VERIFY(handle->opacity() > 0.5);
+    // The bar has its own gutter: no row runs under it.
+    QQuickItem *rally = find(QStringLiteral("planTreeGroup_rallyGroup"));
+    QVERIFY(rally);
+    QVERIFY(rally->mapToScene(QPointF(rally->width(), 0)).x() <= bar->mapToScene(QPointF(0, 0)).x() + 0.5);
     screenshot(QStringLiteral("tree-1280x720-top"));
-    QQuickItem *tree = find(QStringLiteral("planTreeView"));
-    tree->setProperty("contentY", tree->property("contentHeight").toDouble() - tree->height());
+
+    // Over the rows' labels at the left, not over a field or a combo box, which take the wheel.
+    const QPointF over = tree->mapToScene(QPointF(4.0, tree->height() / 2));
+    const auto atEnd = [tree] { return tree->property("atYEnd").toBool(); };
+    for (int notch = 0; notch < 200 && !atEnd(); ++notch) {
+        const double before = tree->property("contentY").toDouble();
+        QWheelEvent wheel(over, _window->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // A hand's notches come apart in time: the view takes notches of one time stamp as one.
+        wheel.setTimestamp(quint64(notch + 1) * 500);
+        QCoreApplication::sendEvent(_window.get(), &wheel);
+        QTRY_VERIFY_WITH_TIMEOUT(atEnd() || tree->property("contentY").toDouble() > before
+                                     || !tree->property("moving").toBool(),
+                                 kWaitMs);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(atEnd() && !tree->property("moving").toBool(), kWaitMs);
+    // The view rests on whole pixels.
+    const QRectF view = tree->mapRectToScene(QRectF(0, 0, tree->width(), tree->height())).adjusted(0, -1, 0, 1);
+    for (const char *name : {"planTreeGroup_rallyGroup", "planTreeGroup_transformGroup"}) {
+        QQuickItem *row = find(QLatin1String(name));
+        QVERIFY2(view.contains(row->mapRectToScene(QRectF(0, 0, row->width(), row->height()))), name);
+    }
+    QQuickItem *strip = find(QStringLiteral("planStatusStrip"));
+    QVERIFY(strip && strip->isVisible());
+    QVERIFY(view.bottom() - 1 <= strip->mapToScene(QPointF(0, 0)).y());
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("tree-1280x720-end"));
 }
