@@ -54,7 +54,6 @@ private:
     // The positions of the plan's waypoints, in order.
     QList<QGeoCoordinate> waypoints() const;
     QList<int> commands() const;
-    QList<QGeoCoordinate> flyViewMissionLine() const;
 
     std::unique_ptr<SitlVehicle> _sitl;
 };
@@ -141,19 +140,6 @@ QList<int> PlanSitlXvfbTest::commands() const
         list.append(item ? item->missionItem().command() : -1);
     }
     return list;
-}
-
-QList<QGeoCoordinate> PlanSitlXvfbTest::flyViewMissionLine() const
-{
-    QList<QGeoCoordinate> points;
-    QQuickItem *line = find(QStringLiteral("flyViewMissionPath"));
-    if (!line || !line->isVisible()) {
-        return points;
-    }
-    for (const QVariant &point : line->property("path").toList()) {
-        points.append(point.value<QGeoCoordinate>());
-    }
-    return points;
 }
 
 void PlanSitlXvfbTest::copterPlanByClicks()

@@ -84,8 +84,6 @@ private:
     // The scripted PX4 quadcopter with its parameters and `missions` as its mission server's set-up,
     // active and through its connect sequence; null on failure.
     Vehicle *connectPx4(const QJsonObject &missions = {});
-    // The texts of the message dialogs open in the window, but the set-up reminder.
-    QStringList shownMessages() const;
     // The Ok button of the open Preferences prompt; null while none is open.
     QQuickItem *preferencesOk() const;
     // The mission of the Plan view, item 0 (the planned home) left out.
@@ -94,8 +92,6 @@ private:
     static QList<Step> storedSteps(const QJsonObject &stored);
     // Opens the Fly view from the view chooser; its map put on the test's place, or null.
     QQuickItem *openFlyView(double zoomLevel);
-    // The points of the mission line the Fly view's map draws.
-    QList<QGeoCoordinate> flyViewMissionLine() const;
 };
 
 void PlanUploadXvfbTest::initTestCase()
@@ -130,20 +126,6 @@ Vehicle *PlanUploadXvfbTest::connectPx4(const QJsonObject &missions)
                                {"hash", true}}},
         {"missions", missions}};
     return startVehicle(config, [](Vehicle *vehicle) { return vehicle->initialConnectComplete(); }, kConnectMs);
-}
-
-QStringList PlanUploadXvfbTest::shownMessages() const
-{
-    QStringList texts;
-    for (QObject *object : _window->findChildren<QObject *>()) {
-        if (object->inherits("QQuickPopup") && object->property("opened").toBool()) {
-            const QString text = object->property("text").toString();
-            if (!text.isEmpty() && text != kSetupReminder) {
-                texts.append(text);
-            }
-        }
-    }
-    return texts;
 }
 
 QQuickItem *PlanUploadXvfbTest::preferencesOk() const
@@ -199,19 +181,6 @@ QQuickItem *PlanUploadXvfbTest::openFlyView(double zoomLevel)
     map->setProperty("zoomLevel", zoomLevel);
     map->setProperty("center", QVariant::fromValue(QGeoCoordinate(kLatitude, kLongitude)));
     return OBKTest::waitForFrameSwap(_window.get(), kWaitMs) ? map : nullptr;
-}
-
-QList<QGeoCoordinate> PlanUploadXvfbTest::flyViewMissionLine() const
-{
-    QList<QGeoCoordinate> points;
-    QQuickItem *line = find(QStringLiteral("flyViewMissionPath"));
-    if (!line || !line->isVisible()) {
-        return points;
-    }
-    for (const QVariant &point : line->property("path").toList()) {
-        points.append(point.value<QGeoCoordinate>());
-    }
-    return points;
 }
 
 void PlanUploadXvfbTest::preferencesLeaveConnectedVehiclesPlan()
