@@ -75,6 +75,7 @@ private slots:
     void cleanup();
     void preferencesLeaveConnectedVehiclesPlan();
     void uploadSaysSoAndReadsBack();
+    void downloadAsksWhilePatternsUnsaved();
     void flyViewDrawsVehiclesMission_data();
     void flyViewDrawsVehiclesMission();
 
@@ -289,6 +290,41 @@ void PlanUploadXvfbTest::uploadSaysSoAndReadsBack()
     }
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("fly-view-mission"));
+}
+
+// The vehicle keeps a pattern as its waypoints alone: after the upload of an unsaved plan with a
+// survey, reading the vehicle's plan would lose the survey, and the operator is asked first.
+void PlanUploadXvfbTest::downloadAsksWhilePatternsUnsaved()
+{
+    if (!onDisplay()) {
+        return;
+    }
+    QVERIFY(openWindow());
+    QVERIFY(connectPx4());
+    QQuickItem *map = openPlanView();
+    QVERIFY(map);
+    MissionController *mission = missionController();
+    clickMap(map, -200, 120);
+    QTRY_VERIFY_WITH_TIMEOUT(mission->plannedHomePosition().isValid(), kWaitMs);
+    QTRY_VERIFY(find(QStringLiteral("planAction_takeoff"))->isEnabled());
+    QVERIFY(clickShown(QStringLiteral("planAction_takeoff")));
+    QTRY_VERIFY(find(QStringLiteral("planAction_pattern"))->isEnabled());
+    QVERIFY(clickShown(QStringLiteral("planAction_pattern")));
+    QVERIFY(clickShown(QStringLiteral("planPattern_Survey")));
+    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), 3, kWaitMs);
+    // Its area: the square the polygon tools lay in the middle of the map.
+    QVERIFY(clickShown(QStringLiteral("transectAreaBasic")));
+    QTRY_COMPARE_WITH_TIMEOUT(planMasterController()->readyForSaveState(), VisualMissionItem::ReadyForSave, kWaitMs);
+
+    QVERIFY(clickShown(QStringLiteral("planToolbar_upload")));
+    QVERIFY(shown(QStringLiteral("planToolbar_uploaded")));
+    QVERIFY(planMasterController()->dirtyForSave());
+    QVERIFY(clickShown(QStringLiteral("planToolbar_menu")));
+    QVERIFY(clickShown(QStringLiteral("planToolbar_download")));
+    const QString unsaved =
+        QStringLiteral("You have unsaved changes. Downloading from the Vehicle will lose these changes. Are you sure?");
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessages(), QStringList{unsaved}, kWaitMs);
+    screenshot(QStringLiteral("download-would-lose-survey"));
 }
 
 void PlanUploadXvfbTest::flyViewDrawsVehiclesMission_data()
