@@ -4,6 +4,8 @@
 #include "common/SitlVehicle.h"
 #include "common/XvfbRun.h"
 
+#include "Comms/LinkManager.h"
+#include "Comms/UDPConfiguration.h"
 #include "MissionManager/MissionController.h"
 #include "MissionManager/MissionSettingsItem.h"
 #include "MissionManager/PlanMasterController.h"
@@ -27,7 +29,8 @@
 // The plan of the real ArduPilot copter in software-in-the-loop, made and sent by clicks in the
 // program's main window on a real X server: the Plan view starts from the copter's own home (its
 // height above sea level, the copter drawn there), an upload says it went through and reads back
-// as sent, and the Fly view draws the mission.
+// as sent, and the Fly view draws the mission, after the upload and when the copter connects anew
+// with the mission on it.
 class PlanSitlXvfbTest : public QObject, protected PlanViewWindowTest
 {
     Q_OBJECT
@@ -50,12 +53,16 @@ private:
     // time, as the copter's own, until its vehicle is active with a position, a home and its
     // connect sequence done; null on failure.
     Vehicle *connectCopter();
+    // A new link takes the copter's second port: the copter connects anew, its mission on it.
+    Vehicle *connectAnew();
+    Vehicle *readyCopter();
     bool inRealTime(const std::function<bool()> &done, int timeoutMs = kSitlWaitMs);
     // The positions of the plan's waypoints, in order.
     QList<QGeoCoordinate> waypoints() const;
     QList<int> commands() const;
 
     std::unique_ptr<SitlVehicle> _sitl;
+    std::unique_ptr<OBKTest::HeldUdpPort> _secondPort;
 };
 
 void PlanSitlXvfbTest::initTestCase()
@@ -78,6 +85,7 @@ void PlanSitlXvfbTest::cleanup()
     }
     tearDownCase();
     _sitl.reset();
+    _secondPort.reset();
 }
 
 bool PlanSitlXvfbTest::inRealTime(const std::function<bool()> &done, int timeoutMs)
@@ -99,12 +107,32 @@ Vehicle *PlanSitlXvfbTest::connectCopter()
     if (!_fixture->udpLink(QStringLiteral("SITL copter"), false, &port)) {
         return nullptr;
     }
+    // Its second port sends to one held for the program's next link, as a program started anew
+    // would listen.
+    _secondPort = std::make_unique<OBKTest::HeldUdpPort>();
+    if (_secondPort->port() == 0) {
+        return nullptr;
+    }
     _sitl = std::make_unique<SitlVehicle>();
     QString error;
-    if (!_sitl->start(SitlVehicle::Kind::Copter, port, &error)) {
+    if (!_sitl->start(SitlVehicle::Kind::Copter, port, &error,
+                      {QStringLiteral("--serial1"), QStringLiteral("udpclient:127.0.0.1:%1").arg(_secondPort->port())})) {
         qWarning() << error;
         return nullptr;
     }
+    return readyCopter();
+}
+
+Vehicle *PlanSitlXvfbTest::connectAnew()
+{
+    auto *config = new UDPConfiguration(QStringLiteral("SITL copter anew"));
+    config->setLocalPort(_secondPort->port());
+    const SharedLinkConfigurationPtr shared = LinkManager::instance()->addConfiguration(config);
+    return LinkManager::instance()->createConnectedLink(shared) ? readyCopter() : nullptr;
+}
+
+Vehicle *PlanSitlXvfbTest::readyCopter()
+{
     Vehicle *vehicle = nullptr;
     const bool ready = inRealTime([&] {
         vehicle = MultiVehicleManager::instance()->activeVehicle();
@@ -235,6 +263,15 @@ void PlanSitlXvfbTest::copterPlanByClicks()
     QVERIFY(inRealTime(drawn, kWaitMs));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("fly-view-after-upload"));
+
+    // As after a fresh start: the copter goes, the plan with it, and connects with the mission on
+    // it; the Fly view draws the mission read from it.
+    _fixture->dropAllLinks();
+    QVERIFY(inRealTime([&] { return flyViewMissionLine().isEmpty(); }, kWaitMs));
+    QVERIFY(connectAnew());
+    QVERIFY(inRealTime(drawn, kWaitMs));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
+    screenshot(QStringLiteral("fly-view-connected-anew"));
 }
 
 OBK_REGISTER_TEST(PlanSitlXvfbTest);
