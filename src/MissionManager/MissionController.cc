@@ -1,6 +1,7 @@
 #include "MissionController.h"
 
 #include "FirmwarePlugin/FirmwarePlugin.h"
+#include "MAVLink/OBKMAVLink.h"
 #include "MissionManager/CameraSection.h"
 #include "MissionManager/ComplexMissionItem.h"
 #include "MissionManager/FlightPathSegment.h"
@@ -1360,10 +1361,7 @@ bool MissionController::_loadJsonMissionFileV2(const QJsonObject &json, QmlObjec
         fileVehicleType = json.value(QStringLiteral("vehicleType")).toInt();
     }
     if (settings && _masterController->offline()) {
-        const int firmwareClass = fileFirmwareType == MAV_AUTOPILOT_PX4 || fileFirmwareType == MAV_AUTOPILOT_ARDUPILOTMEGA
-                                      ? fileFirmwareType
-                                      : MAV_AUTOPILOT_GENERIC;
-        settings->offlineEditingFirmwareClass()->setRawValue(firmwareClass);
+        settings->offlineEditingFirmwareClass()->setRawValue(OBKMAVLink::firmwareClass(fileFirmwareType));
         if (hasVehicleType) {
             settings->offlineEditingVehicleClass()->setRawValue(OBKMAVLink::vehicleClass(fileVehicleType));
         }
@@ -1634,6 +1632,21 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
     }
     _swapVisualItemList(nullptr);
     qCDebug(MissionControllerLog) << "loading from vehicle: count" << vehicleItems.count();
+
+    // The vehicle's plan is made for the vehicle, and read by its firmware's rules: a plan made
+    // for ArduPilot before a PX4 vehicle's was downloaded took PX4's first item, its takeoff, for
+    // ArduPilot's home item and dropped it.
+    const Vehicle *manager = _masterController->managerVehicle();
+    if (manager && manager != _controllerVehicle) {
+        const int firmwareClass = OBKMAVLink::firmwareClass(manager->firmwareType());
+        const int vehicleClass = OBKMAVLink::vehicleClass(manager->vehicleType());
+        if (_controllerVehicle->firmwareType() != firmwareClass) {
+            _controllerVehicle->_offlineFirmwareTypeSettingChanged(firmwareClass);
+        }
+        if (_controllerVehicle->vehicleType() != vehicleClass) {
+            _controllerVehicle->_offlineVehicleTypeSettingChanged(vehicleClass);
+        }
+    }
 
     int first = 0;
     FirmwarePlugin *plugin = _controllerVehicle->firmwarePlugin();

@@ -49,12 +49,6 @@ namespace {
 // An archive's plan is small; this bounds what an archive may unpack to.
 constexpr qlonglong kMaxArchiveBytes = 256LL * 1024 * 1024;
 
-int firmwareClass(int firmwareType)
-{
-    return firmwareType == MAV_AUTOPILOT_PX4 || firmwareType == MAV_AUTOPILOT_ARDUPILOTMEGA ? firmwareType
-                                                                                             : MAV_AUTOPILOT_GENERIC;
-}
-
 // The file-name part of `path`, with the plan's extension appended when it has no dot.
 QString withDefaultExtension(const QString &path, const QString &extension)
 {
@@ -146,7 +140,7 @@ void PlanMasterController::_activeVehicleChanged(Vehicle *activeVehicle)
 
     if (activeVehicle) {
         _managerVehicle = activeVehicle;
-        const int vehicleFirmwareClass = firmwareClass(activeVehicle->firmwareType());
+        const int vehicleFirmwareClass = OBKMAVLink::firmwareClass(activeVehicle->firmwareType());
         const int vehicleClass = OBKMAVLink::vehicleClass(activeVehicle->vehicleType());
         _controllerVehicle->_followConnectedVehicleKind(vehicleFirmwareClass, vehicleClass);
         if (AppSettings *settings = SettingsManager::instance()->appSettings()) {

@@ -106,6 +106,7 @@ private slots:
     void sendToVehicleFinished();
     void emptyPlanStartsAtVehiclesHome_data();
     void emptyPlanStartsAtVehiclesHome();
+    void vehiclesPlanReadForItsFirmware();
 
 private:
     // A Plan view controller whose manager vehicle is the fixture's, made active as the program does.
@@ -791,6 +792,46 @@ void PlanMasterControllerTest::emptyPlanStartsAtVehiclesHome()
     // Once the plan has its home a new one of the vehicle's moves nothing.
     fixture.vehicle()->_setHomePosition(vehicleHome.atDistanceAndAzimuth(300, 45));
     QVERIFY(mission->plannedHomePosition().distanceTo(expected) < 0.01);
+}
+
+// A plan made for ArduPilot, and then the plan of the PX4 vehicle that connects, downloaded: it is
+// read by PX4's rules, its first item its takeoff, not a home (ArduPilot's item 0).
+void PlanMasterControllerTest::vehiclesPlanReadForItsFirmware()
+{
+    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    PlanMasterController plan;
+    plan.setFlyView(false);
+    plan.start();
+    QJsonObject file = QJsonDocument::fromJson(planFile(jumpMission())).object();
+    QJsonObject mission = file.value(QStringLiteral("mission")).toObject();
+    mission.insert(QStringLiteral("firmwareType"), int(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    file.insert(QStringLiteral("mission"), mission);
+    plan.loadFromFile(writePlan(QJsonDocument(file).toJson()));
+    QCOMPARE(plan.controllerVehicle()->firmwareType(), int(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    QVERIFY(!plan.dirtyForSave());
+
+    const QJsonArray onVehicle{QJsonObject{{"command", 22}, {"frame", 3}, {"x", 470000000}, {"y", 80000000}, {"z", 25}},
+                               QJsonObject{{"command", 16}, {"frame", 3}, {"x", 470100000}, {"y", 80100000}, {"z", 40}},
+                               QJsonObject{{"command", 20}, {"frame", 2}}};
+    PeerVehicleFixture fixture;
+    QVERIFY(PlanTransferPeer::start(fixture, MAV_AUTOPILOT_PX4, {{"plans", QJsonObject{{"0", onVehicle}}}}));
+    QSignalSpy read(fixture.vehicle()->missionManager(), &MissionManager::newMissionItemsAvailable);
+    MultiVehicleManager::instance()->setActiveVehicle(fixture.vehicle());
+    fixture.advance(1000);
+    QVERIFY(!plan.offline());
+    plan.loadFromVehicle();
+    QVERIFY(PlanTransferPeer::runUntil(fixture, [&] { return read.count() == 1 && !plan.syncInProgress(); }, 30000));
+    fixture.advance(1000);
+
+    QmlObjectListModel *items = plan.missionController()->visualItems();
+    QList<int> commands;
+    for (int i = 1; i < items->count(); ++i) {
+        auto *item = qobject_cast<SimpleMissionItem *>(items->get(i));
+        commands.append(item ? item->missionItem().command() : -1);
+    }
+    QCOMPARE(commands, (QList<int>{MAV_CMD_NAV_TAKEOFF, MAV_CMD_NAV_WAYPOINT, MAV_CMD_NAV_RETURN_TO_LAUNCH}));
+    QCOMPARE(plan.controllerVehicle()->firmwareType(), int(MAV_AUTOPILOT_PX4));
+    QCOMPARE(plan.missionController()->sendToVehiclePreCheck(), MissionController::SendToVehiclePreCheckStateOk);
 }
 
 OBK_REGISTER_TEST(PlanMasterControllerTest);
