@@ -14,16 +14,23 @@ namespace {
 // takes far longer.
 constexpr int kFirstFrameMs = 60000;
 
-// The bytes of the first datagram that reaches `socket`; empty when none comes in time.
-QByteArray firstDatagram(QUdpSocket &socket)
+// The first datagram that reaches `socket` holding a MAVLink 2 frame (the vehicle writes its
+// start-up text to the same port first); empty when none comes in time.
+QByteArray firstFrame(QUdpSocket &socket)
 {
     QSignalSpy ready(&socket, &QUdpSocket::readyRead);
-    if (!socket.hasPendingDatagrams() && !ready.wait(kFirstFrameMs)) {
-        return {};
+    for (;;) {
+        if (!socket.hasPendingDatagrams() && !ready.wait(kFirstFrameMs)) {
+            return {};
+        }
+        while (socket.hasPendingDatagrams()) {
+            QByteArray datagram(int(socket.pendingDatagramSize()), Qt::Uninitialized);
+            (void) socket.readDatagram(datagram.data(), datagram.size());
+            if (datagram.size() > 6 && quint8(datagram.at(0)) == 0xFD) {
+                return datagram;
+            }
+        }
     }
-    QByteArray datagram(int(socket.pendingDatagramSize()), Qt::Uninitialized);
-    (void) socket.readDatagram(datagram.data(), datagram.size());
-    return datagram;
 }
 
 bool processAlive(qint64 pid)
@@ -62,13 +69,12 @@ void SitlVehicleTest::twoVehiclesSendToTheirOwnPorts()
         pids[0] = copter.processId();
         pids[1] = rover.processId();
 
-        // MAVLink 2 frames: magic, then the sender's system id at byte 5.
-        const QByteArray fromCopter = firstDatagram(first);
-        QVERIFY2(fromCopter.size() > 6, copter.output().right(2000).constData());
-        QCOMPARE(quint8(fromCopter.at(0)), quint8(0xFD));
+        // The sender's system id is byte 5 of a MAVLink 2 frame.
+        const QByteArray fromCopter = firstFrame(first);
+        QVERIFY2(!fromCopter.isEmpty(), copter.output().right(2000).constData());
         QCOMPARE(int(quint8(fromCopter.at(5))), 1);
-        const QByteArray fromRover = firstDatagram(second);
-        QVERIFY2(fromRover.size() > 6, rover.output().right(2000).constData());
+        const QByteArray fromRover = firstFrame(second);
+        QVERIFY2(!fromRover.isEmpty(), rover.output().right(2000).constData());
         QCOMPARE(int(quint8(fromRover.at(5))), 7);
         QVERIFY(copter.isRunning() && rover.isRunning());
     }
