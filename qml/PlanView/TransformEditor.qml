@@ -65,10 +65,12 @@ ColumnLayout {
             OBKLabel { text: _controller.northing.shortDescription; Layout.fillWidth: true; wrapMode: Text.WordWrap }
             FactTextField { fact: _controller.northing; Layout.fillWidth: true }
         }
-        FactTextField {
-            visible: root._coordinateSystem === 2
+        GridLayout {
+            columns: 1
             Layout.fillWidth: true
-            fact: _controller.mgrs
+            visible: root._coordinateSystem === 2
+            OBKLabel { text: _controller.mgrs.shortDescription; Layout.fillWidth: true; wrapMode: Text.WordWrap }
+            FactTextField { fact: _controller.mgrs; Layout.fillWidth: true }
         }
         OBKButton {
             text: qsTr("Move to Vehicle Position")

@@ -263,17 +263,24 @@ void PlanPanelXvfbTest::transformFieldsInsidePanel_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("coordinateSystem");
+    // The labels the system's fields stand under.
+    QTest::addColumn<QStringList>("labels");
 
-    QTest::newRow("1280x800 geographic") << QSize(1280, 800) << 0;
-    QTest::newRow("1280x720 geographic") << QSize(1280, 720) << 0;
-    QTest::newRow("1280x720 UTM") << QSize(1280, 720) << 1;
-    QTest::newRow("1280x720 MGRS") << QSize(1280, 720) << 2;
+    const QStringList geographic{QStringLiteral("Latitude of item position"), QStringLiteral("Longitude of item position")};
+    QTest::newRow("1280x800 geographic") << QSize(1280, 800) << 0 << geographic;
+    QTest::newRow("1280x720 geographic") << QSize(1280, 720) << 0 << geographic;
+    QTest::newRow("1280x720 UTM") << QSize(1280, 720) << 1
+                                  << QStringList{QStringLiteral("UTM zone"), QStringLiteral("Hemisphere for position"),
+                                                 QStringLiteral("Easting of item position"),
+                                                 QStringLiteral("Northing of item position")};
+    QTest::newRow("1280x720 MGRS") << QSize(1280, 720) << 2 << QStringList{QStringLiteral("MGRS coordinate")};
 }
 
 void PlanPanelXvfbTest::transformFieldsInsidePanel()
 {
     QFETCH(QSize, size);
     QFETCH(int, coordinateSystem);
+    QFETCH(QStringList, labels);
     if (!onDisplay()) {
         return;
     }
@@ -296,12 +303,14 @@ void PlanPanelXvfbTest::transformFieldsInsidePanel()
     // Every field, label and button of the editor ends inside the panel, its unit ("deg") whole.
     QList<QQuickItem *> items{editor};
     QStringList outside;
+    QStringList shownTexts;
     for (qsizetype i = 0; i < items.size(); ++i) {
         QQuickItem *item = items.at(i);
         if (!item->isVisible()) {
             continue;
         }
         items.append(item->childItems());
+        shownTexts.append(item->property("text").toString());
         const double right = item->mapToScene(QPointF(item->width(), 0)).x();
         if (item->width() > 0 && right > treeRight + 0.5) {
             outside.append(QStringLiteral("%1 \"%2\" ends at %3, the panel at %4")
@@ -310,6 +319,10 @@ void PlanPanelXvfbTest::transformFieldsInsidePanel()
         }
     }
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
+    // No field of the chosen system stands without its label.
+    for (const QString &label : labels) {
+        QVERIFY2(shownTexts.contains(label), qPrintable(label));
+    }
     scrollTo(QStringLiteral("transformEditor"));
     QVERIFY(OBKTest::waitForFrameSwap(_window.get(), kWaitMs));
     screenshot(QStringLiteral("transform-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')).toLower());
