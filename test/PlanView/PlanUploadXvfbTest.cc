@@ -91,6 +91,9 @@ private:
     QList<Step> planSteps() const;
     // What the vehicle's mission server stored with its last upload.
     static QList<Step> storedSteps(const QJsonObject &stored);
+    // The main window with the PX4 quadcopter, its Plan view with home set by a click and a takeoff
+    // added: the Plan view's map, or null.
+    QQuickItem *px4PlanFromTakeoff();
     // Opens the Fly view from the view chooser; its map put on the test's place, or null.
     QQuickItem *openFlyView(double zoomLevel);
 };
@@ -217,23 +220,36 @@ void PlanUploadXvfbTest::preferencesLeaveConnectedVehiclesPlan()
                  QStringLiteral("ArduPilot Quadrotor"));
 }
 
+QQuickItem *PlanUploadXvfbTest::px4PlanFromTakeoff()
+{
+    if (!openWindow() || !connectPx4()) {
+        return nullptr;
+    }
+    QQuickItem *map = openPlanView();
+    if (!map) {
+        return nullptr;
+    }
+    MissionController *mission = missionController();
+    clickMap(map, -200, 120);
+    const bool takeoffOffered = QTest::qWaitFor([&] {
+        QQuickItem *takeoff = find(QStringLiteral("planAction_takeoff"));
+        return mission->plannedHomePosition().isValid() && takeoff && takeoff->isEnabled();
+    }, kWaitMs);
+    if (!takeoffOffered || !clickShown(QStringLiteral("planAction_takeoff"))) {
+        return nullptr;
+    }
+    return QTest::qWaitFor([mission] { return mission->visualItems()->count() == 2; }, kWaitMs) ? map : nullptr;
+}
+
 void PlanUploadXvfbTest::uploadSaysSoAndReadsBack()
 {
     if (!onDisplay()) {
         return;
     }
-    QVERIFY(openWindow());
-    QVERIFY(connectPx4());
-    QQuickItem *map = openPlanView();
+    // Home where the vehicle stands, a takeoff, three waypoints and the return.
+    QQuickItem *map = px4PlanFromTakeoff();
     QVERIFY(map);
     MissionController *mission = missionController();
-
-    // Home where the vehicle stands, a takeoff, three waypoints and the return.
-    clickMap(map, -200, 120);
-    QTRY_VERIFY_WITH_TIMEOUT(mission->plannedHomePosition().isValid(), kWaitMs);
-    QTRY_VERIFY(find(QStringLiteral("planAction_takeoff"))->isEnabled());
-    QVERIFY(clickShown(QStringLiteral("planAction_takeoff")));
-    QTRY_COMPARE_WITH_TIMEOUT(mission->visualItems()->count(), 2, kWaitMs);
     QTRY_VERIFY(find(QStringLiteral("planAction_waypoint"))->isEnabled());
     QVERIFY(clickShown(QStringLiteral("planAction_waypoint")));
     const QList<QPointF> offsets{{-80, -90}, {110, -40}, {60, 100}};
@@ -299,15 +315,8 @@ void PlanUploadXvfbTest::downloadAsksWhilePatternsUnsaved()
     if (!onDisplay()) {
         return;
     }
-    QVERIFY(openWindow());
-    QVERIFY(connectPx4());
-    QQuickItem *map = openPlanView();
-    QVERIFY(map);
+    QVERIFY(px4PlanFromTakeoff());
     MissionController *mission = missionController();
-    clickMap(map, -200, 120);
-    QTRY_VERIFY_WITH_TIMEOUT(mission->plannedHomePosition().isValid(), kWaitMs);
-    QTRY_VERIFY(find(QStringLiteral("planAction_takeoff"))->isEnabled());
-    QVERIFY(clickShown(QStringLiteral("planAction_takeoff")));
     QTRY_VERIFY(find(QStringLiteral("planAction_pattern"))->isEnabled());
     QVERIFY(clickShown(QStringLiteral("planAction_pattern")));
     QVERIFY(clickShown(QStringLiteral("planPattern_Survey")));
