@@ -23,6 +23,7 @@
 #include "VideoManager/VideoReceiver/GStreamer/GstDecoderPreference.h"
 #include "VideoManager/VideoReceiver/QtMultimedia/UVCReceiver.h"
 #include "VideoManager/VideoReceiver/VideoLog.h"
+#include "VideoRetrySchedule.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
@@ -985,7 +986,7 @@ void VideoManager::_recomputeEffectiveSource()
     if (sourceChanged || settingsChanged) {
         ++_sourceGeneration;
         // A new source starts afresh: neither the old one's loss nor its retries carry over.
-        _reconnectAttempts.clear();
+        _resetRetries();
         _setVideoLost(false);
         if (hasVideo()) {
             _restartAll();
@@ -1171,6 +1172,9 @@ void VideoManager::_connectReceiverLifecycle(VideoReceiver *receiver)
     (void) connect(receiver, &VideoReceiver::onStopComplete, this,
                    [this, receiver](VideoReceiver::STATUS status) { _onStopComplete(receiver, status); }, Qt::QueuedConnection);
     receiver->setLifecycleManaged(true);
+    auto *retry = new VideoRetrySchedule(receiver->name(), this);
+    (void) connect(retry, &VideoRetrySchedule::due, this, [this, receiver] { _retryDue(receiver); });
+    _retries.insert(receiver, retry);
     _lifecycleReceivers.insert(receiver);
     _videoReceivers.append(receiver);
 }
@@ -1190,7 +1194,9 @@ void VideoManager::_connectReceiverState(VideoReceiver *receiver)
         qCDebug(VideoManagerLog) << "Video" << name << "decoding changed, active:" << yesNo(active);
         if (active) {
             // Pictures again: the next loss starts its retries from the shortest delay.
-            _reconnectAttempts.remove(receiver);
+            if (VideoRetrySchedule *retry = _retries.value(receiver)) {
+                retry->reset();
+            }
             _resumeRecording(receiver);
         }
         if (main) {
@@ -1219,8 +1225,9 @@ void VideoManager::_connectReceiverState(VideoReceiver *receiver)
             _onRecordingFailed(receiver, true);
         }
     });
-    (void) connect(receiver, &VideoReceiver::recordingStarted, this, [this, main, name](const QString &filename) {
+    (void) connect(receiver, &VideoReceiver::recordingStarted, this, [this, receiver, main, name](const QString &filename) {
         qCDebug(VideoManagerLog) << "Video" << name << "recording started";
+        _recordingWithFrames.insert(receiver, filename);
         if (main) {
             _subtitleWriter->startCapturingTelemetry(filename, _videoSize);
         }
@@ -1352,13 +1359,17 @@ void VideoManager::startVideo()
     for (VideoReceiver *receiver : std::as_const(_videoReceivers)) {
         _stoppedReceivers.remove(receiver);
     }
-    _reconnectAttempts.clear();
+    _resetRetries();
     _restartAll();
 }
 
 void VideoManager::stopVideo()
 {
     ++_sourceGeneration;
+    // Not lost: no retry is left to start it again.
+    for (VideoRetrySchedule *retry : std::as_const(_retries)) {
+        retry->cancel();
+    }
     // Stopped on purpose (by the operator, a disabled source, a disarmed vehicle): not lost, and
     // a recording ends here rather than waiting for pictures that are not asked for.
     _setVideoLost(false);
@@ -1368,15 +1379,26 @@ void VideoManager::stopVideo()
     }
 }
 
-int VideoManager::_nextReconnectDelayMs(VideoReceiver *receiver)
+void VideoManager::_scheduleRetry(VideoReceiver *receiver)
 {
-    const int previous = _reconnectAttempts.value(receiver);
-    const int attempt = std::min(previous + 1, 30);
-    _reconnectAttempts.insert(receiver, attempt);
-    const int delaySecs = VideoReceiver::reconnectDelaySecs(previous);
-    qCInfo(VideoManagerLog).noquote() << "Video" << receiver->name() << "reconnect #" + QString::number(attempt) << "in"
-                                      << delaySecs << "s" << VideoLog::loggableUri(receiver->uri());
-    return delaySecs * 1000;
+    if (VideoRetrySchedule *retry = _retries.value(receiver)) {
+        retry->schedule(receiver->uri());
+    }
+}
+
+void VideoManager::_retryDue(VideoReceiver *receiver)
+{
+    if (!_shouldStartReceiver(receiver) || !receiver->autoReconnect()) {
+        return;
+    }
+    _startReceiver(receiver);
+}
+
+void VideoManager::_resetRetries()
+{
+    for (VideoRetrySchedule *retry : std::as_const(_retries)) {
+        retry->reset();
+    }
 }
 
 void VideoManager::_setVideoLost(bool lost)
@@ -1461,15 +1483,7 @@ void VideoManager::_onStartComplete(VideoReceiver *receiver, VideoReceiver::STAT
             _setVideoLost(true);
         }
         if (receiver->autoReconnect()) {
-            OBKTimer::singleShot(_nextReconnectDelayMs(receiver), this, [this, guard, requested] {
-                if (!guard || !_shouldStartReceiver(guard) || !guard->autoReconnect()) {
-                    return;
-                }
-                if (requested != _sourceGeneration) {
-                    qCDebug(VideoManagerLog) << "Source changed during receiver start backoff" << guard->name();
-                }
-                _startReceiver(guard);
-            });
+            _scheduleRetry(receiver);
         }
         return;
     }
@@ -1495,21 +1509,20 @@ void VideoManager::_onStopComplete(VideoReceiver *receiver, VideoReceiver::STATU
     if (!_shouldStartReceiver(receiver) || (!wasPendingRestart && !receiver->autoReconnect())) {
         return;
     }
+    if (!wasPendingRestart) {
+        _scheduleRetry(receiver);
+        return;
+    }
     QPointer<VideoReceiver> guard(receiver);
     const quint64 generation = _sourceGeneration;
-    const int delayMs = wasPendingRestart ? 0 : _nextReconnectDelayMs(receiver);
-    OBKTimer::singleShot(delayMs, this, [this, guard, generation, wasPendingRestart] {
+    OBKTimer::singleShot(0, this, [this, guard, generation] {
         if (!guard || !_shouldStartReceiver(guard)) {
             return;
         }
-        if (wasPendingRestart) {
-            if (generation != _sourceGeneration) {
-                qCDebug(VideoManagerLog) << "Restarting receiver for latest source generation" << guard->name();
-            }
-            _startReceiver(guard);
-        } else if (guard->autoReconnect() && generation == _sourceGeneration) {
-            _startReceiver(guard);
+        if (generation != _sourceGeneration) {
+            qCDebug(VideoManagerLog) << "Restarting receiver for latest source generation" << guard->name();
         }
+        _startReceiver(guard);
     });
 }
 
@@ -1603,6 +1616,9 @@ void VideoManager::_onRecordingChanged(VideoReceiver *receiver, bool active)
     _recording = active;
     if (!active) {
         _subtitleWriter->stopCapturingTelemetry();
+        if (_recordingFailed.remove(receiver)) {
+            _tellRecordingFailed(receiver);
+        }
     }
     emit recordingChanged(recording());
 }
@@ -1621,10 +1637,28 @@ void VideoManager::_onRecordingFailed(VideoReceiver *receiver, bool wasWriting)
         showAppMessage(tr("Video recording could not start."));
         return;
     }
+    // What the file holds is known once the receiver has closed it and says it no longer records.
+    _recordingFailed.insert(receiver);
+}
+
+void VideoManager::_tellRecordingFailed(VideoReceiver *receiver)
+{
     const QString file = receiver->videoFile();
-    showAppMessage(file.isEmpty() ? tr("Video recording stopped: the file could not be written.")
-                                  : tr("Video recording stopped: the file could not be written. What was recorded is in %1.")
-                                        .arg(QDir::toNativeSeparators(file)));
+    const QFileInfo info(file);
+    // A file no frame reached, or one with nothing in it, plays nothing: it is not offered as a
+    // recording, and goes with the subtitles begun for it.
+    const bool holdsFrames = !file.isEmpty() && _recordingWithFrames.value(receiver) == file && info.exists() && info.size() > 0;
+    if (holdsFrames) {
+        showAppMessage(tr("Video recording stopped: the file could not be written. What was recorded is in %1.")
+                           .arg(QDir::toNativeSeparators(file)));
+        return;
+    }
+    if (!file.isEmpty()) {
+        (void) QFile::remove(file);
+        (void) QFile::remove(info.dir().filePath(info.completeBaseName() + QStringLiteral(".ass")));
+    }
+    qCWarning(VideoManagerLog).noquote() << "Video" << receiver->name() << "recording failed before anything was written:" << file;
+    showAppMessage(tr("Video recording stopped: the file could not be written, and nothing was recorded."));
 }
 
 void VideoManager::_resumeRecording(VideoReceiver *receiver)

@@ -22,7 +22,7 @@ public:
     // kinds a port is picked, and held, for us to listen on; a user name turns on basic auth
     // for "rtsp". False with the reason in *error.
     bool start(const QString &kind, QString *error, const QString &user = {}, const QString &password = {});
-    // Sends again to the same port (UDP kinds) after stop().
+    // Sends again to the same port (UDP kinds), or serves again on it (RTSP), after stop().
     bool restart(QString *error);
     void stop();
     // Where the receiver finds the stream: the URI with %1 filled in by port().
