@@ -462,6 +462,7 @@ private slots:
     void recordingKeptWhenKilled();
     void stuckRecordingStopIsBounded();
     void stuckRecordingNeverHoldsThePicture();
+    void slowRecordingBranchCatchesUp();
     void stallStopsOrReconnects_data();
     void stallStopsOrReconnects();
     void authStreamKeepsPasswordOut();
@@ -1717,6 +1718,38 @@ void GstVideoReceiverTest::stuckRecordingNeverHoldsThePicture()
     QCOMPARE(probe.codec, QStringLiteral("h264"));
     QVERIFY2(probe.frames > 0, qPrintable(QString::number(probe.frames)));
     QVERIFY(probe.firstIsKey);
+}
+
+// The recording branch takes in nothing for six seconds of frames (its thread held, as by a disk
+// slow to write on a busy machine) and then catches up: it is slow, not stalled, so the recording
+// goes on, and the frames of those seconds, waiting in its queue, are in the file.
+void GstVideoReceiverTest::slowRecordingBranchCatchesUp()
+{
+    RecordingReceiver run(&_item);
+    QVERIFY2(run.startSender(), qPrintable(run.senderError));
+    const QString path = run.filePath(QStringLiteral("slow.mp4"));
+    GstVideoReceiver &receiver = run.receiver;
+    const auto hold = std::make_shared<BranchHold>();
+    const auto freeOnExit = qScopeGuard([hold] { hold->free(); });
+    QVERIFY(run.recordPastFirstFragment(3600, path, VideoReceiver::FILE_FORMAT_MP4));
+    LogLineRecorder log;
+    QVERIFY(hold->holdThreadOf(run));
+    const quint64 framesAtHold = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtHold + 180, streamMs);
+    hold->free();
+    const quint64 framesAtFree = receiver.sourceFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sourceFrames() > framesAtFree + 60, streamMs);
+
+    receiver.stopRecording();
+    QVERIFY2(run.stopRecording.waitFor(1, streamMs), qPrintable(log.lines().join('\n')));
+    QCOMPARE(run.stopRecording.first().first().value<VideoReceiver::STATUS>(), VideoReceiver::STATUS_OK);
+    QVERIFY2(!log.contains(QStringLiteral("Recording took in nothing")), qPrintable(log.lines().join('\n')));
+    // Sixty frames before the hold, 180 during it and sixty after, a few of them late to count.
+    const Probe probe = probeFile(path);
+    QVERIFY2(probe.frames >= 280, qPrintable(QString::number(probe.frames)));
+    QVERIFY(probe.firstIsKey);
+    receiver.stop();
+    QVERIFY(run.stopped.waitFor(1, streamMs));
 }
 
 void GstVideoReceiverTest::stallStopsOrReconnects_data()
