@@ -120,6 +120,7 @@ VideoManager::Backend VideoManager::defaultBackend()
     backend.localCamerasPresent = [] { return UVCReceiver::enabled(); };
     backend.checkCameraPermission = [] { UVCReceiver::checkPermission(); };
     backend.finishBackgroundWork = [](std::chrono::milliseconds bound) { return GStreamer::waitForDecoderPreload(bound); };
+    backend.recordingHoldsFrames = [](const QString &path) { return GStreamer::recordingHoldsFrames(path); };
     return backend;
 }
 
@@ -1644,21 +1645,29 @@ void VideoManager::_onRecordingFailed(VideoReceiver *receiver, bool wasWriting)
 void VideoManager::_tellRecordingFailed(VideoReceiver *receiver)
 {
     const QString file = receiver->videoFile();
-    const QFileInfo info(file);
-    // A file no frame reached, or one with nothing in it, plays nothing: it is not offered as a
-    // recording, and goes with the subtitles begun for it.
-    const bool holdsFrames = !file.isEmpty() && _recordingWithFrames.value(receiver) == file && info.exists() && info.size() > 0;
-    if (holdsFrames) {
-        showAppMessage(tr("Video recording stopped: the file could not be written. What was recorded is in %1.")
-                           .arg(QDir::toNativeSeparators(file)));
-        return;
-    }
-    if (!file.isEmpty()) {
-        (void) QFile::remove(file);
-        (void) QFile::remove(info.dir().filePath(info.completeBaseName() + QStringLiteral(".ass")));
-    }
-    qCWarning(VideoManagerLog).noquote() << "Video" << receiver->name() << "recording failed before anything was written:" << file;
-    showAppMessage(tr("Video recording stopped: the file could not be written, and nothing was recorded."));
+    const QString name = receiver->name();
+    const bool reached = !file.isEmpty() && _recordingWithFrames.value(receiver) == file && QFileInfo(file).size() > 0;
+    // A player's look into the file reads it, which a disk in trouble may hold up: off this thread.
+    auto *watcher = new QFutureWatcher<bool>(this);
+    (void) connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, file, name] {
+        watcher->deleteLater();
+        const QFileInfo info(file);
+        if (watcher->result()) {
+            showAppMessage(tr("Video recording stopped: the file could not be written. What was recorded is in %1.")
+                               .arg(QDir::toNativeSeparators(file)));
+            return;
+        }
+        // No frame reached the file, or it holds a header only: it plays nothing, so it is not
+        // offered as a recording, and goes with the subtitles begun for it.
+        if (!file.isEmpty()) {
+            (void) QFile::remove(file);
+            (void) QFile::remove(info.dir().filePath(info.completeBaseName() + QStringLiteral(".ass")));
+        }
+        qCWarning(VideoManagerLog).noquote() << "Video" << name << "recording failed before a frame was written:" << file;
+        showAppMessage(tr("Video recording stopped: the file could not be written, and nothing was recorded."));
+    });
+    const auto holdsFrames = _backend.recordingHoldsFrames;
+    watcher->setFuture(QtConcurrent::run([reached, holdsFrames, file] { return reached && holdsFrames && holdsFrames(file); }));
 }
 
 void VideoManager::_resumeRecording(VideoReceiver *receiver)

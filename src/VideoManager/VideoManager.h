@@ -102,6 +102,8 @@ public:
         // Waits, at most until the deadline, for the runtime's own work on pool threads (the
         // decoder preload); true when it is over.
         std::function<bool(std::chrono::milliseconds bound)> finishBackgroundWork;
+        // Whether a recording's file gives a player a frame; called on a pool thread.
+        std::function<bool(const QString &path)> recordingHoldsFrames;
         bool skipInit = false;
     };
     // The receiver and sink factories of the core plug-in, for the process-wide manager.

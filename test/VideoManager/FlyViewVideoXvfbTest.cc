@@ -28,6 +28,8 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <gst/gst.h>
+
 #include <memory>
 
 // The Fly view's video in the program's main window on a real X server, from a real sender over
@@ -43,6 +45,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void lostStreamShownWhileRecordingGoesOn();
+    void failedRecordingToldAsOnDisk();
     void cameraStreamHeldWhileDisarmed();
 
 private:
@@ -261,6 +264,90 @@ void FlyViewVideoXvfbTest::lostStreamShownWhileRecordingGoesOn()
         QVERIFY2(probe.frames > 0 && probe.firstIsKey, qPrintable(file));
     }
     QCOMPARE(_messages.size(), 1);
+    manager->stopVideo();
+}
+
+// The muxer refuses the recording from its first frame, as it refuses a frame it cannot place:
+// the operator, who started the recording with the record button, is told that nothing was
+// recorded, no empty file is left in the Video folder, and the picture goes on.
+void FlyViewVideoXvfbTest::failedRecordingToldAsOnDisk()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewVideoXvfbTest", XvfbRun::Drawing::Quick, XvfbRun::Child::Fresh);
+        return;
+    }
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtp-h264"), &error), qPrintable(error));
+    QTemporaryDir saveDir;
+    QVERIFY(QDir(saveDir.path()).mkpath(QStringLiteral("Video")));
+    const QDir videoDir(saveDir.filePath(QStringLiteral("Video")));
+    SettingsManager::instance()->appSettings()->savePath()->setRawValue(saveDir.path());
+    VideoSettings *video = SettingsManager::instance()->videoSettings();
+    video->videoSource()->setRawValue(QStringLiteral("UDP h.264 Video Stream"));
+    video->udpUrl()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(sender.port()));
+    video->streamEnabled()->setRawValue(true);
+    video->recordingFormat()->setRawValue(int(VideoReceiver::FILE_FORMAT_MP4));
+    video->disableWhenDisarmed()->setRawValue(false);
+    QVERIFY(showView({{"type", int(MAV_TYPE_QUADROTOR)}}));
+    VideoManager *manager = VideoManager::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->decoding(), kStreamMs);
+
+    // Every frame reaches the muxer without its times, as a muxer that refuses the stream sees it.
+    QVERIFY(!manager->videoSinks().isEmpty());
+    GstObject *pipeline = gst_object_get_parent(GST_OBJECT(manager->videoSinks().first()));
+    QVERIFY(pipeline);
+    static const auto stripTimes = +[](GstPad *, GstPadProbeInfo *info, gpointer) {
+        GstBuffer *untimed = gst_buffer_copy(gst_pad_probe_info_get_buffer(info));
+        gst_buffer_unref(gst_pad_probe_info_get_buffer(info));
+        GST_BUFFER_PTS(untimed) = GST_CLOCK_TIME_NONE;
+        GST_BUFFER_DTS(untimed) = GST_CLOCK_TIME_NONE;
+        GST_PAD_PROBE_INFO_DATA(info) = untimed;
+        return GST_PAD_PROBE_OK;
+    };
+    static const auto onMuxerPad = +[](GstElement *, GstPad *pad, gpointer) {
+        if (GST_PAD_DIRECTION(pad) == GST_PAD_SINK) {
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, stripTimes, nullptr, nullptr);
+        }
+    };
+    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(+[](GstBin *, GstBin *, GstElement *element, gpointer) {
+                         GstElementFactory *factory = gst_element_get_factory(element);
+                         if (!factory || qstrcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "mp4mux") != 0) {
+                             return;
+                         }
+                         // Its input pads may be there already, or come later.
+                         g_signal_connect(element, "pad-added", G_CALLBACK(onMuxerPad), nullptr);
+                         GST_OBJECT_LOCK(element);
+                         GList *pads = g_list_copy_deep(
+                             element->sinkpads, +[](gconstpointer pad, gpointer) -> gpointer { return gst_object_ref(const_cast<gpointer>(pad)); },
+                             nullptr);
+                         GST_OBJECT_UNLOCK(element);
+                         for (GList *pad = pads; pad; pad = pad->next) {
+                             onMuxerPad(element, GST_PAD(pad->data), nullptr);
+                         }
+                         g_list_free_full(pads, gst_object_unref);
+                     }),
+                     nullptr);
+    gst_object_unref(pipeline);
+
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("cameraRecordButton")) && find(QStringLiteral("cameraRecordButton"))->isEnabled(),
+                             kStreamMs);
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    XvfbRun::click(find(QStringLiteral("cameraRecordButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(_messages.size(), 1, kStreamMs);
+    QVERIFY2(_messages.first().contains(QStringLiteral("nothing was recorded")), qPrintable(_messages.first()));
+    QVERIFY(!manager->recording());
+    QVERIFY2(videoDir.entryList({QStringLiteral("*.mp4"), QStringLiteral("*.ass")}, QDir::Files).isEmpty(),
+             qPrintable(videoDir.entryList(QDir::Files).join(QLatin1Char(' '))));
+    const auto okButton = [this] { return XvfbRun::findVisible(_window->contentItem(), QStringLiteral("popupDialog_acceptButton")); };
+    QTRY_VERIFY(okButton());
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("recording-failed"));
+    QVERIFY(XvfbRun::clickWhenStill(_window.get(), okButton, OBKTest::peerStartMs));
+    QTRY_VERIFY(!okButton());
+    // The picture went on all along.
+    QVERIFY(manager->decoding());
+    QVERIFY(!shown(QStringLiteral("videoLostOverlay")));
     manager->stopVideo();
 }
 

@@ -503,7 +503,7 @@ void VideoManagerTest::recordingAcrossLostStream()
     QCOMPARE(video.manager->recording(), recording);
     QVERIFY(!recordingChanged.isEmpty());
     QCOMPARE(recordingChanged.last().first().toBool(), recording);
-    QCOMPARE(messages.texts().size(), message.isEmpty() ? 0 : 1);
+    QTRY_COMPARE(messages.texts().size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
         QVERIFY2(messages.contains(message), qPrintable(messages.texts().join('\n')));
     }
@@ -522,7 +522,9 @@ void VideoManagerTest::failedRecordingToldAsOnDisk_data()
     QTest::newRow("empty file: removed, nothing recorded")
         << recording + QStringList{"firstFrame", "fileBytes 0", "writeFailed", "recorded no"} << "nothing was recorded" << false;
     QTest::newRow("no frame reached the file: removed, nothing recorded")
-        << recording + QStringList{"fileBytes 700", "writeFailed", "recorded no"} << "nothing was recorded" << false;
+        << recording + QStringList{"fileBytes 4096", "writeFailed", "recorded no"} << "nothing was recorded" << false;
+    QTest::newRow("a header and no frame: removed, nothing recorded")
+        << recording + QStringList{"firstFrame", "fileBytes 700", "writeFailed", "recorded no"} << "nothing was recorded" << false;
     QTest::newRow("told once the receiver has closed the file")
         << recording + QStringList{"firstFrame", "writeFailed", "fileBytes 4096", "recorded no"} << "What was recorded is in"
         << true;
@@ -549,7 +551,7 @@ void VideoManagerTest::failedRecordingToldAsOnDisk()
     QVERIFY(video.bringUp());
     runSteps(video, clock, steps);
 
-    QCOMPARE(messages.texts().size(), 1);
+    QTRY_COMPARE(messages.texts().size(), 1);
     QVERIFY2(messages.contains(message), qPrintable(messages.texts().join('\n')));
     QCOMPARE(messages.contains(QDir::toNativeSeparators(file)), kept);
     QCOMPARE(QFileInfo::exists(file), kept);
