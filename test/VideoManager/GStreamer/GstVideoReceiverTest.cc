@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1425,9 +1426,9 @@ void GstVideoReceiverTest::recordingKeepsItsPaceWhenTimesJump_data()
     QTest::newRow("every fifth frame without a time") << qint64(0) << 5;
 }
 
-// In the middle of a recording the stream's times jump, or go missing, in front of the recording's
-// queue: the recording goes on (it is not taken for one that takes in nothing, nor refused by the
-// muxer), keeps every frame, and its file runs at the frames' pace, without a hole or a fold.
+// In the middle of a recording the stream's times jump, or go missing: the recording goes on (the
+// muxer does not refuse it), keeps every frame, and its file runs at the frames' pace, without a
+// hole or a fold.
 void GstVideoReceiverTest::recordingKeepsItsPaceWhenTimesJump()
 {
     QFETCH(qint64, shiftMs);
@@ -1439,7 +1440,10 @@ void GstVideoReceiverTest::recordingKeepsItsPaceWhenTimesJump()
     LogLineRecorder log;
     QVERIFY(run.recordPastFirstFragment(30, path, VideoReceiver::FILE_FORMAT_MP4));
 
-    // The recording's queue: in front of the valve that feeds the recording branch.
+    // In front of the valve that feeds the recording branch, on the thread that carries the frames
+    // on through the branch's door: a buffer changed here reaches the door on the thread that
+    // changed it (one handed on through a queue would pass GLib's lock, which the thread checker
+    // cannot see).
     GstElement *pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(run.sink)));
     QVERIFY(pipeline);
     GstElement *branch = gst_bin_get_by_name(GST_BIN(pipeline), "sinkbin");
@@ -1454,32 +1458,30 @@ void GstVideoReceiverTest::recordingKeepsItsPaceWhenTimesJump()
     gst_object_unref(valveOut);
     GstPad *valveIn = gst_element_get_static_pad(valve, "sink");
     gst_object_unref(valve);
-    GstPad *queueOut = gst_pad_get_peer(valveIn);
-    gst_object_unref(valveIn);
-    GstElement *queue = gst_pad_get_parent_element(queueOut);
-    gst_object_unref(queueOut);
-    GstPad *queueIn = gst_element_get_static_pad(queue, "sink");
-    gst_object_unref(queue);
 
-    // Atomics: set here, read on the streaming thread past GLib's lock, which the thread checker
-    // cannot see.
+    // Set here and read on the streaming thread under a standard lock, which the thread checker sees.
     struct Fault
     {
-        std::atomic<qint64> shiftNs{0};
-        std::atomic<int> untimedEvery{0};
-        std::atomic<int> frames{0};
-        std::atomic<bool> back{false};
+        std::mutex mutex;
+        qint64 shiftNs = 0;
+        int untimedEvery = 0;
+        int frames = 0;
+        bool back = false;
     };
     // Kept for the process's life: the probe may run once more after the case has returned.
     static std::vector<std::unique_ptr<Fault>> faults;
     Fault *fault = faults.emplace_back(std::make_unique<Fault>()).get();
-    fault->shiftNs = shiftMs * qint64(GST_MSECOND);
-    fault->back = shiftMs < 0;
-    fault->untimedEvery = untimedEvery;
+    {
+        const std::lock_guard<std::mutex> locker(fault->mutex);
+        fault->shiftNs = shiftMs * qint64(GST_MSECOND);
+        fault->back = shiftMs < 0;
+        fault->untimedEvery = untimedEvery;
+    }
     gst_pad_add_probe(
-        queueIn, GST_PAD_PROBE_TYPE_BUFFER,
+        valveIn, GST_PAD_PROBE_TYPE_BUFFER,
         +[](GstPad *, GstPadProbeInfo *info, gpointer data) {
             auto *fault = static_cast<Fault *>(data);
+            const std::lock_guard<std::mutex> locker(fault->mutex);
             const int frame = ++fault->frames;
             // A copy: the tee hands the same buffer to the picture.
             GstBuffer *buffer = gst_buffer_copy(gst_pad_probe_info_get_buffer(info));
@@ -1488,7 +1490,7 @@ void GstVideoReceiverTest::recordingKeepsItsPaceWhenTimesJump()
                 GST_BUFFER_PTS(buffer) = GST_CLOCK_TIME_NONE;
                 GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
             } else if (fault->shiftNs && GST_BUFFER_PTS_IS_VALID(buffer)) {
-                if (fault->back.exchange(false)) {
+                if (std::exchange(fault->back, false)) {
                     fault->shiftNs = qint64(500 * GST_MSECOND) - qint64(GST_BUFFER_PTS(buffer));
                 }
                 GST_BUFFER_PTS(buffer) = GstClockTime(qMax<qint64>(0, qint64(GST_BUFFER_PTS(buffer)) + fault->shiftNs));
@@ -1498,7 +1500,7 @@ void GstVideoReceiverTest::recordingKeepsItsPaceWhenTimesJump()
             return GST_PAD_PROBE_OK;
         },
         fault, nullptr);
-    gst_object_unref(queueIn);
+    gst_object_unref(valveIn);
 
     // Three more seconds of frames, however slow the machine.
     const quint64 framesAtFault = receiver.sourceFrames();
