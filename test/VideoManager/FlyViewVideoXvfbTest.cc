@@ -1,4 +1,5 @@
 #include "Vehicle/PeerVehicleFixture.h"
+#include "common/LogLineRecorder.h"
 #include "common/OBKTestHelpers.h"
 #include "common/OBKTestMain.h"
 #include "common/XvfbRun.h"
@@ -21,6 +22,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
@@ -46,6 +48,7 @@ private slots:
     void cleanup();
     void lostStreamShownWhileRecordingGoesOn();
     void failedRecordingToldAsOnDisk();
+    void rtspPicturesReturnWithTheServer();
     void cameraStreamHeldWhileDisarmed();
 
 private:
@@ -348,6 +351,65 @@ void FlyViewVideoXvfbTest::failedRecordingToldAsOnDisk()
     // The picture went on all along.
     QVERIFY(manager->decoding());
     QVERIFY(!shown(QStringLiteral("videoLostOverlay")));
+    manager->stopVideo();
+}
+
+// An RTSP server goes away and comes back while its retries have backed off to 4 s: the picture,
+// dimmed under "Video lost" meanwhile, is back one second later on the program's clock, when the
+// look between two tries finds the server, not at the next try.
+void FlyViewVideoXvfbTest::rtspPicturesReturnWithTheServer()
+{
+    if (!XvfbRun::onDisplay(envFlag)) {
+        XvfbRun::runCurrentCaseOnDisplay(envFlag, "FlyViewVideoXvfbTest", XvfbRun::Drawing::Quick, XvfbRun::Child::Fresh);
+        return;
+    }
+    GstSenderPeer sender;
+    QString error;
+    QVERIFY2(sender.start(QStringLiteral("rtsp"), &error), qPrintable(error));
+    VideoSettings *video = SettingsManager::instance()->videoSettings();
+    video->videoSource()->setRawValue(video->rtspVideoSource());
+    video->rtspUrl()->setRawValue(QStringLiteral("rtsp://127.0.0.1:%1/live").arg(sender.port()));
+    video->streamEnabled()->setRawValue(true);
+    video->rtspTimeout()->setRawValue(1);
+    video->rtspAutoReconnect()->setRawValue(true);
+    video->disableWhenDisarmed()->setRawValue(false);
+    // The retries are told at info level.
+    QLoggingCategory::setFilterRules(QStringLiteral("Video.VideoRetrySchedule.info=true"));
+    LogLineRecorder log;
+    QVERIFY(showView({{"type", int(MAV_TYPE_QUADROTOR)}}));
+    VideoManager *manager = VideoManager::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->decoding(), kStreamMs);
+    QTRY_VERIFY(!shown(QStringLiteral("noVideoOverlay")));
+    QTRY_VERIFY(shown(QStringLiteral("pipSwapArea")));
+    XvfbRun::click(find(QStringLiteral("pipSwapArea")));
+    QTRY_COMPARE(find(QStringLiteral("flyViewVideoHolder"))->width(), find(QStringLiteral("mainView_fly"))->width());
+
+    sender.stop();
+    for (int second = 0; second < 30 && !manager->videoLost(); ++second) {
+        tick();
+    }
+    QVERIFY(manager->videoLost());
+    QTRY_VERIFY(shown(QStringLiteral("videoLostOverlay")));
+    // Two tries fail, 1 and 2 s after the one before; the third waits 4 s.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("reconnect #%1 in").arg(attempt)), kStreamMs);
+        for (int second = 0; second < VideoReceiver::reconnectDelaySecs(attempt - 1); ++second) {
+            tick();
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("reconnect #3 in 4 s")), kStreamMs);
+    QVERIFY(shown(QStringLiteral("videoLostOverlay")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("rtsp-lost"));
+
+    QVERIFY2(sender.restart(&error), qPrintable(error));
+    tick();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->decoding() && !manager->videoLost(), kStreamMs);
+    QTRY_VERIFY(!shown(QStringLiteral("videoLostOverlay")));
+    QVERIFY(log.contains(QStringLiteral("source is back")));
+    QVERIFY(OBKTest::waitForFrameSwap(_window.get(), OBKTest::peerStartMs));
+    screenshot(QStringLiteral("rtsp-back"));
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join('\n')));
     manager->stopVideo();
 }
 
