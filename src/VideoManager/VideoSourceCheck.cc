@@ -60,11 +60,11 @@ bool VideoSourceCheck::canCheck(const QString &uri)
 void VideoSourceCheck::start(const QString &uri)
 {
     stop();
-    const QUrl url(uri);
-    const SchemeKind *kind = kindOf(url);
-    if (!kind || url.host().isEmpty() || url.port(kind->defaultPort) <= 0) {
+    if (!canCheck(uri)) {
         return;
     }
+    const QUrl url(uri);
+    const SchemeKind *kind = kindOf(url);
     if (uri != _uri) {
         forget();
     }
