@@ -1666,8 +1666,9 @@ void VideoManager::_tellRecordingFailed(VideoReceiver *receiver)
         qCWarning(VideoManagerLog).noquote() << "Video" << name << "recording failed before a frame was written:" << file;
         showAppMessage(tr("Video recording stopped: the file could not be written, and nothing was recorded."));
     });
+    // Without a way to look, a file that frames reached is kept: never removed on a guess.
     const auto holdsFrames = _backend.recordingHoldsFrames;
-    watcher->setFuture(QtConcurrent::run([reached, holdsFrames, file] { return reached && holdsFrames && holdsFrames(file); }));
+    watcher->setFuture(QtConcurrent::run([reached, holdsFrames, file] { return reached && (!holdsFrames || holdsFrames(file)); }));
 }
 
 void VideoManager::_resumeRecording(VideoReceiver *receiver)
