@@ -59,6 +59,9 @@ private:
     bool clickShown(const QString &name);
     // The peer arms or disarms, and the vehicle has heard it.
     bool setArmed(bool armed);
+    // The main window shows the sender's UDP stream (a second without frames counts as lost);
+    // recordings go to `savePath`'s Video folder. Fails the case when no picture comes.
+    void showUdpVideo(const GstSenderPeer &sender, const QString &savePath);
     static constexpr const char *envFlag = "OBK_FLY_VIEW_VIDEO_ON_DISPLAY";
     static constexpr int kStreamMs = 60000;
 
@@ -167,6 +170,20 @@ bool FlyViewVideoXvfbTest::clickShown(const QString &name)
     return true;
 }
 
+void FlyViewVideoXvfbTest::showUdpVideo(const GstSenderPeer &sender, const QString &savePath)
+{
+    SettingsManager::instance()->appSettings()->savePath()->setRawValue(savePath);
+    VideoSettings *video = SettingsManager::instance()->videoSettings();
+    video->videoSource()->setRawValue(QStringLiteral("UDP h.264 Video Stream"));
+    video->udpUrl()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(sender.port()));
+    video->streamEnabled()->setRawValue(true);
+    video->rtspTimeout()->setRawValue(1);
+    video->recordingFormat()->setRawValue(int(VideoReceiver::FILE_FORMAT_MP4));
+    video->disableWhenDisarmed()->setRawValue(false);
+    QVERIFY(showView({{"type", int(MAV_TYPE_QUADROTOR)}}));
+    QTRY_VERIFY_WITH_TIMEOUT(VideoManager::instance()->decoding(), kStreamMs);
+}
+
 bool FlyViewVideoXvfbTest::setArmed(bool armed)
 {
     _fixture->peer().command({{"do", armed ? "arm" : "disarm"}});
@@ -185,17 +202,11 @@ void FlyViewVideoXvfbTest::lostStreamShownWhileRecordingGoesOn()
     QTemporaryDir saveDir;
     QVERIFY(QDir(saveDir.path()).mkpath(QStringLiteral("Video")));
     const QDir videoDir(saveDir.filePath(QStringLiteral("Video")));
-    SettingsManager::instance()->appSettings()->savePath()->setRawValue(saveDir.path());
-    VideoSettings *video = SettingsManager::instance()->videoSettings();
-    video->videoSource()->setRawValue(QStringLiteral("UDP h.264 Video Stream"));
-    video->udpUrl()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(sender.port()));
-    video->streamEnabled()->setRawValue(true);
-    video->rtspTimeout()->setRawValue(1);
-    video->recordingFormat()->setRawValue(int(VideoReceiver::FILE_FORMAT_MP4));
-    video->disableWhenDisarmed()->setRawValue(false);
-    QVERIFY(showView({{"type", int(MAV_TYPE_QUADROTOR)}}));
+    showUdpVideo(sender, saveDir.path());
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     VideoManager *manager = VideoManager::instance();
-    QTRY_VERIFY_WITH_TIMEOUT(manager->decoding(), kStreamMs);
     // The waiting notice goes with the first picture.
     QTRY_VERIFY(!shown(QStringLiteral("noVideoOverlay")));
     // The video large, the map small, as an operator watching the video has it.
@@ -285,16 +296,11 @@ void FlyViewVideoXvfbTest::failedRecordingToldAsOnDisk()
     QTemporaryDir saveDir;
     QVERIFY(QDir(saveDir.path()).mkpath(QStringLiteral("Video")));
     const QDir videoDir(saveDir.filePath(QStringLiteral("Video")));
-    SettingsManager::instance()->appSettings()->savePath()->setRawValue(saveDir.path());
-    VideoSettings *video = SettingsManager::instance()->videoSettings();
-    video->videoSource()->setRawValue(QStringLiteral("UDP h.264 Video Stream"));
-    video->udpUrl()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(sender.port()));
-    video->streamEnabled()->setRawValue(true);
-    video->recordingFormat()->setRawValue(int(VideoReceiver::FILE_FORMAT_MP4));
-    video->disableWhenDisarmed()->setRawValue(false);
-    QVERIFY(showView({{"type", int(MAV_TYPE_QUADROTOR)}}));
+    showUdpVideo(sender, saveDir.path());
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     VideoManager *manager = VideoManager::instance();
-    QTRY_VERIFY_WITH_TIMEOUT(manager->decoding(), kStreamMs);
 
     // Every frame reaches the muxer without its times, as a muxer that refuses the stream sees it.
     QVERIFY(!manager->videoSinks().isEmpty());
