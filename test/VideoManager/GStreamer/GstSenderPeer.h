@@ -28,6 +28,8 @@ public:
     // Where the receiver finds the stream: the URI with %1 filled in by port().
     quint16 port() const { return _port; }
     bool sendsToUs() const;
+    // The sender's process, to starve it as a busy machine would.
+    qint64 processId() const { return _process.processId(); }
 
 private:
     QProcess _process;

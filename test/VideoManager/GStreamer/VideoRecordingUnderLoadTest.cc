@@ -21,6 +21,8 @@
 
 #include <gst/gst.h>
 
+#include <sys/resource.h>
+
 #include <memory>
 #include <vector>
 
@@ -63,11 +65,24 @@ private:
     std::vector<std::unique_ptr<QProcess>> _processes;
 };
 
+// Every thread of the process well below the burners (threads it makes later inherit it): as a
+// sender on a busy machine, it gets the processor in bursts and its frames come in bursts.
+bool starve(qint64 pid, int niceness)
+{
+    const QStringList threads = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &thread : threads) {
+        if (setpriority(PRIO_PROCESS, thread.toUInt(), niceness) != 0) {
+            return false;
+        }
+    }
+    return !threads.isEmpty();
+}
+
 } // namespace
 
 // The manager on the GStreamer receiver records twenty seconds of a live stream while every core
-// is busy: the file holds what was received and tells a player its length, and nothing is
-// reported lost.
+// is busy and the sender gets the processor in bursts (its stream's times then jump): the file
+// holds what was received and tells a player its length, and nothing is reported lost.
 class VideoRecordingUnderLoadTest : public QObject
 {
     Q_OBJECT
@@ -82,6 +97,8 @@ private:
     // Twenty seconds of a 30 fps sender.
     static constexpr quint64 recordedFrames = 600;
     static constexpr double senderFps = 30.0;
+    // The burners run at 5: the sender gets a few per cent of a core, now and then.
+    static constexpr int senderNiceness = 17;
 
     QTemporaryDir _saveDir;
 };
@@ -121,6 +138,7 @@ void VideoRecordingUnderLoadTest::recordsWholeUnderLoad()
     QVERIFY2(sender.start(kind, &error), qPrintable(error));
     CpuBurners burners;
     QVERIFY(burners.running());
+    QVERIFY(starve(sender.processId(), senderNiceness));
 
     AppMessageRecorder messages;
     LogLineRecorder log;
@@ -159,16 +177,19 @@ void VideoRecordingUnderLoadTest::recordsWholeUnderLoad()
         const QString file = videoDir.filePath(files.first());
         const Probe probe = probeFile(file);
         const double length = discoveredSeconds(file);
-        const QString found = QStringLiteral("%1: %2 frames decoded, the last at %3 s, %4 s told by the file, %5 frames received")
+        const QString found = QStringLiteral("%1: %2 frames, %3 decoded, the last at %4 s, %5 s told by the file, %6 frames received")
                                   .arg(files.first())
+                                  .arg(probe.frames)
                                   .arg(probe.decodedFrames)
                                   .arg(probe.lastPts)
                                   .arg(length)
                                   .arg(received);
         qInfo().noquote() << found;
         // All that was received from the first key frame to the stop, within one group of the
-        // sender's pictures (15) and a few frames the test counted late.
-        QVERIFY2(probe.decodedFrames >= int(received) - 30, qPrintable(found));
+        // sender's pictures (15) and a few frames the test counted late. A player decodes them
+        // but those whose UDP packets the busy machine dropped on the way.
+        QVERIFY2(probe.frames >= int(received) - 30, qPrintable(found));
+        QVERIFY2(probe.decodedFrames >= int(received) * 4 / 5, qPrintable(found));
         QVERIFY2(probe.firstIsKey, qPrintable(found));
         // At least the twenty seconds received (frames a busy sender or link lost leave gaps), and
         // as long as the file tells a player.
